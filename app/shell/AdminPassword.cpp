@@ -31,7 +31,8 @@ std::array<std::uint8_t, 32> Sha256(const std::string& input) {
   for (std::size_t off = 0; off < m.size(); off += 64) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i)
-      w[i] = (std::uint32_t(std::uint8_t(m[off + 4 * i])) << 24) | (std::uint32_t(std::uint8_t(m[off + 4 * i + 1])) << 16) |
+      w[i] = (std::uint32_t(std::uint8_t(m[off + 4 * i])) << 24) |
+             (std::uint32_t(std::uint8_t(m[off + 4 * i + 1])) << 16) |
              (std::uint32_t(std::uint8_t(m[off + 4 * i + 2])) << 8) | std::uint32_t(std::uint8_t(m[off + 4 * i + 3]));
     for (int i = 16; i < 64; ++i) {
       const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
@@ -46,9 +47,23 @@ std::array<std::uint8_t, 32> Sha256(const std::string& input) {
       const std::uint32_t S0 = Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22);
       const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
       const std::uint32_t t2 = S0 + maj;
-      hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+      hh = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
   }
   std::array<std::uint8_t, 32> out{};
   for (int i = 0; i < 8; ++i)
@@ -100,7 +115,8 @@ bool Parse(const CString& value, Parsed& p) {
   p.rounds = std::atoi(rounds.c_str());
   p.salt = v.substr(a + 1, b - a - 1);
   p.hash = v.substr(b + 1);
-  return p.rounds >= 1 && p.rounds <= 200000 && p.salt.size() == 32 && p.hash.size() == 64 && IsHex(p.salt) && IsHex(p.hash);
+  return p.rounds >= 1 && p.rounds <= 200000 && p.salt.size() == 32 && p.hash.size() == 64 && IsHex(p.salt) &&
+         IsHex(p.hash);
 }
 
 }  // namespace
@@ -115,7 +131,8 @@ CString admin_hashPassword(const CString& password) {
   std::uint8_t salt[16];
   for (auto& b : salt) b = static_cast<std::uint8_t>(rd() & 0xFF);
   const std::string saltHex = Hex(salt, sizeof salt);
-  const std::string text = "sha256$" + std::to_string(kRounds) + "$" + saltHex + "$" + Stretch(saltHex, password.ToUtf8(), kRounds);
+  const std::string text =
+      "sha256$" + std::to_string(kRounds) + "$" + saltHex + "$" + Stretch(saltHex, password.ToUtf8(), kRounds);
   return CString::FromUtf8(text);
 }
 

@@ -109,7 +109,8 @@ void CFileBrowse::FillFolderTree(const CString& path, HTREEITEM parent) {
     tree->SetItemData(item, kFolderRead);
     const CString itemPath = path + name + L"\\";
     if (itemPath.CompareNoCase(m_strFolder) == 0) m_hStart = item;
-    if (m_strFolder.GetLength() >= itemPath.GetLength() && m_strFolder.Left(itemPath.GetLength()).CompareNoCase(itemPath) == 0) {
+    if (m_strFolder.GetLength() >= itemPath.GetLength() &&
+        m_strFolder.Left(itemPath.GetLength()).CompareNoCase(itemPath) == 0) {
       FillFolderTree(itemPath, item);
     } else if (HasSubfolder(itemPath)) {
       HTREEITEM more = tree->InsertItem(L"More", 2, 2, item, TVI_LAST);
@@ -127,11 +128,13 @@ void CFileBrowse::FillFileList() {
   for (const auto& f : filebrowse_listFiles(m_strFolder, m_strFilter)) {
     list->InsertItem(row, f.name);
     int col = 1;
-    if (!(m_nMode & FB_NO_SIZE)) list->SetItemText(row, col++, filebrowse_formatSize(static_cast<unsigned long>(f.size)));
+    if (!(m_nMode & FB_NO_SIZE))
+      list->SetItemText(row, col++, filebrowse_formatSize(static_cast<unsigned long>(f.size)));
     if (!(m_nMode & FB_NO_DATE)) {
       SYSTEMTIME st{};
       CString when;
-      if (FileTimeToSystemTime(&f.lastWrite, &st)) when.Format(L"%04d-%02d-%02d %02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
+      if (FileTimeToSystemTime(&f.lastWrite, &st))
+        when.Format(L"%04d-%02d-%02d %02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
       list->SetItemText(row, col, when);
     }
     ++row;

@@ -58,7 +58,12 @@ CString CHelpViewer::HtmlToText(const std::string& html) {
       const auto semi = html.find(';', i);
       if (semi != std::string::npos && semi - i < 8) {
         const std::string ent = html.substr(i + 1, semi - i - 1);
-        const char* rep = ent == "amp" ? "&" : ent == "lt" ? "<" : ent == "gt" ? ">" : ent == "quot" ? "\"" : ent == "nbsp" ? " " : nullptr;
+        const char* rep = ent == "amp"    ? "&"
+                          : ent == "lt"   ? "<"
+                          : ent == "gt"   ? ">"
+                          : ent == "quot" ? "\""
+                          : ent == "nbsp" ? " "
+                                          : nullptr;
         if (rep) {
           out += rep;
           i = semi;
@@ -93,4 +98,3 @@ void CHelpViewer::OnPaint() {
   RecalcLayout(&r);
   if (CWnd* e = GetDlgItem(kText)) e->MoveWindow(r.left + 3, r.top + 3, r.Width() - 6, r.Height() - 6);
 }
-

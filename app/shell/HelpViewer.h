@@ -17,4 +17,3 @@ class CHelpViewer : public CXGDialog {
  private:
   CString m_strPath;
 };
-

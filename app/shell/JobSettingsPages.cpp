@@ -77,7 +77,8 @@ void CPageSettingsMisc::FillLists(bool first) {
   };
   const int lengthGroup = CSurveyUtility::GetLengthUnitGroup(m_nLengthUnit);
   const int angleGroup = CSurveyUtility::GetAngleUnitGroup(m_nAngleUnit);
-  if (first) fill(kLengthSystem, {{ShellText(23593), 1}, {ShellText(23595), 2}, {ShellText(23596), 4}}, lengthGroup, true);
+  if (first)
+    fill(kLengthSystem, {{ShellText(23593), 1}, {ShellText(23595), 2}, {ShellText(23596), 4}}, lengthGroup, true);
   if (lengthGroup == 2) fill(kLengthUnit, {{ShellText(23600), 2}, {ShellText(23601), 3}}, m_nLengthUnit, true);
   else if (lengthGroup == 4) fill(kLengthUnit, {{ShellText(23600), 4}, {ShellText(23601), 5}}, m_nLengthUnit, true);
   else fill(kLengthUnit, {}, 0, false);
@@ -86,15 +87,18 @@ void CPageSettingsMisc::FillLists(bool first) {
     fill(kLengthPrec, {{L"1/16", kSixteenths}}, kSixteenths, false);
     m_nLengthPrec = kSixteenths;
   } else {
-    fill(kLengthPrec, {{L"0", 0}, {L"1", 1}, {L"2", 2}, {L"3", 3}, {L"4", 4}, {L"5", 5}, {L"6", 6}}, m_nLengthPrec, true);
+    fill(kLengthPrec, {{L"0", 0}, {L"1", 1}, {L"2", 2}, {L"3", 3}, {L"4", 4}, {L"5", 5}, {L"6", 6}}, m_nLengthPrec,
+         true);
   }
-  if (first) fill(kAngleSystem, {{ShellText(23602), 8}, {ShellText(23603), 12}, {ShellText(23604), 11}}, angleGroup, true);
+  if (first)
+    fill(kAngleSystem, {{ShellText(23602), 8}, {ShellText(23603), 12}, {ShellText(23604), 11}}, angleGroup, true);
   if (angleGroup == 8)
     fill(kAngleFormat, {{L"DDD\u00B0MM'SS.s\"", 8}, {L"DDD\u00B0MM.m'", 7}, {L"DDD.d\u00B0", 6}}, m_nAngleUnit, true);
-  else
-    fill(kAngleFormat, {}, 0, false);
-  fill(kAnglePrec, {{L"0", 0}, {L"1", 1}, {L"2", 2}, {L"3", 3}, {L"4", 4}, {L"5", 5}, {L"6", 6}, {L"7", 7}, {L"8", 8}}, m_nAnglePrec, true);
-  if (first) fill(kDirection, {{ShellText(23590), 0}, {ShellText(23591), 1}, {ShellText(23592), 2}}, m_nDirection, true);
+  else fill(kAngleFormat, {}, 0, false);
+  fill(kAnglePrec, {{L"0", 0}, {L"1", 1}, {L"2", 2}, {L"3", 3}, {L"4", 4}, {L"5", 5}, {L"6", 6}, {L"7", 7}, {L"8", 8}},
+       m_nAnglePrec, true);
+  if (first)
+    fill(kDirection, {{ShellText(23590), 0}, {ShellText(23591), 1}, {ShellText(23592), 2}}, m_nDirection, true);
 }
 
 BOOL CPageSettingsMisc::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -24,20 +24,48 @@ struct DefaultRow {
 // Rows and action numbers part at row 21 (there is no action 21); everything searches by
 // action number or by key, never by row.
 constexpr DefaultRow kDefaults43[kKeyMapActions] = {
-    {1, L"MeasPnt", 22604, 13},        {2, L"Sideshot(Auto)", 22608, 'I'}, {3, L"Sideshot", 22610, 'J'},
-    {4, L"TempObs", 22612, 'K'},       {5, L"DistOffset", 22614, 'E'},     {6, L"HorzAngOffset", 22616, 'A'},
-    {7, L"MultiSet", 22618, 'M'},      {8, L"Resection", 22620, 'R'},      {9, L"TargetHgt", 22622, 'T'},
-    {10, L"OccupyPnt", 22624, 'O'},    {11, L"ChkBacksight", 22626, 'N'},  {12, L"ChkPnt", 22628, 'Q'},
-    {13, L"StakePnt", 22630, 'S'},     {14, L"StakeList", 22632, 'Z'},     {15, L"Inverse", 22634, 'B'},
-    {16, L"TravInter", 22636, 'C'},    {17, L"StnOffset", 22638, 'Y'},     {18, L"Calculator", 22640, 'F'},
-    {19, L"AutomapLib", 22642, 'D'},   {20, L"FigureList", 22644, 'L'},    {22, L"StorePnt", 22648, 'W'},
-    {23, L"DeletePnt", 22650, 0},      {24, L"CoordDB", 22652, 'P'},       {25, L"AddComment", 22654, 'X'},
-    {26, L"RawFileView", 22656, 'U'},  {27, L"COGOHistory", 22658, 'V'},   {28, L"MenuHome", 28500, 'H'},
-    {38, L"MapLayers", 28519, 8},      {29, L"SIP", 28502, 0},             {30, L"EDMMode1", 28504, '1'},
-    {31, L"EDMMode2", 28506, '2'},     {32, L"EDMMode3", 28508, 0},        {33, L"EDMMode4", 28510, 0},
-    {34, L"EDMMode5", 28512, 0},       {35, L"EDMMode6", 28514, 0},        {36, L"EDMMode7", 28516, 0},
-    {37, L"EDMMode8", 28518, 0},       {39, L"PrismSrch", 28520, 0},       {44, L"PrismTrk", 28521, 0},
-    {40, L"PrismATR", 28522, 0},       {41, L"Laser", 28523, 0},           {42, L"EGL", 28524, 0},
+    {1, L"MeasPnt", 22604, 13},
+    {2, L"Sideshot(Auto)", 22608, 'I'},
+    {3, L"Sideshot", 22610, 'J'},
+    {4, L"TempObs", 22612, 'K'},
+    {5, L"DistOffset", 22614, 'E'},
+    {6, L"HorzAngOffset", 22616, 'A'},
+    {7, L"MultiSet", 22618, 'M'},
+    {8, L"Resection", 22620, 'R'},
+    {9, L"TargetHgt", 22622, 'T'},
+    {10, L"OccupyPnt", 22624, 'O'},
+    {11, L"ChkBacksight", 22626, 'N'},
+    {12, L"ChkPnt", 22628, 'Q'},
+    {13, L"StakePnt", 22630, 'S'},
+    {14, L"StakeList", 22632, 'Z'},
+    {15, L"Inverse", 22634, 'B'},
+    {16, L"TravInter", 22636, 'C'},
+    {17, L"StnOffset", 22638, 'Y'},
+    {18, L"Calculator", 22640, 'F'},
+    {19, L"AutomapLib", 22642, 'D'},
+    {20, L"FigureList", 22644, 'L'},
+    {22, L"StorePnt", 22648, 'W'},
+    {23, L"DeletePnt", 22650, 0},
+    {24, L"CoordDB", 22652, 'P'},
+    {25, L"AddComment", 22654, 'X'},
+    {26, L"RawFileView", 22656, 'U'},
+    {27, L"COGOHistory", 22658, 'V'},
+    {28, L"MenuHome", 28500, 'H'},
+    {38, L"MapLayers", 28519, 8},
+    {29, L"SIP", 28502, 0},
+    {30, L"EDMMode1", 28504, '1'},
+    {31, L"EDMMode2", 28506, '2'},
+    {32, L"EDMMode3", 28508, 0},
+    {33, L"EDMMode4", 28510, 0},
+    {34, L"EDMMode5", 28512, 0},
+    {35, L"EDMMode6", 28514, 0},
+    {36, L"EDMMode7", 28516, 0},
+    {37, L"EDMMode8", 28518, 0},
+    {39, L"PrismSrch", 28520, 0},
+    {44, L"PrismTrk", 28521, 0},
+    {40, L"PrismATR", 28522, 0},
+    {41, L"Laser", 28523, 0},
+    {42, L"EGL", 28524, 0},
     {43, L"Joystick", 28525, 0},
 };
 
@@ -102,11 +130,13 @@ CKeyMapDlg::~CKeyMapDlg() {
 
 CString CKeyMapDlg::GetKeyName(int key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return CString(static_cast<wchar_t>(key), 1);
-  static const struct { int code; UINT text; } names[] = {
-      {0, 22566},   {8, 22570},   {9, 22569},   {13, 22567},  {16, 22571},  {17, 22572},  {18, 22573},
-      {27, 22568},  {32, 22574},  {33, 22579},  {34, 22580},  {35, 22575},  {36, 22576},  {37, 22581},
-      {38, 22582},  {39, 22583},  {40, 22584},  {45, 22577},  {46, 22578},  {193, 22597}, {203, 22597},
-      {194, 22598}, {204, 22598}, {195, 22599}, {205, 22599}, {196, 22600}, {206, 22600}, {197, 22601}};
+  static const struct {
+    int code;
+    UINT text;
+  } names[] = {{0, 22566},   {8, 22570},   {9, 22569},   {13, 22567},  {16, 22571},  {17, 22572},  {18, 22573},
+               {27, 22568},  {32, 22574},  {33, 22579},  {34, 22580},  {35, 22575},  {36, 22576},  {37, 22581},
+               {38, 22582},  {39, 22583},  {40, 22584},  {45, 22577},  {46, 22578},  {193, 22597}, {203, 22597},
+               {194, 22598}, {204, 22598}, {195, 22599}, {205, 22599}, {196, 22600}, {206, 22600}, {197, 22601}};
   for (const auto& n : names)
     if (n.code == key) return ShellText(n.text);
   if (key >= 112 && key <= 123) return ShellText(22585 + static_cast<UINT>(key - 112));
@@ -203,20 +233,54 @@ int CKeyMapDlg::RunAction(int action, int key, int uiMode) {
   bool take = false;
   switch (action) {
     case 1: take = instScreen && bar; break;
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: take = ts && survey && bar && !oneShot; break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8: take = ts && survey && bar && !oneShot; break;
     case 9: take = ts && instScreen && bar; break;
-    case 10: case 11: take = ts && survey && !oneShot; break;
-    case 12: case 13: case 14: case 15: case 16: case 17: take = survey && !oneShot; break;
-    case 18: case 19: case 20: case 22: case 23: case 24: case 25: case 26: case 28: case 38: take = survey; break;
+    case 10:
+    case 11: take = ts && survey && !oneShot; break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17: take = survey && !oneShot; break;
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 28:
+    case 38: take = survey; break;
     case 27:
       if (survey) take = true;
-      else if (uiMode == 8 || uiMode == 18) take = key == 0 || !std::wcschr(L"0123456789.-NnSsEeWw", static_cast<wchar_t>(key));
+      else if (uiMode == 8 || uiMode == 18)
+        take = key == 0 || !std::wcschr(L"0123456789.-NnSsEeWw", static_cast<wchar_t>(key));
       break;
     case 29: take = false; break;
-    case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
       take = instScreen && inst == 2 && m_pEnv->IsConnected() && m_pEnv->SetEdmMode(action - 30) == 1;
       return take ? 1 : 0;  // selecting the mode is the action
-    case 39: case 40: case 41: case 42: case 43: case 44: take = instScreen && bar; break;
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44: take = instScreen && bar; break;
     default: break;
   }
   if (!take) return 0;
@@ -250,13 +314,18 @@ BOOL CKeyMapDlg::OnInitDialog() {
   m_nEditUserButton = m_nUserButton;
   CLindquayApp* app = GetLindquayApp();
   const bool portrait = !(app && app->IsLandscape());
-  const struct { UINT id; UINT text; } buttons[4] = {
-      {kAssign, portrait ? 22555u : 22557u}, {kClear, portrait ? 22556u : 22558u}, {kUserButton, 22550}, {kDefaults, 22552}};
+  const struct {
+    UINT id;
+    UINT text;
+  } buttons[4] = {{kAssign, portrait ? 22555u : 22557u},
+                  {kClear, portrait ? 22556u : 22558u},
+                  {kUserButton, 22550},
+                  {kDefaults, 22552}};
   for (int i = 0; i < 4; ++i) {
     delete m_pButtons[i];
     m_pButtons[i] = new CButton;
-    m_pButtons[i]->Create(ShellText(buttons[i].text), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this,
-                          buttons[i].id);
+    m_pButtons[i]->Create(ShellText(buttons[i].text), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                          CRect(0, 0, 0, 0), this, buttons[i].id);
   }
   if (CWnd* prompt = GetDlgItem(kPromptText)) prompt->ShowWindow(SW_HIDE);
   delete m_pGrid;
@@ -303,16 +372,15 @@ void CKeyMapDlg::OnPaint() {
   const int inner = grid.Width() - 4;
   m_pGrid->SetColumnWidth(0, inner * 2 / 3);
   m_pGrid->SetColumnWidth(1, inner - inner * 2 / 3);
-  if (CWnd* prompt = GetDlgItem(kPromptText)) prompt->MoveWindow(grid.left + 6, grid.top + 6, grid.Width() - 12, grid.Height() - 12);
+  if (CWnd* prompt = GetDlgItem(kPromptText))
+    prompt->MoveWindow(grid.left + 6, grid.top + 6, grid.Width() - 12, grid.Height() - 12);
 }
 
 BOOL CKeyMapDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(static_cast<DWORD>(wParam));
   const int slot = SelectedSlot();
   switch (id) {
-    case kCheck:
-      m_bShortcutsDisabled = IsDlgButtonChecked(kCheck) == BST_CHECKED ? 1 : 0;
-      return TRUE;
+    case kCheck: m_bShortcutsDisabled = IsDlgButtonChecked(kCheck) == BST_CHECKED ? 1 : 0; return TRUE;
     case kAssign: {
       if (slot < 0) return TRUE;
       m_nWaitRow = slot;

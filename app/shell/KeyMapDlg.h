@@ -12,7 +12,7 @@ class CGridCtrl;
 struct KeyMapEntry {
   int action = 0;
   CString name;
-  CString key;  // the item name in the SHORTCUTS group
+  CString key;   // the item name in the SHORTCUTS group
   int code = 0;  // virtual-key code, 0 = no key
 };
 
@@ -24,7 +24,7 @@ constexpr int kKeyMapActions = 43;
 class CKeyMapEnvironment {
  public:
   virtual ~CKeyMapEnvironment() = default;
-  virtual UINT InstrumentType() = 0;        // 2, 3 total station; 4, 16, 32 GNSS
+  virtual UINT InstrumentType() = 0;  // 2, 3 total station; 4, 16, 32 GNSS
   virtual bool HasInstrumentBar() = 0;
   virtual bool IsOneShotMode() = 0;          // the instrument bar's measure mode
   virtual bool IsConnected() = 0;            // the total station

@@ -15,18 +15,18 @@ struct KeyCell {
 };
 
 constexpr KeyCell kCells[CKeyPadDlg::kKeyCount] = {
-    {L'A', L'a', 0, 0, 0, 0},  {L'B', L'b', 1, 0, 1, 0},  {L'C', L'c', 2, 0, 2, 0},  {L'D', L'd', 3, 0, 3, 0},
-    {L'E', L'e', 4, 0, 4, 0},  {L'F', L'f', 0, 1, 0, 1},  {L'G', L'g', 1, 1, 1, 1},  {L'H', L'h', 2, 1, 2, 1},
-    {L'I', L'i', 3, 1, 3, 1},  {L'J', L'j', 4, 1, 4, 1},  {L'K', L'k', 0, 2, 0, 2},  {L'L', L'l', 1, 2, 1, 2},
-    {L'M', L'm', 2, 2, 2, 2},  {L'N', L'n', 3, 2, 3, 2},  {L'O', L'o', 4, 2, 4, 2},  {L'P', L'p', 0, 3, 0, 3},
-    {L'Q', L'q', 1, 3, 1, 3},  {L'R', L'r', 2, 3, 2, 3},  {L'S', L's', 3, 3, 3, 3},  {L'T', L't', 4, 3, 4, 3},
-    {L'U', L'u', 0, 4, 0, 4},  {L'V', L'v', 1, 4, 1, 4},  {L'W', L'w', 2, 4, 2, 4},  {L'X', L'x', 3, 4, 3, 4},
-    {L'Y', L'y', 4, 4, 4, 4},  {L'Z', L'z', 0, 5, 0, 5},  {L' ', L' ', 1, 5, 1, 5},  {L'7', L'&', 5, 0, 0, 6},
-    {L'8', L'%', 6, 0, 1, 6},  {L'9', L'^', 7, 0, 2, 6},  {L'-', L'_', 5, 4, 3, 6},  {L'+', L';', 6, 4, 4, 6},
-    {L'4', L'$', 5, 1, 0, 7},  {L'5', L'(', 6, 1, 1, 7},  {L'6', L')', 7, 1, 2, 7},  {L'/', L'\\', 7, 4, 3, 7},
-    {L'=', L':', 5, 5, 4, 7},  {L'1', L'!', 5, 2, 0, 8},  {L'2', L'[', 6, 2, 1, 8},  {L'3', L']', 7, 2, 2, 8},
-    {L'*', L'{', 2, 5, 3, 8},  {L'#', L'}', 3, 5, 4, 8},  {L'0', L'@', 5, 3, 0, 9},  {L'.', L'>', 6, 3, 1, 9},
-    {L',', L'<', 7, 3, 2, 9},  {L'?', L'|', 4, 5, 3, 9},  {L'\'', L'~', 6, 5, 4, 9}, {L'"', L'`', 7, 5, 4, 10},
+    {L'A', L'a', 0, 0, 0, 0}, {L'B', L'b', 1, 0, 1, 0}, {L'C', L'c', 2, 0, 2, 0},  {L'D', L'd', 3, 0, 3, 0},
+    {L'E', L'e', 4, 0, 4, 0}, {L'F', L'f', 0, 1, 0, 1}, {L'G', L'g', 1, 1, 1, 1},  {L'H', L'h', 2, 1, 2, 1},
+    {L'I', L'i', 3, 1, 3, 1}, {L'J', L'j', 4, 1, 4, 1}, {L'K', L'k', 0, 2, 0, 2},  {L'L', L'l', 1, 2, 1, 2},
+    {L'M', L'm', 2, 2, 2, 2}, {L'N', L'n', 3, 2, 3, 2}, {L'O', L'o', 4, 2, 4, 2},  {L'P', L'p', 0, 3, 0, 3},
+    {L'Q', L'q', 1, 3, 1, 3}, {L'R', L'r', 2, 3, 2, 3}, {L'S', L's', 3, 3, 3, 3},  {L'T', L't', 4, 3, 4, 3},
+    {L'U', L'u', 0, 4, 0, 4}, {L'V', L'v', 1, 4, 1, 4}, {L'W', L'w', 2, 4, 2, 4},  {L'X', L'x', 3, 4, 3, 4},
+    {L'Y', L'y', 4, 4, 4, 4}, {L'Z', L'z', 0, 5, 0, 5}, {L' ', L' ', 1, 5, 1, 5},  {L'7', L'&', 5, 0, 0, 6},
+    {L'8', L'%', 6, 0, 1, 6}, {L'9', L'^', 7, 0, 2, 6}, {L'-', L'_', 5, 4, 3, 6},  {L'+', L';', 6, 4, 4, 6},
+    {L'4', L'$', 5, 1, 0, 7}, {L'5', L'(', 6, 1, 1, 7}, {L'6', L')', 7, 1, 2, 7},  {L'/', L'\\', 7, 4, 3, 7},
+    {L'=', L':', 5, 5, 4, 7}, {L'1', L'!', 5, 2, 0, 8}, {L'2', L'[', 6, 2, 1, 8},  {L'3', L']', 7, 2, 2, 8},
+    {L'*', L'{', 2, 5, 3, 8}, {L'#', L'}', 3, 5, 4, 8}, {L'0', L'@', 5, 3, 0, 9},  {L'.', L'>', 6, 3, 1, 9},
+    {L',', L'<', 7, 3, 2, 9}, {L'?', L'|', 4, 5, 3, 9}, {L'\'', L'~', 6, 5, 4, 9}, {L'"', L'`', 7, 5, 4, 10},
 };
 
 std::array<CKeyPadDlg::Key, CKeyPadDlg::kKeyCount> MakeTable() {
@@ -105,7 +105,12 @@ CEdit* CKeyPadDlg::Edit() { return static_cast<CEdit*>(GetDlgItem(kEdit)); }
 void CKeyPadDlg::BuildImages() {
   const int landscape = Landscape() ? 1 : 0;
   if (m_bImagesLandscape == landscape) return;
-  const UINT ids[2] = {landscape ? 2872u : FullScreen() ? 2876u : 2874u, landscape ? 2873u : FullScreen() ? 2877u : 2875u};
+  const UINT ids[2] = {landscape      ? 2872u
+                       : FullScreen() ? 2876u
+                                      : 2874u,
+                       landscape      ? 2873u
+                       : FullScreen() ? 2877u
+                                      : 2875u};
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   for (int s = 0; s < 2; ++s) {
     CSTScreenBuffer& b = m_image[s];
@@ -158,12 +163,16 @@ BOOL CKeyPadDlg::OnInitDialog() {
   if (CWnd* picture = GetDlgItem(kPicture)) picture->ShowWindow(SW_HIDE);  // drawn by the dialog
 
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  struct Setup { UINT id; int icon; CString text; COLORREF colour; int check; };
+  struct Setup {
+    UINT id;
+    int icon;
+    CString text;
+    COLORREF colour;
+    int check;
+  };
   const Setup setups[5] = {
-      {kOk, 0, ShellText(2629), face, 0},
-      {kCancel, 0, ShellText(26291), face, 0},
-      {kCalc, 0, ShellText(15036), face, 0},
-      {kShift, 0, ShellText(26299), kKeyColour, 1},
+      {kOk, 0, ShellText(2629), face, 0},       {kCancel, 0, ShellText(26291), face, 0},
+      {kCalc, 0, ShellText(15036), face, 0},    {kShift, 0, ShellText(26299), kKeyColour, 1},
       {kErase, 2665, CString(), kKeyColour, 0},
   };
   for (int i = 0; i < 5; ++i) {
@@ -233,7 +242,8 @@ void CKeyPadDlg::OnPaint() {
 BOOL CKeyPadDlg::PreTranslateMessage(MSG* msg) {
   if (m_nInputMode == 1 && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR)) {
     const WPARAM k = msg->wParam;
-    const bool digit = (k >= L'0' && k <= L'9') || (msg->message == WM_KEYDOWN && k >= VK_NUMPAD0 && k <= VK_NUMPAD0 + 9);
+    const bool digit =
+        (k >= L'0' && k <= L'9') || (msg->message == WM_KEYDOWN && k >= VK_NUMPAD0 && k <= VK_NUMPAD0 + 9);
     if (!digit) return TRUE;
   }
   return CXGDialog::PreTranslateMessage(msg);

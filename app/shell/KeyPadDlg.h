@@ -23,8 +23,8 @@ class CKeyPadDlg : public CXGDialog {
     wchar_t normal;
     wchar_t shifted;
     RECT landscape;
-    RECT portrait;        // the input panel's band of the screen is left free
-    RECT portraitFull;    // the whole screen is the program's
+    RECT portrait;      // the input panel's band of the screen is left free
+    RECT portraitFull;  // the whole screen is the program's
   };
   static const Key* KeyTable();
   // The key whose rectangle holds the point (edges included), -1 for none; the point is in

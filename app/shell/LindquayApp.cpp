@@ -94,8 +94,8 @@ BOOL CLindquayApp::InitInstance() {
   LoadSettings();
   ApplyDisplayTheme();
 
-  AddDocTemplate(new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame),
-                                        RUNTIME_CLASS(CLindquayView)));
+  AddDocTemplate(
+      new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CLindquayView)));
   OnFileNew();
   if (!m_pMainWnd) return FALSE;
   CString title = ShellText(20);
@@ -216,10 +216,34 @@ void CLindquayApp::ApplyDisplayTheme() {
   c[5] = 0x28FFC0;
   c[1] = m_settings.mapColour == 1 ? 0x000000 : 0xFFFFFF;
   switch (theme) {
-    case 1: c[0] = 0xFFFFFF; c[6] = 0xFFFFFF; c[7] = 0xFFF5F5; c[8] = shadow; c[9] = shadow; break;
-    case 2: c[0] = 0x99A8AC; c[6] = 0xD8E9EC; c[7] = 0xCDD3D6; c[8] = shadow; c[9] = highlight; break;
-    case 3: c[0] = 0xDF967A; c[6] = 0xF5E0D8; c[7] = 0xFFFFFF; c[8] = shadow; c[9] = highlight; break;
-    default: c[0] = 0xD8E9EC; c[6] = 0xD8E9EC; c[7] = 0xD8E9EC; c[8] = 0x99A8AC; c[9] = 0xFFFFFF; break;
+    case 1:
+      c[0] = 0xFFFFFF;
+      c[6] = 0xFFFFFF;
+      c[7] = 0xFFF5F5;
+      c[8] = shadow;
+      c[9] = shadow;
+      break;
+    case 2:
+      c[0] = 0x99A8AC;
+      c[6] = 0xD8E9EC;
+      c[7] = 0xCDD3D6;
+      c[8] = shadow;
+      c[9] = highlight;
+      break;
+    case 3:
+      c[0] = 0xDF967A;
+      c[6] = 0xF5E0D8;
+      c[7] = 0xFFFFFF;
+      c[8] = shadow;
+      c[9] = highlight;
+      break;
+    default:
+      c[0] = 0xD8E9EC;
+      c[6] = 0xD8E9EC;
+      c[7] = 0xD8E9EC;
+      c[8] = 0x99A8AC;
+      c[9] = 0xFFFFFF;
+      break;
   }
   if (m_pMainWnd) {
     const int idx[3] = {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNFACE};
@@ -276,7 +300,8 @@ CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\
 void CLindquayApp::LoadSettings() {
   settings_load(GetSettingsPath(), m_settings);
   // The recent job is joined to the data folder later: a name that could leave it is dropped.
-  if (!m_settings.recentProject.IsEmpty() && !job_isValidName(m_settings.recentProject)) m_settings.recentProject.Empty();
+  if (!m_settings.recentProject.IsEmpty() && !job_isValidName(m_settings.recentProject))
+    m_settings.recentProject.Empty();
   m_unit.m_nStationFormat = m_settings.stationFormat;
   m_unit.m_nCoordinateOrder = m_settings.coordinateOrder;
   m_unit.SetLengthUnit(m_settings.defaultLengthUnit, 1);
@@ -379,7 +404,9 @@ int CLindquayApp::crds_readPnt(PNT* pnt) {
 
 CgPoint* CLindquayApp::LxDoc_ResolvePntRefBase(const wchar_t* name) { return name ? NameLookup(name) : nullptr; }
 
-HBITMAP CLindquayApp::LoadBitmapTW(unsigned int id) { return ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(id)); }
+HBITMAP CLindquayApp::LoadBitmapTW(unsigned int id) {
+  return ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(id));
+}
 
 HICON CLindquayApp::LoadIconTW(unsigned int id) { return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(id)); }
 
@@ -446,7 +473,8 @@ CString CLindquayApp::GetHelpFolder() {
   if (!m_strHelpFolder.IsEmpty()) return m_strHelpFolder;
   CString first = m_strProgramFolder;
   if (first.Right(1) != L"\\") first += L"\\";
-  for (const CString& pattern : {first + L"Help*", CString(L"\\Tarnwick\\Help*"), CString(L"\\Tarnwick Lindquay Help\\Help*")}) {
+  for (const CString& pattern :
+       {first + L"Help*", CString(L"\\Tarnwick\\Help*"), CString(L"\\Tarnwick Lindquay Help\\Help*")}) {
     if (m_unit.FolderExists(pattern)) {
       m_strHelpFolder = m_unit.GetFoundFolder();
       if (m_strHelpFolder.Right(1) != L"\\") m_strHelpFolder += L"\\";
@@ -462,7 +490,8 @@ void CLindquayApp::ShowHelpPage(const CString& page) {
   CString path;
   if (!folder.IsEmpty()) {
     if (tw::IsSafeName(name.str()) && GetFileAttributes(folder + name) != INVALID_FILE_ATTRIBUTES) path = folder + name;
-    else if (GetFileAttributes(folder + L"File_Not_Found.htm") != INVALID_FILE_ATTRIBUTES) path = folder + L"File_Not_Found.htm";
+    else if (GetFileAttributes(folder + L"File_Not_Found.htm") != INVALID_FILE_ATTRIBUTES)
+      path = folder + L"File_Not_Found.htm";
   }
   if (path.IsEmpty()) {
     ShellShowMessage(L"Varnel Layout", ShellText(26298));
@@ -499,10 +528,15 @@ CString CodeText(int code, std::initializer_list<std::pair<int, UINT>> table) {
 }  // namespace
 
 CString CLindquayApp::GetRoleText(int code) {
-  return CodeText(code, {{0, 22030}, {1, 22031}, {2, 22032}, {3, 22033}, {4, 22034}, {5, 22035}, {6, 22036}, {7, 22037}});
+  return CodeText(code,
+                  {{0, 22030}, {1, 22031}, {2, 22032}, {3, 22033}, {4, 22034}, {5, 22035}, {6, 22036}, {7, 22037}});
 }
-CString CLindquayApp::GetDTMAttributeText(int code) { return CodeText(code, {{0, 22030}, {1, 22038}, {2, 22039}, {12, 22041}}); }
-CString CLindquayApp::GetPntSurvText(int code) { return CodeText(code, {{0, 22030}, {1, 22045}, {2, 22044}, {3, 22046}}); }
+CString CLindquayApp::GetDTMAttributeText(int code) {
+  return CodeText(code, {{0, 22030}, {1, 22038}, {2, 22039}, {12, 22041}});
+}
+CString CLindquayApp::GetPntSurvText(int code) {
+  return CodeText(code, {{0, 22030}, {1, 22045}, {2, 22044}, {3, 22046}});
+}
 CString CLindquayApp::GetPointGeometryText(int code) { return CodeText(code, {{0, 22030}, {1, 22048}, {2, 22049}}); }
 
 void CLindquayApp::LogCogoResults(const CString& text) {

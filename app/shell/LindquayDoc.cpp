@@ -20,8 +20,8 @@ constexpr const wchar_t* kFiles = L"FILES";
 constexpr const wchar_t* kJob = L"JOB";
 constexpr const wchar_t* kSettings = L"SETTINGS";
 constexpr const wchar_t* kLayers = L"LAYERS";
-const wchar_t* const kJobKeys[8] = {L"CrewMembers", L"InstrumentName", L"InstrumentSN", L"Temperature",
-                                    L"Pressure",    L"PPM",            L"Note1",        L"Note2"};
+const wchar_t* const kJobKeys[8] = {L"CrewMembers", L"InstrumentName", L"InstrumentSN", L"Temperature", L"Pressure",
+                                    L"PPM",         L"Note1",          L"Note2"};
 
 bool Exists(const CString& path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 

@@ -16,7 +16,8 @@ IMPLEMENT_DYNCREATE(CMainFrame, CLQBaseMainFrame)
 BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(ID_RETURN_TO_MENU, OnReturnToMenu)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
-  ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnUpdatePopupItem)
+  ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
+                             OnUpdatePopupItem)
 END_MESSAGE_MAP()
 
 CSize ShellScreenSize() {
@@ -27,8 +28,9 @@ CSize ShellScreenSize() {
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
-  for (CControlBar* bar : {static_cast<CControlBar*>(m_pMapViewBar.get()), static_cast<CControlBar*>(m_pMapToolbar.get()),
-                           static_cast<CControlBar*>(m_pSectionBar.get())})
+  for (CControlBar* bar :
+       {static_cast<CControlBar*>(m_pMapViewBar.get()), static_cast<CControlBar*>(m_pMapToolbar.get()),
+        static_cast<CControlBar*>(m_pSectionBar.get())})
     if (bar && bar->GetSafeHwnd()) bar->DestroyWindow();
 }
 
@@ -54,9 +56,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   return 0;
 }
 
-void CMainFrame::OnSetFocus(CWnd* old) {
-  CLQBaseMainFrame::OnSetFocus(old);
-}
+void CMainFrame::OnSetFocus(CWnd* old) { CLQBaseMainFrame::OnSetFocus(old); }
 
 void CMainFrame::CreateToolbars() {
   auto make = [this](auto& holder, UINT templateId, DWORD style) {
@@ -230,14 +230,36 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 CString CMainFrame::ToolbarHelpPage(int mode) {
-  static const wchar_t* pages[] = {
-      L"display_toolbar.htm", L"Robotic_Instrument_Toolbar.htm", L"GPS_Toolbar.htm", L"Topo_Toolbar.htm",
-      L"Mini_Toolbar_Control.htm", L"Point_Toolbar.htm", L"Line_Toolbar.htm", L"Point_Staking_Toolbar.htm",
-      L"Traverse_Intersect.htm", L"Point_Chooser.htm", L"Select_Line_Toolbar.htm", L"Offset_Intersection.htm",
-      L"Offset_Tool.htm", L"3D_View_Toolbar.htm", L"Add_Invert.htm", nullptr, L"Draw_Tool.htm",
-      L"Point_Patterns.htm", L"Inverse.htm", L"Map_Select_Toolbar.htm", nullptr, nullptr,
-      L"Alignment_Slope_Staking.htm", L"Area.htm", L"Baseline_Offset.htm", L"Volume_Calculation.htm",
-      L"measurement-mode-reference-point.htm", L"partition.htm", L"template-export.htm", L"template-import.htm"};
+  static const wchar_t* pages[] = {L"display_toolbar.htm",
+                                   L"Robotic_Instrument_Toolbar.htm",
+                                   L"GPS_Toolbar.htm",
+                                   L"Topo_Toolbar.htm",
+                                   L"Mini_Toolbar_Control.htm",
+                                   L"Point_Toolbar.htm",
+                                   L"Line_Toolbar.htm",
+                                   L"Point_Staking_Toolbar.htm",
+                                   L"Traverse_Intersect.htm",
+                                   L"Point_Chooser.htm",
+                                   L"Select_Line_Toolbar.htm",
+                                   L"Offset_Intersection.htm",
+                                   L"Offset_Tool.htm",
+                                   L"3D_View_Toolbar.htm",
+                                   L"Add_Invert.htm",
+                                   nullptr,
+                                   L"Draw_Tool.htm",
+                                   L"Point_Patterns.htm",
+                                   L"Inverse.htm",
+                                   L"Map_Select_Toolbar.htm",
+                                   nullptr,
+                                   nullptr,
+                                   L"Alignment_Slope_Staking.htm",
+                                   L"Area.htm",
+                                   L"Baseline_Offset.htm",
+                                   L"Volume_Calculation.htm",
+                                   L"measurement-mode-reference-point.htm",
+                                   L"partition.htm",
+                                   L"template-export.htm",
+                                   L"template-import.htm"};
   if (mode < 0 || mode > 29 || !pages[mode]) return CString();
   return pages[mode];
 }

@@ -77,9 +77,7 @@ void CMenuApp::MainMenu() {
       case 3:
         if (!DataManagementMenu()) return;
         break;
-      default:
-        NotAvailable();
-        break;
+      default: NotAvailable(); break;
     }
   }
 }
@@ -126,31 +124,33 @@ int CMenuApp::JobStartMenu(int atStart) {
       case 3:
         if (SettingsMenu()) return 1;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
 
 BOOL CMenuApp::CalculationsMenu() {
   if (RunBackMenu(19014, L"Calculations_Menu.htm",
-                  {{19015, 0, 2923}, {19016, 1, 2925}, {19017, 2, 2924}, {19019, 3, 2926},
-                   {19020, 4, 2930}, {19021, 5, 2929}, {19042, 6, 2928}}) >= 0)
+                  {{19015, 0, 2923},
+                   {19016, 1, 2925},
+                   {19017, 2, 2924},
+                   {19019, 3, 2926},
+                   {19020, 4, 2930},
+                   {19021, 5, 2929},
+                   {19042, 6, 2928}}) >= 0)
     NotAvailable();
   return TRUE;
 }
 
 BOOL CMenuApp::DataManagementMenu() {
   if (RunBackMenu(19022, L"Data_Management_Menu.htm",
-                  {{19023, 0, 2919}, {19024, 1, 2920}, {19025, 2, 2944}, {19043, 3, 2989},
-                   {19044, 4, 2990}}) >= 0)
+                  {{19023, 0, 2919}, {19024, 1, 2920}, {19025, 2, 2944}, {19043, 3, 2989}, {19044, 4, 2990}}) >= 0)
     NotAvailable();
   return TRUE;
 }
 
 BOOL CMenuApp::ImportExportMenu() {
-  if (RunBackMenu(19031, L"Import_Export_Menu.htm",
-                  {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}}) >= 0)
+  if (RunBackMenu(19031, L"Import_Export_Menu.htm", {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}}) >= 0)
     NotAvailable();
   return TRUE;
 }
@@ -160,8 +160,7 @@ BOOL CMenuApp::SettingsMenu() {
                                  {{19037, 0, 2951}, {19038, 1, 2953}, {19039, 2, 2952}, {19040, 3, 2954}});
   CLindquayApp* app = GetLindquayApp();
   switch (chosen) {
-    case -1:
-      break;
+    case -1: break;
     case 0:
       if (app) app->EditJobUnits(0);
       break;

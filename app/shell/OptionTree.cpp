@@ -67,7 +67,8 @@ CString OptionTreeFitText(CDC* dc, const CString& text, int width, int margin) {
   const int dots = dc->GetTextExtent(CString(L"...")).cx;
   // Long labels are cut with the same rule; there is no fixed work buffer to overflow here.
   CString kept = text;
-  while (kept.GetLength() > 1 && dc->GetTextExtent(kept).cx + dots + margin > width) kept = kept.Left(kept.GetLength() - 1);
+  while (kept.GetLength() > 1 && dc->GetTextExtent(kept).cx + dots + margin > width)
+    kept = kept.Left(kept.GetLength() - 1);
   return kept + L"...";
 }
 
@@ -162,7 +163,8 @@ BOOL COptionTree::Create(DWORD style, const RECT& rect, CWnd* parent, DWORD opti
   CRect client;
   GetClientRect(&client);
   if (!m_info.Create(L"", WS_CHILD | WS_VISIBLE, client, this, 0xFFFF) ||
-      !m_list.Create(L"TwOptionTreeList", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, client, this, OT_LIST_ID)) {
+      !m_list.Create(L"TwOptionTreeList", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, client, this,
+                     OT_LIST_ID)) {
     CWnd::DestroyWindow();
     return FALSE;
   }
@@ -210,14 +212,19 @@ void COptionTree::OnPaint() {
   if (m_info.GetSafeHwnd()) m_info.Invalidate();
 }
 
-void COptionTree::OnEnable(BOOL) { Invalidate(); UpdateView(); }
+void COptionTree::OnEnable(BOOL) {
+  Invalidate();
+  UpdateView();
+}
 
 void COptionTree::OnSysColorChange() {
   BuildFonts();
   Invalidate();
 }
 
-void COptionTree::OnSetFocus(CWnd*) { if (m_list.GetSafeHwnd()) m_list.Invalidate(); }
+void COptionTree::OnSetFocus(CWnd*) {
+  if (m_list.GetSafeHwnd()) m_list.Invalidate();
+}
 
 void COptionTree::SetNotifyTarget(BOOL on, CWnd* target) {
   if (on == 1) m_dwOptions |= OT_OPTIONS_NOTIFY;
@@ -582,10 +589,12 @@ int COptionTreeList::DrawRow(CDC* dc, COptionTreeItem* row, int x, int y) {
   const bool group = row->IsGroup();
   const bool disabled = !t->IsWindowEnabled();
   row->m_rcAttribute = CRect(divider + OT_SPACE, top, client.right, top + row->m_nHeight - 1);
-  CRect rowRect = group ? CRect(x + OT_EXPANDCOLUMN, top, client.right, bottom) : CRect(x + OT_EXPANDCOLUMN, top, divider, bottom);
+  CRect rowRect =
+      group ? CRect(x + OT_EXPANDCOLUMN, top, client.right, bottom) : CRect(x + OT_EXPANDCOLUMN, top, divider, bottom);
   if (group) {
     const bool shade = (t->m_dwOptions & OT_OPTIONS_SHADEROOTITEMS) || disabled;
-    FillRect(dc, client.left + OT_EXPANDCOLUMN, top, client.right, bottom, shade ? row->m_crRootBackground : GetSysColor(COLOR_WINDOW));
+    FillRect(dc, client.left + OT_EXPANDCOLUMN, top, client.right, bottom,
+             shade ? row->m_crRootBackground : GetSysColor(COLOR_WINDOW));
   } else {
     FillRect(dc, divider, top, client.right - 2, top + row->m_nHeight - 1, row->m_crBackground);
   }
@@ -616,7 +625,8 @@ int COptionTreeList::DrawRow(CDC* dc, COptionTreeItem* row, int x, int y) {
     dc->SetBkMode(TRANSPARENT);
     CRect textRect = rowRect;
     textRect.left += OT_SPACE;
-    dc->DrawText(OptionTreeFitText(dc, row->m_strLabel, textRect.Width(), 1), &textRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    dc->DrawText(OptionTreeFitText(dc, row->m_strLabel, textRect.Width(), 1), &textRect,
+                 DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
   dc->RestoreDC(saved);
   const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -666,7 +676,8 @@ void COptionTreeList::OnLButtonDown(UINT flags, CPoint p) {
       t->SendNotify(OT_NOTIFY_CLICK, row);
       if (row != t->m_pFocused) t->SendNotify(OT_NOTIFY_SELCHANGE, row);
       t->m_pFocused = row;
-      if (hit == OT_HIT_ATTRIBUTE && !row->IsGroup() && t->SendNotify(OT_NOTIFY_ITEMBUTTONCLICK, row) == 0 && !row->IsReadOnly())
+      if (hit == OT_HIT_ATTRIBUTE && !row->IsGroup() && t->SendNotify(OT_NOTIFY_ITEMBUTTONCLICK, row) == 0 &&
+          !row->IsReadOnly())
         row->Activate();
     } else {
       t->SelectBranch(nullptr, FALSE);
@@ -747,9 +758,7 @@ void COptionTreeList::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
       activateFocused();
       Invalidate();
       return;
-    case VK_RETURN:
-      activateFocused();
-      return CWnd::OnKeyDown(ch, repeat, flags);
+    case VK_RETURN: activateFocused(); return CWnd::OnKeyDown(ch, repeat, flags);
     case VK_END:
       if (t->FocusLast()) Invalidate();
       else CWnd::OnKeyDown(ch, repeat, flags);
@@ -944,7 +953,8 @@ COptionTreeItemComboBox::~COptionTreeItemComboBox() { DestroyEditor(); }
 
 BOOL COptionTreeItemComboBox::CreateComboItem(DWORD style) {
   if (!m_pTree || GetSafeHwnd()) return FALSE;
-  if (!CComboBox::Create(style | WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, m_rcAttribute, m_pTree->GetList(), m_nCtrlId))
+  if (!CComboBox::Create(style | WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, m_rcAttribute,
+                         m_pTree->GetList(), m_nCtrlId))
     return FALSE;
   SetFont(COptionTree::NormalFont());
   MoveEditor();
@@ -1076,7 +1086,8 @@ void COptionTreeItemEdit::DrawValue(CDC* dc, const RECT& rc) {
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(ValueColour());
   CRect t = rc;
-  dc->DrawText(text, &t, (m_dwOptions & OT_EDIT_MULTILINE) ? DT_LEFT | DT_WORDBREAK : DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+  dc->DrawText(text, &t,
+               (m_dwOptions & OT_EDIT_MULTILINE) ? DT_LEFT | DT_WORDBREAK : DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 }
 
 void COptionTreeItemEdit::ShowEditor() {

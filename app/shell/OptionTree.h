@@ -265,7 +265,10 @@ class COptionTreeItemCheckBox : public COptionTreeCheckButton, public COptionTre
   BOOL CreateCheckBoxItem(BOOL check, DWORD options);
   void SetCheck(BOOL state) { m_bCheck = state ? TRUE : FALSE; }
   BOOL GetCheck() const { return m_bCheck; }
-  void SetCheckText(const CString& on, const CString& off) { m_strOn = on; m_strOff = off; }
+  void SetCheckText(const CString& on, const CString& off) {
+    m_strOn = on;
+    m_strOff = off;
+  }
   DWORD GetOptions() const { return m_dwOptions; }
 
   void DrawValue(CDC* dc, const RECT& rc) override;
@@ -311,8 +314,8 @@ class COptionTreeItemEdit : public CEditEx, public COptionTreeItem {
   ~COptionTreeItemEdit() override;
   BOOL CreateEditItem(DWORD options, DWORD style);
   // The row's read-only switch (grey, never opened), not the edit control's.
-  using COptionTreeItem::SetReadOnly;
   using COptionTreeItem::IsReadOnly;
+  using COptionTreeItem::SetReadOnly;
   CString GetWindowText() const;
   int GetInt() const;
   double GetDouble() const;

@@ -57,7 +57,8 @@ UINT proj_checkNewName(CString& name, const CString& dataFolder) {
 
 bool proj_deleteJob(const CString& dataFolder, const CString& name) {
   std::wstring folder;
-  if (name.IsEmpty() || !tw::IsSafeName(name.str()) || !tw::SafeJoin(dataFolder.str(), name.str(), folder)) return false;
+  if (name.IsEmpty() || !tw::IsSafeName(name.str()) || !tw::SafeJoin(dataFolder.str(), name.str(), folder))
+    return false;
   if (!tw::FolderExists(folder)) return false;
   // Every entry must be removable before the first one goes: removal needs a writable parent
   // folder, and nothing below may be a link that leads out of the job.
@@ -71,7 +72,8 @@ bool proj_deleteJob(const CString& dataFolder, const CString& name) {
     return !e && (perms & fs::perms::owner_write) != fs::perms::none;
   };
   if (!writable(host) || !writable(host.parent_path())) return false;
-  for (fs::recursive_directory_iterator it(host, fs::directory_options::none, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::recursive_directory_iterator it(host, fs::directory_options::none, ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (it->is_symlink(ec)) continue;  // a link is removed itself, not followed
     if (it->is_directory(ec) && !writable(it->path())) return false;
   }
@@ -196,7 +198,8 @@ void CProjectManagerDlg::FillGrid() {
   m_strSelectedJob.Empty();
   if (!tw::FolderExists(m_strDataPath.str())) {
     CString question;
-    question.Format(L"%s %s. %s", ShellText(21725).GetString(), m_strDataPath.GetString(), ShellText(21726).GetString());
+    question.Format(L"%s %s. %s", ShellText(21725).GetString(), m_strDataPath.GetString(),
+                    ShellText(21726).GetString());
     if (Ask(ShellText(21724), question) == IDOK) ChooseDataFolder();
     return;
   }
@@ -360,7 +363,8 @@ BOOL CProjectManagerDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
   *result = 0;
   if (nm->hdr.code == static_cast<UINT>(NM_CLICK) && nm->iRow == 0 && nm->iColumn >= 0) {
     SetSort(nm->iColumn);
-  } else if (nm->hdr.code == static_cast<UINT>(NM_DBLCLK) && nm->iRow >= 1 && nm->iRow <= static_cast<int>(m_jobs.size())) {
+  } else if (nm->hdr.code == static_cast<UINT>(NM_DBLCLK) && nm->iRow >= 1 &&
+             nm->iRow <= static_cast<int>(m_jobs.size())) {
     SelectJob(m_jobs[nm->iRow - 1].name);
     OnOK();
   }

@@ -78,8 +78,8 @@ BOOL CSettingsDlg::OnInitDialog() {
   return FALSE;
 }
 
-COptionTreeItemComboBox* CSettingsDlg::AddCombo(COptionTreeItem* group, UINT label, std::initializer_list<std::pair<UINT, int>> entries,
-                                                int value) {
+COptionTreeItemComboBox* CSettingsDlg::AddCombo(COptionTreeItem* group, UINT label,
+                                                std::initializer_list<std::pair<UINT, int>> entries, int value) {
   auto* row = new COptionTreeItemComboBox;
   m_pTree->InsertItem(row, group, ShellText(label));
   if (row->CreateComboItem(0)) {
@@ -98,7 +98,8 @@ COptionTreeItemCheckBox* CSettingsDlg::AddCheck(COptionTreeItem* group, UINT lab
   return row;
 }
 
-COptionTreeItemEdit* CSettingsDlg::AddEdit(COptionTreeItem* group, UINT label, DWORD options, const CString& text, int pointMode) {
+COptionTreeItemEdit* CSettingsDlg::AddEdit(COptionTreeItem* group, UINT label, DWORD options, const CString& text,
+                                           int pointMode) {
   auto* row = new COptionTreeItemEdit;
   m_pTree->InsertItem(row, group, ShellText(label));
   if (row->CreateEditItem(options, 0)) {
@@ -119,7 +120,8 @@ void CSettingsDlg::BuildNumbering() {
   CLindquayApp* app = GetLindquayApp();
   const ProgramSettings& s = app->Settings();
   m_rows.numbering = m_pTree->InsertItem(new COptionTreeItem, nullptr, ShellText(28923));
-  m_rows.coordOrder = AddCombo(m_rows.numbering, 28965, {{28966, 1}, {28967, 2}, {28968, 3}}, app->GetSurveyUtility().m_nCoordinateOrder);
+  m_rows.coordOrder = AddCombo(m_rows.numbering, 28965, {{28966, 1}, {28967, 2}, {28968, 3}},
+                               app->GetSurveyUtility().m_nCoordinateOrder);
   m_rows.alphaIds = AddCheck(m_rows.numbering, 28924, s.alphaNumericIds != 0);
   CString v;
   v.Format(L"%d", s.pointIdRangeMin);
@@ -151,7 +153,8 @@ void CSettingsDlg::BuildStaking() {
   if (inst == 4 || inst == 16 || inst == 32)
     m_rows.refMode = AddCombo(m_rows.staking, 28883, {{28884, 0}, {28935, 4}, {28936, 6}}, s.refMode);
   else
-    m_rows.refMode = AddCombo(m_rows.staking, 28883, {{28884, 0}, {28933, 1}, {28934, 2}, {28935, 4}, {28936, 6}}, s.refMode);
+    m_rows.refMode =
+        AddCombo(m_rows.staking, 28883, {{28884, 0}, {28933, 1}, {28934, 2}, {28935, 4}, {28936, 6}}, s.refMode);
   // Point names can only be entered while the job's points are there to pick from.
   if (!app->GetJobFolder().IsEmpty()) {
     m_rows.refPnt = AddEdit(m_rows.staking, 28937, 0, s.refPnt, 312);

@@ -72,9 +72,11 @@ class CSettingsDlg : public CXGDialog {
   void BuildLabels();
   void BuildStaking();
   void BuildGeneral();
-  COptionTreeItemComboBox* AddCombo(COptionTreeItem* group, UINT label, std::initializer_list<std::pair<UINT, int>> entries, int value);
+  COptionTreeItemComboBox* AddCombo(COptionTreeItem* group, UINT label,
+                                    std::initializer_list<std::pair<UINT, int>> entries, int value);
   COptionTreeItemCheckBox* AddCheck(COptionTreeItem* group, UINT label, bool on);
-  COptionTreeItemEdit* AddEdit(COptionTreeItem* group, UINT label, DWORD options, const CString& text, int pointMode = 0);
+  COptionTreeItemEdit* AddEdit(COptionTreeItem* group, UINT label, DWORD options, const CString& text,
+                               int pointMode = 0);
   void ShowReferenceRows();
   // Every value is checked first; the row to show and the message when one is refused.
   COptionTreeItem* FindError(CString& message, double& tolerance);

@@ -16,7 +16,8 @@ std::vector<CString> starttips_split(const std::string& bytes) {
   std::wstring text;
   text.reserve(bytes.size() / 2);
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const wchar_t u = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    const wchar_t u =
+        static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
     if (u == 0) break;  // the text ends at the first zero, as wide text does
     text.push_back(u);
   }

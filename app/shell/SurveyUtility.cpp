@@ -37,8 +37,10 @@ DefaultHost& DefaultHostInstance() {
 // are metres.
 double LengthToMetres(int unit) {
   switch (unit) {
-    case 2: case 3: return kFootToMetre;
-    case 4: case 5: return kUsFootToMetre;
+    case 2:
+    case 3: return kFootToMetre;
+    case 4:
+    case 5: return kUsFootToMetre;
     case 23: return 0.001;
     default: return 1.0;
   }
@@ -46,8 +48,10 @@ double LengthToMetres(int unit) {
 
 double MetresToLength(int unit) {
   switch (unit) {
-    case 2: case 3: return kMetreToFoot;
-    case 4: case 5: return kMetreToUsFoot;
+    case 2:
+    case 3: return kMetreToFoot;
+    case 4:
+    case 5: return kMetreToUsFoot;
     case 23: return 1000.0;
     default: return 1.0;
   }
@@ -137,9 +141,7 @@ CSurveyUtility::~CSurveyUtility() = default;
 
 void CSurveyUtility::SetHost(CSurveyUtilityHost* host) { m_pHost = host; }
 
-CSurveyUtilityHost& CSurveyUtility::Host() const {
-  return m_pHost ? *m_pHost : DefaultHostInstance();
-}
+CSurveyUtilityHost& CSurveyUtility::Host() const { return m_pHost ? *m_pHost : DefaultHostInstance(); }
 
 // ---------------------------------------------------------------------------------------------
 // Unit setup
@@ -153,9 +155,23 @@ void CSurveyUtility::SetLengthUnit(int unit, int forDefaults) {
   // The calculation library counts 0 international foot, 1 US survey foot, 2 metre.
   int calcUnit = -1;
   switch (unit) {
-    case 1: calcUnit = 2; m_nAreaUnit = 13; m_nVolumeUnit = 19; break;
-    case 2: case 3: calcUnit = 0; m_nAreaUnit = 15; m_nVolumeUnit = 20; break;
-    case 4: case 5: calcUnit = 1; m_nAreaUnit = 17; m_nVolumeUnit = 21; break;
+    case 1:
+      calcUnit = 2;
+      m_nAreaUnit = 13;
+      m_nVolumeUnit = 19;
+      break;
+    case 2:
+    case 3:
+      calcUnit = 0;
+      m_nAreaUnit = 15;
+      m_nVolumeUnit = 20;
+      break;
+    case 4:
+    case 5:
+      calcUnit = 1;
+      m_nAreaUnit = 17;
+      m_nVolumeUnit = 21;
+      break;
     default: break;
   }
   if (calcUnit >= 0) crds_setUnits(calcUnit);
@@ -190,8 +206,11 @@ int CSurveyUtility::GetDefaultLengthPrecision(int unit) const {
   if (unit == 0) unit = m_nLengthUnit;
   switch (unit) {
     case 1: return 3;
-    case 2: case 4: case 23: return 2;
-    case 3: case 5: return 0;
+    case 2:
+    case 4:
+    case 23: return 2;
+    case 3:
+    case 5: return 0;
     default: return 3;
   }
 }
@@ -202,7 +221,8 @@ int CSurveyUtility::GetDefaultAnglePrecision(int unit) const {
     case 6: return 4;
     case 7: return 2;
     case 8: return 0;
-    case 9: case 10: return 5;
+    case 9:
+    case 10: return 5;
     case 11: return 7;
     case 12: return 4;
     case 22: return 4;
@@ -213,15 +233,19 @@ int CSurveyUtility::GetDefaultAnglePrecision(int unit) const {
 int CSurveyUtility::GetLengthUnitGroup(int unit) {
   switch (unit) {
     case 1: return 1;
-    case 2: case 3: return 2;
-    case 4: case 5: return 4;
+    case 2:
+    case 3: return 2;
+    case 4:
+    case 5: return 4;
     default: return 0;
   }
 }
 
 int CSurveyUtility::GetAngleUnitGroup(int unit) {
   switch (unit) {
-    case 6: case 7: case 8: return 8;
+    case 6:
+    case 7:
+    case 8: return 8;
     case 11: return 11;
     case 12: return 12;
     default: return 0;
@@ -231,8 +255,10 @@ int CSurveyUtility::GetAngleUnitGroup(int unit) {
 int CSurveyUtility::GetDefaultAreaUnit() const {
   switch (m_nLengthUnit) {
     case 1: return 13;
-    case 2: case 3: return 15;
-    case 4: case 5: return 17;
+    case 2:
+    case 3: return 15;
+    case 4:
+    case 5: return 17;
     default: return m_nAreaUnit;
   }
 }

@@ -97,7 +97,9 @@ class CSurveyUtility {
   // writes past it; it returns the number of bytes written before the zero.
   static int WideToAnsi(const CString& text, char* out, int outSize);
   template <int N>
-  static int WideToAnsi(const CString& text, char (&out)[N]) { return WideToAnsi(text, out, N); }
+  static int WideToAnsi(const CString& text, char (&out)[N]) {
+    return WideToAnsi(text, out, N);
+  }
   static void AnsiToWide(const char* bytes, CString& text);
   static CString AnsiToCString(const char* bytes);
 
@@ -114,12 +116,12 @@ class CSurveyUtility {
 
   // Plane constructions; 1 on success, 0 for collinear points, parallel lines or a line that
   // misses the circle (outputs untouched).
-  static int CircleCentre3Points(double x1, double y1, double x2, double y2, double x3, double y3,
-                                 double* cx = nullptr, double* cy = nullptr);
-  static int IntersectLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                            double y4, double* x, double* y);
-  static int IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                                 double* xa, double* ya, double* xb, double* yb);
+  static int CircleCentre3Points(double x1, double y1, double x2, double y2, double x3, double y3, double* cx = nullptr,
+                                 double* cy = nullptr);
+  static int IntersectLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                            double* x, double* y);
+  static int IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, double cy, double r, double* xa,
+                                 double* ya, double* xb, double* yb);
 
   // Plain data: settings readers and dialogs write the angle units, the coordinate order and
   // the station format directly; many callers read the units directly.
@@ -129,14 +131,14 @@ class CSurveyUtility {
   int m_nDefaultAngleUnit = 8;
   int m_nAreaUnit = 13;
   int m_nVolumeUnit = 19;
-  int m_nDirectionFormat = 0;         // 0 north azimuth, 1 south azimuth, 2 quadrant bearing
+  int m_nDirectionFormat = 0;  // 0 north azimuth, 1 south azimuth, 2 quadrant bearing
   int m_nDefaultDirectionFormat = 0;
   int m_nStationFormat = 1;
   int m_nLengthPrecision = 3;
   int m_nDefaultLengthPrecision = 3;
-  int m_nAnglePrecision = 0;          // of seconds for code 8, of minutes for code 7
+  int m_nAnglePrecision = 0;  // of seconds for code 8, of minutes for code 7
   int m_nDefaultAnglePrecision = 0;
-  int m_nCoordinateOrder = 1;         // 1 north-east, 2 east-north, 3 X-Y-Z
+  int m_nCoordinateOrder = 1;  // 1 north-east, 2 east-north, 3 X-Y-Z
   double m_dNorthing = kCalcUndefined;
   double m_dEasting = kCalcUndefined;
   double m_dElevation = kCalcUndefined;

@@ -136,9 +136,11 @@ CString CSurveyUtility::FormatDistance(double value, int from, int to, int decim
   CString text;
   switch (to) {
     case 1: text.Format(L"%.*fm", decimals, value); break;
-    case 2: case 4: text.Format(L"%.*f'", decimals, value); break;
+    case 2:
+    case 4: text.Format(L"%.*f'", decimals, value); break;
     case 23: text.Format(L"%.*fmm", decimals, value); break;
-    case 3: case 5: {
+    case 3:
+    case 5: {
       if (std::fabs(value) >= static_cast<double>(INT_MAX)) return CString();
       int sign, feet, inches, num, den;
       SplitFeetInches(value, &sign, &feet, &inches, &num, &den);
@@ -197,7 +199,8 @@ CString CSurveyUtility::FormatAngle(double value, int asDirection, int from, int
       SplitDMS(value, decimals, &sign, &deg, &min, &sec);
       text.Format(L"%s%.0f\u00B0%02.0f'%0*.*f\"", sign < 0 ? L"-" : L"", deg, min, width, decimals, sec);
       break;
-    case 9: case 10: {
+    case 9:
+    case 10: {
       SplitDMS(value, decimals, &sign, &deg, &min, &sec);
       const UINT letter = to == 9 ? (value >= 0.0 ? kTextNorthLetter : kTextSouthLetter)
                                   : (value >= 0.0 ? kTextEastLetter : kTextWestLetter);
@@ -230,8 +233,10 @@ CString CSurveyUtility::FormatArea(double value, int from, int to) const {
   switch (to) {
     case 13: text.Format(L"%.3fm\u00B2", value); break;
     case 14: text.Format(L"%.3fha", value); break;
-    case 15: case 17: text.Format(L"%.3fSqFt", value); break;
-    case 16: case 18: text.Format(L"%.3fAcre", value); break;
+    case 15:
+    case 17: text.Format(L"%.3fSqFt", value); break;
+    case 16:
+    case 18: text.Format(L"%.3fAcre", value); break;
     default: break;
   }
   return text;

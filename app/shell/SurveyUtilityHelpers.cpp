@@ -96,8 +96,8 @@ double CSurveyUtility::RoundTo(double value, int decimals) {
 // ---------------------------------------------------------------------------------------------
 // Plane constructions
 
-int CSurveyUtility::CircleCentre3Points(double x1, double y1, double x2, double y2, double x3, double y3,
-                                        double* cx, double* cy) {
+int CSurveyUtility::CircleCentre3Points(double x1, double y1, double x2, double y2, double x3, double y3, double* cx,
+                                        double* cy) {
   // The centre is where the perpendicular bisectors of the two chords meet.
   const double d = 2.0 * ((y3 - y2) * (x2 - x1) - (x3 - x2) * (y2 - y1));
   if (d == 0.0) return 0;

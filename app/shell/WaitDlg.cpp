@@ -56,9 +56,7 @@ void CWaitDlg::OnTimer(UINT_PTR id) {
 
 LRESULT CWaitDlg::OnWaitUpdate(WPARAM wParam, LPARAM) {
   switch (wParam) {
-    case 0:
-      SetDlgItemText(kText, GetMessageText());
-      break;
+    case 0: SetDlgItemText(kText, GetMessageText()); break;
     case 1: {
       KillTimer(4);
       CPrompt prompt(m_strTitle, this);
@@ -70,8 +68,7 @@ LRESULT CWaitDlg::OnWaitUpdate(WPARAM wParam, LPARAM) {
       KillTimer(4);
       EndDialog(1);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

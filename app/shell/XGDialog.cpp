@@ -54,7 +54,11 @@ void CXGHeader::OnPaint() {
   }
   m_nSpots = 0;
   int x = rc.right;
-  const struct { int bit; UINT icon; int value; } icons[] = {{2, 570, 2}, {4, 2781, 4}, {8, 2784, 8}, {16, 2782, 16}};
+  const struct {
+    int bit;
+    UINT icon;
+    int value;
+  } icons[] = {{2, 570, 2}, {4, 2781, 4}, {8, 2784, 8}, {16, 2782, 16}};
   for (const auto& ic : icons) {
     if (!(m_nMask & ic.bit)) continue;
     x -= 17;
@@ -79,7 +83,8 @@ void CXGHeader::OnPaint() {
 BEGIN_MESSAGE_MAP(CXGDialog, CDialog)
 END_MESSAGE_MAP()
 
-CXGDialog::CXGDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent), m_pParent(parent), m_nTemplate(templateId) {
+CXGDialog::CXGDialog(UINT templateId, CWnd* parent)
+    : CDialog(templateId, parent), m_pParent(parent), m_nTemplate(templateId) {
   m_strKey[0] = ShellText(2629);
   m_strKey[1] = ShellText(26291);
   m_strStock[0] = ShellText(2629);
@@ -242,9 +247,7 @@ void CXGDialog::RecalcLayout(LPRECT rcInOut) {
       place(1, x1 + b + 1, r.right - 1 - (x1 + b + 1));
       break;
     }
-    default:
-      place(2, 0, 0, false);
-      break;
+    default: place(2, 0, 0, false); break;
   }
   for (int slot : {1, 2, 0})
     if (m_pKeys[slot] && m_pKeys[slot]->GetSafeHwnd()) m_pKeys[slot]->BringWindowToTop();

@@ -16,7 +16,10 @@ class CXGHeader : public CWnd {
   COLORREF m_start, m_end, m_text;
 
  private:
-  struct Spot { int value; RECT rc; };
+  struct Spot {
+    int value;
+    RECT rc;
+  };
   Spot m_spots[10] = {};
   int m_nSpots = 0;
 };

@@ -131,8 +131,7 @@ BENCHMARK(BM_PanFrames)->Unit(benchmark::kMillisecond);
 void BM_PickAtPoint(benchmark::State& state) {
   Map();
   SetZoom(1.0, kSize / 2, kSize / 2);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(HC_Compute_Selection("/driver/msw/window0", "", "v", 0.1, -0.2));
+  for (auto _ : state) benchmark::DoNotOptimize(HC_Compute_Selection("/driver/msw/window0", "", "v", 0.1, -0.2));
 }
 BENCHMARK(BM_PickAtPoint)->Unit(benchmark::kMillisecond);
 

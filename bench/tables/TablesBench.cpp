@@ -20,11 +20,11 @@ namespace {
 
 // The points table's layout: 19 fields, names right-aligned to 32, one unique name tag.
 const FIELD4INFO kFields[] = {
-    {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},      {"NORTH", r4num, 16, 6},   {"EAST", r4num, 16, 6},
-    {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},      {"STATE", r4num, 4, 0},    {"PNTREF", r4str, 32, 0},
-    {"PNTGEO", r4num, 4, 0},     {"DTMATTRIB", r4num, 4, 0},  {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
-    {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0},  {"PNTSURV", r4num, 4, 0},  {"ZONENUMBER", r4num, 4, 0},
-    {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 2, 0},   {"NOTE", r4str, 32, 0},    {nullptr, 0, 0, 0},
+    {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},     {"NORTH", r4num, 16, 6},     {"EAST", r4num, 16, 6},
+    {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},     {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},
+    {"PNTGEO", r4num, 4, 0},     {"DTMATTRIB", r4num, 4, 0}, {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
+    {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0}, {"PNTSURV", r4num, 4, 0},    {"ZONENUMBER", r4num, 4, 0},
+    {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 2, 0},  {"NOTE", r4str, 32, 0},      {nullptr, 0, 0, 0},
 };
 const TAG4INFO kTags[] = {{"NAME_TAG", "NAME", ".NOT. DELETED()", r4unique, 0}, {nullptr, nullptr, nullptr, 0, 0}};
 

@@ -31,20 +31,20 @@ namespace tw {
 
 enum class MsgKind : unsigned char {
   End,
-  Message,         // a window message by number: LRESULT (WPARAM, LPARAM)
-  Registered,      // a registered message held in a variable: LRESULT (WPARAM, LPARAM)
-  Command,         // WM_COMMAND id (menu, accelerator, or BN_CLICKED of a button): void ()
-  CommandRange,    // void (UINT id)
-  UpdateUI,        // void (CCmdUI*)
-  UpdateUIRange,   // void (CCmdUI*)
-  Control,         // WM_COMMAND notification code from control id: void ()
-  ControlRange,    // void (UINT id)
-  ControlReflect,  // the control's own notification: void ()
+  Message,           // a window message by number: LRESULT (WPARAM, LPARAM)
+  Registered,        // a registered message held in a variable: LRESULT (WPARAM, LPARAM)
+  Command,           // WM_COMMAND id (menu, accelerator, or BN_CLICKED of a button): void ()
+  CommandRange,      // void (UINT id)
+  UpdateUI,          // void (CCmdUI*)
+  UpdateUIRange,     // void (CCmdUI*)
+  Control,           // WM_COMMAND notification code from control id: void ()
+  ControlRange,      // void (UINT id)
+  ControlReflect,    // the control's own notification: void ()
   ControlReflectEx,  // BOOL (): FALSE lets the parent see it too
-  Notify,          // WM_NOTIFY code from control id: void (NMHDR*, LRESULT*)
-  NotifyRange,     // void (UINT id, NMHDR*, LRESULT*)
-  NotifyReflect,   // void (NMHDR*, LRESULT*)
-  NotifyReflectEx  // BOOL (NMHDR*, LRESULT*)
+  Notify,            // WM_NOTIFY code from control id: void (NMHDR*, LRESULT*)
+  NotifyRange,       // void (UINT id, NMHDR*, LRESULT*)
+  NotifyReflect,     // void (NMHDR*, LRESULT*)
+  NotifyReflectEx    // BOOL (NMHDR*, LRESULT*)
 };
 
 // Runs one table entry; for the Ex kinds 'handled' takes the handler's answer.
@@ -52,7 +52,7 @@ using MsgInvoker = LRESULT (*)(CCmdTarget* target, UINT id, WPARAM wParam, LPARA
 
 struct MessageEntry {
   MsgKind kind = MsgKind::End;
-  UINT message = 0;                 // window message or notification code
+  UINT message = 0;                  // window message or notification code
   const UINT* registered = nullptr;  // for Registered: the variable holding the id
   UINT idFirst = 0;
   UINT idLast = 0;
@@ -147,83 +147,136 @@ class CCmdUI {
   BOOL m_bTextChanged = FALSE;
 
   virtual ~CCmdUI() = default;
-  virtual void Enable(BOOL on = TRUE) { m_bEnabled = on; m_bEnableChanged = TRUE; }
+  virtual void Enable(BOOL on = TRUE) {
+    m_bEnabled = on;
+    m_bEnableChanged = TRUE;
+  }
   virtual void SetCheck(int check = 1) { m_nCheck = check; }
   virtual void SetRadio(BOOL on = TRUE) { m_nCheck = on ? 1 : 0; }
-  virtual void SetText(LPCTSTR text) { m_strText = text; m_bTextChanged = TRUE; }
+  virtual void SetText(LPCTSTR text) {
+    m_strText = text;
+    m_bTextChanged = TRUE;
+  }
   void ContinueRouting() { m_bContinueRouting = TRUE; }
   // Runs the update handler of the command in the target; FALSE when it has none.
   BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
 };
 
-#define DECLARE_MESSAGE_MAP()                                     \
- protected:                                                       \
-  static const tw::MessageMap* GetThisMessageMap();               \
+#define DECLARE_MESSAGE_MAP()                       \
+ protected:                                         \
+  static const tw::MessageMap* GetThisMessageMap(); \
   const tw::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                          \
   const tw::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const tw::MessageMap* theClass::GetThisMessageMap() {                             \
-    using ThisClass [[maybe_unused]] = theClass;                                    \
-    using TheBaseClass = baseClass;                                                 \
+  const tw::MessageMap* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                        \
+    using TheBaseClass = baseClass;                                                     \
     static const tw::MessageEntry entries[] = {
 #define END_MESSAGE_MAP()                                                     \
-  tw::MessageEntry{}};                                                        \
+  tw::MessageEntry {}                                                         \
+  }                                                                           \
+  ;                                                                           \
   static const tw::MessageMap map{&TheBaseClass::GetThisMessageMap, entries}; \
   return &map;                                                                \
   }
 
 #define TW_MEMBER(type, fn) static_cast<type>(&ThisClass::fn)
 
-#define ON_COMMAND(id, fn)                                                             \
-  tw::MessageEntry{tw::MsgKind::Command, WM_COMMAND, nullptr, static_cast<UINT>(id),   \
-                   static_cast<UINT>(id),                                              \
+#define ON_COMMAND(id, fn)                \
+  tw::MessageEntry{tw::MsgKind::Command,  \
+                   WM_COMMAND,            \
+                   nullptr,               \
+                   static_cast<UINT>(id), \
+                   static_cast<UINT>(id), \
                    &tw::CallVoid<ThisClass, TW_MEMBER(void (ThisClass::*)(), fn)>},
-#define ON_COMMAND_RANGE(first, last, fn)                                                 \
-  tw::MessageEntry{tw::MsgKind::CommandRange, WM_COMMAND, nullptr, static_cast<UINT>(first), \
-                   static_cast<UINT>(last),                                               \
+#define ON_COMMAND_RANGE(first, last, fn)     \
+  tw::MessageEntry{tw::MsgKind::CommandRange, \
+                   WM_COMMAND,                \
+                   nullptr,                   \
+                   static_cast<UINT>(first),  \
+                   static_cast<UINT>(last),   \
                    &tw::CallId<ThisClass, TW_MEMBER(void (ThisClass::*)(UINT), fn)>},
-#define ON_UPDATE_COMMAND_UI(id, fn)                                                    \
-  tw::MessageEntry{tw::MsgKind::UpdateUI, WM_COMMAND, nullptr, static_cast<UINT>(id),   \
-                   static_cast<UINT>(id),                                               \
+#define ON_UPDATE_COMMAND_UI(id, fn)      \
+  tw::MessageEntry{tw::MsgKind::UpdateUI, \
+                   WM_COMMAND,            \
+                   nullptr,               \
+                   static_cast<UINT>(id), \
+                   static_cast<UINT>(id), \
                    &tw::CallUpdate<ThisClass, TW_MEMBER(void (ThisClass::*)(CCmdUI*), fn)>},
-#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                           \
-  tw::MessageEntry{tw::MsgKind::UpdateUIRange, WM_COMMAND, nullptr, static_cast<UINT>(first), \
-                   static_cast<UINT>(last),                                                   \
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn) \
+  tw::MessageEntry{tw::MsgKind::UpdateUIRange,      \
+                   WM_COMMAND,                      \
+                   nullptr,                         \
+                   static_cast<UINT>(first),        \
+                   static_cast<UINT>(last),         \
                    &tw::CallUpdate<ThisClass, TW_MEMBER(void (ThisClass::*)(CCmdUI*), fn)>},
-#define ON_MESSAGE(msg, fn)                                                                 \
-  tw::MessageEntry{tw::MsgKind::Message, static_cast<UINT>(msg), nullptr, 0, 0,            \
+#define ON_MESSAGE(msg, fn)                \
+  tw::MessageEntry{tw::MsgKind::Message,   \
+                   static_cast<UINT>(msg), \
+                   nullptr,                \
+                   0,                      \
+                   0,                      \
                    &tw::CallMessage<ThisClass, TW_MEMBER(LRESULT (ThisClass::*)(WPARAM, LPARAM), fn)>},
-#define ON_REGISTERED_MESSAGE(var, fn)                                                      \
-  tw::MessageEntry{tw::MsgKind::Registered, 0, &(var), 0, 0,                                \
+#define ON_REGISTERED_MESSAGE(var, fn)      \
+  tw::MessageEntry{tw::MsgKind::Registered, \
+                   0,                       \
+                   &(var),                  \
+                   0,                       \
+                   0,                       \
                    &tw::CallMessage<ThisClass, TW_MEMBER(LRESULT (ThisClass::*)(WPARAM, LPARAM), fn)>},
-#define ON_CONTROL(code, id, fn)                                                           \
-  tw::MessageEntry{tw::MsgKind::Control, static_cast<UINT>(code), nullptr, static_cast<UINT>(id), \
-                   static_cast<UINT>(id),                                                  \
-                   &tw::CallVoid<ThisClass, TW_MEMBER(void (ThisClass::*)(), fn)>},
-#define ON_CONTROL_RANGE(code, first, last, fn)                                           \
-  tw::MessageEntry{tw::MsgKind::ControlRange, static_cast<UINT>(code), nullptr,           \
-                   static_cast<UINT>(first), static_cast<UINT>(last),                     \
+#define ON_CONTROL(code, id, fn)                               \
+  tw::MessageEntry{                                            \
+      tw::MsgKind::Control,  static_cast<UINT>(code), nullptr, \
+      static_cast<UINT>(id), static_cast<UINT>(id),   &tw::CallVoid<ThisClass, TW_MEMBER(void (ThisClass::*)(), fn)>},
+#define ON_CONTROL_RANGE(code, first, last, fn) \
+  tw::MessageEntry{tw::MsgKind::ControlRange,   \
+                   static_cast<UINT>(code),     \
+                   nullptr,                     \
+                   static_cast<UINT>(first),    \
+                   static_cast<UINT>(last),     \
                    &tw::CallId<ThisClass, TW_MEMBER(void (ThisClass::*)(UINT), fn)>},
-#define ON_CONTROL_REFLECT(code, fn)                                                       \
-  tw::MessageEntry{tw::MsgKind::ControlReflect, static_cast<UINT>(code), nullptr, 0, 0,    \
+#define ON_CONTROL_REFLECT(code, fn)            \
+  tw::MessageEntry{tw::MsgKind::ControlReflect, \
+                   static_cast<UINT>(code),     \
+                   nullptr,                     \
+                   0,                           \
+                   0,                           \
                    &tw::CallVoid<ThisClass, TW_MEMBER(void (ThisClass::*)(), fn)>},
-#define ON_CONTROL_REFLECT_EX(code, fn)                                                    \
-  tw::MessageEntry{tw::MsgKind::ControlReflectEx, static_cast<UINT>(code), nullptr, 0, 0,  \
+#define ON_CONTROL_REFLECT_EX(code, fn)           \
+  tw::MessageEntry{tw::MsgKind::ControlReflectEx, \
+                   static_cast<UINT>(code),       \
+                   nullptr,                       \
+                   0,                             \
+                   0,                             \
                    &tw::CallBool<ThisClass, TW_MEMBER(BOOL (ThisClass::*)(), fn)>},
-#define ON_NOTIFY(code, id, fn)                                                              \
-  tw::MessageEntry{tw::MsgKind::Notify, static_cast<UINT>(code), nullptr, static_cast<UINT>(id), \
-                   static_cast<UINT>(id),                                                    \
+#define ON_NOTIFY(code, id, fn)             \
+  tw::MessageEntry{tw::MsgKind::Notify,     \
+                   static_cast<UINT>(code), \
+                   nullptr,                 \
+                   static_cast<UINT>(id),   \
+                   static_cast<UINT>(id),   \
                    &tw::CallNotify<ThisClass, TW_MEMBER(void (ThisClass::*)(NMHDR*, LRESULT*), fn)>},
-#define ON_NOTIFY_RANGE(code, first, last, fn)                                                 \
-  tw::MessageEntry{tw::MsgKind::NotifyRange, static_cast<UINT>(code), nullptr,                 \
-                   static_cast<UINT>(first), static_cast<UINT>(last),                          \
+#define ON_NOTIFY_RANGE(code, first, last, fn) \
+  tw::MessageEntry{tw::MsgKind::NotifyRange,   \
+                   static_cast<UINT>(code),    \
+                   nullptr,                    \
+                   static_cast<UINT>(first),   \
+                   static_cast<UINT>(last),    \
                    &tw::CallNotifyId<ThisClass, TW_MEMBER(void (ThisClass::*)(UINT, NMHDR*, LRESULT*), fn)>},
-#define ON_NOTIFY_REFLECT(code, fn)                                                            \
-  tw::MessageEntry{tw::MsgKind::NotifyReflect, static_cast<UINT>(code), nullptr, 0, 0,         \
+#define ON_NOTIFY_REFLECT(code, fn)            \
+  tw::MessageEntry{tw::MsgKind::NotifyReflect, \
+                   static_cast<UINT>(code),    \
+                   nullptr,                    \
+                   0,                          \
+                   0,                          \
                    &tw::CallNotify<ThisClass, TW_MEMBER(void (ThisClass::*)(NMHDR*, LRESULT*), fn)>},
-#define ON_NOTIFY_REFLECT_EX(code, fn)                                                         \
-  tw::MessageEntry{tw::MsgKind::NotifyReflectEx, static_cast<UINT>(code), nullptr, 0, 0,       \
+#define ON_NOTIFY_REFLECT_EX(code, fn)           \
+  tw::MessageEntry{tw::MsgKind::NotifyReflectEx, \
+                   static_cast<UINT>(code),      \
+                   nullptr,                      \
+                   0,                            \
+                   0,                            \
                    &tw::CallNotifyBool<ThisClass, TW_MEMBER(BOOL (ThisClass::*)(NMHDR*, LRESULT*), fn)>},
 
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)

@@ -68,8 +68,13 @@ class SpinWidget : public QWidget {
     down->setFocusPolicy(Qt::NoFocus);
     up->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     down->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (horizontal) { lay->addWidget(down); lay->addWidget(up); }
-    else { lay->addWidget(up); lay->addWidget(down); }
+    if (horizontal) {
+      lay->addWidget(down);
+      lay->addWidget(up);
+    } else {
+      lay->addWidget(up);
+      lay->addWidget(down);
+    }
   }
   QToolButton* up;
   QToolButton* down;
@@ -89,15 +94,14 @@ void Quietly(WndImpl* impl, F f) {
   impl->notify = was;
 }
 
-
 void SendScroll(WndImpl* impl, UINT code, int pos) {
   CWnd* parent = impl->wnd ? impl->wnd->GetParent() : nullptr;
   if (!parent || !impl->notify) return;
   const bool vertical = impl->kind == Kind::ScrollBar ? (impl->style & SBS_VERT) != 0
-                        : impl->kind == Kind::Slider ? (impl->style & TBS_VERT) != 0
-                                                     : !(impl->style & UDS_HORZ);
-  ::SendMessage(parent->m_hWnd, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos)),
-                reinterpret_cast<LPARAM>(impl->hwnd));
+                        : impl->kind == Kind::Slider  ? (impl->style & TBS_VERT) != 0
+                                                      : !(impl->style & UDS_HORZ);
+  ::SendMessage(parent->m_hWnd, vertical ? WM_VSCROLL : WM_HSCROLL,
+                MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(impl->hwnd));
 }
 
 void ApplyScroll(WndImpl* impl) {
@@ -173,13 +177,17 @@ QWidget* CreateButton(WndImpl* impl, QWidget* parent) {
   const UINT type = impl->style & BS_TYPEMASK;
   QAbstractButton* b = nullptr;
   switch (type) {
-    case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: {
       auto* cb = new Bridge<QCheckBox>(parent);
       cb->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
       b = cb;
       break;
     }
-    case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: {
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
       auto* rb = new Bridge<QRadioButton>(parent);
       rb->setAutoExclusive(false);
       b = rb;
@@ -252,7 +260,10 @@ QString StripMnemonic(const QString& s) {
   QString out;
   for (int i = 0; i < s.size(); ++i) {
     if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') { out += '&'; ++i; }
+      if (i + 1 < s.size() && s[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
       continue;
     }
     out += s[i];
@@ -277,7 +288,8 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent) {
       impl->kind = Kind::MultiEdit;
       auto* e = new AreaBridge<QPlainTextEdit>(parent);
       e->setReadOnly(st & ES_READONLY);
-      e->setLineWrapMode((st & ES_AUTOHSCROLL) && !(st & WS_HSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+      e->setLineWrapMode((st & ES_AUTOHSCROLL) && !(st & WS_HSCROLL) ? QPlainTextEdit::NoWrap
+                                                                     : QPlainTextEdit::WidgetWidth);
       e->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       e->setFrameShape((st & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -313,8 +325,16 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent) {
         impl->NotifyParent(EN_MAXTEXT);
         return;
       }
-      if (impl->style & ES_UPPERCASE && t != t.toUpper()) { const int c = e->cursorPosition(); e->setText(t.toUpper()); e->setCursorPosition(c); }
-      if (impl->style & ES_LOWERCASE && t != t.toLower()) { const int c = e->cursorPosition(); e->setText(t.toLower()); e->setCursorPosition(c); }
+      if (impl->style & ES_UPPERCASE && t != t.toUpper()) {
+        const int c = e->cursorPosition();
+        e->setText(t.toUpper());
+        e->setCursorPosition(c);
+      }
+      if (impl->style & ES_LOWERCASE && t != t.toLower()) {
+        const int c = e->cursorPosition();
+        e->setText(t.toLower());
+        e->setCursorPosition(c);
+      }
     });
     return e;
   }
@@ -422,7 +442,8 @@ QWidget* CreateControlWidget(WndImpl* impl, QWidget* parent) {
       impl->scroll.nPos = v;
       SendScroll(impl, *lastCode, v);
     });
-    QObject::connect(sl, &QAbstractSlider::sliderReleased, sl, [impl]() { SendScroll(impl, TB_ENDTRACK, impl->scroll.nPos); });
+    QObject::connect(sl, &QAbstractSlider::sliderReleased, sl,
+                     [impl]() { SendScroll(impl, TB_ENDTRACK, impl->scroll.nPos); });
     ApplyScroll(impl);
     return sl;
   }
@@ -459,10 +480,10 @@ std::wstring WndImpl::GetText() const {
       if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdWString();
       break;
     case Kind::ListBox:
-      if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentItem() ? l->currentItem()->text().toStdWString() : std::wstring();
+      if (auto* l = qobject_cast<QListWidget*>(w))
+        return l->currentItem() ? l->currentItem()->text().toStdWString() : std::wstring();
       break;
-    default:
-      break;
+    default: break;
   }
   return text;
 }
@@ -493,7 +514,8 @@ void WndImpl::SetText(const std::wstring& t) {
       return;
     case Kind::Static:
       if (auto* l = qobject_cast<QLabel*>(w)) {
-        if (!(style & SS_NOPREFIX)) l->setText(StripMnemonic(q)); else l->setText(q);
+        if (!(style & SS_NOPREFIX)) l->setText(StripMnemonic(q));
+        else l->setText(q);
       }
       w->update();
       return;
@@ -515,11 +537,17 @@ void WndImpl::SetText(const std::wstring& t) {
 
 void WndImpl::OnFocusChange(bool gained) {
   switch (kind) {
-    case Kind::Edit: case Kind::MultiEdit: NotifyParent(gained ? EN_SETFOCUS : EN_KILLFOCUS); break;
+    case Kind::Edit:
+    case Kind::MultiEdit: NotifyParent(gained ? EN_SETFOCUS : EN_KILLFOCUS); break;
     case Kind::Combo: NotifyParent(gained ? CBN_SETFOCUS : CBN_KILLFOCUS); break;
-    case Kind::Button: if (style & BS_NOTIFY) NotifyParent(gained ? BN_SETFOCUS : BN_KILLFOCUS); break;
-    case Kind::ListBox: if (style & LBS_NOTIFY) NotifyParent(gained ? LBN_SETFOCUS : LBN_KILLFOCUS); break;
-    case Kind::Tree: case Kind::List: {
+    case Kind::Button:
+      if (style & BS_NOTIFY) NotifyParent(gained ? BN_SETFOCUS : BN_KILLFOCUS);
+      break;
+    case Kind::ListBox:
+      if (style & LBS_NOTIFY) NotifyParent(gained ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      break;
+    case Kind::Tree:
+    case Kind::List: {
       NMHDR h;
       NotifyParent(h, gained ? NM_SETFOCUS : NM_KILLFOCUS);
       break;
@@ -533,8 +561,10 @@ bool WndImpl::ControlDefault(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (!w) return false;
   if (msg == WM_NULL) {
     // Style bits or scroll state changed.
-    if (kind == Kind::Edit) if (auto* e = qobject_cast<QLineEdit*>(w)) SetupEdit(this, e);
-    if (kind == Kind::MultiEdit) if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setReadOnly(style & ES_READONLY);
+    if (kind == Kind::Edit)
+      if (auto* e = qobject_cast<QLineEdit*>(w)) SetupEdit(this, e);
+    if (kind == Kind::MultiEdit)
+      if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setReadOnly(style & ES_READONLY);
     if (kind == Kind::ScrollBar || kind == Kind::Slider || kind == Kind::Progress) ApplyScroll(this);
     return false;
   }
@@ -561,17 +591,24 @@ bool WndImpl::ControlDefault(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_GETDLGCODE) {
     switch (kind) {
       case Kind::Edit: result = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; return true;
-      case Kind::MultiEdit: result = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | ((style & ES_WANTRETURN) ? DLGC_WANTMESSAGE : 0); return true;
+      case Kind::MultiEdit:
+        result = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | ((style & ES_WANTRETURN) ? DLGC_WANTMESSAGE : 0);
+        return true;
       case Kind::Button: {
         const UINT t = style & BS_TYPEMASK;
-        result = DLGC_BUTTON | (t == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : t == BS_PUSHBUTTON || t == BS_OWNERDRAW ? DLGC_UNDEFPUSHBUTTON : 0) |
+        result = DLGC_BUTTON |
+                 (t == BS_DEFPUSHBUTTON                     ? DLGC_DEFPUSHBUTTON
+                  : t == BS_PUSHBUTTON || t == BS_OWNERDRAW ? DLGC_UNDEFPUSHBUTTON
+                                                            : 0) |
                  ((t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON) ? DLGC_RADIOBUTTON : 0);
         return true;
       }
       case Kind::Static: result = DLGC_STATIC; return true;
-      case Kind::Combo: case Kind::ListBox: case Kind::Tree: case Kind::List: case Kind::Slider:
-        result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-        return true;
+      case Kind::Combo:
+      case Kind::ListBox:
+      case Kind::Tree:
+      case Kind::List:
+      case Kind::Slider: result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
       default: return false;
     }
   }
@@ -582,7 +619,10 @@ bool WndImpl::ControlDefault(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   auto* button = qobject_cast<QAbstractButton*>(w);
   switch (msg) {
     case BM_GETCHECK:
-      if (auto* cb = qobject_cast<QCheckBox*>(w)) result = cb->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : cb->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+      if (auto* cb = qobject_cast<QCheckBox*>(w))
+        result = cb->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+                 : cb->isChecked()                        ? BST_CHECKED
+                                                          : BST_UNCHECKED;
       else result = (button && button->isChecked()) ? BST_CHECKED : BST_UNCHECKED;
       return button != nullptr || kind == Kind::Button;
     case BM_SETCHECK:
@@ -601,16 +641,24 @@ bool WndImpl::ControlDefault(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       if (button && button->isEnabled()) button->click();
       result = 0;
       return kind == Kind::Button;
-    default:
-      break;
+    default: break;
   }
   if (kind == Kind::Edit || kind == Kind::MultiEdit) {
     CEdit* e = static_cast<CEdit*>(wnd);
     switch (msg) {
-      case EM_SETSEL: e->SetSel(static_cast<int>(wp), static_cast<int>(lp)); result = 0; return true;
+      case EM_SETSEL:
+        e->SetSel(static_cast<int>(wp), static_cast<int>(lp));
+        result = 0;
+        return true;
       case EM_GETSEL: result = static_cast<LRESULT>(e->GetSel()); return true;
-      case EM_LIMITTEXT: e->LimitText(static_cast<int>(wp)); result = 0; return true;
-      case EM_SETREADONLY: e->SetReadOnly(static_cast<BOOL>(wp)); result = TRUE; return true;
+      case EM_LIMITTEXT:
+        e->LimitText(static_cast<int>(wp));
+        result = 0;
+        return true;
+      case EM_SETREADONLY:
+        e->SetReadOnly(static_cast<BOOL>(wp));
+        result = TRUE;
+        return true;
       case EM_SCROLLCARET:
         if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->ensureCursorVisible();
         result = TRUE;
@@ -623,7 +671,10 @@ bool WndImpl::ControlDefault(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
       case CB_GETCURSEL: result = c->GetCurSel(); return true;
       case CB_SETCURSEL: result = c->SetCurSel(static_cast<int>(wp)); return true;
-      case CB_SHOWDROPDOWN: c->ShowDropDown(static_cast<BOOL>(wp)); result = TRUE; return true;
+      case CB_SHOWDROPDOWN:
+        c->ShowDropDown(static_cast<BOOL>(wp));
+        result = TRUE;
+        return true;
       case CB_SETTOPINDEX: result = c->SetTopIndex(static_cast<int>(wp)); return true;
       default: break;
     }
@@ -666,7 +717,10 @@ DWORD CEdit::GetSel() const {
 void CEdit::SetSel(int start, int end, BOOL) {
   if (auto* e = As<QLineEdit>(this)) {
     const int len = static_cast<int>(e->text().size());
-    if (start < 0) { e->deselect(); return; }
+    if (start < 0) {
+      e->deselect();
+      return;
+    }
     if (end < 0 || end > len) end = len;
     start = std::min(start, len);
     e->setSelection(start, end - start);
@@ -674,7 +728,11 @@ void CEdit::SetSel(int start, int end, BOOL) {
   } else if (auto* p = As<QPlainTextEdit>(this)) {
     QTextCursor c = p->textCursor();
     const int len = p->document()->characterCount() - 1;
-    if (start < 0) { c.clearSelection(); p->setTextCursor(c); return; }
+    if (start < 0) {
+      c.clearSelection();
+      p->setTextCursor(c);
+      return;
+    }
     if (end < 0 || end > len) end = len;
     c.setPosition(std::min(start, len));
     c.setPosition(end, QTextCursor::KeepAnchor);
@@ -700,8 +758,14 @@ void CEdit::Paste() {
   else if (auto* p = As<QPlainTextEdit>(this)) p->paste();
 }
 BOOL CEdit::Undo() {
-  if (auto* e = As<QLineEdit>(this)) { e->undo(); return TRUE; }
-  if (auto* p = As<QPlainTextEdit>(this)) { p->undo(); return TRUE; }
+  if (auto* e = As<QLineEdit>(this)) {
+    e->undo();
+    return TRUE;
+  }
+  if (auto* p = As<QPlainTextEdit>(this)) {
+    p->undo();
+    return TRUE;
+  }
   return FALSE;
 }
 BOOL CEdit::CanUndo() const {
@@ -718,13 +782,15 @@ UINT CEdit::GetLimitText() const {
 }
 void CEdit::SetPasswordChar(TCHAR ch) {
   if (!m_impl) return;
-  if (ch) m_impl->style |= ES_PASSWORD; else m_impl->style &= ~ES_PASSWORD;
+  if (ch) m_impl->style |= ES_PASSWORD;
+  else m_impl->style &= ~ES_PASSWORD;
   if (auto* e = As<QLineEdit>(this)) e->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
 }
 TCHAR CEdit::GetPasswordChar() const { return (m_impl && (m_impl->style & ES_PASSWORD)) ? L'*' : 0; }
 BOOL CEdit::SetReadOnly(BOOL readOnly) {
   if (!m_impl) return FALSE;
-  if (readOnly) m_impl->style |= ES_READONLY; else m_impl->style &= ~ES_READONLY;
+  if (readOnly) m_impl->style |= ES_READONLY;
+  else m_impl->style &= ~ES_READONLY;
   if (auto* e = As<QLineEdit>(this)) e->setReadOnly(readOnly);
   else if (auto* p = As<QPlainTextEdit>(this)) p->setReadOnly(readOnly);
   if (m_impl->widget) m_impl->widget->update();
@@ -866,7 +932,8 @@ HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
   m_impl->image = bitmap;
   if (auto* l = As<QLabel>(this)) {
     QImage* img = BitmapImage(bitmap);
-    if (img) l->setPixmap(QPixmap::fromImage(*img)); else l->clear();
+    if (img) l->setPixmap(QPixmap::fromImage(*img));
+    else l->clear();
   }
   return old;
 }
@@ -877,7 +944,8 @@ HICON CStatic::SetIcon(HICON icon) {
   m_impl->icon = icon;
   if (auto* l = As<QLabel>(this)) {
     const QImage img = IconImage(icon, 0, 0);
-    if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img)); else l->clear();
+    if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
+    else l->clear();
   }
   return old;
 }
@@ -980,7 +1048,8 @@ void CComboBox::GetLBText(int index, CString& text) const {
 }
 int CComboBox::GetLBTextLen(int index) const {
   auto* c = As<QComboBox>(this);
-  return (c && index >= 0 && index < c->count()) ? static_cast<int>(c->itemText(index).size()) : static_cast<int>(CB_ERR);
+  return (c && index >= 0 && index < c->count()) ? static_cast<int>(c->itemText(index).size())
+                                                 : static_cast<int>(CB_ERR);
 }
 DWORD_PTR CComboBox::GetItemData(int index) const {
   auto* c = As<QComboBox>(this);
@@ -995,7 +1064,8 @@ int CComboBox::SetItemData(int index, DWORD_PTR data) {
 }
 void CComboBox::ShowDropDown(BOOL show) {
   if (auto* c = As<QComboBox>(this)) {
-    if (show) c->showPopup(); else c->hidePopup();
+    if (show) c->showPopup();
+    else c->hidePopup();
   }
 }
 BOOL CComboBox::GetDroppedState() const {
@@ -1060,8 +1130,10 @@ int CListBox::SetCurSel(int index) {
   auto* l = As<QListWidget>(this);
   if (!l) return -1;
   Quietly(m_impl, [&] {
-    if (index < 0 || index >= l->count()) { l->clearSelection(); l->setCurrentRow(-1); }
-    else l->setCurrentRow(index);
+    if (index < 0 || index >= l->count()) {
+      l->clearSelection();
+      l->setCurrentRow(-1);
+    } else l->setCurrentRow(index);
   });
   return (index < 0 || index >= l->count()) ? -1 : index;
 }
@@ -1099,7 +1171,9 @@ void CListBox::GetText(int index, CString& text) const {
 }
 DWORD_PTR CListBox::GetItemData(int index) const {
   auto* l = As<QListWidget>(this);
-  return (l && index >= 0 && index < l->count()) ? static_cast<DWORD_PTR>(l->item(index)->data(Qt::UserRole).toULongLong()) : 0;
+  return (l && index >= 0 && index < l->count())
+             ? static_cast<DWORD_PTR>(l->item(index)->data(Qt::UserRole).toULongLong())
+             : 0;
 }
 int CListBox::SetItemData(int index, DWORD_PTR data) {
   auto* l = As<QListWidget>(this);
@@ -1182,7 +1256,9 @@ void CScrollBar::GetScrollRange(LPINT minPos, LPINT maxPos) const {
   if (minPos) *minPos = m_impl ? m_impl->scroll.nMin : 0;
   if (maxPos) *maxPos = m_impl ? m_impl->scroll.nMax : 0;
 }
-void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) { CWnd::SetScrollRange(SB_CTL, minPos, maxPos, redraw); }
+void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) {
+  CWnd::SetScrollRange(SB_CTL, minPos, maxPos, redraw);
+}
 BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) { return CWnd::SetScrollInfo(SB_CTL, info, redraw); }
 BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) { return CWnd::GetScrollInfo(SB_CTL, info, mask); }
 int CScrollBar::GetScrollLimit() {
@@ -1257,7 +1333,8 @@ void CSpinButtonCtrl::GetRange(int& lower, int& upper) const {
 int CSpinButtonCtrl::SetPos(int pos) {
   if (!m_impl) return 0;
   const int old = m_impl->scroll.nPos;
-  m_impl->scroll.nPos = std::clamp(pos, std::min(m_impl->scroll.nMin, m_impl->scroll.nMax), std::max(m_impl->scroll.nMin, m_impl->scroll.nMax));
+  m_impl->scroll.nPos = std::clamp(pos, std::min(m_impl->scroll.nMin, m_impl->scroll.nMax),
+                                   std::max(m_impl->scroll.nMin, m_impl->scroll.nMax));
   if ((m_impl->style & UDS_SETBUDDYINT) && m_impl->buddy)
     if (CWnd* b = CWnd::FromHandle(m_impl->buddy)) b->SetWindowText(CString::Formatted(L"%d", m_impl->scroll.nPos));
   return old;

@@ -16,7 +16,9 @@ class CEdit : public CWnd {
   void GetSel(int& start, int& end) const;
   DWORD GetSel() const;
   void SetSel(int start, int end, BOOL noScroll = FALSE);
-  void SetSel(DWORD selection, BOOL noScroll = FALSE) { SetSel(LOWORD(selection), static_cast<short>(HIWORD(selection)), noScroll); }
+  void SetSel(DWORD selection, BOOL noScroll = FALSE) {
+    SetSel(LOWORD(selection), static_cast<short>(HIWORD(selection)), noScroll);
+  }
   void ReplaceSel(LPCTSTR text, BOOL canUndo = FALSE);
   void Clear();
   void Copy();
@@ -191,4 +193,3 @@ class CSpinButtonCtrl : public CWnd {
   CWnd* GetBuddy() const;
   int SetBase(int) { return 10; }
 };
-

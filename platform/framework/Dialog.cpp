@@ -77,9 +77,7 @@ HWND CDataExchange::PrepareEditCtrl(int id) {
   return h;
 }
 void CDataExchange::Fail() {
-  if (m_pDlgWnd && !m_bSaveAndValidate) {
-    throw DataExchangeFailure{};
-  }
+  if (m_pDlgWnd && !m_bSaveAndValidate) { throw DataExchangeFailure{}; }
   if (CWnd* c = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(m_idLastControl) : nullptr) {
     c->SetFocus();
     if (m_bEditLastControl) static_cast<CEdit*>(c)->SetSel(0, -1);
@@ -125,7 +123,8 @@ void DdxNumber(CDataExchange* dx, int id, T& value, bool isFloat) {
   } else {
     const bool negative = s.GetLength() > 0 && s[0] == L'-';
     const unsigned long long v = std::wcstoull(s, &end, 10);
-    ok = ok && !negative && end && *end == 0 && errno == 0 && v <= static_cast<unsigned long long>(std::numeric_limits<T>::max());
+    ok = ok && !negative && end && *end == 0 && errno == 0 &&
+         v <= static_cast<unsigned long long>(std::numeric_limits<T>::max());
     if (ok) value = static_cast<T>(v);
   }
   if (!ok) {
@@ -186,7 +185,8 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
     c->GetWindowText(value);
   } else {
     const int i = c->FindStringExact(-1, value);
-    if (i >= 0) c->SetCurSel(i); else c->SetWindowText(value);
+    if (i >= 0) c->SetCurSel(i);
+    else c->SetWindowText(value);
   }
 }
 
@@ -249,7 +249,8 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow();
@@ -272,7 +273,8 @@ void DialogBuild::Release() {
 
 namespace tw::detail {
 
-BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWORD removeStyle, UINT id, DialogBuild& out) {
+BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWORD removeStyle, UINT id,
+                 DialogBuild& out) {
   EnsureApplication();
   const auto module = tw::res::Current();
   const tw::res::DialogTemplate* tmpl = module ? module->Dialog(templateId) : nullptr;
@@ -305,7 +307,8 @@ BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWOR
     parent->GetWindowRect(&pr);
     rc.OffsetRect(pr.left, pr.top);
   }
-  if (!self->CreateEx(tmpl->exStyle, L"#32770", tmpl->caption.c_str(), style & ~WS_VISIBLE, rc, parent, id)) return FALSE;
+  if (!self->CreateEx(tmpl->exStyle, L"#32770", tmpl->caption.c_str(), style & ~WS_VISIBLE, rc, parent, id))
+    return FALSE;
   self->Impl()->isDialog = true;
   CFont* font = CFont::FromHandle(out.font);
   self->SetFont(font, FALSE);
@@ -413,9 +416,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
   CDataExchange dx(this, saveAndValidate);
   try {
     DoDataExchange(&dx);
-  } catch (const DataExchangeFailure&) {
-    return FALSE;
-  }
+  } catch (const DataExchangeFailure&) { return FALSE; }
   return TRUE;
 }
 
@@ -441,7 +442,8 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
     // Closing a dialog is cancelling it.
     CWnd* cancel = GetDlgItem(IDCANCEL);
-    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
     return 0;
   }
   return CWnd::DefWindowProc(message, wParam, lParam);
@@ -484,22 +486,24 @@ BOOL tw::detail::DialogNavigate(CWnd* dlg, MSG* msg) {
     case VK_RETURN: {
       if (code & DLGC_WANTMESSAGE) return FALSE;
       if (focus && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && focus->IsWindowEnabled()) {
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(focus->GetDlgCtrlID()), BN_CLICKED), reinterpret_cast<LPARAM>(focus->m_hWnd));
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(focus->GetDlgCtrlID()), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(focus->m_hWnd));
         return TRUE;
       }
       const UINT defId = LOWORD(static_cast<DWORD>(dlg->SendMessage(DM_GETDEFID)));
       CWnd* def = dlg->GetDlgItem(static_cast<int>(defId));
       if (!def || def->IsWindowEnabled())
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(defId), BN_CLICKED), reinterpret_cast<LPARAM>(def ? def->m_hWnd : nullptr));
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(defId), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(def ? def->m_hWnd : nullptr));
       return TRUE;
     }
     case VK_ESCAPE: {
       CWnd* cancel = dlg->GetDlgItem(IDCANCEL);
-      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
+      dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

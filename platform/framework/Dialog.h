@@ -25,7 +25,8 @@ struct DialogBuild {
   void Release();
 };
 // Creates self and its controls from a template (no WM_INITDIALOG).
-BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWORD removeStyle, UINT id, DialogBuild& out);
+BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWORD removeStyle, UINT id,
+                 DialogBuild& out);
 // Tab, Enter and Escape handling of a dialog or dialog bar.
 BOOL DialogNavigate(CWnd* dlg, MSG* msg);
 void GotoControl(CWnd* ctrl);

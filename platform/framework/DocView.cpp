@@ -63,9 +63,7 @@ BOOL CDialogBar::UpdateData(BOOL saveAndValidate) {
   CDataExchange dx(this, saveAndValidate);
   try {
     DoDataExchange(&dx);
-  } catch (...) {
-    return FALSE;
-  }
+  } catch (...) { return FALSE; }
   return TRUE;
 }
 
@@ -123,7 +121,9 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
 void CFrameWnd::AddControlBar(CControlBar* bar) {
   if (std::find(m_bars.begin(), m_bars.end(), bar) == m_bars.end()) m_bars.push_back(bar);
 }
-void CFrameWnd::RemoveControlBar(CControlBar* bar) { m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), bar), m_bars.end()); }
+void CFrameWnd::RemoveControlBar(CControlBar* bar) {
+  m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), bar), m_bars.end());
+}
 
 void CFrameWnd::RecalcLayout(BOOL) {
   if (!m_hWnd) return;
@@ -155,7 +155,8 @@ void CFrameWnd::RecalcLayout(BOOL) {
     }
   }
   if (CWnd* pane = GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST))) {
-    pane->MoveWindow(rc.left, rc.top, std::max(0, static_cast<int>(rc.Width())), std::max(0, static_cast<int>(rc.Height())));
+    pane->MoveWindow(rc.left, rc.top, std::max(0, static_cast<int>(rc.Width())),
+                     std::max(0, static_cast<int>(rc.Height())));
   }
 }
 
@@ -340,7 +341,8 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
-CDocTemplate::CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass)
+CDocTemplate::CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                           CRuntimeClass* viewClass)
     : m_nIDResource(resourceId), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass) {}
 
 CDocument* CDocTemplate::CreateNewDocument() {
@@ -365,7 +367,8 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd*) {
   context.m_pCurrentDoc = doc;
   context.m_pNewViewClass = m_pViewClass;
   context.m_pNewDocTemplate = this;
-  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context)) return nullptr;  // deleted by PostNcDestroy
+  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW, nullptr, &context))
+    return nullptr;  // deleted by PostNcDestroy
   return frame;
 }
 
@@ -379,7 +382,8 @@ void CDocTemplate::CloseAllDocuments(BOOL) {
   }
 }
 
-CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass)
+CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                                       CRuntimeClass* viewClass)
     : CDocTemplate(resourceId, docClass, frameClass, viewClass) {}
 
 CSingleDocTemplate::~CSingleDocTemplate() { delete m_pOnlyDoc; }

@@ -58,8 +58,9 @@ class CFrameWnd : public CWnd {
 
   CView* m_pViewActive = nullptr;
 
-  BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = RECT{0, 0, 640, 480},
-              CWnd* parent = nullptr, LPCTSTR menuName = nullptr, DWORD exStyle = 0, CCreateContext* context = nullptr);
+  BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
+              const RECT& rect = RECT{0, 0, 640, 480}, CWnd* parent = nullptr, LPCTSTR menuName = nullptr,
+              DWORD exStyle = 0, CCreateContext* context = nullptr);
   virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, CWnd* parent = nullptr,
                          CCreateContext* context = nullptr);
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -44,10 +44,10 @@ Qt::MouseButtons g_buttons;
 void TrackModifiers(QKeyEvent* e) {
   Qt::KeyboardModifiers m = e->modifiers();
   const bool down = e->type() == QEvent::KeyPress;
-  const Qt::KeyboardModifier bit = e->key() == Qt::Key_Shift ? Qt::ShiftModifier
+  const Qt::KeyboardModifier bit = e->key() == Qt::Key_Shift     ? Qt::ShiftModifier
                                    : e->key() == Qt::Key_Control ? Qt::ControlModifier
-                                   : e->key() == Qt::Key_Alt ? Qt::AltModifier
-                                                             : Qt::NoModifier;
+                                   : e->key() == Qt::Key_Alt     ? Qt::AltModifier
+                                                                 : Qt::NoModifier;
   if (bit != Qt::NoModifier) m.setFlag(bit, down);
   g_mods = m;
 }
@@ -79,7 +79,8 @@ UINT MouseMessage(QEvent::Type t, Qt::MouseButton b) {
 
 // The application key a desktop key stands for, or 0.
 UINT AppKey(int key, Qt::KeyboardModifiers mods) {
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F3 && (mods & Qt::ShiftModifier)) return 0xCD + static_cast<UINT>(key - Qt::Key_F1);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F3 && (mods & Qt::ShiftModifier))
+    return 0xCD + static_cast<UINT>(key - Qt::Key_F1);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0xC1 + static_cast<UINT>(key - Qt::Key_F1);
   return 0;
 }
@@ -138,10 +139,14 @@ bool HandleKey(BridgeBase* b, QKeyEvent* e) {
     {
       std::lock_guard<std::mutex> lock(g_hotMutex);
       const auto it = g_hotKeys.find(vk);
-      if (it != g_hotKeys.end()) { hk = it->second; found = true; }
+      if (it != g_hotKeys.end()) {
+        hk = it->second;
+        found = true;
+      }
     }
     if (found && IsWindow(hk.hwnd)) {
-      ::PostMessage(hk.hwnd, WM_HOTKEY, static_cast<WPARAM>(hk.id), MAKELPARAM(static_cast<WORD>(hk.modifiers), static_cast<WORD>(vk)));
+      ::PostMessage(hk.hwnd, WM_HOTKEY, static_cast<WPARAM>(hk.id),
+                    MAKELPARAM(static_cast<WORD>(hk.modifiers), static_cast<WORD>(vk)));
       return true;
     }
   }
@@ -190,7 +195,8 @@ bool HandleMouse(BridgeBase* b, QEvent* e, bool viewport) {
     auto* we = static_cast<QWheelEvent*>(e);
     const QPoint g = we->globalPosition().toPoint();
     message = WM_MOUSEWHEEL;
-    wp = MAKEWPARAM(static_cast<WORD>(MouseFlags(we->buttons(), we->modifiers())), static_cast<WORD>(static_cast<short>(we->angleDelta().y())));
+    wp = MAKEWPARAM(static_cast<WORD>(MouseFlags(we->buttons(), we->modifiers())),
+                    static_cast<WORD>(static_cast<short>(we->angleDelta().y())));
     lp = PointToLParam(g.x(), g.y());
   } else {
     auto* me = static_cast<QMouseEvent*>(e);
@@ -230,7 +236,8 @@ void FillCtlColor(WndImpl* impl, QPainter& p, const QRect& r) {
   if (impl->isDialog && impl->wnd) {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    const LRESULT brush = Dispatch(impl->wnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(impl->hwnd));
+    const LRESULT brush =
+        Dispatch(impl->wnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(impl->hwnd));
     COLORREF bc = 0;
     if (brush && BrushColor(reinterpret_cast<HBRUSH>(brush), bc)) c = bc;
   }
@@ -242,9 +249,13 @@ void ApplyCtlColor(WndImpl* impl) {
   UINT msg = 0;
   switch (impl->kind) {
     case Kind::Static: msg = WM_CTLCOLORSTATIC; break;
-    case Kind::Button: msg = (impl->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC; break;
-    case Kind::Edit: case Kind::MultiEdit: msg = (impl->style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT; break;
-    case Kind::Combo: case Kind::ListBox: msg = WM_CTLCOLORLISTBOX; break;
+    case Kind::Button:
+      msg = (impl->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+      break;
+    case Kind::Edit:
+    case Kind::MultiEdit: msg = (impl->style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT; break;
+    case Kind::Combo:
+    case Kind::ListBox: msg = WM_CTLCOLORLISTBOX; break;
     default: return;
   }
   CWnd* parent = impl->wnd ? impl->wnd->GetParent() : nullptr;
@@ -257,7 +268,9 @@ void ApplyCtlColor(WndImpl* impl) {
   QWidget* w = impl->widget;
   if (!w) return;
   QPalette pal = w->palette();
-  const QPalette::ColorRole bgRole = (impl->kind == Kind::Edit || impl->kind == Kind::MultiEdit || impl->kind == Kind::ListBox) ? QPalette::Base : QPalette::Window;
+  const QPalette::ColorRole bgRole =
+      (impl->kind == Kind::Edit || impl->kind == Kind::MultiEdit || impl->kind == Kind::ListBox) ? QPalette::Base
+                                                                                                 : QPalette::Window;
   const QPalette::ColorRole fgRole = (bgRole == QPalette::Base) ? QPalette::Text : QPalette::WindowText;
   COLORREF bc = 0;
   if (brush && BrushColor(reinterpret_cast<HBRUSH>(brush), bc)) {
@@ -322,10 +335,8 @@ bool TranslateViewportEvent(BridgeBase* b, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::Wheel:
-      return HandleMouse(b, e, true);
-    default:
-      return b->NativeViewportEvent(e);
+    case QEvent::Wheel: return HandleMouse(b, e, true);
+    default: return b->NativeViewportEvent(e);
   }
 }
 
@@ -343,10 +354,8 @@ bool TranslateEvent(BridgeBase* b, QEvent* e) {
       if (b->Viewport()) return b->NativeEvent(e);  // the viewport translated it
       return HandleMouse(b, e, false);
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-      return HandleKey(b, static_cast<QKeyEvent*>(e));
-    case QEvent::Paint:
-      return HandlePaint(b, static_cast<QPaintEvent*>(e));
+    case QEvent::KeyRelease: return HandleKey(b, static_cast<QKeyEvent*>(e));
+    case QEvent::Paint: return HandlePaint(b, static_cast<QPaintEvent*>(e));
     case QEvent::Timer: {
       const int qt = static_cast<QTimerEvent*>(e)->timerId();
       const auto it = impl->timerIds.find(qt);
@@ -414,8 +423,7 @@ bool TranslateEvent(BridgeBase* b, QEvent* e) {
       e->ignore();
       Dispatch(wnd, WM_CLOSE, 0, 0);
       return true;
-    default:
-      return b->NativeEvent(e);
+    default: return b->NativeEvent(e);
   }
 }
 
@@ -425,8 +433,10 @@ UINT VirtualKeyFromQt(int key, const QString& text) {
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
   switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
@@ -533,22 +543,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   QWidget* w = impl->widget;
   switch (message) {
-    case WM_CLOSE:
-      DestroyWindow();
-      return 0;
-    case WM_SETTEXT:
-      impl->SetText(lParam ? reinterpret_cast<LPCTSTR>(lParam) : L"");
-      return TRUE;
-    case WM_GETTEXT:
-      return GetWindowText(reinterpret_cast<LPTSTR>(lParam), static_cast<int>(wParam));
-    case WM_GETTEXTLENGTH:
-      return GetWindowTextLength();
+    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_SETTEXT: impl->SetText(lParam ? reinterpret_cast<LPCTSTR>(lParam) : L""); return TRUE;
+    case WM_GETTEXT: return GetWindowText(reinterpret_cast<LPTSTR>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH: return GetWindowTextLength();
     case WM_SETFONT:
       impl->font = reinterpret_cast<HFONT>(wParam);
       if (w) w->setFont(FontFromHandle(impl->font));
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(impl->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(impl->font);
     case WM_SETREDRAW:
       if (w) w->setUpdatesEnabled(wParam != 0);
       return 0;
@@ -561,21 +564,27 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       if (w && !impl->inPaint) w->repaint();
       return 0;
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
       CWnd* child = FromHandle(reinterpret_cast<HWND>(lParam));
       if (child && child != this)
-        return reinterpret_cast<LRESULT>(child->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), message - WM_CTLCOLORMSGBOX));
+        return reinterpret_cast<LRESULT>(
+            child->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), message - WM_CTLCOLORMSGBOX));
       return 0;
     }
-    case WM_SETCURSOR:
-      return FALSE;
+    case WM_SETCURSOR: return FALSE;
     case WM_KEYDOWN:
     case WM_KEYUP: {
       if (!w || !impl->bridge) return 0;
       const int key = QtKeyFromVirtualKey(static_cast<UINT>(wParam));
       QString text;
-      if (message == WM_KEYDOWN && ((wParam >= '0' && wParam <= '9') || (wParam >= 'A' && wParam <= 'Z') || wParam == VK_SPACE)) {
+      if (message == WM_KEYDOWN &&
+          ((wParam >= '0' && wParam <= '9') || (wParam >= 'A' && wParam <= 'Z') || wParam == VK_SPACE)) {
         const bool shift = g_mods & Qt::ShiftModifier;
         text = QChar(static_cast<char16_t>(wParam >= 'A' && wParam <= 'Z' && !shift ? wParam + 32 : wParam));
       }
@@ -589,17 +598,22 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       impl->bridge->NativeEvent(&ke);
       return 0;
     }
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE:
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
       if (!w || !impl->bridge || impl->kind == Kind::Generic) return 0;
       const QPointF local(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       const bool right = message == WM_RBUTTONDOWN || message == WM_RBUTTONUP;
       const Qt::MouseButton button = message == WM_MOUSEMOVE ? Qt::NoButton : right ? Qt::RightButton : Qt::LeftButton;
-      const QEvent::Type type = message == WM_MOUSEMOVE ? QEvent::MouseMove
+      const QEvent::Type type = message == WM_MOUSEMOVE                                    ? QEvent::MouseMove
                                 : (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) ? QEvent::MouseButtonPress
-                                : message == WM_LBUTTONDBLCLK ? QEvent::MouseButtonDblClick
-                                                              : QEvent::MouseButtonRelease;
-      const Qt::MouseButtons held = (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) ? Qt::NoButton : Qt::MouseButtons(button);
+                                : message == WM_LBUTTONDBLCLK                              ? QEvent::MouseButtonDblClick
+                                                                                           : QEvent::MouseButtonRelease;
+      const Qt::MouseButtons held =
+          (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) ? Qt::NoButton : Qt::MouseButtons(button);
       if (QWidget* vp = impl->bridge->Viewport()) {
         const QPointF vpos = vp->mapFrom(w, local.toPoint());
         QMouseEvent me(type, vpos, vp->mapToGlobal(vpos), button, held, Qt::NoModifier);
@@ -610,8 +624,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -80,15 +80,42 @@ HGDIOBJ StockHandle(int index) {
   auto o = std::make_shared<GdiObj>();
   o->stock = true;
   switch (index) {
-    case WHITE_BRUSH: o->type = GdiObj::Brush; o->color = RGB(255, 255, 255); break;
-    case LTGRAY_BRUSH: o->type = GdiObj::Brush; o->color = RGB(192, 192, 192); break;
-    case GRAY_BRUSH: o->type = GdiObj::Brush; o->color = RGB(128, 128, 128); break;
-    case DKGRAY_BRUSH: o->type = GdiObj::Brush; o->color = RGB(64, 64, 64); break;
-    case BLACK_BRUSH: o->type = GdiObj::Brush; o->color = RGB(0, 0, 0); break;
-    case NULL_BRUSH: o->type = GdiObj::Brush; o->brushStyle = BS_NULL; break;
-    case WHITE_PEN: o->type = GdiObj::Pen; o->color = RGB(255, 255, 255); break;
-    case BLACK_PEN: o->type = GdiObj::Pen; o->color = RGB(0, 0, 0); break;
-    case NULL_PEN: o->type = GdiObj::Pen; o->penStyle = PS_NULL; break;
+    case WHITE_BRUSH:
+      o->type = GdiObj::Brush;
+      o->color = RGB(255, 255, 255);
+      break;
+    case LTGRAY_BRUSH:
+      o->type = GdiObj::Brush;
+      o->color = RGB(192, 192, 192);
+      break;
+    case GRAY_BRUSH:
+      o->type = GdiObj::Brush;
+      o->color = RGB(128, 128, 128);
+      break;
+    case DKGRAY_BRUSH:
+      o->type = GdiObj::Brush;
+      o->color = RGB(64, 64, 64);
+      break;
+    case BLACK_BRUSH:
+      o->type = GdiObj::Brush;
+      o->color = RGB(0, 0, 0);
+      break;
+    case NULL_BRUSH:
+      o->type = GdiObj::Brush;
+      o->brushStyle = BS_NULL;
+      break;
+    case WHITE_PEN:
+      o->type = GdiObj::Pen;
+      o->color = RGB(255, 255, 255);
+      break;
+    case BLACK_PEN:
+      o->type = GdiObj::Pen;
+      o->color = RGB(0, 0, 0);
+      break;
+    case NULL_PEN:
+      o->type = GdiObj::Pen;
+      o->penStyle = PS_NULL;
+      break;
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT:
       o->type = GdiObj::Font;
@@ -140,8 +167,8 @@ QFont FontFromLogFont(const LOGFONT& lf) {
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
-  f.setStyleStrategy(lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY
-                         ? QFont::PreferAntialias : QFont::PreferDefault);
+  f.setStyleStrategy(lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY ? QFont::PreferAntialias
+                                                                                              : QFont::PreferDefault);
   return f;
 }
 
@@ -211,8 +238,7 @@ QImage DrawGlyph(const std::string& glyph, int cx, int cy) {
     p.drawRoundedRect(box, s / 10, s / 10);
     const int cols = name == "keyboard" ? 4 : 3, rows = name == "keyboard" ? 2 : 3;
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c)
-        p.drawPoint(at((c + 1.0) / (cols + 1), (r + 1.0) / (rows + 1)));
+      for (int c = 0; c < cols; ++c) p.drawPoint(at((c + 1.0) / (cols + 1), (r + 1.0) / (rows + 1)));
   } else {
     // Round badge with a sign: question, info, warning, error, help, or the name's initial.
     QString sign = QString::fromStdString(name.substr(0, 1)).toUpper();
@@ -253,7 +279,8 @@ HICON IconFromResource(const tw::res::IconData& data) {
   o->iconData = data;
   if (!data.glyph) {
     QImage img;
-    if (!img.loadFromData(reinterpret_cast<const uchar*>(data.imageBytes.data()), static_cast<int>(data.imageBytes.size())))
+    if (!img.loadFromData(reinterpret_cast<const uchar*>(data.imageBytes.data()),
+                          static_cast<int>(data.imageBytes.size())))
       return nullptr;
     o->iconImage = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
@@ -285,8 +312,17 @@ struct DcState {
   QPoint pos;
   std::optional<QRegion> clip;
   struct Saved {
-    HPEN pen; CPen* penObj; HBRUSH brush; CBrush* brushObj; HFONT font; CFont* fontObj;
-    COLORREF text, bk; int bkMode, rop2; UINT textAlign; QPoint org; std::optional<QRegion> clip;
+    HPEN pen;
+    CPen* penObj;
+    HBRUSH brush;
+    CBrush* brushObj;
+    HFONT font;
+    CFont* fontObj;
+    COLORREF text, bk;
+    int bkMode, rop2;
+    UINT textAlign;
+    QPoint org;
+    std::optional<QRegion> clip;
   };
   std::vector<Saved> saves;
   QImage scratch;
@@ -341,7 +377,8 @@ QBrush BrushOf(HBRUSH h) {
   switch (o->brushStyle) {
     case BS_NULL: return QBrush(Qt::NoBrush);
     case BS_HATCHED: {
-      static const Qt::BrushStyle hs[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+      static const Qt::BrushStyle hs[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                          Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
       return QBrush(ToQColor(o->color), hs[std::clamp(o->hatch, 0, 5)]);
     }
     case BS_PATTERN: return QBrush(o->pattern);
@@ -368,7 +405,9 @@ class DcPainter {
     p_.translate(s->org);
     if (s->clip) p_.setClipRegion(*s->clip);
     p_.setCompositionMode(mode);
-    if (s->rop2 == R2_NOT || s->rop2 == R2_XORPEN) p_.setCompositionMode(s->rop2 == R2_NOT ? QPainter::RasterOp_NotDestination : QPainter::RasterOp_SourceXorDestination);
+    if (s->rop2 == R2_NOT || s->rop2 == R2_XORPEN)
+      p_.setCompositionMode(s->rop2 == R2_NOT ? QPainter::RasterOp_NotDestination
+                                              : QPainter::RasterOp_SourceXorDestination);
   }
   ~DcPainter() {
     if (!p_.isActive()) return;
@@ -376,7 +415,8 @@ class DcPainter {
     if (needsConvert_) {
       const QImage back = work_.convertToFormat(target_->format());
       for (int y = 0; y < target_->height(); ++y)
-        std::memcpy(target_->scanLine(y), back.constScanLine(y), static_cast<std::size_t>(std::min(target_->bytesPerLine(), back.bytesPerLine())));
+        std::memcpy(target_->scanLine(y), back.constScanLine(y),
+                    static_cast<std::size_t>(std::min(target_->bytesPerLine(), back.bytesPerLine())));
     }
     if (s_ && s_->kind == DcState::Window && !s_->paint) {
       if (QWidget* w = WidgetOf(s_->hwnd)) w->update();
@@ -408,7 +448,10 @@ QString StripPrefix(const QString& s) {
   QString out;
   for (int i = 0; i < s.size(); ++i) {
     if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') { out += '&'; ++i; }
+      if (i + 1 < s.size() && s[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
       continue;
     }
     out += s[i];
@@ -526,9 +569,9 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
   DeleteObject();
   return Attach(::CreateFontIndirect(lf));
 }
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, LPCTSTR face) {
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCTSTR face) {
   LOGFONT lf;
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -604,7 +647,9 @@ BOOL CRgn::CreateRectRgn(int l, int t, int r, int b) {
   o->region = QRegion(l, t, r - l, b - t);
   return Attach(AddObj(o));
 }
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT rc) { return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : FALSE; }
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT rc) {
+  return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : FALSE;
+}
 BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b) {
   DeleteObject();
   auto o = std::make_shared<GdiObj>();
@@ -699,8 +744,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
   if (!info) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   // 24-bit uncompressed is what the program makes; anything else is refused, not guessed at.
-  if (h.biBitCount != 24 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||
-      h.biWidth > 16384 || std::abs(h.biHeight) > 16384)
+  if (h.biBitCount != 24 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 16384 ||
+      std::abs(h.biHeight) > 16384)
     return nullptr;
   const int w = static_cast<int>(h.biWidth);
   const int ht = static_cast<int>(std::abs(h.biHeight));
@@ -804,8 +849,7 @@ CString ResolveFontFace(const CString& face) {
         candidates = {"DejaVu Sans Mono", "Liberation Mono", "Monospace"};
       else if (lower.Find(L"times") >= 0 || lower.Find(L"serif") == 0)
         candidates = {"DejaVu Serif", "Liberation Serif", "Serif"};
-      else
-        candidates = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Sans Serif"};
+      else candidates = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Sans Serif"};
       result = L"";
       for (const QString& c : candidates) {
         if (families.contains(c, Qt::CaseInsensitive)) {
@@ -865,17 +909,26 @@ CGdiObject* CDC::SelectStockObject(int index) { return SelectObject(CGdiObject::
 
 CPen* CDC::SelectObject(CPen* pen) {
   CPen* old = GetCurrentPen();
-  if (pen) { m_state->pen = pen->m_hObject; m_state->penObj = pen; }
+  if (pen) {
+    m_state->pen = pen->m_hObject;
+    m_state->penObj = pen;
+  }
   return old;
 }
 CBrush* CDC::SelectObject(CBrush* brush) {
   CBrush* old = GetCurrentBrush();
-  if (brush) { m_state->brush = brush->m_hObject; m_state->brushObj = brush; }
+  if (brush) {
+    m_state->brush = brush->m_hObject;
+    m_state->brushObj = brush;
+  }
   return old;
 }
 CFont* CDC::SelectObject(CFont* font) {
   CFont* old = GetCurrentFont();
-  if (font) { m_state->font = font->m_hObject; m_state->fontObj = font; }
+  if (font) {
+    m_state->font = font->m_hObject;
+    m_state->fontObj = font;
+  }
   return old;
 }
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
@@ -911,23 +964,40 @@ CPen* CDC::GetCurrentPen() const {
   return m_state->penObj ? m_state->penObj : CPen::FromHandle(m_state->pen ? m_state->pen : StockHandle(BLACK_PEN));
 }
 CBrush* CDC::GetCurrentBrush() const {
-  return m_state->brushObj ? m_state->brushObj : CBrush::FromHandle(m_state->brush ? m_state->brush : StockHandle(WHITE_BRUSH));
+  return m_state->brushObj ? m_state->brushObj
+                           : CBrush::FromHandle(m_state->brush ? m_state->brush : StockHandle(WHITE_BRUSH));
 }
 CFont* CDC::GetCurrentFont() const {
-  return m_state->fontObj ? m_state->fontObj : CFont::FromHandle(m_state->font ? m_state->font : StockHandle(SYSTEM_FONT));
+  return m_state->fontObj ? m_state->fontObj
+                          : CFont::FromHandle(m_state->font ? m_state->font : StockHandle(SYSTEM_FONT));
 }
 CBitmap* CDC::GetCurrentBitmap() const {
   return m_state->bitmapObj ? m_state->bitmapObj : (m_state->bitmap ? CBitmap::FromHandle(m_state->bitmap) : nullptr);
 }
 
-COLORREF CDC::SetTextColor(COLORREF c) { std::swap(m_state->text, c); return c; }
+COLORREF CDC::SetTextColor(COLORREF c) {
+  std::swap(m_state->text, c);
+  return c;
+}
 COLORREF CDC::GetTextColor() const { return m_state->text; }
-COLORREF CDC::SetBkColor(COLORREF c) { std::swap(m_state->bk, c); return c; }
+COLORREF CDC::SetBkColor(COLORREF c) {
+  std::swap(m_state->bk, c);
+  return c;
+}
 COLORREF CDC::GetBkColor() const { return m_state->bk; }
-int CDC::SetBkMode(int mode) { std::swap(m_state->bkMode, mode); return mode; }
+int CDC::SetBkMode(int mode) {
+  std::swap(m_state->bkMode, mode);
+  return mode;
+}
 int CDC::GetBkMode() const { return m_state->bkMode; }
-int CDC::SetROP2(int mode) { std::swap(m_state->rop2, mode); return mode; }
-UINT CDC::SetTextAlign(UINT flags) { std::swap(m_state->textAlign, flags); return flags; }
+int CDC::SetROP2(int mode) {
+  std::swap(m_state->rop2, mode);
+  return mode;
+}
+UINT CDC::SetTextAlign(UINT flags) {
+  std::swap(m_state->textAlign, flags);
+  return flags;
+}
 CPoint CDC::SetViewportOrg(int x, int y) {
   const QPoint old = m_state->org;
   m_state->org = QPoint(x, y);
@@ -941,7 +1011,8 @@ CPoint CDC::OffsetViewportOrg(int dx, int dy) {
 }
 int CDC::SaveDC() {
   DcState& s = *m_state;
-  s.saves.push_back({s.pen, s.penObj, s.brush, s.brushObj, s.font, s.fontObj, s.text, s.bk, s.bkMode, s.rop2, s.textAlign, s.org, s.clip});
+  s.saves.push_back({s.pen, s.penObj, s.brush, s.brushObj, s.font, s.fontObj, s.text, s.bk, s.bkMode, s.rop2,
+                     s.textAlign, s.org, s.clip});
   return static_cast<int>(s.saves.size());
 }
 BOOL CDC::RestoreDC(int saved) {
@@ -950,13 +1021,25 @@ BOOL CDC::RestoreDC(int saved) {
   if (n <= 0 || n > static_cast<int>(s.saves.size())) return FALSE;
   const auto v = s.saves[static_cast<std::size_t>(n - 1)];
   s.saves.resize(static_cast<std::size_t>(n - 1));
-  s.pen = v.pen; s.penObj = v.penObj; s.brush = v.brush; s.brushObj = v.brushObj; s.font = v.font; s.fontObj = v.fontObj;
-  s.text = v.text; s.bk = v.bk; s.bkMode = v.bkMode; s.rop2 = v.rop2; s.textAlign = v.textAlign; s.org = v.org; s.clip = v.clip;
+  s.pen = v.pen;
+  s.penObj = v.penObj;
+  s.brush = v.brush;
+  s.brushObj = v.brushObj;
+  s.font = v.font;
+  s.fontObj = v.fontObj;
+  s.text = v.text;
+  s.bk = v.bk;
+  s.bkMode = v.bkMode;
+  s.rop2 = v.rop2;
+  s.textAlign = v.textAlign;
+  s.org = v.org;
+  s.clip = v.clip;
   return TRUE;
 }
 int CDC::GetDeviceCaps(int index) const {
   switch (index) {
-    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
     case BITSPIXEL: return 24;
     case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
     case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
@@ -972,7 +1055,9 @@ int CDC::IntersectClipRect(int l, int t, int r, int b) {
 int CDC::ExcludeClipRect(int l, int t, int r, int b) {
   bool bu = false;
   QImage* img = m_state->Target(bu);
-  const QRegion all = m_state->clip ? *m_state->clip : QRegion(img ? img->rect().translated(-m_state->org) : QRect(-100000, -100000, 200000, 200000));
+  const QRegion all =
+      m_state->clip ? *m_state->clip
+                    : QRegion(img ? img->rect().translated(-m_state->org) : QRect(-100000, -100000, 200000, 200000));
   m_state->clip = all.subtracted(QRegion(QRect(l, t, r - l, b - t)));
   return m_state->clip->isEmpty() ? NULLREGION : COMPLEXREGION;
 }
@@ -1093,7 +1178,8 @@ BOOL CDC::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
   double start = 0, sweep = 0;
   ArcAngles(l, t, r, b, x3, y3, x4, y4, start, sweep);
   p->setPen(PenOf(m_state->pen ? m_state->pen : StockHandle(BLACK_PEN)));
-  p->drawArc(FigureRect(l, t, r, b), static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(sweep * 16)));
+  p->drawArc(FigureRect(l, t, r, b), static_cast<int>(std::lround(start * 16)),
+             static_cast<int>(std::lround(sweep * 16)));
   return TRUE;
 }
 
@@ -1104,7 +1190,8 @@ BOOL CDC::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
   ArcAngles(l, t, r, b, x3, y3, x4, y4, start, sweep);
   p->setPen(PenOf(m_state->pen ? m_state->pen : StockHandle(BLACK_PEN)));
   p->setBrush(BrushOf(m_state->brush ? m_state->brush : StockHandle(WHITE_BRUSH)));
-  p->drawPie(FigureRect(l, t, r, b), static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(sweep * 16)));
+  p->drawPie(FigureRect(l, t, r, b), static_cast<int>(std::lround(start * 16)),
+             static_cast<int>(std::lround(sweep * 16)));
   return TRUE;
 }
 
@@ -1198,11 +1285,13 @@ BOOL CDC::DrawEdge(LPRECT rc, UINT edge, UINT flags) {
   } else {
     if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) {
       (edge & BDR_RAISEDOUTER) ? ring(face, dark) : ring(shadow, light);
-      r.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0, (flags & BF_BOTTOM) ? 1 : 0);
+      r.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0,
+                    (flags & BF_BOTTOM) ? 1 : 0);
     }
     if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) {
       (edge & BDR_RAISEDINNER) ? ring(light, shadow) : ring(dark, face);
-      r.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0, (flags & BF_BOTTOM) ? 1 : 0);
+      r.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0,
+                    (flags & BF_BOTTOM) ? 1 : 0);
     }
   }
   if (flags & BF_MIDDLE) FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
@@ -1216,7 +1305,10 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop) {
   switch (rop) {
     case PATCOPY: break;
     case PATINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
-    case DSTINVERT: mode = QPainter::RasterOp_NotDestination; brush = QBrush(Qt::black); break;
+    case DSTINVERT:
+      mode = QPainter::RasterOp_NotDestination;
+      brush = QBrush(Qt::black);
+      break;
     case BLACKNESS: brush = QBrush(Qt::black); break;
     case WHITENESS: brush = QBrush(Qt::white); break;
     default: return FALSE;
@@ -1270,7 +1362,9 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, const CString& text
   return TextOut(x, y, text);
 }
 
-int CDC::DrawText(const CString& text, LPRECT rc, UINT format) { return DrawText(text.GetString(), text.GetLength(), rc, format); }
+int CDC::DrawText(const CString& text, LPRECT rc, UINT format) {
+  return DrawText(text.GetString(), text.GetLength(), rc, format);
+}
 int CDC::DrawText(LPCTSTR text, int count, LPRECT rc, UINT format) {
   if (!text || !rc) return 0;
   if (count < 0) count = static_cast<int>(std::wcslen(text));
@@ -1292,8 +1386,11 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rc, UINT format) {
   if (format & DT_END_ELLIPSIS) s = fm.elidedText(s, Qt::ElideRight, r.width());
   if (format & DT_CALCRECT) {
     const bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
-    const QRect b = fm.boundingRect(QRect(r.left(), r.top(), wrap ? std::max(1, r.width()) : 100000, 100000),
-                                    (flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom)) | Qt::AlignLeft | Qt::AlignTop, s);
+    const QRect b =
+        fm.boundingRect(QRect(r.left(), r.top(), wrap ? std::max(1, r.width()) : 100000, 100000),
+                        (flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom)) |
+                            Qt::AlignLeft | Qt::AlignTop,
+                        s);
     rc->right = rc->left + (wrap ? std::max(b.width(), 0) : b.width());
     rc->bottom = rc->top + b.height();
     return b.height();

@@ -270,9 +270,9 @@ class CBrush : public CGdiObject {
 class CFont : public CGdiObject {
  public:
   BOOL CreateFontIndirect(const LOGFONT* lf);
-  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                  BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                  BYTE quality, BYTE pitchAndFamily, LPCTSTR face);
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                  BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                  BYTE pitchAndFamily, LPCTSTR face);
   // pointSize in tenths of a point, at the screen's 96 pixels per inch.
   BOOL CreatePointFont(int pointSize, LPCTSTR face, class CDC* dc = nullptr);
   int GetLogFont(LOGFONT* lf) const;
@@ -310,7 +310,9 @@ class CRgn : public CGdiObject {
 };
 
 // --- Device contexts -----------------------------------------------------------------------------
-namespace tw::detail { struct DcState; }
+namespace tw::detail {
+struct DcState;
+}
 
 class CDC : public CObject {
   DECLARE_DYNAMIC(CDC)

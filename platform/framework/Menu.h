@@ -24,7 +24,9 @@ constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
-namespace tw::detail { struct MenuData; }
+namespace tw::detail {
+struct MenuData;
+}
 
 class CMenu : public CObject {
  public:

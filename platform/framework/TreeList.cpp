@@ -48,7 +48,8 @@ void ApplyIcon(WndImpl* impl, QTreeWidgetItem* it) {
   if (!st || !st->images || !it) return;
   const int idx = it->data(0, kImageRole).toInt();
   ImageListData* d = st->images->Data();
-  if (idx >= 0 && idx < static_cast<int>(d->images.size())) it->setIcon(0, QIcon(QPixmap::fromImage(d->images[static_cast<std::size_t>(idx)])));
+  if (idx >= 0 && idx < static_cast<int>(d->images.size()))
+    it->setIcon(0, QIcon(QPixmap::fromImage(d->images[static_cast<std::size_t>(idx)])));
   else it->setIcon(0, QIcon());
 }
 
@@ -59,7 +60,8 @@ void FillItem(TVITEM& out, QTreeWidgetItem* it) {
   out.lParam = static_cast<LPARAM>(it->data(0, kDataRole).toLongLong());
   out.iImage = it->data(0, kImageRole).toInt();
   out.iSelectedImage = it->data(0, kSelImageRole).toInt();
-  out.state = (it->isExpanded() ? TVIS_EXPANDED : 0) | (it->isSelected() ? TVIS_SELECTED : 0) | (it->font(0).bold() ? TVIS_BOLD : 0);
+  out.state = (it->isExpanded() ? TVIS_EXPANDED : 0) | (it->isSelected() ? TVIS_SELECTED : 0) |
+              (it->font(0).bold() ? TVIS_BOLD : 0);
 }
 
 template <class F>
@@ -134,7 +136,8 @@ QWidget* CreateListViewWidget(WndImpl* impl, QWidget* parent) {
   l->setHeaderHidden((impl->style & LVS_NOCOLUMNHEADER) != 0);
   l->header()->setStretchLastSection(false);
   l->header()->setSectionsClickable(!(impl->style & LVS_NOSORTHEADER));
-  l->setSelectionMode((impl->style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+  l->setSelectionMode((impl->style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                    : QAbstractItemView::ExtendedSelection);
   l->setSelectionBehavior(QAbstractItemView::SelectRows);
   l->setFocusPolicy(Qt::StrongFocus);
   l->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -155,8 +158,10 @@ QWidget* CreateListViewWidget(WndImpl* impl, QWidget* parent) {
     nm.iSubItem = col;
     impl->NotifyParent(nm.hdr, code);
   };
-  QObject::connect(l, &QTreeWidget::itemClicked, l, [activate](QTreeWidgetItem* it, int col) { activate(it, col, NM_CLICK); });
-  QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [activate](QTreeWidgetItem* it, int col) { activate(it, col, NM_DBLCLK); });
+  QObject::connect(l, &QTreeWidget::itemClicked, l,
+                   [activate](QTreeWidgetItem* it, int col) { activate(it, col, NM_CLICK); });
+  QObject::connect(l, &QTreeWidget::itemDoubleClicked, l,
+                   [activate](QTreeWidgetItem* it, int col) { activate(it, col, NM_DBLCLK); });
   QObject::connect(l, &QWidget::customContextMenuRequested, l, [impl, l](const QPoint& p) {
     NMITEMACTIVATE nm;
     QTreeWidgetItem* it = l->itemAt(p);
@@ -221,7 +226,8 @@ int CImageList::Add(CBitmap* bitmap, COLORREF maskColor) {
   const int first = static_cast<int>(m_data->images.size());
   // A wide bitmap holds several images side by side.
   for (int x = 0; x + m_data->cx <= src.width(); x += m_data->cx)
-    m_data->images.push_back(src.copy(x, 0, m_data->cx, std::min(m_data->cy, src.height())).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    m_data->images.push_back(src.copy(x, 0, m_data->cx, std::min(m_data->cy, src.height()))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
   return static_cast<int>(m_data->images.size()) > first ? first : -1;
 }
 
@@ -235,7 +241,10 @@ int CImageList::Add(HICON icon) {
 }
 
 BOOL CImageList::Remove(int index) {
-  if (index == -1) { m_data->images.clear(); return TRUE; }
+  if (index == -1) {
+    m_data->images.clear();
+    return TRUE;
+  }
   if (index < 0 || index >= GetImageCount()) return FALSE;
   m_data->images.erase(m_data->images.begin() + index);
   return TRUE;
@@ -301,14 +310,17 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* ins) {
     at = 0;
   } else if (ins->hInsertAfter == TVI_SORT) {
     at = 0;
-    while (at < count && QString::compare((parent ? parent->child(at) : t->topLevelItem(at))->text(0), it->text(0), Qt::CaseInsensitive) <= 0) ++at;
+    while (at < count && QString::compare((parent ? parent->child(at) : t->topLevelItem(at))->text(0), it->text(0),
+                                          Qt::CaseInsensitive) <= 0)
+      ++at;
   } else if (ins->hInsertAfter && !IsSpecial(ins->hInsertAfter)) {
     QTreeWidgetItem* after = Item(ins->hInsertAfter);
     const int i = parent ? parent->indexOfChild(after) : t->indexOfTopLevelItem(after);
     if (i >= 0) at = i + 1;
   }
   Programmatic(m_impl, [&] {
-    if (parent) parent->insertChild(at, it); else t->insertTopLevelItem(at, it);
+    if (parent) parent->insertChild(at, it);
+    else t->insertTopLevelItem(at, it);
     if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED)) it->setExpanded((tv.state & TVIS_EXPANDED) != 0);
   });
   ApplyIcon(m_impl, it);
@@ -377,8 +389,10 @@ BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
   QTreeWidget* t = TreeOf(this);
   if (!t) return FALSE;
   Programmatic(m_impl, [&] {
-    if (!item) { t->setCurrentItem(nullptr); t->clearSelection(); }
-    else t->setCurrentItem(Item(item));
+    if (!item) {
+      t->setCurrentItem(nullptr);
+      t->clearSelection();
+    } else t->setCurrentItem(Item(item));
   });
   return TRUE;
 }
@@ -525,7 +539,9 @@ BOOL CTreeCtrl::SetItem(TVITEM* item) {
   if (item->mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) SetItemImage(item->hItem, item->iImage, item->iSelectedImage);
   if (item->mask & TVIF_STATE) SetItemState(item->hItem, item->state, item->stateMask);
   if (item->mask & TVIF_CHILDREN)
-    Item(item->hItem)->setChildIndicatorPolicy(item->cChildren ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    Item(item->hItem)
+        ->setChildIndicatorPolicy(item->cChildren ? QTreeWidgetItem::ShowIndicator
+                                                  : QTreeWidgetItem::DontShowIndicatorWhenChildless);
   return TRUE;
 }
 CImageList* CTreeCtrl::SetImageList(CImageList* list, int which) {
@@ -615,14 +631,17 @@ int CListCtrl::InsertColumn(int col, LPCTSTR heading, int format, int width, int
     it->setText(col, QString());
   }
   header->setText(col, Q(heading));
-  const Qt::Alignment al = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+  const Qt::Alignment al = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                           : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft;
   header->setTextAlignment(col, al | Qt::AlignVCenter);
   l->setColumnWidth(col, width >= 0 ? width : 80);
   return col;
 }
 int CListCtrl::InsertColumn(int col, const LVCOLUMN* column) {
   if (!column) return -1;
-  return InsertColumn(col, (column->mask & LVCF_TEXT) ? column->pszText : L"", (column->mask & LVCF_FMT) ? column->fmt : LVCFMT_LEFT,
+  return InsertColumn(col, (column->mask & LVCF_TEXT) ? column->pszText : L"",
+                      (column->mask & LVCF_FMT) ? column->fmt : LVCFMT_LEFT,
                       (column->mask & LVCF_WIDTH) ? column->cx : -1);
 }
 BOOL CListCtrl::DeleteColumn(int col) {
@@ -672,15 +691,15 @@ int CListCtrl::InsertItem(const LVITEM* item) {
   if (item->mask & LVIF_TEXT) it->setText(0, Q(item->pszText));
   it->setData(0, kDataRole, QVariant::fromValue<qlonglong>((item->mask & LVIF_PARAM) ? item->lParam : 0));
   it->setData(0, kImageRole, (item->mask & LVIF_IMAGE) ? item->iImage : -1);
-  for (int c = 0; c < l->columnCount(); ++c)
-    it->setTextAlignment(c, Qt::Alignment(l->headerItem()->textAlignment(c)));
+  for (int c = 0; c < l->columnCount(); ++c) it->setTextAlignment(c, Qt::Alignment(l->headerItem()->textAlignment(c)));
   l->insertTopLevelItem(at, it);
   ApplyIcon(m_impl, it);
   return at;
 }
 BOOL CListCtrl::SetItemText(int item, int subItem, LPCTSTR text) {
   QTreeWidget* l = TreeOf(this);
-  if (!l || item < 0 || item >= l->topLevelItemCount() || subItem < 0 || subItem >= std::max(1, l->columnCount())) return FALSE;
+  if (!l || item < 0 || item >= l->topLevelItemCount() || subItem < 0 || subItem >= std::max(1, l->columnCount()))
+    return FALSE;
   l->topLevelItem(item)->setText(subItem, Q(text));
   return TRUE;
 }
@@ -779,8 +798,8 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
   std::vector<QTreeWidgetItem*> items;
   while (l->topLevelItemCount() > 0) items.push_back(l->takeTopLevelItem(0));
   std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    return compare(static_cast<LPARAM>(a->data(0, kDataRole).toLongLong()), static_cast<LPARAM>(b->data(0, kDataRole).toLongLong()),
-                   static_cast<LPARAM>(data)) < 0;
+    return compare(static_cast<LPARAM>(a->data(0, kDataRole).toLongLong()),
+                   static_cast<LPARAM>(b->data(0, kDataRole).toLongLong()), static_cast<LPARAM>(data)) < 0;
   });
   for (QTreeWidgetItem* it : items) l->addTopLevelItem(it);
   if (current) l->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);

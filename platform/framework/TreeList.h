@@ -159,7 +159,9 @@ constexpr UINT ILC_COLOR = 0x0000;
 constexpr UINT ILC_COLOR24 = 0x0018;
 constexpr UINT ILC_COLOR32 = 0x0020;
 
-namespace tw::detail { struct ImageListData; }
+namespace tw::detail {
+struct ImageListData;
+}
 struct HIMAGELIST__;
 using HIMAGELIST = HIMAGELIST__*;
 
@@ -200,9 +202,10 @@ class CTreeCtrl : public CWnd {
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   HTREEITEM InsertItem(const TVINSERTSTRUCT* ins);
   HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
-  HTREEITEM InsertItem(LPCTSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
-  HTREEITEM InsertItem(UINT mask, LPCTSTR text, int image, int selectedImage, UINT state, UINT stateMask,
-                       LPARAM lParam, HTREEITEM parent, HTREEITEM after);
+  HTREEITEM InsertItem(LPCTSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                       HTREEITEM after = TVI_LAST);
+  HTREEITEM InsertItem(UINT mask, LPCTSTR text, int image, int selectedImage, UINT state, UINT stateMask, LPARAM lParam,
+                       HTREEITEM parent, HTREEITEM after);
   BOOL DeleteItem(HTREEITEM item);
   BOOL DeleteAllItems();
   BOOL Expand(HTREEITEM item, UINT code);

@@ -27,13 +27,13 @@ int g_waitLevel = 0;
 
 std::mutex g_colorMutex;
 // The controller's classic colour scheme.
-COLORREF g_sysColors[kSysColorCount] = {
-    RGB(200, 200, 200), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-    RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255),
-    RGB(212, 208, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
-    RGB(212, 208, 200), RGB(0, 0, 0)};
+COLORREF g_sysColors[kSysColorCount] = {RGB(200, 200, 200), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128),
+                                        RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
+                                        RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
+                                        RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255), RGB(212, 208, 200),
+                                        RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+                                        RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
+                                        RGB(255, 255, 225), RGB(212, 208, 200), RGB(0, 0, 0)};
 
 void ApplyPalette() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
@@ -141,7 +141,9 @@ HCURSOR CWinApp::LoadStandardCursor(LPCTSTR name) const { return ::LoadCursor(nu
 void CWinApp::AddDocTemplate(CDocTemplate* tmpl) {
   if (tmpl) m_impl->templates.push_back(tmpl);
 }
-CDocTemplate* CWinApp::GetFirstDocTemplate() const { return m_impl->templates.empty() ? nullptr : m_impl->templates.front(); }
+CDocTemplate* CWinApp::GetFirstDocTemplate() const {
+  return m_impl->templates.empty() ? nullptr : m_impl->templates.front();
+}
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR path) {
   CDocTemplate* t = GetFirstDocTemplate();
   return t ? t->OpenDocumentFile(path) : nullptr;
@@ -172,9 +174,7 @@ int AfxWinMain(int argc, char** argv) {
     app->m_lpCmdLine = cmdLine.GetBuffer();
   }
   int code = 0;
-  if (app->InitInstance()) {
-    code = app->Run();
-  }
+  if (app->InitInstance()) { code = app->Run(); }
   const int exitCode = app->ExitInstance();
   return code != 0 ? code : exitCode;
 }
@@ -196,12 +196,19 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
   }
-  struct B { QMessageBox::StandardButton q; int id; };
+  struct B {
+    QMessageBox::StandardButton q;
+    int id;
+  };
   std::vector<B> buttons;
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
-    case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
     case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
     case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
     default: buttons = {{QMessageBox::Ok, IDOK}}; break;
@@ -262,17 +269,26 @@ int GetSystemMetrics(int index) {
   QScreen* screen = QCoreApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
   const QSize size = simW > 0 ? QSize(simW, simH) : screen ? screen->size() : QSize(640, 480);
   switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: return size.width();
-    case SM_CYSCREEN: case SM_CYFULLSCREEN: return size.height();
-    case SM_CXVSCROLL: case SM_CYHSCROLL: return 13;
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN: return size.width();
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN: return size.height();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 13;
     case SM_CYCAPTION: return 20;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     case SM_CYMENU: return 26;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
     default: return 0;
   }
 }
@@ -310,7 +326,8 @@ HICON LoadIcon(HINSTANCE module, LPCTSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
   if (id >= 32512 && id <= 32516 && !module) {
-    static const char* glyphs[] = {"logo,#404080", "error,#C00000", "question,#2060C0", "warning,#E0A000", "info,#2060C0"};
+    static const char* glyphs[] = {"logo,#404080", "error,#C00000", "question,#2060C0", "warning,#E0A000",
+                                   "info,#2060C0"};
     tw::res::IconData d;
     d.glyph = true;
     d.glyphSpec = glyphs[id - 32512];

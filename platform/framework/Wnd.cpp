@@ -128,9 +128,7 @@ char* g_argv[] = {g_arg0, nullptr};
 long long NextSequence() { return ++g_sequence; }
 
 void EnsureApplication() {
-  if (!QCoreApplication::instance()) {
-    new QApplication(g_argc, g_argv);
-  }
+  if (!QCoreApplication::instance()) { new QApplication(g_argc, g_argv); }
   // The toolkit sets the process locale from the environment; numbers are always written
   // with a decimal point.
   std::setlocale(LC_NUMERIC, "C");
@@ -312,8 +310,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   std::unique_lock<std::mutex> lock(call->m);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_sendTimeout.load());
   while (call->state != SentCall::Done) {
-    if (call->state == SentCall::Pending &&
-        call->cv.wait_until(lock, deadline) == std::cv_status::timeout && call->state == SentCall::Pending) {
+    if (call->state == SentCall::Pending && call->cv.wait_until(lock, deadline) == std::cv_status::timeout &&
+        call->state == SentCall::Pending) {
       call->state = SentCall::Abandoned;
       return 0;
     }
@@ -517,20 +515,20 @@ CWnd::~CWnd() {
   }
 }
 
-BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                  UINT id, void* context) {
+BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void* context) {
   return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, context);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y,
-                    int w, int h, HWND parent, HMENU idOrMenu, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int w, int h,
+                    HWND parent, HMENU idOrMenu, LPVOID param) {
   const RECT rc{x, y, x + w, y + h};
   return CreateEx(exStyle, className, windowName, style, rc, FromHandle(parent),
                   static_cast<UINT>(reinterpret_cast<std::uintptr_t>(idOrMenu)), param);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, LPVOID param) {
   EnsureApplication();
   if (m_hWnd) return FALSE;
   CREATESTRUCT cs;
@@ -742,9 +740,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_MBUTTONDOWN: OnMButtonDown(flags, pt); break;
     case WM_MBUTTONUP: OnMButtonUp(flags, pt); break;
     case WM_MOUSEMOVE: OnMouseMove(flags, pt); break;
-    case WM_MOUSEWHEEL:
-      r = OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), pt);
-      break;
+    case WM_MOUSEWHEEL: r = OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), pt); break;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
     case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
     case WM_CHAR: OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
@@ -753,8 +749,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_SETCURSOR:
       r = OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
       break;
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
       r = reinterpret_cast<LRESULT>(OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
                                                FromHandle(reinterpret_cast<HWND>(lParam)),
                                                message - WM_CTLCOLORMSGBOX));
@@ -963,7 +964,10 @@ CWnd* CWnd::GetWindow(UINT cmd) const {
       return kids.empty() ? nullptr : kids.front()->wnd;
     }
     case GW_OWNER: return GetParent();
-    case GW_HWNDFIRST: case GW_HWNDLAST: case GW_HWNDNEXT: case GW_HWNDPREV: {
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST:
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: {
       CWnd* parent = GetParent();
       if (!parent || !(GetStyle() & WS_CHILD)) return nullptr;
       const auto sibs = ChildImpls(parent);
@@ -1022,7 +1026,8 @@ CWnd* CWnd::GetNextDlgGroupItem(CWnd* ctrl, BOOL previous) const {
   if (at < 0) return nullptr;
   int first = at, last = at;
   while (first > 0 && !(kids[static_cast<std::size_t>(first)]->style & WS_GROUP)) --first;
-  while (last + 1 < static_cast<int>(kids.size()) && !(kids[static_cast<std::size_t>(last + 1)]->style & WS_GROUP)) ++last;
+  while (last + 1 < static_cast<int>(kids.size()) && !(kids[static_cast<std::size_t>(last + 1)]->style & WS_GROUP))
+    ++last;
   const int n = last - first + 1;
   const int k = first + (((at - first) + (previous ? -1 : 1)) % n + n) % n;
   return kids[static_cast<std::size_t>(k)]->wnd;
@@ -1090,7 +1095,8 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   QWidget* w = WidgetOf(this);
   if (!w) return FALSE;
   const BOOL wasDisabled = !w->isEnabled();
-  if (enable) m_impl->style &= ~WS_DISABLED; else m_impl->style |= WS_DISABLED;
+  if (enable) m_impl->style &= ~WS_DISABLED;
+  else m_impl->style |= WS_DISABLED;
   w->setEnabled(enable != 0);
   return wasDisabled;
 }
@@ -1099,10 +1105,10 @@ DWORD CWnd::GetStyle() const {
   if (!m_impl) return 0;
   DWORD s = m_impl->style;
   if (m_impl->widget) {
-    if (m_impl->widget->isVisibleTo(m_impl->widget->parentWidget()) || (!m_impl->widget->parentWidget() && m_impl->widget->isVisible()))
+    if (m_impl->widget->isVisibleTo(m_impl->widget->parentWidget()) ||
+        (!m_impl->widget->parentWidget() && m_impl->widget->isVisible()))
       s |= WS_VISIBLE;
-    else if (m_impl->created)
-      s &= ~WS_VISIBLE;
+    else if (m_impl->created) s &= ~WS_VISIBLE;
   }
   return s;
 }
@@ -1201,7 +1207,10 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
 void CWnd::GetWindowRect(LPRECT rc) const {
   if (!rc) return;
   QWidget* w = WidgetOf(this);
-  if (!w) { *rc = RECT{}; return; }
+  if (!w) {
+    *rc = RECT{};
+    return;
+  }
   const QPoint tl = w->isWindow() ? w->pos() : w->mapToGlobal(QPoint(0, 0));
   *rc = RECT{tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height()};
 }
@@ -1230,7 +1239,10 @@ void CWnd::ClientToScreen(LPRECT rc) const {
   if (!rc) return;
   const QPoint o = GlobalOrigin(this);
   CRect(rc).OffsetRect(0, 0);
-  rc->left += o.x(); rc->right += o.x(); rc->top += o.y(); rc->bottom += o.y();
+  rc->left += o.x();
+  rc->right += o.x();
+  rc->top += o.y();
+  rc->bottom += o.y();
 }
 void CWnd::ScreenToClient(LPPOINT p) const {
   if (!p) return;
@@ -1241,7 +1253,10 @@ void CWnd::ScreenToClient(LPPOINT p) const {
 void CWnd::ScreenToClient(LPRECT rc) const {
   if (!rc) return;
   const QPoint o = GlobalOrigin(this);
-  rc->left -= o.x(); rc->right -= o.x(); rc->top -= o.y(); rc->bottom -= o.y();
+  rc->left -= o.x();
+  rc->right -= o.x();
+  rc->top -= o.y();
+  rc->bottom -= o.y();
 }
 void CWnd::MapWindowPoints(CWnd* to, LPRECT rc) const {
   if (!rc) return;
@@ -1280,8 +1295,10 @@ void CWnd::BringWindowToTop() {
 void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {
   QWidget* w = WidgetOf(this);
   if (!w) return;
-  if (scrollRect) w->scroll(dx, dy, QRect(scrollRect->left, scrollRect->top, scrollRect->right - scrollRect->left,
-                                          scrollRect->bottom - scrollRect->top));
+  if (scrollRect)
+    w->scroll(dx, dy,
+              QRect(scrollRect->left, scrollRect->top, scrollRect->right - scrollRect->left,
+                    scrollRect->bottom - scrollRect->top));
   else w->scroll(dx, dy);
 }
 
@@ -1407,7 +1424,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) {
   if (qt == 0) return 0;
   m_impl->timers[id] = qt;
   m_impl->timerIds[qt] = id;
-  if (proc) m_impl->timerProcs[id] = proc; else m_impl->timerProcs.erase(id);
+  if (proc) m_impl->timerProcs[id] = proc;
+  else m_impl->timerProcs.erase(id);
   return id == 0 ? 1 : id;
 }
 
@@ -1434,7 +1452,8 @@ int CWnd::GetDlgItemText(int id, CString& text) const {
 }
 void CWnd::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
   CString s;
-  if (isSigned) s.Format(L"%d", static_cast<int>(value)); else s.Format(L"%u", value);
+  if (isSigned) s.Format(L"%d", static_cast<int>(value));
+  else s.Format(L"%u", value);
   SetDlgItemText(id, s);
 }
 UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
@@ -1481,7 +1500,10 @@ ScrollState* BarState(WndImpl* impl, int bar) {
 BOOL CWnd::SetScrollInfo(int bar, LPSCROLLINFO info, BOOL) {
   ScrollState* s = BarState(m_impl, bar);
   if (!s || !info) return FALSE;
-  if (info->fMask & SIF_RANGE) { s->nMin = info->nMin; s->nMax = info->nMax; }
+  if (info->fMask & SIF_RANGE) {
+    s->nMin = info->nMin;
+    s->nMax = info->nMax;
+  }
   if (info->fMask & SIF_PAGE) s->nPage = info->nPage;
   if (info->fMask & SIF_POS) s->nPos = info->nPos;
   const int maxPos = std::max(s->nMin, s->nMax - std::max(0, static_cast<int>(s->nPage) - 1));
@@ -1494,7 +1516,10 @@ BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask) {
   ScrollState* s = BarState(m_impl, bar);
   if (!s || !info) return FALSE;
   const UINT m = info->fMask ? info->fMask : mask;
-  if (m & SIF_RANGE) { info->nMin = s->nMin; info->nMax = s->nMax; }
+  if (m & SIF_RANGE) {
+    info->nMin = s->nMin;
+    info->nMax = s->nMax;
+  }
   if (m & SIF_PAGE) info->nPage = s->nPage;
   if (m & SIF_POS) info->nPos = s->nPos;
   if (m & SIF_TRACKPOS) info->nTrackPos = s->nTrackPos;
@@ -1523,7 +1548,11 @@ void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw) {
 }
 void CWnd::ShowScrollBar(UINT bar, BOOL show) {
   if (!m_impl) return;
-  if (bar == SB_CTL) { ShowWindow(show ? SW_SHOW : SW_HIDE); return; }
+  if (bar == SB_CTL) {
+    ShowWindow(show ? SW_SHOW : SW_HIDE);
+    return;
+  }
   DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : (WS_HSCROLL | WS_VSCROLL);
-  if (show) m_impl->style |= bits; else m_impl->style &= ~bits;
+  if (show) m_impl->style |= bits;
+  else m_impl->style &= ~bits;
 }

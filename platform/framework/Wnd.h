@@ -22,7 +22,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Gdi.h"
 
-namespace tw::detail { class WndImpl; }
+namespace tw::detail {
+class WndImpl;
+}
 
 class CScrollBar;
 class CMenu;
@@ -126,12 +128,12 @@ class CWnd : public CCmdTarget {
   operator HWND() const { return m_hWnd; }
 
   // --- creation ---------------------------------------------------------------------------------
-  virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
-                      CWnd* parent, UINT id, void* context = nullptr);
-  virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style,
-                        const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y,
-                int w, int h, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
+  virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      void* context = nullptr);
+  virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id, LPVOID param = nullptr);
+  BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int w, int h,
+                HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
   virtual BOOL DestroyWindow();
   virtual void PostNcDestroy();
@@ -211,7 +213,10 @@ class CWnd : public CCmdTarget {
   void MapWindowPoints(CWnd* to, LPPOINT pts, UINT count) const;
   void CenterWindow(CWnd* alternateOwner = nullptr);
   void BringWindowToTop();
-  void SetForegroundWindow() { BringWindowToTop(); SetActiveWindow(); }
+  void SetForegroundWindow() {
+    BringWindowToTop();
+    SetActiveWindow();
+  }
   void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clipRect = nullptr);
 
   // --- drawing ----------------------------------------------------------------------------------

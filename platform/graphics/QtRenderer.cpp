@@ -42,8 +42,7 @@ QString FromAnsi(const std::string& s) {
 }
 
 Qt::PenStyle PatternStyle(const std::string& pattern) {
-  if (pattern.find('-') != std::string::npos && pattern.find('.') != std::string::npos)
-    return Qt::DashDotLine;
+  if (pattern.find('-') != std::string::npos && pattern.find('.') != std::string::npos) return Qt::DashDotLine;
   if (pattern.find('.') != std::string::npos) return Qt::DotLine;
   if (pattern.find(' ') != std::string::npos) return Qt::DashLine;
   return Qt::SolidLine;
@@ -69,7 +68,7 @@ void DrawMarker(QPainter& p, const std::string& symbol, QPointF c, double size, 
     p.drawEllipse(c, rr, rr);
     p.setBrush(Qt::NoBrush);
   };
-  if (symbol == "." ) return dot(std::max(0.7, r * 0.3));
+  if (symbol == ".") return dot(std::max(0.7, r * 0.3));
   if (symbol == "+") return cross(r);
   if (symbol == "x" || symbol == "X") return xcross(r * 0.75);
   if (symbol == "*") {
@@ -91,23 +90,19 @@ void DrawMarker(QPainter& p, const std::string& symbol, QPointF c, double size, 
   if (has("(", ")")) {
     circle = true;
   } else if (has("[", "]")) {
-    shape << QPointF(c.x() - r, c.y() - r) << QPointF(c.x() + r, c.y() - r)
-          << QPointF(c.x() + r, c.y() + r) << QPointF(c.x() - r, c.y() + r);
+    shape << QPointF(c.x() - r, c.y() - r) << QPointF(c.x() + r, c.y() - r) << QPointF(c.x() + r, c.y() + r)
+          << QPointF(c.x() - r, c.y() + r);
   } else if (has("<", ">")) {
     shape << QPointF(c.x(), c.y() - r) << QPointF(c.x() + r, c.y()) << QPointF(c.x(), c.y() + r)
           << QPointF(c.x() - r, c.y());
   } else if (has("/", "\\")) {
-    shape << QPointF(c.x(), c.y() - r) << QPointF(c.x() + r, c.y() + r)
-          << QPointF(c.x() - r, c.y() + r);
+    shape << QPointF(c.x(), c.y() - r) << QPointF(c.x() + r, c.y() + r) << QPointF(c.x() - r, c.y() + r);
   } else if (has("\\", "/")) {
-    shape << QPointF(c.x() - r, c.y() - r) << QPointF(c.x() + r, c.y() - r)
-          << QPointF(c.x(), c.y() + r);
+    shape << QPointF(c.x() - r, c.y() - r) << QPointF(c.x() + r, c.y() - r) << QPointF(c.x(), c.y() + r);
   } else if (has("|", ">")) {
-    shape << QPointF(c.x() - r, c.y() - r) << QPointF(c.x() + r, c.y())
-          << QPointF(c.x() - r, c.y() + r);
+    shape << QPointF(c.x() - r, c.y() - r) << QPointF(c.x() + r, c.y()) << QPointF(c.x() - r, c.y() + r);
   } else if (has("<", "|")) {
-    shape << QPointF(c.x() + r, c.y() - r) << QPointF(c.x() - r, c.y())
-          << QPointF(c.x() + r, c.y() + r);
+    shape << QPointF(c.x() + r, c.y() - r) << QPointF(c.x() - r, c.y()) << QPointF(c.x() + r, c.y() + r);
   } else {
     circle = true;  // an unknown symbol still shows where the point is
   }
@@ -157,7 +152,7 @@ struct FrameCaches {
   static constexpr std::size_t kMaxSprites = 20000;
   std::map<std::pair<std::string, int>, QFont> fonts;
   std::map<std::pair<std::string, int>, std::array<double, 256>> advances;  // by font key
-  std::unordered_map<std::string, LabelLayout> labels;  // font key + text
+  std::unordered_map<std::string, LabelLayout> labels;                      // font key + text
   // By symbol, size and colour, then by the position within the pixel.
   std::unordered_map<std::string, std::unordered_map<int, Sprite>> sprites;
   std::size_t spriteCount = 0;
@@ -268,8 +263,7 @@ class Painter : public DeviceSink {
     p_.drawPolygon(poly);
   }
   void Marker(const HIC_Rendition& nr, const HIC_DC_Point& pt) override {
-    DrawMarker(p_, nr.style->net.markerSymbol, QPointF(pt.x, pt.y), nr.markerSize * nr.markerScale,
-               ToQ(nr.color));
+    DrawMarker(p_, nr.style->net.markerSymbol, QPointF(pt.x, pt.y), nr.markerSize * nr.markerScale, ToQ(nr.color));
   }
 
  private:
@@ -352,8 +346,7 @@ class Painter : public DeviceSink {
             return;
           }
         }
-        const double size = st.net.markerSize * kMarkerPixels *
-                            (prim.highlighted ? db.highlightMarkerScale : 1.0);
+        const double size = st.net.markerSize * kMarkerPixels * (prim.highlighted ? db.highlightMarkerScale : 1.0);
         DrawSprite(st.net.markerSymbol, v.x, v.y, size, col);
         return;
       }
@@ -429,8 +422,8 @@ class Painter : public DeviceSink {
   // is kept per position within the pixel (in the 64ths the rasteriser works in), so a copy
   // covers exactly the pixels drawing the marker there would.
   void DrawSprite(const std::string& symbol, double x, double y, double size, const QColor& col) {
-    if (!(size > 0.0) || size > 256.0 || !std::isfinite(x) || !std::isfinite(y) ||
-        std::fabs(x) > 1e6 || std::fabs(y) > 1e6) {
+    if (!(size > 0.0) || size > 256.0 || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 ||
+        std::fabs(y) > 1e6) {
       DrawMarker(p_, symbol, QPointF(x, y), size, col);
       return;
     }

@@ -103,7 +103,8 @@ DWORD CCeButtonST::SetIcon(int iconIn, CSize sizeIn, int iconOut, CSize sizeOut,
     return BTNST_OK;
   }
   const int ids[3] = {iconIn, iconOut, iconDisabled};
-  const CSize sizes[3] = {OrDefault(sizeIn), OrDefault(sizeOut.cx ? sizeOut : sizeIn), OrDefault(sizeDisabled.cx ? sizeDisabled : sizeIn)};
+  const CSize sizes[3] = {OrDefault(sizeIn), OrDefault(sizeOut.cx ? sizeOut : sizeIn),
+                          OrDefault(sizeDisabled.cx ? sizeDisabled : sizeIn)};
   DWORD result = BTNST_OK;
   for (int i = 0; i < 3; ++i) {
     if (ids[i] == 0) continue;
@@ -117,10 +118,12 @@ DWORD CCeButtonST::SetIcon(int iconIn, CSize sizeIn, int iconOut, CSize sizeOut,
   return result;
 }
 
-DWORD CCeButtonST::SetIcon(HICON iconIn, CSize sizeIn, HICON iconOut, CSize sizeOut, HICON iconDisabled, CSize sizeDisabled) {
+DWORD CCeButtonST::SetIcon(HICON iconIn, CSize sizeIn, HICON iconOut, CSize sizeOut, HICON iconDisabled,
+                           CSize sizeDisabled) {
   m_st->ReleasePictures();
   const HICON icons[3] = {iconIn, iconOut, iconDisabled};
-  const CSize sizes[3] = {OrDefault(sizeIn), OrDefault(sizeOut.cx ? sizeOut : sizeIn), OrDefault(sizeDisabled.cx ? sizeDisabled : sizeIn)};
+  const CSize sizes[3] = {OrDefault(sizeIn), OrDefault(sizeOut.cx ? sizeOut : sizeIn),
+                          OrDefault(sizeDisabled.cx ? sizeDisabled : sizeIn)};
   for (int i = 0; i < 3; ++i) {
     m_st->pictures[i].icon = icons[i];
     m_st->pictures[i].size = sizes[i];
@@ -280,7 +283,8 @@ void CCeButtonST::OnTapAndHold(CPoint) {}
 
 void CCeButtonST::OnClicked() {
   if (m_st->checkBox) m_st->check = m_st->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-  if (m_st->playOnClick && tw::g_player) tw::g_player(m_st->soundRef ? m_st->soundRef : static_cast<LPCTSTR>(m_st->sound), m_st->soundModule);
+  if (m_st->playOnClick && tw::g_player)
+    tw::g_player(m_st->soundRef ? m_st->soundRef : static_cast<LPCTSTR>(m_st->sound), m_st->soundModule);
   Invalidate();
 }
 
@@ -300,20 +304,12 @@ LRESULT CCeButtonST::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       message = WM_LBUTTONDOWN;
       m_st->pressed = true;
       break;
-    case WM_LBUTTONDOWN:
-      m_st->pressed = true;
-      break;
+    case WM_LBUTTONDOWN: m_st->pressed = true; break;
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-      m_st->pressed = false;
-      break;
-    case BM_GETCHECK:
-      return m_st->check;
-    case BM_SETCHECK:
-      SetCheck(static_cast<int>(wParam), TRUE);
-      return 0;
-    default:
-      break;
+    case WM_CAPTURECHANGED: m_st->pressed = false; break;
+    case BM_GETCHECK: return m_st->check;
+    case BM_SETCHECK: SetCheck(static_cast<int>(wParam), TRUE); return 0;
+    default: break;
   }
   return CButton::WindowProc(message, wParam, lParam);
 }
@@ -326,7 +322,8 @@ BOOL CCeButtonST::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
     if (m_st->menu && m_st->menuOwner) {
       CRect rc;
       GetWindowRect(&rc);
-      const UINT cmd = static_cast<UINT>(::TrackPopupMenu(m_st->menu, TPM_RETURNCMD | TPM_LEFTALIGN, rc.left, rc.bottom, 0, m_hWnd, nullptr));
+      const UINT cmd = static_cast<UINT>(
+          ::TrackPopupMenu(m_st->menu, TPM_RETURNCMD | TPM_LEFTALIGN, rc.left, rc.bottom, 0, m_hWnd, nullptr));
       if (cmd) ::PostMessage(m_st->menuOwner, WM_COMMAND, cmd, 0);
     }
   }
@@ -337,7 +334,8 @@ void CCeButtonST::DrawItem(LPDRAWITEMSTRUCT dis) {
   if (!dis) return;
   CDC* dc = CDC::FromHandle(dis->hDC);
   if (!dc) return;
-  const BOOL pressed = (dis->itemState & ODS_SELECTED) != 0 || m_st->pressed || (m_st->checkBox && m_st->check == BST_CHECKED);
+  const BOOL pressed =
+      (dis->itemState & ODS_SELECTED) != 0 || m_st->pressed || (m_st->checkBox && m_st->check == BST_CHECKED);
   DrawFace(dc, CRect(dis->rcItem), pressed, (dis->itemState & ODS_FOCUS) != 0, (dis->itemState & ODS_DISABLED) != 0);
 }
 
@@ -366,7 +364,8 @@ void CCeButtonST::DrawFace(CDC* dc, const CRect& rcIn, BOOL pressed, BOOL focuse
     CPoint at;
     switch (m_st->align) {
       case ST_ALIGN_VERT:
-        at = CPoint(rc.left + (rc.Width() - sz.cx) / 2, caption.IsEmpty() ? rc.top + (rc.Height() - sz.cy) / 2 : rc.top);
+        at =
+            CPoint(rc.left + (rc.Width() - sz.cx) / 2, caption.IsEmpty() ? rc.top + (rc.Height() - sz.cy) / 2 : rc.top);
         textRc.top = at.y + sz.cy;
         break;
       case ST_ALIGN_HORIZ_RIGHT:
@@ -374,7 +373,8 @@ void CCeButtonST::DrawFace(CDC* dc, const CRect& rcIn, BOOL pressed, BOOL focuse
         textRc.right = at.x - 2;
         break;
       default:
-        at = CPoint(caption.IsEmpty() ? rc.left + (rc.Width() - sz.cx) / 2 : rc.left, rc.top + (rc.Height() - sz.cy) / 2);
+        at = CPoint(caption.IsEmpty() ? rc.left + (rc.Width() - sz.cx) / 2 : rc.left,
+                    rc.top + (rc.Height() - sz.cy) / 2);
         textRc.left = at.x + sz.cx + 2;
         break;
     }
@@ -392,7 +392,9 @@ void CCeButtonST::DrawFace(CDC* dc, const CRect& rcIn, BOOL pressed, BOOL focuse
   if (!caption.IsEmpty()) {
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(disabled ? GetSysColor(COLOR_GRAYTEXT) : m_st->colors[fg]);
-    const UINT h = m_st->align == ST_ALIGN_VERT || pic->Empty() ? DT_CENTER : m_st->align == ST_ALIGN_HORIZ_RIGHT ? DT_RIGHT : DT_LEFT;
+    const UINT h = m_st->align == ST_ALIGN_VERT || pic->Empty() ? DT_CENTER
+                   : m_st->align == ST_ALIGN_HORIZ_RIGHT        ? DT_RIGHT
+                                                                : DT_LEFT;
     dc->DrawText(caption, &textRc, h | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
   if (focused && !m_st->flat) {

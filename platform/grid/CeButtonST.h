@@ -44,7 +44,9 @@ struct NMTAPHOLD {
   POINT ptAction{};  // screen coordinates
 };
 
-namespace tw::detail { struct ButtonStImpl; }
+namespace tw::detail {
+struct ButtonStImpl;
+}
 
 class CCeButtonST : public CButton {
   DECLARE_DYNAMIC(CCeButtonST)

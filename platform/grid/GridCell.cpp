@@ -52,10 +52,21 @@ CGridCell::CGridCell() = default;
 CGridCell::~CGridCell() = default;
 
 CGridCell::CGridCell(const CGridCell& o)
-    : m_strText(o.m_strText), m_lParam(o.m_lParam), m_nImage(o.m_nImage), m_nState(o.m_nState),
-      m_nFormat(o.m_nFormat), m_bFormatSet(o.m_bFormatSet), m_crBkClr(o.m_crBkClr), m_crFgClr(o.m_crFgClr),
-      m_nMargin(o.m_nMargin), m_pLargeFont(CopyFont(o.m_pLargeFont)), m_pNormalFont(CopyFont(o.m_pNormalFont)),
-      m_nEditExMode(o.m_nEditExMode), m_bEditExShow(o.m_bEditExShow), m_bEditing(FALSE), m_pGrid(o.m_pGrid) {}
+    : m_strText(o.m_strText),
+      m_lParam(o.m_lParam),
+      m_nImage(o.m_nImage),
+      m_nState(o.m_nState),
+      m_nFormat(o.m_nFormat),
+      m_bFormatSet(o.m_bFormatSet),
+      m_crBkClr(o.m_crBkClr),
+      m_crFgClr(o.m_crFgClr),
+      m_nMargin(o.m_nMargin),
+      m_pLargeFont(CopyFont(o.m_pLargeFont)),
+      m_pNormalFont(CopyFont(o.m_pNormalFont)),
+      m_nEditExMode(o.m_nEditExMode),
+      m_bEditExShow(o.m_bEditExShow),
+      m_bEditing(FALSE),
+      m_pGrid(o.m_pGrid) {}
 
 CGridCell& CGridCell::operator=(const CGridCell& o) {
   if (this == &o) return *this;
@@ -136,9 +147,7 @@ CFont* CGridCell::GetFontObject() const {
   return nullptr;
 }
 
-BOOL CGridCell::IsDefaultFont() const {
-  return (tw::grid::FontLarge() == 1 ? m_pLargeFont : m_pNormalFont) == nullptr;
-}
+BOOL CGridCell::IsDefaultFont() const { return (tw::grid::FontLarge() == 1 ? m_pLargeFont : m_pNormalFont) == nullptr; }
 
 void CGridCell::SetFromItem(const GV_ITEM& item) {
   if (item.mask & GVIF_TEXT) SetText(item.strText);
@@ -189,9 +198,7 @@ void CGridDefaultCell::SetFont(const LOGFONT* font, int which) {
   if (m_nMargin == static_cast<UINT>(-1) || d == Display()) m_nMargin = m_nDefMargin;
 }
 
-const LOGFONT* CGridDefaultCell::GetFont() const {
-  return Display() == 1 ? m_pLargeFont.get() : m_pNormalFont.get();
-}
+const LOGFONT* CGridDefaultCell::GetFont() const { return Display() == 1 ? m_pLargeFont.get() : m_pNormalFont.get(); }
 
 CFont* CGridDefaultCell::GetFontObject() const { return m_fonts[Display()].get(); }
 

@@ -15,7 +15,9 @@
 #include "platform/framework/Wnd.h"
 
 class CGridCtrl;
-namespace tw::detail { class GridImpl; }
+namespace tw::detail {
+class GridImpl;
+}
 
 // --- Cell state bits ----------------------------------------------------------------------------
 constexpr UINT GVIS_FOCUSED = 0x0001;
@@ -65,12 +67,19 @@ class CCellID {
 
 class CCellRange {
  public:
-  CCellRange(int minRow = -1, int minCol = -1, int maxRow = -1, int maxCol = -1) { Set(minRow, minCol, maxRow, maxCol); }
+  CCellRange(int minRow = -1, int minCol = -1, int maxRow = -1, int maxCol = -1) {
+    Set(minRow, minCol, maxRow, maxCol);
+  }
   void Set(int minRow = -1, int minCol = -1, int maxRow = -1, int maxCol = -1) {
-    m_nMinRow = minRow; m_nMinCol = minCol; m_nMaxRow = maxRow; m_nMaxCol = maxCol;
+    m_nMinRow = minRow;
+    m_nMinCol = minCol;
+    m_nMaxRow = maxRow;
+    m_nMaxCol = maxCol;
   }
   BOOL IsValid() const { return m_nMinRow >= 0 && m_nMinCol >= 0 && m_nMaxRow >= m_nMinRow && m_nMaxCol >= m_nMinCol; }
-  BOOL InRange(int row, int col) const { return IsValid() && row >= m_nMinRow && row <= m_nMaxRow && col >= m_nMinCol && col <= m_nMaxCol; }
+  BOOL InRange(int row, int col) const {
+    return IsValid() && row >= m_nMinRow && row <= m_nMaxRow && col >= m_nMinCol && col <= m_nMaxCol;
+  }
   BOOL InRange(const CCellID& c) const { return InRange(c.row, c.col); }
   int Count() const { return IsValid() ? GetRowSpan() * GetColSpan() : 0; }
   int GetRowSpan() const { return IsValid() ? m_nMaxRow - m_nMinRow + 1 : 0; }
@@ -124,7 +133,10 @@ class CGridCell {
   int GetImage() const { return m_nImage; }
   void SetState(DWORD state) { m_nState = state; }
   DWORD GetState() const { return m_nState; }
-  void SetFormat(DWORD format) { m_nFormat = format; m_bFormatSet = true; }
+  void SetFormat(DWORD format) {
+    m_nFormat = format;
+    m_bFormatSet = true;
+  }
   // The cell's own format, else its grid's default cell's.
   DWORD GetFormat() const;
   void SetBackClr(COLORREF c) { m_crBkClr = c; }
@@ -146,7 +158,10 @@ class CGridCell {
 
   // Editing through the program's extended edit field: mode 0 edits with a plain edit field.
   // 'show' asks for a multi-line editor (long texts such as notes).
-  void SetEditEx(UINT mode, BOOL show = FALSE) { m_nEditExMode = mode; m_bEditExShow = show; }
+  void SetEditEx(UINT mode, BOOL show = FALSE) {
+    m_nEditExMode = mode;
+    m_bEditExShow = show;
+  }
   UINT GetEditExMode() const { return m_nEditExMode; }
   BOOL GetEditExShow() const { return m_bEditExShow; }
 

@@ -53,9 +53,9 @@ class GridImpl {
   CGridCtrl* self;
   int rows = 0, cols = 0, fixedRows = 0, fixedCols = 0;
   std::vector<int> rowH, colW;
-  std::vector<std::vector<CGridCell>> cells;    // kept cells (not in virtual mode)
+  std::vector<std::vector<CGridCell>> cells;   // kept cells (not in virtual mode)
   std::unordered_map<long long, UINT> vstate;  // virtual mode: state bits the grid keeps
-  CGridDefaultCell def[4];                      // [fixed row * 2 + fixed column]
+  CGridDefaultCell def[4];                     // [fixed row * 2 + fixed column]
 
   bool virtualMode = false;
   GRIDCALLBACK callback = nullptr;
@@ -237,13 +237,15 @@ class GridImpl {
     if (rowTopDirty) {
       rowTop.assign(static_cast<size_t>(std::max(0, rows - fixedRows) + 1), 0);
       for (int r = fixedRows; r < rows; ++r)
-        rowTop[static_cast<size_t>(r - fixedRows + 1)] = rowTop[static_cast<size_t>(r - fixedRows)] + rowH[static_cast<size_t>(r)];
+        rowTop[static_cast<size_t>(r - fixedRows + 1)] =
+            rowTop[static_cast<size_t>(r - fixedRows)] + rowH[static_cast<size_t>(r)];
       rowTopDirty = false;
     }
     if (colLeftDirty) {
       colLeft.assign(static_cast<size_t>(std::max(0, cols - fixedCols) + 1), 0);
       for (int c = fixedCols; c < cols; ++c)
-        colLeft[static_cast<size_t>(c - fixedCols + 1)] = colLeft[static_cast<size_t>(c - fixedCols)] + colW[static_cast<size_t>(c)];
+        colLeft[static_cast<size_t>(c - fixedCols + 1)] =
+            colLeft[static_cast<size_t>(c - fixedCols)] + colW[static_cast<size_t>(c)];
       colLeftDirty = false;
     }
   }
@@ -257,8 +259,14 @@ class GridImpl {
     for (int c = 0; c < fixedCols; ++c) w += colW[static_cast<size_t>(c)];
     return w;
   }
-  long long TotalHeight() const { BuildOffsets(); return rowTop.back(); }
-  long long TotalWidth() const { BuildOffsets(); return colLeft.back(); }
+  long long TotalHeight() const {
+    BuildOffsets();
+    return rowTop.back();
+  }
+  long long TotalWidth() const {
+    BuildOffsets();
+    return colLeft.back();
+  }
   CRect Client() const {
     CRect rc;
     if (self->m_hWnd) self->GetClientRect(&rc);
@@ -328,7 +336,10 @@ class GridImpl {
       long long y = 0;
       for (int r = 0; r < fixedRows; ++r) {
         y += rowH[static_cast<size_t>(r)];
-        if (p.y < y) { row = r; break; }
+        if (p.y < y) {
+          row = r;
+          break;
+        }
       }
     } else {
       BuildOffsets();
@@ -342,7 +353,10 @@ class GridImpl {
       long long x = 0;
       for (int c = 0; c < fixedCols; ++c) {
         x += colW[static_cast<size_t>(c)];
-        if (p.x < x) { col = c; break; }
+        if (p.x < x) {
+          col = c;
+          break;
+        }
       }
     } else {
       BuildOffsets();
@@ -428,14 +442,16 @@ class GridImpl {
       const long long top = rowTop[static_cast<size_t>(row - fixedRows)];
       const long long bottom = top + rowH[static_cast<size_t>(row)];
       if (top < y) y = static_cast<int>(top);
-      else if (bottom > y + DataHeight()) y = static_cast<int>(std::max(top - std::max(0LL, DataHeight() - (bottom - top)), 0LL));
+      else if (bottom > y + DataHeight())
+        y = static_cast<int>(std::max(top - std::max(0LL, DataHeight() - (bottom - top)), 0LL));
     }
     if (col >= fixedCols) {
       BuildOffsets();
       const long long left = colLeft[static_cast<size_t>(col - fixedCols)];
       const long long right = left + colW[static_cast<size_t>(col)];
       if (left < x) x = static_cast<int>(left);
-      else if (right > x + DataWidth()) x = static_cast<int>(std::max(left - std::max(0LL, DataWidth() - (right - left)), 0LL));
+      else if (right > x + DataWidth())
+        x = static_cast<int>(std::max(left - std::max(0LL, DataWidth() - (right - left)), 0LL));
     }
     ScrollTo(x, y);
   }
@@ -597,7 +613,8 @@ class GridImpl {
     const bool hadFocus = CWnd::GetFocus() == editor.get();
     std::unique_ptr<CEdit> e = std::move(editor);
     editCell = CCellID();
-    if (!virtualMode && Valid(cell.row, cell.col)) cells[static_cast<size_t>(cell.row)][static_cast<size_t>(cell.col)].m_bEditing = FALSE;
+    if (!virtualMode && Valid(cell.row, cell.col))
+      cells[static_cast<size_t>(cell.row)][static_cast<size_t>(cell.col)].m_bEditing = FALSE;
     e->ShowWindow(SW_HIDE);
     if (hadFocus) self->SetFocus();
     e->DestroyWindow();
@@ -669,7 +686,8 @@ class GridImpl {
       bk = Or(item.crBkClr, Or(d.GetBackClr(), Or(fixedBkColour, GetSysColor(COLOR_BTNFACE))));
       fg = Or(item.crFgClr, Or(d.GetTextClr(), Or(fixedTextColour, GetSysColor(COLOR_BTNTEXT))));
       // Tracking shows the focus cell's row and column in the headers.
-      if (trackFocus && focus.IsValid() && ((row < fixedRows && col == focus.col) || (col < fixedCols && row == focus.row)))
+      if (trackFocus && focus.IsValid() &&
+          ((row < fixedRows && col == focus.col) || (col < fixedCols && row == focus.row)))
         bk = RGB(GetRValue(bk) * 4 / 5, GetGValue(bk) * 4 / 5, GetBValue(bk) * 4 / 5);
     } else if (selected) {
       bk = GetSysColor(COLOR_HIGHLIGHT);
@@ -702,9 +720,13 @@ class GridImpl {
       const int cx = text.right - s - 1, cy = cell.top + cell.Height() / 2;
       POINT tri[3];
       if (marks & GVIS_SORTASCENDING) {
-        tri[0] = {cx - s, cy + s / 2}; tri[1] = {cx + s, cy + s / 2}; tri[2] = {cx, cy - s / 2 - 1};
+        tri[0] = {cx - s, cy + s / 2};
+        tri[1] = {cx + s, cy + s / 2};
+        tri[2] = {cx, cy - s / 2 - 1};
       } else {
-        tri[0] = {cx - s, cy - s / 2}; tri[1] = {cx + s, cy - s / 2}; tri[2] = {cx, cy + s / 2 + 1};
+        tri[0] = {cx - s, cy - s / 2};
+        tri[1] = {cx + s, cy - s / 2};
+        tri[2] = {cx, cy + s / 2 + 1};
       }
       CPen pen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
       CBrush brush(GetSysColor(COLOR_BTNSHADOW));
@@ -719,7 +741,10 @@ class GridImpl {
       CFont bold;
       CFont* font = nullptr;
       if (!virtualMode) font = cells[static_cast<size_t>(row)][static_cast<size_t>(col)].GetFontObject();
-      else if (item.mask & GVIF_FONT && item.lfFont.lfHeight != 0) { bold.CreateFontIndirect(&item.lfFont); font = &bold; }
+      else if (item.mask & GVIF_FONT && item.lfFont.lfHeight != 0) {
+        bold.CreateFontIndirect(&item.lfFont);
+        font = &bold;
+      }
       if (!font) font = d.GetFontObject();
       if (item.nState & GVIS_NAMECOLUMN) {
         LOGFONT lf{};
@@ -814,7 +839,8 @@ class GridImpl {
     }
     dc.SelectObject(old);
     dc.RestoreDC(-1);
-    if (vbarShown && hbarShown) dc.FillSolidRect(full.right - kBarSize, full.bottom - kBarSize, kBarSize, kBarSize, GetSysColor(COLOR_BTNFACE));
+    if (vbarShown && hbarShown)
+      dc.FillSolidRect(full.right - kBarSize, full.bottom - kBarSize, kBarSize, kBarSize, GetSysColor(COLOR_BTNFACE));
   }
 
   // --- sizing by dragging ---------------------------------------------------------------------
@@ -831,7 +857,10 @@ class GridImpl {
     if (!rowResize || p.x >= FixedWidth() || fixedCols == 0) return -1;
     const int first = FirstVisibleRow();
     for (int r = 0; r < rows; ++r) {
-      if (r >= fixedRows && r < first) { r = first - 1; continue; }
+      if (r >= fixedRows && r < first) {
+        r = first - 1;
+        continue;
+      }
       const long long edge = RowY(r) + rowH[static_cast<size_t>(r)];
       if (edge > Client().bottom + kSizerSlack) break;
       if (std::llabs(edge - p.y) <= kSizerSlack) return r;
@@ -871,9 +900,7 @@ int CGridCtrl::OnCreate(LPCREATESTRUCT cs) {
   return r;
 }
 
-void CGridCtrl::PreSubclassWindow() {
-  CWnd::PreSubclassWindow();
-}
+void CGridCtrl::PreSubclassWindow() { CWnd::PreSubclassWindow(); }
 
 void CGridCtrl::OnDestroy() {
   m_grid->Cancel();
@@ -1326,18 +1353,42 @@ BOOL CGridCtrl::IsValid(int row, int col) const { return m_grid->Valid(row, col)
 
 // --- look --------------------------------------------------------------------------------------------
 
-void CGridCtrl::SetGridLines(int lines) { m_grid->gridLines = lines & GVL_BOTH; m_grid->Redraw(); }
+void CGridCtrl::SetGridLines(int lines) {
+  m_grid->gridLines = lines & GVL_BOTH;
+  m_grid->Redraw();
+}
 int CGridCtrl::GetGridLines() const { return m_grid->gridLines; }
-void CGridCtrl::SetGridLineColor(COLORREF c) { m_grid->lineColour = c; m_grid->Redraw(); }
+void CGridCtrl::SetGridLineColor(COLORREF c) {
+  m_grid->lineColour = c;
+  m_grid->Redraw();
+}
 COLORREF CGridCtrl::GetGridLineColor() const { return m_grid->lineColour; }
-void CGridCtrl::SetBkColor(COLORREF c) { m_grid->bkColour = c; m_grid->Redraw(); }
+void CGridCtrl::SetBkColor(COLORREF c) {
+  m_grid->bkColour = c;
+  m_grid->Redraw();
+}
 COLORREF CGridCtrl::GetBkColor() const { return m_grid->bkColour; }
-void CGridCtrl::SetTextColor(COLORREF c) { m_grid->textColour = c; m_grid->Redraw(); }
-void CGridCtrl::SetTextBkColor(COLORREF c) { m_grid->textBkColour = c; m_grid->Redraw(); }
+void CGridCtrl::SetTextColor(COLORREF c) {
+  m_grid->textColour = c;
+  m_grid->Redraw();
+}
+void CGridCtrl::SetTextBkColor(COLORREF c) {
+  m_grid->textBkColour = c;
+  m_grid->Redraw();
+}
 COLORREF CGridCtrl::GetTextBkColor() const { return m_grid->textBkColour; }
-void CGridCtrl::SetFixedTextColor(COLORREF c) { m_grid->fixedTextColour = c; m_grid->Redraw(); }
-void CGridCtrl::SetFixedBkColor(COLORREF c) { m_grid->fixedBkColour = c; m_grid->Redraw(); }
-void CGridCtrl::SetImageList(CImageList* list) { m_grid->images = list; m_grid->Redraw(); }
+void CGridCtrl::SetFixedTextColor(COLORREF c) {
+  m_grid->fixedTextColour = c;
+  m_grid->Redraw();
+}
+void CGridCtrl::SetFixedBkColor(COLORREF c) {
+  m_grid->fixedBkColour = c;
+  m_grid->Redraw();
+}
+void CGridCtrl::SetImageList(CImageList* list) {
+  m_grid->images = list;
+  m_grid->Redraw();
+}
 CImageList* CGridCtrl::GetImageList() const { return m_grid->images; }
 void CGridCtrl::SetFont(CFont* font, BOOL redraw) {
   LOGFONT lf{};
@@ -1369,16 +1420,22 @@ void CGridCtrl::SetFixedColumnSelection(BOOL on) { m_grid->fixedColSel = on != F
 BOOL CGridCtrl::GetFixedColumnSelection() const { return m_grid->fixedColSel; }
 void CGridCtrl::SetHeaderSort(BOOL sort) { m_grid->headerSort = sort != FALSE; }
 BOOL CGridCtrl::GetHeaderSort() const { return m_grid->headerSort; }
-void CGridCtrl::SetTrackFocusCell(BOOL track) { m_grid->trackFocus = track != FALSE; m_grid->Redraw(); }
+void CGridCtrl::SetTrackFocusCell(BOOL track) {
+  m_grid->trackFocus = track != FALSE;
+  m_grid->Redraw();
+}
 BOOL CGridCtrl::GetTrackFocusCell() const { return m_grid->trackFocus; }
-void CGridCtrl::SetFrameFocusCell(BOOL frame) { m_grid->frameFocus = frame != FALSE; m_grid->Redraw(); }
+void CGridCtrl::SetFrameFocusCell(BOOL frame) {
+  m_grid->frameFocus = frame != FALSE;
+  m_grid->Redraw();
+}
 BOOL CGridCtrl::GetFrameFocusCell() const { return m_grid->frameFocus; }
 void CGridCtrl::SetRowResize(BOOL resize) { m_grid->rowResize = resize != FALSE; }
 BOOL CGridCtrl::GetRowResize() const { return m_grid->rowResize; }
 void CGridCtrl::SetColumnResize(BOOL resize) { m_grid->colResize = resize != FALSE; }
 BOOL CGridCtrl::GetColumnResize() const { return m_grid->colResize; }
 void CGridCtrl::EnableDragAndDrop(BOOL) {}  // nothing in the program drags cells
-void CGridCtrl::EnableTitleTips(BOOL) {}     // a stylus has no hover to show them on
+void CGridCtrl::EnableTitleTips(BOOL) {}    // a stylus has no hover to show them on
 
 void CGridCtrl::SetVirtualMode(BOOL virtualMode) {
   GridImpl& g = *m_grid;
@@ -1410,7 +1467,8 @@ CCellID CGridCtrl::SetFocusCell(CCellID cell) {
 CCellID CGridCtrl::GetFocusCell() const { return m_grid->focus; }
 
 void CGridCtrl::SetSelectedRange(const CCellRange& range, BOOL forceRepaint, BOOL selectCells) {
-  SetSelectedRange(range.GetMinRow(), range.GetMinCol(), range.GetMaxRow(), range.GetMaxCol(), forceRepaint, selectCells);
+  SetSelectedRange(range.GetMinRow(), range.GetMinCol(), range.GetMaxRow(), range.GetMaxCol(), forceRepaint,
+                   selectCells);
 }
 void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, BOOL forceRepaint, BOOL selectCells) {
   GridImpl& g = *m_grid;
@@ -1422,8 +1480,10 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
 CCellRange CGridCtrl::GetSelectedCellRange() const {
   int r0 = INT32_MAX, c0 = INT32_MAX, r1 = -1, c1 = -1;
   m_grid->ForEachSelected([&](int r, int c) {
-    r0 = std::min(r0, r); c0 = std::min(c0, c);
-    r1 = std::max(r1, r); c1 = std::max(c1, c);
+    r0 = std::min(r0, r);
+    c0 = std::min(c0, c);
+    r1 = std::max(r1, r);
+    c1 = std::max(c1, c);
   });
   if (r1 < 0) return CCellRange();
   return CCellRange(r0, c0, r1, c1);
@@ -1483,7 +1543,9 @@ BOOL CGridCtrl::GetCellOrigin(int row, int col, LPPOINT p) const {
   *p = rc.TopLeft();
   return TRUE;
 }
-CCellID CGridCtrl::GetCellFromPt(CPoint p, BOOL allowFixed) const { return m_grid->CellFromPoint(p, allowFixed != FALSE); }
+CCellID CGridCtrl::GetCellFromPt(CPoint p, BOOL allowFixed) const {
+  return m_grid->CellFromPoint(p, allowFixed != FALSE);
+}
 void CGridCtrl::EnsureVisible(int row, int col) { m_grid->EnsureVisible(row, col); }
 int CGridCtrl::GetScrollPosition(int bar) const { return bar == SB_HORZ ? m_grid->scrollX : m_grid->scrollY; }
 void CGridCtrl::SetScrollPosition(int bar, int pos) {
@@ -1495,16 +1557,24 @@ void CGridCtrl::SetScrollPosition(int bar, int pos) {
 
 void CGridCtrl::SetCompareFunction(PFNLVCOMPARE compare) { m_grid->compare = compare; }
 PFNLVCOMPARE CGridCtrl::GetCompareFunction() const { return m_grid->compare; }
-BOOL CGridCtrl::SortItems(int col, BOOL ascending, LPARAM data) { return m_grid->Sort(nullptr, col, ascending != FALSE, data); }
+BOOL CGridCtrl::SortItems(int col, BOOL ascending, LPARAM data) {
+  return m_grid->Sort(nullptr, col, ascending != FALSE, data);
+}
 BOOL CGridCtrl::SortItems(PFNLVCOMPARE compare, int col, BOOL ascending, LPARAM data) {
   return m_grid->Sort(compare, col, ascending != FALSE, data);
 }
 BOOL CGridCtrl::SortTextItems(int col, BOOL ascending, LPARAM data) {
   return m_grid->Sort(&CGridCtrl::pfnCellTextCompare, col, ascending != FALSE, data);
 }
-void CGridCtrl::SetSortColumn(int col) { m_grid->sortCol = col; m_grid->Redraw(); }
+void CGridCtrl::SetSortColumn(int col) {
+  m_grid->sortCol = col;
+  m_grid->Redraw();
+}
 int CGridCtrl::GetSortColumn() const { return m_grid->sortCol; }
-void CGridCtrl::SetSortAscending(BOOL ascending) { m_grid->sortAsc = ascending != FALSE; m_grid->Redraw(); }
+void CGridCtrl::SetSortAscending(BOOL ascending) {
+  m_grid->sortAsc = ascending != FALSE;
+  m_grid->Redraw();
+}
 BOOL CGridCtrl::GetSortAscending() const { return m_grid->sortAsc; }
 
 int CGridCtrl::pfnCellTextCompare(LPARAM cell1, LPARAM cell2, LPARAM) {
@@ -1655,7 +1725,8 @@ void CGridCtrl::OnMouseMove(UINT flags, CPoint p) {
     return;
   }
   // Dragging over the cells widens the selection from where the stylus went down.
-  if (g.buttonDown && (flags & MK_LBUTTON) && g.downCell.IsValid() && !g.Fixed(g.downCell.row, g.downCell.col) && !g.singleRow) {
+  if (g.buttonDown && (flags & MK_LBUTTON) && g.downCell.IsValid() && !g.Fixed(g.downCell.row, g.downCell.col) &&
+      !g.singleRow) {
     const CCellID cell = g.CellFromPoint(p, false);
     if (cell.IsValid() && cell != g.focus) g.Choose(cell, true, false);
   }
@@ -1725,9 +1796,7 @@ void CGridCtrl::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
       if (g.focus.IsValid() && g.CanEdit(g.focus.row, g.focus.col)) g.Begin(g.focus.row, g.focus.col, 0);
       else if (ch == VK_RETURN) CWnd::OnKeyDown(ch, repeat, flags);
       return;
-    default:
-      CWnd::OnKeyDown(ch, repeat, flags);
-      return;
+    default: CWnd::OnKeyDown(ch, repeat, flags); return;
   }
   if (g.Valid(next.row, next.col) && next != g.focus) g.Choose(next, shift, false);
 }
@@ -1755,7 +1824,8 @@ void CGridCtrl::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     case SB_LINEUP: {
       const int r = g.FirstVisibleRow();
       const long long top = r < g.rows ? g.rowTop[static_cast<size_t>(r - g.fixedRows)] : y;
-      y = top < y ? static_cast<int>(top) : (r > g.fixedRows ? static_cast<int>(g.rowTop[static_cast<size_t>(r - 1 - g.fixedRows)]) : 0);
+      y = top < y ? static_cast<int>(top)
+                  : (r > g.fixedRows ? static_cast<int>(g.rowTop[static_cast<size_t>(r - 1 - g.fixedRows)]) : 0);
       break;
     }
     case SB_PAGEDOWN: y += std::max(line, g.DataHeight()); break;
@@ -1824,14 +1894,9 @@ BOOL CGridCtrl::PreTranslateMessage(MSG* msg) {
         if ((g.editor->GetStyle() & ES_MULTILINE) && GetKeyState(VK_CONTROL) < 0) break;
         g.Finish(true);
         return TRUE;
-      case VK_ESCAPE:
-        g.Finish(false);
-        return TRUE;
-      case VK_TAB:
-        g.Finish(true);
-        return TRUE;
-      default:
-        break;
+      case VK_ESCAPE: g.Finish(false); return TRUE;
+      case VK_TAB: g.Finish(true); return TRUE;
+      default: break;
     }
   }
   return CWnd::PreTranslateMessage(msg);

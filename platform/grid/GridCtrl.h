@@ -94,12 +94,12 @@ struct EditorRequest {
   CGridCtrl* grid = nullptr;  // the parent of the editor window
   int row = 0;
   int col = 0;
-  UINT id = 0;                // the editor's control id
-  DWORD style = 0;            // WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, the alignment and,
-                              // for a multi-line cell, ES_MULTILINE
-  RECT rect{};                // in the grid's client coordinates
-  CString text;               // the text to start with
-  UINT mode = 0;              // the cell's extended-edit mode (never 0 here)
+  UINT id = 0;      // the editor's control id
+  DWORD style = 0;  // WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, the alignment and,
+                    // for a multi-line cell, ES_MULTILINE
+  RECT rect{};      // in the grid's client coordinates
+  CString text;     // the text to start with
+  UINT mode = 0;    // the cell's extended-edit mode (never 0 here)
   BOOL multiLine = FALSE;
 };
 // Makes the in-place editor of a cell marked with SetEditEx: creates the window as described
@@ -114,7 +114,9 @@ ExtendedEditFactory GetExtendedEditFactory();
 void RegisterGridClass();
 }  // namespace tw::grid
 
-namespace tw::detail { class GridImpl; }
+namespace tw::detail {
+class GridImpl;
+}
 
 class CGridCtrl : public CWnd {
   DECLARE_DYNCREATE(CGridCtrl)
@@ -219,7 +221,7 @@ class CGridCtrl : public CWnd {
   // --- behaviour switches -----------------------------------------------------------------------
   void SetEditable(BOOL editable = TRUE);
   BOOL IsEditable() const;
-  void SetListMode(BOOL listMode = TRUE);       // a tap selects the whole row
+  void SetListMode(BOOL listMode = TRUE);  // a tap selects the whole row
   BOOL GetListMode() const;
   void SetSingleRowSelection(BOOL single = TRUE);
   BOOL GetSingleRowSelection() const;
@@ -227,15 +229,15 @@ class CGridCtrl : public CWnd {
   BOOL GetSingleColSelection() const;
   void EnableSelection(BOOL enable = TRUE);
   BOOL IsSelectable() const;
-  void SetFixedRowSelection(BOOL on = TRUE);    // a tap on a fixed row selects the column
+  void SetFixedRowSelection(BOOL on = TRUE);  // a tap on a fixed row selects the column
   BOOL GetFixedRowSelection() const;
   void SetFixedColumnSelection(BOOL on = TRUE);  // a tap on a fixed column selects the row
   BOOL GetFixedColumnSelection() const;
-  void SetHeaderSort(BOOL sort = TRUE);         // a tap on a header cell sorts by its column
+  void SetHeaderSort(BOOL sort = TRUE);  // a tap on a header cell sorts by its column
   BOOL GetHeaderSort() const;
-  void SetTrackFocusCell(BOOL track = TRUE);    // the fixed cells of the focus row/column show it
+  void SetTrackFocusCell(BOOL track = TRUE);  // the fixed cells of the focus row/column show it
   BOOL GetTrackFocusCell() const;
-  void SetFrameFocusCell(BOOL frame = TRUE);    // a frame around the focus cell
+  void SetFrameFocusCell(BOOL frame = TRUE);  // a frame around the focus cell
   BOOL GetFrameFocusCell() const;
   void SetRowResize(BOOL resize = TRUE);
   BOOL GetRowResize() const;
@@ -253,7 +255,8 @@ class CGridCtrl : public CWnd {
   CCellID SetFocusCell(int row, int col) { return SetFocusCell(CCellID(row, col)); }
   CCellID GetFocusCell() const;
   void SetSelectedRange(const CCellRange& range, BOOL forceRepaint = FALSE, BOOL selectCells = TRUE);
-  void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, BOOL forceRepaint = FALSE, BOOL selectCells = TRUE);
+  void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, BOOL forceRepaint = FALSE,
+                        BOOL selectCells = TRUE);
   // The smallest range that holds every selected cell (invalid when none is selected).
   CCellRange GetSelectedCellRange() const;
   void ResetSelectedRange();

@@ -20,7 +20,10 @@ bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& why
   std::size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
     if (c == '#') break;
     Token t;
     if (c == '"') {
@@ -29,7 +32,10 @@ bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& why
       bool closed = false;
       while (i < line.size()) {
         char d = line[i++];
-        if (d == '"') { closed = true; break; }
+        if (d == '"') {
+          closed = true;
+          break;
+        }
         if (d == '\\' && i < line.size()) {
           const char e = line[i++];
           switch (e) {
@@ -43,7 +49,10 @@ bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& why
         }
         t.text.push_back(d);
       }
-      if (!closed) { why = "text without closing quote"; return false; }
+      if (!closed) {
+        why = "text without closing quote";
+        return false;
+      }
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text.push_back(line[i++]);
     }
@@ -61,7 +70,10 @@ bool Number(const Token& t, long lo, long hi, long& v) {
 }
 
 bool Style(const Token& t, DWORD& style, std::string& why) {
-  if (t.quoted) { why = "style expected"; return false; }
+  if (t.quoted) {
+    why = "style expected";
+    return false;
+  }
   std::size_t start = 0;
   const std::string& s = t.text;
   while (start <= s.size()) {
@@ -70,17 +82,24 @@ bool Style(const Token& t, DWORD& style, std::string& why) {
     const bool clear = !part.empty() && part[0] == '~';
     if (clear) part.erase(0, 1);
     DWORD bits = 0;
-    if (part.empty()) { why = "empty style name in " + s; return false; }
+    if (part.empty()) {
+      why = "empty style name in " + s;
+      return false;
+    }
     if (part[0] >= '0' && part[0] <= '9') {
       long v = 0;
       Token n{part, false};
-      if (!Number(n, 0, 0xFFFFFFFFL, v)) { why = "bad style number " + part; return false; }
+      if (!Number(n, 0, 0xFFFFFFFFL, v)) {
+        why = "bad style number " + part;
+        return false;
+      }
       bits = static_cast<DWORD>(v);
     } else if (!StyleFromName(part.c_str(), bits)) {
       why = "unknown style " + part;
       return false;
     }
-    if (clear) style &= ~bits; else style |= bits;
+    if (clear) style &= ~bits;
+    else style |= bits;
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -125,7 +144,8 @@ bool CompileSource(const std::string& text, const std::string& fileName, const s
     long id = 0;
     if (dlgId >= 0) {
       if (kw == "END") {
-        if (!out.AddDialog(static_cast<UINT>(dlgId), std::move(dlg))) return fail("dialog " + std::to_string(dlgId) + " defined twice");
+        if (!out.AddDialog(static_cast<UINT>(dlgId), std::move(dlg)))
+          return fail("dialog " + std::to_string(dlgId) + " defined twice");
         dlg = DialogTemplate();
         dlgId = -1;
       } else if (kw == "CAPTION") {
@@ -138,11 +158,13 @@ bool CompileSource(const std::string& text, const std::string& fileName, const s
         (kw == "STYLE" ? dlg.style : dlg.exStyle) = s;
       } else if (kw == "FONT") {
         long pts = 0;
-        if (tk.size() != 3 || !Number(tk[1], 1, 72, pts) || !tk[2].quoted) return fail("FONT <points> \"face\" expected");
+        if (tk.size() != 3 || !Number(tk[1], 1, 72, pts) || !tk[2].quoted)
+          return fail("FONT <points> \"face\" expected");
         dlg.pointSize = static_cast<int>(pts);
         dlg.fontFace = Utf8ToWide(tk[2].text);
       } else if (kw == "CONTROL") {
-        if (tk.size() != 8 && tk.size() != 9) return fail("CONTROL <id> <class> <x> <y> <cx> <cy> <style> [\"text\"] expected");
+        if (tk.size() != 8 && tk.size() != 9)
+          return fail("CONTROL <id> <class> <x> <y> <cx> <cy> <style> [\"text\"] expected");
         DialogItemTemplate it;
         long cid = 0, v[4] = {0, 0, 0, 0};
         if (!Number(tk[1], -1, 0x7FFFFFFF, cid)) return fail("bad control id " + tk[1].text);
@@ -157,8 +179,10 @@ bool CompileSource(const std::string& text, const std::string& fileName, const s
         }
         it.id = static_cast<int>(cid);
         it.className = Utf8ToWide(tk[2].text);
-        it.x = static_cast<short>(v[0]); it.y = static_cast<short>(v[1]);
-        it.cx = static_cast<short>(v[2]); it.cy = static_cast<short>(v[3]);
+        it.x = static_cast<short>(v[0]);
+        it.y = static_cast<short>(v[1]);
+        it.cx = static_cast<short>(v[2]);
+        it.cy = static_cast<short>(v[3]);
         dlg.items.push_back(std::move(it));
       } else {
         return fail("unexpected " + kw + " inside DIALOG " + std::to_string(dlgId));
@@ -176,14 +200,17 @@ bool CompileSource(const std::string& text, const std::string& fileName, const s
       for (int k = 0; k < 4; ++k)
         if (!Number(tk[2 + k], -32768, 32767, v[k])) return fail("bad dialog rectangle value " + tk[2 + k].text);
       dlg = DialogTemplate();
-      dlg.x = static_cast<short>(v[0]); dlg.y = static_cast<short>(v[1]);
-      dlg.cx = static_cast<short>(v[2]); dlg.cy = static_cast<short>(v[3]);
+      dlg.x = static_cast<short>(v[0]);
+      dlg.y = static_cast<short>(v[1]);
+      dlg.cx = static_cast<short>(v[2]);
+      dlg.cy = static_cast<short>(v[3]);
       dlg.style = WS_POPUP | WS_CAPTION;
       dlgId = id;
       dlgLine = lineNo;
     } else if (kw == "BITMAP" || kw == "SOUND") {
       std::string bytes;
-      if (tk.size() != 3 || !loadFile(tk[2], bytes)) return fail("cannot read the file of " + kw + " " + std::to_string(id));
+      if (tk.size() != 3 || !loadFile(tk[2], bytes))
+        return fail("cannot read the file of " + kw + " " + std::to_string(id));
       const bool added = kw == "BITMAP" ? out.AddBitmap(uid, std::move(bytes)) : out.AddSound(uid, std::move(bytes));
       if (!added) return fail(kw + " " + std::to_string(id) + " defined twice");
     } else if (kw == "ICON") {

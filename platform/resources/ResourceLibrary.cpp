@@ -47,7 +47,10 @@ class Reader {
   }
   template <class T>
   T Num() {
-    if (!ok_ || end_ - pos_ < sizeof(T)) { ok_ = false; return T{}; }
+    if (!ok_ || end_ - pos_ < sizeof(T)) {
+      ok_ = false;
+      return T{};
+    }
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
       v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
@@ -91,7 +94,10 @@ std::string DialogBytes(const DialogTemplate& d) {
   Writer w;
   w.Num<std::uint32_t>(d.style);
   w.Num<std::uint32_t>(d.exStyle);
-  w.Num<std::int16_t>(d.x); w.Num<std::int16_t>(d.y); w.Num<std::int16_t>(d.cx); w.Num<std::int16_t>(d.cy);
+  w.Num<std::int16_t>(d.x);
+  w.Num<std::int16_t>(d.y);
+  w.Num<std::int16_t>(d.cx);
+  w.Num<std::int16_t>(d.cy);
   w.Str(d.caption);
   w.Str(d.fontFace);
   w.Num<std::uint16_t>(static_cast<std::uint16_t>(d.pointSize));
@@ -99,7 +105,10 @@ std::string DialogBytes(const DialogTemplate& d) {
   for (const auto& it : d.items) {
     w.Num<std::int32_t>(it.id);
     w.Str(it.className);
-    w.Num<std::int16_t>(it.x); w.Num<std::int16_t>(it.y); w.Num<std::int16_t>(it.cx); w.Num<std::int16_t>(it.cy);
+    w.Num<std::int16_t>(it.x);
+    w.Num<std::int16_t>(it.y);
+    w.Num<std::int16_t>(it.cx);
+    w.Num<std::int16_t>(it.cy);
     w.Num<std::uint32_t>(it.style);
     w.Num<std::uint32_t>(it.exStyle);
     w.Str(it.text);
@@ -111,7 +120,10 @@ bool ParseDialog(const std::string& b, std::size_t from, std::size_t to, DialogT
   Reader r(b, from, to);
   d.style = r.Num<std::uint32_t>();
   d.exStyle = r.Num<std::uint32_t>();
-  d.x = r.Num<std::int16_t>(); d.y = r.Num<std::int16_t>(); d.cx = r.Num<std::int16_t>(); d.cy = r.Num<std::int16_t>();
+  d.x = r.Num<std::int16_t>();
+  d.y = r.Num<std::int16_t>();
+  d.cx = r.Num<std::int16_t>();
+  d.cy = r.Num<std::int16_t>();
   d.caption = r.Str();
   d.fontFace = r.Str();
   d.pointSize = r.Num<std::uint16_t>();
@@ -120,7 +132,10 @@ bool ParseDialog(const std::string& b, std::size_t from, std::size_t to, DialogT
     DialogItemTemplate it;
     it.id = r.Num<std::int32_t>();
     it.className = r.Str();
-    it.x = r.Num<std::int16_t>(); it.y = r.Num<std::int16_t>(); it.cx = r.Num<std::int16_t>(); it.cy = r.Num<std::int16_t>();
+    it.x = r.Num<std::int16_t>();
+    it.y = r.Num<std::int16_t>();
+    it.cx = r.Num<std::int16_t>();
+    it.cy = r.Num<std::int16_t>();
     it.style = r.Num<std::uint32_t>();
     it.exStyle = r.Num<std::uint32_t>();
     it.text = r.Str();
@@ -160,11 +175,20 @@ bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
   auto fresh = std::make_shared<Impl>();
   Reader r(bytes);
   std::string magic;
-  if (!r.Bytes(4, magic) || magic != "TWRS") { error = "not a resource library"; return false; }
+  if (!r.Bytes(4, magic) || magic != "TWRS") {
+    error = "not a resource library";
+    return false;
+  }
   const auto version = r.Num<std::uint32_t>();
   const auto count = r.Num<std::uint32_t>();
-  if (!r.ok() || version != kVersion) { error = "unsupported resource library version"; return false; }
-  if (count > kMaxRecords) { error = "damaged resource library (record count)"; return false; }
+  if (!r.ok() || version != kVersion) {
+    error = "unsupported resource library version";
+    return false;
+  }
+  if (count > kMaxRecords) {
+    error = "damaged resource library (record count)";
+    return false;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto kind = r.Num<std::uint16_t>();
     r.Num<std::uint16_t>();
@@ -172,19 +196,28 @@ bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
     const auto size = r.Num<std::uint32_t>();
     const std::size_t start = r.pos();
     std::string payload;
-    if (!r.Bytes(size, payload)) { error = "damaged resource library (record " + std::to_string(i) + " cut short)"; return false; }
+    if (!r.Bytes(size, payload)) {
+      error = "damaged resource library (record " + std::to_string(i) + " cut short)";
+      return false;
+    }
     bool fresh_id = true;
     switch (static_cast<Kind>(kind)) {
       case Kind::Text: fresh_id = fresh->texts.emplace(id, Utf8ToWide(payload)).second; break;
       case Kind::Dialog: {
         DialogTemplate d;
-        if (!ParseDialog(bytes, start, start + size, d)) { error = "damaged dialog template " + std::to_string(id); return false; }
+        if (!ParseDialog(bytes, start, start + size, d)) {
+          error = "damaged dialog template " + std::to_string(id);
+          return false;
+        }
         fresh_id = fresh->dialogs.emplace(id, std::move(d)).second;
         break;
       }
       case Kind::Bitmap: fresh_id = fresh->bitmaps.emplace(id, std::move(payload)).second; break;
       case Kind::Icon: {
-        if (payload.empty() || static_cast<unsigned char>(payload[0]) > 1) { error = "damaged icon " + std::to_string(id); return false; }
+        if (payload.empty() || static_cast<unsigned char>(payload[0]) > 1) {
+          error = "damaged icon " + std::to_string(id);
+          return false;
+        }
         IconData icon;
         icon.glyph = payload[0] == 1;
         (icon.glyph ? icon.glyphSpec : icon.imageBytes) = payload.substr(1);
@@ -194,9 +227,15 @@ bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
       case Kind::Sound: fresh_id = fresh->sounds.emplace(id, std::move(payload)).second; break;
       default: error = "unknown resource kind " + std::to_string(kind); return false;
     }
-    if (!fresh_id) { error = "resource " + std::to_string(id) + " appears twice"; return false; }
+    if (!fresh_id) {
+      error = "resource " + std::to_string(id) + " appears twice";
+      return false;
+    }
   }
-  if (!r.atEnd()) { error = "damaged resource library (trailing bytes)"; return false; }
+  if (!r.atEnd()) {
+    error = "damaged resource library (trailing bytes)";
+    return false;
+  }
   impl_ = std::move(fresh);
   return true;
 }
@@ -205,8 +244,8 @@ std::string ResourceModule::Serialize() const {
   Writer w;
   w.out = "TWRS";
   w.Num<std::uint32_t>(kVersion);
-  const std::size_t total = impl_->texts.size() + impl_->dialogs.size() + impl_->bitmaps.size() +
-                            impl_->icons.size() + impl_->sounds.size();
+  const std::size_t total =
+      impl_->texts.size() + impl_->dialogs.size() + impl_->bitmaps.size() + impl_->icons.size() + impl_->sounds.size();
   w.Num<std::uint32_t>(static_cast<std::uint32_t>(total));
   auto record = [&w](Kind k, UINT id, const std::string& payload) {
     w.Num<std::uint16_t>(static_cast<std::uint16_t>(k));
@@ -247,8 +286,12 @@ const std::string* ResourceModule::Sound(UINT id) const {
   return it == impl_->sounds.end() ? nullptr : &it->second;
 }
 bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.emplace(id, std::move(text)).second; }
-bool ResourceModule::AddDialog(UINT id, DialogTemplate dlg) { return impl_->dialogs.emplace(id, std::move(dlg)).second; }
-bool ResourceModule::AddBitmap(UINT id, std::string bytes) { return impl_->bitmaps.emplace(id, std::move(bytes)).second; }
+bool ResourceModule::AddDialog(UINT id, DialogTemplate dlg) {
+  return impl_->dialogs.emplace(id, std::move(dlg)).second;
+}
+bool ResourceModule::AddBitmap(UINT id, std::string bytes) {
+  return impl_->bitmaps.emplace(id, std::move(bytes)).second;
+}
 bool ResourceModule::AddIcon(UINT id, IconData icon) { return impl_->icons.emplace(id, std::move(icon)).second; }
 bool ResourceModule::AddSound(UINT id, std::string bytes) { return impl_->sounds.emplace(id, std::move(bytes)).second; }
 

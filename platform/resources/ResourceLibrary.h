@@ -34,7 +34,7 @@ enum class Kind : std::uint16_t { Text = 1, Dialog = 2, Bitmap = 3, Icon = 4, So
 
 struct DialogItemTemplate {
   int id = 0;
-  std::wstring className;  // "Edit", "Button", "Static", "ComboBox", ... or a registered name
+  std::wstring className;              // "Edit", "Button", "Static", "ComboBox", ... or a registered name
   short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0;
   DWORD exStyle = 0;
@@ -52,9 +52,9 @@ struct DialogTemplate {
 };
 
 struct IconData {
-  bool glyph = false;       // true: drawn by the framework from glyphSpec
-  std::string glyphSpec;    // "name" or "name,#rrggbb"
-  std::string imageBytes;   // otherwise: an image file's bytes
+  bool glyph = false;      // true: drawn by the framework from glyphSpec
+  std::string glyphSpec;   // "name" or "name,#rrggbb"
+  std::string imageBytes;  // otherwise: an image file's bytes
 };
 
 // The contents of one library, in memory.

@@ -19,7 +19,7 @@ struct RootState {
   std::mutex lock;
   std::string overrideRoot;
   std::wstring programFolder;  // empty: environment or default
-  std::string created;          // the last root known to exist
+  std::string created;         // the last root known to exist
 };
 
 RootState& State() {

@@ -99,7 +99,7 @@ HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   }
   // Like the controller: opening-or-creating an existing file says so.
   SetLastError((creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) && existed ? ERROR_ALREADY_EXISTS
-                                                                                : ERROR_SUCCESS);
+                                                                                 : ERROR_SUCCESS);
   return detail::AddHandle(std::make_shared<FileObject>(fd));
 }
 
@@ -140,9 +140,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, DWORD* written, LPVOID o
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
   auto f = FileOf(file);
   if (!f) return INVALID_SET_FILE_POINTER;
-  long long offset = distanceHigh ? (static_cast<long long>(*distanceHigh) << 32) | static_cast<DWORD>(distance)
-                                  : distance;
-  const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+  long long offset =
+      distanceHigh ? (static_cast<long long>(*distanceHigh) << 32) | static_cast<DWORD>(distance) : distance;
+  const int whence = method == FILE_BEGIN     ? SEEK_SET
+                     : method == FILE_CURRENT ? SEEK_CUR
+                     : method == FILE_END     ? SEEK_END
+                                              : -1;
   if (whence < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
@@ -212,8 +215,9 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const
       ts.tv_nsec = UTIME_OMIT;
       return ts;
     }
-    const long long ticks = static_cast<long long>((static_cast<unsigned long long>(t->dwHighDateTime) << 32) |
-                                                   t->dwLowDateTime) - 116444736000000000LL;
+    const long long ticks =
+        static_cast<long long>((static_cast<unsigned long long>(t->dwHighDateTime) << 32) | t->dwLowDateTime) -
+        116444736000000000LL;
     ts.tv_sec = static_cast<time_t>(ticks / 10000000);
     ts.tv_nsec = static_cast<long>((ticks % 10000000) * 100);
     return ts;

@@ -507,9 +507,7 @@ DWORD CopyOut(const std::wstring& text, DWORD size, LPWSTR buffer) {
 
 }  // namespace
 
-DWORD GetTempPath(DWORD bufferLength, LPWSTR buffer) {
-  return CopyOut(tw::TempFolder(), bufferLength, buffer);
-}
+DWORD GetTempPath(DWORD bufferLength, LPWSTR buffer) { return CopyOut(tw::TempFolder(), bufferLength, buffer); }
 
 UINT GetTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
   if (!folder || !out) {

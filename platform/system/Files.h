@@ -105,8 +105,8 @@ constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
 // Opens a file, or a serial port when the name is a device name ("COM5:") or a tty path (see
 // Serial.h). INVALID_HANDLE_VALUE with the last error set on failure. CloseHandle closes it.
-HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                  DWORD creation, DWORD flags, HANDLE templateFile);
+HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                  DWORD flags, HANDLE templateFile);
 // overlapped must be null. Reading a file at its end answers TRUE with 0 bytes.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, DWORD* read, LPVOID overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, DWORD* written, LPVOID overlapped);

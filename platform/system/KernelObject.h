@@ -35,7 +35,10 @@ class Waitable : public KernelObject {
   virtual bool Signaled(DWORD tid) const = 0;
   // Called when a wait by tid is satisfied (an auto-reset event resets, a mutex is taken).
   // Answers true when the object was abandoned by a thread that ended while owning it.
-  virtual bool Acquire(DWORD tid) { (void)tid; return false; }
+  virtual bool Acquire(DWORD tid) {
+    (void)tid;
+    return false;
+  }
 };
 
 std::mutex& SyncMutex();

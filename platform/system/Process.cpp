@@ -115,9 +115,7 @@ HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>
   std::thread([process] {
     int status = 0;
     pid_t r;
-    do {
-      r = ::waitpid(process->pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
+    do { r = ::waitpid(process->pid, &status, 0); } while (r < 0 && errno == EINTR);
     std::lock_guard<std::mutex> guard(detail::SyncMutex());
     if (process->terminated) {
       process->exitCode = process->terminateCode;
@@ -243,7 +241,8 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
   if (total == 0) {
     const long pages = ::sysconf(_SC_PHYS_PAGES), avail = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
     total = pages > 0 && size > 0 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size) : 0;
-    available = avail > 0 && size > 0 ? static_cast<unsigned long long>(avail) * static_cast<unsigned long long>(size) : 0;
+    available =
+        avail > 0 && size > 0 ? static_cast<unsigned long long>(avail) * static_cast<unsigned long long>(size) : 0;
   }
   status->dwTotalPhys = total;
   status->dwAvailPhys = available;

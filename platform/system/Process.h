@@ -38,9 +38,8 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 // part) names the program and the rest is the argument. The other parameters are accepted
 // and ignored, except currentDirectory (a controller path) when given.
 BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity,
-                   LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD creationFlags,
-                   LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFO startupInfo,
-                   LPPROCESS_INFORMATION processInformation);
+                   LPSECURITY_ATTRIBUTES threadSecurity, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                   LPCWSTR currentDirectory, LPSTARTUPINFO startupInfo, LPPROCESS_INFORMATION processInformation);
 // STILL_ACTIVE (259) while the program runs.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 // Ends the program at once; its exit code becomes exitCode.

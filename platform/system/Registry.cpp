@@ -49,10 +49,10 @@ struct Stamp {
 
 struct Registry {
   std::mutex lock;
-  std::string loadedFrom;              // the host file the cache holds, empty = nothing loaded
+  std::string loadedFrom;  // the host file the cache holds, empty = nothing loaded
   Stamp stamp;
-  bool damaged = false;                // the file held lines that could not be read
-  std::map<std::wstring, Key> keys;    // by folded path
+  bool damaged = false;                         // the file held lines that could not be read
+  std::map<std::wstring, Key> keys;             // by folded path
   std::map<std::uintptr_t, std::wstring> open;  // open key handles to folded paths
   std::uintptr_t next = 0x1000;
 };
@@ -313,7 +313,8 @@ bool FullPath(HKEY key, LPCWSTR subKey, std::wstring& path, std::wstring& displa
   if (key == HKEY_LOCAL_MACHINE) display = L"HKEY_LOCAL_MACHINE";
   else if (key == HKEY_CURRENT_USER) display = L"HKEY_CURRENT_USER";
   else if (key == HKEY_CLASSES_ROOT) display = L"HKEY_CLASSES_ROOT";
-  else if (auto it = r.open.find(k); it != r.open.end()) display = r.keys.count(it->second) ? r.keys[it->second].path : it->second;
+  else if (auto it = r.open.find(k); it != r.open.end())
+    display = r.keys.count(it->second) ? r.keys[it->second].path : it->second;
   else return false;
   if (subKey) {
     std::wstring_view sub(subKey);
@@ -425,7 +426,7 @@ LONG RegCloseKey(HKEY key) {
   std::lock_guard<std::mutex> guard(Reg().lock);
   if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
   return Reg().open.erase(reinterpret_cast<std::uintptr_t>(key)) ? ERROR_SUCCESS
-                                                                  : static_cast<LONG>(ERROR_INVALID_HANDLE);
+                                                                 : static_cast<LONG>(ERROR_INVALID_HANDLE);
 }
 
 LONG RegDeleteKey(HKEY key, LPCWSTR subKey) {

@@ -35,11 +35,11 @@ struct BaudEntry {
   speed_t code;
 };
 constexpr BaudEntry kBauds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},         {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},       {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},     {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},   {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
 
 bool DeviceGoneErrno(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF || err == EPIPE; }
@@ -74,8 +74,8 @@ class SerialPort : public detail::IoObject {
     }
     auto* out = static_cast<unsigned char*>(buffer);
     const auto start = std::chrono::steady_clock::now();
-    const bool atOnce = t.ReadIntervalTimeout == kMax && t.ReadTotalTimeoutMultiplier == 0 &&
-                        t.ReadTotalTimeoutConstant == 0;
+    const bool atOnce =
+        t.ReadIntervalTimeout == kMax && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
     const bool firstByteWait = t.ReadIntervalTimeout == kMax && t.ReadTotalTimeoutMultiplier == kMax &&
                                t.ReadTotalTimeoutConstant > 0 && t.ReadTotalTimeoutConstant < kMax;
     long long total = -1;  // -1: no total limit
@@ -123,9 +123,10 @@ class SerialPort : public detail::IoObject {
       std::lock_guard<std::mutex> guard(lock_);
       t = timeouts_;
     }
-    const long long total = t.WriteTotalTimeoutMultiplier || t.WriteTotalTimeoutConstant
-                                ? static_cast<long long>(t.WriteTotalTimeoutMultiplier) * size + t.WriteTotalTimeoutConstant
-                                : -1;
+    const long long total =
+        t.WriteTotalTimeoutMultiplier || t.WriteTotalTimeoutConstant
+            ? static_cast<long long>(t.WriteTotalTimeoutMultiplier) * size + t.WriteTotalTimeoutConstant
+            : -1;
     const auto start = std::chrono::steady_clock::now();
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (done < size) {
@@ -141,7 +142,8 @@ class SerialPort : public detail::IoObject {
       }
       long long wait = -1;
       if (total >= 0) {
-        wait = total - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        wait = total -
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (wait <= 0) {
           SetLastError(ERROR_TIMEOUT);
           return false;
@@ -532,10 +534,22 @@ BOOL EscapeCommFunction(HANDLE h, DWORD function) {
   int bits = 0;
   unsigned long request = 0;
   switch (function) {
-    case SETDTR: bits = TIOCM_DTR; request = TIOCMBIS; break;
-    case CLRDTR: bits = TIOCM_DTR; request = TIOCMBIC; break;
-    case SETRTS: bits = TIOCM_RTS; request = TIOCMBIS; break;
-    case CLRRTS: bits = TIOCM_RTS; request = TIOCMBIC; break;
+    case SETDTR:
+      bits = TIOCM_DTR;
+      request = TIOCMBIS;
+      break;
+    case CLRDTR:
+      bits = TIOCM_DTR;
+      request = TIOCMBIC;
+      break;
+    case SETRTS:
+      bits = TIOCM_RTS;
+      request = TIOCMBIS;
+      break;
+    case CLRRTS:
+      bits = TIOCM_RTS;
+      request = TIOCMBIC;
+      break;
     case SETBREAK: return SetCommBreak(h);
     case CLRBREAK: return ClearCommBreak(h);
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;

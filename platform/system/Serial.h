@@ -48,8 +48,19 @@ struct DCB {
   char EvtChar = 0;
   WORD wReserved1 = 0;
   DCB()
-      : fBinary(1), fParity(0), fOutxCtsFlow(0), fOutxDsrFlow(0), fDtrControl(1), fDsrSensitivity(0),
-        fTXContinueOnXoff(1), fOutX(0), fInX(0), fErrorChar(0), fNull(0), fRtsControl(1), fAbortOnError(0),
+      : fBinary(1),
+        fParity(0),
+        fOutxCtsFlow(0),
+        fOutxDsrFlow(0),
+        fDtrControl(1),
+        fDsrSensitivity(0),
+        fTXContinueOnXoff(1),
+        fOutX(0),
+        fInX(0),
+        fErrorChar(0),
+        fNull(0),
+        fRtsControl(1),
+        fAbortOnError(0),
         fDummy2(0) {}
 };
 using LPDCB = DCB*;
@@ -107,8 +118,7 @@ struct COMSTAT {
   DWORD fReserved : 25;
   DWORD cbInQue = 0;
   DWORD cbOutQue = 0;
-  COMSTAT()
-      : fCtsHold(0), fDsrHold(0), fRlsdHold(0), fXoffHold(0), fXoffSent(0), fEof(0), fTxim(0), fReserved(0) {}
+  COMSTAT() : fCtsHold(0), fDsrHold(0), fRlsdHold(0), fXoffHold(0), fXoffSent(0), fEof(0), fTxim(0), fReserved(0) {}
 };
 using LPCOMSTAT = COMSTAT*;
 

@@ -34,7 +34,9 @@ class TcpSocket {
 
   // Sends all bytes: Ok, TimedOut, Aborted or Error (the far end is gone: WSAECONNRESET).
   Result Send(const void* data, size_t size, DWORD timeoutMs = 0xFFFFFFFFu);
-  Result Send(const std::string& text, DWORD timeoutMs = 0xFFFFFFFFu) { return Send(text.data(), text.size(), timeoutMs); }
+  Result Send(const std::string& text, DWORD timeoutMs = 0xFFFFFFFFu) {
+    return Send(text.data(), text.size(), timeoutMs);
+  }
 
   // Ok with received > 0, or TimedOut, Closed (orderly close by the far end), Aborted, Error.
   Result Receive(void* buffer, size_t size, size_t& received, DWORD timeoutMs);

@@ -201,9 +201,7 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
       }
     } else {
       for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->Signaled(tid)) {
-          return (objects[i]->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
-        }
+        if (objects[i]->Signaled(tid)) { return (objects[i]->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i; }
       }
     }
     if (queue && QueueHasMessagesLocked(tid)) return WAIT_OBJECT_0 + count;
@@ -225,8 +223,7 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, L
   bool existed = false;
   std::shared_ptr<EventObject> event;
   HANDLE h = CreateNamed<EventObject>(
-      name, [&] { return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE); },
-      existed, event);
+      name, [&] { return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE); }, existed, event);
   if (!h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -299,8 +296,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   return WaitCore(count, handles, waitAll, milliseconds, false);
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask) {
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask) {
   const bool queue = (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0;
   return WaitCore(count, handles, waitAll, milliseconds, queue);
 }
@@ -315,25 +311,17 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section) {
   section->impl = nullptr;
 }
 
-void EnterCriticalSection(LPCRITICAL_SECTION section) {
-  static_cast<std::recursive_mutex*>(section->impl)->lock();
-}
+void EnterCriticalSection(LPCRITICAL_SECTION section) { static_cast<std::recursive_mutex*>(section->impl)->lock(); }
 
-void LeaveCriticalSection(LPCRITICAL_SECTION section) {
-  static_cast<std::recursive_mutex*>(section->impl)->unlock();
-}
+void LeaveCriticalSection(LPCRITICAL_SECTION section) { static_cast<std::recursive_mutex*>(section->impl)->unlock(); }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
   return static_cast<std::recursive_mutex*>(section->impl)->try_lock() ? TRUE : FALSE;
 }
 
-LONG InterlockedIncrement(LONG volatile* value) {
-  return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
+LONG InterlockedIncrement(LONG volatile* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
 
-LONG InterlockedDecrement(LONG volatile* value) {
-  return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
+LONG InterlockedDecrement(LONG volatile* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
 
 LONG InterlockedExchange(LONG volatile* target, LONG value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);

@@ -54,8 +54,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 // As WaitForMultipleObjects, but also answers WAIT_OBJECT_0 + count when the calling thread's
 // message queue (see Threads.h) holds a message and wakeMask asks for posted messages.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 
 // A recursive lock inside one process, taken without a time-out.
 struct CRITICAL_SECTION {

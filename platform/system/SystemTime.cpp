@@ -10,8 +10,7 @@ namespace {
 constexpr long long kEpochDifference = 116444736000000000LL;
 
 long long ToTicks(const FILETIME& t) {
-  return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-                                t.dwLowDateTime);
+  return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
 }
 
 FILETIME FromTicks(long long ticks) {
@@ -79,8 +78,8 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime) {
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* s, LPFILETIME fileTime) {
   if (!s || !fileTime) return FALSE;
-  if (s->wMonth < 1 || s->wMonth > 12 || s->wDay < 1 || s->wDay > 31 || s->wHour > 23 ||
-      s->wMinute > 59 || s->wSecond > 59 || s->wMilliseconds > 999 || s->wYear < 1601)
+  if (s->wMonth < 1 || s->wMonth > 12 || s->wDay < 1 || s->wDay > 31 || s->wHour > 23 || s->wMinute > 59 ||
+      s->wSecond > 59 || s->wMilliseconds > 999 || s->wYear < 1601)
     return FALSE;
   struct tm tm {};
   tm.tm_year = s->wYear - 1900;

@@ -111,8 +111,8 @@ bool QueueHasMessagesLocked(DWORD tid) {
 
 using namespace tw::detail;
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, unsigned long, LPTHREAD_START_ROUTINE fn, LPVOID parameter,
-                    DWORD flags, LPDWORD threadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, unsigned long, LPTHREAD_START_ROUTINE fn, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId) {
   if (!fn) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -210,9 +210,7 @@ BOOL CeSetThreadPriority(HANDLE thread, int priority) {
   }
   // 248 is time-critical, 251 normal, 255 idle; everything above 248 in importance counts as
   // time-critical.
-  int p = priority <= 248 ? THREAD_PRIORITY_TIME_CRITICAL
-          : priority >= 255 ? THREAD_PRIORITY_IDLE
-                            : 251 - priority;
+  int p = priority <= 248 ? THREAD_PRIORITY_TIME_CRITICAL : priority >= 255 ? THREAD_PRIORITY_IDLE : 251 - priority;
   if (p > THREAD_PRIORITY_HIGHEST && p != THREAD_PRIORITY_TIME_CRITICAL) p = THREAD_PRIORITY_HIGHEST;
   if (p < THREAD_PRIORITY_LOWEST && p != THREAD_PRIORITY_IDLE) p = THREAD_PRIORITY_LOWEST;
   return SetThreadPriority(thread, p);

@@ -41,8 +41,7 @@ int Code4::error(int code, const std::string& text) {
 void Code4::attach(const std::shared_ptr<tw::tables::TableImpl>& table) { open_.push_back(table); }
 
 void Code4::detach(const tw::tables::TableImpl* table) {
-  open_.erase(std::remove_if(open_.begin(), open_.end(), [&](const auto& t) { return t.get() == table; }),
-              open_.end());
+  open_.erase(std::remove_if(open_.begin(), open_.end(), [&](const auto& t) { return t.get() == table; }), open_.end());
 }
 
 std::shared_ptr<tw::tables::TableImpl> Code4::findOpen(const std::string& realPath) const {

@@ -23,31 +23,31 @@ class Data4;
 
 // Expected outcomes.
 inline constexpr int r4success = 0;
-inline constexpr int r4after = 2;      // seek: positioned on the next greater key
-inline constexpr int r4eof = 3;        // moved past the last record
-inline constexpr int r4bof = 4;        // moved before the first record
-inline constexpr int r4entry = 5;      // no record with that number
-inline constexpr int r4unique = 20;    // a unique tag refused a duplicate key
+inline constexpr int r4after = 2;            // seek: positioned on the next greater key
+inline constexpr int r4eof = 3;              // moved past the last record
+inline constexpr int r4bof = 4;              // moved before the first record
+inline constexpr int r4entry = 5;            // no record with that number
+inline constexpr int r4unique = 20;          // a unique tag refused a duplicate key
 inline constexpr int r4uniqueContinue = 25;  // duplicate keys are left out of the tag, the record is kept
-inline constexpr int r4locked = 50;    // another user holds the lock
-inline constexpr int r4noTag = 60;     // no tag of that name
+inline constexpr int r4locked = 50;          // another user holds the lock
+inline constexpr int r4noTag = 60;           // no tag of that name
 
 // Errors.
-inline constexpr int e4open = -60;       // the file cannot be opened
-inline constexpr int e4create = -20;     // the file cannot be created (or exists and safety is on)
-inline constexpr int e4read = -80;       // reading failed
-inline constexpr int e4write = -90;      // writing failed: the change did not reach the file
-inline constexpr int e4data = -200;      // the file is not a readable table (truncated or corrupt)
-inline constexpr int e4fieldName = -210; // no field of that name
-inline constexpr int e4fieldType = -220; // a field description is not valid
-inline constexpr int e4expr = -300;      // an index expression the engine does not understand
-inline constexpr int e4index = -310;     // the tag file is missing, unreadable or does not fit the table
-inline constexpr int e4tagName = -330;   // no tag of that name
-inline constexpr int e4unique = -340;    // a duplicate key in a unique tag, treated as an error
-inline constexpr int e4lock = -50;       // locking failed for another reason than a competing lock
-inline constexpr int e4parm = -400;      // an argument out of range or a closed handle
-inline constexpr int e4instance = -410;  // the file is already open in this engine
-inline constexpr int e4relate = -420;    // the relation cannot do what was asked
+inline constexpr int e4open = -60;        // the file cannot be opened
+inline constexpr int e4create = -20;      // the file cannot be created (or exists and safety is on)
+inline constexpr int e4read = -80;        // reading failed
+inline constexpr int e4write = -90;       // writing failed: the change did not reach the file
+inline constexpr int e4data = -200;       // the file is not a readable table (truncated or corrupt)
+inline constexpr int e4fieldName = -210;  // no field of that name
+inline constexpr int e4fieldType = -220;  // a field description is not valid
+inline constexpr int e4expr = -300;       // an index expression the engine does not understand
+inline constexpr int e4index = -310;      // the tag file is missing, unreadable or does not fit the table
+inline constexpr int e4tagName = -330;    // no tag of that name
+inline constexpr int e4unique = -340;     // a duplicate key in a unique tag, treated as an error
+inline constexpr int e4lock = -50;        // locking failed for another reason than a competing lock
+inline constexpr int e4parm = -400;       // an argument out of range or a closed handle
+inline constexpr int e4instance = -410;   // the file is already open in this engine
+inline constexpr int e4relate = -420;     // the relation cannot do what was asked
 
 // Field types.
 inline constexpr int r4str = 'C';
@@ -59,7 +59,7 @@ inline constexpr int r4date = 'D';
 // One field of a table to create. The list ends with an entry whose name is null.
 struct FIELD4INFO {
   const char* name;
-  int type;           // r4str, r4num, r4float, r4log, r4date
+  int type;  // r4str, r4num, r4float, r4log, r4date
   unsigned short len;
   unsigned short dec;
 };
@@ -68,9 +68,9 @@ struct FIELD4INFO {
 struct TAG4INFO {
   const char* name;
   const char* expression;
-  const char* filter;   // null or empty: every record is in the tag
-  int unique;           // 0, r4unique, r4uniqueContinue or e4unique
-  int descending;       // 0 ascending, non-zero descending
+  const char* filter;  // null or empty: every record is in the tag
+  int unique;          // 0, r4unique, r4uniqueContinue or e4unique
+  int descending;      // 0 ascending, non-zero descending
 };
 
 namespace tw::tables {
@@ -110,7 +110,10 @@ class Code4 {
   // The last recorded error (0 after errorReset) and its description.
   int errorCode = 0;
   const std::string& errorText() const { return errorText_; }
-  void errorReset() { errorCode = 0; errorText_.clear(); }
+  void errorReset() {
+    errorCode = 0;
+    errorText_.clear();
+  }
 
   // Records an error; answers the code so callers can write "return code.error(...)".
   int error(int code, const std::string& text);

@@ -59,7 +59,8 @@ bool MakeFields(const FIELD4INFO* info, std::vector<FieldDef>& out, std::string&
     bool ok = false;
     switch (d.type) {
       case 'C': ok = d.len >= 1 && d.len <= 254 && d.dec == 0; break;
-      case 'N': case 'F': ok = d.len >= 1 && d.len <= 20 && (d.dec == 0 || d.dec <= d.len - 2); break;
+      case 'N':
+      case 'F': ok = d.len >= 1 && d.len <= 20 && (d.dec == 0 || d.dec <= d.len - 2); break;
       case 'L': ok = d.len == 1 && d.dec == 0; break;
       case 'D': ok = d.len == 8 && d.dec == 0; break;
       default: ok = false;
@@ -82,9 +83,7 @@ bool MakeFields(const FIELD4INFO* info, std::vector<FieldDef>& out, std::string&
 int Data4::open(Code4& code, const char* name) {
   t_.reset();
   std::string path = WithExtension(name);
-  if (code.findOpen(RealPathOf(path))) {
-    return code.error(e4instance, path + ": the table is already open");
-  }
+  if (code.findOpen(RealPathOf(path))) { return code.error(e4instance, path + ": the table is already open"); }
   auto t = std::make_shared<TableImpl>(code);
   if (int rc = t->open(path)) return rc;
   code.attach(t);

@@ -14,10 +14,29 @@ namespace {
 using Type = Expr4::Type;
 
 enum class Op {
-  Field, StrConst, NumConst, LogConst,
-  Concat, ConcatTrim, Add, Sub, Mul, Div, Neg,
-  Cmp, Not, And, Or,
-  Str, Deleted, Ascend, Descend, Upper, RTrim, LTrim, Val
+  Field,
+  StrConst,
+  NumConst,
+  LogConst,
+  Concat,
+  ConcatTrim,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Neg,
+  Cmp,
+  Not,
+  And,
+  Or,
+  Str,
+  Deleted,
+  Ascend,
+  Descend,
+  Upper,
+  RTrim,
+  LTrim,
+  Val
 };
 
 enum class CmpOp { Eq, ExactEq, Ne, Lt, Gt, Le, Ge };
@@ -91,9 +110,13 @@ void Eval(const Node& node, const char* rec, Value& out) {
       return;
     }
     case Op::StrConst: out.s = node.s; return;
-    case Op::NumConst: out.n = node.n; out.blank = false; return;
+    case Op::NumConst:
+      out.n = node.n;
+      out.blank = false;
+      return;
     case Op::LogConst: out.b = node.b; return;
-    case Op::Concat: case Op::ConcatTrim: {
+    case Op::Concat:
+    case Op::ConcatTrim: {
       Value r;
       Eval(*node.kids[0], rec, out);
       Eval(*node.kids[1], rec, r);
@@ -109,7 +132,10 @@ void Eval(const Node& node, const char* rec, Value& out) {
       }
       return;
     }
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: {
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div: {
       Value r;
       Eval(*node.kids[0], rec, out);
       Eval(*node.kids[1], rec, r);
@@ -150,7 +176,8 @@ void Eval(const Node& node, const char* rec, Value& out) {
         eq = c == 0;
       }
       switch (node.cmp) {
-        case CmpOp::Eq: case CmpOp::ExactEq: out.b = eq; break;
+        case CmpOp::Eq:
+        case CmpOp::ExactEq: out.b = eq; break;
         case CmpOp::Ne: out.b = !eq; break;
         case CmpOp::Lt: out.b = c < 0; break;
         case CmpOp::Gt: out.b = c > 0; break;
@@ -163,7 +190,8 @@ void Eval(const Node& node, const char* rec, Value& out) {
       Eval(*node.kids[0], rec, out);
       out.b = !out.b;
       return;
-    case Op::And: case Op::Or: {
+    case Op::And:
+    case Op::Or: {
       Eval(*node.kids[0], rec, out);
       if (node.op == Op::And ? !out.b : out.b) return;
       Eval(*node.kids[1], rec, out);
@@ -175,7 +203,8 @@ void Eval(const Node& node, const char* rec, Value& out) {
       return;
     }
     case Op::Deleted: out.b = rec[0] == '*'; return;
-    case Op::Ascend: case Op::Descend: {
+    case Op::Ascend:
+    case Op::Descend: {
       const Node& arg = *node.kids[0];
       Value v;
       Eval(arg, rec, v);
@@ -227,8 +256,26 @@ void KeyOf(const Node& node, const Value& v, char* out) {
 
 // ---- parsing ----
 
-enum class Tok { End, Ident, Number, String, LParen, RParen, Comma, Arrow, Plus, Minus, Star, Slash,
-                 Cmp, And, Or, Not, True, False };
+enum class Tok {
+  End,
+  Ident,
+  Number,
+  String,
+  LParen,
+  RParen,
+  Comma,
+  Arrow,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Cmp,
+  And,
+  Or,
+  Not,
+  True,
+  False
+};
 
 struct Token {
   Tok kind = Tok::End;
@@ -330,11 +377,15 @@ class Parser {
       case '*': tok_.kind = Tok::Star; return true;
       case '/': tok_.kind = Tok::Slash; return true;
       case '!': tok_.kind = Tok::Not; return true;
-      case '-':
-        tok_.kind = peek('>') ? Tok::Arrow : Tok::Minus;
+      case '-': tok_.kind = peek('>') ? Tok::Arrow : Tok::Minus; return true;
+      case '#':
+        tok_.kind = Tok::Cmp;
+        tok_.cmp = CmpOp::Ne;
         return true;
-      case '#': tok_.kind = Tok::Cmp; tok_.cmp = CmpOp::Ne; return true;
-      case '=': tok_.kind = Tok::Cmp; tok_.cmp = peek('=') ? CmpOp::ExactEq : CmpOp::Eq; return true;
+      case '=':
+        tok_.kind = Tok::Cmp;
+        tok_.cmp = peek('=') ? CmpOp::ExactEq : CmpOp::Eq;
+        return true;
       case '<':
         tok_.kind = Tok::Cmp;
         tok_.cmp = peek('>') ? CmpOp::Ne : (peek('=') ? CmpOp::Le : CmpOp::Lt);
@@ -349,7 +400,8 @@ class Parser {
   }
 
   bool expect(Tok kind, const char* what) {
-    if (tok_.kind != kind) return setError(std::string("expected ") + what + " at position " + std::to_string(tok_.pos + 1));
+    if (tok_.kind != kind)
+      return setError(std::string("expected ") + what + " at position " + std::to_string(tok_.pos + 1));
     return next();
   }
 
@@ -427,8 +479,7 @@ class Parser {
       if (!next()) return nullptr;
       auto r = parseMul();
       if (!r) return nullptr;
-      if (l->type != r->type || l->type == Type::Log)
-        return setError("+ and - need two texts or two numbers"), nullptr;
+      if (l->type != r->type || l->type == Type::Log) return setError("+ and - need two texts or two numbers"), nullptr;
       if (l->type == Type::Char) {
         std::size_t w = l->width + r->width;
         l = binary(plus ? Op::Concat : Op::ConcatTrim, Type::Char, w, std::move(l), std::move(r));
@@ -474,7 +525,8 @@ class Parser {
       if (f.name != name) continue;
       std::unique_ptr<Node> n;
       switch (f.type) {
-        case 'N': case 'F': n = make(Op::Field, Type::Num, 9); break;
+        case 'N':
+        case 'F': n = make(Op::Field, Type::Num, 9); break;
         case 'L': n = make(Op::Field, Type::Log, 1); break;
         default: n = make(Op::Field, Type::Char, static_cast<std::size_t>(f.len)); break;
       }
@@ -510,8 +562,9 @@ class Parser {
     std::vector<std::unique_ptr<Node>> args;
     if (!parseArgs(args)) return nullptr;
     auto need = [&](std::size_t lo, std::size_t hi) {
-      if (args.size() < lo || args.size() > hi) return setError(name + "() takes " + std::to_string(lo) +
-                                                                (hi != lo ? " to " + std::to_string(hi) : "") + " arguments");
+      if (args.size() < lo || args.size() > hi)
+        return setError(name + "() takes " + std::to_string(lo) + (hi != lo ? " to " + std::to_string(hi) : "") +
+                        " arguments");
       return true;
     };
     auto argType = [&](std::size_t i, Type t, const char* what) {
@@ -526,7 +579,8 @@ class Parser {
     if (name == "STR") {
       if (!need(1, 3) || !argType(0, Type::Num, "a number")) return nullptr;
       int w = 10, d = 0;
-      if (args.size() > 1 && (!ConstInt(*args[1], w) || w < 1)) return setError("STR() needs a constant width"), nullptr;
+      if (args.size() > 1 && (!ConstInt(*args[1], w) || w < 1))
+        return setError("STR() needs a constant width"), nullptr;
       if (args.size() > 2 && !ConstInt(*args[2], d)) return setError("STR() needs constant decimals"), nullptr;
       n = make(Op::Str, Type::Char, static_cast<std::size_t>(w));
       n->strWidth = w;
@@ -540,7 +594,8 @@ class Parser {
       n->kids.push_back(std::move(args[0]));
       return n;
     }
-    if (name == "UPPER" || name == "TRIM" || name == "RTRIM" || name == "LTRIM" || name == "ALLTRIM" || name == "DTOS") {
+    if (name == "UPPER" || name == "TRIM" || name == "RTRIM" || name == "LTRIM" || name == "ALLTRIM" ||
+        name == "DTOS") {
       if (!need(1, 1) || !argType(0, Type::Char, "a text")) return nullptr;
       std::size_t w = args[0]->width;
       if (name == "DTOS") return std::move(args[0]);
@@ -581,7 +636,8 @@ class Parser {
         if (!next()) return nullptr;
         return n;
       }
-      case Tok::True: case Tok::False: {
+      case Tok::True:
+      case Tok::False: {
         auto n = make(Op::LogConst, Type::Log, 1);
         n->b = tok_.kind == Tok::True;
         if (!next()) return nullptr;
@@ -607,12 +663,8 @@ class Parser {
         if (tok_.kind == Tok::LParen) return function(name);
         return fieldNode(name);
       }
-      case Tok::End:
-        setError("the expression ends too early");
-        return nullptr;
-      default:
-        setError("unexpected token at position " + std::to_string(tok_.pos + 1));
-        return nullptr;
+      case Tok::End: setError("the expression ends too early"); return nullptr;
+      default: setError("unexpected token at position " + std::to_string(tok_.pos + 1)); return nullptr;
     }
   }
 
@@ -634,10 +686,8 @@ void NumberKey(double value, bool blank, char* out) {
   if (value == 0.0) value = 0.0;  // one zero, not two
   std::uint64_t u;
   std::memcpy(&u, &value, sizeof u);
-  if (u >> 63)
-    u = ~u;
-  else
-    u |= 1ull << 63;
+  if (u >> 63) u = ~u;
+  else u |= 1ull << 63;
   out[0] = 1;
   for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<char>(u >> (56 - 8 * i));
 }

@@ -33,7 +33,8 @@ int Field4::init(Data4& data, int number) {
   if (!data.isValid()) return e4parm;
   auto t = data.impl();
   if (number < 1 || number > static_cast<int>(t->fields().size())) {
-    if (t->code().errFieldName) t->error(e4fieldName, "no field number " + std::to_string(number) + " in " + t->alias());
+    if (t->code().errFieldName)
+      t->error(e4fieldName, "no field number " + std::to_string(number) + " in " + t->alias());
     return e4fieldName;
   }
   t_ = t;
@@ -41,10 +42,14 @@ int Field4::init(Data4& data, int number) {
   return 0;
 }
 
-bool Field4::isValid() const { return t_ && t_->isOpen() && index_ >= 0 && index_ < static_cast<int>(t_->fields().size()); }
+bool Field4::isValid() const {
+  return t_ && t_->isOpen() && index_ >= 0 && index_ < static_cast<int>(t_->fields().size());
+}
 
 namespace {
-const FieldDef* Def(const std::shared_ptr<tw::tables::TableImpl>& t, int i) { return &t->fields()[static_cast<std::size_t>(i)]; }
+const FieldDef* Def(const std::shared_ptr<tw::tables::TableImpl>& t, int i) {
+  return &t->fields()[static_cast<std::size_t>(i)];
+}
 }  // namespace
 
 const char* Field4::name() const { return isValid() ? Def(t_, index_)->name.c_str() : ""; }

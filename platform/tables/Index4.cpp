@@ -13,8 +13,8 @@
 
 using tw::tables::Expr4;
 using tw::tables::IndexImpl;
-using tw::tables::Tag;
 using tw::tables::TableImpl;
+using tw::tables::Tag;
 
 namespace {
 
@@ -74,8 +74,7 @@ bool Compile(TableImpl& t, Tag& tag, std::string& error) {
   return true;
 }
 
-bool ReadTagFile(const std::string& path, TableImpl& t, std::vector<std::unique_ptr<Tag>>& tags,
-                 std::string& error) {
+bool ReadTagFile(const std::string& path, TableImpl& t, std::vector<std::unique_ptr<Tag>>& tags, std::string& error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -126,7 +125,8 @@ bool ReadTagFile(const std::string& path, TableImpl& t, std::vector<std::unique_
     } else if (word == "UNIQUE") {
       char* end = nullptr;
       long u = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || !ValidUnique(static_cast<int>(u))) return fail("uniqueness \"" + value + "\" is not valid");
+      if (value.empty() || *end != '\0' || !ValidUnique(static_cast<int>(u)))
+        return fail("uniqueness \"" + value + "\" is not valid");
       cur->unique = static_cast<int>(u);
       uniqueGiven = true;
     } else if (word == "ORDER") {
@@ -152,7 +152,8 @@ bool ReadTagFile(const std::string& path, TableImpl& t, std::vector<std::unique_
 }
 
 bool WriteTagFile(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags, std::string& error) {
-  std::string text = std::string(kMagic) + "\n# Tag definitions of the table beside this file; keys are rebuilt from the table.\n";
+  std::string text =
+      std::string(kMagic) + "\n# Tag definitions of the table beside this file; keys are rebuilt from the table.\n";
   for (const auto& tag : tags) {
     text += "TAG " + tag->name + "\n";
     text += "EXPR " + tag->exprText + "\n";
@@ -224,7 +225,8 @@ int Index4::create(Data4& data, const char* name, const TAG4INFO* info) {
     tag->index = index.get();
     std::string why;
     if (!ValidTagName(tag->name)) why = "tag name \"" + tag->name + "\" is not valid";
-    else if (!ValidUnique(tag->unique)) why = "tag " + tag->name + ": uniqueness " + std::to_string(tag->unique) + " is not valid";
+    else if (!ValidUnique(tag->unique))
+      why = "tag " + tag->name + ": uniqueness " + std::to_string(tag->unique) + " is not valid";
     else if (!Compile(*t, *tag, why)) why = "tag " + tag->name + ": " + why;
     for (const auto& other : index->tags)
       if (why.empty() && other->name == tag->name) why = "tag " + tag->name + " is given twice";

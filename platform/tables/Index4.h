@@ -11,7 +11,7 @@
 namespace tw::tables {
 struct IndexImpl;
 struct Tag;
-}
+}  // namespace tw::tables
 
 class Tag4;
 

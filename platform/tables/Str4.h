@@ -28,7 +28,9 @@ class Str4large : public Str4 {
   void assign(const char* text) { text_ = text ? text : ""; }
   void assign(const char* text, std::size_t n) { text_.assign(text ? text : "", text ? n : 0); }
   void assign(const Str4& other) { text_ = other.str(); }
-  void add(const char* text) { if (text) text_ += text; }
+  void add(const char* text) {
+    if (text) text_ += text;
+  }
   void add(const Str4& other) { text_ += other.str(); }
   void setLen(std::size_t n) { text_.resize(n, ' '); }
   void set(char c) { text_.assign(text_.size(), c); }

@@ -29,9 +29,7 @@ std::uint32_t GetU32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t GetU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t GetU16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 void PutU32(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
@@ -113,8 +111,7 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(e4open, "not a regular file");
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   unsigned char head[32];
-  if (size < sizeof head || !ReadAll(fd, head, sizeof head, 0))
-    return fail(e4data, "too short for a table header");
+  if (size < sizeof head || !ReadAll(fd, head, sizeof head, 0)) return fail(e4data, "too short for a table header");
   const std::uint32_t headerCount = GetU32(head + 4);
   const std::uint32_t headerLen = GetU16(head + 8);
   const int recLen = GetU16(head + 10);
@@ -126,8 +123,7 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
   if (!ReadAll(fd, desc.data(), desc.size(), 32)) return fail(e4data, "cannot read the field descriptors");
   std::vector<FieldDef> fields;
   int offset = 1;
-  for (std::size_t at = 0; at + kDescriptorSize <= desc.size() && desc[at] != kHeaderEnd;
-       at += kDescriptorSize) {
+  for (std::size_t at = 0; at + kDescriptorSize <= desc.size() && desc[at] != kHeaderEnd; at += kDescriptorSize) {
     const unsigned char* d = desc.data() + at;
     FieldDef f;
     std::size_t nameLen = 0;
@@ -245,9 +241,7 @@ int TableFile::close(std::string& error) {
   return rc;
 }
 
-int TableFile::read(std::uint32_t rec, char* buf, std::string& error) const {
-  return readMany(rec, 1, buf, error);
-}
+int TableFile::read(std::uint32_t rec, char* buf, std::string& error) const { return readMany(rec, 1, buf, error); }
 
 int TableFile::readMany(std::uint32_t first, std::uint32_t count, char* buf, std::string& error) const {
   if (fd_ < 0 || first < 1 || count == 0 || first - 1 + static_cast<std::uint64_t>(count) > count_) {

@@ -17,11 +17,11 @@
 namespace tw::tables {
 
 struct FieldDef {
-  std::string name;   // upper case as stored, at most 10 characters
+  std::string name;  // upper case as stored, at most 10 characters
   char type = 'C';
   int len = 0;
   int dec = 0;
-  int offset = 0;     // from the start of the record (the deleted flag is byte 0)
+  int offset = 0;  // from the start of the record (the deleted flag is byte 0)
 };
 
 class TableFile {
@@ -33,8 +33,7 @@ class TableFile {
 
   // Each returns 0 or an e4 code with a description in error.
   int open(const std::string& path, bool readOnly, std::string& error);
-  int create(const std::string& path, const std::vector<FieldDef>& fields, bool overwrite,
-             std::string& error);
+  int create(const std::string& path, const std::vector<FieldDef>& fields, bool overwrite, std::string& error);
   int close(std::string& error);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -66,7 +65,7 @@ class TableFile {
   int fd_ = -1;
   bool readOnly_ = false;
   bool locked_ = false;
-  bool needsRepair_ = false;   // the header count or the file's tail disagree with the records
+  bool needsRepair_ = false;  // the header count or the file's tail disagree with the records
   std::string path_;
   std::vector<FieldDef> fields_;
   std::uint32_t count_ = 0;

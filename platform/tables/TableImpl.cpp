@@ -131,8 +131,7 @@ int TableImpl::uniqueCheck(const std::vector<std::string>& newKeys, const std::v
     }
     std::string key = newKeys[i];
     while (!key.empty() && key.back() == ' ') key.pop_back();
-    if (t->unique == e4unique)
-      return error(e4unique, "tag " + t->name + " already holds the key \"" + key + "\"");
+    if (t->unique == e4unique) return error(e4unique, "tag " + t->name + " already holds the key \"" + key + "\"");
     return r4unique;
   }
   return 0;
@@ -257,10 +256,8 @@ int TableImpl::buildTags(const std::vector<Tag*>& tags) {
     std::size_t dropped = t->keys.build(std::move(keys[i]), std::move(recs[i]), t->unique != 0);
     t->built = true;
     if (dropped > 0 && result == 0) {
-      if (t->unique == r4unique)
-        result = r4unique;
-      else if (t->unique == e4unique)
-        result = error(e4unique, "tag " + t->name + " meets duplicate keys");
+      if (t->unique == r4unique) result = r4unique;
+      else if (t->unique == e4unique) result = error(e4unique, "tag " + t->name + " meets duplicate keys");
     }
   }
   return result;

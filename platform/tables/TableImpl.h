@@ -17,10 +17,10 @@ namespace tw::tables {
 struct IndexImpl;
 
 struct Tag {
-  std::string name;         // upper case
+  std::string name;  // upper case
   std::string exprText;
   std::string filterText;
-  int unique = 0;           // 0, r4unique, r4uniqueContinue or e4unique
+  int unique = 0;  // 0, r4unique, r4uniqueContinue or e4unique
   bool descending = false;
   std::unique_ptr<Expr4> expr;
   std::unique_ptr<Expr4> filter;

@@ -123,10 +123,8 @@ std::size_t TagKeys::build(std::string keys, std::vector<std::uint32_t> recs, bo
   };
   // Points are mostly stored in name order already; then there is nothing to sort.
   if (!std::is_sorted(entries.begin(), entries.end(), before)) {
-    if (n < kRadixFrom)
-      std::sort(entries.begin(), entries.end(), before);
-    else
-      SortByHead(entries);
+    if (n < kRadixFrom) std::sort(entries.begin(), entries.end(), before);
+    else SortByHead(entries);
     // Equal heads are left in entry order; the tail and the record number settle them.
     for (std::size_t first = 0; first < n;) {
       std::size_t last = first + 1;
@@ -173,10 +171,8 @@ std::size_t TagKeys::chunkFor(const char* key, std::uint32_t rec) const {
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
     const Chunk& c = chunks_[mid];
-    if (compareEntry(c, c.size() - 1, key, rec) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compareEntry(c, c.size() - 1, key, rec) < 0) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -209,10 +205,8 @@ void TagKeys::insert(const char* key, std::uint32_t rec) {
   std::size_t lo = 0, hi = c.size();
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (compareEntry(c, mid, key, rec) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compareEntry(c, mid, key, rec) < 0) lo = mid + 1;
+    else hi = mid;
   }
   c.keys.insert(lo * keyLen_, key, keyLen_);
   c.recs.insert(c.recs.begin() + static_cast<std::ptrdiff_t>(lo), rec);
@@ -226,10 +220,8 @@ bool TagKeys::erase(const char* key, std::uint32_t rec) {
   std::size_t lo = 0, hi = c.size();
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (compareEntry(c, mid, key, rec) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compareEntry(c, mid, key, rec) < 0) lo = mid + 1;
+    else hi = mid;
   }
   if (lo == c.size() || compareEntry(c, lo, key, rec) != 0) return false;
   c.keys.erase(lo * keyLen_, keyLen_);
@@ -249,10 +241,8 @@ std::size_t TagKeys::lowerBound(const char* key, std::uint32_t rec) const {
   std::size_t lo = 0, hi = c.size();
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (compareEntry(c, mid, key, rec) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compareEntry(c, mid, key, rec) < 0) lo = mid + 1;
+    else hi = mid;
   }
   return before + lo;
 }
@@ -264,10 +254,8 @@ std::size_t TagKeys::seekPrefix(const char* prefix, std::size_t n) const {
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
     const Chunk& c = chunks_[mid];
-    if (compareKeys(c.keys.data() + (c.size() - 1) * keyLen_, prefix, n) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compareKeys(c.keys.data() + (c.size() - 1) * keyLen_, prefix, n) < 0) lo = mid + 1;
+    else hi = mid;
   }
   std::size_t ci = lo;
   std::size_t before = 0;
@@ -278,10 +266,8 @@ std::size_t TagKeys::seekPrefix(const char* prefix, std::size_t n) const {
   hi = c.size();
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (compareKeys(c.keys.data() + mid * keyLen_, prefix, n) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (compareKeys(c.keys.data() + mid * keyLen_, prefix, n) < 0) lo = mid + 1;
+    else hi = mid;
   }
   return before + lo;
 }

@@ -10,11 +10,11 @@ std::recursive_mutex& engine_mutex();
 
 // Takes the engine lock and starts the engine when nothing has started it yet.
 class EngineLock {
-public:
-    EngineLock();
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
+ public:
+  EngineLock();
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
 
-private:
-    std::lock_guard<std::recursive_mutex> guard_;
+ private:
+  std::lock_guard<std::recursive_mutex> guard_;
 };

@@ -11,138 +11,138 @@
 #include <string>
 
 struct PendingBreakLine {
-    int32_t nverts;
-    int32_t kind;  // bit 0: closed
-    RPOINT* verts;
+  int32_t nverts;
+  int32_t kind;  // bit 0: closed
+  RPOINT* verts;
 };
 
 struct BoundaryVertex {
-    double x, y, bulge;
+  double x, y, bulge;
 };
 
 struct BoundaryPolygon {
-    int32_t count;
-    int32_t kind;
-    BoundaryVertex* vertices;
+  int32_t count;
+  int32_t kind;
+  BoundaryVertex* vertices;
 };
 
 struct BreakOccurrence {
-    int32_t pos;
-    int32_t line;
-    int32_t ninserted;
-    int32_t* inserted;
-    int16_t type;
-    int16_t overlap;
-    BreakOccurrence* next;
+  int32_t pos;
+  int32_t line;
+  int32_t ninserted;
+  int32_t* inserted;
+  int16_t type;
+  int16_t overlap;
+  BreakOccurrence* next;
 };
 
 // Written by tin_triangle_test, read by tin_interpolate.
 struct InterpolationState {
-    int32_t vertex;
-    int32_t pos;
-    const RPOINT* P[3];
-    double dx[3], dy[3];
-    double A[3];
-    double S;
+  int32_t vertex;
+  int32_t pos;
+  const RPOINT* P[3];
+  double dx[3], dy[3];
+  double A[3];
+  double S;
 };
 
-constexpr int kNormal = 5100;       // the emulated CAD calls' "normal"
+constexpr int kNormal = 5100;  // the emulated CAD calls' "normal"
 constexpr int kNone = 5000;
 constexpr double kNullValue = -99999999.0;
 
 struct SurfaceEngineState {
-    // Surfaces.
-    SurfaceRecord working;          // ".": head of the list, never freed
-    SurfaceRecord* current;
-    int sorted_list;
+  // Surfaces.
+  SurfaceRecord working;  // ".": head of the list, never freed
+  SurfaceRecord* current;
+  int sorted_list;
 
-    // Settings.
-    int16_t derivative_order;
-    int16_t lookup_model;
-    double no_value_z;
-    int progress_on;
-    float grid_no_data;
-    int16_t gridding_method;
-    double grid_size_x, grid_size_y;
-    double densify_distance;
-    int16_t densify_max_passes;
-    double default_coord_tolerance;
-    double coord_tolerance;
-    double densify_limit;
-    int16_t trend_order_x, trend_order_y, trend_term_layout;
-    double volume_unit_factor;
-    int second_surface_switch;
-    int stacked_quiet;
-    int16_t boundary_shape_rule;
-    uint8_t boundary_switch;
-    uint8_t boundary_edge_rule_switch;
-    int16_t maxside_on;
-    double maxside;
-    int32_t output_mode;
-    uint32_t triangle_skip_mask;
-    uint8_t colour_index_table[255];
-    int16_t drawing_colour;
-    int16_t discard_mask;
+  // Settings.
+  int16_t derivative_order;
+  int16_t lookup_model;
+  double no_value_z;
+  int progress_on;
+  float grid_no_data;
+  int16_t gridding_method;
+  double grid_size_x, grid_size_y;
+  double densify_distance;
+  int16_t densify_max_passes;
+  double default_coord_tolerance;
+  double coord_tolerance;
+  double densify_limit;
+  int16_t trend_order_x, trend_order_y, trend_term_layout;
+  double volume_unit_factor;
+  int second_surface_switch;
+  int stacked_quiet;
+  int16_t boundary_shape_rule;
+  uint8_t boundary_switch;
+  uint8_t boundary_edge_rule_switch;
+  int16_t maxside_on;
+  double maxside;
+  int32_t output_mode;
+  uint32_t triangle_skip_mask;
+  uint8_t colour_index_table[255];
+  int16_t drawing_colour;
+  int16_t discard_mask;
 
-    // Break-line index and occurrence table.
-    PendingBreakLine* brk_index;
-    int32_t brk_index_count;
-    const double* entity_axes;
-    BreakOccurrence* brk_occ;
-    int32_t brk_occ_count;
+  // Break-line index and occurrence table.
+  PendingBreakLine* brk_index;
+  int32_t brk_index_count;
+  const double* entity_axes;
+  BreakOccurrence* brk_occ;
+  int32_t brk_occ_count;
 
-    // Lookup and interpolation.
-    int32_t* lowest_neighbour_table;
-    const SurfaceRecord* lowest_neighbour_owner;
-    int16_t last_lookup_grid;
-    InterpolationState interp;
-    double profile_step;
-    int32_t profile_start_needs_z;
-    RPOINT* profile_buffer;
-    RPOINT* arc_buffer;
-    int32_t arc_capacity;
+  // Lookup and interpolation.
+  int32_t* lowest_neighbour_table;
+  const SurfaceRecord* lowest_neighbour_owner;
+  int16_t last_lookup_grid;
+  InterpolationState interp;
+  double profile_step;
+  int32_t profile_start_needs_z;
+  RPOINT* profile_buffer;
+  RPOINT* arc_buffer;
+  int32_t arc_capacity;
 
-    BoundaryPolygon boundary;
+  BoundaryPolygon boundary;
 
-    // Host mesh lists.
-    int32_t* mesh_faces;
-    int32_t mesh_faces_len, mesh_faces_cap;
-    int32_t* mesh_colours;
-    int32_t mesh_colours_len, mesh_colours_cap;
-    float* mesh_vertices;  // x, y, z per vertex
-    int32_t mesh_nvertices;
-    uint8_t* edge_bits;
+  // Host mesh lists.
+  int32_t* mesh_faces;
+  int32_t mesh_faces_len, mesh_faces_cap;
+  int32_t* mesh_colours;
+  int32_t mesh_colours_len, mesh_colours_cap;
+  float* mesh_vertices;  // x, y, z per vertex
+  int32_t mesh_nvertices;
+  uint8_t* edge_bits;
 
-    // KVB directory under construction or being read.
-    int32_t kvb_directory_count;
-    int32_t* kvb_directory;
+  // KVB directory under construction or being read.
+  int32_t kvb_directory_count;
+  int32_t* kvb_directory;
 
-    // Host-visible settings (the kv* getters and setters).
-    double contour_interval;  // <= 0: automatic
-    double min_z;
-    int16_t tin_or_tgrid;     // 0 TIN; nonzero triangulated grid
+  // Host-visible settings (the kv* getters and setters).
+  double contour_interval;  // <= 0: automatic
+  double min_z;
+  int16_t tin_or_tgrid;  // 0 TIN; nonzero triangulated grid
 
-    // Entity-reading state of the input commands.
-    int entity_continue;
-    int32_t entity_count;
+  // Entity-reading state of the input commands.
+  int entity_continue;
+  int32_t entity_count;
 
-    // Rectangular grid: the node counts of the grid laid out last and the shared node
-    // coordinate tables (grid_node_y lives in the same block behind grid_node_x).
-    int32_t grid_ncols, grid_nrows;
-    double* grid_node_x;
-    double* grid_node_y;
-    int32_t grid_node_nx, grid_node_ny;
-    double grid_node_dx, grid_node_dy;
-    uint8_t* contour_marks;  // the contour tracer's per-node marks; sized with the grid
+  // Rectangular grid: the node counts of the grid laid out last and the shared node
+  // coordinate tables (grid_node_y lives in the same block behind grid_node_x).
+  int32_t grid_ncols, grid_nrows;
+  double* grid_node_x;
+  double* grid_node_y;
+  int32_t grid_node_nx, grid_node_ny;
+  double grid_node_dx, grid_node_dy;
+  uint8_t* contour_marks;  // the contour tracer's per-node marks; sized with the grid
 
-    // Kriging.
-    int16_t krige_rings;
-    int16_t variogram_model;
-    double variogram_nugget, variogram_sill, variogram_range;
-    int32_t* krige_adjacency;
+  // Kriging.
+  int16_t krige_rings;
+  int16_t variogram_model;
+  double variogram_nugget, variogram_sill, variogram_range;
+  int32_t* krige_adjacency;
 
-    // Scratch record of the triangulated-grid build; empty between builds.
-    SurfaceRecord tgrid_work;
+  // Scratch record of the triangulated-grid build; empty between builds.
+  SurfaceRecord tgrid_work;
 };
 
 // The variogram's model coefficient is not an engine setting: engine start leaves it as it
@@ -154,13 +154,13 @@ extern SurfaceEngineState g_engine;
 // Hooks through which the host sees the engine's messages. All optional; none is called with
 // a lock held. A message box never blocks the engine here: the hook decides what to show.
 struct SurfaceEngineHooks {
-    std::function<void(const std::string&)> console;            // cad_printf
-    std::function<void(const std::string&)> status;             // cad_grtext
-    std::function<void(const std::string&)> prompt;             // cad_prompt
-    std::function<void(const std::string& text, const std::string& caption)> message_box;
-    std::function<std::string(int id)> text;                    // resource texts by number
-    std::function<void(const RPOINT&, const RPOINT&, int colour)> vector;  // cad_grdraw
-    std::function<int(char* buf, int size, const char* ext, const std::string& title)> file_name;
+  std::function<void(const std::string&)> console;  // cad_printf
+  std::function<void(const std::string&)> status;   // cad_grtext
+  std::function<void(const std::string&)> prompt;   // cad_prompt
+  std::function<void(const std::string& text, const std::string& caption)> message_box;
+  std::function<std::string(int id)> text;                               // resource texts by number
+  std::function<void(const RPOINT&, const RPOINT&, int colour)> vector;  // cad_grdraw
+  std::function<int(char* buf, int size, const char* ext, const std::string& title)> file_name;
 };
 extern SurfaceEngineHooks g_engine_hooks;
 

@@ -40,21 +40,20 @@ const SurfaceOpRow kSurfaceOpRows[] = {
 };
 const int kSurfaceOpRowCount = int(sizeof kSurfaceOpRows / sizeof kSurfaceOpRows[0]);
 
-int math_eval(int code, int present, RPOINT* p, double z1, double z2)
-{
-    constexpr double kDegrees = 57.29577951308232;
-    const double none = double(g_engine.grid_no_data);
-    double& z = p->z;
-    switch (code) {
+int math_eval(int code, int present, RPOINT* p, double z1, double z2) {
+  constexpr double kDegrees = 57.29577951308232;
+  const double none = double(g_engine.grid_no_data);
+  double& z = p->z;
+  switch (code) {
     case kOpAdd: z = z1 + z2; break;
     case kOpSubtract: z = present ? z1 - z2 : -z1; break;
     case kOpMultiply: z = z1 * z2; break;
     case kOpDivide:
-        if (z2 != 0) z = z1 / z2;
-        break;
+      if (z2 != 0) z = z1 / z2;
+      break;
     case kOpModulo:
-        if (z2 != 0) z = z1 - z2 * std::trunc(z1 / z2);
-        break;
+      if (z2 != 0) z = z1 - z2 * std::trunc(z1 / z2);
+      break;
     case kOpSqrt: z = z1 >= 0 ? std::sqrt(z1) : none; break;
     case kOpExp: z = std::fabs(z1) <= 100 ? std::exp(z1) : none; break;
     case kOpLn: z = z1 > 0 ? std::log(z1) : none; break;
@@ -70,6 +69,6 @@ int math_eval(int code, int present, RPOINT* p, double z1, double z2)
     case kOpSet: z = z2; break;
     case kOpRecip: z = z1 != 0 ? 1 / z1 : none; break;
     default: return -1;
-    }
-    return 0;
+  }
+  return 0;
 }

@@ -84,9 +84,8 @@ int kvGetFaceColorList(int* count, int** colours);
 
 // Extents, counts, the six TIN statistics (minimum and maximum slope in degrees, plan area,
 // surface area, volume above and below elevation 0), the description and the memory in use.
-int kvGetStats(const char* name, double* minX, double* minY, double* minZ, double* maxX, double* maxY,
-               double* maxZ, int* nVerts, int* nBrkLines, int* nTriangles, float stats[6], char* desc,
-               int descSize, int* memBytes);
+int kvGetStats(const char* name, double* minX, double* minY, double* minZ, double* maxX, double* maxY, double* maxZ,
+               int* nVerts, int* nBrkLines, int* nTriangles, float stats[6], char* desc, int descSize, int* memBytes);
 // Elevation of the named surface at (x, y). 1 with z set; 0 with z = 0 when (x, y) is off the
 // surface; 0 with z untouched when the surface is not available.
 int kvGetZ(const char* name, double x, double y, double* z);

@@ -18,8 +18,8 @@ double dabs(double x);
 int brk_pair_is_segment(int32_t a, int32_t b);
 
 struct PlanDir {
-    double x, y;
+  double x, y;
 };
 // Plan meeting of segment P (P1-P2, direction d, squared length L) with segment Q (Q1-Q2).
-int seg_intersect(const RPOINT* P1, const RPOINT* P2, const PlanDir* d, double L, const RPOINT* Q1,
-                  const RPOINT* Q2, RPOINT* A, RPOINT* B, double* zq, int32_t* kind);
+int seg_intersect(const RPOINT* P1, const RPOINT* P2, const PlanDir* d, double L, const RPOINT* Q1, const RPOINT* Q2,
+                  RPOINT* A, RPOINT* B, double* zq, int32_t* kind);

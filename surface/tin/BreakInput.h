@@ -5,8 +5,8 @@
 // One vertex of the host's break-line buffer (28 bytes, no padding).
 #pragma pack(push, 4)
 struct BreakListEntry {
-    int32_t new_line;  // 1: this vertex starts a new line
-    double x, y, z;
+  int32_t new_line;  // 1: this vertex starts a new line
+  double x, y, z;
 };
 #pragma pack(pop)
 static_assert(sizeof(BreakListEntry) == 28);

@@ -29,20 +29,20 @@ namespace {
 constexpr int32_t kInf = -1;  // the vertex at infinity
 
 struct Tri {
-    int32_t v[3];
-    // Bit i: the triangle across the edge opposite v[i] has the same circumcircle. Only such
-    // edges can need the vertex-order rule afterwards. Kept exact during insertion: a new
-    // triangle is tested against the old one across its outer edge, and two new triangles of one
-    // insertion are never cocircular (their fourth points would lie inside a circle that was
-    // empty before).
-    int32_t ties;
-    int32_t n[3];  // half-edge 4u + j of the triangle u across the edge opposite v[i]
-    int32_t unused;  // pads the record to half a cache line
+  int32_t v[3];
+  // Bit i: the triangle across the edge opposite v[i] has the same circumcircle. Only such
+  // edges can need the vertex-order rule afterwards. Kept exact during insertion: a new
+  // triangle is tested against the old one across its outer edge, and two new triangles of one
+  // insertion are never cocircular (their fourth points would lie inside a circle that was
+  // empty before).
+  int32_t ties;
+  int32_t n[3];    // half-edge 4u + j of the triangle u across the edge opposite v[i]
+  int32_t unused;  // pads the record to half a cache line
 };
 static_assert(sizeof(Tri) == 32);
 
 struct XY {
-    double x, y;
+  double x, y;
 };
 
 inline int next3(int i) { return i == 2 ? 0 : i + 1; }
@@ -50,10 +50,9 @@ inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
 inline bool is_ghost(const Tri& t) { return (t.v[0] | t.v[1] | t.v[2]) < 0; }
 
 // Is p strictly between a and b (collinear with both)?
-inline bool strictly_between(const double* a, const double* b, const double* p)
-{
-    if (a[0] != b[0]) return (p[0] > std::min(a[0], b[0])) && (p[0] < std::max(a[0], b[0]));
-    return (p[1] > std::min(a[1], b[1])) && (p[1] < std::max(a[1], b[1]));
+inline bool strictly_between(const double* a, const double* b, const double* p) {
+  if (a[0] != b[0]) return (p[0] > std::min(a[0], b[0])) && (p[0] < std::max(a[0], b[0]));
+  return (p[1] > std::min(a[1], b[1])) && (p[1] < std::max(a[1], b[1]));
 }
 
 // Position along the Hilbert curve of the cell (x, y) of a 2^levels grid. The state of the
@@ -61,287 +60,277 @@ inline bool strictly_between(const double* a, const double* b, const double* p)
 // table steps four levels at a time; a grid padded to a multiple of four levels keeps the real
 // grid in its first quarter at every level, which the curve traverses first and whole.
 struct HilbertTable {
-    uint16_t next[4][256];  // [state][x nibble << 4 | y nibble] -> 8 digit bits << 2 | state
+  uint16_t next[4][256];  // [state][x nibble << 4 | y nibble] -> 8 digit bits << 2 | state
 
-    HilbertTable()
-    {
-        for (uint32_t state = 0; state < 4; ++state)
-            for (uint32_t xy = 0; xy < 256; ++xy) {
-                uint32_t x = xy >> 4, y = xy & 15, swap = state & 1, flip = state >> 1, d = 0;
-                for (int l = 3; l >= 0; --l) {
-                    uint32_t bx = (x >> l) & 1, by = (y >> l) & 1;
-                    uint32_t rx = (bx ^ ((bx ^ by) & swap)) ^ flip;
-                    uint32_t ry = (by ^ ((bx ^ by) & swap)) ^ flip;
-                    d = (d << 2) | ((3 * rx) ^ ry);
-                    uint32_t turn = ry ^ 1;
-                    swap ^= turn;
-                    flip ^= turn & rx;
-                }
-                next[state][xy] = uint16_t((d << 2) | swap | (flip << 1));
-            }
-    }
+  HilbertTable() {
+    for (uint32_t state = 0; state < 4; ++state)
+      for (uint32_t xy = 0; xy < 256; ++xy) {
+        uint32_t x = xy >> 4, y = xy & 15, swap = state & 1, flip = state >> 1, d = 0;
+        for (int l = 3; l >= 0; --l) {
+          uint32_t bx = (x >> l) & 1, by = (y >> l) & 1;
+          uint32_t rx = (bx ^ ((bx ^ by) & swap)) ^ flip;
+          uint32_t ry = (by ^ ((bx ^ by) & swap)) ^ flip;
+          d = (d << 2) | ((3 * rx) ^ ry);
+          uint32_t turn = ry ^ 1;
+          swap ^= turn;
+          flip ^= turn & rx;
+        }
+        next[state][xy] = uint16_t((d << 2) | swap | (flip << 1));
+      }
+  }
 };
 
-uint64_t hilbert_key(uint32_t x, uint32_t y, int levels)
-{
-    static const HilbertTable table;
-    uint64_t d = 0;
-    uint32_t state = 0;
-    for (int l = (levels + 3) / 4 * 4 - 4; l >= 0; l -= 4) {
-        uint32_t e = table.next[state][(((x >> l) & 15) << 4) | ((y >> l) & 15)];
-        d = (d << 8) | (e >> 2);
-        state = e & 3;
-    }
-    return d;
+uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
+  static const HilbertTable table;
+  uint64_t d = 0;
+  uint32_t state = 0;
+  for (int l = (levels + 3) / 4 * 4 - 4; l >= 0; l -= 4) {
+    uint32_t e = table.next[state][(((x >> l) & 15) << 4) | ((y >> l) & 15)];
+    d = (d << 8) | (e >> 2);
+    state = e & 3;
+  }
+  return d;
 }
 
 // Insertion order along a Hilbert curve; keeps consecutive points close so the walk from the
 // previous insertion is short. The curve's cells are square whatever the shape of the point
 // cloud: on a 100:1 strip, cells as long as the strip is wide would make every step of the curve
 // a walk across a hundred triangles.
-std::vector<int32_t> hilbert_order(const RPOINT* pts, int32_t n)
-{
-    double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
-    for (int32_t i = 1; i < n; ++i) {
-        minx = std::min(minx, pts[i].x);
-        maxx = std::max(maxx, pts[i].x);
-        miny = std::min(miny, pts[i].y);
-        maxy = std::max(maxy, pts[i].y);
+std::vector<int32_t> hilbert_order(const RPOINT* pts, int32_t n) {
+  double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
+  for (int32_t i = 1; i < n; ++i) {
+    minx = std::min(minx, pts[i].x);
+    maxx = std::max(maxx, pts[i].x);
+    miny = std::min(miny, pts[i].y);
+    maxy = std::max(maxy, pts[i].y);
+  }
+  double w = maxx - minx, h = maxy - miny, extent = std::max(w, h);
+  double aspect = std::min(w, h) > 0 ? extent / std::min(w, h) : 1e6;
+  // About two points per occupied cell; at most 16 levels, so that key and index pack into
+  // one 64-bit word for the sort.
+  double cells = std::max(4.0, 0.5 * double(n) * std::min(aspect, 1e6));
+  int levels = 1;
+  while (levels < 16 && std::ldexp(1.0, 2 * levels) < cells) ++levels;
+  double side = std::ldexp(1.0, levels) - 1;
+  // A range beyond what a double holds leaves the points in vertex order: slower, still right.
+  double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
+  std::vector<uint64_t> keys(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    uint64_t key = 0;
+    if (scale > 0) {
+      auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
+      auto y = uint32_t(std::clamp((pts[i].y - miny) * scale, 0.0, side));
+      key = hilbert_key(x, y, levels);
     }
-    double w = maxx - minx, h = maxy - miny, extent = std::max(w, h);
-    double aspect = std::min(w, h) > 0 ? extent / std::min(w, h) : 1e6;
-    // About two points per occupied cell; at most 16 levels, so that key and index pack into
-    // one 64-bit word for the sort.
-    double cells = std::max(4.0, 0.5 * double(n) * std::min(aspect, 1e6));
-    int levels = 1;
-    while (levels < 16 && std::ldexp(1.0, 2 * levels) < cells) ++levels;
-    double side = std::ldexp(1.0, levels) - 1;
-    // A range beyond what a double holds leaves the points in vertex order: slower, still right.
-    double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
-    std::vector<uint64_t> keys(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        uint64_t key = 0;
-        if (scale > 0) {
-            auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
-            auto y = uint32_t(std::clamp((pts[i].y - miny) * scale, 0.0, side));
-            key = hilbert_key(x, y, levels);
-        }
-        keys[size_t(i)] = (key << 32) | uint32_t(i);
+    keys[size_t(i)] = (key << 32) | uint32_t(i);
+  }
+  // LSD radix sort on digits of at most 12 bits.
+  std::vector<uint64_t> tmp(static_cast<size_t>(n));
+  int bits = 2 * levels;
+  int passes = (bits + 11) / 12;
+  int digit = (bits + passes - 1) / passes;
+  std::vector<uint32_t> count(size_t(1) << digit);
+  uint64_t mask = (uint64_t(1) << digit) - 1;
+  for (int shift = 32; shift < 32 + bits; shift += digit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (uint64_t k : keys) ++count[(k >> shift) & mask];
+    uint32_t sum = 0;
+    for (auto& c : count) {
+      uint32_t t = c;
+      c = sum;
+      sum += t;
     }
-    // LSD radix sort on digits of at most 12 bits.
-    std::vector<uint64_t> tmp(static_cast<size_t>(n));
-    int bits = 2 * levels;
-    int passes = (bits + 11) / 12;
-    int digit = (bits + passes - 1) / passes;
-    std::vector<uint32_t> count(size_t(1) << digit);
-    uint64_t mask = (uint64_t(1) << digit) - 1;
-    for (int shift = 32; shift < 32 + bits; shift += digit) {
-        std::fill(count.begin(), count.end(), 0);
-        for (uint64_t k : keys) ++count[(k >> shift) & mask];
-        uint32_t sum = 0;
-        for (auto& c : count) {
-            uint32_t t = c;
-            c = sum;
-            sum += t;
-        }
-        for (uint64_t k : keys) tmp[count[(k >> shift) & mask]++] = k;
-        keys.swap(tmp);
-    }
-    std::vector<uint64_t>().swap(tmp);
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(keys[size_t(i)] & 0xFFFFFFFFu);
-    return order;
+    for (uint64_t k : keys) tmp[count[(k >> shift) & mask]++] = k;
+    keys.swap(tmp);
+  }
+  std::vector<uint64_t>().swap(tmp);
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(keys[size_t(i)] & 0xFFFFFFFFu);
+  return order;
 }
 
 class Builder {
-public:
-    Builder(const XY* xy, int32_t n)
-        : P(xy), tri(std::make_unique_for_overwrite<Tri[]>(size_t(2) * size_t(n) + 2)), capacity(size_t(2) * size_t(n) + 2)
-    {
+ public:
+  Builder(const XY* xy, int32_t n)
+      : P(xy),
+        tri(std::make_unique_for_overwrite<Tri[]>(size_t(2) * size_t(n) + 2)),
+        capacity(size_t(2) * size_t(n) + 2) {}
+
+  // Room for the two triangles (finite or ghost) that every insertion adds.
+  void reserve(size_t need) {
+    if (need <= capacity) return;
+    size_t grown = std::max(need, capacity + capacity / 2 + 16);
+    auto bigger = std::make_unique_for_overwrite<Tri[]>(grown);
+    std::copy(tri.get(), tri.get() + ntri, bigger.get());
+    tri = std::move(bigger);
+    capacity = grown;
+  }
+
+  const double* at(int32_t v) const { return &P[v].x; }
+
+  // The first triangle (vertices 0, 1, 2, not collinear) and its three ghosts.
+  void init() {
+    int v[3] = {0, 1, 2};
+    if (orient2d(at(0), at(1), at(2)) < 0) std::swap(v[1], v[2]);
+    Tri& t = tri[0];
+    for (int i = 0; i < 3; ++i) t.v[i] = v[i];
+    t.ties = 0;
+    // Ghost 1 + i lies across the edge opposite v[i]: that edge reversed, then infinity.
+    for (int i = 0; i < 3; ++i) {
+      Tri& g = tri[size_t(1 + i)];
+      g.v[0] = v[prev3(i)];
+      g.v[1] = v[next3(i)];
+      g.v[2] = kInf;
+      g.ties = 0;
+      link(4 * 0 + i, 4 * (1 + i) + 2);
     }
+    // Ghost (e1, e0, inf): the edge opposite e1 is (e0, inf), shared with the ghost whose
+    // first corner is e0.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (tri[size_t(1 + j)].v[0] == tri[size_t(1 + i)].v[1]) link(4 * (1 + i) + 0, 4 * (1 + j) + 1);
+    ntri = 4;
+    last = 0;
+  }
 
-    // Room for the two triangles (finite or ghost) that every insertion adds.
-    void reserve(size_t need)
-    {
-        if (need <= capacity) return;
-        size_t grown = std::max(need, capacity + capacity / 2 + 16);
-        auto bigger = std::make_unique_for_overwrite<Tri[]>(grown);
-        std::copy(tri.get(), tri.get() + ntri, bigger.get());
-        tri = std::move(bigger);
-        capacity = grown;
+  // Visibility walk (O. Devillers, S. Pion, M. Teillaud, "Walking in a triangulation",
+  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, and the
+  // first edge tried is chosen at random so the walk cannot cycle.
+  int locate(const double* p) {
+    int t = last;
+    int from = 3;
+    for (;;) {
+      rng ^= rng << 13;
+      rng ^= rng >> 17;
+      rng ^= rng << 5;
+      int r = int((rng >> 8) % 3);
+      const Tri& T = tri[size_t(t)];
+      int e = r;
+      int k = 0;
+      for (; k < 3; ++k, e = next3(e)) {
+        if (e == from) continue;
+        if (orient2d(at(T.v[next3(e)]), at(T.v[prev3(e)]), p) < 0) break;
+      }
+      if (k == 3) return t;
+      int h = T.n[e];
+      t = h >> 2;
+      if (is_ghost(tri[size_t(t)])) return t;
+      from = h & 3;
     }
+  }
 
-    const double* at(int32_t v) const { return &P[v].x; }
+  // Does p lie strictly inside the circumcircle of u (for a ghost: strictly outside its hull
+  // edge, or on the open edge)? tie: p on the circle.
+  bool conflict(const Tri& u, const double* p, bool& tie) const {
+    if (!is_ghost(u)) {
+      double ic = incircle(at(u.v[0]), at(u.v[1]), at(u.v[2]), p);
+      tie = ic == 0;
+      return ic > 0;
+    }
+    // Ghost (a, b, inf) in counterclockwise rotation: the hull edge a->b has the inside on its
+    // right.
+    int k = u.v[0] == kInf ? 0 : u.v[1] == kInf ? 1 : 2;
+    const double* a = at(u.v[next3(k)]);
+    const double* b = at(u.v[prev3(k)]);
+    double o = orient2d(a, b, p);
+    if (o > 0) return true;
+    if (o < 0) return false;
+    return strictly_between(a, b, p);
+  }
 
-    // The first triangle (vertices 0, 1, 2, not collinear) and its three ghosts.
-    void init()
-    {
-        int v[3] = {0, 1, 2};
-        if (orient2d(at(0), at(1), at(2)) < 0) std::swap(v[1], v[2]);
-        Tri& t = tri[0];
-        for (int i = 0; i < 3; ++i) t.v[i] = v[i];
-        t.ties = 0;
-        // Ghost 1 + i lies across the edge opposite v[i]: that edge reversed, then infinity.
-        for (int i = 0; i < 3; ++i) {
-            Tri& g = tri[size_t(1 + i)];
-            g.v[0] = v[prev3(i)];
-            g.v[1] = v[next3(i)];
-            g.v[2] = kInf;
-            g.ties = 0;
-            link(4 * 0 + i, 4 * (1 + i) + 2);
+  // -1, or the vertex at p's place (then nothing changed).
+  int32_t insert(int32_t pi) {
+    const double* p = at(pi);
+    int t0 = locate(p);
+    for (int32_t v : tri[size_t(t0)].v)
+      if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
+    // The triangles in conflict form a tree through their shared edges (the cavity is a
+    // star-shaped polygon with no vertex inside), so a depth-first search needs no marks;
+    // taking each triangle's edges counterclockwise yields the cavity's boundary in order.
+    cavity.clear();
+    boundary.clear();
+    stack.clear();
+    cavity.push_back(t0);
+    stack.push_back(4 * t0 + 2);
+    stack.push_back(4 * t0 + 1);
+    stack.push_back(4 * t0 + 0);
+    while (!stack.empty()) {
+      int h = stack.back();
+      stack.pop_back();
+      const Tri& T = tri[size_t(h >> 2)];
+      int e = h & 3;
+      int o = T.n[e];
+      int u = o >> 2, j = o & 3;
+      bool tie = false;
+      if (conflict(tri[size_t(u)], p, tie)) {
+        cavity.push_back(u);
+        stack.push_back(4 * u + prev3(j));
+        stack.push_back(4 * u + next3(j));
+      } else {
+        // u gets a new neighbour across this edge: its tie bit now says whether that one
+        // shares u's circle.
+        tri[size_t(u)].ties = (tri[size_t(u)].ties & ~(1 << j)) | (int(tie) << j);
+        boundary.push_back({T.v[next3(e)], T.v[prev3(e)], o, tie});
+      }
+    }
+    // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
+    size_t nb = boundary.size();
+    reserve(size_t(ntri) + nb - cavity.size());
+    slots.assign(cavity.begin(), cavity.end());
+    while (slots.size() < nb) slots.push_back(ntri++);
+    for (size_t k = 0; k < nb; ++k) {
+      const Edge& b = boundary[k];
+      int s = slots[k];
+      Tri& T = tri[size_t(s)];
+      T.v[0] = b.a;
+      T.v[1] = b.b;
+      T.v[2] = pi;
+      T.ties = b.tie ? 4 : 0;
+      T.n[0] = 4 * slots[k + 1 == nb ? 0 : k + 1] + 1;
+      T.n[1] = 4 * slots[k == 0 ? nb - 1 : k - 1] + 0;
+      link(4 * s + 2, b.outer);
+      if ((b.a | b.b) >= 0) {
+        last = s;
+        if (!star.empty()) {
+          star[size_t(b.a)] = star[size_t(b.b)] = star[size_t(pi)] = s;
+          touched.push_back(b.a);
+          touched.push_back(b.b);
         }
-        // Ghost (e1, e0, inf): the edge opposite e1 is (e0, inf), shared with the ghost whose
-        // first corner is e0.
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                if (tri[size_t(1 + j)].v[0] == tri[size_t(1 + i)].v[1]) link(4 * (1 + i) + 0, 4 * (1 + j) + 1);
-        ntri = 4;
-        last = 0;
+      }
     }
+    return -1;
+  }
 
-    // Visibility walk (O. Devillers, S. Pion, M. Teillaud, "Walking in a triangulation",
-    // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, and the
-    // first edge tried is chosen at random so the walk cannot cycle.
-    int locate(const double* p)
-    {
-        int t = last;
-        int from = 3;
-        for (;;) {
-            rng ^= rng << 13;
-            rng ^= rng >> 17;
-            rng ^= rng << 5;
-            int r = int((rng >> 8) % 3);
-            const Tri& T = tri[size_t(t)];
-            int e = r;
-            int k = 0;
-            for (; k < 3; ++k, e = next3(e)) {
-                if (e == from) continue;
-                if (orient2d(at(T.v[next3(e)]), at(T.v[prev3(e)]), p) < 0) break;
-            }
-            if (k == 3) return t;
-            int h = T.n[e];
-            t = h >> 2;
-            if (is_ghost(tri[size_t(t)])) return t;
-            from = h & 3;
-        }
-    }
+  void link(int h1, int h2) {
+    tri[size_t(h1 >> 2)].n[h1 & 3] = h2;
+    tri[size_t(h2 >> 2)].n[h2 & 3] = h1;
+  }
 
-    // Does p lie strictly inside the circumcircle of u (for a ghost: strictly outside its hull
-    // edge, or on the open edge)? tie: p on the circle.
-    bool conflict(const Tri& u, const double* p, bool& tie) const
-    {
-        if (!is_ghost(u)) {
-            double ic = incircle(at(u.v[0]), at(u.v[1]), at(u.v[2]), p);
-            tie = ic == 0;
-            return ic > 0;
-        }
-        // Ghost (a, b, inf) in counterclockwise rotation: the hull edge a->b has the inside on its
-        // right.
-        int k = u.v[0] == kInf ? 0 : u.v[1] == kInf ? 1 : 2;
-        const double* a = at(u.v[next3(k)]);
-        const double* b = at(u.v[prev3(k)]);
-        double o = orient2d(a, b, p);
-        if (o > 0) return true;
-        if (o < 0) return false;
-        return strictly_between(a, b, p);
-    }
-
-    // -1, or the vertex at p's place (then nothing changed).
-    int32_t insert(int32_t pi)
-    {
-        const double* p = at(pi);
-        int t0 = locate(p);
-        for (int32_t v : tri[size_t(t0)].v)
-            if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
-        // The triangles in conflict form a tree through their shared edges (the cavity is a
-        // star-shaped polygon with no vertex inside), so a depth-first search needs no marks;
-        // taking each triangle's edges counterclockwise yields the cavity's boundary in order.
-        cavity.clear();
-        boundary.clear();
-        stack.clear();
-        cavity.push_back(t0);
-        stack.push_back(4 * t0 + 2);
-        stack.push_back(4 * t0 + 1);
-        stack.push_back(4 * t0 + 0);
-        while (!stack.empty()) {
-            int h = stack.back();
-            stack.pop_back();
-            const Tri& T = tri[size_t(h >> 2)];
-            int e = h & 3;
-            int o = T.n[e];
-            int u = o >> 2, j = o & 3;
-            bool tie = false;
-            if (conflict(tri[size_t(u)], p, tie)) {
-                cavity.push_back(u);
-                stack.push_back(4 * u + prev3(j));
-                stack.push_back(4 * u + next3(j));
-            } else {
-                // u gets a new neighbour across this edge: its tie bit now says whether that one
-                // shares u's circle.
-                tri[size_t(u)].ties = (tri[size_t(u)].ties & ~(1 << j)) | (int(tie) << j);
-                boundary.push_back({T.v[next3(e)], T.v[prev3(e)], o, tie});
-            }
-        }
-        // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
-        size_t nb = boundary.size();
-        reserve(size_t(ntri) + nb - cavity.size());
-        slots.assign(cavity.begin(), cavity.end());
-        while (slots.size() < nb) slots.push_back(ntri++);
-        for (size_t k = 0; k < nb; ++k) {
-            const Edge& b = boundary[k];
-            int s = slots[k];
-            Tri& T = tri[size_t(s)];
-            T.v[0] = b.a;
-            T.v[1] = b.b;
-            T.v[2] = pi;
-            T.ties = b.tie ? 4 : 0;
-            T.n[0] = 4 * slots[k + 1 == nb ? 0 : k + 1] + 1;
-            T.n[1] = 4 * slots[k == 0 ? nb - 1 : k - 1] + 0;
-            link(4 * s + 2, b.outer);
-            if ((b.a | b.b) >= 0) {
-                last = s;
-                if (!star.empty()) {
-                    star[size_t(b.a)] = star[size_t(b.b)] = star[size_t(pi)] = s;
-                    touched.push_back(b.a);
-                    touched.push_back(b.b);
-                }
-            }
-        }
-        return -1;
-    }
-
-    void link(int h1, int h2)
-    {
-        tri[size_t(h1 >> 2)].n[h1 & 3] = h2;
-        tri[size_t(h2 >> 2)].n[h2 & 3] = h1;
-    }
-
-    const XY* P;
-    std::unique_ptr<Tri[]> tri;
-    size_t capacity;
-    // Per vertex one finite triangle it is a corner of, and the vertices whose edges changed;
-    // kept only when star is not empty.
-    std::vector<int32_t> star, touched;
-    int32_t ntri = 0;
-    int last = 0;
-    uint64_t rng = 0x9E3779B97F4A7C15ull;
-    struct Edge {
-        int32_t a, b, outer;
-        bool tie;
-    };
-    std::vector<int> cavity, stack, slots;
-    std::vector<Edge> boundary;
+  const XY* P;
+  std::unique_ptr<Tri[]> tri;
+  size_t capacity;
+  // Per vertex one finite triangle it is a corner of, and the vertices whose edges changed;
+  // kept only when star is not empty.
+  std::vector<int32_t> star, touched;
+  int32_t ntri = 0;
+  int last = 0;
+  uint64_t rng = 0x9E3779B97F4A7C15ull;
+  struct Edge {
+    int32_t a, b, outer;
+    bool tie;
+  };
+  std::vector<int> cavity, stack, slots;
+  std::vector<Edge> boundary;
 };
 
 // --- Cocircular faces ------------------------------------------------------------------------
 
-int find(std::vector<int32_t>& parent, int x)
-{
-    while (parent[size_t(x)] != x) {
-        parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
-        x = parent[size_t(x)];
-    }
-    return x;
+int find(std::vector<int32_t>& parent, int x) {
+  while (parent[size_t(x)] != x) {
+    parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+    x = parent[size_t(x)];
+  }
+  return x;
 }
 
 // The vertex-order rule below needs each vertex's number in vertex order and its coordinates.
@@ -350,21 +339,19 @@ int find(std::vector<int32_t>& parent, int x)
 // Vertex order is (y, x) order; while densifying, new points are numbered before they are
 // sorted, so the order is taken from the coordinates.
 struct VertexOrder {
-    const RPOINT* pts;  // by vertex number
-    const int32_t* rank = nullptr;  // corner -> vertex number; none: the same
-    const RPOINT& at(int v) const { return pts[rank ? rank[v] : v]; }
-    bool less(int a, int b) const
-    {
-        const RPOINT &p = at(a), &q = at(b);
-        return p.y < q.y || (p.y == q.y && p.x < q.x);
-    }
+  const RPOINT* pts;              // by vertex number
+  const int32_t* rank = nullptr;  // corner -> vertex number; none: the same
+  const RPOINT& at(int v) const { return pts[rank ? rank[v] : v]; }
+  bool less(int a, int b) const {
+    const RPOINT &p = at(a), &q = at(b);
+    return p.y < q.y || (p.y == q.y && p.x < q.x);
+  }
 };
 
-bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c)
-{
-    // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
-    const RPOINT &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
-    return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
+bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
+  // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
+  const RPOINT &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
+  return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
 }
 
 // Triangulates one convex face of cocircular vertices (given counterclockwise) the way the
@@ -372,188 +359,186 @@ bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c)
 // triangle with its two neighbours on the circle among the vertices taken before it; when the
 // new vertex and the triangle across from it form an axis-parallel rectangle, the rectangle is
 // split from the new vertex instead.
-std::vector<std::array<int, 3>> face_triangles(const VertexOrder& vo, const std::vector<int>& ring)
-{
-    size_t k = ring.size();
-    std::vector<int> byIndex(ring);
-    std::sort(byIndex.begin(), byIndex.end(), [&vo](int x, int y) { return vo.less(x, y); });
-    std::map<int, int> posOf;
-    for (size_t i = 0; i < k; ++i) posOf[ring[i]] = int(i);
-    std::vector<std::array<int, 3>> tris;
-    std::map<std::pair<int, int>, int> leftOf;  // directed edge -> triangle on its left
-    auto add = [&](int a, int b, int c) {
-        int id = int(tris.size());
-        tris.push_back({a, b, c});
-        leftOf[{a, b}] = id;
-        leftOf[{b, c}] = id;
-        leftOf[{c, a}] = id;
-    };
-    auto remove = [&](int id) {
-        auto& t = tris[size_t(id)];
-        leftOf.erase({t[0], t[1]});
-        leftOf.erase({t[1], t[2]});
-        leftOf.erase({t[2], t[0]});
-        t = {-1, -1, -1};
-    };
-    std::set<int> taken;  // ring positions
-    for (int i = 0; i < 3; ++i) taken.insert(posOf[byIndex[size_t(i)]]);
-    {
-        auto it = taken.begin();
-        int a = ring[size_t(*it++)], b = ring[size_t(*it++)], c = ring[size_t(*it)];
-        add(a, b, c);
+std::vector<std::array<int, 3>> face_triangles(const VertexOrder& vo, const std::vector<int>& ring) {
+  size_t k = ring.size();
+  std::vector<int> byIndex(ring);
+  std::sort(byIndex.begin(), byIndex.end(), [&vo](int x, int y) { return vo.less(x, y); });
+  std::map<int, int> posOf;
+  for (size_t i = 0; i < k; ++i) posOf[ring[i]] = int(i);
+  std::vector<std::array<int, 3>> tris;
+  std::map<std::pair<int, int>, int> leftOf;  // directed edge -> triangle on its left
+  auto add = [&](int a, int b, int c) {
+    int id = int(tris.size());
+    tris.push_back({a, b, c});
+    leftOf[{a, b}] = id;
+    leftOf[{b, c}] = id;
+    leftOf[{c, a}] = id;
+  };
+  auto remove = [&](int id) {
+    auto& t = tris[size_t(id)];
+    leftOf.erase({t[0], t[1]});
+    leftOf.erase({t[1], t[2]});
+    leftOf.erase({t[2], t[0]});
+    t = {-1, -1, -1};
+  };
+  std::set<int> taken;  // ring positions
+  for (int i = 0; i < 3; ++i) taken.insert(posOf[byIndex[size_t(i)]]);
+  {
+    auto it = taken.begin();
+    int a = ring[size_t(*it++)], b = ring[size_t(*it++)], c = ring[size_t(*it)];
+    add(a, b, c);
+  }
+  for (size_t i = 3; i < k; ++i) {
+    int P = byIndex[i];
+    int pos = posOf[P];
+    auto it = taken.upper_bound(pos);
+    int a = ring[size_t(it == taken.end() ? *taken.begin() : *it)];
+    auto jt = taken.lower_bound(pos);
+    int b = ring[size_t(jt == taken.begin() ? *taken.rbegin() : *std::prev(jt))];
+    taken.insert(pos);
+    auto across = leftOf.find({b, a});
+    if (across != leftOf.end()) {
+      auto t = tris[size_t(across->second)];
+      int c = t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2];
+      if (rectangle_tie(vo, P, a, b, c)) {
+        remove(across->second);
+        add(P, a, c);
+        add(P, c, b);
+        continue;
+      }
     }
-    for (size_t i = 3; i < k; ++i) {
-        int P = byIndex[i];
-        int pos = posOf[P];
-        auto it = taken.upper_bound(pos);
-        int a = ring[size_t(it == taken.end() ? *taken.begin() : *it)];
-        auto jt = taken.lower_bound(pos);
-        int b = ring[size_t(jt == taken.begin() ? *taken.rbegin() : *std::prev(jt))];
-        taken.insert(pos);
-        auto across = leftOf.find({b, a});
-        if (across != leftOf.end()) {
-            auto t = tris[size_t(across->second)];
-            int c = t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2];
-            if (rectangle_tie(vo, P, a, b, c)) {
-                remove(across->second);
-                add(P, a, c);
-                add(P, c, b);
-                continue;
-            }
-        }
-        add(P, a, b);
-    }
-    std::vector<std::array<int, 3>> out;
-    for (auto& t : tris)
-        if (t[0] >= 0) out.push_back(t);
-    return out;
+    add(P, a, b);
+  }
+  std::vector<std::array<int, 3>> out;
+  for (auto& t : tris)
+    if (t[0] >= 0) out.push_back(t);
+  return out;
 }
 
 // Triangles whose corners change are added to changed (when given); their tie bits are kept
 // exact, so that the mesh can take further insertions.
-void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std::vector<int32_t>* changed = nullptr)
-{
-    auto link = [tri](int h1, int h2) {
-        tri[h1 >> 2].n[h1 & 3] = h2;
-        tri[h2 >> 2].n[h2 & 3] = h1;
+void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std::vector<int32_t>* changed = nullptr) {
+  auto link = [tri](int h1, int h2) {
+    tri[h1 >> 2].n[h1 & 3] = h2;
+    tri[h2 >> 2].n[h2 & 3] = h1;
+  };
+  // Half-edges whose edge is ambiguous, one side of each. Tie bits only ever join two finite
+  // triangles (a ghost is never on a circle), so the far side need not be looked at.
+  std::vector<int32_t> tied;
+  for (int t = 0; t < ntri; ++t) {
+    const Tri& T = tri[t];
+    if (!T.ties) continue;
+    for (int i = 0; i < 3; ++i)
+      if ((T.ties & (1 << i)) && (T.n[i] >> 2) > t) tied.push_back(4 * t + i);
+  }
+  if (tied.empty()) return;
+  // Most faces are four cocircular points (lattice cells): two triangles with one tied edge
+  // each. Settle those by flipping in place; larger faces go through the general path.
+  std::vector<uint8_t> ties(static_cast<size_t>(ntri), 0);
+  for (int h : tied) {
+    ++ties[size_t(h >> 2)];
+    ++ties[size_t(tri[h >> 2].n[h & 3] >> 2)];
+  }
+  std::vector<int32_t> rest;
+  for (int h : tied) {
+    int t = h >> 2, i = h & 3, hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
+    if (ties[size_t(t)] != 1 || ties[size_t(u)] != 1) {
+      rest.push_back(h);
+      continue;
+    }
+    int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
+    int quad[4] = {w, x, z, y};  // counterclockwise
+    int k = 0;
+    for (int m = 1; m < 4; ++m)
+      if (vo.less(quad[k], quad[m])) k = m;
+    int Pk = quad[k], a = quad[(k + 1) % 4], c = quad[(k + 2) % 4], b = quad[(k + 3) % 4];
+    bool diagonalPc = rectangle_tie(vo, Pk, a, b, c);
+    int d1 = diagonalPc ? Pk : a, d2 = diagonalPc ? c : b;
+    if ((d1 == x && d2 == y) || (d1 == y && d2 == x)) continue;
+    // Flip x-y to w-z: t = (w, x, z), u = (z, y, w).
+    int Ntx = tri[t].n[next3(i)], Nty = tri[t].n[prev3(i)];
+    int Nuy = tri[u].n[next3(j)], Nux = tri[u].n[prev3(j)];
+    tri[t].v[0] = w;
+    tri[t].v[1] = x;
+    tri[t].v[2] = z;
+    tri[u].v[0] = z;
+    tri[u].v[1] = y;
+    tri[u].v[2] = w;
+    link(4 * t + 0, Nuy);
+    link(4 * t + 1, 4 * u + 1);
+    link(4 * t + 2, Nty);
+    link(4 * u + 0, Ntx);
+    link(4 * u + 2, Nux);
+    tri[t].ties = tri[u].ties = 2;  // the new diagonal, opposite corner 1 of both
+    if (changed) {
+      changed->push_back(t);
+      changed->push_back(u);
+    }
+  }
+  tied.swap(rest);
+  if (tied.empty()) return;
+  std::vector<int32_t> parent(static_cast<size_t>(ntri));
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int h : tied) {
+    int a = find(parent, h >> 2), b = find(parent, tri[h >> 2].n[h & 3] >> 2);
+    if (a != b) parent[size_t(std::max(a, b))] = std::min(a, b);
+  }
+  std::map<int, std::vector<int>> groups;
+  for (int h : tied) groups[find(parent, h >> 2)];
+  for (int t = 0; t < ntri; ++t) {
+    if (is_ghost(tri[t])) continue;
+    int r = find(parent, t);
+    auto it = groups.find(r);
+    if (it != groups.end()) it->second.push_back(t);
+  }
+  for (auto& [root, tris] : groups) {
+    std::set<int> inGroup(tris.begin(), tris.end());
+    // Boundary of the face: directed edges whose far side is outside the group.
+    std::map<std::pair<int, int>, int> outer;
+    std::map<int, int> nextOf;
+    for (int t : tris)
+      for (int i = 0; i < 3; ++i) {
+        int h = tri[t].n[i];
+        if (inGroup.count(h >> 2)) continue;
+        int a = tri[t].v[next3(i)], b = tri[t].v[prev3(i)];
+        outer[{a, b}] = h;
+        nextOf[a] = b;
+      }
+    std::vector<int> ring;
+    int start = nextOf.begin()->first, v = start;
+    do {
+      ring.push_back(v);
+      v = nextOf[v];
+    } while (v != start && ring.size() <= nextOf.size());
+    auto want = face_triangles(vo, ring);
+    if (want.size() != tris.size()) continue;  // not a simple face; keep it as it is
+    // Already as wanted?  Compare as sets of sorted triples.
+    auto key = [](std::array<int, 3> t) {
+      std::sort(t.begin(), t.end());
+      return t;
     };
-    // Half-edges whose edge is ambiguous, one side of each. Tie bits only ever join two finite
-    // triangles (a ghost is never on a circle), so the far side need not be looked at.
-    std::vector<int32_t> tied;
-    for (int t = 0; t < ntri; ++t) {
-        const Tri& T = tri[t];
-        if (!T.ties) continue;
-        for (int i = 0; i < 3; ++i)
-            if ((T.ties & (1 << i)) && (T.n[i] >> 2) > t) tied.push_back(4 * t + i);
+    std::set<std::array<int, 3>> have, need;
+    for (int t : tris) have.insert(key({tri[t].v[0], tri[t].v[1], tri[t].v[2]}));
+    for (auto& t : want) need.insert(key(t));
+    if (have == need) continue;
+    std::map<std::pair<int, int>, int> halfOf;
+    for (size_t k = 0; k < want.size(); ++k) {
+      int t = tris[k];
+      for (int i = 0; i < 3; ++i) tri[t].v[i] = want[k][size_t(i)];
+      for (int i = 0; i < 3; ++i) halfOf[{want[k][size_t(next3(i))], want[k][size_t(prev3(i))]}] = 4 * t + i;
     }
-    if (tied.empty()) return;
-    // Most faces are four cocircular points (lattice cells): two triangles with one tied edge
-    // each. Settle those by flipping in place; larger faces go through the general path.
-    std::vector<uint8_t> ties(static_cast<size_t>(ntri), 0);
-    for (int h : tied) {
-        ++ties[size_t(h >> 2)];
-        ++ties[size_t(tri[h >> 2].n[h & 3] >> 2)];
+    for (auto& [e, h] : halfOf) {
+      auto o = outer.find(e);
+      if (o != outer.end()) {
+        link(h, o->second);
+        tri[h >> 2].ties &= ~(1 << (h & 3));
+      } else {
+        tri[h >> 2].n[h & 3] = halfOf[{e.second, e.first}];
+        tri[h >> 2].ties |= 1 << (h & 3);
+      }
     }
-    std::vector<int32_t> rest;
-    for (int h : tied) {
-        int t = h >> 2, i = h & 3, hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
-        if (ties[size_t(t)] != 1 || ties[size_t(u)] != 1) {
-            rest.push_back(h);
-            continue;
-        }
-        int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
-        int quad[4] = {w, x, z, y};  // counterclockwise
-        int k = 0;
-        for (int m = 1; m < 4; ++m)
-            if (vo.less(quad[k], quad[m])) k = m;
-        int Pk = quad[k], a = quad[(k + 1) % 4], c = quad[(k + 2) % 4], b = quad[(k + 3) % 4];
-        bool diagonalPc = rectangle_tie(vo, Pk, a, b, c);
-        int d1 = diagonalPc ? Pk : a, d2 = diagonalPc ? c : b;
-        if ((d1 == x && d2 == y) || (d1 == y && d2 == x)) continue;
-        // Flip x-y to w-z: t = (w, x, z), u = (z, y, w).
-        int Ntx = tri[t].n[next3(i)], Nty = tri[t].n[prev3(i)];
-        int Nuy = tri[u].n[next3(j)], Nux = tri[u].n[prev3(j)];
-        tri[t].v[0] = w;
-        tri[t].v[1] = x;
-        tri[t].v[2] = z;
-        tri[u].v[0] = z;
-        tri[u].v[1] = y;
-        tri[u].v[2] = w;
-        link(4 * t + 0, Nuy);
-        link(4 * t + 1, 4 * u + 1);
-        link(4 * t + 2, Nty);
-        link(4 * u + 0, Ntx);
-        link(4 * u + 2, Nux);
-        tri[t].ties = tri[u].ties = 2;  // the new diagonal, opposite corner 1 of both
-        if (changed) {
-            changed->push_back(t);
-            changed->push_back(u);
-        }
-    }
-    tied.swap(rest);
-    if (tied.empty()) return;
-    std::vector<int32_t> parent(static_cast<size_t>(ntri));
-    std::iota(parent.begin(), parent.end(), 0);
-    for (int h : tied) {
-        int a = find(parent, h >> 2), b = find(parent, tri[h >> 2].n[h & 3] >> 2);
-        if (a != b) parent[size_t(std::max(a, b))] = std::min(a, b);
-    }
-    std::map<int, std::vector<int>> groups;
-    for (int h : tied) groups[find(parent, h >> 2)];
-    for (int t = 0; t < ntri; ++t) {
-        if (is_ghost(tri[t])) continue;
-        int r = find(parent, t);
-        auto it = groups.find(r);
-        if (it != groups.end()) it->second.push_back(t);
-    }
-    for (auto& [root, tris] : groups) {
-        std::set<int> inGroup(tris.begin(), tris.end());
-        // Boundary of the face: directed edges whose far side is outside the group.
-        std::map<std::pair<int, int>, int> outer;
-        std::map<int, int> nextOf;
-        for (int t : tris)
-            for (int i = 0; i < 3; ++i) {
-                int h = tri[t].n[i];
-                if (inGroup.count(h >> 2)) continue;
-                int a = tri[t].v[next3(i)], b = tri[t].v[prev3(i)];
-                outer[{a, b}] = h;
-                nextOf[a] = b;
-            }
-        std::vector<int> ring;
-        int start = nextOf.begin()->first, v = start;
-        do {
-            ring.push_back(v);
-            v = nextOf[v];
-        } while (v != start && ring.size() <= nextOf.size());
-        auto want = face_triangles(vo, ring);
-        if (want.size() != tris.size()) continue;  // not a simple face; keep it as it is
-        // Already as wanted?  Compare as sets of sorted triples.
-        auto key = [](std::array<int, 3> t) {
-            std::sort(t.begin(), t.end());
-            return t;
-        };
-        std::set<std::array<int, 3>> have, need;
-        for (int t : tris) have.insert(key({tri[t].v[0], tri[t].v[1], tri[t].v[2]}));
-        for (auto& t : want) need.insert(key(t));
-        if (have == need) continue;
-        std::map<std::pair<int, int>, int> halfOf;
-        for (size_t k = 0; k < want.size(); ++k) {
-            int t = tris[k];
-            for (int i = 0; i < 3; ++i) tri[t].v[i] = want[k][size_t(i)];
-            for (int i = 0; i < 3; ++i) halfOf[{want[k][size_t(next3(i))], want[k][size_t(prev3(i))]}] = 4 * t + i;
-        }
-        for (auto& [e, h] : halfOf) {
-            auto o = outer.find(e);
-            if (o != outer.end()) {
-                link(h, o->second);
-                tri[h >> 2].ties &= ~(1 << (h & 3));
-            } else {
-                tri[h >> 2].n[h & 3] = halfOf[{e.second, e.first}];
-                tri[h >> 2].ties |= 1 << (h & 3);
-            }
-        }
-        if (changed) changed->insert(changed->end(), tris.begin(), tris.end());
-    }
+    if (changed) changed->insert(changed->end(), tris.begin(), tris.end());
+  }
 }
 
 // Run encoding: the run of v is its lower-numbered neighbours, counterclockwise, i.e. the fan of
@@ -561,324 +546,305 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
 // The triangles are visited in memory order and each drops its two lower corners into its top
 // vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
 // adjacency instead would jump across the whole triangle array once per vertex.
-DelaunayResult write_runs(const Tri* tri, int32_t ntri, int32_t n, int32_t* tin_index, int32_t* tin_neighbours)
-{
-    std::vector<int32_t> start(size_t(n) + 1, 0), single(size_t(n), -1);
-    auto top = [](const Tri& T) { return T.v[0] > T.v[1] ? (T.v[0] > T.v[2] ? 0 : 2) : (T.v[1] > T.v[2] ? 1 : 2); };
-    for (int32_t t = 0; t < ntri; ++t) {
-        const Tri& T = tri[t];
-        if (is_ghost(T)) continue;
-        int i = top(T);
-        ++start[size_t(T.v[i]) + 1];
-        // The middle corner's edge to the lowest: its run if it tops no triangle.
-        int a = T.v[next3(i)], b = T.v[prev3(i)];
-        if (a > b) single[size_t(a)] = b;
-        else single[size_t(b)] = a;
+DelaunayResult write_runs(const Tri* tri, int32_t ntri, int32_t n, int32_t* tin_index, int32_t* tin_neighbours) {
+  std::vector<int32_t> start(size_t(n) + 1, 0), single(size_t(n), -1);
+  auto top = [](const Tri& T) { return T.v[0] > T.v[1] ? (T.v[0] > T.v[2] ? 0 : 2) : (T.v[1] > T.v[2] ? 1 : 2); };
+  for (int32_t t = 0; t < ntri; ++t) {
+    const Tri& T = tri[t];
+    if (is_ghost(T)) continue;
+    int i = top(T);
+    ++start[size_t(T.v[i]) + 1];
+    // The middle corner's edge to the lowest: its run if it tops no triangle.
+    int a = T.v[next3(i)], b = T.v[prev3(i)];
+    if (a > b) single[size_t(a)] = b;
+    else single[size_t(b)] = a;
+  }
+  int32_t pos = 0;
+  tin_index[0] = 0;
+  for (int32_t v = 1; v < n; ++v) {
+    int32_t c = start[size_t(v) + 1];
+    pos += c > 0 ? c + 1 : (single[size_t(v)] >= 0 ? 1 : 0);
+    tin_index[v] = pos;
+  }
+  if (pos > 3 * n) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
+  for (int32_t v = 0; v < n; ++v) start[size_t(v) + 1] += start[size_t(v)];
+  std::vector<int32_t> fill(start.begin(), start.end() - 1);
+  struct Pair {
+    int32_t first, second;
+  };
+  auto fan = std::make_unique_for_overwrite<Pair[]>(size_t(start[size_t(n)]));
+  for (int32_t t = 0; t < ntri; ++t) {
+    const Tri& T = tri[t];
+    if (is_ghost(T)) continue;
+    int i = top(T);
+    fan[size_t(fill[size_t(T.v[i])]++)] = {T.v[next3(i)], T.v[prev3(i)]};
+  }
+  std::vector<std::pair<int32_t, int32_t>> big;
+  for (int32_t v = 1; v < n; ++v) {
+    int32_t* out = tin_neighbours + tin_index[v - 1];
+    auto* f = fan.get() + start[size_t(v)];
+    int32_t k = start[size_t(v) + 1] - start[size_t(v)];
+    if (k == 0) {
+      if (single[size_t(v)] >= 0) *out = single[size_t(v)];
+      continue;
     }
-    int32_t pos = 0;
-    tin_index[0] = 0;
-    for (int32_t v = 1; v < n; ++v) {
-        int32_t c = start[size_t(v) + 1];
-        pos += c > 0 ? c + 1 : (single[size_t(v)] >= 0 ? 1 : 0);
-        tin_index[v] = pos;
+    // The fan starts at the corner that follows no other one.
+    if (k <= 16) {
+      int s = 0;
+      for (; s < k; ++s) {
+        int m = 0;
+        while (m < k && f[m].second != f[s].first) ++m;
+        if (m == k) break;
+      }
+      if (s == k) return DelaunayResult::NoMemory;  // a closed fan: not a triangulation
+      int32_t cur = f[s].first;
+      *out++ = cur;
+      for (int32_t c = 0; c < k; ++c) {
+        int m = 0;
+        while (m < k && f[m].first != cur) ++m;
+        if (m == k) return DelaunayResult::NoMemory;
+        cur = f[m].second;
+        *out++ = cur;
+      }
+    } else {
+      big.clear();
+      for (int32_t m = 0; m < k; ++m) big.push_back({f[m].first, f[m].second});
+      std::sort(big.begin(), big.end());
+      std::vector<int32_t> seconds(static_cast<size_t>(k));
+      for (int32_t m = 0; m < k; ++m) seconds[size_t(m)] = big[size_t(m)].second;
+      std::sort(seconds.begin(), seconds.end());
+      int32_t cur = -1;
+      for (auto& e : big)
+        if (!std::binary_search(seconds.begin(), seconds.end(), e.first)) cur = e.first;
+      if (cur < 0) return DelaunayResult::NoMemory;
+      *out++ = cur;
+      for (int32_t c = 0; c < k; ++c) {
+        auto it = std::lower_bound(big.begin(), big.end(), std::make_pair(cur, INT32_MIN));
+        if (it == big.end() || it->first != cur) return DelaunayResult::NoMemory;
+        cur = it->second;
+        *out++ = cur;
+      }
     }
-    if (pos > 3 * n) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
-    for (int32_t v = 0; v < n; ++v) start[size_t(v) + 1] += start[size_t(v)];
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    struct Pair {
-        int32_t first, second;
-    };
-    auto fan = std::make_unique_for_overwrite<Pair[]>(size_t(start[size_t(n)]));
-    for (int32_t t = 0; t < ntri; ++t) {
-        const Tri& T = tri[t];
-        if (is_ghost(T)) continue;
-        int i = top(T);
-        fan[size_t(fill[size_t(T.v[i])]++)] = {T.v[next3(i)], T.v[prev3(i)]};
-    }
-    std::vector<std::pair<int32_t, int32_t>> big;
-    for (int32_t v = 1; v < n; ++v) {
-        int32_t* out = tin_neighbours + tin_index[v - 1];
-        auto* f = fan.get() + start[size_t(v)];
-        int32_t k = start[size_t(v) + 1] - start[size_t(v)];
-        if (k == 0) {
-            if (single[size_t(v)] >= 0) *out = single[size_t(v)];
-            continue;
-        }
-        // The fan starts at the corner that follows no other one.
-        if (k <= 16) {
-            int s = 0;
-            for (; s < k; ++s) {
-                int m = 0;
-                while (m < k && f[m].second != f[s].first) ++m;
-                if (m == k) break;
-            }
-            if (s == k) return DelaunayResult::NoMemory;  // a closed fan: not a triangulation
-            int32_t cur = f[s].first;
-            *out++ = cur;
-            for (int32_t c = 0; c < k; ++c) {
-                int m = 0;
-                while (m < k && f[m].first != cur) ++m;
-                if (m == k) return DelaunayResult::NoMemory;
-                cur = f[m].second;
-                *out++ = cur;
-            }
-        } else {
-            big.clear();
-            for (int32_t m = 0; m < k; ++m) big.push_back({f[m].first, f[m].second});
-            std::sort(big.begin(), big.end());
-            std::vector<int32_t> seconds(static_cast<size_t>(k));
-            for (int32_t m = 0; m < k; ++m) seconds[size_t(m)] = big[size_t(m)].second;
-            std::sort(seconds.begin(), seconds.end());
-            int32_t cur = -1;
-            for (auto& e : big)
-                if (!std::binary_search(seconds.begin(), seconds.end(), e.first)) cur = e.first;
-            if (cur < 0) return DelaunayResult::NoMemory;
-            *out++ = cur;
-            for (int32_t c = 0; c < k; ++c) {
-                auto it = std::lower_bound(big.begin(), big.end(), std::make_pair(cur, INT32_MIN));
-                if (it == big.end() || it->first != cur) return DelaunayResult::NoMemory;
-                cur = it->second;
-                *out++ = cur;
-            }
-        }
-    }
-    return DelaunayResult::Ok;
+  }
+  return DelaunayResult::Ok;
 }
 
 }  // namespace
 
-DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, int32_t* tin_neighbours)
-{
-    try {
-        if (n < 3) return DelaunayResult::Collinear;
-        int32_t k = 2;
-        while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
-        if (k >= n) return DelaunayResult::Collinear;
-        // Half-edges are 4 * triangle + corner in 32 bits, and there are 2n triangles.
-        if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
+DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, int32_t* tin_neighbours) {
+  try {
+    if (n < 3) return DelaunayResult::Collinear;
+    int32_t k = 2;
+    while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
+    if (k >= n) return DelaunayResult::Collinear;
+    // Half-edges are 4 * triangle + corner in 32 bits, and there are 2n triangles.
+    if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
 
-        std::unique_ptr<Tri[]> tri;
-        int32_t ntri;
-        {
-            // Insertion order: the first two points along the curve and the first point off their
-            // line make the first triangle, then the rest along the curve.
-            std::vector<int32_t> order = hilbert_order(pts, n);
-            {
-                int32_t a = order[0], b = order[1];
-                size_t c = 2;
-                while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-                std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-            }
-            auto xy = std::make_unique_for_overwrite<XY[]>(size_t(n));
-            for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
-            Builder B(xy.get(), n);
-            B.init();
-            for (int32_t i = 3; i < n; ++i) B.insert(i);
-            tri = std::move(B.tri);
-            ntri = B.ntri;
-            // Back to vertex order.
-            for (int32_t t = 0; t < ntri; ++t)
-                for (int32_t& v : tri[size_t(t)].v)
-                    if (v >= 0) v = order[size_t(v)];
-        }
-        canonicalise_cocircular(tri.get(), ntri, VertexOrder{pts});
-        return write_runs(tri.get(), ntri, n, tin_index, tin_neighbours);
-    } catch (const std::bad_alloc&) {
-        return DelaunayResult::NoMemory;
+    std::unique_ptr<Tri[]> tri;
+    int32_t ntri;
+    {
+      // Insertion order: the first two points along the curve and the first point off their
+      // line make the first triangle, then the rest along the curve.
+      std::vector<int32_t> order = hilbert_order(pts, n);
+      {
+        int32_t a = order[0], b = order[1];
+        size_t c = 2;
+        while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
+        std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
+      }
+      auto xy = std::make_unique_for_overwrite<XY[]>(size_t(n));
+      for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
+      Builder B(xy.get(), n);
+      B.init();
+      for (int32_t i = 3; i < n; ++i) B.insert(i);
+      tri = std::move(B.tri);
+      ntri = B.ntri;
+      // Back to vertex order.
+      for (int32_t t = 0; t < ntri; ++t)
+        for (int32_t& v : tri[size_t(t)].v)
+          if (v >= 0) v = order[size_t(v)];
     }
+    canonicalise_cocircular(tri.get(), ntri, VertexOrder{pts});
+    return write_runs(tri.get(), ntri, n, tin_index, tin_neighbours);
+  } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
 // --- Persistent mesh ---------------------------------------------------------------------------
 
 struct DelaunayMesh::Impl {
-    std::vector<XY> xy;          // by mesh number (insertion order)
-    std::vector<int32_t> ext;    // mesh number -> vertex number
-    std::vector<int32_t> mid;    // vertex number -> mesh number, -1 when not in the mesh
-    std::unique_ptr<Builder> B;
-    const RPOINT* pts = nullptr;  // the caller's points at the last build or insert
+  std::vector<XY> xy;        // by mesh number (insertion order)
+  std::vector<int32_t> ext;  // mesh number -> vertex number
+  std::vector<int32_t> mid;  // vertex number -> mesh number, -1 when not in the mesh
+  std::unique_ptr<Builder> B;
+  const RPOINT* pts = nullptr;  // the caller's points at the last build or insert
 
-    void settle()
-    {
-        std::vector<int32_t> changed;
-        canonicalise_cocircular(B->tri.get(), B->ntri, VertexOrder{pts, ext.data()}, &changed);
-        for (int32_t t : changed)
-            for (int32_t v : B->tri[size_t(t)].v) {
-                B->star[size_t(v)] = t;
-                B->touched.push_back(v);
-            }
-    }
+  void settle() {
+    std::vector<int32_t> changed;
+    canonicalise_cocircular(B->tri.get(), B->ntri, VertexOrder{pts, ext.data()}, &changed);
+    for (int32_t t : changed)
+      for (int32_t v : B->tri[size_t(t)].v) {
+        B->star[size_t(v)] = t;
+        B->touched.push_back(v);
+      }
+  }
 };
 
 DelaunayMesh::DelaunayMesh() : impl(new Impl) {}
 DelaunayMesh::~DelaunayMesh() { delete impl; }
 bool DelaunayMesh::built() const { return impl->B != nullptr; }
 
-DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n)
-{
-    try {
-        impl->B.reset();
-        if (n < 3) return DelaunayResult::Collinear;
-        int32_t k = 2;
-        while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
-        if (k >= n) return DelaunayResult::Collinear;
-        if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
-        std::vector<int32_t> order = hilbert_order(pts, n);
-        {
-            int32_t a = order[0], b = order[1];
-            size_t c = 2;
-            while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-            std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-        }
-        Impl& m = *impl;
-        m.pts = pts;
-        m.xy.resize(size_t(n));
-        m.mid.assign(size_t(n), -1);
-        for (int32_t i = 0; i < n; ++i) {
-            m.xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
-            m.mid[size_t(order[size_t(i)])] = i;
-        }
-        m.ext = std::move(order);
-        m.B = std::make_unique<Builder>(m.xy.data(), n);
-        m.B->init();
-        for (int32_t i = 3; i < n; ++i) m.B->insert(i);
-        m.B->star.assign(size_t(n), -1);
-        for (int32_t t = 0; t < m.B->ntri; ++t) {
-            const Tri& T = m.B->tri[size_t(t)];
-            if (!is_ghost(T))
-                for (int32_t v : T.v) m.B->star[size_t(v)] = t;
-        }
-        m.settle();
-        return DelaunayResult::Ok;
-    } catch (const std::bad_alloc&) {
-        impl->B.reset();
-        return DelaunayResult::NoMemory;
+DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
+  try {
+    impl->B.reset();
+    if (n < 3) return DelaunayResult::Collinear;
+    int32_t k = 2;
+    while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
+    if (k >= n) return DelaunayResult::Collinear;
+    if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
+    std::vector<int32_t> order = hilbert_order(pts, n);
+    {
+      int32_t a = order[0], b = order[1];
+      size_t c = 2;
+      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
+      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
     }
+    Impl& m = *impl;
+    m.pts = pts;
+    m.xy.resize(size_t(n));
+    m.mid.assign(size_t(n), -1);
+    for (int32_t i = 0; i < n; ++i) {
+      m.xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
+      m.mid[size_t(order[size_t(i)])] = i;
+    }
+    m.ext = std::move(order);
+    m.B = std::make_unique<Builder>(m.xy.data(), n);
+    m.B->init();
+    for (int32_t i = 3; i < n; ++i) m.B->insert(i);
+    m.B->star.assign(size_t(n), -1);
+    for (int32_t t = 0; t < m.B->ntri; ++t) {
+      const Tri& T = m.B->tri[size_t(t)];
+      if (!is_ghost(T))
+        for (int32_t v : T.v) m.B->star[size_t(v)] = t;
+    }
+    m.settle();
+    return DelaunayResult::Ok;
+  } catch (const std::bad_alloc&) {
+    impl->B.reset();
+    return DelaunayResult::NoMemory;
+  }
 }
 
-void DelaunayMesh::renumber(const int32_t* old_to_new, int32_t n_new)
-{
-    Impl& m = *impl;
-    m.mid.assign(size_t(n_new), -1);
-    for (size_t i = 0; i < m.ext.size(); ++i) {
-        m.ext[i] = old_to_new[m.ext[i]];
-        m.mid[size_t(m.ext[i])] = int32_t(i);
-    }
+void DelaunayMesh::renumber(const int32_t* old_to_new, int32_t n_new) {
+  Impl& m = *impl;
+  m.mid.assign(size_t(n_new), -1);
+  for (size_t i = 0; i < m.ext.size(); ++i) {
+    m.ext[i] = old_to_new[m.ext[i]];
+    m.mid[size_t(m.ext[i])] = int32_t(i);
+  }
 }
 
 DelaunayResult DelaunayMesh::insert(const RPOINT* pts, const int32_t* vertices, int32_t count,
-                                    std::vector<std::pair<int32_t, int32_t>>* coincident)
-{
-    Impl& m = *impl;
-    if (!m.B) return DelaunayResult::Collinear;
-    try {
-        m.pts = pts;
-        m.B->touched.clear();
-        if (count > 0) {
-            // Along a Hilbert curve of their own, so that each walk starts near the point.
-            std::vector<RPOINT> sub(static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
-            std::vector<int32_t> order = hilbert_order(sub.data(), count);
-            size_t base = m.xy.size();
-            if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
-            m.xy.reserve(base + size_t(count));
-            m.B->star.resize(base + size_t(count), -1);
-            m.B->P = m.xy.data();
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t v = vertices[order[size_t(i)]];
-                int32_t id = int32_t(m.xy.size());
-                m.xy.push_back({pts[v].x, pts[v].y});
-                int32_t same = m.B->insert(id);
-                if (same >= 0) {
-                    m.xy.pop_back();
-                    if (coincident) coincident->push_back({v, m.ext[size_t(same)]});
-                    continue;
-                }
-                m.ext.push_back(v);
-                if (size_t(v) >= m.mid.size()) m.mid.resize(size_t(v) + 1, -1);
-                m.mid[size_t(v)] = id;
-            }
-            m.B->star.resize(m.xy.size());
+                                    std::vector<std::pair<int32_t, int32_t>>* coincident) {
+  Impl& m = *impl;
+  if (!m.B) return DelaunayResult::Collinear;
+  try {
+    m.pts = pts;
+    m.B->touched.clear();
+    if (count > 0) {
+      // Along a Hilbert curve of their own, so that each walk starts near the point.
+      std::vector<RPOINT> sub(static_cast<size_t>(count));
+      for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
+      std::vector<int32_t> order = hilbert_order(sub.data(), count);
+      size_t base = m.xy.size();
+      if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
+      m.xy.reserve(base + size_t(count));
+      m.B->star.resize(base + size_t(count), -1);
+      m.B->P = m.xy.data();
+      for (int32_t i = 0; i < count; ++i) {
+        int32_t v = vertices[order[size_t(i)]];
+        int32_t id = int32_t(m.xy.size());
+        m.xy.push_back({pts[v].x, pts[v].y});
+        int32_t same = m.B->insert(id);
+        if (same >= 0) {
+          m.xy.pop_back();
+          if (coincident) coincident->push_back({v, m.ext[size_t(same)]});
+          continue;
         }
-        m.settle();
-        return DelaunayResult::Ok;
-    } catch (const std::bad_alloc&) {
-        return DelaunayResult::NoMemory;
+        m.ext.push_back(v);
+        if (size_t(v) >= m.mid.size()) m.mid.resize(size_t(v) + 1, -1);
+        m.mid[size_t(v)] = id;
+      }
+      m.B->star.resize(m.xy.size());
     }
+    m.settle();
+    return DelaunayResult::Ok;
+  } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
-DelaunayResult DelaunayMesh::runs(int32_t n, int32_t* tin_index, int32_t* tin_neighbours) const
-{
-    const Impl& m = *impl;
-    if (!m.B || int32_t(m.ext.size()) != n) return DelaunayResult::Collinear;
-    try {
-        std::unique_ptr<Tri[]> copy = std::make_unique_for_overwrite<Tri[]>(size_t(m.B->ntri));
-        for (int32_t t = 0; t < m.B->ntri; ++t) {
-            Tri T = m.B->tri[size_t(t)];
-            for (int32_t& v : T.v)
-                if (v >= 0) v = m.ext[size_t(v)];
-            copy[size_t(t)] = T;
-        }
-        return write_runs(copy.get(), m.B->ntri, n, tin_index, tin_neighbours);
-    } catch (const std::bad_alloc&) {
-        return DelaunayResult::NoMemory;
+DelaunayResult DelaunayMesh::runs(int32_t n, int32_t* tin_index, int32_t* tin_neighbours) const {
+  const Impl& m = *impl;
+  if (!m.B || int32_t(m.ext.size()) != n) return DelaunayResult::Collinear;
+  try {
+    std::unique_ptr<Tri[]> copy = std::make_unique_for_overwrite<Tri[]>(size_t(m.B->ntri));
+    for (int32_t t = 0; t < m.B->ntri; ++t) {
+      Tri T = m.B->tri[size_t(t)];
+      for (int32_t& v : T.v)
+        if (v >= 0) v = m.ext[size_t(v)];
+      copy[size_t(t)] = T;
     }
+    return write_runs(copy.get(), m.B->ntri, n, tin_index, tin_neighbours);
+  } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
-int32_t DelaunayMesh::triangle_of(int32_t v) const
-{
-    const Impl& m = *impl;
-    if (!m.B || v < 0 || size_t(v) >= m.mid.size() || m.mid[size_t(v)] < 0) return -1;
-    return m.B->star[size_t(m.mid[size_t(v)])];
+int32_t DelaunayMesh::triangle_of(int32_t v) const {
+  const Impl& m = *impl;
+  if (!m.B || v < 0 || size_t(v) >= m.mid.size() || m.mid[size_t(v)] < 0) return -1;
+  return m.B->star[size_t(m.mid[size_t(v)])];
 }
 
-int DelaunayMesh::corner(int32_t t, int32_t v) const
-{
-    const Impl& m = *impl;
-    const Tri& T = m.B->tri[size_t(t)];
-    int32_t w = m.mid[size_t(v)];
-    return T.v[0] == w ? 0 : T.v[1] == w ? 1 : 2;
+int DelaunayMesh::corner(int32_t t, int32_t v) const {
+  const Impl& m = *impl;
+  const Tri& T = m.B->tri[size_t(t)];
+  int32_t w = m.mid[size_t(v)];
+  return T.v[0] == w ? 0 : T.v[1] == w ? 1 : 2;
 }
 
-int32_t DelaunayMesh::at(int32_t t, int k) const
-{
-    int32_t w = impl->B->tri[size_t(t)].v[k];
-    return w < 0 ? -1 : impl->ext[size_t(w)];
+int32_t DelaunayMesh::at(int32_t t, int k) const {
+  int32_t w = impl->B->tri[size_t(t)].v[k];
+  return w < 0 ? -1 : impl->ext[size_t(w)];
 }
 
-int32_t DelaunayMesh::across(int32_t t, int k) const
-{
-    int32_t u = impl->B->tri[size_t(t)].n[k] >> 2;
-    return is_ghost(impl->B->tri[size_t(u)]) ? -1 : u;
+int32_t DelaunayMesh::across(int32_t t, int k) const {
+  int32_t u = impl->B->tri[size_t(t)].n[k] >> 2;
+  return is_ghost(impl->B->tri[size_t(u)]) ? -1 : u;
 }
 
 int32_t DelaunayMesh::vertices() const { return int32_t(impl->ext.size()); }
 
 int32_t DelaunayMesh::triangles() const { return impl->B ? impl->B->ntri : 0; }
 
-std::vector<int32_t> DelaunayMesh::touched() const
-{
-    std::vector<int32_t> out;
-    if (impl->B)
-        for (int32_t v : impl->B->touched) out.push_back(impl->ext[size_t(v)]);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+std::vector<int32_t> DelaunayMesh::touched() const {
+  std::vector<int32_t> out;
+  if (impl->B)
+    for (int32_t v : impl->B->touched) out.push_back(impl->ext[size_t(v)]);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
-bool DelaunayMesh::has_edge(int32_t a, int32_t b) const
-{
-    int32_t t0 = triangle_of(a);
-    if (t0 < 0 || b < 0 || size_t(b) >= impl->mid.size()) return false;
-    const Tri* tri = impl->B->tri.get();
-    int32_t wa = impl->mid[size_t(a)], wb = impl->mid[size_t(b)];
-    if (wb < 0) return false;
-    // Round a through all its triangles, ghosts included: the fan is closed.
-    int32_t t = t0;
-    do {
-        const Tri& T = tri[t];
-        int k = T.v[0] == wa ? 0 : T.v[1] == wa ? 1 : 2;
-        if (T.v[next3(k)] == wb || T.v[prev3(k)] == wb) return true;
-        t = T.n[next3(k)] >> 2;
-    } while (t != t0);
-    return false;
+bool DelaunayMesh::has_edge(int32_t a, int32_t b) const {
+  int32_t t0 = triangle_of(a);
+  if (t0 < 0 || b < 0 || size_t(b) >= impl->mid.size()) return false;
+  const Tri* tri = impl->B->tri.get();
+  int32_t wa = impl->mid[size_t(a)], wb = impl->mid[size_t(b)];
+  if (wb < 0) return false;
+  // Round a through all its triangles, ghosts included: the fan is closed.
+  int32_t t = t0;
+  do {
+    const Tri& T = tri[t];
+    int k = T.v[0] == wa ? 0 : T.v[1] == wa ? 1 : 2;
+    if (T.v[next3(k)] == wb || T.v[prev3(k)] == wb) return true;
+    t = T.n[next3(k)] >> 2;
+  } while (t != t0);
+  return false;
 }

@@ -10,8 +10,7 @@
 enum class DelaunayResult { Ok, Collinear, NoMemory };
 
 // tin_index: n entries; tin_neighbours: room for 3n entries. Both are filled completely.
-DelaunayResult delaunay_runs(const RPOINT* points, int32_t n, int32_t* tin_index,
-                             int32_t* tin_neighbours);
+DelaunayResult delaunay_runs(const RPOINT* points, int32_t n, int32_t* tin_index, int32_t* tin_neighbours);
 
 // A triangulation kept between insertions, for callers that add points in rounds (break-line
 // densification) and need the run encoding only at the end. Vertices are named by their
@@ -20,40 +19,40 @@ DelaunayResult delaunay_runs(const RPOINT* points, int32_t n, int32_t* tin_index
 // insertions the mesh is exactly the triangulation delaunay_runs gives for the same points,
 // faces of cocircular points included.
 class DelaunayMesh {
-public:
-    DelaunayMesh();
-    ~DelaunayMesh();
-    DelaunayMesh(const DelaunayMesh&) = delete;
-    DelaunayMesh& operator=(const DelaunayMesh&) = delete;
+ public:
+  DelaunayMesh();
+  ~DelaunayMesh();
+  DelaunayMesh(const DelaunayMesh&) = delete;
+  DelaunayMesh& operator=(const DelaunayMesh&) = delete;
 
-    // Points as for delaunay_runs.
-    DelaunayResult build(const RPOINT* points, int32_t n);
-    bool built() const;
-    // old_to_new: for each of the old vertex numbers its new one; n_new: the new point count.
-    // Vertices must keep their coordinates.
-    void renumber(const int32_t* old_to_new, int32_t n_new);
-    // Adds points[v] for each v of the list, then settles the cocircular faces. points: by
-    // vertex number. A point with the x and y of a vertex already in the mesh is left out and
-    // reported in coincident as (v, that vertex).
-    DelaunayResult insert(const RPOINT* points, const int32_t* vertices, int32_t count,
-                          std::vector<std::pair<int32_t, int32_t>>* coincident = nullptr);
-    // Vertices whose edges changed in the last insert (sorted): only edges between two of them
-    // can have gone.
-    std::vector<int32_t> touched() const;
-    // The run encoding of the n vertices 0..n-1 (all of them in the mesh).
-    DelaunayResult runs(int32_t n, int32_t* tin_index, int32_t* tin_neighbours) const;
+  // Points as for delaunay_runs.
+  DelaunayResult build(const RPOINT* points, int32_t n);
+  bool built() const;
+  // old_to_new: for each of the old vertex numbers its new one; n_new: the new point count.
+  // Vertices must keep their coordinates.
+  void renumber(const int32_t* old_to_new, int32_t n_new);
+  // Adds points[v] for each v of the list, then settles the cocircular faces. points: by
+  // vertex number. A point with the x and y of a vertex already in the mesh is left out and
+  // reported in coincident as (v, that vertex).
+  DelaunayResult insert(const RPOINT* points, const int32_t* vertices, int32_t count,
+                        std::vector<std::pair<int32_t, int32_t>>* coincident = nullptr);
+  // Vertices whose edges changed in the last insert (sorted): only edges between two of them
+  // can have gone.
+  std::vector<int32_t> touched() const;
+  // The run encoding of the n vertices 0..n-1 (all of them in the mesh).
+  DelaunayResult runs(int32_t n, int32_t* tin_index, int32_t* tin_neighbours) const;
 
-    // Walking the mesh. Triangles are counterclockwise; corner k of triangle t is at(t, k); the
-    // triangle across the edge opposite corner k is across(t, k), -1 beyond the hull.
-    int32_t triangle_of(int32_t v) const;  // a triangle with corner v, -1 when none
-    int corner(int32_t t, int32_t v) const;
-    int32_t at(int32_t t, int k) const;
-    int32_t across(int32_t t, int k) const;
-    int32_t triangles() const;
-    int32_t vertices() const;  // an upper bound of triangle numbers
-    bool has_edge(int32_t a, int32_t b) const;
+  // Walking the mesh. Triangles are counterclockwise; corner k of triangle t is at(t, k); the
+  // triangle across the edge opposite corner k is across(t, k), -1 beyond the hull.
+  int32_t triangle_of(int32_t v) const;  // a triangle with corner v, -1 when none
+  int corner(int32_t t, int32_t v) const;
+  int32_t at(int32_t t, int k) const;
+  int32_t across(int32_t t, int k) const;
+  int32_t triangles() const;
+  int32_t vertices() const;  // an upper bound of triangle numbers
+  bool has_edge(int32_t a, int32_t b) const;
 
-private:
-    struct Impl;
-    Impl* impl;
+ private:
+  struct Impl;
+  Impl* impl;
 };

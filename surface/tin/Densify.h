@@ -14,8 +14,8 @@ BreakOccurrence* brk_occ_find(int32_t line, int32_t pos);
 BreakOccurrence* brk_occ_new();
 int brk_marks_update();
 BreakOccurrence* brk_edge_segment(int32_t a, int32_t b);
-int brk_edge_crossing(const RPOINT* e1, const RPOINT* e2, const RPOINT* O, double z0, double dz,
-                      const double* u, double d, RPOINT* out);
+int brk_edge_crossing(const RPOINT* e1, const RPOINT* e2, const RPOINT* O, double z0, double dz, const double* u,
+                      double d, RPOINT* out);
 void brk_occ_sort_inserted(BreakOccurrence* r);
 int points_merge_coincident();
 int densify_merge_coincident();
@@ -32,9 +32,9 @@ int brk_unhonoured_segments();
 // limit or a user break ended the densification.
 enum class UnresolvedReason { NoTin, WithinLimit, TooShortToHalve, PassLimit };
 struct UnresolvedSegment {
-    int32_t line, pos;  // break line and position of the segment's first vertex in brk_vertices
-    int32_t a, b;       // its vertices
-    UnresolvedReason reason;
+  int32_t line, pos;  // break line and position of the segment's first vertex in brk_vertices
+  int32_t a, b;       // its vertices
+  UnresolvedReason reason;
 };
 // The segments brk_unhonoured_segments counts, with the reason for each.
 std::vector<UnresolvedSegment> brk_unresolved_segments();

@@ -21,42 +21,40 @@ constexpr double kIccBound = (10.0 + 96.0 * kEps) * kEps;
 }  // namespace predicates_detail
 
 // > 0 when a, b, c turn counterclockwise, < 0 clockwise, 0 collinear (sign exact).
-inline double orient2d(const double* a, const double* b, const double* c)
-{
-    double detleft = (a[0] - c[0]) * (b[1] - c[1]);
-    double detright = (a[1] - c[1]) * (b[0] - c[0]);
-    double det = detleft - detright;
-    double detsum;
-    if (detleft > 0.0) {
-        if (detright <= 0.0) return det;
-        detsum = detleft + detright;
-    } else if (detleft < 0.0) {
-        if (detright >= 0.0) return det;
-        detsum = -detleft - detright;
-    } else {
-        return det;
-    }
-    double bound = predicates_detail::kCcwBound * detsum;
-    if (det >= bound || -det >= bound) return det;
-    return orient2d_slow(a, b, c);
+inline double orient2d(const double* a, const double* b, const double* c) {
+  double detleft = (a[0] - c[0]) * (b[1] - c[1]);
+  double detright = (a[1] - c[1]) * (b[0] - c[0]);
+  double det = detleft - detright;
+  double detsum;
+  if (detleft > 0.0) {
+    if (detright <= 0.0) return det;
+    detsum = detleft + detright;
+  } else if (detleft < 0.0) {
+    if (detright >= 0.0) return det;
+    detsum = -detleft - detright;
+  } else {
+    return det;
+  }
+  double bound = predicates_detail::kCcwBound * detsum;
+  if (det >= bound || -det >= bound) return det;
+  return orient2d_slow(a, b, c);
 }
 
 // > 0 when d lies strictly inside the circle through the counterclockwise a, b, c; 0 on it.
-inline double incircle(const double* a, const double* b, const double* c, const double* d)
-{
-    using std::fabs;
-    double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
-    double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
-    double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    double alift = adx * adx + ady * ady;
-    double cdxady = cdx * ady, adxcdy = adx * cdy;
-    double blift = bdx * bdx + bdy * bdy;
-    double adxbdy = adx * bdy, bdxady = bdx * ady;
-    double clift = cdx * cdx + cdy * cdy;
-    double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-    double permanent = (fabs(bdxcdy) + fabs(cdxbdy)) * alift + (fabs(cdxady) + fabs(adxcdy)) * blift +
-                       (fabs(adxbdy) + fabs(bdxady)) * clift;
-    double bound = predicates_detail::kIccBound * permanent;
-    if (det > bound || -det > bound) return det;
-    return incircle_slow(a, b, c, d);
+inline double incircle(const double* a, const double* b, const double* c, const double* d) {
+  using std::fabs;
+  double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
+  double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
+  double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+  double alift = adx * adx + ady * ady;
+  double cdxady = cdx * ady, adxcdy = adx * cdy;
+  double blift = bdx * bdx + bdy * bdy;
+  double adxbdy = adx * bdy, bdxady = bdx * ady;
+  double clift = cdx * cdx + cdy * cdy;
+  double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+  double permanent = (fabs(bdxcdy) + fabs(cdxbdy)) * alift + (fabs(cdxady) + fabs(adxcdy)) * blift +
+                     (fabs(adxbdy) + fabs(bdxady)) * clift;
+  double bound = predicates_detail::kIccBound * permanent;
+  if (det > bound || -det > bound) return det;
+  return incircle_slow(a, b, c, d);
 }

@@ -5,58 +5,58 @@
 #include <cstdint>
 
 struct RPOINT {
-    double x, y, z;
+  double x, y, z;
 };
 
 // One entry per triangle, in TIN order.
 struct TriangleEntry {
-    int32_t tin_pos;
-    uint32_t tri_flags;
-    int32_t reserved;
+  int32_t tin_pos;
+  uint32_t tri_flags;
+  int32_t reserved;
 };
 
 // 16 bytes per vertex; two layouts chosen by the vertex mark (see Derivatives.h).
 struct DerivativeRecord {
-    float f0, f1;      // zx, zy  or  zx_left, zy_left
-    uint16_t h[4];     // nsum, cxx, cxy, cyy  or  the bytes of zx_right, zy_right
+  float f0, f1;   // zx, zy  or  zx_left, zy_left
+  uint16_t h[4];  // nsum, cxx, cxy, cyy  or  the bytes of zx_right, zy_right
 };
 static_assert(sizeof(DerivativeRecord) == 16);
 
 struct SurfaceStatistics {
-    float v[12];
+  float v[12];
 };
 static_assert(sizeof(SurfaceStatistics) == 48);
 
 struct SurfaceRecord {
-    char* name;
-    char* description;
-    char* layer;
-    uint32_t flags;
-    RPOINT min, max;
-    RPOINT grid_min, grid_max;
-    int32_t npoints;
-    int32_t nvertices;
-    int32_t ntriangles;
-    double grid_dx, grid_dy;
-    int32_t nx, ny;
-    RPOINT* points;
-    int32_t* point_tags;
-    int32_t* tin_index;
-    int32_t* tin_neighbours;
-    uint8_t* vertex_marks;
-    int32_t nbrk_vertices;
-    int32_t* brk_vertices;
-    int32_t nbrk_lines;
-    int32_t* brk_lines;
-    DerivativeRecord* derivatives;
-    float* grid;
-    SurfaceStatistics* stats;
-    void* option_data;
-    TriangleEntry* triangles;
-    void* owner_data;
-    SurfaceRecord* part1;
-    SurfaceRecord* part2;
-    SurfaceRecord* next;
+  char* name;
+  char* description;
+  char* layer;
+  uint32_t flags;
+  RPOINT min, max;
+  RPOINT grid_min, grid_max;
+  int32_t npoints;
+  int32_t nvertices;
+  int32_t ntriangles;
+  double grid_dx, grid_dy;
+  int32_t nx, ny;
+  RPOINT* points;
+  int32_t* point_tags;
+  int32_t* tin_index;
+  int32_t* tin_neighbours;
+  uint8_t* vertex_marks;
+  int32_t nbrk_vertices;
+  int32_t* brk_vertices;
+  int32_t nbrk_lines;
+  int32_t* brk_lines;
+  DerivativeRecord* derivatives;
+  float* grid;
+  SurfaceStatistics* stats;
+  void* option_data;
+  TriangleEntry* triangles;
+  void* owner_data;
+  SurfaceRecord* part1;
+  SurfaceRecord* part2;
+  SurfaceRecord* next;
 };
 
 // Surface flag bits.
@@ -75,14 +75,10 @@ constexpr uint32_t TF_OUTSIDE = 0x00000001u;
 constexpr uint32_t TF_LONG_SIDE = 0x80000000u;
 
 // Break-line role of a vertex: 2 bits per vertex.
-inline int vertex_mark(const uint8_t* marks, int v)
-{
-    return marks ? (marks[v / 4] >> (2 * (v % 4))) & 3 : 0;
-}
-inline void set_vertex_mark(uint8_t* marks, int v, int m)
-{
-    int sh = 2 * (v % 4);
-    marks[v / 4] = uint8_t((marks[v / 4] & ~(3 << sh)) | ((m & 3) << sh));
+inline int vertex_mark(const uint8_t* marks, int v) { return marks ? (marks[v / 4] >> (2 * (v % 4))) & 3 : 0; }
+inline void set_vertex_mark(uint8_t* marks, int v, int m) {
+  int sh = 2 * (v % 4);
+  marks[v / 4] = uint8_t((marks[v / 4] & ~(3 << sh)) | ((m & 3) << sh));
 }
 inline int vertex_marks_size(int nvertices) { return nvertices / 4 + 1; }
 

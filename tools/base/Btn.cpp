@@ -131,14 +131,9 @@ void CBtn::OnTapAndHold(CPoint screen) {
 LRESULT CBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      TapAndHold_Start(this, CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-      break;
-    case WM_LBUTTONUP:
-      TapAndHold_Cancel();
-      break;
-    default:
-      break;
+    case WM_LBUTTONDBLCLK: TapAndHold_Start(this, CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); break;
+    case WM_LBUTTONUP: TapAndHold_Cancel(); break;
+    default: break;
   }
   return CCeButtonST::WindowProc(message, wParam, lParam);
 }

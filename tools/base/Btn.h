@@ -40,8 +40,8 @@ class CBtn : public CCeButtonST {
                          int unused = 0, int iconSize = 32, int tabStop = 0, CBtn* existing = nullptr);
   // As above, and the new button keeps a copy of the caption (GetCaption).
   static CBtn* AddButton(CWnd* parent, UINT id, const RECT& rect, int iconIn, int iconOut, int iconDisabled,
-                         const CString& caption, int checkBox = 0, int ownFont = 0, int fontHeight = 13,
-                         int bold = 0, int unused = 0, int iconSize = 32, int tabStop = 0, CBtn* existing = nullptr);
+                         const CString& caption, int checkBox = 0, int ownFont = 0, int fontHeight = 13, int bold = 0,
+                         int unused = 0, int iconSize = 32, int tabStop = 0, CBtn* existing = nullptr);
 
   // Records iconIn as the button's icon; 0 removes the pictures. The last value is ignored.
   DWORD SetIcon(int iconIn, CSize sizeIn, int iconOut = 0, CSize sizeOut = CSize(0, 0), int iconDisabled = 0,

@@ -10,33 +10,18 @@
 namespace {
 
 const char* const kFieldNames[CCgPointDB::kFieldCount] = {
-    "NAME", "DESC", "NORTH", "EAST", "ELEVATION", "CODE", "STATE", "PNTREF", "PNTGEO", "DTMATTRIB",
-    "TIMESTAMP", "ROLE", "ID", "SURVORDER", "PNTSURV", "ZONENUMBER", "SURVHORD", "SURVVORD", "NOTE",
-    "LAT", "LON", "HGT", "LATSTDDEV", "LONSTDDEV", "HGTSTDDEV",
+    "NAME",      "DESC",      "NORTH", "EAST", "ELEVATION", "CODE",      "STATE",      "PNTREF",   "PNTGEO",
+    "DTMATTRIB", "TIMESTAMP", "ROLE",  "ID",   "SURVORDER", "PNTSURV",   "ZONENUMBER", "SURVHORD", "SURVVORD",
+    "NOTE",      "LAT",       "LON",   "HGT",  "LATSTDDEV", "LONSTDDEV", "HGTSTDDEV",
 };
 
 // The table as it is created: the 19 base fields; the geodetic ones are never added here.
 const FIELD4INFO kCreateFields[] = {
-    {"NAME", r4str, 32, 0},
-    {"DESC", r4str, 32, 0},
-    {"NORTH", r4num, 16, 6},
-    {"EAST", r4num, 16, 6},
-    {"ELEVATION", r4num, 16, 6},
-    {"CODE", r4str, 32, 0},
-    {"STATE", r4num, 4, 0},
-    {"PNTREF", r4str, 32, 0},
-    {"PNTGEO", r4num, 4, 0},
-    {"DTMATTRIB", r4num, 4, 0},
-    {"TIMESTAMP", r4str, 32, 0},
-    {"ROLE", r4num, 4, 0},
-    {"ID", r4str, 10, 0},
-    {"SURVORDER", r4str, 2, 0},
-    {"PNTSURV", r4num, 4, 0},
-    {"ZONENUMBER", r4num, 4, 0},
-    {"SURVHORD", r4str, 2, 0},
-    {"SURVVORD", r4str, 2, 0},
-    {"NOTE", r4str, 32, 0},
-    {nullptr, 0, 0, 0},
+    {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},     {"NORTH", r4num, 16, 6},     {"EAST", r4num, 16, 6},
+    {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},     {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},
+    {"PNTGEO", r4num, 4, 0},     {"DTMATTRIB", r4num, 4, 0}, {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
+    {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0}, {"PNTSURV", r4num, 4, 0},    {"ZONENUMBER", r4num, 4, 0},
+    {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 2, 0},  {"NOTE", r4str, 32, 0},      {nullptr, 0, 0, 0},
 };
 
 // Deleted records are left out, so name order never shows them; a duplicate name is refused
@@ -54,9 +39,7 @@ std::string HostFile(const CString& path) { return tw::HostPath(path.str()); }
 CCgPointDB::CCgPointDB() = default;
 CCgPointDB::~CCgPointDB() = default;
 
-const char* CCgPointDB::FieldName(FieldId id) {
-  return id >= 0 && id < kFieldCount ? kFieldNames[id] : "";
-}
+const char* CCgPointDB::FieldName(FieldId id) { return id >= 0 && id < kFieldCount ? kFieldNames[id] : ""; }
 
 int CCgPointDB::DBReindex() { return 0; }
 

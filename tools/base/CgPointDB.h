@@ -19,9 +19,31 @@ class CCgPointDB {
   // The 25 fields a points table may have: the 19 base fields (1 to 19 in table order) and
   // the six geodetic fields a table of version 2 carries.
   enum FieldId {
-    fNAME, fDESC, fNORTH, fEAST, fELEVATION, fCODE, fSTATE, fPNTREF, fPNTGEO, fDTMATTRIB,
-    fTIMESTAMP, fROLE, fID, fSURVORDER, fPNTSURV, fZONENUMBER, fSURVHORD, fSURVVORD, fNOTE,
-    fLAT, fLON, fHGT, fLATSTDDEV, fLONSTDDEV, fHGTSTDDEV,
+    fNAME,
+    fDESC,
+    fNORTH,
+    fEAST,
+    fELEVATION,
+    fCODE,
+    fSTATE,
+    fPNTREF,
+    fPNTGEO,
+    fDTMATTRIB,
+    fTIMESTAMP,
+    fROLE,
+    fID,
+    fSURVORDER,
+    fPNTSURV,
+    fZONENUMBER,
+    fSURVHORD,
+    fSURVVORD,
+    fNOTE,
+    fLAT,
+    fLON,
+    fHGT,
+    fLATSTDDEV,
+    fLONSTDDEV,
+    fHGTSTDDEV,
     kFieldCount
   };
   static constexpr int kBaseFieldCount = 19;

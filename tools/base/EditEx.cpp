@@ -22,10 +22,8 @@ bool RunsAtOnce(unsigned int mode) {
     case CEditEx::kDefault:
     case CEditEx::kLaser:
     case CEditEx::kKeyPad:
-    case CEditEx::kKeyPadLeft:
-      return true;
-    default:
-      return false;
+    case CEditEx::kKeyPadLeft: return true;
+    default: return false;
   }
 }
 
@@ -171,7 +169,8 @@ unsigned int CEditEx::Menu() {
   }
   CRect rc;
   GetWindowRect(&rc);
-  const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, rc.left, rc.top, m_pOwner ? m_pOwner : GetParent()));
+  const UINT id = static_cast<UINT>(
+      menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, rc.left, rc.top, m_pOwner ? m_pOwner : GetParent()));
   menu.DestroyMenu();
   return id;
 }
@@ -270,8 +269,7 @@ void CEditEx::RunItem(unsigned int item, int zone, const CString& text) {
         SetWindowText(L"");
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -16,16 +16,9 @@ const char* const kFieldNames[FigureDB::kFieldCount] = {
 };
 
 const FIELD4INFO kCreateFields[] = {
-    {"FIG_NUM", r4num, 16, 0},
-    {"NODE_NUM", r4num, 16, 0},
-    {"NODE_TYPE", r4num, 2, 0},
-    {"NODE_ID", r4str, 32, 0},
-    {"CODE", r4str, 32, 0},
-    {"DESC", r4str, 32, 0},
-    {"GRP_NUM", r4num, 16, 0},
-    {"FIG_TYPE", r4num, 2, 0},
-    {"STATUS", r4num, 1, 0},
-    {nullptr, 0, 0, 0},
+    {"FIG_NUM", r4num, 16, 0}, {"NODE_NUM", r4num, 16, 0}, {"NODE_TYPE", r4num, 2, 0}, {"NODE_ID", r4str, 32, 0},
+    {"CODE", r4str, 32, 0},    {"DESC", r4str, 32, 0},     {"GRP_NUM", r4num, 16, 0},  {"FIG_TYPE", r4num, 2, 0},
+    {"STATUS", r4num, 1, 0},   {nullptr, 0, 0, 0},
 };
 
 // Nodes in figure order, nodes by point name, and the arc nodes. The arc tag's filter reads

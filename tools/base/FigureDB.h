@@ -67,7 +67,10 @@ class FigureDB {
   long RecNum();
 
   static CString CreatePaddedName(CString name, int width);
-  int IsRadius(CString text) { (void)text; return 0; }
+  int IsRadius(CString text) {
+    (void)text;
+    return 0;
+  }
   void LockAll(int flag) { (void)flag; }
 
   Data4& GetData() { return m_data; }

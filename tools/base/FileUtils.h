@@ -68,9 +68,9 @@ wchar_t* tfgets(wchar_t* buffer, int n, FILE* file);
 // Reads one line of standard input into buffer (n characters with the terminator), without
 // its line feed; null at the end of input.
 wchar_t* tgets(wchar_t* buffer, int n);
-int tremove(LPCTSTR path);                // 0 = deleted
-int trename(LPCTSTR from, LPCTSTR to);    // 0 = renamed
+int tremove(LPCTSTR path);              // 0 = deleted
+int trename(LPCTSTR from, LPCTSTR to);  // 0 = renamed
 void t_splitpath(LPCTSTR path, wchar_t* drive, wchar_t* dir, wchar_t* name, wchar_t* ext);
 void t_makepath(wchar_t* dest, LPCTSTR drive, LPCTSTR dir, LPCTSTR name, LPCTSTR ext);
 const wchar_t* ttmpnam();
-int t_chmod(LPCTSTR path, int mode);      // the controller has no file modes: 0
+int t_chmod(LPCTSTR path, int mode);  // the controller has no file modes: 0

@@ -51,8 +51,8 @@ LPCTSTR config_getItemValue(LPCTSTR group, LPCTSTR item);
 const char* config_getItemCharValue(LPCTSTR group, LPCTSTR item);
 // Copies at most n characters into dest and sets dest[n] to 0 (dest holds n + 1). 1.
 int config_getItemStrValue(wchar_t* dest, int n, LPCTSTR group, LPCTSTR item);
-int config_getItemIntValue(LPCTSTR group, LPCTSTR item);         // 0 when missing
-double config_getItemDblValue(LPCTSTR group, LPCTSTR item);      // CONFIG_NULL_VALUE when missing or empty
+int config_getItemIntValue(LPCTSTR group, LPCTSTR item);     // 0 when missing
+double config_getItemDblValue(LPCTSTR group, LPCTSTR item);  // CONFIG_NULL_VALUE when missing or empty
 // 1 for YES, ON, OK or TRUE in any letter case or OKAY in capitals anywhere; -1 when missing
 // or empty; else 0.
 int config_getItemBoolValue(LPCTSTR group, LPCTSTR item);
@@ -65,9 +65,9 @@ int config_getItemBoolValue(LPCTSTR group, LPCTSTR item);
 int config_setItemValue(LPCTSTR group, LPCTSTR item, LPCTSTR value);
 // Each byte becomes the character of the same value (0 to 255).
 int config_setItemCharValue(LPCTSTR group, LPCTSTR item, const char* value);
-int config_setItemIntValue(LPCTSTR group, LPCTSTR item, int value);       // "%d"
-int config_setItemBoolValue(LPCTSTR group, LPCTSTR item, int value);      // "YES" / "NO"
-int config_setItemDblValue(LPCTSTR group, LPCTSTR item, double value);    // "%lf", always "."
+int config_setItemIntValue(LPCTSTR group, LPCTSTR item, int value);     // "%d"
+int config_setItemBoolValue(LPCTSTR group, LPCTSTR item, int value);    // "YES" / "NO"
+int config_setItemDblValue(LPCTSTR group, LPCTSTR item, double value);  // "%lf", always "."
 
 // Adds a cached group, or every cached group in order, to the file opened for writing.
 int config_wrtGroupToIniFile(LPCTSTR group);

@@ -39,7 +39,10 @@ class CSvPnts_LQBase : public Object {
   CSvPnts_LQBase() = default;
   ~CSvPnts_LQBase() override = default;
   // The point the calculation library's id stands for; null when none.
-  virtual CgPoint* IdLookup(long id) { (void)id; return nullptr; }
+  virtual CgPoint* IdLookup(long id) {
+    (void)id;
+    return nullptr;
+  }
 
   CPntNames m_PntNames;
 };

@@ -36,7 +36,8 @@ std::vector<NameRange> Parse(LPCTSTR input) {
   const std::size_t first = text.find_first_not_of(L" \t");
   if (first == std::wstring::npos) return ranges;
   text = text.substr(first, text.find_last_not_of(L" \t") - first + 1);
-  for (std::size_t at = text.find(L".."); at != std::wstring::npos; at = text.find(L"..", at + 1)) text.replace(at, 2, L"-");
+  for (std::size_t at = text.find(L".."); at != std::wstring::npos; at = text.find(L"..", at + 1))
+    text.replace(at, 2, L"-");
 
   NameRange range;
   bool hasFrom = false;

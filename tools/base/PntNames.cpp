@@ -48,7 +48,8 @@ std::wstring StripLeadingZeros(const std::wstring& digits) {
 
 std::wstring RightJustified(const wchar_t* name, int width) {
   std::wstring s = name ? name : L"";
-  if (width > 0 && s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), L' ');
+  if (width > 0 && s.size() < static_cast<std::size_t>(width))
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), L' ');
   return s;
 }
 

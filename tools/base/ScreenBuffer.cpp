@@ -169,9 +169,7 @@ long CSTUtil::CoCreateGuid(GUID* id) {
       const std::uint32_t r = source();
       for (int k = 0; k < 4; ++k) bytes[i + k] = static_cast<BYTE>(r >> (8 * k));
     }
-  } catch (const std::exception&) {
-    return kFailed;
-  }
+  } catch (const std::exception&) { return kFailed; }
   id->Data1 = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
               static_cast<DWORD>(bytes[3]) << 24;
   id->Data2 = static_cast<WORD>(bytes[4] | bytes[5] << 8);

@@ -14,16 +14,16 @@ struct segment_pnt;
 // One figure.
 struct figure_rec {
   figure_rec* next = nullptr;
-  short figNum = 0;                      // figure number, the table's FIG_NUM
-  short grpNum = 0;                      // group number
-  short figType = 0;                     // figure type (6: a line taken from a DXF layer)
+  short figNum = 0;   // figure number, the table's FIG_NUM
+  short grpNum = 0;   // group number
+  short figType = 0;  // figure type (6: a line taken from a DXF layer)
   std::int32_t status = 0;
-  FEATURE_CONTROL* feature = nullptr;    // the figure's feature, or none
-  CString desc;                          // description
-  CString code;                          // feature code text
+  FEATURE_CONTROL* feature = nullptr;  // the figure's feature, or none
+  CString desc;                        // description
+  CString code;                        // feature code text
   int nodeCount = 0;
-  int closed = 0;                        // non-zero for a closed figure
-  segment_pnt* first = nullptr;          // first node
+  int closed = 0;                // non-zero for a closed figure
+  segment_pnt* first = nullptr;  // first node
 };
 
 // One node of a figure.
@@ -31,10 +31,10 @@ struct segment_pnt {
   segment_pnt* prev = nullptr;
   segment_pnt* next = nullptr;
   figure_rec* owner = nullptr;
-  PNT pnt{};                 // the node's point; its name is the node id
-  short type = 0;            // node type: 0 straight, 1 and 2 arc centre (short, long way),
-                             // 3 middle point of an arc through three points, 6 spline
-  short nodeNum = 0;         // node number within the figure
+  PNT pnt{};          // the node's point; its name is the node id
+  short type = 0;     // node type: 0 straight, 1 and 2 arc centre (short, long way),
+                      // 3 middle point of an arc through three points, 6 spline
+  short nodeNum = 0;  // node number within the figure
   short kind2 = 0;
-  long key = 0;              // graphics key of a picked item
+  long key = 0;  // graphics key of a picked item
 };

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsBlankOrSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
+bool IsBlankOrSpace(wchar_t c) {
+  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
+}
 
 long long ReadInteger(LPCTSTR s, long long lo, long long hi) {
   if (s == nullptr) return 0;
@@ -137,7 +139,7 @@ double tatof(LPCTSTR s) { return s ? str_readDouble(s) : 0.0; }
 
 wchar_t* pstrcpy(wchar_t** dest, LPCTSTR src) {
   if (dest == nullptr) return nullptr;
-  delete[] *dest;
+  delete[] * dest;
   *dest = nullptr;
   if (src == nullptr) return nullptr;
   const std::size_t len = std::wcslen(src);

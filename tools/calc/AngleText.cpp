@@ -48,14 +48,12 @@ std::wstring packedText(double v, int n) {
   }
   wchar_t buf[128];
   if (n > 0) {
-    std::swprintf(buf, 128, L"%d.%02d%02d%*.0f", static_cast<int>(d), static_cast<int>(m),
-                  static_cast<int>(sec), n, f);
+    std::swprintf(buf, 128, L"%d.%02d%02d%*.0f", static_cast<int>(d), static_cast<int>(m), static_cast<int>(sec), n, f);
     for (wchar_t* c = buf; *c; ++c) {
       if (*c == L' ') *c = L'0';
     }
   } else {
-    std::swprintf(buf, 128, L"%d.%02d%02d", static_cast<int>(d), static_cast<int>(m),
-                  static_cast<int>(sec));
+    std::swprintf(buf, 128, L"%d.%02d%02d", static_cast<int>(d), static_cast<int>(m), static_cast<int>(sec));
   }
   std::wstring text = (s < 0.0) ? L"-" : L"";
   return text + buf;

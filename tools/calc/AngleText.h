@@ -19,11 +19,17 @@ int cogoAngcvt_getDisplayFormat();
 int dangcvt_getDirInputFormat();
 
 template <int N>
-void d2dms(double degrees, int decimals, wchar_t (&out)[N]) { d2dms(degrees, decimals, out, N); }
+void d2dms(double degrees, int decimals, wchar_t (&out)[N]) {
+  d2dms(degrees, decimals, out, N);
+}
 template <int N>
-void d2str(double degrees, int decimals, wchar_t (&out)[N]) { d2str(degrees, decimals, out, N); }
+void d2str(double degrees, int decimals, wchar_t (&out)[N]) {
+  d2str(degrees, decimals, out, N);
+}
 template <int N>
-void d2vstr(double degrees, int decimals, wchar_t (&out)[N]) { d2vstr(degrees, decimals, out, N); }
+void d2vstr(double degrees, int decimals, wchar_t (&out)[N]) {
+  d2vstr(degrees, decimals, out, N);
+}
 template <int N>
 void dcalc_d2display(wchar_t (&out)[N], int extraDecimals, double value) {
   dcalc_d2display(out, N, extraDecimals, value);

@@ -143,8 +143,7 @@ void area_closeArea(double* area, double* perimeter, double* centroid, int* cloc
   if (area) *area = std::fabs(g_area.areaSum) / (f * f);
   if (perimeter) *perimeter = g_area.perimeter;
   if (centroid) {
-    *centroid = std::fabs(g_area.areaSum) > 0.00001 ? std::fabs(g_area.momentSum / g_area.areaSum)
-                                                    : kCalcUndefined;
+    *centroid = std::fabs(g_area.areaSum) > 0.00001 ? std::fabs(g_area.momentSum / g_area.areaSum) : kCalcUndefined;
   }
   const PNT last = g_area.last;
   cogoArea_init(&last);
@@ -198,8 +197,8 @@ int tsc3ptc_calc3PntCurve(int showMessages, const PNT* pc, const PNT* poc, const
   PNT scratch;
   crds_initPnt(&crossing);
   crds_initPnt(&scratch);
-  const int found = intersect(&h1, &h2, 1, &crossing, &scratch, normang(azm(pc, poc) + 90.0),
-                              normang(azm(poc, pt) + 90.0));
+  const int found =
+      intersect(&h1, &h2, 1, &crossing, &scratch, normang(azm(pc, poc) + 90.0), normang(azm(poc, pt) + 90.0));
   if (found != 1) {
     undefineCentre(centre);
     return 0;
@@ -236,8 +235,7 @@ int c3ptc_getCurveInfo(double* radius, double* length, int* direction, int* larg
       return l;
     };
     len = std::fabs(arcPart(&pc, &c, &poc) + arcPart(&poc, &c, &pt));
-    large = std::fabs(std::fabs(arc_longLen(&pc, &c, &pt)) - len) <
-                    std::fabs(std::fabs(arc_len(&pc, &c, &pt)) - len)
+    large = std::fabs(std::fabs(arc_longLen(&pc, &c, &pt)) - len) < std::fabs(std::fabs(arc_len(&pc, &c, &pt)) - len)
                 ? 1
                 : 0;
   }

@@ -3,7 +3,7 @@
 #include "tools/calc/CalcHooks.h"
 
 namespace {
-int g_distUnits = 0;     // international foot until the job says otherwise
+int g_distUnits = 0;  // international foot until the job says otherwise
 int g_keepFileOpen = 0;
 wchar_t g_idText[34] = {0};
 }  // namespace

@@ -19,14 +19,14 @@ inline constexpr double kCalcPi = 3.1415926535898;
 inline constexpr double kCalcTwoPi = 6.2831853071796;
 
 struct PNT {
-  CgPoint* owner;      // model point the record was taken from; null when none
-  double E;            // easting (x)
-  double N;            // northing (y)
-  double Z;            // elevation
+  CgPoint* owner;  // model point the record was taken from; null when none
+  double E;        // easting (x)
+  double N;        // northing (y)
+  double Z;        // elevation
   wchar_t code[66];
   wchar_t note[33];
   wchar_t name[33];
-  std::int32_t flag;   // link state, set by the application's point getter; never read here
+  std::int32_t flag;  // link state, set by the application's point getter; never read here
 };
 
 // 1 when v is defined: above the undefined value by more than 0.1 and below +99999999.0.

@@ -48,8 +48,8 @@ int azimuthAzimuth(const PNT* p1, PNT* r1, double a1, double a2, double az, doub
 
 // Direction-distance intersection: the line from the start cut by the circle about the
 // other point (cosine rule on the base line).
-int azimuthDistance(const PNT* start, double azimuth, double baseAzimuth, double radius, double base,
-                    double scale, PNT* r1, PNT* r2) {
+int azimuthDistance(const PNT* start, double azimuth, double baseAzimuth, double radius, double base, double scale,
+                    PNT* r1, PNT* r2) {
   const double phi = std::acos(std::cos((azimuth - baseAzimuth) * kCalcDegToRad)) / kCalcDegToRad;
   const double r = radius * scale;
   const double across = base * std::sin(phi * kCalcDegToRad);

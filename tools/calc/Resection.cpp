@@ -38,7 +38,8 @@ struct Triangle {
 // angle x, Ghilani & Wolf, Elementary Surveying, "three-point resection"); false when the
 // two sine-rule distances or the angle sum disagree.
 bool solveTriangle(double phi, double a, double b, double theta1, double theta2, double gamma, Triangle& out) {
-  const double x = std::atan(1.0 / (1.0 / std::tan(phi) + (a * std::sin(theta1)) / (b * std::sin(theta2) * std::sin(phi))));
+  const double x =
+      std::atan(1.0 / (1.0 / std::tan(phi) + (a * std::sin(theta1)) / (b * std::sin(theta2) * std::sin(phi))));
   const double y = a * std::sin(x) / std::sin(theta2);
   const double y2 = b * std::sin(phi - x) / std::sin(theta1);
   // Written so that a NaN fails the test instead of passing it.
@@ -56,8 +57,8 @@ bool solveTriangle(double phi, double a, double b, double theta1, double theta2,
 
 // Two-point resection: the triangle station-P1-P2 from two sides and the included angle.
 int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* measuredDist, double* elevCheck,
-                  const TSObservation* o1, const TSObservation* o2, const PNT* p1, const PNT* p2,
-                  int positionChoice, int elevationChoice) {
+                  const TSObservation* o1, const TSObservation* o2, const PNT* p1, const PNT* p2, int positionChoice,
+                  int elevationChoice) {
   if (!o1 || !o2 || !p1 || !p2) return 0;
   const double h1 = hdist(o1);
   const double h2 = hdist(o2);
@@ -140,22 +141,46 @@ int cogoResect_3ptResect2d(const TSObservation* obs, const PNT* p1, const PNT* p
   double db;
   double dc;
   if (alpha > 0.0 && beta > 0.0) {
-    pa = p1; pb = p2; pc = p3; da = d1; db = d2; dc = d3;
+    pa = p1;
+    pb = p2;
+    pc = p3;
+    da = d1;
+    db = d2;
+    dc = d3;
   } else if (alpha < 0.0 && beta < 0.0) {
-    pa = p3; pb = p2; pc = p1; da = d3; db = d2; dc = d1;
+    pa = p3;
+    pb = p2;
+    pc = p1;
+    da = d3;
+    db = d2;
+    dc = d1;
   } else if (alpha < 0.0 && beta > 0.0) {
-    pa = p2; da = d2;
+    pa = p2;
+    da = d2;
     if (-alpha > beta) {
-      pb = p3; pc = p1; db = d3; dc = d1;
+      pb = p3;
+      pc = p1;
+      db = d3;
+      dc = d1;
     } else {
-      pb = p1; pc = p3; db = d1; dc = d3;
+      pb = p1;
+      pc = p3;
+      db = d1;
+      dc = d3;
     }
   } else if (alpha > 0.0 && beta < 0.0) {
-    pc = p2; dc = d2;
+    pc = p2;
+    dc = d2;
     if (alpha < -beta) {
-      pa = p3; pb = p1; da = d3; db = d1;
+      pa = p3;
+      pb = p1;
+      da = d3;
+      db = d1;
     } else {
-      pa = p1; pb = p3; da = d1; db = d3;
+      pa = p1;
+      pb = p3;
+      da = d1;
+      db = d3;
     }
   } else {
     return noSolution(L"Bad Sequence", L"");

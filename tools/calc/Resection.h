@@ -7,8 +7,8 @@
 
 // positionChoice / elevationChoice: 1 from P1, 2 from P2, anything else the mean / automatic.
 int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* measuredDist, double* elevCheck,
-                  const TSObservation* o1, const TSObservation* o2, const PNT* p1, const PNT* p2,
-                  int positionChoice, int elevationChoice);
+                  const TSObservation* o1, const TSObservation* o2, const PNT* p1, const PNT* p2, int positionChoice,
+                  int elevationChoice);
 
 // obs: face one to P1, P2, P3, then face two to P3, P2, P1.
 int cogoResect_3ptResect2d(const TSObservation* obs, const PNT* p1, const PNT* p2, const PNT* p3, PNT* station);

@@ -106,8 +106,8 @@ int arcXY(double station, double offset, PNT* out) {
   out->N = r.N;
   if (g_el.hasPoc) {
     if (station < g_el.pocStation) {
-      out->Z = interpolateZ(g_el.start.Z, g_el.poc.Z, fromArcStart,
-                            g_el.pocStation - g_el.startStation - g_el.spiralLen);
+      out->Z =
+          interpolateZ(g_el.start.Z, g_el.poc.Z, fromArcStart, g_el.pocStation - g_el.startStation - g_el.spiralLen);
     } else {
       out->Z = interpolateZ(g_el.poc.Z, g_el.end.Z, station - g_el.pocStation, g_el.endStation - g_el.pocStation);
     }
@@ -221,8 +221,7 @@ int stacalc_initWithPnts(int type, int longArc, double startStation, const PNT* 
       g_el.direction = crvdir(sc, centreOrPoc, cs);
       break;
     }
-    default:
-      return 0;
+    default: return 0;
   }
   g_el.endStation = g_el.startStation + g_el.length + 2.0 * g_el.spiralLen;
   g_el.usable = true;

@@ -24,4 +24,6 @@ int stacalc_getType();
 // Station text such as 12+34.57; empty for the undefined value.
 void d2sta(double station, wchar_t* out, int outSize);
 template <int N>
-void d2sta(double station, wchar_t (&out)[N]) { d2sta(station, out, N); }
+void d2sta(double station, wchar_t (&out)[N]) {
+  d2sta(station, out, N);
+}

@@ -24,7 +24,7 @@ struct TSC_LTPARAMS {
   double OriginNorthing;
   double TargetEasting;
   double TargetNorthing;
-  double Rotation;     // degrees, clockwise
+  double Rotation;  // degrees, clockwise
   double Scale;
   double VerticalShift;
   double EastSlope;
@@ -33,12 +33,12 @@ struct TSC_LTPARAMS {
 
 // What stake-out records about the last staked point, for the raw-file writers.
 struct TSC_STAKE {
-  int Kind;                 // 2011 point, 2012 alignment position, 2013 station/offset, 2014 slope stake
+  int Kind;  // 2011 point, 2012 alignment position, 2013 station/offset, 2014 slope stake
   PNT DesignPoint;
   PNT StakedPoint;
   double Station;
   double StakedElevation;
-  int Side;                 // 0 on the line, 1 right, 2 left
+  int Side;  // 0 on the line, 1 right, 2 left
   double Offset;
   double StationDiff;
   double DesignElevation;
@@ -47,14 +47,14 @@ struct TSC_STAKE {
   double HeightAboveHinge;
   double DistToCentreline;
   double HeightAboveCentre;
-  int FillFlag;             // 0 cut slope, 1 fill slope
+  int FillFlag;  // 0 cut slope, 1 fill slope
   double DesignSlopeRatio;
   double MeasuredSlopeRatio;
   TSObservation Obs;
 };
 
 struct TSC_STAT {
-  double ScaleFactor;       // grid scale factor; also handed to cogoCalc_setScaleFactor
+  double ScaleFactor;  // grid scale factor; also handed to cogoCalc_setScaleFactor
   int ScaleFactorApplied;
   std::int16_t FigureNumber;  // figure of the last point added to linework
   int LastObsKind;
@@ -90,7 +90,7 @@ struct TSC_STAT {
   PNT TravClosingStation;
   PNT TravClosingPoint;
   double TravRefAzimuth;
-  int TravClosingKind;      // 4 closing on a backsight, 5 on a foresight
+  int TravClosingKind;  // 4 closing on a backsight, 5 on a foresight
 };
 
 static_assert(std::is_trivially_copyable_v<TSC_STAT>, "the survey state is cleared byte by byte");

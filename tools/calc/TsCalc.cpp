@@ -119,17 +119,13 @@ int calc_pt(const TSObservation* obs, double backAzimuth, double backsightReadin
   return 1;
 }
 
-void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double backsightAzimuth,
-                        const PNT* occupied, double instrumentHeight, double targetHeight,
-                        const PNT* target) {
+void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double backsightAzimuth, const PNT* occupied,
+                        double instrumentHeight, double targetHeight, const PNT* target) {
   if (!result || !occupied || !target) return;
   const double turn = difazm(backsightAzimuth, azm(occupied, target));
-  result->HorizAngle = (defined(turn) && defined(backsightReading))
-                           ? normang(backsightReading + turn)
-                           : kCalcUndefined;
+  result->HorizAngle = (defined(turn) && defined(backsightReading)) ? normang(backsightReading + turn) : kCalcUndefined;
   const double h = dist(occupied, target);
-  if (defined(occupied->Z) && defined(target->Z) && defined(instrumentHeight) &&
-      defined(targetHeight) && h > 0.0001) {
+  if (defined(occupied->Z) && defined(target->Z) && defined(instrumentHeight) && defined(targetHeight) && h > 0.0001) {
     const double dz = (target->Z - occupied->Z) + targetHeight - instrumentHeight;
     result->Zenith = 90.0 - std::atan(dz / h) / kCalcDegToRad;
     result->SlopeDist = h / std::sin(result->Zenith * kCalcDegToRad);
@@ -138,8 +134,7 @@ void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double b
     result->SlopeDist = h;
   }
   // The instrument record keeps target heights in single precision.
-  result->TargetHeight = defined(targetHeight) ? static_cast<double>(static_cast<float>(targetHeight))
-                                               : kCalcUndefined;
+  result->TargetHeight = defined(targetHeight) ? static_cast<double>(static_cast<float>(targetHeight)) : kCalcUndefined;
 }
 
 // Arc length = central angle (radians) x radius.

@@ -13,9 +13,8 @@ double hdist(const TSObservation* obs);
 double vdist(const TSObservation* obs);
 int calc_pt(const TSObservation* obs, double backAzimuth, double backsightReading, const PNT* occupied,
             double instrumentHeight, PNT* result);
-void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double backsightAzimuth,
-                        const PNT* occupied, double instrumentHeight, double targetHeight,
-                        const PNT* target);
+void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double backsightAzimuth, const PNT* occupied,
+                        double instrumentHeight, double targetHeight, const PNT* target);
 
 double arc_len(const PNT* p, const PNT* centre, const PNT* q);
 double arc_longLen(const PNT* p, const PNT* centre, const PNT* q);

@@ -50,41 +50,31 @@ int CalcLibServices::dcalc_trav(PNT* from, double azimuth, double distance, PNT*
 }
 
 int CalcLibServices::cogoCalc_samePnts(PNT* a, PNT* b) { return ::cogoCalc_samePnts(a, b); }
-int CalcLibServices::crvdir(PNT* a, PNT* b, PNT* c) {
-  return (a && b && c) ? ::crvdir(a, b, c) : 0;
-}
+int CalcLibServices::crvdir(PNT* a, PNT* b, PNT* c) { return (a && b && c) ? ::crvdir(a, b, c) : 0; }
 
-int CalcLibServices::intersect(PNT* p1, PNT* p2, int kind, PNT* first, PNT* second,
-                               double value1, double value2) {
+int CalcLibServices::intersect(PNT* p1, PNT* p2, int kind, PNT* first, PNT* second, double value1, double value2) {
   return ::intersect(p1, p2, kind, first, second, value1, value2);
 }
 
-int CalcLibServices::stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start,
-                                          PNT* spiralPoint, PNT* centre, PNT* spiralPoint2,
-                                          PNT* end) {
-  return ::stacalc_initWithPnts(kind, longArc, startStation, start, spiralPoint, centre,
-                                spiralPoint2, end);
+int CalcLibServices::stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start, PNT* spiralPoint,
+                                          PNT* centre, PNT* spiralPoint2, PNT* end) {
+  return ::stacalc_initWithPnts(kind, longArc, startStation, start, spiralPoint, centre, spiralPoint2, end);
 }
 
-int CalcLibServices::stacalc_xy(double station, double offset, PNT* out) {
-  return ::stacalc_xy(station, offset, out);
-}
+int CalcLibServices::stacalc_xy(double station, double offset, PNT* out) { return ::stacalc_xy(station, offset, out); }
 
 int CalcLibServices::stacalc_staoff(PNT* point, double* station, double* offset) {
   return ::stacalc_staoff(point, station, offset);
 }
 
-int CalcLibServices::spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length,
-                                               bool startInfinite, double radiusStart,
-                                               bool endInfinite, double radiusEnd,
-                                               int clockwise, int clothoid) {
-  return ::spiral_calcFromLxmlParams(start, pi, end, length, startInfinite ? 1 : 0, radiusStart,
-                                     endInfinite ? 1 : 0, radiusEnd, clockwise, clothoid);
+int CalcLibServices::spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length, bool startInfinite,
+                                               double radiusStart, bool endInfinite, double radiusEnd, int clockwise,
+                                               int clothoid) {
+  return ::spiral_calcFromLxmlParams(start, pi, end, length, startInfinite ? 1 : 0, radiusStart, endInfinite ? 1 : 0,
+                                     radiusEnd, clockwise, clothoid);
 }
 
-int CalcLibServices::spiral_xy(double distance, double offset, PNT* out) {
-  return ::spiral_xy(distance, offset, out);
-}
+int CalcLibServices::spiral_xy(double distance, double offset, PNT* out) { return ::spiral_xy(distance, offset, out); }
 
 PntRec::PntRec(CalcServices* calc) : calc_(calc), p_(calc ? calc->NewPnt() : nullptr) {}
 PntRec::~PntRec() {

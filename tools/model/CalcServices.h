@@ -33,19 +33,16 @@ class CalcServices {
   virtual int dcalc_trav(PNT* from, double azimuth, double distance, PNT* to) = 0;
   virtual int cogoCalc_samePnts(PNT* a, PNT* b) = 0;
   virtual int crvdir(PNT* a, PNT* b, PNT* c) = 0;
-  virtual int intersect(PNT* p1, PNT* p2, int kind, PNT* first, PNT* second, double value1,
-                        double value2) = 0;
+  virtual int intersect(PNT* p1, PNT* p2, int kind, PNT* first, PNT* second, double value1, double value2) = 0;
 
   // kind: 0 line, 1 arc, 2 three-point curve, 3 spiral.
-  virtual int stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start,
-                                   PNT* spiralPoint, PNT* centre, PNT* spiralPoint2,
-                                   PNT* end) = 0;
+  virtual int stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start, PNT* spiralPoint,
+                                   PNT* centre, PNT* spiralPoint2, PNT* end) = 0;
   virtual int stacalc_xy(double station, double offset, PNT* out) = 0;
   virtual int stacalc_staoff(PNT* point, double* station, double* offset) = 0;
 
-  virtual int spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length,
-                                        bool startInfinite, double radiusStart,
-                                        bool endInfinite, double radiusEnd, int clockwise,
+  virtual int spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length, bool startInfinite,
+                                        double radiusStart, bool endInfinite, double radiusEnd, int clockwise,
                                         int clothoid) = 0;
   virtual int spiral_xy(double distance, double offset, PNT* out) = 0;
 };
@@ -68,15 +65,13 @@ class CalcLibServices : public CalcServices {
   int dcalc_trav(PNT* from, double azimuth, double distance, PNT* to) override;
   int cogoCalc_samePnts(PNT* a, PNT* b) override;
   int crvdir(PNT* a, PNT* b, PNT* c) override;
-  int intersect(PNT* p1, PNT* p2, int kind, PNT* first, PNT* second, double value1,
-                double value2) override;
-  int stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start,
-                           PNT* spiralPoint, PNT* centre, PNT* spiralPoint2, PNT* end) override;
+  int intersect(PNT* p1, PNT* p2, int kind, PNT* first, PNT* second, double value1, double value2) override;
+  int stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start, PNT* spiralPoint, PNT* centre,
+                           PNT* spiralPoint2, PNT* end) override;
   int stacalc_xy(double station, double offset, PNT* out) override;
   int stacalc_staoff(PNT* point, double* station, double* offset) override;
-  int spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length,
-                                bool startInfinite, double radiusStart, bool endInfinite,
-                                double radiusEnd, int clockwise, int clothoid) override;
+  int spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length, bool startInfinite, double radiusStart,
+                                bool endInfinite, double radiusEnd, int clockwise, int clothoid) override;
   int spiral_xy(double distance, double offset, PNT* out) override;
 };
 

@@ -41,12 +41,10 @@ void CgPoint::OnStartElement(const wchar_t** a) {
   ReadEnumAttr<EnumSurvPntType>(a, L"pntSurv", [this](int v) { setPntSurv(v); });
   CString v;
   int zone = 0;
-  if (xmlGetAttr(v, L"zoneNumber", a) && ScanInt(v, zone) && zone > 0)
-    setZoneNumber(static_cast<std::uint32_t>(zone));
+  if (xmlGetAttr(v, L"zoneNumber", a) && ScanInt(v, zone) && zone > 0) setZoneNumber(static_cast<std::uint32_t>(zone));
 }
 
-void CgPoint::SetGeodetic(double lat, double lon, double hgt, double latStdDev, double lonStdDev,
-                          double hgtStdDev) {
+void CgPoint::SetGeodetic(double lat, double lon, double hgt, double latStdDev, double lonStdDev, double hgtStdDev) {
   lat_ = lat;
   lon_ = lon;
   hgt_ = hgt;
@@ -96,13 +94,11 @@ void CgPoint::Init(PNT* record, int mode) {
 
 double CgPoint::Distance(const CgPoint* other, int mode) const {
   if (!other) return 0.0;
-  const double e1 = getEasting(), n1 = getNorthing(), e2 = other->getEasting(),
-               n2 = other->getNorthing();
+  const double e1 = getEasting(), n1 = getNorthing(), e2 = other->getEasting(), n2 = other->getNorthing();
   // An absent coordinate is the null value; computing with it would give a distance of
   // millions that looks like a measurement.
   if (!Present(e1) || !Present(n1) || !Present(e2) || !Present(n2)) return kNullValue;
-  const double h = std::sqrt((e1 - e2) * (e1 - e2) + (n1 - n2) * (n1 - n2)) /
-                   cogoCalc_getScaleFactor();
+  const double h = std::sqrt((e1 - e2) * (e1 - e2) + (n1 - n2) * (n1 - n2)) / cogoCalc_getScaleFactor();
   if (mode != 1) return h;
   const double z1 = getElevation(), z2 = other->getElevation();
   if (!Present(z1) || !Present(z2)) return kNullValue;

@@ -62,8 +62,7 @@ class CgPoint : public PointType {
   TW_MODEL_TEXT_QUAD(SurveyVerticalOrder, surveyVerticalOrder_)
 
   // Geodetic position as the caller gives it (no unit conversion here).
-  void SetGeodetic(double lat, double lon, double hgt, double latStdDev, double lonStdDev,
-                   double hgtStdDev);
+  void SetGeodetic(double lat, double lon, double hgt, double latStdDev, double lonStdDev, double hgtStdDev);
   double GetLat() const { return lat_; }
   double GetLon() const { return lon_; }
   double GetHgt() const { return hgt_; }

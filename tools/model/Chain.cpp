@@ -21,8 +21,7 @@ void Chain::Copy(const Chain* source) {
   if (!source || source == this) return;
   setParent(source->getParent());
   names_.RemoveAll();
-  for (POSITION pos = source->names_.GetHeadPosition(); pos;)
-    names_.AddTail(source->names_.GetNext(pos));
+  for (POSITION pos = source->names_.GetHeadPosition(); pos;) names_.AddTail(source->names_.GetNext(pos));
   if (source->hasValue_Name()) setName(source->getName());
   if (source->hasValue_Code()) setCode(source->getCode());
   if (source->hasValue_DTMAttribute()) setDTMAttribute(source->getDTMAttribute());
@@ -43,10 +42,8 @@ void Chain::toXml(FStream& stream) {
   if (has_desc_) WriteAttr(stream, L"desc", desc_);
   if (has_code_) WriteAttr(stream, L"code", code_);
   if (has_state_) WriteEnumAttr<EnumStateType>(stream, L"state", state_);
-  if (has_pointGeometry_)
-    WriteEnumAttr<EnumPointGeometryType>(stream, L"pointGeometry", pointGeometry_);
-  if (has_dtmAttribute_)
-    WriteEnumAttr<EnumDTMAttributeType>(stream, L"DTMAttribute", dtmAttribute_);
+  if (has_pointGeometry_) WriteEnumAttr<EnumPointGeometryType>(stream, L"pointGeometry", pointGeometry_);
+  if (has_dtmAttribute_) WriteEnumAttr<EnumDTMAttributeType>(stream, L"DTMAttribute", dtmAttribute_);
   if (has_timeStamp_) WriteAttr(stream, L"timeStamp", timeStamp_);
   if (has_role_) WriteEnumAttr<EnuvOzudedRoleType>(stream, L"role", role_);
   stream.write(L">");

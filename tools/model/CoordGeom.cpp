@@ -70,9 +70,7 @@ void CoordGeom::OnEndElement() {
 
 // ---------------------------------------------------------------------------------------------
 
-Line::Line(Object* parent) : CoordGeomType(parent), feature_(new FeatureCollection) {
-  setType(eLine);
-}
+Line::Line(Object* parent) : CoordGeomType(parent), feature_(new FeatureCollection) { setType(eLine); }
 
 Line::Line(const Line* source) : CoordGeomType(nullptr), feature_(new FeatureCollection) {
   setType(eLine);

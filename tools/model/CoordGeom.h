@@ -32,8 +32,7 @@ class CoordGeomType : public Object {
   // The point at a distance and offset; 1 when the distance lies on the element.
   virtual int getPntAtDistanceOffset(PNT* out, double distance, double offset);
   // The distance and offset of a position; 1 when found.
-  virtual int getDistanceOffsetAtPnt(double* distance, double* offset, double easting,
-                                     double northing);
+  virtual int getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing);
 };
 
 class CoordGeom : public Object {
@@ -50,15 +49,24 @@ class CoordGeom : public Object {
   virtual ObjectCollection& GeomList() { return list_; }
 
   virtual CString getDesc() const { return desc_; }
-  virtual void setDesc(CString v) { desc_ = v; hasDesc_ = true; }
+  virtual void setDesc(CString v) {
+    desc_ = v;
+    hasDesc_ = true;
+  }
   virtual bool hasValue_Desc() const { return hasDesc_; }
   virtual void resetValue_Desc() { hasDesc_ = false; }
   virtual CString getName() const { return name_; }
-  virtual void setName(CString v) { name_ = v; hasName_ = true; }
+  virtual void setName(CString v) {
+    name_ = v;
+    hasName_ = true;
+  }
   virtual bool hasValue_Name() const { return hasName_; }
   virtual void resetValue_Name() { hasName_ = false; }
   virtual EnumStateType::Values getState() const { return state_; }
-  virtual void setState(EnumStateType::Values v) { state_ = v; hasState_ = true; }
+  virtual void setState(EnumStateType::Values v) {
+    state_ = v;
+    hasState_ = true;
+  }
   virtual bool hasValue_State() const { return hasState_; }
   virtual void resetValue_State() { hasState_ = false; }
 
@@ -90,7 +98,10 @@ class Line : public CoordGeomType {
 
   // The stored length; computed from the points (and not kept as present) when absent.
   double getLength() override;
-  void setLength(double v) override { length_ = v; hasLength_ = true; }
+  void setLength(double v) override {
+    length_ = v;
+    hasLength_ = true;
+  }
   void resetValue_Length() override { hasLength_ = false; }
 
   virtual const FeatureCollection& Feature() const { return *feature_; }
@@ -100,29 +111,47 @@ class Line : public CoordGeomType {
   virtual End* getEnd() const { return end_; }
   virtual void setEnd(End* p) { end_ = p; }
   virtual CString getDesc() const { return desc_; }
-  virtual void setDesc(CString v) { desc_ = v; hasDesc_ = true; }
+  virtual void setDesc(CString v) {
+    desc_ = v;
+    hasDesc_ = true;
+  }
   virtual bool hasValue_Desc() const { return hasDesc_; }
   virtual void resetValue_Desc() { hasDesc_ = false; }
   // The stored direction; computed from the points and kept when absent.
   virtual double getDir();
-  virtual void setDir(double v) { dir_ = v; hasDir_ = true; }
+  virtual void setDir(double v) {
+    dir_ = v;
+    hasDir_ = true;
+  }
   virtual bool hasValue_Dir() const { return hasDir_; }
   virtual void resetValue_Dir() { hasDir_ = false; }
   virtual bool hasValue_Length() const { return hasLength_; }
   virtual CString getName() const { return name_; }
-  virtual void setName(CString v) { name_ = v; hasName_ = true; }
+  virtual void setName(CString v) {
+    name_ = v;
+    hasName_ = true;
+  }
   virtual bool hasValue_Name() const { return hasName_; }
   virtual void resetValue_Name() { hasName_ = false; }
   virtual double getStaStart() const { return staStart_; }
-  virtual void setStaStart(double v) { staStart_ = v; hasStaStart_ = true; }
+  virtual void setStaStart(double v) {
+    staStart_ = v;
+    hasStaStart_ = true;
+  }
   virtual bool hasValue_StaStart() const { return hasStaStart_; }
   virtual void resetValue_StaStart() { hasStaStart_ = false; }
   virtual EnumStateType::Values getState() const { return state_; }
-  virtual void setState(EnumStateType::Values v) { state_ = v; hasState_ = true; }
+  virtual void setState(EnumStateType::Values v) {
+    state_ = v;
+    hasState_ = true;
+  }
   virtual bool hasValue_State() const { return hasState_; }
   virtual void resetValue_State() { hasState_ = false; }
   virtual CString getOID() const { return oID_; }
-  virtual void setOID(CString v) { oID_ = v; hasOID_ = true; }
+  virtual void setOID(CString v) {
+    oID_ = v;
+    hasOID_ = true;
+  }
   virtual bool hasValue_OID() const { return hasOID_; }
   virtual void resetValue_OID() { hasOID_ = false; }
 

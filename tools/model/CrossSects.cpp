@@ -18,9 +18,7 @@ constexpr double kOffsetTolerance = 0.0001;
 
 // ---------------------------------------------------------------------------------------------
 
-CrossSects::CrossSects(Object* parent) : Object(parent), feature_(new FeatureCollection) {
-  setType(eCrossSects);
-}
+CrossSects::CrossSects(Object* parent) : Object(parent), feature_(new FeatureCollection) { setType(eCrossSects); }
 
 CrossSects::~CrossSects() { delete feature_; }
 

@@ -23,9 +23,7 @@ double RadiusFromDegreeArc(double da) { return 36000.0 / (2.0 * kPi * da); }
 double RadiusFromDegreeChord(double dc) { return 50.0 / std::sin((dc / 2.0) * kDegToRad); }
 double DegreeArc(double r) { return 36000.0 / (2.0 * kPi * r); }
 // No 100-unit chord fits a circle of radius below 50: the degree is then undefined.
-double DegreeChord(double r) {
-  return (50.0 / r <= 1.0) ? 2.0 * std::asin(50.0 / r) * kRadToDeg : kNullValue;
-}
+double DegreeChord(double r) { return (50.0 / r <= 1.0) ? 2.0 * std::asin(50.0 / r) * kRadToDeg : kNullValue; }
 double DeltaFromLength(double l, double r) { return (360.0 * l) / (2.0 * kPi * r); }
 double DeltaFromChord(double c, double r) { return 2.0 * std::asin((c / 2.0) / r) * kRadToDeg; }
 double LengthOf(double delta, double r) { return (delta / 360.0) * 2.0 * kPi * r; }
@@ -241,9 +239,7 @@ int Curve::CalcCurv() {
     return true;
   };
   switch (m) {
-    case kMethodThreePoint:
-      ok = SolveThreePoint();
-      break;
+    case kMethodThreePoint: ok = SolveThreePoint(); break;
     case 2105:  // radius, length
       if (!UsableRadius(radius_)) return 0;
       delta_ = DeltaFromLength(length_, radius_);
@@ -346,12 +342,9 @@ void Curve::UpdateStart(PointType* point, double direction, int setDirection) {
   if (point->hasValue_PntRef()) {
     start_->setPntRef(point->getPntRef());
   } else {
-    if (point->DoubleCollection::hasValue_Easting())
-      start_->setEasting(point->DoubleCollection::getEasting());
-    if (point->DoubleCollection::hasValue_Northing())
-      start_->setNorthing(point->DoubleCollection::getNorthing());
-    if (point->DoubleCollection::hasValue_Elevation())
-      start_->setElevation(point->DoubleCollection::getElevation());
+    if (point->DoubleCollection::hasValue_Easting()) start_->setEasting(point->DoubleCollection::getEasting());
+    if (point->DoubleCollection::hasValue_Northing()) start_->setNorthing(point->DoubleCollection::getNorthing());
+    if (point->DoubleCollection::hasValue_Elevation()) start_->setElevation(point->DoubleCollection::getElevation());
   }
   if (setDirection == 1) setDirStart(direction);
   const unsigned previous = method_;
@@ -380,8 +373,7 @@ int Curve::getPntAtDistanceOffset(PNT* out, double distance, double offset) {
   return distance < getLength() + 0.001 ? 1 : 0;
 }
 
-int Curve::getDistanceOffsetAtPnt(double* distance, double* offset, double easting,
-                                  double northing) {
+int Curve::getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) {
   CalcServices* calc = GetCalcServices();
   if (!calc || !distance || !offset || !start_ || !center_ || !end_) return 0;
   PntRec s(calc), c(calc), e(calc), q(calc);
@@ -408,12 +400,10 @@ int Curve::getIntersect(PNT* from, double azimuth, PNT* first, PNT* second) {
 segment_pnt* Curve::getSegment(segment_pnt*) {
   if (!start_ || !center_ || !end_) return nullptr;
   ModelHost& host = GetModelHost();
-  segment_pnt* last =
-      host.NewSegmentPnt(end_->getEasting(), end_->getNorthing(), end_->getElevation(), 0, nullptr);
-  segment_pnt* middle = host.NewSegmentPnt(center_->getEasting(), center_->getNorthing(),
-                                           center_->getElevation(), 1, last);
-  return host.NewSegmentPnt(start_->getEasting(), start_->getNorthing(),
-                            start_->getElevation(), 0, middle);
+  segment_pnt* last = host.NewSegmentPnt(end_->getEasting(), end_->getNorthing(), end_->getElevation(), 0, nullptr);
+  segment_pnt* middle =
+      host.NewSegmentPnt(center_->getEasting(), center_->getNorthing(), center_->getElevation(), 1, last);
+  return host.NewSegmentPnt(start_->getEasting(), start_->getNorthing(), start_->getElevation(), 0, middle);
 }
 
 void Curve::toXml(FStream& stream) {

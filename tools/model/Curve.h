@@ -21,9 +21,17 @@ class Curve : public CoordGeomType {
  public:
   // Calculation-method bits: which quantities are known.
   enum : unsigned {
-    kKnownStart = 0x1, kKnownCenter = 0x2, kKnownEnd = 0x4, kKnownRot = 0x8,
-    kKnownRadius = 0x10, kKnownLength = 0x20, kKnownChord = 0x40, kKnownChordDir = 0x80,
-    kKnownDegreeArc = 0x100, kKnownDegreeChord = 0x200, kKnownDelta = 0x400,
+    kKnownStart = 0x1,
+    kKnownCenter = 0x2,
+    kKnownEnd = 0x4,
+    kKnownRot = 0x8,
+    kKnownRadius = 0x10,
+    kKnownLength = 0x20,
+    kKnownChord = 0x40,
+    kKnownChordDir = 0x80,
+    kKnownDegreeArc = 0x100,
+    kKnownDegreeChord = 0x200,
+    kKnownDelta = 0x400,
     kKnownDirStart = 0x800
   };
   static constexpr unsigned kMethodThreePoint = 15;
@@ -51,11 +59,13 @@ class Curve : public CoordGeomType {
 
   // The length, solved from the three points first when it is absent.
   double getLength() override;
-  void setLength(double v) override { length_ = v; has_length_ = true; }
+  void setLength(double v) override {
+    length_ = v;
+    has_length_ = true;
+  }
   void resetValue_Length() override { has_length_ = false; }
   int getPntAtDistanceOffset(PNT* out, double distance, double offset) override;
-  int getDistanceOffsetAtPnt(double* distance, double* offset, double easting,
-                             double northing) override;
+  int getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) override;
 
   // Where the full circle meets the line through from along azimuth (2 when found).
   virtual int getIntersect(PNT* from, double azimuth, PNT* first, PNT* second);

@@ -35,9 +35,7 @@ void LXP::OnStartElement(const wchar_t** attributes) {
 
 void LXP::toXml(FStream& stream) {
   if (id_ == 0) return;
-  if (!(DoubleCollection::hasValue_Northing() && DoubleCollection::hasValue_Easting()) &&
-      !hasValue_PntRef())
-    return;
+  if (!(DoubleCollection::hasValue_Northing() && DoubleCollection::hasValue_Easting()) && !hasValue_PntRef()) return;
   wchar_t head[40];
   std::swprintf(head, 40, L"<P id=\"%u\"", static_cast<unsigned>(id_));
   stream.write(head);
@@ -110,9 +108,7 @@ void GiveCoords(const LXP* record, double* northing, double* easting, double* el
   // A point without an elevation says so: leaving the caller's variable as it was would hand
   // on the elevation of whatever point was asked before.
   if (elevation) {
-    *elevation = record->DoubleCollection::hasValue_Elevation()
-                     ? record->DoubleCollection::getElevation()
-                     : kNullValue;
+    *elevation = record->DoubleCollection::hasValue_Elevation() ? record->DoubleCollection::getElevation() : kNullValue;
   }
 }
 
@@ -159,10 +155,8 @@ void F::Parse(const wchar_t* text) {
 void F::toXml(FStream& stream) const {
   if (GetSize() < 3) return;
   wchar_t text[64];
-  if (GetSize() >= 4)
-    std::swprintf(text, 64, L"<F>%u %u %u %u</F>", GetAt(0), GetAt(1), GetAt(2), GetAt(3));
-  else
-    std::swprintf(text, 64, L"<F>%u %u %u</F>", GetAt(0), GetAt(1), GetAt(2));
+  if (GetSize() >= 4) std::swprintf(text, 64, L"<F>%u %u %u %u</F>", GetAt(0), GetAt(1), GetAt(2), GetAt(3));
+  else std::swprintf(text, 64, L"<F>%u %u %u</F>", GetAt(0), GetAt(1), GetAt(2));
   stream.write(text);
 }
 
@@ -213,8 +207,7 @@ int Faces::GetNextFList(int* a, int* b, int* c, int* d) {
 // ---------------------------------------------------------------------------------------------
 // Definition
 
-Definition::Definition(Object* parent)
-    : Object(parent), faces_(new FacesCollection), feature_(new FeatureCollection) {
+Definition::Definition(Object* parent) : Object(parent), faces_(new FacesCollection), feature_(new FeatureCollection) {
   // A first reading skips the points and faces; they are read when the surface is needed.
   setLoadFlag(kLoadScan);
 }

@@ -16,10 +16,9 @@ std::filesystem::path HostPath(const std::string& utf8) {
 // A name beside the target that no other save uses at the same time.
 std::string TempNameFor(const std::string& target, int attempt) {
   static std::atomic<unsigned> counter{0};
-  const auto ticks = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  return target + ".~" + std::to_string(ticks % 1000000007ULL) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp";
+  const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return target + ".~" + std::to_string(ticks % 1000000007ULL) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(attempt) + ".tmp";
 }
 
 }  // namespace

@@ -33,38 +33,57 @@ class LXDoc : public Object {
   bool hasCollections() const { return units_ && project_ && application_ && roadways_; }
 
   virtual CString getDate() const { return date_; }
-  virtual void setDate(CString v) { date_ = v; hasDate_ = true; }
+  virtual void setDate(CString v) {
+    date_ = v;
+    hasDate_ = true;
+  }
   virtual bool hasValue_Date() const { return hasDate_; }
   virtual void resetValue_Date() { hasDate_ = false; }
   virtual CString getTime() const { return time_; }
-  virtual void setTime(CString v) { time_ = v; hasTime_ = true; }
+  virtual void setTime(CString v) {
+    time_ = v;
+    hasTime_ = true;
+  }
   virtual bool hasValue_Time() const { return hasTime_; }
   virtual void resetValue_Time() { hasTime_ = false; }
   virtual CString getVersion() const { return version_; }
-  virtual void setVersion(CString v) { version_ = v; hasVersion_ = true; }
+  virtual void setVersion(CString v) {
+    version_ = v;
+    hasVersion_ = true;
+  }
   virtual bool hasValue_Version() const { return hasVersion_; }
   virtual void resetValue_Version() { hasVersion_ = false; }
   virtual CString getLanguage() const { return language_; }
-  virtual void setLanguage(CString v) { language_ = v; hasLanguage_ = true; }
+  virtual void setLanguage(CString v) {
+    language_ = v;
+    hasLanguage_ = true;
+  }
   virtual bool hasValue_Language() const { return hasLanguage_; }
   virtual void resetValue_Language() { hasLanguage_ = false; }
   virtual bool getReadOnly() const { return readOnly_; }
-  virtual void setReadOnly(bool v) { readOnly_ = v; hasReadOnly_ = true; }
+  virtual void setReadOnly(bool v) {
+    readOnly_ = v;
+    hasReadOnly_ = true;
+  }
   virtual bool hasValue_ReadOnly() const { return hasReadOnly_; }
   virtual void resetValue_ReadOnly() { hasReadOnly_ = false; }
   virtual int getLandXMLId() const { return landXMLId_; }
-  virtual void setLandXMLId(int v) { landXMLId_ = v; hasLandXMLId_ = true; }
+  virtual void setLandXMLId(int v) {
+    landXMLId_ = v;
+    hasLandXMLId_ = true;
+  }
   virtual bool hasValue_LandXMLId() const { return hasLandXMLId_; }
   virtual void resetValue_LandXMLId() { hasLandXMLId_ = false; }
   virtual int getCrc() const { return crc_; }
-  virtual void setCrc(int v) { crc_ = v; hasCrc_ = true; }
+  virtual void setCrc(int v) {
+    crc_ = v;
+    hasCrc_ = true;
+  }
   virtual bool hasValue_Crc() const { return hasCrc_; }
   virtual void resetValue_Crc() { hasCrc_ = false; }
 
   void setIncCgPoints(int on) { include_[kIncCgPoints] = on; }
-  int getInclude(int index) const {
-    return (index >= 0 && index < kIncludeCount) ? include_[index] : 0;
-  }
+  int getInclude(int index) const { return (index >= 0 && index < kIncludeCount) ? include_[index] : 0; }
   void setInclude(int index, int on) {
     if (index >= 0 && index < kIncludeCount) include_[index] = on;
   }

@@ -11,11 +11,17 @@ class LXFeature : public Object {
   void toXml(FStream& stream) override;
 
   virtual CString getCode() const { return code_; }
-  virtual void setCode(CString v) { code_ = v; hasCode_ = true; }
+  virtual void setCode(CString v) {
+    code_ = v;
+    hasCode_ = true;
+  }
   virtual bool hasValue_Code() const { return hasCode_; }
   virtual void resetValue_Code() { hasCode_ = false; }
   virtual CString getSource() const { return source_; }
-  virtual void setSource(CString v) { source_ = v; hasSource_ = true; }
+  virtual void setSource(CString v) {
+    source_ = v;
+    hasSource_ = true;
+  }
   virtual bool hasValue_Source() const { return hasSource_; }
   virtual void resetValue_Source() { hasSource_ = false; }
 
@@ -33,15 +39,24 @@ class OffsetVals : public Object {
   void toXml(FStream& stream) override;
 
   virtual double getOffsetInOut() const { return inOut_; }
-  virtual void setOffsetInOut(double v) { inOut_ = v; hasInOut_ = true; }
+  virtual void setOffsetInOut(double v) {
+    inOut_ = v;
+    hasInOut_ = true;
+  }
   virtual bool hasValue_OffsetInOut() const { return hasInOut_; }
   virtual void resetValue_OffsetInOut() { hasInOut_ = false; }
   virtual double getOffsetLeftRight() const { return leftRight_; }
-  virtual void setOffsetLeftRight(double v) { leftRight_ = v; hasLeftRight_ = true; }
+  virtual void setOffsetLeftRight(double v) {
+    leftRight_ = v;
+    hasLeftRight_ = true;
+  }
   virtual bool hasValue_OffsetLeftRight() const { return hasLeftRight_; }
   virtual void resetValue_OffsetLeftRight() { hasLeftRight_ = false; }
   virtual double getOffsetUpDown() const { return upDown_; }
-  virtual void setOffsetUpDown(double v) { upDown_ = v; hasUpDown_ = true; }
+  virtual void setOffsetUpDown(double v) {
+    upDown_ = v;
+    hasUpDown_ = true;
+  }
   virtual bool hasValue_OffsetUpDown() const { return hasUpDown_; }
   virtual void resetValue_OffsetUpDown() { hasUpDown_ = false; }
 

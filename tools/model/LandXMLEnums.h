@@ -34,11 +34,11 @@ void LandXMLEnum<Table>::streamOut(Values value, FStream& stream) {
   LandXMLEnumWrite(String(value), stream);
 }
 
-#define TW_LANDXML_ENUM(Name, Count)                  \
-  class Name : public LandXMLEnum<Name> {             \
-   public:                                            \
-    static constexpr int m_kNumValues = Count;        \
-    static const wchar_t* const m_arrValues[Count];   \
+#define TW_LANDXML_ENUM(Name, Count)                \
+  class Name : public LandXMLEnum<Name> {           \
+   public:                                          \
+    static constexpr int m_kNumValues = Count;      \
+    static const wchar_t* const m_arrValues[Count]; \
   };
 
 TW_LANDXML_ENUM(EnumStateType, 5)
@@ -87,11 +87,27 @@ TW_LANDXML_ENUM(EnumMonumentType, 13)
 #undef TW_LANDXML_ENUM
 
 // Value types of accessors that no element reads or writes as text.
-struct EnumImpVelocity { using Values = int; };
-struct EnumImpFlow { using Values = int; };
-struct EnumMetVelocity { using Values = int; };
-struct EnumMetFlow { using Values = int; };
-struct EnumZoneMaterialType { using Values = int; };
-struct EnumRoadTerrainType { using Values = int; };
-struct EnumParcelClass { using Values = int; };
-struct EnumParcelStateType { using Values = int; };
+struct EnumImpVelocity {
+  using Values = int;
+};
+struct EnumImpFlow {
+  using Values = int;
+};
+struct EnumMetVelocity {
+  using Values = int;
+};
+struct EnumMetFlow {
+  using Values = int;
+};
+struct EnumZoneMaterialType {
+  using Values = int;
+};
+struct EnumRoadTerrainType {
+  using Values = int;
+};
+struct EnumParcelClass {
+  using Values = int;
+};
+struct EnumParcelStateType {
+  using Values = int;
+};

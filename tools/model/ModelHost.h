@@ -29,8 +29,8 @@ class ModelHost {
   // A new zero-filled node of a figure chain with the given position and node type
   // (0 vertex, 1 arc centre), linked to next; the caller owns it. Null when the program
   // keeps no figures.
-  virtual segment_pnt* NewSegmentPnt(double easting, double northing, double elevation,
-                                     int nodeType, segment_pnt* next);
+  virtual segment_pnt* NewSegmentPnt(double easting, double northing, double elevation, int nodeType,
+                                     segment_pnt* next);
 };
 
 // The installed host (never null); passing null goes back to the one that resolves nothing.

@@ -23,21 +23,20 @@ bool ParseDoubleAt(const wchar_t*& text, double& out) {
     ++p;
   }
   const wchar_t* digits = p;
-  while (*p && *p < 0x80 && (std::iswalnum(static_cast<wint_t>(*p)) || *p == L'.' ||
-                             ((*p == L'+' || *p == L'-') && ascii.size() > 0 &&
-                              (ascii.back() == 'e' || ascii.back() == 'E')))) {
+  while (*p && *p < 0x80 &&
+         (std::iswalnum(static_cast<wint_t>(*p)) || *p == L'.' ||
+          ((*p == L'+' || *p == L'-') && ascii.size() > 0 && (ascii.back() == 'e' || ascii.back() == 'E')))) {
     ascii += static_cast<char>(*p);
     ++p;
   }
   if (ascii.empty()) return false;
   double value = 0.0;
-  const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
-                                      std::chars_format::general);
+  const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
   if (result.ec == std::errc::invalid_argument || result.ptr == ascii.data()) return false;
   if (result.ec == std::errc::result_out_of_range) {
     // Like the C scanners: an overflow gives an infinite value, an underflow zero.
-    value = (ascii.find_first_of("eE") != std::string::npos &&
-             ascii.find("e-") == std::string::npos && ascii.find("E-") == std::string::npos)
+    value = (ascii.find_first_of("eE") != std::string::npos && ascii.find("e-") == std::string::npos &&
+             ascii.find("E-") == std::string::npos)
                 ? HUGE_VAL
                 : 0.0;
   }
@@ -100,8 +99,8 @@ CString XmlEscape(const wchar_t* text) {
       case L'\r': out += L"&#13;"; break;
       default: {
         const unsigned long u = static_cast<unsigned long>(c);
-        const bool allowed = (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-                             (u >= 0x10000 && u <= 0x10FFFF);
+        const bool allowed =
+            (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) || (u >= 0x10000 && u <= 0x10FFFF);
         out += allowed ? c : L'\xFFFD';
       }
     }

@@ -39,7 +39,10 @@ class PointType : public DoubleCollection {
   virtual bool hasValue_Code() const { return hasCode_; }
   virtual void resetValue_Code() { hasCode_ = false; }
   virtual EnumStateType::Values getState() const { return state_; }
-  virtual void setState(EnumStateType::Values v) { state_ = v; hasState_ = true; }
+  virtual void setState(EnumStateType::Values v) {
+    state_ = v;
+    hasState_ = true;
+  }
   virtual bool hasValue_State() const { return hasState_; }
   virtual void resetValue_State() { hasState_ = false; }
   virtual CString getPntRef() const { return pntRef_; }
@@ -47,11 +50,17 @@ class PointType : public DoubleCollection {
   virtual bool hasValue_PntRef() const { return hasPntRef_; }
   virtual void resetValue_PntRef() { hasPntRef_ = false; }
   virtual EnumPointGeometryType::Values getPointGeometry() const { return pointGeometry_; }
-  virtual void setPointGeometry(EnumPointGeometryType::Values v) { pointGeometry_ = v; hasPointGeometry_ = true; }
+  virtual void setPointGeometry(EnumPointGeometryType::Values v) {
+    pointGeometry_ = v;
+    hasPointGeometry_ = true;
+  }
   virtual bool hasValue_PointGeometry() const { return hasPointGeometry_; }
   virtual void resetValue_PointGeometry() { hasPointGeometry_ = false; }
   virtual EnumDTMAttributeType::Values getDTMAttribute() const { return dtmAttribute_; }
-  virtual void setDTMAttribute(EnumDTMAttributeType::Values v) { dtmAttribute_ = v; hasDTMAttribute_ = true; }
+  virtual void setDTMAttribute(EnumDTMAttributeType::Values v) {
+    dtmAttribute_ = v;
+    hasDTMAttribute_ = true;
+  }
   virtual bool hasValue_DTMAttribute() const { return hasDTMAttribute_; }
   virtual void resetValue_DTMAttribute() { hasDTMAttribute_ = false; }
   virtual CString getTimeStamp() const { return timeStamp_; }
@@ -59,7 +68,10 @@ class PointType : public DoubleCollection {
   virtual bool hasValue_TimeStamp() const { return hasTimeStamp_; }
   virtual void resetValue_TimeStamp() { hasTimeStamp_ = false; }
   virtual EnuvOzudedRoleType::Values getRole() const { return role_; }
-  virtual void setRole(EnuvOzudedRoleType::Values v) { role_ = v; hasRole_ = true; }
+  virtual void setRole(EnuvOzudedRoleType::Values v) {
+    role_ = v;
+    hasRole_ = true;
+  }
   virtual bool hasValue_Role() const { return hasRole_; }
   virtual void resetValue_Role() { hasRole_ = false; }
 

@@ -92,8 +92,7 @@ void ProfAlign::Copy(const ProfAlign* source) {
         copy = c;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (copy) elements_->AddTail(copy);
   }
@@ -101,8 +100,7 @@ void ProfAlign::Copy(const ProfAlign* source) {
 
 // ---------------------------------------------------------------------------------------------
 
-ProfSurf::ProfSurf(Object* parent)
-    : Object(parent), lists_(new PntList2DCollection), feature_(new FeatureCollection) {
+ProfSurf::ProfSurf(Object* parent) : Object(parent), lists_(new PntList2DCollection), feature_(new FeatureCollection) {
   setType(eProfSurf);
 }
 
@@ -200,8 +198,7 @@ void ParaCurve::Copy(const ParaCurve* s) {
   setElevation(s->getElevation());
 }
 
-UnsymParaCurve::UnsymParaCurve(Object* parent)
-    : VerticalElement(parent, eUnsymParaCurve, kLoadScan) {}
+UnsymParaCurve::UnsymParaCurve(Object* parent) : VerticalElement(parent, eUnsymParaCurve, kLoadScan) {}
 UnsymParaCurve::~UnsymParaCurve() = default;
 
 void UnsymParaCurve::toXml(FStream& stream) {

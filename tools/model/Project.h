@@ -6,10 +6,13 @@
 #include "tools/model/ModelCollections.h"
 #include "tools/model/Object.h"
 
-#define TW_TEXT_QUAD(Name, member)                                            \
-  virtual CString get##Name() const { return member; }                        \
-  virtual void set##Name(CString v) { member = v; has_##member = true; }      \
-  virtual bool hasValue_##Name() const { return has_##member; }               \
+#define TW_TEXT_QUAD(Name, member)                              \
+  virtual CString get##Name() const { return member; }          \
+  virtual void set##Name(CString v) {                           \
+    member = v;                                                 \
+    has_##member = true;                                        \
+  }                                                             \
+  virtual bool hasValue_##Name() const { return has_##member; } \
   virtual void resetValue_##Name() { has_##member = false; }
 
 class Project : public Object {
@@ -25,7 +28,10 @@ class Project : public Object {
   TW_TEXT_QUAD(Name, name_)
   TW_TEXT_QUAD(Desc, desc_)
   virtual EnumStateType::Values getState() const { return state_; }
-  virtual void setState(EnumStateType::Values v) { state_ = v; has_state_ = true; }
+  virtual void setState(EnumStateType::Values v) {
+    state_ = v;
+    has_state_ = true;
+  }
   virtual bool hasValue_State() const { return has_state_; }
   virtual void resetValue_State() { has_state_ = false; }
   // The job folder; kept, never written.

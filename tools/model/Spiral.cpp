@@ -246,9 +246,8 @@ int Spiral::getPntAtDistanceOffset(PNT* out, double distance, double offset) {
   start_->getPnt(*s.get());
   pi_->getPnt(*p.get());
   end_->getPnt(*e.get());
-  const int set = calc->spiral_calcFromLxmlParams(s, p, e, length_, startInfinite_,
-                                                  radiusStart_, endInfinite_, radiusEnd_,
-                                                  rot_ == 1 ? 1 : 0, spiType_ == 3 ? 1 : 0);
+  const int set = calc->spiral_calcFromLxmlParams(s, p, e, length_, startInfinite_, radiusStart_, endInfinite_,
+                                                  radiusEnd_, rot_ == 1 ? 1 : 0, spiType_ == 3 ? 1 : 0);
   if (set <= 0) return 0;
   calc->crds_initPnt(scratch);
   if (!calc->spiral_xy(distance, offset, scratch)) return 0;
@@ -289,8 +288,7 @@ void Spiral::Iterate(double lo, double hi, double step, const SearchFrame& f, Sa
   }
 }
 
-int Spiral::getDistanceOffsetAtPnt(double* distance, double* offset, double easting,
-                                   double northing) {
+int Spiral::getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) {
   CalcServices* calc = GetCalcServices();
   if (!calc || !distance || !offset || !start_ || !pi_ || !end_) return 0;
   if (startInfinite_ == endInfinite_) return 0;

@@ -38,12 +38,14 @@ class Spiral : public CoordGeomType {
   void UpdateStart(PointType* point, double direction, int setDirection);
 
   double getLength() override { return length_; }
-  void setLength(double v) override { length_ = v; has_length_ = true; }
+  void setLength(double v) override {
+    length_ = v;
+    has_length_ = true;
+  }
   void resetValue_Length() override { has_length_ = false; }
   int getPntAtDistanceOffset(PNT* out, double distance, double offset) override;
   // A numeric search along the spiral for the sample nearest the position.
-  int getDistanceOffsetAtPnt(double* distance, double* offset, double easting,
-                             double northing) override;
+  int getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) override;
 
   // A spiral offers no ray intersection: always 0.
   virtual int getIntersect(PNT* from, double azimuth, PNT* first, PNT* second);
@@ -77,8 +79,14 @@ class Spiral : public CoordGeomType {
   TW_MODEL_TEXT_QUAD(OID, oID_)
 
   // The infinite marks: setting one marks that radius present and keeps its value.
-  virtual void setRadiusStartInfinite(bool v) { startInfinite_ = v; has_radiusStart_ = true; }
-  virtual void setRadiusEndInfinite(bool v) { endInfinite_ = v; has_radiusEnd_ = true; }
+  virtual void setRadiusStartInfinite(bool v) {
+    startInfinite_ = v;
+    has_radiusStart_ = true;
+  }
+  virtual void setRadiusEndInfinite(bool v) {
+    endInfinite_ = v;
+    has_radiusEnd_ = true;
+  }
   virtual bool radiusStartIsInfinite() const { return startInfinite_; }
   virtual bool radiusEndIsInfinite() const { return endInfinite_; }
 

@@ -64,9 +64,7 @@ void Surfaces::OnEndElement() {
 // ---------------------------------------------------------------------------------------------
 // Surface
 
-Surface::Surface(Object* parent) : Object(parent), feature_(new FeatureCollection) {
-  setType(eSurface);
-}
+Surface::Surface(Object* parent) : Object(parent), feature_(new FeatureCollection) { setType(eSurface); }
 
 Surface::~Surface() {
   if (!engineName_.IsEmpty()) {
@@ -128,9 +126,7 @@ CString Surface::getNameSafe() {
   base.Remove(L'.');
   base.Remove(L' ');
   CString candidate = base;
-  for (int n = 2; !candidate.IsEmpty() && ClaimedByOther(candidate, this); ++n) {
-    candidate.Format(L"%s_%d", base, n);
-  }
+  for (int n = 2; !candidate.IsEmpty() && ClaimedByOther(candidate, this); ++n) { candidate.Format(L"%s_%d", base, n); }
   safeName_ = candidate;
   return safeName_;
 }
@@ -154,8 +150,7 @@ void Surface::Claim() {
 // ---------------------------------------------------------------------------------------------
 // SurfVolumes, SurfVolume
 
-SurfVolumes::SurfVolumes()
-    : Object(nullptr), volumes_(new SurfVolumeCollection), feature_(new FeatureCollection) {}
+SurfVolumes::SurfVolumes() : Object(nullptr), volumes_(new SurfVolumeCollection), feature_(new FeatureCollection) {}
 
 SurfVolumes::~SurfVolumes() {
   delete volumes_;

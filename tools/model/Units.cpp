@@ -92,26 +92,21 @@ void ReadUnit(System& system, const wchar_t* name, const wchar_t** attributes, S
 }
 
 // Both systems write the same attributes in the same order.
-template <class System, class Area, class Linear, class Volume, class Temperature,
-          class Pressure, class Diameter, class Width, class Height>
+template <class System, class Area, class Linear, class Volume, class Temperature, class Pressure, class Diameter,
+          class Width, class Height>
 void WriteSystem(System& s, FStream& stream, const wchar_t* element) {
   stream.write(L"<");
   stream.write(element);
   if (s.hasValue_AreaUnit()) WriteUnit<Area>(stream, L"areaUnit", s.getAreaUnit());
   if (s.hasValue_LinearUnit()) WriteUnit<Linear>(stream, L"linearUnit", s.getLinearUnit());
   if (s.hasValue_VolumeUnit()) WriteUnit<Volume>(stream, L"volumeUnit", s.getVolumeUnit());
-  if (s.hasValue_TemperatureUnit())
-    WriteUnit<Temperature>(stream, L"temperatureUnit", s.getTemperatureUnit());
-  if (s.hasValue_PressureUnit())
-    WriteUnit<Pressure>(stream, L"pressureUnit", s.getPressureUnit());
-  if (s.hasValue_DiameterUnit())
-    WriteUnit<Diameter>(stream, L"diameterUnit", s.getDiameterUnit());
+  if (s.hasValue_TemperatureUnit()) WriteUnit<Temperature>(stream, L"temperatureUnit", s.getTemperatureUnit());
+  if (s.hasValue_PressureUnit()) WriteUnit<Pressure>(stream, L"pressureUnit", s.getPressureUnit());
+  if (s.hasValue_DiameterUnit()) WriteUnit<Diameter>(stream, L"diameterUnit", s.getDiameterUnit());
   if (s.hasValue_WidthUnit()) WriteUnit<Width>(stream, L"widthUnit", s.getWidthUnit());
   if (s.hasValue_HeightUnit()) WriteUnit<Height>(stream, L"heightUnit", s.getHeightUnit());
-  if (s.hasValue_AngularUnit())
-    WriteUnit<EnumAngularType>(stream, L"angularUnit", s.getAngularUnit());
-  if (s.hasValue_DirectionUnit())
-    WriteUnit<EnumAngularType>(stream, L"directionUnit", s.getDirectionUnit());
+  if (s.hasValue_AngularUnit()) WriteUnit<EnumAngularType>(stream, L"angularUnit", s.getAngularUnit());
+  if (s.hasValue_DirectionUnit()) WriteUnit<EnumAngularType>(stream, L"directionUnit", s.getDirectionUnit());
   stream.write(L"></");
   stream.write(element);
   stream.write(L">");
@@ -123,9 +118,8 @@ Imperial::Imperial() { setType(eImperial); }
 Imperial::~Imperial() = default;
 
 void Imperial::toXml(FStream& stream) {
-  WriteSystem<Imperial, EnumImpArea, EnumImpLinear, EnumImpVolume, EnumImpTemperature,
-              EnumImpPressure, EnumImpDiameter, EnumImpWidth, EnumImpHeight>(*this, stream,
-                                                                             L"Imperial");
+  WriteSystem<Imperial, EnumImpArea, EnumImpLinear, EnumImpVolume, EnumImpTemperature, EnumImpPressure, EnumImpDiameter,
+              EnumImpWidth, EnumImpHeight>(*this, stream, L"Imperial");
 }
 
 // Every unit that toXml writes is read back, so reading and saving a document keeps them.
@@ -146,9 +140,8 @@ Metric::Metric() { setType(eMetric); }
 Metric::~Metric() = default;
 
 void Metric::toXml(FStream& stream) {
-  WriteSystem<Metric, EnumMetArea, EnumMetLinear, EnumMetVolume, EnumMetTemperature,
-              EnumMetPressure, EnumMetDiameter, EnumMetWidth, EnumMetHeight>(*this, stream,
-                                                                           L"Metric");
+  WriteSystem<Metric, EnumMetArea, EnumMetLinear, EnumMetVolume, EnumMetTemperature, EnumMetPressure, EnumMetDiameter,
+              EnumMetWidth, EnumMetHeight>(*this, stream, L"Metric");
 }
 
 void Metric::OnStartElement(const wchar_t** attributes) {

@@ -30,14 +30,28 @@ class Units : public Object {
 class UnitSystem : public Object {
  public:
   enum Quantity {
-    kArea, kLinear, kVolume, kTemperature, kPressure, kDiameter, kWidth, kHeight, kVelocity,
-    kFlow, kAngular, kDirection, kQuantityCount
+    kArea,
+    kLinear,
+    kVolume,
+    kTemperature,
+    kPressure,
+    kDiameter,
+    kWidth,
+    kHeight,
+    kVelocity,
+    kFlow,
+    kAngular,
+    kDirection,
+    kQuantityCount
   };
 
  protected:
   UnitSystem();
   int value(Quantity q) const { return values_[q]; }
-  void set(Quantity q, int v) { values_[q] = v; present_[q] = true; }
+  void set(Quantity q, int v) {
+    values_[q] = v;
+    present_[q] = true;
+  }
   bool has(Quantity q) const { return present_[q]; }
   void reset(Quantity q) { present_[q] = false; }
 
@@ -46,10 +60,10 @@ class UnitSystem : public Object {
   bool present_[kQuantityCount] = {};
 };
 
-#define TW_UNIT_QUAD(Name, Enum, Q)                                  \
-  virtual Enum::Values get##Name() const { return value(Q); }        \
-  virtual void set##Name(Enum::Values v) { set(Q, v); }              \
-  virtual bool hasValue_##Name() const { return has(Q); }            \
+#define TW_UNIT_QUAD(Name, Enum, Q)                           \
+  virtual Enum::Values get##Name() const { return value(Q); } \
+  virtual void set##Name(Enum::Values v) { set(Q, v); }       \
+  virtual bool hasValue_##Name() const { return has(Q); }     \
   virtual void resetValue_##Name() { reset(Q); }
 
 class Imperial : public UnitSystem {

@@ -11,9 +11,7 @@ void StringObject::streamOut(const CString& text, FStream& stream) {
   stream.write(tw::model::XmlEscape(text));
 }
 
-void BooleanObject::streamOut(bool value, FStream& stream) {
-  stream.write(value ? kstrTrue : kstrFalse);
-}
+void BooleanObject::streamOut(bool value, FStream& stream) { stream.write(value ? kstrTrue : kstrFalse); }
 
 void IntegerObject::toStream(FStream& stream) const {
   if (!isNothing()) streamOut(value_, stream);
@@ -21,9 +19,7 @@ void IntegerObject::toStream(FStream& stream) const {
 
 CString IntegerObject::toString() const { return CString::Formatted(L"%d", value_); }
 
-void IntegerObject::streamOut(int value, FStream& stream) {
-  stream.write(CString::Formatted(L"%d ", value));
-}
+void IntegerObject::streamOut(int value, FStream& stream) { stream.write(CString::Formatted(L"%d ", value)); }
 
 void DoubleObject::toStream(FStream& stream) const {
   if (!isNothing()) streamOut(value_, stream);
@@ -31,9 +27,7 @@ void DoubleObject::toStream(FStream& stream) const {
 
 CString DoubleObject::toString() const { return tw::model::FormatDouble(value_); }
 
-void DoubleObject::streamOut(double value, FStream& stream) {
-  stream.write(CString::Formatted(L"%.8lf ", value));
-}
+void DoubleObject::streamOut(double value, FStream& stream) { stream.write(CString::Formatted(L"%.8lf ", value)); }
 
 void DoubleCollection::toStream(FStream& stream) {
   if (hasValue_Northing()) DoubleObject::streamOut(northing_, stream);

@@ -34,7 +34,10 @@ class BooleanObject : public ValueObject {
   BooleanObject() = default;
   explicit BooleanObject(bool value) : value_(value) { nothing_ = false; }
   virtual bool value() const { return value_; }
-  virtual void setValue(bool value) { value_ = value; nothing_ = false; }
+  virtual void setValue(bool value) {
+    value_ = value;
+    nothing_ = false;
+  }
   virtual CString toString() const { return value_ ? kstrTrue : kstrFalse; }
   static void streamOut(bool value, FStream& stream);
 
@@ -45,7 +48,10 @@ class BooleanObject : public ValueObject {
 class IntegerObject : public ValueObject {
  public:
   virtual int value() const { return value_; }
-  virtual void setValue(int value) { value_ = value; nothing_ = false; }
+  virtual void setValue(int value) {
+    value_ = value;
+    nothing_ = false;
+  }
   virtual void toStream(FStream& stream) const;
   virtual CString toString() const;
   static void streamOut(int value, FStream& stream);
@@ -57,7 +63,10 @@ class IntegerObject : public ValueObject {
 class DoubleObject : public ValueObject {
  public:
   virtual double value() const { return value_; }
-  virtual void setValue(double value) { value_ = value; nothing_ = false; }
+  virtual void setValue(double value) {
+    value_ = value;
+    nothing_ = false;
+  }
   virtual void toStream(FStream& stream) const;
   virtual CString toString() const;
   static void streamOut(double value, FStream& stream);

@@ -75,8 +75,7 @@ void ZoneSlope::toXml(FStream& stream) {
   if (hasValue_StaEnd()) WriteAttr(stream, L"staEnd", staEnd_);
   if (hasValue_StartVertValue()) WriteAttr(stream, L"startVertValue", startVertValue_);
   if (hasValue_EndVertValue()) WriteAttr(stream, L"endVertValue", endVertValue_);
-  if (hasValue_ParabolicStartStation())
-    WriteAttr(stream, L"parabolicStartStation", parabolicStartStation_);
+  if (hasValue_ParabolicStartStation()) WriteAttr(stream, L"parabolicStartStation", parabolicStartStation_);
   if (hasValue_ParabolicEndStation()) WriteAttr(stream, L"parabolicEndStation", parabolicEndStation_);
   if (hasValue_StartVertType()) WriteEnumAttr<EnumZoneVertType>(stream, L"startVertType", startVertType_);
   if (hasValue_EndVertType()) WriteEnumAttr<EnumZoneVertType>(stream, L"endVertType", endVertType_);
@@ -181,7 +180,6 @@ void ZoneSlopeCollection::copyFrom(ZoneSlopeCollection& target, const ZoneSlopeC
   CopyMembers<ZoneSlope>(target, source);
 }
 
-void ZoneCutFillCollection::copyFrom(ZoneCutFillCollection& target,
-                                     const ZoneCutFillCollection& source) {
+void ZoneCutFillCollection::copyFrom(ZoneCutFillCollection& target, const ZoneCutFillCollection& source) {
   CopyMembers<ZoneCutFill>(target, source);
 }

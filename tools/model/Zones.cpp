@@ -17,9 +17,7 @@ constexpr double kStationBand = 0.0001;
 // Priorities at or above this mark no real zone.
 constexpr int kPriorityLimit = 99999999;
 
-bool Covers(double staStart, double staEnd, double station) {
-  return staStart <= station && staEnd >= station;
-}
+bool Covers(double staStart, double staEnd, double station) { return staStart <= station && staEnd >= station; }
 
 // Linear interpolation over a range; a range of no length gives the start value.
 double Interpolate(double start, double end, double staStart, double staEnd, double station) {
@@ -128,8 +126,7 @@ double Zone::getWidthAtSta(double station) const {
   for (POSITION pos = widths_.GetHeadPosition(); pos;) {
     const ZoneWidth* w = widths_.GetNext(pos);
     if (!w || !Covers(w->getStaStart(), w->getStaEnd(), station)) continue;
-    width = Interpolate(w->getStartWidth(), w->getEndWidth(), w->getStaStart(), w->getStaEnd(),
-                        station);
+    width = Interpolate(w->getStartWidth(), w->getEndWidth(), w->getStaStart(), w->getStaEnd(), station);
   }
   return width;
 }
@@ -162,17 +159,14 @@ double Zone::getSlopeAtSta(double station) {
     }
     // A vertical distance over a zone of no width gives no slope.
     if (!(w > 0.0) && (s->getStartVertType() != 1 || s->getEndVertType() != 1)) return 0.0;
-    const double startSlope =
-        s->getStartVertType() == 1 ? s->getStartVertValue() : s->getStartVertValue() / w * 100.0;
-    const double endSlope =
-        s->getEndVertType() == 1 ? s->getEndVertValue() : s->getEndVertValue() / w * 100.0;
+    const double startSlope = s->getStartVertType() == 1 ? s->getStartVertValue() : s->getStartVertValue() / w * 100.0;
+    const double endSlope = s->getEndVertType() == 1 ? s->getEndVertValue() : s->getEndVertValue() / w * 100.0;
     return Interpolate(startSlope, endSlope, s->getStaStart(), s->getStaEnd(), station);
   }
   const double startDist = startVertType_ == 1 ? w * startVertValue_ / 100.0 : startVertValue_;
   const double endDist = endVertType_ == 1 ? w * endVertValue_ / 100.0 : endVertValue_;
   const double length = staEnd_ - staStart_;
-  const double dist =
-      length > 0.0 ? startDist + (station - staStart_) * (endDist - startDist) / length : startDist;
+  const double dist = length > 0.0 ? startDist + (station - staStart_) * (endDist - startDist) / length : startDist;
   if (!(w > 0.0) || dist == 0.0) return 0.0;
   return dist / w * 100.0;
 }
@@ -213,10 +207,7 @@ double Zone::getVertDistanceAtSta(double station) const {
 // Zones
 
 Zones::Zones(Object* parent)
-    : Object(parent),
-      zones_(new ZoneCollection),
-      hinges_(new ZoneHingeCollection),
-      feature_(new FeatureCollection) {
+    : Object(parent), zones_(new ZoneCollection), hinges_(new ZoneHingeCollection), feature_(new FeatureCollection) {
   zones_->setParent(this);
   hinges_->setParent(this);
   setLoadFlag(kLoadNDC | kLoadCache);
@@ -264,10 +255,8 @@ void Zones::Copy(const Zones* t) {
   if (t->hasValue_Name()) setName(t->getName());
   if (t->hasValue_Side()) setSide(t->getSide());
   if (t->hasValue_State()) setState(t->getState());
-  if (!t->zones_->IsEmpty())
-    copyZones(*zones_, *t->zones_);
-  else
-    zones_->DeleteMembers();
+  if (!t->zones_->IsEmpty()) copyZones(*zones_, *t->zones_);
+  else zones_->DeleteMembers();
 }
 
 Zone* Zones::getZoneByPriority(int priority) const {
@@ -307,8 +296,7 @@ double Zones::getZoneOffset(const Zone* zone, double station, int mode) const {
   return sum + width(zone);
 }
 
-double Zones::getZoneVertOffset(const Zone* zone, double station, double* innerEdge,
-                                int mode) const {
+double Zones::getZoneVertOffset(const Zone* zone, double station, double* innerEdge, int mode) const {
   if (!zone) return 0.0;
   double sum = 0.0;
   int p = 0;
@@ -321,10 +309,8 @@ double Zones::getZoneVertOffset(const Zone* zone, double station, double* innerE
     } else {
       w = z->getStartWidth();
       // A zone without a vertical type has no slope to rise by.
-      if (z->getStartVertType() == 1)
-        s = z->getStartVertValue();
-      else if (z->getStartVertType() == 2)
-        s = w == 0.0 ? 0.0 : z->getStartVertValue() / w * 100.0;
+      if (z->getStartVertType() == 1) s = z->getStartVertValue();
+      else if (z->getStartVertType() == 2) s = w == 0.0 ? 0.0 : z->getStartVertValue() / w * 100.0;
     }
     if (innerEdge) *innerEdge = sum;
     sum += s * w / 100.0;

@@ -66,8 +66,11 @@ class AdminLogin : public ShellTest {
 }  // namespace
 
 TEST_F(AdminLogin, OnlyTheExactPasswordSwitchesTheModeOn) {
-  const struct { const wchar_t* entry; int on; } cases[] = {
-      {L"Field2024", 1}, {L"field2024", 0}, {L"FIELD2024", 0}, {L"Field202", 0},
+  const struct {
+    const wchar_t* entry;
+    int on;
+  } cases[] = {
+      {L"Field2024", 1},  {L"field2024", 0},  {L"FIELD2024", 0}, {L"Field202", 0},
       {L"Field2024 ", 0}, {L" Field2024", 0}, {L"", 0},
   };
   for (const auto& c : cases) {
@@ -129,10 +132,12 @@ TEST_F(AdminLogin, TheSettingsButtonOpensTheProgramSettingsOnlyInAdministratorMo
   dlg.script = [&](Admin& d) {
     CWnd* button = d.GetDlgItem(CAdminDlg::kSettings);
     // A click that reaches the dialog although the button is disabled is refused as well.
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(CAdminDlg::kSettings, BN_CLICKED), reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CAdminDlg::kSettings, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
     shownBefore = SettingsShown();
     Type(d, L"Field2024");
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(CAdminDlg::kSettings, BN_CLICKED), reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CAdminDlg::kSettings, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
     shownAfter = SettingsShown();
     if (d.m_pKeys[1]) d.m_pKeys[1]->GetWindowText(rightKey);
     Close(d);
@@ -152,6 +157,7 @@ class ManagerWithLogin : public CProjectManagerDlg {
  public:
   std::function<void(Admin&)> login;
   int runs = 0;
+
  protected:
   void RunAdminDialog() override {
     ++runs;
@@ -175,7 +181,8 @@ TEST_F(AdminLogin, TheProjectManagerOpensTheLogIn) {
     constexpr int kAdminButton = 1151;
     CWnd* button = d.GetDlgItem(kAdminButton);
     visible = button && button->IsWindowVisible();
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(kAdminButton, BN_CLICKED), reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(kAdminButton, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
     d.SendMessage(WM_COMMAND, IDCANCEL);
   };
   EXPECT_EQ(pm.DoModal(0), IDCANCEL);

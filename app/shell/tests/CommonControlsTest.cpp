@@ -19,7 +19,9 @@ constexpr UINT kComboId = 2759;
 class CHostWnd : public CWnd {
  public:
   std::vector<std::pair<UINT, UINT>> commands;  // id, code
-  BOOL CreateTop() { return CreateEx(0, L"TwComboHost", L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0); }
+  BOOL CreateTop() {
+    return CreateEx(0, L"TwComboHost", L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 640), nullptr, 0);
+  }
   BOOL OnCommand(WPARAM wp, LPARAM lp) override {
     commands.emplace_back(LOWORD(static_cast<DWORD>(wp)), HIWORD(static_cast<DWORD>(wp)));
     return CWnd::OnCommand(wp, lp);
@@ -53,7 +55,8 @@ class CommonControlsTest : public ShellTest {
   }
   // A drop-down list as a dialog template makes it: a text row plus room for its list.
   void Make(CComboEx& combo, DWORD extra = 0) {
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | extra, CRect(10, 10, 160, 130), &host_, kComboId));
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | extra, CRect(10, 10, 160, 130),
+                             &host_, kComboId));
   }
   static void Fill(CComboBox& combo, const std::vector<unsigned long>& data) {
     for (unsigned long d : data) ComboAddItem(&combo, CString(std::to_wstring(d).c_str()), d);
@@ -80,7 +83,12 @@ TEST_F(CommonControlsTest, SelectingByDataFindsTheExactOrTheNearestEntry) {
       {"nearest: a difference of 2 beats 3", {0, 5, 10}, std::nullopt, 7, 0, 5ul},
       {"nearest: on a tie the first entry wins", {4, 10}, std::nullopt, 7, 0, 4ul},
       {"nearest: the order of the list does not matter", {90, 30, 45}, std::nullopt, 44, 0, 45ul},
-      {"nearest: no wrap-around near the top of the range", {0xFFFFFFF0ul, 1}, std::nullopt, 0xFFFFFFFFul, 0, 0xFFFFFFF0ul},
+      {"nearest: no wrap-around near the top of the range",
+       {0xFFFFFFF0ul, 1},
+       std::nullopt,
+       0xFFFFFFFFul,
+       0,
+       0xFFFFFFF0ul},
       {"nearest: an equal value is nearest", {8, 6, 4, 2}, 2ul, 6, 0, 6ul},
       {"nearest: an empty list selects nothing", {}, std::nullopt, 7, 0, std::nullopt},
       {"exact: the entry with that data", {0, 5, 10}, std::nullopt, 10, 1, 10ul},
@@ -177,7 +185,8 @@ TEST_F(CommonControlsTest, ADroppingListShowsItsTopEntryAndTheParentStillHearsTh
 
 TEST_F(CommonControlsTest, TheComboHelpersWorkByItemDataOnAnyComboBox) {
   CComboBox sorted;
-  ASSERT_TRUE(sorted.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, CRect(10, 10, 160, 130), &host_, 2761));
+  ASSERT_TRUE(
+      sorted.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, CRect(10, 10, 160, 130), &host_, 2761));
   ComboAddItem(&sorted, L"Radial", 1);
   ComboAddItem(&sorted, L"Continuous", 0);
   ComboAddItem(&sorted, L"Mixed", 2);

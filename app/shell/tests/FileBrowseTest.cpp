@@ -4,8 +4,14 @@
 #include "app/shell/tests/Shell2Support.h"
 
 TEST(FileBrowseNames, ExtensionIsTakenAfterTheLastDotOnlyWhenTheNameHasOne) {
-  const struct { const wchar_t* path; const wchar_t* ext; } cases[] = {
-      {L"\\Data\\site.DXF", L"dxf"}, {L"\\Data\\a.b.Txt", L"txt"}, {L"\\Data\\README", L""}, {L"\\v1.2\\README", L""}, {L"", L""}};
+  const struct {
+    const wchar_t* path;
+    const wchar_t* ext;
+  } cases[] = {{L"\\Data\\site.DXF", L"dxf"},
+               {L"\\Data\\a.b.Txt", L"txt"},
+               {L"\\Data\\README", L""},
+               {L"\\v1.2\\README", L""},
+               {L"", L""}};
   for (const auto& c : cases) EXPECT_EQ(filebrowse_extension(c.path), CString(c.ext)) << CString(c.path).ToUtf8();
 }
 
@@ -38,7 +44,9 @@ TEST_F(FileBrowseListing, TwoPatternsListBothKindsSortedTogetherAndEachFileOnce)
   EXPECT_EQ(files[2].name, CString(L"c.txt"));
 }
 
-TEST_F(FileBrowseListing, MissingFolderListsNothing) { EXPECT_TRUE(filebrowse_listFiles(L"\\Nowhere\\", L"*").empty()); }
+TEST_F(FileBrowseListing, MissingFolderListsNothing) {
+  EXPECT_TRUE(filebrowse_listFiles(L"\\Nowhere\\", L"*").empty());
+}
 
 // --- the dialog -------------------------------------------------------------------------------------
 

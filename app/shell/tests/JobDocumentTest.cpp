@@ -4,23 +4,28 @@
 #include "app/shell/tests/ShellTestSupport.h"
 
 TEST(JobPaths, JobNamesThatCouldLeaveTheDataFolderAreRefused) {
-  const struct { const wchar_t* name; bool ok; } cases[] = {
-      {L"Site 12", true}, {L"A-1_b", true}, {L"", false}, {L"..", false}, {L"a..b", false},
-      {L"a\\b", false},   {L"a/b", false},  {L"c:x", false}, {L"job.", false}, {L"job ", false}};
+  const struct {
+    const wchar_t* name;
+    bool ok;
+  } cases[] = {{L"Site 12", true}, {L"A-1_b", true}, {L"", false},    {L"..", false},   {L"a..b", false},
+               {L"a\\b", false},   {L"a/b", false},  {L"c:x", false}, {L"job.", false}, {L"job ", false}};
   for (const auto& c : cases) EXPECT_EQ(job_isValidName(c.name), c.ok) << CString(c.name).ToUtf8();
 }
 
 TEST(JobPaths, JobFilePathsAreConfinedToTheJobOrDataFolder) {
   const CString job = L"\\Projects\\J1\\", data = L"\\Projects\\";
-  const struct { const wchar_t* value; bool ok; const wchar_t* result; } cases[] = {
-      {L"codes.csv", true, L"\\Projects\\J1\\codes.csv"},
-      {L"\\Projects\\J1\\map.dxf", true, L"\\Projects\\J1\\map.dxf"},
-      {L"\\Projects\\shared.dxf", true, L"\\Projects\\shared.dxf"},
-      {L"\\Projects\\J1\\..\\..\\Programs\\Tarnwell.ini", false, nullptr},
-      {L"\\Windows\\secret.txt", false, nullptr},
-      {L"\\ProjectsX\\a.dxf", false, nullptr},
-      {L"/etc/passwd", false, nullptr},
-      {L"", true, L""}};
+  const struct {
+    const wchar_t* value;
+    bool ok;
+    const wchar_t* result;
+  } cases[] = {{L"codes.csv", true, L"\\Projects\\J1\\codes.csv"},
+               {L"\\Projects\\J1\\map.dxf", true, L"\\Projects\\J1\\map.dxf"},
+               {L"\\Projects\\shared.dxf", true, L"\\Projects\\shared.dxf"},
+               {L"\\Projects\\J1\\..\\..\\Programs\\Tarnwell.ini", false, nullptr},
+               {L"\\Windows\\secret.txt", false, nullptr},
+               {L"\\ProjectsX\\a.dxf", false, nullptr},
+               {L"/etc/passwd", false, nullptr},
+               {L"", true, L""}};
   for (const auto& c : cases) {
     CString out = L"unchanged";
     EXPECT_EQ(job_confinePath(c.value, job, data, out), c.ok) << CString(c.value).ToUtf8();
@@ -101,5 +106,6 @@ TEST_F(JobDocTest, MissingJobSettingsFileLeavesTheDocumentEmpty) {
 
 TEST_F(ShellTest, HelpPagesAreOnlyTakenFromTheHelpFolder) {
   EXPECT_EQ(job_lastComponent(L"..\\..\\etc\\passwd"), L"passwd");
-  EXPECT_EQ(CHelpViewer::HtmlToText("<html><head><title>T</title></head><body><p>A &amp; B</p>x</body></html>"), L"A & B\r\nx");
+  EXPECT_EQ(CHelpViewer::HtmlToText("<html><head><title>T</title></head><body><p>A &amp; B</p>x</body></html>"),
+            L"A & B\r\nx");
 }

@@ -36,14 +36,14 @@ TEST_F(JobPages, ANewJobStartsFromTheDefaultsAndItsRightKeyStoresThem) {
   page.script = [&](Scripted<CPageSettingsMisc>& d) {
     EXPECT_EQ(d.m_nLengthUnit, 1);
     EXPECT_FALSE(List(d, 2802)->IsWindowEnabled());  // metres have no sub-units
-    Choose(d, 897, 2);                                // the foot system: decimal feet, 2 decimals
+    Choose(d, 897, 2);                               // the foot system: decimal feet, 2 decimals
     decimalsAfterFeet = d.m_nLengthPrec;
-    Choose(d, 2802, 3);                               // feet and inches: sixteenths only
+    Choose(d, 2802, 3);  // feet and inches: sixteenths only
     decimalsAfterInches = d.m_nLengthPrec;
     decimalsEnabled = List(d, 2804)->IsWindowEnabled();
-    Choose(d, 2779, 12);                              // gons: no degree formats
+    Choose(d, 2779, 12);  // gons: no degree formats
     EXPECT_EQ(List(d, 2803)->GetCount(), 0);
-    d.SendMessage(WM_COMMAND, IDCANCEL);              // stores the defaults, stays open
+    d.SendMessage(WM_COMMAND, IDCANCEL);  // stores the defaults, stays open
     EXPECT_TRUE(d.IsWindowVisible());
     d.SendMessage(WM_COMMAND, IDOK);
   };

@@ -25,14 +25,16 @@ ProgramSettings WithShortcuts(ProgramSettings::Items items) {
 }  // namespace
 
 TEST(KeyMap, StoredKeyCodesAreReadFromTheirLastTwoHexDigits) {
-  const struct { const wchar_t* text; bool ok; int code; } cases[] = {
-      {L"0x0D", true, 13}, {L"0D", true, 13}, {L"13", true, 19}, {L"0x4a", true, 74}, {L"D", true, 13}, {L"", false, 0}, {L"0xZZ", false, 0}};
+  const struct {
+    const wchar_t* text;
+    bool ok;
+    int code;
+  } cases[] = {{L"0x0D", true, 13}, {L"0D", true, 13}, {L"13", true, 19},  {L"0x4a", true, 74},
+               {L"D", true, 13},    {L"", false, 0},   {L"0xZZ", false, 0}};
   for (const auto& c : cases) {
     int code = -1;
     EXPECT_EQ(CKeyMapDlg::ParseKeyCode(c.text, code), c.ok) << CString(c.text).ToUtf8();
-    if (c.ok) {
-      EXPECT_EQ(code, c.code) << CString(c.text).ToUtf8();
-    }
+    if (c.ok) { EXPECT_EQ(code, c.code) << CString(c.text).ToUtf8(); }
   }
 }
 
@@ -48,8 +50,12 @@ TEST(KeyMap, NothingRunsBeforeTheSettingsSwitchShortcutsOnButTheUserButtonDoes) 
 
 TEST(KeyMap, SettingsRoundTripAndBadValuesKeepTheKey) {
   CKeyMapDlg map;
-  map.ReadSettings(WithShortcuts({{L"ShortcutsDisable", L"NO"}, {L"UserButton", L"13"}, {L"MeasPnt", L"0x71"},
-                                  {L"Sideshot", L""}, {L"TempObs", L"junk!"}, {L"EGL", L"47"}}));
+  map.ReadSettings(WithShortcuts({{L"ShortcutsDisable", L"NO"},
+                                  {L"UserButton", L"13"},
+                                  {L"MeasPnt", L"0x71"},
+                                  {L"Sideshot", L""},
+                                  {L"TempObs", L"junk!"},
+                                  {L"EGL", L"47"}}));
   EXPECT_EQ(map.m_bShortcutsDisabled, 0);
   EXPECT_EQ(map.m_nUserButton, 13);
   EXPECT_TRUE(map.IsKeyFor(1, 0x71));
@@ -78,7 +84,7 @@ TEST(KeyMap, TheFirstEntryOfAKeyWinsAndConditionsDecide) {
   EXPECT_EQ(map.LookupKey('I', 3), 0);  // one-shot mode: the key goes on
   env.oneShot = false;
   env.inst = 16;
-  EXPECT_EQ(map.LookupKey('I', 3), 0);  // GNSS
+  EXPECT_EQ(map.LookupKey('I', 3), 0);   // GNSS
   EXPECT_EQ(map.LookupKey(0x7B, 3), 0);  // no entry
   EXPECT_EQ(map.RunAction(27, 'N', 8), 0);
   EXPECT_EQ(map.RunAction(27, 'N', 3), 1);

@@ -56,11 +56,14 @@ TEST_F(KeyPadTest, EveryKeyIsFoundAtItsOwnRectangleInEveryLayout) {
       EXPECT_EQ(CKeyPadDlg::KeyAt(CPoint(r.right, r.bottom), landscape, full), i) << i << " set " << set;
     }
   }
-  struct Case { int x, y, landscape, full; wchar_t expected; };
+  struct Case {
+    int x, y, landscape, full;
+    wchar_t expected;
+  };
   const Case cases[] = {
-      {5, 50, 1, 0, L'A'},      {39, 72, 1, 0, L'A'},   {42, 60, 1, 0, 0},       {278, 185, 1, 0, L'"'},
-      {200, 50, 1, 0, L'7'},    {1, 51, 0, 1, L'A'},    {49, 171, 0, 1, L' '},   {193, 291, 0, 1, L'"'},
-      {1, 291, 0, 1, 0},        {1, 45, 0, 0, L'A'},    {4, 10, 0, 1, 0},        {-5, -5, 1, 0, 0},
+      {5, 50, 1, 0, L'A'},   {39, 72, 1, 0, L'A'}, {42, 60, 1, 0, 0},     {278, 185, 1, 0, L'"'},
+      {200, 50, 1, 0, L'7'}, {1, 51, 0, 1, L'A'},  {49, 171, 0, 1, L' '}, {193, 291, 0, 1, L'"'},
+      {1, 291, 0, 1, 0},     {1, 45, 0, 0, L'A'},  {4, 10, 0, 1, 0},      {-5, -5, 1, 0, 0},
   };
   for (const Case& c : cases) {
     const int k = CKeyPadDlg::KeyAt(CPoint(c.x, c.y), c.landscape, c.full);

@@ -96,7 +96,10 @@ TEST_F(MenuPopupTest, APopupHoldsSixteenEntriesAndIsFilledAfreshEachTime) {
 TEST_F(MenuPopupTest, AChoiceAnswersItsIndexAfterTheTitleAndNothingAnswersMinusOne) {
   CScriptedPopup popup;
   ASSERT_TRUE(popup.Fill({L"Multiple Pts", L"101", L"102", L"103"}, 1, -1));
-  struct Case { UINT command; int index; };
+  struct Case {
+    UINT command;
+    int index;
+  };
   const Case cases[] = {{2413, 0}, {2415, 2}, {0, -1} /* the title, or dismissed */};
   for (const Case& c : cases) {
     popup.answer = c.command;
@@ -112,7 +115,11 @@ TEST_F(MenuPopupTest, AChoiceAnswersItsIndexAfterTheTitleAndNothingAnswersMinusO
 
 TEST_F(MenuPopupTest, ThePopupStaysInsideItsOwner) {
   const CRect owner(0, 0, 480, 640);
-  struct Case { const char* what; int x, y, w, h; CPoint expected; };
+  struct Case {
+    const char* what;
+    int x, y, w, h;
+    CPoint expected;
+  };
   const Case cases[] = {
       {"inside: where asked", 50, 300, 100, 81, CPoint(50, 300)},
       {"negative: centred both ways", -1, -1, 100, 81, CPoint(190, 320)},

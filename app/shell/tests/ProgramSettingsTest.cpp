@@ -86,7 +86,8 @@ TEST_F(ShellTest, OutsideTextsCannotChangeTheSettingsFileStructure) {
 
 TEST_F(ShellTest, ProfileAndShortcutGroupsAreKeptOnSave) {
   Write("Programs/Tarnwell.ini",
-        "[SETTINGS]\nDataPath=\\Projects\\\nRawFileKey=k3y\n[SHORTCUTS]\nUserButton=3\nMeasure=0xC1\n[TS Profile 1]\nBaud=9600\n"
+        "[SETTINGS]\nDataPath=\\Projects\\\nRawFileKey=k3y\n[SHORTCUTS]\nUserButton=3\nMeasure=0xC1\n[TS Profile "
+        "1]\nBaud=9600\n"
         "Language=ResFrench.twr\n");
   ProgramSettings s;
   ASSERT_EQ(settings_load(kIni, s), 1);
@@ -166,8 +167,7 @@ TEST(SettingsCrash, KillingTheProgramDuringSavesLeavesAReadableFile) {
   std::filesystem::create_directories(dir / "Programs");
   std::ofstream(dir / "run") << "1";
   for (int round = 0; round < 3; ++round) {
-    HANDLE child = tw::StartProcess(L"/proc/self/exe",
-                                    {L"--gtest_filter=SettingsSaveLoop.RunsUntilKilled"});
+    HANDLE child = tw::StartProcess(L"/proc/self/exe", {L"--gtest_filter=SettingsSaveLoop.RunsUntilKilled"});
     ASSERT_NE(child, nullptr);
     Sleep(400 + 150 * round);
     TerminateProcess(child, 9);

@@ -18,7 +18,8 @@ TEST_F(ProjectManagerJobs, OnlyFoldersWithTheirOwnSettingsFileAreJobs) {
 }
 
 TEST_F(ProjectManagerJobs, NamesSortIgnoringCaseAndDatesByFullKey) {
-  std::vector<JobListEntry> jobs = {{L"beta", 202401021330.0, L""}, {L"Alpha", 202401021329.0, L""}, {L"gamma", 202301311200.0, L""}};
+  std::vector<JobListEntry> jobs = {
+      {L"beta", 202401021330.0, L""}, {L"Alpha", 202401021329.0, L""}, {L"gamma", 202301311200.0, L""}};
   proj_sortJobs(jobs, 0, true);
   EXPECT_EQ(jobs[0].name, CString(L"Alpha"));
   proj_sortJobs(jobs, 1, true);
@@ -36,9 +37,12 @@ TEST_F(ProjectManagerJobs, JobsChangedInTheSameMinuteListInNameOrder) {
 
 TEST_F(ProjectManagerJobs, NewJobNamesAreCheckedInOrder) {
   Put("Data/Old/Old.ini");
-  const struct { const wchar_t* typed; UINT reason; const wchar_t* kept; } cases[] = {
-      {L"   ", 21537, L""},           {L"Old", 21532, L"Old"},       {L"a.b", 21531, L"a.b"},
-      {L"..\\up", 21531, L"..\\up"}, {L"  New ", 0, L"New "},       {L"x|y", 21531, L"x|y"}};
+  const struct {
+    const wchar_t* typed;
+    UINT reason;
+    const wchar_t* kept;
+  } cases[] = {{L"   ", 21537, L""},          {L"Old", 21532, L"Old"}, {L"a.b", 21531, L"a.b"},
+               {L"..\\up", 21531, L"..\\up"}, {L"  New ", 0, L"New "}, {L"x|y", 21531, L"x|y"}};
   for (const auto& c : cases) {
     CString name = c.typed;
     EXPECT_EQ(proj_checkNewName(name, L"\\Data\\"), c.reason) << CString(c.typed).ToUtf8();
@@ -59,7 +63,8 @@ TEST_F(ProjectManagerJobs, DeletingAJobWithASubFolderRemovesTheWholeJob) {
 TEST_F(ProjectManagerJobs, AJobThatCannotBeRemovedWholeIsLeftUntouched) {
   Put("Data/Site1/Site1.ini");
   Put("Data/Site1/Locked/p1.jpg");
-  std::filesystem::permissions(Host("Data/Site1/Locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(Host("Data/Site1/Locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(proj_deleteJob(L"\\Data\\", L"Site1"));
   std::filesystem::permissions(Host("Data/Site1/Locked"), std::filesystem::perms::owner_all);
   EXPECT_TRUE(Exists("Data/Site1/Site1.ini"));
@@ -69,7 +74,8 @@ TEST_F(ProjectManagerJobs, AJobThatCannotBeRemovedWholeIsLeftUntouched) {
 TEST_F(ProjectManagerJobs, NamesThatLeaveTheDataFolderDeleteNothing) {
   Put("Data/Site1/Site1.ini");
   Put("Other/Other.ini");
-  for (const wchar_t* name : {L"..", L"..\\Other", L"", L"Site1\\..\\..\\Other"}) EXPECT_FALSE(proj_deleteJob(L"\\Data\\", name));
+  for (const wchar_t* name : {L"..", L"..\\Other", L"", L"Site1\\..\\..\\Other"})
+    EXPECT_FALSE(proj_deleteJob(L"\\Data\\", name));
   EXPECT_TRUE(Exists("Other/Other.ini"));
   EXPECT_TRUE(Exists("Data/Site1/Site1.ini"));
 }
@@ -86,6 +92,7 @@ class AnsweredManager : public CProjectManagerDlg {
  public:
   CString newName;
   std::vector<CString> asked;
+
  protected:
   int Ask(const CString&, const CString& q) override {
     asked.push_back(q);

@@ -36,7 +36,11 @@ class ProgramSettingsDialog : public ShellTest {
 }  // namespace
 
 TEST_F(ProgramSettingsDialog, ARefusedRangeLeavesEverySettingAsItWas) {
-  const struct { const wchar_t* lo; const wchar_t* hi; bool ok; } cases[] = {
+  const struct {
+    const wchar_t* lo;
+    const wchar_t* hi;
+    bool ok;
+  } cases[] = {
       {L"1", L"999999", true}, {L"5", L"5", false}, {L"10", L"2", false}, {L"", L"50", false}, {L"3", L"", false}};
   for (const auto& c : cases) {
     S() = ProgramSettings();
@@ -93,7 +97,11 @@ TEST_F(ProgramSettingsDialog, OnlyDisplayOrderAndLanguageChangesBringTheNotice) 
 }
 
 TEST_F(ProgramSettingsDialog, StartTipsAndBluetoothSwitches) {
-  const struct { int before; BOOL check; int after; } cases[] = {{-1, FALSE, -1}, {-1, TRUE, 1}, {3, TRUE, 3}, {3, FALSE, -1}};
+  const struct {
+    int before;
+    BOOL check;
+    int after;
+  } cases[] = {{-1, FALSE, -1}, {-1, TRUE, 1}, {3, TRUE, 3}, {3, FALSE, -1}};
   for (const auto& c : cases) {
     S().startTips = c.before;
     S().bluetoothOff = 1;
@@ -135,7 +143,8 @@ TEST_F(ProgramSettingsDialog, AlphanumericNamesLockTheRangeAndTheToleranceIsChec
   Notify(dlg.m_rows.alphaIds, OT_NOTIFY_ITEMCHANGED);
   EXPECT_FALSE(dlg.m_rows.rangeMin->IsReadOnly());
   // Only the modes the instrument offers are listed.
-  EXPECT_EQ(dlg.m_rows.refMode->GetCount(), TestApp().GetInstType() == 4 || TestApp().GetInstType() == 16 || TestApp().GetInstType() == 32 ? 3 : 5);
+  EXPECT_EQ(dlg.m_rows.refMode->GetCount(),
+            TestApp().GetInstType() == 4 || TestApp().GetInstType() == 16 || TestApp().GetInstType() == 32 ? 3 : 5);
 
   dlg.m_rows.tolerance->SetWindowText(L"abc");
   Ok();

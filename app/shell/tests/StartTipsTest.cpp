@@ -26,7 +26,10 @@ class StartTips : public ShellTest {
 }  // namespace
 
 TEST(StartTipsFile, PiecesLoseLeadingLineBreaksAndEmptyPiecesGiveNoTip) {
-  const struct { std::wstring text; std::vector<std::wstring> tips; } cases[] = {
+  const struct {
+    std::wstring text;
+    std::vector<std::wstring> tips;
+  } cases[] = {
       {L"one~\r\ntwo\r\n~three", {L"one", L"two\r\n", L"three"}},
       {L"~~a~~", {L"a"}},
       {L"~\r\n~\n\r\n~", {L"", L""}},
@@ -42,8 +45,12 @@ TEST(StartTipsFile, PiecesLoseLeadingLineBreaksAndEmptyPiecesGiveNoTip) {
 
 TEST_F(StartTips, OkRemembersTheTipAfterTheOneShownAndWritesTheSettings) {
   Tips(L"t1~t2~t3~t4~t5");
-  const struct { int start; const wchar_t* shown; int nexts; int stored; } cases[] = {
-      {3, L"t3", 0, 4}, {7, L"t1", 0, 2}, {5, L"t5", 1, 2}, {0, L"", 0, 0}};
+  const struct {
+    int start;
+    const wchar_t* shown;
+    int nexts;
+    int stored;
+  } cases[] = {{3, L"t3", 0, 4}, {7, L"t1", 0, 2}, {5, L"t5", 1, 2}, {0, L"", 0, 0}};
   for (const auto& c : cases) {
     Setting() = c.start;
     Scripted<CStartTipsDlg> dlg;

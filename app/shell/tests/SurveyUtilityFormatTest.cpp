@@ -14,7 +14,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Unit setup
 
 TEST(SurveyUnits, JobLengthUnitSetsAreaVolumeAndTheLibraryDistanceUnit) {
-  struct Case { int unit, area, volume, calc; };
+  struct Case {
+    int unit, area, volume, calc;
+  };
   const Case cases[] = {{1, 13, 19, 2}, {2, 15, 20, 0}, {3, 15, 20, 0}, {4, 17, 21, 1}, {5, 17, 21, 1}};
   for (const Case& c : cases) {
     CSurveyUtility u;
@@ -76,7 +78,7 @@ TEST(SurveyUnits, DefaultDecimalsAndGroupsFollowTheUnitTable) {
     EXPECT_EQ(u.GetDefaultLengthPrecision(c[0]), c[1]) << c[0];
     EXPECT_EQ(CSurveyUtility::GetLengthUnitGroup(c[0]), c[2]) << c[0];
   }
-  const int angles[][3] = {{6, 4, 8}, {7, 2, 8}, {8, 0, 8}, {9, 5, 0}, {10, 5, 0},
+  const int angles[][3] = {{6, 4, 8},   {7, 2, 8},   {8, 0, 8},  {9, 5, 0}, {10, 5, 0},
                            {11, 7, 11}, {12, 4, 12}, {22, 4, 0}, {99, 4, 0}};
   for (auto& c : angles) {
     EXPECT_EQ(u.GetDefaultAnglePrecision(c[0]), c[1]) << c[0];
@@ -122,9 +124,14 @@ TEST(SurveyUnits, ConversionsUseTheExactFootDefinitions) {
 
 TEST(SurveyUnits, AnglesNormaliseIntoOneCircleOfTheirUnit) {
   CSurveyUtility u;
-  struct Case { double in; int unit; double out; };
-  const Case cases[] = {{-30.0, 6, 330.0}, {725.0, 8, 5.0}, {360.0, 9, 0.0}, {450.0, 12, 50.0},
-                        {-1.0, 11, 6.283185307179586 - 1.0}, {725.0, 22, 725.0}};
+  struct Case {
+    double in;
+    int unit;
+    double out;
+  };
+  const Case cases[] = {
+      {-30.0, 6, 330.0}, {725.0, 8, 5.0}, {360.0, 9, 0.0}, {450.0, 12, 50.0}, {-1.0, 11, 6.283185307179586 - 1.0},
+      {725.0, 22, 725.0}};
   for (const Case& c : cases) EXPECT_NEAR(u.NormalizeAngle(c.in, c.unit), c.out, 1e-12) << c.in << " " << c.unit;
   EXPECT_DOUBLE_EQ(u.NormalizeAngleSigned(270.0, 6), -90.0);
   EXPECT_DOUBLE_EQ(u.NormalizeAngleSigned(180.0, 6), 180.0);
@@ -150,24 +157,29 @@ TEST(SurveyUnits, SouthAzimuthIsAppliedOnlyByToDisplayAzimuth) {
 // Distances
 
 TEST(FormatDistance, ShowsEveryLengthUnit) {
-  struct Case { int job; double value; int from, to, decimals; const wchar_t* text; };
+  struct Case {
+    int job;
+    double value;
+    int from, to, decimals;
+    const wchar_t* text;
+  };
   const Case cases[] = {
       {1, 12.3456, 1, 1, 2, L"12.35m"},
-      {1, -0.0004, 1, 1, 3, L"0.000m"},   // rounds to zero: no sign
+      {1, -0.0004, 1, 1, 3, L"0.000m"},  // rounds to zero: no sign
       {1, -0.0006, 1, 1, 3, L"-0.001m"},
       {1, 100.0, 1, 2, 3, L"328.084'"},
       {1, 100.0, 1, 4, 3, L"328.083'"},
       {1, 0.0123, 1, 23, 1, L"12.3mm"},
       {1, 0.3048, 1, 3, -1, L"1'0\""},
-      {2, 2.999, 2, 3, -1, L"3'0\""},          // 11.988 inches carry to a foot
-      {2, 1.03125, 2, 3, -1, L"1'0 3/8\""},    // 6/16 reduced
+      {2, 2.999, 2, 3, -1, L"3'0\""},           // 11.988 inches carry to a foot
+      {2, 1.03125, 2, 3, -1, L"1'0 3/8\""},     // 6/16 reduced
       {2, 2.0859375, 2, 3, -1, L"2'1 1/16\""},  // half way between 0/16 and 1/16: the larger
       {2, 1.53125, 2, 5, -1, L"1'6 3/8\""},
       {2, -1.5, 2, 3, -1, L"-1'6\""},
       {2, -1.53125, 2, 3, -1, L"-1'6 3/8\""},
       {2, -0.001, 2, 3, -1, L"0'0\""},
-      {2, 1.0, 2, 99, 3, L""},                   // unknown unit
-      {2, 1e12, 2, 3, -1, L""},                  // beyond any foot count
+      {2, 1.0, 2, 99, 3, L""},   // unknown unit
+      {2, 1e12, 2, 3, -1, L""},  // beyond any foot count
   };
   for (const Case& c : cases) {
     UnitsFixture f(c.job);
@@ -203,9 +215,12 @@ TEST(SurveyFormatters, NullAndNonFiniteValuesGiveTheEmptyText) {
 }
 
 TEST(SplitFeetInches, RoundsToSixteenthsAndCarries) {
-  struct Case { double value; int sign, feet, inches, num, den; };
+  struct Case {
+    double value;
+    int sign, feet, inches, num, den;
+  };
   const Case cases[] = {
-      {2.999, 1, 3, 0, 0, 16}, {1.03125, 1, 1, 0, 3, 8}, {-1.5, -1, 1, 6, 0, 16},
+      {2.999, 1, 3, 0, 0, 16},     {1.03125, 1, 1, 0, 3, 8},    {-1.5, -1, 1, 6, 0, 16},
       {0.0859375, 1, 0, 1, 1, 16}, {11.99999, 1, 12, 0, 0, 16}, {0.5 + 0.5 / 12.0, 1, 0, 6, 1, 2},
   };
   for (const Case& c : cases) {
@@ -223,7 +238,12 @@ TEST(SplitFeetInches, RoundsToSixteenthsAndCarries) {
 // Angles
 
 TEST(FormatAngle, ShowsEveryAngleUnit) {
-  struct Case { int job; double value; int from, to, decimals; const wchar_t* text; };
+  struct Case {
+    int job;
+    double value;
+    int from, to, decimals;
+    const wchar_t* text;
+  };
   const double dms = 12.0 + 34.0 / 60.0 + 56.7 / 3600.0;
   const Case cases[] = {
       {8, 359.99999999, 0, 8, 0, L"0\u00B000'00\""},  // seconds, minutes and degrees all carry
@@ -248,8 +268,7 @@ TEST(FormatAngle, ShowsEveryAngleUnit) {
   };
   for (const Case& c : cases) {
     UnitsFixture f(1, c.job);
-    EXPECT_EQ(f.units.FormatAngle(c.value, 0, c.from, c.to, c.decimals), CString(c.text))
-        << c.value << " -> " << c.to;
+    EXPECT_EQ(f.units.FormatAngle(c.value, 0, c.from, c.to, c.decimals), CString(c.text)) << c.value << " -> " << c.to;
   }
 }
 
@@ -258,10 +277,13 @@ TEST(FormatAngle, DirectionsNormaliseAndShowQuadrantBearings) {
   EXPECT_EQ(f.units.FormatAngle(-90.0, 1), CString(L"270\u00B000'00\""));
   EXPECT_EQ(f.units.FormatAngle(-90.0, 0), CString(L"-90\u00B000'00\""));
   f.units.SetDirectionFormat(2, 0);
-  struct Case { double azimuth; const wchar_t* text; };
+  struct Case {
+    double azimuth;
+    const wchar_t* text;
+  };
   const Case cases[] = {
-      {45.0, L"N45\u00B000'00\"E"}, {90.0, L"S90\u00B000'00\"E"}, {135.5, L"S44\u00B030'00\"E"},
-      {180.0, L"S0\u00B000'00\"W"}, {200.0, L"S20\u00B000'00\"W"}, {270.0, L"N90\u00B000'00\"W"},
+      {45.0, L"N45\u00B000'00\"E"},  {90.0, L"S90\u00B000'00\"E"},  {135.5, L"S44\u00B030'00\"E"},
+      {180.0, L"S0\u00B000'00\"W"},  {200.0, L"S20\u00B000'00\"W"}, {270.0, L"N90\u00B000'00\"W"},
       {300.0, L"N60\u00B000'00\"W"}, {-45.0, L"N45\u00B000'00\"W"},
   };
   for (const Case& c : cases) EXPECT_EQ(f.units.FormatAngle(c.azimuth, 1), CString(c.text)) << c.azimuth;
@@ -313,7 +335,13 @@ TEST(FormatAreaVolume, FixedDecimalsAndUnitTexts) {
 TEST(CoordinateOrder, FormatsAndLabelsFollowTheOrder) {
   UnitsFixture f(1);
   f.units.SetCoordinates(5000.0, 2000.0, 100.0);
-  struct Case { int order; const wchar_t* first; const wchar_t* second; const wchar_t* label0; const wchar_t* letter1; };
+  struct Case {
+    int order;
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* label0;
+    const wchar_t* letter1;
+  };
   const Case cases[] = {{1, L"5000.000m", L"2000.000m", L"Northing", L"E"},
                         {2, L"2000.000m", L"5000.000m", L"Easting", L"N"},
                         {3, L"2000.000m", L"5000.000m", L"X", L"Y"}};

@@ -107,7 +107,10 @@ TEST(AnsiText, EachCharacterIsItsLowByteAndBack) {
 // Numbers
 
 TEST(Numbers, ParseNumberReadsTheLeadingRunOfNumberCharacters) {
-  struct Case { const wchar_t* text; double value; };
+  struct Case {
+    const wchar_t* text;
+    double value;
+  };
   const Case cases[] = {{L"12.5m", 12.5}, {L" 12", 0.0}, {L"--3", 0.0}, {L"-3.5x", -3.5},
                         {L"", 0.0},       {L"abc", 0.0}, {L"7", 7.0},   {L"1.2.3", 1.2}};
   for (const Case& c : cases) EXPECT_EQ(CSurveyUtility::ParseNumber(c.text), c.value) << CString(c.text).ToUtf8();

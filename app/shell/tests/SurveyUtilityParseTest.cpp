@@ -136,7 +136,7 @@ TEST(ParseAngle, ReadsDegreesMinutesSecondsInEveryForm) {
       {7, L"45.305", 0, 0, 45.0 + 30.5 / 60.0, false},
       {7, L"45 30.5", 0, 0, 45.0 + 30.5 / 60.0, false},
       {6, L"45.3015", 0, 0, 45.3015, false},
-      {6, L"45.3015", 8, 6, v453015, false},  // always typed as degrees-minutes-seconds
+      {6, L"45.3015", 8, 6, v453015, false},   // always typed as degrees-minutes-seconds
       {6, L"45.3015", 22, 6, v453015, false},  // packed input is opened up, not read as degrees
       // gon job: plain numbers are gons, "d" marks degrees
       {12, L"100", 0, 0, 90.0, false},

@@ -31,11 +31,10 @@ class FakeSurveyHost : public CSurveyUtilityHost {
   };
 
   std::map<UINT, CString> texts = {
-      {25053, L"NE"}, {25054, L"SE"}, {25055, L"SW"}, {25056, L"NW"},
-      {25057, L"N"},  {25058, L"S"},  {25059, L"E"},  {25060, L"W"},
-      {25063, L"X"},  {25064, L"Y"},  {25065, L"Z"},
-      {25066, L"Northing"}, {25067, L"Easting"}, {25068, L"Elevation"},
-      {25069, L"North"}, {25070, L"East"}, {25071, L"Elev"}, {25123, L"Z"},
+      {25053, L"NE"},   {25054, L"SE"},       {25055, L"SW"},      {25056, L"NW"},        {25057, L"N"},
+      {25058, L"S"},    {25059, L"E"},        {25060, L"W"},       {25063, L"X"},         {25064, L"Y"},
+      {25065, L"Z"},    {25066, L"Northing"}, {25067, L"Easting"}, {25068, L"Elevation"}, {25069, L"North"},
+      {25070, L"East"}, {25071, L"Elev"},     {25123, L"Z"},
   };
   std::vector<Message> messages;
   std::vector<std::unique_ptr<FakePoint>> points;

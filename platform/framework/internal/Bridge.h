@@ -63,7 +63,21 @@ class AreaBridge : public Bridge<Base> {
   bool viewportEvent(QEvent* e) override { return TranslateViewportEvent(this, e); }
 };
 
-enum class Kind { Generic, Edit, MultiEdit, Button, Static, Combo, ListBox, ScrollBar, Progress, Slider, Spin, Tree, List };
+enum class Kind {
+  Generic,
+  Edit,
+  MultiEdit,
+  Button,
+  Static,
+  Combo,
+  ListBox,
+  ScrollBar,
+  Progress,
+  Slider,
+  Spin,
+  Tree,
+  List
+};
 
 struct ScrollState {
   int nMin = 0, nMax = 100, nPos = 0, nTrackPos = 0;
@@ -106,17 +120,17 @@ class WndImpl {
   bool passNative = false;
 
   // Control state the toolkit widgets do not keep the way our code expects.
-  ScrollState scroll;              // scroll bar, slider, spin, progress (nMin..nMax, nPos)
-  int step = 10;                   // progress step
-  ScrollState vbar, hbar;          // the window's own scroll bars
-  HWND buddy = nullptr;            // spin button
-  int limitText = 0;               // multi-line edit limit
-  bool notify = true;              // false while the framework itself changes a control
-  std::wstring text;               // text of windows that have no text widget
-  bool ownerDraw = false;          // drawn by DrawItem (owner-drawn buttons and statics)
-  int dropHeight = 0;              // combo box: the height asked for, list included
-  HBITMAP image = nullptr;         // static or button picture
-  void* controlData = nullptr;     // per-kind extra data (tree/list: owned elsewhere)
+  ScrollState scroll;           // scroll bar, slider, spin, progress (nMin..nMax, nPos)
+  int step = 10;                // progress step
+  ScrollState vbar, hbar;       // the window's own scroll bars
+  HWND buddy = nullptr;         // spin button
+  int limitText = 0;            // multi-line edit limit
+  bool notify = true;           // false while the framework itself changes a control
+  std::wstring text;            // text of windows that have no text widget
+  bool ownerDraw = false;       // drawn by DrawItem (owner-drawn buttons and statics)
+  int dropHeight = 0;           // combo box: the height asked for, list included
+  HBITMAP image = nullptr;      // static or button picture
+  void* controlData = nullptr;  // per-kind extra data (tree/list: owned elsewhere)
 
   // Control-specific default handling of a message; false when the kind has none.
   bool ControlDefault(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);

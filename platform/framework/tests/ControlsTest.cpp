@@ -33,7 +33,9 @@ class CHost : public CTestWnd {
     return CTestWnd::OnNotify(wp, lp, result) || true;
   }
   void OnVScroll(UINT code, UINT pos, CScrollBar*) override { scrolls.emplace_back(code, static_cast<int>(pos)); }
-  bool Has(UINT code) const { return std::find(notifications.begin(), notifications.end(), code) != notifications.end(); }
+  bool Has(UINT code) const {
+    return std::find(notifications.begin(), notifications.end(), code) != notifications.end();
+  }
 };
 
 // An edit that answers its own change notification first.
@@ -222,7 +224,8 @@ TEST_F(FrameworkTest, EditNotifiesChangesAndKeepsItsLimitsAndStyles) {
   ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_NUMBER, CRect(5, 5, 100, 25), &host, 600));
   edit.SetWindowText(L"123");
   EXPECT_EQ(edit.changes, 1);
-  EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), std::make_pair(600u, EN_CHANGE)), host.commands.end());
+  EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), std::make_pair(600u, EN_CHANGE)),
+            host.commands.end());
   edit.SetSel(1, 2);
   edit.ReplaceSel(L"9");
   CString t;
@@ -260,7 +263,8 @@ TEST_F(FrameworkTest, ButtonsProgressAndScrollBarsBehaveAsTheirStylesSay) {
   manualCheck.Click();
   EXPECT_EQ(autoCheck.GetCheck(), BST_CHECKED);
   EXPECT_EQ(manualCheck.GetCheck(), BST_UNCHECKED);  // the program decides for a plain check box
-  EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), std::make_pair(702u, BN_CLICKED)), host.commands.end());
+  EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), std::make_pair(702u, BN_CLICKED)),
+            host.commands.end());
   r1.Click();
   r2.Click();
   EXPECT_EQ(r1.GetCheck(), BST_UNCHECKED);

@@ -85,7 +85,9 @@ TEST_F(FrameworkTest, BottomUpDibKeepsThePixelLayoutTheProgramWrites) {
   const int stride = 16;
   // Pixel (x=1, y=0), the top row, lives in the last row of memory: blue, green, red.
   unsigned char* p = bits + (3 * stride + 1 * 3);
-  p[0] = 30; p[1] = 20; p[2] = 10;
+  p[0] = 30;
+  p[1] = 20;
+  p[2] = 10;
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap* bmp = CBitmap::FromHandle(h);
@@ -137,7 +139,8 @@ TEST_F(FrameworkTest, TextIsMeasuredWrappedAndDrawnWhereAsked) {
   c.dc.DrawText(L"|||||", box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   bool redNearCentre = false;
   for (int y = 65; y < 85; ++y)
-    for (int x = 135; x < 165; ++x) redNearCentre = redNearCentre || (GetRValue(c.dc.GetPixel(x, y)) > 128 && GetGValue(c.dc.GetPixel(x, y)) < 128);
+    for (int x = 135; x < 165; ++x)
+      redNearCentre = redNearCentre || (GetRValue(c.dc.GetPixel(x, y)) > 128 && GetGValue(c.dc.GetPixel(x, y)) < 128);
   EXPECT_TRUE(redNearCentre);
   EXPECT_EQ(c.dc.GetPixel(5, 5), kWhite);
   // The controller's face is not installed; a sans face stands in for it.

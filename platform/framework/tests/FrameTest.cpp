@@ -86,7 +86,8 @@ TEST_F(FrameworkTest, SingleDocumentTemplateMakesFrameViewAndDocumentAndRoutesCo
     own = std::make_unique<CWinApp>(L"Test");
     app = own.get();
   }
-  auto* tmpl = new CSingleDocTemplate(61000, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestFrame), RUNTIME_CLASS(CTestView));
+  auto* tmpl =
+      new CSingleDocTemplate(61000, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestFrame), RUNTIME_CLASS(CTestView));
   app->AddDocTemplate(tmpl);
   CDocument* doc = tmpl->OpenDocumentFile(nullptr);
   ASSERT_NE(doc, nullptr);

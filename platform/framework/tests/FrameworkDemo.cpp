@@ -48,7 +48,8 @@ class CDemoApp : public CWinApp {
     bar->Create(frame, 61001, CBRS_BOTTOM | WS_VISIBLE, 61001);
     frame->RecalcLayout();
     frame->ShowWindow(SW_SHOW);
-    if (quitAfter > 0) frame->SetTimer(1, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    if (quitAfter > 0)
+      frame->SetTimer(1, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     // The dialog runs modally once the main window is up, as the program's dialogs do.
     frame->SetTimer(2, 200, [](HWND h, UINT, UINT_PTR, DWORD) {
       KillTimer(h, 2);

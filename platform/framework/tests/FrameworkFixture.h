@@ -24,7 +24,8 @@ class FrameworkTest : public ::testing::Test {
   // Runs the message loop until cond holds; false after the time-out.
   static bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {
     auto* f = const_cast<std::function<bool()>*>(&cond);
-    return tw::PumpUntil([](void* p) { return (*static_cast<std::function<bool()>*>(p))(); }, f, static_cast<DWORD>(ms));
+    return tw::PumpUntil([](void* p) { return (*static_cast<std::function<bool()>*>(p))(); }, f,
+                         static_cast<DWORD>(ms));
   }
   static void PumpFor(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -131,7 +131,10 @@ int CString::FindOneOf(const wchar_t* set) const {
 int CString::Replace(wchar_t from, wchar_t to) {
   int n = 0;
   for (auto& c : s_)
-    if (c == from) { c = to; ++n; }
+    if (c == from) {
+      c = to;
+      ++n;
+    }
   return n;
 }
 
@@ -227,9 +230,7 @@ CString& CString::TrimRight(const wchar_t* set) {
   return *this;
 }
 
-int CString::Compare(const wchar_t* s) const {
-  return std::wcscmp(s_.c_str(), s ? s : L"");
-}
+int CString::Compare(const wchar_t* s) const { return std::wcscmp(s_.c_str(), s ? s : L""); }
 
 int CString::CompareNoCase(const wchar_t* s) const {
   const wchar_t* a = s_.c_str();
@@ -337,7 +338,10 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
   if (!fmt) return;
   std::size_t next = 0;
   auto take = [&](Arg& a) {
-    if (next < count) { a = args[next++]; return true; }
+    if (next < count) {
+      a = args[next++];
+      return true;
+    }
     return false;
   };
   for (const wchar_t* p = fmt; *p;) {
@@ -356,7 +360,10 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
     if (*p == L'*') {
       Arg a;
       if (take(a)) s.width = static_cast<int>(AsSigned(a));
-      if (s.width < 0) { s.flags += '-'; s.width = -s.width; }
+      if (s.width < 0) {
+        s.flags += '-';
+        s.width = -s.width;
+      }
       ++p;
     } else {
       while (*p >= L'0' && *p <= L'9') s.width = (s.width < 0 ? 0 : s.width * 10) + (*p++ - L'0');
@@ -376,14 +383,37 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
     // Sizes: h hh l ll L w I32 I64 z j t
     for (bool more = true; more && *p;) {
       switch (*p) {
-        case L'h': s.len = (s.len == Field::Short) ? Field::Char : Field::Short; ++p; break;
-        case L'l': s.len = (s.len == Field::Long) ? Field::LongLong : Field::Long; ++p; break;
-        case L'L': case L'q': case L'j': case L'z': case L't': s.len = Field::LongLong; ++p; break;
-        case L'w': s.len = Field::Wide; ++p; break;
+        case L'h':
+          s.len = (s.len == Field::Short) ? Field::Char : Field::Short;
+          ++p;
+          break;
+        case L'l':
+          s.len = (s.len == Field::Long) ? Field::LongLong : Field::Long;
+          ++p;
+          break;
+        case L'L':
+        case L'q':
+        case L'j':
+        case L'z':
+        case L't':
+          s.len = Field::LongLong;
+          ++p;
+          break;
+        case L'w':
+          s.len = Field::Wide;
+          ++p;
+          break;
         case L'I':
-          if (p[1] == L'6' && p[2] == L'4') { s.len = Field::LongLong; p += 3; }
-          else if (p[1] == L'3' && p[2] == L'2') { s.len = Field::Long; p += 3; }
-          else { s.len = Field::LongLong; ++p; }
+          if (p[1] == L'6' && p[2] == L'4') {
+            s.len = Field::LongLong;
+            p += 3;
+          } else if (p[1] == L'3' && p[2] == L'2') {
+            s.len = Field::Long;
+            p += 3;
+          } else {
+            s.len = Field::LongLong;
+            ++p;
+          }
           break;
         default: more = false;
       }
@@ -392,7 +422,8 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
     s.type = *p++;
     Arg a;
     switch (s.type) {
-      case L'd': case L'i': {
+      case L'd':
+      case L'i': {
         if (!take(a)) break;
         long long v = AsSigned(a);
         // Without a 64-bit size the value is a 32-bit int, as on the controller.
@@ -402,7 +433,10 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
         Number(out, NarrowPattern(s, "lld"), v);
         break;
       }
-      case L'u': case L'x': case L'X': case L'o': {
+      case L'u':
+      case L'x':
+      case L'X':
+      case L'o': {
         if (!take(a)) break;
         unsigned long long v = AsUnsigned(a);
         if (s.len == Field::Short) v = static_cast<unsigned short>(v);
@@ -412,29 +446,37 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
         Number(out, NarrowPattern(s, t), v);
         break;
       }
-      case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A': {
+      case L'f':
+      case L'F':
+      case L'e':
+      case L'E':
+      case L'g':
+      case L'G':
+      case L'a':
+      case L'A': {
         if (!take(a)) break;
         const char t[2] = {static_cast<char>(s.type), 0};
         Number(out, NarrowPattern(s, t), AsDouble(a));
         break;
       }
-      case L'c': case L'C': {
+      case L'c':
+      case L'C': {
         if (!take(a)) break;
         wchar_t ch;
-        if (s.type == L'C' || s.len == Field::Short)
-          ch = tw::WideCharFromAnsi(static_cast<unsigned char>(AsSigned(a)));
-        else
-          ch = static_cast<wchar_t>(AsSigned(a));
+        if (s.type == L'C' || s.len == Field::Short) ch = tw::WideCharFromAnsi(static_cast<unsigned char>(AsSigned(a)));
+        else ch = static_cast<wchar_t>(AsSigned(a));
         Pad(out, std::wstring_view(&ch, 1), s);
         break;
       }
-      case L's': case L'S': {
+      case L's':
+      case L'S': {
         if (!take(a)) break;
         std::wstring text;
         if (a.kind == Arg::WStr) text = a.ws ? a.ws : L"(null)";
         else if (a.kind == Arg::NStr) text = a.ns ? tw::AnsiToWide(a.ns) : L"(null)";
         else if (a.kind == Arg::Ptr && a.p == nullptr) text = L"(null)";
-        if (s.precision >= 0 && static_cast<std::size_t>(s.precision) < text.size()) text.resize(static_cast<std::size_t>(s.precision));
+        if (s.precision >= 0 && static_cast<std::size_t>(s.precision) < text.size())
+          text.resize(static_cast<std::size_t>(s.precision));
         Pad(out, text, s);
         break;
       }
@@ -445,8 +487,7 @@ void FormatInto(std::wstring& out, const wchar_t* fmt, const Arg* args, std::siz
         Pad(out, tw::AnsiToWide(buf), s);
         break;
       }
-      case L'n':
-        break;  // never writes through an argument
+      case L'n': break;  // never writes through an argument
       default:
         out += L'%';
         out += s.type;

@@ -39,25 +39,35 @@ Arg MakeArg(const T& v) {
   Arg a;
   using U = std::remove_cv_t<T>;
   if constexpr (std::is_same_v<U, bool>) {
-    a.kind = Arg::Int; a.i = v ? 1 : 0;
+    a.kind = Arg::Int;
+    a.i = v ? 1 : 0;
   } else if constexpr (std::is_enum_v<U>) {
-    a.kind = Arg::Int; a.i = static_cast<long long>(v);
+    a.kind = Arg::Int;
+    a.i = static_cast<long long>(v);
   } else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) {
-    a.kind = Arg::Int; a.i = v;
+    a.kind = Arg::Int;
+    a.i = v;
   } else if constexpr (std::is_integral_v<U>) {
-    a.kind = Arg::UInt; a.u = v;
+    a.kind = Arg::UInt;
+    a.u = v;
   } else if constexpr (std::is_floating_point_v<U>) {
-    a.kind = Arg::Double; a.d = static_cast<double>(v);
+    a.kind = Arg::Double;
+    a.d = static_cast<double>(v);
   } else if constexpr (std::is_convertible_v<const U&, const wchar_t*>) {
-    a.kind = Arg::WStr; a.ws = static_cast<const wchar_t*>(v);
+    a.kind = Arg::WStr;
+    a.ws = static_cast<const wchar_t*>(v);
   } else if constexpr (std::is_convertible_v<const U&, const char*>) {
-    a.kind = Arg::NStr; a.ns = static_cast<const char*>(v);
+    a.kind = Arg::NStr;
+    a.ns = static_cast<const char*>(v);
   } else if constexpr (std::is_same_v<U, std::wstring>) {
-    a.kind = Arg::WStr; a.ws = v.c_str();
+    a.kind = Arg::WStr;
+    a.ws = v.c_str();
   } else if constexpr (std::is_same_v<U, std::string>) {
-    a.kind = Arg::NStr; a.ns = v.c_str();
+    a.kind = Arg::NStr;
+    a.ns = v.c_str();
   } else if constexpr (std::is_pointer_v<U> || std::is_null_pointer_v<U>) {
-    a.kind = Arg::Ptr; a.p = v;
+    a.kind = Arg::Ptr;
+    a.p = v;
   } else {
     static_assert(sizeof(U) == 0, "unsupported Format argument type");
   }
@@ -87,17 +97,28 @@ class CString {
   CString(std::wstring&& s) : s_(std::move(s)) {}
   explicit CString(std::wstring_view s) : s_(s) {}
 
-  CString& operator=(const wchar_t* s) { s_ = s ? s : L""; return *this; }
-  CString& operator=(wchar_t ch) { s_.assign(1, ch); return *this; }
+  CString& operator=(const wchar_t* s) {
+    s_ = s ? s : L"";
+    return *this;
+  }
+  CString& operator=(wchar_t ch) {
+    s_.assign(1, ch);
+    return *this;
+  }
   CString& operator=(const char* ansi) { return *this = CString(ansi); }
-  CString& operator=(const std::wstring& s) { s_ = s; return *this; }
+  CString& operator=(const std::wstring& s) {
+    s_ = s;
+    return *this;
+  }
 
   // Access
   int GetLength() const { return static_cast<int>(s_.size()); }
   bool IsEmpty() const { return s_.empty(); }
   void Empty() { s_.clear(); }
   wchar_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? s_[i] : L'\0'; }
-  void SetAt(int i, wchar_t ch) { if (i >= 0 && i < GetLength()) s_[i] = ch; }
+  void SetAt(int i, wchar_t ch) {
+    if (i >= 0 && i < GetLength()) s_[i] = ch;
+  }
   wchar_t operator[](int i) const { return GetAt(i); }
   operator const wchar_t*() const { return s_.c_str(); }
   const wchar_t* GetString() const { return s_.c_str(); }
@@ -109,8 +130,12 @@ class CString {
   wchar_t* GetBuffer(int minLength = 0);
   wchar_t* GetBufferSetLength(int length);
   void ReleaseBuffer(int newLength = -1);
-  void Preallocate(int length) { if (length > 0) s_.reserve(length); }
-  void Truncate(int length) { if (length >= 0 && length < GetLength()) s_.resize(length); }
+  void Preallocate(int length) {
+    if (length > 0) s_.reserve(length);
+  }
+  void Truncate(int length) {
+    if (length >= 0 && length < GetLength()) s_.resize(length);
+  }
 
   // Pieces
   CString Left(int n) const;
@@ -183,16 +208,45 @@ class CString {
   std::string ToUtf8() const;
   static CString FromUtf8(std::string_view utf8);
 
-  CString& operator+=(const CString& s) { s_ += s.s_; return *this; }
-  CString& operator+=(const wchar_t* s) { if (s) s_ += s; return *this; }
-  CString& operator+=(wchar_t ch) { s_ += ch; return *this; }
+  CString& operator+=(const CString& s) {
+    s_ += s.s_;
+    return *this;
+  }
+  CString& operator+=(const wchar_t* s) {
+    if (s) s_ += s;
+    return *this;
+  }
+  CString& operator+=(wchar_t ch) {
+    s_ += ch;
+    return *this;
+  }
   CString& operator+=(const char* ansi) { return *this += CString(ansi); }
 
-  friend CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
-  friend CString operator+(const CString& a, const wchar_t* b) { CString r(a); r += b; return r; }
-  friend CString operator+(const wchar_t* a, const CString& b) { CString r(a); r += b; return r; }
-  friend CString operator+(const CString& a, wchar_t b) { CString r(a); r += b; return r; }
-  friend CString operator+(wchar_t a, const CString& b) { CString r(a); r += b; return r; }
+  friend CString operator+(const CString& a, const CString& b) {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(const CString& a, const wchar_t* b) {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(const wchar_t* a, const CString& b) {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(const CString& a, wchar_t b) {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(wchar_t a, const CString& b) {
+    CString r(a);
+    r += b;
+    return r;
+  }
 
   friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
   friend bool operator==(const CString& a, const wchar_t* b) { return a.Compare(b) == 0; }

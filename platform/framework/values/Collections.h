@@ -53,9 +53,18 @@ class CArray {
   TYPE* GetData() { return v_.data(); }
   const TYPE* GetData() const { return v_.data(); }
 
-  int Add(ARG_TYPE e) { v_.push_back(e); return GetSize() - 1; }
-  int Append(const CArray& o) { const int at = GetSize(); v_.insert(v_.end(), o.v_.begin(), o.v_.end()); return at; }
-  void Copy(const CArray& o) { if (this != &o) v_ = o.v_; }
+  int Add(ARG_TYPE e) {
+    v_.push_back(e);
+    return GetSize() - 1;
+  }
+  int Append(const CArray& o) {
+    const int at = GetSize();
+    v_.insert(v_.end(), o.v_.begin(), o.v_.end());
+    return at;
+  }
+  void Copy(const CArray& o) {
+    if (this != &o) v_ = o.v_;
+  }
   void InsertAt(int i, ARG_TYPE e, int count = 1) {
     if (i < 0) i = 0;
     if (i > GetSize()) v_.resize(static_cast<std::size_t>(i));
@@ -128,32 +137,66 @@ class CList {
 
   POSITION AddHead(ARG_TYPE e) { return InsertBefore(head_, e); }
   POSITION AddTail(ARG_TYPE e) { return InsertAfter(tail_, e); }
-  void AddTail(CList* other) { for (Node* n = other ? other->head_ : nullptr; n; n = n->next) AddTail(n->data); }
-  void AddHead(CList* other) { for (Node* n = other ? other->tail_ : nullptr; n; n = n->prev) AddHead(n->data); }
-  TYPE RemoveHead() { TYPE d = head_->data; Unlink(head_); return d; }
-  TYPE RemoveTail() { TYPE d = tail_->data; Unlink(tail_); return d; }
-  void RemoveAll() { while (head_) Unlink(head_); }
+  void AddTail(CList* other) {
+    for (Node* n = other ? other->head_ : nullptr; n; n = n->next) AddTail(n->data);
+  }
+  void AddHead(CList* other) {
+    for (Node* n = other ? other->tail_ : nullptr; n; n = n->prev) AddHead(n->data);
+  }
+  TYPE RemoveHead() {
+    TYPE d = head_->data;
+    Unlink(head_);
+    return d;
+  }
+  TYPE RemoveTail() {
+    TYPE d = tail_->data;
+    Unlink(tail_);
+    return d;
+  }
+  void RemoveAll() {
+    while (head_) Unlink(head_);
+  }
 
   POSITION GetHeadPosition() const { return head_; }
   POSITION GetTailPosition() const { return tail_; }
-  TYPE& GetNext(POSITION& p) { Node* n = N(p); p = n->next; return n->data; }
-  const TYPE& GetNext(POSITION& p) const { Node* n = N(p); p = n->next; return n->data; }
-  TYPE& GetPrev(POSITION& p) { Node* n = N(p); p = n->prev; return n->data; }
-  const TYPE& GetPrev(POSITION& p) const { Node* n = N(p); p = n->prev; return n->data; }
+  TYPE& GetNext(POSITION& p) {
+    Node* n = N(p);
+    p = n->next;
+    return n->data;
+  }
+  const TYPE& GetNext(POSITION& p) const {
+    Node* n = N(p);
+    p = n->next;
+    return n->data;
+  }
+  TYPE& GetPrev(POSITION& p) {
+    Node* n = N(p);
+    p = n->prev;
+    return n->data;
+  }
+  const TYPE& GetPrev(POSITION& p) const {
+    Node* n = N(p);
+    p = n->prev;
+    return n->data;
+  }
   TYPE& GetAt(POSITION p) { return N(p)->data; }
   const TYPE& GetAt(POSITION p) const { return N(p)->data; }
   void SetAt(POSITION p, ARG_TYPE e) { N(p)->data = e; }
-  void RemoveAt(POSITION p) { if (p) Unlink(N(p)); }
+  void RemoveAt(POSITION p) {
+    if (p) Unlink(N(p));
+  }
 
   POSITION InsertBefore(POSITION p, ARG_TYPE e) {
     Node* at = N(p);
     Node* n = new Node(e);
     if (!at) at = head_;
-    if (!at) { head_ = tail_ = n; }
-    else {
+    if (!at) {
+      head_ = tail_ = n;
+    } else {
       n->next = at;
       n->prev = at->prev;
-      if (at->prev) at->prev->next = n; else head_ = n;
+      if (at->prev) at->prev->next = n;
+      else head_ = n;
       at->prev = n;
     }
     ++count_;
@@ -163,11 +206,13 @@ class CList {
     Node* at = N(p);
     Node* n = new Node(e);
     if (!at) at = tail_;
-    if (!at) { head_ = tail_ = n; }
-    else {
+    if (!at) {
+      head_ = tail_ = n;
+    } else {
       n->prev = at;
       n->next = at->next;
-      if (at->next) at->next->prev = n; else tail_ = n;
+      if (at->next) at->next->prev = n;
+      else tail_ = n;
       at->next = n;
     }
     ++count_;
@@ -187,8 +232,10 @@ class CList {
 
  private:
   void Unlink(Node* n) {
-    if (n->prev) n->prev->next = n->next; else head_ = n->next;
-    if (n->next) n->next->prev = n->prev; else tail_ = n->prev;
+    if (n->prev) n->prev->next = n->next;
+    else head_ = n->next;
+    if (n->next) n->next->prev = n->prev;
+    else tail_ = n->prev;
     delete n;
     --count_;
   }
@@ -260,7 +307,8 @@ class CMap {
     if (it != index_.end()) return it->second->value;
     Node* n = new Node(k);
     n->prev = tail_;
-    if (tail_) tail_->next = n; else head_ = n;
+    if (tail_) tail_->next = n;
+    else head_ = n;
     tail_ = n;
     index_.emplace(k, n);
     return n->value;
@@ -271,13 +319,19 @@ class CMap {
     if (it == index_.end()) return false;
     Node* n = it->second;
     index_.erase(it);
-    if (n->prev) n->prev->next = n->next; else head_ = n->next;
-    if (n->next) n->next->prev = n->prev; else tail_ = n->prev;
+    if (n->prev) n->prev->next = n->next;
+    else head_ = n->next;
+    if (n->next) n->next->prev = n->prev;
+    else tail_ = n->prev;
     delete n;
     return true;
   }
   void RemoveAll() {
-    for (Node* n = head_; n;) { Node* nx = n->next; delete n; n = nx; }
+    for (Node* n = head_; n;) {
+      Node* nx = n->next;
+      delete n;
+      n = nx;
+    }
     head_ = tail_ = nullptr;
     index_.clear();
   }
@@ -324,10 +378,16 @@ class CTypedPtrMap : public BASE {
   }
 
  private:
-  template <class M> struct BaseValue;
+  template <class M>
+  struct BaseValue;
   template <class K, class AK, class V, class AV>
-  struct BaseValue<CMap<K, AK, V, AV>> { using type = V; };
-  template <class M> struct BaseKey;
+  struct BaseValue<CMap<K, AK, V, AV>> {
+    using type = V;
+  };
+  template <class M>
+  struct BaseKey;
   template <class K, class AK, class V, class AV>
-  struct BaseKey<CMap<K, AK, V, AV>> { using type = K; };
+  struct BaseKey<CMap<K, AK, V, AV>> {
+    using type = K;
+  };
 };

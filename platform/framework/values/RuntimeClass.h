@@ -34,9 +34,9 @@ struct RuntimeClassRegistrar {
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)                   \
- public:                                              \
-  static CRuntimeClass class##class_name;             \
+#define DECLARE_DYNAMIC(class_name)       \
+ public:                                  \
+  static CRuntimeClass class##class_name; \
   CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -44,20 +44,18 @@ struct RuntimeClassRegistrar {
   static CObject* CreateObject();
 
 #define TW_IMPLEMENT_RUNTIMECLASS(class_name, base_name, create)                                  \
-  CRuntimeClass class_name::class##class_name{#class_name, static_cast<int>(sizeof(class_name)), \
-                                              0xFFFF, create, RUNTIME_CLASS(base_name)};         \
-  CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }       \
-  static const tw::RuntimeClassRegistrar tw_runtime_class_registrar_##class_name(                \
-      RUNTIME_CLASS(class_name));
+  CRuntimeClass class_name::class##class_name {                                                   \
+#class_name, static_cast < int>(sizeof(class_name)), 0xFFFF, create, RUNTIME_CLASS(base_name) \
+  };                                                                                              \
+  CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }        \
+  static const tw::RuntimeClassRegistrar tw_runtime_class_registrar_##class_name(RUNTIME_CLASS(class_name));
 
 #define IMPLEMENT_DYNAMIC(class_name, base_name) TW_IMPLEMENT_RUNTIMECLASS(class_name, base_name, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_name)                    \
-  CObject* class_name::CreateObject() { return new class_name; }     \
+#define IMPLEMENT_DYNCREATE(class_name, base_name)               \
+  CObject* class_name::CreateObject() { return new class_name; } \
   TW_IMPLEMENT_RUNTIMECLASS(class_name, base_name, &class_name::CreateObject)
 
-#define DYNAMIC_DOWNCAST(class_name, object)                                                    \
-  ((object) != nullptr && (object)->IsKindOf(RUNTIME_CLASS(class_name))                         \
-       ? static_cast<class_name*>(object)                                                       \
-       : nullptr)
+#define DYNAMIC_DOWNCAST(class_name, object) \
+  ((object) != nullptr && (object)->IsKindOf(RUNTIME_CLASS(class_name)) ? static_cast<class_name*>(object) : nullptr)
 #define STATIC_DOWNCAST(class_name, object) (static_cast<class_name*>(object))

@@ -64,15 +64,33 @@ std::string StripParens(std::string_view v) {
 
 bool TypeBits(const std::string& name, std::uint32_t* bits) {
   static const std::pair<const char*, std::uint32_t> kTable[] = {
-      {"faces", kFaces},       {"face", kFaces},         {"edges", kEdges},
-      {"edge", kEdges},        {"lines", kLines},        {"line", kLines},
-      {"polylines", kLines},   {"polyline", kLines},     {"markers", kMarkers},
-      {"marker", kMarkers},    {"text", kText},          {"images", kImages},
-      {"image", kImages},      {"lights", kLights},      {"light", kLights},
-      {"windows", kWindows},   {"window", kWindows},     {"geometry", kGeometry},
-      {"everything", kEverything}, {"polygons", kFaces | kEdges}, {"polygon", kFaces | kEdges},
-      {"shells", kFaces | kEdges}, {"vertices", 0},      {"cutting planes", 0},
-      {"shadows", 0},          {"string cursors", 0},    {"windows frame", 0},
+      {"faces", kFaces},
+      {"face", kFaces},
+      {"edges", kEdges},
+      {"edge", kEdges},
+      {"lines", kLines},
+      {"line", kLines},
+      {"polylines", kLines},
+      {"polyline", kLines},
+      {"markers", kMarkers},
+      {"marker", kMarkers},
+      {"text", kText},
+      {"images", kImages},
+      {"image", kImages},
+      {"lights", kLights},
+      {"light", kLights},
+      {"windows", kWindows},
+      {"window", kWindows},
+      {"geometry", kGeometry},
+      {"everything", kEverything},
+      {"polygons", kFaces | kEdges},
+      {"polygon", kFaces | kEdges},
+      {"shells", kFaces | kEdges},
+      {"vertices", 0},
+      {"cutting planes", 0},
+      {"shadows", 0},
+      {"string cursors", 0},
+      {"windows frame", 0},
   };
   for (const auto& [n, b] : kTable)
     if (name == n) {
@@ -85,13 +103,20 @@ bool TypeBits(const std::string& name, std::uint32_t* bits) {
 bool ColorSlots(const std::string& name, std::uint32_t* slots) {
   auto bit = [](ColorSlot s) { return 1u << s; };
   static const std::pair<const char*, std::uint32_t> kTable[] = {
-      {"faces", bit(kCFaces)},       {"face", bit(kCFaces)},
-      {"edges", bit(kCEdges)},       {"edge", bit(kCEdges)},
-      {"lines", bit(kCLines)},       {"line", bit(kCLines)},
-      {"polylines", bit(kCLines)},   {"polyline", bit(kCLines)},
-      {"markers", bit(kCMarkers)},   {"marker", bit(kCMarkers)},
-      {"text", bit(kCText)},         {"windows", bit(kCWindows)},
-      {"window", bit(kCWindows)},    {"ambient", bit(kCAmbient)},
+      {"faces", bit(kCFaces)},
+      {"face", bit(kCFaces)},
+      {"edges", bit(kCEdges)},
+      {"edge", bit(kCEdges)},
+      {"lines", bit(kCLines)},
+      {"line", bit(kCLines)},
+      {"polylines", bit(kCLines)},
+      {"polyline", bit(kCLines)},
+      {"markers", bit(kCMarkers)},
+      {"marker", bit(kCMarkers)},
+      {"text", bit(kCText)},
+      {"windows", bit(kCWindows)},
+      {"window", bit(kCWindows)},
+      {"ambient", bit(kCAmbient)},
       {"ambient light", bit(kCAmbient)},
       {"polygons", bit(kCFaces) | bit(kCEdges)},
       {"geometry", bit(kCFaces) | bit(kCEdges) | bit(kCLines) | bit(kCMarkers) | bit(kCText)},
@@ -245,11 +270,10 @@ bool ColorByName(std::string_view name, RGB* out) {
     n = n.substr(7);
   }
   static const std::pair<const char*, RGB> kNames[] = {
-      {"black", {0, 0, 0}},        {"white", {1, 1, 1}},       {"red", {1, 0, 0}},
-      {"green", {0, 1, 0}},        {"blue", {0, 0, 1}},        {"yellow", {1, 1, 0}},
-      {"cyan", {0, 1, 1}},         {"magenta", {1, 0, 1}},     {"grey", {0.5f, 0.5f, 0.5f}},
-      {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.5f, 0}},  {"purple", {0.5f, 0, 0.5f}},
-      {"brown", {0.5f, 0.25f, 0}}, {"pink", {1, 0.75f, 0.8f}},
+      {"black", {0, 0, 0}},         {"white", {1, 1, 1}},         {"red", {1, 0, 0}},       {"green", {0, 1, 0}},
+      {"blue", {0, 0, 1}},          {"yellow", {1, 1, 0}},        {"cyan", {0, 1, 1}},      {"magenta", {1, 0, 1}},
+      {"grey", {0.5f, 0.5f, 0.5f}}, {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.5f, 0}}, {"purple", {0.5f, 0, 0.5f}},
+      {"brown", {0.5f, 0.25f, 0}},  {"pink", {1, 0.75f, 0.8f}},
   };
   for (const auto& [cn, rgb] : kNames) {
     if (n != cn) continue;
@@ -276,8 +300,7 @@ bool ParseColorList(std::string_view list, AttrBlock* block, std::string* error)
       if (!ParseColorTypes(StripParens(it.name), &slots, error)) return false;
       value = it.value;
     } else {
-      slots = (1u << kCFaces) | (1u << kCEdges) | (1u << kCLines) | (1u << kCMarkers) |
-              (1u << kCText);
+      slots = (1u << kCFaces) | (1u << kCEdges) | (1u << kCLines) | (1u << kCMarkers) | (1u << kCText);
       value = it.name;
     }
     ColorSpec colour;
@@ -313,14 +336,14 @@ bool ParseTextFont(std::string_view text, TextFont* font, std::string* error) {
         return false;
       }
       std::size_t p = 0;
-      while (p < v.size() && (std::isdigit(static_cast<unsigned char>(v[p])) || v[p] == '.' ||
-                              v[p] == '-' || v[p] == '+' || v[p] == 'e'))
+      while (p < v.size() && (std::isdigit(static_cast<unsigned char>(v[p])) || v[p] == '.' || v[p] == '-' ||
+                              v[p] == '+' || v[p] == 'e'))
         ++p;
       std::string unit = Trim(v.substr(p));
       if (unit.empty()) unit = "pt";
       static const char* kUnits[] = {"px", "pt", "oru", "sru", "wru", "wsu", "points", "pixels"};
-      if (std::find_if(std::begin(kUnits), std::end(kUnits),
-                       [&](const char* u) { return unit == u; }) == std::end(kUnits)) {
+      if (std::find_if(std::begin(kUnits), std::end(kUnits), [&](const char* u) { return unit == u; }) ==
+          std::end(kUnits)) {
         if (error) *error = "unknown font size unit '" + unit + "'";
         return false;
       }
@@ -407,8 +430,8 @@ bool ParseDriverOptions(std::string_view text, DriverOptions* options, std::stri
       const std::string v = StripParens(it.value);
       const auto comma = v.find(',');
       double w = 0.0, h = 0.0;
-      if (comma == std::string::npos || !ParseNumber(v.substr(0, comma), &w) ||
-          !ParseNumber(v.substr(comma + 1), &h) || !(w > 0.0) || !(h > 0.0)) {
+      if (comma == std::string::npos || !ParseNumber(v.substr(0, comma), &w) || !ParseNumber(v.substr(comma + 1), &h) ||
+          !(w > 0.0) || !(h > 0.0)) {
         if (error) *error = "cannot read physical size '" + it.value + "'";
         return false;
       }
@@ -452,11 +475,10 @@ bool ParseCallbacks(std::string_view text, AttrBlock* block, std::string* error)
 }
 
 bool AttrBlock::Empty() const {
-  if (visibility.set || selectability.set || colorLock || markerSymbol || markerSize ||
-      linePattern || lineWeight || font.name || font.size || font.transforms || textAlignment ||
-      rightHanded || relatedSelectionLimit || hiddenSurfaces || dcPolylineCallback ||
-      dcMarkerCallback || camera || matrix || colorMap || !renderingOptions.empty() ||
-      !heuristics.empty() || !driver.recorded.empty())
+  if (visibility.set || selectability.set || colorLock || markerSymbol || markerSize || linePattern || lineWeight ||
+      font.name || font.size || font.transforms || textAlignment || rightHanded || relatedSelectionLimit ||
+      hiddenSurfaces || dcPolylineCallback || dcMarkerCallback || camera || matrix || colorMap ||
+      !renderingOptions.empty() || !heuristics.empty() || !driver.recorded.empty())
     return false;
   for (const auto& c : colors)
     if (c) return false;
@@ -467,8 +489,15 @@ namespace {
 
 ColorMap BuildDefaultColorMap() {
   ColorMap map(256);
-  const RGB first[10] = {{0, 0, 0},       {1, 0, 0},       {1, 1, 0}, {0, 1, 0}, {0, 1, 1},
-                         {0, 0, 1},       {1, 0, 1},       {1, 1, 1}, {99 / 255.f, 101 / 255.f, 99 / 255.f},
+  const RGB first[10] = {{0, 0, 0},
+                         {1, 0, 0},
+                         {1, 1, 0},
+                         {0, 1, 0},
+                         {0, 1, 1},
+                         {0, 0, 1},
+                         {1, 0, 1},
+                         {1, 1, 1},
+                         {99 / 255.f, 101 / 255.f, 99 / 255.f},
                          {181 / 255.f, 178 / 255.f, 181 / 255.f}};
   for (int i = 0; i < 10; ++i) map[i] = first[i];
   // 24 hues of 10 entries each: five shades, each full and half saturated.
@@ -480,12 +509,30 @@ ColorMap BuildDefaultColorMap() {
     const double x = 1.0 - std::abs(std::fmod(h6, 2.0) - 1.0);
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h6)) {
-      case 0: r = 1; g = x; break;
-      case 1: r = x; g = 1; break;
-      case 2: g = 1; b = x; break;
-      case 3: g = x; b = 1; break;
-      case 4: r = x; b = 1; break;
-      default: r = 1; b = x; break;
+      case 0:
+        r = 1;
+        g = x;
+        break;
+      case 1:
+        r = x;
+        g = 1;
+        break;
+      case 2:
+        g = 1;
+        b = x;
+        break;
+      case 3:
+        g = x;
+        b = 1;
+        break;
+      case 4:
+        r = x;
+        b = 1;
+        break;
+      default:
+        r = 1;
+        b = x;
+        break;
     }
     if (k % 2 == 1) {
       r = r + (1 - r) * 0.5;
@@ -506,8 +553,7 @@ ColorMap BuildDefaultColorMap() {
 }  // namespace
 
 std::shared_ptr<const ColorMap> DefaultColorMap() {
-  static const std::shared_ptr<const ColorMap> map =
-      std::make_shared<const ColorMap>(BuildDefaultColorMap());
+  static const std::shared_ptr<const ColorMap> map = std::make_shared<const ColorMap>(BuildDefaultColorMap());
   return map;
 }
 

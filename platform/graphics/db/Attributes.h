@@ -73,7 +73,7 @@ struct TextFont {
 };
 
 struct DriverOptions {
-  std::optional<double> selectionProximity;  // cm
+  std::optional<double> selectionProximity;             // cm
   std::optional<double> physicalWidth, physicalHeight;  // cm
   std::optional<std::uintptr_t> windowId;
   std::optional<bool> disableInput;

@@ -21,9 +21,7 @@ bool ParseProjection(const char* text, Projection* out) {
   for (const char* p = text; *p; ++p)
     if (*p != ' ' && *p != '\t') s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   // Accept the usual abbreviations ("ortho", "persp").
-  auto starts = [&](const char* full) {
-    return !s.empty() && std::strncmp(full, s.c_str(), s.size()) == 0;
-  };
+  auto starts = [&](const char* full) { return !s.empty() && std::strncmp(full, s.c_str(), s.size()) == 0; };
   if (s.size() >= 1 && starts("orthographic")) *out = Projection::Orthographic;
   else if (s.size() >= 1 && starts("perspective")) *out = Projection::Perspective;
   else if (s.size() >= 1 && starts("stretched")) *out = Projection::Stretched;
@@ -81,8 +79,7 @@ void ZoomCamera(Camera& cam, double factor) {
   cam.height /= factor;
 }
 
-Camera CameraByVolume(Projection p, bool rightHanded, double xmin, double xmax, double ymin,
-                      double ymax) {
+Camera CameraByVolume(Projection p, bool rightHanded, double xmin, double xmax, double ymin, double ymax) {
   Camera c;
   c.projection = p;
   c.width = std::fabs(xmax - xmin);
@@ -130,11 +127,9 @@ Vec3 View::WindowToWorld(const Vec3& win) const {
   if (cam_.projection == Projection::Perspective) {
     const double zc = win.z + dist_;
     const double s = zc / dist_;
-    return cam_.position + r_ * (win.x * fieldWidth_ * 0.5 * s) +
-           u_ * (win.y * fieldHeight_ * 0.5 * s) + v_ * zc;
+    return cam_.position + r_ * (win.x * fieldWidth_ * 0.5 * s) + u_ * (win.y * fieldHeight_ * 0.5 * s) + v_ * zc;
   }
-  return cam_.target + r_ * (win.x * fieldWidth_ * 0.5) + u_ * (win.y * fieldHeight_ * 0.5) +
-         v_ * win.z;
+  return cam_.target + r_ * (win.x * fieldWidth_ * 0.5) + u_ * (win.y * fieldHeight_ * 0.5) + v_ * win.z;
 }
 
 double View::PerspectiveScaleAt(const Vec3& w) const {
@@ -143,8 +138,7 @@ double View::PerspectiveScaleAt(const Vec3& w) const {
   return zc > 0.0 ? dist_ / zc : 0.0;
 }
 
-bool CameraForWindowBox(const View& view, double x0, double y0, double x1, double y1,
-                        Camera* out) {
+bool CameraForWindowBox(const View& view, double x0, double y0, double x1, double y1, Camera* out) {
   // Window coordinates come from whole pixels, so a real drag is at least one pixel
   // (2 / window size) across; anything much smaller is a slip of the pen, not a box.
   const double minW = 0.5 * 2.0 / view.width(), minH = 0.5 * 2.0 / view.height();

@@ -33,8 +33,7 @@ void OrbitCamera(Camera& cam, bool rightHanded, double theta, double phi);
 void RollCamera(Camera& cam, bool rightHanded, double degrees);
 void ZoomCamera(Camera& cam, double factor);
 // A camera looking straight at the x-y rectangle from the side the handedness puts in front.
-Camera CameraByVolume(Projection p, bool rightHanded, double xmin, double xmax, double ymin,
-                      double ymax);
+Camera CameraByVolume(Projection p, bool rightHanded, double xmin, double xmax, double ymin, double ymax);
 
 // A camera fitted to one window.
 class View {
@@ -48,9 +47,7 @@ class View {
   Vec3 WindowToPixels(const Vec3& win) const {
     return {(win.x + 1.0) * 0.5 * width_, (1.0 - win.y) * 0.5 * height_, win.z};
   }
-  Vec3 PixelsToWindow(const Vec3& px) const {
-    return {px.x / width_ * 2.0 - 1.0, 1.0 - px.y / height_ * 2.0, px.z};
-  }
+  Vec3 PixelsToWindow(const Vec3& px) const { return {px.x / width_ * 2.0 - 1.0, 1.0 - px.y / height_ * 2.0, px.z}; }
   bool WorldToPixels(const Vec3& w, Vec3* out) const {
     Vec3 win;
     if (!WorldToWindow(w, &win)) return false;
@@ -83,8 +80,7 @@ class View {
 // the box widened to the window's aspect (stretched cameras take the box as it is).
 // Perspective cameras move along the view direction so the angle of view stays; orthographic
 // ones keep their distance. False, with `out` untouched, for a box without width or height.
-bool CameraForWindowBox(const View& view, double x0, double y0, double x1, double y1,
-                        Camera* out);
+bool CameraForWindowBox(const View& view, double x0, double y0, double x1, double y1, Camera* out);
 
 // The orthonormal right, up and view axes of a camera (up made perpendicular to the view).
 void CameraBasis(const Camera& cam, bool rightHanded, Vec3* r, Vec3* u, Vec3* v);

@@ -18,8 +18,8 @@ std::unique_ptr<Database>& Instance() {
   return db;
 }
 
-void DefaultErrorHandler(int category, int specific, int severity, int msgc,
-                         const char* const* msgv, int stackc, const char* const* stackv) {
+void DefaultErrorHandler(int category, int specific, int severity, int msgc, const char* const* msgv, int stackc,
+                         const char* const* stackv) {
   Database& db = Database::Get();
   if (db.quietErrors) return;
   std::fprintf(stderr, "graphics error %d/%d (severity %d) in %s:", category, specific, severity,
@@ -81,8 +81,7 @@ ThreadState& Database::Thread() {
   return threads_[std::this_thread::get_id()];
 }
 
-void Database::Error(const char* routine, const std::string& message, int specific,
-                     int severity) {
+void Database::Error(const char* routine, const std::string& message, int specific, int severity) {
   const char* msg = message.c_str();
   const char* stack = routine;
   if (errorHandler) errorHandler(1, specific, severity, 1, &msg, 1, &stack);
@@ -142,8 +141,7 @@ Segment* Database::CreateChild(Segment* parent, std::string_view name) {
   s->parent = parent;
   s->seq = NextSeq();
   // Any segment two levels under "/driver" ("/driver/<type>/<name>") is an output window.
-  s->isDriver = parent->parent && parent->parent->parent == root_.get() &&
-                parent->parent->folded == "driver";
+  s->isDriver = parent->parent && parent->parent->parent == root_.get() && parent->parent->folded == "driver";
   Segment* raw = s.get();
   keys_[raw->key] = KeyRef{KeyKind::Segment, raw, nullptr};
   parent->children.push_back(std::move(s));
@@ -151,8 +149,7 @@ Segment* Database::CreateChild(Segment* parent, std::string_view name) {
   return raw;
 }
 
-Segment* Database::Resolve(std::string_view pathIn, Segment* base, bool create,
-                           std::string* error) {
+Segment* Database::Resolve(std::string_view pathIn, Segment* base, bool create, std::string* error) {
   std::string path = Trim(pathIn);
   Segment* cur = base;
   std::size_t pos = 0;
@@ -281,8 +278,7 @@ void Database::DeleteSegment(Segment* s) {
   }
   Unregister(s);
   auto& kids = s->parent->children;
-  kids.erase(std::remove_if(kids.begin(), kids.end(),
-                            [&](const std::unique_ptr<Segment>& c) { return c.get() == s; }),
+  kids.erase(std::remove_if(kids.begin(), kids.end(), [&](const std::unique_ptr<Segment>& c) { return c.get() == s; }),
              kids.end());
 }
 
@@ -292,8 +288,7 @@ void Database::DeleteGeometry(Geometry* g) {
   UnregisterGeometry(g);
   GeometryChanged(s);
   auto& v = s->geometry;
-  v.erase(std::remove_if(v.begin(), v.end(),
-                         [&](const std::unique_ptr<Geometry>& x) { return x.get() == g; }),
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const std::unique_ptr<Geometry>& x) { return x.get() == g; }),
           v.end());
 }
 

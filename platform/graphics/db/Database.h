@@ -27,19 +27,7 @@ namespace gk {
 struct Segment;
 struct GeometryGrid;
 
-enum class GeoType {
-  Polyline,
-  Line,
-  Marker,
-  Text,
-  Arc,
-  Circle,
-  Polygon,
-  Shell,
-  Grid,
-  Image,
-  Light
-};
+enum class GeoType { Polyline, Line, Marker, Text, Arc, Circle, Polygon, Shell, Grid, Image, Light };
 
 // What a flush removes: one bit per geometry type (1 << GeoType), then these.
 enum FlushKind : std::uint32_t {
@@ -64,7 +52,7 @@ struct Geometry {
   bool ink = false;
   std::vector<Vec3> points;
   std::string text;
-  std::vector<int> faces;   // shells: n, i1..in, ...
+  std::vector<int> faces;      // shells: n, i1..in, ...
   int count1 = 0, count2 = 0;  // grids
   std::shared_ptr<const ImageData> image;
   std::map<int, ColorSpec> faceColors;

@@ -77,14 +77,12 @@ class Walker {
     }
   }
 
-  void BuildLayer(Segment* s, const NetAttrs& inherited, const Mat4& parentM, bool inStart,
-                  int depth) {
+  void BuildLayer(Segment* s, const NetAttrs& inherited, const Mat4& parentM, bool inStart, int depth) {
     NetAttrs net = inherited;
     db_.ApplySegment(net, s);
     const Mat4 m = s->attrs.matrix ? parentM * *s->attrs.matrix : parentM;
     Layer layer;
-    layer.view = View(s->attrs.camera ? *s->attrs.camera : Camera{}, net.rightHanded, out_.width,
-                      out_.height);
+    layer.view = View(s->attrs.camera ? *s->attrs.camera : Camera{}, net.rightHanded, out_.width, out_.height);
     layer.hiddenSurfaces = net.hiddenSurfaces;
     if (!out_.spare.empty()) {
       layer.prims = std::move(out_.spare.back());
@@ -94,13 +92,12 @@ class Walker {
     out_.layers.push_back(std::move(layer));
     std::vector<Pending> pending;
     Visit(s, net, m, index, inStart || s == start_, depth, pending);
-    for (const Pending& p : pending)
-      BuildLayer(p.segment, p.inherited, p.matrix, p.inStart, p.depth);
+    for (const Pending& p : pending) BuildLayer(p.segment, p.inherited, p.matrix, p.inStart, p.depth);
   }
 
  private:
-  void Enter(Segment* c, const NetAttrs& inherited, const Mat4& parentM, int layer, bool inStart,
-             int depth, std::vector<Pending>& pending) {
+  void Enter(Segment* c, const NetAttrs& inherited, const Mat4& parentM, int layer, bool inStart, int depth,
+             std::vector<Pending>& pending) {
     if (depth > 64) return;  // include chains this deep are loops in disguise
     inStart = inStart || c == start_;
     if (c->attrs.camera) {
@@ -120,14 +117,12 @@ class Walker {
     std::size_t ci = 0, ii = 0;
     while (ci < s->children.size() || ii < s->includes.size()) {
       const bool takeChild =
-          ii >= s->includes.size() ||
-          (ci < s->children.size() && s->children[ci]->seq < s->includes[ii].seq);
+          ii >= s->includes.size() || (ci < s->children.size() && s->children[ci]->seq < s->includes[ii].seq);
       if (takeChild) {
         Enter(s->children[ci++].get(), net, m, layer, inStart, depth, pending);
       } else {
         const Include& inc = s->includes[ii++];
-        if (Segment* t = db_.SegmentByKey(inc.target))
-          Enter(t, net, m, layer, inStart, depth, pending);
+        if (Segment* t = db_.SegmentByKey(inc.target)) Enter(t, net, m, layer, inStart, depth, pending);
       }
     }
   }
@@ -137,9 +132,7 @@ class Walker {
     return !opt_.selection || (net.selectable & bit);
   }
 
-  RGB Color(const NetAttrs& net, ColorSlot slot) const {
-    return ResolveColor(net.colors[slot], net.colorMap.get());
-  }
+  RGB Color(const NetAttrs& net, ColorSlot slot) const { return ResolveColor(net.colors[slot], net.colorMap.get()); }
 
   std::uint32_t Style(Segment* s, const NetAttrs& net, const Mat4& m, const View& view) {
     if (styleFor_ == s) return styleIndex_;
@@ -162,8 +155,8 @@ class Walker {
   }
 
   // Projects object points and appends them; false when any point cannot be projected.
-  bool Project(const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view,
-               std::uint32_t* first, float* depth) {
+  bool Project(const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view, std::uint32_t* first,
+               float* depth) {
     *first = static_cast<std::uint32_t>(out_.pixels.size());
     double z = 0;
     for (const Vec3& p : pts) {
@@ -207,8 +200,7 @@ class Walker {
     out_.layers[layer].prims.push_back(p);
   }
 
-  void Lines(int layer, Prim proto, const std::vector<Vec3>& pts, const Mat4& m, bool identity,
-             const View& view) {
+  void Lines(int layer, Prim proto, const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
     std::uint32_t first;
     float depth;
     if (Project(pts, m, identity, view, &first, &depth)) {
@@ -239,8 +231,8 @@ class Walker {
   // the most its items reach beyond their points, meets the window (or the picked region).
   // Every item's points project inside the projection of the box's corners, so a cell left
   // out holds only items the per-item test would have dropped too.
-  bool CellWanted(const GeometryGrid::Cell& c, const NetAttrs& net, const Mat4& m, bool identity,
-                  const View& view, double textPixels) const {
+  bool CellWanted(const GeometryGrid::Cell& c, const NetAttrs& net, const Mat4& m, bool identity, const View& view,
+                  double textPixels) const {
     const bool picking = opt_.selection && opt_.pickRegion;
     if (opt_.selection && !picking) return true;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -263,14 +255,13 @@ class Walker {
     reach = std::max(reach, c.largestImage) + 1.0;
     if (!std::isfinite(reach) || !std::isfinite(x0 + y0 + x1 + y1)) return true;
     if (picking)
-      return x1 + reach >= pick0_.x && x0 - reach <= pick1_.x && y1 + reach >= pick0_.y &&
-             y0 - reach <= pick1_.y;
+      return x1 + reach >= pick0_.x && x0 - reach <= pick1_.x && y1 + reach >= pick0_.y && y0 - reach <= pick1_.y;
     return !(x1 < -reach || y1 < -reach || x0 > out_.width + reach || y0 > out_.height + reach);
   }
 
   // The segment's items worth visiting, in drawing order; null for all of them.
-  const std::vector<std::uint32_t>* Candidates(Segment* s, const NetAttrs& net, const Mat4& m,
-                                               bool identity, const View& view) {
+  const std::vector<std::uint32_t>* Candidates(Segment* s, const NetAttrs& net, const Mat4& m, bool identity,
+                                               const View& view) {
     const GeometryGrid* grid = GeometryGrid::For(*s);
     if (!grid || (opt_.selection && !opt_.pickRegion)) return nullptr;
     const double textPixels = out_.styles[Style(s, net, m, view)].textPixels;
@@ -279,8 +270,7 @@ class Walker {
     for (const GeometryGrid::Cell& c : grid->cells) {
       if (CellWanted(c, net, m, identity, view, textPixels))
         candidates_.insert(candidates_.end(), c.items.begin(), c.items.end());
-      else
-        all = false;
+      else all = false;
     }
     if (all) return nullptr;
     std::sort(candidates_.begin(), candidates_.end());
@@ -300,9 +290,7 @@ class Walker {
       proto.key = g.key;
       proto.geometry = &g;
       proto.highlighted = !db_.highlighted.empty() && db_.highlighted.count(g.key) != 0;
-      auto color = [&](ColorSlot slot) {
-        return proto.highlighted ? db_.highlightColor : Color(net, slot);
-      };
+      auto color = [&](ColorSlot slot) { return proto.highlighted ? db_.highlightColor : Color(net, slot); };
       switch (g.type) {
         case GeoType::Polyline:
         case GeoType::Line:
@@ -313,10 +301,8 @@ class Walker {
           proto.color = color(kCLines);
           proto.style = Style(s, net, m, view);
           if (g.type == GeoType::Arc)
-            Lines(layer, proto, ArcPoints(g.points[0], g.points[1], g.points[2], false), m,
-                  identity, view);
-          else if (g.points.size() >= 2)
-            Lines(layer, proto, g.points, m, identity, view);
+            Lines(layer, proto, ArcPoints(g.points[0], g.points[1], g.points[2], false), m, identity, view);
+          else if (g.points.size() >= 2) Lines(layer, proto, g.points, m, identity, view);
           break;
         }
         case GeoType::Marker: {
@@ -327,8 +313,7 @@ class Walker {
           proto.style = Style(s, net, m, view);
           std::uint32_t first;
           if (!Project(g.points, m, identity, view, &first, &proto.depth)) break;
-          const double size = net.markerSize * kMarkerPixels *
-                              (proto.highlighted ? db_.highlightMarkerScale : 1.0);
+          const double size = net.markerSize * kMarkerPixels * (proto.highlighted ? db_.highlightMarkerScale : 1.0);
           Add(layer, proto, first, 1, size + 2);
           break;
         }
@@ -400,8 +385,8 @@ class Walker {
     }
   }
 
-  void EmitShell(const Geometry& g, Prim proto, Segment* s, const NetAttrs& net, const Mat4& m,
-                 bool identity, int layer, bool locked) {
+  void EmitShell(const Geometry& g, Prim proto, Segment* s, const NetAttrs& net, const Mat4& m, bool identity,
+                 int layer, bool locked) {
     const View& view = out_.layers[layer].view;
     proto.style = Style(s, net, m, view);
     const bool faces = Wants(net, kFaces), edges = Wants(net, kEdges);
@@ -438,16 +423,16 @@ class Walker {
           f.texture = texture;
           f.uvFirst = static_cast<std::uint32_t>(out_.uvs.size());
           for (int k = 0; k < n; ++k)
-            out_.uvs.push_back({g.vertexParams[idx[k] * g.paramsPerVertex],
-                                g.vertexParams[idx[k] * g.paramsPerVertex + 1]});
+            out_.uvs.push_back(
+                {g.vertexParams[idx[k] * g.paramsPerVertex], g.vertexParams[idx[k] * g.paramsPerVertex + 1]});
         }
         Lines(layer, f, pts, m, identity, view);
       }
       if (edges) {
         for (int k = 0; k < n; ++k) {
           const int a = idx[k], b = idx[(k + 1) % n];
-          const auto key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) |
-                           static_cast<std::uint32_t>(std::max(a, b));
+          const auto key =
+              (static_cast<std::uint64_t>(std::min(a, b)) << 32) | static_cast<std::uint32_t>(std::max(a, b));
           if (!seen.insert(key).second) continue;
           Prim e = proto;
           e.kind = PrimKind::Polyline;
@@ -465,8 +450,8 @@ class Walker {
     }
   }
 
-  void EmitGrid(const Geometry& g, Prim proto, Segment* s, const NetAttrs& net, const Mat4& m,
-                bool identity, int layer) {
+  void EmitGrid(const Geometry& g, Prim proto, Segment* s, const NetAttrs& net, const Mat4& m, bool identity,
+                int layer) {
     const View& view = out_.layers[layer].view;
     proto.style = Style(s, net, m, view);
     const Vec3 o = g.points[0], d1 = g.points[1] - o, d2 = g.points[2] - o;
@@ -479,8 +464,7 @@ class Walker {
       for (int j = 0; j < g.count2; ++j)
         for (int i = 0; i < g.count1; ++i) {
           f.offset = j * g.count1 + i;
-          Lines(layer, f, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, m, identity,
-                view);
+          Lines(layer, f, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)}, m, identity, view);
         }
     }
     if (Wants(net, kEdges)) {

@@ -24,16 +24,16 @@ enum class PrimClass : std::uint8_t { Face, Edge, Line, Marker, Text, Image };
 struct Prim {
   PrimKind kind = PrimKind::Polyline;
   PrimClass cls = PrimClass::Line;
-  bool closed = false;       // polylines: join the last point to the first
+  bool closed = false;  // polylines: join the last point to the first
   bool highlighted = false;
-  std::uint32_t first = 0;   // into DrawList::pixels / world
+  std::uint32_t first = 0;  // into DrawList::pixels / world
   std::uint32_t count = 0;
-  std::uint32_t uvFirst = 0; // textured faces: into DrawList::uvs
-  std::uint32_t style = 0;   // into DrawList::styles
+  std::uint32_t uvFirst = 0;  // textured faces: into DrawList::uvs
+  std::uint32_t style = 0;    // into DrawList::styles
   RGB color;
   HC_KEY key = 0;
-  int offset = -1;           // face or vertex index within the item
-  float depth = 0.0f;        // local window z, larger is farther
+  int offset = -1;     // face or vertex index within the item
+  float depth = 0.0f;  // local window z, larger is farther
   std::uint32_t order = 0;
   const Geometry* geometry = nullptr;
   const ImageData* texture = nullptr;
@@ -43,7 +43,7 @@ struct Prim {
 struct PrimStyle {
   NetAttrs net;
   HC_KEY segment = 0;
-  double textPixels = 12.0;  // font height on screen
+  double textPixels = 12.0;          // font height on screen
   Vec3 textBaseline{1.0, 0.0, 0.0};  // screen direction of the text's x axis (transforms on)
 };
 

@@ -21,10 +21,8 @@ bool HasBox(const Geometry& g) {
     case GeoType::Text:
     case GeoType::Polygon:
     case GeoType::Shell:
-    case GeoType::Image:
-      return !g.points.empty();
-    default:
-      return false;
+    case GeoType::Image: return !g.points.empty();
+    default: return false;
   }
 }
 
@@ -93,9 +91,9 @@ const GeometryGrid* GeometryGrid::For(Segment& s) {
       c.largestImage = std::max<double>(c.largestImage, std::max(g.image->width, g.image->height));
     c.items.push_back(static_cast<std::uint32_t>(i));
   }
-  grid->cells.erase(std::remove_if(grid->cells.begin(), grid->cells.end(),
-                                   [](const Cell& c) { return c.items.empty(); }),
-                    grid->cells.end());
+  grid->cells.erase(
+      std::remove_if(grid->cells.begin(), grid->cells.end(), [](const Cell& c) { return c.items.empty(); }),
+      grid->cells.end());
   s.grid = std::move(grid);
   return s.grid.get();
 }

@@ -42,8 +42,7 @@ HEventInfo::HEventInfo(HBaseView* view, HEventType type, int pixelX, int pixelY,
     : view_(view), type_(type), flags_(flags) {
   pixel_ = {static_cast<float>(pixelX), static_cast<float>(pixelY), 0.0f};
   if (!view) return;
-  HC_Compute_Coordinates_By_Key(view->GetSceneKey(), "local pixels", &pixel_, "local window",
-                                &window_);
+  HC_Compute_Coordinates_By_Key(view->GetSceneKey(), "local pixels", &pixel_, "local window", &window_);
   window_.z = 0.0f;
   HC_Compute_Coordinates_By_Key(view->GetSceneKey(), "local window", &window_, "world", &world_);
 }
@@ -151,9 +150,7 @@ void HSelectionSet::DeSelectAll() {
   keys_.clear();
 }
 
-bool HSelectionSet::IsSelected(HC_KEY key) const {
-  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
-}
+bool HSelectionSet::IsSelected(HC_KEY key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
 
 HC_KEY HSelectionSet::GetAt(int index) const {
   if (index < 0 || index >= GetSize()) return 0;
@@ -173,8 +170,8 @@ void HSelectionSet::SetSelectionMarkerSize(float scale) {
 
 // ---------------------------------------------------------------------------------------------
 
-HBaseView::HBaseView(HBaseModel* model, const char* alias, const char* driverType,
-                     const char* instanceName, void* window, void* /*colorMap*/)
+HBaseView::HBaseView(HBaseModel* model, const char* alias, const char* driverType, const char* instanceName,
+                     void* window, void* /*colorMap*/)
     : model_(model) {
   static std::atomic<int> counter{0};
   const std::string type = driverType && *driverType ? driverType : "msw";
@@ -216,8 +213,7 @@ void HBaseView::FitWorld() {
   HC_Open_Segment_By_Key(scene_);
   const double w = std::max(1e-6, static_cast<double>(hi.x - lo.x));
   const double h = std::max(1e-6, static_cast<double>(hi.y - lo.y));
-  HC_Set_Camera_By_Volume("orthographic", lo.x - w * 0.05, hi.x + w * 0.05, lo.y - h * 0.05,
-                          hi.y + h * 0.05);
+  HC_Set_Camera_By_Volume("orthographic", lo.x - w * 0.05, hi.x + w * 0.05, lo.y - h * 0.05, hi.y + h * 0.05);
   HC_Close_Segment();
 }
 
@@ -287,8 +283,7 @@ void HUtility::InsertBox(const HPoint* min, const HPoint* max) {
     }
 }
 
-void HUtility::InsertRectangle(const char* segment, float x0, float y0, float x1, float y1,
-                               float z, bool fill) {
+void HUtility::InsertRectangle(const char* segment, float x0, float y0, float x1, float y1, float z, bool fill) {
   HC_Open_Segment(segment);
   const HPoint pts[5] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
   if (fill) HC_Insert_Polygon(4, pts);
@@ -296,8 +291,8 @@ void HUtility::InsertRectangle(const char* segment, float x0, float y0, float x1
   HC_Close_Segment();
 }
 
-void HUtilityGeometryCreation::GeneratePointOnCircle(HPoint* point, const HPoint& center,
-                                                     float radius, int /*axis*/, float angle) {
+void HUtilityGeometryCreation::GeneratePointOnCircle(HPoint* point, const HPoint& center, float radius, int /*axis*/,
+                                                     float angle) {
   if (!point) return;
   point->x = center.x + radius * std::cos(angle);
   point->y = center.y + radius * std::sin(angle);

@@ -150,8 +150,8 @@ class HSelectionSet {
 class HBaseView : public HUpdateListener, public HMouseListener, public HObjectManipulationListener {
  public:
   // window: the surface the driver draws into (its id), or null for none yet.
-  HBaseView(HBaseModel* model, const char* alias, const char* driverType,
-            const char* instanceName, void* window, void* colorMap = nullptr);
+  HBaseView(HBaseModel* model, const char* alias, const char* driverType, const char* instanceName, void* window,
+            void* colorMap = nullptr);
   ~HBaseView() override;
   virtual void Init();
   virtual void FitWorld();
@@ -182,9 +182,7 @@ class HBaseView : public HUpdateListener, public HMouseListener, public HObjectM
   int OnLButtonDown(HEventInfo& e) { return operator_ ? operator_->OnLButtonDown(e) : HOP_OK; }
   int OnLButtonUp(HEventInfo& e) { return operator_ ? operator_->OnLButtonUp(e) : HOP_OK; }
   int OnLButtonDblClk(HEventInfo& e) { return operator_ ? operator_->OnLButtonDblClk(e) : HOP_OK; }
-  int OnLButtonDownAndMove(HEventInfo& e) {
-    return operator_ ? operator_->OnLButtonDownAndMove(e) : HOP_OK;
-  }
+  int OnLButtonDownAndMove(HEventInfo& e) { return operator_ ? operator_->OnLButtonDownAndMove(e) : HOP_OK; }
 
  private:
   HBaseModel* model_;
@@ -211,13 +209,12 @@ class HUtility {
   // A wire box of 12 lines in the open segment.
   static void InsertBox(const HPoint* min, const HPoint* max);
   // A closed rectangle in the named segment (window coordinates for the window-space segment).
-  static void InsertRectangle(const char* segment, float x0, float y0, float x1, float y1,
-                              float z = 0.0f, bool fill = false);
+  static void InsertRectangle(const char* segment, float x0, float y0, float x1, float y1, float z = 0.0f,
+                              bool fill = false);
 };
 
 class HUtilityGeometryCreation {
  public:
   // The point at `angle` radians on a circle of `radius` about `center` in the x-y plane.
-  static void GeneratePointOnCircle(HPoint* point, const HPoint& center, float radius, int axis,
-                                    float angle);
+  static void GeneratePointOnCircle(HPoint* point, const HPoint& center, float radius, int axis, float angle);
 };

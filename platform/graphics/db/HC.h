@@ -40,8 +40,8 @@ struct HRGB {
 
 // category, specific code, severity (0 info, 1 warning, 2 error, 3 fatal), message lines,
 // routine names.
-using HC_Error_Handler = void (*)(int category, int specific, int severity, int msgc,
-                                  const char* const* msgv, int stackc, const char* const* stackv);
+using HC_Error_Handler = void (*)(int category, int specific, int severity, int msgc, const char* const* msgv,
+                                  int stackc, const char* const* stackv);
 
 // ---------------------------------------------------------------------------------------------
 // Draw callbacks (intermediate mode). A callback receives device points: pixels from the
@@ -71,8 +71,8 @@ float HIC_Show_Device_Marker_Scale(const HIC_Rendition* nr);
 // System, errors
 void HC_Define_System_Options(const char* options);
 void HC_Define_Error_Handler(HC_Error_Handler handler);
-void HC_Report_Error(int category, int specific, int severity, int msgc, const char* const* msgv,
-                     int stackc, const char* const* stackv);
+void HC_Report_Error(int category, int specific, int severity, int msgc, const char* const* msgv, int stackc,
+                     const char* const* stackv);
 void HC_Define_Callback_Name(const char* name, HIC_Polyline_Callback callback);
 void HC_Define_Callback_Name(const char* name, HIC_Marker_Callback callback);
 
@@ -176,22 +176,18 @@ HC_KEY HC_QKInsert_Marker(const char* segment, double x, double y, double z);
 void HC_Insert_Text(double x, double y, double z, const char* text);
 HC_KEY HC_KInsert_Text(double x, double y, double z, const char* text);
 HC_KEY HC_KInsert_Circular_Arc(const HPoint* start, const HPoint* middle, const HPoint* end);
-HC_KEY HC_QKInsert_Circular_Arc(const char* segment, const HPoint* start, const HPoint* middle,
-                                const HPoint* end);
+HC_KEY HC_QKInsert_Circular_Arc(const char* segment, const HPoint* start, const HPoint* middle, const HPoint* end);
 HC_KEY HC_KInsert_Circle(const HPoint* first, const HPoint* second, const HPoint* third);
 void HC_Insert_Polygon(int count, const HPoint* points);
 HC_KEY HC_KInsert_Polygon(int count, const HPoint* points);
 // face_list: for each face its vertex count n followed by n vertex indices.
-HC_KEY HC_KInsert_Shell(int point_count, const HPoint* points, int face_list_length,
-                        const int* face_list);
-HC_KEY HC_KInsert_Grid(const char* type, const HPoint* origin, const HPoint* ref1,
-                       const HPoint* ref2, int count1, int count2);
+HC_KEY HC_KInsert_Shell(int point_count, const HPoint* points, int face_list_length, const int* face_list);
+HC_KEY HC_KInsert_Grid(const char* type, const HPoint* origin, const HPoint* ref1, const HPoint* ref2, int count1,
+                       int count2);
 // format "rgb" (3 bytes a pixel, rows from the top) with an optional ",name=..." that makes
 // the image usable as a texture source.
-void HC_Insert_Image(double x, double y, double z, const char* format, int width, int height,
-                     const void* data);
-HC_KEY HC_KInsert_Image(double x, double y, double z, const char* format, int width, int height,
-                        const void* data);
+void HC_Insert_Image(double x, double y, double z, const char* format, int width, int height, const void* data);
+HC_KEY HC_KInsert_Image(double x, double y, double z, const char* format, int width, int height, const void* data);
 HC_KEY HC_KInsert_Distant_Light(double di, double dj, double dk);
 void HC_Move_Distant_Light(HC_KEY key, double di, double dj, double dk);
 
@@ -203,8 +199,7 @@ void HC_Open_Face(int face);
 void HC_Close_Face();
 void HC_Open_Edge(int vertex1, int vertex2);
 void HC_Close_Edge();
-void HC_MSet_Vertex_Parameters(HC_KEY key, int offset, int count, int number_parameters,
-                               const float* parameters);
+void HC_MSet_Vertex_Parameters(HC_KEY key, int offset, int count, int number_parameters, const float* parameters);
 
 void HC_Show_Polyline_Count(HC_KEY key, int* count);
 void HC_Show_Polyline(HC_KEY key, int* count, HPoint* points);  // points may be null
@@ -214,10 +209,9 @@ void HC_Show_Text(HC_KEY key, double* x, double* y, double* z, char* text, std::
 
 // ---------------------------------------------------------------------------------------------
 // Cameras
-void HC_Set_Camera(const HPoint* position, const HPoint* target, const HPoint* up, double width,
-                   double height, const char* projection);
-void HC_Set_Camera_By_Volume(const char* projection, double xmin, double xmax, double ymin,
-                             double ymax);
+void HC_Set_Camera(const HPoint* position, const HPoint* target, const HPoint* up, double width, double height,
+                   const char* projection);
+void HC_Set_Camera_By_Volume(const char* projection, double xmin, double xmax, double ymin, double ymax);
 void HC_Set_Camera_Position(double x, double y, double z);
 void HC_Set_Camera_Target(double x, double y, double z);
 void HC_Set_Camera_Up_Vector(double x, double y, double z);
@@ -240,14 +234,13 @@ void HC_Zoom_Camera(double zoom);
 
 // ---------------------------------------------------------------------------------------------
 // Computation
-bool HC_Compute_Coordinates(const char* segment, const char* in_system, const HPoint* in,
-                            const char* out_system, HPoint* out);
-bool HC_Compute_Coordinates_By_Key(HC_KEY segment, const char* in_system, const HPoint* in,
-                                   const char* out_system, HPoint* out);
+bool HC_Compute_Coordinates(const char* segment, const char* in_system, const HPoint* in, const char* out_system,
+                            HPoint* out);
+bool HC_Compute_Coordinates_By_Key(HC_KEY segment, const char* in_system, const HPoint* in, const char* out_system,
+                                   HPoint* out);
 bool HC_Compute_Circumcuboid(const char* segment, HPoint* min, HPoint* max);
 bool HC_Compute_Circumcuboid_By_Key(HC_KEY key, HPoint* min, HPoint* max);
-bool HC_Compute_Polygon_Plane(int count, const HPoint* points, const char* handedness,
-                              HPlane* plane);
+bool HC_Compute_Polygon_Plane(int count, const HPoint* points, const char* handedness, HPlane* plane);
 double HC_Compute_Vector_Length(const HPoint* vector);
 bool HC_Compute_Normalized_Vector(const HPoint* vector, HPoint* out);
 void HC_Show_Device_Info(const char* driver, const char* item, char* data, std::size_t size);
@@ -255,14 +248,13 @@ void HC_Show_Device_Info(const char* driver, const char* item, char* data, std::
 // ---------------------------------------------------------------------------------------------
 // Selection: display is the driver segment, start the segment whose draw path is searched
 // (window coordinates -1..1, y up).
-int HC_Compute_Selection(const char* display, const char* start, const char* action, double x,
-                         double y);
-int HC_Compute_Selection_By_Area(const char* display, const char* start, const char* action,
-                                 double left, double right, double bottom, double top);
+int HC_Compute_Selection(const char* display, const char* start, const char* action, double x, double y);
+int HC_Compute_Selection_By_Area(const char* display, const char* start, const char* action, double left, double right,
+                                 double bottom, double top);
 void HC_Show_Selection_Element(HC_KEY* key, int* offset1, int* offset2, int* offset3);
 bool HC_Find_Related_Selection();
-void HC_Show_Selection_Position(float* window_x, float* window_y, float* window_z,
-                                float* world_x, float* world_y, float* world_z);
+void HC_Show_Selection_Position(float* window_x, float* window_y, float* window_z, float* world_x, float* world_y,
+                                float* world_z);
 int HC_Show_Selection_Count();
 
 // ---------------------------------------------------------------------------------------------
@@ -273,29 +265,49 @@ void HC_Update_Display();
 // ---------------------------------------------------------------------------------------------
 // Array forms of the text outputs: the buffer's size comes with it.
 template <std::size_t N>
-void HC_Show_Segment(HC_KEY key, char (&path)[N]) { HC_Show_Segment(key, path, N); }
+void HC_Show_Segment(HC_KEY key, char (&path)[N]) {
+  HC_Show_Segment(key, path, N);
+}
 template <std::size_t N>
-void HC_Show_Owner_By_Key(HC_KEY key, char (&path)[N]) { HC_Show_Owner_By_Key(key, path, N); }
+void HC_Show_Owner_By_Key(HC_KEY key, char (&path)[N]) {
+  HC_Show_Owner_By_Key(key, path, N);
+}
 template <std::size_t N>
-void HC_Show_Key_Type(HC_KEY key, char (&type)[N]) { HC_Show_Key_Type(key, type, N); }
+void HC_Show_Key_Type(HC_KEY key, char (&type)[N]) {
+  HC_Show_Key_Type(key, type, N);
+}
 template <std::size_t N>
-void HC_Show_Key_Status(HC_KEY key, char (&status)[N]) { HC_Show_Key_Status(key, status, N); }
+void HC_Show_Key_Status(HC_KEY key, char (&status)[N]) {
+  HC_Show_Key_Status(key, status, N);
+}
 template <std::size_t N>
-bool HC_Find_Segment(char (&segment)[N]) { return HC_Find_Segment(segment, N); }
+bool HC_Find_Segment(char (&segment)[N]) {
+  return HC_Find_Segment(segment, N);
+}
 template <std::size_t N>
-bool HC_Find_Contents(char (&type)[N], HC_KEY* key) { return HC_Find_Contents(type, N, key); }
+bool HC_Find_Contents(char (&type)[N], HC_KEY* key) {
+  return HC_Find_Contents(type, N, key);
+}
 template <std::size_t N>
 void HC_Show_Device_Info(const char* driver, const char* item, char (&data)[N]) {
   HC_Show_Device_Info(driver, item, data, N);
 }
 template <std::size_t N>
-void HC_Show_Visibility(char (&list)[N]) { HC_Show_Visibility(list, N); }
+void HC_Show_Visibility(char (&list)[N]) {
+  HC_Show_Visibility(list, N);
+}
 template <std::size_t N>
-void HC_Show_Selectability(char (&list)[N]) { HC_Show_Selectability(list, N); }
+void HC_Show_Selectability(char (&list)[N]) {
+  HC_Show_Selectability(list, N);
+}
 template <std::size_t N>
-void HC_Show_User_Options(char (&options)[N]) { HC_Show_User_Options(options, N); }
+void HC_Show_User_Options(char (&options)[N]) {
+  HC_Show_User_Options(options, N);
+}
 template <std::size_t N>
-void HC_Show_Camera_Projection(char (&projection)[N]) { HC_Show_Camera_Projection(projection, N); }
+void HC_Show_Camera_Projection(char (&projection)[N]) {
+  HC_Show_Camera_Projection(projection, N);
+}
 template <std::size_t N>
 void HC_Show_Net_Camera_Projection(char (&projection)[N]) {
   HC_Show_Net_Camera_Projection(projection, N);

@@ -25,8 +25,7 @@ int HOpCameraZoomBox::OnLButtonUp(HEventInfo& event) {
     gk::Database& db = l.db();
     if (gk::Segment* scene = db.SegmentByKey(m_pView->GetSceneKey())) {
       gk::Camera cam;
-      zoomed = gk::CameraForWindowBox(db.ViewFor(scene), m_ptFirst.x, m_ptFirst.y, m_ptNew.x,
-                                      m_ptNew.y, &cam);
+      zoomed = gk::CameraForWindowBox(db.ViewFor(scene), m_ptFirst.x, m_ptFirst.y, m_ptNew.x, m_ptNew.y, &cam);
       if (zoomed) scene->attrs.camera = cam;
     }
   }

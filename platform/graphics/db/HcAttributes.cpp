@@ -24,8 +24,7 @@ void Edit(const char* routine, const char* text, Fn fn) {
 }
 
 // A face or edge opened on a shell takes the colour instead of the segment.
-bool ColorToOpenGeometry(Database& db, const char* routine, std::uint32_t slots,
-                         const gk::ColorSpec& colour) {
+bool ColorToOpenGeometry(Database& db, const char* routine, std::uint32_t slots, const gk::ColorSpec& colour) {
   gk::ThreadState& t = db.Thread();
   if (!t.openGeometry) return false;
   gk::Geometry* g = db.GeometryByKey(t.openGeometry);
@@ -34,8 +33,7 @@ bool ColorToOpenGeometry(Database& db, const char* routine, std::uint32_t slots,
     return true;
   }
   if (t.openFace >= 0 && (slots & (1u << gk::kCFaces))) g->faceColors[t.openFace] = colour;
-  else if (t.edgeOpen && (slots & ((1u << gk::kCEdges) | (1u << gk::kCLines))))
-    g->edgeColors[t.openEdge] = colour;
+  else if (t.edgeOpen && (slots & ((1u << gk::kCEdges) | (1u << gk::kCLines)))) g->edgeColors[t.openEdge] = colour;
   else db.Error(routine, "open a face or an edge to colour it");
   return true;
 }
@@ -58,9 +56,8 @@ gk::Vec3 FromH(const HPoint& p) { return {p.x, p.y, p.z}; }
 }  // namespace
 
 void HC_Set_Visibility(const char* list) {
-  Edit("Set_Visibility", list, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseOnOffList(t, &a.visibility, e);
-  });
+  Edit("Set_Visibility", list,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseOnOffList(t, &a.visibility, e); });
 }
 
 void HC_UnSet_Visibility() {
@@ -79,14 +76,12 @@ void HC_UnSet_One_Visibility(const char* type) {
 
 void HC_Show_Visibility(char* list, std::size_t size) {
   Locked l;
-  if (Segment* s = l.db().OpenSegment("Show_Visibility"))
-    gk::CopyOut(gk::FormatOnOff(s->attrs.visibility), list, size);
+  if (Segment* s = l.db().OpenSegment("Show_Visibility")) gk::CopyOut(gk::FormatOnOff(s->attrs.visibility), list, size);
 }
 
 void HC_Set_Selectability(const char* list) {
-  Edit("Set_Selectability", list, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseOnOffList(t, &a.selectability, e);
-  });
+  Edit("Set_Selectability", list,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseOnOffList(t, &a.selectability, e); });
 }
 
 void HC_UnSet_Selectability() {
@@ -111,9 +106,8 @@ void HC_Set_Color(const char* list) {
       if (tmp.colors[s]) ColorToOpenGeometry(db, "Set_Color", 1u << s, *tmp.colors[s]);
     return;
   }
-  Edit("Set_Color", list, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseColorList(t, &a, e);
-  });
+  Edit("Set_Color", list,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseColorList(t, &a, e); });
 }
 
 void HC_Set_Color_By_Index(const char* types, int index) {
@@ -171,8 +165,7 @@ void HC_Set_Marker_Size(double size) {
   Locked l;
   Segment* s = l.db().OpenSegment("Set_Marker_Size");
   if (!s) return;
-  if (!(size >= 0.0) || !std::isfinite(size))
-    return l.db().Error("Set_Marker_Size", "marker size must be 0 or more");
+  if (!(size >= 0.0) || !std::isfinite(size)) return l.db().Error("Set_Marker_Size", "marker size must be 0 or more");
   s->attrs.markerSize = size;
 }
 
@@ -214,9 +207,8 @@ void HC_Set_Line_Weight(double weight) {
 }
 
 void HC_Set_Text_Font(const char* font) {
-  Edit("Set_Text_Font", font, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseTextFont(t, &a.font, e);
-  });
+  Edit("Set_Text_Font", font,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseTextFont(t, &a.font, e); });
 }
 
 void HC_Set_Text_Alignment(const char* alignment) {
@@ -247,9 +239,8 @@ void HC_Set_Handedness(const char* handedness) {
 }
 
 void HC_Set_Rendering_Options(const char* options) {
-  Edit("Set_Rendering_Options", options, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseRenderingOptions(t, &a, e);
-  });
+  Edit("Set_Rendering_Options", options,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseRenderingOptions(t, &a, e); });
 }
 
 void HC_UnSet_Rendering_Options() {
@@ -261,21 +252,18 @@ void HC_UnSet_Rendering_Options() {
 }
 
 void HC_Set_Heuristics(const char* heuristics) {
-  Edit("Set_Heuristics", heuristics, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseHeuristics(t, &a, e);
-  });
+  Edit("Set_Heuristics", heuristics,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseHeuristics(t, &a, e); });
 }
 
 void HC_Set_Driver_Options(const char* options) {
-  Edit("Set_Driver_Options", options, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseDriverOptions(t, &a.driver, e);
-  });
+  Edit("Set_Driver_Options", options,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseDriverOptions(t, &a.driver, e); });
 }
 
 void HC_Set_Callback(const char* callbacks) {
-  Edit("Set_Callback", callbacks, [](AttrBlock& a, std::string_view t, std::string* e) {
-    return gk::ParseCallbacks(t, &a, e);
-  });
+  Edit("Set_Callback", callbacks,
+       [](AttrBlock& a, std::string_view t, std::string* e) { return gk::ParseCallbacks(t, &a, e); });
 }
 
 void HC_UnSet_Callback() {
@@ -301,8 +289,7 @@ void HC_Define_Texture(const char* name, const char* definition) {
 
 void HC_UnDefine_Texture(const char* name) {
   Locked l;
-  if (!name || !l.db().textures.erase(gk::Lower(gk::Trim(name))))
-    l.db().Error("UnDefine_Texture", "no such texture");
+  if (!name || !l.db().textures.erase(gk::Lower(gk::Trim(name)))) l.db().Error("UnDefine_Texture", "no such texture");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,9 +301,7 @@ void ApplyMatrix(const char* routine, const gk::Mat4& op) {
   if (!s) return;
   s->attrs.matrix = op * s->attrs.matrix.value_or(gk::Mat4{});
 }
-bool Finite(double a, double b, double c) {
-  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
+bool Finite(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 }  // namespace
 
 void HC_Translate_Object(double x, double y, double z) {
@@ -332,8 +317,7 @@ void HC_Rotate_Object(double theta_x, double theta_y, double theta_z) {
     Locked l;
     return l.db().Error("Rotate_Object", "not a number");
   }
-  ApplyMatrix("Rotate_Object", gk::Mat4::RotationZ(gk::Radians(theta_z)) *
-                                   gk::Mat4::RotationY(gk::Radians(theta_y)) *
+  ApplyMatrix("Rotate_Object", gk::Mat4::RotationZ(gk::Radians(theta_z)) * gk::Mat4::RotationY(gk::Radians(theta_y)) *
                                    gk::Mat4::RotationX(gk::Radians(theta_x)));
 }
 
@@ -352,15 +336,14 @@ void HC_UnSet_Modelling_Matrix() {
 
 // ---------------------------------------------------------------------------------------------
 
-void HC_Set_Camera(const HPoint* position, const HPoint* target, const HPoint* up, double width,
-                   double height, const char* projection) {
+void HC_Set_Camera(const HPoint* position, const HPoint* target, const HPoint* up, double width, double height,
+                   const char* projection) {
   Locked l;
   Database& db = l.db();
   Segment* s = db.OpenSegment("Set_Camera");
   if (!s) return;
   gk::Projection p;
-  if (!position || !target || !up || !gk::ParseProjection(projection, &p) || !(width > 0.0) ||
-      !(height > 0.0))
+  if (!position || !target || !up || !gk::ParseProjection(projection, &p) || !(width > 0.0) || !(height > 0.0))
     return db.Error("Set_Camera", "incomplete camera");
   gk::Camera c;
   c.position = FromH(*position);
@@ -372,15 +355,13 @@ void HC_Set_Camera(const HPoint* position, const HPoint* target, const HPoint* u
   s->attrs.camera = c;
 }
 
-void HC_Set_Camera_By_Volume(const char* projection, double xmin, double xmax, double ymin,
-                             double ymax) {
+void HC_Set_Camera_By_Volume(const char* projection, double xmin, double xmax, double ymin, double ymax) {
   Locked l;
   Database& db = l.db();
   Segment* s = db.OpenSegment("Set_Camera_By_Volume");
   if (!s) return;
   gk::Projection p;
-  if (!gk::ParseProjection(projection, &p))
-    return db.Error("Set_Camera_By_Volume", "unknown projection");
+  if (!gk::ParseProjection(projection, &p)) return db.Error("Set_Camera_By_Volume", "unknown projection");
   if (!(xmax != xmin) || !(ymax != ymin) || !Finite(xmin, xmax, ymin) || !std::isfinite(ymax))
     return db.Error("Set_Camera_By_Volume", "empty volume");
   s->attrs.camera = gk::CameraByVolume(p, db.NetByOwners(s).rightHanded, xmin, xmax, ymin, ymax);
@@ -388,8 +369,7 @@ void HC_Set_Camera_By_Volume(const char* projection, double xmin, double xmax, d
 
 void HC_Set_Camera_Position(double x, double y, double z) {
   Locked l;
-  if (Segment* s = l.db().OpenSegment("Set_Camera_Position"))
-    LocalCamera(l.db(), s).position = {x, y, z};
+  if (Segment* s = l.db().OpenSegment("Set_Camera_Position")) LocalCamera(l.db(), s).position = {x, y, z};
 }
 
 void HC_Set_Camera_Target(double x, double y, double z) {
@@ -408,8 +388,7 @@ void HC_Set_Camera_Up_Vector(double x, double y, double z) {
 void HC_Set_Camera_Field(double width, double height) {
   Locked l;
   if (Segment* s = l.db().OpenSegment("Set_Camera_Field")) {
-    if (!(width > 0.0) || !(height > 0.0))
-      return l.db().Error("Set_Camera_Field", "the field must be positive");
+    if (!(width > 0.0) || !(height > 0.0)) return l.db().Error("Set_Camera_Field", "the field must be positive");
     auto& c = LocalCamera(l.db(), s);
     c.width = width;
     c.height = height;
@@ -420,8 +399,7 @@ void HC_Set_Camera_Projection(const char* projection) {
   Locked l;
   if (Segment* s = l.db().OpenSegment("Set_Camera_Projection")) {
     gk::Projection p;
-    if (!gk::ParseProjection(projection, &p))
-      return l.db().Error("Set_Camera_Projection", "unknown projection");
+    if (!gk::ParseProjection(projection, &p)) return l.db().Error("Set_Camera_Projection", "unknown projection");
     LocalCamera(l.db(), s).projection = p;
   }
 }
@@ -521,7 +499,6 @@ void HC_Zoom_Camera(double zoom) {
   Locked l;
   Segment* s = l.db().OpenSegment("Zoom_Camera");
   if (!s) return;
-  if (!(zoom > 0.0) || !std::isfinite(zoom))
-    return l.db().Error("Zoom_Camera", "the zoom factor must be positive");
+  if (!(zoom > 0.0) || !std::isfinite(zoom)) return l.db().Error("Zoom_Camera", "the zoom factor must be positive");
   gk::ZoomCamera(LocalCamera(l.db(), s), zoom);
 }

@@ -28,8 +28,7 @@ bool ParseSpace(const char* text, Space* out) {
   return true;
 }
 
-bool Convert(Database& db, Segment* s, const char* inName, const HPoint* in, const char* outName,
-             HPoint* out) {
+bool Convert(Database& db, Segment* s, const char* inName, const HPoint* in, const char* outName, HPoint* out) {
   Space from, to;
   if (!in || !out || !ParseSpace(inName, &from) || !ParseSpace(outName, &to)) {
     db.Error("Compute_Coordinates", "unknown coordinate system or missing point");
@@ -107,16 +106,13 @@ void ExtendItem(const gk::Geometry& g, const Mat4& m, Box* box) {
 void Extend(Database& db, Segment* s, const Mat4& m, int depth, Box* box) {
   if (depth > 64) return;
   for (const auto& g : s->geometry) ExtendItem(*g, m, box);
-  auto sub = [&](Segment* c) {
-    Extend(db, c, c->attrs.matrix ? m * *c->attrs.matrix : m, depth + 1, box);
-  };
+  auto sub = [&](Segment* c) { Extend(db, c, c->attrs.matrix ? m * *c->attrs.matrix : m, depth + 1, box); };
   for (auto& c : s->children) sub(c.get());
   for (auto& i : s->includes)
     if (Segment* t = db.SegmentByKey(i.target)) sub(t);
 }
 
-bool Circumcuboid(Database& db, const char* routine, Segment* s, const gk::Geometry* only,
-                  HPoint* min, HPoint* max) {
+bool Circumcuboid(Database& db, const char* routine, Segment* s, const gk::Geometry* only, HPoint* min, HPoint* max) {
   Box box;
   if (only) ExtendItem(*only, Mat4{}, &box);
   else Extend(db, s, Mat4{}, 0, &box);
@@ -155,8 +151,7 @@ bool Inside(const gk::DrawList& dl, const gk::Prim& p, double x, double y) {
 }
 
 // The screen rectangle of a text or image primitive.
-void BoxOf(const gk::DrawList& dl, const gk::Prim& p, double* x0, double* y0, double* x1,
-           double* y1) {
+void BoxOf(const gk::DrawList& dl, const gk::Prim& p, double* x0, double* y0, double* x1, double* y1) {
   const Vec3& c = dl.pixels[p.first];
   double w = 0, h = 0, ax = 0.5, ay = 0.5;
   if (p.kind == gk::PrimKind::Image) {
@@ -249,8 +244,7 @@ bool SegCrossesBox(const Vec3& a, const Vec3& b, double x0, double y0, double x1
   return true;
 }
 
-bool Touches(const gk::DrawList& dl, const gk::Prim& p, double x0, double y0, double x1,
-             double y1) {
+bool Touches(const gk::DrawList& dl, const gk::Prim& p, double x0, double y0, double x1, double y1) {
   switch (p.kind) {
     case gk::PrimKind::Marker: {
       const Vec3& c = dl.pixels[p.first];
@@ -271,16 +265,14 @@ bool Touches(const gk::DrawList& dl, const gk::Prim& p, double x0, double y0, do
       }
       const std::uint32_t n = closed ? p.count : p.count - 1;
       for (std::uint32_t i = 0; i < n; ++i)
-        if (SegCrossesBox(dl.pixels[p.first + i], dl.pixels[p.first + (i + 1) % p.count], x0, y0,
-                          x1, y1))
-          return true;
+        if (SegCrossesBox(dl.pixels[p.first + i], dl.pixels[p.first + (i + 1) % p.count], x0, y0, x1, y1)) return true;
       return p.kind != gk::PrimKind::Polyline && Inside(dl, p, (x0 + x1) / 2, (y0 + y1) / 2);
     }
   }
 }
 
-int Select(const char* routine, const char* display, const char* start, bool area, double x0,
-           double x1, double y0, double y1) {
+int Select(const char* routine, const char* display, const char* start, bool area, double x0, double x1, double y0,
+           double y1) {
   Locked l;
   Database& db = l.db();
   gk::ThreadState& ts = db.Thread();
@@ -356,15 +348,15 @@ int Select(const char* routine, const char* display, const char* start, bool are
 
 }  // namespace
 
-bool HC_Compute_Coordinates(const char* segment, const char* in_system, const HPoint* in,
-                            const char* out_system, HPoint* out) {
+bool HC_Compute_Coordinates(const char* segment, const char* in_system, const HPoint* in, const char* out_system,
+                            HPoint* out) {
   Locked l;
   Segment* s = l.db().ResolveFromOpen("Compute_Coordinates", segment ? segment : ".", false);
   return s && Convert(l.db(), s, in_system, in, out_system, out);
 }
 
-bool HC_Compute_Coordinates_By_Key(HC_KEY segment, const char* in_system, const HPoint* in,
-                                   const char* out_system, HPoint* out) {
+bool HC_Compute_Coordinates_By_Key(HC_KEY segment, const char* in_system, const HPoint* in, const char* out_system,
+                                   HPoint* out) {
   Locked l;
   Segment* s = l.db().SegmentByKey(segment);
   if (!s) {
@@ -392,8 +384,7 @@ bool HC_Compute_Circumcuboid_By_Key(HC_KEY key, HPoint* min, HPoint* max) {
                       r->kind == gk::KeyKind::Geometry ? r->geometry : nullptr, min, max);
 }
 
-bool HC_Compute_Polygon_Plane(int count, const HPoint* points, const char* handedness,
-                              HPlane* plane) {
+bool HC_Compute_Polygon_Plane(int count, const HPoint* points, const char* handedness, HPlane* plane) {
   Locked l;
   if (count < 3 || !points || !plane) {
     l.db().Error("Compute_Polygon_Plane", "needs 3 points and a plane");
@@ -415,8 +406,7 @@ bool HC_Compute_Polygon_Plane(int count, const HPoint* points, const char* hande
   n = gk::Normalized(n);
   if (handedness && gk::Lower(gk::Trim(handedness)) == "left") n = -n;
   const Vec3 p0{points[0].x, points[0].y, points[0].z};
-  *plane = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z),
-            static_cast<float>(-Dot(n, p0))};
+  *plane = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z), static_cast<float>(-Dot(n, p0))};
   return true;
 }
 
@@ -433,8 +423,7 @@ bool HC_Compute_Normalized_Vector(const HPoint* v, HPoint* out) {
     l.db().Error("Compute_Normalized_Vector", "zero vector");
     return false;
   }
-  *out = {static_cast<float>(v->x / len), static_cast<float>(v->y / len),
-          static_cast<float>(v->z / len)};
+  *out = {static_cast<float>(v->x / len), static_cast<float>(v->y / len), static_cast<float>(v->z / len)};
   return true;
 }
 
@@ -458,21 +447,19 @@ void HC_Show_Device_Info(const char* driver, const char* item, char* data, std::
   gk::CopyOut(buf, data, size);
 }
 
-int HC_Compute_Selection(const char* display, const char* start, const char* /*action*/, double x,
-                         double y) {
+int HC_Compute_Selection(const char* display, const char* start, const char* /*action*/, double x, double y) {
   return Select("Compute_Selection", display, start, false, x, x, y, y);
 }
 
-int HC_Compute_Selection_By_Area(const char* display, const char* start, const char* /*action*/,
-                                 double left, double right, double bottom, double top) {
+int HC_Compute_Selection_By_Area(const char* display, const char* start, const char* /*action*/, double left,
+                                 double right, double bottom, double top) {
   return Select("Compute_Selection_By_Area", display, start, true, left, right, bottom, top);
 }
 
 void HC_Show_Selection_Element(HC_KEY* key, int* offset1, int* offset2, int* offset3) {
   Locked l;
   gk::ThreadState& ts = l.db().Thread();
-  if (ts.selectionCursor >= ts.selection.size())
-    return l.db().Error("Show_Selection_Element", "no selection");
+  if (ts.selectionCursor >= ts.selection.size()) return l.db().Error("Show_Selection_Element", "no selection");
   const gk::SelectionHit& h = ts.selection[ts.selectionCursor];
   if (key) *key = h.key;
   if (offset1) *offset1 = h.offset1;
@@ -491,8 +478,7 @@ bool HC_Find_Related_Selection() {
 void HC_Show_Selection_Position(float* wx, float* wy, float* wz, float* x, float* y, float* z) {
   Locked l;
   gk::ThreadState& ts = l.db().Thread();
-  if (ts.selectionCursor >= ts.selection.size())
-    return l.db().Error("Show_Selection_Position", "no selection");
+  if (ts.selectionCursor >= ts.selection.size()) return l.db().Error("Show_Selection_Position", "no selection");
   const gk::SelectionHit& h = ts.selection[ts.selectionCursor];
   if (wx) *wx = static_cast<float>(h.window.x);
   if (wy) *wy = static_cast<float>(h.window.y);

@@ -14,9 +14,7 @@ using gk::Vec3;
 
 namespace {
 
-bool FinitePoint(double x, double y, double z) {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-}
+bool FinitePoint(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 Vec3 V(const HPoint& p) { return {p.x, p.y, p.z}; }
 
@@ -86,8 +84,8 @@ HC_KEY Marker(const char* routine, const char* segment, double x, double y, doub
   return g->key;
 }
 
-HC_KEY ThreePoint(const char* routine, const char* segment, GeoType type, const HPoint* a,
-                  const HPoint* b, const HPoint* c) {
+HC_KEY ThreePoint(const char* routine, const char* segment, GeoType type, const HPoint* a, const HPoint* b,
+                  const HPoint* c) {
   if (!a || !b || !c) {
     Locked l;
     l.db().Error(routine, "needs three points");
@@ -97,14 +95,13 @@ HC_KEY ThreePoint(const char* routine, const char* segment, GeoType type, const 
   return Polyline(routine, segment, 3, pts, type, 3);
 }
 
-HC_KEY Image(const char* routine, double x, double y, double z, const char* format, int width,
-             int height, const void* data) {
+HC_KEY Image(const char* routine, double x, double y, double z, const char* format, int width, int height,
+             const void* data) {
   Locked l;
   Database& db = l.db();
   Segment* s = db.OpenSegment(routine);
   if (!s) return 0;
-  if (!FinitePoint(x, y, z) || width <= 0 || height <= 0 || width > 32768 || height > 32768 ||
-      !data) {
+  if (!FinitePoint(x, y, z) || width <= 0 || height <= 0 || width > 32768 || height > 32768 || !data) {
     db.Error(routine, "an image needs a position, a size and pixels");
     return 0;
   }
@@ -153,9 +150,7 @@ HC_KEY HC_QKInsert_Ink(const char* segment, double x, double y, double z) {
   return Ink("QKInsert_Ink", segment, x, y, z);
 }
 
-void HC_Insert_Polyline(int count, const HPoint* points) {
-  Polyline("Insert_Polyline", nullptr, count, points);
-}
+void HC_Insert_Polyline(int count, const HPoint* points) { Polyline("Insert_Polyline", nullptr, count, points); }
 HC_KEY HC_KInsert_Polyline(int count, const HPoint* points) {
   return Polyline("KInsert_Polyline", nullptr, count, points);
 }
@@ -190,9 +185,7 @@ void HC_Insert_Line(double xa, double ya, double za, double xb, double yb, doubl
 }
 
 void HC_Insert_Marker(double x, double y, double z) { Marker("Insert_Marker", nullptr, x, y, z); }
-HC_KEY HC_KInsert_Marker(double x, double y, double z) {
-  return Marker("KInsert_Marker", nullptr, x, y, z);
-}
+HC_KEY HC_KInsert_Marker(double x, double y, double z) { return Marker("KInsert_Marker", nullptr, x, y, z); }
 HC_KEY HC_QKInsert_Marker(const char* segment, double x, double y, double z) {
   if (!segment) {
     Locked l;
@@ -217,15 +210,12 @@ HC_KEY HC_KInsert_Text(double x, double y, double z, const char* text) {
   g->text = text;
   return g->key;
 }
-void HC_Insert_Text(double x, double y, double z, const char* text) {
-  HC_KInsert_Text(x, y, z, text);
-}
+void HC_Insert_Text(double x, double y, double z, const char* text) { HC_KInsert_Text(x, y, z, text); }
 
 HC_KEY HC_KInsert_Circular_Arc(const HPoint* start, const HPoint* middle, const HPoint* end) {
   return ThreePoint("KInsert_Circular_Arc", nullptr, GeoType::Arc, start, middle, end);
 }
-HC_KEY HC_QKInsert_Circular_Arc(const char* segment, const HPoint* start, const HPoint* middle,
-                                const HPoint* end) {
+HC_KEY HC_QKInsert_Circular_Arc(const char* segment, const HPoint* start, const HPoint* middle, const HPoint* end) {
   if (!segment) {
     Locked l;
     l.db().Error("QKInsert_Circular_Arc", "no segment name");
@@ -242,8 +232,7 @@ HC_KEY HC_KInsert_Polygon(int count, const HPoint* points) {
   return Polyline("Insert_Polygon", nullptr, count, points, GeoType::Polygon, 3);
 }
 
-HC_KEY HC_KInsert_Shell(int point_count, const HPoint* points, int face_list_length,
-                        const int* face_list) {
+HC_KEY HC_KInsert_Shell(int point_count, const HPoint* points, int face_list_length, const int* face_list) {
   Locked l;
   Database& db = l.db();
   if (!db.OpenSegment("KInsert_Shell")) return 0;
@@ -269,8 +258,8 @@ HC_KEY HC_KInsert_Shell(int point_count, const HPoint* points, int face_list_len
   return k;
 }
 
-HC_KEY HC_KInsert_Grid(const char* type, const HPoint* origin, const HPoint* ref1,
-                       const HPoint* ref2, int count1, int count2) {
+HC_KEY HC_KInsert_Grid(const char* type, const HPoint* origin, const HPoint* ref1, const HPoint* ref2, int count1,
+                       int count2) {
   Locked l;
   Database& db = l.db();
   if (!type || gk::Lower(gk::Trim(type)) != "quadrilateral") {
@@ -289,12 +278,10 @@ HC_KEY HC_KInsert_Grid(const char* type, const HPoint* origin, const HPoint* ref
   return k;
 }
 
-void HC_Insert_Image(double x, double y, double z, const char* format, int width, int height,
-                     const void* data) {
+void HC_Insert_Image(double x, double y, double z, const char* format, int width, int height, const void* data) {
   Image("Insert_Image", x, y, z, format, width, height, data);
 }
-HC_KEY HC_KInsert_Image(double x, double y, double z, const char* format, int width, int height,
-                        const void* data) {
+HC_KEY HC_KInsert_Image(double x, double y, double z, const char* format, int width, int height, const void* data) {
   return Image("KInsert_Image", x, y, z, format, width, height, data);
 }
 
@@ -379,23 +366,21 @@ void HC_Close_Edge() {
   t.edgeOpen = false;
 }
 
-void HC_MSet_Vertex_Parameters(HC_KEY key, int offset, int count, int number_parameters,
-                               const float* parameters) {
+void HC_MSet_Vertex_Parameters(HC_KEY key, int offset, int count, int number_parameters, const float* parameters) {
   Locked l;
   Database& db = l.db();
   Geometry* g = db.GeometryByKey(key);
-  if (!g || g->type != GeoType::Shell)
-    return db.Error("MSet_Vertex_Parameters", "not a shell key");
+  if (!g || g->type != GeoType::Shell) return db.Error("MSet_Vertex_Parameters", "not a shell key");
   const int n = static_cast<int>(g->points.size());
-  if (offset < 0 || count < 0 || offset + count > n || number_parameters < 1 ||
-      number_parameters > 3 || (count > 0 && !parameters))
+  if (offset < 0 || count < 0 || offset + count > n || number_parameters < 1 || number_parameters > 3 ||
+      (count > 0 && !parameters))
     return db.Error("MSet_Vertex_Parameters", "parameters out of range");
   if (g->paramsPerVertex != number_parameters) {
     g->paramsPerVertex = number_parameters;
     g->vertexParams.assign(static_cast<std::size_t>(n) * number_parameters, 0.0f);
   }
-  std::memcpy(g->vertexParams.data() + static_cast<std::size_t>(offset) * number_parameters,
-              parameters, sizeof(float) * count * number_parameters);
+  std::memcpy(g->vertexParams.data() + static_cast<std::size_t>(offset) * number_parameters, parameters,
+              sizeof(float) * count * number_parameters);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,8 +417,7 @@ bool HC_Show_Circular_Arc(HC_KEY key, HPoint* start, HPoint* middle, HPoint* end
 void HC_Show_Marker(HC_KEY key, double* x, double* y, double* z) {
   Locked l;
   Geometry* g = l.db().GeometryByKey(key);
-  if (!g || g->type != GeoType::Marker)
-    return l.db().Error("Show_Marker", "not a marker key: " + std::to_string(key));
+  if (!g || g->type != GeoType::Marker) return l.db().Error("Show_Marker", "not a marker key: " + std::to_string(key));
   if (x) *x = g->points[0].x;
   if (y) *y = g->points[0].y;
   if (z) *z = g->points[0].z;
@@ -442,8 +426,7 @@ void HC_Show_Marker(HC_KEY key, double* x, double* y, double* z) {
 void HC_Show_Text(HC_KEY key, double* x, double* y, double* z, char* text, std::size_t size) {
   Locked l;
   Geometry* g = l.db().GeometryByKey(key);
-  if (!g || g->type != GeoType::Text)
-    return l.db().Error("Show_Text", "not a text key: " + std::to_string(key));
+  if (!g || g->type != GeoType::Text) return l.db().Error("Show_Text", "not a text key: " + std::to_string(key));
   if (x) *x = g->points[0].x;
   if (y) *y = g->points[0].y;
   if (z) *z = g->points[0].z;

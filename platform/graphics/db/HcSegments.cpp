@@ -56,18 +56,15 @@ bool ParseKinds(Database& db, const char* routine, const char* text, std::uint32
     }
     if (n == "everything") kinds |= 0xFFFFFFFFu;
     else if (n == "geometry") kinds |= gk::kFlushAllGeometry;
-    else if (n == "segments" || n == "segment" || n == "subsegments" || n == "subsegment")
-      kinds |= gk::kFlushSegments;
+    else if (n == "segments" || n == "segment" || n == "subsegments" || n == "subsegment") kinds |= gk::kFlushSegments;
     else if (n == "includes" || n == "include") kinds |= gk::kFlushIncludes;
     else if (n == "styles" || n == "style") kinds |= gk::kFlushStyles;
     else if (n == "attributes") kinds |= gk::kFlushAttributes;
     else if (n == "user data" || n == "user index" || n == "user options") kinds |= gk::kFlushUserData;
     else if (n == "text") kinds |= bit(GeoType::Text);
     else if (n == "markers" || n == "marker") kinds |= bit(GeoType::Marker);
-    else if (n == "polylines" || n == "polyline" || n == "ink")
-      kinds |= bit(GeoType::Polyline);
-    else if (n == "lines" || n == "line")
-      kinds |= bit(GeoType::Line) | bit(GeoType::Polyline);
+    else if (n == "polylines" || n == "polyline" || n == "ink") kinds |= bit(GeoType::Polyline);
+    else if (n == "lines" || n == "line") kinds |= bit(GeoType::Line) | bit(GeoType::Polyline);
     else if (n == "circular arcs" || n == "circular arc" || n == "arcs") kinds |= bit(GeoType::Arc);
     else if (n == "circles" || n == "circle") kinds |= bit(GeoType::Circle);
     else if (n == "polygons" || n == "polygon") kinds |= bit(GeoType::Polygon);
@@ -89,9 +86,7 @@ bool ParseKinds(Database& db, const char* routine, const char* text, std::uint32
 }
 
 // The segment a call names: "." or a path relative to the open segment; no creation.
-Segment* Named(Database& db, const char* routine, const char* path) {
-  return db.ResolveFromOpen(routine, path, false);
-}
+Segment* Named(Database& db, const char* routine, const char* path) { return db.ResolveFromOpen(routine, path, false); }
 
 bool IsAncestorOrSelf(const Segment* a, const Segment* s) {
   for (const Segment* p = s; p; p = p->parent)
@@ -155,8 +150,7 @@ int CountExistence(Database& db, Segment* s, const char* filter) {
     if (n == "self") total += 1;
     else if (n == "style" || n == "styles") total += static_cast<int>(s->styles.size());
     else if (n == "include" || n == "includes") total += static_cast<int>(s->includes.size());
-    else if (n == "segment" || n == "segments" || n == "subsegments")
-      total += static_cast<int>(s->children.size());
+    else if (n == "segment" || n == "segments" || n == "subsegments") total += static_cast<int>(s->children.size());
     else if (n == "geometry") total += static_cast<int>(s->geometry.size());
     else if (n == "visibility") total += a.visibility.set ? 1 : 0;
     else if (n == "selectability") total += a.selectability.set ? 1 : 0;
@@ -187,10 +181,9 @@ int CountExistence(Database& db, Segment* s, const char* filter) {
         const std::string t = GeoTypeName(*g);
         if (t == n || t + "s" == n) ++count;
       }
-      static const char* kGeo[] = {"polyline", "polylines", "line", "lines", "marker", "markers",
-                                   "text", "circular arc", "circular arcs", "circle", "circles",
-                                   "polygon", "polygons", "shell", "shells", "grid", "grids",
-                                   "image", "images"};
+      static const char* kGeo[] = {"polyline",     "polylines",     "line",   "lines",   "marker",  "markers",  "text",
+                                   "circular arc", "circular arcs", "circle", "circles", "polygon", "polygons", "shell",
+                                   "shells",       "grid",          "grids",  "image",   "images"};
       for (const char* k : kGeo) known = known || n == k;
       if (!known) {
         db.Error("Show_Existence", "unknown filter '" + n + "'");
@@ -220,12 +213,11 @@ void HC_Define_Error_Handler(HC_Error_Handler handler) {
   if (handler) l.db().errorHandler = handler;
 }
 
-void HC_Report_Error(int category, int specific, int severity, int msgc, const char* const* msgv,
-                     int stackc, const char* const* stackv) {
+void HC_Report_Error(int category, int specific, int severity, int msgc, const char* const* msgv, int stackc,
+                     const char* const* stackv) {
   Locked l;
   if (l.db().errorHandler)
-    l.db().errorHandler(category, specific, severity, msgv ? msgc : 0, msgv, stackv ? stackc : 0,
-                        stackv);
+    l.db().errorHandler(category, specific, severity, msgv ? msgc : 0, msgv, stackv ? stackc : 0, stackv);
 }
 
 void HC_Define_Callback_Name(const char* name, HIC_Polyline_Callback callback) {
@@ -338,8 +330,7 @@ void HC_Rename_Segment(const char* old_segment, const char* new_segment) {
   while (!target.empty() && target.back() == '/') target.pop_back();
   const std::size_t slash = target.rfind('/');
   const std::string name = gk::Trim(slash == std::string::npos ? target : target.substr(slash + 1));
-  if (name.empty() || name == "." || name == "..")
-    return db.Error("Rename_Segment", "no new name in '" + target + "'");
+  if (name.empty() || name == "." || name == "..") return db.Error("Rename_Segment", "no new name in '" + target + "'");
   Segment* parent = s->parent;
   if (slash != std::string::npos) {
     gk::ThreadState& t = db.Thread();
@@ -348,12 +339,10 @@ void HC_Rename_Segment(const char* old_segment, const char* new_segment) {
     parent = db.Resolve(slash == 0 ? "/" : target.substr(0, slash), base, true, &err);
     if (!parent) return db.Error("Rename_Segment", err);
   }
-  if (IsAncestorOrSelf(s, parent))
-    return db.Error("Rename_Segment", "cannot move a segment under itself");
+  if (IsAncestorOrSelf(s, parent)) return db.Error("Rename_Segment", "cannot move a segment under itself");
   const std::string folded = gk::Lower(name);
   for (auto& c : parent->children)
-    if (c.get() != s && c->folded == folded)
-      return db.Error("Rename_Segment", "'" + target + "' exists already");
+    if (c.get() != s && c->folded == folded) return db.Error("Rename_Segment", "'" + target + "' exists already");
   db.Rename(s, parent, name);
 }
 
@@ -428,9 +417,7 @@ HC_KEY HC_Show_Include_Segment(HC_KEY include) {
   return 0;
 }
 
-void HC_Renumber_Key(HC_KEY old_key, HC_KEY new_key, const char* scope) {
-  HC_KRenumber_Key(old_key, new_key, scope);
-}
+void HC_Renumber_Key(HC_KEY old_key, HC_KEY new_key, const char* scope) { HC_KRenumber_Key(old_key, new_key, scope); }
 
 HC_KEY HC_KRenumber_Key(HC_KEY old_key, HC_KEY new_key, const char* /*scope*/) {
   Locked l;
@@ -498,8 +485,7 @@ void HC_Show_Key_Status(HC_KEY key, char* status, std::size_t size) {
 
 void HC_Show_Pathname_Expansion(const char* segment, char* path, std::size_t size) {
   Locked l;
-  if (Segment* s = Named(l.db(), "Show_Pathname_Expansion", segment))
-    gk::CopyOut(l.db().PathOf(s), path, size);
+  if (Segment* s = Named(l.db(), "Show_Pathname_Expansion", segment)) gk::CopyOut(l.db().PathOf(s), path, size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,8 +509,7 @@ void HC_Begin_Segment_Search(const char* pattern) {
     if (!d && !base && dir == ".") db.Error("Begin_Segment_Search", "no segment is open");
     if (d)
       for (auto& c : d->children)
-        if (WildMatch(last.c_str(), c->folded.c_str()) || (last == "*"))
-          st.segments.push_back(db.PathOf(c.get()));
+        if (WildMatch(last.c_str(), c->folded.c_str()) || (last == "*")) st.segments.push_back(db.PathOf(c.get()));
   }
   t.searches.push_back(std::move(st));
 }
@@ -646,8 +631,8 @@ void HC_Set_User_Options(const char* options) {
   Segment* s = l.db().OpenSegment("Set_User_Options");
   if (!s || Null(l.db(), "Set_User_Options", options)) return;
   for (const gk::OptionItem& it : gk::SplitOptions(options)) {
-    auto found = std::find_if(s->userOptions.begin(), s->userOptions.end(),
-                              [&](auto& o) { return o.first == it.name; });
+    auto found =
+        std::find_if(s->userOptions.begin(), s->userOptions.end(), [&](auto& o) { return o.first == it.name; });
     const std::string value = it.hasValue ? it.value : "on";
     if (found != s->userOptions.end()) found->second = value;
     else s->userOptions.emplace_back(it.name, value);

@@ -55,8 +55,8 @@ class Render : public GkTest {
   HC_KEY driver_ = 0, scene_ = 0;
 };
 
-const QRgb kWhite = qRgb(255, 255, 255), kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0),
-           kBlue = qRgb(0, 0, 255), kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255), kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255),
+           kBlack = qRgb(0, 0, 0);
 
 TEST_F(Render, LinesFacesAndMarkersLandWhereTheCameraPutsThemInTheirColours) {
   HC_Open_Segment_By_Key(scene_);
@@ -73,7 +73,7 @@ TEST_F(Render, LinesFacesAndMarkersLandWhereTheCameraPutsThemInTheirColours) {
   EXPECT_EQ(At(img, 100, 75), kWhite);
   EXPECT_EQ(At(img, 40, 30), kBlue);
   EXPECT_EQ(At(img, 70, 30), kWhite);
-  EXPECT_EQ(At(img, 150, 30), kGreen);   // filled square marker, 14 px across
+  EXPECT_EQ(At(img, 150, 30), kGreen);  // filled square marker, 14 px across
   EXPECT_EQ(At(img, 155, 30), kGreen);
   EXPECT_EQ(At(img, 160, 30), kWhite);
 }
@@ -123,7 +123,9 @@ TEST_F(Render, ImagesAreCentredOnTheirPointAndTexturesMapOntoShells) {
   }
   HC_Open_Segment_By_Key(scene_);
   HC_Insert_Image(50, 50, 0, "rgb, name=image1", 10, 10, rgb.data());
-  HC_Define_Texture("texture1", "source=image1, interpolation filter=off, parameterization source=uv, no tiling, value scale=(0.0, 1.0)");
+  HC_Define_Texture(
+      "texture1",
+      "source=image1, interpolation filter=off, parameterization source=uv, no tiling, value scale=(0.0, 1.0)");
   HC_Open_Segment("shell");
   HC_Set_Color("faces=texture1");
   HC_Set_Visibility("edges=off");
@@ -179,9 +181,7 @@ TEST_F(Render, OverlaysWithTheirOwnCameraDrawAfterTheSceneAndNearerFacesWin) {
 void ArrowLine(HIC_Rendition* nr, int count, const HIC_DC_Point* pts) {
   HIC_Draw_DC_Polyline(nr, count, pts);
   const HIC_DC_Point tip = pts[count - 1];
-  if (!(tip.x > 0 && tip.x < HIC_Show_Device_Width(nr) && tip.y > 0 &&
-        tip.y < HIC_Show_Device_Height(nr)))
-    return;
+  if (!(tip.x > 0 && tip.x < HIC_Show_Device_Width(nr) && tip.y > 0 && tip.y < HIC_Show_Device_Height(nr))) return;
   const double phi = std::atan2(tip.y - pts[count - 2].y, tip.x - pts[count - 2].x);
   const double ux = std::cos(phi), uy = std::sin(phi);
   const HIC_DC_Point head[3] = {
@@ -282,7 +282,7 @@ TEST_F(Render, CrowdedLabelsGiveWayButSeparateOverlaidAndSelectedOnesShow) {
   HC_Open_Segment("later");
   HC_Set_Color("text=blue");
   const HC_KEY crowded = HC_KInsert_Text(24, 52, 0, "MMMM");  // on top of the red label
-  HC_Insert_Text(120, 50, 0, "MMMM");                          // room of its own
+  HC_Insert_Text(120, 50, 0, "MMMM");                         // room of its own
   HC_Close_Segment();
   HC_Open_Segment("hud");  // an overlay competes only with its own labels
   HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);

@@ -21,7 +21,8 @@ class MapWindow : public QWidget {
     setWindowTitle("Map");
     resize(480, 640);
     gk::qt::BindSurface(driver_, size(), [this](HC_KEY, const QImage&) {
-      QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { update(); }, Qt::QueuedConnection);
     });
   }
 

@@ -13,7 +13,9 @@ class CButtonParent : public CWnd {
   std::vector<int> checksSeen;  // the button's check state when each click arrived
   CCeButtonST* button = nullptr;
   int clicks = 0;
-  BOOL CreateTop() { return CreateEx(0, L"TwTest", L"buttons", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0); }
+  BOOL CreateTop() {
+    return CreateEx(0, L"TwTest", L"buttons", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0);
+  }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     const BOOL r = CWnd::OnCommand(wParam, lParam);
     if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == 2807) {
@@ -102,7 +104,10 @@ TEST_F(ButtonTest, SettingsAreKeptAndBadValuesRefused) {
 struct SoundLog {
   static inline int plays = 0;
   static inline LPCTSTR last = nullptr;
-  static void Play(LPCTSTR sound, HINSTANCE) { ++plays; last = sound; }
+  static void Play(LPCTSTR sound, HINSTANCE) {
+    ++plays;
+    last = sound;
+  }
 };
 
 TEST_F(ButtonTest, ClickSoundAndTapAndHoldHint) {

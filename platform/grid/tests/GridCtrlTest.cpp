@@ -41,7 +41,8 @@ class CGridParent : public CWnd {
     return CWnd::WindowProc(message, wParam, lParam);
   }
   int Count(UINT code) const {
-    return static_cast<int>(std::count_if(notes.begin(), notes.end(), [code](const Note& n) { return n.code == code; }));
+    return static_cast<int>(
+        std::count_if(notes.begin(), notes.end(), [code](const Note& n) { return n.code == code; }));
   }
   const Note* Last(UINT code) const {
     for (auto it = notes.rbegin(); it != notes.rend(); ++it)
@@ -141,8 +142,13 @@ TEST_F(GridTest, TextSortIgnoresCaseAndNumbersComeAfterWords) {
   EXPECT_EQ(Column(0).front(), CString(L"Quarry"));
 
   // Numeric order puts texts that are not numbers first and compares the rest as numbers.
-  struct Case { const wchar_t* a; const wchar_t* b; int sign; };
-  const Case cases[] = {{L"10", L"9", 1}, {L"-2.5", L"1e1", -1}, {L"CP1", L"2", -1}, {L"", L"0", -1}, {L" 7 ", L"7", 0}, {L"7x", L"7", -1}};
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    int sign;
+  };
+  const Case cases[] = {{L"10", L"9", 1}, {L"-2.5", L"1e1", -1}, {L"CP1", L"2", -1},
+                        {L"", L"0", -1},  {L" 7 ", L"7", 0},     {L"7x", L"7", -1}};
   for (const Case& c : cases) {
     CGridCell a, b;
     a.SetText(c.a);

@@ -25,7 +25,10 @@ BOOL PointCell(GV_DISPINFO* info, LPARAM) {
   if (r % 2) info->item.crBkClr = RGB(0xF0, 0xF0, 0xF0);
   else info->item.crBkClr = RGB(0xFF, 0xFF, 0xFF);
   switch (c) {
-    case 0: info->item.strText.Format(L"%d", r); info->item.nState |= GVIS_NAMECOLUMN; break;
+    case 0:
+      info->item.strText.Format(L"%d", r);
+      info->item.nState |= GVIS_NAMECOLUMN;
+      break;
     case 1: info->item.strText.Format(L"%.3f", 5000.0 + r * 1.25); break;
     case 2: info->item.strText.Format(L"%.3f", 2000.0 + (r % 977) * 0.5); break;
     case 3: info->item.strText.Format(L"%.3f", 100.0 + (r % 53) * 0.1); break;
@@ -53,7 +56,8 @@ class CDemoApp : public CWinApp {
     std::string error;
     if (HINSTANCE res = tw::res::LoadDefaultModule(&error)) AfxSetResourceHandle(res);
     wnd = new CDemoWnd;
-    wnd->CreateEx(0, L"TwGridDemo", L"Coordinate database", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 440), nullptr, 0);
+    wnd->CreateEx(0, L"TwGridDemo", L"Coordinate database", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 440),
+                  nullptr, 0);
     m_pMainWnd = wnd;
     CGridCtrl& g = wnd->grid;
     g.Create(CRect(0, 0, 600, 440), wnd, 1150);
@@ -74,7 +78,8 @@ class CDemoApp : public CWinApp {
     g.EnsureVisible(50000, 0);
     g.EnsureVisible(50012, 0);
     wnd->ShowWindow(SW_SHOW);
-    if (quitAfter > 0) wnd->SetTimer(1, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    if (quitAfter > 0)
+      wnd->SetTimer(1, static_cast<UINT>(quitAfter), [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     return TRUE;
   }
 };

@@ -74,7 +74,10 @@ TEST(ResourceLibrary, CompiledLibrarySurvivesTheFileRoundTrip) {
 }
 
 TEST(ResourceLibrary, SourceErrorsNameTheLine) {
-  struct Case { const char* src; const char* expect; };
+  struct Case {
+    const char* src;
+    const char* expect;
+  };
   const Case cases[] = {
       {"STRING 1 \"a\"\nSTRING 1 \"b\"\n", "t.twrc:2: text 1 defined twice"},
       {"STRING x \"a\"\n", "t.twrc:1: resource kind and number expected"},
@@ -102,9 +105,9 @@ TEST(ResourceLibrary, DamagedFilesAreRefusedWhole) {
   const std::string cases[] = {
       "",
       "MZ\x90\x00 not a library",
-      good.substr(0, good.size() - 3),          // cut short
-      good + "x",                               // trailing rubbish
-      std::string("TWRS\x02\0\0\0\0\0\0\0", 12),  // future version
+      good.substr(0, good.size() - 3),                    // cut short
+      good + "x",                                         // trailing rubbish
+      std::string("TWRS\x02\0\0\0\0\0\0\0", 12),          // future version
       std::string("TWRS\x01\0\0\0\xff\xff\xff\x7f", 12),  // absurd record count
       dup,
   };

@@ -32,7 +32,8 @@ TEST_F(Process, AStartedProgramsExitCodeComesBack) {
 TEST_F(Process, CreateProcessPassesTheCommandLineAsOneArgument) {
   std::wstring line = L"exit 9";  // one argument "exit 9": the helper does not know it
   PROCESS_INFORMATION info;
-  ASSERT_TRUE(CreateProcess(kHelper.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+  ASSERT_TRUE(
+      CreateProcess(kHelper.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
   EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));

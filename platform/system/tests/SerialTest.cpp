@@ -40,7 +40,9 @@ class SerialPort : public tw::testing::TempDeviceRoot {
     TempDeviceRoot::TearDown();
   }
 
-  HANDLE OpenPort() { return CreateFile(L"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr); }
+  HANDLE OpenPort() {
+    return CreateFile(L"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
 
   std::string ReadMaster(size_t n) {
     std::string got;
@@ -179,9 +181,9 @@ TEST_F(SerialPort, TheDeviceGoingAwayIsReportedAsSuch) {
 TEST_F(SerialPort, APortIsOpenedExclusively) {
   HANDLE first = OpenPort();
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFile(tw::Utf8ToWide(slave_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                       nullptr),
-            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(
+      CreateFile(tw::Utf8ToWide(slave_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+      INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   CloseHandle(first);
   HANDLE again = OpenPort();

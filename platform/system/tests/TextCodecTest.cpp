@@ -11,9 +11,11 @@ TEST(TextCodec, EveryAnsiByteSurvivesARoundTrip) {
 }
 
 TEST(TextCodec, HighBytesAreWindows1252NotSignExtended) {
-  struct Case { unsigned char byte; wchar_t wide; } cases[] = {
-      {0x80, L'\x20AC'}, {0x96, L'\x2013'}, {0x9F, L'\x0178'}, {0xB0, L'\x00B0'},
-      {0xE9, L'\x00E9'}, {0xFF, L'\x00FF'}, {0x81, L'\x0081'}};
+  struct Case {
+    unsigned char byte;
+    wchar_t wide;
+  } cases[] = {{0x80, L'\x20AC'}, {0x96, L'\x2013'}, {0x9F, L'\x0178'}, {0xB0, L'\x00B0'},
+               {0xE9, L'\x00E9'}, {0xFF, L'\x00FF'}, {0x81, L'\x0081'}};
   for (const auto& c : cases) {
     EXPECT_EQ(WideCharFromAnsi(c.byte), c.wide) << int(c.byte);
     EXPECT_EQ(static_cast<unsigned char>(AnsiCharFromWide(c.wide)), c.byte) << int(c.byte);
@@ -21,7 +23,9 @@ TEST(TextCodec, HighBytesAreWindows1252NotSignExtended) {
 }
 
 TEST(TextCodec, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-  EXPECT_EQ(WideToAnsi(L"a\x4E2D" L"b"), "a?b");
+  EXPECT_EQ(WideToAnsi(L"a\x4E2D"
+                       L"b"),
+            "a?b");
 }
 
 TEST(TextCodec, Utf8RoundTripAndMalformedInput) {

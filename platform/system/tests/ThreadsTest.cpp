@@ -34,9 +34,7 @@ TEST(Thread, MessagesPostedRightAfterStartArriveInOrderUntilQuit) {
   CloseHandle(thread);
 }
 
-DWORD WaitForStop(LPVOID p) {
-  return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE) == WAIT_OBJECT_0 ? 7 : 1;
-}
+DWORD WaitForStop(LPVOID p) { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE) == WAIT_OBJECT_0 ? 7 : 1; }
 
 TEST(Thread, JoinTimesOutWhileItRunsAndSucceedsOnceItEnds) {
   HANDLE stop = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -74,8 +72,7 @@ TEST(Thread, ASuspendedThreadStartsOnResume) {
 TEST(ThreadQueue, FiltersAndPeeksWithoutRemoving) {
   const DWORD me = GetCurrentThreadId();
   MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
   PostThreadMessage(me, 100, 0, 0);
   PostThreadMessage(me, 200, 0, 0);
   ASSERT_TRUE(PeekMessage(&msg, nullptr, 150, 250, PM_NOREMOVE));

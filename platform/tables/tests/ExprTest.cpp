@@ -17,7 +17,8 @@ struct Record {
   std::string bytes;
   Record() {
     int at = 1;
-    for (auto [name, type, len] : {std::tuple{"NAME", 'C', 6}, {"FIG", 'N', 4}, {"TYPE", 'N', 2}, {"NOTE", 'C', 4}, {"EMPTY", 'N', 5}}) {
+    for (auto [name, type, len] :
+         {std::tuple{"NAME", 'C', 6}, {"FIG", 'N', 4}, {"TYPE", 'N', 2}, {"NOTE", 'C', 4}, {"EMPTY", 'N', 5}}) {
       FieldDef f;
       f.name = name;
       f.type = type;

@@ -11,12 +11,8 @@
 namespace {
 
 const FIELD4INFO kFields[] = {
-    {"NAME", r4str, 12, 0},
-    {"NORTH", r4num, 16, 6},
-    {"COUNT", r4num, 4, 0},
-    {"DONE", r4log, 1, 0},
-    {"WHEN", r4date, 8, 0},
-    {nullptr, 0, 0, 0},
+    {"NAME", r4str, 12, 0}, {"NORTH", r4num, 16, 6}, {"COUNT", r4num, 4, 0},
+    {"DONE", r4log, 1, 0},  {"WHEN", r4date, 8, 0},  {nullptr, 0, 0, 0},
 };
 
 // Appends one record with a name and a northing.
@@ -47,7 +43,10 @@ TEST_F(TableFileTest, WritesADbaseIIIFileOtherReadersUnderstand) {
   ASSERT_EQ(data.create(code_, Path("t.dbf").c_str(), kFields), 0);
   ASSERT_EQ(data.appendStart(), 0);
   data.blank();
-  Field4(data, "NAME").assign("P\xE9" "1");  // e acute in the ANSI code page
+  Field4(data, "NAME")
+      .assign(
+          "P\xE9"
+          "1");  // e acute in the ANSI code page
   Field4(data, "NORTH").assignDouble(-1234.5);
   Field4(data, "COUNT").assignLong(42);
   Field4(data, "DONE").assignLogical(true);
@@ -68,13 +67,16 @@ TEST_F(TableFileTest, WritesADbaseIIIFileOtherReadersUnderstand) {
   EXPECT_EQ(static_cast<unsigned char>(b[64 + 16]), 16);
   EXPECT_EQ(static_cast<unsigned char>(b[64 + 17]), 6);
   EXPECT_EQ(b[headerLen - 1], 0x0D);
-  EXPECT_EQ(b.substr(headerLen, recLen),
-            std::string(" P\xE9" "1         ") + "    -1234.500000" + "  42" + "T" + "20240131");
+  EXPECT_EQ(b.substr(headerLen, recLen), std::string(" P\xE9"
+                                                     "1         ") +
+                                             "    -1234.500000" + "  42" + "T" + "20240131");
   EXPECT_EQ(b.back(), 0x1A);
 
   ASSERT_EQ(data.open(code_, Path("t").c_str()), 0);  // ".dbf" is added
   ASSERT_EQ(data.top(), 0);
-  EXPECT_EQ(Text(Field4(data, "name")), "P\xE9" "1");
+  EXPECT_EQ(Text(Field4(data, "name")),
+            "P\xE9"
+            "1");
   EXPECT_DOUBLE_EQ(Field4(data, "NORTH").getDouble(), -1234.5);
   EXPECT_EQ(Field4(data, "COUNT").getLong(), 42);
   EXPECT_TRUE(Field4(data, "DONE").getLogical());
@@ -97,7 +99,7 @@ TEST_F(TableFileTest, NumbersKeepAPointAndTheirWidth) {
   } cases[] = {
       {0.1, "        0.100000", true},
       {-0.0000001, "        0.000000", true},
-      {-99999999.0, "-99999999.000000", true},  // the undefined value fits exactly
+      {-99999999.0, "-99999999.000000", true},      // the undefined value fits exactly
       {123456789012.25, "123456789012.250", true},  // fewer decimals rather than nothing
       {-1234567890123.5, "-1234567890123.5", true},
       {1e20, "****************", false},

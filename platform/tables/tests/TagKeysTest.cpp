@@ -26,8 +26,8 @@ struct Case {
 // What the tag must hold: (key, record) pairs ordered by key (reversed when descending) then
 // by record, keeping only the lowest record of equal keys when unique.
 std::vector<std::pair<std::string, std::uint32_t>> Expected(const std::string& keys,
-                                                            const std::vector<std::uint32_t>& recs,
-                                                            std::size_t len, bool descending, bool unique) {
+                                                            const std::vector<std::uint32_t>& recs, std::size_t len,
+                                                            bool descending, bool unique) {
   std::vector<std::pair<std::string, std::uint32_t>> v;
   for (std::size_t i = 0; i < recs.size(); ++i) v.emplace_back(keys.substr(i * len, len), recs[i]);
   std::sort(v.begin(), v.end(), [&](const auto& a, const auto& b) {

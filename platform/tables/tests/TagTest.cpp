@@ -215,13 +215,15 @@ TEST_F(TagTest, TagsFollowRandomChangesExactly) {
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, long>>(model.begin(), model.end())));
   // Backwards gives the same in reverse.
   std::vector<std::pair<std::string, long>> back;
-  for (int rc = data_.bottom(); rc == 0; rc = data_.skip(-1)) back.emplace_back(Field4(data_, "NAME").str(), data_.recNo());
+  for (int rc = data_.bottom(); rc == 0; rc = data_.skip(-1))
+    back.emplace_back(Field4(data_, "NAME").str(), data_.recNo());
   std::reverse(back.begin(), back.end());
   EXPECT_EQ(back, seen);
   // And a fresh build from the file agrees with the kept-up tag.
   ASSERT_EQ(data_.reindex(), 0);
   std::vector<std::pair<std::string, long>> rebuilt;
-  for (int rc = data_.top(); rc == 0; rc = data_.skip(1)) rebuilt.emplace_back(Field4(data_, "NAME").str(), data_.recNo());
+  for (int rc = data_.top(); rc == 0; rc = data_.skip(1))
+    rebuilt.emplace_back(Field4(data_, "NAME").str(), data_.recNo());
   EXPECT_EQ(rebuilt, seen);
 }
 
@@ -243,8 +245,9 @@ TEST_F(TagTest, TagDefinitionsAreKeptBesideTheTable) {
 
   // A damaged or foreign tag file is an error on opening the index, never a crash; the
   // table itself still opens and the index can be made again.
-  for (const std::string& bad : {std::string("garbage"), std::string("TWTAGS 1\nTAG X\nEXPR NOFIELD\nEND\n"),
-                                 std::string("TWTAGS 1\nTAG X\nEXPR NAME\n"), std::string("TWTAGS 1\nTAG X\nEXPR FOO(\nEND\n")}) {
+  for (const std::string& bad :
+       {std::string("garbage"), std::string("TWTAGS 1\nTAG X\nEXPR NOFIELD\nEND\n"),
+        std::string("TWTAGS 1\nTAG X\nEXPR NAME\n"), std::string("TWTAGS 1\nTAG X\nEXPR FOO(\nEND\n")}) {
     Write("t.tix", bad);
     ASSERT_EQ(data_.open(code_, Path("t.dbf").c_str()), 0);
     Index4 index;

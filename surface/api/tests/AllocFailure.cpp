@@ -8,13 +8,12 @@ std::atomic<int> g_kind{-1};
 std::atomic<std::size_t> g_min{0};
 std::atomic<bool> g_happened{false};
 
-bool should_fail(AllocKind kind, std::size_t n)
-{
-    if (g_kind.load(std::memory_order_relaxed) != int(kind) || n < g_min.load()) return false;
-    int expected = int(kind);
-    if (!g_kind.compare_exchange_strong(expected, -1)) return false;
-    g_happened = true;
-    return true;
+bool should_fail(AllocKind kind, std::size_t n) {
+  if (g_kind.load(std::memory_order_relaxed) != int(kind) || n < g_min.load()) return false;
+  int expected = int(kind);
+  if (!g_kind.compare_exchange_strong(expected, -1)) return false;
+  g_happened = true;
+  return true;
 }
 }  // namespace
 
@@ -25,30 +24,26 @@ extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_realloc(void*, std::size_t);
 
-void* malloc(std::size_t n)
-{
-    if (should_fail(AllocKind::Malloc, n)) return nullptr;
-    return __libc_malloc(n);
+void* malloc(std::size_t n) {
+  if (should_fail(AllocKind::Malloc, n)) return nullptr;
+  return __libc_malloc(n);
 }
 
-void* realloc(void* p, std::size_t n)
-{
-    if (should_fail(AllocKind::Realloc, n)) return nullptr;
-    return __libc_realloc(p, n);
+void* realloc(void* p, std::size_t n) {
+  if (should_fail(AllocKind::Realloc, n)) return nullptr;
+  return __libc_realloc(p, n);
 }
 }
 bool alloc_failure_available() { return true; }
 #endif
 
-void alloc_fail_next(AllocKind kind, std::size_t min_bytes)
-{
-    g_happened = false;
-    g_min = min_bytes;
-    g_kind = int(kind);
+void alloc_fail_next(AllocKind kind, std::size_t min_bytes) {
+  g_happened = false;
+  g_min = min_bytes;
+  g_kind = int(kind);
 }
 
-bool alloc_failure_happened()
-{
-    g_kind = -1;
-    return g_happened.exchange(false);
+bool alloc_failure_happened() {
+  g_kind = -1;
+  return g_happened.exchange(false);
 }

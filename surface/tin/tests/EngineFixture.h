@@ -10,46 +10,41 @@
 #include <vector>
 
 class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        surface_engine_start();
-        g_engine_hooks = {};
-        g_engine_hooks.console = [this](const std::string& t) { console += t; };
-        g_engine_hooks.prompt = [this](const std::string& t) { prompts += t; };
-        g_engine_hooks.message_box = [this](const std::string& t, const std::string&) { boxes.push_back(t); };
-    }
-    void TearDown() override
-    {
-        surface_engine_release();
-        g_engine_hooks = {};
-    }
+ protected:
+  void SetUp() override {
+    surface_engine_start();
+    g_engine_hooks = {};
+    g_engine_hooks.console = [this](const std::string& t) { console += t; };
+    g_engine_hooks.prompt = [this](const std::string& t) { prompts += t; };
+    g_engine_hooks.message_box = [this](const std::string& t, const std::string&) { boxes.push_back(t); };
+  }
+  void TearDown() override {
+    surface_engine_release();
+    g_engine_hooks = {};
+  }
 
-    // Replaces the working surface's points (no TIN).
-    SurfaceRecord* setPoints(const std::vector<RPOINT>& pts)
-    {
-        SurfaceRecord* s = &g_engine.working;
-        surface_free(s);
-        s->npoints = s->nvertices = int32_t(pts.size());
-        if (!pts.empty()) {
-            s->points = static_cast<RPOINT*>(std::malloc(pts.size() * sizeof(RPOINT)));
-            std::memcpy(s->points, pts.data(), pts.size() * sizeof(RPOINT));
-            surface_extents(s);
-        }
-        g_engine.current = s;
-        return s;
+  // Replaces the working surface's points (no TIN).
+  SurfaceRecord* setPoints(const std::vector<RPOINT>& pts) {
+    SurfaceRecord* s = &g_engine.working;
+    surface_free(s);
+    s->npoints = s->nvertices = int32_t(pts.size());
+    if (!pts.empty()) {
+      s->points = static_cast<RPOINT*>(std::malloc(pts.size() * sizeof(RPOINT)));
+      std::memcpy(s->points, pts.data(), pts.size() * sizeof(RPOINT));
+      surface_extents(s);
     }
+    g_engine.current = s;
+    return s;
+  }
 
-    static std::vector<int32_t> index(const SurfaceRecord* s)
-    {
-        return s->tin_index ? std::vector<int32_t>(s->tin_index, s->tin_index + s->nvertices) : std::vector<int32_t>{};
-    }
-    static std::vector<int32_t> neighbours(const SurfaceRecord* s)
-    {
-        if (!s->tin_index) return {};
-        return std::vector<int32_t>(s->tin_neighbours, s->tin_neighbours + s->tin_index[s->nvertices - 1]);
-    }
+  static std::vector<int32_t> index(const SurfaceRecord* s) {
+    return s->tin_index ? std::vector<int32_t>(s->tin_index, s->tin_index + s->nvertices) : std::vector<int32_t>{};
+  }
+  static std::vector<int32_t> neighbours(const SurfaceRecord* s) {
+    if (!s->tin_index) return {};
+    return std::vector<int32_t>(s->tin_neighbours, s->tin_neighbours + s->tin_index[s->nvertices - 1]);
+  }
 
-    std::string console, prompts;
-    std::vector<std::string> boxes;
+  std::string console, prompts;
+  std::vector<std::string> boxes;
 };

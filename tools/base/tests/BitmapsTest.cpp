@@ -79,6 +79,6 @@ TEST_F(UiTest, TheOutlineRunsDownTheLeftEdgeAndBackUpTheRight) {
 
   CBitmapDC empty(4, 4, nullptr, kMagenta);
   BitmapOwner blank{empty.Close()};
-  EXPECT_EQ(handling.BitmapContour(nullptr, blank.h), -1);  // nothing visible
+  EXPECT_EQ(handling.BitmapContour(nullptr, blank.h), -1);        // nothing visible
   EXPECT_EQ(handling.BitMapContourToWinRgn(nullptr, 999999), 0);  // no such bitmap
 }

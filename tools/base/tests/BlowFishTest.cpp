@@ -17,7 +17,8 @@ namespace {
 
 std::vector<unsigned char> Hex(const std::string& hex) {
   std::vector<unsigned char> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -204,8 +205,8 @@ TEST(BlowFish, MatchesOpenSslOnTheSameKeyAndData) {
   BF_set_key(&lineKey, 8, reinterpret_cast<const unsigned char*>("peer key"));
   std::string plain(stored.size(), '\0');
   for (std::size_t i = 0; i < stored.size(); i += 8)
-    BF_ecb_encrypt(reinterpret_cast<const unsigned char*>(stored.data()) + i, reinterpret_cast<unsigned char*>(&plain[i]),
-                   &lineKey, BF_DECRYPT);
+    BF_ecb_encrypt(reinterpret_cast<const unsigned char*>(stored.data()) + i,
+                   reinterpret_cast<unsigned char*>(&plain[i]), &lineKey, BF_DECRYPT);
   EXPECT_EQ(plain, "SS,OP1,FP2,AR90.00000,ZE90.00000,SD12.345~~~~~~~");
 #pragma GCC diagnostic pop
 #endif

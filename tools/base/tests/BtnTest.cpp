@@ -39,8 +39,8 @@ class BtnTest : public UiTest {
     UiTest::TearDown();
   }
   CBtn* Add(CBtn* existing, int checkBox = 0, int tabStop = 0) {
-    return CBtn::AddButton(&panel, 2807, CRect(200, 100, 300, 140), 594, 0, 0, L"Store the point", checkBox, 0, 13, 0, 0,
-                           32, tabStop, existing);
+    return CBtn::AddButton(&panel, 2807, CRect(200, 100, 300, 140), 594, 0, 0, L"Store the point", checkBox, 0, 13, 0,
+                           0, 32, tabStop, existing);
   }
   static void Tap(CWnd& b, UINT down = WM_LBUTTONDOWN) {
     b.SendMessage(down, MK_LBUTTON, PointToLParam(20, 10));
@@ -125,8 +125,7 @@ TEST_F(BtnTest, ColoursComeFromTheThemeAndADesktopKeepsTheKitsOwn) {
   const COLORREF white = RGB(255, 255, 255);
   const Case cases[] = {
       {"theme", 0, false, {RGB(60, 0, 0), RGB(30, 0, 0), RGB(70, 0, 0), RGB(40, 0, 0), RGB(80, 0, 0), RGB(50, 0, 0)}},
-      {"no backgrounds", 0, true,
-       {defaults[0], RGB(30, 0, 0), defaults[2], RGB(40, 0, 0), defaults[4], RGB(50, 0, 0)}},
+      {"no backgrounds", 0, true, {defaults[0], RGB(30, 0, 0), defaults[2], RGB(40, 0, 0), defaults[4], RGB(50, 0, 0)}},
       {"desktop", 1, false, {white, defaults[1], defaults[2], defaults[3], defaults[4], defaults[5]}},
   };
   for (const Case& c : cases) {
@@ -179,8 +178,8 @@ TEST_F(BtnTest, InitializeTakesOverADialogsButtonWithIconFontAndCheckBox) {
 }
 
 TEST_F(BtnTest, AddButtonMakesACheckBoxATabStopAndFreesItsOwnFontOnClear) {
-  std::unique_ptr<CBtn> made(CBtn::AddButton(&panel, 2624, CRect(0, 0, 60, 32), 0, 0, 0, CString(L"Next"), 1, 1, 13,
-                                             0, 0, 32, 0));
+  std::unique_ptr<CBtn> made(
+      CBtn::AddButton(&panel, 2624, CRect(0, 0, 60, 32), 0, 0, 0, CString(L"Next"), 1, 1, 13, 0, 0, 32, 0));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetCaption(), CString(L"Next"));
   EXPECT_TRUE(made->GetStyle() & WS_TABSTOP);

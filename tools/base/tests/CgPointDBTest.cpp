@@ -31,11 +31,13 @@ class CgPointDBTest : public TempFolderTest {
   }
 
   static std::vector<FIELD4INFO> BaseFields() {
-    return {{"NAME", r4str, 32, 0},   {"DESC", r4str, 32, 0},   {"NORTH", r4num, 16, 6},  {"EAST", r4num, 16, 6},
-            {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0}, {"STATE", r4num, 4, 0},  {"PNTREF", r4str, 32, 0},
-            {"PNTGEO", r4num, 4, 0},  {"DTMATTRIB", r4num, 4, 0}, {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
-            {"ID", r4str, 10, 0},     {"SURVORDER", r4str, 2, 0}, {"PNTSURV", r4num, 4, 0}, {"ZONENUMBER", r4num, 4, 0},
-            {"SURVHORD", r4str, 2, 0}, {"SURVVORD", r4str, 2, 0}, {"NOTE", r4str, 32, 0}};
+    return {{"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},      {"NORTH", r4num, 16, 6},
+            {"EAST", r4num, 16, 6},      {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},
+            {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},    {"PNTGEO", r4num, 4, 0},
+            {"DTMATTRIB", r4num, 4, 0},  {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
+            {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0},  {"PNTSURV", r4num, 4, 0},
+            {"ZONENUMBER", r4num, 4, 0}, {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 2, 0},
+            {"NOTE", r4str, 32, 0}};
   }
 };
 
@@ -214,11 +216,18 @@ TEST_F(CgPointDBTest, TheBrowseSortsByAnyFieldAndPagesByRow) {
 TEST(DBUtilsTest, FieldTextIsWindows1252BothWays) {
   // Bytes above 127 are characters of the ANSI code page, never sign-extended.
   CString wide;
-  DBUtils::ConvertString("Stra\xDF" "e \x80" "5 \xE9", &wide);
+  DBUtils::ConvertString(
+      "Stra\xDF"
+      "e \x80"
+      "5 \xE9",
+      &wide);
   EXPECT_EQ(wide, L"Stra\u00DFe \u20AC5 \u00E9");
   char buf[16];
   DBUtils::ConvertString(wide, buf);
-  EXPECT_STREQ(buf, "Stra\xDF" "e \x80" "5 \xE9");
+  EXPECT_STREQ(buf,
+               "Stra\xDF"
+               "e \x80"
+               "5 \xE9");
 
   struct Case {
     const wchar_t* text;

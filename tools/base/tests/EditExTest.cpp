@@ -15,7 +15,8 @@ class EditExTest : public UiTest {
     MakeFrame();
     ASSERT_TRUE(host.CreateEx(0, L"TwFormHost", L"form", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 120), frame, 100));
     ASSERT_TRUE(first.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(10, 10, 210, 30), &host, 101));
-    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, CRect(10, 40, 210, 60), &host, 102));
+    ASSERT_TRUE(
+        field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, CRect(10, 40, 210, 60), &host, 102));
     ASSERT_TRUE(next.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(10, 70, 210, 90), &host, 103));
     field.SetFocus();
     tw::PumpMessages();
@@ -59,9 +60,9 @@ TEST_F(EditExTest, KeyPadItemRunsOnTheFirstTapWithoutAMenu) {
   } cases[] = {
       {CEditEx::kKeyPad, 1, 20, true},
       {CEditEx::kKeyPad, 1, 180, true},
-      {CEditEx::kKeyPad, 2, 20, false},      // another kind of entry: the input panel instead
+      {CEditEx::kKeyPad, 2, 20, false},  // another kind of entry: the input panel instead
       {CEditEx::kKeyPadLeft, 1, 20, true},
-      {CEditEx::kKeyPadLeft, 1, 180, false}, // only the left half opens the key pad
+      {CEditEx::kKeyPadLeft, 1, 180, false},  // only the left half opens the key pad
   };
   for (const Case& c : cases) {
     app->sipType = c.sipType;
@@ -74,7 +75,7 @@ TEST_F(EditExTest, KeyPadItemRunsOnTheFirstTapWithoutAMenu) {
     EXPECT_EQ(SIP_GetState(), c.keyPad ? 0 : 1) << c.mode << " " << c.x;
     if (c.keyPad) {
       EXPECT_EQ(app->keyPadTarget, &field);
-      EXPECT_EQ(app->keyPadNumeric, 1);  // the field takes digits only
+      EXPECT_EQ(app->keyPadNumeric, 1);    // the field takes digits only
       EXPECT_EQ(CWnd::GetFocus(), &next);  // and the focus moves on
       field.SetFocus();
     }

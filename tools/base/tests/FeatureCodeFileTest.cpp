@@ -87,13 +87,14 @@ TEST_F(FeatureCodeFile, CurrentFormLoadsEveryFieldAndWritesTheSameFileBack) {
 
   ASSERT_EQ(fcf_writefcf(L"\\out.fcf"), 1);
   std::string expected = "FCF Version 2.0\n" + kTree + kFence;
-  for (std::size_t at = expected.find('\n'); at != std::string::npos; at = expected.find('\n', at + 2)) expected.insert(at, "\r");
+  for (std::size_t at = expected.find('\n'); at != std::string::npos; at = expected.find('\n', at + 2))
+    expected.insert(at, "\r");
   EXPECT_EQ(Read("out.fcf"), expected);
 }
 
 TEST_F(FeatureCodeFile, TheHeaderChoosesBetweenSevenAndSixLineRecords) {
   const std::tuple<const char*, bool> cases[] = {
-      {"FCF Version 2.0\n", true}, {"FCF Version 1.5\n", true}, {"FCF Version 10\n", true},
+      {"FCF Version 2.0\n", true},  {"FCF Version 1.5\n", true},  {"FCF Version 10\n", true},
       {"FCF Version 1.0\n", false}, {"FCF Version 0.9\n", false}, {"", false},
   };
   for (const auto& [header, sevenLines] : cases) {
@@ -121,15 +122,25 @@ TEST_F(FeatureCodeFile, MalformedFilesGiveTheFormatErrorAndKeepWhatWasRead) {
   } cases[] = {
       {"current form ends inside a record", "FCF Version 2.0\n" + kTree + "0 FENCE\nFence\n", ""},
       {"older form without eof", SixLines(kTree) + SixLines(kFence), ""},
-      {"line 3 with five values", kTree + "0 F\nd\nT 1.0 0 0 0.0\nS 0.5 1 0 P Q\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", "T 1.0 0 0 0.0"},
-      {"line 4 with four values", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", "S 0.5 1 0"},
+      {"line 3 with five values", kTree + "0 F\nd\nT 1.0 0 0 0.0\nS 0.5 1 0 P Q\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n",
+       "T 1.0 0 0 0.0"},
+      {"line 4 with four values", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n",
+       "S 0.5 1 0"},
       {"line 5 with three values", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1\nU 1 0 0 V W 0 0 0\n\n", "n L 1"},
-      {"line 6 with eight values", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0\n\n", "U 1 0 0 V W 0 0"},
-      {"a word where a number belongs", kTree + "0 F\nd\nT x 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", "T x 0 0 0 0"},
-      {"a code longer than its field", kTree + "0 " + longCode + "\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", "0 " + longCode},
-      {"a layer longer than its field", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn " + longCode + " 1 0\nU 1 0 0 V W 0 0 0\n\n", "n " + longCode + " 1 0"},
-      {"a colour beyond 16 bits", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 70000 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", "S 0.5 70000 0 P"},
-      {"a line longer than the form allows", kTree + "0 F\n" + std::string(200, 'd') + "\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", std::string(200, 'd')},
+      {"line 6 with eight values", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0\n\n",
+       "U 1 0 0 V W 0 0"},
+      {"a word where a number belongs", kTree + "0 F\nd\nT x 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n",
+       "T x 0 0 0 0"},
+      {"a code longer than its field",
+       kTree + "0 " + longCode + "\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n", "0 " + longCode},
+      {"a layer longer than its field",
+       kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 1 0 P\nn " + longCode + " 1 0\nU 1 0 0 V W 0 0 0\n\n",
+       "n " + longCode + " 1 0"},
+      {"a colour beyond 16 bits", kTree + "0 F\nd\nT 1 0 0 0 0\nS 0.5 70000 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n",
+       "S 0.5 70000 0 P"},
+      {"a line longer than the form allows",
+       kTree + "0 F\n" + std::string(200, 'd') + "\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n",
+       std::string(200, 'd')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,7 +194,8 @@ TEST_F(FeatureCodeFile, FieldsTheLinesCannotCarryPlainlyStillComeBack) {
 }
 
 TEST_F(FeatureCodeFile, DescriptionsAreReadAsTheirFirstSeventeenCharacters) {
-  ASSERT_EQ(Load("FCF Version 2.0\n1 A\nA description of 19\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n"), 1);
+  ASSERT_EQ(Load("FCF Version 2.0\n1 A\nA description of 19\nT 1 0 0 0 0\nS 0.5 1 0 P\nn L 1 0\nU 1 0 0 V W 0 0 0\n\n"),
+            1);
   EXPECT_EQ(S(fcf_getFirstFeat()->desc), "A description of ");
 }
 

@@ -58,9 +58,14 @@ TEST_F(FileHelpers, TextFilesAreReadInTheirEncodingAndWrittenWhole) {
     std::string bytes;
   } files[] = {
       {"ANSI", "caf\xE9\r\n5\xB0\r\n"},
-      {"UTF-8 with mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n5\xC2\xB0\r\n"},
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9\r\n5\xC2\xB0\r\n"},
       {"UTF-8", "caf\xC3\xA9\n5\xC2\xB0\n"},
-      {"UTF-16LE", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0" "5\0\xB0\0\n\0", 20)},
+      {"UTF-16LE", std::string("\xFF\xFE"
+                               "c\0a\0f\0\xE9\0\r\0\n\0"
+                               "5\0\xB0\0\n\0",
+                               20)},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.what);
@@ -88,8 +93,10 @@ TEST_F(FileHelpers, CogoResultsAreWrittenAsATitledBlock) {
   fldrpt_cogoResults(L"ignored", nullptr);
   std::fclose(f);
   const std::string dashes(31, '-');
-  EXPECT_EQ(Read("CogoCalcs.txt"), "\n" + dashes + "\n Inverse\n" + dashes + "\nAz 45\xB0" "00'00\"\nHD 10.000\n" +
-                                            "\n" + dashes + "\n Title only\n" + dashes + "\n");
+  EXPECT_EQ(Read("CogoCalcs.txt"), "\n" + dashes + "\n Inverse\n" + dashes +
+                                       "\nAz 45\xB0"
+                                       "00'00\"\nHD 10.000\n" +
+                                       "\n" + dashes + "\n Title only\n" + dashes + "\n");
 }
 
 TEST(PathHelpers, PathsSplitIntoFolderNameAndExtensionAndJoinAgain) {

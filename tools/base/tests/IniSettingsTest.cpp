@@ -59,17 +59,17 @@ class IniSettings : public TempDeviceRoot {
 // Values that the plain "item=value" form would not carry back without quoting.
 const wchar_t* const kAwkwardValues[] = {
     L"plain",
-    L"a;b",                      // a comment mark inside
+    L"a;b",  // a comment mark inside
     L"12 ; not a comment",
     L" leading blank",
     L"trailing blank ",
-    L"\"quoted\"",               // quotes of its own
-    L"\"",                       // a lone quote
+    L"\"quoted\"",  // quotes of its own
+    L"\"",          // a lone quote
     L"\"; both\"",
     L"",
     L"\\Storage Card\\Jobs\\",
-    L"caf\u00e9 5\u00b0",         // the ANSI code page holds these
-    L"\u0394 \u03b1\u03b2",       // it does not hold these
+    L"caf\u00e9 5\u00b0",    // the ANSI code page holds these
+    L"\u0394 \u03b1\u03b2",  // it does not hold these
 };
 
 }  // namespace
@@ -174,8 +174,8 @@ TEST_F(IniSettings, HandWrittenFilesReadByTheFormatsRules) {
 
 TEST_F(IniSettings, FlagValuesReadByTheirWords) {
   const std::tuple<const wchar_t*, int> cases[] = {
-      {L"yes", 1}, {L"On", 1}, {L"ok", 1}, {L"True", 1}, {L"NOT OKAY", 1}, {L"okay", 0},
-      {L"NO", 0},  {L"1", 0},  {L"", -1},
+      {L"yes", 1},  {L"On", 1}, {L"ok", 1}, {L"True", 1}, {L"NOT OKAY", 1},
+      {L"okay", 0}, {L"NO", 0}, {L"1", 0},  {L"", -1},
   };
   for (const auto& [value, expected] : cases) {
     config_setItemValue(L"G", L"Flag", value);
@@ -208,8 +208,7 @@ TEST_F(IniSettings, APhysicalLineLongerThanTheLimitReadsAsTwoLines) {
 }
 
 TEST_F(IniSettings, LoadingAGroupTakesTheGroupOfThatNameOnlyAndWrapsRound) {
-  Write("Tarnwell.ini",
-             "[GNSS10]\nPort=10\n[JOBS]\nName=list\n[GNSS1]\nPort=1\n[JOB]\nName=current\n");
+  Write("Tarnwell.ini", "[GNSS10]\nPort=10\n[JOBS]\nName=list\n[GNSS1]\nPort=1\n[JOB]\nName=current\n");
   ASSERT_EQ(config_openIniFile(), 1);
   ASSERT_EQ(config_loadGroup(L"JOB"), 1);
   EXPECT_STREQ(config_getItemValue(L"JOB", L"Name"), L"current");
@@ -301,7 +300,8 @@ for section in parser.sections():
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::map<std::wstring, std::map<std::wstring, std::wstring>> read;
     std::size_t start = 0;
-    for (std::size_t end = text.find('\x1e'); end != std::string::npos; start = end + 1, end = text.find('\x1e', start)) {
+    for (std::size_t end = text.find('\x1e'); end != std::string::npos;
+         start = end + 1, end = text.find('\x1e', start)) {
       const std::string record = text.substr(start, end - start);
       const std::size_t a = record.find('\x1f');
       const std::size_t b = record.find('\x1f', a + 1);

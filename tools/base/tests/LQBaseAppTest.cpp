@@ -30,12 +30,24 @@ TEST_F(UiTest, BaseHooksAnswerNothingUntilTheProgramOverridesThem) {
   EXPECT_TRUE(base.GetBuildProd().IsEmpty());
   EXPECT_TRUE(base.GetBuildVer().IsEmpty());
   EXPECT_EQ(base.GetXGDialogPosition(), CPoint(0, 0));
-  const int ints[] = {base.GetFontLarge(), base.IsDesktop(), base.GetScreenWidth(), base.GetScreenHeight(),
-                      static_cast<int>(base.GetSIPType()), base.IsLandscape(),
-                      static_cast<int>(base.GetExtendedEditEnable()), static_cast<int>(base.GetInstType()),
-                      base.GetMonochrome(), base.GetStartTips(), base.GetLayoutMode(), base.IsLanguageEnglish(),
-                      base.GetFullScreen(), base.GetAlphaNumericID(), base.crds_IsPntInUse(L"1", nullptr),
-                      base.crds_readPnt(nullptr), base.CEditEx_IsValidDisto(), base.CEditEx_GetDistoDist(nullptr),
+  const int ints[] = {base.GetFontLarge(),
+                      base.IsDesktop(),
+                      base.GetScreenWidth(),
+                      base.GetScreenHeight(),
+                      static_cast<int>(base.GetSIPType()),
+                      base.IsLandscape(),
+                      static_cast<int>(base.GetExtendedEditEnable()),
+                      static_cast<int>(base.GetInstType()),
+                      base.GetMonochrome(),
+                      base.GetStartTips(),
+                      base.GetLayoutMode(),
+                      base.IsLanguageEnglish(),
+                      base.GetFullScreen(),
+                      base.GetAlphaNumericID(),
+                      base.crds_IsPntInUse(L"1", nullptr),
+                      base.crds_readPnt(nullptr),
+                      base.CEditEx_IsValidDisto(),
+                      base.CEditEx_GetDistoDist(nullptr),
                       base.CEditEx_CreateMenu(0x1ff, nullptr)};
   for (int v : ints) EXPECT_EQ(v, 0);
   EXPECT_EQ(base.GetAppColoursPtr(), nullptr);
@@ -94,10 +106,10 @@ TEST_F(UiTest, TextWithBuiltInWordingFollowsTheLanguageOfTheLibrary) {
     const wchar_t* expected;
   } cases[] = {
       {1, 21842, L"Calculator", L"Calculator"},
-      {1, 21842, L"Calc", L"Calc"},             // the English library is held to the built-in wording
-      {0, 21842, L"Calc", L"Calculator"},       // a translation stands as loaded
-      {1, 4000000, L"Built in", L"Built in"},   // missing text: the built-in wording
-      {0, 4000000, L"", L"???"},                // missing with no built-in wording
+      {1, 21842, L"Calc", L"Calc"},            // the English library is held to the built-in wording
+      {0, 21842, L"Calc", L"Calculator"},      // a translation stands as loaded
+      {1, 4000000, L"Built in", L"Built in"},  // missing text: the built-in wording
+      {0, 4000000, L"", L"???"},               // missing with no built-in wording
   };
   for (const Case& c : cases) {
     app->english = c.english;

@@ -67,9 +67,17 @@ TEST(PntNames, IncrementKeepsTheWidthOfTheNumberAndNeverOverflows) {
 
 TEST(PntNames, DecrementStepsBackToThePreviousName) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"A10", L"A9"},     {L"A1", L"A"},        {L"A0", L"A-1"},     {L"B", L""},
-      {L"", L""},          {L"1", L""},          {L"A010", L"A009"},  {L"A100", L"A99"},
-      {L"0100", L"0099"},  {L"2147483648", L"2147483647"},           {L"P100000000000000000000", L"P99999999999999999999"},
+      {L"A10", L"A9"},
+      {L"A1", L"A"},
+      {L"A0", L"A-1"},
+      {L"B", L""},
+      {L"", L""},
+      {L"1", L""},
+      {L"A010", L"A009"},
+      {L"A100", L"A99"},
+      {L"0100", L"0099"},
+      {L"2147483648", L"2147483647"},
+      {L"P100000000000000000000", L"P99999999999999999999"},
   };
   CPntNames names;
   for (const auto& [before, after] : cases) {
@@ -100,12 +108,13 @@ TEST(PntNames, NamesOrderByLengthThenCharacters) {
     const wchar_t* to;
     int in;
   } ranges[] = {
-      {L"5", L"1", L"10", 1},   {L"5", L"10", L"1", 1},  {L"11", L"1", L"10", 0}, {L"A5", L"A1", L"A9", 1},
-      {L"A10", L"A1", L"A9", 0}, {L"1", L"1", L"10", 1}, {L"10", L"1", L"10", 1}, {L"7", L"7", L"7", 1},
-      {L"8", L"7", L"7", 0},
+      {L"5", L"1", L"10", 1},   {L"5", L"10", L"1", 1},    {L"11", L"1", L"10", 0},
+      {L"A5", L"A1", L"A9", 1}, {L"A10", L"A1", L"A9", 0}, {L"1", L"1", L"10", 1},
+      {L"10", L"1", L"10", 1},  {L"7", L"7", L"7", 1},     {L"8", L"7", L"7", 0},
   };
   for (const auto& r : ranges)
-    EXPECT_EQ(names.IsInList(r.name, r.from, r.to), r.in) << Narrow(r.name) << " in " << Narrow(r.from) << ".." << Narrow(r.to);
+    EXPECT_EQ(names.IsInList(r.name, r.from, r.to), r.in)
+        << Narrow(r.name) << " in " << Narrow(r.from) << ".." << Narrow(r.to);
 
   EXPECT_EQ(names.CheckName(L""), 0);
   EXPECT_EQ(names.CheckName(L"A1"), 1);
@@ -136,10 +145,8 @@ TEST_F(PntNameLists, ListTextsBecomeRangesOfNames) {
     const wchar_t* text;
     std::vector<std::pair<const wchar_t*, const wchar_t*>> ranges;
   } cases[] = {
-      {L"A1-A9 B3", {{L"A1", L"A9"}, {L"B3", L"B3"}}},
-      {L"100-200", {{L"100", L"200"}}},
-      {L"  A1..A3 ,B\t", {{L"A1", L"A3"}, {L",B", L",B"}}},
-      {L"A1- A9", {{L"A1", L""}, {L"A9", L"A9"}}},
+      {L"A1-A9 B3", {{L"A1", L"A9"}, {L"B3", L"B3"}}},           {L"100-200", {{L"100", L"200"}}},
+      {L"  A1..A3 ,B\t", {{L"A1", L"A3"}, {L",B", L",B"}}},      {L"A1- A9", {{L"A1", L""}, {L"A9", L"A9"}}},
       {L"A1  B2", {{L"A1", L"A1"}, {L"", L""}, {L"B2", L"B2"}}},
   };
   for (const auto& c : cases) {

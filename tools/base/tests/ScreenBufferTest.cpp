@@ -42,8 +42,8 @@ TEST(ProgramIds, NewIdentifiersAreRandomVersionFourAndDistinct) {
   for (int i = 0; i < 200; ++i) {
     GUID id;
     ASSERT_EQ(CSTUtil::CoCreateGuid(&id), 0);
-    EXPECT_EQ(id.Data3 >> 12, 4);              // version 4: random
-    EXPECT_EQ(id.Data4[0] & 0xC0, 0x80);       // the RFC 4122 variant
+    EXPECT_EQ(id.Data3 >> 12, 4);         // version 4: random
+    EXPECT_EQ(id.Data4[0] & 0xC0, 0x80);  // the RFC 4122 variant
     seen.insert(std::string(reinterpret_cast<const char*>(&id), sizeof id));
   }
   EXPECT_EQ(seen.size(), 200u);

@@ -62,7 +62,8 @@ class TableReadersTest : public TempFolderTest {
   }
 
   void ExpectAll(const std::string& output, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
+    for (const std::string& line : lines)
+      EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
   }
 };
 
@@ -71,28 +72,56 @@ TEST_F(TableReadersTest, GdalReadsThePointsAndFiguresTables) {
   std::string points = RunTool("ogrinfo -ro -al '" + HostPath("job.dbf") + "'");
   ExpectAll(points, {
                         "Feature Count: 2",
-                        "NAME: String (32.0)", "DESC: String (32.0)", "NORTH: Real (16.6)", "EAST: Real (16.6)",
-                        "ELEVATION: Real (16.6)", "CODE: String (32.0)", "STATE: Integer (4.0)",
-                        "PNTREF: String (32.0)", "PNTGEO: Integer (4.0)", "DTMATTRIB: Integer (4.0)",
-                        "TIMESTAMP: String (32.0)", "ROLE: Integer (4.0)", "ID: String (10.0)",
-                        "SURVORDER: String (2.0)", "PNTSURV: Integer (4.0)", "ZONENUMBER: Integer (4.0)",
-                        "SURVHORD: String (2.0)", "SURVVORD: String (2.0)", "NOTE: String (32.0)",
-                        "NAME (String) = 1\n", "DESC (String) = \xE2\x82\xAC caf\xC3\xA9\n",
-                        "NORTH (Real) = 5000.250000", "EAST (Real) = -12.500000", "ELEVATION (Real) = 101.125000",
+                        "NAME: String (32.0)",
+                        "DESC: String (32.0)",
+                        "NORTH: Real (16.6)",
+                        "EAST: Real (16.6)",
+                        "ELEVATION: Real (16.6)",
+                        "CODE: String (32.0)",
+                        "STATE: Integer (4.0)",
+                        "PNTREF: String (32.0)",
+                        "PNTGEO: Integer (4.0)",
+                        "DTMATTRIB: Integer (4.0)",
+                        "TIMESTAMP: String (32.0)",
+                        "ROLE: Integer (4.0)",
+                        "ID: String (10.0)",
+                        "SURVORDER: String (2.0)",
+                        "PNTSURV: Integer (4.0)",
+                        "ZONENUMBER: Integer (4.0)",
+                        "SURVHORD: String (2.0)",
+                        "SURVVORD: String (2.0)",
+                        "NOTE: String (32.0)",
+                        "NAME (String) = 1\n",
+                        "DESC (String) = \xE2\x82\xAC caf\xC3\xA9\n",
+                        "NORTH (Real) = 5000.250000",
+                        "EAST (Real) = -12.500000",
+                        "ELEVATION (Real) = 101.125000",
                         "ROLE (Integer) = 7",
-                        "NAME (String) = A10\n", "ELEVATION (Real) = (null)",  // a point without elevation
+                        "NAME (String) = A10\n",
+                        "ELEVATION (Real) = (null)",  // a point without elevation
                     });
   EXPECT_EQ(points.find("LAT:"), std::string::npos);  // no geodetic fields in a new table
 
   std::string figures = RunTool("ogrinfo -ro -al '" + HostPath("job_figures.dbf") + "'");
   ExpectAll(figures, {
                          "Feature Count: 1",
-                         "FIG_NUM: Integer64 (16.0)", "NODE_NUM: Integer64 (16.0)", "NODE_TYPE: Integer (2.0)",
-                         "NODE_ID: String (32.0)", "CODE: String (32.0)", "DESC: String (32.0)",
-                         "GRP_NUM: Integer64 (16.0)", "FIG_TYPE: Integer (2.0)", "STATUS: Integer (1.0)",
-                         "FIG_NUM (Integer64) = 12", "NODE_NUM (Integer64) = 3", "NODE_TYPE (Integer) = 1",
-                         "NODE_ID (String) = 101", "DESC (String) = edge", "GRP_NUM (Integer64) = 3",
-                         "FIG_TYPE (Integer) = 2", "STATUS (Integer) = 1",
+                         "FIG_NUM: Integer64 (16.0)",
+                         "NODE_NUM: Integer64 (16.0)",
+                         "NODE_TYPE: Integer (2.0)",
+                         "NODE_ID: String (32.0)",
+                         "CODE: String (32.0)",
+                         "DESC: String (32.0)",
+                         "GRP_NUM: Integer64 (16.0)",
+                         "FIG_TYPE: Integer (2.0)",
+                         "STATUS: Integer (1.0)",
+                         "FIG_NUM (Integer64) = 12",
+                         "NODE_NUM (Integer64) = 3",
+                         "NODE_TYPE (Integer) = 1",
+                         "NODE_ID (String) = 101",
+                         "DESC (String) = edge",
+                         "GRP_NUM (Integer64) = 3",
+                         "FIG_TYPE (Integer) = 2",
+                         "STATUS (Integer) = 1",
                      });
 }
 
@@ -106,8 +135,12 @@ TEST_F(TableReadersTest, ShapelibReadsThePointsAndFiguresTables) {
                         "Field 6: Type=N/Integer, Title=`STATE', Width=4, Decimals=0",
                         "Field 12: Type=C/String, Title=`ID', Width=10, Decimals=0",
                         "Field 18: Type=C/String, Title=`NOTE', Width=32, Decimals=0",
-                        "NAME: 1 ", "DESC: \x80 caf\xE9 ",  // the bytes of the ANSI code page
-                        "NORTH: 5000.250000", "EAST: -12.500000", "ELEVATION: 101.125000", "ROLE: 7",
+                        "NAME: 1 ",
+                        "DESC: \x80 caf\xE9 ",  // the bytes of the ANSI code page
+                        "NORTH: 5000.250000",
+                        "EAST: -12.500000",
+                        "ELEVATION: 101.125000",
+                        "ROLE: 7",
                         "NAME: A10 ",
                     });
   EXPECT_EQ(points.find("Field 19:"), std::string::npos);
@@ -117,7 +150,9 @@ TEST_F(TableReadersTest, ShapelibReadsThePointsAndFiguresTables) {
                          "Field 0: Type=N/Double, Title=`FIG_NUM', Width=16, Decimals=0",
                          "Field 3: Type=C/String, Title=`NODE_ID', Width=32, Decimals=0",
                          "Field 8: Type=N/Integer, Title=`STATUS', Width=1, Decimals=0",
-                         "FIG_NUM: 12 ", "NODE_NUM: 3 ", "NODE_ID: 101 ",
+                         "FIG_NUM: 12 ",
+                         "NODE_NUM: 3 ",
+                         "NODE_ID: 101 ",
                          "DESC: edge",
                          "STATUS: 1",
                      });

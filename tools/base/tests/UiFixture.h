@@ -144,7 +144,8 @@ class UiTest : public ::testing::Test {
   }
   static bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {
     auto* f = const_cast<std::function<bool()>*>(&cond);
-    return tw::PumpUntil([](void* p) { return (*static_cast<std::function<bool()>*>(p))(); }, f, static_cast<DWORD>(ms));
+    return tw::PumpUntil([](void* p) { return (*static_cast<std::function<bool()>*>(p))(); }, f,
+                         static_cast<DWORD>(ms));
   }
 
   std::unique_ptr<CTestLQApp> app;

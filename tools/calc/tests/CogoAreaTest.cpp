@@ -169,9 +169,9 @@ TEST_F(CogoArea, ThreePointCurveDescriptions) {
     double e, n, radius, length;
     int direction, large;
   } cases[] = {
-      {Pnt(0, 10), Pnt(h, h), Pnt(10, 0), 0, 0, 10, 10 * M_PI / 2, 1, 0},          // quarter, right
-      {Pnt(0, 10), Pnt(-h, -h), Pnt(10, 0), 0, 0, 10, 10 * 3 * M_PI / 2, -1, 1},    // three quarters, left
-      {Pnt(0, 0), Pnt(10, 0), Pnt(0, 0), 5, 0, 5, 10 * M_PI, 1, 1},                 // full circle
+      {Pnt(0, 10), Pnt(h, h), Pnt(10, 0), 0, 0, 10, 10 * M_PI / 2, 1, 0},         // quarter, right
+      {Pnt(0, 10), Pnt(-h, -h), Pnt(10, 0), 0, 0, 10, 10 * 3 * M_PI / 2, -1, 1},  // three quarters, left
+      {Pnt(0, 0), Pnt(10, 0), Pnt(0, 0), 5, 0, 5, 10 * M_PI, 1, 1},               // full circle
   };
   for (const auto& c : cases) {
     PNT centre;

@@ -25,7 +25,10 @@ TEST_F(Crds, FreshRecordIsEmptyAndNotPositioned) {
 }
 
 TEST_F(Crds, DefinedFollowsTheUndefinedBand) {
-  const struct { double v; int expected; } cases[] = {
+  const struct {
+    double v;
+    int expected;
+  } cases[] = {
       {-99999999.0, 0}, {-99999998.95, 0}, {-99999998.8, 1}, {0.0, 1}, {99999999.0, 0}, {99999998.9, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(defined(c.v), c.expected) << c.v;
@@ -39,15 +42,20 @@ TEST_F(Crds, PlanPositionNeedsBothCoordinatesButNotElevation) {
 }
 
 TEST_F(Crds, DistanceUnitConversionsUseTheExactFactors) {
-  const struct { int current; int from; double in; double out; } cases[] = {
-      {0, 2, 1.0, 3.280839895013123},      // metre to international foot
-      {1, 2, 1.0, 3.2808333333333333},     // metre to survey foot
+  const struct {
+    int current;
+    int from;
+    double in;
+    double out;
+  } cases[] = {
+      {0, 2, 1.0, 3.280839895013123},   // metre to international foot
+      {1, 2, 1.0, 3.2808333333333333},  // metre to survey foot
       {2, 0, 1.0, 0.3048},
       {2, 1, 1.0, 1200.0 / 3937.0},
       {1, 0, 1.0, 0.999998},
       {0, 1, 1.0, 1.0000020000040002},
-      {0, 5, 1.0, 1.0},                    // unknown source unit: unchanged
-      {2, 2, 7.5, 7.5},                    // same unit: unchanged
+      {0, 5, 1.0, 1.0},  // unknown source unit: unchanged
+      {2, 2, 7.5, 7.5},  // same unit: unchanged
   };
   for (const auto& c : cases) {
     crds_setUnits(c.current);
@@ -63,9 +71,13 @@ TEST_F(Crds, DistanceUnitConversionsUseTheExactFactors) {
 }
 
 TEST_F(Crds, ElevationCheckUsesTheRangeOfTheCurrentUnit) {
-  const struct { int unit; double z; int ok; } cases[] = {
-      {2, 35000.0, 1}, {2, -17000.0, 1}, {2, 35000.01, 0}, {2, -17000.01, 0},
-      {0, 100000.0, 1}, {0, 35000.01, 1}, {1, -50000.0, 1}, {1, -50000.5, 0}, {2, kCalcUndefined, 0},
+  const struct {
+    int unit;
+    double z;
+    int ok;
+  } cases[] = {
+      {2, 35000.0, 1},  {2, -17000.0, 1}, {2, 35000.01, 0}, {2, -17000.01, 0},      {0, 100000.0, 1},
+      {0, 35000.01, 1}, {1, -50000.0, 1}, {1, -50000.5, 0}, {2, kCalcUndefined, 0},
   };
   for (const auto& c : cases) {
     crds_setUnits(c.unit);

@@ -10,7 +10,9 @@ using DCalc = CalcTest;
 
 TEST_F(DCalc, AzimuthRunsClockwiseFromNorth) {
   const PNT o = Pnt(0, 0);
-  const struct { double e, n, az; } cases[] = {
+  const struct {
+    double e, n, az;
+  } cases[] = {
       {0, 0, 0.0}, {0, 10, 0.0}, {10, 0, 90.0}, {0, -10, 180.0}, {-10, 0, 270.0}, {10, 10, 45.0}, {-10, -10, 225.0},
   };
   for (const auto& c : cases) {
@@ -121,7 +123,13 @@ TEST_F(DCalc, AlongAndOffsetRoundTripsThroughTheLine) {
 }
 
 TEST_F(DCalc, PackedAngleTexts) {
-  const struct { double v; int decimals; const wchar_t* packed; const wchar_t* dashed; const wchar_t* symbol; } cases[] = {
+  const struct {
+    double v;
+    int decimals;
+    const wchar_t* packed;
+    const wchar_t* dashed;
+    const wchar_t* symbol;
+  } cases[] = {
       {12.5, 0, L"12.3000", L"12-30-00", L"12\u00B030'00\""},
       {12.5, 2, L"12.300000", L"12-30-00.00", L"12\u00B030'00.00\""},
       {12.50001, 2, L"12.300004", L"12-30-00.04", L"12\u00B030'00.04\""},
@@ -147,10 +155,21 @@ TEST_F(DCalc, PackedAngleTexts) {
 }
 
 TEST_F(DCalc, PackedAngleParsing) {
-  const struct { const wchar_t* text; double degrees; } cases[] = {
-      {L"12.3000", 12.5}, {L"-12.3", -12.5}, {L".3", 0.5}, {L"12.3", 12.5}, {L"12.345", Dms(12, 34, 50)},
-      {L"  45.1530  ", Dms(45, 15, 30)}, {L"10.203045", Dms(10, 20, 30.45)}, {L"7", 7.0},
-      {L"12\u00B030'00\"", 12.5}, {L"   ", kCalcUndefined}, {L"", kCalcUndefined},
+  const struct {
+    const wchar_t* text;
+    double degrees;
+  } cases[] = {
+      {L"12.3000", 12.5},
+      {L"-12.3", -12.5},
+      {L".3", 0.5},
+      {L"12.3", 12.5},
+      {L"12.345", Dms(12, 34, 50)},
+      {L"  45.1530  ", Dms(45, 15, 30)},
+      {L"10.203045", Dms(10, 20, 30.45)},
+      {L"7", 7.0},
+      {L"12\u00B030'00\"", 12.5},
+      {L"   ", kCalcUndefined},
+      {L"", kCalcUndefined},
   };
   for (const auto& c : cases) EXPECT_NEAR(dms2d(c.text), c.degrees, 1e-12) << c.text;
   EXPECT_EQ(dms2d(nullptr), kCalcUndefined);

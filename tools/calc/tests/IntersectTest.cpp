@@ -27,7 +27,10 @@ Result run(const PNT& p1, const PNT& p2, int type, double first, double second) 
 // point 1 N 1000.00 E 2000.00, point 2 N 480.951 E 1811.082.
 TEST_F(Intersect, DirectionDirectionReproducesThePublishedSolution) {
   const PNT p1 = Pnt(2000.00, 1000.00), p2 = Pnt(1811.082, 480.951);
-  const struct { const char* point; double a1, a2, e, n, d1; } cases[] = {
+  const struct {
+    const char* point;
+    double a1, a2, e, n, d1;
+  } cases[] = {
       {"LR", Dms(253, 26, 15), Dms(314, 33, 26), 1450.051, 836.445, 573.754},
       {"FP", Dms(140, 54, 25), Dms(91, 34, 8), 2435.613, 463.846, 690.811},
   };
@@ -54,9 +57,12 @@ TEST_F(Intersect, TwoAzimuthsCrossEvenWhenPointingAway) {
 
 TEST_F(Intersect, ParallelOrUnknownGivesNoPoint) {
   const PNT p1 = Pnt(0, 0), p2 = Pnt(100, 0);
-  const struct { int type; double first, second; } cases[] = {
-      {1, 10, 190}, {1, 10, 10}, {1, 10, 10.00000001}, {1, 10.00000001, 10},
-      {3, 40, 40}, {2, 0, 20}, {5, 120, 0}, {0, 10, 20}, {6, 10, 20}, {1, kCalcUndefined, 20},
+  const struct {
+    int type;
+    double first, second;
+  } cases[] = {
+      {1, 10, 190}, {1, 10, 10}, {1, 10, 10.00000001}, {1, 10.00000001, 10}, {3, 40, 40},
+      {2, 0, 20},   {5, 120, 0}, {0, 10, 20},          {6, 10, 20},          {1, kCalcUndefined, 20},
   };
   for (const auto& c : cases) {
     const Result r = run(p1, p2, c.type, c.first, c.second);

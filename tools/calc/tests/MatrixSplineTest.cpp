@@ -75,8 +75,13 @@ TEST_F(Matrix, CholeskyInverseAndItsRefusals) {
   EXPECT_NEAR(a.m[0][1], -0.25, 1e-15);
   EXPECT_NEAR(a.m[1][0], -0.25, 1e-15);
   EXPECT_NEAR(a.m[1][1], 0.5, 1e-15);
-  const struct { std::initializer_list<double> values; int code; } cases[] = {
-      {{0, 1, 1, 2}, 21}, {{-1, 0, 0, 2}, 20}, {{1, 2, 2, 1}, 22},
+  const struct {
+    std::initializer_list<double> values;
+    int code;
+  } cases[] = {
+      {{0, 1, 1, 2}, 21},
+      {{-1, 0, 0, 2}, 20},
+      {{1, 2, 2, 1}, 22},
       {{1, 1, 1, 1}, 23},  // singular: the last pivot vanishes
   };
   for (const auto& c : cases) {

@@ -46,7 +46,11 @@ TEST_F(Resection, TwoPointRecoversAGeneralStation) {
 
 TEST_F(Resection, TwoPointElevationsFromTheKnownPoints) {
   const TSObservation o1 = Obs(30, 90, 10), o2 = Obs(120, 90, 10);
-  const struct { double z1, z2; int choice; double z, check; } cases[] = {
+  const struct {
+    double z1, z2;
+    int choice;
+    double z, check;
+  } cases[] = {
       {100, 102, 0, 101, -1},
       {kCalcUndefined, 102, 0, 102, kCalcUndefined},
       {100, kCalcUndefined, 0, 100, kCalcUndefined},
@@ -70,7 +74,9 @@ TEST_F(Resection, TwoPointElevationsFromTheKnownPoints) {
 
 TEST_F(Resection, TwoPointDegenerateTriangleWritesNothing) {
   const PNT p1 = Pnt(0, 10), p2 = Pnt(10, 0);
-  const struct { TSObservation o1, o2; } cases[] = {
+  const struct {
+    TSObservation o1, o2;
+  } cases[] = {
       {Obs(30, 90, 0.0005), Obs(120, 90, 10)},
       {Obs(30, 90, 10), Obs(30.0005, 90, 10)},
       {Obs(30, 0, 10), Obs(120, 90, 10)},  // vertical sight: no horizontal distance
@@ -90,7 +96,10 @@ TEST_F(Resection, TwoPointDegenerateTriangleWritesNothing) {
 TEST_F(Resection, ThreePointReproducesThePublishedExample) {
   const PNT p14 = Pnt(91164.160, 4415.080), p12 = Pnt(90661.580, 1475.280), p13 = Pnt(84862.540, 3865.360);
   const double d14 = Dms(99, 10, 24), d12 = Dms(187, 53, 1), d13 = Dms(335, 34, 21);
-  const struct { const char* what; TSObservation obs[6]; } cases[] = {
+  const struct {
+    const char* what;
+    TSObservation obs[6];
+  } cases[] = {
       {"face one only",
        {Obs(d14, 90, 0), Obs(d12, 90, 0), Obs(d13, 90, 0), Obs(0, 90, 0), Obs(0, 90, 0), Obs(0, 90, 0)}},
       {"both faces",
@@ -116,8 +125,8 @@ TEST_F(Resection, ThreePointMeansFacesAcrossZero) {
   // 180 in face two: the meaned direction must stay near 0, not jump to 180.
   const double zero = azm(&station, &a) + 0.001;
   TSObservation obs[6] = {
-      Obs(normang(azm(&station, &a) - zero), 90, 0), Obs(normang(azm(&station, &b) - zero), 90, 0),
-      Obs(normang(azm(&station, &c) - zero), 90, 0), Obs(normang(azm(&station, &c) - zero + 180), 270, 0),
+      Obs(normang(azm(&station, &a) - zero), 90, 0),        Obs(normang(azm(&station, &b) - zero), 90, 0),
+      Obs(normang(azm(&station, &c) - zero), 90, 0),        Obs(normang(azm(&station, &c) - zero + 180), 270, 0),
       Obs(normang(azm(&station, &b) - zero + 180), 270, 0), Obs(normang(azm(&station, &a) - zero + 180.002), 270, 0),
   };
   ASSERT_GT(obs[0].HorizAngle, 359.0);
@@ -136,8 +145,8 @@ TEST_F(Resection, ThreePointBadConfigurationsAreReported) {
   TSObservation same[6] = {Obs(10, 90, 0), Obs(10, 90, 0), Obs(50, 90, 0), flat, flat, flat};
   // Station (-100, 0) on the circle through a, b, c.
   const PNT st = d;
-  TSObservation circle[6] = {Obs(azm(&st, &a), 90, 0), Obs(azm(&st, &b), 90, 0), Obs(azm(&st, &c), 90, 0),
-                             flat, flat, flat};
+  TSObservation circle[6] = {
+      Obs(azm(&st, &a), 90, 0), Obs(azm(&st, &b), 90, 0), Obs(azm(&st, &c), 90, 0), flat, flat, flat};
   // Two known points on one spot.
   TSObservation twin[6] = {Obs(10, 90, 0), Obs(80, 90, 0), Obs(200, 90, 0), flat, flat, flat};
   PNT s = Pnt(3, 4);
@@ -154,8 +163,12 @@ TEST_F(Resection, ThreePointBadConfigurationsAreReported) {
 
 TEST_F(Resection, ThreePointStationTakesTheMiddlePointsElevation) {
   const PNT station = Pnt(10, 20), a = Pnt(10, 220, 31.5), b = Pnt(260, -30, 44.25), c = Pnt(-180, -90, 12.0);
-  TSObservation obs[6] = {Obs(azm(&station, &a), 90, 0), Obs(azm(&station, &b), 90, 0), Obs(azm(&station, &c), 90, 0),
-                          Obs(0, 90, 0), Obs(0, 90, 0), Obs(0, 90, 0)};
+  TSObservation obs[6] = {Obs(azm(&station, &a), 90, 0),
+                          Obs(azm(&station, &b), 90, 0),
+                          Obs(azm(&station, &c), 90, 0),
+                          Obs(0, 90, 0),
+                          Obs(0, 90, 0),
+                          Obs(0, 90, 0)};
   PNT s;
   crds_initPnt(&s);
   ASSERT_EQ(cogoResect_3ptResect2d(obs, &a, &b, &c, &s), 1);

@@ -26,8 +26,13 @@ class SlopeStake : public CalcTest {
 };
 
 TEST_F(SlopeStake, FirstShotAssumesLevelGround) {
-  const struct { double shotZ, catchE, catchZ; int cut; } cases[] = {
-      {103, 6, 103, 1}, {97, 6, 97, 0}, {100.5, 1, 100.5, 1},
+  const struct {
+    double shotZ, catchE, catchZ;
+    int cut;
+  } cases[] = {
+      {103, 6, 103, 1},
+      {97, 6, 97, 0},
+      {100.5, 1, 100.5, 1},
   };
   for (const auto& c : cases) {
     slopestk_done();

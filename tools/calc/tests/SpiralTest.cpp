@@ -194,9 +194,7 @@ TEST_F(Spiral, ZeroLengthSpiralIsASimpleCurveWithoutNaN) {
   EXPECT_NEAR(lc, 600.0, 1e-9);
   PNT ts, sc, centre;
   spiral_getKeyPoints(&ts, &sc, &centre, nullptr, nullptr, nullptr);
-  for (const PNT* p : {&ts, &sc, &centre}) {
-    EXPECT_TRUE(std::isfinite(p->E) && std::isfinite(p->N));
-  }
+  for (const PNT* p : {&ts, &sc, &centre}) { EXPECT_TRUE(std::isfinite(p->E) && std::isfinite(p->N)); }
   EXPECT_NEAR(dist(&ts, &sc), 0.0, 1e-9);
   EXPECT_NEAR(dist(&pi, &ts), 572.9578 * std::tan(30 * M_PI / 180), 1e-6);
   PNT out;
@@ -241,7 +239,14 @@ TEST_F(Spiral, LandXmlExitSpiralLeavesFromItsStart) {
 
 TEST_F(Spiral, LandXmlElementsThatAreNotClothoidTransitionsAreRefused) {
   const PNT a = Pnt(0, 0), pi = Pnt(0, 10), b = Pnt(2, 20);
-  const struct { double length; int startTan; double startR; int endTan; double endR; int clothoid; } cases[] = {
+  const struct {
+    double length;
+    int startTan;
+    double startR;
+    int endTan;
+    double endR;
+    int clothoid;
+  } cases[] = {
       {20, 1, kCalcUndefined, 1, kCalcUndefined, 1},  // both radii infinite
       {20, 0, 30, 0, 40, 1},                          // circle to circle
       {20, 1, kCalcUndefined, 0, 30, 0},              // not a clothoid
@@ -249,7 +254,8 @@ TEST_F(Spiral, LandXmlElementsThatAreNotClothoidTransitionsAreRefused) {
       {20, 1, kCalcUndefined, 0, 0, 1},               // no radius
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(spiral_calcFromLxmlParams(&a, &pi, &b, c.length, c.startTan, c.startR, c.endTan, c.endR, 1, c.clothoid), 0);
+    EXPECT_EQ(spiral_calcFromLxmlParams(&a, &pi, &b, c.length, c.startTan, c.startR, c.endTan, c.endR, 1, c.clothoid),
+              0);
     EXPECT_EQ(spiral_getState(), 0);
   }
   EXPECT_EQ(spiral_calcFromLxmlParams(nullptr, &pi, &b, 20, 1, 0, 0, 30, 1, 1), 0);

@@ -140,9 +140,12 @@ TEST_F(StaCalc, ElementOfNoLengthInterpolatesWithoutNaN) {
 }
 
 TEST_F(StaCalc, StationTexts) {
-  const struct { double station; const wchar_t* text; } cases[] = {
-      {0.0004, L"0+00.00"}, {99.996, L"1+00.00"}, {1234.567, L"12+34.57"}, {-1234.567, L"-12+34.57"},
-      {5.5, L"0+05.50"}, {kCalcUndefined, L""}, {199.999, L"2+00.00"},
+  const struct {
+    double station;
+    const wchar_t* text;
+  } cases[] = {
+      {0.0004, L"0+00.00"}, {99.996, L"1+00.00"},  {1234.567, L"12+34.57"}, {-1234.567, L"-12+34.57"},
+      {5.5, L"0+05.50"},    {kCalcUndefined, L""}, {199.999, L"2+00.00"},
   };
   for (const auto& c : cases) {
     wchar_t out[24] = L"x";

@@ -10,9 +10,12 @@ namespace {
 using TsCalc = CalcTest;
 
 TEST_F(TsCalc, SightReducesToHorizontalAndVertical) {
-  const struct { double zenith, slope, v, h; } cases[] = {
-      {90, 100, 0, 100}, {45, 100, 70.71067811865, 70.71067811865}, {270, 100, 0, 100},
-      {135, 10, -7.071067811865, 7.071067811865}, {90, 0.00005, 0, 0},
+  const struct {
+    double zenith, slope, v, h;
+  } cases[] = {
+      {90, 100, 0, 100},   {45, 100, 70.71067811865, 70.71067811865},
+      {270, 100, 0, 100},  {135, 10, -7.071067811865, 7.071067811865},
+      {90, 0.00005, 0, 0},
   };
   for (const auto& c : cases) {
     double v = -1, h = -1;
@@ -66,8 +69,12 @@ TEST_F(TsCalc, CurvatureCorrectionWhenSwitchedOnLowersDistantTargets) {
 
 TEST_F(TsCalc, MeasuredPointFromSetup) {
   const PNT o = Pnt(0, 0, 100);
-  const struct { double reading, zenith, e, n, z; } cases[] = {
-      {90, 90, 10, 0, 100}, {90, 270, -10, 0, 100}, {0, 60, 0, 10 * std::sin(60 * kCalcDegToRad), 100 + 5},
+  const struct {
+    double reading, zenith, e, n, z;
+  } cases[] = {
+      {90, 90, 10, 0, 100},
+      {90, 270, -10, 0, 100},
+      {0, 60, 0, 10 * std::sin(60 * kCalcDegToRad), 100 + 5},
   };
   for (const auto& c : cases) {
     PNT r;

@@ -23,7 +23,10 @@ TEST(Alignment, StationsAndDistancesConvertWithoutEquations) {
   EXPECT_DOUBLE_EQ(a.DistanceToStation(250), 1250);
   EXPECT_DOUBLE_EQ(a.StationToDistance(900), -100);
   EXPECT_DOUBLE_EQ(a.StationToDistance(-99999999.0), -99999999.0 - 1000);
-  struct Case { double station; int in; };
+  struct Case {
+    double station;
+    int in;
+  };
   for (const Case& k : {Case{1500, 1}, Case{1500.001, 0}, Case{999.9, 0}, Case{1000, 1}}) {
     EXPECT_EQ(a.StationInRange(k.station), k.in) << k.station;
   }
@@ -35,11 +38,15 @@ TEST(Alignment, OneEquationBreaksTheStationingStrictlyAfterItsPoint) {
   Alignment a(kNoParent);
   a.setStaStart(1000);
   AddEquation(a, 1200, 1100);
-  struct Case { double station, distance; };
+  struct Case {
+    double station, distance;
+  };
   for (const Case& k : {Case{1250, 150}, Case{1200, 200}, Case{1150, 150}}) {
     EXPECT_DOUBLE_EQ(a.StationToDistance(k.station), k.distance) << k.station;
   }
-  struct Back { double distance, station; };
+  struct Back {
+    double distance, station;
+  };
   for (const Back& k : {Back{150, 1250}, Back{200, 1300}, Back{100, 1100}}) {
     EXPECT_DOUBLE_EQ(a.DistanceToStation(k.distance), k.station) << k.distance;
   }
@@ -60,8 +67,8 @@ TEST(Alignment, SeveralEquationsApplyInTurnOneWayAndOnceTheOther) {
 
 TEST(Alignment, ReadsItsAttributesButNotTheObjectIdentifier) {
   Alignment a(kNoParent);
-  const wchar_t* attrs[] = {L"name", L"CL", L"desc", L"Main", L"state", L"proposed",
-                            L"staStart", L"10+", L"length", L"x", L"oID", L"5", nullptr};
+  const wchar_t* attrs[] = {L"name", L"CL",     L"desc", L"Main", L"state", L"proposed", L"staStart",
+                            L"10+",  L"length", L"x",    L"oID",  L"5",     nullptr};
   a.OnStartElement(attrs);
   EXPECT_EQ(a.getName(), L"CL");
   EXPECT_EQ(a.getDesc(), L"Main");

@@ -51,8 +51,8 @@ TEST(CgPoint, StartTagAttributesAreReadWhateverTheirCase) {
   const Case cases[] = {{L"12", true, 12}, {L"0", false, 0}, {L"-3", false, 0}, {L"abc", false, 0}};
   for (const Case& k : cases) {
     CgPoint p;
-    const wchar_t* attrs[] = {L"oID", L"A7", L"zoneNumber", k.zone, L"pntSurv", L"control",
-                              L"surveyVerticalOrder", L"3rd", nullptr};
+    const wchar_t* attrs[] = {L"oID", L"A7",  L"zoneNumber", k.zone, L"pntSurv", L"control", L"surveyVerticalOrder",
+                              L"3rd", nullptr};
     p.OnStartElement(attrs);
     EXPECT_EQ(p.getOID(), L"A7");
     EXPECT_TRUE(p.hasValue_OID());
@@ -114,9 +114,7 @@ TEST(CgPoint, InitTakesTheNameOnlyForAJobPointWithoutOwner) {
 
 TEST(CgPoint, DirectionsRunClockwiseFromGridNorth) {
   const CgPoint origin = At(0, 0);
-  const struct {
-    double n, e, azimuth;
-  } cases[] = {{0, -1, 270}, {-1, 0, 180}, {0, 0, 0}, {1, 1, 45}};
+  const struct { double n, e, azimuth; } cases[] = {{0, -1, 270}, {-1, 0, 180}, {0, 0, 0}, {1, 1, 45}};
   for (const auto& k : cases) {
     const CgPoint to = At(k.n, k.e);
     EXPECT_NEAR(origin.Direction(&to), k.azimuth, 1e-12);

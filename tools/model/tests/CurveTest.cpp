@@ -12,8 +12,8 @@
 
 namespace {
 
-using tw::model::testing::TestCalc;
 using tw::model::testing::BlankPnt;
+using tw::model::testing::TestCalc;
 
 Object* const kNoParent = nullptr;
 constexpr double kTol = 1e-9;
@@ -52,10 +52,8 @@ TEST_F(CurveFixture, RadiusAndLengthGiveTheWorkedValuesAndPlaceCentrePiAndEnd) {
   EXPECT_NEAR(curve.getDirEnd(), kDelta, kTol);
   EXPECT_NEAR(curve.getDirChord(), kDelta / 2, kTol);
   // The end lies on the circle, a chord away from the start.
-  EXPECT_NEAR(std::hypot(curve.getEnd()->getEasting() - 100.0, curve.getEnd()->getNorthing()),
-              100.0, 1e-9);
-  EXPECT_NEAR(std::hypot(curve.getEnd()->getEasting(), curve.getEnd()->getNorthing()), kChord,
-              1e-9);
+  EXPECT_NEAR(std::hypot(curve.getEnd()->getEasting() - 100.0, curve.getEnd()->getNorthing()), 100.0, 1e-9);
+  EXPECT_NEAR(std::hypot(curve.getEnd()->getEasting(), curve.getEnd()->getNorthing()), kChord, 1e-9);
 }
 
 // Every method that knows a pair of this arc's quantities derives the same arc.
@@ -65,20 +63,79 @@ TEST_F(CurveFixture, EveryMethodWordSolvesTheSameArcFromItsKnownPair) {
     void (*give)(Curve&);
   };
   const Case cases[] = {
-      {2105, [](Curve& c) { c.setRadius(100); c.setLength(50); }},
-      {2137, [](Curve& c) { c.setRadius(100); c.setChord(kChord); }},
-      {3097, [](Curve& c) { c.setRadius(100); c.setDelta(kDelta); }},
-      {3337, [](Curve& c) { c.setDegreeOfCurveArc(kDa); c.setDelta(kDelta); }},
-      {2377, [](Curve& c) { c.setDegreeOfCurveArc(kDa); c.setChord(kChord); }},
-      {2345, [](Curve& c) { c.setDegreeOfCurveArc(kDa); c.setLength(50); }},
-      {3593, [](Curve& c) { c.setDegreeOfCurveChord(kDc); c.setDelta(kDelta); }},
-      {2633, [](Curve& c) { c.setDegreeOfCurveChord(kDc); c.setChord(kChord); }},
-      {2601, [](Curve& c) { c.setDegreeOfCurveChord(kDc); c.setLength(50); }},
-      {3145, [](Curve& c) { c.setChord(kChord); c.setDelta(kDelta); }},
-      {3113, [](Curve& c) { c.setLength(50); c.setDelta(kDelta); }},
-      {3083, [](Curve& c) { c.getCenter()->setEasting(100); c.getCenter()->setNorthing(0); c.setDelta(kDelta); }},
-      {2123, [](Curve& c) { c.getCenter()->setEasting(100); c.getCenter()->setNorthing(0); c.setChord(kChord); }},
-      {2091, [](Curve& c) { c.getCenter()->setEasting(100); c.getCenter()->setNorthing(0); c.setLength(50); }},
+      {2105,
+       [](Curve& c) {
+         c.setRadius(100);
+         c.setLength(50);
+       }},
+      {2137,
+       [](Curve& c) {
+         c.setRadius(100);
+         c.setChord(kChord);
+       }},
+      {3097,
+       [](Curve& c) {
+         c.setRadius(100);
+         c.setDelta(kDelta);
+       }},
+      {3337,
+       [](Curve& c) {
+         c.setDegreeOfCurveArc(kDa);
+         c.setDelta(kDelta);
+       }},
+      {2377,
+       [](Curve& c) {
+         c.setDegreeOfCurveArc(kDa);
+         c.setChord(kChord);
+       }},
+      {2345,
+       [](Curve& c) {
+         c.setDegreeOfCurveArc(kDa);
+         c.setLength(50);
+       }},
+      {3593,
+       [](Curve& c) {
+         c.setDegreeOfCurveChord(kDc);
+         c.setDelta(kDelta);
+       }},
+      {2633,
+       [](Curve& c) {
+         c.setDegreeOfCurveChord(kDc);
+         c.setChord(kChord);
+       }},
+      {2601,
+       [](Curve& c) {
+         c.setDegreeOfCurveChord(kDc);
+         c.setLength(50);
+       }},
+      {3145,
+       [](Curve& c) {
+         c.setChord(kChord);
+         c.setDelta(kDelta);
+       }},
+      {3113,
+       [](Curve& c) {
+         c.setLength(50);
+         c.setDelta(kDelta);
+       }},
+      {3083,
+       [](Curve& c) {
+         c.getCenter()->setEasting(100);
+         c.getCenter()->setNorthing(0);
+         c.setDelta(kDelta);
+       }},
+      {2123,
+       [](Curve& c) {
+         c.getCenter()->setEasting(100);
+         c.getCenter()->setNorthing(0);
+         c.setChord(kChord);
+       }},
+      {2091,
+       [](Curve& c) {
+         c.getCenter()->setEasting(100);
+         c.getCenter()->setNorthing(0);
+         c.setLength(50);
+       }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.method);

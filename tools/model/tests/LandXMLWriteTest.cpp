@@ -42,8 +42,9 @@ const wchar_t* const kHardDesc = L"line one\nline\ttwo & <three>";
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("tw_model_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path =
+        fs::temp_directory_path() / ("tw_model_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -60,11 +61,12 @@ std::wstring Wide(const fs::path& p) { return tw::Utf8ToWide(p.string()); }
 void WriteDocument(const fs::path& file, FStream::Encoding encoding, LXDoc& doc) {
   TestCalc calc;
   FStream out(Wide(file).c_str(), encoding);
-  out.write(L"<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" "
-            L"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-            L"xsi:schemaLocation=\"http://www.landxml.org/schema/LandXML-1.2 "
-            L"http://www.landxml.org/schema/LandXML-1.2/LandXML-1.2.xsd\" "
-            L"date=\"2024-05-01\" time=\"10:20:30\" version=\"1.2\">");
+  out.write(
+      L"<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" "
+      L"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+      L"xsi:schemaLocation=\"http://www.landxml.org/schema/LandXML-1.2 "
+      L"http://www.landxml.org/schema/LandXML-1.2/LandXML-1.2.xsd\" "
+      L"date=\"2024-05-01\" time=\"10:20:30\" version=\"1.2\">");
   doc.units().toXml(out);
   doc.project().toXml(out);
   doc.application().toXml(out);
@@ -198,8 +200,7 @@ bool ParseWithExpat(const fs::path& file, std::vector<ParsedElement>& out, std::
       [](void* data, const XML_Char*) { static_cast<State*>(data)->open.pop_back(); });
   XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int len) {
     auto* s = static_cast<State*>(data);
-    if (!s->open.empty())
-      (*s->out)[s->open.back()].text += tw::Utf8ToWide(std::string(text, static_cast<size_t>(len)));
+    if (!s->open.empty()) (*s->out)[s->open.back()].text += tw::Utf8ToWide(std::string(text, static_cast<size_t>(len)));
   });
   const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) != XML_STATUS_ERROR;
   if (!ok) error = XML_ErrorString(XML_GetErrorCode(parser));
@@ -299,8 +300,8 @@ TEST(LandXMLWrite, AnsiDocumentNamesItsEncodingAndLosesNoCharacter) {
   EXPECT_EQ(head.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", 0), 0u);
   // xmllint reads it in the declared code page and writes the value back as UTF-8.
   const fs::path value = dir.path / "name.txt";
-  const std::string command = "xmllint --xpath 'string(//*[local-name()=\"Project\"]/@name)' '" +
-                              file.string() + "' > '" + value.string() + "' 2>/dev/null";
+  const std::string command = "xmllint --xpath 'string(//*[local-name()=\"Project\"]/@name)' '" + file.string() +
+                              "' > '" + value.string() + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream vin(value, std::ios::binary);
   std::stringstream v;

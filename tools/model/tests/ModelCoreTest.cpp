@@ -27,8 +27,8 @@
 
 namespace {
 
-using tw::model::testing::TestCalc;
 using tw::model::testing::BlankPnt;
+using tw::model::testing::TestCalc;
 namespace fs = std::filesystem;
 
 template <class T>
@@ -128,13 +128,15 @@ TEST(ValueWriters, NumbersCarryTheirBlankAndTextsAreEscaped) {
 }
 
 TEST(Enumerations, ParseAndWriteExactTexts) {
-  struct Case { int got, want; };
+  struct Case {
+    int got, want;
+  };
   const Case cases[] = {
-      {EnumClockwise::parseString(L"ccw"), 2}, {EnumClockwise::parseString(L"cw"), 1},
-      {EnumClockwise::parseString(L""), -1}, {EnumClockwise::parseString(L"CW"), -1},
-      {EnumStateType::parseString(L"null"), 0}, {EnuvOzudedRoleType::parseString(L"to stake out"), 2},
+      {EnumClockwise::parseString(L"ccw"), 2},       {EnumClockwise::parseString(L"cw"), 1},
+      {EnumClockwise::parseString(L""), -1},         {EnumClockwise::parseString(L"CW"), -1},
+      {EnumStateType::parseString(L"null"), 0},      {EnuvOzudedRoleType::parseString(L"to stake out"), 2},
       {EnumImpVolume::parseString(L"cubicFeet"), 4}, {EnumImpVolume::parseString(L"acreFeet"), 6},
-      {EnumDTMAttributeType::getCount(), 15}, {EnumAngularType::parseString(L"decimal degrees"), 3},
+      {EnumDTMAttributeType::getCount(), 15},        {EnumAngularType::parseString(L"decimal degrees"), 3},
   };
   for (const Case& k : cases) EXPECT_EQ(k.got, k.want);
   FStream s;
@@ -182,9 +184,15 @@ TEST(Points, ReferenceOrCoordinatesButNeverBoth) {
 }
 
 TEST(Points, ElementTextAndStartTag) {
-  struct Case { const wchar_t* text; bool changed; bool elevation; };
-  const Case cases[] = {{L"100.5 200.25", true, false}, {L"100.5 200.25 -99999", true, false},
-                        {L"100.5", false, false}, {L"\n 100.5\t200.25\n 7 ", true, true}};
+  struct Case {
+    const wchar_t* text;
+    bool changed;
+    bool elevation;
+  };
+  const Case cases[] = {{L"100.5 200.25", true, false},
+                        {L"100.5 200.25 -99999", true, false},
+                        {L"100.5", false, false},
+                        {L"\n 100.5\t200.25\n 7 ", true, true}};
   for (const Case& k : cases) {
     PointType p;
     std::wstring text = k.text;
@@ -259,10 +267,16 @@ TEST(NumberLists, AnyWhiteSpaceSeparatesAndSortKeepsPairsTogether) {
 }
 
 TEST(UnitsTest, LinearScaleAndTextByUnit) {
-  struct Case { bool imperial; int unit; double scale; const wchar_t* text; };
-  const Case cases[] = {{false, 3, 1.0, L"m"}, {false, 1, 0.001, L"mm"}, {true, 1, 0.3048, L"ft"},
-                        {true, 2, 0.3048006096012192, L"usft"}, {true, 3, 0.0254, L"\""},
-                        {true, 4, 1609.344, L"mi"}, {false, 9, 1.0, L""}};
+  struct Case {
+    bool imperial;
+    int unit;
+    double scale;
+    const wchar_t* text;
+  };
+  const Case cases[] = {{false, 3, 1.0, L"m"},    {false, 1, 0.001, L"mm"},
+                        {true, 1, 0.3048, L"ft"}, {true, 2, 0.3048006096012192, L"usft"},
+                        {true, 3, 0.0254, L"\""}, {true, 4, 1609.344, L"mi"},
+                        {false, 9, 1.0, L""}};
   for (const Case& k : cases) {
     Units u;
     if (k.imperial) {
@@ -289,15 +303,17 @@ TEST(UnitsTest, LinearScaleAndTextByUnit) {
 
 TEST(UnitsTest, ImperialUnitsReadBackAsWritten) {
   Imperial i;
-  const wchar_t* attrs[] = {L"areaUnit", L"acre", L"linearUnit", L"foot", L"volumeUnit", L"cubicYard",
-                            L"angularUnit", L"decimal degrees", L"pressureUnit", L"bogus", nullptr};
+  const wchar_t* attrs[] = {L"areaUnit",     L"acre",      L"linearUnit",  L"foot",
+                            L"volumeUnit",   L"cubicYard", L"angularUnit", L"decimal degrees",
+                            L"pressureUnit", L"bogus",     nullptr};
   i.OnStartElement(attrs);
   EXPECT_EQ(i.getAreaUnit(), 1);
   EXPECT_EQ(i.getLinearUnit(), 1);
   EXPECT_EQ(i.getVolumeUnit(), 5);
   EXPECT_FALSE(i.hasValue_PressureUnit());
-  EXPECT_EQ(Written(i), "<Imperial areaUnit=\"acre\" linearUnit=\"foot\" volumeUnit=\"cubicYard\" "
-                        "angularUnit=\"decimal degrees\"></Imperial>");
+  EXPECT_EQ(Written(i),
+            "<Imperial areaUnit=\"acre\" linearUnit=\"foot\" volumeUnit=\"cubicYard\" "
+            "angularUnit=\"decimal degrees\"></Imperial>");
 }
 
 TEST(DocumentRoot, NewDocumentCollectionsAndSwitches) {

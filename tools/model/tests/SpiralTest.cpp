@@ -10,8 +10,8 @@
 
 namespace {
 
-using tw::model::testing::TestCalc;
 using tw::model::testing::BlankPnt;
+using tw::model::testing::TestCalc;
 Object* const kNoParent = nullptr;
 constexpr double kTol = 1e-8;
 
@@ -179,8 +179,7 @@ TEST(Spiral, WritesInfiniteRadiiAsINFAndReadsThemBack) {
   EXPECT_EQ(r.getOID(), L"9");
   FStream rw;
   r.toXml(rw);
-  EXPECT_EQ(rw.Bytes(),
-            "<Spiral radiusEnd=\"12.00000000 \" radiusStart=\"INF\" oID=\"9\"></Spiral>");
+  EXPECT_EQ(rw.Bytes(), "<Spiral radiusEnd=\"12.00000000 \" radiusStart=\"INF\" oID=\"9\"></Spiral>");
 }
 
 TEST(Spiral, CopyTakesMethodMarksValuesAndPointsButNoFeatures) {

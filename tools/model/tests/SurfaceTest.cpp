@@ -132,13 +132,14 @@ class SurfaceReader {
 // The program's document writes the root and the surface elements around the definition.
 void WriteSurfaceFile(const fs::path& file, Surface& surface) {
   FStream out(tw::Utf8ToWide(file.string()).c_str(), FStream::Encoding::Utf8);
-  out.write(L"<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" "
-            L"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-            L"xsi:schemaLocation=\"http://www.landxml.org/schema/LandXML-1.2 "
-            L"http://www.landxml.org/schema/LandXML-1.2/LandXML-1.2.xsd\" "
-            L"date=\"2024-05-01\" time=\"10:20:30\" version=\"1.2\">"
-            L"<Units><Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\" "
-            L"temperatureUnit=\"celsius\" pressureUnit=\"milliBars\"/></Units><Surfaces><Surface");
+  out.write(
+      L"<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" "
+      L"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+      L"xsi:schemaLocation=\"http://www.landxml.org/schema/LandXML-1.2 "
+      L"http://www.landxml.org/schema/LandXML-1.2/LandXML-1.2.xsd\" "
+      L"date=\"2024-05-01\" time=\"10:20:30\" version=\"1.2\">"
+      L"<Units><Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\" "
+      L"temperatureUnit=\"celsius\" pressureUnit=\"milliBars\"/></Units><Surfaces><Surface");
   WriteAttr(out, L"name", surface.getName());
   out.write(L">");
   surface.getDefinition()->toXml(out);
@@ -221,10 +222,8 @@ TEST(SurfaceDefinition, AHundredThousandPointSurfaceSurvivesSaveAndReadingBack) 
     ++seen;
     ASSERT_NEAR(n, GridN(id), 1e-8) << id;
     ASSERT_NEAR(e, GridE(id), 1e-8) << id;
-    if (GridZ(id) == kNullValue)
-      ASSERT_EQ(z, kNullValue) << "point " << id << " has no elevation";
-    else
-      ASSERT_NEAR(z, GridZ(id), 1e-8) << id;
+    if (GridZ(id) == kNullValue) ASSERT_EQ(z, kNullValue) << "point " << id << " has no elevation";
+    else ASSERT_NEAR(z, GridZ(id), 1e-8) << id;
   }
   EXPECT_EQ(seen, kCols * kRows);
   // Ids a 16-bit key would have folded onto each other stay apart.

@@ -2,17 +2,16 @@
 
 namespace tw::model::testing {
 
-int TestCalc::stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start,
-                                   PNT* spiralPoint, PNT* centre, PNT* spiralPoint2, PNT* end) {
+int TestCalc::stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start, PNT* spiralPoint,
+                                   PNT* centre, PNT* spiralPoint2, PNT* end) {
   lastKind = kind;
   lastLongArc = longArc;
-  return CalcLibServices::stacalc_initWithPnts(kind, longArc, startStation, start, spiralPoint,
-                                               centre, spiralPoint2, end);
+  return CalcLibServices::stacalc_initWithPnts(kind, longArc, startStation, start, spiralPoint, centre, spiralPoint2,
+                                               end);
 }
 
-int TestCalc::spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double, bool startInf,
-                                        double, bool endInf, double, int clockwise,
-                                        int clothoid) {
+int TestCalc::spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double, bool startInf, double, bool endInf,
+                                        double, int clockwise, int clothoid) {
   spiralSet = false;
   lastClockwise = clockwise;
   lastClothoid = clothoid;

@@ -21,11 +21,10 @@ class TestCalc : public CalcLibServices {
   TestCalc() { SetCalcServices(this); }
   ~TestCalc() override { SetCalcServices(nullptr); }
 
-  int stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start,
-                           PNT* spiralPoint, PNT* centre, PNT* spiralPoint2, PNT* end) override;
-  int spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length,
-                                bool startInfinite, double radiusStart, bool endInfinite,
-                                double radiusEnd, int clockwise, int clothoid) override;
+  int stacalc_initWithPnts(int kind, int longArc, double startStation, PNT* start, PNT* spiralPoint, PNT* centre,
+                           PNT* spiralPoint2, PNT* end) override;
+  int spiral_calcFromLxmlParams(PNT* start, PNT* pi, PNT* end, double length, bool startInfinite, double radiusStart,
+                                bool endInfinite, double radiusEnd, int clockwise, int clothoid) override;
   int spiral_xy(double distance, double offset, PNT* out) override;
 
   // What the last stationing set-up was given.

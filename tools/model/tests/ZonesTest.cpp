@@ -24,8 +24,8 @@ std::string Written(Object& element) {
 }
 
 // Zone A of the worked example: 0 to 100, width 3 to 5, slope -2 % to -4 %.
-Zone* MakeZone(Zones& side, int priority, double w0, double w1, double v0, double v1,
-               int type = 1, double sta0 = 0, double sta1 = 100) {
+Zone* MakeZone(Zones& side, int priority, double w0, double w1, double v0, double v1, int type = 1, double sta0 = 0,
+               double sta1 = 100) {
   auto* z = new Zone(&side);
   z->setPriority(priority);
   z->setStaStart(sta0);
@@ -196,10 +196,23 @@ TEST(TemplateZone, CopyingAZoneAndASide) {
 
 TEST(TemplateZone, ElementsAreReadAndWrittenInTheirAttributeOrder) {
   ZoneSlope slope(nullptr);
-  const wchar_t* attrs[] = {L"endVertType", L"slope", L"startVertType", L"vertDistance",
-                            L"parabolicEndStation", L"35", L"endVertValue", L"-6",
-                            L"startVertValue", L"-2", L"staStart", L"20", L"staEnd", L"40",
-                            L"parabolicStartStation", L"25", nullptr};
+  const wchar_t* attrs[] = {L"endVertType",
+                            L"slope",
+                            L"startVertType",
+                            L"vertDistance",
+                            L"parabolicEndStation",
+                            L"35",
+                            L"endVertValue",
+                            L"-6",
+                            L"startVertValue",
+                            L"-2",
+                            L"staStart",
+                            L"20",
+                            L"staEnd",
+                            L"40",
+                            L"parabolicStartStation",
+                            L"25",
+                            nullptr};
   slope.OnStartElement(attrs);
   EXPECT_EQ(Written(slope),
             "<ZoneSlope staStart=\"20.00000000 \" staEnd=\"40.00000000 \" startVertValue=\"-2.00000000 \" "
@@ -260,15 +273,13 @@ TEST_F(SurfaceLine, ElevationsAtOffsetsInterpolateWithinOneList) {
     double offset;
     int found;
     double elevation;
-  } cases[] = {{-10, 1, 99.8}, {-5, 1, 99.9}, {0, 1, 100}, {5, 1, 99.9}, {10, 1, 99.8},
-               {15, 0, 0}, {25, 1, 97.5}, {-10.5, 0, 0}, {31, 0, 0}};
+  } cases[] = {{-10, 1, 99.8}, {-5, 1, 99.9}, {0, 1, 100},   {5, 1, 99.9}, {10, 1, 99.8},
+               {15, 0, 0},     {25, 1, 97.5}, {-10.5, 0, 0}, {31, 0, 0}};
   for (const auto& k : cases) {
     double e = -1;
     EXPECT_EQ(surf.getOffsetElev(k.offset, &e), k.found) << k.offset;
-    if (k.found)
-      EXPECT_NEAR(e, k.elevation, 1e-12) << k.offset;
-    else
-      EXPECT_EQ(e, -1) << k.offset;
+    if (k.found) EXPECT_NEAR(e, k.elevation, 1e-12) << k.offset;
+    else EXPECT_EQ(e, -1) << k.offset;
   }
   EXPECT_EQ(surf.getCount(), 5);
   double o = 0, e = 0;
@@ -355,9 +366,21 @@ TEST(ParcelsAndGradeModels, ReadOnlyTheAttributesTheyTake) {
   EXPECT_FALSE(feature.hasValue_Name());
 
   GradeSurface grade(nullptr);
-  const wchar_t* sattrs[] = {L"alignmentRef", L"CL", L"stationAlignmentRef", L"CL",
-                             L"surfaceType", L"subgrade", L"surfaceRef", L"FG",
-                             L"name", L"G", L"desc", L"d", L"state", L"existing", nullptr};
+  const wchar_t* sattrs[] = {L"alignmentRef",
+                             L"CL",
+                             L"stationAlignmentRef",
+                             L"CL",
+                             L"surfaceType",
+                             L"subgrade",
+                             L"surfaceRef",
+                             L"FG",
+                             L"name",
+                             L"G",
+                             L"desc",
+                             L"d",
+                             L"state",
+                             L"existing",
+                             nullptr};
   grade.OnStartElement(sattrs);
   EXPECT_TRUE(grade.hasValue_SurfaceType());
   EXPECT_TRUE(grade.hasValue_StationAlignmentRef());

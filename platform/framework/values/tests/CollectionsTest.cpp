@@ -18,7 +18,9 @@ TEST(Collections, ArrayInsertRemoveAndBounds) {
 }
 
 TEST(Collections, ListIterationBothWaysAndRemovalDuringWalk) {
-  struct Item { int v; };
+  struct Item {
+    int v;
+  };
   Item i1{1}, i2{2}, i3{3};
   CTypedPtrList<CPtrList, Item*> list;
   list.AddTail(&i2);
@@ -61,7 +63,9 @@ TEST(Collections, MapIteratesInInsertionOrder) {
 }
 
 TEST(Collections, TypedPointerMap) {
-  struct Obj : CObject { int n = 0; };
+  struct Obj : CObject {
+    int n = 0;
+  };
   Obj a;
   a.n = 5;
   CTypedPtrMap<CMapStringToOb, CString, Obj*> m;

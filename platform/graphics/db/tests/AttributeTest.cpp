@@ -220,18 +220,39 @@ TEST_F(Attributes, ColourLockOverridesEverythingBelowUntilRemoved) {
 }
 
 TEST_F(Attributes, ColourStringsTheCallersUseAllParse) {
-  const char* colours[] = {"ambient=white", "edges=black", "line=black", "lines=blue",
-                           "lines=grey", "lines=red,markers=black", "markers=red", "marker=red",
-                           "markers=blue,lines=blue", "markers=blue,lines=dark blue",
+  const char* colours[] = {"ambient=white",
+                           "edges=black",
+                           "line=black",
+                           "lines=blue",
+                           "lines=grey",
+                           "lines=red,markers=black",
+                           "markers=red",
+                           "marker=red",
+                           "markers=blue,lines=blue",
+                           "markers=blue,lines=dark blue",
                            "faces=texture3"};
-  const char* byIndex[] = {"windows", "lines,edges,markers,text", "geometry", "text", "face",
-                           "faces", "edges", "lines", "markers", "edges,lines,faces",
-                           "edges,lines,faces,markers", "markers,lines,edges", "edges,faces",
+  const char* byIndex[] = {"windows",
+                           "lines,edges,markers,text",
+                           "geometry",
+                           "text",
+                           "face",
+                           "faces",
+                           "edges",
+                           "lines",
+                           "markers",
+                           "edges,lines,faces",
+                           "edges,lines,faces,markers",
+                           "markers,lines,edges",
+                           "edges,faces",
                            "markers,text,edges,lines,faces,polylines"};
   const char* visibility[] = {"lights=off, markers=on, faces=on, edges=on, lines=on, text=on, images=on",
                               "edges=off, lines=off, markers=off", "markers = on", "everything=off"};
-  const char* selectability[] = {"everything=off,geometry=on", "everything = off", "text=off",
-                                 "everything=off, markers=on, lines=on", "off", "on"};
+  const char* selectability[] = {"everything=off,geometry=on",
+                                 "everything = off",
+                                 "text=off",
+                                 "everything=off, markers=on, lines=on",
+                                 "off",
+                                 "on"};
   HC_Open_Segment("/s");
   for (const char* c : colours) HC_Set_Color(c);
   for (const char* c : byIndex) HC_Set_Color_By_Index(c, 5);

@@ -11,9 +11,7 @@ namespace {
 using Cameras = GkTest;
 using gk::Vec3;
 
-HPoint H(double x, double y, double z) {
-  return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-}
+HPoint H(double x, double y, double z) { return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}; }
 
 void ExpectNear(const HPoint& a, const HPoint& b, double tol, const std::string& what) {
   EXPECT_NEAR(a.x, b.x, tol) << what;
@@ -30,8 +28,7 @@ TEST(CameraMath, BothHandednessesShowXRightAndYUpFromTheirSide) {
   gk::Camera fromAbove;
   fromAbove.position = {0, 0, 1000};
   gk::Camera fromBelow;  // the default camera, at z = -5
-  const Case cases[] = {{"right-handed from +z", fromAbove, true},
-                        {"left-handed from -z", fromBelow, false}};
+  const Case cases[] = {{"right-handed from +z", fromAbove, true}, {"left-handed from -z", fromBelow, false}};
   for (const Case& c : cases) {
     const gk::View v(c.cam, c.right, 100, 100);
     Vec3 w;
@@ -127,20 +124,17 @@ TEST_F(Cameras, LocalPixelsLocalWindowWorldAndObjectConvertBothWays) {
   HPoint out;
   const HPoint corner{0, 0, 0};
   // The upper left pixel is window (-1, 1); the lower right is (1, -1).
-  ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene", "local pixels", &corner,
-                                     "local window", &out));
+  ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene", "local pixels", &corner, "local window", &out));
   ExpectNear(out, H(-1, 1, 0), 1e-6, "upper left");
   const HPoint px{480, 640, 0};
   ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene", "local pixels", &px, "world", &out));
   ExpectNear(out, H(1480, 2000, 0), 1e-3, "lower right to world");
   // Object coordinates of the model are shifted by its modelling matrix.
   const HPoint origin{0, 0, 0};
-  ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene/model", "object", &origin,
-                                     "local pixels", &out));
+  ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene/model", "object", &origin, "local pixels", &out));
   ExpectNear(out, H(0, 640, 0), 1e-3, "model origin at the lower left pixel");
   const HPoint mid{240, 320, 0};
-  ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene/model", "local pixels", &mid,
-                                     "object", &out));
+  ASSERT_TRUE(HC_Compute_Coordinates("/driver/msw/window0/scene/model", "local pixels", &mid, "object", &out));
   ExpectNear(out, H(240, 320, 0), 1e-3, "window centre in model coordinates");
   EXPECT_TRUE(Errors().empty());
   EXPECT_FALSE(HC_Compute_Coordinates("/driver/msw/window0/scene", "screen", &mid, "world", &out));

@@ -24,8 +24,7 @@ class GkTest : public ::testing::Test {
     static std::vector<std::string> errors;
     return errors;
   }
-  static void Capture(int, int, int, int msgc, const char* const* msgv, int stackc,
-                      const char* const* stackv) {
+  static void Capture(int, int, int, int msgc, const char* const* msgv, int stackc, const char* const* stackv) {
     std::string e = stackc > 0 ? std::string(stackv[0]) + ": " : std::string();
     if (msgc > 0) e += msgv[0];
     Errors().push_back(e);

@@ -78,23 +78,27 @@ TEST_F(SegmentTree, MisuseReportsAndChangesNothing) {
       {"attribute without open", [] { HC_Set_Visibility("off"); }},
       {"open a dead key", [] { HC_Open_Segment_By_Key(-999999); }},
       {"delete a dead key", [] { HC_Delete_By_Key(12345); }},
-      {"unreadable visibility", [] {
+      {"unreadable visibility",
+       [] {
          HC_Open_Segment("/x");
          HC_Set_Visibility("wobbly=on");
          HC_Close_Segment();
        }},
-      {"unreadable colour", [] {
+      {"unreadable colour",
+       [] {
          HC_Open_Segment("/x");
          HC_Set_Color("lines=chartreuse-ish");
          HC_Close_Segment();
        }},
-      {"polyline of one point", [] {
+      {"polyline of one point",
+       [] {
          HC_Open_Segment("/x");
          HPoint p{};
          HC_Insert_Polyline(1, &p);
          HC_Close_Segment();
        }},
-      {"shell face naming a missing point", [] {
+      {"shell face naming a missing point",
+       [] {
          HC_Open_Segment("/x");
          HPoint p[3]{};
          const int faces[] = {3, 0, 1, 7};
@@ -191,11 +195,8 @@ TEST_F(SegmentTree, FlushKindsRemoveWhatTheyName) {
     int geometry, segments, includes, color;
   };
   const Case cases[] = {
-      {"geometry", 0, 1, 1, 1},
-      {"text,geometry", 0, 1, 1, 1},
-      {"text", 1, 1, 1, 1},
-      {"geometry,segments", 0, 0, 1, 1},
-      {"everything", 0, 0, 0, 0},
+      {"geometry", 0, 1, 1, 1},          {"text,geometry", 0, 1, 1, 1}, {"text", 1, 1, 1, 1},
+      {"geometry,segments", 0, 0, 1, 1}, {"everything", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     build();
@@ -253,8 +254,7 @@ TEST_F(SegmentTree, SearchesNestAndListFullPaths) {
   EXPECT_FALSE(HC_Find_Segment(seg));
   HC_End_Segment_Search();
   HC_Close_Segment();
-  const std::vector<std::string> expected = {"/t/a", "/t/a/x", "/t/a/y", "c:segment",
-                                             "c:segment", "/t/b"};
+  const std::vector<std::string> expected = {"/t/a", "/t/a/x", "/t/a/y", "c:segment", "c:segment", "/t/b"};
   EXPECT_EQ(found, expected);
   EXPECT_TRUE(Errors().empty());
 }

@@ -40,11 +40,11 @@ class Selection : public GkTest {
 
 TEST_F(Selection, PointPickKeepsWhatIsWithinTheRadiusNearestFirst) {
   HC_Open_Segment_By_Key(scene_);
-  const HC_KEY far = HC_KInsert_Marker(51.4, 50, 0);   // 1.4 units = 5.6 px: in
-  const HC_KEY near = HC_KInsert_Marker(50.2, 50, 0);  // nearest
-  const HC_KEY out = HC_KInsert_Marker(53, 50, 0);     // 12 px: out
+  const HC_KEY far = HC_KInsert_Marker(51.4, 50, 0);          // 1.4 units = 5.6 px: in
+  const HC_KEY near = HC_KInsert_Marker(50.2, 50, 0);         // nearest
+  const HC_KEY out = HC_KInsert_Marker(53, 50, 0);            // 12 px: out
   const HC_KEY line = HC_KInsert_Line(49, 49, 0, 49, 60, 0);  // 4 px to the side
-  HC_Set_Marker_Size(0);  // measure markers at their centres
+  HC_Set_Marker_Size(0);                                      // measure markers at their centres
   HC_Close_Segment();
   ASSERT_EQ(HC_Compute_Selection("/driver/msw/window0", "", "v", Wx(50), Wx(50)), 3);
   EXPECT_EQ(Hits(), (std::vector<HC_KEY>{near, line, far}));
@@ -110,9 +110,7 @@ TEST_F(Selection, AreaPickTakesWhatTouchesTheRectangleInADeterministicOrder) {
   const HC_KEY outside = HC_KInsert_Marker(80, 80, 0);
   const HC_KEY crossing = HC_KInsert_Line(0, 45, 0, 100, 45, 0);  // passes through, no vertex in
   HC_Close_Segment();
-  ASSERT_EQ(HC_Compute_Selection_By_Area("/driver/msw/window0", "", "v", Wx(40), Wx(60), Wx(40),
-                                         Wx(60)),
-            3);
+  ASSERT_EQ(HC_Compute_Selection_By_Area("/driver/msw/window0", "", "v", Wx(40), Wx(60), Wx(40), Wx(60)), 3);
   EXPECT_EQ(Hits(), (std::vector<HC_KEY>{centre, crossing, corner}));
   (void)outside;
 }
@@ -139,7 +137,6 @@ TEST_F(Selection, PicksThroughAnIncludeReportTheIncludedItem) {
   EXPECT_EQ(object, 42);
   HC_Close_Segment();
 }
-
 
 // A segment of a job's size is searched through a grid of where its geometry lies; the grid must
 // follow every change to the segment and the camera, and pick exactly what a full search picks.

@@ -30,8 +30,8 @@ class ZoomWindow : public GkTest {
     GkTest::TearDown();
   }
 
-  void SetSceneCamera(const HPoint& position, const HPoint& target, const HPoint& up,
-                      double width, double height, const char* projection) {
+  void SetSceneCamera(const HPoint& position, const HPoint& target, const HPoint& up, double width, double height,
+                      const char* projection) {
     HC_Open_Segment_By_Key(view_->GetSceneKey());
     HC_Set_Camera(&position, &target, &up, width, height, projection);
     HC_Close_Segment();
@@ -57,8 +57,7 @@ class ZoomWindow : public GkTest {
 
   HPoint ToWindow(const HPoint& world) {
     HPoint w;
-    EXPECT_TRUE(HC_Compute_Coordinates_By_Key(view_->GetSceneKey(), "world", &world,
-                                              "local window", &w));
+    EXPECT_TRUE(HC_Compute_Coordinates_By_Key(view_->GetSceneKey(), "world", &world, "local window", &w));
     return w;
   }
 
@@ -92,8 +91,7 @@ class ZoomWindow : public GkTest {
     EXPECT_EQ(a.projection, b.projection);
   }
   static gk::Vec3 Direction(const CameraState& c) {
-    return gk::Normalized(gk::Vec3{c.target.x - c.position.x, c.target.y - c.position.y,
-                                   c.target.z - c.position.z});
+    return gk::Normalized(gk::Vec3{c.target.x - c.position.x, c.target.y - c.position.y, c.target.z - c.position.z});
   }
   bool BandShown() {
     HC_Open_Segment_By_Key(view_->GetWindowspaceKey());
@@ -137,8 +135,7 @@ TEST_F(ZoomWindow, PerspectiveDragFillsTheWindowAndKeepsTheAngleOfView) {
   // An oblique look at the ground, as after orbiting the map.
   SetSceneCamera({50, -150, 120}, {50, 50, 0}, {0, 0, 1}, 100, 100, "perspective");
   const CameraState before = Camera();
-  const double angleBefore =
-      before.height / gk::Length(gk::Vec3{0, 200, -120});  // field over eye distance
+  const double angleBefore = before.height / gk::Length(gk::Vec3{0, 200, -120});  // field over eye distance
   // 60 x 140 pixels is narrower than 4:3, so the height fills the window.
   const Drag d = DragBox(150, 60, 210, 200);
   EXPECT_EQ(d.result, HOP_READY);
@@ -153,9 +150,8 @@ TEST_F(ZoomWindow, PerspectiveDragFillsTheWindowAndKeepsTheAngleOfView) {
   EXPECT_EQ(c.projection, "perspective");
   const gk::Vec3 v0 = Direction(before), v1 = Direction(c);
   EXPECT_NEAR(gk::Dot(v0, v1), 1.0, 1e-6);
-  const double distance = gk::Length(gk::Vec3{c.target.x - c.position.x,
-                                              c.target.y - c.position.y,
-                                              c.target.z - c.position.z});
+  const double distance =
+      gk::Length(gk::Vec3{c.target.x - c.position.x, c.target.y - c.position.y, c.target.z - c.position.z});
   EXPECT_LT(distance, gk::Length(gk::Vec3{0, 200, -120}));
   EXPECT_NEAR(c.height / distance, angleBefore, 1e-4);
   EXPECT_TRUE(Errors().empty());
