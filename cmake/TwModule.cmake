@@ -1,23 +1,32 @@
 # Helpers shared by every module's CMakeLists.txt.
 #
-# tw_add_library(<target> LABEL <label> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# tw_add_library(<target> LABEL <label> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [PCH header ...])
 #   A static library with position-independent code (the shared deliverables twtools and
-#   twsurface are made from these). <label> names the subsystem or platform layer.
+#   twsurface are made from these). <label> names the subsystem or platform layer. PCH names
+#   headers that most of its sources include and that cost much to parse (the framework's
+#   Afx.h, Qt headers inside platform/): they are compiled once for the target.
 #
 # tw_add_test(<target> LABEL <label> SOURCES ... [DEPS ...] [ENV VAR=VALUE] [TIMEOUT s])
 #   A GoogleTest program on the common test main (testing/TestMain.cpp), which sets
 #   TW_SHARED_DATA (../shared/data) and QT_QPA_PLATFORM=offscreen. Every test in it gets the
 #   CTest label <label>. TW_SOURCE_DIR, TW_SHARED_DATA_DIR, TW_TEST_DATA_DIR (tests/data of
-#   the module) and TW_BINARY_DIR are compiled in.
+#   the module) and TW_BINARY_DIR are compiled in. GoogleTest's header (the slowest part of
+#   a test file) is precompiled once per test program; PCH adds headers of the module's own.
+
+# Standard headers nearly every source includes; precompiled with a target's own PCH list.
+set(TW_PCH_STD <string> <vector> <memory> <functional> <map> <algorithm> <cmath> <cstring>)
 
 function(tw_add_library target)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
   if(A_DEPS)
     target_link_libraries(${target} PUBLIC ${A_DEPS})
   endif()
   if(A_PRIVATE_DEPS)
     target_link_libraries(${target} PRIVATE ${A_PRIVATE_DEPS})
+  endif()
+  if(A_PCH AND TW_PCH)
+    target_precompile_headers(${target} PRIVATE ${TW_PCH_STD} ${A_PCH})
   endif()
   set_property(TARGET ${target} PROPERTY TW_LABEL "${A_LABEL}")
 endfunction()
@@ -26,9 +35,17 @@ function(tw_add_test target)
   if(NOT TW_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV;PCH" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} tw_testmain)
+  if(TW_PCH)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${TW_PCH_STD} ${A_PCH})
+  endif()
+  # GCC 12 reports std::string copies inlined into test bodies as out of bounds (a known
+  # false positive that shows once the test's strings are built from literals).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
   target_compile_definitions(${target} PRIVATE
     TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TW_SHARED_DATA_DIR="${TW_SHARED_DATA_DIR}"
