@@ -7,6 +7,10 @@
 // Reading never trusts the header further than the file goes: a record count that disagrees
 // with the file's length (a crash between writing a record and updating the header, or a
 // file cut short) opens with the records that are whole, and the header is put right on the
+// first write; that repair only ever removes the broken tail of a record that was never whole.
+// A header that contradicts itself (a record length other than the fields' widths and the
+// deleted flag, field descriptors that do not fit the header length) is refused with e4data
+// and the file is not touched: reading such a file by guesswork would lose records on the
 // first write. Records are written in place with one write each and the header count after
 // the record, so a record that was written is whole on disk when the program is killed.
 
