@@ -177,6 +177,7 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
   recLen_ = recLen;
   count_ = count;
   needsRepair_ = headerCount != count || size != expectedSize;
+  cutShort_ = headerCount > count;
   return 0;
 }
 
@@ -232,6 +233,7 @@ int TableFile::create(const std::string& path, const std::vector<FieldDef>& fiel
   recLen_ = offset;
   count_ = 0;
   needsRepair_ = false;
+  cutShort_ = false;
   return 0;
 }
 
@@ -267,6 +269,13 @@ int TableFile::readMany(std::uint32_t first, std::uint32_t count, char* buf, std
 
 int TableFile::repairIfNeeded(std::string& error) {
   if (!needsRepair_) return 0;
+  // The header counts records the file does not hold whole (a copy cut short, or a header
+  // that no longer matches its records): putting the end right would cut away the rest of
+  // what the header promised, so the table is left for reading only.
+  if (cutShort_) {
+    error = path_ + ": the file ends inside the records its header counts; it is left as it is";
+    return e4data;
+  }
   const std::uint64_t end = headerLen_ + static_cast<std::uint64_t>(count_) * recLen_;
   // Only the broken tail of a record that was never whole goes: when the file now holds a
   // whole record beyond the ones read (another program wrote to it since), it is left as it is.

@@ -202,6 +202,20 @@ TEST_F(TableFileTest, TheRepairNeverCutsARecordWrittenSinceTheTableWasRead) {
   EXPECT_EQ(data.append(), e4data);
   EXPECT_NE(code_.errorText().find("changed on disk"), std::string::npos) << code_.errorText();
   EXPECT_EQ(Read("t.dbf"), grown);
+  ASSERT_EQ(data.close(), 0);
+
+  // A header length pushed past the descriptors' end shifts every record: the last one no
+  // longer reads whole, and the table is read but never shortened.
+  const std::size_t headerLen = good.size() - 3 * recLen - 1;
+  std::string shifted = good;
+  shifted[8] = static_cast<char>(headerLen + 10);
+  Write("t.dbf", shifted);
+  ASSERT_EQ(data.open(code_, Path("t.dbf").c_str()), 0);
+  EXPECT_EQ(data.recCount(), 2);
+  ASSERT_EQ(data.appendStart(), 0);
+  EXPECT_EQ(data.append(), e4data);
+  ASSERT_EQ(data.close(), 0);
+  EXPECT_EQ(Read("t.dbf"), shifted);
 }
 
 TEST_F(TableFileTest, AValueAFieldCannotHoldKeepsTheRecordFromBeingWritten) {
@@ -267,7 +281,7 @@ TEST_F(TableFileTest, NumbersWrittenWithFewerDecimalsReadBackTheSameInGdal) {
   for (std::size_t i = 0; i < read.size(); ++i) EXPECT_DOUBLE_EQ(read[i], values[i]) << out;
 }
 
-TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecords) {
+TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecordsAndNeverLosesOne) {
   const std::string good = MakeThree();
   const std::size_t recLen = 1 + 12 + 16 + 4 + 1 + 8;
   const std::size_t headerLen = good.size() - 3 * recLen - 1;
@@ -275,15 +289,17 @@ TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecor
     const char* what;
     std::string bytes;
     long expected;
+    bool writable;
   } cases[] = {
       // Killed after writing a record but before the header count.
-      {"count behind the records", std::string(good).replace(4, 1, std::string("\x01", 1)), 3},
+      {"count behind the records", std::string(good).replace(4, 1, std::string("\x01", 1)), 3, true},
       // Killed in the middle of writing the fourth record.
-      {"partial last record", good.substr(0, good.size() - 1) + std::string(" D   ", 5), 3},
-      // Cut short by a copy: the header promises more than there is.
-      {"count beyond the file", good.substr(0, headerLen + 2 * recLen + 7), 2},
+      {"partial last record", good.substr(0, good.size() - 1) + std::string(" D   ", 5), 3, true},
+      // Cut short by a copy: the header promises more than there is, so the table is never
+      // shortened to what could be read.
+      {"count beyond the file", good.substr(0, headerLen + 2 * recLen + 7), 2, false},
       // Written by a program that leaves out the end-of-file byte.
-      {"no end-of-file byte", good.substr(0, good.size() - 1), 3},
+      {"no end-of-file byte", good.substr(0, good.size() - 1), 3, true},
   };
   for (const Case& c : cases) {
     Write("t.dbf", c.bytes);
@@ -292,6 +308,18 @@ TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecor
     EXPECT_EQ(data.recCount(), c.expected) << c.what;
     ASSERT_EQ(data.bottom(), 0) << c.what;
     EXPECT_EQ(Text(Field4(data, "NAME")), std::string(1, static_cast<char>('A' + c.expected - 1))) << c.what;
+    if (!c.writable) {
+      ASSERT_EQ(data.appendStart(), 0);
+      EXPECT_EQ(data.append(), e4data) << c.what;
+      ASSERT_EQ(data.refreshRecord(), 0);
+      ASSERT_EQ(data.go(1), 0);
+      Field4(data, "NORTH").assignDouble(4.5);
+      EXPECT_EQ(data.flush(), e4data) << c.what;
+      data.refreshRecord();
+      ASSERT_EQ(data.close(), 0) << c.what;
+      EXPECT_EQ(Read("t.dbf"), c.bytes) << c.what;
+      continue;
+    }
     // The first write puts the file right, so any reader sees the same records.
     AddRecord(data, "Z", 9.0);
     ASSERT_EQ(data.close(), 0) << c.what;
