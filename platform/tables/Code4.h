@@ -11,7 +11,10 @@
 //
 // Results follow the engine's convention: 0 (r4success) for success, positive r4 codes for
 // expected outcomes (end of file, key not found, duplicate key, lock refused), negative e4
-// codes for errors. Errors are also recorded in the Code4 (errorCode, errorText) for tracing.
+// codes for errors. Errors are also recorded in the Code4 (errorCode, errorText) for tracing;
+// opening or creating a table or an index starts a fresh record, so after an open or a create
+// errorCode and errorText describe that call's own result: 0 and no text for success, the
+// code and its reason for a failure (unless errOpen/errCreate keep that failure out).
 //
 // Threads: one Code4 and everything opened through it belong to one thread.
 
@@ -40,6 +43,7 @@ inline constexpr int e4write = -90;       // writing failed: the change did not 
 inline constexpr int e4data = -200;       // the file is not a readable table (truncated or corrupt)
 inline constexpr int e4fieldName = -210;  // no field of that name
 inline constexpr int e4fieldType = -220;  // a field description is not valid
+inline constexpr int e4value = -230;      // a field was given a value it cannot hold: the record is not written
 inline constexpr int e4expr = -300;       // an index expression the engine does not understand
 inline constexpr int e4index = -310;      // the tag file is missing, unreadable or does not fit the table
 inline constexpr int e4tagName = -330;    // no tag of that name

@@ -82,6 +82,7 @@ bool MakeFields(const FIELD4INFO* info, std::vector<FieldDef>& out, std::string&
 
 int Data4::open(Code4& code, const char* name) {
   t_.reset();
+  code.errorReset();
   std::string path = WithExtension(name);
   if (code.findOpen(RealPathOf(path))) { return code.error(e4instance, path + ": the table is already open"); }
   auto t = std::make_shared<TableImpl>(code);
@@ -91,15 +92,15 @@ int Data4::open(Code4& code, const char* name) {
   if (code.autoOpen) {
     // The tag file is optional: a table from another program has none.
     Index4 index;
-    int saved = code.errorCode;
-    std::string savedText = code.errorText();
-    if (index.open(*this, nullptr) != 0) code.error(saved, savedText);
+    index.open(*this, nullptr);
   }
+  code.errorReset();
   return 0;
 }
 
 int Data4::create(Code4& code, const char* name, const FIELD4INFO* fields, const TAG4INFO* tags) {
   t_.reset();
+  code.errorReset();
   std::string path = WithExtension(name);
   std::vector<FieldDef> defs;
   std::string why;
@@ -168,6 +169,7 @@ void Data4::blank() {
   if (!isValid()) return;
   char* rec = t_->record();
   std::memset(rec + 1, ' ', static_cast<std::size_t>(t_->file().recordLength() - 1));
+  t_->clearUnfit();
   t_->markChanged();
 }
 void Data4::deleteRec() {

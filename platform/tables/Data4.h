@@ -28,7 +28,7 @@ class Data4 {
   Data4(Code4& code, const char* name) { open(code, name); }
 
   // Opens a table (".dbf" is added to a name without extension). 0 or an error code; the
-  // handle is invalid after a failure and the reason is in code.errorText().
+  // handle is invalid after a failure and the reason is in code.errorText() (with code.errOpen on).
   int open(Code4& code, const char* name);
   // Creates a table with its fields and, when tags is not null, its index; the table is left
   // open with no tag selected. Refuses to replace an existing file while code.safety is on.

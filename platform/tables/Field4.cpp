@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/tables/NumberText.h"
@@ -62,6 +63,18 @@ std::size_t Field4::len() const { return isValid() ? static_cast<std::size_t>(De
 
 namespace {
 
+std::string Describe(const FieldDef& f) {
+  std::string d = "field " + f.name + " (" + std::string(1, f.type) + " " + std::to_string(f.len);
+  if (f.dec > 0) d += "." + std::to_string(f.dec);
+  return d + ")";
+}
+
+std::string ValueText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
 // Writes text into the field bytes, marking the record changed only when a byte differs.
 void Put(tw::tables::TableImpl& t, const FieldDef& f, const std::string& text) {
   char* p = t.record() + f.offset;
@@ -90,10 +103,13 @@ int Field4::assign(const char* text, std::size_t n) {
     if (k > width) {
       value.assign(width, '*');
       rc = e4parm;
+      t_->setUnfit(index_, Describe(f) + " cannot hold the number \"" + std::string(text + first, k) + "\"");
     } else {
+      t_->setUnfit(index_, std::string());
       std::memcpy(value.data() + (width - k), text + first, k);
     }
   } else {
+    t_->setUnfit(index_, std::string());
     std::size_t k = n;
     for (std::size_t i = 0; i < n; ++i)
       if (text[i] == '\0') {
@@ -114,13 +130,14 @@ int Field4::assignDouble(double v) {
   if (!isValid()) return e4parm;
   const FieldDef& f = *Def(t_, index_);
   std::string text;
-  if (f.type == 'N' || f.type == 'F') {
-    bool ok = tw::tables::FormatNumber(v, f.len, f.dec, text);
-    Put(*t_, f, text);
-    return ok ? 0 : e4parm;
-  }
-  tw::tables::FormatNumber(v, f.len, f.dec, text);
-  return assign(text.c_str());
+  // A value that is not finite, or whose whole part is wider than the field, cannot be
+  // stored: the field shows asterisks and the record is refused until it gets a value.
+  const bool ok = tw::tables::FormatNumber(v, f.len, f.dec, text);
+  int rc = ok ? 0 : e4parm;
+  if (f.type == 'N' || f.type == 'F') Put(*t_, f, text);
+  else rc = assign(text.c_str()) ? e4parm : rc;
+  t_->setUnfit(index_, ok ? std::string() : Describe(f) + " cannot hold " + ValueText(v));
+  return rc;
 }
 
 int Field4::assignLong(long v) {
@@ -130,6 +147,7 @@ int Field4::assignLong(long v) {
   bool ok = tw::tables::FormatNumber(static_cast<double>(v), f.len, (f.type == 'N' || f.type == 'F') ? f.dec : 0, text);
   if (f.type == 'N' || f.type == 'F') {
     Put(*t_, f, text);
+    t_->setUnfit(index_, ok ? std::string() : Describe(f) + " cannot hold " + std::to_string(v));
     return ok ? 0 : e4parm;
   }
   return assign(std::to_string(v).c_str());
@@ -141,6 +159,7 @@ void Field4::assignLogical(bool v) {
   std::string text(static_cast<std::size_t>(f.len), ' ');
   text[0] = v ? 'T' : 'F';
   Put(*t_, f, text);
+  t_->setUnfit(index_, std::string());
 }
 
 double Field4::getDouble() const {

@@ -36,7 +36,10 @@ class Field4 : public Str4 {
   int assign(const char* text);
   int assign(const char* text, std::size_t n);
   // Numbers with the field's decimals, right-aligned; fewer decimals when the value needs the
-  // room. Non-zero (and asterisks in the field) when it cannot be held at all.
+  // room. Non-zero (and asterisks in the field) when it cannot be held at all: not finite, or
+  // a whole part wider than the field. Such a field (or numeric text too wide for its field)
+  // keeps the record from being written: append, flush and moves answer e4value naming the
+  // field until the field gets a value it can hold, blank() or refreshRecord().
   int assignDouble(double value);
   int assignLong(long value);
   void assignLogical(bool value);

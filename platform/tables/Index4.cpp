@@ -191,6 +191,7 @@ int Index4::open(Data4& data, const char* name) {
     if (index->path == path) {
       t_ = t;
       i_ = index;
+      t->code().errorReset();
       return 0;
     }
   auto index = std::make_shared<IndexImpl>();
@@ -204,6 +205,7 @@ int Index4::open(Data4& data, const char* name) {
   t->indexes().push_back(index);
   t_ = t;
   i_ = index;
+  t->code().errorReset();
   return 0;
 }
 
@@ -250,6 +252,7 @@ int Index4::create(Data4& data, const char* name, const TAG4INFO* info) {
   t->indexes().push_back(index);
   t_ = t;
   i_ = index;
+  t->code().errorReset();
   return 0;
 }
 

@@ -123,7 +123,8 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
   if (!ReadAll(fd, desc.data(), desc.size(), 32)) return fail(e4data, "cannot read the field descriptors");
   std::vector<FieldDef> fields;
   int offset = 1;
-  for (std::size_t at = 0; at + kDescriptorSize <= desc.size() && desc[at] != kHeaderEnd; at += kDescriptorSize) {
+  std::size_t at = 0;
+  for (; at + kDescriptorSize <= desc.size() && desc[at] != kHeaderEnd; at += kDescriptorSize) {
     const unsigned char* d = desc.data() + at;
     FieldDef f;
     std::size_t nameLen = 0;
@@ -151,7 +152,15 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
     fields.push_back(std::move(f));
   }
   if (fields.empty()) return fail(e4data, "no field descriptors");
-  if (offset > recLen) return fail(e4data, "the fields are wider than the record length");
+  // The descriptors end with their terminator inside the header; a header length that cuts
+  // them off, or one that leaves no room for the terminator, means the header is damaged.
+  if (at >= desc.size() || desc[at] != kHeaderEnd)
+    return fail(e4data, "the field descriptors do not fit the header length " + std::to_string(headerLen));
+  // A record is its deleted flag and its fields, nothing more and nothing less: a record
+  // length that says otherwise would place every record wrongly (and a repair cut them away).
+  if (offset != recLen)
+    return fail(e4data, "record length " + std::to_string(recLen) + " disagrees with the fields, which need " +
+                            std::to_string(offset));
 
   // Whole records only: a partly written last record (a crash while appending) or a header
   // count left behind by a crash between the record and the header count are both read as
@@ -168,6 +177,7 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
   recLen_ = recLen;
   count_ = count;
   needsRepair_ = headerCount != count || size != expectedSize;
+  cutShort_ = headerCount > count;
   return 0;
 }
 
@@ -223,6 +233,7 @@ int TableFile::create(const std::string& path, const std::vector<FieldDef>& fiel
   recLen_ = offset;
   count_ = 0;
   needsRepair_ = false;
+  cutShort_ = false;
   return 0;
 }
 
@@ -258,7 +269,25 @@ int TableFile::readMany(std::uint32_t first, std::uint32_t count, char* buf, std
 
 int TableFile::repairIfNeeded(std::string& error) {
   if (!needsRepair_) return 0;
+  // The header counts records the file does not hold whole (a copy cut short, or a header
+  // that no longer matches its records): putting the end right would cut away the rest of
+  // what the header promised, so the table is left for reading only.
+  if (cutShort_) {
+    error = path_ + ": the file ends inside the records its header counts; it is left as it is";
+    return e4data;
+  }
   const std::uint64_t end = headerLen_ + static_cast<std::uint64_t>(count_) * recLen_;
+  // Only the broken tail of a record that was never whole goes: when the file now holds a
+  // whole record beyond the ones read (another program wrote to it since), it is left as it is.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    error = SysError("cannot examine", path_);
+    return e4read;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) >= end + static_cast<std::uint64_t>(recLen_)) {
+    error = path_ + ": the table changed on disk after it was read; nothing was written";
+    return e4data;
+  }
   const char eof = kEndOfFile;
   if (::ftruncate(fd_, static_cast<off_t>(end)) != 0 || !WriteAll(fd_, &eof, 1, static_cast<off_t>(end))) {
     error = SysError("cannot put right the end of", path_);

@@ -6,7 +6,14 @@
 //
 // Reading never trusts the header further than the file goes: a record count that disagrees
 // with the file's length (a crash between writing a record and updating the header, or a
-// file cut short) opens with the records that are whole, and the header is put right on the
+// file cut short) opens with the records that are whole. After a crash the header is put
+// right on the first write; that repair only ever removes the broken tail of a record the
+// header never counted. A file that holds fewer whole records than its header counts (cut
+// short, or its header damaged) is never shortened: it reads, but writing to it is refused
+// with e4data.
+// A header that contradicts itself (a record length other than the fields' widths and the
+// deleted flag, field descriptors that do not fit the header length) is refused with e4data
+// and the file is not touched: reading such a file by guesswork would lose records on the
 // first write. Records are written in place with one write each and the header count after
 // the record, so a record that was written is whole on disk when the program is killed.
 
@@ -66,6 +73,7 @@ class TableFile {
   bool readOnly_ = false;
   bool locked_ = false;
   bool needsRepair_ = false;  // the header count or the file's tail disagree with the records
+  bool cutShort_ = false;     // the header counts more records than the file holds whole
   std::string path_;
   std::vector<FieldDef> fields_;
   std::uint32_t count_ = 0;

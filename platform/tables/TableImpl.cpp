@@ -34,6 +34,7 @@ int TableImpl::open(const std::string& path) {
   alias_ = BaseName(path);
   rec_.assign(static_cast<std::size_t>(file_.recordLength()), ' ');
   disk_ = rec_;
+  clearUnfit();
   recNo_ = 0;
   eof_ = bof_ = file_.recordCount() == 0;
   return 0;
@@ -49,6 +50,7 @@ int TableImpl::create(const std::string& path, const std::vector<FieldDef>& fiel
   alias_ = BaseName(path);
   rec_.assign(static_cast<std::size_t>(file_.recordLength()), ' ');
   disk_ = rec_;
+  clearUnfit();
   recNo_ = 0;
   eof_ = bof_ = true;
   return 0;
@@ -97,9 +99,22 @@ int TableImpl::readCurrent(std::uint32_t rec) {
   std::string err;
   if (int rc = file_.read(rec, rec_.data(), err)) return error(rc, err);
   disk_ = rec_;
+  clearUnfit();
   recNo_ = rec;
   eof_ = bof_ = false;
   changed_ = false;
+  return 0;
+}
+
+void TableImpl::setUnfit(int field, const std::string& why) {
+  if (field < 0) return;
+  if (unfit_.size() != fields().size()) clearUnfit();
+  unfit_[static_cast<std::size_t>(field)] = why;
+}
+
+int TableImpl::checkUnfit() {
+  for (const std::string& why : unfit_)
+    if (!why.empty()) return error(e4value, file_.path() + ": " + why + "; the record was not written");
   return 0;
 }
 
@@ -107,6 +122,7 @@ void TableImpl::setEof() {
   recNo_ = file_.recordCount() + 1;
   std::fill(rec_.begin(), rec_.end(), ' ');
   disk_ = rec_;
+  clearUnfit();
   eof_ = true;
   bof_ = file_.recordCount() == 0;
   changed_ = false;
@@ -139,6 +155,7 @@ int TableImpl::uniqueCheck(const std::vector<std::string>& newKeys, const std::v
 
 int TableImpl::flushRecord() {
   if (!changed_ || appending_ || recNo_ < 1 || recNo_ > file_.recordCount()) return 0;
+  if (int rc = checkUnfit()) return rc;
   std::vector<Tag*> tags = builtTags();
   std::vector<std::string> oldKeys(tags.size()), newKeys(tags.size());
   std::vector<bool> oldIn(tags.size()), newIn(tags.size());
@@ -194,6 +211,7 @@ int TableImpl::appendStart() {
 int TableImpl::append() {
   if (!file_.isOpen()) return e4parm;
   if (!appending_) return error(e4parm, "append without appendStart");
+  if (int rc = checkUnfit()) return rc;
   if (int rc = ensureBuilt()) return rc;
   std::vector<Tag*> tags = builtTags();
   std::vector<std::string> keys(tags.size());

@@ -58,6 +58,11 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
   char* record() { return rec_.data(); }
   const char* record() const { return rec_.data(); }
   void markChanged() { changed_ = true; }
+  // A field whose last assignment could not be held (its bytes are asterisks, which every
+  // reader takes for no value): a record holding one is never written. why empty: it holds
+  // what it was given.
+  void setUnfit(int field, const std::string& why);
+  void clearUnfit() { unfit_.assign(fields().size(), std::string()); }
   bool changed() const { return changed_; }
   bool appending() const { return appending_; }
 
@@ -102,6 +107,8 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
 
  private:
   int buildTags(const std::vector<Tag*>& tags);
+  // 0, or e4value recorded with the first field that cannot hold its value.
+  int checkUnfit();
   int readCurrent(std::uint32_t rec);
   int uniqueCheck(const std::vector<std::string>& newKeys, const std::vector<bool>& newIn,
                   const std::vector<std::string>* oldKeys, const std::vector<bool>* oldIn,
@@ -114,6 +121,7 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
   std::string realPath_;
   std::vector<char> rec_;
   std::vector<char> disk_;
+  std::vector<std::string> unfit_;  // per field
   std::uint32_t recNo_ = 0;
   bool eof_ = true;
   bool bof_ = true;

@@ -82,11 +82,12 @@ int CCgPointDB::DBOpen(CString path) {
   Data4 previous = m_pCode->data(kAlias);
   if (previous.isValid()) previous.close();
   if (m_data.isValid()) DBClose();
+  m_pCode->errorReset();
   std::string host = HostFile(path);
-  if (host.empty()) return 0;
+  if (host.empty()) return m_pCode->error(e4open, path.ToAnsi() + ": not a path on the device"), 0;
 
-  // Opening reports through results only; the tags come from DBIndexOpen below.
-  m_pCode->errOpen = 0;
+  // A refused table leaves its reason in the engine; the tags come from DBIndexOpen below.
+  m_pCode->errOpen = 1;
   m_pCode->errFieldName = 0;
   m_pCode->errTagName = 0;
   m_pCode->autoOpen = 0;
@@ -96,18 +97,20 @@ int CCgPointDB::DBOpen(CString path) {
   m_pCode->lockAttempts = 20;
 
   if (m_data.open(*m_pCode, host.c_str()) != 0) return 0;
-  if (!DBIndexOpen(0) || DBAssign() == 0) {
+  // Each refusal below says why, so the text never describes an earlier call.
+  auto refuse = [&](int code, const std::string& why) {
+    if (m_pCode->errorCode == 0) m_pCode->error(code, host + ": " + why);
     DBClose();
     return 0;
-  }
+  };
+  if (!DBIndexOpen(0)) return refuse(e4index, "the tag file cannot be made");
+  if (DBAssign() == 0) return refuse(e4data, "not a points table (a base field is missing)");
   m_nameTag.init(m_data, "NAME_TAG");
   m_nameTag.unique(r4unique);
-  if (DBReindex() != 1) {
-    DBClose();
-    return 0;
-  }
+  if (DBReindex() != 1) return refuse(e4index, "the name index cannot be built (two points share a name)");
   m_data.select(m_nameTag);
   m_data.alias(kAlias);
+  m_pCode->errorReset();
   return 1;
 }
 

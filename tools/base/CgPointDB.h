@@ -65,6 +65,9 @@ class CCgPointDB {
 
   // Opening and closing. Paths are controller paths (or host paths beginning with '/').
   int DBCreate(CString path);
+  // Opening leaves the engine's error (GetCodebase()->errorCode, errorText()) describing its
+  // own result: cleared on success, the reason on failure. A damaged table is refused (e4data)
+  // and left exactly as it was.
   int DBOpen(CString path);
   int DBIndexOpen(int select);
   void DBIndexClose();

@@ -152,11 +152,20 @@ void F::Parse(const wchar_t* text) {
   }
 }
 
+void F::OnStartElement(const wchar_t** a) {
+  CString v;
+  int i = 0;
+  if (!Object::xmlGetAttr(v, L"i", a) || !tw::model::ScanInt(v, i)) return;
+  if (i == 1) hidden_ = true;
+  else if (i == 0) hidden_ = false;
+}
+
 void F::toXml(FStream& stream) const {
   if (GetSize() < 3) return;
-  wchar_t text[64];
-  if (GetSize() >= 4) std::swprintf(text, 64, L"<F>%u %u %u %u</F>", GetAt(0), GetAt(1), GetAt(2), GetAt(3));
-  else std::swprintf(text, 64, L"<F>%u %u %u</F>", GetAt(0), GetAt(1), GetAt(2));
+  wchar_t text[80];
+  const wchar_t* open = hidden_ ? L"<F i=\"1\">" : L"<F>";
+  if (GetSize() >= 4) std::swprintf(text, 80, L"%ls%u %u %u %u</F>", open, GetAt(0), GetAt(1), GetAt(2), GetAt(3));
+  else std::swprintf(text, 80, L"%ls%u %u %u</F>", open, GetAt(0), GetAt(1), GetAt(2));
   stream.write(text);
 }
 
@@ -193,7 +202,7 @@ int Faces::FListStart() {
   return pos_ ? 1 : 0;
 }
 
-int Faces::GetNextFList(int* a, int* b, int* c, int* d) {
+int Faces::GetNextFList(int* a, int* b, int* c, int* d, int* hidden) {
   if (!pos_) return 0;
   const F* face = list_.GetNext(pos_);
   if (!face || face->GetSize() < 3) return 0;
@@ -201,6 +210,7 @@ int Faces::GetNextFList(int* a, int* b, int* c, int* d) {
   if (b) *b = static_cast<int>(face->GetAt(1));
   if (c) *c = static_cast<int>(face->GetAt(2));
   if (d && face->GetSize() > 3) *d = static_cast<int>(face->GetAt(3));
+  if (hidden) *hidden = face->isHidden() ? 1 : 0;
   return 1;
 }
 

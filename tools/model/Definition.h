@@ -88,15 +88,29 @@ class LXPnts : public Object {
   POSITION pos_ = nullptr;
 };
 
-// One face: the ids of its three (TIN) or four (grid) vertices.
+// One face: the ids of its three (TIN) or four (grid) vertices, and whether it is hidden (the
+// record's i="1": the face belongs to the triangulation but is not shown, as the faces outside
+// a surface's boundary are).
 class F : public CArray<std::uint32_t, std::uint32_t> {
  public:
   F() = default;
+  F(const F&) = default;
+  F& operator=(const F&) = default;
   virtual ~F();
+  // The ids and the hidden mark of another face.
+  void Copy(const F& other) { *this = other; }
   // The text of an F record: three or four ids; fewer than three leave the face empty.
   void Parse(const wchar_t* text);
-  // <F>a b c [d]</F>; nothing for a face of fewer than three ids.
+  // Takes the i attribute of the start tag: 1 hidden, 0 shown; any other value changes nothing.
+  void OnStartElement(const wchar_t** attributes);
+  // <F>a b c [d]</F>, <F i="1">... for a hidden face; nothing for a face of fewer than three ids.
   void toXml(FStream& stream) const;
+
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+
+ private:
+  bool hidden_ = false;
 };
 
 // The faces of a Faces element, in file order. Owns them.
@@ -139,9 +153,11 @@ class Faces : public Object {
 
   // Starts a walk over the faces: 1 when there are any.
   int FListStart();
-  // The next face's ids (the fourth only for a face that has one); 0 for a face of fewer
-  // than three ids (the walk moves past it) and when the walk is over.
-  int GetNextFList(int* a, int* b, int* c, int* d);
+  // The next face's ids (the fourth only for a face that has one) and, when hidden is given,
+  // 1 for a hidden face and 0 for a shown one; 0 for a face of fewer than three ids (the walk
+  // moves past it) and when the walk is over. Whoever hands the faces to the surface engine
+  // keeps a hidden face in the triangulation but does not show it.
+  int GetNextFList(int* a, int* b, int* c, int* d, int* hidden = nullptr);
 
  private:
   POSITION pos_ = nullptr;

@@ -7,7 +7,7 @@
 // A file starts with an XML declaration naming the encoding actually written. Job files are
 // written in the ANSI code page (Windows-1252), as they always have been, and a character the
 // code page cannot hold is written as a numeric character reference, so no text is lost; a
-// reader must therefore honour the declaration (our importer registers the code page with
+// reader must therefore honour the declaration (our XmlReader registers the code page with
 // the parser). UTF-8 can be chosen for files meant for other programs.
 //
 // A stream constructed without a path collects the bytes in memory, without a declaration.

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "platform/tables/tests/TableTestSupport.h"
 
@@ -159,6 +163,11 @@ TEST_F(TableFileTest, DamagedFilesGiveAClearErrorAndNoCrash) {
       {"record length zero", patched(10, std::string("\x00\x00", 2))},
       {"field without width", patched(32 + 16, std::string("\x00", 1))},
       {"field name with a control character", patched(32, std::string("\x01", 1))},
+      // A record length other than the fields' would misplace every record.
+      {"record length longer than the fields", patched(10, std::string("\x2B\x00", 2))},
+      {"record length 0xFFFF", patched(10, std::string("\xFF\xFF", 2))},
+      // 68 bytes of header end inside the second field descriptor.
+      {"field descriptors beyond the header length", patched(8, std::string("\x44\x00", 2))},
   };
   for (const Case& c : cases) {
     Write("bad.dbf", c.bytes);
@@ -167,10 +176,112 @@ TEST_F(TableFileTest, DamagedFilesGiveAClearErrorAndNoCrash) {
     EXPECT_EQ(rc, e4data) << c.what;
     EXPECT_FALSE(data.isValid()) << c.what;
     EXPECT_NE(code_.errorText().find("bad.dbf"), std::string::npos) << c.what;
+    EXPECT_EQ(Read("bad.dbf"), c.bytes) << c.what;
   }
+  // The next open that succeeds leaves no trace of the refusal.
+  ASSERT_EQ(Data4().open(code_, Path("t.dbf").c_str()), 0);
+  EXPECT_EQ(code_.errorCode, 0);
+  EXPECT_EQ(code_.errorText(), "");
 }
 
-TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecords) {
+TEST_F(TableFileTest, TheRepairNeverCutsARecordWrittenSinceTheTableWasRead) {
+  const std::string good = MakeThree();
+  // The header count is behind, so the first write puts the header right.
+  Write("t.dbf", std::string(good).replace(4, 1, std::string("\x02", 1)));
+  Data4 data;
+  ASSERT_EQ(data.open(code_, Path("t.dbf").c_str()), 0);
+  // Meanwhile another program appends a whole record.
+  const std::size_t recLen = 1 + 12 + 16 + 4 + 1 + 8;
+  std::string grown = Read("t.dbf");
+  grown.pop_back();
+  grown += std::string(" D") + std::string(recLen - 2, ' ') + "\x1A";
+  Write("t.dbf", grown);
+  ASSERT_EQ(data.appendStart(), 0);
+  data.blank();
+  Field4(data, "NAME").assign("Z");
+  EXPECT_EQ(data.append(), e4data);
+  EXPECT_NE(code_.errorText().find("changed on disk"), std::string::npos) << code_.errorText();
+  EXPECT_EQ(Read("t.dbf"), grown);
+  ASSERT_EQ(data.close(), 0);
+
+  // A header length pushed past the descriptors' end shifts every record: the last one no
+  // longer reads whole, and the table is read but never shortened.
+  const std::size_t headerLen = good.size() - 3 * recLen - 1;
+  std::string shifted = good;
+  shifted[8] = static_cast<char>(headerLen + 10);
+  Write("t.dbf", shifted);
+  ASSERT_EQ(data.open(code_, Path("t.dbf").c_str()), 0);
+  EXPECT_EQ(data.recCount(), 2);
+  ASSERT_EQ(data.appendStart(), 0);
+  EXPECT_EQ(data.append(), e4data);
+  ASSERT_EQ(data.close(), 0);
+  EXPECT_EQ(Read("t.dbf"), shifted);
+}
+
+TEST_F(TableFileTest, AValueAFieldCannotHoldKeepsTheRecordFromBeingWritten) {
+  const std::string good = MakeThree();
+  Data4 data;
+  ASSERT_EQ(data.open(code_, Path("t.dbf").c_str()), 0);
+  Field4 north(data, "NORTH"), count(data, "COUNT");
+  struct Case {
+    const char* what;
+    std::function<int()> assign;
+    const char* field;
+  } cases[] = {
+      {"-1e15 in N(16,6)", [&] { return north.assignDouble(-1e15); }, "NORTH"},
+      {"NaN", [&] { return north.assignDouble(std::nan("")); }, "NORTH"},
+      {"infinity", [&] { return north.assignDouble(-HUGE_VAL); }, "NORTH"},
+      {"12345 in N(4,0)", [&] { return count.assignLong(12345); }, "COUNT"},
+      {"text too wide for N(4,0)", [&] { return count.assign("123456"); }, "COUNT"},
+  };
+  for (const Case& c : cases) {
+    // Appending.
+    ASSERT_EQ(data.appendStart(), 0);
+    data.blank();
+    EXPECT_NE(c.assign(), 0) << c.what;
+    EXPECT_EQ(data.append(), e4value) << c.what;
+    EXPECT_NE(code_.errorText().find(std::string("field ") + c.field), std::string::npos) << code_.errorText();
+    ASSERT_EQ(data.refreshRecord(), 0);
+    // Updating: flush and moves refuse until the field holds a value or the change is dropped.
+    ASSERT_EQ(data.go(2), 0);
+    EXPECT_NE(c.assign(), 0) << c.what;
+    EXPECT_EQ(data.flush(), e4value) << c.what;
+    EXPECT_EQ(data.skip(1), e4value) << c.what;
+    ASSERT_EQ(data.refreshRecord(), 0);
+    EXPECT_DOUBLE_EQ(north.getDouble(), 2.5) << c.what;
+    EXPECT_EQ(Read("t.dbf"), good) << c.what;
+  }
+  // A value that fits again clears the refusal.
+  ASSERT_EQ(data.go(2), 0);
+  EXPECT_NE(north.assignDouble(1e300), 0);
+  EXPECT_EQ(north.assignDouble(-7.25), 0);
+  EXPECT_EQ(data.flush(), 0);
+  ASSERT_EQ(data.go(2), 0);
+  EXPECT_DOUBLE_EQ(north.getDouble(), -7.25);
+}
+
+TEST_F(TableFileTest, NumbersWrittenWithFewerDecimalsReadBackTheSameInGdal) {
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo not installed";
+  const double values[] = {123456789012.25, -1234567890123.5, -99999999.0, 0.1, 999999999.999999};
+  Data4 data;
+  ASSERT_EQ(data.create(code_, Path("n.dbf").c_str(), kFields), 0);
+  for (double v : values) AddRecord(data, "P", v);
+  ASSERT_EQ(data.close(), 0);
+
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("ogrinfo -ro -al -q '" + Path("n.dbf") + "' 2>&1").c_str(), "r"),
+                                             pclose);
+  ASSERT_TRUE(pipe);
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
+  std::vector<double> read;
+  for (std::size_t at = 0; (at = out.find("NORTH (Real) = ", at)) != std::string::npos; at += 15)
+    read.push_back(std::strtod(out.c_str() + at + 15, nullptr));
+  ASSERT_EQ(read.size(), std::size(values)) << out;
+  for (std::size_t i = 0; i < read.size(); ++i) EXPECT_DOUBLE_EQ(read[i], values[i]) << out;
+}
+
+TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecordsAndNeverLosesOne) {
   const std::string good = MakeThree();
   const std::size_t recLen = 1 + 12 + 16 + 4 + 1 + 8;
   const std::size_t headerLen = good.size() - 3 * recLen - 1;
@@ -178,15 +289,17 @@ TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecor
     const char* what;
     std::string bytes;
     long expected;
+    bool writable;
   } cases[] = {
       // Killed after writing a record but before the header count.
-      {"count behind the records", std::string(good).replace(4, 1, std::string("\x01", 1)), 3},
+      {"count behind the records", std::string(good).replace(4, 1, std::string("\x01", 1)), 3, true},
       // Killed in the middle of writing the fourth record.
-      {"partial last record", good.substr(0, good.size() - 1) + std::string(" D   ", 5), 3},
-      // Cut short by a copy: the header promises more than there is.
-      {"count beyond the file", good.substr(0, headerLen + 2 * recLen + 7), 2},
+      {"partial last record", good.substr(0, good.size() - 1) + std::string(" D   ", 5), 3, true},
+      // Cut short by a copy: the header promises more than there is, so the table is never
+      // shortened to what could be read.
+      {"count beyond the file", good.substr(0, headerLen + 2 * recLen + 7), 2, false},
       // Written by a program that leaves out the end-of-file byte.
-      {"no end-of-file byte", good.substr(0, good.size() - 1), 3},
+      {"no end-of-file byte", good.substr(0, good.size() - 1), 3, true},
   };
   for (const Case& c : cases) {
     Write("t.dbf", c.bytes);
@@ -195,6 +308,18 @@ TEST_F(TableFileTest, AHeaderCountThatDisagreesWithTheFileOpensWithTheWholeRecor
     EXPECT_EQ(data.recCount(), c.expected) << c.what;
     ASSERT_EQ(data.bottom(), 0) << c.what;
     EXPECT_EQ(Text(Field4(data, "NAME")), std::string(1, static_cast<char>('A' + c.expected - 1))) << c.what;
+    if (!c.writable) {
+      ASSERT_EQ(data.appendStart(), 0);
+      EXPECT_EQ(data.append(), e4data) << c.what;
+      ASSERT_EQ(data.refreshRecord(), 0);
+      ASSERT_EQ(data.go(1), 0);
+      Field4(data, "NORTH").assignDouble(4.5);
+      EXPECT_EQ(data.flush(), e4data) << c.what;
+      data.refreshRecord();
+      ASSERT_EQ(data.close(), 0) << c.what;
+      EXPECT_EQ(Read("t.dbf"), c.bytes) << c.what;
+      continue;
+    }
     // The first write puts the file right, so any reader sees the same records.
     AddRecord(data, "Z", 9.0);
     ASSERT_EQ(data.close(), 0) << c.what;

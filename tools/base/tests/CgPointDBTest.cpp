@@ -1,5 +1,9 @@
 // The job's points table: opening, versions, name order, finding, counting, deleting, the
-// browse for the coordinate grid, and the text conversions of its fields.
+// browse for the coordinate grid, the text conversions of its fields, and damaged tables and
+// values the fields cannot hold.
+
+#include <cmath>
+#include <limits>
 
 #include "tools/base/tests/PointsTableSupport.h"
 
@@ -166,6 +170,82 @@ TEST_F(CgPointDBTest, ATableWithDuplicateNamesFailsToOpenAndIsNeverReplaced) {
   // The job opening then tries to create the table: that must not wipe the surveyor's points.
   EXPECT_EQ(db.DBCreate(Path("job.dbf")), 0);
   EXPECT_EQ(Read("job.dbf"), bytes);
+}
+
+TEST_F(CgPointDBTest, ADamagedHeaderIsRefusedAndTheTableIsLeftAsItWas) {
+  {
+    TestPointDB db(&code_);
+    CreateAndOpen(db);
+    for (int i = 1; i <= 200; ++i) ASSERT_EQ(db.Add(CString(std::to_wstring(i).c_str()), i, -i), 1);
+    db.DBClose();
+  }
+  const std::string good = Read("job.dbf");
+  const int recLen = (static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8));
+  auto patched = [&](std::size_t at, std::string bytes) { return std::string(good).replace(at, bytes.size(), bytes); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"record length 0xFFFF", patched(10, std::string("\xFF\xFF", 2))},
+      {"record length one more than the fields",
+       patched(10, {static_cast<char>((recLen + 1) & 0xFF), static_cast<char>((recLen + 1) >> 8)})},
+      // 100 bytes of header end inside the third field descriptor.
+      {"descriptors beyond the header length", patched(8, std::string("\x64\x00", 2))},
+  };
+  for (const Case& c : cases) {
+    Write("job.dbf", c.bytes);
+    TestPointDB db(&code_);
+    EXPECT_EQ(db.DBOpen(Path("job.dbf")), 0) << c.what;
+    EXPECT_EQ(code_.errorCode, e4data) << c.what;
+    EXPECT_NE(code_.errorText().find("job.dbf"), std::string::npos) << c.what << ": " << code_.errorText();
+    EXPECT_EQ(db.Add(L"201"), 0) << c.what;
+    EXPECT_EQ(Read("job.dbf"), c.bytes) << c.what;
+  }
+
+  // The undamaged table opens again with all its points, and the error describes that success,
+  // not the refusal before it nor the tag file that had to be made again.
+  Write("job.dbf", good);
+  std::filesystem::remove(HostPath("job.tix"));
+  TestPointDB db(&code_);
+  ASSERT_EQ(db.DBOpen(Path("job.dbf")), 1);
+  EXPECT_EQ(code_.errorCode, 0);
+  EXPECT_EQ(code_.errorText(), "");
+  EXPECT_EQ(db.RecCount(), 200);
+}
+
+TEST_F(CgPointDBTest, ACoordinateItsFieldCannotHoldIsRefusedNamingTheField) {
+  TestPointDB db(&code_);
+  CreateAndOpen(db);
+  ASSERT_EQ(db.Add(L"1", 10.0, 20.0), 1);
+  const std::string before = Read("job.dbf");
+  struct Case {
+    double north, east;
+    const char* field;
+  } cases[] = {
+      {-1e15, 0.0, "NORTH"},
+      {0.0, std::nan(""), "EAST"},
+      {std::numeric_limits<double>::infinity(), 0.0, "NORTH"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(db.Add(L"2", c.north, c.east), 0) << c.field;
+    EXPECT_EQ(code_.errorCode, e4value) << c.field;
+    EXPECT_NE(code_.errorText().find(std::string("field ") + c.field), std::string::npos) << code_.errorText();
+    EXPECT_EQ(Read("job.dbf"), before) << c.field;
+
+    // An update of an existing point is refused the same way and the point keeps its values.
+    ASSERT_EQ(db.RecFind(L"1"), 1);
+    db.next = TestPointRecord{};
+    db.next.name = L"1";
+    db.next.north = c.north;
+    db.next.east = c.east;
+    EXPECT_EQ(db.RecUpdate(nullptr), 0) << c.field;
+    EXPECT_NE(code_.errorText().find(std::string("field ") + c.field), std::string::npos) << code_.errorText();
+    EXPECT_DOUBLE_EQ(db.GetField(CCgPointDB::fNORTH).getDouble(), 10.0);
+    EXPECT_EQ(Read("job.dbf"), before) << c.field;
+  }
+  // Values that fit with fewer decimals are stored.
+  EXPECT_EQ(db.Add(L"3", -123456789012.5, 999999999.0), 1);
+  EXPECT_EQ(db.RecCount(), 2);
 }
 
 TEST_F(CgPointDBTest, TheBrowseSortsByAnyFieldAndPagesByRow) {

@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,9 @@ class SurfaceReader {
       faces_ = new Faces;
       faces_->OnStartElement(a.data());
       definition_->faces().SetAt(faces_->getName(), faces_);
+    } else if (name == "F" && faces_) {
+      face_ = std::make_unique<F>();
+      face_->OnStartElement(a.data());
     }
   }
 
@@ -106,10 +110,9 @@ class SurfaceReader {
       point_->OnEndElement(text.data());
       definition_->getPnts()->getP().Insert(point_);
       point_ = nullptr;
-    } else if (name == "F" && faces_) {
-      auto* face = new F;
-      face->Parse(text.c_str());
-      faces_->Flist().AddTail(face);
+    } else if (name == "F" && faces_ && face_) {
+      face_->Parse(text.c_str());
+      faces_->Flist().AddTail(face_.release());
     } else if (name == "Faces") {
       faces_ = nullptr;
     } else if (name == "Definition" && definition_) {
@@ -127,6 +130,7 @@ class SurfaceReader {
   Definition* definition_ = nullptr;
   LXP* point_ = nullptr;
   Faces* faces_ = nullptr;
+  std::unique_ptr<F> face_;
 };
 
 // The program's document writes the root and the surface elements around the definition.
@@ -243,6 +247,81 @@ TEST(SurfaceDefinition, AHundredThousandPointSurfaceSurvivesSaveAndReadingBack) 
   EXPECT_EQ(b, GridId(1, 0));
   EXPECT_EQ(c, GridId(0, 1));
   EXPECT_EQ(d, -7);  // a triangle has no fourth vertex
+}
+
+// The faces of every surface of a file in walk order, as "a b c" with " hidden" after a hidden one.
+std::vector<std::string> WalkFaces(const std::vector<std::unique_ptr<Surface>>& surfaces) {
+  std::vector<std::string> out;
+  for (const auto& surface : surfaces) {
+    Faces* faces = nullptr;
+    if (!surface->getDefinition() || !surface->getDefinition()->faces().Lookup(L"", faces)) continue;
+    int a = 0, b = 0, c = 0, d = 0, hidden = -1;
+    for (int more = faces->FListStart(); more && faces->GetNextFList(&a, &b, &c, &d, &hidden);) {
+      out.push_back(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + (hidden ? " hidden" : ""));
+    }
+  }
+  return out;
+}
+
+TEST(SurfaceDefinition, HiddenFacesStayHiddenThroughReadingWritingAndCopying) {
+  // A real file whose surfaces mark the faces outside their boundaries with i="1".
+  const fs::path source = fs::path(TW_SHARED_DATA_DIR) / "landxml/samples/lutra_Example_Clean.xml";
+  if (!fs::exists(source)) GTEST_SKIP() << "no shared data";
+  std::vector<std::string> expected;
+  {
+    std::ifstream in(source);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    for (std::size_t at = 0; (at = xml.find("<F", at)) != std::string::npos; ++at) {
+      if (xml[at + 2] != ' ' && xml[at + 2] != '>') continue;
+      const std::size_t close = xml.find('>', at), end = xml.find("</F>", close);
+      const std::string tag = xml.substr(at, close - at);
+      expected.push_back(xml.substr(close + 1, end - close - 1) +
+                         (tag.find("i=\"1\"") != std::string::npos ? " hidden" : ""));
+    }
+  }
+  ASSERT_EQ(std::count_if(expected.begin(), expected.end(),
+                          [](const std::string& f) { return f.find("hidden") != std::string::npos; }),
+            64);
+
+  SurfaceReader reader(true);
+  std::string error;
+  ASSERT_TRUE(reader.Read(source, error)) << error;
+  EXPECT_EQ(WalkFaces(reader.surfaces), expected);
+
+  // Written back, each surface is valid LandXML and reads back with the same hidden faces.
+  TempDir dir;
+  const fs::path schema = fs::path(TW_SHARED_DATA_DIR) / "landxml/schema/LandXML-1.2.xsd";
+  std::vector<std::unique_ptr<Surface>> again;
+  for (std::size_t i = 0; i < reader.surfaces.size(); ++i) {
+    const fs::path file = dir.path / ("s" + std::to_string(i) + ".xml");
+    WriteSurfaceFile(file, *reader.surfaces[i]);
+    if (RunQuiet("xmllint --version") == 0) {
+      EXPECT_EQ(RunQuiet("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'"), 0)
+          << "not valid against the LandXML schema";
+    }
+    SurfaceReader back(true);
+    ASSERT_TRUE(back.Read(file, error)) << error;
+    for (auto& s : back.surfaces) again.push_back(std::move(s));
+  }
+  EXPECT_EQ(WalkFaces(again), expected);
+
+  // A copy keeps the mark, and a start tag's i sets or clears it.
+  F hidden;
+  const wchar_t* hide[] = {L"n", L"0 2 3", L"i", L"1", nullptr};
+  hidden.OnStartElement(hide);
+  hidden.Parse(L"2 4 3");
+  F copy(hidden), assigned;
+  assigned.Copy(hidden);
+  EXPECT_TRUE(copy.isHidden());
+  EXPECT_TRUE(assigned.isHidden());
+  FStream out;
+  assigned.toXml(out);
+  EXPECT_EQ(out.Bytes(), "<F i=\"1\">2 4 3</F>");
+  const wchar_t* show[] = {L"i", L"0", nullptr};
+  assigned.OnStartElement(show);
+  EXPECT_FALSE(assigned.isHidden());
 }
 
 TEST(SurfaceDefinition, AFirstReadingSkipsPointsAndFacesAndUnloadingKeepsTheFaces) {
