@@ -244,10 +244,10 @@ TEST_F(IniSettings, ALineLongerThanTheLimitIsSkippedWholeNeverSplit) {
       "Job=" + std::string(limit - 4, 'x') + "[INSTRUMENT]" + std::string(limit - 12, ' ') + "Password=forged\n";
   // A group line too long to read: its items must not join the group before it.
   const std::string longGroup = "[" + std::string(limit, 'G') + "]\nPassword=forged\nPort=9\n";
-  LoadAll("[SETTINGS]\nJob=old\n" + forgingItem + "After=1\n" + "Longest=" + std::string(limit - 8, 'v') +
-          "\n" +                                               // exactly the limit: read
-          "TooLong=" + std::string(limit - 7, 'v') + "\r\n" +  // one more: skipped
-          "[INSTRUMENT]\nPort=2\n" + longGroup + "[GNSS]\nPort=3\n");
+  const std::string longest = "Longest=" + std::string(limit - 8, 'v') + "\n";    // exactly the limit: read
+  const std::string tooLong = "TooLong=" + std::string(limit - 7, 'v') + "\r\n";  // one more: skipped
+  LoadAll("[SETTINGS]\nJob=old\n" + forgingItem + "After=1\n" + longest + tooLong + "[INSTRUMENT]\nPort=2\n" +
+          longGroup + "[GNSS]\nPort=3\n");
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Job"), L"old");
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"After"), L"1");
   EXPECT_EQ(std::wstring(config_getItemValue(L"SETTINGS", L"Longest")).size(), limit - 8);
@@ -268,11 +268,10 @@ TEST_F(IniSettings, ALineLongerThanTheLimitIsSkippedWholeNeverSplit) {
   ASSERT_EQ(config_loadGroup(L"INSTRUMENT"), 1);
   EXPECT_EQ(config_ItemValid(L"INSTRUMENT", L"Password"), 0);
   EXPECT_EQ(config_getItemIntValue(L"INSTRUMENT", L"Port"), 2);
-  config_closeFile();
-
-  // Nothing the setters accept makes such a line.
-  EXPECT_EQ(config_setItemValue(std::wstring(limit - 1, L'G').c_str(), L"k", L"v"), 0);
+  // Nothing the program asks for makes such a line.
   EXPECT_EQ(config_loadGroup(std::wstring(limit - 1, L'G').c_str()), 0);
+  config_closeFile();
+  EXPECT_EQ(config_setItemValue(std::wstring(limit - 1, L'G').c_str(), L"k", L"v"), 0);
   EXPECT_EQ(config_setItemValue(std::wstring(limit - 2, L'G').c_str(), L"k", L"v"), 1);
   config_freeAll();
   EXPECT_EQ(config_skippedLongLines(&first), 0);
