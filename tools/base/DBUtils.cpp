@@ -22,10 +22,12 @@ int DBUtils::ConvertInteger(const CString& text) {
   return static_cast<int>(v);
 }
 
-void DBUtils::ConvertString(const CString& text, char* buffer) {
-  if (!buffer) return;
-  std::string ansi = tw::WideToAnsi(text.str());
-  std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
+void DBUtils::ConvertString(const CString& text, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const std::string ansi = tw::WideToAnsi(text.str());
+  const std::size_t n = std::min(ansi.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, ansi.data(), n);
+  buffer[n] = '\0';
 }
 
 void DBUtils::ConvertString(const char* text, CString* out) {

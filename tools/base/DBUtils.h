@@ -14,8 +14,9 @@ class DBUtils {
   // The decimal integer at the start of the text (blanks and a sign allowed); 0 when none.
   static int ConvertInteger(const CString& text);
 
-  // Writes the text as 8-bit characters and a terminator: buffer must hold length + 1 bytes.
-  static void ConvertString(const CString& text, char* buffer);
+  // Writes the text as 8-bit characters into a buffer of size bytes (always terminated; a
+  // longer text is cut).
+  static void ConvertString(const CString& text, char* buffer, int size);
   // 8-bit text (terminated) to wide characters.
   static void ConvertString(const char* text, CString* out);
   // The field's text, trailing blanks removed.

@@ -5,7 +5,7 @@
 #include "platform/system/DevicePath.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/DBUtils.h"
-#include "tools/base/LQBaseApp.h"
+#include "tools/base/DataHooks.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/SegmentPnt.h"
 
@@ -38,7 +38,7 @@ std::string Number16(int v) {
 
 }  // namespace
 
-FigureDB::FigureDB(Code4* code) : m_pCode(code ? code : LQBase_GetCodebase()) {}
+FigureDB::FigureDB(Code4* code) : m_pCode(code ? code : base_codebase()) {}
 FigureDB::~FigureDB() = default;
 
 void FigureDB::Bind() {

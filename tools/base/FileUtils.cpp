@@ -72,13 +72,33 @@ std::wstring FromUtf16Le(std::string_view bytes) {
   return out;
 }
 
-std::wstring DecodeText(std::string_view bytes) {
+// Guessing takes unmarked bytes that form valid UTF-8 as UTF-8; otherwise only a byte-order
+// mark makes the text anything but Windows-1252.
+std::wstring DecodeText(std::string_view bytes, bool guess) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
     return FromUtf16Le(bytes.substr(2));
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return tw::Utf8ToWide(bytes.substr(3));
-  if (LooksLikeUtf8(bytes)) return tw::Utf8ToWide(bytes);
+  if (guess && LooksLikeUtf8(bytes)) return tw::Utf8ToWide(bytes);
   return tw::AnsiToWide(bytes);
 }
+
+int ReadText(LPCTSTR path, std::wstring& text, bool guess) {
+  if (path == nullptr || *path == 0) return 0;
+  std::string bytes;
+  if (!tw::ReadFileBytes(path, bytes)) return 0;
+  std::wstring decoded = DecodeText(bytes, guess);
+  text.clear();
+  text.reserve(decoded.size());
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (decoded[i] == L'\r' && i + 1 < decoded.size() && decoded[i + 1] == L'\n') continue;
+    text += decoded[i];
+  }
+  return 1;
+}
+
+// The characters Windows-1252 has no byte for: AnsiToWide gives them to the five undefined
+// bytes, which readers of the code page refuse.
+bool Cp1252Undefined(wchar_t c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
 
 void CopyCut(wchar_t* out, std::wstring_view part, std::size_t maxChars) {
   if (out == nullptr) return;
@@ -169,19 +189,9 @@ long filelength(FILE* file) {
   return static_cast<long>(static_cast<unsigned long>(size) & 0xFFFFFFFFUL);
 }
 
-int file_readWideText(LPCTSTR path, std::wstring& text) {
-  if (path == nullptr || *path == 0) return 0;
-  std::string bytes;
-  if (!tw::ReadFileBytes(path, bytes)) return 0;
-  std::wstring decoded = DecodeText(bytes);
-  text.clear();
-  text.reserve(decoded.size());
-  for (std::size_t i = 0; i < decoded.size(); ++i) {
-    if (decoded[i] == L'\r' && i + 1 < decoded.size() && decoded[i + 1] == L'\n') continue;
-    text += decoded[i];
-  }
-  return 1;
-}
+int file_readWideText(LPCTSTR path, std::wstring& text) { return ReadText(path, text, true); }
+
+int file_readMarkedText(LPCTSTR path, std::wstring& text) { return ReadText(path, text, false); }
 
 std::string file_encodeWideText(std::wstring_view text) {
   std::wstring crlf;
@@ -190,8 +200,9 @@ std::string file_encodeWideText(std::wstring_view text) {
     if (c == L'\n') crlf += L'\r';
     crlf += c;
   }
+  const bool undefined = std::any_of(crlf.begin(), crlf.end(), Cp1252Undefined);
   std::string ansi = tw::WideToAnsi(crlf);
-  if (tw::AnsiToWide(ansi) == crlf) return ansi;
+  if (!undefined && tw::AnsiToWide(ansi) == crlf) return ansi;
   return "\xEF\xBB\xBF" + tw::WideToUtf8(crlf);
 }
 

@@ -41,9 +41,15 @@ long filelength(FILE* file);
 // UTF-8 byte-order mark, or text that is valid UTF-8 with characters beyond ASCII, is read
 // as such; anything else as the ANSI code page (Windows-1252). 1 = read, 0 = not.
 int file_readWideText(LPCTSTR path, std::wstring& text);
+// Reads a whole text file as file_writeWideText writes it, with "\r\n" turned into "\n":
+// UTF-8 or UTF-16LE only when it begins with that byte-order mark, else Windows-1252, never
+// guessed from the bytes, so text written in the ANSI code page that happens to form valid
+// UTF-8 reads back as it was written. 1 = read, 0 = not.
+int file_readMarkedText(LPCTSTR path, std::wstring& text);
 // Writes text with "\r\n" line ends through a temporary file beside path that replaces the
 // old file only after it is complete on disk, so a failed write leaves the old file as it
-// was. The ANSI code page is used when it holds every character, else UTF-8 with its mark.
+// was. The ANSI code page is used when it defines every character (the five bytes it leaves
+// undefined, 0x81, 0x8D, 0x8F, 0x90 and 0x9D, do not count), else UTF-8 with its mark.
 // 1 = written, 0 = not (the old file is unchanged).
 int file_writeWideText(LPCTSTR path, std::wstring_view text);
 // The bytes file_writeWideText would write.

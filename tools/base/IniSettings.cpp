@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/system/Files.h"
@@ -19,10 +21,13 @@ constexpr wchar_t kComment = L';';
 constexpr wchar_t kGroupStart = L'[';
 
 // One group of the cache. Lines are held by pointer so that a value handed out stays where
-// it is while other lines of the group come and go.
+// it is while other lines of the group come and go. Keyed lines are found by their key (the
+// text before the first "=", blanks before it not counted), so that loading a group of many
+// items takes time in proportion to their number.
 struct config_group {
   std::wstring name;
   std::vector<std::unique_ptr<std::wstring>> lines;
+  std::unordered_map<std::wstring, std::size_t> byKey;
 };
 
 enum class OpenMode { None, Read, Write };
@@ -37,8 +42,12 @@ struct ConfigState {
   // Writing: where to and what so far.
   std::wstring writePath;
   std::wstring out;
-  // The cache.
+  // The line numbers (from 1) of the physical lines of the file read that are longer than
+  // CONFIG_MAX_LINE.
+  std::vector<int> longLines;
+  // The cache, in order, and its groups by their names in small letters.
   std::vector<std::unique_ptr<config_group>> groups;
+  std::unordered_map<std::wstring, config_group*> byName;
   config_group* current = nullptr;
 };
 
@@ -55,6 +64,13 @@ std::wstring_view TrimBlanks(std::wstring_view s) {
   return s;
 }
 
+// The name as the cache's index holds it: letter case does not tell groups apart.
+std::wstring Folded(std::wstring_view name) {
+  std::wstring out(name);
+  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return out;
+}
+
 bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   return tstricmp(std::wstring(a).c_str(), std::wstring(b).c_str()) == 0;
@@ -62,16 +78,39 @@ bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
 
 // ---- the line reader ----
 
-// The next physical line, at most CONFIG_MAX_LINE characters with its line feed; false at the
-// end of the text.
+bool TooLong(std::size_t length) { return length > static_cast<std::size_t>(CONFIG_MAX_LINE); }
+
+// The line numbers (from 1) of the physical lines longer than CONFIG_MAX_LINE without their
+// line feeds.
+std::vector<int> LongLines(const std::wstring& text) {
+  std::vector<int> out;
+  int number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t lf = text.find(L'\n', pos);
+    const std::size_t end = lf == std::wstring::npos ? text.size() : lf;
+    ++number;
+    if (TooLong(end - pos)) out.push_back(number);
+    pos = end + 1;
+  }
+  return out;
+}
+
+// The next physical line without its line feed; false at the end of the text. A line longer
+// than CONFIG_MAX_LINE is never split into lines of its own: it is read as an empty line,
+// or, when it starts a group, as a group line without a name, so that the items under it
+// belong to no group rather than to the group before it.
 bool ReadChunk(std::wstring& chunk) {
   ConfigState& s = S();
   if (s.pos >= s.text.size()) return false;
   const std::size_t lf = s.text.find(L'\n', s.pos);
-  std::size_t end = lf == std::wstring::npos ? s.text.size() : lf + 1;
-  if (end - s.pos > static_cast<std::size_t>(CONFIG_MAX_LINE)) end = s.pos + CONFIG_MAX_LINE;
-  chunk.assign(s.text, s.pos, end - s.pos);
-  s.pos = end;
+  const std::size_t end = lf == std::wstring::npos ? s.text.size() : lf;
+  if (TooLong(end - s.pos)) {
+    const std::size_t first = s.text.find_first_not_of(L" \t", s.pos);
+    chunk.assign(first < end && s.text[first] == kGroupStart ? L"[" : L"");
+  } else {
+    chunk.assign(s.text, s.pos, end - s.pos);
+  }
+  s.pos = end == s.text.size() ? end : end + 1;
   return true;
 }
 
@@ -113,7 +152,6 @@ bool ReadLine(std::wstring& line) {
   for (;;) {
     if (!ReadChunk(chunk)) return false;
     std::wstring_view raw(chunk);
-    if (!raw.empty() && raw.back() == L'\n') raw.remove_suffix(1);
     if (ReadQuotedItem(raw, line)) return true;
     const std::size_t semi = raw.find(kComment);
     if (semi != std::wstring_view::npos) raw = raw.substr(0, semi);
@@ -154,22 +192,26 @@ config_group* LookUp(LPCTSTR name) {
   ConfigState& s = S();
   if (name == nullptr) return nullptr;
   if (s.current != nullptr && EqualNoCase(s.current->name, name)) return s.current;
-  s.current = nullptr;
-  for (auto& g : s.groups) {
-    if (EqualNoCase(g->name, name)) {
-      s.current = g.get();
-      break;
-    }
-  }
+  const auto it = s.byName.find(Folded(name));
+  s.current = it == s.byName.end() ? nullptr : it->second;
   return s.current;
+}
+
+// A group line must read back as the same group: a name that is not empty, holds no ";" or
+// line break, and whose "[name]" line fits in CONFIG_MAX_LINE.
+bool GroupNameAllowed(LPCTSTR group) {
+  if (group == nullptr || *group == 0) return false;
+  const std::wstring_view name(group);
+  return name.find_first_of(L";\r\n") == std::wstring_view::npos && !TooLong(name.size() + 2);
 }
 
 config_group* LookUpOrCreate(LPCTSTR name) {
   if (config_group* g = LookUp(name)) return g;
-  if (name == nullptr) return nullptr;
+  if (!GroupNameAllowed(name)) return nullptr;
   ConfigState& s = S();
   auto g = std::make_unique<config_group>();
   g->name = name;
+  s.byName.emplace(Folded(g->name), g.get());
   s.groups.push_back(std::move(g));
   s.current = s.groups.back().get();
   return s.current;
@@ -183,15 +225,10 @@ void StoreLine(config_group& g, std::wstring line) {
   if (eq != std::wstring::npos && (semi == std::wstring::npos || semi > eq)) {
     std::wstring_view key(line.data(), eq);
     while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
-    for (auto& old : g.lines) {
-      const std::wstring& l = *old;
-      if (l.compare(0, key.size(), key) != 0) continue;
-      std::size_t k = key.size();
-      while (k < l.size() && IsBlank(l[k])) ++k;
-      if (k < l.size() && l[k] == L'=') {
-        old = std::make_unique<std::wstring>(std::move(line));
-        return;
-      }
+    const auto [it, added] = g.byKey.emplace(std::wstring(key), g.lines.size());
+    if (!added) {
+      g.lines[it->second] = std::make_unique<std::wstring>(std::move(line));
+      return;
     }
   }
   g.lines.push_back(std::make_unique<std::wstring>(std::move(line)));
@@ -263,10 +300,6 @@ bool ItemNameAllowed(LPCTSTR item) {
   return true;
 }
 
-bool GroupNameAllowed(LPCTSTR group) {
-  return group != nullptr && std::wstring_view(group).find_first_of(L";\r\n") == std::wstring_view::npos;
-}
-
 // Ends the open file; a file opened for writing replaces the one on disk now.
 int CloseOpenFile() {
   ConfigState& s = S();
@@ -306,9 +339,11 @@ int config_openIniFile() {
   CloseOpenFile();
   EnsureName();
   ConfigState& s = S();
+  s.longLines.clear();
   std::wstring text;
-  if (!file_exists(s.fileName.c_str()) || !file_readWideText(s.fileName.c_str(), text)) return 0;
+  if (!file_exists(s.fileName.c_str()) || !file_readMarkedText(s.fileName.c_str(), text)) return 0;
   s.text = std::move(text);
+  s.longLines = LongLines(s.text);
   s.pos = 0;
   s.line.clear();
   s.mode = OpenMode::Read;
@@ -472,13 +507,21 @@ int config_wrtAllGroupsToIniFile() {
   return 1;
 }
 
+int config_skippedLongLines(int* firstLine) {
+  const std::vector<int>& lines = S().longLines;
+  if (firstLine != nullptr) *firstLine = lines.empty() ? 0 : lines.front();
+  return static_cast<int>(lines.size());
+}
+
 int config_closeFile() { return CloseOpenFile(); }
 
 int config_freeAll() {
   const int ok = CloseOpenFile();
   ConfigState& s = S();
   s.groups.clear();
+  s.byName.clear();
   s.current = nullptr;
+  s.longLines.clear();
   s.fileName.clear();
   return ok;
 }

@@ -5,10 +5,11 @@
 //
 // File syntax: "[name]" starts a group; "item=value" is one setting of it; ";" starts a
 // comment anywhere, unless the value is enclosed in double quotes; lines before the first
-// group are ignored. A value that the plain form could not carry back (one holding ";",
-// starting or ending with a blank or tab, or itself enclosed in double quotes) is written
-// enclosed in double quotes, and the reader takes the quotes off again, so every value
-// that can be stored reads back as it was set.
+// group are ignored, and so are the items of a group line without a name ("[]"). A value
+// that the plain form could not carry back (one holding ";", starting or ending with a blank
+// or tab, or itself enclosed in double quotes) is written enclosed in double quotes, and the
+// reader takes the quotes off again, so every value that can be stored reads back as it was
+// set.
 //
 // A save is atomic: config_openIniFileForWrite only checks that the file can be written;
 // the text is gathered in memory and replaces the old file when the file is closed
@@ -20,7 +21,9 @@
 
 #include "platform/framework/values/WinTypes.h"
 
-// Longest line read as one line; a longer physical line reads as several.
+// Longest line, without its line end, read or written. A longer physical line in a file is
+// skipped whole, never split (a group line with the items under it); see
+// config_skippedLongLines.
 constexpr int CONFIG_MAX_LINE = 1999;
 // Longest value handed out by config_getItemCharValue.
 constexpr int CONFIG_MAX_CHAR_VALUE = 999;
@@ -29,13 +32,16 @@ constexpr double CONFIG_NULL_VALUE = -99999999.0;
 
 // Sets the file name (null: the default "TARNWELL.INI"); the cache and an open file stay.
 int config_setIniFileName(LPCTSTR path);
-// Opens the named file for reading; it must exist. 1 / 0.
+// Opens the named file for reading; it must exist. 1 / 0. A file that begins with the UTF-8
+// (or UTF-16LE) byte-order mark is read in that encoding, any other as Windows-1252: the
+// encoding the file was saved in.
 int config_openIniFile();
 // Opens the named file for writing (created when missing); 0 when it cannot be written.
 // The old contents stay on disk until the file is closed with the new ones.
 int config_openIniFileForWrite();
 
-// Reads every group of the open file into the cache. 0 when no file is open.
+// Reads every group of the open file into the cache, in time proportional to the file's
+// size. 0 when no file is open.
 int config_loadAllGroups();
 // Makes the group current (created in the cache when absent) and reads its items from the
 // open file, searching from the reading position and then once more from the start.
@@ -60,8 +66,9 @@ int config_getItemBoolValue(LPCTSTR group, LPCTSTR item);
 // Setters store item=value in the group (created at the end when absent), replacing the
 // item's line. They answer 1 when stored and 0 when refused, the cache then unchanged: a
 // value holding a line break, an item name that is empty, holds "=", ";" or a line break,
-// starts with "[" or starts or ends with a blank or tab, a group name holding ";" or a line
-// break, or a line longer than CONFIG_MAX_LINE as written.
+// starts with "[" or starts or ends with a blank or tab, a group name that is empty, holds
+// ";" or a line break, or whose group line is longer than CONFIG_MAX_LINE, or an item line
+// longer than CONFIG_MAX_LINE as written. Loading a group refuses the same group names.
 int config_setItemValue(LPCTSTR group, LPCTSTR item, LPCTSTR value);
 // Each byte becomes the character of the same value (0 to 255).
 int config_setItemCharValue(LPCTSTR group, LPCTSTR item, const char* value);
@@ -69,9 +76,17 @@ int config_setItemIntValue(LPCTSTR group, LPCTSTR item, int value);     // "%d"
 int config_setItemBoolValue(LPCTSTR group, LPCTSTR item, int value);    // "YES" / "NO"
 int config_setItemDblValue(LPCTSTR group, LPCTSTR item, double value);  // "%lf", always "."
 
-// Adds a cached group, or every cached group in order, to the file opened for writing.
+// Adds a cached group, or every cached group in order, to the file opened for writing. The
+// file is saved in Windows-1252 when that code page defines every character of it, else in
+// UTF-8 with its byte-order mark.
 int config_wrtGroupToIniFile(LPCTSTR group);
 int config_wrtAllGroupsToIniFile();
+
+// The physical lines of the file last opened for reading that were longer than
+// CONFIG_MAX_LINE and so skipped: their number, and the line number (from 1) of the first in
+// *firstLine when it is given (0 when none). Kept until another file is opened for reading
+// or the cache is freed.
+int config_skippedLongLines(int* firstLine);
 
 // Closes the open file, replacing the file on disk when it was opened for writing; the cache
 // stays. 0 when that save failed (the old file is then unchanged), else 1.

@@ -1,5 +1,6 @@
 #include "tools/base/LQBaseApp.h"
 
+#include "tools/base/DataHooks.h"
 #include "tools/base/GridHooks.h"
 #include "tools/base/HintWnd.h"
 #include "tools/calc/CalcHooks.h"
@@ -65,6 +66,12 @@ END_MESSAGE_MAP()
 CLQBaseApp::CLQBaseApp() {
   calc_setAppHooks(&g_calcHooks);
   LQBase_InstallGridHooks();
+  // These ask the running application at every call and answer 0 or null without one, so
+  // they stay installed when this object goes.
+  BaseDataHooks data;
+  data.alphaNumericId = &LQBase_GetAlphaNumericID;
+  data.codebase = &LQBase_GetCodebase;
+  base_setDataHooks(data);
 }
 CLQBaseApp::~CLQBaseApp() {
   if (&calc_appHooks() == &g_calcHooks) calc_setAppHooks(nullptr);

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <string>
 
-#include "tools/base/LQBaseApp.h"
+#include "tools/base/DataHooks.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void CPntNames::IncrementName(CString& name) const {
 void CPntNames::DecrementName(CString& name) const {
   std::wstring& s = name.str();
   if (s.empty()) return;
-  const int alphaNumeric = g_alphaNumeric ? g_alphaNumeric() : LQBase_GetAlphaNumericID();
+  const int alphaNumeric = g_alphaNumeric ? g_alphaNumeric() : base_alphaNumericId();
   if (alphaNumeric == 0 && s == L"1") {
     s.clear();
     return;

@@ -303,11 +303,16 @@ TEST(DBUtilsTest, FieldTextIsWindows1252BothWays) {
       &wide);
   EXPECT_EQ(wide, L"Stra\u00DFe \u20AC5 \u00E9");
   char buf[16];
-  DBUtils::ConvertString(wide, buf);
+  DBUtils::ConvertString(wide, buf, sizeof buf);
   EXPECT_STREQ(buf,
                "Stra\xDF"
                "e \x80"
                "5 \xE9");
+  // A buffer too small for the text gets as much as fits and its terminator, nothing beyond.
+  char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  DBUtils::ConvertString(wide, small, 5);
+  EXPECT_STREQ(small, "Stra");
+  EXPECT_EQ(small[5], 'x');
 
   struct Case {
     const wchar_t* text;

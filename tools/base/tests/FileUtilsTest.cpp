@@ -83,6 +83,37 @@ TEST_F(FileHelpers, TextFilesAreReadInTheirEncodingAndWrittenWhole) {
   EXPECT_EQ(file_readWideText(L"\\nothing.txt", none), 0);
 }
 
+TEST_F(FileHelpers, WrittenTextReadsBackInTheEncodingItWasWrittenIn) {
+  const struct {
+    const wchar_t* text;
+    std::string bytes;
+  } cases[] = {
+      // Windows-1252 characters whose bytes also form valid UTF-8: still the ANSI form.
+      {L"Site \u00c3\u00a9\n", "Site \xC3\xA9\r\n"},
+      // Characters the code page leaves undefined have no byte a reader of it accepts.
+      {L"a\u0081b\n",
+       "\xEF\xBB\xBF"
+       "a\xC2\x81"
+       "b\r\n"},
+      {L"\u008d\u008f\u0090\u009d", "\xEF\xBB\xBF\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+      {L"\u20ac\u0152", "\x80\x8C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.text).ToUtf8());
+    ASSERT_EQ(file_writeWideText(L"\\t.txt", c.text), 1);
+    EXPECT_EQ(Read("t.txt"), c.bytes);
+    std::wstring text;
+    ASSERT_EQ(file_readMarkedText(L"\\t.txt", text), 1);
+    EXPECT_EQ(text, c.text);
+  }
+  // Without a mark the bytes are Windows-1252, whatever they look like.
+  Write("t.txt", "caf\xC3\xA9\n");
+  std::wstring text;
+  ASSERT_EQ(file_readMarkedText(L"\\t.txt", text), 1);
+  EXPECT_EQ(text, L"caf\u00c3\u00a9\n");
+  EXPECT_EQ(file_readMarkedText(L"\\nothing.txt", text), 0);
+}
+
 TEST_F(FileHelpers, CogoResultsAreWrittenAsATitledBlock) {
   FILE* f = nullptr;
   // A byte stream: the block goes out in the ANSI code page. (Text-mode streams take the

@@ -68,9 +68,21 @@ const wchar_t* const kAwkwardValues[] = {
     L"\"; both\"",
     L"",
     L"\\Storage Card\\Jobs\\",
-    L"caf\u00e9 5\u00b0",    // the ANSI code page holds these
-    L"\u0394 \u03b1\u03b2",  // it does not hold these
+    L"caf\u00e9 5\u00b0",                 // the ANSI code page holds these
+    L"Site \u00c3\u00a9",                 // it holds these too, and their bytes also form valid UTF-8
+    L"\u0394 \u03b1\u03b2",               // it does not hold these
+    L"x\u0081\u008d\u008f\u0090\u009dy",  // nor these: it leaves their bytes undefined
 };
+
+// Whether a file in the ANSI code page (Windows-1252) can carry the value: every character
+// has a byte, and not one of the five bytes the code page leaves undefined.
+bool AnsiHolds(const std::wstring& value) {
+  for (const wchar_t c : value)
+    if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return false;
+  return tw::AnsiToWide(tw::WideToAnsi(value)) == value;
+}
+
+bool HasUtf8Mark(const std::string& bytes) { return bytes.rfind("\xEF\xBB\xBF", 0) == 0; }
 
 }  // namespace
 
@@ -101,6 +113,31 @@ TEST_F(IniSettings, ValuesOfEveryKindReadBackAsTheyWereSet) {
   EXPECT_STREQ(config_getItemValue(L"DXF", L"Tiny"), L"0.000000");
   EXPECT_EQ(config_getItemDblValue(L"DXF", L"Tiny"), 0.0);
   EXPECT_STREQ(config_getItemCharValue(L"DXF", L"Bytes"), "\xE9t\xE9");
+}
+
+TEST_F(IniSettings, EachValueReadsBackFromAFileOfItsOwnInTheEncodingItWasSavedIn) {
+  // Alone in its file, a value decides the file's encoding: the ANSI code page when it holds
+  // the value, else UTF-8 with its mark. The reader takes what the writer chose, even when
+  // ANSI bytes would also pass for UTF-8.
+  for (const wchar_t* v : kAwkwardValues) {
+    SCOPED_TRACE(CString(v).ToUtf8());
+    config_freeAll();
+    ASSERT_EQ(config_setItemValue(L"SETTINGS", L"Site", v), 1);
+    ASSERT_EQ(SaveAll(), 1);
+    EXPECT_EQ(HasUtf8Mark(Read("Tarnwell.ini")), !AnsiHolds(v));
+    ReloadSaved();
+    EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Site"), v);
+  }
+  // A file without the mark is Windows-1252, whatever its bytes look like.
+  const std::tuple<std::string, const wchar_t*> files[] = {
+      {"[G]\nk=caf\xC3\xA9\n", L"caf\u00c3\u00a9"},
+      {"\xEF\xBB\xBF[G]\nk=caf\xC3\xA9\n", L"caf\u00e9"},
+      {"[G]\nk=caf\xE9\n", L"caf\u00e9"},
+  };
+  for (const auto& [bytes, value] : files) {
+    LoadAll(bytes);
+    EXPECT_STREQ(config_getItemValue(L"G", L"k"), value) << bytes;
+  }
 }
 
 TEST_F(IniSettings, WrittenFileHasTheGroupLayoutOfTheFormat) {
@@ -200,11 +237,64 @@ TEST_F(IniSettings, ALineBreakCannotForgeAnItemOrAGroup) {
   EXPECT_EQ(Read("Tarnwell.ini"), "[SETTINGS]\r\nJob=old\r\n\r\n");
 }
 
-TEST_F(IniSettings, APhysicalLineLongerThanTheLimitReadsAsTwoLines) {
-  const std::string first(1999, 'a');
-  LoadAll("[G]\nk=" + first.substr(2) + "b=tail of the line\n");
-  EXPECT_EQ(std::wstring(config_getItemValue(L"G", L"k")).size(), 1997u);
-  EXPECT_STREQ(config_getItemValue(L"G", L"b"), L"tail of the line");
+TEST_F(IniSettings, ALineLongerThanTheLimitIsSkippedWholeNeverSplit) {
+  const std::size_t limit = CONFIG_MAX_LINE;
+  // Cut at the limit, this item line would go on as a group line and an item of their own.
+  const std::string forgingItem =
+      "Job=" + std::string(limit - 4, 'x') + "[INSTRUMENT]" + std::string(limit - 12, ' ') + "Password=forged\n";
+  // A group line too long to read: its items must not join the group before it.
+  const std::string longGroup = "[" + std::string(limit, 'G') + "]\nPassword=forged\nPort=9\n";
+  const std::string longest = "Longest=" + std::string(limit - 8, 'v') + "\n";    // exactly the limit: read
+  const std::string tooLong = "TooLong=" + std::string(limit - 7, 'v') + "\r\n";  // one more: skipped
+  LoadAll("[SETTINGS]\nJob=old\n" + forgingItem + "After=1\n" + longest + tooLong + "[INSTRUMENT]\nPort=2\n" +
+          longGroup + "[GNSS]\nPort=3\n");
+  EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Job"), L"old");
+  EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"After"), L"1");
+  EXPECT_EQ(std::wstring(config_getItemValue(L"SETTINGS", L"Longest")).size(), limit - 8);
+  EXPECT_EQ(config_ItemValid(L"SETTINGS", L"TooLong"), 0);
+  EXPECT_EQ(config_ItemValid(L"SETTINGS", L"Password"), 0);
+  EXPECT_EQ(config_ItemValid(L"INSTRUMENT", L"Password"), 0);
+  EXPECT_EQ(config_getItemIntValue(L"INSTRUMENT", L"Port"), 2);
+  EXPECT_EQ(config_getItemIntValue(L"GNSS", L"Port"), 3);
+  // The skipped lines are reported: lines 3, 6 and 9.
+  int first = 0;
+  EXPECT_EQ(config_skippedLongLines(&first), 3);
+  EXPECT_EQ(first, 3);
+
+  // Loading one group by name skips the same lines.
+  config_freeAll();
+  config_setIniFileName(L"\\Tarnwell.ini");
+  ASSERT_EQ(config_openIniFile(), 1);
+  ASSERT_EQ(config_loadGroup(L"INSTRUMENT"), 1);
+  EXPECT_EQ(config_ItemValid(L"INSTRUMENT", L"Password"), 0);
+  EXPECT_EQ(config_getItemIntValue(L"INSTRUMENT", L"Port"), 2);
+  // Nothing the program asks for makes such a line.
+  EXPECT_EQ(config_loadGroup(std::wstring(limit - 1, L'G').c_str()), 0);
+  config_closeFile();
+  EXPECT_EQ(config_setItemValue(std::wstring(limit - 1, L'G').c_str(), L"k", L"v"), 0);
+  EXPECT_EQ(config_setItemValue(std::wstring(limit - 2, L'G').c_str(), L"k", L"v"), 1);
+  config_freeAll();
+  EXPECT_EQ(config_skippedLongLines(&first), 0);
+  EXPECT_EQ(first, 0);
+}
+
+TEST_F(IniSettings, AGroupWithoutANameIsRefused) {
+  EXPECT_EQ(config_setItemValue(L"", L"k", L"v"), 0);
+  EXPECT_EQ(config_setItemValue(L"A", L"k", L"v"), 1);
+  // A hand-made "[]" line starts a group nobody can name: its items are dropped, not added
+  // to the group before it, and the file is never saved with it.
+  Write("Tarnwell.ini", "[A]\na=1\n[]\nforged=1\n[B]\nb=1\n");
+  config_freeAll();
+  config_setIniFileName(L"\\Tarnwell.ini");
+  ASSERT_EQ(config_openIniFile(), 1);
+  EXPECT_EQ(config_loadGroup(L""), 0);
+  EXPECT_EQ(config_loadGroupTest(L""), 0);
+  ASSERT_EQ(config_loadAllGroups(), 1);
+  config_closeFile();
+  EXPECT_EQ(config_ItemValid(L"A", L"forged"), 0);
+  EXPECT_EQ(config_getItemIntValue(L"B", L"b"), 1);
+  ASSERT_EQ(SaveAll(), 1);
+  EXPECT_EQ(Read("Tarnwell.ini"), "[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n\r\n");
 }
 
 TEST_F(IniSettings, LoadingAGroupTakesTheGroupOfThatNameOnlyAndWrapsRound) {
@@ -254,9 +344,10 @@ TEST_F(IniSettings, AFailedSaveIsReported) {
 TEST_F(IniSettings, PythonConfigParserReadsTheSameGroupsItemsAndValues) {
   const char* python = "/usr/bin/python3";
   if (!std::filesystem::exists(python)) GTEST_SKIP() << "python3 not installed";
-  // Two files: one the ANSI code page holds, one that needs UTF-8.
-  for (const bool wide : {false, true}) {
-    SCOPED_TRACE(wide ? "UTF-8" : "ANSI");
+  // Three files: one the ANSI code page holds, one that adds characters whose bytes it leaves
+  // undefined, and one that adds characters it does not have.
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind == 0 ? "ANSI" : kind == 1 ? "undefined bytes" : "beyond the code page");
     config_freeAll();
     std::map<std::wstring, std::map<std::wstring, std::wstring>> expected;
     auto set = [&](const wchar_t* g, const wchar_t* k, const wchar_t* v) {
@@ -266,7 +357,8 @@ TEST_F(IniSettings, PythonConfigParserReadsTheSameGroupsItemsAndValues) {
     int i = 0;
     for (const wchar_t* v : kAwkwardValues) {
       const std::wstring value(v);
-      if (!wide && value.find(L'\u0394') != std::wstring::npos) continue;
+      const bool beyond = value.find(L'\u0394') != std::wstring::npos;
+      if ((kind == 0 && !AnsiHolds(value)) || (kind == 1 && beyond)) continue;
       set(L"SETTINGS", (L"Item" + std::to_wstring(i++)).c_str(), v);
     }
     set(L"DXF", L"Layer Name", L"PTS");

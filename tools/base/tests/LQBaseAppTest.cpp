@@ -1,6 +1,7 @@
 // The application hooks' inert defaults, the seams they feed (calculation library, point
 // names) and texts by number.
 
+#include "tools/base/DataHooks.h"
 #include "tools/base/LoadStr.h"
 #include "tools/base/tests/UiFixture.h"
 #include "tools/calc/CalcHooks.h"
@@ -81,7 +82,10 @@ TEST_F(UiTest, CalculationLibraryResolvesPointIdsThroughTheApplication) {
     EXPECT_EQ(name, L"CP104");
     EXPECT_FALSE(calc_appHooks().PointIdName(6, name));
     EXPECT_EQ(LQBase_GetAlphaNumericID(), 1);
+    // The window-free layer (point names, figures table) asks the same application.
+    EXPECT_EQ(base_alphaNumericId(), 1);
   }
+  EXPECT_EQ(base_alphaNumericId(), 0);
   // Once the application is gone the library knows no points again.
   EXPECT_FALSE(calc_appHooks().PointIdName(5, name));
 }
