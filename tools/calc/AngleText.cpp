@@ -98,9 +98,9 @@ void d2dms(double degrees, int decimals, wchar_t* out, int outSize) {
 }
 
 double dms2d(const wchar_t* text) {
-  if (!text || !*text) return kCalcUndefined;
+  if (!text || !*text) return kNullValue;
   const std::wstring s = trimmed(text);
-  if (s.empty()) return kCalcUndefined;
+  if (s.empty()) return kNullValue;
   if (s.find(kDegreeSign) != std::wstring::npos) return str2d(s.c_str());
 
   double sign = 1.0;
@@ -160,7 +160,7 @@ void d2vstr(double degrees, int decimals, wchar_t* out, int outSize) {
 }
 
 double str2d(const wchar_t* text) {
-  if (!text || !*text) return kCalcUndefined;
+  if (!text || !*text) return kNullValue;
   std::wstring s(text);
   double sign = 1.0;
   if (s[0] == L'-') {

@@ -73,7 +73,7 @@ void rememberCurve(const PNT* pc, const PNT* poc, const PNT* pt, const PNT* cent
   g_curve.valid = true;
 }
 
-void undefineCentre(PNT* centre) { centre->E = centre->N = centre->Z = kCalcUndefined; }
+void undefineCentre(PNT* centre) { centre->E = centre->N = centre->Z = kNullValue; }
 
 void halfWay(const PNT* from, const PNT* to, PNT* out) {
   crds_initPnt(out);
@@ -143,7 +143,7 @@ void area_closeArea(double* area, double* perimeter, double* centroid, int* cloc
   if (area) *area = std::fabs(g_area.areaSum) / (f * f);
   if (perimeter) *perimeter = g_area.perimeter;
   if (centroid) {
-    *centroid = std::fabs(g_area.areaSum) > 0.00001 ? std::fabs(g_area.momentSum / g_area.areaSum) : kCalcUndefined;
+    *centroid = std::fabs(g_area.areaSum) > 0.00001 ? std::fabs(g_area.momentSum / g_area.areaSum) : kNullValue;
   }
   const PNT last = g_area.last;
   cogoArea_init(&last);

@@ -8,12 +8,12 @@ int g_keepFileOpen = 0;
 wchar_t g_idText[34] = {0};
 }  // namespace
 
-int defined(double v) { return (v - 0.1 > kCalcUndefined && v < 99999999.0) ? 1 : 0; }
+int defined(double v) { return IsDefinedValue(v) ? 1 : 0; }
 
 PNT* crds_initPnt(PNT* p) {
   if (!p) return p;
   p->owner = nullptr;
-  p->E = p->N = p->Z = kCalcUndefined;
+  p->E = p->N = p->Z = kNullValue;
   p->code[0] = p->note[0] = p->name[0] = L'\0';
   p->flag = 0;
   return p;
@@ -50,7 +50,7 @@ int crds_checkZ(double* z) {
   const double lowest = metre ? -17000.0 : -50000.0;
   const double highest = metre ? 35000.0 : 100000.0;
   if (*z < lowest || *z > highest) {
-    *z = kCalcUndefined;
+    *z = kNullValue;
     return 0;
   }
   return 1;

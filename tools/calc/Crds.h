@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
-class CgPoint;
+#include "platform/framework/values/NullValue.h"
 
-// The value of every coordinate, elevation, distance, angle or station that has none.
-inline constexpr double kCalcUndefined = -99999999.0;
+class CgPoint;
 
 // The library's angle literals. They are rounded on purpose: stored results and the values
 // the rest of the system compares with were computed with exactly these numbers.
@@ -29,7 +28,7 @@ struct PNT {
   std::int32_t flag;  // link state, set by the application's point getter; never read here
 };
 
-// 1 when v is defined: above the undefined value by more than 0.1 and below +99999999.0.
+// 1 when v is defined (IsDefinedValue: more than 0.1 above kNullValue and below +99999999.0).
 int defined(double v);
 
 PNT* crds_initPnt(PNT* p);

@@ -58,7 +58,7 @@ int cogoCalc_samePnts(const PNT* p, const PNT* q) {
 
 double shrtang(const PNT* a, const PNT* b, const PNT* c) {
   if (!a || !b || !c) return 0.0;
-  if (cogoCalc_samePnts(a, b) == 1 || cogoCalc_samePnts(b, c) == 1) return kCalcUndefined;
+  if (cogoCalc_samePnts(a, b) == 1 || cogoCalc_samePnts(b, c) == 1) return kNullValue;
   double t = azm(b, c) - azm(b, a);
   if (t <= -180.0) t += 360.0;
   else if (t >= 180.0) t -= 360.0;
@@ -78,7 +78,7 @@ double normang(double a) {
 }
 
 double difazm(double a, double b) {
-  if (!defined(a) || !defined(b)) return kCalcUndefined;
+  if (!defined(a) || !defined(b)) return kNullValue;
   double d = b - a;
   while (d < -180.0) d += 360.0;
   while (d > 180.0) d -= 360.0;
@@ -87,7 +87,7 @@ double difazm(double a, double b) {
 }
 
 double rvrs_azm(const double* a) {
-  if (!a) return kCalcUndefined;
+  if (!a) return kNullValue;
   if (!defined(*a)) return *a;
   return *a < 180.0 ? *a + 180.0 : *a - 180.0;
 }

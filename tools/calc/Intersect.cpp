@@ -65,8 +65,8 @@ int azimuthDistance(const PNT* start, double azimuth, double baseAzimuth, double
 
 int intersect(const PNT* p1, const PNT* p2, int type, PNT* r1, PNT* r2, double first, double second) {
   if (!p1 || !p2 || !r1 || !r2) return 0;
-  r1->E = r1->N = r1->Z = kCalcUndefined;
-  r2->E = r2->N = r2->Z = kCalcUndefined;
+  r1->E = r1->N = r1->Z = kNullValue;
+  r2->E = r2->N = r2->Z = kNullValue;
   if (!crds_xyDefined(p1) || !crds_xyDefined(p2)) return 0;
 
   const double az = azm(p1, p2);

@@ -11,7 +11,7 @@ namespace {
 // Elevation of the line of sight at the station carried from a known point; undefined when
 // the point has none (the undefined value plus a height would pass for a real elevation).
 double stationElevation(const PNT* p, const TSObservation* o) {
-  if (!defined(p->Z) || !defined(o->TargetHeight)) return kCalcUndefined;
+  if (!defined(p->Z) || !defined(o->TargetHeight)) return kNullValue;
   return p->Z + o->TargetHeight - vdist(o);
 }
 
@@ -90,10 +90,10 @@ int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* meas
   if (azimuth) *azimuth = az12;
   if (knownDist) *knownDist = known;
   if (measuredDist) *measuredDist = measured;
-  if (elevCheck) *elevCheck = (state == 3 && defined(e1) && defined(e2)) ? (e1 - e2) / 2.0 : kCalcUndefined;
+  if (elevCheck) *elevCheck = (state == 3 && defined(e1) && defined(e2)) ? (e1 - e2) / 2.0 : kNullValue;
   if (!station) return 1;
 
-  double z = kCalcUndefined;
+  double z = kNullValue;
   if (state == 2 || elevationChoice == 2) z = e2;
   else if (state == 1 || elevationChoice == 1) z = e1;
   else if (state == 3 && defined(e1) && defined(e2)) z = (e1 + e2) / 2.0;

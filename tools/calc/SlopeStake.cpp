@@ -40,7 +40,7 @@ PNT crossing(const PNT& a, double dirA, const PNT& b, double dirB) {
   PNT r2;
   crds_initPnt(&r1);
   crds_initPnt(&r2);
-  if (intersect(&a, &b, 1, &r1, &r2, dirA, dirB) != 1) r1.E = r1.N = kCalcUndefined;
+  if (intersect(&a, &b, 1, &r1, &r2, dirA, dirB) != 1) r1.E = r1.N = kNullValue;
   return r1;
 }
 
@@ -101,7 +101,7 @@ int slopestk_activate(int side, const PNT* hinge, double sectionAzimuth, double 
   g_slope.active = 1;
   const PNT previous = g_slope.catchPnt;
   const int found = computeCatch(&previous);
-  if (!found) g_slope.catchPnt.E = kCalcUndefined;
+  if (!found) g_slope.catchPnt.E = kNullValue;
   return found;
 }
 
@@ -129,8 +129,8 @@ int slopestk_getCalcdCatchPnt(PNT* out) {
 int slopestk_getUsingCutSlope() { return g_slope.usingCut; }
 
 double slopestk_getCutFillToSlope(const PNT* shot) {
-  if (!g_slope.active || !defined(g_slope.catchPnt.E) || !shot || !defined(shot->E)) return kCalcUndefined;
-  if (!defined(shot->Z)) return kCalcUndefined;
+  if (!g_slope.active || !defined(g_slope.catchPnt.E) || !shot || !defined(shot->E)) return kNullValue;
+  if (!defined(shot->Z)) return kNullValue;
   const double d0 = dist(&g_slope.catchPnt, &g_slope.hinge);
   if (d0 < 0.0001) return 0.0;
   const double d = dist(shot, &g_slope.hinge);

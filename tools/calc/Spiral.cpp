@@ -124,7 +124,7 @@ int spiral_calcFromPnts(const PNT* ts, const PNT* sc, const PNT* centre, const P
   PNT scratch;
   crds_initPnt(&pi);
   crds_initPnt(&scratch);
-  if (intersect(ts, st, 1, &pi, &scratch, backAz, forwardAz) != 1) pi.E = pi.N = kCalcUndefined;
+  if (intersect(ts, st, 1, &pi, &scratch, backAz, forwardAz) != 1) pi.E = pi.N = kNullValue;
   const double radius = dist(centre, cs);
   if (!(radius > 0.0)) return 0;
   const double degree = 5729.578 / radius;
@@ -184,7 +184,7 @@ int spiral_calcFromLxmlParams(const PNT* start, const PNT* pi, const PNT* end, d
   crds_initPnt(&setupPi);
   crds_initPnt(&scratch);
   if (intersect(&g_spiral.ts, &g_spiral.st, 1, &setupPi, &scratch, backAz, forwardAz) != 1) {
-    setupPi.E = setupPi.N = kCalcUndefined;
+    setupPi.E = setupPi.N = kNullValue;
   }
   const int kind = startOnTangent ? 2 : 3;
   if (designSetup(&setupPi, backAz, forwardAz, 5729.578 / radius, length)) g_spiral.state = kind;
@@ -237,8 +237,8 @@ int spiral_xy(double distance, double offset, PNT* out) {
 
 int spiral_distAlongAndOff(int fromStart, const PNT* p, double* distance, double* offset) {
   if (g_spiral.state == 0 || !p) {
-    if (distance) *distance = kCalcUndefined;
-    if (offset) *offset = kCalcUndefined;
+    if (distance) *distance = kNullValue;
+    if (offset) *offset = kNullValue;
     return 0;
   }
   const bool entry = fromStart != 0;
@@ -292,9 +292,9 @@ int spiral_distAlongAndOff(int fromStart, const PNT* p, double* distance, double
 
 double spiral_getLengths(double* spiralLength, double* arcLength) {
   if (g_spiral.state == 0) {
-    if (spiralLength) *spiralLength = kCalcUndefined;
-    if (arcLength) *arcLength = kCalcUndefined;
-    return kCalcUndefined;
+    if (spiralLength) *spiralLength = kNullValue;
+    if (arcLength) *arcLength = kNullValue;
+    return kNullValue;
   }
   if (spiralLength) *spiralLength = g_spiral.spiralLen;
   if (arcLength) *arcLength = g_spiral.arcLen;

@@ -80,7 +80,7 @@ int spline_getNextXY(double* easting, double* northing, double* elevation) {
   const auto& p = g_spline.p;
   if (easting) *easting = catmullRom(p[0][0], p[1][0], p[2][0], p[3][0], t);
   if (northing) *northing = catmullRom(p[0][1], p[1][1], p[2][1], p[3][1], t);
-  if (elevation) { *elevation = g_spline.zUsable ? catmullRom(p[0][2], p[1][2], p[2][2], p[3][2], t) : kCalcUndefined; }
+  if (elevation) { *elevation = g_spline.zUsable ? catmullRom(p[0][2], p[1][2], p[2][2], p[3][2], t) : kNullValue; }
   ++g_spline.counter;
   return 1;
 }

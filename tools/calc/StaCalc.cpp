@@ -22,8 +22,8 @@ struct Element {
   double startStation = 0.0;
   PNT start, sc, centre, cs, end, poc, previous, next;
   bool hasPoc = false;
-  double pocStation = kCalcUndefined;
-  double radius = kCalcUndefined;
+  double pocStation = kNullValue;
+  double radius = kNullValue;
   double length = 0.0;
   double spiralLen = 0.0;
   double endStation = 0.0;
@@ -41,7 +41,7 @@ double interpolateZ(double z1, double z2, double s, double span) {
   if (std::fabs(s) < 0.0001) return z1;
   if (std::fabs(s - span) < 0.0001) return z2;
   // Interpolating towards an undefined end would give a bogus "defined" elevation.
-  if (!defined(z1) || !defined(z2)) return kCalcUndefined;
+  if (!defined(z1) || !defined(z2)) return kNullValue;
   if (std::fabs(span) < 0.0001) return s <= 0.0 ? z1 : z2;
   return z1 + (z2 - z1) * s / span;
 }
@@ -158,14 +158,14 @@ int stacalc_initWithPnts(int type, int longArc, double startStation, const PNT* 
   copyOrInit(&g_el.end, end);
   crds_initPnt(&g_el.poc);
   g_el.hasPoc = false;
-  g_el.pocStation = kCalcUndefined;
+  g_el.pocStation = kNullValue;
   if (!start || !end) return 0;
 
   switch (type) {
     case 0:
       g_el.length = dist(start, end);
       g_el.spiralLen = 0.0;
-      g_el.radius = kCalcUndefined;
+      g_el.radius = kNullValue;
       g_el.direction = 1;
       break;
     case 1: {
@@ -203,7 +203,7 @@ int stacalc_initWithPnts(int type, int longArc, double startStation, const PNT* 
         g_el.length = dist(start, end);
         g_el.direction = 1;
         g_el.type = 0;
-        g_el.radius = kCalcUndefined;
+        g_el.radius = kNullValue;
         double offset = 0.0;
         lineStaOff(centreOrPoc, &g_el.pocStation, &offset);
       }
@@ -253,8 +253,8 @@ int stacalc_xy(double station, double offset, PNT* out) {
 
 int stacalc_staoff(const PNT* p, double* station, double* offset) {
   if (!g_el.usable || !p) return 0;
-  double s = kCalcUndefined;
-  double o = kCalcUndefined;
+  double s = kNullValue;
+  double o = kNullValue;
   if (g_el.type == 0) {
     lineStaOff(p, &s, &o);
   } else {
@@ -264,15 +264,15 @@ int stacalc_staoff(const PNT* p, double* station, double* offset) {
       const double arcEnd = arcStart + g_el.length;
       if (s < arcStart || s > arcEnd) {
         const bool entry = s < arcStart;
-        double along = kCalcUndefined;
-        double across = kCalcUndefined;
+        double along = kNullValue;
+        double across = kNullValue;
         spiral_distAlongAndOff(entry ? 1 : 0, p, &along, &across);
         // Without a converged spiral position the point has no station on this element.
         if (defined(along) && defined(across)) {
           s = along + (entry ? g_el.startStation : arcEnd);
           o = across;
         } else {
-          s = o = kCalcUndefined;
+          s = o = kNullValue;
         }
       }
     }

@@ -114,7 +114,7 @@ int calc_pt(const TSObservation* obs, double backAzimuth, double backsightReadin
   if (defined(occupied->Z) && defined(instrumentHeight) && defined(obs->TargetHeight)) {
     result->Z = occupied->Z + instrumentHeight + v - obs->TargetHeight;
   } else {
-    result->Z = kCalcUndefined;
+    result->Z = kNullValue;
   }
   return 1;
 }
@@ -123,7 +123,7 @@ void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double b
                         double instrumentHeight, double targetHeight, const PNT* target) {
   if (!result || !occupied || !target) return;
   const double turn = difazm(backsightAzimuth, azm(occupied, target));
-  result->HorizAngle = (defined(turn) && defined(backsightReading)) ? normang(backsightReading + turn) : kCalcUndefined;
+  result->HorizAngle = (defined(turn) && defined(backsightReading)) ? normang(backsightReading + turn) : kNullValue;
   const double h = dist(occupied, target);
   if (defined(occupied->Z) && defined(target->Z) && defined(instrumentHeight) && defined(targetHeight) && h > 0.0001) {
     const double dz = (target->Z - occupied->Z) + targetHeight - instrumentHeight;
@@ -134,7 +134,7 @@ void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double b
     result->SlopeDist = h;
   }
   // The instrument record keeps target heights in single precision.
-  result->TargetHeight = defined(targetHeight) ? static_cast<double>(static_cast<float>(targetHeight)) : kCalcUndefined;
+  result->TargetHeight = defined(targetHeight) ? static_cast<double>(static_cast<float>(targetHeight)) : kNullValue;
 }
 
 // Arc length = central angle (radians) x radius.
