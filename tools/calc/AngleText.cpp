@@ -5,13 +5,11 @@
 #include <cwchar>
 #include <string>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
 
 namespace {
-
-int g_displayFormat = 0;
-int g_dirInputFormat = 0;
 
 constexpr wchar_t kDegreeSign = 0x00B0;
 
@@ -202,14 +200,16 @@ void dcalc_d2display(wchar_t* out, int outSize, int extraDecimals, double value)
 }
 
 int cogoAngcvt_setDisplayFormat(int format) {
-  g_displayFormat = (format >= 0 && format <= 2) ? format : 0;
+  calc_changeModes([](CalcModes& m, double v) { m.displayFormat = static_cast<int>(v); },
+                   (format >= 0 && format <= 2) ? format : 0);
   return format;
 }
 
 int dangcvt_setDirInputFormat(int format) {
-  g_dirInputFormat = (format >= 1 && format <= 3) ? format : 0;
+  calc_changeModes([](CalcModes& m, double v) { m.dirInputFormat = static_cast<int>(v); },
+                   (format >= 1 && format <= 3) ? format : 0);
   return format;
 }
 
-int cogoAngcvt_getDisplayFormat() { return g_displayFormat; }
-int dangcvt_getDirInputFormat() { return g_dirInputFormat; }
+int cogoAngcvt_getDisplayFormat() { return calc_modes().displayFormat; }
+int dangcvt_getDirInputFormat() { return calc_modes().dirInputFormat; }

@@ -4,6 +4,11 @@
 //
 // Every coordinate-geometry operation reads and writes PNT records. A record is owned by the
 // caller; the library never keeps a pointer to one beyond a call.
+//
+// State (threads: CalcModes.h): the distance unit (crds_setUnits, crds_distUnits,
+// crds_convDistUnits, crds_checkZ) is a field of the modes record. The point-id routines
+// call the application hooks; the text crds_idToPrintStr returns and the file-open mode
+// belong to the calling thread. defined and crds_initPnt read only their arguments.
 
 #include <cstdint>
 

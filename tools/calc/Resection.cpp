@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/CalcHooks.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
@@ -59,6 +60,7 @@ bool solveTriangle(double phi, double a, double b, double theta1, double theta2,
 int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* measuredDist, double* elevCheck,
                   const TSObservation* o1, const TSObservation* o2, const PNT* p1, const PNT* p2, int positionChoice,
                   int elevationChoice) {
+  const CalcModesScope modes;
   if (!o1 || !o2 || !p1 || !p2) return 0;
   const double h1 = hdist(o1);
   const double h2 = hdist(o2);
@@ -121,6 +123,7 @@ int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* meas
 }
 
 int cogoResect_3ptResect2d(const TSObservation* obs, const PNT* p1, const PNT* p2, const PNT* p3, PNT* station) {
+  const CalcModesScope modes;
   if (!obs || !p1 || !p2 || !p3 || !station) return 0;
   const double d1 = meanDirection(obs[0].HorizAngle, obs[5]);
   const double d2 = meanDirection(obs[1].HorizAngle, obs[4]);
