@@ -1,6 +1,7 @@
 // The library used from two threads at once: a worker computing stations and measured points
 // while the user-interface thread changes the modes and sets up station elements of its own.
-// Also built with ThreadSanitizer (see the calculation library's notes in CalcModes.h).
+// Meant to be run under ThreadSanitizer as well: a build folder configured with
+// -DCMAKE_CXX_FLAGS=-fsanitize=thread (and the same linker flags), then tw_calc_tests there.
 
 #include <array>
 #include <atomic>
