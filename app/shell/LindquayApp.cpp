@@ -605,7 +605,7 @@ CString CLindquayApp::PointName(const CgPoint* point) { return point ? point->ge
 
 void CLindquayApp::PointCoordinates(const CgPoint* point, double& northing, double& easting, double& elevation) {
   if (!point) {
-    northing = easting = elevation = kCalcUndefined;
+    northing = easting = elevation = kNullValue;
     return;
   }
   northing = point->getNorthing();
@@ -615,17 +615,17 @@ void CLindquayApp::PointCoordinates(const CgPoint* point, double& northing, doub
 
 // Distances from coordinates are grid distances: the scale factor divides them.
 double CLindquayApp::PointDistance(const CgPoint* from, const CgPoint* to) {
-  if (!from || !to) return kCalcUndefined;
+  if (!from || !to) return kNullValue;
   const double n1 = from->getNorthing(), e1 = from->getEasting(), n2 = to->getNorthing(), e2 = to->getEasting();
-  if (!defined(n1) || !defined(e1) || !defined(n2) || !defined(e2)) return kCalcUndefined;
+  if (!defined(n1) || !defined(e1) || !defined(n2) || !defined(e2)) return kNullValue;
   const double scale = m_state.ScaleFactor > 0.0 ? m_state.ScaleFactor : 1.0;
   return std::hypot(n2 - n1, e2 - e1) / scale;
 }
 
 double CLindquayApp::PointDirection(const CgPoint* from, const CgPoint* to) {
-  if (!from || !to) return kCalcUndefined;
+  if (!from || !to) return kNullValue;
   const double n1 = from->getNorthing(), e1 = from->getEasting(), n2 = to->getNorthing(), e2 = to->getEasting();
-  if (!defined(n1) || !defined(e1) || !defined(n2) || !defined(e2)) return kCalcUndefined;
+  if (!defined(n1) || !defined(e1) || !defined(n2) || !defined(e2)) return kNullValue;
   double az = std::atan2(e2 - e1, n2 - n1) / 0.01745329251994;
   if (az < 0.0) az += 360.0;
   if (az >= 360.0) az -= 360.0;

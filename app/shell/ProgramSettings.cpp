@@ -45,7 +45,7 @@ bool IntNonZero(const wchar_t* g, const wchar_t* k, int& out) {
 }
 void DblDefined(const wchar_t* g, const wchar_t* k, double& out) {
   const double v = config_getItemDblValue(g, k);
-  if (v != CONFIG_NULL_VALUE) out = v;
+  if (v != kNullValue) out = v;
 }
 void SwitchPresent(const wchar_t* g, const wchar_t* k, int& out) {
   const int v = config_getItemBoolValue(g, k);

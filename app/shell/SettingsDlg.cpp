@@ -248,8 +248,8 @@ COptionTreeItem* CSettingsDlg::FindError(CString& message, double& tolerance) {
   }
   if (m_rows.tolerance) {
     const CString text = m_rows.tolerance->GetWindowText().Trim();
-    tolerance = text.IsEmpty() ? kCalcUndefined : GetLindquayApp()->GetSurveyUtility().ParseDistance(text, 0, 1);
-    if (tolerance == kCalcUndefined || tolerance < 0.0) {
+    tolerance = text.IsEmpty() ? kNullValue : GetLindquayApp()->GetSurveyUtility().ParseDistance(text, 0, 1);
+    if (tolerance == kNullValue || tolerance < 0.0) {
       message = ShellText(28977);
       return m_rows.tolerance;
     }

@@ -124,12 +124,12 @@ CgPoint* CSurveyUtilityHost::NameLookup(const CString&) { return nullptr; }
 CString CSurveyUtilityHost::PointName(const CgPoint*) { return CString(); }
 
 void CSurveyUtilityHost::PointCoordinates(const CgPoint*, double& northing, double& easting, double& elevation) {
-  northing = easting = elevation = kCalcUndefined;
+  northing = easting = elevation = kNullValue;
 }
 
-double CSurveyUtilityHost::PointDistance(const CgPoint*, const CgPoint*) { return kCalcUndefined; }
+double CSurveyUtilityHost::PointDistance(const CgPoint*, const CgPoint*) { return kNullValue; }
 
-double CSurveyUtilityHost::PointDirection(const CgPoint*, const CgPoint*) { return kCalcUndefined; }
+double CSurveyUtilityHost::PointDirection(const CgPoint*, const CgPoint*) { return kNullValue; }
 
 void CSurveyUtilityHost::GetPnt(CgPoint*, PNT*) {}
 

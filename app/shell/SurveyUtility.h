@@ -139,9 +139,9 @@ class CSurveyUtility {
   int m_nAnglePrecision = 0;  // of seconds for code 8, of minutes for code 7
   int m_nDefaultAnglePrecision = 0;
   int m_nCoordinateOrder = 1;  // 1 north-east, 2 east-north, 3 X-Y-Z
-  double m_dNorthing = kCalcUndefined;
-  double m_dEasting = kCalcUndefined;
-  double m_dElevation = kCalcUndefined;
+  double m_dNorthing = kNullValue;
+  double m_dEasting = kNullValue;
+  double m_dElevation = kNullValue;
   CString m_strFoundFolder;
   CString m_strFoundFile;
   // Controller model code read by the instrument screens (1, 5 to 8 choose model-specific

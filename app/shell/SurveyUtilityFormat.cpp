@@ -22,7 +22,7 @@ constexpr UINT kTextElevation[3] = {25068, 25071, 25123};
 
 constexpr double kOneSixtieth = 0.016666666666666666;
 
-bool IsNull(double value) { return value == kCalcUndefined || !CSurveyUtility::IsFiniteNumber(value); }
+bool IsNull(double value) { return value == kNullValue || !CSurveyUtility::IsFiniteNumber(value); }
 
 // The fraction rounded as the text of "%.*f" rounds it, read back.
 double RoundAsText(double fraction, int decimals) {

@@ -122,7 +122,7 @@ double CSurveyUtility::ParseDistance(const CString& text, int inUnit, int outUni
   if (inUnit == 0) inUnit = m_nLengthUnit;
   if (outUnit == 0) outUnit = m_nLengthUnit;
   double value = text.Find(L"..") >= 0 ? RecallValue(text, false, outUnit) : ReadDistanceText(text, inUnit, outUnit);
-  if (value == kCalcUndefined) ShowRecallError();
+  if (value == kNullValue) ShowRecallError();
   return value;
 }
 
@@ -131,7 +131,7 @@ double CSurveyUtility::ParseAngle(const CString& text, int inUnit, int outUnit) 
   if (inUnit == 0) inUnit = m_nAngleUnit;
   if (outUnit == 0) outUnit = 6;
   double value = text.Find(L"..") >= 0 ? RecallValue(text, true, outUnit) : ReadAngleText(text, inUnit, outUnit);
-  if (value == kCalcUndefined) ShowRecallError();
+  if (value == kNullValue) ShowRecallError();
   return value;
 }
 
@@ -145,17 +145,17 @@ double CSurveyUtility::RecallValue(const CString& text, bool direction, int outU
   CSurveyUtilityHost& host = Host();
   CgPoint* from = first.empty() ? nullptr : host.NameLookup(CString(first));
   CgPoint* to = (from && !second.empty()) ? host.NameLookup(CString(second)) : nullptr;
-  if (!from || !to) return kCalcUndefined;
+  if (!from || !to) return kNullValue;
 
   double value;
   if (direction) {
     value = host.PointDirection(from, to);
-    if (value == kCalcUndefined || !std::isfinite(value)) return kCalcUndefined;
+    if (value == kNullValue || !std::isfinite(value)) return kNullValue;
     value = ConvertAngle(ToDisplayAzimuth(value), 6, outUnit);
     value = NormalizeAngle(value, outUnit);
   } else {
     value = host.PointDistance(from, to);
-    if (value == kCalcUndefined || !std::isfinite(value)) return kCalcUndefined;
+    if (value == kNullValue || !std::isfinite(value)) return kNullValue;
     if (outUnit != m_nLengthUnit) value = ConvertLength(value, m_nLengthUnit, outUnit);
   }
   return value;
@@ -170,13 +170,13 @@ double CSurveyUtility::ReadDistanceText(const CString& text, int inUnit, int out
   std::wstring trimmed = s;
   Trim(trimmed);
   if (trimmed.empty()) return 0.0;
-  if (!HasDigit(s)) return kCalcUndefined;
+  if (!HasDigit(s)) return kNullValue;
 
   // "5'-6" writes feet and inches with a dash after the foot mark: a separator, not a sign.
   for (std::size_t i = 1; i < s.size(); ++i)
     if (s[i] == L'-' && s[i - 1] == L'\'') s[i] = L' ';
   bool negative = false;
-  if (!TakeLeadingMinus(s, negative)) return kCalcUndefined;
+  if (!TakeLeadingMinus(s, negative)) return kNullValue;
   // Station texts such as 12+34.57 read as the station 1234.57.
   std::erase(s, L'+');
 
@@ -195,16 +195,16 @@ double CSurveyUtility::ReadDistanceText(const CString& text, int inUnit, int out
     value = LeadingNumberOrZero(pieces[0]) + LeadingNumberOrZero(pieces[1]) * kOneTwelfth;
   } else if (pieces.size() == 4 && feet) {
     const double denominator = LeadingNumberOrZero(pieces[3]);
-    if (denominator == 0.0) return kCalcUndefined;
+    if (denominator == 0.0) return kNullValue;
     value = LeadingNumberOrZero(pieces[0]) +
             (LeadingNumberOrZero(pieces[1]) + LeadingNumberOrZero(pieces[2]) / denominator) * kOneTwelfth;
   } else if (!LeadingNumber(s, value)) {
-    return kCalcUndefined;  // digits, but no number where one must start (".")
+    return kNullValue;  // digits, but no number where one must start (".")
   }
 
   if (negative) value = -value;
   if (unit != outUnit) value = ConvertLength(value, unit, outUnit);
-  if (!std::isfinite(value)) return kCalcUndefined;
+  if (!std::isfinite(value)) return kNullValue;
   return value;
 }
 
@@ -249,20 +249,20 @@ double CSurveyUtility::ReadAngleText(const CString& text, int inUnit, int outUni
   std::wstring s = text.str();
   for (wchar_t& c : s)
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  if (!HasDigit(s)) return kCalcUndefined;
+  if (!HasDigit(s)) return kNullValue;
 
   // Packed DDD.MMSS is typed as the packed degrees-minutes-seconds entry it shows.
   if (inUnit == 22) inUnit = 8;
   double sign = 1.0;
   if (inUnit == 9 || inUnit == 10) {
     bool south = false;
-    if (!TakeHemisphere(s, inUnit == 9, south)) return kCalcUndefined;
+    if (!TakeHemisphere(s, inUnit == 9, south)) return kNullValue;
     if (south) sign = -1.0;
     inUnit = 8;
   }
 
   bool negative = false;
-  if (!TakeLeadingMinus(s, negative)) return kCalcUndefined;
+  if (!TakeLeadingMinus(s, negative)) return kNullValue;
   std::erase(s, L'+');
   Trim(s);
   if (negative) s.insert(s.begin(), L'-');
@@ -286,7 +286,7 @@ double CSurveyUtility::ReadAngleText(const CString& text, int inUnit, int outUni
     if (Contains(s, L"g")) unit = 12;
     else if (Contains(s, L"r")) unit = 11;
     else if (Contains(s, L"_\u00B0")) unit = 6;
-    if (!LeadingNumber(s, value)) return kCalcUndefined;
+    if (!LeadingNumber(s, value)) return kNullValue;
   } else {
     if (Contains(s, L"dms")) unit = 8;
     else if (Contains(s, L"dm")) unit = 7;
@@ -310,10 +310,10 @@ double CSurveyUtility::ReadAngleText(const CString& text, int inUnit, int outUni
       }
     }
     const auto pieces = Pieces(s);
-    if (pieces.empty() || pieces.size() > 3) return kCalcUndefined;
+    if (pieces.empty() || pieces.size() > 3) return kNullValue;
     double p[3] = {0.0, 0.0, 0.0};
     for (std::size_t k = 0; k < pieces.size(); ++k)
-      if (!LeadingNumber(pieces[k], p[k])) return kCalcUndefined;
+      if (!LeadingNumber(pieces[k], p[k])) return kNullValue;
     // -0 30 is minus half a degree: the sign of the entry is that of its degrees, or its
     // leading minus when the degrees are 0.
     const bool plus = p[0] > 0.0 || (p[0] == 0.0 && s[0] != L'-');
@@ -333,6 +333,6 @@ double CSurveyUtility::ReadAngleText(const CString& text, int inUnit, int outUni
     value = ConvertAngle(deg, 6, unit);
   }
   if (unit != outUnit) value = ConvertAngle(value, unit, outUnit);
-  if (!std::isfinite(value)) return kCalcUndefined;
+  if (!std::isfinite(value)) return kNullValue;
   return value;
 }

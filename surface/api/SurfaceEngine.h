@@ -48,7 +48,6 @@ struct InterpolationState {
 
 constexpr int kNormal = 5100;  // the emulated CAD calls' "normal"
 constexpr int kNone = 5000;
-constexpr double kNullValue = -99999999.0;
 
 struct SurfaceEngineState {
   // Surfaces.

@@ -446,7 +446,7 @@ int config_getItemIntValue(LPCTSTR group, LPCTSTR item) { return tatoi(config_ge
 
 double config_getItemDblValue(LPCTSTR group, LPCTSTR item) {
   LPCTSTR value = config_getItemValue(group, item);
-  if (*value == 0) return CONFIG_NULL_VALUE;
+  if (*value == 0) return kNullValue;
   return tatof(value);
 }
 

@@ -19,6 +19,7 @@
 //
 // Not thread-safe: one thread at a time, one open-to-free sequence at a time.
 
+#include "platform/framework/values/NullValue.h"
 #include "platform/framework/values/WinTypes.h"
 
 // Longest line, without its line end, read or written. A longer physical line in a file is
@@ -27,8 +28,6 @@
 constexpr int CONFIG_MAX_LINE = 1999;
 // Longest value handed out by config_getItemCharValue.
 constexpr int CONFIG_MAX_CHAR_VALUE = 999;
-// The value of a missing number.
-constexpr double CONFIG_NULL_VALUE = -99999999.0;
 
 // Sets the file name (null: the default "TARNWELL.INI"); the cache and an open file stay.
 int config_setIniFileName(LPCTSTR path);
@@ -58,7 +57,7 @@ const char* config_getItemCharValue(LPCTSTR group, LPCTSTR item);
 // Copies at most n characters into dest and sets dest[n] to 0 (dest holds n + 1). 1.
 int config_getItemStrValue(wchar_t* dest, int n, LPCTSTR group, LPCTSTR item);
 int config_getItemIntValue(LPCTSTR group, LPCTSTR item);     // 0 when missing
-double config_getItemDblValue(LPCTSTR group, LPCTSTR item);  // CONFIG_NULL_VALUE when missing or empty
+double config_getItemDblValue(LPCTSTR group, LPCTSTR item);  // kNullValue when missing or empty
 // 1 for YES, ON, OK or TRUE in any letter case or OKAY in capitals anywhere; -1 when missing
 // or empty; else 0.
 int config_getItemBoolValue(LPCTSTR group, LPCTSTR item);

@@ -5,13 +5,11 @@
 #include <cwchar>
 #include <string>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
 
 namespace {
-
-int g_displayFormat = 0;
-int g_dirInputFormat = 0;
 
 constexpr wchar_t kDegreeSign = 0x00B0;
 
@@ -98,9 +96,9 @@ void d2dms(double degrees, int decimals, wchar_t* out, int outSize) {
 }
 
 double dms2d(const wchar_t* text) {
-  if (!text || !*text) return kCalcUndefined;
+  if (!text || !*text) return kNullValue;
   const std::wstring s = trimmed(text);
-  if (s.empty()) return kCalcUndefined;
+  if (s.empty()) return kNullValue;
   if (s.find(kDegreeSign) != std::wstring::npos) return str2d(s.c_str());
 
   double sign = 1.0;
@@ -160,7 +158,7 @@ void d2vstr(double degrees, int decimals, wchar_t* out, int outSize) {
 }
 
 double str2d(const wchar_t* text) {
-  if (!text || !*text) return kCalcUndefined;
+  if (!text || !*text) return kNullValue;
   std::wstring s(text);
   double sign = 1.0;
   if (s[0] == L'-') {
@@ -202,14 +200,16 @@ void dcalc_d2display(wchar_t* out, int outSize, int extraDecimals, double value)
 }
 
 int cogoAngcvt_setDisplayFormat(int format) {
-  g_displayFormat = (format >= 0 && format <= 2) ? format : 0;
+  calc_changeModes([](CalcModes& m, double v) { m.displayFormat = static_cast<int>(v); },
+                   (format >= 0 && format <= 2) ? format : 0);
   return format;
 }
 
 int dangcvt_setDirInputFormat(int format) {
-  g_dirInputFormat = (format >= 1 && format <= 3) ? format : 0;
+  calc_changeModes([](CalcModes& m, double v) { m.dirInputFormat = static_cast<int>(v); },
+                   (format >= 1 && format <= 3) ? format : 0);
   return format;
 }
 
-int cogoAngcvt_getDisplayFormat() { return g_displayFormat; }
-int dangcvt_getDirInputFormat() { return g_dirInputFormat; }
+int cogoAngcvt_getDisplayFormat() { return calc_modes().displayFormat; }
+int dangcvt_getDirInputFormat() { return calc_modes().dirInputFormat; }

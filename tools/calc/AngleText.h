@@ -5,6 +5,10 @@
 //
 // Every writer takes the capacity of the caller's buffer (in characters, terminating zero
 // included) and never writes past it; the array overloads pass it themselves.
+//
+// State (threads: CalcModes.h): dcalc_d2display reads the distance unit; the format setters and getters
+// write and read the angle display and direction input codes of the modes record. The
+// other routines read only their arguments.
 
 void d2dms(double degrees, int decimals, wchar_t* out, int outSize);
 double dms2d(const wchar_t* text);

@@ -2,6 +2,10 @@
 // What the calculation library needs of the application: point ids resolved to names, the
 // point-name range test, and the error message box with its beep. The library stays free of
 // windows and of the job's point store; the application installs its own hooks at start-up.
+//
+// State: the installed hooks, one set for every thread. Any thread that computes may call
+// them, so an application's hooks must be safe to call from any thread (a message box is
+// posted to the user-interface thread, never shown from a worker).
 
 #include "platform/framework/values/CString.h"
 

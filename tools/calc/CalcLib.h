@@ -1,8 +1,10 @@
 #pragma once
-// The whole calculation library in one include.
+// The whole calculation library in one include. What state each family reads is written
+// at the top of its header; the rules for threads are in CalcModes.h.
 
 #include "tools/calc/AngleText.h"
 #include "tools/calc/CalcHooks.h"
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/CogoArea.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"

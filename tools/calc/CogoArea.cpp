@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/CalcHooks.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/Intersect.h"
@@ -16,13 +17,13 @@ struct AreaState {
   double perimeter = 0.0;
   double momentSum = 0.0;
 };
-AreaState g_area;
+thread_local AreaState t_area;  // the calling thread's own
 
 struct CurveMemory {
   bool valid = false;
   PNT pc, poc, pt, centre;
 };
-CurveMemory g_curve;
+thread_local CurveMemory t_curve;  // the calling thread's own
 
 bool crossesAxis(double n1, double n2) { return (n1 < 0.0 && n2 > 0.0) || (n1 > 0.0 && n2 < 0.0); }
 
@@ -63,17 +64,17 @@ double courseMoment(const PNT& l, const PNT& q) {
 // Trapezoid rule for the area under a course (the coordinate or "shoelace" method).
 double chordTerm(const PNT& l, const PNT& q) { return (q.E - l.E) * (q.N + l.N) / 2.0; }
 
-int closesOnFirst(const PNT* q) { return cogoCalc_samePnts(q, &g_area.first) == 1 ? 1 : 0; }
+int closesOnFirst(const PNT* q) { return cogoCalc_samePnts(q, &t_area.first) == 1 ? 1 : 0; }
 
 void rememberCurve(const PNT* pc, const PNT* poc, const PNT* pt, const PNT* centre) {
-  g_curve.pc = *pc;
-  g_curve.poc = *poc;
-  g_curve.pt = *pt;
-  g_curve.centre = *centre;
-  g_curve.valid = true;
+  t_curve.pc = *pc;
+  t_curve.poc = *poc;
+  t_curve.pt = *pt;
+  t_curve.centre = *centre;
+  t_curve.valid = true;
 }
 
-void undefineCentre(PNT* centre) { centre->E = centre->N = centre->Z = kCalcUndefined; }
+void undefineCentre(PNT* centre) { centre->E = centre->N = centre->Z = kNullValue; }
 
 void halfWay(const PNT* from, const PNT* to, PNT* out) {
   crds_initPnt(out);
@@ -86,66 +87,70 @@ void halfWay(const PNT* from, const PNT* to, PNT* out) {
 
 void cogoArea_init(const PNT* p) {
   if (p) {
-    g_area.first = *p;
-    g_area.last = *p;
+    t_area.first = *p;
+    t_area.last = *p;
   }
-  g_area.areaSum = 0.0;
-  g_area.perimeter = 0.0;
-  g_area.momentSum = 0.0;
+  t_area.areaSum = 0.0;
+  t_area.perimeter = 0.0;
+  t_area.momentSum = 0.0;
 }
 
 int cogoArea_addLine(const PNT* q) {
+  const CalcModesScope modes;
   if (!q) return 0;
-  const PNT& l = g_area.last;
-  g_area.areaSum += chordTerm(l, *q);
-  g_area.perimeter += dist(q, &l);
-  g_area.momentSum += courseMoment(l, *q);
-  g_area.last = *q;
+  const PNT& l = t_area.last;
+  t_area.areaSum += chordTerm(l, *q);
+  t_area.perimeter += dist(q, &l);
+  t_area.momentSum += courseMoment(l, *q);
+  t_area.last = *q;
   return closesOnFirst(q);
 }
 
 // Circular segment area = R^2 (theta - sin theta) / 2 added to the chord's trapezoid.
 int cogoArea_addArc(const PNT* centre, const PNT* q, int longArc) {
+  const CalcModesScope modes;
   if (!centre || !q) return 0;
-  const PNT& l = g_area.last;
+  const PNT& l = t_area.last;
   if (cogoCalc_samePnts(&l, centre) == 1 || cogoCalc_samePnts(centre, q) == 1) return 0;
   const double radius = dist(&l, centre);
   double theta = std::fabs(shrtang(&l, centre, q)) * kCalcDegToRad;
   if (longArc == 1) theta = kCalcTwoPi - theta;
   const double segment = radius * radius * (theta / 2.0 - std::sin(theta) / 2.0);
-  g_area.areaSum += chordTerm(l, *q);
-  g_area.areaSum += segment;
-  g_area.perimeter += std::fabs(longArc == 1 ? arc_longLen(&l, centre, q) : arc_len(&l, centre, q));
-  g_area.last = *q;
+  t_area.areaSum += chordTerm(l, *q);
+  t_area.areaSum += segment;
+  t_area.perimeter += std::fabs(longArc == 1 ? arc_longLen(&l, centre, q) : arc_len(&l, centre, q));
+  t_area.last = *q;
   return closesOnFirst(q);
 }
 
 int cogoArea_add3ptArc(const PNT* onCurve, const PNT* q) {
+  const CalcModesScope modes;
   if (!onCurve || !q) return 0;
-  const PNT l = g_area.last;
+  const PNT l = t_area.last;
   PNT centre;
   crds_initPnt(&centre);
   if (!tsc3ptc_calc3PntCurve(0, &l, onCurve, q, &centre)) return 0;
   const double radius = dist(&l, &centre);
   const double theta = shrtang(&l, &centre, q) * kCalcDegToRad;
   const double segment = radius * radius * (theta / 2.0 - std::sin(theta) / 2.0);
-  g_area.areaSum += chordTerm(l, *q) + segment;
-  g_area.perimeter += std::fabs(arc_len(&l, &centre, q));
-  g_area.last = *q;
+  t_area.areaSum += chordTerm(l, *q) + segment;
+  t_area.perimeter += std::fabs(arc_len(&l, &centre, q));
+  t_area.last = *q;
   return closesOnFirst(q);
 }
 
 void area_closeArea(double* area, double* perimeter, double* centroid, int* clockwise) {
-  const PNT first = g_area.first;
+  const CalcModesScope modes;
+  const PNT first = t_area.first;
   cogoArea_addLine(&first);
   const double f = cogoCalc_getScaleFactor();
-  if (clockwise) *clockwise = g_area.areaSum >= 0.0 ? 1 : 0;
-  if (area) *area = std::fabs(g_area.areaSum) / (f * f);
-  if (perimeter) *perimeter = g_area.perimeter;
+  if (clockwise) *clockwise = t_area.areaSum >= 0.0 ? 1 : 0;
+  if (area) *area = std::fabs(t_area.areaSum) / (f * f);
+  if (perimeter) *perimeter = t_area.perimeter;
   if (centroid) {
-    *centroid = std::fabs(g_area.areaSum) > 0.00001 ? std::fabs(g_area.momentSum / g_area.areaSum) : kCalcUndefined;
+    *centroid = std::fabs(t_area.areaSum) > 0.00001 ? std::fabs(t_area.momentSum / t_area.areaSum) : kNullValue;
   }
-  const PNT last = g_area.last;
+  const PNT last = t_area.last;
   cogoArea_init(&last);
 }
 
@@ -156,7 +161,8 @@ void cogoArea_closeArea(double* area, double* perimeter, double* centroid) {
 // Centre of the circle through three points: the crossing of the perpendicular bisectors
 // of the two chords.
 int tsc3ptc_calc3PntCurve(int showMessages, const PNT* pc, const PNT* poc, const PNT* pt, PNT* centre) {
-  g_curve.valid = false;
+  const CalcModesScope modes;
+  t_curve.valid = false;
   if (!pc || !poc || !pt || !centre) return 0;
   const wchar_t* same = nullptr;
   if (cogoCalc_samePnts(pc, poc) == 1) same = L"PC and POC";
@@ -211,11 +217,12 @@ int tsc3ptc_calc3PntCurve(int showMessages, const PNT* pc, const PNT* poc, const
 }
 
 int c3ptc_getCurveInfo(double* radius, double* length, int* direction, int* largeArc) {
-  if (!g_curve.valid) return 0;
-  const PNT& pc = g_curve.pc;
-  const PNT& poc = g_curve.poc;
-  const PNT& pt = g_curve.pt;
-  const PNT& c = g_curve.centre;
+  const CalcModesScope modes;
+  if (!t_curve.valid) return 0;
+  const PNT& pc = t_curve.pc;
+  const PNT& poc = t_curve.poc;
+  const PNT& pt = t_curve.pt;
+  const PNT& c = t_curve.centre;
   const double r = dist(&pc, &c);
   int dir;
   double len;

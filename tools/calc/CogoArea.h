@@ -2,6 +2,11 @@
 // The area accumulator: a closed boundary of straight courses, arcs about a centre and arcs
 // through a point, walked course by course; closing gives the area, the perimeter, the
 // centroid easting and the turning sense. And the three-point curve (PC, POC, PT).
+//
+// State (threads: CalcModes.h): the grid scale factor (distances, and the closed area, which is
+// divided by its square). The traverse being accumulated and the last three-point curve are
+// the calling thread's own: set up and closed on one thread. tsc3ptc_calc3PntCurve with
+// messages calls the application hooks.
 
 #include "tools/calc/Crds.h"
 

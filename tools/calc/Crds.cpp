@@ -1,19 +1,19 @@
 #include "tools/calc/Crds.h"
 
 #include "tools/calc/CalcHooks.h"
+#include "tools/calc/CalcModes.h"
 
 namespace {
-int g_distUnits = 0;  // international foot until the job says otherwise
-int g_keepFileOpen = 0;
-wchar_t g_idText[34] = {0};
+thread_local int t_keepFileOpen = 0;
+thread_local wchar_t t_idText[34] = {0};
 }  // namespace
 
-int defined(double v) { return (v - 0.1 > kCalcUndefined && v < 99999999.0) ? 1 : 0; }
+int defined(double v) { return IsDefinedValue(v) ? 1 : 0; }
 
 PNT* crds_initPnt(PNT* p) {
   if (!p) return p;
   p->owner = nullptr;
-  p->E = p->N = p->Z = kCalcUndefined;
+  p->E = p->N = p->Z = kNullValue;
   p->code[0] = p->note[0] = p->name[0] = L'\0';
   p->flag = 0;
   return p;
@@ -22,16 +22,16 @@ PNT* crds_initPnt(PNT* p) {
 int crds_xyDefined(const PNT* p) { return (p && defined(p->E) && defined(p->N)) ? 1 : 0; }
 
 int crds_setUnits(int code) {
-  g_distUnits = code;
+  calc_changeModes([](CalcModes& m, double v) { m.distUnits = static_cast<int>(v); }, code);
   return code;
 }
 
-int crds_distUnits() { return g_distUnits; }
+int crds_distUnits() { return calc_modes().distUnits; }
 
 // Survey foot = 1200/3937 m exactly (Mendenhall Order, 1893); international foot = 0.3048 m.
 void crds_convDistUnits(int fromUnit, double* value) {
-  if (!value || fromUnit == g_distUnits) return;
-  const int to = g_distUnits;
+  const int to = calc_modes().distUnits;
+  if (!value || fromUnit == to) return;
   if (fromUnit < 0 || fromUnit > 2 || to < 0 || to > 2) return;
   if (fromUnit == 0) {
     *value *= (to == 1) ? 0.999998 : 0.3048;
@@ -46,11 +46,11 @@ void crds_convDistUnits(int fromUnit, double* value) {
 
 int crds_checkZ(double* z) {
   if (!z) return 0;
-  const bool metre = g_distUnits == 2;
+  const bool metre = calc_modes().distUnits == 2;
   const double lowest = metre ? -17000.0 : -50000.0;
   const double highest = metre ? 35000.0 : 100000.0;
   if (*z < lowest || *z > highest) {
-    *z = kCalcUndefined;
+    *z = kNullValue;
     return 0;
   }
   return 1;
@@ -90,8 +90,8 @@ void crds_idToStr(const long* id, wchar_t* out) {
 }
 
 const wchar_t* crds_idToPrintStr(const long* id) {
-  crds_idToStr(id, g_idText);
-  return g_idText;
+  crds_idToStr(id, t_idText);
+  return t_idText;
 }
 
 int crds_pntExists(const long* id) {
@@ -106,7 +106,7 @@ int crds_nameIsInList(const wchar_t* name, const wchar_t* first, const wchar_t* 
 
 int crds_incrementIdNum(int inc) { return inc != 0 ? 1 : 0; }
 
-void crds_leaveFileOpen() { g_keepFileOpen = 1; }
-void crds_leaveFileClosed() { g_keepFileOpen = 0; }
-void crds_resetFileOpenMode() { g_keepFileOpen = 0; }
-int crds_fileOpenMode() { return g_keepFileOpen; }
+void crds_leaveFileOpen() { t_keepFileOpen = 1; }
+void crds_leaveFileClosed() { t_keepFileOpen = 0; }
+void crds_resetFileOpenMode() { t_keepFileOpen = 0; }
+int crds_fileOpenMode() { return t_keepFileOpen; }

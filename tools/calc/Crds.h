@@ -4,13 +4,17 @@
 //
 // Every coordinate-geometry operation reads and writes PNT records. A record is owned by the
 // caller; the library never keeps a pointer to one beyond a call.
+//
+// State (threads: CalcModes.h): the distance unit (crds_setUnits, crds_distUnits,
+// crds_convDistUnits, crds_checkZ) is a field of the modes record. The point-id routines
+// call the application hooks; the text crds_idToPrintStr returns and the file-open mode
+// belong to the calling thread. defined and crds_initPnt read only their arguments.
 
 #include <cstdint>
 
-class CgPoint;
+#include "platform/framework/values/NullValue.h"
 
-// The value of every coordinate, elevation, distance, angle or station that has none.
-inline constexpr double kCalcUndefined = -99999999.0;
+class CgPoint;
 
 // The library's angle literals. They are rounded on purpose: stored results and the values
 // the rest of the system compares with were computed with exactly these numbers.
@@ -29,7 +33,7 @@ struct PNT {
   std::int32_t flag;  // link state, set by the application's point getter; never read here
 };
 
-// 1 when v is defined: above the undefined value by more than 0.1 and below +99999999.0.
+// 1 when v is defined (IsDefinedValue: more than 0.1 above kNullValue and below +99999999.0).
 int defined(double v);
 
 PNT* crds_initPnt(PNT* p);

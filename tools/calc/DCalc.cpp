@@ -2,23 +2,24 @@
 
 #include <cmath>
 
+#include "tools/calc/CalcModes.h"
+
 namespace {
-double g_scaleFactor = 1.0;
-int g_scaleInUse = 0;
+// The factor that divides computed distances and multiplies laid-out legs: 1 unless in use.
+double scaleFactorOf(const CalcModes& m) { return (m.scaleInUse && m.scaleFactor >= 0.001) ? m.scaleFactor : 1.0; }
 }  // namespace
 
 void cogoCalc_setScaleFactor(double* factor) {
   if (!factor) return;
   if (*factor < 0.001) *factor = 1.0;
-  g_scaleFactor = *factor;
+  calc_changeModes([](CalcModes& m, double v) { m.scaleFactor = v; }, *factor);
 }
 
-double cogoCalc_getScaleFactor() {
-  if (g_scaleFactor < 0.001) g_scaleFactor = 1.0;
-  return g_scaleInUse ? g_scaleFactor : 1.0;
-}
+double cogoCalc_getScaleFactor() { return scaleFactorOf(calc_modes()); }
 
-void dcalc_applyScaleFactor(int inUse) { g_scaleInUse = inUse ? 1 : 0; }
+void dcalc_applyScaleFactor(int inUse) {
+  calc_changeModes([](CalcModes& m, double v) { m.scaleInUse = v != 0.0 ? 1 : 0; }, inUse ? 1.0 : 0.0);
+}
 
 // Grid distance over the scale factor gives the ground distance (plane surveying's inverse).
 double dist(const PNT* p, const PNT* q) {
@@ -58,7 +59,8 @@ int cogoCalc_samePnts(const PNT* p, const PNT* q) {
 
 double shrtang(const PNT* a, const PNT* b, const PNT* c) {
   if (!a || !b || !c) return 0.0;
-  if (cogoCalc_samePnts(a, b) == 1 || cogoCalc_samePnts(b, c) == 1) return kCalcUndefined;
+  const CalcModesScope modes;
+  if (cogoCalc_samePnts(a, b) == 1 || cogoCalc_samePnts(b, c) == 1) return kNullValue;
   double t = azm(b, c) - azm(b, a);
   if (t <= -180.0) t += 360.0;
   else if (t >= 180.0) t -= 360.0;
@@ -78,7 +80,7 @@ double normang(double a) {
 }
 
 double difazm(double a, double b) {
-  if (!defined(a) || !defined(b)) return kCalcUndefined;
+  if (!defined(a) || !defined(b)) return kNullValue;
   double d = b - a;
   while (d < -180.0) d += 360.0;
   while (d > 180.0) d -= 360.0;
@@ -87,7 +89,7 @@ double difazm(double a, double b) {
 }
 
 double rvrs_azm(const double* a) {
-  if (!a) return kCalcUndefined;
+  if (!a) return kNullValue;
   if (!defined(*a)) return *a;
   return *a < 180.0 ? *a + 180.0 : *a - 180.0;
 }
@@ -96,10 +98,10 @@ double rvrs_azm(const double* a) {
 int dcalc_trav(const PNT* p, double azimuth, double distance, PNT* r) {
   if (!p || !r) return 0;
   const double rad = normang(azimuth) * kCalcDegToRad;
+  const double f = cogoCalc_getScaleFactor();
   double dN = std::cos(rad) * distance;
   double dE = std::sin(rad) * distance;
-  if (g_scaleInUse) {
-    const double f = cogoCalc_getScaleFactor();
+  if (f != 1.0) {
     dN *= f;
     dE *= f;
   }

@@ -5,6 +5,11 @@
 // Angles are decimal degrees; azimuths run clockwise from north in [0, 360); E is x and N
 // is y. The grid scale factor divides distances computed from coordinates and multiplies
 // legs laid out from coordinates while it is in use.
+//
+// State (threads: CalcModes.h): the grid scale factor and whether it is in use, fields of the
+// modes record (read by dist, dcalc_trav, trav, cogoCalc_samePnts, shrtang and the line
+// routines; set by cogoCalc_setScaleFactor and dcalc_applyScaleFactor, each in one step).
+// azm, normang, difazm, rvrs_azm and r2d read only their arguments.
 
 #include "tools/calc/Crds.h"
 

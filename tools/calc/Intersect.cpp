@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/DCalc.h"
 
 namespace {
@@ -64,9 +65,10 @@ int azimuthDistance(const PNT* start, double azimuth, double baseAzimuth, double
 }  // namespace
 
 int intersect(const PNT* p1, const PNT* p2, int type, PNT* r1, PNT* r2, double first, double second) {
+  const CalcModesScope modes;
   if (!p1 || !p2 || !r1 || !r2) return 0;
-  r1->E = r1->N = r1->Z = kCalcUndefined;
-  r2->E = r2->N = r2->Z = kCalcUndefined;
+  r1->E = r1->N = r1->Z = kNullValue;
+  r2->E = r2->N = r2->Z = kNullValue;
   if (!crds_xyDefined(p1) || !crds_xyDefined(p2)) return 0;
 
   const double az = azm(p1, p2);
@@ -135,6 +137,7 @@ int intersect(const PNT* p1, const PNT* p2, int type, PNT* r1, PNT* r2, double f
 }
 
 int intersect_offx(PNT* r, const PNT* p1, double az1, double off1, const PNT* p2, double az2, double off2) {
+  const CalcModesScope modes;
   if (!r || !crds_xyDefined(p1) || !crds_xyDefined(p2)) return 0;
   if (!defined(az1) || !defined(az2)) return 0;
   if (!defined(off1)) off1 = 0.0;

@@ -1,6 +1,9 @@
 #pragma once
 // Coordinate-geometry intersections from two known points: two azimuths, azimuth and
 // distance, two distances, and tangents to a circle; and the crossing of two offset lines.
+//
+// State (threads: CalcModes.h): the grid scale factor, through the distance and traverse
+// primitives; each call computes with one setting of it.
 
 #include "tools/calc/Crds.h"
 

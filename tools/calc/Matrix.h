@@ -5,6 +5,8 @@
 //
 // Failures are reported, never fatal: an allocation gives null, a product or inverse a
 // non-zero code, after materror has written its message to the error stream.
+//
+// State: none; every routine reads only its arguments (materror writes the error stream).
 
 using DMatrix = double**;
 using DVector = double*;

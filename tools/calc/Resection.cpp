@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/CalcHooks.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
@@ -11,7 +12,7 @@ namespace {
 // Elevation of the line of sight at the station carried from a known point; undefined when
 // the point has none (the undefined value plus a height would pass for a real elevation).
 double stationElevation(const PNT* p, const TSObservation* o) {
-  if (!defined(p->Z) || !defined(o->TargetHeight)) return kCalcUndefined;
+  if (!defined(p->Z) || !defined(o->TargetHeight)) return kNullValue;
   return p->Z + o->TargetHeight - vdist(o);
 }
 
@@ -59,6 +60,7 @@ bool solveTriangle(double phi, double a, double b, double theta1, double theta2,
 int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* measuredDist, double* elevCheck,
                   const TSObservation* o1, const TSObservation* o2, const PNT* p1, const PNT* p2, int positionChoice,
                   int elevationChoice) {
+  const CalcModesScope modes;
   if (!o1 || !o2 || !p1 || !p2) return 0;
   const double h1 = hdist(o1);
   const double h2 = hdist(o2);
@@ -90,10 +92,10 @@ int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* meas
   if (azimuth) *azimuth = az12;
   if (knownDist) *knownDist = known;
   if (measuredDist) *measuredDist = measured;
-  if (elevCheck) *elevCheck = (state == 3 && defined(e1) && defined(e2)) ? (e1 - e2) / 2.0 : kCalcUndefined;
+  if (elevCheck) *elevCheck = (state == 3 && defined(e1) && defined(e2)) ? (e1 - e2) / 2.0 : kNullValue;
   if (!station) return 1;
 
-  double z = kCalcUndefined;
+  double z = kNullValue;
   if (state == 2 || elevationChoice == 2) z = e2;
   else if (state == 1 || elevationChoice == 1) z = e1;
   else if (state == 3 && defined(e1) && defined(e2)) z = (e1 + e2) / 2.0;
@@ -121,6 +123,7 @@ int resect_twoPnt(PNT* station, double* azimuth, double* knownDist, double* meas
 }
 
 int cogoResect_3ptResect2d(const TSObservation* obs, const PNT* p1, const PNT* p2, const PNT* p3, PNT* station) {
+  const CalcModesScope modes;
   if (!obs || !p1 || !p2 || !p3 || !station) return 0;
   const double d1 = meanDirection(obs[0].HorizAngle, obs[5]);
   const double d2 = meanDirection(obs[1].HorizAngle, obs[4]);

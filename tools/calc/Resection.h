@@ -1,6 +1,10 @@
 #pragma once
 // Resection: the instrument station from observations to known points. The two-point form
 // uses horizontal angles and distances; the three-point form horizontal directions alone.
+//
+// State (threads: CalcModes.h): the grid scale factor, the distance unit and the curvature
+// correction (through the reductions of TsCalc.h), one setting per call; a resection that
+// finds no solution calls the application hooks for its message.
 
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"

@@ -1,6 +1,9 @@
 #pragma once
 // Slope staking: the catch point where the design cut or fill slope from the hinge meets
 // the ground, recomputed from the last two ground shots after every shot.
+//
+// State (threads: CalcModes.h): the grid scale factor and the distance unit; the hinge, the
+// section and the last shots are the calling thread's own, from slopestk_activate on.
 
 #include "tools/calc/Crds.h"
 

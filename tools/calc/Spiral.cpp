@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/Intersect.h"
 #include "tools/calc/TsCalc.h"
@@ -25,7 +26,7 @@ struct SpiralSetup {
   int direction = 1;
   double arcLen = 0.0;
 };
-SpiralSetup g_spiral;
+thread_local SpiralSetup t_spiral;  // the calling thread's own
 
 PNT travelled(const PNT* from, double azimuth, double distance) {
   PNT p;
@@ -36,7 +37,7 @@ PNT travelled(const PNT* from, double azimuth, double distance) {
 
 // The design set-up proper; the key points are the caller's business.
 int designSetup(const PNT* pi, double backAz, double forwardAz, double degree, double spiralLen) {
-  g_spiral.state = 0;
+  t_spiral.state = 0;
   if (!pi || !(degree >= 0.0001) || !std::isfinite(degree)) return 0;
   if (!crds_xyDefined(pi) || !defined(backAz) || !defined(forwardAz)) return 0;
   if (!(spiralLen >= 0.0) || !std::isfinite(spiralLen)) return 0;
@@ -48,22 +49,22 @@ int designSetup(const PNT* pi, double backAz, double forwardAz, double degree, d
   const double turn = normang(forwardAz - rvrs_azm(&backAz));
   if (turn < 0.0001 || turn > 359.9999 || std::fabs(turn - 180.0) < 0.0001) return 0;
 
-  g_spiral.pi = *pi;
-  g_spiral.backAz = backAz;
-  g_spiral.forwardAz = forwardAz;
-  g_spiral.degree = degree;
-  g_spiral.spiralLen = spiralLen;
-  g_spiral.spiralAngle = spiralLen * degree / 200.0;
+  t_spiral.pi = *pi;
+  t_spiral.backAz = backAz;
+  t_spiral.forwardAz = forwardAz;
+  t_spiral.degree = degree;
+  t_spiral.spiralLen = spiralLen;
+  t_spiral.spiralAngle = spiralLen * degree / 200.0;
   double deflection = normang(forwardAz - rvrs_azm(&backAz));
-  g_spiral.direction = 1;
+  t_spiral.direction = 1;
   if (deflection > 180.0) {
-    g_spiral.direction = -1;
+    t_spiral.direction = -1;
     deflection = 360.0 - deflection;
   }
-  g_spiral.deflection = deflection;
-  g_spiral.radius = 5729.578 / degree;
-  g_spiral.arcLen = 100.0 * (deflection - 2.0 * g_spiral.spiralAngle) / degree;
-  g_spiral.state = 1;
+  t_spiral.deflection = deflection;
+  t_spiral.radius = 5729.578 / degree;
+  t_spiral.arcLen = 100.0 * (deflection - 2.0 * t_spiral.spiralAngle) / degree;
+  t_spiral.state = 1;
   return 1;
 }
 
@@ -71,20 +72,20 @@ int designSetup(const PNT* pi, double backAz, double forwardAz, double degree, d
 // p = y_s - R(1 - cos ts), k = x_s - R sin ts, tangent length T = (R + p) tan(D/2) + k
 // (Hickerson, Route Location and Design, spiral tables).
 void placeKeyPoints() {
-  const double r = g_spiral.radius;
-  const double ts = g_spiral.spiralAngle * kCalcDegToRad;
+  const double r = t_spiral.radius;
+  const double ts = t_spiral.spiralAngle * kCalcDegToRad;
   double xs = 0.0;
   double ys = 0.0;
-  spiral_clothoidXY(g_spiral.spiralLen, ts, &xs, &ys);
+  spiral_clothoidXY(t_spiral.spiralLen, ts, &xs, &ys);
   const double p = ys - r * (1.0 - std::cos(ts));
   const double k = xs - r * std::sin(ts);
-  const double tangent = (r + p) * std::tan(g_spiral.deflection / 2.0 * kCalcDegToRad) + k;
-  g_spiral.ts = travelled(&g_spiral.pi, g_spiral.backAz, tangent);
-  g_spiral.st = travelled(&g_spiral.pi, g_spiral.forwardAz, tangent);
-  spiral_pntAlong(1, g_spiral.spiralLen, 0.0, &g_spiral.sc);
-  spiral_pntAlong(0, 0.0, 0.0, &g_spiral.cs);
-  const double travelAtSc = rvrs_azm(&g_spiral.backAz) + g_spiral.direction * g_spiral.spiralAngle;
-  g_spiral.centre = travelled(&g_spiral.sc, travelAtSc + g_spiral.direction * 90.0, r);
+  const double tangent = (r + p) * std::tan(t_spiral.deflection / 2.0 * kCalcDegToRad) + k;
+  t_spiral.ts = travelled(&t_spiral.pi, t_spiral.backAz, tangent);
+  t_spiral.st = travelled(&t_spiral.pi, t_spiral.forwardAz, tangent);
+  spiral_pntAlong(1, t_spiral.spiralLen, 0.0, &t_spiral.sc);
+  spiral_pntAlong(0, 0.0, 0.0, &t_spiral.cs);
+  const double travelAtSc = rvrs_azm(&t_spiral.backAz) + t_spiral.direction * t_spiral.spiralAngle;
+  t_spiral.centre = travelled(&t_spiral.sc, travelAtSc + t_spiral.direction * 90.0, r);
 }
 
 }  // namespace
@@ -104,6 +105,7 @@ void spiral_clothoidXY(double length, double theta, double* x, double* y) {
 
 int spiral_calcFromDesignPars(const PNT* pi, double backAzimuth, double forwardAzimuth, double degreeOfCurve,
                               double spiralLength) {
+  const CalcModesScope modes;
   if (!designSetup(pi, backAzimuth, forwardAzimuth, degreeOfCurve, spiralLength)) return 0;
   // Points along the spirals are measured from the TS and the ST, so a set-up from design
   // values places them itself rather than leaving an earlier set-up's points in use.
@@ -112,7 +114,8 @@ int spiral_calcFromDesignPars(const PNT* pi, double backAzimuth, double forwardA
 }
 
 int spiral_calcFromPnts(const PNT* ts, const PNT* sc, const PNT* centre, const PNT* cs, const PNT* st) {
-  g_spiral.state = 0;
+  const CalcModesScope modes;
+  t_spiral.state = 0;
   if (!ts || !sc || !centre || !cs || !st) return 0;
   const int direction = crvdir(sc, centre, cs);
   // The chord from the SC back to the TS lies two thirds of the spiral angle off the
@@ -124,22 +127,23 @@ int spiral_calcFromPnts(const PNT* ts, const PNT* sc, const PNT* centre, const P
   PNT scratch;
   crds_initPnt(&pi);
   crds_initPnt(&scratch);
-  if (intersect(ts, st, 1, &pi, &scratch, backAz, forwardAz) != 1) pi.E = pi.N = kCalcUndefined;
+  if (intersect(ts, st, 1, &pi, &scratch, backAz, forwardAz) != 1) pi.E = pi.N = kNullValue;
   const double radius = dist(centre, cs);
   if (!(radius > 0.0)) return 0;
   const double degree = 5729.578 / radius;
   const double spiralLen = spiralAngle * kCalcDegToRad * 2.0 * radius;
-  g_spiral.ts = *ts;
-  g_spiral.sc = *sc;
-  g_spiral.centre = *centre;
-  g_spiral.cs = *cs;
-  g_spiral.st = *st;
+  t_spiral.ts = *ts;
+  t_spiral.sc = *sc;
+  t_spiral.centre = *centre;
+  t_spiral.cs = *cs;
+  t_spiral.st = *st;
   return designSetup(&pi, backAz, forwardAz, degree, spiralLen);
 }
 
 int spiral_calcFromLxmlParams(const PNT* start, const PNT* pi, const PNT* end, double length, int startOnTangent,
                               double startRadius, int endOnTangent, double endRadius, int clockwise, int clothoid) {
-  g_spiral.state = 0;
+  const CalcModesScope modes;
+  t_spiral.state = 0;
   if (!start || !pi || !end) return 0;
   if (startOnTangent && endOnTangent) return 0;
   if (clothoid != 1) return 0;
@@ -155,67 +159,68 @@ int spiral_calcFromLxmlParams(const PNT* start, const PNT* pi, const PNT* end, d
   double forwardAz;
   // Completed into a symmetric spiral-curve-spiral with a 10-degree circular arc.
   if (startOnTangent) {
-    g_spiral.ts = *start;
-    g_spiral.sc = *end;
+    t_spiral.ts = *start;
+    t_spiral.sc = *end;
     const double a = azm(pi, end);
-    g_spiral.centre = travelled(&g_spiral.sc, a + rho, radius);
+    t_spiral.centre = travelled(&t_spiral.sc, a + rho, radius);
     const double b = a + rho + 180.0 + eps;
-    g_spiral.cs = travelled(&g_spiral.centre, b, radius);
+    t_spiral.cs = travelled(&t_spiral.centre, b, radius);
     forwardAz = b + rho;
-    double delta = difazm(azm(&g_spiral.centre, &g_spiral.ts), azm(&g_spiral.centre, &g_spiral.sc));
+    double delta = difazm(azm(&t_spiral.centre, &t_spiral.ts), azm(&t_spiral.centre, &t_spiral.sc));
     if (!clockwise) delta = -delta;
-    g_spiral.st = travelled(&g_spiral.centre, b + delta, dist(&g_spiral.centre, &g_spiral.ts));
-    backAz = azm(pi, &g_spiral.ts);
+    t_spiral.st = travelled(&t_spiral.centre, b + delta, dist(&t_spiral.centre, &t_spiral.ts));
+    backAz = azm(pi, &t_spiral.ts);
   } else {
-    g_spiral.cs = *start;
-    g_spiral.st = *end;
+    t_spiral.cs = *start;
+    t_spiral.st = *end;
     const double a = azm(pi, start);
-    g_spiral.centre = travelled(&g_spiral.cs, a - rho, radius);
+    t_spiral.centre = travelled(&t_spiral.cs, a - rho, radius);
     const double b = a - rho + 180.0 - eps;
-    g_spiral.sc = travelled(&g_spiral.centre, b, radius);
+    t_spiral.sc = travelled(&t_spiral.centre, b, radius);
     backAz = b - rho;
-    double delta = difazm(azm(&g_spiral.centre, &g_spiral.st), azm(&g_spiral.centre, &g_spiral.cs));
+    double delta = difazm(azm(&t_spiral.centre, &t_spiral.st), azm(&t_spiral.centre, &t_spiral.cs));
     if (!clockwise) delta = -delta;
-    g_spiral.ts = travelled(&g_spiral.centre, b + delta, dist(&g_spiral.centre, &g_spiral.st));
-    forwardAz = azm(pi, &g_spiral.st);
+    t_spiral.ts = travelled(&t_spiral.centre, b + delta, dist(&t_spiral.centre, &t_spiral.st));
+    forwardAz = azm(pi, &t_spiral.st);
   }
   PNT setupPi;
   PNT scratch;
   crds_initPnt(&setupPi);
   crds_initPnt(&scratch);
-  if (intersect(&g_spiral.ts, &g_spiral.st, 1, &setupPi, &scratch, backAz, forwardAz) != 1) {
-    setupPi.E = setupPi.N = kCalcUndefined;
+  if (intersect(&t_spiral.ts, &t_spiral.st, 1, &setupPi, &scratch, backAz, forwardAz) != 1) {
+    setupPi.E = setupPi.N = kNullValue;
   }
   const int kind = startOnTangent ? 2 : 3;
-  if (designSetup(&setupPi, backAz, forwardAz, 5729.578 / radius, length)) g_spiral.state = kind;
+  if (designSetup(&setupPi, backAz, forwardAz, 5729.578 / radius, length)) t_spiral.state = kind;
   return kind;
 }
 
 int spiral_pntAlong(int fromStart, double distance, double offset, PNT* out) {
-  if (g_spiral.state == 0 || !out) return 0;
+  const CalcModesScope modes;
+  if (t_spiral.state == 0 || !out) return 0;
   const bool entry = fromStart != 0;
   const double m = entry ? 1.0 : -1.0;
-  const PNT& base = entry ? g_spiral.ts : g_spiral.st;
-  if (!crds_xyDefined(&base) || !crds_xyDefined(&g_spiral.pi)) return 0;
-  const double t = entry ? g_spiral.backAz : g_spiral.forwardAz;
+  const PNT& base = entry ? t_spiral.ts : t_spiral.st;
+  if (!crds_xyDefined(&base) || !crds_xyDefined(&t_spiral.pi)) return 0;
+  const double t = entry ? t_spiral.backAz : t_spiral.forwardAz;
   double along = distance;
   double off = offset;
   if (!entry) {
     off = -off;
-    along = g_spiral.spiralLen - along;
+    along = t_spiral.spiralLen - along;
   }
-  const double ls = g_spiral.spiralLen;
+  const double ls = t_spiral.spiralLen;
   // A spiral of no length has not turned at all (and would divide 0 by 0).
-  const double theta = ls > 0.0 ? along * along * g_spiral.spiralAngle * kCalcDegToRad / (ls * ls) : 0.0;
+  const double theta = ls > 0.0 ? along * along * t_spiral.spiralAngle * kCalcDegToRad / (ls * ls) : 0.0;
   double x = 0.0;
   double y = 0.0;
   spiral_clothoidXY(along, theta, &x, &y);
   PNT q = base;
-  stacalc_lineXYZ(x, m * g_spiral.direction * y, &base, &g_spiral.pi, &q);
+  stacalc_lineXYZ(x, m * t_spiral.direction * y, &base, &t_spiral.pi, &q);
   PNT result = *out;
   if (offset != 0.0) {
     result.Z = q.Z;
-    const double dir = (t - 90.0) + theta / kCalcDegToRad * g_spiral.direction * m;
+    const double dir = (t - 90.0) + theta / kCalcDegToRad * t_spiral.direction * m;
     trav(&q, &dir, &off, &result);
   } else {
     result.E = q.E;
@@ -230,15 +235,16 @@ int spiral_pntAlong(int fromStart, double distance, double offset, PNT* out) {
 
 int spiral_xy(double distance, double offset, PNT* out) {
   if (!out) return 0;
-  if (g_spiral.state == 2) return spiral_pntAlong(1, distance, offset, out);
-  if (g_spiral.state == 3) return spiral_pntAlong(0, distance, offset, out);
+  if (t_spiral.state == 2) return spiral_pntAlong(1, distance, offset, out);
+  if (t_spiral.state == 3) return spiral_pntAlong(0, distance, offset, out);
   return 0;
 }
 
 int spiral_distAlongAndOff(int fromStart, const PNT* p, double* distance, double* offset) {
-  if (g_spiral.state == 0 || !p) {
-    if (distance) *distance = kCalcUndefined;
-    if (offset) *offset = kCalcUndefined;
+  const CalcModesScope modes;
+  if (t_spiral.state == 0 || !p) {
+    if (distance) *distance = kNullValue;
+    if (offset) *offset = kNullValue;
     return 0;
   }
   const bool entry = fromStart != 0;
@@ -247,23 +253,23 @@ int spiral_distAlongAndOff(int fromStart, const PNT* p, double* distance, double
   const PNT* chordStart;
   const PNT* chordEnd;
   if (entry) {
-    stacalc_lineDistOff(&g_spiral.ts, &g_spiral.pi, p, &d, &e);
+    stacalc_lineDistOff(&t_spiral.ts, &t_spiral.pi, p, &d, &e);
     if (d < 0.0) {
       if (distance) *distance = d;
       if (offset) *offset = e;
       return 0;
     }
-    chordStart = &g_spiral.ts;
-    chordEnd = &g_spiral.sc;
+    chordStart = &t_spiral.ts;
+    chordEnd = &t_spiral.sc;
   } else {
-    stacalc_lineDistOff(&g_spiral.st, &g_spiral.pi, p, &d, &e);
+    stacalc_lineDistOff(&t_spiral.st, &t_spiral.pi, p, &d, &e);
     if (d < 0.0) {
-      if (distance) *distance = g_spiral.spiralLen - d;
+      if (distance) *distance = t_spiral.spiralLen - d;
       if (offset) *offset = -e;
       return 0;
     }
-    chordStart = &g_spiral.cs;
-    chordEnd = &g_spiral.st;
+    chordStart = &t_spiral.cs;
+    chordEnd = &t_spiral.st;
   }
   // Walk the trial point until its position relative to the chord matches P's.
   double dt = 0.0;
@@ -291,24 +297,24 @@ int spiral_distAlongAndOff(int fromStart, const PNT* p, double* distance, double
 }
 
 double spiral_getLengths(double* spiralLength, double* arcLength) {
-  if (g_spiral.state == 0) {
-    if (spiralLength) *spiralLength = kCalcUndefined;
-    if (arcLength) *arcLength = kCalcUndefined;
-    return kCalcUndefined;
+  if (t_spiral.state == 0) {
+    if (spiralLength) *spiralLength = kNullValue;
+    if (arcLength) *arcLength = kNullValue;
+    return kNullValue;
   }
-  if (spiralLength) *spiralLength = g_spiral.spiralLen;
-  if (arcLength) *arcLength = g_spiral.arcLen;
-  return 2.0 * g_spiral.spiralLen + g_spiral.arcLen;
+  if (spiralLength) *spiralLength = t_spiral.spiralLen;
+  if (arcLength) *arcLength = t_spiral.arcLen;
+  return 2.0 * t_spiral.spiralLen + t_spiral.arcLen;
 }
 
-int spiral_getState() { return g_spiral.state; }
+int spiral_getState() { return t_spiral.state; }
 
 int spiral_getKeyPoints(PNT* ts, PNT* sc, PNT* centre, PNT* cs, PNT* st, PNT* pi) {
-  if (ts) *ts = g_spiral.ts;
-  if (sc) *sc = g_spiral.sc;
-  if (centre) *centre = g_spiral.centre;
-  if (cs) *cs = g_spiral.cs;
-  if (st) *st = g_spiral.st;
-  if (pi) *pi = g_spiral.pi;
-  return g_spiral.state;
+  if (ts) *ts = t_spiral.ts;
+  if (sc) *sc = t_spiral.sc;
+  if (centre) *centre = t_spiral.centre;
+  if (cs) *cs = t_spiral.cs;
+  if (st) *st = t_spiral.st;
+  if (pi) *pi = t_spiral.pi;
+  return t_spiral.state;
 }

@@ -3,6 +3,10 @@
 // of intersection, built from design values, from its five key points or from one LandXML
 // spiral element, and evaluated along either spiral. Degree of curve uses the arc
 // definition with 100-unit stations: R = 5729.578 / D, spiral angle = Ls x D / 200 degrees.
+//
+// State (threads: CalcModes.h): the grid scale factor, one setting per call. The set-up is
+// the calling thread's own (a spiral-curve-spiral station element makes one as well).
+// spiral_clothoidXY reads only its arguments.
 
 #include "tools/calc/Crds.h"
 

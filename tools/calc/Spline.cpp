@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/DCalc.h"
 
 namespace {
@@ -15,12 +16,12 @@ struct SplineState {
   int steps = 0;
   int counter = 0;
 };
-SplineState g_spline;
+thread_local SplineState t_spline;  // the calling thread's own
 
 void keep(int index, const PNT& point) {
-  g_spline.p[index][0] = point.E;
-  g_spline.p[index][1] = point.N;
-  g_spline.p[index][2] = point.Z;
+  t_spline.p[index][0] = point.E;
+  t_spline.p[index][1] = point.N;
+  t_spline.p[index][2] = point.Z;
 }
 
 // Uniform Catmull-Rom segment between P1 and P2 (Catmull & Rom, 1974).
@@ -32,8 +33,9 @@ double catmullRom(double p0, double p1, double p2, double p3, double t) {
 }  // namespace
 
 void spline_init(const PNT* previous, const PNT* start, const PNT* end, const PNT* next, double step) {
-  g_spline.steps = 0;
-  g_spline.counter = 0;
+  const CalcModesScope modes;
+  t_spline.steps = 0;
+  t_spline.counter = 0;
   if (!start || !end) return;
   PNT p0;
   PNT p3;
@@ -57,9 +59,9 @@ void spline_init(const PNT* previous, const PNT* start, const PNT* end, const PN
   keep(3, p3);
   // A neighbour without elevation borrows its node's, so it cannot drag the curve towards
   // the undefined value; nodes without one give points without one.
-  g_spline.zUsable = defined(start->Z) && defined(end->Z);
-  if (!defined(g_spline.p[0][2])) g_spline.p[0][2] = start->Z;
-  if (!defined(g_spline.p[3][2])) g_spline.p[3][2] = end->Z;
+  t_spline.zUsable = defined(start->Z) && defined(end->Z);
+  if (!defined(t_spline.p[0][2])) t_spline.p[0][2] = start->Z;
+  if (!defined(t_spline.p[3][2])) t_spline.p[3][2] = end->Z;
 
   const double length = dist(start, end);
   double count;
@@ -71,16 +73,16 @@ void spline_init(const PNT* previous, const PNT* start, const PNT* end, const PN
     count = std::trunc(length / step + 1.0);
   }
   if (!(count <= kMaxSteps)) count = kMaxSteps;
-  g_spline.steps = static_cast<int>(count);
+  t_spline.steps = static_cast<int>(count);
 }
 
 int spline_getNextXY(double* easting, double* northing, double* elevation) {
-  if (g_spline.counter >= g_spline.steps) return 0;
-  const double t = static_cast<double>(g_spline.counter) / g_spline.steps;
-  const auto& p = g_spline.p;
+  if (t_spline.counter >= t_spline.steps) return 0;
+  const double t = static_cast<double>(t_spline.counter) / t_spline.steps;
+  const auto& p = t_spline.p;
   if (easting) *easting = catmullRom(p[0][0], p[1][0], p[2][0], p[3][0], t);
   if (northing) *northing = catmullRom(p[0][1], p[1][1], p[2][1], p[3][1], t);
-  if (elevation) { *elevation = g_spline.zUsable ? catmullRom(p[0][2], p[1][2], p[2][2], p[3][2], t) : kCalcUndefined; }
-  ++g_spline.counter;
+  if (elevation) { *elevation = t_spline.zUsable ? catmullRom(p[0][2], p[1][2], p[2][2], p[3][2], t) : kNullValue; }
+  ++t_spline.counter;
   return 1;
 }

@@ -2,6 +2,9 @@
 // Smooth line work through figure nodes: the points of a Catmull-Rom spline from one node to
 // the next, given the neighbours before and after (reflected when missing, which keeps that
 // stretch straight in plan). One curve at a time.
+//
+// State (threads: CalcModes.h): spline_init reads the grid scale factor; the curve being
+// walked is the calling thread's own.
 
 #include "tools/calc/Crds.h"
 

@@ -2,6 +2,11 @@
 // Stationing on one element at a time: a line, a circular arc (by its centre or by a point on
 // the curve) or a spiral-curve-spiral. Converts between positions and (station, offset),
 // offsets positive to the right of increasing station, with elevations interpolated.
+//
+// State (threads: CalcModes.h): the grid scale factor, one setting per call. The current
+// element (and the spiral a spiral-curve-spiral element sets up, Spiral.h) is the calling
+// thread's own: a thread sets up the element it queries, and another thread's set-up never
+// changes it. d2sta reads only its arguments.
 
 #include "tools/calc/Crds.h"
 

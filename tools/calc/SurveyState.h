@@ -2,6 +2,9 @@
 // The total-station observation and the survey state record of the open job's measuring.
 // The station-setup and measurement manager owns the state; the library only initialises it
 // (svstate_init). The record is plain data: svstate_init clears it byte by byte.
+//
+// State: none; the record's scale factor is the manager's copy, handed to the library with
+// cogoCalc_setScaleFactor.
 
 #include <cstdint>
 #include <type_traits>

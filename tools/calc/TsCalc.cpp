@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/calc/CalcModes.h"
 #include "tools/calc/DCalc.h"
 
 namespace {
-
-int g_curvatureCorrection = 0;
 
 struct SightAngles {
   double a;  // elevation angle of the line of sight, corrected
@@ -20,8 +19,9 @@ struct SightAngles {
 // Surveying, on curvature and refraction in trigonometric levelling).
 SightAngles sightAngles(double horizontal, double zenith) {
   double c = 0.0;
-  if (g_curvatureCorrection) {
-    const double earthRadius = crds_distUnits() == 2 ? 6370000.0 : 20906000.0;
+  const CalcModes& modes = calc_modes();  // under the caller's scope
+  if (modes.curvatureCorrection) {
+    const double earthRadius = modes.distUnits == 2 ? 6370000.0 : 20906000.0;
     c = std::asin((horizontal / 2.0) / earthRadius) / kCalcDegToRad;
   }
   const double a = (90.0 - zenith) + 0.86 * c;
@@ -30,8 +30,10 @@ SightAngles sightAngles(double horizontal, double zenith) {
 
 }  // namespace
 
-void tscalc_setCurvatureCorrection(int on) { g_curvatureCorrection = on ? 1 : 0; }
-int tscalc_getCurvatureCorrection() { return g_curvatureCorrection; }
+void tscalc_setCurvatureCorrection(int on) {
+  calc_changeModes([](CalcModes& m, double v) { m.curvatureCorrection = v != 0.0 ? 1 : 0; }, on ? 1.0 : 0.0);
+}
+int tscalc_getCurvatureCorrection() { return calc_modes().curvatureCorrection; }
 
 void svstate_init(TSC_STAT* state) {
   if (!state) return;
@@ -43,6 +45,7 @@ void svstate_init(TSC_STAT* state) {
 // with no correction V = S cos z and H = |S sin z|.
 void tscalc_VHfromZS(double* v, double* h, double zenith, double slopeDist) {
   if (!v && !h) return;
+  const CalcModesScope modes;
   double vv = 0.0;
   double hh = 0.0;
   if (std::fabs(slopeDist) >= 0.0001) {
@@ -57,6 +60,7 @@ void tscalc_VHfromZS(double* v, double* h, double zenith, double slopeDist) {
 }
 
 void tscalc_zenithAndSlopeFromHV(double* slopeDist, double* zenith, double h, double v) {
+  const CalcModesScope modes;
   double s = 0.0;
   double z = 90.0;
   if (std::fabs(h) >= 0.001) {
@@ -77,8 +81,9 @@ void tscalc_zenithAndSlopeFromHV(double* slopeDist, double* zenith, double h, do
 
 void tscalc_corrShot(TSObservation* target, const TSObservation* source) {
   if (!target || !source) return;
+  const CalcModesScope modes;
   *target = *source;
-  if (!g_curvatureCorrection || std::fabs(source->SlopeDist) < 0.005) return;
+  if (!calc_modes().curvatureCorrection || std::fabs(source->SlopeDist) < 0.005) return;
   double v = 0.0;
   double h = 0.0;
   tscalc_VHfromZS(&v, &h, source->Zenith, source->SlopeDist);
@@ -103,6 +108,7 @@ double vdist(const TSObservation* obs) {
 int calc_pt(const TSObservation* obs, double backAzimuth, double backsightReading, const PNT* occupied,
             double instrumentHeight, PNT* result) {
   if (!obs || !occupied || !result) return 0;
+  const CalcModesScope modes;
   double v = 0.0;
   double h = 0.0;
   tscalc_VHfromZS(&v, &h, obs->Zenith, obs->SlopeDist);
@@ -114,7 +120,7 @@ int calc_pt(const TSObservation* obs, double backAzimuth, double backsightReadin
   if (defined(occupied->Z) && defined(instrumentHeight) && defined(obs->TargetHeight)) {
     result->Z = occupied->Z + instrumentHeight + v - obs->TargetHeight;
   } else {
-    result->Z = kCalcUndefined;
+    result->Z = kNullValue;
   }
   return 1;
 }
@@ -122,8 +128,9 @@ int calc_pt(const TSObservation* obs, double backAzimuth, double backsightReadin
 void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double backsightAzimuth, const PNT* occupied,
                         double instrumentHeight, double targetHeight, const PNT* target) {
   if (!result || !occupied || !target) return;
+  const CalcModesScope modes;
   const double turn = difazm(backsightAzimuth, azm(occupied, target));
-  result->HorizAngle = (defined(turn) && defined(backsightReading)) ? normang(backsightReading + turn) : kCalcUndefined;
+  result->HorizAngle = (defined(turn) && defined(backsightReading)) ? normang(backsightReading + turn) : kNullValue;
   const double h = dist(occupied, target);
   if (defined(occupied->Z) && defined(target->Z) && defined(instrumentHeight) && defined(targetHeight) && h > 0.0001) {
     const double dz = (target->Z - occupied->Z) + targetHeight - instrumentHeight;
@@ -134,17 +141,19 @@ void shotcalc_shotToPnt(TSObservation* result, double backsightReading, double b
     result->SlopeDist = h;
   }
   // The instrument record keeps target heights in single precision.
-  result->TargetHeight = defined(targetHeight) ? static_cast<double>(static_cast<float>(targetHeight)) : kCalcUndefined;
+  result->TargetHeight = defined(targetHeight) ? static_cast<double>(static_cast<float>(targetHeight)) : kNullValue;
 }
 
 // Arc length = central angle (radians) x radius.
 double arc_len(const PNT* p, const PNT* centre, const PNT* q) {
+  const CalcModesScope modes;
   const double t = shrtang(p, centre, q);
   if (!defined(t)) return 0.0;
   return t * kCalcDegToRad * dist(p, centre);
 }
 
 double arc_longLen(const PNT* p, const PNT* centre, const PNT* q) {
+  const CalcModesScope modes;
   const double t = shrtang(p, centre, q);
   if (!defined(t)) return 0.0;
   const double r = t * kCalcDegToRad;

@@ -2,6 +2,10 @@
 // Total-station reductions: horizontal and vertical distance of a sight and back, the
 // measured point from a set-up, the observation to a known target; and the arc, turning
 // and closeness helpers the other families share.
+//
+// State (threads: CalcModes.h): the curvature correction and the distance unit (the reductions),
+// and the grid scale factor (positions, distances and arcs), all from one setting of the
+// modes per call. crvdir and the closeness tests read only their arguments.
 
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"

@@ -24,15 +24,15 @@ class StaEquation : public Object {
   // A station is present when greater than the null value.
   virtual double getStaAhead() const { return staAhead_; }
   virtual void setStaAhead(double v) { staAhead_ = v; }
-  virtual bool hasValue_StaAhead() const { return staAhead_ > kNullValue; }
+  virtual bool hasValue_StaAhead() const { return IsDefinedValue(staAhead_); }
   virtual void resetValue_StaAhead() { staAhead_ = kNullValue; }
   virtual double getStaBack() const { return staBack_; }
   virtual void setStaBack(double v) { staBack_ = v; }
-  virtual bool hasValue_StaBack() const { return staBack_ > kNullValue; }
+  virtual bool hasValue_StaBack() const { return IsDefinedValue(staBack_); }
   virtual void resetValue_StaBack() { staBack_ = kNullValue; }
   virtual double getStaInternal() const { return staInternal_; }
   virtual void setStaInternal(double v) { staInternal_ = v; }
-  virtual bool hasValue_StaInternal() const { return staInternal_ > kNullValue; }
+  virtual bool hasValue_StaInternal() const { return IsDefinedValue(staInternal_); }
   virtual void resetValue_StaInternal() { staInternal_ = kNullValue; }
   virtual CString getDesc() const { return desc_; }
   virtual void setDesc(CString v) { desc_ = v; }

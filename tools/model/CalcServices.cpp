@@ -1,5 +1,7 @@
 #include "tools/model/CalcServices.h"
 
+#include <atomic>
+
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/Intersect.h"
@@ -12,11 +14,14 @@ namespace tw::model {
 
 namespace {
 CalcLibServices g_library;
-CalcServices* g_calc = nullptr;
+std::atomic<CalcServices*> g_calc{nullptr};
 }  // namespace
 
-CalcServices* GetCalcServices() { return g_calc ? g_calc : &g_library; }
-void SetCalcServices(CalcServices* calc) { g_calc = calc; }
+CalcServices* GetCalcServices() {
+  CalcServices* calc = g_calc.load();
+  return calc ? calc : &g_library;
+}
+void SetCalcServices(CalcServices* calc) { g_calc.store(calc); }
 
 PNT* CalcLibServices::NewPnt() { return ::crds_initPnt(new PNT{}); }
 void CalcLibServices::DeletePnt(PNT* p) { delete p; }

@@ -4,8 +4,11 @@
 // calculation library's own routines (tools/calc); a test or a tool may install another
 // implementation in their place for a while and put the library back by installing null.
 //
-// The library keeps one current station element and one current spiral in module state, so
-// the model sets them up again before every query that uses them.
+// The library keeps one current station element and one current spiral for each thread, so
+// the model sets them up again (on the calling thread) before every query that uses them;
+// the modes it computes with (distance unit, grid scale factor) are one record shared by all
+// threads and read whole per call (tools/calc/CalcModes.h). Installing an implementation is
+// for tests and tools: it is seen by every thread.
 
 #include "platform/framework/values/CString.h"
 

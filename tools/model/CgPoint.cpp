@@ -9,16 +9,6 @@
 #include "tools/model/ModelHost.h"
 #include "tools/model/ModelText.h"
 
-namespace {
-
-// The circle constant the point and curve routines have always used; azimuths stored by
-// earlier versions were computed with it.
-constexpr double kPi14 = 3.1415926535898;
-
-bool Present(double v) { return v > kNullValue; }
-
-}  // namespace
-
 CgPoint::CgPoint() {
   setType(eCgPoint);
   setLoadFlag(kDefaultFlags);
@@ -97,30 +87,30 @@ double CgPoint::Distance(const CgPoint* other, int mode) const {
   const double e1 = getEasting(), n1 = getNorthing(), e2 = other->getEasting(), n2 = other->getNorthing();
   // An absent coordinate is the null value; computing with it would give a distance of
   // millions that looks like a measurement.
-  if (!Present(e1) || !Present(n1) || !Present(e2) || !Present(n2)) return kNullValue;
+  if (!IsDefinedValue(e1) || !IsDefinedValue(n1) || !IsDefinedValue(e2) || !IsDefinedValue(n2)) return kNullValue;
   const double h = std::sqrt((e1 - e2) * (e1 - e2) + (n1 - n2) * (n1 - n2)) / cogoCalc_getScaleFactor();
   if (mode != 1) return h;
   const double z1 = getElevation(), z2 = other->getElevation();
-  if (!Present(z1) || !Present(z2)) return kNullValue;
+  if (!IsDefinedValue(z1) || !IsDefinedValue(z2)) return kNullValue;
   return std::sqrt(h * h + (z1 - z2) * (z1 - z2));
 }
 
 double CgPoint::Direction(const CgPoint* other) const {
   if (!other) return 0.0;
-  if (!Present(getEasting()) || !Present(getNorthing()) || !Present(other->getEasting()) ||
-      !Present(other->getNorthing()))
+  if (!IsDefinedValue(getEasting()) || !IsDefinedValue(getNorthing()) || !IsDefinedValue(other->getEasting()) ||
+      !IsDefinedValue(other->getNorthing()))
     return kNullValue;
   const double dE = other->getEasting() - getEasting();
   const double dN = other->getNorthing() - getNorthing();
-  double a = std::atan2(dE, dN) * 180.0 / kPi14;
+  double a = std::atan2(dE, dN) * 180.0 / kCalcPi;
   if (a < 0.0) a += 360.0;
   return a;
 }
 
 double CgPoint::getDistHorz(const CgPoint* other) const {
   if (!other) return kNullValue;
-  if (!Present(getEasting()) || !Present(getNorthing()) || !Present(other->getEasting()) ||
-      !Present(other->getNorthing()))
+  if (!IsDefinedValue(getEasting()) || !IsDefinedValue(getNorthing()) || !IsDefinedValue(other->getEasting()) ||
+      !IsDefinedValue(other->getNorthing()))
     return kNullValue;
   const double dN = getNorthing() - other->getNorthing();
   const double dE = getEasting() - other->getEasting();

@@ -195,11 +195,11 @@ class IrregularLine : public Object {
   virtual void setPntList(PntList* p) { pntList_ = p; }
   virtual double getDir() const { return dir_; }
   virtual void setDir(double v) { dir_ = v; }
-  virtual bool hasValue_Dir() const { return dir_ > kNullValue; }
+  virtual bool hasValue_Dir() const { return IsDefinedValue(dir_); }
   virtual void resetValue_Dir() { dir_ = kNullValue; }
   virtual double getLength() const { return length_; }
   virtual void setLength(double v) { length_ = v; }
-  virtual bool hasValue_Length() const { return length_ > kNullValue; }
+  virtual bool hasValue_Length() const { return IsDefinedValue(length_); }
   virtual void resetValue_Length() { length_ = kNullValue; }
   virtual CString getName() const { return name_; }
   virtual void setName(CString v) { name_ = v; }
@@ -207,7 +207,7 @@ class IrregularLine : public Object {
   virtual void resetValue_Name() { name_.Empty(); }
   virtual double getStaStart() const { return staStart_; }
   virtual void setStaStart(double v) { staStart_ = v; }
-  virtual bool hasValue_StaStart() const { return staStart_ > kNullValue; }
+  virtual bool hasValue_StaStart() const { return IsDefinedValue(staStart_); }
   virtual void resetValue_StaStart() { staStart_ = kNullValue; }
   virtual EnumStateType::Values getState() const { return state_; }
   virtual void setState(EnumStateType::Values v) { state_ = v; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/Crds.h"
 #include "tools/model/AttrIO.h"
 #include "tools/model/CalcServices.h"
 #include "tools/model/LXFeature.h"
@@ -12,21 +13,20 @@ using namespace tw::model;
 
 namespace {
 
-// The solver's circle constant; stored curves were computed with it, so it stays.
-constexpr double kPi = 3.1415926535898;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
+// From the calculation library's rounded circle constant: stored curves were computed with it.
+constexpr double kDegToRad = kCalcPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kCalcPi;
 
 // Radius from a degree of curve: arc definition (100-unit arc) and chord definition
 // (100-unit chord), and the two degrees from a radius.
-double RadiusFromDegreeArc(double da) { return 36000.0 / (2.0 * kPi * da); }
+double RadiusFromDegreeArc(double da) { return 36000.0 / (2.0 * kCalcPi * da); }
 double RadiusFromDegreeChord(double dc) { return 50.0 / std::sin((dc / 2.0) * kDegToRad); }
-double DegreeArc(double r) { return 36000.0 / (2.0 * kPi * r); }
+double DegreeArc(double r) { return 36000.0 / (2.0 * kCalcPi * r); }
 // No 100-unit chord fits a circle of radius below 50: the degree is then undefined.
 double DegreeChord(double r) { return (50.0 / r <= 1.0) ? 2.0 * std::asin(50.0 / r) * kRadToDeg : kNullValue; }
-double DeltaFromLength(double l, double r) { return (360.0 * l) / (2.0 * kPi * r); }
+double DeltaFromLength(double l, double r) { return (360.0 * l) / (2.0 * kCalcPi * r); }
 double DeltaFromChord(double c, double r) { return 2.0 * std::asin((c / 2.0) / r) * kRadToDeg; }
-double LengthOf(double delta, double r) { return (delta / 360.0) * 2.0 * kPi * r; }
+double LengthOf(double delta, double r) { return (delta / 360.0) * 2.0 * kCalcPi * r; }
 double ChordOf(double delta, double r) { return 2.0 * r * std::sin((delta / 2.0) * kDegToRad); }
 double TangentOf(double delta, double r) { return r * std::tan((delta / 2.0) * kDegToRad); }
 
@@ -182,8 +182,8 @@ int Curve::SolveThreePoint() {
   CalcServices* calc = GetCalcServices();
   if (!calc) return 0;
   // Resolved positions, so points that reference job points take part too.
-  if (!(start_->getNorthing() > kNullValue) || !(end_->getNorthing() > kNullValue) ||
-      !(center_->getNorthing() > kNullValue))
+  if (!IsDefinedValue(start_->getNorthing()) || !IsDefinedValue(end_->getNorthing()) ||
+      !IsDefinedValue(center_->getNorthing()))
     return 0;
   PntRec s(calc), e(calc), c(calc);
   start_->getPnt(*s.get());
@@ -284,8 +284,8 @@ int Curve::CalcCurv() {
     case 3145:  // chord, delta
     case 3113:  // length, delta
     {
-      const double r = (m == 3145) ? (chord_ / 2.0) / std::sin((delta_ / 2.0) * kPi / 180.0)
-                                   : (length_ * 360.0) / (2.0 * kPi * delta_);
+      const double r = (m == 3145) ? (chord_ / 2.0) / std::sin((delta_ / 2.0) * kCalcPi / 180.0)
+                                   : (length_ * 360.0) / (2.0 * kCalcPi * delta_);
       if (!UsableRadius(r)) return 0;
       radius_ = r;
       if (m == 3145) length_ = LengthOf(delta_, radius_);

@@ -19,10 +19,10 @@
 // Quads whose presence lives in the value itself: a number is present when it is greater
 // than the null value (reset stores the null value), an enumeration or count when it is not
 // 0 (reset stores 0), a text when it is not empty (reset empties it).
-#define TW_MODEL_NULLABLE_DOUBLE_QUAD(Name, member)                    \
-  virtual double get##Name() const { return member; }                  \
-  virtual void set##Name(double v) { member = v; }                     \
-  virtual bool hasValue_##Name() const { return member > kNullValue; } \
+#define TW_MODEL_NULLABLE_DOUBLE_QUAD(Name, member)                       \
+  virtual double get##Name() const { return member; }                     \
+  virtual void set##Name(double v) { member = v; }                        \
+  virtual bool hasValue_##Name() const { return IsDefinedValue(member); } \
   virtual void resetValue_##Name() { member = kNullValue; }
 
 #define TW_MODEL_NONZERO_QUAD(Type, Name, member)              \

@@ -5,13 +5,10 @@
 #include <cstdint>
 
 #include "platform/framework/values/CString.h"
+#include "platform/framework/values/NullValue.h"
 
 class FStream;
 class CGridCtrl;
-
-// An absent coordinate, station, elevation, width or number attribute. A number counts as
-// present when it is greater than this.
-constexpr double kNullValue = -99999999.0;
 
 // The index of an element's name in the reader's element-name table; 67 is unknown.
 enum LandXMLElemType : std::int32_t {

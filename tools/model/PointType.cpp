@@ -53,7 +53,7 @@ void PointType::setTimeStamp(CString v) {
 
 double PointType::Resolve(Axis axis) const {
   const double stored = axis == Axis::North ? northing_ : axis == Axis::East ? easting_ : elevation_;
-  if (stored > kNullValue) return stored;
+  if (IsDefinedValue(stored)) return stored;
   if (!hasValue_PntRef() || t_referenceDepth >= kMaxReferenceDepth) return kNullValue;
   PointType* target = tw::model::GetModelHost().LxDoc_ResolvePntRefBase(pntRef_);
   if (!target) return kNullValue;

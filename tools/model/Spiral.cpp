@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/calc/Crds.h"
 #include "tools/model/AttrIO.h"
 #include "tools/model/CalcServices.h"
 #include "tools/model/LXFeature.h"
@@ -11,9 +12,8 @@ using namespace tw::model;
 
 namespace {
 
-// The solver's circle constant; stored spirals were computed with it, so it stays.
-constexpr double kPi = 3.1415926535898;
-constexpr double kDegToRad = kPi / 180.0;
+// From the calculation library's rounded circle constant: stored spirals were computed with it.
+constexpr double kDegToRad = kCalcPi / 180.0;
 
 }  // namespace
 
@@ -162,11 +162,11 @@ int Spiral::SolveFromStart() {
   if (!(l > 0.0) || !(r > 0.0) || !std::isfinite(l) || !std::isfinite(r)) return 0;
   if (rot_ != 1 && rot_ != 2) return 0;
   const double ts = dirStart_;
-  const double theta = 90.0 * l / (kPi * r);
+  const double theta = 90.0 * l / (kCalcPi * r);
   const double x = SpiralStationX(l, theta, kSeriesTerms);
   const double y = SpiralStationY(l, theta, kSeriesTerms);
-  const double phi = std::atan(y / x) * 180.0 / kPi;
-  const double longTangent = x - y / std::tan(theta * kPi / 180.0);
+  const double phi = std::atan(y / x) * 180.0 / kCalcPi;
+  const double longTangent = x - y / std::tan(theta * kCalcPi / 180.0);
   chord_ = std::sqrt(x * x + y * y);
   const double delta = entering ? phi : theta - phi;
   double chordDir = 0.0;
@@ -265,10 +265,10 @@ void Spiral::Iterate(double lo, double hi, double step, const SearchFrame& f, Sa
     const double l = lo + static_cast<double>(k) * step;
     if (!(l < hi)) break;
     const double r = f.radius * f.length / l;
-    const double theta = 90.0 * l / (kPi * r);
+    const double theta = 90.0 * l / (kCalcPi * r);
     const double x = SpiralStationX(l, theta, kSeriesTerms);
     const double y = SpiralStationY(l, theta, kSeriesTerms);
-    double phi = std::atan(y / x) * 180.0 / kPi;
+    double phi = std::atan(y / x) * 180.0 / kCalcPi;
     if (!f.entering) phi = -phi;
     const double c = std::sqrt(x * x + y * y);
     const double dir = f.rot == 1 ? f.alphaT + phi : f.rot == 2 ? f.alphaT - phi : phi;

@@ -97,15 +97,15 @@ class DoubleCollection : public Object {
 
   double getNorthing() const { return northing_; }
   void setNorthing(double v) { northing_ = v; }
-  bool hasValue_Northing() const { return northing_ > kNullValue; }
+  bool hasValue_Northing() const { return IsDefinedValue(northing_); }
   void resetValue_Northing() { northing_ = kNullValue; }
   double getEasting() const { return easting_; }
   void setEasting(double v) { easting_ = v; }
-  bool hasValue_Easting() const { return easting_ > kNullValue; }
+  bool hasValue_Easting() const { return IsDefinedValue(easting_); }
   void resetValue_Easting() { easting_ = kNullValue; }
   double getElevation() const { return elevation_; }
   void setElevation(double v) { elevation_ = v; }
-  bool hasValue_Elevation() const { return elevation_ > kNullValue; }
+  bool hasValue_Elevation() const { return IsDefinedValue(elevation_); }
   void resetValue_Elevation() { elevation_ = kNullValue; }
 
   // Northing, easting and elevation, each "%.8lf " and only when present.

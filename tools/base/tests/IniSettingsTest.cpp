@@ -187,13 +187,13 @@ TEST_F(IniSettings, HandWrittenFilesReadByTheFormatsRules) {
   EXPECT_EQ(config_getItemBoolValue(L"SETTINGS", L"Trace"), 1);
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Empty"), L"");
   EXPECT_EQ(config_getItemIntValue(L"SETTINGS", L"Empty"), 0);
-  EXPECT_EQ(config_getItemDblValue(L"SETTINGS", L"Empty"), CONFIG_NULL_VALUE);
+  EXPECT_EQ(config_getItemDblValue(L"SETTINGS", L"Empty"), kNullValue);
   EXPECT_EQ(config_getItemBoolValue(L"SETTINGS", L"Empty"), -1);
   EXPECT_EQ(config_getItemIntValue(L"SETTINGS", L"Digits"), 12);
   EXPECT_EQ(config_getItemDblValue(L"SETTINGS", L"Digits"), 12.0);
   EXPECT_EQ(config_getItemIntValue(L"SETTINGS", L"Letters"), 0);
   EXPECT_EQ(config_getItemDblValue(L"SETTINGS", L"Letters"), 0.0);
-  EXPECT_EQ(config_getItemDblValue(L"SETTINGS", L"Missing"), CONFIG_NULL_VALUE);
+  EXPECT_EQ(config_getItemDblValue(L"SETTINGS", L"Missing"), kNullValue);
   EXPECT_EQ(config_getItemBoolValue(L"SETTINGS", L"Missing"), -1);
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Dup"), L"second");
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Indented"), L"  kept inside");

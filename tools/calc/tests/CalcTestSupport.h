@@ -55,7 +55,7 @@ class CalcTest : public ::testing::Test {
   RecordingHooks hooks;
 };
 
-inline PNT Pnt(double e, double n, double z = kCalcUndefined) {
+inline PNT Pnt(double e, double n, double z = kNullValue) {
   PNT p;
   crds_initPnt(&p);
   p.E = e;

@@ -86,7 +86,7 @@ TEST_F(CogoArea, CentroidEastingOfShapesAcrossTheAxis) {
   EXPECT_NEAR(l.area, 64.0, 1e-9);
   EXPECT_NEAR(l.centroid, (40.0 * 15.0 + 24.0 * 12.0) / 64.0, 1e-9);
   const Closed flat = walk({Pnt(0, 0), Pnt(1, 1), Pnt(2, 2)});
-  EXPECT_EQ(flat.centroid, kCalcUndefined);
+  EXPECT_EQ(flat.centroid, kNullValue);
 }
 
 TEST_F(CogoArea, LineReportsClosingOnTheFirstPoint) {
@@ -194,8 +194,8 @@ TEST_F(CogoArea, ThreePointCurveRefusesCoincidentAndColinearPoints) {
   const PNT a = Pnt(0, 0, 5), b = Pnt(5, 0), c = Pnt(10, 0);
   PNT centre = Pnt(1, 1, 1);
   EXPECT_EQ(tsc3ptc_calc3PntCurve(1, &a, &a, &c, &centre), 0);
-  EXPECT_EQ(centre.E, kCalcUndefined);
-  EXPECT_EQ(centre.Z, kCalcUndefined);
+  EXPECT_EQ(centre.E, kNullValue);
+  EXPECT_EQ(centre.Z, kNullValue);
   EXPECT_EQ(tsc3ptc_calc3PntCurve(1, &a, &c, &c, &centre), 0);
   EXPECT_EQ(tsc3ptc_calc3PntCurve(1, &a, &b, &c, &centre), 0);
   EXPECT_EQ(tsc3ptc_calc3PntCurve(0, &a, &b, &c, &centre), 0);

@@ -14,9 +14,9 @@ TEST_F(Crds, FreshRecordIsEmptyAndNotPositioned) {
   std::memset(static_cast<void*>(&p), 0x5A, sizeof p);
   EXPECT_EQ(crds_initPnt(&p), &p);
   EXPECT_EQ(p.owner, nullptr);
-  EXPECT_EQ(p.E, kCalcUndefined);
-  EXPECT_EQ(p.N, kCalcUndefined);
-  EXPECT_EQ(p.Z, kCalcUndefined);
+  EXPECT_EQ(p.E, kNullValue);
+  EXPECT_EQ(p.N, kNullValue);
+  EXPECT_EQ(p.Z, kNullValue);
   EXPECT_STREQ(p.code, L"");
   EXPECT_STREQ(p.note, L"");
   EXPECT_STREQ(p.name, L"");
@@ -35,7 +35,7 @@ TEST_F(Crds, DefinedFollowsTheUndefinedBand) {
 }
 
 TEST_F(Crds, PlanPositionNeedsBothCoordinatesButNotElevation) {
-  PNT p = Pnt(1.0, kCalcUndefined, 5.0);
+  PNT p = Pnt(1.0, kNullValue, 5.0);
   EXPECT_EQ(crds_xyDefined(&p), 0);
   p = Pnt(1.0, 2.0);
   EXPECT_EQ(crds_xyDefined(&p), 1);
@@ -76,14 +76,14 @@ TEST_F(Crds, ElevationCheckUsesTheRangeOfTheCurrentUnit) {
     double z;
     int ok;
   } cases[] = {
-      {2, 35000.0, 1},  {2, -17000.0, 1}, {2, 35000.01, 0}, {2, -17000.01, 0},      {0, 100000.0, 1},
-      {0, 35000.01, 1}, {1, -50000.0, 1}, {1, -50000.5, 0}, {2, kCalcUndefined, 0},
+      {2, 35000.0, 1},  {2, -17000.0, 1}, {2, 35000.01, 0}, {2, -17000.01, 0},  {0, 100000.0, 1},
+      {0, 35000.01, 1}, {1, -50000.0, 1}, {1, -50000.5, 0}, {2, kNullValue, 0},
   };
   for (const auto& c : cases) {
     crds_setUnits(c.unit);
     double z = c.z;
     EXPECT_EQ(crds_checkZ(&z), c.ok) << c.unit << " " << c.z;
-    EXPECT_EQ(z, c.ok ? c.z : kCalcUndefined);
+    EXPECT_EQ(z, c.ok ? c.z : kNullValue);
   }
 }
 

@@ -31,11 +31,11 @@ TEST_F(DCalc, AngleArithmeticFollowsItsFoldingRules) {
   EXPECT_EQ(difazm(0, 180), 180.0);
   EXPECT_EQ(difazm(180, 0), 180.0);
   EXPECT_EQ(difazm(0, 179.99995), 180.0);
-  EXPECT_EQ(difazm(kCalcUndefined, 10), kCalcUndefined);
+  EXPECT_EQ(difazm(kNullValue, 10), kNullValue);
   EXPECT_EQ(normang(720), 0.0);
   EXPECT_DOUBLE_EQ(normang(-0.5), 359.5);
   EXPECT_DOUBLE_EQ(normang(-720.25), 359.75);
-  EXPECT_EQ(normang(kCalcUndefined), kCalcUndefined);
+  EXPECT_EQ(normang(kNullValue), kNullValue);
   double a = 90.0;
   EXPECT_EQ(rvrs_azm(&a), 270.0);
   a = 270.0;
@@ -50,7 +50,7 @@ TEST_F(DCalc, AngleAtAPointFoldsAStraightLineToPlusOrMinus180) {
   EXPECT_EQ(shrtang(&a, &b, &back), 0.0);
   // From B->A (south, 180) to B->C (east, 90): 90 - 180 = -90.
   EXPECT_DOUBLE_EQ(shrtang(&a, &b, &right), -90.0);
-  EXPECT_EQ(shrtang(&a, &a, &right), kCalcUndefined);
+  EXPECT_EQ(shrtang(&a, &a, &right), kNullValue);
 }
 
 TEST_F(DCalc, ScaleFactorDividesInversesAndMultipliesLayouts) {
@@ -86,12 +86,12 @@ TEST_F(DCalc, TraverseLegKeepsTargetElevationWhenStartHasNone) {
   PNT keepOwner = Pnt(1, 1);
   keepOwner.owner = reinterpret_cast<CgPoint*>(&keepOwner);
   trav(&p, nullptr, nullptr, &keepOwner);
-  EXPECT_EQ(keepOwner.E, kCalcUndefined);
+  EXPECT_EQ(keepOwner.E, kNullValue);
   EXPECT_EQ(keepOwner.owner, reinterpret_cast<CgPoint*>(&keepOwner));
 }
 
 TEST_F(DCalc, SamePointsDistinguishesMissingCoordinates) {
-  const PNT a = Pnt(1, 1), near = Pnt(1.00003, 1), far = Pnt(1.0001, 1), none = Pnt(kCalcUndefined, 1);
+  const PNT a = Pnt(1, 1), near = Pnt(1.00003, 1), far = Pnt(1.0001, 1), none = Pnt(kNullValue, 1);
   EXPECT_EQ(cogoCalc_samePnts(&a, &near), 1);
   EXPECT_EQ(cogoCalc_samePnts(&a, &far), 0);
   EXPECT_EQ(cogoCalc_samePnts(&none, &a), -1);
@@ -147,7 +147,7 @@ TEST_F(DCalc, PackedAngleTexts) {
     EXPECT_STREQ(out, c.symbol) << c.v;
   }
   wchar_t out[8] = L"x";
-  d2dms(kCalcUndefined, 0, out);
+  d2dms(kNullValue, 0, out);
   EXPECT_STREQ(out, L"");
   wchar_t tiny[5];
   d2dms(123.5, 4, tiny);
@@ -168,18 +168,18 @@ TEST_F(DCalc, PackedAngleParsing) {
       {L"10.203045", Dms(10, 20, 30.45)},
       {L"7", 7.0},
       {L"12\u00B030'00\"", 12.5},
-      {L"   ", kCalcUndefined},
-      {L"", kCalcUndefined},
+      {L"   ", kNullValue},
+      {L"", kNullValue},
   };
   for (const auto& c : cases) EXPECT_NEAR(dms2d(c.text), c.degrees, 1e-12) << c.text;
-  EXPECT_EQ(dms2d(nullptr), kCalcUndefined);
+  EXPECT_EQ(dms2d(nullptr), kNullValue);
 }
 
 TEST_F(DCalc, SymbolTextParsing) {
   EXPECT_DOUBLE_EQ(str2d(L"12\u00B030'00\""), 12.5);
   EXPECT_DOUBLE_EQ(str2d(L"-12 30"), -12.5);
   EXPECT_DOUBLE_EQ(str2d(L"12^30^36"), Dms(12, 30, 36));
-  EXPECT_EQ(str2d(L""), kCalcUndefined);
+  EXPECT_EQ(str2d(L""), kNullValue);
 }
 
 TEST_F(DCalc, PackedNumberToDegreesKeepsTheSign) {
@@ -188,7 +188,7 @@ TEST_F(DCalc, PackedNumberToDegreesKeepsTheSign) {
   EXPECT_NEAR(ddms2d(370.3), 10.5, 1e-9);
   // No whole degrees: -0.30 is minus half a degree, not a turn and a half degree.
   EXPECT_NEAR(ddms2d(-0.3), -0.5, 1e-9);
-  EXPECT_EQ(ddms2d(kCalcUndefined), kCalcUndefined);
+  EXPECT_EQ(ddms2d(kNullValue), kNullValue);
 }
 
 TEST_F(DCalc, DistanceTextCarriesTheUnitLetter) {
@@ -201,7 +201,7 @@ TEST_F(DCalc, DistanceTextCarriesTheUnitLetter) {
   EXPECT_STREQ(out, L"12.35'");
   dcalc_d2display(out, -2, 12.6);
   EXPECT_STREQ(out, L"13'");
-  dcalc_d2display(out, 0, kCalcUndefined);
+  dcalc_d2display(out, 0, kNullValue);
   EXPECT_STREQ(out, L"");
 }
 

@@ -62,15 +62,15 @@ TEST_F(Intersect, ParallelOrUnknownGivesNoPoint) {
     double first, second;
   } cases[] = {
       {1, 10, 190}, {1, 10, 10}, {1, 10, 10.00000001}, {1, 10.00000001, 10}, {3, 40, 40},
-      {2, 0, 20},   {5, 120, 0}, {0, 10, 20},          {6, 10, 20},          {1, kCalcUndefined, 20},
+      {2, 0, 20},   {5, 120, 0}, {0, 10, 20},          {6, 10, 20},          {1, kNullValue, 20},
   };
   for (const auto& c : cases) {
     const Result r = run(p1, p2, c.type, c.first, c.second);
     EXPECT_EQ(r.n, 0) << c.type << " " << c.first << " " << c.second;
-    EXPECT_EQ(r.r1.E, kCalcUndefined);
-    EXPECT_EQ(r.r2.E, kCalcUndefined);
+    EXPECT_EQ(r.r1.E, kNullValue);
+    EXPECT_EQ(r.r2.E, kNullValue);
   }
-  const PNT none = Pnt(kCalcUndefined, 5);
+  const PNT none = Pnt(kNullValue, 5);
   const Result r = run(none, p2, 2, 10, 10);
   EXPECT_EQ(r.n, 0);
 }
@@ -157,10 +157,10 @@ TEST_F(Intersect, OffsetLinesCrossAndKeepTheResultsCode) {
   EXPECT_NEAR(r.E, 10, 1e-9);
   EXPECT_NEAR(r.N, 10, 1e-9);
   EXPECT_STREQ(r.code, L"KERB");
-  EXPECT_EQ(intersect_offx(&r, &p1, 0, kCalcUndefined, &p2, 270, 0), 1);
+  EXPECT_EQ(intersect_offx(&r, &p1, 0, kNullValue, &p2, 270, 0), 1);
   EXPECT_NEAR(r.N, 0, 1e-9);
-  EXPECT_EQ(intersect_offx(&r, &p1, kCalcUndefined, 0, &p2, 270, 0), 0);
-  const PNT none = Pnt(kCalcUndefined, 0);
+  EXPECT_EQ(intersect_offx(&r, &p1, kNullValue, 0, &p2, 270, 0), 0);
+  const PNT none = Pnt(kNullValue, 0);
   EXPECT_EQ(intersect_offx(&r, &none, 0, 0, &p2, 270, 0), 0);
 }
 

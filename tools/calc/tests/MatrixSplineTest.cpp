@@ -151,7 +151,7 @@ TEST_F(Spline, DegenerateInputGivesTheStartAlone) {
   spline_init(nullptr, &a, &c, nullptr, 1e-12);
   pts = splinePoints();
   EXPECT_EQ(pts.size(), 100000u);
-  EXPECT_EQ(pts[1][2], kCalcUndefined);  // an end without elevation gives points without one
+  EXPECT_EQ(pts[1][2], kNullValue);  // an end without elevation gives points without one
 }
 
 }  // namespace

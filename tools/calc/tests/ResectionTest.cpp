@@ -20,8 +20,8 @@ TEST_F(Resection, TwoPointFromEitherPointAndTheMean) {
     EXPECT_NEAR(az, 135.0, 1e-9);
     EXPECT_NEAR(known, std::sqrt(200.0), 1e-9);
     EXPECT_NEAR(measured, std::sqrt(200.0), 1e-9);
-    EXPECT_EQ(check, kCalcUndefined);
-    EXPECT_EQ(s.Z, kCalcUndefined);
+    EXPECT_EQ(check, kNullValue);
+    EXPECT_EQ(s.Z, kNullValue);
   }
   // Readings the other way round put the station on the other side of P1-P2.
   const TSObservation m2 = Obs(300, 90, 10);
@@ -52,14 +52,14 @@ TEST_F(Resection, TwoPointElevationsFromTheKnownPoints) {
     double z, check;
   } cases[] = {
       {100, 102, 0, 101, -1},
-      {kCalcUndefined, 102, 0, 102, kCalcUndefined},
-      {100, kCalcUndefined, 0, 100, kCalcUndefined},
+      {kNullValue, 102, 0, 102, kNullValue},
+      {100, kNullValue, 0, 100, kNullValue},
       {100, 102, 1, 100, -1},
       {100, 102, 2, 102, -1},
-      {kCalcUndefined, kCalcUndefined, 0, kCalcUndefined, kCalcUndefined},
-      {kCalcUndefined, 102, 1, 102, kCalcUndefined},
+      {kNullValue, kNullValue, 0, kNullValue, kNullValue},
+      {kNullValue, 102, 1, 102, kNullValue},
       // A forced choice of a point without elevation gives none, not a bogus one.
-      {100, kCalcUndefined, 2, kCalcUndefined, kCalcUndefined},
+      {100, kNullValue, 2, kNullValue, kNullValue},
   };
   for (const auto& c : cases) {
     const PNT p1 = Pnt(0, 10, c.z1), p2 = Pnt(10, 0, c.z2);

@@ -95,11 +95,11 @@ TEST_F(SlopeStake, CutOrFillFromAShotToTheSlope) {
   slopestk_pnt(&s1);
   const PNT probe = Pnt(4, 0, 101);
   EXPECT_NEAR(slopestk_getCutFillToSlope(&probe), 100 + 4 * 3.0 / 6.0 - 101, 1e-9);
-  const PNT none = Pnt(kCalcUndefined, 0, 101);
-  EXPECT_EQ(slopestk_getCutFillToSlope(&none), kCalcUndefined);
+  const PNT none = Pnt(kNullValue, 0, 101);
+  EXPECT_EQ(slopestk_getCutFillToSlope(&none), kNullValue);
   slopestk_done();
   EXPECT_EQ(slopestk_getCalcdCatchPnt(nullptr), 0);
-  EXPECT_EQ(slopestk_getCutFillToSlope(&probe), kCalcUndefined);
+  EXPECT_EQ(slopestk_getCutFillToSlope(&probe), kNullValue);
   EXPECT_EQ(slopestk_pnt(&s1), 0);
 }
 

@@ -46,7 +46,7 @@ TEST_F(Spiral, DesignSetupValues) {
 
 TEST_F(Spiral, RefusedSetupsLeaveNoSpiral) {
   const PNT pi = Pnt(1000, 1000);
-  const PNT nowhere = Pnt(kCalcUndefined, 1000);
+  const PNT nowhere = Pnt(kNullValue, 1000);
   EXPECT_EQ(spiral_calcFromDesignPars(&pi, 180, 60, 0.00005, 60), 0);
   EXPECT_EQ(spiral_calcFromDesignPars(&pi, 180, 0, 10, 60), 0);    // straight on
   EXPECT_EQ(spiral_calcFromDesignPars(&pi, 60, 60, 10, 60), 0);    // turns back on itself
@@ -54,11 +54,11 @@ TEST_F(Spiral, RefusedSetupsLeaveNoSpiral) {
   EXPECT_EQ(spiral_calcFromDesignPars(&pi, 180, 360, 10, 60), 0);  // straight on, likewise
   EXPECT_EQ(spiral_calcFromDesignPars(&pi, 180, 60, 10, -1), 0);
   EXPECT_EQ(spiral_calcFromDesignPars(&nowhere, 180, 60, 10, 60), 0);
-  EXPECT_EQ(spiral_calcFromDesignPars(&pi, kCalcUndefined, 60, 10, 60), 0);
+  EXPECT_EQ(spiral_calcFromDesignPars(&pi, kNullValue, 60, 10, 60), 0);
   EXPECT_EQ(spiral_getState(), 0);
   double ls = 0, lc = 0;
-  EXPECT_EQ(spiral_getLengths(&ls, &lc), kCalcUndefined);
-  EXPECT_EQ(ls, kCalcUndefined);
+  EXPECT_EQ(spiral_getLengths(&ls, &lc), kNullValue);
+  EXPECT_EQ(ls, kNullValue);
   PNT out = Pnt(1, 2);
   EXPECT_EQ(spiral_pntAlong(1, 10, 0, &out), 0);
   EXPECT_EQ(out.E, 1.0);
@@ -208,7 +208,7 @@ TEST_F(Spiral, ZeroLengthSpiralIsASimpleCurveWithoutNaN) {
 TEST_F(Spiral, LandXmlEntrySpiralReachesItsEnd) {
   const PNT start = Pnt(3512822.4984, 5516120.2982), pi = Pnt(3512825.4851, 5516112.3074),
             end = Pnt(3512827.7929, 5516108.7104);
-  ASSERT_EQ(spiral_calcFromLxmlParams(&start, &pi, &end, 12.7657, 1, kCalcUndefined, 0, 30.0, 0, 1), 2);
+  ASSERT_EQ(spiral_calcFromLxmlParams(&start, &pi, &end, 12.7657, 1, kNullValue, 0, 30.0, 0, 1), 2);
   EXPECT_EQ(spiral_getState(), 2);
   PNT out;
   crds_initPnt(&out);
@@ -225,7 +225,7 @@ TEST_F(Spiral, LandXmlExitSpiralLeavesFromItsStart) {
   // turning clockwise.
   const PNT start = Pnt(3512827.7929, 5516108.7104), pi = Pnt(3512825.4851, 5516112.3074),
             end = Pnt(3512822.4984, 5516120.2982);
-  ASSERT_EQ(spiral_calcFromLxmlParams(&start, &pi, &end, 12.7657, 0, 30.0, 1, kCalcUndefined, 1, 1), 3);
+  ASSERT_EQ(spiral_calcFromLxmlParams(&start, &pi, &end, 12.7657, 0, 30.0, 1, kNullValue, 1, 1), 3);
   EXPECT_EQ(spiral_getState(), 3);
   PNT out;
   crds_initPnt(&out);
@@ -247,11 +247,11 @@ TEST_F(Spiral, LandXmlElementsThatAreNotClothoidTransitionsAreRefused) {
     double endR;
     int clothoid;
   } cases[] = {
-      {20, 1, kCalcUndefined, 1, kCalcUndefined, 1},  // both radii infinite
-      {20, 0, 30, 0, 40, 1},                          // circle to circle
-      {20, 1, kCalcUndefined, 0, 30, 0},              // not a clothoid
-      {0, 1, kCalcUndefined, 0, 30, 1},               // no length
-      {20, 1, kCalcUndefined, 0, 0, 1},               // no radius
+      {20, 1, kNullValue, 1, kNullValue, 1},  // both radii infinite
+      {20, 0, 30, 0, 40, 1},                  // circle to circle
+      {20, 1, kNullValue, 0, 30, 0},          // not a clothoid
+      {0, 1, kNullValue, 0, 30, 1},           // no length
+      {20, 1, kNullValue, 0, 0, 1},           // no radius
   };
   for (const auto& c : cases) {
     EXPECT_EQ(spiral_calcFromLxmlParams(&a, &pi, &b, c.length, c.startTan, c.startR, c.endTan, c.endR, 1, c.clothoid),

@@ -85,7 +85,7 @@ TEST_F(StaCalc, ColinearThreePointElementFallsBackToALine) {
   ASSERT_EQ(stacalc_initWithPnts(2, 0, 0, &start, nullptr, &poc, nullptr, &end), 1);
   EXPECT_EQ(stacalc_getType(), 0);
   EXPECT_EQ(stacalc_getDir(), 1);
-  EXPECT_EQ(stacalc_getRadius(), kCalcUndefined);
+  EXPECT_EQ(stacalc_getRadius(), kNullValue);
   EXPECT_NEAR(at(15, 0).Z, 115, 1e-9);
   EXPECT_NEAR(at(65, 0).Z, 115, 1e-9);
 }
@@ -125,7 +125,7 @@ TEST_F(StaCalc, FailedSetupLeavesNothingToConvert) {
   EXPECT_EQ(stacalc_staoff(&a, nullptr, nullptr), 0);
   EXPECT_EQ(stacalc_initWithPnts(7, 0, 0, &a, nullptr, nullptr, nullptr, &b), 0);
   EXPECT_EQ(stacalc_initWithPnts(0, 0, 0, nullptr, nullptr, nullptr, nullptr, &b), 0);
-  EXPECT_EQ(out.E, kCalcUndefined);
+  EXPECT_EQ(out.E, kNullValue);
 }
 
 TEST_F(StaCalc, ElementOfNoLengthInterpolatesWithoutNaN) {
@@ -133,9 +133,9 @@ TEST_F(StaCalc, ElementOfNoLengthInterpolatesWithoutNaN) {
   ASSERT_EQ(stacalc_initWithPnts(0, 0, 0, &a, nullptr, nullptr, nullptr, &b), 1);
   const PNT p = at(3, 0);
   EXPECT_TRUE(std::isfinite(p.Z));
-  const PNT c = Pnt(0, 0, kCalcUndefined), d = Pnt(0, 10, 50);
+  const PNT c = Pnt(0, 0, kNullValue), d = Pnt(0, 10, 50);
   ASSERT_EQ(stacalc_initWithPnts(0, 0, 0, &c, nullptr, nullptr, nullptr, &d), 1);
-  EXPECT_EQ(at(5, 0).Z, kCalcUndefined);
+  EXPECT_EQ(at(5, 0).Z, kNullValue);
   EXPECT_EQ(at(10, 0).Z, 50.0);
 }
 
@@ -144,8 +144,8 @@ TEST_F(StaCalc, StationTexts) {
     double station;
     const wchar_t* text;
   } cases[] = {
-      {0.0004, L"0+00.00"}, {99.996, L"1+00.00"},  {1234.567, L"12+34.57"}, {-1234.567, L"-12+34.57"},
-      {5.5, L"0+05.50"},    {kCalcUndefined, L""}, {199.999, L"2+00.00"},
+      {0.0004, L"0+00.00"}, {99.996, L"1+00.00"}, {1234.567, L"12+34.57"}, {-1234.567, L"-12+34.57"},
+      {5.5, L"0+05.50"},    {kNullValue, L""},    {199.999, L"2+00.00"},
   };
   for (const auto& c : cases) {
     wchar_t out[24] = L"x";

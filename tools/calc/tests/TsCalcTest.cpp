@@ -94,7 +94,7 @@ TEST_F(TsCalc, MeasuredPointFromStationWithoutElevationHasNone) {
   const TSObservation obs = Obs(90, 85, 10, 1.5);
   calc_pt(&obs, 180.0, 0.0, &o, 1.5, &r);
   EXPECT_NEAR(r.E, 10 * std::sin(85 * kCalcDegToRad), 1e-9);
-  EXPECT_EQ(r.Z, kCalcUndefined);
+  EXPECT_EQ(r.Z, kNullValue);
 }
 
 TEST_F(TsCalc, ShotToTargetIsWhatTheSetupWouldMeasure) {

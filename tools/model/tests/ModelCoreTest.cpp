@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +126,14 @@ TEST(ValueWriters, NumbersCarryTheirBlankAndTextsAreEscaped) {
   EXPECT_EQ(t.Bytes(), "3.00000000 ");
   only.setElevation(-99999999.0);
   EXPECT_FALSE(only.hasValue_Elevation());
+  // Infinity and the upper sentinel are no values either: never written as numbers.
+  for (double v : {std::numeric_limits<double>::infinity(), 99999999.0, -99999998.95}) {
+    only.setElevation(v);
+    EXPECT_FALSE(only.hasValue_Elevation()) << v;
+    FStream u;
+    only.toStream(u);
+    EXPECT_EQ(u.Bytes(), "") << v;
+  }
 }
 
 TEST(Enumerations, ParseAndWriteExactTexts) {
