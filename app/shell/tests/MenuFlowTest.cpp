@@ -86,6 +86,10 @@ TEST_F(MenuFlowTest, TheMapScreenHasABarWhoseMenuKeyAndEscapeLeadBackToTheMainMe
     EXPECT_TRUE(bar->MenuButton().IsWindowVisible());
     EXPECT_GT(bar->MenuButton().GetIcon(), 0);
     EXPECT_EQ(bar->HelpButton().GetIcon(), 570);
+    // The keys paint their own faces (the pictures): owner-drawn from the template on.
+    const tw::res::DialogTemplate* t = tw::res::Current()->Dialog(CMapToolbar::kTemplate);
+    ASSERT_NE(t, nullptr);
+    for (const auto& item : t->items) EXPECT_EQ(item.style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
     CRect rc;
     bar->GetWindowRect(&rc);
     EXPECT_GT(rc.Height(), 10);
