@@ -1,6 +1,7 @@
 // Where the surveyor lands: the plain map screen's bar and its way back to the main menu, and
 // the sub-menus after an item that is not in this build.
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 
@@ -152,6 +153,34 @@ TEST_F(MenuFlowTest, ProgramSettingsMakeWayForTheDialogAndTheMenuComesBackWhenIt
   EXPECT_FALSE(settings->IsWindowVisible());
   tw::PumpMessages();
   EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 0);
+}
+
+// The large-font display setting reaches the menus: larger item texts and bold soft keys.
+TEST_F(MenuFlowTest, TheLargeFontSettingEnlargesTheMenus) {
+  LOGFONT font[2]{};
+  int bold[2] = {-1, -1};
+  for (int large = 0; large < 2; ++large) {
+    TestApp().Settings().largeFont = large;
+    script_ = {};
+    script_.steps = {[&, large](CXGDialog& d) {
+      auto& menu = dynamic_cast<CMenu1Dlg&>(d);
+      menu.Panel()->SendMessage(WM_PAINT);
+      ASSERT_NE(menu.Panel()->Button(0), nullptr);
+      CFont* f = menu.Panel()->Button(0)->GetFont();
+      ASSERT_NE(f, nullptr);
+      f->GetLogFont(&font[large]);
+      bold[large] = menu.m_bBoldKeys;
+      menu.OnCancel();
+    }};
+    CMenu1Dlg menu;
+    menu.SetTitle(L"Menu");
+    menu.AddItem(L"Item", 0, 0);
+    menu.DoModal(1);
+  }
+  TestApp().Settings().largeFont = 0;
+  EXPECT_GT(std::abs(font[1].lfHeight), std::abs(font[0].lfHeight));
+  EXPECT_EQ(bold[0], 0);
+  EXPECT_EQ(bold[1], 1);
 }
 
 }  // namespace
