@@ -248,7 +248,8 @@ COptionTreeItem* CSettingsDlg::FindError(CString& message, double& tolerance) {
   }
   if (m_rows.tolerance) {
     const CString text = m_rows.tolerance->GetWindowText().Trim();
-    tolerance = text.IsEmpty() ? kCalcUndefined : GetLindquayApp()->GetSurveyUtility().ParseDistance(text, 0, 1);
+    // Refused below with the tolerance's own message, so the reading itself shows none.
+    tolerance = text.IsEmpty() ? kCalcUndefined : GetLindquayApp()->GetSurveyUtility().ReadDistance(text, 0, 1);
     if (tolerance == kCalcUndefined || tolerance < 0.0) {
       message = ShellText(28977);
       return m_rows.tolerance;
