@@ -5,6 +5,9 @@
 #include "app/shell/Prompt.h"
 #include "tools/calc/DCalc.h"
 
+#include <cwchar>
+#include <cwctype>
+
 namespace {
 constexpr UINT kLengthSystem = 897, kLengthUnit = 2802, kLengthPrec = 2804;
 constexpr UINT kAngleSystem = 2779, kAngleFormat = 2803, kAnglePrec = 2805, kDirection = 893;
@@ -190,12 +193,37 @@ BOOL CPageProjJob::OnInitDialog() {
   return TRUE;
 }
 
+bool CPageProjJob::IsNumberText(const CString& text) {
+  const CString t = CString(text).Trim();
+  if (t.IsEmpty()) return true;
+  const wchar_t* begin = t.GetString();
+  wchar_t* end = nullptr;
+  std::wcstod(begin, &end);
+  return end != begin && *end == L'\0' && std::iswdigit(static_cast<wint_t>(t[t.GetLength() - 1])) != 0;
+}
+
 void CPageProjJob::DoDataExchange(CDataExchange* dx) {
   CXGDialog::DoDataExchange(dx);
   for (int i = 0; i < kTexts; ++i) {
     DDX_Text(dx, static_cast<int>(kIds[i]), m_strText[i]);
     DDV_MaxChars(dx, m_strText[i], kMaxChars);
+    if (dx->m_bSaveAndValidate && m_bConfirming && i >= kFirstNumber && i <= kLastNumber &&
+        !IsNumberText(m_strText[i])) {
+      m_bConfirming = false;  // the focus moving back to the field checks nothing more
+      CString label, text;
+      GetDlgItemText(static_cast<int>(23393 + i - kFirstNumber), label);
+      text.Format(ShellText(23398), label.GetString());
+      ShellShowMessage(GetTitle(), text);
+      dx->Fail();
+    }
   }
+}
+
+void CPageProjJob::OnOK() {
+  m_bConfirming = true;
+  const BOOL valid = UpdateData(TRUE);
+  m_bConfirming = false;
+  if (valid) CXGDialog::OnOK();
 }
 
 BOOL CPageProjJob::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -41,10 +41,17 @@ class CPageProjJob : public CXGDialog {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
+  void OnOK() override;
 
   static constexpr int kTexts = 8;
+  // Temperature, pressure and PPM: empty, or a number.
+  static constexpr int kFirstNumber = 3, kLastNumber = 5;
+  static bool IsNumberText(const CString& text);
   static constexpr int kMaxChars = 64;
   static const UINT kIds[kTexts];
   // Crew, instrument name and serial number, temperature, pressure, PPM, note 1, note 2.
   CString m_strText[kTexts];
+
+ private:
+  bool m_bConfirming = false;  // OK checks the numbers; leaving a field does not
 };

@@ -179,10 +179,16 @@ BOOL CKeyPadDlg::OnInitDialog() {
     const Setup& s = setups[i];
     if (!GetDlgItem(s.id)) continue;
     CBtn& b = m_btn[i];
-    b.Initialize(this, static_cast<int>(s.id), s.icon, s.text, s.check, 0, 13, 0, 16);
+    // A font of the button's own, so "Cancel" fits the narrow portrait key.
+    b.Initialize(this, static_cast<int>(s.id), s.icon, s.text, s.check, 1, 12, 0, 16);
     b.SetWindowText(s.text);
+    b.DrawBorder(TRUE, FALSE);
     for (BYTE slot : {BTNST_COLOR_BK_IN, BTNST_COLOR_BK_OUT, BTNST_COLOR_BK_FOCUS}) b.SetColor(slot, s.colour, FALSE);
     if (s.check) b.SetCheck(0, FALSE);
+  }
+  if (CWnd* calc = GetDlgItem(kCalc)) {
+    CLindquayApp* app = GetLindquayApp();
+    calc->EnableWindow(app && app->HasCalculator() ? TRUE : FALSE);
   }
   if (CEdit* e = Edit()) {
     e->SetPasswordChar(m_nPassword ? L'*' : 0);
@@ -249,11 +255,20 @@ BOOL CKeyPadDlg::PreTranslateMessage(MSG* msg) {
   return CXGDialog::PreTranslateMessage(msg);
 }
 
-void CKeyPadDlg::OnLButtonDown(UINT flags, CPoint p) {
+void CKeyPadDlg::TypeKeyAt(CPoint p) {
   if (m_bLayoutDirty) Layout();
   const int key = KeyAt(CPoint(p.x - m_ptOffset.x, p.y - m_ptOffset.y), Landscape() ? 1 : 0, FullScreen() ? 1 : 0);
   if (key >= 0) TypeChar(m_nShift ? KeyTable()[key].shifted : KeyTable()[key].normal);
+}
+
+void CKeyPadDlg::OnLButtonDown(UINT flags, CPoint p) {
+  TypeKeyAt(p);
   CXGDialog::OnLButtonDown(flags, p);
+}
+
+void CKeyPadDlg::OnLButtonDblClk(UINT flags, CPoint p) {
+  TypeKeyAt(p);
+  CXGDialog::OnLButtonDblClk(flags, p);
 }
 
 BOOL CKeyPadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -263,7 +278,10 @@ BOOL CKeyPadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (id) {
       case kErase: Erase(); return TRUE;
       case kShift: ToggleShift(); return TRUE;
-      case kCalc: RunCalculator(); return TRUE;
+      case kCalc:
+        // Until the program has a calculator the key stays disabled and does nothing.
+        if (CWnd* calc = GetDlgItem(kCalc); calc && calc->IsWindowEnabled()) RunCalculator();
+        return TRUE;
       case kOk:
         if (CEdit* e = Edit()) e->GetWindowText(m_strText);
         CXGDialog::OnOK();

@@ -42,6 +42,8 @@ class CKeyPadDlg : public CXGDialog {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnLButtonDown(UINT flags, CPoint p) override;
+  // A quick second tap arrives as a double click: it types the key once more.
+  void OnLButtonDblClk(UINT flags, CPoint p) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
 
@@ -59,6 +61,7 @@ class CKeyPadDlg : public CXGDialog {
   void Layout();
 
  private:
+  void TypeKeyAt(CPoint p);
   bool Landscape() const;
   bool FullScreen() const;
   void BuildImages();

@@ -128,6 +128,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int GetScreenHeight() override { return m_nScreenHeight; }
   CPoint GetXGDialogPosition() override { return CPoint(-1, -1); }
   CString Calculator(CString start, int flag) override;
+  // 0 while the program has no calculator: the keys that would open it stay disabled.
+  int HasCalculator() const { return 0; }
   unsigned int GetSIPType() override { return static_cast<UINT>(m_settings.sipType); }
   void KeyPad(CWnd* target, int numeric, int password) override;
   CKeyMapDlg* GetKeyMap() override;

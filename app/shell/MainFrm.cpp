@@ -95,6 +95,32 @@ CMapViewBar* CMainFrame::ShowMapViewBar(int on, CXGDialog* caller) {
   return m_pMapViewBar.get();
 }
 
+CMapToolbar* CMainFrame::ShowMapToolbar(int on) {
+  if (!m_pMapToolbar) return nullptr;
+  if (on == 1) {
+    if (m_nUIMode != 19) m_nMapBarPrevious = m_nUIMode;
+    m_pWorkerBar = m_pMapToolbar.get();
+    m_nUIMode = 19;
+    SetCmdMenu();
+    Show();
+    m_pMapToolbar->Show();
+  } else if (m_nUIMode == 19) {
+    if (m_pWorkerBar == m_pMapToolbar.get()) m_pWorkerBar = nullptr;
+    m_nUIMode = m_nMapBarPrevious == 19 ? 3 : m_nMapBarPrevious;
+    SetCmdMenu();
+  }
+  return m_pMapToolbar.get();
+}
+
+void CMainFrame::ReturnToMenuFromMap() {
+  ShowMapToolbar(0);
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return;
+  // Posted, so the menu's loop does not run inside the key's own handler.
+  app->GetMenuApp().m_bReturnToMenu = 1;
+  PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+}
+
 long CMainFrame::ShowSectionView(int on) {
   if (!m_pSectionBar) return 0;
   if (on == 1) {

@@ -44,6 +44,11 @@ class CMainFrame : public CLQBaseMainFrame {
   void CreateToolbars();
   // UI mode 21: the calling dialog steps aside for the map; off shows it again.
   CMapViewBar* ShowMapViewBar(int on, CXGDialog* caller);
+  // UI mode 19, the plain map screen the main menu's map key leads to: its bar's menu key
+  // comes back to the main menu. Off restores the mode that was up before.
+  CMapToolbar* ShowMapToolbar(int on);
+  // The map bar's menu key: the bar goes and the main menu comes back (command 2589).
+  void ReturnToMenuFromMap();
   // UI mode 22 for the stake-out bar's cross-section; answers the section's segment key.
   long ShowSectionView(int on);
   CMapViewBar* GetMapViewBar() const { return m_pMapViewBar.get(); }
@@ -66,6 +71,7 @@ class CMainFrame : public CLQBaseMainFrame {
 
  private:
   int m_nUIMode = 3;
+  int m_nMapBarPrevious = 3;  // the mode the map bar came over
   CDialogBar* m_pWorkerBar = nullptr;
   int m_nTicks = 0;
   int m_bTimer = 0;

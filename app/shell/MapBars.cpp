@@ -92,3 +92,60 @@ void CNDCSectionViewbar::OnSize(UINT type, int cx, int cy) {
   m_bLayoutNeeded = 1;
   Layout();
 }
+
+// --- map bar ----------------------------------------------------------------------------------------
+
+CMapToolbar::CMapToolbar() = default;
+CMapToolbar::~CMapToolbar() = default;
+
+void CMapToolbar::Show() {
+  if (!m_bButtonsReady && GetSafeHwnd() && GetDlgItem(kMenu) && GetDlgItem(kHelp)) {
+    m_btnMenu.Initialize(this, kMenu, 2915, ShellText(23133));
+    m_btnMenu.SetWindowText(ShellText(23133));
+    m_btnHelp.Initialize(this, kHelp, 570, ShellText(15040));
+    m_btnHelp.SetWindowText(CString());
+    SetFocusCmd(&m_btnMenu, kMenu);
+    SetEscapeCmd(kMenu);
+    m_bButtonsReady = 1;
+  }
+  SetInitialized(1);
+  m_bSizeChanged = 1;
+  Layout();
+  if (m_btnMenu.GetSafeHwnd()) m_btnMenu.SetFocus();
+}
+
+void CMapToolbar::Layout() {
+  if (!m_bSizeChanged || !GetInitialized() || !m_bButtonsReady) return;
+  CRect rc;
+  GetClientRect(&rc);
+  rc.DeflateRect(1, 1);
+  const int help = std::min<int>(kHelpWidth, std::max<int>(0, rc.Width() / 3));
+  m_btnMenu.MoveWindow(rc.left, rc.top, std::max<int>(0, rc.Width() - help - 1), std::max<int>(0, rc.Height()));
+  m_btnHelp.MoveWindow(rc.right - help, rc.top, help, std::max<int>(0, rc.Height()));
+  m_bSizeChanged = 0;
+}
+
+void CMapToolbar::OnPaint() {
+  Layout();
+  CXGToolbar::OnPaint();
+}
+
+void CMapToolbar::OnSize(UINT type, int cx, int cy) {
+  CXGToolbar::OnSize(type, cx, cy);
+  Layout();
+}
+
+BOOL CMapToolbar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(static_cast<DWORD>(wParam));
+  CLindquayApp* app = GetLindquayApp();
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  if (id == kMenu) {
+    if (frame) frame->ReturnToMenuFromMap();
+    return TRUE;
+  }
+  if (id == kHelp) {
+    if (frame) frame->ShowToolbarHelp(19);
+    return TRUE;
+  }
+  return CXGToolbar::OnCommand(wParam, lParam);
+}

@@ -59,8 +59,31 @@ class CNDCSectionViewbar : public CXGToolbar {
   int m_bLayoutNeeded = 1;
 };
 
-// Laid out by the frame for UI mode 19; no operation of the program enters that mode yet.
+// The bar of the plain map screen (UI mode 19), shown when the surveyor leaves the main menu
+// for the map: its menu key (and Escape) goes back to the main menu, its help key opens the
+// screen's help page.
 class CMapToolbar : public CXGToolbar {
  public:
   static constexpr UINT kTemplate = 2189;
+  static constexpr UINT kMenu = 2190;
+  static constexpr UINT kHelp = 2191;
+  static constexpr int kHelpWidth = 48;
+
+  CMapToolbar();
+  ~CMapToolbar() override;
+
+  // Sets the buttons up on the first call, lays them out and gives the menu key the focus.
+  void Show();
+  void Layout();
+  CBtn& MenuButton() { return m_btnMenu; }
+  CBtn& HelpButton() { return m_btnHelp; }
+
+  void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  CBtn m_btnMenu;
+  CBtn m_btnHelp;
+  int m_bButtonsReady = 0;
 };

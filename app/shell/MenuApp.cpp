@@ -34,10 +34,7 @@ int RunBackMenu(UINT title, const wchar_t* helpPage, std::initializer_list<MenuE
 }
 }  // namespace
 
-void CMenuApp::NotAvailable() {
-  CPrompt prompt(L"Varnel Layout");
-  prompt.ShowMessage(ShellText(19045));
-}
+void CMenuApp::NotAvailable() { ShellShowMessage(L"Varnel Layout", ShellText(19045)); }
 
 void CMenuApp::ShowMainMenu() {
   m_bReturnToMenu = 0;
@@ -47,6 +44,8 @@ void CMenuApp::ShowMainMenu() {
 void CMenuApp::MainMenu() {
   MapUpdateGuard guard;
   CLindquayApp* app = GetLindquayApp();
+  // The menu takes the place of the plain map screen's bar; its map key brings the bar back.
+  if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->ShowMapToolbar(0);
   while (app && app->GetDocument()) {
     CLindquayDoc* doc = app->GetDocument();
     CMenu1Dlg menu;
@@ -62,7 +61,11 @@ void CMenuApp::MainMenu() {
     menu.AddItem(ShellText(19006), 4, 2913);  // no instrument is connected in this build
     menu.AddItem(ShellText(19008), 6, 2918);
     const int r = menu.DoModal(1);
-    if (r == 1) return;  // to the map
+    if (r == 1) {
+      // To the map, with the bar whose menu key comes back here.
+      if (CMainFrame* frame = app->GetMainFrame()) frame->ShowMapToolbar(1);
+      return;
+    }
     if (r != kMenuItemSelected) {
       if (ExitQuestion()) return;
       continue;
@@ -129,60 +132,68 @@ int CMenuApp::JobStartMenu(int atStart) {
   }
 }
 
+// An item whose work is not in this build did nothing: after its notice the surveyor is back
+// in the sub-menu the item was chosen from. The back key returns TRUE (stay in the main menu).
 BOOL CMenuApp::CalculationsMenu() {
-  if (RunBackMenu(19014, L"Calculations_Menu.htm",
-                  {{19015, 0, 2923},
-                   {19016, 1, 2925},
-                   {19017, 2, 2924},
-                   {19019, 3, 2926},
-                   {19020, 4, 2930},
-                   {19021, 5, 2929},
-                   {19042, 6, 2928}}) >= 0)
+  while (RunBackMenu(19014, L"Calculations_Menu.htm",
+                     {{19015, 0, 2923},
+                      {19016, 1, 2925},
+                      {19017, 2, 2924},
+                      {19019, 3, 2926},
+                      {19020, 4, 2930},
+                      {19021, 5, 2929},
+                      {19042, 6, 2928}}) >= 0)
     NotAvailable();
   return TRUE;
 }
 
 BOOL CMenuApp::DataManagementMenu() {
-  if (RunBackMenu(19022, L"Data_Management_Menu.htm",
-                  {{19023, 0, 2919}, {19024, 1, 2920}, {19025, 2, 2944}, {19043, 3, 2989}, {19044, 4, 2990}}) >= 0)
+  while (RunBackMenu(19022, L"Data_Management_Menu.htm",
+                     {{19023, 0, 2919}, {19024, 1, 2920}, {19025, 2, 2944}, {19043, 3, 2989}, {19044, 4, 2990}}) >= 0)
     NotAvailable();
   return TRUE;
 }
 
 BOOL CMenuApp::ImportExportMenu() {
-  if (RunBackMenu(19031, L"Import_Export_Menu.htm", {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}}) >= 0)
+  while (RunBackMenu(19031, L"Import_Export_Menu.htm", {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}}) >=
+         0)
     NotAvailable();
   return TRUE;
 }
 
 BOOL CMenuApp::SettingsMenu() {
-  const int chosen = RunBackMenu(19036, L"Settings_Menu.htm",
-                                 {{19037, 0, 2951}, {19038, 1, 2953}, {19039, 2, 2952}, {19040, 3, 2954}});
   CLindquayApp* app = GetLindquayApp();
-  switch (chosen) {
-    case -1: break;
-    case 0:
-      if (app) app->EditJobUnits(0);
-      break;
-    case 2:
-      if (app) app->EditJobInfo();
-      break;
-    case 3:
-      if (app) app->ShowSettings(0);
-      break;
-    default:
-      NotAvailable();  // the instrument dialog comes with the instrument screens
-      break;
+  for (;;) {
+    const int chosen = RunBackMenu(19036, L"Settings_Menu.htm",
+                                   {{19037, 0, 2951}, {19038, 1, 2953}, {19039, 2, 2952}, {19040, 3, 2954}});
+    switch (chosen) {
+      case -1: return TRUE;
+      case 0:
+        if (app) app->EditJobUnits(0);
+        return TRUE;
+      case 2:
+        if (app) app->EditJobInfo();
+        return TRUE;
+      case 3:
+        // The settings dialog stays up on its own over the map; the menus make way for it and
+        // come back when it closes (it posts the return-to-menu command).
+        if (app) {
+          m_bReturnToMenu = 1;
+          app->ShowSettings(0);
+        }
+        return TRUE;
+      default:
+        NotAvailable();  // the instrument dialog comes with the instrument screens
+        break;
+    }
   }
-  return TRUE;
 }
 
 BOOL CMenuApp::StakingMenu() {
-  if (RunBackMenu(19026, L"Staking_Menu.htm",
-                  {{19027, 0, 2943}, {19028, 1, 2946}, {19029, 2, 2945}, {19030, 3, 2944}}) < 0)
-    return TRUE;
-  NotAvailable();
-  return FALSE;
+  while (RunBackMenu(19026, L"Staking_Menu.htm",
+                     {{19027, 0, 2943}, {19028, 1, 2946}, {19029, 2, 2945}, {19030, 3, 2944}}) >= 0)
+    NotAvailable();
+  return TRUE;
 }
 
 BOOL CMenuApp::ExitQuestion() {

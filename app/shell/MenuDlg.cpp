@@ -1,7 +1,25 @@
 #include "app/shell/MenuDlg.h"
 
+#include <cwchar>
+
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+
+namespace {
+// The menu items' font with the large-font display setting: one for every menu of the run.
+CFont* MenuLargeFont() {
+  static CFont* font = [] {
+    auto* f = new CFont;
+    LOGFONT lf{};
+    lf.lfHeight = -17;
+    lf.lfWeight = FW_BOLD;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    f->CreateFontIndirect(&lf);
+    return f;
+  }();
+  return font;
+}
+}  // namespace
 
 // --- panel ------------------------------------------------------------------------------------------
 
@@ -35,6 +53,8 @@ void CMenu2Dlg::OnPaint() {
                 static_cast<UINT>(50000 + i));
       if (const int image = m_pOwner->ItemImage(i))
         b->SetIcon(::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(image)));
+      // The large-font display setting makes the menus' texts larger.
+      if (app && app->GetFontLarge() == 1) b->SetFont(MenuLargeFont());
       m_buttons.push_back(b);
     }
   }
@@ -171,6 +191,8 @@ void CMenu1Dlg::DestroyPanel() {
 
 BOOL CMenu1Dlg::OnInitDialog() {
   if (m_nMode == 0) SetKeyLayout(2);
+  // With the large-font display setting the soft keys' texts are bold.
+  if (CLindquayApp* app = GetLindquayApp()) m_bBoldKeys = app->GetFontLarge() == 1 ? 1 : 0;
   CXGDialog::OnInitDialog();
   SipShowIM(SIPF_OFF);
   DestroyPanel();

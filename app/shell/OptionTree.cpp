@@ -187,6 +187,7 @@ BOOL COptionTree::DestroyWindow() {
 void COptionTree::DeleteBranch(COptionTreeItem* row) {
   while (COptionTreeItem* c = row->m_pChild) {
     row->m_pChild = c->m_pSibling;
+    if (m_list.m_pTapped == c) m_list.m_pTapped = nullptr;
     DeleteBranch(c);
     c->DestroyEditor();
     delete c;
@@ -320,6 +321,48 @@ void COptionTree::UpdateView() {
 }
 
 void COptionTree::SetDivider(int x) {
+  m_bDividerSet = true;
+  ClampDivider(x);
+}
+
+void COptionTree::FitLabelColumn() {
+  if (m_bDividerSet || !m_list.GetSafeHwnd()) return;
+  CRect rc;
+  m_list.GetClientRect(&rc);
+  if (rc.Width() < 6 * OT_EXPANDCOLUMN) return;
+  CClientDC dc(&m_list);
+  CFont* old = dc.SelectObject(NormalFont());
+  // What each label needs: its indent, the margins and its text.
+  std::vector<std::pair<COptionTreeItem*, int>> needs;
+  struct Walk {
+    static void Run(CDC& dc, COptionTreeItem* r, int x, std::vector<std::pair<COptionTreeItem*, int>>& out) {
+      for (COptionTreeItem* c = r->GetChild(); c; c = c->GetSibling()) {
+        if (!c->IsGroup())
+          out.emplace_back(c, x + OT_EXPANDCOLUMN + 2 * OT_SPACE + dc.GetTextExtent(c->GetLabelText()).cx);
+        Run(dc, c, c->IsGroup() ? x : x + OT_EXPANDCOLUMN, out);
+      }
+    }
+  };
+  Walk::Run(dc, &m_root, 0, needs);
+  const int line = dc.GetTextExtent(L"Ag").cy;
+  dc.SelectObject(old);
+  int widest = 0;
+  for (const auto& n : needs) widest = std::max(widest, n.second);
+  const int cap = static_cast<int>(rc.Width()) * 3 / 5;
+  m_nDivider = std::clamp(widest, OT_EXPANDCOLUMN + 40, std::max(cap, OT_EXPANDCOLUMN + 40));
+  for (const auto& [row, need] : needs) {
+    const bool wrap = need > m_nDivider;
+    if (wrap && !row->m_bWrapped && row->m_nHeight == OT_DEFHEIGHT) {
+      row->m_bWrapped = true;
+      row->m_nHeight = std::max(OT_DEFHEIGHT, 2 * line + 6);
+    } else if (!wrap && row->m_bWrapped) {
+      row->m_bWrapped = false;
+      row->m_nHeight = OT_DEFHEIGHT;
+    }
+  }
+}
+
+void COptionTree::ClampDivider(int x) {
   m_nDivider = std::max(x, OT_EXPANDCOLUMN);
   if (m_list.GetSafeHwnd()) {
     CRect rc;
@@ -528,6 +571,7 @@ int COptionTreeList::GetContentHeight() const {
 
 void COptionTreeList::UpdateScrollBar() {
   if (!GetSafeHwnd()) return;
+  m_pTree->FitLabelColumn();
   CRect rc;
   GetClientRect(&rc);
   const int content = GetContentHeight();
@@ -540,7 +584,7 @@ void COptionTreeList::UpdateScrollBar() {
   if (content < static_cast<int>(si.nPage)) m_pTree->m_nScroll = 0;
   else m_pTree->m_nScroll = std::min(m_pTree->m_nScroll, content - static_cast<int>(si.nPage));
   SetScrollPos(SB_VERT, m_pTree->m_nScroll, TRUE);
-  m_pTree->SetDivider(m_pTree->m_nDivider);
+  m_pTree->ClampDivider(m_pTree->m_nDivider);
 }
 
 void COptionTreeList::OnSize(UINT, int, int) {
@@ -625,8 +669,13 @@ int COptionTreeList::DrawRow(CDC* dc, COptionTreeItem* row, int x, int y) {
     dc->SetBkMode(TRANSPARENT);
     CRect textRect = rowRect;
     textRect.left += OT_SPACE;
-    dc->DrawText(OptionTreeFitText(dc, row->m_strLabel, textRect.Width(), 1), &textRect,
-                 DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (row->m_bWrapped) {
+      textRect.top += 2;
+      dc->DrawText(row->m_strLabel, &textRect, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    } else {
+      dc->DrawText(OptionTreeFitText(dc, row->m_strLabel, textRect.Width(), 1), &textRect,
+                   DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
   }
   dc->RestoreDC(saved);
   const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -635,6 +684,8 @@ int COptionTreeList::DrawRow(CDC* dc, COptionTreeItem* row, int x, int y) {
   else Line(dc, divider, top, divider, bottom, shadow);
   Line(dc, OT_EXPANDCOLUMN, 0, OT_EXPANDCOLUMN, client.bottom, shadow);
   if (!group) {
+    // An open control follows its row when the list scrolls.
+    if (row->m_bActivated || row->m_bHasFocus) row->MoveEditor();
     const int s = dc->SaveDC();
     dc->IntersectClipRect(&row->m_rcAttribute);
     row->DrawValue(dc, row->m_rcAttribute);
@@ -677,8 +728,11 @@ void COptionTreeList::OnLButtonDown(UINT flags, CPoint p) {
       if (row != t->m_pFocused) t->SendNotify(OT_NOTIFY_SELCHANGE, row);
       t->m_pFocused = row;
       if (hit == OT_HIT_ATTRIBUTE && !row->IsGroup() && t->SendNotify(OT_NOTIFY_ITEMBUTTONCLICK, row) == 0 &&
-          !row->IsReadOnly())
+          !row->IsReadOnly()) {
         row->Activate();
+        // The list drops down when the tap ends, so the release does not land in it.
+        m_pTapped = row;
+      }
     } else {
       t->SelectBranch(nullptr, FALSE);
       t->m_pFocused = nullptr;
@@ -699,12 +753,17 @@ void COptionTreeList::OnMouseMove(UINT flags, CPoint p) {
 }
 
 void COptionTreeList::OnLButtonUp(UINT flags, CPoint p) {
+  if (COptionTreeItem* tapped = m_pTapped) {
+    m_pTapped = nullptr;
+    if (tapped->IsActivated() && m_pTree->ItemAtPoint(p) == tapped) tapped->OnTap();
+  }
   if (m_bDrag) {
     ReleaseCapture();
     m_bDrag = false;
     CRect rc;
     GetClientRect(&rc);
     m_pTree->SetDivider(p.x < 41 ? 41 : std::min(static_cast<int>(p.x), static_cast<int>(rc.right) - 25));
+    m_pTree->UpdateView();
     m_pTree->RefreshEditors();
     Invalidate();
   }
@@ -1003,6 +1062,10 @@ void COptionTreeItemComboBox::DestroyEditor() {
 
 void COptionTreeItemComboBox::OnDeselected() { HideEditor(); }
 
+void COptionTreeItemComboBox::OnTap() {
+  if (GetSafeHwnd() && IsWindowVisible()) ShowDropDown(TRUE);
+}
+
 BOOL COptionTreeItemComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_COMMAND && HIWORD(static_cast<DWORD>(wParam)) == CBN_SELCHANGE) {
     Deactivate();
@@ -1017,6 +1080,11 @@ void COptionTreeItemComboBox::OnSetFocus(CWnd* old) {
 }
 
 void COptionTreeItemComboBox::OnKillFocus(CWnd* newWnd) {
+  // The dropped list is the row's own: the row stays open while it is down.
+  if (GetDroppedState()) {
+    CComboBox::OnKillFocus(newWnd);
+    return;
+  }
   m_bHasFocus = false;
   if (m_pTree) Deactivate();
   CComboBox::OnKillFocus(newWnd);
@@ -1078,7 +1146,8 @@ void COptionTreeItemEdit::SetInt(long value) {
 }
 
 void COptionTreeItemEdit::DrawValue(CDC* dc, const RECT& rc) {
-  if (!m_pTree || m_bHasFocus || !GetSafeHwnd()) return;
+  // The open field shows the value itself; a closed one leaves it to the row.
+  if (!m_pTree || !GetSafeHwnd() || (m_bHasFocus && IsWindowVisible())) return;
   MoveEditor();
   CString text = GetWindowText();
   if (m_dwOptions & OT_EDIT_PASSWORD) text = CString(L'*', text.GetLength());
@@ -1125,10 +1194,8 @@ void COptionTreeItemEdit::OnSetFocus(CWnd* old) {
 }
 
 void COptionTreeItemEdit::OnKillFocus(CWnd* newWnd) {
-  if (m_pTree && newWnd && m_pTree->IsChild(newWnd)) {
-    m_bHasFocus = false;
-    Deactivate();
-  }
+  m_bHasFocus = false;
+  if (m_pTree && newWnd && m_pTree->IsChild(newWnd)) Deactivate();
   CEditEx::OnKillFocus(newWnd);
 }
 

@@ -75,6 +75,8 @@ class COptionTreeItem {
   virtual void OnDeselected() {}
   virtual void OnSelected() {}
   virtual void OnExpandChanged(BOOL) {}
+  // A tap on the row's value after it has opened its control (a list drops down).
+  virtual void OnTap() {}
 
   void Select(BOOL on = TRUE);
   void Expand(BOOL on = TRUE);
@@ -95,6 +97,8 @@ class COptionTreeItem {
   COptionTreeItem* GetSibling() const { return m_pSibling; }
   COptionTree* GetTree() const { return m_pTree; }
   int GetHeight() const { return m_nHeight; }
+  // True while the label is too long for the label column and wraps onto a second line.
+  bool IsLabelWrapped() const { return m_bWrapped; }
   CPoint GetLocation() const { return m_ptLocation; }
   CRect GetAttributeRect() const { return m_rcAttribute; }
   CRect GetExpandRect() const { return m_rcExpand; }
@@ -127,6 +131,7 @@ class COptionTreeItem {
   CRect m_rcAttribute;
   BOOL m_bCommitted = FALSE;  // closed switch
   int m_nHeight = OT_DEFHEIGHT;
+  bool m_bWrapped = false;
   BOOL m_bSelected = FALSE;
   BOOL m_bExpanded = FALSE;
   BOOL m_bActivated = FALSE;
@@ -160,6 +165,7 @@ class COptionTreeList : public CWnd {
   COptionTree* m_pTree;
   bool m_bDrag = false;
   int m_nDragX = 0;
+  COptionTreeItem* m_pTapped = nullptr;  // the row whose control a tap has just opened
 };
 
 class COptionTreeInfo : public CStatic {
@@ -190,7 +196,10 @@ class COptionTree : public CWnd {
   void SelectBranch(COptionTreeItem* start, BOOL on);
   void RefreshEditors();
   void UpdateView();
+  // Fixes the label column's width; until then the column fits the longest label (up to three
+  // fifths of the width; a longer label wraps onto two lines).
   void SetDivider(int x);
+  void FitLabelColumn();
   int GetDivider() const { return m_nDivider; }
   int HitTest(CPoint p);
   COptionTreeItem* ItemAtPoint(CPoint p);
@@ -231,6 +240,7 @@ class COptionTree : public CWnd {
   void DropInvisibleFocus();
   void ScrollTo(int pos);
   void ChangeFocus(COptionTreeItem* row);
+  void ClampDivider(int x);
 
   DWORD m_dwOptions = 0;
   COptionTreeList m_list;
@@ -240,6 +250,7 @@ class COptionTree : public CWnd {
   COptionTreeItem* m_pVisibleFirst = nullptr;
   COptionTreeItem* m_pVisibleLast = nullptr;
   int m_nDivider = 150;
+  bool m_bDividerSet = false;  // set by the owner or dragged by the user
   int m_nScroll = 0;
   UINT m_nNextId = 0;
   CWnd* m_pNotify = nullptr;
@@ -304,6 +315,7 @@ class COptionTreeItemComboBox : public CComboBox, public COptionTreeItem {
   void HideEditor() override;
   void DestroyEditor() override;
   void OnDeselected() override;
+  void OnTap() override;
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void OnSetFocus(CWnd* old) override;
   void OnKillFocus(CWnd* newWnd) override;

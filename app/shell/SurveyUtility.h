@@ -81,6 +81,9 @@ class CSurveyUtility {
 
   // Parsers.
   double ParseDistance(const CString& text, int inUnit = 0, int outUnit = 0);
+  // As ParseDistance, without the input-error message: for callers that refuse the value
+  // with a message of their own.
+  double ReadDistance(const CString& text, int inUnit = 0, int outUnit = 0);
   double ParseAngle(const CString& text, int inUnit = 0, int outUnit = 0);
   static int CountWords(const CString& text);
   static double GetWordValue(const CString& text, int index);

@@ -117,11 +117,15 @@ double CSurveyUtility::GetWordValue(const CString& text, int index) {
 
 void CSurveyUtility::ShowRecallError() { Host().ShowMessage(kTextInputErrorTitle, kTextInputError, L"recall.htm"); }
 
-double CSurveyUtility::ParseDistance(const CString& text, int inUnit, int outUnit) {
+double CSurveyUtility::ReadDistance(const CString& text, int inUnit, int outUnit) {
   if (text.IsEmpty()) return 0.0;
   if (inUnit == 0) inUnit = m_nLengthUnit;
   if (outUnit == 0) outUnit = m_nLengthUnit;
-  double value = text.Find(L"..") >= 0 ? RecallValue(text, false, outUnit) : ReadDistanceText(text, inUnit, outUnit);
+  return text.Find(L"..") >= 0 ? RecallValue(text, false, outUnit) : ReadDistanceText(text, inUnit, outUnit);
+}
+
+double CSurveyUtility::ParseDistance(const CString& text, int inUnit, int outUnit) {
+  const double value = ReadDistance(text, inUnit, outUnit);
   if (value == kNullValue) ShowRecallError();
   return value;
 }

@@ -1,7 +1,7 @@
 // Shows one screen of the shell in a real window for a look at it: the project manager over a
-// data folder of sample jobs, the program settings, or the keyboard map. The screen closes by
+// data folder of sample jobs, the program settings, the keyboard map or the on-screen keypad. The screen closes by
 // itself after the given time.
-//   tw_shell2_demo manager|settings|keymap [milliseconds]
+//   tw_shell2_demo manager|settings|keymap|keypad|keypad-landscape [milliseconds]
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/shell/KeyMapDlg.h"
+#include "app/shell/KeyPadDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/ProjectManagerDlg.h"
 #include "app/shell/SettingsDlg.h"
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
     TimedSettings dlg;
     dlg.SetGroup(0);
     dlg.DoModal();
+  } else if (screen == "keypad" || screen == "keypad-landscape") {
+    if (screen == "keypad-landscape") app->SetScreenSize(640, 480);
+    Timed<CKeyPadDlg> dlg;
+    dlg.DoModal(L"12.5", 0, 0, -1, 0);
   } else if (screen == "keymap") {
     Timed<CKeyMapDlg> dlg;
     dlg.DoModal();

@@ -2,6 +2,7 @@
 // calculator.
 
 #include <functional>
+#include <vector>
 
 #include "app/shell/KeyPadDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -156,10 +157,67 @@ TEST_F(KeyPadTest, PasswordFieldsShowStarsAndShiftIsOffAtEveryOpening) {
 // (OK), and an empty one counts as a cancelled calculator, which cancels the keypad.
 TEST_F(KeyPadTest, TheCalculatorEndsTheKeypadWithItsResultOrCancels) {
   ScriptedKeyPad pad;
-  pad.script = [](ScriptedKeyPad& d) { d.Click(CKeyPadDlg::kCalc); };
+  pad.script = [](ScriptedKeyPad& d) { d.RunCalculator(); };
   EXPECT_EQ(pad.DoModal(L"3.5", 0, 0, -1, 0), IDOK);
   EXPECT_EQ(pad.GetText(), CString(L"3.5"));
   EXPECT_EQ(pad.DoModal(L"", 0, 0, -1, 0), IDCANCEL);
+}
+
+// Quick taps come as a press and a double click, again and again: every one types.
+TEST_F(KeyPadTest, QuickTapsAllCount) {
+  ScriptedKeyPad pad;
+  pad.script = [](ScriptedKeyPad& d) {
+    const CKeyPadDlg::Key& key = CKeyPadDlg::KeyTable()[IndexOf(L'1')];
+    const RECT& r = GetLindquayApp()->IsLandscape() == 1 ? key.landscape : key.portraitFull;
+    const CPoint off = d.GetKeyOffset();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2 + off.x, (r.top + r.bottom) / 2 + off.y);
+    for (int i = 0; i < 2; ++i) {
+      d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+      d.SendMessage(WM_LBUTTONUP, 0, at);
+      d.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+      d.SendMessage(WM_LBUTTONUP, 0, at);
+    }
+    d.Click(CKeyPadDlg::kOk);
+  };
+  EXPECT_EQ(pad.DoModal(L"", 0, 0, -1, 0), IDOK);
+  EXPECT_EQ(pad.GetText(), CString(L"1111"));
+}
+
+// Every button shows its text or its picture; the calculator key is disabled while the program
+// has no calculator, and a press on it neither closes the keypad nor changes the text.
+TEST_F(KeyPadTest, EveryButtonShowsItsFunctionAndCalcWaitsForTheCalculator) {
+  ScriptedKeyPad pad;
+  BOOL calcEnabled = TRUE, openAfterCalc = FALSE;
+  std::vector<std::pair<CString, int>> faces;
+  pad.script = [&](ScriptedKeyPad& d) {
+    for (int i = 0; i < 5; ++i) {
+      CString text;
+      d.Button(i).GetWindowText(text);
+      faces.emplace_back(text, d.Button(i).HasPicture() ? 1 : 0);
+    }
+    calcEnabled = d.GetDlgItem(CKeyPadDlg::kCalc)->IsWindowEnabled();
+    d.Click(CKeyPadDlg::kCalc);
+    openAfterCalc = d.IsWindowVisible();
+    d.Click(CKeyPadDlg::kOk);
+  };
+  EXPECT_EQ(pad.DoModal(L"7", 0, 0, -1, 0), IDOK);
+  EXPECT_EQ(pad.GetText(), CString(L"7"));
+  EXPECT_FALSE(calcEnabled);
+  EXPECT_TRUE(openAfterCalc);
+  // The buttons paint their own faces (colours, the erase picture): a template button that a
+  // drawing button takes over is made owner-drawn from the start, or it shows a plain face.
+  const auto library = tw::res::Current();
+  ASSERT_TRUE(library);
+  const tw::res::DialogTemplate* t = library->Dialog(CKeyPadDlg::kTemplate);
+  ASSERT_NE(t, nullptr);
+  for (UINT id : {CKeyPadDlg::kOk, CKeyPadDlg::kCancel, CKeyPadDlg::kCalc, CKeyPadDlg::kShift, CKeyPadDlg::kErase})
+    for (const auto& item : t->items)
+      if (item.id == static_cast<int>(id)) EXPECT_EQ(item.style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW)) << id;
+  ASSERT_EQ(faces.size(), 5u);
+  for (const auto& [text, picture] : faces) {
+    EXPECT_TRUE(!text.IsEmpty() || picture) << text.ToUtf8();
+    EXPECT_NE(text, L"???");
+  }
 }
 
 }  // namespace

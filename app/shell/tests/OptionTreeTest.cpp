@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/shell/OptionTree.h"
+#include "tools/base/ScreenBuffer.h"
 
 namespace {
 // A window that owns the tree and records its notifications.
@@ -93,4 +94,110 @@ TEST_F(TreeFixture, LongLabelsAreCutWithDotsButKeepOneCharacter) {
   const CString cut = OptionTreeFitText(&dc, L"A rather long label for a narrow column", 60, 1);
   EXPECT_EQ(cut.Right(3), CString(L"..."));
   EXPECT_EQ(OptionTreeFitText(&dc, L"Wide", 1, 1), CString(L"W..."));
+}
+
+TEST_F(TreeFixture, ATapOnADropDownRowOpensItsList) {
+  auto* combo = new COptionTreeItemComboBox;
+  tree.InsertItem(combo, group, L"Theme");
+  ASSERT_TRUE(combo->CreateComboItem(0));
+  combo->AddString(L"Standard");
+  combo->AddString(L"Dark");
+  combo->SetCurSel(0);
+  owner.ShowWindow(SW_SHOW);
+  tree.ExpandAllItems();
+  tree.GetList()->SendMessage(WM_PAINT);
+  const CPoint p(tree.GetDivider() + 20, combo->GetLocation().y + 5);
+  tree.GetList()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p.x, p.y));
+  EXPECT_TRUE(combo->IsActivated());
+  EXPECT_TRUE(combo->IsWindowVisible());
+  tree.GetList()->SendMessage(WM_LBUTTONUP, 0, PointToLParam(p.x, p.y));
+  EXPECT_TRUE(combo->GetDroppedState());
+  combo->ShowDropDown(FALSE);
+}
+
+namespace {
+// How many pixels of a row's value area the row draws darker than the background.
+int InkOfValue(COptionTreeItem* row) {
+  CSTScreenBuffer b;
+  if (!b.Create(200, OT_DEFHEIGHT, RGB(255, 255, 255))) return -1;
+  CDC* dc = b.GetDC();
+  row->DrawValue(dc, CRect(0, 0, 200, OT_DEFHEIGHT));
+  b.ReleaseDC();
+  int ink = 0;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x)
+      if (GetRValue(b.GetPointRGB(x, y)) < 128) ++ink;
+  return ink;
+}
+}  // namespace
+
+// The field closes when its row is left; the stored value shows again whether the focus went to
+// another row or out of the tree (a soft key of the dialog, say).
+TEST_F(TreeFixture, AnEditedValueShowsOnceItsFieldClosesWhereverTheFocusWent) {
+  owner.ShowWindow(SW_SHOW);
+  COptionTreeItemEdit* e = AddEdit(L"Lowest point number");
+  e->SetWindowText(L"1");
+  tree.ExpandAllItems();
+  tree.GetList()->SendMessage(WM_PAINT);
+  const CPoint p(tree.GetDivider() + 20, e->GetLocation().y + 5);
+  tree.GetList()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p.x, p.y));
+  tree.GetList()->SendMessage(WM_LBUTTONUP, 0, PointToLParam(p.x, p.y));
+  ASSERT_TRUE(e->IsActivated());
+  e->SetWindowText(L"7");
+  e->SendMessage(WM_SETFOCUS, 0);
+  e->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(owner.GetSafeHwnd()));
+  tree.SelectBranch(nullptr, FALSE);
+  EXPECT_FALSE(e->IsWindowVisible());
+  EXPECT_GT(InkOfValue(e), 0);
+  EXPECT_EQ(e->GetInt(), 7);
+}
+
+// Scrolling the list carries an open field along with its row.
+TEST_F(TreeFixture, AnOpenFieldMovesWithItsRowWhenTheListScrolls) {
+  owner.ShowWindow(SW_SHOW);
+  std::vector<COptionTreeItemEdit*> rows;
+  for (int i = 0; i < 20; ++i) rows.push_back(AddEdit(L"Row"));
+  tree.ExpandAllItems();
+  tree.GetList()->SendMessage(WM_PAINT);
+  COptionTreeItemEdit* e = rows[3];
+  const CPoint p(tree.GetDivider() + 20, e->GetLocation().y + 5);
+  tree.GetList()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p.x, p.y));
+  tree.GetList()->SendMessage(WM_LBUTTONUP, 0, PointToLParam(p.x, p.y));
+  ASSERT_TRUE(e->IsWindowVisible());
+  e->SendMessage(WM_SETFOCUS, 0);
+  tree.GetList()->SendMessage(WM_VSCROLL, SB_LINEDOWN);
+  tree.GetList()->SendMessage(WM_VSCROLL, SB_LINEDOWN);
+  tree.GetList()->SendMessage(WM_PAINT);
+  ASSERT_EQ(tree.GetScrollPosition(), 2 * OT_DEFHEIGHT);
+  CRect field;
+  e->GetWindowRect(&field);
+  tree.GetList()->ScreenToClient(&field);
+  EXPECT_EQ(field.top, e->GetLocation().y - tree.GetScrollPosition());
+}
+
+// The label column is as wide as the longest label needs, within three fifths of the list; a
+// label longer than that wraps onto a second line of a taller row.
+TEST_F(TreeFixture, TheLabelColumnFitsTheLongestLabelOrTheLabelWraps) {
+  COptionTreeItemEdit* longer = AddEdit(L"Alphanumeric point names");
+  AddEdit(L"Min");
+  tree.UpdateView();
+  CClientDC dc(tree.GetList());
+  dc.SelectObject(COptionTree::NormalFont());
+  const int need = OT_EXPANDCOLUMN + 2 * OT_SPACE + dc.GetTextExtent(L"Alphanumeric point names").cx;
+  EXPECT_GE(tree.GetDivider(), need);
+  EXPECT_FALSE(longer->IsLabelWrapped());
+  EXPECT_EQ(longer->GetHeight(), OT_DEFHEIGHT);
+
+  COptionTreeItemEdit* huge = AddEdit(L"A label far too long for any label column of a hand-held screen");
+  tree.UpdateView();
+  CRect rc;
+  tree.GetList()->GetClientRect(&rc);
+  EXPECT_LE(tree.GetDivider(), rc.Width() * 3 / 5);
+  EXPECT_TRUE(huge->IsLabelWrapped());
+  EXPECT_GT(huge->GetHeight(), OT_DEFHEIGHT);
+  EXPECT_FALSE(longer->IsLabelWrapped());
+  // A width the owner sets stands.
+  tree.SetDivider(60);
+  tree.UpdateView();
+  EXPECT_EQ(tree.GetDivider(), 60);
 }

@@ -155,3 +155,17 @@ TEST_F(ProgramSettingsDialog, AlphanumericNamesLockTheRangeAndTheToleranceIsChec
   EXPECT_NEAR(S().tolerance, 0.02, 1e-9);
   EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
 }
+
+// A tolerance that is not a distance is refused once, with the tolerance's own message.
+TEST_F(ProgramSettingsDialog, AJunkToleranceBringsOneClearMessage) {
+  Open(1);
+  for (const wchar_t* junk : {L"abc", L"warm", L"-1", L""}) {
+    SCOPED_TRACE(CString(junk).ToUtf8());
+    ShellMessages().clear();
+    dlg.m_rows.tolerance->SetWindowText(junk);
+    Ok();
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    ASSERT_EQ(ShellMessages().size(), 1u);
+    EXPECT_EQ(ShellMessages()[0], ShellText(28977));
+  }
+}

@@ -1,0 +1,71 @@
+// Every help page the program's screens ask for is among the help pages placed on the device
+// (resources/sample/Help, copied to the help folder by scripts/run). The names are read from
+// the program's sources; the tool bars' page table counts only for the bars the program has
+// (the plain map screen's bar so far), since the measuring and map tools bring their bars and
+// pages together.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/shell/MainFrm.h"
+#include "app/shell/tests/ShellTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::map<std::string, std::string> AskedHelpPages() {
+  std::map<std::string, std::string> pages;
+  static const std::regex page(R"re(L"([A-Za-z0-9_.-]+\.htm)")re");
+  for (const char* top : {"app", "tools"}) {
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TW_SOURCE_DIR) / top)) {
+      const std::string p = e.path().generic_string();
+      if (!e.is_regular_file() || p.find("/tests/") != std::string::npos || p.find("/demo/") != std::string::npos)
+        continue;
+      if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+      std::string text = ReadAll(e.path());
+      // The tool bars' table names the pages of bars still to come.
+      if (const std::size_t table = text.find("CString CMainFrame::ToolbarHelpPage"); table != std::string::npos)
+        text.erase(table, text.find("\n}\n", table) - table);
+      for (std::sregex_iterator it(text.begin(), text.end(), page), end; it != end; ++it)
+        pages.emplace((*it)[1].str(), e.path().filename().string());
+    }
+  }
+  pages.emplace(CMainFrame::ToolbarHelpPage(19).ToUtf8(), "the map screen's bar");
+  return pages;
+}
+
+using HelpPages = ShellTest;
+
+TEST_F(HelpPages, EveryPageAScreenAsksForIsPlacedWithTheProgram) {
+  const fs::path folder = fs::path(TW_SOURCE_DIR) / "resources" / "sample" / "Help";
+  const auto pages = AskedHelpPages();
+  // The walk finds the pages of the menus, the dialogs and the map screen.
+  for (const char* known : {"Main_Menu_Button.htm", "Settings_Menu.htm", "Keypad.htm", "Map_Select_Toolbar.htm",
+                            "recall.htm", "File_Not_Found.htm"})
+    EXPECT_TRUE(pages.count(known)) << known;
+  for (const auto& [name, where] : pages) {
+    SCOPED_TRACE(name + " (" + where + ")");
+    ASSERT_TRUE(fs::is_regular_file(folder / name));
+    const std::string html = ReadAll(folder / name);
+    // A page of its own: a heading and some words on what the screen is for.
+    EXPECT_NE(html.find("<h1>"), std::string::npos);
+    EXPECT_GT(html.size(), 150u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Where the surveyor lands: the plain map screen's bar and its way back to the main menu, and
+// the sub-menus after an item that is not in this build.
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+#include "app/shell/MainFrm.h"
+#include "app/shell/MapBars.h"
+#include "app/shell/MenuDlg.h"
+#include "app/shell/SettingsDlg.h"
+#include "app/shell/tests/ShellTestSupport.h"
+
+namespace {
+
+// Answers the modal screens as they come up: each step sees the active dialog (its title is
+// recorded) and ends it the way a tap would. Driven by a timer of the main window, which keeps
+// ticking inside every modal loop.
+struct ScreenScript {
+  std::deque<std::function<void(CXGDialog&)>> steps;
+  std::vector<CString> titles;
+};
+ScreenScript* g_script = nullptr;
+
+void ScriptTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_script || g_script->steps.empty()) return;
+  auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
+  if (!dlg || !dlg->IsWindowVisible()) return;
+  g_script->titles.push_back(dlg->GetTitle());
+  auto step = std::move(g_script->steps.front());
+  g_script->steps.pop_front();
+  step(*dlg);
+}
+
+auto Choose(int position) {
+  return [position](CXGDialog& d) {
+    auto* menu = dynamic_cast<CMenu1Dlg*>(&d);
+    ASSERT_NE(menu, nullptr);
+    menu->SelectItem(position);
+  };
+}
+auto Back() {
+  return [](CXGDialog& d) { d.OnCancel(); };
+}
+
+class MenuFlowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    frame_ = new CMainFrame;
+    ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+    TestApp().m_pMainWnd = frame_;
+    frame_->ShowWindow(SW_SHOW);
+    g_script = &script_;
+    frame_->SetTimer(kTick, 5, ScriptTick);
+  }
+  void TearDown() override {
+    g_script = nullptr;
+    TestApp().GetMenuApp().m_bReturnToMenu = 0;
+    TestApp().m_pMainWnd = nullptr;
+    if (frame_->GetSafeHwnd()) {
+      frame_->KillTimer(kTick);
+      frame_->DestroyWindow();
+    }
+    ShellTest::TearDown();
+  }
+  static constexpr UINT_PTR kTick = 0x4D46;
+  CMainFrame* frame_ = nullptr;
+  ScreenScript script_;
+};
+
+TEST_F(MenuFlowTest, TheMapScreenHasABarWhoseMenuKeyAndEscapeLeadBackToTheMainMenu) {
+  CMapToolbar* bar = frame_->GetMapToolbar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->IsWindowVisible());
+  for (int byEscape = 0; byEscape < 2; ++byEscape) {
+    SCOPED_TRACE(byEscape ? "Escape" : "menu key");
+    ASSERT_EQ(frame_->ShowMapToolbar(1), bar);
+    EXPECT_EQ(frame_->GetUIMode(), 19);
+    EXPECT_EQ(frame_->GetWorkerToolbar(), bar);
+    EXPECT_TRUE(bar->IsWindowVisible());
+    // Both keys show something: the menu key its text, the help key its picture.
+    CString text;
+    bar->MenuButton().GetWindowText(text);
+    EXPECT_EQ(text, ShellText(23133));
+    EXPECT_NE(text, L"???");
+    EXPECT_TRUE(bar->MenuButton().IsWindowVisible());
+    EXPECT_GT(bar->MenuButton().GetIcon(), 0);
+    EXPECT_EQ(bar->HelpButton().GetIcon(), 570);
+    // The keys paint their own faces (the pictures): owner-drawn from the template on.
+    const tw::res::DialogTemplate* t = tw::res::Current()->Dialog(CMapToolbar::kTemplate);
+    ASSERT_NE(t, nullptr);
+    for (const auto& item : t->items) EXPECT_EQ(item.style & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    CRect rc;
+    bar->GetWindowRect(&rc);
+    EXPECT_GT(rc.Height(), 10);
+
+    if (byEscape) {
+      MSG msg{};
+      msg.hwnd = bar->MenuButton().GetSafeHwnd();
+      msg.message = WM_KEYDOWN;
+      msg.wParam = VK_ESCAPE;
+      EXPECT_TRUE(bar->PreTranslateMessage(&msg));
+    } else {
+      bar->SendMessage(WM_COMMAND, MAKEWPARAM(CMapToolbar::kMenu, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(bar->MenuButton().GetSafeHwnd()));
+    }
+    EXPECT_EQ(frame_->GetUIMode(), 3);
+    EXPECT_FALSE(bar->IsWindowVisible());
+    EXPECT_EQ(frame_->GetWorkerToolbar(), nullptr);
+    // The main menu comes back through the return-to-menu command, which clears the flag.
+    EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 1);
+    tw::PumpMessages();
+    EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 0);
+  }
+}
+
+TEST_F(MenuFlowTest, AfterANotAvailableNoticeTheSubMenuItCameFromIsBack) {
+  struct Case {
+    const char* name;
+    BOOL (CMenuApp::*menu)();
+    int position;  // an item whose work is not in this build
+    UINT title;
+  };
+  const Case cases[] = {{"calculations", &CMenuApp::CalculationsMenu, 1, 19014},
+                        {"data", &CMenuApp::DataManagementMenu, 0, 19022},
+                        {"import/export", &CMenuApp::ImportExportMenu, 3, 19031},
+                        {"settings", &CMenuApp::SettingsMenu, 1, 19036},
+                        {"staking", &CMenuApp::StakingMenu, 0, 19026}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_ = {};
+    ShellMessages().clear();
+    script_.steps = {Choose(c.position), Back()};
+    EXPECT_TRUE((TestApp().GetMenuApp().*c.menu)());
+    ASSERT_EQ(script_.titles.size(), 2u);
+    EXPECT_EQ(script_.titles[0], ShellText(c.title));
+    EXPECT_EQ(script_.titles[1], ShellText(c.title));  // the same menu again, not the main menu
+    ASSERT_EQ(ShellMessages().size(), 1u);
+    EXPECT_EQ(ShellMessages()[0], ShellText(19045));
+  }
+}
+
+TEST_F(MenuFlowTest, ProgramSettingsMakeWayForTheDialogAndTheMenuComesBackWhenItCloses) {
+  script_.steps = {Choose(3)};
+  EXPECT_TRUE(TestApp().GetMenuApp().SettingsMenu());
+  // The menus are left so the modeless dialog is the screen on top; it was not covered.
+  EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 1);
+  CSettingsDlg* settings = TestApp().GetSettingsDlg();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->IsWindowVisible());
+  settings->OnCancel();
+  EXPECT_FALSE(settings->IsWindowVisible());
+  tw::PumpMessages();
+  EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 0);
+}
+
+// The large-font display setting reaches the menus: larger item texts and bold soft keys.
+TEST_F(MenuFlowTest, TheLargeFontSettingEnlargesTheMenus) {
+  LOGFONT font[2]{};
+  int bold[2] = {-1, -1};
+  for (int large = 0; large < 2; ++large) {
+    TestApp().Settings().largeFont = large;
+    script_ = {};
+    script_.steps = {[&, large](CXGDialog& d) {
+      auto& menu = dynamic_cast<CMenu1Dlg&>(d);
+      menu.Panel()->SendMessage(WM_PAINT);
+      ASSERT_NE(menu.Panel()->Button(0), nullptr);
+      CFont* f = menu.Panel()->Button(0)->GetFont();
+      ASSERT_NE(f, nullptr);
+      f->GetLogFont(&font[large]);
+      bold[large] = menu.m_bBoldKeys;
+      menu.OnCancel();
+    }};
+    CMenu1Dlg menu;
+    menu.SetTitle(L"Menu");
+    menu.AddItem(L"Item", 0, 0);
+    menu.DoModal(1);
+  }
+  TestApp().Settings().largeFont = 0;
+  EXPECT_GT(std::abs(font[1].lfHeight), std::abs(font[0].lfHeight));
+  EXPECT_EQ(bold[0], 0);
+  EXPECT_EQ(bold[1], 1);
+}
+
+}  // namespace
