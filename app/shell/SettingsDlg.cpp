@@ -248,14 +248,9 @@ COptionTreeItem* CSettingsDlg::FindError(CString& message, double& tolerance) {
   }
   if (m_rows.tolerance) {
     const CString text = m_rows.tolerance->GetWindowText().Trim();
-<<<<<<< HEAD
-    tolerance = text.IsEmpty() ? kNullValue : GetLindquayApp()->GetSurveyUtility().ParseDistance(text, 0, 1);
-    if (tolerance == kNullValue || tolerance < 0.0) {
-=======
     // Refused below with the tolerance's own message, so the reading itself shows none.
     tolerance = text.IsEmpty() ? kNullValue : GetLindquayApp()->GetSurveyUtility().ReadDistance(text, 0, 1);
     if (tolerance == kNullValue || tolerance < 0.0) {
->>>>>>> shell-b
       message = ShellText(28977);
       return m_rows.tolerance;
     }
