@@ -4,7 +4,7 @@
 
 #include "app/shell/AdminPassword.h"
 #include "app/shell/JobSettingsPages.h"
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 #include "app/shell/SettingsDlg.h"
 #include "app/shell/StartTipsDlg.h"
 #include "app/shell/HelpViewer.h"
@@ -45,7 +45,7 @@ CLindquayApp* GetLindquayApp() { return dynamic_cast<CLindquayApp*>(AfxGetApp())
 
 BEGIN_MESSAGE_MAP(CLindquayApp, CLQBaseApp)
   ON_COMMAND(ID_STARTUP, OnStartupCommand)
-  ON_COMMAND(57600, OnFileNewCmd)
+  ON_COMMAND(ID_FILE_NEW, OnFileNewCmd)
 END_MESSAGE_MAP()
 
 CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
@@ -681,7 +681,7 @@ UINT CLindquayApp::SelectJob(int once) {
     SaveSettings();
   }
   for (;;) {
-    CProjectManagerDlg dlg(m_pMainWnd);
+    CDlgStart dlg(m_pMainWnd);
     dlg.SetDataPath(m_settings.dataPath);
     dlg.SetRecentProject(m_settings.recentProject);
     const UINT r = static_cast<UINT>(dlg.DoModal(once));

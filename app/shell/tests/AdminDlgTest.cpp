@@ -2,7 +2,7 @@
 
 #include "app/shell/AdminDlg.h"
 #include "app/shell/AdminPassword.h"
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 #include "app/shell/SettingsDlg.h"
 #include "app/shell/tests/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -153,7 +153,7 @@ TEST_F(AdminLogin, TheSettingsButtonOpensTheProgramSettingsOnlyInAdministratorMo
 
 namespace {
 // The project manager, with its log-in run by a script.
-class ManagerWithLogin : public CProjectManagerDlg {
+class ManagerWithLogin : public CDlgStart {
  public:
   std::function<void(Admin&)> login;
   int runs = 0;

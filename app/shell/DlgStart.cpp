@@ -1,4 +1,4 @@
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +83,10 @@ bool proj_deleteJob(const CString& dataFolder, const CString& name) {
 
 // --- new-job name ---------------------------------------------------------------------------------
 
+namespace {
+constexpr int kNameField = 748;
+}  // namespace
+
 CDlgNewProj::CDlgNewProj(CWnd* parent) : CXGDialog(34, parent) {}
 
 BOOL CDlgNewProj::OnInitDialog() {
@@ -95,7 +99,7 @@ BOOL CDlgNewProj::OnInitDialog() {
     EndDialog(IDCANCEL);
     return FALSE;
   }
-  if (CWnd* field = GetDlgItem(748)) field->SetFocus();
+  if (CWnd* field = GetDlgItem(kNameField)) field->SetFocus();
   return FALSE;
 }
 
@@ -103,7 +107,7 @@ void CDlgNewProj::OnPaint() {
   const bool dirty = m_bLayoutDirty != 0;
   CXGDialog::OnPaint();
   if (!dirty) return;
-  CWnd* field = GetDlgItem(748);
+  CWnd* field = GetDlgItem(kNameField);
   if (!field) return;
   CRect client, rc;
   GetClientRect(&client);
@@ -114,14 +118,14 @@ void CDlgNewProj::OnPaint() {
 
 void CDlgNewProj::OnOK() {
   CString name;
-  GetDlgItemText(748, name);
+  GetDlgItemText(kNameField, name);
   const UINT reason = proj_checkNewName(name, m_strFolder);
-  SetDlgItemText(748, name);
+  SetDlgItemText(kNameField, name);
   if (reason != 0) {
     CString text = ShellText(reason);
     if (reason == 21532) text = ShellText(21532) + name + L"\"" + ShellText(21533) + ShellText(21535);
     ShellShowMessage(GetTitle(), text);
-    if (CWnd* field = GetDlgItem(748)) field->SetFocus();
+    if (CWnd* field = GetDlgItem(kNameField)) field->SetFocus();
     return;
   }
   m_strName = name;
@@ -136,16 +140,18 @@ constexpr int kDataFolder = 2806;
 constexpr int kNew = 2807;
 constexpr int kDelete = 1188;
 constexpr int kAdmin = 1151;
+constexpr int kStatusLine = 1084;  // the template's status line, unused here
+constexpr int kBackImage = 2922;
 }  // namespace
 
-CProjectManagerDlg::CProjectManagerDlg(CWnd* parent) : CXGDialog(223, parent) { tw::grid::RegisterGridClass(); }
+CDlgStart::CDlgStart(CWnd* parent) : CXGDialog(223, parent) { tw::grid::RegisterGridClass(); }
 
-void CProjectManagerDlg::SetDataPath(const CString& path) {
+void CDlgStart::SetDataPath(const CString& path) {
   m_strDataPath = path;
   if (!m_strDataPath.IsEmpty() && m_strDataPath.Right(1) != L"\\") m_strDataPath += L"\\";
 }
 
-INT_PTR CProjectManagerDlg::DoModal(int mode) {
+INT_PTR CDlgStart::DoModal(int mode) {
   if (mode == 1) {
     m_strJobFolder = m_strDataPath + m_strRecent + L"\\";
     return kProjectOpenJob;
@@ -154,13 +160,13 @@ INT_PTR CProjectManagerDlg::DoModal(int mode) {
   return r == kProjectNewJob || r == kProjectOpenJob ? r : IDCANCEL;
 }
 
-CGridCtrl* CProjectManagerDlg::Grid() const { return dynamic_cast<CGridCtrl*>(GetDlgItem(kGrid)); }
+CGridCtrl* CDlgStart::Grid() const { return dynamic_cast<CGridCtrl*>(GetDlgItem(kGrid)); }
 
-BOOL CProjectManagerDlg::OnInitDialog() {
+BOOL CDlgStart::OnInitDialog() {
   SetTitle(ShellText(21706));
   SetKeyLayout(1);
   SetLeftKey(ShellText(21736), 594);
-  SetRightKey(CString(), 2922);
+  SetRightKey(CString(), kBackImage);
   SetHelpPage(L"project_manager.htm");
   CXGDialog::OnInitDialog();
   SetDlgItemText(kDataFolder, m_strDataPath);
@@ -169,7 +175,7 @@ BOOL CProjectManagerDlg::OnInitDialog() {
   // The administrator mode starts off, so its log-in has to be reachable from the screen.
   m_adminButton.Initialize(this, kAdmin, 589, ShellText(15001).GetString(), 0, 0, 13, 0, 16);
   m_adminButton.ShowWindow(SW_SHOW);
-  if (CWnd* w = GetDlgItem(1084)) w->ShowWindow(SW_HIDE);
+  if (CWnd* w = GetDlgItem(kStatusLine)) w->ShowWindow(SW_HIDE);
   if (CGridCtrl* grid = Grid()) grid->ShowWindow(SW_SHOW);
   // A path is not a job name.
   if (m_strRecent.Find(L'\\') >= 0 || m_strRecent.Find(L'/') >= 0) m_strRecent.Empty();
@@ -179,7 +185,7 @@ BOOL CProjectManagerDlg::OnInitDialog() {
   return FALSE;
 }
 
-void CProjectManagerDlg::FillGrid() {
+void CDlgStart::FillGrid() {
   CGridCtrl* grid = Grid();
   if (!grid) return;
   grid->DeleteAllItems();
@@ -211,7 +217,7 @@ void CProjectManagerDlg::FillGrid() {
   Invalidate();
 }
 
-void CProjectManagerDlg::SetSort(int column) {
+void CDlgStart::SetSort(int column) {
   if (column != -1) {
     m_bSortAscending = column != m_nSortColumn ? 1 : !m_bSortAscending;
     m_nSortColumn = column;
@@ -222,7 +228,7 @@ void CProjectManagerDlg::SetSort(int column) {
   SelectJob(keep);
 }
 
-void CProjectManagerDlg::ShowRows() {
+void CDlgStart::ShowRows() {
   CGridCtrl* grid = Grid();
   if (!grid) return;
   grid->SetRowCount(static_cast<int>(m_jobs.size()) + 1);
@@ -234,7 +240,7 @@ void CProjectManagerDlg::ShowRows() {
   grid->Invalidate();
 }
 
-bool CProjectManagerDlg::SelectJob(const CString& name) {
+bool CDlgStart::SelectJob(const CString& name) {
   CGridCtrl* grid = Grid();
   for (int i = 0; grid && i < static_cast<int>(m_jobs.size()); ++i) {
     if (m_jobs[i].name != name) continue;
@@ -246,7 +252,7 @@ bool CProjectManagerDlg::SelectJob(const CString& name) {
   return false;
 }
 
-CString CProjectManagerDlg::SelectedName() const {
+CString CDlgStart::SelectedName() const {
   CGridCtrl* grid = Grid();
   if (!grid) return CString();
   const int row = grid->GetFocusCell().row;
@@ -254,7 +260,7 @@ CString CProjectManagerDlg::SelectedName() const {
   return m_jobs[row - 1].name;
 }
 
-void CProjectManagerDlg::OnOK() {
+void CDlgStart::OnOK() {
   const CString name = SelectedName();
   if (name.IsEmpty()) return;
   if (name == OpenJobName()) {
@@ -267,7 +273,7 @@ void CProjectManagerDlg::OnOK() {
   EndDialog(kProjectOpenJob);
 }
 
-void CProjectManagerDlg::NewJob() {
+void CDlgStart::NewJob() {
   if (!OpenJobName().IsEmpty()) CloseOpenJob();
   CString name;
   if (RunNewJobDialog(name)) {
@@ -276,11 +282,11 @@ void CProjectManagerDlg::NewJob() {
     EndDialog(kProjectNewJob);
     return;
   }
-  SetRightKey(ShellText(15026), 2922);
+  SetRightKey(ShellText(15026), kBackImage);
   UpdateKeys();
 }
 
-void CProjectManagerDlg::DeleteJob() {
+void CDlgStart::DeleteJob() {
   const CString name = SelectedName();
   if (name.IsEmpty()) return;
   if (name == OpenJobName()) {
@@ -298,7 +304,7 @@ void CProjectManagerDlg::DeleteJob() {
   ShellShowMessage(GetTitle(), text);
 }
 
-void CProjectManagerDlg::ChooseDataFolder() {
+void CDlgStart::ChooseDataFolder() {
   CString folder = m_strDataPath;
   if (!RunFolderBrowser(folder)) return;
   SetDataPath(folder);
@@ -306,12 +312,12 @@ void CProjectManagerDlg::ChooseDataFolder() {
   FillGrid();
 }
 
-int CProjectManagerDlg::Ask(const CString& title, const CString& question) {
+int CDlgStart::Ask(const CString& title, const CString& question) {
   CPrompt prompt(title, this);
   return prompt.AskYesNo(question, 1);
 }
 
-bool CProjectManagerDlg::RunNewJobDialog(CString& name) {
+bool CDlgStart::RunNewJobDialog(CString& name) {
   CDlgNewProj dlg(this);
   dlg.SetFolder(m_strDataPath);
   if (dlg.DoModal() != IDOK) return false;
@@ -319,7 +325,7 @@ bool CProjectManagerDlg::RunNewJobDialog(CString& name) {
   return true;
 }
 
-bool CProjectManagerDlg::RunFolderBrowser(CString& folder) {
+bool CDlgStart::RunFolderBrowser(CString& folder) {
   CFileBrowse browse(this);
   browse.SetTitle(GetTitle());
   browse.SetMode(FB_FOLDER);
@@ -329,12 +335,12 @@ bool CProjectManagerDlg::RunFolderBrowser(CString& folder) {
   return true;
 }
 
-void CProjectManagerDlg::RunAdminDialog() {
+void CDlgStart::RunAdminDialog() {
   CAdminDlg dlg(this);
   dlg.DoModal();
 }
 
-CString CProjectManagerDlg::OpenJobName() const {
+CString CDlgStart::OpenJobName() const {
   CLindquayApp* app = GetLindquayApp();
   if (!app) return CString();
   CString folder = app->GetJobFolder();
@@ -342,12 +348,12 @@ CString CProjectManagerDlg::OpenJobName() const {
   return folder.IsEmpty() ? CString() : job_lastComponent(folder);
 }
 
-void CProjectManagerDlg::CloseOpenJob() {
+void CDlgStart::CloseOpenJob() {
   if (CLindquayApp* app = GetLindquayApp())
     if (CDocTemplate* t = app->GetFirstDocTemplate()) t->OpenDocumentFile(nullptr);
 }
 
-BOOL CProjectManagerDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+BOOL CDlgStart::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(static_cast<DWORD>(wParam))) {
     case kNew: NewJob(); return TRUE;
     case kDelete: DeleteJob(); return TRUE;
@@ -357,7 +363,7 @@ BOOL CProjectManagerDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL CProjectManagerDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+BOOL CDlgStart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const auto* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
   if (!nm || nm->hdr.idFrom != static_cast<UINT_PTR>(kGrid)) return CXGDialog::OnNotify(wParam, lParam, result);
   *result = 0;
@@ -371,7 +377,7 @@ BOOL CProjectManagerDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
   return TRUE;
 }
 
-void CProjectManagerDlg::OnPaint() {
+void CDlgStart::OnPaint() {
   const bool dirty = m_bLayoutDirty != 0;
   CXGDialog::OnPaint();
   if (!dirty) return;

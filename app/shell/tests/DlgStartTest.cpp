@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 #include "app/shell/tests/Shell2Support.h"
 
 using ProjectManagerJobs = DeviceRootTest;
@@ -88,7 +88,7 @@ TEST_F(ProjectManagerJobs, NamesThatLeaveTheDataFolderDeleteNothing) {
 
 namespace {
 // Answers the questions as a person would: yes, and the name given for a new job.
-class AnsweredManager : public CProjectManagerDlg {
+class AnsweredManager : public CDlgStart {
  public:
   CString newName;
   std::vector<CString> asked;
@@ -120,7 +120,7 @@ class ProjectManagerDialog : public ShellTest {
     nm.iColumn = col;
     d.SendMessage(WM_NOTIFY, 1150, reinterpret_cast<LPARAM>(&nm));
   }
-  static std::vector<CString> Names(const CProjectManagerDlg& d) {
+  static std::vector<CString> Names(const CDlgStart& d) {
     std::vector<CString> out;
     for (const auto& j : d.Jobs()) out.push_back(j.name);
     return out;

@@ -52,16 +52,16 @@ constexpr UINT kProjectOpenJob = 57601;
 
 // The project manager: the jobs of the data folder with the date each was last worked on;
 // opens one, names a new one, deletes one, or moves to another data folder.
-class CProjectManagerDlg : public CXGDialog {
+class CDlgStart : public CXGDialog {
  public:
-  explicit CProjectManagerDlg(CWnd* parent = nullptr);
+  explicit CDlgStart(CWnd* parent = nullptr);
   void SetDataPath(const CString& path);
   CString GetDataPath() const { return m_strDataPath; }
   void SetRecentProject(const CString& name) { m_strRecent = name; }
   CString GetRecentProject() const { return m_strRecent; }
   CString GetSelectedPath() const { return m_strJobFolder; }
-  // Mode 1 takes the recent job without showing anything; otherwise the list runs. 57600 new
-  // job, 57601 open job, 2 cancelled.
+  // Mode 1 takes the recent job without showing anything; otherwise the list runs.
+  // kProjectNewJob, kProjectOpenJob, or IDCANCEL when cancelled.
   virtual INT_PTR DoModal(int mode);
 
   BOOL OnInitDialog() override;
