@@ -51,6 +51,7 @@ UINT proj_checkNewName(CString& name, const CString& dataFolder) {
   name.TrimLeft(L' ');
   if (name.IsEmpty()) return 21537;
   if (name.FindOneOf(L",.*?\\/:\"'<>|") >= 0 || !tw::IsSafeName(name.str())) return 21531;
+  if (!job_nameFits(dataFolder, name)) return 21538;
   if (GetFileAttributes(dataFolder + name) != INVALID_FILE_ATTRIBUTES) return 21532;
   return 0;
 }
@@ -124,6 +125,7 @@ void CDlgNewProj::OnOK() {
   if (reason != 0) {
     CString text = ShellText(reason);
     if (reason == 21532) text = ShellText(21532) + name + L"\"" + ShellText(21533) + ShellText(21535);
+    if (reason == 21538) text.Format(ShellText(21538), job_maxNameLength(m_strFolder));
     ShellShowMessage(GetTitle(), text);
     if (CWnd* field = GetDlgItem(kNameField)) field->SetFocus();
     return;
@@ -293,7 +295,7 @@ void CDlgStart::DeleteJob() {
     ShellShowMessage(GetTitle(), ShellText(21733));
     return;
   }
-  if (Ask(GetTitle(), ShellText(21730) + name + L"'?") != IDOK) return;
+  if (Ask(GetTitle(), ShellText(21730) + name + L"'?", true) != IDOK) return;
   // The whole job goes, or nothing of it: a job is never left half deleted.
   if (proj_deleteJob(m_strDataPath, name)) {
     FillGrid();
@@ -306,15 +308,15 @@ void CDlgStart::DeleteJob() {
 
 void CDlgStart::ChooseDataFolder() {
   CString folder = m_strDataPath;
-  if (!RunFolderBrowser(folder)) return;
+  if (!RunFolderBrowser(ShellText(21724), folder)) return;
   SetDataPath(folder);
   SetDlgItemText(kDataFolder, m_strDataPath);
   FillGrid();
 }
 
-int CDlgStart::Ask(const CString& title, const CString& question) {
+int CDlgStart::Ask(const CString& title, const CString& question, bool destructive) {
   CPrompt prompt(title, this);
-  return prompt.AskYesNo(question, 1);
+  return destructive ? prompt.AskDestructive(question) : prompt.AskYesNo(question, 1);
 }
 
 bool CDlgStart::RunNewJobDialog(CString& name) {
@@ -325,9 +327,9 @@ bool CDlgStart::RunNewJobDialog(CString& name) {
   return true;
 }
 
-bool CDlgStart::RunFolderBrowser(CString& folder) {
+bool CDlgStart::RunFolderBrowser(const CString& title, CString& folder) {
   CFileBrowse browse(this);
-  browse.SetTitle(GetTitle());
+  browse.SetTitle(title);
   browse.SetMode(FB_FOLDER);
   browse.SetInitialPath(folder);
   if (browse.DoModal() != IDOK) return false;

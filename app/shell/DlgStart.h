@@ -20,8 +20,8 @@ std::vector<JobListEntry> proj_listJobs(const CString& dataFolder);
 void proj_sortJobs(std::vector<JobListEntry>& jobs, int column, bool ascending);
 
 // Why a typed job name is refused: 0 when it can be used, else the text number of the reason
-// (21537 empty, 21532 exists already, 21531 a forbidden character). Leading blanks are removed
-// from name first.
+// (21537 empty, 21532 exists already, 21531 a forbidden character, 21538 too long for the
+// job's file paths in that folder). Leading blanks are removed from name first.
 UINT proj_checkNewName(CString& name, const CString& dataFolder);
 
 // Deletes a job folder with everything in it. Before anything is deleted the name is checked
@@ -85,9 +85,11 @@ class CDlgStart : public CXGDialog {
  protected:
   // The yes/no questions and the new-job name dialog, apart so that a caller without a person
   // (a test, a script) can answer them.
-  virtual int Ask(const CString& title, const CString& question);
+  // A destructive question has No as its default key.
+  virtual int Ask(const CString& title, const CString& question, bool destructive = false);
   virtual bool RunNewJobDialog(CString& name);
-  virtual bool RunFolderBrowser(CString& folder);
+  // The data folder's browser, titled with a title of its own.
+  virtual bool RunFolderBrowser(const CString& title, CString& folder);
   virtual void RunAdminDialog();
   // The job that is open now (its name), and closing it.
   virtual CString OpenJobName() const;

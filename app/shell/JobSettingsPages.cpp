@@ -74,6 +74,8 @@ void CPageSettingsMisc::FillLists(bool first) {
     for (const auto& e : entries) ComboAddItem(c, e.first, static_cast<unsigned long>(e.second));
     ComboSelectByData(c, static_cast<unsigned long>(select));
     if (id != kLengthSystem && id != kAngleSystem) c->EnableWindow(enable ? TRUE : FALSE);
+    // A unit without a second part (metres, gons, mils) shows no empty second box.
+    if (id == kLengthUnit || id == kAngleFormat) c->ShowWindow(entries.size() > 0 ? SW_SHOW : SW_HIDE);
   };
   const int lengthGroup = CSurveyUtility::GetLengthUnitGroup(m_nLengthUnit);
   const int angleGroup = CSurveyUtility::GetAngleUnitGroup(m_nAngleUnit);

@@ -211,3 +211,48 @@ TEST_F(AdminLogin, ANewPasswordIsStoredOnlyAsItsHashAndOnlyByAnAdministrator) {
   for (const wchar_t* refused : {L"Field2024", L"ridge-77", L"RIDGE-77"}) EXPECT_EQ(app.AdminLogin(refused), 0);
   EXPECT_EQ(app.AdminLogin(L"Ridge-77"), 1);
 }
+
+// A fresh device has no password: nothing to protect, so the mode is on from the start. The
+// password is then set from the program settings, typed twice; from the next start the mode
+// is off until the log-in.
+TEST_F(ShellTest, WithoutAPasswordTheModeIsOnUntilOneIsSetTwiceInTheSettings) {
+  CLindquayApp& app = TestApp();
+  app.Settings() = ProgramSettings();
+  app.LoadSettings();  // no settings file: a fresh device
+  EXPECT_EQ(app.IsAdminMode(0), 1);
+
+  CSettingsDlg dlg;
+  EXPECT_EQ(dlg.SetAdminPasswordFrom(L"Ridge-77", L"Ridge-78"), 0);
+  EXPECT_EQ(ShellMessages(), std::vector<CString>{ShellText(28999)});
+  EXPECT_EQ(dlg.SetAdminPasswordFrom(L"", L""), 0);
+  EXPECT_TRUE(app.Settings().adminPasswordHash.IsEmpty());
+  ASSERT_EQ(dlg.SetAdminPasswordFrom(L"Ridge-77", L"Ridge-77"), 1);
+  const std::string text = Read("Programs/Tarnwell.ini");
+  EXPECT_EQ(text.find("Ridge-77"), std::string::npos);
+  EXPECT_NE(text.find("AdminPassword=sha256$"), std::string::npos);
+
+  app.Settings() = ProgramSettings();
+  app.LoadSettings();  // the next start
+  EXPECT_EQ(app.IsAdminMode(0), 0);
+  EXPECT_EQ(dlg.SetAdminPasswordFrom(L"x", L"x"), 0);  // no change outside the mode
+  EXPECT_EQ(app.AdminLogin(L"Ridge-78"), 0);
+  EXPECT_EQ(app.AdminLogin(L"Ridge-77"), 1);
+  std::filesystem::remove(Host("Programs/Tarnwell.ini"));
+  app.Settings() = ProgramSettings();
+  app.LoadSettings();
+}
+
+// Outside the mode the settings button is greyed whole: its picture too, not only its text.
+TEST_F(AdminLogin, TheSettingsButtonLooksDisabledOutsideTheMode) {
+  Admin dlg;
+  BOOL enabled = TRUE;
+  HICON disabledPicture = nullptr;
+  dlg.script = [&](Admin& d) {
+    enabled = d.GetDlgItem(CAdminDlg::kSettings)->IsWindowEnabled();
+    disabledPicture = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(CAdminDlg::kDisabledIcon));
+    Close(d);
+  };
+  dlg.DoModal();
+  EXPECT_FALSE(enabled);
+  EXPECT_NE(disabledPicture, nullptr);
+}
