@@ -176,6 +176,8 @@ BOOL CDlgStart::OnInitDialog() {
   SetDlgItemText(kDelete, ShellText(21708));
   // The administrator mode starts off, so its log-in has to be reachable from the screen.
   m_adminButton.Initialize(this, kAdmin, 589, ShellText(15001).GetString(), 0, 0, 13, 0, 16);
+  // The button says what it is, whether or not its picture can be drawn.
+  m_adminButton.SetWindowText(ShellText(15001));
   m_adminButton.ShowWindow(SW_SHOW);
   if (CWnd* w = GetDlgItem(kStatusLine)) w->ShowWindow(SW_HIDE);
   if (CGridCtrl* grid = Grid()) grid->ShowWindow(SW_SHOW);
@@ -401,9 +403,10 @@ void CDlgStart::OnPaint() {
   if (CWnd* b = GetDlgItem(kNew)) b->MoveWindow(x, y, w2, h);
   x += w2 + 1;
   if (m_pKeys[0]) m_pKeys[0]->MoveWindow(x, y, r.right - 1 - x, h);
-  // The administrator button, a square icon, ends the data-folder row.
-  if (CWnd* b = GetDlgItem(kDataFolder)) b->MoveWindow(r.left + 1, r.top + 1, w - 2 - 33, 32);
-  if (CWnd* b = GetDlgItem(kAdmin)) b->MoveWindow(r.right - 1 - 32, r.top + 1, 32, 32);
+  // The administrator button, with its label, ends the data-folder row.
+  const int admin = std::min(110, w / 3);
+  if (CWnd* b = GetDlgItem(kDataFolder)) b->MoveWindow(r.left + 1, r.top + 1, w - 3 - admin, 32);
+  if (CWnd* b = GetDlgItem(kAdmin)) b->MoveWindow(r.right - 1 - admin, r.top + 1, admin, 32);
   if (CGridCtrl* grid = Grid()) {
     grid->MoveWindow(r.left + 1, r.top + 34, w - 2, r.Height() - 35);
     grid->SetColumnWidth(0, static_cast<int>(0.55 * w));

@@ -64,8 +64,9 @@ struct ProgramSettings {
   int startTips = 1;
   int viewDebug = 0;
   double t2TestSeconds = 0.0;
-  // The administrator mode: off unless the file switches it on; the password is only ever
-  // kept as a salted hash (see AdminPassword.h).
+  // The administrator mode item, kept as found; the mode itself is on while no password is
+  // set and starts off once one is. The password is only ever kept as a salted hash (see
+  // AdminPassword.h).
   int adminMode = 0;
   CString adminPasswordHash;
   // Set when the file held the password in the clear; the caller saves at once so it goes.

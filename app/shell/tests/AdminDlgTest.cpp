@@ -177,16 +177,19 @@ TEST_F(AdminLogin, TheProjectManagerOpensTheLogIn) {
     Close(d);
   };
   BOOL visible = FALSE;
+  CString label;  // the button says what it opens
   pm.script = [&](Scripted<ManagerWithLogin>& d) {
     constexpr int kAdminButton = 1151;
     CWnd* button = d.GetDlgItem(kAdminButton);
     visible = button && button->IsWindowVisible();
+    if (button) button->GetWindowText(label);
     d.SendMessage(WM_COMMAND, MAKEWPARAM(kAdminButton, BN_CLICKED),
                   reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
     d.SendMessage(WM_COMMAND, IDCANCEL);
   };
   EXPECT_EQ(pm.DoModal(0), IDCANCEL);
   EXPECT_TRUE(visible);
+  EXPECT_EQ(label, ShellText(15001));
   EXPECT_EQ(pm.runs, 1);
   EXPECT_EQ(TestApp().IsAdminMode(0), 1);
 }
