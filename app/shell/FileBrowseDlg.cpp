@@ -9,7 +9,7 @@
 #include "tools/base/EditEx.h"
 
 namespace {
-constexpr UINT kTree = 2824, kList = 2825, kNameLabel = 2823, kNameField = 2822, kViewKey = 2624;
+constexpr UINT kTree = 2824, kList = 2825, kNameLabel = 2823, kNameField = 2822, kViewKey = CXGDialog::kMiddleKey;
 constexpr DWORD_PTR kRoot = 0, kFolderRead = 1, kFolderUnread = 2, kPlaceholder = 3;
 
 std::vector<CString> SplitFilter(const CString& filter) {

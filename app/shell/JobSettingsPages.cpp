@@ -8,7 +8,7 @@
 namespace {
 constexpr UINT kLengthSystem = 897, kLengthUnit = 2802, kLengthPrec = 2804;
 constexpr UINT kAngleSystem = 2779, kAngleFormat = 2803, kAnglePrec = 2805, kDirection = 893;
-constexpr UINT kStoreDefault = 2624;
+constexpr UINT kStoreDefault = CXGDialog::kMiddleKey;
 constexpr int kSixteenths = 16;  // feet and inches are shown to the sixteenth of an inch
 }  // namespace
 

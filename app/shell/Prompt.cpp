@@ -155,9 +155,9 @@ void CPrompt::OnOK() {
 
 BOOL CPrompt::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(static_cast<DWORD>(wParam));
-  if (id == 2624) {
+  if (id == kMiddleKey) {
     TakeControls();
-    EndDialog(2624);
+    EndDialog(kMiddleKey);
     return TRUE;
   }
   if (id == IDCANCEL) TakeControls();

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr UINT kTree = 2578;
-constexpr UINT kReturnToMenu = 2589;
 
 // The value of a combo row's selected entry; keep when none is selected, so a setting that no
 // entry carries is not overwritten by an accident of the list.
@@ -366,7 +365,7 @@ void CSettingsDlg::OnCancel() { Leave(0); }
 void CSettingsDlg::Leave(int) {
   HideModeless();
   if (CLindquayApp* app = GetLindquayApp())
-    if (CMainFrame* frame = app->GetMainFrame()) frame->PostMessage(WM_COMMAND, kReturnToMenu, 0);
+    if (CMainFrame* frame = app->GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
 }
 
 void CSettingsDlg::OnPaint() {
