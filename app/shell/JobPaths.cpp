@@ -21,9 +21,6 @@ std::string FolderHost(const CString& folder) {
   return host;
 }
 
-}  // namespace
-
-namespace {
 constexpr int kPathLimit = 259;          // characters of the longest path, as the controller counts them
 constexpr int kLongestEnding = 12;       // "_automap.csv", "_figures.dbf"
 constexpr std::size_t kNameBytes = 255;  // bytes of one file name on the host
