@@ -159,3 +159,26 @@ TEST_F(JobDocTest, EveryUnitsPageChoiceRoundTripsThroughTheJobSettingsFile) {
   u.SetDirectionFormat(0, 0);
   u.SetLengthUnit(1, 0);
 }
+
+namespace {
+// Job services whose points table cannot be made, after the job's other files were written.
+class NoPointsTable : public CJobServices {
+ public:
+  bool OpenPointsTable(const CString& path) override {
+    std::ofstream(tw::HostPath(path.str()), std::ios::binary) << "half";
+    return false;
+  }
+};
+}  // namespace
+
+// A new job that cannot be opened after its folder and files were made is removed whole: no
+// half-made folder stays behind to be listed, or opened, as a job.
+TEST_F(JobDocTest, ANewJobThatCannotOpenLeavesNoFolderBehind) {
+  TestApp().SetJobServices(std::make_unique<NoPointsTable>());
+  CLindquayDoc doc;
+  EXPECT_FALSE(doc.CreateJob(L"\\Projects\\Half"));
+  TestApp().SetJobServices(std::make_unique<CJobServices>());
+  EXPECT_FALSE(Exists("Projects/Half"));
+  EXPECT_TRUE(doc.GetJobFolder().IsEmpty());
+  EXPECT_FALSE(ShellMessages().empty());
+}
