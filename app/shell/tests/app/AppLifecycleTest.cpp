@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/shell/DlgStart.h"
+#include "app/shell/JobSettingsPages.h"
 #include "app/shell/JobPaths.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/tests/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "tools/calc/AngleText.h"
 
 namespace {
 
@@ -74,6 +76,36 @@ TEST_F(AppTest, ConfirmedJobInformationIsWrittenAtOnce) {
   EXPECT_NE(ini.find("CrewMembers=Crew A"), std::string::npos);
   EXPECT_NE(ini.find("Note2=Note two"), std::string::npos);
   ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));  // closes the job
+}
+
+namespace {
+// Finds the units page the application has opened and confirms it with Bearing chosen.
+void ConfirmBearing(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  for (CWnd* w = CWnd::GetFocus(); w; w = w->GetParent()) {
+    if (auto* page = dynamic_cast<CPageSettingsMisc*>(w)) {
+      ::KillTimer(hwnd, id);
+      auto* list = static_cast<CComboBox*>(page->GetDlgItem(893));
+      ComboSelectByData(list, 2);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(893, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+      page->SendMessage(WM_COMMAND, IDOK);
+      return;
+    }
+  }
+}
+}  // namespace
+
+// After the units page, directions are typed the way the chosen format shows them: Bearing
+// takes bearings (input code 1), not south azimuths.
+TEST_F(AppTest, TheUnitsPageLeavesTheDirectionInputOfTheChosenFormat) {
+  CLindquayApp& app = TestApp();
+  ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
+  app.m_pMainWnd->SetTimer(0x7E57, 20, ConfirmBearing);
+  app.EditJobUnits(0);
+  EXPECT_EQ(app.GetSurveyUtility().m_nDirectionFormat, 2);
+  EXPECT_EQ(cogoAngcvt_getDisplayFormat(), 0);
+  EXPECT_EQ(dangcvt_getDirInputFormat(), 1);
+  EXPECT_NE(Read("Projects/Site/Site.ini").find("Direction=2"), std::string::npos);
+  ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));
 }
 
 // A close request (a signal turned into a message by the framework) while a dialog is open:
