@@ -21,6 +21,8 @@ BOOL CAdminDlg::OnInitDialog() {
   m_status.SubclassDlgItem(kStatus, this);
   m_settings.Initialize(this, kSettings, 2954, ShellText(19040).GetString(), 0, 0, 13, 0, 16);
   m_settings.SetWindowText(ShellText(19040));
+  // Outside the mode the button shows a grey picture beside its grey text.
+  m_settings.SetIcon(2954, CSize(16, 16), 2954, CSize(16, 16), kDisabledIcon, CSize(16, 16));
   m_settings.EnableWindow(AdminMode() ? TRUE : FALSE);
   m_password.SubclassDlgItem(kPassword, this);
   m_password.Init(256);

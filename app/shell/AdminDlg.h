@@ -14,6 +14,7 @@ class CAdminDlg : public CXGDialog {
   static constexpr int kStatus = 1084;
   static constexpr int kPassword = 744;
   static constexpr int kSettings = 1151;
+  static constexpr int kDisabledIcon = 2955;  // the settings picture, greyed
 
   explicit CAdminDlg(CWnd* parent = nullptr);
   ~CAdminDlg() override;

@@ -9,7 +9,7 @@
 #include "tools/base/EditEx.h"
 
 namespace {
-constexpr UINT kTree = 2824, kList = 2825, kNameLabel = 2823, kNameField = 2822, kViewKey = 2624;
+constexpr UINT kTree = 2824, kList = 2825, kNameLabel = 2823, kNameField = 2822, kViewKey = CXGDialog::kMiddleKey;
 constexpr DWORD_PTR kRoot = 0, kFolderRead = 1, kFolderUnread = 2, kPlaceholder = 3;
 
 std::vector<CString> SplitFilter(const CString& filter) {
@@ -26,7 +26,7 @@ std::vector<CString> SplitFilter(const CString& filter) {
 
 bool HasSubfolder(const CString& path) {
   for (const auto& e : tw::FindFiles((path + L"*").str()))
-    if (e.directory) return true;
+    if (e.directory && !filebrowse_isInternalFolder(CString(e.name.c_str()))) return true;
   return false;
 }
 }  // namespace
@@ -67,6 +67,8 @@ CString filebrowse_formatSize(unsigned long size) {
   return s;
 }
 
+bool filebrowse_isInternalFolder(const CString& name) { return !name.IsEmpty() && name[0] == L'.'; }
+
 bool filebrowse_hasForbiddenChar(const CString& name) { return name.FindOneOf(L"*?\\/:\"'<>|") >= 0; }
 
 CString filebrowse_saveName(const CString& name, const CString& filter) {
@@ -105,6 +107,7 @@ void CFileBrowse::FillFolderTree(const CString& path, HTREEITEM parent) {
   for (const auto& e : tw::FindFiles((path + L"*").str())) {
     if (!e.directory) continue;
     const CString name(e.name.c_str());
+    if (filebrowse_isInternalFolder(name)) continue;
     HTREEITEM item = tree->InsertItem(name, 2, 2, parent, TVI_LAST);
     tree->SetItemData(item, kFolderRead);
     const CString itemPath = path + name + L"\\";
@@ -361,7 +364,7 @@ void CFileBrowse::OnOK() {
     if (GetFileAttributes(m_strFilePath) != INVALID_FILE_ATTRIBUTES) {
       if (m_nMode & FB_ASK_OVERWRITE) {
         CPrompt ask(GetTitle(), this);
-        if (ask.AskYesNo(ShellText(28540)) != IDOK) return;
+        if (ask.AskDestructive(ShellText(28540)) != IDOK) return;
       } else {
         ShellShowMessage(GetTitle(), ShellText(28541));
         return;

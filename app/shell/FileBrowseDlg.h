@@ -31,6 +31,9 @@ std::vector<FileBrowseEntry> filebrowse_listFiles(const CString& folder, const C
 CString filebrowse_extension(const CString& path);
 // "1023 bytes", "1 KB", "2 MB".
 CString filebrowse_formatSize(unsigned long size);
+// Whether a folder is the program's own and never shown: its name starts with "." (the
+// program's lock folder ".locks", say).
+bool filebrowse_isInternalFolder(const CString& name);
 // Whether a typed file name holds a character no file name may hold.
 bool filebrowse_hasForbiddenChar(const CString& name);
 // The name a save confirms: the filter's extension is added to a name without ".".

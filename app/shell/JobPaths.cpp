@@ -21,7 +21,22 @@ std::string FolderHost(const CString& folder) {
   return host;
 }
 
+constexpr int kPathLimit = 259;          // characters of the longest path, as the controller counts them
+constexpr int kLongestEnding = 12;       // "_automap.csv", "_figures.dbf"
+constexpr std::size_t kNameBytes = 255;  // bytes of one file name on the host
 }  // namespace
+
+int job_maxNameLength(const CString& dataFolder) {
+  CString folder = dataFolder;
+  if (!folder.IsEmpty() && folder.Right(1) != L"\\") folder += L"\\";
+  const int n = (kPathLimit - folder.GetLength() - 1 - kLongestEnding) / 2;
+  return n > 0 ? n : 0;
+}
+
+bool job_nameFits(const CString& dataFolder, const CString& name) {
+  if (name.IsEmpty() || name.GetLength() > job_maxNameLength(dataFolder)) return false;
+  return (name + L"_automap.csv").ToUtf8().size() <= kNameBytes;
+}
 
 bool job_isValidName(const CString& name) {
   if (!tw::IsSafeName(name.str())) return false;

@@ -14,5 +14,13 @@ bool job_isValidName(const CString& name);
 // empty result and true.
 bool job_confinePath(const CString& value, const CString& jobFolder, const CString& dataFolder, CString& out);
 
+// The longest job name whose files all fit in a data folder (ending in "\\"): every file
+// of a job, data folder + name + "\\" + name + its longest ending ("_automap.csv"), stays
+// within the controller's path limit of 259 characters, and each file name within the 255
+// bytes a host file system allows. 0 when even a one-character job does not fit.
+int job_maxNameLength(const CString& dataFolder);
+// Whether a job of that name fits in the data folder (see job_maxNameLength).
+bool job_nameFits(const CString& dataFolder, const CString& name);
+
 // The last component of a path ("" for a path that ends in a separator).
 CString job_lastComponent(const CString& path);

@@ -11,7 +11,7 @@
 namespace {
 constexpr UINT kLengthSystem = 897, kLengthUnit = 2802, kLengthPrec = 2804;
 constexpr UINT kAngleSystem = 2779, kAngleFormat = 2803, kAnglePrec = 2805, kDirection = 893;
-constexpr UINT kStoreDefault = 2624;
+constexpr UINT kStoreDefault = CXGDialog::kMiddleKey;
 constexpr int kSixteenths = 16;  // feet and inches are shown to the sixteenth of an inch
 }  // namespace
 
@@ -77,6 +77,8 @@ void CPageSettingsMisc::FillLists(bool first) {
     for (const auto& e : entries) ComboAddItem(c, e.first, static_cast<unsigned long>(e.second));
     ComboSelectByData(c, static_cast<unsigned long>(select));
     if (id != kLengthSystem && id != kAngleSystem) c->EnableWindow(enable ? TRUE : FALSE);
+    // A unit without a second part (metres, gons, mils) shows no empty second box.
+    if (id == kLengthUnit || id == kAngleFormat) c->ShowWindow(entries.size() > 0 ? SW_SHOW : SW_HIDE);
   };
   const int lengthGroup = CSurveyUtility::GetLengthUnitGroup(m_nLengthUnit);
   const int angleGroup = CSurveyUtility::GetAngleUnitGroup(m_nAngleUnit);

@@ -415,7 +415,7 @@ BOOL CKeyMapDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kDefaults: {
       CPrompt ask(GetTitle(), this);
-      if (ask.AskYesNo(ShellText(22563)) == IDOK) {
+      if (ask.AskDestructive(ShellText(22563)) == IDOK) {
         const KeyMapEntry* d = DefaultTable();
         for (int i = 0; i < kKeyMapSlots; ++i) m_edit[i] = d[i];
         for (int i = 0; i < kKeyMapActions; ++i) FillRow(i);

@@ -4,7 +4,7 @@
 
 #include "app/shell/AdminPassword.h"
 #include "app/shell/JobSettingsPages.h"
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 #include "app/shell/SettingsDlg.h"
 #include "app/shell/StartTipsDlg.h"
 #include "app/shell/HelpViewer.h"
@@ -45,7 +45,7 @@ CLindquayApp* GetLindquayApp() { return dynamic_cast<CLindquayApp*>(AfxGetApp())
 
 BEGIN_MESSAGE_MAP(CLindquayApp, CLQBaseApp)
   ON_COMMAND(ID_STARTUP, OnStartupCommand)
-  ON_COMMAND(57600, OnFileNewCmd)
+  ON_COMMAND(ID_FILE_NEW, OnFileNewCmd)
 END_MESSAGE_MAP()
 
 CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
@@ -293,6 +293,16 @@ void CLindquayApp::ShutdownApp() {
   if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
+void CLindquayApp::OnCloseRequest() {
+  if (m_bClosing) return;
+  m_bClosing = 1;
+  SaveSettings();
+  if (CLindquayDoc* doc = GetDocument()) doc->WriteJobIni();
+  ShutdownApp();
+  // Without a main window nothing would end the message loop.
+  if (!m_pMainWnd || !m_pMainWnd->GetSafeHwnd()) PostQuitMessage(0);
+}
+
 // --- settings ----------------------------------------------------------------------------------------
 
 CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\Tarnwell.ini"; }
@@ -309,7 +319,9 @@ void CLindquayApp::LoadSettings() {
   m_unit.m_nDefaultAngleUnit = m_settings.defaultAngleUnit;
   m_unit.SetAnglePrecision(m_settings.defaultAnglePrec, 1);
   m_unit.SetDirectionFormat(m_settings.defaultDirection, 1);
-  m_bAdminMode = m_settings.adminMode;
+  // With no password there is nothing to protect and the mode is on; once a password is set,
+  // the mode starts off and only the log-in switches it on.
+  m_bAdminMode = m_settings.adminPasswordHash.IsEmpty() ? 1 : 0;
   if (m_settings.adminPasswordWasClear) {
     m_settings.adminPasswordWasClear = false;
     SaveSettings();  // replaces the clear password in the file by its hash
@@ -559,7 +571,9 @@ void CLindquayApp::LogCogoResults(const CString& text) {
 void CLindquayApp::EditJobUnits(int mode) {
   CPageSettingsMisc page(m_pMainWnd);
   if (page.DoModal(mode) != 1) return;
-  const int display = m_unit.m_nDirectionFormat;
+  // The input code follows the display code the direction format has set (display 0, the
+  // bearing, takes input 1; display 2 input 3; any other input 2).
+  const int display = cogoAngcvt_getDisplayFormat();
   dangcvt_setDirInputFormat(display == 0 ? 1 : display == 2 ? 3 : 2);
 }
 
@@ -567,9 +581,14 @@ void CLindquayApp::EditJobInfo() {
   CPageProjJob page(m_pMainWnd);
   for (int i = 0; i < CPageProjJob::kTexts; ++i) page.m_strText[i] = m_jobInfo[i];
   if (page.DoModal() != 1) return;
-  // The raw file's note records for changed texts are written by the raw-file writer once it
-  // exists; the texts themselves are kept here and reach the job settings file at closing.
-  for (int i = 0; i < CPageProjJob::kTexts; ++i) m_jobInfo[i] = page.m_strText[i].Left(CPageProjJob::kMaxChars);
+  SetJobInfo(page.m_strText);
+}
+
+void CLindquayApp::SetJobInfo(const CString* texts) {
+  for (int i = 0; i < CPageProjJob::kTexts; ++i) m_jobInfo[i] = texts[i].Left(CPageProjJob::kMaxChars);
+  // Written at once, so that a confirmed text survives the program being killed. The raw
+  // file's note records for changed texts are written by the raw-file writer once it exists.
+  if (CLindquayDoc* doc = GetDocument()) doc->WriteJobIni();
 }
 
 void CLindquayApp::ShowSettings(int group) {
@@ -681,21 +700,30 @@ UINT CLindquayApp::SelectJob(int once) {
     SaveSettings();
   }
   for (;;) {
-    CProjectManagerDlg dlg(m_pMainWnd);
+    CDlgStart dlg(m_pMainWnd);
     dlg.SetDataPath(m_settings.dataPath);
     dlg.SetRecentProject(m_settings.recentProject);
     const UINT r = static_cast<UINT>(dlg.DoModal(once));
     if (CMainFrame* frame = GetMainFrame()) frame->Show();
     if (r != kProjectNewJob && r != kProjectOpenJob) return 0;
-    if (dlg.GetDataPath() != m_settings.dataPath) m_settings.dataPath = dlg.GetDataPath();
-    if (job_isValidName(dlg.GetRecentProject())) m_settings.recentProject = dlg.GetRecentProject();
-    SaveSettings();
-    CString path = dlg.GetSelectedPath();
-    if (path.Right(1) == L"\\") path = path.Left(path.GetLength() - 1);
-    const BOOL ok = r == kProjectNewJob ? CreateJob(path) : OpenJob(path);
-    if (ok) return r;
+    if (StartChosenJob(r, dlg.GetDataPath(), dlg.GetRecentProject(), dlg.GetSelectedPath())) return r;
     if (once == 1) return 0;
   }
+}
+
+BOOL CLindquayApp::StartChosenJob(UINT choice, const CString& dataPath, const CString& name, const CString& folder) {
+  if (dataPath != m_settings.dataPath) {
+    m_settings.dataPath = dataPath;
+    SaveSettings();
+  }
+  CString path = folder;
+  if (path.Right(1) == L"\\") path = path.Left(path.GetLength() - 1);
+  if (!(choice == kProjectNewJob ? CreateJob(path) : OpenJob(path))) return FALSE;
+  // Only a job that opened becomes the recent job: one that was refused or failed would
+  // otherwise replace the job the start menu offers.
+  if (job_isValidName(name)) m_settings.recentProject = name;
+  SaveSettings();
+  return TRUE;
 }
 
 BOOL CLindquayApp::OpenJob(const CString& path) {

@@ -36,6 +36,12 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // --- start-up and shut-down -------------------------------------------------------------------
   void OnStartupCommand();
   void ShutdownApp();
+  // A request from outside to end the program (the system shutting down, a terminal's
+  // interrupt): the normal shut-down without the exit question. The program settings and the
+  // open job's settings are written first, then the main window closes, which ends every open
+  // dialog and the program with exit code 0. A second request while closing does nothing.
+  void OnCloseRequest();
+  int IsClosing() const { return m_bClosing; }
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);
   BOOL LoadResourceLibrary();
@@ -100,6 +106,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void EditJobUnits(int mode);
   // The job information page; on OK the eight job texts take the page's values.
   void EditJobInfo();
+  // The eight job texts (each cut to 64 characters), written to the job settings file at once.
+  void SetJobInfo(const CString* texts);
   // The program settings dialog (kept between calls), opened on a group: 0 all, 1 stake-out,
   // 3 map labels.
   void ShowSettings(int group);
@@ -117,6 +125,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // --- job selection ------------------------------------------------------------------------------
   UINT SelectJob(int once);
   BOOL OpenJob(const CString& path);
+  // Creates (kProjectNewJob) or opens (kProjectOpenJob) the job the project manager chose in
+  // the data folder it shows; only a job that opens becomes the recent job.
+  BOOL StartChosenJob(UINT choice, const CString& dataPath, const CString& name, const CString& folder);
   BOOL CreateJob(const CString& path);
   void OnJobOpened();
   void ApplyDefaultUnitsAndScale();
@@ -199,6 +210,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int m_bCamera = 0;
   int m_bMemoryCheck = 1;
   int m_bAdminMode = 0;
+  int m_bClosing = 0;
   UINT m_nInstType = 64;
   int m_nScreenWidth = 320;
   int m_nScreenHeight = 240;

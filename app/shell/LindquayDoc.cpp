@@ -142,6 +142,7 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       if (intItem(L"LengthPrec", v)) unit.SetLengthPrecision(v, 0);
       if (intItem(L"AngleUnit", v)) unit.m_nAngleUnit = v;
       if (intItem(L"AnglePrec", v)) unit.SetAnglePrecision(v, 0);
+      if (intItem(L"Direction", v) && v >= 0 && v <= 2) unit.SetDirectionFormat(v, 0);
     }
   } else if (app) {
     // Background layers: kept in a list first, since loading a layer may use the settings
@@ -195,6 +196,7 @@ BOOL CLindquayDoc::WriteJobIni() {
     config_setItemIntValue(kSettings, L"LengthPrec", unit.m_nLengthPrecision);
     config_setItemIntValue(kSettings, L"AngleUnit", unit.m_nAngleUnit);
     config_setItemIntValue(kSettings, L"AnglePrec", unit.m_nAnglePrecision);
+    config_setItemIntValue(kSettings, L"Direction", unit.m_nDirectionFormat);
     const auto layers = app->GetJobServices().BackgroundLayers();
     for (int i = 0; i < static_cast<int>(layers.size()) && i < 50; ++i) {
       CString file, conf;
@@ -279,13 +281,21 @@ BOOL CLindquayDoc::CreateJob(const CString& path) {
   m_strParentFolder = GetParentFolder(path);
   m_strJobName = GetJobNameFromPath(path);
   const CString folder = m_strParentFolder + m_strJobName;
+  // The folder is made here and did not exist before, so a job that cannot be made whole is
+  // removed whole: nothing of it stays behind to be taken for a job.
   auto fail = [&](bool removeFolder) {
-    if (removeFolder) RemoveDirectory(folder);
+    if (removeFolder) tw::RemoveFolderTree(folder.str());
     m_strJobFolder.Empty();
     m_strJobName.Empty();
     m_strParentFolder.Empty();
     return FALSE;
   };
+  if (job_isValidName(m_strJobName) && !job_nameFits(m_strParentFolder, m_strJobName)) {
+    CString text;
+    text.Format(ShellText(21538), job_maxNameLength(m_strParentFolder));
+    ShellShowMessage(ShellText(22109), text);
+    return fail(false);
+  }
   if (!job_isValidName(m_strJobName) || !CreateDirectory(folder)) {
     CString text;
     text.Format(L"%s %s.", ShellText(22110).GetString(), folder.GetString());
@@ -299,12 +309,12 @@ BOOL CLindquayDoc::CreateJob(const CString& path) {
   if (!WriteJobIni()) return fail(true);
   if (!OnOpenDocument(folder)) {
     ShellShowMessage(ShellText(22113), ShellText(22114));
-    CString automap = WithBackslash(folder) + GetJobNameFromPath(folder) + L"_automap.csv";
-    DeleteFile(automap);
-    CString ini = WithBackslash(folder) + GetJobNameFromPath(folder) + L".ini";
-    DeleteFile(ini);
-    RemoveDirectory(folder);
-    return FALSE;
+    if (app) {
+      app->GetJobServices().RemoveAllBackgroundLayers();
+      app->GetJobServices().ClosePointsTable();
+      app->GetJobServices().ResetJobModel();
+    }
+    return fail(true);
   }
   return TRUE;
 }

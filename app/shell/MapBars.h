@@ -47,7 +47,7 @@ class CNDCSectionViewbar : public CXGToolbar {
   ~CNDCSectionViewbar() override;
 
   // The graphics driver's segment key of the section drawing; 0 until the map's graphics
-  // control has a driver on the bar's view control (the map issue fills it in).
+  // control has a driver on the bar's view control (the map view supplies it).
   long Show();
   void Layout();
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "app/shell/DlgStart.h"
 #include "app/shell/JobPaths.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayDoc.h"
@@ -118,7 +119,7 @@ int CMenuApp::JobStartMenu(int atStart) {
         break;
       case 1: {
         const UINT chosen = app->SelectJob(0);
-        if (chosen == 57600 || chosen == 57601) return atStart ? 0 : 1;
+        if (chosen == kProjectNewJob || chosen == kProjectOpenJob) return atStart ? 0 : 1;
         break;
       }
       case 2:

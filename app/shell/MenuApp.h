@@ -1,7 +1,7 @@
 #pragma once
 // The program's own menus: the job menu at start, the main menu and its sub-menus, and the
 // exit question. A menu item that starts a tool on the map sets the return-to-menu flag; the
-// main window's command 2589 then brings the main menu back when the tool ends.
+// main window's command ID_RETURN_TO_MENU then brings the main menu back when the tool ends.
 
 #include "platform/framework/values/WinTypes.h"
 

@@ -25,33 +25,7 @@ bool IsOwnGroup(const CString& g) {
   return false;
 }
 
-// --- reading by rule --------------------------------------------------------------------------
-void TextNonEmpty(const wchar_t* g, const wchar_t* k, CString& out) {
-  CString v = config_getItemValue(g, k);
-  if (!v.IsEmpty()) out = v;
-}
-void TextAlways(const wchar_t* g, const wchar_t* k, CString& out) { out = config_getItemValue(g, k); }
-bool IntNonEmpty(const wchar_t* g, const wchar_t* k, int& out) {
-  CString v = config_getItemValue(g, k);
-  if (v.IsEmpty()) return false;
-  out = static_cast<int>(std::wcstol(v, nullptr, 10));
-  return true;
-}
-bool IntNonZero(const wchar_t* g, const wchar_t* k, int& out) {
-  const int v = config_getItemIntValue(g, k);
-  if (v == 0) return false;
-  out = v;
-  return true;
-}
-void DblDefined(const wchar_t* g, const wchar_t* k, double& out) {
-  const double v = config_getItemDblValue(g, k);
-  if (v != kNullValue) out = v;
-}
-void SwitchPresent(const wchar_t* g, const wchar_t* k, int& out) {
-  const int v = config_getItemBoolValue(g, k);
-  if (v != -1) out = v;
-}
-CString CutTo(const CString& s, int n) { return s.GetLength() > n ? s.Left(n) : s; }
+CString CutTo(const CString& s, int n) { return n > 0 && s.GetLength() > n ? s.Left(n) : s; }
 
 // --- writing ----------------------------------------------------------------------------------
 // A text from outside (a point name, a path) is stored on one line: the settings syntax has
@@ -95,7 +69,275 @@ std::vector<std::pair<CString, std::vector<CString>>> ScanNames(const CString& p
   return out;
 }
 
+// --- the table ----------------------------------------------------------------------------------
+#define TW_TEXT(m) [](ProgramSettings& s) -> CString& { return s.m; }
+#define TW_INT(m) [](ProgramSettings& s) -> int& { return s.m; }
+#define TW_DBL(m) [](ProgramSettings& s) -> double& { return s.m; }
+
+using Rule = SettingRule;
+
+SettingsEntry Tx(const wchar_t* g, const wchar_t* k, CString& (*m)(ProgramSettings&), const wchar_t* def,
+                 Rule rule = Rule::IfPresent, bool skipEmpty = false) {
+  SettingsEntry e{g, k, SettingKind::Text};
+  e.text = m;
+  e.def = def;
+  e.rule = rule;
+  e.skipEmpty = skipEmpty;
+  return e;
+}
+SettingsEntry Id(const wchar_t* g, const wchar_t* k, CString& (*m)(ProgramSettings&), const wchar_t* def, int maxChars,
+                 const wchar_t* needs) {
+  SettingsEntry e = Tx(g, k, m, def, needs ? Rule::WithId : Rule::IfPresent);
+  e.maxChars = maxChars;
+  e.needs = needs;
+  return e;
+}
+SettingsEntry In(const wchar_t* g, const wchar_t* k, int& (*m)(ProgramSettings&), const wchar_t* def,
+                 Rule rule = Rule::IfPresent, int lo = -2147483647 - 1, int hi = 2147483647) {
+  SettingsEntry e{g, k, SettingKind::Int};
+  e.number = m;
+  e.def = def;
+  e.rule = rule;
+  e.lo = lo;
+  e.hi = hi;
+  return e;
+}
+SettingsEntry Sw(const wchar_t* g, const wchar_t* k, int& (*m)(ProgramSettings&), const wchar_t* def,
+                 Rule rule = Rule::IfPresent) {
+  SettingsEntry e = In(g, k, m, def, rule);
+  e.kind = SettingKind::Switch;
+  return e;
+}
+SettingsEntry Db(const wchar_t* g, const wchar_t* k, double& (*m)(ProgramSettings&), const wchar_t* def) {
+  SettingsEntry e{g, k, SettingKind::Double};
+  e.real = m;
+  e.def = def;
+  return e;
+}
+
+std::vector<SettingsEntry> MakeTable() {
+  const wchar_t* S = kSettings;
+  const wchar_t* X = kDxf;
+  const wchar_t* D = kDisplay;
+  const wchar_t* F = kDefaults;
+  const wchar_t* K = kStaking;
+  std::vector<SettingsEntry> t = {
+      Tx(S, L"DataPath", TW_TEXT(dataPath), L"", Rule::Folder),
+      Tx(S, L"RecentProject", TW_TEXT(recentProject), L""),
+      Tx(S, L"Language", TW_TEXT(language), L""),
+      Sw(S, L"TraceLog", TW_INT(traceLog), L"NO"),
+      Sw(S, L"BluetoothOff", TW_INT(bluetoothOff), L"YES"),
+      Sw(S, L"PrefixCode", TW_INT(prefixCode), L"NO"),
+      In(S, L"StationFormat", TW_INT(stationFormat), L"1"),
+      Db(S, L"StationInterval", TW_DBL(stationInterval), L"20"),
+      Db(S, L"OffsetInterval", TW_DBL(offsetInterval), L"5"),
+      In(S, L"DefaultMeasureMode", TW_INT(defaultMeasureMode), L"1", Rule::IfPresent, 1, 2),
+      Sw(S, L"QuickMeasureMode", TW_INT(quickMeasureMode), L"NO"),
+      Sw(S, L"TraverseReciprocate", TW_INT(traverseReciprocate), L"NO"),
+      Db(S, L"GPSRealTimeMaxAge", TW_DBL(gpsRealTimeMaxAge), L"10"),
+      Sw(S, L"GPSAutoStats", TW_INT(gpsAutoStats), L"NO"),
+      Sw(S, L"GPSAutoStore", TW_INT(gpsAutoStore), L"NO"),
+      Sw(S, L"GPSOnPOZTagging", TW_INT(gpsOnPozTagging), L"NO"),
+      Sw(S, L"EP+Record", TW_INT(epRecord), L"NO"),
+      In(S, L"CoordinateOrder", TW_INT(coordinateOrder), L"1", Rule::IfNonZero, 1, 3),
+      Sw(S, L"AlphaNumericIds", TW_INT(alphaNumericIds), L"NO"),
+      Sw(S, L"MultisetInstructions", TW_INT(multisetInstructions), L"YES"),
+      In(S, L"PointIDRangeMin", TW_INT(pointIdRangeMin), L"1", Rule::AtLeast, 1),
+      In(S, L"PointIDRangeMax", TW_INT(pointIdRangeMax), L"999999", Rule::AtLeast, 2),
+      Sw(S, L"PromptNewDesc", TW_INT(promptNewDesc), L"YES"),
+      Sw(S, L"TimeStamp", TW_INT(timeStamp), L"NO"),
+      In(S, L"StartTips", TW_INT(startTips), L"1", Rule::IfNonZero),
+      Sw(S, L"ViewDebug", TW_INT(viewDebug), L"NO"),
+      Db(S, L"T2Test(seconds)", TW_DBL(t2TestSeconds), L"0"),
+      Sw(S, L"AdminMode", TW_INT(adminMode), L"NO"),
+      // Only a file that had a key keeps one.
+      Tx(S, L"RawFileKey", TW_TEXT(rawFileKey), L"", Rule::Always, true),
+      Tx(S, L"AdminPassword", TW_TEXT(adminPasswordHash), L"", Rule::Password),
+
+      Sw(X, L"DXFExportPoints", TW_INT(dxf.exportPoints), L"YES"),
+      Sw(X, L"DXFExportLines", TW_INT(dxf.exportLines), L"YES"),
+      Sw(X, L"DXFExportContours", TW_INT(dxf.exportContours), L"YES"),
+      Sw(X, L"DXFExportID", TW_INT(dxf.exportId), L"NO"),
+      Sw(X, L"DXFExportDesc", TW_INT(dxf.exportDesc), L"NO"),
+      Sw(X, L"DXFExportNote", TW_INT(dxf.exportNote), L"NO"),
+      Sw(X, L"DXFExportElev", TW_INT(dxf.exportElev), L"NO"),
+      Tx(X, L"DXFExportIDLayer", TW_TEXT(dxf.idLayer), L"PNT_ID"),
+      Tx(X, L"DXFExportDescLayer", TW_TEXT(dxf.descLayer), L"PNT_DESC"),
+      Tx(X, L"DXFExportNoteLayer", TW_TEXT(dxf.noteLayer), L"PNT_NOTE"),
+      Tx(X, L"DXFExportElevLayer", TW_TEXT(dxf.elevLayer), L"PNT_ELEV"),
+      Db(X, L"DXFExportTextHgt", TW_DBL(dxf.textHeight), L"0.2"),
+
+      In(D, L"DisplayTheme", TW_INT(displayTheme), L"0", Rule::Always),
+      In(D, L"MapSize", TW_INT(mapSize), L"1", Rule::IfNonZero),
+      In(D, L"MapColour", TW_INT(mapColour), L"2", Rule::Colour),
+      Sw(D, L"MonoDisplay", TW_INT(monoDisplay), L"NO"),
+      In(D, L"ViewRes", TW_INT(viewRes), L"96", Rule::Capped, 1, kViewResMax),
+      Db(D, L"CoordinatesOriented", TW_DBL(coordinatesOriented), L"0"),
+      In(D, L"HUDFontSize", TW_INT(hudFontSize), L"13", Rule::IfNonZero),
+      In(D, L"ObservationFontSize", TW_INT(observationFontSize), L"11", Rule::IfNonZero),
+      Sw(D, L"LargeFont", TW_INT(largeFont), L"NO"),
+      Sw(D, L"MenuShortcuts", TW_INT(menuShortcuts), L"NO"),
+      Sw(D, L"InstControls", TW_INT(instControls), L"YES"),
+      In(D, L"SIPType", TW_INT(sipType), L"1", Rule::IfNonZero),
+      Sw(D, L"MapToolbar", TW_INT(mapToolbar), L"YES"),
+      In(D, L"ExtendedEditEnable", TW_INT(extendedEditEnable), L"3", Rule::IfNonZero),
+      Sw(D, L"SurfaceColours", TW_INT(surfaceColours), L"YES"),
+      Sw(D, L"SurfacePreserveTIN", TW_INT(surfacePreserveTin), L"YES"),
+      Sw(D, L"LabelID", TW_INT(labelId), L"YES"),
+      Sw(D, L"LabelDesc", TW_INT(labelDesc), L"NO"),
+      Sw(D, L"LabelElev", TW_INT(labelElev), L"NO"),
+      Sw(D, L"LabelLOD", TW_INT(labelLod), L"YES"),
+      In(D, L"ResolutionTestH", TW_INT(resolutionTestH), L"640", Rule::IfNonZero),
+      In(D, L"ResolutionTestV", TW_INT(resolutionTestV), L"480", Rule::IfNonZero),
+
+      Tx(F, L"DefaultAutomap", TW_TEXT(defaultAutomap), L"", Rule::FileName),
+      In(F, L"DefaultLengthUnit", TW_INT(defaultLengthUnit), L"1"),
+      In(F, L"DefaultLengthPrec", TW_INT(defaultLengthPrec), L"3"),
+      In(F, L"DefaultAngleUnit", TW_INT(defaultAngleUnit), L"8"),
+      In(F, L"DefaultAnglePrec", TW_INT(defaultAnglePrec), L"0"),
+      In(F, L"DefaultDirection", TW_INT(defaultDirection), L"0"),
+      Sw(F, L"DefaultCorr", TW_INT(defaultCorr), L"NO"),
+      Db(F, L"DefaultScale", TW_DBL(defaultScale), L"1"),
+      Id(F, L"OcID", TW_TEXT(ocId), L"1", 32, nullptr),
+      Id(F, L"OcDesc", TW_TEXT(ocDesc), L"", 65, L"OcID"),
+      Db(F, L"OcX", TW_DBL(ocX), L"100"),
+      Db(F, L"OcY", TW_DBL(ocY), L"100"),
+      Db(F, L"OcZ", TW_DBL(ocZ), L"100"),
+      Id(F, L"BsID", TW_TEXT(bsId), L"", 32, nullptr),
+      Id(F, L"BsDesc", TW_TEXT(bsDesc), L"", 65, L"BsID"),
+      Tx(F, L"DatumHorz", TW_TEXT(datumHorz), L"", Rule::Always),
+      Tx(F, L"DatumVert", TW_TEXT(datumVert), L"", Rule::Always),
+      Tx(F, L"GeoCalcHorz1", TW_TEXT(geoCalcHorz1), L"", Rule::Always),
+      Tx(F, L"GeoCalcHorz2", TW_TEXT(geoCalcHorz2), L"", Rule::Always),
+      Tx(F, L"GeoCalcVert1", TW_TEXT(geoCalcVert1), L"", Rule::Always),
+      Tx(F, L"GeoCalcVert2", TW_TEXT(geoCalcVert2), L"", Rule::Always),
+
+      In(K, L"RefMode", TW_INT(refMode), L"0", Rule::Always),
+      Tx(K, L"AddToId", TW_TEXT(addToId), L"", Rule::Always),
+      Db(K, L"Tolerance", TW_DBL(tolerance), L"0.05"),
+      Db(K, L"CutSlope", TW_DBL(cutSlope), L"1"),
+      Db(K, L"FillSlope", TW_DBL(fillSlope), L"1"),
+      Tx(K, L"RefPnt", TW_TEXT(refPnt), L"", Rule::Always),
+      Tx(K, L"RefLine1", TW_TEXT(refLine1), L"", Rule::Always),
+      Tx(K, L"RefLine2", TW_TEXT(refLine2), L"", Rule::Always),
+      Sw(K, L"Turn3D", TW_INT(turn3D), L"YES", Rule::Always),
+      Sw(K, L"RoboticMode", TW_INT(roboticMode), L"YES", Rule::Always),
+      In(K, L"LineMode", TW_INT(lineMode), L"0", Rule::Always),
+  };
+  return t;
+}
+
+#undef TW_TEXT
+#undef TW_INT
+#undef TW_DBL
+
+bool InRange(const SettingsEntry& e, int v) { return v >= e.lo && v <= e.hi; }
+
+// Takes one item of the loaded file into r by the entry's rule.
+void ReadEntry(const SettingsEntry& e, ProgramSettings& r) {
+  const wchar_t* g = e.group;
+  const wchar_t* k = e.key;
+  const CString value = config_getItemValue(g, k);
+  switch (e.kind) {
+    case SettingKind::Text: {
+      CString& m = e.text(r);
+      switch (e.rule) {
+        case Rule::Always: m = value.IsEmpty() ? CString(e.def) : value; break;
+        case Rule::Folder:
+          if (!value.IsEmpty()) m = value;
+          else if (m.IsEmpty() && !CString(config_getItemValue(g, L"DataDir")).IsEmpty())
+            m = config_getItemValue(g, L"DataDir");
+          if (!m.IsEmpty() && m.Right(1) != L"\\") m += L"\\";
+          break;
+        case Rule::FileName:
+          if (!value.IsEmpty()) {
+            const int slash = value.ReverseFind(L'\\');
+            m = slash >= 0 ? value.Mid(slash + 1) : value;
+          }
+          break;
+        case Rule::WithId:
+          if (!CString(config_getItemValue(g, e.needs)).IsEmpty()) m = CutTo(value, e.maxChars);
+          break;
+        case Rule::Password:
+          if (admin_isHashForm(value)) m = value;
+          else if (!value.IsEmpty()) {  // an older clear value
+            m = admin_hashPassword(value);
+            r.adminPasswordWasClear = true;
+          }
+          break;
+        default:
+          if (!value.IsEmpty()) m = CutTo(value, e.maxChars);
+          break;
+      }
+      return;
+    }
+    case SettingKind::Switch: {
+      const int v = config_getItemBoolValue(g, k);
+      if (v != -1) e.number(r) = v;
+      else if (e.rule == Rule::Always) e.number(r) = CString(e.def).CompareNoCase(L"YES") == 0 ? 1 : 0;
+      return;
+    }
+    case SettingKind::Double: {
+      const double v = config_getItemDblValue(g, k);
+      if (v != kNullValue) e.real(r) = v;
+      return;
+    }
+    case SettingKind::Int: {
+      int& m = e.number(r);
+      switch (e.rule) {
+        case Rule::IfPresent:
+          if (!value.IsEmpty()) {
+            const int v = static_cast<int>(std::wcstol(value, nullptr, 10));
+            if (InRange(e, v)) m = v;
+          }
+          break;
+        case Rule::Always:
+          m = value.IsEmpty() ? static_cast<int>(std::wcstol(e.def, nullptr, 10)) : config_getItemIntValue(g, k);
+          break;
+        case Rule::Colour: {
+          const int white = config_getItemBoolValue(g, L"WhiteBackground");
+          if (white != -1) m = white ? 2 : 1;
+          const int v = config_getItemIntValue(g, k);
+          if (v != 0) m = v;
+          break;
+        }
+        default: {
+          const int v = config_getItemIntValue(g, k);
+          if (v == 0) break;
+          if (e.rule == Rule::AtLeast) m = v < e.lo ? e.lo : v;
+          else if (e.rule == Rule::Capped) {
+            if (v >= e.lo) m = v > e.hi ? e.hi : v;
+          } else if (InRange(e, v)) m = v;
+          break;
+        }
+      }
+      return;
+    }
+  }
+}
+
+void WriteEntry(const SettingsEntry& e, const ProgramSettings& s) {
+  // The accessors are shared with reading; writing only reads through them.
+  auto& w = const_cast<ProgramSettings&>(s);
+  switch (e.kind) {
+    case SettingKind::Text: {
+      const CString& v = e.text(w);
+      if (e.rule == Rule::Password) PutText(e.group, e.key, admin_isHashForm(v) ? v : CString());
+      else if (!(e.skipEmpty && v.IsEmpty())) PutText(e.group, e.key, v);
+      return;
+    }
+    case SettingKind::Int: PutInt(e.group, e.key, e.number(w)); return;
+    case SettingKind::Switch: PutSwitch(e.group, e.key, e.number(w)); return;
+    case SettingKind::Double: PutDbl(e.group, e.key, e.real(w)); return;
+  }
+}
+
 }  // namespace
+
+const std::vector<SettingsEntry>& settings_table() {
+  static const std::vector<SettingsEntry> table = MakeTable();
+  return table;
+}
 
 CString settings_formatDouble(double value) {
   char buf[64];
@@ -127,148 +369,8 @@ int settings_load(const CString& path, ProgramSettings& s) {
     return 1;
   }
   ProgramSettings r = s;
-  const wchar_t* g = kSettings;
-  TextNonEmpty(g, L"DataPath", r.dataPath);
-  if (r.dataPath.IsEmpty()) TextNonEmpty(g, L"DataDir", r.dataPath);
-  if (!r.dataPath.IsEmpty() && r.dataPath.Right(1) != L"\\") r.dataPath += L"\\";
-  TextNonEmpty(g, L"RecentProject", r.recentProject);
-  TextNonEmpty(g, L"Language", r.language);
-  SwitchPresent(g, L"PrefixCode", r.prefixCode);
-  IntNonEmpty(g, L"StationFormat", r.stationFormat);
-  DblDefined(g, L"StationInterval", r.stationInterval);
-  DblDefined(g, L"OffsetInterval", r.offsetInterval);
-  SwitchPresent(g, L"TraceLog", r.traceLog);
-  SwitchPresent(g, L"BluetoothOff", r.bluetoothOff);
-  int mode = 0;
-  if (IntNonEmpty(g, L"DefaultMeasureMode", mode) && (mode == 1 || mode == 2)) r.defaultMeasureMode = mode;
-  SwitchPresent(g, L"QuickMeasureMode", r.quickMeasureMode);
-  SwitchPresent(g, L"TraverseReciprocate", r.traverseReciprocate);
-  SwitchPresent(g, L"GPSAutoStats", r.gpsAutoStats);
-  SwitchPresent(g, L"GPSAutoStore", r.gpsAutoStore);
-  SwitchPresent(g, L"EP+Record", r.epRecord);
-  DblDefined(g, L"GPSRealTimeMaxAge", r.gpsRealTimeMaxAge);
-  SwitchPresent(g, L"GPSOnPOZTagging", r.gpsOnPozTagging);
-  int order = 0;
-  if (IntNonZero(g, L"CoordinateOrder", order) && order >= 1 && order <= 3) r.coordinateOrder = order;
-  SwitchPresent(g, L"AlphaNumericIds", r.alphaNumericIds);
-  SwitchPresent(g, L"MultisetInstructions", r.multisetInstructions);
-  if (IntNonZero(g, L"PointIDRangeMin", r.pointIdRangeMin) && r.pointIdRangeMin < 1) r.pointIdRangeMin = 1;
-  if (IntNonZero(g, L"PointIDRangeMax", r.pointIdRangeMax) && r.pointIdRangeMax < 2) r.pointIdRangeMax = 2;
-  SwitchPresent(g, L"PromptNewDesc", r.promptNewDesc);
-  SwitchPresent(g, L"TimeStamp", r.timeStamp);
-  IntNonZero(g, L"StartTips", r.startTips);
-  SwitchPresent(g, L"ViewDebug", r.viewDebug);
-  DblDefined(g, L"T2Test(seconds)", r.t2TestSeconds);
-  SwitchPresent(g, L"AdminMode", r.adminMode);
-  r.rawFileKey = config_getItemValue(g, L"RawFileKey");
+  for (const SettingsEntry& e : settings_table()) ReadEntry(e, r);
   rawcipher_loadKeySetting();
-  {
-    CString stored = config_getItemValue(g, L"AdminPassword");
-    if (admin_isHashForm(stored)) r.adminPasswordHash = stored;
-    else if (!stored.IsEmpty()) {  // an older clear value
-      r.adminPasswordHash = admin_hashPassword(stored);
-      r.adminPasswordWasClear = true;
-    }
-  }
-
-  g = kDxf;
-  SwitchPresent(g, L"DXFExportPoints", r.dxf.exportPoints);
-  SwitchPresent(g, L"DXFExportLines", r.dxf.exportLines);
-  SwitchPresent(g, L"DXFExportContours", r.dxf.exportContours);
-  SwitchPresent(g, L"DXFExportID", r.dxf.exportId);
-  SwitchPresent(g, L"DXFExportDesc", r.dxf.exportDesc);
-  SwitchPresent(g, L"DXFExportNote", r.dxf.exportNote);
-  SwitchPresent(g, L"DXFExportElev", r.dxf.exportElev);
-  TextNonEmpty(g, L"DXFExportIDLayer", r.dxf.idLayer);
-  TextNonEmpty(g, L"DXFExportDescLayer", r.dxf.descLayer);
-  TextNonEmpty(g, L"DXFExportNoteLayer", r.dxf.noteLayer);
-  TextNonEmpty(g, L"DXFExportElevLayer", r.dxf.elevLayer);
-  DblDefined(g, L"DXFExportTextHgt", r.dxf.textHeight);
-
-  g = kDisplay;
-  r.displayTheme = config_getItemIntValue(g, L"DisplayTheme");
-  {
-    const int white = config_getItemBoolValue(g, L"WhiteBackground");
-    if (white != -1) r.mapColour = white ? 2 : 1;
-  }
-  IntNonZero(g, L"MapColour", r.mapColour);
-  SwitchPresent(g, L"MonoDisplay", r.monoDisplay);
-  {
-    int res = 0;
-    if (IntNonZero(g, L"ViewRes", res) && res > 0) r.viewRes = res > kViewResMax ? kViewResMax : res;
-  }
-  DblDefined(g, L"CoordinatesOriented", r.coordinatesOriented);
-  IntNonZero(g, L"HUDFontSize", r.hudFontSize);
-  IntNonZero(g, L"MapSize", r.mapSize);
-  IntNonZero(g, L"ObservationFontSize", r.observationFontSize);
-  SwitchPresent(g, L"LargeFont", r.largeFont);
-  SwitchPresent(g, L"MenuShortcuts", r.menuShortcuts);
-  SwitchPresent(g, L"InstControls", r.instControls);
-  IntNonZero(g, L"SIPType", r.sipType);
-  SwitchPresent(g, L"MapToolbar", r.mapToolbar);
-  IntNonZero(g, L"ExtendedEditEnable", r.extendedEditEnable);
-  SwitchPresent(g, L"SurfacePreserveTIN", r.surfacePreserveTin);
-  SwitchPresent(g, L"SurfaceColours", r.surfaceColours);
-  SwitchPresent(g, L"LabelID", r.labelId);
-  SwitchPresent(g, L"LabelDesc", r.labelDesc);
-  SwitchPresent(g, L"LabelElev", r.labelElev);
-  SwitchPresent(g, L"LabelLOD", r.labelLod);
-  IntNonZero(g, L"ResolutionTestH", r.resolutionTestH);
-  IntNonZero(g, L"ResolutionTestV", r.resolutionTestV);
-
-  g = kDefaults;
-  IntNonEmpty(g, L"DefaultLengthUnit", r.defaultLengthUnit);
-  IntNonEmpty(g, L"DefaultLengthPrec", r.defaultLengthPrec);
-  IntNonEmpty(g, L"DefaultAngleUnit", r.defaultAngleUnit);
-  IntNonEmpty(g, L"DefaultAnglePrec", r.defaultAnglePrec);
-  IntNonEmpty(g, L"DefaultDirection", r.defaultDirection);
-  SwitchPresent(g, L"DefaultCorr", r.defaultCorr);
-  DblDefined(g, L"DefaultScale", r.defaultScale);
-  {
-    CString id = config_getItemValue(g, L"OcID");
-    if (!id.IsEmpty()) {
-      r.ocId = CutTo(id, 32);
-      r.ocDesc = CutTo(config_getItemValue(g, L"OcDesc"), 65);
-    }
-  }
-  DblDefined(g, L"OcX", r.ocX);
-  DblDefined(g, L"OcY", r.ocY);
-  DblDefined(g, L"OcZ", r.ocZ);
-  {
-    CString id = config_getItemValue(g, L"BsID");
-    if (!id.IsEmpty()) {
-      r.bsId = CutTo(id, 32);
-      r.bsDesc = CutTo(config_getItemValue(g, L"BsDesc"), 65);
-    }
-  }
-  {
-    CString automap = config_getItemValue(g, L"DefaultAutomap");
-    if (!automap.IsEmpty()) {
-      const int slash = automap.ReverseFind(L'\\');
-      r.defaultAutomap = slash >= 0 ? automap.Mid(slash + 1) : automap;
-    }
-  }
-  TextAlways(g, L"DatumHorz", r.datumHorz);
-  TextAlways(g, L"DatumVert", r.datumVert);
-  TextAlways(g, L"GeoCalcHorz1", r.geoCalcHorz1);
-  TextAlways(g, L"GeoCalcHorz2", r.geoCalcHorz2);
-  TextAlways(g, L"GeoCalcVert1", r.geoCalcVert1);
-  TextAlways(g, L"GeoCalcVert2", r.geoCalcVert2);
-
-  g = kStaking;
-  r.refMode = config_getItemIntValue(g, L"RefMode");
-  TextAlways(g, L"AddToId", r.addToId);
-  DblDefined(g, L"Tolerance", r.tolerance);
-  DblDefined(g, L"CutSlope", r.cutSlope);
-  DblDefined(g, L"FillSlope", r.fillSlope);
-  TextAlways(g, L"RefPnt", r.refPnt);
-  TextAlways(g, L"RefLine1", r.refLine1);
-  TextAlways(g, L"RefLine2", r.refLine2);
-  const int turn = config_getItemBoolValue(g, L"Turn3D");
-  r.turn3D = turn == -1 ? 1 : turn;
-  const int robotic = config_getItemBoolValue(g, L"RoboticMode");
-  r.roboticMode = robotic == -1 ? 1 : robotic;
-  r.lineMode = config_getItemIntValue(g, L"LineMode");
 
   // Everything else (key map, instrument and receiver profiles) is carried over as found.
   r.keptGroups.clear();
@@ -293,119 +395,20 @@ int settings_load(const CString& path, ProgramSettings& s) {
 int settings_save(const CString& path, const ProgramSettings& s) {
   config_freeAll();
   config_setIniFileName(path);
-  const wchar_t* g = kSettings;
-  PutText(g, L"DataPath", s.dataPath);
-  PutText(g, L"RecentProject", s.recentProject);
-  PutText(g, L"Language", s.language);
-  PutSwitch(g, L"TraceLog", s.traceLog);
-  PutSwitch(g, L"BluetoothOff", s.bluetoothOff);
-  PutSwitch(g, L"PrefixCode", s.prefixCode);
-  PutInt(g, L"StationFormat", s.stationFormat);
-  PutDbl(g, L"StationInterval", s.stationInterval);
-  PutDbl(g, L"OffsetInterval", s.offsetInterval);
-  PutInt(g, L"DefaultMeasureMode", s.defaultMeasureMode);
-  PutSwitch(g, L"QuickMeasureMode", s.quickMeasureMode);
-  PutSwitch(g, L"TraverseReciprocate", s.traverseReciprocate);
-  PutDbl(g, L"GPSRealTimeMaxAge", s.gpsRealTimeMaxAge);
-  PutSwitch(g, L"GPSAutoStats", s.gpsAutoStats);
-  PutSwitch(g, L"GPSAutoStore", s.gpsAutoStore);
-  PutSwitch(g, L"GPSOnPOZTagging", s.gpsOnPozTagging);
-  PutSwitch(g, L"EP+Record", s.epRecord);
-  PutInt(g, L"CoordinateOrder", s.coordinateOrder);
-  PutSwitch(g, L"AlphaNumericIds", s.alphaNumericIds);
-  PutSwitch(g, L"MultisetInstructions", s.multisetInstructions);
-  PutInt(g, L"PointIDRangeMin", s.pointIdRangeMin);
-  PutInt(g, L"PointIDRangeMax", s.pointIdRangeMax);
-  PutSwitch(g, L"PromptNewDesc", s.promptNewDesc);
-  PutSwitch(g, L"TimeStamp", s.timeStamp);
-  PutInt(g, L"StartTips", s.startTips);
-  PutSwitch(g, L"ViewDebug", s.viewDebug);
-  PutDbl(g, L"T2Test(seconds)", s.t2TestSeconds);
-  PutSwitch(g, L"AdminMode", s.adminMode);
-  if (!s.rawFileKey.IsEmpty()) PutText(g, L"RawFileKey", s.rawFileKey);
-  PutText(g, L"AdminPassword", admin_isHashForm(s.adminPasswordHash) ? s.adminPasswordHash : CString());
-
-  g = kDxf;
-  PutSwitch(g, L"DXFExportPoints", s.dxf.exportPoints);
-  PutSwitch(g, L"DXFExportLines", s.dxf.exportLines);
-  PutSwitch(g, L"DXFExportContours", s.dxf.exportContours);
-  PutSwitch(g, L"DXFExportID", s.dxf.exportId);
-  PutSwitch(g, L"DXFExportDesc", s.dxf.exportDesc);
-  PutSwitch(g, L"DXFExportNote", s.dxf.exportNote);
-  PutSwitch(g, L"DXFExportElev", s.dxf.exportElev);
-  PutText(g, L"DXFExportIDLayer", s.dxf.idLayer);
-  PutText(g, L"DXFExportDescLayer", s.dxf.descLayer);
-  PutText(g, L"DXFExportNoteLayer", s.dxf.noteLayer);
-  PutText(g, L"DXFExportElevLayer", s.dxf.elevLayer);
-  PutDbl(g, L"DXFExportTextHgt", s.dxf.textHeight);
-
-  g = kDisplay;
-  PutInt(g, L"DisplayTheme", s.displayTheme);
-  PutInt(g, L"MapSize", s.mapSize);
-  PutInt(g, L"MapColour", s.mapColour);
-  PutSwitch(g, L"MonoDisplay", s.monoDisplay);
-  PutInt(g, L"ViewRes", s.viewRes);
-  PutDbl(g, L"CoordinatesOriented", s.coordinatesOriented);
-  PutInt(g, L"HUDFontSize", s.hudFontSize);
-  PutInt(g, L"ObservationFontSize", s.observationFontSize);
-  PutSwitch(g, L"LargeFont", s.largeFont);
-  PutSwitch(g, L"MenuShortcuts", s.menuShortcuts);
-  PutSwitch(g, L"InstControls", s.instControls);
-  PutInt(g, L"SIPType", s.sipType);
-  PutSwitch(g, L"MapToolbar", s.mapToolbar);
-  PutInt(g, L"ExtendedEditEnable", s.extendedEditEnable);
-  PutSwitch(g, L"SurfaceColours", s.surfaceColours);
-  PutSwitch(g, L"SurfacePreserveTIN", s.surfacePreserveTin);
-  PutSwitch(g, L"LabelID", s.labelId);
-  PutSwitch(g, L"LabelDesc", s.labelDesc);
-  PutSwitch(g, L"LabelElev", s.labelElev);
-  PutSwitch(g, L"LabelLOD", s.labelLod);
-  PutInt(g, L"ResolutionTestH", s.resolutionTestH);
-  PutInt(g, L"ResolutionTestV", s.resolutionTestV);
-
-  g = kDefaults;
-  PutText(g, L"DefaultAutomap", s.defaultAutomap);
-  PutInt(g, L"DefaultLengthUnit", s.defaultLengthUnit);
-  PutInt(g, L"DefaultLengthPrec", s.defaultLengthPrec);
-  PutInt(g, L"DefaultAngleUnit", s.defaultAngleUnit);
-  PutInt(g, L"DefaultAnglePrec", s.defaultAnglePrec);
-  PutInt(g, L"DefaultDirection", s.defaultDirection);
-  PutSwitch(g, L"DefaultCorr", s.defaultCorr);
-  PutDbl(g, L"DefaultScale", s.defaultScale);
-  PutText(g, L"OcID", s.ocId);
-  PutText(g, L"OcDesc", s.ocDesc);
-  PutDbl(g, L"OcX", s.ocX);
-  PutDbl(g, L"OcY", s.ocY);
-  PutDbl(g, L"OcZ", s.ocZ);
-  PutText(g, L"BsID", s.bsId);
-  PutText(g, L"BsDesc", s.bsDesc);
-  PutText(g, L"DatumHorz", s.datumHorz);
-  PutText(g, L"DatumVert", s.datumVert);
-  PutText(g, L"GeoCalcHorz1", s.geoCalcHorz1);
-  PutText(g, L"GeoCalcHorz2", s.geoCalcHorz2);
-  PutText(g, L"GeoCalcVert1", s.geoCalcVert1);
-  PutText(g, L"GeoCalcVert2", s.geoCalcVert2);
-
   auto putKept = [](const CString& group, const ProgramSettings::Items& items) {
     for (const auto& [item, value] : items) PutText(group, item, value);
     if (items.empty()) config_loadGroupTest(group);
   };
-  for (const auto& [group, items] : s.keptGroups)
-    if (group.CompareNoCase(kShortcuts) == 0) putKept(group, items);
-
-  g = kStaking;
-  PutInt(g, L"RefMode", s.refMode);
-  PutText(g, L"AddToId", s.addToId);
-  PutDbl(g, L"Tolerance", s.tolerance);
-  PutDbl(g, L"CutSlope", s.cutSlope);
-  PutDbl(g, L"FillSlope", s.fillSlope);
-  PutText(g, L"RefPnt", s.refPnt);
-  PutText(g, L"RefLine1", s.refLine1);
-  PutText(g, L"RefLine2", s.refLine2);
-  PutSwitch(g, L"Turn3D", s.turn3D);
-  PutSwitch(g, L"RoboticMode", s.roboticMode);
-  PutInt(g, L"LineMode", s.lineMode);
-
+  // The key map's group sits before the stake-out group; the other kept groups end the file.
+  bool shortcutsDone = false;
+  for (const SettingsEntry& e : settings_table()) {
+    if (!shortcutsDone && CString(e.group) == kStaking) {
+      for (const auto& [group, items] : s.keptGroups)
+        if (group.CompareNoCase(kShortcuts) == 0) putKept(group, items);
+      shortcutsDone = true;
+    }
+    WriteEntry(e, s);
+  }
   for (const auto& [group, items] : s.keptGroups)
     if (group.CompareNoCase(kShortcuts) != 0) putKept(group, items);
 

@@ -64,8 +64,9 @@ struct ProgramSettings {
   int startTips = 1;
   int viewDebug = 0;
   double t2TestSeconds = 0.0;
-  // The administrator mode: off unless the file switches it on; the password is only ever
-  // kept as a salted hash (see AdminPassword.h).
+  // The administrator mode item, kept as found; the mode itself is on while no password is
+  // set and starts off once one is. The password is only ever kept as a salted hash (see
+  // AdminPassword.h).
   int adminMode = 0;
   CString adminPasswordHash;
   // Set when the file held the password in the clear; the caller saves at once so it goes.
@@ -132,6 +133,46 @@ struct ProgramSettings {
   using Items = std::vector<std::pair<CString, CString>>;
   std::vector<std::pair<CString, Items>> keptGroups;
 };
+
+// --- the settings table -------------------------------------------------------------------------
+// Every item the program writes is one entry of one table, in file order; reading and writing
+// both walk it, so an item cannot be written and then never read (or the other way round).
+
+enum class SettingKind { Text, Int, Switch, Double };
+
+// How a value found in the file is taken. A value the rule refuses leaves the member as it was.
+enum class SettingRule {
+  IfPresent,  // taken when the item is there and not empty; a number outside lo..hi is refused
+  IfNonZero,  // numbers: taken when not 0 (a missing item reads as 0); outside lo..hi refused
+  AtLeast,    // numbers: as IfNonZero, then raised to lo
+  Capped,     // numbers: as IfNonZero; below lo refused, above hi lowered to hi
+  Always,     // always taken; a missing item gives the entry's default
+  Folder,     // a folder that ends in "\"; older files name it "DataDir"
+  Colour,     // the map background: 1 black, 2 white; older files say "WhiteBackground"
+  FileName,   // only the file name of a path is kept
+  WithId,     // taken whole (cut to maxChars) only when the item `needs` of the group is not empty
+  Password,   // the administrator password as a salted hash; a clear one is hashed on reading
+};
+
+struct SettingsEntry {
+  const wchar_t* group;
+  const wchar_t* key;
+  SettingKind kind;
+  // Exactly one of these reaches the member: text for Text, number for Int and Switch, real
+  // for Double.
+  CString& (*text)(ProgramSettings&) = nullptr;
+  int& (*number)(ProgramSettings&) = nullptr;
+  double& (*real)(ProgramSettings&) = nullptr;
+  const wchar_t* def = L"";  // the default, as the file holds it
+  SettingRule rule = SettingRule::IfPresent;
+  int lo = -2147483647 - 1, hi = 2147483647;
+  int maxChars = 0;                // texts: cut to this length on reading (0: no cut)
+  const wchar_t* needs = nullptr;  // WithId: the item that must be set
+  bool skipEmpty = false;          // texts: not written while empty
+};
+
+// The table, in the order the file is written.
+const std::vector<SettingsEntry>& settings_table();
 
 // Reads the file into s. A missing file is created with the values s holds (the defaults) and
 // answers 1; a value that breaks its rule leaves its member as it was. 0 only when the file

@@ -58,6 +58,11 @@ int CPrompt::AskText(const CString& message, const CString& initial, int maxLeng
   return DoPrompt(message, 0, CString());
 }
 
+int CPrompt::AskPassword(const CString& message, int maxLength) {
+  m_nFlags |= 4;
+  return AskText(message, CString(), maxLength);
+}
+
 int CPrompt::DoPrompt(const CString& message, int focusLeft, const CString& detail) {
   m_strMessage = message;
   m_strDetail = detail;
@@ -86,6 +91,7 @@ BOOL CPrompt::OnInitDialog() {
   if ((m_nFlags & 2) && GetDlgItem(kInput)) {
     auto* input = static_cast<CEdit*>(GetDlgItem(kInput));
     if (m_nMaxInput > 0) input->LimitText(m_nMaxInput);
+    if (m_nFlags & 4) input->SetPasswordChar(L'*');
     input->SetFocus();
     input->SetSel(0, -1);
   } else if ((m_bPreferRightKey || m_nKeyLayout == 2) && m_pKeys[1]) {
@@ -149,9 +155,9 @@ void CPrompt::OnOK() {
 
 BOOL CPrompt::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(static_cast<DWORD>(wParam));
-  if (id == 2624) {
+  if (id == kMiddleKey) {
     TakeControls();
-    EndDialog(2624);
+    EndDialog(kMiddleKey);
     return TRUE;
   }
   if (id == IDCANCEL) TakeControls();

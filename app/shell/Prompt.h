@@ -11,11 +11,16 @@ class CPrompt : public CXGDialog {
 
   void ShowMessage(const CString& message, const CString& detail = CString());
   int AskYesNo(const CString& message, int focusLeft = 1, const CString& detail = CString());
+  // A yes/no question whose yes destroys something (deletes, replaces): No has the focus, so
+  // Enter never destroys.
+  int AskDestructive(const CString& message) { return AskYesNo(message, 0); }
   int AskConfirm(const CString& message, int ignored = 0, const CString& detail = CString());
   void ShowNotice(const CString& message, const CString& detail = CString());
   int Prompt(const CString& message, int focusLeft = 1, const CString& detail = CString());
   int Prompt3(const CString& message, int focusLeft = 1, const CString& detail = CString());
   int AskText(const CString& message, const CString& initial, int maxLength);
+  // A one-line question whose answer is masked as it is typed (a password).
+  int AskPassword(const CString& message, int maxLength);
   CString GetInputText() const { return m_strInput; }
   int DoPrompt(const CString& message, int focusLeft, const CString& detail);
   INT_PTR DoModal() override;

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr UINT kTree = 2578;
-constexpr UINT kReturnToMenu = 2589;
 
 // The value of a combo row's selected entry; keep when none is selected, so a setting that no
 // entry carries is not overwritten by an accident of the list.
@@ -178,6 +177,38 @@ void CSettingsDlg::BuildGeneral() {
   m_rows.startTips = AddCheck(m_rows.general, 28908, s.startTips > 0);
   m_rows.traceLog = AddCheck(m_rows.general, 28909, s.traceLog != 0);
   m_rows.bluetooth = AddCheck(m_rows.general, 28970, s.bluetoothOff == 0);
+  if (GetLindquayApp()->IsAdminMode(0)) {
+    m_rows.adminPassword = new COptionTreeItemStatic;
+    m_pTree->InsertItem(m_rows.adminPassword, m_rows.general, ShellText(28995));
+    m_rows.adminPassword->CreateStaticItem(0);
+    m_rows.adminPassword->SetStaticText(s.adminPasswordHash.IsEmpty() ? ShellText(28996) : CString(L"********"));
+  }
+}
+
+void CSettingsDlg::ChangeAdminPassword() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || !app->IsAdminMode(1)) return;
+  CPrompt first(ShellText(28995), this);
+  if (first.AskPassword(ShellText(28997), 64) != IDOK || first.GetInputText().IsEmpty()) return;
+  CPrompt second(ShellText(28995), this);
+  if (second.AskPassword(ShellText(28998), 64) != IDOK) return;
+  SetAdminPasswordFrom(first.GetInputText(), second.GetInputText());
+}
+
+int CSettingsDlg::SetAdminPasswordFrom(const CString& first, const CString& second) {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || !app->IsAdminMode(1) || first.IsEmpty()) return 0;
+  if (first != second) {
+    ShellShowMessage(ShellText(28995), ShellText(28999));
+    return 0;
+  }
+  if (!app->SetAdminPassword(first)) return 0;
+  if (m_rows.adminPassword) {
+    m_rows.adminPassword->SetStaticText(L"********");
+    if (m_pTree) m_pTree->UpdateView();
+  }
+  ShellShowMessage(ShellText(28995), ShellText(28994));
+  return 1;
 }
 
 void CSettingsDlg::SetLanguage(const CString& path) {
@@ -214,6 +245,8 @@ BOOL CSettingsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     }
   } else if (code == OT_NOTIFY_CLICK && row == m_rows.language) {
     ChooseLibrary();
+  } else if (code == OT_NOTIFY_CLICK && row && row == m_rows.adminPassword) {
+    ChangeAdminPassword();
   }
   return TRUE;
 }
@@ -333,7 +366,7 @@ void CSettingsDlg::OnCancel() { Leave(0); }
 void CSettingsDlg::Leave(int) {
   HideModeless();
   if (CLindquayApp* app = GetLindquayApp())
-    if (CMainFrame* frame = app->GetMainFrame()) frame->PostMessage(WM_COMMAND, kReturnToMenu, 0);
+    if (CMainFrame* frame = app->GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
 }
 
 void CSettingsDlg::OnPaint() {

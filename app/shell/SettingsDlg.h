@@ -26,6 +26,12 @@ class CSettingsDlg : public CXGDialog {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   BOOL DestroyWindow() override;
 
+  // Asks for a new administrator password twice (masked) and sets it when both entries agree.
+  void ChangeAdminPassword();
+  // The two entries of a new password: set (1) only in administrator mode, when both agree and
+  // are not empty; a refusal is reported. Kept only as a salted hash.
+  int SetAdminPasswordFrom(const CString& first, const CString& second);
+
   // Asks how to choose the resource library: the default one, or a file of the program folder.
   void ChooseLibrary();
   // The chosen library as the language row shows it: the file name, or the default's text.
@@ -64,6 +70,7 @@ class CSettingsDlg : public CXGDialog {
     COptionTreeItemCheckBox* startTips = nullptr;
     COptionTreeItemCheckBox* traceLog = nullptr;
     COptionTreeItemCheckBox* bluetooth = nullptr;
+    COptionTreeItemStatic* adminPassword = nullptr;  // only in administrator mode
   } m_rows;
 
  private:

@@ -183,7 +183,7 @@ BOOL CXGDialog::OnInitDialog() {
     b->SetWindowText(m_strKey[slot]);
     m_pKeys[slot] = b;
   };
-  if (m_bHasMiddleKey) makeKey(2, 2624);
+  if (m_bHasMiddleKey) makeKey(2, kMiddleKey);
   if (m_nKeyLayout == 1 || m_nKeyLayout == 3 || m_nKeyLayout == 4) {
     makeKey(0, IDOK);
     makeKey(1, IDCANCEL);

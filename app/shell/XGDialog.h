@@ -30,6 +30,9 @@ class CXGDialog : public CDialog {
   CXGDialog(UINT templateId, CWnd* parent = nullptr);
   ~CXGDialog() override;
 
+  // The command of the middle soft key.
+  static constexpr UINT kMiddleKey = 2624;
+
   INT_PTR DoModal() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -88,7 +91,7 @@ class CXGDialog : public CDialog {
   CString m_strTip[3];
   CString m_strStock[4];
   UINT m_nKeyIcon[3] = {594, 595, 0};
-  CButton* m_pKeys[3] = {nullptr, nullptr, nullptr};  // left (1), right (2), middle (2624)
+  CButton* m_pKeys[3] = {nullptr, nullptr, nullptr};  // left (1), right (2), middle (kMiddleKey)
   CXGHeader* m_pHeader = nullptr;
   CWnd* m_pRemembered = nullptr;
   CBrush m_brush;

@@ -11,7 +11,7 @@
 #include "app/shell/KeyMapDlg.h"
 #include "app/shell/KeyPadDlg.h"
 #include "app/shell/LindquayApp.h"
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 #include "app/shell/SettingsDlg.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/DevicePath.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     Timed<CKeyMapDlg> dlg;
     dlg.DoModal();
   } else {
-    Timed<CProjectManagerDlg> dlg;
+    Timed<CDlgStart> dlg;
     dlg.SetDataPath(L"\\Projects\\");
     dlg.SetRecentProject(L"Lot_17");
     dlg.DoModal(0);

@@ -2,7 +2,7 @@
 
 #include "app/shell/AdminDlg.h"
 #include "app/shell/AdminPassword.h"
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 #include "app/shell/SettingsDlg.h"
 #include "app/shell/tests/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -153,7 +153,7 @@ TEST_F(AdminLogin, TheSettingsButtonOpensTheProgramSettingsOnlyInAdministratorMo
 
 namespace {
 // The project manager, with its log-in run by a script.
-class ManagerWithLogin : public CProjectManagerDlg {
+class ManagerWithLogin : public CDlgStart {
  public:
   std::function<void(Admin&)> login;
   int runs = 0;
@@ -177,16 +177,19 @@ TEST_F(AdminLogin, TheProjectManagerOpensTheLogIn) {
     Close(d);
   };
   BOOL visible = FALSE;
+  CString label;  // the button says what it opens
   pm.script = [&](Scripted<ManagerWithLogin>& d) {
     constexpr int kAdminButton = 1151;
     CWnd* button = d.GetDlgItem(kAdminButton);
     visible = button && button->IsWindowVisible();
+    if (button) button->GetWindowText(label);
     d.SendMessage(WM_COMMAND, MAKEWPARAM(kAdminButton, BN_CLICKED),
                   reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
     d.SendMessage(WM_COMMAND, IDCANCEL);
   };
   EXPECT_EQ(pm.DoModal(0), IDCANCEL);
   EXPECT_TRUE(visible);
+  EXPECT_EQ(label, ShellText(15001));
   EXPECT_EQ(pm.runs, 1);
   EXPECT_EQ(TestApp().IsAdminMode(0), 1);
 }
@@ -210,4 +213,49 @@ TEST_F(AdminLogin, ANewPasswordIsStoredOnlyAsItsHashAndOnlyByAnAdministrator) {
   ASSERT_TRUE(admin_isHashForm(app.Settings().adminPasswordHash));
   for (const wchar_t* refused : {L"Field2024", L"ridge-77", L"RIDGE-77"}) EXPECT_EQ(app.AdminLogin(refused), 0);
   EXPECT_EQ(app.AdminLogin(L"Ridge-77"), 1);
+}
+
+// A fresh device has no password: nothing to protect, so the mode is on from the start. The
+// password is then set from the program settings, typed twice; from the next start the mode
+// is off until the log-in.
+TEST_F(ShellTest, WithoutAPasswordTheModeIsOnUntilOneIsSetTwiceInTheSettings) {
+  CLindquayApp& app = TestApp();
+  app.Settings() = ProgramSettings();
+  app.LoadSettings();  // no settings file: a fresh device
+  EXPECT_EQ(app.IsAdminMode(0), 1);
+
+  CSettingsDlg dlg;
+  EXPECT_EQ(dlg.SetAdminPasswordFrom(L"Ridge-77", L"Ridge-78"), 0);
+  EXPECT_EQ(ShellMessages(), std::vector<CString>{ShellText(28999)});
+  EXPECT_EQ(dlg.SetAdminPasswordFrom(L"", L""), 0);
+  EXPECT_TRUE(app.Settings().adminPasswordHash.IsEmpty());
+  ASSERT_EQ(dlg.SetAdminPasswordFrom(L"Ridge-77", L"Ridge-77"), 1);
+  const std::string text = Read("Programs/Tarnwell.ini");
+  EXPECT_EQ(text.find("Ridge-77"), std::string::npos);
+  EXPECT_NE(text.find("AdminPassword=sha256$"), std::string::npos);
+
+  app.Settings() = ProgramSettings();
+  app.LoadSettings();  // the next start
+  EXPECT_EQ(app.IsAdminMode(0), 0);
+  EXPECT_EQ(dlg.SetAdminPasswordFrom(L"x", L"x"), 0);  // no change outside the mode
+  EXPECT_EQ(app.AdminLogin(L"Ridge-78"), 0);
+  EXPECT_EQ(app.AdminLogin(L"Ridge-77"), 1);
+  std::filesystem::remove(Host("Programs/Tarnwell.ini"));
+  app.Settings() = ProgramSettings();
+  app.LoadSettings();
+}
+
+// Outside the mode the settings button is greyed whole: its picture too, not only its text.
+TEST_F(AdminLogin, TheSettingsButtonLooksDisabledOutsideTheMode) {
+  Admin dlg;
+  BOOL enabled = TRUE;
+  HICON disabledPicture = nullptr;
+  dlg.script = [&](Admin& d) {
+    enabled = d.GetDlgItem(CAdminDlg::kSettings)->IsWindowEnabled();
+    disabledPicture = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(CAdminDlg::kDisabledIcon));
+    Close(d);
+  };
+  dlg.DoModal();
+  EXPECT_FALSE(enabled);
+  EXPECT_NE(disabledPicture, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "app/shell/StaticEx.h"
 #include "app/shell/WaitDlg.h"
 #include "app/shell/XGDialog.h"
+#include "app/shell/tests/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {
@@ -302,3 +303,24 @@ TEST_F(CommonControlsTest, TheWaitDialogShowsItsTitleInBold) {
 }
 
 }  // namespace
+
+// A question whose yes destroys something has No as its default key: Enter on the question
+// as it opens answers No. An ordinary question keeps Yes as its default.
+TEST_F(ShellTest, EnterNeverAnswersYesToADestructiveQuestion) {
+  for (bool destructive : {false, true}) {
+    Scripted<CPrompt> prompt(L"Jobs");
+    bool noFocused = false;
+    prompt.script = [&](Scripted<CPrompt>& d) {
+      CWnd* focus = CWnd::GetFocus();
+      noFocused = focus && focus == d.m_pKeys[1];
+      MSG enter{};
+      enter.hwnd = focus ? focus->GetSafeHwnd() : d.GetSafeHwnd();
+      enter.message = WM_KEYDOWN;
+      enter.wParam = VK_RETURN;
+      if (!d.PreTranslateMessage(&enter)) d.SendMessage(WM_COMMAND, IDCANCEL);
+    };
+    const int answer = destructive ? prompt.AskDestructive(L"Delete the job 'Site'?") : prompt.AskYesNo(L"Go on?");
+    EXPECT_EQ(answer, destructive ? 0 : IDOK) << destructive;
+    EXPECT_EQ(noFocused, destructive) << destructive;
+  }
+}

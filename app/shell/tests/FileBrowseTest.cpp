@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "app/shell/FileBrowseDlg.h"
 #include "app/shell/tests/Shell2Support.h"
 
@@ -98,4 +101,33 @@ TEST_F(FileBrowseDialog, SaveModeRefusesBadAndExistingNamesAndAddsTheExtension) 
   EXPECT_EQ(stillOpen, 2);
   EXPECT_EQ(ShellMessages(), (std::vector<CString>{ShellText(28539), ShellText(28541)}));
   EXPECT_EQ(dlg.GetFilePath(), CString(L"\\Projects\\Site\\road.tpl"));
+}
+
+// The program's own folders (the lock folder ".locks") are never offered, neither as a folder
+// of the tree nor as a reason to show a folder as expandable.
+TEST_F(FileBrowseDialog, TheProgramsInternalFoldersAreNeverListed) {
+  Write(".locks/AppAlreadyRunningLQ", "");
+  Write("Projects/.locks/x", "");
+  Write("Projects/Site/a.dxf", "0\nEOF\n");
+  Scripted<CFileBrowse> dlg;
+  dlg.SetMode(FB_FOLDER);
+  dlg.SetInitialPath(L"\\Projects\\");
+  std::vector<CString> names;
+  dlg.script = [&](Scripted<CFileBrowse>& d) {
+    CTreeCtrl* tree = d.Tree();
+    std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
+      for (HTREEITEM i = item; i; i = tree->GetNextSiblingItem(i)) {
+        names.push_back(tree->GetItemText(i));
+        walk(tree->GetChildItem(i));
+      }
+    };
+    walk(tree->GetRootItem());
+    d.SendMessage(WM_COMMAND, IDCANCEL);
+  };
+  dlg.DoModal();
+  EXPECT_NE(std::find(names.begin(), names.end(), CString(L"Projects")), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), CString(L"Site")), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), CString(L".locks")), names.end());
+  EXPECT_TRUE(filebrowse_isInternalFolder(L".locks"));
+  EXPECT_FALSE(filebrowse_isInternalFolder(L"Projects"));
 }

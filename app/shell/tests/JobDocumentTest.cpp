@@ -2,6 +2,7 @@
 #include "app/shell/JobPaths.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "tools/calc/AngleText.h"
 
 TEST(JobPaths, JobNamesThatCouldLeaveTheDataFolderAreRefused) {
   const struct {
@@ -108,4 +109,76 @@ TEST_F(ShellTest, HelpPagesAreOnlyTakenFromTheHelpFolder) {
   EXPECT_EQ(job_lastComponent(L"..\\..\\etc\\passwd"), L"passwd");
   EXPECT_EQ(CHelpViewer::HtmlToText("<html><head><title>T</title></head><body><p>A &amp; B</p>x</body></html>"),
             L"A & B\r\nx");
+}
+
+// Every choice of the units page comes back from the job settings file when the job opens
+// again after the defaults were applied (as opening a job does): length unit and decimals,
+// angle unit and decimals, and the direction format with the codes it sets for the library.
+TEST_F(JobDocTest, EveryUnitsPageChoiceRoundTripsThroughTheJobSettingsFile) {
+  struct Choice {
+    int lengthUnit, lengthPrec, angleUnit, anglePrec, direction;
+  };
+  std::vector<Choice> choices;
+  for (int unit : {1, 2, 4})
+    for (int prec = 0; prec <= 6; ++prec) choices.push_back({unit, prec, 8, 0, 0});
+  for (int unit : {3, 5}) choices.push_back({unit, 16, 8, 0, 0});
+  for (int unit : {8, 7, 6, 12, 11})
+    for (int prec = 0; prec <= 8; ++prec) choices.push_back({1, 3, unit, prec, 0});
+  for (int direction : {0, 1, 2}) choices.push_back({2, 2, 7, 1, direction});
+
+  CLindquayApp& app = TestApp();
+  CSurveyUtility& u = app.GetSurveyUtility();
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\Units"));
+  for (const Choice& c : choices) {
+    u.SetLengthUnit(c.lengthUnit, 0);
+    u.SetLengthPrecision(c.lengthPrec, 0);
+    u.m_nAngleUnit = c.angleUnit;
+    u.SetAnglePrecision(c.anglePrec, 0);
+    u.SetDirectionFormat(c.direction, 0);
+    const int display = cogoAngcvt_getDisplayFormat(), input = dangcvt_getDirInputFormat();
+    ASSERT_TRUE(doc.WriteJobIni());
+    // Opening a job starts from the defaults (north azimuth, metres, degrees).
+    u.SetDirectionFormat(0, 1);
+    app.ApplyDefaultUnitsAndScale();
+    u.SetLengthPrecision(9, 0);
+    u.SetAnglePrecision(9, 0);
+    ASSERT_TRUE(doc.ReadJobIni(0));
+    const std::string at = std::to_string(c.lengthUnit) + "/" + std::to_string(c.lengthPrec) + " " +
+                           std::to_string(c.angleUnit) + "/" + std::to_string(c.anglePrec) + " " +
+                           std::to_string(c.direction);
+    EXPECT_EQ(u.m_nLengthUnit, c.lengthUnit) << at;
+    EXPECT_EQ(u.m_nLengthPrecision, c.lengthPrec) << at;
+    EXPECT_EQ(u.m_nAngleUnit, c.angleUnit) << at;
+    EXPECT_EQ(u.m_nAnglePrecision, c.anglePrec) << at;
+    EXPECT_EQ(u.m_nDirectionFormat, c.direction) << at;
+    EXPECT_EQ(cogoAngcvt_getDisplayFormat(), display) << at;
+    EXPECT_EQ(dangcvt_getDirInputFormat(), input) << at;
+  }
+  doc.DeleteContents();
+  u.SetDirectionFormat(0, 0);
+  u.SetLengthUnit(1, 0);
+}
+
+namespace {
+// Job services whose points table cannot be made, after the job's other files were written.
+class NoPointsTable : public CJobServices {
+ public:
+  bool OpenPointsTable(const CString& path) override {
+    std::ofstream(tw::HostPath(path.str()), std::ios::binary) << "half";
+    return false;
+  }
+};
+}  // namespace
+
+// A new job that cannot be opened after its folder and files were made is removed whole: no
+// half-made folder stays behind to be listed, or opened, as a job.
+TEST_F(JobDocTest, ANewJobThatCannotOpenLeavesNoFolderBehind) {
+  TestApp().SetJobServices(std::make_unique<NoPointsTable>());
+  CLindquayDoc doc;
+  EXPECT_FALSE(doc.CreateJob(L"\\Projects\\Half"));
+  TestApp().SetJobServices(std::make_unique<CJobServices>());
+  EXPECT_FALSE(Exists("Projects/Half"));
+  EXPECT_TRUE(doc.GetJobFolder().IsEmpty());
+  EXPECT_FALSE(ShellMessages().empty());
 }

@@ -104,3 +104,23 @@ TEST_F(JobPages, JobInformationKeepsSixtyFourCharactersAndStopsTyping) {
   EXPECT_EQ(page.m_strText[6], full);
   EXPECT_EQ(page.m_strText[5], CString(L"12"));
 }
+
+// Metres, gons and mils have no second part: their second box is not shown at all (an empty
+// disabled box looked like a list that failed to fill); units with a second part show it.
+TEST_F(JobPages, TheSecondUnitBoxIsShownOnlyForUnitsThatHaveASecondPart) {
+  Scripted<CPageSettingsMisc> page;
+  std::vector<std::pair<BOOL, BOOL>> shown;  // length sub-unit, angle format
+  page.script = [&](Scripted<CPageSettingsMisc>& d) {
+    auto look = [&] { shown.emplace_back(List(d, 2802)->IsWindowVisible(), List(d, 2803)->IsWindowVisible()); };
+    look();               // metres, degrees
+    Choose(d, 897, 2);    // feet
+    Choose(d, 2779, 12);  // gons
+    look();
+    Choose(d, 897, 1);    // metres again
+    Choose(d, 2779, 11);  // mils
+    look();
+    d.SendMessage(WM_COMMAND, IDOK);
+  };
+  EXPECT_EQ(page.DoModal(1), IDOK);
+  EXPECT_EQ(shown, (std::vector<std::pair<BOOL, BOOL>>{{FALSE, TRUE}, {TRUE, FALSE}, {FALSE, FALSE}}));
+}

@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "app/shell/AdminPassword.h"
@@ -148,31 +152,89 @@ TEST_F(ShellTest, RecentJobThatCouldLeaveTheDataFolderIsDropped) {
   app.Settings() = ProgramSettings();
 }
 
-// The child half of the crash test: saves the settings over and over until it is killed.
-TEST(SettingsSaveLoop, RunsUntilKilled) {
-  const std::string marker = std::string(TW_BINARY_DIR) + "/test-device/save-loop/run";
-  if (!std::ifstream(marker).good()) GTEST_SKIP() << "run only by the crash test";
-  tw::SetDeviceRoot(std::string(TW_BINARY_DIR) + "/test-device/save-loop");
+// Every item the table writes reads back: each member is given a value other than its default
+// (and one its read rule accepts), the file is written, and a fresh load finds them all.
+TEST_F(ShellTest, EveryTableEntryWrittenReadsBack) {
   ProgramSettings s;
-  s.dataPath = L"\\Projects\\";
-  for (int i = 0; i < 1000000; ++i) {
-    s.recentProject.Format(L"Job%d", i);
-    settings_save(L"\\Programs\\Tarnwell.ini", s);
+  int n = 0;
+  for (const SettingsEntry& e : settings_table()) {
+    ++n;
+    switch (e.kind) {
+      case SettingKind::Switch: e.number(s) = e.number(s) ? 0 : 1; break;
+      case SettingKind::Int: {
+        int& m = e.number(s);
+        if (e.hi != 2147483647) m = m == e.lo ? e.hi : e.lo;
+        else m = m + 7 + n;
+        break;
+      }
+      case SettingKind::Double: e.real(s) = 0.125 + n; break;
+      case SettingKind::Text:
+        if (e.rule == SettingRule::Password) e.text(s) = admin_hashPassword(L"pw");
+        else if (e.rule == SettingRule::Folder) e.text(s) = L"\\Data Folder\\";
+        else e.text(s).Format(L"V%d é", n);
+        break;
+    }
+  }
+  ASSERT_EQ(settings_save(kIni, s), 1);
+  ProgramSettings back;
+  ASSERT_EQ(settings_load(kIni, back), 1);
+  for (const SettingsEntry& e : settings_table()) {
+    switch (e.kind) {
+      case SettingKind::Text: EXPECT_EQ(e.text(back), e.text(s)) << e.key; break;
+      case SettingKind::Double: EXPECT_EQ(e.real(back), e.real(s)) << e.key; break;
+      default: EXPECT_EQ(e.number(back), e.number(s)) << e.key; break;
+    }
+    EXPECT_NE(Read("Programs/Tarnwell.ini").find(CString(e.key).ToUtf8() + "="), std::string::npos) << e.key;
   }
 }
 
+// The table's defaults are what a fresh settings object writes, so the two cannot drift apart.
+TEST_F(ShellTest, TableDefaultsAreTheDefaultsWritten) {
+  ASSERT_EQ(settings_save(kIni, ProgramSettings()), 1);
+  const std::string text = "\n" + Read("Programs/Tarnwell.ini");
+  for (const SettingsEntry& e : settings_table()) {
+    if (e.skipEmpty && CString(e.def).IsEmpty()) continue;
+    const std::string line = "\n" + CString(e.key).ToUtf8() + "=" + CString(e.def).ToUtf8() + "\r\n";
+    const std::string bare = "\n" + CString(e.key).ToUtf8() + "=" + CString(e.def).ToUtf8() + "\n";
+    EXPECT_TRUE(text.find(line) != std::string::npos || text.find(bare) != std::string::npos)
+        << CString(e.key).ToUtf8();
+  }
+}
+
+// Kills a child that saves the settings over and over; the file is always whole. The child
+// says through a pipe when its saves have begun, and the parent kills it after a different
+// number of saves each round, so no sleep decides when the kill lands.
 TEST(SettingsCrash, KillingTheProgramDuringSavesLeavesAReadableFile) {
   const std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "test-device" / "save-loop";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "Programs");
-  std::ofstream(dir / "run") << "1";
   for (int round = 0; round < 3; ++round) {
-    HANDLE child = tw::StartProcess(L"/proc/self/exe", {L"--gtest_filter=SettingsSaveLoop.RunsUntilKilled"});
-    ASSERT_NE(child, nullptr);
-    Sleep(400 + 150 * round);
-    TerminateProcess(child, 9);
-    tw::WaitForProcess(child, 5000);
-    CloseHandle(child);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      tw::SetDeviceRoot(dir.string());
+      ProgramSettings s;
+      s.dataPath = L"\\Projects\\";
+      for (int i = 0;; ++i) {
+        s.recentProject.Format(L"Job%d", i);
+        if (settings_save(L"\\Programs\\Tarnwell.ini", s) != 1) _exit(2);
+        const char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+      }
+    }
+    close(ready[1]);
+    // Round 0 kills right after the first save, the later rounds while saves are going on.
+    const int saves = round == 0 ? 1 : 20 * round;
+    char c = 0;
+    for (int i = 0; i < saves; ++i) ASSERT_EQ(read(ready[0], &c, 1), 1) << "round " << round;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "round " << round;
     tw::SetDeviceRoot(dir.string());
     ProgramSettings s;
     EXPECT_EQ(settings_load(L"\\Programs\\Tarnwell.ini", s), 1);

@@ -20,8 +20,8 @@ std::vector<JobListEntry> proj_listJobs(const CString& dataFolder);
 void proj_sortJobs(std::vector<JobListEntry>& jobs, int column, bool ascending);
 
 // Why a typed job name is refused: 0 when it can be used, else the text number of the reason
-// (21537 empty, 21532 exists already, 21531 a forbidden character). Leading blanks are removed
-// from name first.
+// (21537 empty, 21532 exists already, 21531 a forbidden character, 21538 too long for the
+// job's file paths in that folder). Leading blanks are removed from name first.
 UINT proj_checkNewName(CString& name, const CString& dataFolder);
 
 // Deletes a job folder with everything in it. Before anything is deleted the name is checked
@@ -52,16 +52,16 @@ constexpr UINT kProjectOpenJob = 57601;
 
 // The project manager: the jobs of the data folder with the date each was last worked on;
 // opens one, names a new one, deletes one, or moves to another data folder.
-class CProjectManagerDlg : public CXGDialog {
+class CDlgStart : public CXGDialog {
  public:
-  explicit CProjectManagerDlg(CWnd* parent = nullptr);
+  explicit CDlgStart(CWnd* parent = nullptr);
   void SetDataPath(const CString& path);
   CString GetDataPath() const { return m_strDataPath; }
   void SetRecentProject(const CString& name) { m_strRecent = name; }
   CString GetRecentProject() const { return m_strRecent; }
   CString GetSelectedPath() const { return m_strJobFolder; }
-  // Mode 1 takes the recent job without showing anything; otherwise the list runs. 57600 new
-  // job, 57601 open job, 2 cancelled.
+  // Mode 1 takes the recent job without showing anything; otherwise the list runs.
+  // kProjectNewJob, kProjectOpenJob, or IDCANCEL when cancelled.
   virtual INT_PTR DoModal(int mode);
 
   BOOL OnInitDialog() override;
@@ -85,9 +85,11 @@ class CProjectManagerDlg : public CXGDialog {
  protected:
   // The yes/no questions and the new-job name dialog, apart so that a caller without a person
   // (a test, a script) can answer them.
-  virtual int Ask(const CString& title, const CString& question);
+  // A destructive question has No as its default key.
+  virtual int Ask(const CString& title, const CString& question, bool destructive = false);
   virtual bool RunNewJobDialog(CString& name);
-  virtual bool RunFolderBrowser(CString& folder);
+  // The data folder's browser, titled with a title of its own.
+  virtual bool RunFolderBrowser(const CString& title, CString& folder);
   virtual void RunAdminDialog();
   // The job that is open now (its name), and closing it.
   virtual CString OpenJobName() const;

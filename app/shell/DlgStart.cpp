@@ -1,4 +1,4 @@
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +51,7 @@ UINT proj_checkNewName(CString& name, const CString& dataFolder) {
   name.TrimLeft(L' ');
   if (name.IsEmpty()) return 21537;
   if (name.FindOneOf(L",.*?\\/:\"'<>|") >= 0 || !tw::IsSafeName(name.str())) return 21531;
+  if (!job_nameFits(dataFolder, name)) return 21538;
   if (GetFileAttributes(dataFolder + name) != INVALID_FILE_ATTRIBUTES) return 21532;
   return 0;
 }
@@ -83,6 +84,10 @@ bool proj_deleteJob(const CString& dataFolder, const CString& name) {
 
 // --- new-job name ---------------------------------------------------------------------------------
 
+namespace {
+constexpr int kNameField = 748;
+}  // namespace
+
 CDlgNewProj::CDlgNewProj(CWnd* parent) : CXGDialog(34, parent) {}
 
 BOOL CDlgNewProj::OnInitDialog() {
@@ -95,7 +100,7 @@ BOOL CDlgNewProj::OnInitDialog() {
     EndDialog(IDCANCEL);
     return FALSE;
   }
-  if (CWnd* field = GetDlgItem(748)) field->SetFocus();
+  if (CWnd* field = GetDlgItem(kNameField)) field->SetFocus();
   return FALSE;
 }
 
@@ -103,7 +108,7 @@ void CDlgNewProj::OnPaint() {
   const bool dirty = m_bLayoutDirty != 0;
   CXGDialog::OnPaint();
   if (!dirty) return;
-  CWnd* field = GetDlgItem(748);
+  CWnd* field = GetDlgItem(kNameField);
   if (!field) return;
   CRect client, rc;
   GetClientRect(&client);
@@ -114,14 +119,15 @@ void CDlgNewProj::OnPaint() {
 
 void CDlgNewProj::OnOK() {
   CString name;
-  GetDlgItemText(748, name);
+  GetDlgItemText(kNameField, name);
   const UINT reason = proj_checkNewName(name, m_strFolder);
-  SetDlgItemText(748, name);
+  SetDlgItemText(kNameField, name);
   if (reason != 0) {
     CString text = ShellText(reason);
     if (reason == 21532) text = ShellText(21532) + name + L"\"" + ShellText(21533) + ShellText(21535);
+    if (reason == 21538) text.Format(ShellText(21538), job_maxNameLength(m_strFolder));
     ShellShowMessage(GetTitle(), text);
-    if (CWnd* field = GetDlgItem(748)) field->SetFocus();
+    if (CWnd* field = GetDlgItem(kNameField)) field->SetFocus();
     return;
   }
   m_strName = name;
@@ -136,16 +142,18 @@ constexpr int kDataFolder = 2806;
 constexpr int kNew = 2807;
 constexpr int kDelete = 1188;
 constexpr int kAdmin = 1151;
+constexpr int kStatusLine = 1084;  // the template's status line, unused here
+constexpr int kBackImage = 2922;
 }  // namespace
 
-CProjectManagerDlg::CProjectManagerDlg(CWnd* parent) : CXGDialog(223, parent) { tw::grid::RegisterGridClass(); }
+CDlgStart::CDlgStart(CWnd* parent) : CXGDialog(223, parent) { tw::grid::RegisterGridClass(); }
 
-void CProjectManagerDlg::SetDataPath(const CString& path) {
+void CDlgStart::SetDataPath(const CString& path) {
   m_strDataPath = path;
   if (!m_strDataPath.IsEmpty() && m_strDataPath.Right(1) != L"\\") m_strDataPath += L"\\";
 }
 
-INT_PTR CProjectManagerDlg::DoModal(int mode) {
+INT_PTR CDlgStart::DoModal(int mode) {
   if (mode == 1) {
     m_strJobFolder = m_strDataPath + m_strRecent + L"\\";
     return kProjectOpenJob;
@@ -154,13 +162,13 @@ INT_PTR CProjectManagerDlg::DoModal(int mode) {
   return r == kProjectNewJob || r == kProjectOpenJob ? r : IDCANCEL;
 }
 
-CGridCtrl* CProjectManagerDlg::Grid() const { return dynamic_cast<CGridCtrl*>(GetDlgItem(kGrid)); }
+CGridCtrl* CDlgStart::Grid() const { return dynamic_cast<CGridCtrl*>(GetDlgItem(kGrid)); }
 
-BOOL CProjectManagerDlg::OnInitDialog() {
+BOOL CDlgStart::OnInitDialog() {
   SetTitle(ShellText(21706));
   SetKeyLayout(1);
   SetLeftKey(ShellText(21736), 594);
-  SetRightKey(CString(), 2922);
+  SetRightKey(CString(), kBackImage);
   SetHelpPage(L"project_manager.htm");
   CXGDialog::OnInitDialog();
   SetDlgItemText(kDataFolder, m_strDataPath);
@@ -168,8 +176,10 @@ BOOL CProjectManagerDlg::OnInitDialog() {
   SetDlgItemText(kDelete, ShellText(21708));
   // The administrator mode starts off, so its log-in has to be reachable from the screen.
   m_adminButton.Initialize(this, kAdmin, 589, ShellText(15001).GetString(), 0, 0, 13, 0, 16);
+  // The button says what it is, whether or not its picture can be drawn.
+  m_adminButton.SetWindowText(ShellText(15001));
   m_adminButton.ShowWindow(SW_SHOW);
-  if (CWnd* w = GetDlgItem(1084)) w->ShowWindow(SW_HIDE);
+  if (CWnd* w = GetDlgItem(kStatusLine)) w->ShowWindow(SW_HIDE);
   if (CGridCtrl* grid = Grid()) grid->ShowWindow(SW_SHOW);
   // A path is not a job name.
   if (m_strRecent.Find(L'\\') >= 0 || m_strRecent.Find(L'/') >= 0) m_strRecent.Empty();
@@ -179,7 +189,7 @@ BOOL CProjectManagerDlg::OnInitDialog() {
   return FALSE;
 }
 
-void CProjectManagerDlg::FillGrid() {
+void CDlgStart::FillGrid() {
   CGridCtrl* grid = Grid();
   if (!grid) return;
   grid->DeleteAllItems();
@@ -211,7 +221,7 @@ void CProjectManagerDlg::FillGrid() {
   Invalidate();
 }
 
-void CProjectManagerDlg::SetSort(int column) {
+void CDlgStart::SetSort(int column) {
   if (column != -1) {
     m_bSortAscending = column != m_nSortColumn ? 1 : !m_bSortAscending;
     m_nSortColumn = column;
@@ -222,7 +232,7 @@ void CProjectManagerDlg::SetSort(int column) {
   SelectJob(keep);
 }
 
-void CProjectManagerDlg::ShowRows() {
+void CDlgStart::ShowRows() {
   CGridCtrl* grid = Grid();
   if (!grid) return;
   grid->SetRowCount(static_cast<int>(m_jobs.size()) + 1);
@@ -234,7 +244,7 @@ void CProjectManagerDlg::ShowRows() {
   grid->Invalidate();
 }
 
-bool CProjectManagerDlg::SelectJob(const CString& name) {
+bool CDlgStart::SelectJob(const CString& name) {
   CGridCtrl* grid = Grid();
   for (int i = 0; grid && i < static_cast<int>(m_jobs.size()); ++i) {
     if (m_jobs[i].name != name) continue;
@@ -246,7 +256,7 @@ bool CProjectManagerDlg::SelectJob(const CString& name) {
   return false;
 }
 
-CString CProjectManagerDlg::SelectedName() const {
+CString CDlgStart::SelectedName() const {
   CGridCtrl* grid = Grid();
   if (!grid) return CString();
   const int row = grid->GetFocusCell().row;
@@ -254,7 +264,7 @@ CString CProjectManagerDlg::SelectedName() const {
   return m_jobs[row - 1].name;
 }
 
-void CProjectManagerDlg::OnOK() {
+void CDlgStart::OnOK() {
   const CString name = SelectedName();
   if (name.IsEmpty()) return;
   if (name == OpenJobName()) {
@@ -267,7 +277,7 @@ void CProjectManagerDlg::OnOK() {
   EndDialog(kProjectOpenJob);
 }
 
-void CProjectManagerDlg::NewJob() {
+void CDlgStart::NewJob() {
   if (!OpenJobName().IsEmpty()) CloseOpenJob();
   CString name;
   if (RunNewJobDialog(name)) {
@@ -276,18 +286,18 @@ void CProjectManagerDlg::NewJob() {
     EndDialog(kProjectNewJob);
     return;
   }
-  SetRightKey(ShellText(15026), 2922);
+  SetRightKey(ShellText(15026), kBackImage);
   UpdateKeys();
 }
 
-void CProjectManagerDlg::DeleteJob() {
+void CDlgStart::DeleteJob() {
   const CString name = SelectedName();
   if (name.IsEmpty()) return;
   if (name == OpenJobName()) {
     ShellShowMessage(GetTitle(), ShellText(21733));
     return;
   }
-  if (Ask(GetTitle(), ShellText(21730) + name + L"'?") != IDOK) return;
+  if (Ask(GetTitle(), ShellText(21730) + name + L"'?", true) != IDOK) return;
   // The whole job goes, or nothing of it: a job is never left half deleted.
   if (proj_deleteJob(m_strDataPath, name)) {
     FillGrid();
@@ -298,20 +308,20 @@ void CProjectManagerDlg::DeleteJob() {
   ShellShowMessage(GetTitle(), text);
 }
 
-void CProjectManagerDlg::ChooseDataFolder() {
+void CDlgStart::ChooseDataFolder() {
   CString folder = m_strDataPath;
-  if (!RunFolderBrowser(folder)) return;
+  if (!RunFolderBrowser(ShellText(21724), folder)) return;
   SetDataPath(folder);
   SetDlgItemText(kDataFolder, m_strDataPath);
   FillGrid();
 }
 
-int CProjectManagerDlg::Ask(const CString& title, const CString& question) {
+int CDlgStart::Ask(const CString& title, const CString& question, bool destructive) {
   CPrompt prompt(title, this);
-  return prompt.AskYesNo(question, 1);
+  return destructive ? prompt.AskDestructive(question) : prompt.AskYesNo(question, 1);
 }
 
-bool CProjectManagerDlg::RunNewJobDialog(CString& name) {
+bool CDlgStart::RunNewJobDialog(CString& name) {
   CDlgNewProj dlg(this);
   dlg.SetFolder(m_strDataPath);
   if (dlg.DoModal() != IDOK) return false;
@@ -319,9 +329,9 @@ bool CProjectManagerDlg::RunNewJobDialog(CString& name) {
   return true;
 }
 
-bool CProjectManagerDlg::RunFolderBrowser(CString& folder) {
+bool CDlgStart::RunFolderBrowser(const CString& title, CString& folder) {
   CFileBrowse browse(this);
-  browse.SetTitle(GetTitle());
+  browse.SetTitle(title);
   browse.SetMode(FB_FOLDER);
   browse.SetInitialPath(folder);
   if (browse.DoModal() != IDOK) return false;
@@ -329,12 +339,12 @@ bool CProjectManagerDlg::RunFolderBrowser(CString& folder) {
   return true;
 }
 
-void CProjectManagerDlg::RunAdminDialog() {
+void CDlgStart::RunAdminDialog() {
   CAdminDlg dlg(this);
   dlg.DoModal();
 }
 
-CString CProjectManagerDlg::OpenJobName() const {
+CString CDlgStart::OpenJobName() const {
   CLindquayApp* app = GetLindquayApp();
   if (!app) return CString();
   CString folder = app->GetJobFolder();
@@ -342,12 +352,12 @@ CString CProjectManagerDlg::OpenJobName() const {
   return folder.IsEmpty() ? CString() : job_lastComponent(folder);
 }
 
-void CProjectManagerDlg::CloseOpenJob() {
+void CDlgStart::CloseOpenJob() {
   if (CLindquayApp* app = GetLindquayApp())
     if (CDocTemplate* t = app->GetFirstDocTemplate()) t->OpenDocumentFile(nullptr);
 }
 
-BOOL CProjectManagerDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+BOOL CDlgStart::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(static_cast<DWORD>(wParam))) {
     case kNew: NewJob(); return TRUE;
     case kDelete: DeleteJob(); return TRUE;
@@ -357,7 +367,7 @@ BOOL CProjectManagerDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL CProjectManagerDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+BOOL CDlgStart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const auto* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
   if (!nm || nm->hdr.idFrom != static_cast<UINT_PTR>(kGrid)) return CXGDialog::OnNotify(wParam, lParam, result);
   *result = 0;
@@ -371,7 +381,7 @@ BOOL CProjectManagerDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
   return TRUE;
 }
 
-void CProjectManagerDlg::OnPaint() {
+void CDlgStart::OnPaint() {
   const bool dirty = m_bLayoutDirty != 0;
   CXGDialog::OnPaint();
   if (!dirty) return;
@@ -393,9 +403,10 @@ void CProjectManagerDlg::OnPaint() {
   if (CWnd* b = GetDlgItem(kNew)) b->MoveWindow(x, y, w2, h);
   x += w2 + 1;
   if (m_pKeys[0]) m_pKeys[0]->MoveWindow(x, y, r.right - 1 - x, h);
-  // The administrator button, a square icon, ends the data-folder row.
-  if (CWnd* b = GetDlgItem(kDataFolder)) b->MoveWindow(r.left + 1, r.top + 1, w - 2 - 33, 32);
-  if (CWnd* b = GetDlgItem(kAdmin)) b->MoveWindow(r.right - 1 - 32, r.top + 1, 32, 32);
+  // The administrator button, with its label, ends the data-folder row.
+  const int admin = std::min(110, w / 3);
+  if (CWnd* b = GetDlgItem(kDataFolder)) b->MoveWindow(r.left + 1, r.top + 1, w - 3 - admin, 32);
+  if (CWnd* b = GetDlgItem(kAdmin)) b->MoveWindow(r.right - 1 - admin, r.top + 1, admin, 32);
   if (CGridCtrl* grid = Grid()) {
     grid->MoveWindow(r.left + 1, r.top + 34, w - 2, r.Height() - 35);
     grid->SetColumnWidth(0, static_cast<int>(0.55 * w));

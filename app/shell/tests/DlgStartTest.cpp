@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "app/shell/ProjectManagerDlg.h"
+#include "app/shell/DlgStart.h"
+#include "app/shell/JobPaths.h"
 #include "app/shell/tests/Shell2Support.h"
 
 using ProjectManagerJobs = DeviceRootTest;
@@ -50,6 +51,33 @@ TEST_F(ProjectManagerJobs, NewJobNamesAreCheckedInOrder) {
   }
 }
 
+// Every file of a job stays within the controller's 259-character paths: in "\Data\" the
+// longest, "\Data\N\N_automap.csv", allows a name of (259 - 6 - 1 - 12) / 2 = 120 characters.
+TEST_F(ProjectManagerJobs, NamesWhoseJobFilesWouldNotFitAreRefusedBeforeAnythingIsMade) {
+  EXPECT_EQ(job_maxNameLength(L"\\Data\\"), 120);
+  EXPECT_EQ(job_maxNameLength(L"\\Data"), 120);
+  const struct {
+    int length;
+    wchar_t letter;
+    UINT reason;
+  } cases[] = {{120, L'a', 0},
+               {121, L'a', 21538},
+               {245, L'a', 21538},
+               {300, L'a', 21538},
+               // 100 characters of three bytes each: 300 bytes, more than a host file name holds
+               {100, L'\u20AC', 21538},
+               {60, L'\u20AC', 0}};
+  for (const auto& c : cases) {
+    CString name(std::wstring(static_cast<std::size_t>(c.length), c.letter).c_str());
+    EXPECT_EQ(proj_checkNewName(name, L"\\Data\\"), c.reason) << c.length;
+  }
+  // A data folder so deep that no job fits refuses every name.
+  const CString deep = L"\\" + CString(std::wstring(250, L'd').c_str()) + L"\\";
+  EXPECT_EQ(job_maxNameLength(deep), 0);
+  EXPECT_FALSE(job_nameFits(deep, L"a"));
+  EXPECT_FALSE(Exists("Data"));
+}
+
 TEST_F(ProjectManagerJobs, DeletingAJobWithASubFolderRemovesTheWholeJob) {
   Put("Data/Site1/Site1.ini");
   Put("Data/Site1/Site1.dbf");
@@ -88,20 +116,30 @@ TEST_F(ProjectManagerJobs, NamesThatLeaveTheDataFolderDeleteNothing) {
 
 namespace {
 // Answers the questions as a person would: yes, and the name given for a new job.
-class AnsweredManager : public CProjectManagerDlg {
+class AnsweredManager : public CDlgStart {
  public:
   CString newName;
   std::vector<CString> asked;
+  std::vector<bool> destructive;
 
  protected:
-  int Ask(const CString&, const CString& q) override {
+  int Ask(const CString&, const CString& q, bool isDestructive) override {
     asked.push_back(q);
+    destructive.push_back(isDestructive);
     return IDOK;
   }
   bool RunNewJobDialog(CString& name) override {
     name = newName;
     return !name.IsEmpty();
   }
+  bool RunFolderBrowser(const CString& title, CString& folder) override {
+    browserTitle = title;
+    folder = L"\\Projects\\";
+    return true;
+  }
+
+ public:
+  CString browserTitle;
 };
 using Manager = Scripted<AnsweredManager>;
 
@@ -120,7 +158,7 @@ class ProjectManagerDialog : public ShellTest {
     nm.iColumn = col;
     d.SendMessage(WM_NOTIFY, 1150, reinterpret_cast<LPARAM>(&nm));
   }
-  static std::vector<CString> Names(const CProjectManagerDlg& d) {
+  static std::vector<CString> Names(const CDlgStart& d) {
     std::vector<CString> out;
     for (const auto& j : d.Jobs()) out.push_back(j.name);
     return out;
@@ -173,6 +211,7 @@ TEST_F(ProjectManagerDialog, DeletesAJobWithASubFolderWholeThenCreatesOne) {
   EXPECT_EQ(dlg.DoModal(0), static_cast<INT_PTR>(kProjectNewJob));
   ASSERT_EQ(dlg.asked.size(), 1u);
   EXPECT_EQ(dlg.asked[0], ShellText(21730) + L"Old'?");
+  EXPECT_TRUE(dlg.destructive[0]);  // No is the default key: Enter never deletes
   EXPECT_FALSE(Exists("Projects/Old"));
   EXPECT_TRUE(Exists("Projects/Keep/Keep.ini"));
   EXPECT_EQ(after, std::vector<CString>{L"Keep"});
@@ -212,4 +251,18 @@ TEST_F(ProjectManagerDialog, TheNewJobNameIsCorrectedInPlace) {
   ASSERT_EQ(ShellMessages().size(), 3u);
   EXPECT_EQ(ShellMessages()[0], ShellText(21531));
   EXPECT_EQ(ShellMessages()[2], ShellText(21537));
+}
+
+// The data folder's browser has a title of its own, not the project manager's.
+TEST_F(ProjectManagerDialog, TheDataFolderBrowserHasItsOwnTitle) {
+  Job("Keep", "5");
+  Manager dlg;
+  dlg.SetDataPath(L"\\Projects\\");
+  dlg.script = [&](Manager& d) {
+    d.SendMessage(WM_COMMAND, 2806);
+    d.SendMessage(WM_COMMAND, IDCANCEL);
+  };
+  EXPECT_EQ(dlg.DoModal(0), IDCANCEL);
+  EXPECT_EQ(dlg.browserTitle, ShellText(21724));
+  EXPECT_NE(dlg.browserTitle, ShellText(21706));
 }

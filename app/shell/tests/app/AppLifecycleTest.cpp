@@ -1,0 +1,129 @@
+// The application with its document template and main window, as the program runs it: job
+// creation through the application, job texts written as they are confirmed, and the shut-down
+// a close request from outside starts. A program of its own, because closing the main window
+// ends the toolkit's message loop for the rest of the process.
+
+#include <string>
+
+#include "app/shell/DlgStart.h"
+#include "app/shell/JobSettingsPages.h"
+#include "app/shell/JobPaths.h"
+#include "app/shell/LindquayDoc.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/tests/ScriptedDialog.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "tools/calc/AngleText.h"
+
+namespace {
+
+class AppTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CLindquayApp& app = TestApp();
+    if (!app.GetFirstDocTemplate())
+      app.AddDocTemplate(new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame),
+                                                RUNTIME_CLASS(CLindquayView)));
+    app.Settings() = ProgramSettings();
+    app.Settings().dataPath = L"\\Projects\\";
+    app.Settings().recentProject = L"Demo";
+    Write("Projects/Demo/Demo.ini", "[FILES]\n");
+    if (!app.GetDocument()) app.OnFileNew();
+    ASSERT_NE(app.GetDocument(), nullptr);
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+  }
+  // Everything under the data folder, as "name/name/..." paths.
+  std::vector<std::string> DataFolder() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Host("Projects")))
+      out.push_back(std::filesystem::relative(e.path(), Host("Projects")).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+}  // namespace
+
+// A name whose job files would not fit (245 characters made a half job that then opened; 300
+// was refused without a reason) is refused with the reason before anything is made: nothing
+// on disk, no job open, and the recent job the start menu offers is unchanged.
+TEST_F(AppTest, ARefusedNewJobLeavesNothingAndKeepsTheRecentJob) {
+  CLindquayApp& app = TestApp();
+  const auto before = DataFolder();
+  for (int length : {245, 300}) {
+    ShellMessages().clear();
+    const CString name(std::wstring(static_cast<std::size_t>(length), L'j').c_str());
+    EXPECT_FALSE(app.StartChosenJob(kProjectNewJob, L"\\Projects\\", name, L"\\Projects\\" + name + L"\\")) << length;
+    ASSERT_EQ(ShellMessages().size(), 1u) << length;
+    CString reason;
+    reason.Format(ShellText(21538), job_maxNameLength(L"\\Projects\\"));
+    EXPECT_EQ(ShellMessages()[0], reason) << length;
+    EXPECT_EQ(DataFolder(), before) << length;
+    EXPECT_TRUE(app.GetJobFolder().IsEmpty()) << length;
+    EXPECT_EQ(app.GetRecentProject(), CString(L"Demo")) << length;
+  }
+  EXPECT_EQ(Read("Programs/Tarnwell.ini").find("RecentProject=jjj"), std::string::npos);
+}
+
+// Confirmed job information is in the job settings file at once, not only at a clean exit.
+TEST_F(AppTest, ConfirmedJobInformationIsWrittenAtOnce) {
+  CLindquayApp& app = TestApp();
+  ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
+  CString texts[8] = {L"Crew A", L"TS-15", L"SN 4711", L"21", L"1013", L"0", L"Note one", L"Note two"};
+  app.SetJobInfo(texts);
+  const std::string ini = Read("Projects/Site/Site.ini");
+  EXPECT_NE(ini.find("CrewMembers=Crew A"), std::string::npos);
+  EXPECT_NE(ini.find("Note2=Note two"), std::string::npos);
+  ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));  // closes the job
+}
+
+namespace {
+// Finds the units page the application has opened and confirms it with Bearing chosen.
+void ConfirmBearing(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  for (CWnd* w = CWnd::GetFocus(); w; w = w->GetParent()) {
+    if (auto* page = dynamic_cast<CPageSettingsMisc*>(w)) {
+      ::KillTimer(hwnd, id);
+      auto* list = static_cast<CComboBox*>(page->GetDlgItem(893));
+      ComboSelectByData(list, 2);
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(893, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list->GetSafeHwnd()));
+      page->SendMessage(WM_COMMAND, IDOK);
+      return;
+    }
+  }
+}
+}  // namespace
+
+// After the units page, directions are typed the way the chosen format shows them: Bearing
+// takes bearings (input code 1), not south azimuths.
+TEST_F(AppTest, TheUnitsPageLeavesTheDirectionInputOfTheChosenFormat) {
+  CLindquayApp& app = TestApp();
+  ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
+  app.m_pMainWnd->SetTimer(0x7E57, 20, ConfirmBearing);
+  app.EditJobUnits(0);
+  EXPECT_EQ(app.GetSurveyUtility().m_nDirectionFormat, 2);
+  EXPECT_EQ(cogoAngcvt_getDisplayFormat(), 0);
+  EXPECT_EQ(dangcvt_getDirInputFormat(), 1);
+  EXPECT_NE(Read("Projects/Site/Site.ini").find("Direction=2"), std::string::npos);
+  ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));
+}
+
+// A close request (a signal turned into a message by the framework) while a dialog is open:
+// the settings and the open job are written, the dialog ends, the main window closes and the
+// program's message loop is told to end with 0; no question is asked.
+TEST_F(AppTest, ACloseRequestSavesEverythingAndEndsTheOpenDialogs) {
+  CLindquayApp& app = TestApp();
+  ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
+  app.GetJobInfo()[0] = L"Crew B";  // in memory only so far
+  app.Settings().tolerance = 0.02;
+  Scripted<CPrompt> open(L"Varnel Layout", app.m_pMainWnd);
+  open.script = [&](Scripted<CPrompt>&) { app.OnCloseRequest(); };
+  open.AskYesNo(L"Stake the next point?");  // returns once the close has ended it
+  EXPECT_EQ(app.IsClosing(), 1);
+  EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
+  EXPECT_NE(Read("Projects/Site/Site.ini").find("CrewMembers=Crew B"), std::string::npos);
+  tw::PumpUntil([](void*) { return TestApp().m_pMainWnd == nullptr; }, nullptr, 5000);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(app.GetDocument() ? app.GetDocument()->GetJobFolder() : CString(), CString());
+  EXPECT_TRUE(ShellMessages().empty());
+}
