@@ -186,7 +186,12 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   const CString c = caption ? CString(caption) : AppName();
   if (g_boxHook) return g_boxHook(t, c, type);
   InitToolkit(0, nullptr);
-  QMessageBox box(WidgetOf(owner) ? WidgetOf(owner)->window() : nullptr);
+  // The box opens above the window in front (the owner given, or the dialog open over it) and
+  // gives the activation back to it when it closes.
+  CWnd* ownerWnd = owner ? CWnd::FromHandle(owner) : nullptr;
+  if (ownerWnd) ownerWnd = SafeOwner(ownerWnd);
+  const HWND ownerHandle = ownerWnd ? ownerWnd->m_hWnd : nullptr;
+  QMessageBox box(WidgetOf(ownerHandle) ? WidgetOf(ownerHandle)->window() : nullptr);
   box.setWindowTitle(QString::fromStdWString(c.str()));
   box.setText(QString::fromStdWString(t.str()));
   switch (type & MB_ICONMASK) {
@@ -219,6 +224,8 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   const std::size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
   box.setDefaultButton(buttons[def].q);
   const int r = box.exec();
+  box.hide();
+  if (QWidget* back = WidgetOf(ownerHandle); back && back->isVisible()) ActivateTopLevel(back);
   for (const B& b : buttons)
     if (b.q == r) return b.id;
   return buttons.size() > 1 ? IDCANCEL : IDOK;
@@ -381,8 +388,10 @@ BOOL SHFullScreen(HWND hwnd, DWORD state) {
   if (!w) return FALSE;
   w = w->window();
   if (state & SHFS_HIDETASKBAR) {
-    w->move(0, 0);
-    w->resize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // The whole window, frame included, covers the screen.
+    const QRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (WndImpl* impl = FromWidget(w)) PlaceTopLevel(impl, screen);
+    else w->setGeometry(screen);
     if (!std::getenv("TW_SCREEN") && w->isVisible()) w->showFullScreen();
   } else if (state & SHFS_SHOWTASKBAR) {
     if (w->isFullScreen()) w->showNormal();

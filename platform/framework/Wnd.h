@@ -348,6 +348,10 @@ HWND SetFocus(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetDesktopWindow();
+// With a null window: the topmost top-level window; GetWindow(h, GW_HWNDNEXT) walks down the
+// stacking order from there (hidden windows included).
+HWND GetTopWindow(HWND hwnd);
+HWND GetWindow(HWND hwnd, UINT cmd);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);
 // Our windows have no class names of another program; finding one gives null.
