@@ -311,6 +311,8 @@ BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWOR
   if (!self->CreateEx(tmpl->exStyle, L"#32770", tmpl->caption.c_str(), style & ~WS_VISIBLE, rc, parent, id))
     return FALSE;
   self->Impl()->isDialog = true;
+  // A template gives the size of the client area; a frame, where there is one, goes around it.
+  if (!child) PlaceTopLevelClient(self->Impl(), QPoint(rc.left, rc.top), QSize(rc.Width(), rc.Height()));
   CFont* font = CFont::FromHandle(out.font);
   self->SetFont(font, FALSE);
 

@@ -296,6 +296,7 @@ bool HandlePaint(BridgeBase* b, QPaintEvent* e) {
   QWidget* w = b->Widget();
   if (impl->inPaint) return b->NativeEvent(e);
   const bool generic = impl->kind == Kind::Generic;
+  if (w->isWindow() && FrameChanged(impl)) ScheduleRefit(impl, 0);
   if (!generic) ApplyCtlColor(impl);
   impl->inPaint = true;
   impl->paintDcUsed = false;
@@ -400,7 +401,11 @@ bool TranslateEvent(BridgeBase* b, QEvent* e) {
     case QEvent::Hide: {
       const bool r = b->NativeEvent(e);
       if (b->impl) Dispatch(wnd, WM_SHOWWINDOW, e->type() == QEvent::Show, 0);
-      if (b->impl && e->type() == QEvent::Show) RefitTopLevel(b->impl);
+      if (b->impl && e->type() == QEvent::Show && w->isWindow()) {
+        RefitTopLevel(b->impl);
+        ScheduleRefit(b->impl, 100);
+        ScheduleRefit(b->impl, 500);
+      }
       return r;
     }
     case QEvent::FocusIn:

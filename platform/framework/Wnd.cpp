@@ -339,22 +339,68 @@ CWnd* SafeOwner(CWnd* parent) {
   return best && best->activated > 0 ? best->wnd : w;
 }
 
-void PlaceTopLevel(WndImpl* impl, const QRect& outer) {
-  if (!IsTopLevel(impl)) return;
+namespace {
+void Fit(WndImpl* impl) {
   QWidget* w = impl->widget;
   const QMargins m = FrameMarginsOf(w);
   impl->placed = true;
-  impl->outer = outer;
   impl->fittedMargins = m;
-  w->resize(std::max(0, outer.width() - m.left() - m.right()), std::max(0, outer.height() - m.top() - m.bottom()));
+  const QSize size = impl->outer.size();
+  if (impl->clientSized) w->resize(size);
+  else w->resize(std::max(0, size.width() - m.left() - m.right()), std::max(0, size.height() - m.top() - m.bottom()));
   // A window's position is that of its frame (before the frame is known, the window manager is
   // asked to put the frame there).
-  w->move(outer.topLeft());
+  w->move(impl->outer.topLeft());
+  impl->fittedClient = w->geometry();
+}
+}  // namespace
+
+void PlaceTopLevel(WndImpl* impl, const QRect& outer) {
+  if (!IsTopLevel(impl)) return;
+  impl->outer = outer;
+  impl->clientSized = false;
+  Fit(impl);
+}
+
+void PlaceTopLevelClient(WndImpl* impl, const QPoint& framePos, const QSize& client) {
+  if (!IsTopLevel(impl)) return;
+  impl->outer = QRect(framePos, client);
+  impl->clientSized = true;
+  Fit(impl);
+}
+
+void MoveTopLevel(WndImpl* impl, const QPoint& framePos) {
+  if (!IsTopLevel(impl)) return;
+  if (!impl->placed) impl->outer = impl->widget->frameGeometry();
+  impl->outer.moveTopLeft(framePos);
+  Fit(impl);
+}
+
+bool FrameChanged(WndImpl* impl) {
+  return IsTopLevel(impl) && impl->placed && FrameMarginsOf(impl->widget) != impl->fittedMargins;
 }
 
 void RefitTopLevel(WndImpl* impl) {
+  if (!FrameChanged(impl)) return;
+  const QRect fittedClient = impl->fittedClient, lastClient = impl->widget->geometry();
+  Fit(impl);
+  const QRect newClient = impl->widget->geometry();
+  // A window it owns laid over its whole client area, before the frame came, keeps covering
+  // it, as if the frame had been there from the start.
+  for (HWND h : std::vector<HWND>(g_zorder)) {
+    WndImpl* o = Lookup(h);
+    if (!o || o == impl || OwnerOf(o) != impl || !IsTopLevel(o)) continue;
+    const QRect f = o->widget->frameGeometry();
+    if (f != newClient && (f == fittedClient || f == lastClient)) PlaceTopLevel(o, newClient);
+  }
+}
+
+void ScheduleRefit(WndImpl* impl, int delayMs) {
   if (!IsTopLevel(impl) || !impl->placed) return;
-  if (FrameMarginsOf(impl->widget) != impl->fittedMargins) PlaceTopLevel(impl, impl->outer);
+  const HWND h = impl->hwnd;
+  QTimer::singleShot(delayMs, QCoreApplication::instance(), [h] {
+    if (WndImpl* i = Lookup(h)) RefitTopLevel(i);
+  });
 }
 
 QImage& WndImpl::Backing() {
@@ -1366,10 +1412,10 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
   if (!w) return FALSE;
   if (w->isWindow()) {
     // Top-level windows: position and size of the outer rectangle, frame included.
-    const QRect now = w->frameGeometry();
-    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
-      PlaceTopLevel(m_impl, QRect((flags & SWP_NOMOVE) ? now.topLeft() : QPoint(x, y),
-                                  (flags & SWP_NOSIZE) ? now.size() : QSize(std::max(0, cx), std::max(0, cy))));
+    if (!(flags & SWP_NOSIZE))
+      PlaceTopLevel(m_impl, QRect((flags & SWP_NOMOVE) ? w->frameGeometry().topLeft() : QPoint(x, y),
+                                  QSize(std::max(0, cx), std::max(0, cy))));
+    else if (!(flags & SWP_NOMOVE)) MoveTopLevel(m_impl, QPoint(x, y));
   } else {
     cy = ControlHeight(m_impl, cy);
     if (!(flags & SWP_NOMOVE) && !(flags & SWP_NOSIZE)) w->setGeometry(x, y, std::max(0, cx), std::max(0, cy));
@@ -1482,7 +1528,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   const QSize size = w->isWindow() ? w->frameGeometry().size() : w->size();
   QPoint tl(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
   if (w->isWindow()) {
-    PlaceTopLevel(m_impl, QRect(tl, size));
+    MoveTopLevel(m_impl, tl);
     return;
   }
   if (w->parentWidget()) tl = w->parentWidget()->mapFromGlobal(tl);

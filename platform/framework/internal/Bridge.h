@@ -110,8 +110,10 @@ class WndImpl {
   // manager has put its frame around the window the frame is unknown; the window is fitted
   // again when it turns up, so the whole frame keeps to the rectangle asked for.
   bool placed = false;
-  QRect outer;
+  QRect outer;               // position of the frame; size of the frame, or of the client area
+  bool clientSized = false;  // the size is the client area's (dialogs from templates)
   QMargins fittedMargins;
+  QRect fittedClient;  // the client area as fitted last
 
   // Timers: our id <-> the toolkit's id.
   std::map<UINT_PTR, int> timers;
@@ -189,8 +191,17 @@ CWnd* SafeOwner(CWnd* parent);
 WndImpl* OwnerOf(const WndImpl* impl);
 // Places a top-level window by its outer rectangle (frame included) and fits it again when
 // the window manager's frame changed.
+// A window manager may put its frame around a window that already stands where it goes, without
+// moving it, so the frame is looked at again: on moves and sizes, on paints (deferred) and a
+// little after the window was shown.
 void PlaceTopLevel(WndImpl* impl, const QRect& outer);
+// The same for a window whose client area has the given size (the frame goes around it).
+void PlaceTopLevelClient(WndImpl* impl, const QPoint& framePos, const QSize& client);
+// Moves the frame to the point, the size kept the way it was given.
+void MoveTopLevel(WndImpl* impl, const QPoint& framePos);
+bool FrameChanged(WndImpl* impl);
 void RefitTopLevel(WndImpl* impl);
+void ScheduleRefit(WndImpl* impl, int delayMs);
 
 // Sequence numbers give the order of siblings (creation order, changed by z-order moves);
 // tab order and GetWindow follow it.

@@ -244,4 +244,17 @@ TEST_F(WindowStackTest, TopLevelWindowsArePlacedByTheirFrame) {
   EXPECT_EQ(pageOrigin, place.TopLeft());
   page.DestroyWindow();
   framed.DestroyWindow();
+
+  // A dialog template gives the size of the client area; the frame goes around it.
+  CDialog form(kPointDialog);
+  ASSERT_TRUE(form.Create(kPointDialog));
+  form.ShowWindow(SW_SHOW);
+  PumpFor(20);
+  CRect client, outer, units(0, 0, 160, 120);
+  form.MapDialogRect(&units);
+  form.GetClientRect(&client);
+  form.GetWindowRect(&outer);
+  EXPECT_EQ(client.Size(), units.Size());
+  EXPECT_GT(outer.Height(), client.Height());
+  form.DestroyWindow();
 }
