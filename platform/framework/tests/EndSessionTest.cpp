@@ -29,8 +29,18 @@ struct Child {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // The signals act as they do by default in the child, whatever this process was started
+    // with (a job started in the background of a script ignores SIGINT, and so would its child).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {const_cast<char*>(TW_END_PROBE), const_cast<char*>(mode), nullptr};
-    const int rc = posix_spawn(&pid, TW_END_PROBE, &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, TW_END_PROBE, &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     out = fds[0];
