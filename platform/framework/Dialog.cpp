@@ -2,6 +2,7 @@
 
 #include "platform/framework/Dialog.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -363,9 +364,13 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   m_modal = false;
   m_ended = false;
   if (parent) m_pParentWnd = parent;
-  // A modeless dialog keeps the parent it was given; without one it belongs to the window in
-  // front, like a modal dialog.
-  return CreateFromTemplate(templateId, m_pParentWnd ? m_pParentWnd : SafeOwner(nullptr), false);
+  // A modeless dialog keeps the parent it was given, unless a modal window in front of that
+  // parent has the input: then the dialog belongs to the modal window, above it and usable
+  // (and goes when it goes). Without a parent it belongs to the window in front.
+  CWnd* owner = m_pParentWnd ? m_pParentWnd : SafeOwner(nullptr);
+  if (owner && BlockedByModal(WidgetOf(owner)))
+    if (WndImpl* modal = FromWidget(QApplication::activeModalWidget()); modal && modal->wnd) owner = modal->wnd;
+  return CreateFromTemplate(templateId, owner, false);
 }
 
 INT_PTR CDialog::DoModal() {

@@ -146,6 +146,15 @@ TEST_F(WindowStackTest, DialogsOpenAboveTheWindowInFrontAndHandTheActivationBack
     EXPECT_TRUE(ActiveIs(modeless));
     modeless.DestroyWindow();
     EXPECT_TRUE(ActiveIs(o));
+    // Given the main window, which the modal dialog blocks, it still opens usable above it.
+    CStepDialog given(&main);
+    ASSERT_TRUE(given.Create(kPointDialog, &main));
+    given.ShowWindow(SW_SHOW);
+    EXPECT_EQ(given.GetParent(), &o);
+    EXPECT_EQ(VisibleStack(), (std::vector<CWnd*>{&given, &o, &main}));
+    EXPECT_TRUE(ActiveIs(given));
+    given.DestroyWindow();
+    EXPECT_TRUE(ActiveIs(o));
     modelessChecked = true;
     o.EndDialog(IDOK);
   };
