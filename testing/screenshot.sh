@@ -2,6 +2,7 @@
 # Runs a demo program in a virtual X display and saves a screenshot of the whole screen
 # (xvfb-run, ImageMagick's import). The demo is expected to end by itself.
 #   testing/screenshot.sh <program> <output.png> <screen WxH> [program arguments...]
+# With TW_WM set (e.g. TW_WM=openbox) that window manager runs on the display first.
 set -euo pipefail
 program="${1:?program}"
 out="${2:?output png}"
@@ -12,11 +13,17 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   program=$1 tmp=$2; shift 2
+  if [ -n "${TW_WM:-}" ]; then
+    $TW_WM >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+  fi
   QT_QPA_PLATFORM=xcb "$program" "$@" &
   pid=$!
   sleep 4  # the first paint of a window under a bare X server takes a moment
   import -window root "$tmp/screen.png"
   wait $pid || true
+  [ -z "${wm:-}" ] || kill $wm 2>/dev/null || true
 ' _ "$program" "$tmp" "$@"
 cp "$tmp/screen.png" "$out"
 echo "$out"

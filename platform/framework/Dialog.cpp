@@ -2,6 +2,7 @@
 
 #include "platform/framework/Dialog.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -303,13 +304,16 @@ BOOL BuildDialog(CWnd* self, UINT templateId, CWnd* parent, DWORD addStyle, DWOR
   out.size = CSize(sz.x, sz.y);
   CRect rc(tl.x, tl.y, tl.x + sz.x, tl.y + sz.y);
   if (!child && parent && !(style & DS_ABSALIGN)) {
-    CRect pr;
-    parent->GetWindowRect(&pr);
-    rc.OffsetRect(pr.left, pr.top);
+    // Template positions count from the owner's client area.
+    CPoint origin(0, 0);
+    parent->ClientToScreen(&origin);
+    rc.OffsetRect(origin.x, origin.y);
   }
   if (!self->CreateEx(tmpl->exStyle, L"#32770", tmpl->caption.c_str(), style & ~WS_VISIBLE, rc, parent, id))
     return FALSE;
   self->Impl()->isDialog = true;
+  // A template gives the size of the client area; a frame, where there is one, goes around it.
+  if (!child) PlaceTopLevelClient(self->Impl(), QPoint(rc.left, rc.top), QSize(rc.Width(), rc.Height()));
   CFont* font = CFont::FromHandle(out.font);
   self->SetFont(font, FALSE);
 
@@ -360,12 +364,20 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   m_modal = false;
   m_ended = false;
   if (parent) m_pParentWnd = parent;
-  return CreateFromTemplate(templateId, m_pParentWnd, false);
+  // A modeless dialog keeps the parent it was given, unless a modal window in front of that
+  // parent has the input: then the dialog belongs to the modal window, above it and usable
+  // (and goes when it goes). Without a parent it belongs to the window in front.
+  CWnd* owner = m_pParentWnd ? m_pParentWnd : SafeOwner(nullptr);
+  if (owner && BlockedByModal(WidgetOf(owner)))
+    if (WndImpl* modal = FromWidget(QApplication::activeModalWidget()); modal && modal->wnd) owner = modal->wnd;
+  return CreateFromTemplate(templateId, owner, false);
 }
 
 INT_PTR CDialog::DoModal() {
   tw::detail::EnsureApplication();
-  CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+  // The dialog belongs to the window in front: the parent given (or the main window), or the
+  // dialog that is open over it, so it opens above the window the person is using.
+  CWnd* parent = SafeOwner(m_pParentWnd);
   m_modal = true;
   m_ended = false;
   m_nModalResult = -1;
@@ -380,11 +392,11 @@ INT_PTR CDialog::DoModal() {
     if (!m_ended) m_nModalResult = code;
   }
   m_modal = false;
+  // Hiding the dialog hands the activation back to its owner, which comes to the front again.
   if (m_hWnd) {
     ShowWindow(SW_HIDE);
     DestroyWindow();
   }
-  if (parent && parent->m_hWnd) parent->SetActiveWindow();
   return m_nModalResult;
 }
 
@@ -469,7 +481,8 @@ BOOL tw::detail::DialogNavigate(CWnd* dlg, MSG* msg) {
   if (!target || (target != dlg && !dlg->IsChild(target))) return FALSE;
   // The control of this dialog that holds the focus (a child of a child counts as the child).
   CWnd* focus = CWnd::GetFocus();
-  while (focus && focus->GetParent() != dlg) focus = focus->GetParent();
+  while (focus && (focus->GetStyle() & WS_CHILD) && focus->GetParent() != dlg) focus = focus->GetParent();
+  if (focus && !(focus->GetStyle() & WS_CHILD)) focus = nullptr;  // the focus is in another window
   const UINT code = focus ? static_cast<UINT>(focus->SendMessage(WM_GETDLGCODE)) : 0;
   if (msg->message == WM_CHAR) {
     return (msg->wParam == L'\t' && !(code & DLGC_WANTTAB)) || (msg->wParam == L'\r' && !(code & DLGC_WANTMESSAGE)) ||
@@ -485,14 +498,19 @@ BOOL tw::detail::DialogNavigate(CWnd* dlg, MSG* msg) {
     }
     case VK_RETURN: {
       if (code & DLGC_WANTMESSAGE) return FALSE;
-      if (focus && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && focus->IsWindowEnabled()) {
+      // Enter presses only a button a person can see and use (never one hidden, disabled or
+      // behind a modal window).
+      auto usable = [](CWnd* c) {
+        return c->IsWindowEnabled() && c->IsWindowVisible() && !BlockedByModal(WidgetOf(c));
+      };
+      if (focus && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && usable(focus)) {
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(focus->GetDlgCtrlID()), BN_CLICKED),
                          reinterpret_cast<LPARAM>(focus->m_hWnd));
         return TRUE;
       }
       const UINT defId = LOWORD(static_cast<DWORD>(dlg->SendMessage(DM_GETDEFID)));
       CWnd* def = dlg->GetDlgItem(static_cast<int>(defId));
-      if (!def || def->IsWindowEnabled())
+      if (def ? usable(def) : !BlockedByModal(WidgetOf(dlg)))
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(defId), BN_CLICKED),
                          reinterpret_cast<LPARAM>(def ? def->m_hWnd : nullptr));
       return TRUE;

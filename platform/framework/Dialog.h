@@ -2,7 +2,12 @@
 // Dialogs from templates of the resource library, and data exchange.
 //
 // Create makes the dialog modeless; DoModal runs it in a nested message loop until EndDialog,
-// and returns EndDialog's value (-1 when the template is missing). Each control of the template
+// and returns EndDialog's value (-1 when the template is missing). A modal dialog is owned by
+// the window in front: the parent given (or the main window) or, when a dialog is open over
+// that, the dialog last activated there; a modeless one keeps the parent it is given (unless a
+// modal window in front of it has the input: then it belongs to that modal window and is
+// destroyed with it) and takes the window in front when it has none. Either opens above its owner with the focus, and
+// closing it activates the owner again. The template's size is that of the client area. Each control of the template
 // is created as the C++ class of its window class (CEdit for "Edit", ...); a member object
 // takes a control over with DDX_Control or SubclassDlgItem. Keys: Tab and Shift+Tab move
 // through the WS_TABSTOP controls, Enter presses the focused push button or else the default

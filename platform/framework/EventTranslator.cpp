@@ -126,9 +126,17 @@ MSG MakeMsg(WndImpl* impl, UINT message, WPARAM wp, LPARAM lp) {
   return m;
 }
 
+// A key press reaches only a window a person can see and use: shown, enabled and not behind a
+// modal window that has the input.
+bool TakesKeys(QWidget* w) { return w->isVisible() && w->isEnabled() && !BlockedByModal(w); }
+
 bool HandleKey(BridgeBase* b, QKeyEvent* e) {
   TrackModifiers(e);
   WndImpl* impl = b->impl;
+  if (!TakesKeys(b->Widget())) {
+    e->accept();
+    return true;
+  }
   const bool down = e->type() == QEvent::KeyPress;
   UINT vk = AppKey(e->key(), e->modifiers());
   const bool appKey = vk != 0;
@@ -288,6 +296,7 @@ bool HandlePaint(BridgeBase* b, QPaintEvent* e) {
   QWidget* w = b->Widget();
   if (impl->inPaint) return b->NativeEvent(e);
   const bool generic = impl->kind == Kind::Generic;
+  if (w->isWindow() && FrameChanged(impl)) ScheduleRefit(impl, 0);
   if (!generic) ApplyCtlColor(impl);
   impl->inPaint = true;
   impl->paintDcUsed = false;
@@ -377,17 +386,26 @@ bool TranslateEvent(BridgeBase* b, QEvent* e) {
       const QSize s = static_cast<QResizeEvent*>(e)->size();
       impl->erasePending = true;
       Dispatch(wnd, WM_SIZE, SIZE_RESTORED, PointToLParam(s.width(), s.height()));
+      if (b->impl) RefitTopLevel(b->impl);
       return r;
     }
     case QEvent::Move: {
       const bool r = b->NativeEvent(e);
-      Dispatch(wnd, WM_MOVE, 0, PointToLParam(w->x(), w->y()));
+      // A top-level window reports where its client area went (its position is its frame's).
+      const QPoint at = w->isWindow() ? w->geometry().topLeft() : w->pos();
+      Dispatch(wnd, WM_MOVE, 0, PointToLParam(at.x(), at.y()));
+      if (b->impl) RefitTopLevel(b->impl);
       return r;
     }
     case QEvent::Show:
     case QEvent::Hide: {
       const bool r = b->NativeEvent(e);
       if (b->impl) Dispatch(wnd, WM_SHOWWINDOW, e->type() == QEvent::Show, 0);
+      if (b->impl && e->type() == QEvent::Show && w->isWindow()) {
+        RefitTopLevel(b->impl);
+        ScheduleRefit(b->impl, 100);
+        ScheduleRefit(b->impl, 500);
+      }
       return r;
     }
     case QEvent::FocusIn:
@@ -414,6 +432,7 @@ bool TranslateEvent(BridgeBase* b, QEvent* e) {
     }
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate: {
+      if (e->type() == QEvent::WindowActivate && w->isWindow()) impl->activated = NextSequence();
       const bool r = b->NativeEvent(e);
       if (w->isWindow()) Dispatch(wnd, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
       return r;

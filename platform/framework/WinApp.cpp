@@ -7,9 +7,16 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -105,6 +112,11 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
+
+void CWinApp::OnEndSessionRequest() {
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+  else PostQuitMessage(0);
+}
 int CWinApp::ExitInstance() { return 0; }
 BOOL CWinApp::OnIdle(LONG) { return FALSE; }
 
@@ -158,6 +170,62 @@ HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : nullptr; 
 HINSTANCE AfxGetResourceHandle() { return tw::res::CurrentModule(); }
 void AfxSetResourceHandle(HINSTANCE module) { tw::res::SetCurrentModule(module); }
 
+// --- ending on a signal -------------------------------------------------------------------------------
+
+namespace {
+
+int g_endPipe[2] = {-1, -1};
+// Set by the handler, cleared by the user-interface thread when it takes the request up.
+std::atomic<int> g_endPending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only async-signal-safe calls here: a flag, write(), and for a second signal the default action.
+extern "C" void OnEndSignal(int sig) {
+  if (g_endPending.exchange(1) != 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  const int savedErrno = errno;
+  const char byte = static_cast<char>(sig);
+  [[maybe_unused]] const ssize_t n = ::write(g_endPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+void TakeEndRequest() {
+  char buffer[16];
+  while (::read(g_endPipe[0], buffer, sizeof buffer) > 0) {}
+  g_endPending = 0;
+  if (CWinApp* app = AfxGetApp()) app->OnEndSessionRequest();
+  else PostQuitMessage(0);
+}
+
+}  // namespace
+
+bool tw::InstallEndSessionSignals() {
+  EnsureApplication();
+  if (g_endPipe[0] >= 0) return true;
+  if (::pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_endPipe[0] = g_endPipe[1] = -1;
+    return false;
+  }
+  auto* notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { TakeEndRequest(); });
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  bool ok = true;
+  for (int sig : kEndSignals) {
+    // A signal the program was started to ignore (nohup) stays ignored.
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ok = ::sigaction(sig, &sa, nullptr) == 0 && ok;
+  }
+  return ok;
+}
+
 BOOL AfxWinInit(int argc, char** argv) {
   InitToolkit(argc, argv);
   return TRUE;
@@ -173,6 +241,7 @@ int AfxWinMain(int argc, char** argv) {
     app->m_strCmdLine = cmdLine;
     app->m_lpCmdLine = cmdLine.GetBuffer();
   }
+  tw::InstallEndSessionSignals();
   int code = 0;
   if (app->InitInstance()) { code = app->Run(); }
   const int exitCode = app->ExitInstance();
@@ -186,7 +255,12 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   const CString c = caption ? CString(caption) : AppName();
   if (g_boxHook) return g_boxHook(t, c, type);
   InitToolkit(0, nullptr);
-  QMessageBox box(WidgetOf(owner) ? WidgetOf(owner)->window() : nullptr);
+  // The box opens above the window in front (the owner given, or the dialog open over it) and
+  // gives the activation back to it when it closes.
+  CWnd* ownerWnd = owner ? CWnd::FromHandle(owner) : nullptr;
+  if (ownerWnd) ownerWnd = SafeOwner(ownerWnd);
+  const HWND ownerHandle = ownerWnd ? ownerWnd->m_hWnd : nullptr;
+  QMessageBox box(WidgetOf(ownerHandle) ? WidgetOf(ownerHandle)->window() : nullptr);
   box.setWindowTitle(QString::fromStdWString(c.str()));
   box.setText(QString::fromStdWString(t.str()));
   switch (type & MB_ICONMASK) {
@@ -219,6 +293,8 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   const std::size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
   box.setDefaultButton(buttons[def].q);
   const int r = box.exec();
+  box.hide();
+  if (QWidget* back = WidgetOf(ownerHandle); back && back->isVisible()) ActivateTopLevel(back);
   for (const B& b : buttons)
     if (b.q == r) return b.id;
   return buttons.size() > 1 ? IDCANCEL : IDOK;
@@ -381,8 +457,10 @@ BOOL SHFullScreen(HWND hwnd, DWORD state) {
   if (!w) return FALSE;
   w = w->window();
   if (state & SHFS_HIDETASKBAR) {
-    w->move(0, 0);
-    w->resize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // The whole window, frame included, covers the screen.
+    const QRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (WndImpl* impl = FromWidget(w)) PlaceTopLevel(impl, screen);
+    else w->setGeometry(screen);
     if (!std::getenv("TW_SCREEN") && w->isVisible()) w->showFullScreen();
   } else if (state & SHFS_SHOWTASKBAR) {
     if (w->isFullScreen()) w->showNormal();

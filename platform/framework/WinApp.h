@@ -6,6 +6,13 @@
 // argv) from main. AfxWinMain creates the user-interface toolkit, sets number formatting to the
 // "C" locale, runs InitInstance, then the message pump (Run) and ExitInstance.
 //
+// Ending from outside: under AfxWinMain, SIGTERM, SIGINT and SIGHUP are requests to close the
+// program, not an end without saving. The signal handler only writes a byte to a pipe; the
+// user-interface thread reads it (in any message loop, modal ones included) and calls the
+// application's OnEndSessionRequest, which shuts the program down the normal way without
+// asking anything. A second signal that arrives before the user-interface thread has taken up
+// the first (the thread is stuck) ends the program as the signal would by default.
+//
 // Full screen: the main window takes the whole screen; the screen size is the real one or the
 // controller's simulated one from the environment variable TW_SCREEN ("480x640").
 // Input panel: there is no on-screen keyboard; switching it only records the state
@@ -37,6 +44,10 @@ class CWinApp : public CCmdTarget {
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual BOOL OnIdle(LONG count);
   virtual CWnd* GetMainWnd() { return m_pMainWnd; }
+  // The system asked the program to end (SIGTERM, SIGINT or SIGHUP): called on the
+  // user-interface thread. The program saves and closes without questions. The default posts
+  // WM_CLOSE to the main window (PostQuitMessage(0) when there is none).
+  virtual void OnEndSessionRequest();
 
   // n > 0 starts a wait cursor level, n < 0 ends one, 0 restores the current state.
   virtual void DoWaitCursor(int n);
@@ -70,6 +81,11 @@ void AfxSetResourceHandle(HINSTANCE module);
 int AfxWinMain(int argc, char** argv);
 // For programs and tests that drive windows without an application object.
 BOOL AfxWinInit(int argc = 0, char** argv = nullptr);
+namespace tw {
+// Turns SIGTERM, SIGINT and SIGHUP into calls of the application's OnEndSessionRequest on the
+// user-interface thread (AfxWinMain does this before InitInstance). False when it cannot.
+bool InstallEndSessionSignals();
+}  // namespace tw
 
 // --- Message boxes ---------------------------------------------------------------------------------
 // Usable before any resource library is loaded; the caption is the application's name.

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <clocale>
@@ -190,8 +191,11 @@ HWND Register(WndImpl* impl) {
 }
 
 void Unregister(HWND hwnd) {
-  std::lock_guard<std::mutex> lock(g_tableMutex);
-  g_table.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+  {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    g_table.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+  }
+  ZOrderRemove(hwnd);
 }
 
 WndImpl* FromWidget(const QWidget* w) {
@@ -211,6 +215,192 @@ LRESULT Dispatch(CWnd* wnd, UINT msg, WPARAM wp, LPARAM lp) {
   const LRESULT r = wnd->WindowProc(msg, wp, lp);
   t_current = saved;
   return r;
+}
+
+// --- top-level windows: stacking, activation, owners, placement ------------------------------------
+
+namespace {
+std::vector<HWND> g_zorder;  // top-level windows, top first (user-interface thread only)
+
+bool IsTopLevel(const WndImpl* i) { return i && i->widget && i->widget->isWindow(); }
+
+// Platforms without a screen (the tests') keep no stacking of their own; the framework's
+// record is all there is.
+bool PlatformStacks() {
+  static const bool stacks = [] {
+    const QString p = QGuiApplication::platformName();
+    return p != "offscreen" && p != "minimal";
+  }();
+  return stacks;
+}
+
+// True when owner is the owner of w, or the owner of its owner, and so on.
+bool OwnedBy(const WndImpl* w, const WndImpl* owner) {
+  for (const WndImpl* o = OwnerOf(w); o; o = OwnerOf(o))
+    if (o == owner) return true;
+  return false;
+}
+
+// w and the windows it owns, lowest first, in the order they are to stack.
+void CollectRaised(WndImpl* w, std::vector<WndImpl*>& out) {
+  out.push_back(w);
+  for (auto it = g_zorder.rbegin(); it != g_zorder.rend(); ++it) {
+    WndImpl* o = Lookup(*it);
+    if (o && o != w && OwnerOf(o) == w) CollectRaised(o, out);
+  }
+}
+
+QMargins FrameMarginsOf(QWidget* w) {
+  if (!w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || !w->windowHandle()) return {};
+  return w->windowHandle()->frameMargins();
+}
+}  // namespace
+
+void ZOrderAdd(HWND hwnd) {
+  ZOrderRemove(hwnd);
+  g_zorder.insert(g_zorder.begin(), hwnd);
+}
+
+void ZOrderRemove(HWND hwnd) { std::erase(g_zorder, hwnd); }
+
+void ZOrderToBottom(HWND hwnd) {
+  ZOrderRemove(hwnd);
+  g_zorder.push_back(hwnd);
+}
+
+const std::vector<HWND>& ZOrder() { return g_zorder; }
+
+WndImpl* OwnerOf(const WndImpl* impl) {
+  if (!IsTopLevel(impl)) return nullptr;
+  QWidget* p = impl->widget->parentWidget();
+  return p ? FromWidget(p->window()) : nullptr;
+}
+
+void RaiseTopLevel(WndImpl* impl) {
+  if (!IsTopLevel(impl)) return;
+  std::vector<WndImpl*> group;
+  CollectRaised(impl, group);
+  for (WndImpl* g : group) ZOrderRemove(g->hwnd);
+  for (WndImpl* g : group) g_zorder.insert(g_zorder.begin(), g->hwnd);
+  if (!PlatformStacks()) return;
+  for (WndImpl* g : group)
+    if (g->widget && g->widget->isVisible()) g->widget->raise();
+}
+
+bool BlockedByModal(const QWidget* w) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !w) return false;
+  for (const QWidget* p = w->window(); p; p = p->parentWidget())
+    if (p == modal) return false;
+  return true;
+}
+
+void ActivateTopLevel(QWidget* top) {
+  if (!top) return;
+  top = top->window();
+  if (BlockedByModal(top)) {
+    // The window comes forward, the input stays with the modal window above it.
+    RaiseTopLevel(FromWidget(top));
+    top = QApplication::activeModalWidget();
+  }
+  if (WndImpl* i = FromWidget(top)) {
+    RaiseTopLevel(i);
+    i->activated = NextSequence();  // the toolkit reports the activation later
+  } else if (PlatformStacks()) {
+    top->raise();
+  }
+  top->activateWindow();
+}
+
+void ActivateSuccessor(WndImpl* closing) {
+  QWidget* next = nullptr;
+  if (WndImpl* owner = OwnerOf(closing); owner && !owner->destroying && owner->widget->isVisible())
+    next = owner->widget;
+  for (std::size_t k = 0; !next && k < g_zorder.size(); ++k) {
+    WndImpl* i = Lookup(g_zorder[k]);
+    if (i && i != closing && !i->destroying && IsTopLevel(i) && i->widget->isVisible() && !OwnedBy(i, closing))
+      next = i->widget;
+  }
+  if (next) ActivateTopLevel(next);
+}
+
+CWnd* SafeOwner(CWnd* parent) {
+  CWnd* w = parent && parent->m_hWnd ? parent : AfxGetMainWnd();
+  if (!w || !w->m_hWnd) return nullptr;
+  w = w->GetTopLevelParent();
+  WndImpl* top = w ? w->Impl() : nullptr;
+  if (!top) return w;
+  WndImpl* best = nullptr;
+  for (HWND h : g_zorder) {
+    WndImpl* i = Lookup(h);
+    if (!i || !i->wnd || i->destroying || !i->isDialog || !i->widget->isVisible() || !OwnedBy(i, top)) continue;
+    if (!best || i->activated > best->activated) best = i;
+  }
+  return best && best->activated > 0 ? best->wnd : w;
+}
+
+namespace {
+void Fit(WndImpl* impl) {
+  QWidget* w = impl->widget;
+  const QMargins m = FrameMarginsOf(w);
+  impl->placed = true;
+  impl->fittedMargins = m;
+  const QSize size = impl->outer.size();
+  if (impl->clientSized) w->resize(size);
+  else w->resize(std::max(0, size.width() - m.left() - m.right()), std::max(0, size.height() - m.top() - m.bottom()));
+  // A window's position is that of its frame (before the frame is known, the window manager is
+  // asked to put the frame there).
+  w->move(impl->outer.topLeft());
+  impl->fittedClient = w->geometry();
+}
+}  // namespace
+
+void PlaceTopLevel(WndImpl* impl, const QRect& outer) {
+  if (!IsTopLevel(impl)) return;
+  impl->outer = outer;
+  impl->clientSized = false;
+  Fit(impl);
+}
+
+void PlaceTopLevelClient(WndImpl* impl, const QPoint& framePos, const QSize& client) {
+  if (!IsTopLevel(impl)) return;
+  impl->outer = QRect(framePos, client);
+  impl->clientSized = true;
+  Fit(impl);
+}
+
+void MoveTopLevel(WndImpl* impl, const QPoint& framePos) {
+  if (!IsTopLevel(impl)) return;
+  if (!impl->placed) impl->outer = impl->widget->frameGeometry();
+  impl->outer.moveTopLeft(framePos);
+  Fit(impl);
+}
+
+bool FrameChanged(WndImpl* impl) {
+  return IsTopLevel(impl) && impl->placed && FrameMarginsOf(impl->widget) != impl->fittedMargins;
+}
+
+void RefitTopLevel(WndImpl* impl) {
+  if (!FrameChanged(impl)) return;
+  const QRect fittedClient = impl->fittedClient, lastClient = impl->widget->geometry();
+  Fit(impl);
+  const QRect newClient = impl->widget->geometry();
+  // A window it owns laid over its whole client area, before the frame came, keeps covering
+  // it, as if the frame had been there from the start.
+  for (HWND h : std::vector<HWND>(g_zorder)) {
+    WndImpl* o = Lookup(h);
+    if (!o || o == impl || OwnerOf(o) != impl || !IsTopLevel(o)) continue;
+    const QRect f = o->widget->frameGeometry();
+    if (f != newClient && (f == fittedClient || f == lastClient)) PlaceTopLevel(o, newClient);
+  }
+}
+
+void ScheduleRefit(WndImpl* impl, int delayMs) {
+  if (!IsTopLevel(impl) || !impl->placed) return;
+  const HWND h = impl->hwnd;
+  QTimer::singleShot(delayMs, QCoreApplication::instance(), [h] {
+    if (WndImpl* i = Lookup(h)) RefitTopLevel(i);
+  });
 }
 
 QImage& WndImpl::Backing() {
@@ -424,6 +614,19 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 HWND GetDesktopWindow() { return nullptr; }
+HWND GetTopWindow(HWND hwnd) {
+  if (hwnd) {
+    CWnd* w = CWnd::FromHandle(hwnd);
+    CWnd* c = w ? w->GetWindow(GW_CHILD) : nullptr;
+    return c ? c->m_hWnd : nullptr;
+  }
+  return ZOrder().empty() ? nullptr : ZOrder().front();
+}
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  CWnd* w = CWnd::FromHandle(hwnd);
+  CWnd* r = w ? w->GetWindow(cmd) : nullptr;
+  return r ? r->m_hWnd : nullptr;
+}
 LONG GetWindowLong(HWND hwnd, int index) {
   CWnd* w = CWnd::FromHandle(hwnd);
   if (!w) return 0;
@@ -589,8 +792,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
       widget->setWindowFlags(flags);
     }
     if (exStyle & WS_EX_TOPMOST) widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    ZOrderAdd(m_hWnd);
+    PlaceTopLevel(impl, QRect(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy)));
+  } else {
+    widget->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, ControlHeight(impl, cs.cy)));
   }
-  widget->setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, ControlHeight(impl, cs.cy)));
   impl->notify = false;
   if (windowName) impl->SetText(windowName);
   impl->notify = true;
@@ -621,6 +827,9 @@ BOOL CWnd::DestroyWindow() {
   WndImpl* impl = m_impl;
   impl->destroying = true;
   const HWND h = m_hWnd;
+  // The active window going hands the activation on, as closing it would.
+  const bool wasActive =
+      impl->widget && impl->widget->isWindow() && impl->widget->isVisible() && impl->widget->isActiveWindow();
   if (GetCapture() == this) ReleaseCapture();
   Dispatch(this, WM_DESTROY, 0, 0);
   // Children (and owned windows) go before their parent.
@@ -638,6 +847,10 @@ BOOL CWnd::DestroyWindow() {
   impl->timerIds.clear();
   if (m_impl == impl) Dispatch(this, WM_NCDESTROY, 0, 0);
   EndModalLoop(this, IDCANCEL);
+  if (wasActive && impl->widget) {
+    impl->widget->hide();
+    ActivateSuccessor(impl);
+  }
   Unregister(h);
   if (impl->bridge) impl->bridge->impl = nullptr;
   if (impl->widget) {
@@ -968,6 +1181,16 @@ CWnd* CWnd::GetWindow(UINT cmd) const {
     case GW_HWNDLAST:
     case GW_HWNDNEXT:
     case GW_HWNDPREV: {
+      if (!(GetStyle() & WS_CHILD)) {
+        // Top-level windows in their stacking order, the topmost first.
+        const auto& z = ZOrder();
+        const auto at = std::find(z.begin(), z.end(), m_hWnd);
+        if (z.empty() || at == z.end()) return nullptr;
+        if (cmd == GW_HWNDFIRST) return FromHandle(z.front());
+        if (cmd == GW_HWNDLAST) return FromHandle(z.back());
+        if (cmd == GW_HWNDNEXT) return at + 1 != z.end() ? FromHandle(*(at + 1)) : nullptr;
+        return at != z.begin() ? FromHandle(*(at - 1)) : nullptr;
+      }
       CWnd* parent = GetParent();
       if (!parent || !(GetStyle() & WS_CHILD)) return nullptr;
       const auto sibs = ChildImpls(parent);
@@ -1063,16 +1286,17 @@ BOOL CWnd::ShowWindow(int cmd) {
   const BOOL was = w->isVisible() || (m_impl->style & WS_VISIBLE) ? TRUE : FALSE;
   if (cmd == SW_HIDE) {
     m_impl->style &= ~WS_VISIBLE;
+    // Hiding the active window hands the activation to the window below it (its owner first),
+    // so the screen never stays on a window that cannot be seen or has no input.
+    const bool wasActive = w->isWindow() && w->isVisible() && w->isActiveWindow();
     w->hide();
+    if (wasActive) ActivateSuccessor(m_impl);
   } else {
     m_impl->style |= WS_VISIBLE;
     if (cmd == SW_SHOWMAXIMIZED) w->showMaximized();
     else if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE) w->showMinimized();
     else w->show();
-    if (w->isWindow() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA) {
-      w->raise();
-      w->activateWindow();
-    }
+    if (w->isWindow() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA) ActivateTopLevel(w);
   }
   return was;
 }
@@ -1175,7 +1399,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL) {
 void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) {
   QWidget* wg = WidgetOf(this);
   if (!wg) return;
-  wg->setGeometry(x, y, std::max(0, w), std::max(0, ControlHeight(m_impl, h)));
+  if (wg->isWindow()) PlaceTopLevel(m_impl, QRect(x, y, std::max(0, w), std::max(0, h)));
+  else wg->setGeometry(x, y, std::max(0, w), std::max(0, ControlHeight(m_impl, h)));
   if (repaint) wg->update();
 }
 void CWnd::MoveWindow(LPCRECT rc, BOOL repaint) {
@@ -1185,15 +1410,25 @@ void CWnd::MoveWindow(LPCRECT rc, BOOL repaint) {
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
   QWidget* w = WidgetOf(this);
   if (!w) return FALSE;
-  cy = ControlHeight(m_impl, cy);
-  if (!(flags & SWP_NOMOVE) && !(flags & SWP_NOSIZE)) w->setGeometry(x, y, std::max(0, cx), std::max(0, cy));
-  else if (!(flags & SWP_NOMOVE)) w->move(x, y);
-  else if (!(flags & SWP_NOSIZE)) w->resize(std::max(0, cx), std::max(0, cy));
+  if (w->isWindow()) {
+    // Top-level windows: position and size of the outer rectangle, frame included.
+    if (!(flags & SWP_NOSIZE))
+      PlaceTopLevel(m_impl, QRect((flags & SWP_NOMOVE) ? w->frameGeometry().topLeft() : QPoint(x, y),
+                                  QSize(std::max(0, cx), std::max(0, cy))));
+    else if (!(flags & SWP_NOMOVE)) MoveTopLevel(m_impl, QPoint(x, y));
+  } else {
+    cy = ControlHeight(m_impl, cy);
+    if (!(flags & SWP_NOMOVE) && !(flags & SWP_NOSIZE)) w->setGeometry(x, y, std::max(0, cx), std::max(0, cy));
+    else if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    else if (!(flags & SWP_NOSIZE)) w->resize(std::max(0, cx), std::max(0, cy));
+  }
   if (!(flags & SWP_NOZORDER)) {
     const auto special = reinterpret_cast<std::intptr_t>(insertAfter);
     if (special == 0 || special == -1) {
-      w->raise();
+      if (w->isWindow()) RaiseTopLevel(m_impl);
+      else w->raise();
     } else if (special == 1) {
+      if (w->isWindow()) { ZOrderToBottom(m_hWnd); }
       w->lower();
     } else if (QWidget* a = WidgetOf(insertAfter)) {
       w->stackUnder(a);
@@ -1211,7 +1446,13 @@ void CWnd::GetWindowRect(LPRECT rc) const {
     *rc = RECT{};
     return;
   }
-  const QPoint tl = w->isWindow() ? w->pos() : w->mapToGlobal(QPoint(0, 0));
+  if (w->isWindow()) {
+    // A top-level window's rectangle takes in its frame.
+    const QRect f = w->frameGeometry();
+    *rc = RECT{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
+    return;
+  }
+  const QPoint tl = w->mapToGlobal(QPoint(0, 0));
   *rc = RECT{tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height()};
 }
 
@@ -1225,7 +1466,8 @@ namespace {
 QPoint GlobalOrigin(const CWnd* wnd) {
   QWidget* w = WidgetOf(wnd);
   if (!w) return QPoint();
-  return w->isWindow() ? w->pos() : w->mapToGlobal(QPoint(0, 0));
+  // The client area's corner (a top-level window's position is that of its frame).
+  return w->isWindow() ? w->geometry().topLeft() : w->mapToGlobal(QPoint(0, 0));
 }
 }  // namespace
 
@@ -1283,13 +1525,21 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     const CSize s(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     area = QRect(0, 0, s.cx, s.cy);
   }
-  QPoint tl(area.center().x() - w->width() / 2, area.center().y() - w->height() / 2);
-  if (!w->isWindow() && w->parentWidget()) tl = w->parentWidget()->mapFromGlobal(tl);
+  const QSize size = w->isWindow() ? w->frameGeometry().size() : w->size();
+  QPoint tl(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+  if (w->isWindow()) {
+    MoveTopLevel(m_impl, tl);
+    return;
+  }
+  if (w->parentWidget()) tl = w->parentWidget()->mapFromGlobal(tl);
   w->move(tl);
 }
 
 void CWnd::BringWindowToTop() {
-  if (QWidget* w = WidgetOf(this)) w->raise();
+  QWidget* w = WidgetOf(this);
+  if (!w) return;
+  if (w->isWindow()) RaiseTopLevel(m_impl);
+  else w->raise();
 }
 
 void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {
@@ -1363,7 +1613,8 @@ CWnd* CWnd::SetFocus() {
 CWnd* CWnd::GetFocus() {
   QWidget* f = QApplication::focusWidget();
   if (!f) {
-    if (QWidget* a = QApplication::activeWindow()) f = a->focusWidget();
+    // With no control focused, the active window itself has the focus.
+    if (QWidget* a = QApplication::activeWindow()) f = a->focusWidget() ? a->focusWidget() : a;
   }
   for (; f; f = f->parentWidget())
     if (WndImpl* i = FromWidget(f); i && i->wnd) return i->wnd;
@@ -1372,10 +1623,7 @@ CWnd* CWnd::GetFocus() {
 
 CWnd* CWnd::SetActiveWindow() {
   CWnd* old = GetActiveWindow();
-  if (QWidget* w = WidgetOf(this)) {
-    w->window()->raise();
-    w->window()->activateWindow();
-  }
+  if (QWidget* w = WidgetOf(this)) ActivateTopLevel(w->window());
   return old;
 }
 

@@ -11,6 +11,19 @@
 // notifications, user and registered messages), then the virtual OnXxx handlers, then
 // DefWindowProc, which for input and paint lets the underlying control do what it does.
 //
+// Top-level windows: a window made with a parent and without WS_CHILD is owned by that
+// parent's top-level window; it always stacks above its owner, and bringing a window forward
+// (ShowWindow, BringWindowToTop, SetActiveWindow, SetWindowPos to the top) brings the windows
+// it owns along above it. The framework keeps this stacking order itself (GetTopWindow(nullptr)
+// and GetWindow(GW_HWNDNEXT) walk it), the same with or without a window manager. Hiding or
+// destroying the active window activates its owner, or else the topmost visible window; a
+// window behind a modal window comes forward but leaves the input to the modal window. A key
+// press reaches only a window that is shown, enabled and not behind a modal window.
+// A top-level window's rectangle (CreateEx, MoveWindow, SetWindowPos, GetWindowRect) is its
+// outer one, frame included, as the window manager draws it; the client area lies inside it
+// (ClientToScreen). A frame that a window manager puts on later is fitted into the rectangle
+// when it comes.
+//
 // Threads: PostMessage and SendMessage may be called from any thread. A posted message
 // arrives on the user-interface thread, in the order posted; one posted to a window that is
 // gone is dropped. SendMessage from another thread waits for the user-interface thread to
@@ -348,6 +361,10 @@ HWND SetFocus(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetDesktopWindow();
+// With a null window: the topmost top-level window; GetWindow(h, GW_HWNDNEXT) walks down the
+// stacking order from there (hidden windows included).
+HWND GetTopWindow(HWND hwnd);
+HWND GetWindow(HWND hwnd, UINT cmd);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);
 // Our windows have no class names of another program; finding one gives null.

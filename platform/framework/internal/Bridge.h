@@ -7,12 +7,15 @@
 #include <QEvent>
 #include <QPainter>
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/Wnd.h"
 #include "platform/resources/ResourceLibrary.h"
@@ -101,6 +104,16 @@ class WndImpl {
   bool created = false;  // WM_CREATE has run
   bool isDialog = false;
   long long seq = 0;
+  long long activated = 0;  // top-level windows: when it was last activated (0: never)
+
+  // Top-level windows are placed by their outer rectangle, frame included. Until a window
+  // manager has put its frame around the window the frame is unknown; the window is fitted
+  // again when it turns up, so the whole frame keeps to the rectangle asked for.
+  bool placed = false;
+  QRect outer;               // position of the frame; size of the frame, or of the client area
+  bool clientSized = false;  // the size is the client area's (dialogs from templates)
+  QMargins fittedMargins;
+  QRect fittedClient;  // the client area as fitted last
 
   // Timers: our id <-> the toolkit's id.
   std::map<UINT_PTR, int> timers;
@@ -153,6 +166,42 @@ void EnsureApplication();
 int RunModalLoop(CWnd* wnd);
 void EndModalLoop(CWnd* wnd, int result);
 bool InModalLoop(CWnd* wnd);
+
+// Top-level windows: owner, stacking and activation.
+// The framework keeps the stacking order of its top-level windows itself (the toolkit has none
+// to ask for without a window manager): a window raised goes on top with the windows it owns
+// above it, in their order, so an owned window is never covered by its owner.
+void ZOrderAdd(HWND hwnd);
+void ZOrderRemove(HWND hwnd);
+void ZOrderToBottom(HWND hwnd);
+const std::vector<HWND>& ZOrder();  // top first
+void RaiseTopLevel(WndImpl* impl);
+// Raises and activates a top-level window; a window blocked by a modal window gives the
+// activation to that modal window instead.
+void ActivateTopLevel(QWidget* top);
+// After the active top-level window closing was hidden: activates its owner, or else the
+// topmost visible window.
+void ActivateSuccessor(WndImpl* closing);
+// True when a modal window other than w's own window (or one it owns) takes the input.
+bool BlockedByModal(const QWidget* w);
+// The owner a dialog gets when it opens: the window that is in front for the given parent
+// (or the main window), i.e. the last activated visible dialog owned by its top-level window.
+CWnd* SafeOwner(CWnd* parent);
+// The owner of a top-level window (null for an unowned one or a child window).
+WndImpl* OwnerOf(const WndImpl* impl);
+// Places a top-level window by its outer rectangle (frame included) and fits it again when
+// the window manager's frame changed.
+// A window manager may put its frame around a window that already stands where it goes, without
+// moving it, so the frame is looked at again: on moves and sizes, on paints (deferred) and a
+// little after the window was shown.
+void PlaceTopLevel(WndImpl* impl, const QRect& outer);
+// The same for a window whose client area has the given size (the frame goes around it).
+void PlaceTopLevelClient(WndImpl* impl, const QPoint& framePos, const QSize& client);
+// Moves the frame to the point, the size kept the way it was given.
+void MoveTopLevel(WndImpl* impl, const QPoint& framePos);
+bool FrameChanged(WndImpl* impl);
+void RefitTopLevel(WndImpl* impl);
+void ScheduleRefit(WndImpl* impl, int delayMs);
 
 // Sequence numbers give the order of siblings (creation order, changed by z-order moves);
 // tab order and GetWindow follow it.
