@@ -41,6 +41,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // open job's settings are written first, then the main window closes, which ends every open
   // dialog and the program with exit code 0. A second request while closing does nothing.
   void OnCloseRequest();
+  // The framework calls this on SIGTERM, SIGINT and SIGHUP.
+  void OnEndSessionRequest() override { OnCloseRequest(); }
   int IsClosing() const { return m_bClosing; }
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);
