@@ -87,6 +87,7 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
 
   CgPointsLQ& Collection() { return *points->GetPoints(); }
 
+ public:
   static PNT Pnt(const wchar_t* name, double n, double e, double z = kCalcUndefined, const wchar_t* code = L"",
                  const wchar_t* note = L"") {
     PNT p;
@@ -100,6 +101,7 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
     return p;
   }
 
+ protected:
   int Store(const wchar_t* name, double n, double e, double z = kCalcUndefined, const wchar_t* code = L"",
             int overwrite = 1, int role = 0, int lineCommand = 0) {
     PNT p = Pnt(name, n, e, z, code);
