@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/shell/LindquayApp.h"
 #include "tools/base/DBUtils.h"
@@ -26,7 +27,7 @@ CCgPointDBLQ::CCgPointDBLQ() {
 CCgPointDBLQ::~CCgPointDBLQ() = default;
 
 bool CCgPointDBLQ::IsPlaceholder(const CString& text) {
-  return !text.IsEmpty() && (text == CString(CLoadStr(22087)) || text == CString(CLoadStr(22088)));
+  return !text.IsEmpty() && (text == tw::jobdata::PlaceholderDesc() || text == tw::jobdata::PlaceholderCode());
 }
 
 int CCgPointDBLQ::DBReindex() {

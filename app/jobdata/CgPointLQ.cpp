@@ -111,7 +111,7 @@ void CgPointLQ::CreateMarker() {
   getPnt(&pnt);
   auto* owner = dynamic_cast<CgPointsLQ*>(getParent());
   const double z = Present(getElevation()) ? getElevation() : 0.0;
-  setNDCkey(GetSeams().map->InsertMarker(owner, CString(CLoadStr(22087)), getEasting(), getNorthing(), z));
+  setNDCkey(GetSeams().map->InsertMarker(owner, tw::jobdata::PlaceholderDesc(), getEasting(), getNorthing(), z));
 }
 
 void CgPointLQ::OnEndElement(wchar_t* text) {
@@ -130,7 +130,7 @@ void CgPointLQ::DrawCoord() {
     FEATURE_CONTROL* feature = fcf_findFeatNotDefault(code);
     m_feature = feature ? feature : GetSeams().document->DefaultFeature();
   }
-  const CString placeholder = CLoadStr(22087);
+  const CString& placeholder = tw::jobdata::PlaceholderDesc();
   CString style = placeholder;
   if (!code.IsEmpty() && code != L" " && code != placeholder && fcf_findFeatNotDefault(code)) style = code;
   if (getNDCkey() != 0) GetSeams().map->DeleteMarker(getNDCkey());
@@ -188,7 +188,7 @@ void CgPointLQ::PointAtSlopeDistance(double slopeDistance, double bearing, doubl
 namespace {
 
 CString NodescIfPlaceholder(const CString& text) {
-  return text == CString(CLoadStr(22087)) ? CString(L"NODESC") : text;
+  return text == tw::jobdata::PlaceholderDesc() ? CString(L"NODESC") : text;
 }
 
 void WriteEnumAttr(FStream& stream, const wchar_t* name, const wchar_t* text) {

@@ -147,7 +147,7 @@ int CgPointsLQ::LoadPoints() {
     m_points.Add(name, p);
     p->m_indexedE = p->getEasting();
     p->m_indexed = true;
-    added.push_back({p->m_indexedE, p});
+    added.push_back({p->m_indexedE, p->getNorthing(), p});
     p->DrawCoord();
     ++done;
     const int percent = static_cast<int>(static_cast<double>(done) / count * 100.0);
@@ -264,7 +264,7 @@ void CgPointsLQ::SpatialAdd(CgPointLQ* p) {
   p->m_indexed = true;
   auto it = std::upper_bound(m_spatial.begin(), m_spatial.end(), p->m_indexedE,
                              [](double e, const Spatial& s) { return e < s.e; });
-  m_spatial.insert(it, Spatial{p->m_indexedE, p});
+  m_spatial.insert(it, Spatial{p->m_indexedE, p->getNorthing(), p});
 }
 
 void CgPointsLQ::SpatialRemove(CgPointLQ* p) {
@@ -347,7 +347,12 @@ CgPointLQ* CgPointsLQ::NearestPoint(double northing, double easting, int role) {
   const double scale = GetSeams().survey->ScaleFactor() > 0.0 ? GetSeams().survey->ScaleFactor() : 1.0;
   CgPointLQ* best = nullptr;
   double bestD = 0.0;
-  auto consider = [&](CgPointLQ* p) {
+  double bestSq = HUGE_VAL;  // (best distance * scale)^2, a little widened
+  auto consider = [&](const Spatial& s) {
+    const double dn = s.n - northing, de = s.e - easting;
+    // Cheap rejection by the squared plan distance; the exact comparison follows.
+    if (dn * dn + de * de > bestSq) return;
+    CgPointLQ* p = s.p;
     if (role != 0 && (p->hasValue_Role() ? p->getRole() : 0) != role) return;
     const double d = probe.Distance(p, 0);
     if (!Present(d)) return;
@@ -355,6 +360,8 @@ CgPointLQ* CgPointsLQ::NearestPoint(double northing, double easting, int role) {
     if (!best || d < bestD || (d == bestD && IndexKey(m_db, p) < IndexKey(m_db, best))) {
       best = p;
       bestD = d;
+      const double r = bestD * scale;
+      bestSq = r * r * (1.0 + 1e-9) + 1e-18;
     }
   };
   // Walk outwards from the easting; a point whose easting alone is farther than the best
@@ -363,14 +370,14 @@ CgPointLQ* CgPointsLQ::NearestPoint(double northing, double easting, int role) {
       std::lower_bound(m_spatial.begin(), m_spatial.end(), easting, [](const Spatial& s, double e) { return s.e < e; });
   auto right = start;
   auto left = start;
-  const double margin = 1.0 + 1e-12;
+  const double margin = 1.0 + 1e-9;
   while (right != m_spatial.end() || left != m_spatial.begin()) {
     const double dr = right != m_spatial.end() ? (right->e - easting) / scale : HUGE_VAL;
     const double dl = left != m_spatial.begin() ? (easting - (left - 1)->e) / scale : HUGE_VAL;
     const double next = std::min(dr, dl);
     if (best && next > bestD * margin + 1e-12) break;
-    if (dr <= dl) consider((right++)->p);
-    else consider((--left)->p);
+    if (dr <= dl) consider(*right++);
+    else consider(*--left);
   }
   return best;
 }
@@ -490,7 +497,8 @@ std::vector<CgPointsLQ::Label> CgPointsLQ::ComputeLabels(double minX, double min
     if (m_labelCount > 0 && windowArea / static_cast<double>(m_labelCount) < 200.0) return labels;
   }
   CLindquayApp* app = GetLindquayApp();
-  const CString placeholderDesc = CLoadStr(22087), placeholderCode = CLoadStr(22088);
+  const CString& placeholderDesc = tw::jobdata::PlaceholderDesc();
+  const CString& placeholderCode = tw::jobdata::PlaceholderCode();
   m_points.ForEach([&](CgPointLQ* p) {
     if (!inside(p) || !p->IsVisible()) return true;
     Label label{p, CString(), CString(), CString()};

@@ -105,8 +105,11 @@ class CgPointsLQ : public CgPoints {
 
  private:
   friend class CgPointLQ;
+  // A point's position as the index holds it (kept with the entry so a search reads memory
+  // in order).
   struct Spatial {
     double e;
+    double n;
     CgPointLQ* p;
   };
   void SpatialAdd(CgPointLQ* p);

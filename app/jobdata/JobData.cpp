@@ -1,6 +1,7 @@
 #include "app/jobdata/JobData.h"
 
 #include "app/shell/LindquayApp.h"
+#include "tools/base/LoadStr.h"
 
 namespace tw::jobdata {
 
@@ -30,5 +31,26 @@ int PrefixCodeSetting() {
   CLindquayApp* app = GetLindquayApp();
   return app ? app->Settings().prefixCode : 0;
 }
+
+namespace {
+struct CachedText {
+  HINSTANCE module = nullptr;
+  bool read = false;
+  CString text;
+};
+const CString& Cached(CachedText& cache, UINT id) {
+  HINSTANCE module = AfxGetResourceHandle();
+  if (!cache.read || cache.module != module) {
+    cache.text = CLoadStr(id);
+    cache.module = module;
+    cache.read = true;
+  }
+  return cache.text;
+}
+CachedText g_desc, g_code;
+}  // namespace
+
+const CString& PlaceholderDesc() { return Cached(g_desc, 22087); }
+const CString& PlaceholderCode() { return Cached(g_code, 22088); }
 
 }  // namespace tw::jobdata

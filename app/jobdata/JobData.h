@@ -1,6 +1,8 @@
 #pragma once
-// The open job's points as the rest of the program reaches them, and the program settings the
-// job-data classes read.
+// The open job's points as the rest of the program reaches them, and the program settings and
+// texts the job-data classes read.
+
+#include "platform/framework/values/CString.h"
 
 class CgPointsLQ;
 class CSvPnts;
@@ -21,5 +23,11 @@ int AlphaNumericSetting();
 int PrefixCodeSetting();
 void SetAlphaNumericSetting(int value);
 void SetPrefixCodeSetting(int value);
+
+// The placeholder texts for a missing description (22087) and code (22088), read again only
+// when the resource library changes: every record read and every marker drawn compares with
+// them.
+const CString& PlaceholderDesc();
+const CString& PlaceholderCode();
 
 }  // namespace tw::jobdata
