@@ -72,5 +72,10 @@ TEST_F(JobServicesTest, AJobOpensStoresFindsClosesAndReopensThroughTheShell) {
   reopened.DeleteContents();
 }
 
+TEST_F(JobServicesTest, TheMapLabelsFontIsTheApplications) {
+  EXPECT_EQ(TestApp().GetMapFontName(), L"tahoma.ttf");
+  EXPECT_EQ(TestApp().GetMapFontHeight(), 13);
+}
+
 }  // namespace
 }  // namespace jobdata_test
