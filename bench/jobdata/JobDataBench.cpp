@@ -173,6 +173,10 @@ void RunSize(long n, Shapelib* shp) {
     if (n >= 1000000) break;
   }
   CgPointsLQ& points = *access.GetPoints();
+  if (std::getenv("TW_BENCH_OPEN_ONLY")) {
+    std::printf("open      %10.1f ms\n", best);
+    return;
+  }
   std::printf("open      %10.1f ms  (%d points, %ld markers)\n", best, points.pointMap().GetCount(), map.key);
   if (shp) {
     long checksum = 0;

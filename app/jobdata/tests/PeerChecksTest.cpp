@@ -132,7 +132,10 @@ TEST_F(PeerChecks, ATableWrittenByShapelibOpensIsWidenedAndStaysReadable) {
     const char* desc;
     double n, e;
     const char* vord;
-  } rows[] = {{"12", "gate", 5000.5, 300.25, "7"}, {"9", "", 10, 20, ""}, {"A1", "kerb", -1.5, 2.5, "99"}};
+  } rows[] = {{"12", "gate", 5000.5, 300.25, "7"},
+              {"9", "", 10, 20, ""},
+              {"A1", "kerb", -1.5, 2.5, "99"},
+              {"B,2", "", 3, 4, ""}};  // a name the store refuses still loads
   for (const Row& r : rows) {
     char values[512];
     std::snprintf(values, sizeof values,
@@ -145,7 +148,7 @@ TEST_F(PeerChecks, ATableWrittenByShapelibOpensIsWidenedAndStaysReadable) {
 
   tw::jobdata::SetAlphaNumericSetting(1);
   Open(L"\\Job\\Old.dbf");
-  EXPECT_EQ(points->PointCount(), 3);
+  EXPECT_EQ(points->PointCount(), 4);
   for (const Row& r : rows) {
     CgPointLQ* p = points->NameLookup(CString::FromUtf8(r.name));
     ASSERT_NE(p, nullptr) << r.name;
@@ -168,7 +171,7 @@ TEST_F(PeerChecks, ATableWrittenByShapelibOpensIsWidenedAndStaysReadable) {
     EXPECT_NE(after.find(line + "\n"), std::string::npos) << line;
     ++values;
   }
-  EXPECT_GE(values, 3 * 19);
+  EXPECT_GE(values, 4 * 19);
 }
 
 class LandXmlPeer : public JobDataTest {
