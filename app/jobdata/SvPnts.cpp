@@ -8,6 +8,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/PointAttachments.h"
 #include "app/shell/LindquayApp.h"
+#include "platform/grid/GridCtrl.h"
 #include "tools/base/LoadStr.h"
 #include "tools/calc/Crds.h"
 
@@ -245,6 +246,20 @@ void CSvPnts::UndoLastPoint() {
   }
   for (int i = 0; i < kUndoCount - 1; ++i) m_undo[i] = m_undo[i + 1];
   m_undo[kUndoCount - 1].Empty();
+}
+
+void CSvPnts::TransformSelectedPoints(CGridCtrl* grid) {
+  if (!grid || !m_pPoints || !m_pPoints->IsTableOpen()) return;
+  std::vector<CString> names;
+  CCgPointDBLQ& table = m_pPoints->Table();
+  const int rows = grid->GetRowCount();
+  for (int row = 1; row < rows; ++row) {
+    if (!(grid->GetItemState(row, 1) & GVIS_SELECTED) || table.RelateGoto(row) != 1) continue;
+    CString name;
+    table.ReadName(name);
+    names.push_back(name);
+  }
+  TransformNamedPoints(names);
 }
 
 int CSvPnts::TransformNamedPoints(const std::vector<CString>& names) {

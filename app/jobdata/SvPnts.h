@@ -13,6 +13,7 @@
 #include "tools/base/LQBaseApp.h"
 
 struct PNT;
+class CGridCtrl;
 class CgPoint;
 class CgPointLQ;
 class CgPointsLQ;
@@ -74,6 +75,10 @@ class CSvPnts : public CSvPnts_LQBase {
   void DeletePoint(CgPointLQ* point);
   void DeleteAttachments(const wchar_t* name);
   void UndoLastPoint();
+  // Applies the local transformation to the points of the coordinate grid's selected rows
+  // (column 1 selected): the rows are resolved to names through the points table's browse
+  // before any point changes, since a changed record may move in the browse's order.
+  void TransformSelectedPoints(CGridCtrl* grid);
   // Applies the local transformation to the named points (the coordinate grid resolves its
   // selected rows to names first, then re-sorts once afterwards); the number transformed.
   int TransformNamedPoints(const std::vector<CString>& names);

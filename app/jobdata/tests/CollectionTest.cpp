@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "app/jobdata/tests/JobDataFixture.h"
+#include "platform/grid/GridCtrl.h"
 #include "tools/base/LoadStr.h"
 
 namespace jobdata_test {
@@ -84,6 +85,45 @@ TEST_F(JobDataTest, TransformingNamedPointsRewritesTheirRecords) {
   EXPECT_DOUBLE_EQ(points->NameLookup(L"2")->getNorthing(), 210);
   EXPECT_DOUBLE_EQ(points->NameLookup(L"2")->getEasting(), 195);
   EXPECT_DOUBLE_EQ(points->NameLookup(L"1")->getNorthing(), 100);
+}
+
+TEST_F(JobDataTest, TheSelectedGridRowsAreTransformedByName) {
+  class Shift : public tw::jobdata::TransformSeam {
+   public:
+    bool Transform(double& n, double& e, double& z) override {
+      // Large enough to move a point across the others in a browse sorted by northing.
+      n += 1000;
+      (void)e, (void)z;
+      return true;
+    }
+  } shift;
+  tw::jobdata::SetTransformSeam(&shift);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i * 10.0, 0), 1);
+  CCgPointDBLQ& table = Collection().Table();
+  ASSERT_EQ(table.RelateCreate(), 1);
+  ASSERT_EQ(table.RelateSort(3), 1);  // by NORTH ascending: rows 1..5 are points 1..5
+  class Top : public CWnd {
+   public:
+    BOOL CreateTop() { return CreateEx(0, L"TwTest", L"grid", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0); }
+  } parent;
+  ASSERT_TRUE(parent.CreateTop());
+  CGridCtrl grid;
+  ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 200), &parent, 1150));
+  grid.SetVirtualMode(TRUE);
+  grid.SetRowCount(6);
+  grid.SetColumnCount(3);
+  grid.SetItemState(1, 1, GVIS_SELECTED);
+  grid.SetItemState(2, 1, GVIS_SELECTED);
+  points->TransformSelectedPoints(&grid);
+  grid.DestroyWindow();
+  parent.DestroyWindow();
+  tw::jobdata::SetTransformSeam(nullptr);
+  // Point 1 moves past the others after the first change; point 2 is still the one changed.
+  struct Case {
+    const wchar_t* name;
+    double north;
+  } cases[] = {{L"1", 1010}, {L"2", 1020}, {L"3", 30}, {L"4", 40}, {L"5", 50}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(points->NameLookup(c.name)->getNorthing(), c.north) << c.north;
 }
 
 TEST_F(JobDataTest, AStoreThatTheDiskRefusesIsNotReportedAsStored) {
