@@ -1,9 +1,16 @@
 // The field program: the application object and the framework's entry.
 
+#include <memory>
+
+#include "app/jobdata/JobDataServices.h"
 #include "app/shell/LindquayApp.h"
 
 namespace {
 CLindquayApp theApp;
 }
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv) {
+  // The job's data answers the shell's job services.
+  theApp.SetJobServices(std::make_unique<CJobDataServices>());
+  return AfxWinMain(argc, argv);
+}

@@ -1,10 +1,11 @@
 #pragma once
 // What opening and closing a job asks of the parts of the program that hold the job's data
 // (the point collection, the figures, the raw file, the background maps, the feature
-// attributes, the automap list and the map). Each of them installs its own services as it
-// lands; until then these defaults keep a job usable: the points table is opened (or made)
-// in the job folder and everything else does nothing.
+// attributes, the automap list and the map). The program installs one object of a subclass
+// (CLindquayApp::SetJobServices) that forwards each member to the part that owns it; until a
+// part lands, these defaults keep a job usable without it: no points, nothing else done.
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,20 +13,26 @@
 
 class CgPoint;
 class Code4;
+class CSvPnts_LQBase;
 
 class CJobServices {
  public:
-  virtual ~CJobServices() = default;
+  CJobServices();
+  virtual ~CJobServices();
 
-  // The points table (job name + ".dbf"), created when missing; false when it cannot be.
-  virtual bool OpenPointsTable(const CString& path);
-  virtual void ClosePointsTable();
+  // Opening a job, before any of its files: the job's point collection is made for the
+  // document and handed to the point access, whose undo list is emptied.
+  virtual void MakeJobPoints(const CString& /*jobName*/) {}
+  // The points table (job name + ".dbf"), created when missing, and its points loaded; false
+  // when it cannot be opened.
+  virtual bool OpenPointsTable(const CString& /*path*/) { return true; }
+  virtual void ClosePointsTable() {}
   // The database engine the job's tables are opened with.
   virtual Code4* Codebase();
-  // The job point of that name (names compared exactly, as the table pads them), read from
-  // the points table; null when no table is open or it has no such point. The point belongs
-  // to the services and stays valid until the table closes.
-  virtual CgPoint* FindPoint(const CString& name);
+  // The job point of that name (names compared exactly); null when none.
+  virtual CgPoint* FindPoint(const CString& /*name*/) { return nullptr; }
+  // The job's point-access object (the application's GetPointsBase); null without one.
+  virtual CSvPnts_LQBase* PointsBase() { return nullptr; }
   // The figures table and the feature-code document of the job's automap list.
   virtual void OpenFigures(const CString& /*jobFolder*/, const CString& /*jobName*/) {}
   virtual void OpenAutomapList(const CString& /*path*/) {}
@@ -39,4 +46,7 @@ class CJobServices {
   virtual void RemoveAllBackgroundLayers() {}
   // Everything of the job that lives outside the document is let go.
   virtual void ResetJobModel() {}
+
+ private:
+  std::unique_ptr<Code4> code_;
 };

@@ -416,6 +416,8 @@ int CLindquayApp::crds_readPnt(PNT* pnt) {
 
 CgPoint* CLindquayApp::LxDoc_ResolvePntRefBase(const wchar_t* name) { return name ? NameLookup(name) : nullptr; }
 
+CSvPnts_LQBase* CLindquayApp::GetPointsBase() { return m_jobServices ? m_jobServices->PointsBase() : nullptr; }
+
 HBITMAP CLindquayApp::LoadBitmapTW(unsigned int id) {
   return ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(id));
 }

@@ -122,6 +122,11 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int GetMapUpdateFlag() const { return m_bMapUpdates; }
   void SetCoordinatesOriented(double azimuth) { m_settings.coordinatesOriented = azimuth; }
   int IsStartupFinished() const { return m_bStartupFinished; }
+  // The face and height of the map's label fonts.
+  CString GetMapFontName() const { return m_strMapFontName; }
+  void SetMapFontName(const CString& name) { m_strMapFontName = name; }
+  int GetMapFontHeight() const { return m_nMapFontHeight; }
+  void SetMapFontHeight(int height) { m_nMapFontHeight = height; }
   int IsJobOpened() const { return m_bJobOpened; }
 
   // --- job selection ------------------------------------------------------------------------------
@@ -165,6 +170,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int crds_IsPntInUse(const wchar_t* name, long* out) override;
   int crds_readPnt(PNT* pnt) override;
   CgPoint* LxDoc_ResolvePntRefBase(const wchar_t* name) override;
+  // The job's point-access object, from the job services.
+  CSvPnts_LQBase* GetPointsBase() override;
   // No laser distance meter is connected in the shell: edit fields drop the item.
   int CEditEx_IsValidDisto() override { return 1; }
   HBITMAP LoadBitmapTW(unsigned int id) override;
@@ -201,6 +208,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CString m_strProgramFolder;
   CString m_strHelpFolder;
   CString m_strLastNote;
+  CString m_strMapFontName = L"tahoma.ttf";
+  int m_nMapFontHeight = 13;
   HINSTANCE m_hResource = nullptr;
   HANDLE m_hMutex = nullptr;
   HICON m_hIcon = nullptr;

@@ -225,6 +225,7 @@ BOOL CLindquayDoc::OpenJob() {
   if (!app) return FALSE;
   BeginWaitCursor();
   CJobServices& services = app->GetJobServices();
+  services.MakeJobPoints(m_strJobName);
 
   // The automap list is the job's own once it exists: it is copied from the automap source
   // only for a job that has none yet (a new job), never over a list the job already has.

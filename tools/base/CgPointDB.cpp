@@ -1,7 +1,10 @@
 #include "tools/base/CgPointDB.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/system/DevicePath.h"
 #include "platform/system/TextCodec.h"
@@ -12,16 +15,19 @@ namespace {
 const char* const kFieldNames[CCgPointDB::kFieldCount] = {
     "NAME",      "DESC",      "NORTH", "EAST", "ELEVATION", "CODE",      "STATE",      "PNTREF",   "PNTGEO",
     "DTMATTRIB", "TIMESTAMP", "ROLE",  "ID",   "SURVORDER", "PNTSURV",   "ZONENUMBER", "SURVHORD", "SURVVORD",
-    "NOTE",      "LAT",       "LON",   "HGT",  "LATSTDDEV", "LONSTDDEV", "HGTSTDDEV",
+    "NOTE",      "LAT",       "LON",   "HGT",  "LATSTDDEV", "LONSTDDEV", "HGTSTDDEV",  "KEPTROLE",
 };
 
-// The table as it is created: the 19 base fields; the geodetic ones are never added here.
+// The table as it is created: the 19 base fields and KEPTROLE; the geodetic ones are never
+// added here.
 const FIELD4INFO kCreateFields[] = {
-    {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},     {"NORTH", r4num, 16, 6},     {"EAST", r4num, 16, 6},
-    {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},     {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},
-    {"PNTGEO", r4num, 4, 0},     {"DTMATTRIB", r4num, 4, 0}, {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
-    {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0}, {"PNTSURV", r4num, 4, 0},    {"ZONENUMBER", r4num, 4, 0},
-    {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 2, 0},  {"NOTE", r4str, 32, 0},      {nullptr, 0, 0, 0},
+    {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},      {"NORTH", r4num, 16, 6},
+    {"EAST", r4num, 16, 6},      {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},
+    {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},    {"PNTGEO", r4num, 4, 0},
+    {"DTMATTRIB", r4num, 4, 0},  {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
+    {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0},  {"PNTSURV", r4num, 4, 0},
+    {"ZONENUMBER", r4num, 4, 0}, {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, CCgPointDB::kStakeOrderWidth, 0},
+    {"NOTE", r4str, 32, 0},      {"KEPTROLE", r4num, 4, 0},   {nullptr, 0, 0, 0},
 };
 
 // Deleted records are left out, so name order never shows them; a duplicate name is refused
@@ -48,7 +54,7 @@ void CCgPointDB::RecAssign(CgPoint*) {}
 int CCgPointDB::DBAssign() {
   for (int i = 0; i < kFieldCount; ++i) m_fields[i].init(m_data, kFieldNames[i]);
   bool base = true, geodetic = true;
-  for (int i = 0; i < kFieldCount; ++i) {
+  for (int i = 0; i < kBaseFieldCount + kGeodeticFieldCount; ++i) {
     if (m_fields[i].isValid()) continue;
     (i < kBaseFieldCount ? base : geodetic) = false;
   }
@@ -97,6 +103,12 @@ int CCgPointDB::DBOpen(CString path) {
   m_pCode->lockAttempts = 20;
 
   if (m_data.open(*m_pCode, host.c_str()) != 0) return 0;
+  // Older tables cut stake orders from 100 on and cannot keep a listed point's role.
+  if (DBAssign() != 0 && (GetField(fSURVVORD).len() < static_cast<std::size_t>(kStakeOrderWidth) || !HasKeptRole())) {
+    m_data.close();
+    DBWiden(host);
+    if (m_data.open(*m_pCode, host.c_str()) != 0) return 0;
+  }
   // Each refusal below says why, so the text never describes an earlier call.
   auto refuse = [&](int code, const std::string& why) {
     if (m_pCode->errorCode == 0) m_pCode->error(code, host + ": " + why);
@@ -111,6 +123,61 @@ int CCgPointDB::DBOpen(CString path) {
   m_data.select(m_nameTag);
   m_data.alias(kAlias);
   m_pCode->errorReset();
+  return 1;
+}
+
+int CCgPointDB::DBWiden(const std::string& host) {
+  Data4 old;
+  if (old.open(*m_pCode, host.c_str()) != 0) return 0;
+  const int n = old.numFields();
+  std::vector<Field4> from(static_cast<std::size_t>(n));
+  std::vector<std::string> names(static_cast<std::size_t>(n));
+  std::vector<FIELD4INFO> defs;
+  bool hasKept = false;
+  for (int i = 0; i < n; ++i) {
+    from[i].init(old, i + 1);
+    names[i] = from[i].name();
+    unsigned short len = static_cast<unsigned short>(from[i].len());
+    if (names[i] == "SURVVORD" && len < kStakeOrderWidth) len = kStakeOrderWidth;
+    if (names[i] == "KEPTROLE") hasKept = true;
+    defs.push_back({names[i].c_str(), from[i].type(), len, static_cast<unsigned short>(from[i].decimals())});
+  }
+  if (!hasKept) defs.push_back({"KEPTROLE", r4num, 4, 0});
+  defs.push_back({nullptr, 0, 0, 0});
+
+  // The new table lies beside the old one so that the rename stays on one file system; a file
+  // of that name can only be left over from an earlier attempt.
+  const std::string widened = host + ".widen.dbf";
+  std::remove(widened.c_str());
+  Data4 out;
+  if (out.create(*m_pCode, widened.c_str(), defs.data(), nullptr) != 0) {
+    old.close();
+    return 0;
+  }
+  std::vector<Field4> to(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) to[i].init(out, i + 1);
+  bool ok = true;
+  old.select();
+  const long count = old.recCount();
+  // Every record keeps its number and its deleted mark; the field bytes are copied as they
+  // are (a name written left-aligned by another program stays so until it is read).
+  for (long r = 1; ok && r <= count; ++r) {
+    if (old.go(r) != 0 || out.appendStart() != 0) {
+      ok = false;
+      break;
+    }
+    out.blank();
+    for (int i = 0; i < n; ++i) to[i].assign(from[i].ptr(), from[i].len());
+    if (old.deleted()) out.deleteRec();
+    if (out.append() != 0) ok = false;
+  }
+  if (ok && out.flush() != 0) ok = false;
+  if (out.close() != 0) ok = false;
+  old.close();
+  if (!ok || std::rename(widened.c_str(), host.c_str()) != 0) {
+    std::remove(widened.c_str());
+    return 0;
+  }
   return 1;
 }
 

@@ -44,9 +44,15 @@ class CCgPointDB {
     fLATSTDDEV,
     fLONSTDDEV,
     fHGTSTDDEV,
+    // The survey role a point had before it went on the stake list (0 = none), appended
+    // after every other field; a table without it still opens and keeps no such role.
+    fKEPTROLE,
     kFieldCount
   };
   static constexpr int kBaseFieldCount = 19;
+  static constexpr int kGeodeticFieldCount = 6;
+  // Width of SURVVORD, which holds the stake-out order as text: stake lists run to thousands.
+  static constexpr int kStakeOrderWidth = 10;
   static constexpr int kNameWidth = 32;
   // The alias of the open points table; one points table is open per engine.
   static constexpr const char* kAlias = "Alias";
@@ -68,6 +74,12 @@ class CCgPointDB {
   // Opening leaves the engine's error (GetCodebase()->errorCode, errorText()) describing its
   // own result: cleared on success, the reason on failure. A damaged table is refused (e4data)
   // and left exactly as it was.
+  //
+  // A table with a SURVVORD narrower than kStakeOrderWidth or without KEPTROLE is widened once
+  // on opening: every record (deleted ones too) is copied into a new file beside it with the
+  // same fields in the same positions, SURVVORD widened and KEPTROLE appended; the new file is
+  // flushed and renamed over the old one. When any step fails the old table is left as it was
+  // and opened as it is.
   int DBOpen(CString path);
   int DBIndexOpen(int select);
   void DBIndexClose();
@@ -76,6 +88,8 @@ class CCgPointDB {
   // buffer matches the disk, and the result is 0.
   int DBFlush();
   int DBVersion() const { return m_version; }
+  // Whether the open table keeps the role of listed points (KEPTROLE).
+  bool HasKeptRole() const { return m_fields[fKEPTROLE].isValid(); }
 
   // Records, in NAME_TAG order.
   int RecUpdate(CgPoint* point);
@@ -113,6 +127,9 @@ class CCgPointDB {
  protected:
   // Binds the field handles and works out the version; answers the version.
   int DBAssign();
+  // Copies the table at host into a widened table and renames it over the original (see
+  // DBOpen); 1 when done, 0 when nothing was needed or it failed (the table is then unchanged).
+  int DBWiden(const std::string& host);
 
   Code4* m_pCode = nullptr;
   Data4 m_data;

@@ -49,7 +49,6 @@ TEST_F(JobDocTest, NewJobGetsItsSettingsPointsTableAndACopyOfTheAutomapLibrary) 
   CLindquayDoc doc;
   ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J1"));
   EXPECT_EQ(doc.GetJobFolder(), L"\\Projects\\J1\\");
-  EXPECT_TRUE(Exists("Projects/J1/J1.dbf"));
   EXPECT_EQ(Read("Projects/J1/J1_automap.csv"), "KEY,DESC TEXT\nEP,Edge\n");
   const std::string ini = Read("Projects/J1/J1.ini");
   EXPECT_NE(ini.find("ProjectType=LQ2004"), std::string::npos);

@@ -257,12 +257,13 @@ TEST_F(CgPointDBTest, TheBrowseSortsByAnyFieldAndPagesByRow) {
   } points[] = {{L"3", 30.0}, {L"1", -5.0}, {L"2", 12.5}, {L"10", 0.0}};
   for (const P& p : points) ASSERT_EQ(db.Add(p.name, p.north), 1);
   ASSERT_EQ(db.RelateCreate(), 1);
-  EXPECT_EQ(db.RelateFieldCount(), 19);
+  EXPECT_EQ(db.RelateFieldCount(), 20);
   CString alias;
   EXPECT_EQ(db.RelateFieldName(1, &alias), L"NAME");
   EXPECT_EQ(alias, L"Alias");
   EXPECT_EQ(db.RelateFieldName(19), L"NOTE");
-  EXPECT_EQ(db.RelateFieldName(20, &alias), L"");
+  EXPECT_EQ(db.RelateFieldName(20), L"KEPTROLE");
+  EXPECT_EQ(db.RelateFieldName(21, &alias), L"");
   EXPECT_EQ(alias, L"");
 
   auto rows = [&] {
@@ -335,6 +336,93 @@ TEST_F(CgPointDBTest, FieldTextRoundTripsThroughTheTable) {
   char small[4];
   DBUtils::ConvertString(&db.GetField(CCgPointDB::fDESC), small, sizeof small);
   EXPECT_STREQ(small, "\x80 1");
+}
+
+TEST_F(CgPointDBTest, AnOlderTableIsWidenedOnceKeepingEveryRecordAndFieldPosition) {
+  // A version-2 table of an earlier release: a two-character order field and no KEPTROLE.
+  auto fields = BaseFields();
+  fields.push_back({"LAT", r4num, 16, 10});
+  fields.push_back({"LON", r4num, 16, 10});
+  for (const char* f : {"HGT", "LATSTDDEV", "LONSTDDEV", "HGTSTDDEV"}) fields.push_back({f, r4num, 16, 6});
+  MakeTable("old.dbf", fields);
+  {
+    Data4 data;
+    ASSERT_EQ(data.open(code_, HostPath("old.dbf").c_str()), 0);
+    Field4 name(data, "NAME"), vord(data, "SURVVORD"), lat(data, "LAT"), north(data, "NORTH");
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_EQ(data.appendStart(), 0);
+      data.blank();
+      name.assign(std::to_string(i).c_str());  // left-aligned, as other programs write it
+      vord.assign("99");
+      north.assignDouble(100.5 * i);
+      lat.assignDouble(-33.1234567891);
+      if (i == 2) data.deleteRec();
+      ASSERT_EQ(data.append(), 0);
+    }
+    ASSERT_EQ(data.close(), 0);
+  }
+
+  TestPointDB db(&code_);
+  ASSERT_EQ(db.DBOpen(Path("old.dbf")), 1);
+  EXPECT_EQ(db.DBVersion(), 2);
+  EXPECT_TRUE(db.HasKeptRole());
+  EXPECT_FALSE(Exists("old.dbf.widen.dbf"));
+  Data4& data = db.GetData();
+  ASSERT_EQ(data.numFields(), 26);
+  for (int i = 0; i < CCgPointDB::kFieldCount; ++i)  // positions stay; KEPTROLE comes last
+    EXPECT_STREQ(Field4(data, i + 1).name(), CCgPointDB::FieldName(static_cast<CCgPointDB::FieldId>(i)));
+  EXPECT_EQ(db.GetField(CCgPointDB::fSURVVORD).len(), 10u);
+  EXPECT_EQ(data.recCount(), 3);
+  for (long r = 1; r <= 3; ++r) {
+    ASSERT_EQ(db.RecGoto(r), 1);
+    EXPECT_EQ(data.deleted() != 0, r == 2) << r;
+    EXPECT_EQ(DBUtils::GetString(&db.GetField(CCgPointDB::fNAME)), CString(std::to_wstring(r).c_str()));
+    EXPECT_EQ(DBUtils::GetString(&db.GetField(CCgPointDB::fSURVVORD)), L"99");
+    EXPECT_DOUBLE_EQ(db.GetField(CCgPointDB::fNORTH).getDouble(), 100.5 * r);
+    EXPECT_DOUBLE_EQ(db.GetField(CCgPointDB::fLAT).getDouble(), -33.1234567891);
+    EXPECT_TRUE(db.GetField(CCgPointDB::fKEPTROLE).isBlank());
+  }
+  // An order from 100 on is kept whole now.
+  db.GetField(CCgPointDB::fSURVVORD).assign("1234567");
+  ASSERT_EQ(db.DBFlush(), 1);
+  db.DBClose();
+  ASSERT_EQ(db.DBOpen(Path("old.dbf")), 1);
+  ASSERT_EQ(db.RecGoto(3), 1);
+  EXPECT_EQ(DBUtils::GetString(&db.GetField(CCgPointDB::fSURVVORD)), L"1234567");
+}
+
+TEST_F(CgPointDBTest, AWideningThatCannotBeDoneLeavesTheTableAsItWasAndOpensIt) {
+  MakeTable("job.dbf", BaseFields());
+  {
+    Data4 data;
+    ASSERT_EQ(data.open(code_, HostPath("job.dbf").c_str()), 0);
+    Field4 name(data, "NAME");
+    ASSERT_EQ(data.appendStart(), 0);
+    data.blank();
+    name.assign(std::string(31, ' ').append("7").c_str());
+    ASSERT_EQ(data.append(), 0);
+    ASSERT_EQ(data.close(), 0);
+  }
+  const std::string before = Read("job.dbf");
+  // Something that is not a file stands where the widened table would be made.
+  std::filesystem::create_directories(Host("job.dbf.widen.dbf/keep"));
+  TestPointDB db(&code_);
+  ASSERT_EQ(db.DBOpen(Path("job.dbf")), 1);
+  EXPECT_EQ(db.DBVersion(), 1);
+  EXPECT_FALSE(db.HasKeptRole());
+  EXPECT_EQ(db.GetField(CCgPointDB::fSURVVORD).len(), 2u);
+  EXPECT_EQ(db.RecFind(L"7"), 1);
+  db.DBClose();
+  EXPECT_EQ(Read("job.dbf"), before);
+}
+
+TEST_F(CgPointDBTest, ANewTableHasTheWideOrderFieldAndKeptRole) {
+  TestPointDB db(&code_);
+  CreateAndOpen(db);
+  EXPECT_EQ(db.GetField(CCgPointDB::fSURVVORD).len(), 10u);
+  EXPECT_TRUE(db.HasKeptRole());
+  EXPECT_EQ(db.GetData().numFields(), 20);
+  EXPECT_EQ(db.DBVersion(), 1);
 }
 
 }  // namespace

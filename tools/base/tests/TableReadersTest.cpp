@@ -89,8 +89,9 @@ TEST_F(TableReadersTest, GdalReadsThePointsAndFiguresTables) {
                         "PNTSURV: Integer (4.0)",
                         "ZONENUMBER: Integer (4.0)",
                         "SURVHORD: String (2.0)",
-                        "SURVVORD: String (2.0)",
+                        "SURVVORD: String (10.0)",
                         "NOTE: String (32.0)",
+                        "KEPTROLE: Integer (4.0)",
                         "NAME (String) = 1\n",
                         "DESC (String) = \xE2\x82\xAC caf\xC3\xA9\n",
                         "NORTH (Real) = 5000.250000",
@@ -143,7 +144,9 @@ TEST_F(TableReadersTest, ShapelibReadsThePointsAndFiguresTables) {
                         "ROLE: 7",
                         "NAME: A10 ",
                     });
-  EXPECT_EQ(points.find("Field 19:"), std::string::npos);
+  // KEPTROLE closes the record; no geodetic field in a new table.
+  EXPECT_NE(points.find("Field 19: Type=N/Integer, Title=`KEPTROLE', Width=4, Decimals=0"), std::string::npos);
+  EXPECT_EQ(points.find("Field 20:"), std::string::npos);
 
   std::string figures = RunTool("dbfdump -h -m -r '" + HostPath("job_figures.dbf") + "'");
   ExpectAll(figures, {

@@ -1,0 +1,521 @@
+#include "app/jobdata/CgPointsLQ.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/system/SystemTime.h"
+#include "platform/system/TextCodec.h"
+#include "tools/base/FeatureCodeFile.h"
+#include "tools/base/LoadStr.h"
+#include "tools/model/AttrIO.h"
+#include "tools/model/FStream.h"
+#include "tools/model/ValueObject.h"
+
+using tw::jobdata::GetSeams;
+
+namespace {
+
+bool Present(double v) { return v > kNullValue; }
+
+// Coordinates compared against a tolerance come from subtracting large numbers; a difference
+// meant to equal the tolerance must count as within it.
+constexpr double kToleranceSlack = 1e-9;
+
+}  // namespace
+
+// ---- name map ----------------------------------------------------------------------------------
+
+CgPointLQ* CgPointCollectionLQ::Find(const CString& name) const {
+  CgPointLQ* p = nullptr;
+  return map_.Lookup(name, p) ? p : nullptr;
+}
+
+void CgPointCollectionLQ::Add(const CString& name, CgPointLQ* point) { map_[name] = point; }
+
+bool CgPointCollectionLQ::Remove(const CString& name) { return map_.RemoveKey(name); }
+
+void CgPointCollectionLQ::RemoveAll() {
+  std::vector<CgPointLQ*> points;
+  points.reserve(static_cast<std::size_t>(map_.GetCount()));
+  ForEach([&](CgPointLQ* p) {
+    points.push_back(p);
+    return true;
+  });
+  map_.RemoveAll();
+  for (CgPointLQ* p : points) delete p;
+}
+
+void CgPointCollectionLQ::ForEach(const std::function<bool(CgPointLQ*)>& fn) const {
+  POSITION pos = map_.GetStartPosition();
+  CString key;
+  CgPointLQ* p = nullptr;
+  while (pos) {
+    map_.GetNextAssoc(pos, key, p);
+    if (!fn(p)) return;
+  }
+}
+
+// ---- collection --------------------------------------------------------------------------------
+
+CgPointsLQ::CgPointsLQ(Object* parent) : CgPoints(parent) {
+  setType(eCgPoints);
+  m_tolerance = 0.0001;
+}
+
+CgPointsLQ::~CgPointsLQ() {
+  m_points.RemoveAll();
+  m_spatial.clear();
+  m_db.DBClose();
+  if (tw::jobdata::theJobPoints() == this) tw::jobdata::SetTheJobPoints(nullptr);
+}
+
+int CgPointsLQ::getCount() { return hasTable_ ? m_points.GetCount() : count_; }
+
+CString CgPointsLQ::MakeTimeStamp() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  CString s;
+  s.Format(L"%04u-%02u-%02uT%02u:%02u:%02u", static_cast<unsigned>(t.wYear), static_cast<unsigned>(t.wMonth),
+           static_cast<unsigned>(t.wDay), static_cast<unsigned>(t.wHour), static_cast<unsigned>(t.wMinute),
+           static_cast<unsigned>(t.wSecond));
+  return s;
+}
+
+int CgPointsLQ::OpenDatabase(CString path) {
+  m_pSvPnts = tw::jobdata::CurrentPointAccess();
+  tablePath_ = path;
+  setCache();
+  hasTable_ = true;
+  if (!m_db.GetCodebase()) {
+    if (CLQBaseApp* app = LQBaseApp()) m_db.SetCodebase(app->GetCodebase());
+  }
+  m_db.DBClose();
+  m_tableOpen = 0;
+  if (m_db.DBOpen(path) == 1) {
+    m_tableOpen = 1;
+  } else if (m_db.DBCreate(path) == 1) {
+    m_db.DBClose();
+    m_tableOpen = m_db.DBOpen(path) == 1 ? 1 : 0;
+  }
+  if (m_tableOpen) return 1;
+  GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27590)));
+  return 0;
+}
+
+void CgPointsLQ::EnterPoint(const CString& name, CgPointLQ* p) {
+  p->m_seq = ++m_nextSeq;
+  m_points.Add(name, p);
+  SpatialAdd(p);
+}
+
+int CgPointsLQ::LoadPoints() {
+  if (!m_tableOpen) return 0;
+  const int count = m_db.RecCount();
+  if (count == 0) return 1;
+  tw::jobdata::PromptSeam& prompt = *GetSeams().prompt;
+  CString text;
+  text.Format(CLoadStr(27591), count);
+  prompt.BeginProgress(CString(CLoadStr(27592)), text, 100);
+  FEATURE_CONTROL* fallback = GetSeams().document->DefaultFeature();
+  int done = 0, shown = 0, result = 1;
+  m_spatial.reserve(static_cast<std::size_t>(count));
+  std::vector<Spatial> added;
+  for (int ok = m_db.RecFirst(); ok; ok = m_db.RecNext()) {
+    auto* p = new (std::nothrow) CgPointLQ(this);
+    if (!p) {
+      result = 0;
+      break;
+    }
+    m_db.RecRead(p);
+    p->SetRecNo(m_db.RecNum());
+    const CString name = p->LoadedName();
+    // A name rewritten right-aligned moves in the name order and may be met again.
+    if (m_points.Contains(name)) {
+      delete p;
+      continue;
+    }
+    const CString code = p->hasValue_Code() ? p->LoadedCode() : p->LoadedDesc();
+    FEATURE_CONTROL* feature = fcf_findFeatNotDefault(code);
+    p->setFeature(feature ? feature : fallback);
+    p->m_seq = ++m_nextSeq;
+    m_points.Add(name, p);
+    p->m_indexedE = p->getEasting();
+    p->m_indexed = true;
+    added.push_back({p->m_indexedE, p->getNorthing(), p});
+    p->DrawCoord();
+    ++done;
+    const int percent = static_cast<int>(static_cast<double>(done) / count * 100.0);
+    if (percent - shown > 4) {
+      shown = percent;
+      prompt.CheckFreeMemory();
+      prompt.StepProgress(percent);
+    }
+  }
+  // One sort for the whole table instead of an insertion per point.
+  std::sort(added.begin(), added.end(), [](const Spatial& a, const Spatial& b) { return a.e < b.e; });
+  if (m_spatial.empty()) {
+    m_spatial = std::move(added);
+  } else {
+    std::vector<Spatial> merged;
+    merged.reserve(m_spatial.size() + added.size());
+    std::merge(m_spatial.begin(), m_spatial.end(), added.begin(), added.end(), std::back_inserter(merged),
+               [](const Spatial& a, const Spatial& b) { return a.e < b.e; });
+    m_spatial = std::move(merged);
+  }
+  // Names another program wrote left-aligned were put right-aligned while reading.
+  if (m_db.GetData().changed()) m_db.DBFlush();
+  prompt.EndProgress();
+  return result;
+}
+
+int CgPointsLQ::AddPoint(CgPointLQ* p) {
+  if (!m_tableOpen || !p) return 0;
+  const CString name = p->LoadedName();
+  int result = 0;
+  if (m_points.Contains(name)) {
+    if (m_db.RecFind(name) != 1) return 0;
+    result = m_db.RecUpdate(p);
+    if (result) {
+      p->SetRecNo(m_db.RecNum());
+      SpatialRemove(p);
+      SpatialAdd(p);
+    }
+  } else {
+    p->setTimeStamp(MakeTimeStamp());
+    result = m_db.RecAdd(p);
+    if (result && m_flushAtOnce && m_db.DBFlush() != 1) {
+      // The record did not reach the disk: it is taken back so that table and name map agree.
+      m_db.RecDel();
+      m_db.DBFlush();
+      result = 0;
+    }
+    if (result) {
+      p->SetRecNo(m_db.RecNum());
+      EnterPoint(name, p);
+    }
+  }
+  if (result) p->DrawCoord();
+  return result;
+}
+
+int CgPointsLQ::UpdatePoint(CgPointLQ* p) {
+  if (!m_tableOpen || !p) return 0;
+  if (m_db.RecFind(p->LoadedName()) != 1) return 0;
+  if (m_db.RecUpdate(p) != 1) {
+    CString text = L"\"" + (hasValue_Name() ? CgPoints::getName() : CString()) + CString(CLoadStr(27594));
+    GetSeams().prompt->ShowNotice(CString(CLoadStr(27593)), text);
+    m_db.RecFirst();
+    return 0;
+  }
+  SpatialRemove(p);
+  SpatialAdd(p);
+  return 1;
+}
+
+int CgPointsLQ::RenameRecord(CgPointLQ* p, const wchar_t* newName) {
+  if (!m_tableOpen || !p || !newName) return 0;
+  const CString old = p->LoadedName();
+  if (m_db.RecFind(old) != 1) return 0;
+  p->setName(newName);
+  if (m_db.RecUpdate(p) != 1) {
+    // The table kept the old name; so does the point.
+    p->setName(old);
+    return 0;
+  }
+  return 1;
+}
+
+void CgPointsLQ::RekeyPoint(const CString& oldName, const CString& newName, CgPointLQ* p) {
+  if (!p || m_points.Find(oldName) != p) return;
+  m_points.Remove(oldName);
+  p->m_seq = ++m_nextSeq;
+  m_points.Add(newName, p);
+}
+
+void CgPointsLQ::DeletePoint(CgPointLQ* p) {
+  if (!p) return;
+  const CString name = p->LoadedName();
+  if (m_tableOpen && m_db.RecFind(name) == 1) {
+    m_db.RecDel();
+    m_db.DBFlush();
+  }
+  if (m_points.Find(name) == p) m_points.Remove(name);
+  SpatialRemove(p);
+  delete p;
+}
+
+int CgPointsLQ::SetAutoFlush(int on) {
+  m_flushAtOnce = on;
+  if (!on || !m_tableOpen) return 1;
+  return m_db.DBFlush();
+}
+
+// ---- position index ----------------------------------------------------------------------------
+
+void CgPointsLQ::SpatialAdd(CgPointLQ* p) {
+  if (p->m_indexed) return;
+  p->m_indexedE = p->getEasting();
+  p->m_indexed = true;
+  auto it = std::upper_bound(m_spatial.begin(), m_spatial.end(), p->m_indexedE,
+                             [](double e, const Spatial& s) { return e < s.e; });
+  m_spatial.insert(it, Spatial{p->m_indexedE, p->getNorthing(), p});
+}
+
+void CgPointsLQ::SpatialRemove(CgPointLQ* p) {
+  if (!p->m_indexed) return;
+  auto it = std::lower_bound(m_spatial.begin(), m_spatial.end(), p->m_indexedE,
+                             [](const Spatial& s, double e) { return s.e < e; });
+  for (; it != m_spatial.end() && it->e == p->m_indexedE; ++it) {
+    if (it->p == p) {
+      m_spatial.erase(it);
+      break;
+    }
+  }
+  p->m_indexed = false;
+}
+
+template <class Fn>
+void CgPointsLQ::ForEachNear(double easting, double maxDe, Fn fn) const {
+  auto it = std::lower_bound(m_spatial.begin(), m_spatial.end(), easting - maxDe,
+                             [](const Spatial& s, double e) { return s.e < e; });
+  for (; it != m_spatial.end() && it->e <= easting + maxDe; ++it) fn(it->p);
+}
+
+int CgPointsLQ::FindSamePlace(double easting, double northing, double elevation, CgPointLQ** out) {
+  const double tol = m_tolerance + kToleranceSlack;
+  CgPointLQ* best = nullptr;
+  ForEachNear(easting, tol, [&](CgPointLQ* p) {
+    if (std::fabs(p->getEasting() - easting) > tol || std::fabs(p->getNorthing() - northing) > tol) return;
+    const double z = p->getElevation();
+    // Two absent elevations are the same; an absent and a present one are not.
+    if (Present(z) != Present(elevation)) return;
+    if (Present(z) && std::fabs(z - elevation) > tol) return;
+    if (!best || p->m_seq < best->m_seq) best = p;
+  });
+  if (best && out) *out = best;
+  return best ? 1 : 0;
+}
+
+CgPointLQ* CgPointsLQ::FindByCoordinates(double tolerance, double northing, double easting, double elevation,
+                                         int mode) {
+  CgPointLQ probe;
+  probe.setNorthing(northing);
+  probe.setEasting(easting);
+  probe.setElevation(elevation);
+  return NearestOther(tolerance, &probe, mode);
+}
+
+CgPointLQ* CgPointsLQ::NearestOther(double tolerance, CgPointLQ* probe, int mode) {
+  if (!probe) return nullptr;
+  const CString probeName = probe->LoadedName();
+  const double scale = GetSeams().survey->ScaleFactor();
+  const double reach = tolerance * (scale > 0.0 ? scale : 1.0) + kToleranceSlack;
+  CgPointLQ* best = nullptr;
+  double bestD = 0.0;
+  ForEachNear(probe->getEasting(), reach, [&](CgPointLQ* p) {
+    if (p == probe || p->LoadedName() == probeName) return;
+    const double d = probe->Distance(p, mode);
+    // A point whose distance cannot be computed (no elevation for a slope distance) is never
+    // the nearest.
+    if (!Present(d)) return;
+    if (!best || d < bestD || (d == bestD && p->m_seq < best->m_seq)) {
+      best = p;
+      bestD = d;
+    }
+  });
+  return best && bestD <= tolerance ? best : nullptr;
+}
+
+namespace {
+std::string IndexKey(CCgPointDB& db, const CgPointLQ* p) {
+  return tw::WideToAnsi(db.CreatePaddedName(p->LoadedName()).GetString());
+}
+}  // namespace
+
+CgPointLQ* CgPointsLQ::NearestPoint(double northing, double easting, int role) {
+  if (m_spatial.empty()) return nullptr;
+  CgPointLQ probe;
+  probe.setNorthing(northing);
+  probe.setEasting(easting);
+  probe.setElevation(0.0);
+  const double scale = GetSeams().survey->ScaleFactor() > 0.0 ? GetSeams().survey->ScaleFactor() : 1.0;
+  CgPointLQ* best = nullptr;
+  double bestD = 0.0;
+  double bestSq = HUGE_VAL;  // (best distance * scale)^2, a little widened
+  auto consider = [&](const Spatial& s) {
+    const double dn = s.n - northing, de = s.e - easting;
+    // Cheap rejection by the squared plan distance; the exact comparison follows.
+    if (dn * dn + de * de > bestSq) return;
+    CgPointLQ* p = s.p;
+    if (role != 0 && (p->hasValue_Role() ? p->getRole() : 0) != role) return;
+    const double d = probe.Distance(p, 0);
+    if (!Present(d)) return;
+    // Equally near points: the first in the table's name order, as a walk over it finds.
+    if (!best || d < bestD || (d == bestD && IndexKey(m_db, p) < IndexKey(m_db, best))) {
+      best = p;
+      bestD = d;
+      const double r = bestD * scale;
+      bestSq = r * r * (1.0 + 1e-9) + 1e-18;
+    }
+  };
+  // Walk outwards from the easting; a point whose easting alone is farther than the best
+  // distance cannot be nearer.
+  const auto start =
+      std::lower_bound(m_spatial.begin(), m_spatial.end(), easting, [](const Spatial& s, double e) { return s.e < e; });
+  auto right = start;
+  auto left = start;
+  const double margin = 1.0 + 1e-9;
+  while (right != m_spatial.end() || left != m_spatial.begin()) {
+    const double dr = right != m_spatial.end() ? (right->e - easting) / scale : HUGE_VAL;
+    const double dl = left != m_spatial.begin() ? (easting - (left - 1)->e) / scale : HUGE_VAL;
+    const double next = std::min(dr, dl);
+    if (best && next > bestD * margin + 1e-12) break;
+    if (dr <= dl) consider(*right++);
+    else consider(*--left);
+  }
+  return best;
+}
+
+CgPointLQ* CgPointsLQ::NearestPointScan(double northing, double easting, int role) {
+  if (!m_tableOpen) return nullptr;
+  CgPointLQ probe;
+  probe.setNorthing(northing);
+  probe.setEasting(easting);
+  probe.setElevation(0.0);
+  CgPointLQ* best = nullptr;
+  double bestD = 0.0;
+  for (int ok = m_db.RecFirst(); ok; ok = m_db.RecNext()) {
+    CgPointLQ temp;
+    m_db.RecRead(&temp);
+    if (role != 0 && (temp.hasValue_Role() ? temp.getRole() : 0) != role) continue;
+    CgPointLQ* p = m_points.Find(temp.LoadedName());
+    if (!p) continue;
+    const double d = probe.Distance(&temp, 0);
+    if (!Present(d)) continue;
+    if (!best || d < bestD) {
+      best = p;
+      bestD = d;
+    }
+  }
+  return best;
+}
+
+CgPointLQ* CgPointsLQ::PointFromKey(long key) {
+  CgPointLQ* found = nullptr;
+  if (key == 0) return nullptr;
+  m_points.ForEach([&](CgPointLQ* p) {
+    if (p->getNDCkey() != key) return true;
+    found = p;
+    return false;
+  });
+  return found;
+}
+
+void CgPointsLQ::RefreshFeatureCodes() {
+  FEATURE_CONTROL* fallback = GetSeams().document->DefaultFeature();
+  m_points.ForEach([&](CgPointLQ* p) {
+    FEATURE_CONTROL* feature = fcf_findFeatNotDefault(p->hasValue_Code() ? p->LoadedCode() : CString());
+    p->setFeature(feature ? feature : fallback);
+    p->DrawCoord();
+    return true;
+  });
+}
+
+void CgPointsLQ::CreateSegment(CString name) {
+  setNDCkey(GetSeams().map->CreateSegment(this, name));
+  setVisible();
+}
+
+void CgPointsLQ::ReadAttributes(const wchar_t** a) {
+  CString v;
+  if (xmlGetAttr(v, L"name", a)) setName(v);
+  if (xmlGetAttr(v, L"desc", a)) setDesc(v);
+  if (xmlGetAttr(v, L"code", a)) setCode(v);
+  if (xmlGetAttr(v, L"state", a)) {
+    const int s = EnumStateType::parseString(v);
+    if (s >= 0) setState(s);
+  }
+  if (xmlGetAttr(v, L"DTMAttribute", a)) {
+    const int d = EnumDTMAttributeType::parseString(v);
+    if (d >= 0) setDTMAttribute(d);
+  }
+  int zone = 0;
+  if (xmlGetAttr(v, L"zoneNumber", a) && std::swscanf(v.GetString(), L"%d", &zone) == 1 && zone > 0)
+    setZoneNumber(static_cast<std::uint32_t>(zone));
+  if (loadNDC() && !isLoadedNDC()) CreateSegment(getName());
+}
+
+void CgPointsLQ::FinishLoad(const wchar_t*) {
+  if (loadCache()) setCache();
+  if (loadNDC() && !isLoadedNDC()) setNDC();
+}
+
+void CgPointsLQ::toXml(FStream& stream) {
+  stream.write(L"<CgPoints");
+  if (hasValue_Desc()) WriteAttr(stream, L"desc", getDesc());
+  if (hasValue_Name()) WriteAttr(stream, L"name", getName());
+  stream.write(L">");
+  m_points.ForEach([&](CgPointLQ* p) {
+    p->toXml(stream);
+    return true;
+  });
+  Feature().toXml(stream);
+  stream.write(L"</CgPoints>");
+}
+
+void CgPointsLQ::CacheUnload() {
+  m_points.RemoveAll();
+  m_spatial.clear();
+  if (getNDCkey() != 0) GetSeams().map->DeleteSegment(getNDCkey());
+  setNDCkey(0);
+  resetNDC();
+  resetCache();
+}
+
+std::vector<CgPointsLQ::Label> CgPointsLQ::ComputeLabels(double minX, double minY, double maxX, double maxY,
+                                                         double windowArea, int labelId, int labelDesc, int labelElev,
+                                                         int labelLod, int resetCount) {
+  std::vector<Label> labels;
+  if (!labelId && !labelDesc && !labelElev) return labels;
+  if (minX > maxX) std::swap(minX, maxX);
+  if (minY > maxY) std::swap(minY, maxY);
+  auto inside = [&](CgPointLQ* p) {
+    return p->getEasting() >= minX && p->getEasting() <= maxX && p->getNorthing() >= minY && p->getNorthing() <= maxY;
+  };
+  if (labelLod) {
+    if (resetCount) m_labelCount = 0;
+    m_points.ForEach([&](CgPointLQ* p) {
+      if (inside(p) && p->IsVisible()) ++m_labelCount;
+      return true;
+    });
+    if (m_labelCount > 0 && windowArea / static_cast<double>(m_labelCount) < 200.0) return labels;
+  }
+  CLindquayApp* app = GetLindquayApp();
+  const CString& placeholderDesc = tw::jobdata::PlaceholderDesc();
+  const CString& placeholderCode = tw::jobdata::PlaceholderCode();
+  m_points.ForEach([&](CgPointLQ* p) {
+    if (!inside(p) || !p->IsVisible()) return true;
+    Label label{p, CString(), CString(), CString()};
+    if (labelId) label.id = p->LoadedName();
+    if (labelDesc && p->hasValue_Code()) {
+      const CString code = p->LoadedCode();
+      if (code != placeholderDesc && code != placeholderCode) label.code = code;
+    }
+    if (labelElev && Present(p->getElevation())) {
+      if (app) {
+        label.elevation = app->GetSurveyUtility().FormatDistance(p->getElevation());
+      } else {
+        label.elevation.Format(L"%.3f", p->getElevation());
+      }
+    }
+    labels.push_back(label);
+    return true;
+  });
+  return labels;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The program's group of points: a name map of job points and, for the job's own points, the
+// points table behind them. The open job's collection keeps every point in memory and writes
+// every change to the table at once: a point enters the name map only after its record was
+// written, and leaves it together with its record. Groups read from LandXML have no table.
+//
+// Look-ups by position (nearest point, same place, nearest within a tolerance) use an index of
+// the points by easting kept beside the name map; they answer exactly what a walk over every
+// point would, ties included. User-interface thread only.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/jobdata/CgPointDBLQ.h"
+#include "platform/framework/values/CString.h"
+#include "platform/framework/values/Collections.h"
+#include "tools/model/CgPoints.h"
+
+class CgPointLQ;
+class CSvPnts;
+
+// The name map: name -> point, in the order the names were entered; it owns its points.
+class CgPointCollectionLQ {
+ public:
+  CgPointCollectionLQ() = default;
+  CgPointCollectionLQ(const CgPointCollectionLQ&) = delete;
+  CgPointCollectionLQ& operator=(const CgPointCollectionLQ&) = delete;
+  ~CgPointCollectionLQ() { RemoveAll(); }
+
+  CgPointLQ* Find(const CString& name) const;
+  bool Contains(const CString& name) const { return Find(name) != nullptr; }
+  // Enters the point under the name (the name must be new).
+  void Add(const CString& name, CgPointLQ* point);
+  // Takes the entry out without deleting the point.
+  bool Remove(const CString& name);
+  // Deletes every point.
+  void RemoveAll();
+  int GetCount() const { return map_.GetCount(); }
+  // Every point in map order; stop by answering false.
+  void ForEach(const std::function<bool(CgPointLQ*)>& fn) const;
+
+ private:
+  CMap<CString, const wchar_t*, CgPointLQ*, CgPointLQ*> map_;
+};
+
+class CgPointsLQ : public CgPoints {
+ public:
+  explicit CgPointsLQ(Object* parent);
+  CgPointsLQ(const CgPointsLQ&) = delete;
+  CgPointsLQ& operator=(const CgPointsLQ&) = delete;
+  ~CgPointsLQ() override;
+
+  void toXml(FStream& stream) override;
+  void CacheUnload() override;
+  virtual void FinishLoad(const wchar_t* text);
+  virtual int getCount();
+  virtual CgPointCollectionLQ& pointMap() { return m_points; }
+  virtual const CgPointCollectionLQ& pointMap() const { return m_points; }
+
+  // The table (job name + ".dbf"), opened or created; 1 when open.
+  int OpenDatabase(CString path);
+  // Reads every record into job points in name order; 1 when done (also for an empty table).
+  int LoadPoints();
+  int AddPoint(CgPointLQ* point);
+  int UpdatePoint(CgPointLQ* point);
+  int RenameRecord(CgPointLQ* point, const wchar_t* newName);
+  void DeletePoint(CgPointLQ* point);
+  // Moves the name map's entry of the point to its new name (after RenameRecord).
+  void RekeyPoint(const CString& oldName, const CString& newName, CgPointLQ* point);
+  // Switching auto-flush on flushes at once; the answer is that flush's result (1 when on
+  // disk, or when switched off).
+  int SetAutoFlush(int on);
+  int GetAutoFlush() const { return m_flushAtOnce; }
+  int FindSamePlace(double easting, double northing, double elevation, CgPointLQ** out);
+  CgPointLQ* FindByCoordinates(double tolerance, double northing, double easting, double elevation, int mode);
+  CgPointLQ* NearestOther(double tolerance, CgPointLQ* probe, int mode);
+  // The job point nearest in plan to the position, of one survey role (0 = any); the first in
+  // name order among equally near ones.
+  CgPointLQ* NearestPoint(double northing, double easting, int role);
+  // The same by walking every record of the table (the reference for the index above).
+  CgPointLQ* NearestPointScan(double northing, double easting, int role);
+  CgPointLQ* PointFromKey(long key);
+  void RefreshFeatureCodes();
+  void CreateSegment(CString name);
+  void ReadAttributes(const wchar_t** attributes);
+
+  // The point-label texts of the map's redraw, for the points inside a window box (world
+  // coordinates) of a window of the given pixel area; empty when the level of detail leaves
+  // less than 200 square pixels per visible point. resetCount starts the count again.
+  struct Label {
+    CgPointLQ* point;
+    CString id, code, elevation;
+  };
+  std::vector<Label> ComputeLabels(double minX, double minY, double maxX, double maxY, double windowArea, int labelId,
+                                   int labelDesc, int labelElev, int labelLod, int resetCount);
+
+  // "yyyy-MM-ddThh:mm:ss" of the controller's local time.
+  static CString MakeTimeStamp();
+
+  CCgPointDBLQ& Table() { return m_db; }
+  bool IsTableOpen() const { return m_tableOpen != 0; }
+  // Style segment keys by style name (code or placeholder).
+  CMap<CString, const wchar_t*, long, long>& StyleSegments() { return m_styles; }
+
+ private:
+  friend class CgPointLQ;
+  // A point's position as the index holds it (kept with the entry so a search reads memory
+  // in order).
+  struct Spatial {
+    double e;
+    double n;
+    CgPointLQ* p;
+  };
+  void SpatialAdd(CgPointLQ* p);
+  void SpatialRemove(CgPointLQ* p);
+  void EnterPoint(const CString& name, CgPointLQ* p);
+  // Candidates within maxDe of the easting, in no particular order.
+  template <class Fn>
+  void ForEachNear(double easting, double maxDe, Fn fn) const;
+
+  CMap<CString, const wchar_t*, long, long> m_styles;
+  CCgPointDBLQ m_db;
+  CSvPnts* m_pSvPnts = nullptr;
+  CgPointCollectionLQ m_points;
+  std::vector<Spatial> m_spatial;  // by easting
+  unsigned long long m_nextSeq = 0;
+  long m_labelCount = 0;
+};

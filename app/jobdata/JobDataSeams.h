@@ -1,0 +1,171 @@
+#pragma once
+// What the job's points ask of the parts of the program around them: the map (markers and
+// labels), the figures, the raw observation file, the station setup and next point name, the
+// point-database surface, the local transformation, the job's LandXML document and the
+// feature-code list, plus the messages and progress shown to the surveyor. Each part installs
+// its own implementation when it lands; until then these defaults answer "none": no marker,
+// no figure, nothing written, no setup, no surface, no transformation.
+//
+// The installed objects belong to whoever installs them and must outlive their use; passing
+// null puts the default back. User-interface thread only.
+
+#include "platform/framework/values/CString.h"
+
+struct PNT;
+struct FEATURE_CONTROL;
+class CgPoint;
+class CgPointLQ;
+class CgPointsLQ;
+class LXDoc;
+
+namespace tw::jobdata {
+
+// The map view: one marker per point under its collection's segment.
+class MapSeam {
+ public:
+  virtual ~MapSeam() = default;
+  // Inserts a marker for the point at the given model coordinates into the style segment of
+  // the point's code under the collection's segment; the marker's key, 0 when none was made.
+  virtual long InsertMarker(CgPointsLQ* collection, const CString& styleName, double easting, double northing,
+                            double elevation) {
+    (void)collection, (void)styleName, (void)easting, (void)northing, (void)elevation;
+    return 0;
+  }
+  virtual void DeleteMarker(long key) { (void)key; }
+  // The collection's own segment (made, shown and styled); its key, 0 when none.
+  virtual long CreateSegment(CgPointsLQ* collection, const CString& name) {
+    (void)collection, (void)name;
+    return 0;
+  }
+  virtual void DeleteSegment(long key) { (void)key; }
+  // Labels are drawn over the map window by the map itself; it asks the collection for them.
+  virtual int IsMapUpdateEnabled() { return 0; }
+};
+
+// Figures (line work) that name job points.
+class FiguresSeam {
+ public:
+  virtual ~FiguresSeam() = default;
+  virtual void RenamePoint(const CString& oldName, const CString& newName) { (void)oldName, (void)newName; }
+  virtual void RemovePoint(const CString& name) { (void)name; }
+  virtual void DrawAll() {}
+};
+
+// The raw observation file.
+class RawFileSeam {
+ public:
+  virtual ~RawFileSeam() = default;
+  virtual void WriteDeletePoint(const PNT& pnt) { (void)pnt; }
+  virtual void WriteNote(const CString& text) { (void)text; }
+  virtual void WriteAdjustedPoint(const PNT& pnt) { (void)pnt; }
+  // The pending error box (message, detail, third line).
+  virtual void ShowPendingError(const CString& message, const CString& detail, const CString& third) {
+    (void)message, (void)detail, (void)third;
+  }
+};
+
+// The station setup and the next point name of the survey manager.
+class SurveySeam {
+ public:
+  virtual ~SurveySeam() = default;
+  virtual CString GetNextPointId() { return CString(); }
+  virtual void SetNextPointId(const CString& name) { (void)name; }
+  // Whether the point is the occupied or the backsight point of the current setup.
+  virtual bool IsSetupPoint(const CString& name) {
+    (void)name;
+    return false;
+  }
+  // Clears the setup and redraws it empty.
+  virtual void ClearSetup() {}
+  // The scale factor of the survey state.
+  virtual double ScaleFactor() { return 1.0; }
+};
+
+// The surface built from the job's points.
+class SurfaceSeam {
+ public:
+  virtual ~SurfaceSeam() = default;
+  virtual bool IsBuilt() { return false; }
+  virtual void AddPoint(double easting, double northing, double elevation) {
+    (void)easting, (void)northing, (void)elevation;
+  }
+  virtual void Rebuild() {}
+};
+
+// The local transformation.
+class TransformSeam {
+ public:
+  virtual ~TransformSeam() = default;
+  // Transforms in place; false when no transformation is set up.
+  virtual bool Transform(double& northing, double& easting, double& elevation) {
+    (void)northing, (void)easting, (void)elevation;
+    return false;
+  }
+};
+
+// The job's LandXML document and its point groups.
+class DocumentSeam {
+ public:
+  virtual ~DocumentSeam();
+  // The document that is the parent of the job's collection.
+  virtual LXDoc* Document();
+  virtual void AddPointGroup(CgPointsLQ* collection) { (void)collection; }
+  virtual void RemovePointGroup(CgPointsLQ* collection) { (void)collection; }
+  // The feature record points without a feature of their own are drawn with.
+  virtual FEATURE_CONTROL* DefaultFeature() { return nullptr; }
+  // Whether a feature shows its points and whether it keeps them out of surfaces.
+  virtual bool FeatureDisplayed(const FEATURE_CONTROL* feature) {
+    (void)feature;
+    return true;
+  }
+  virtual bool FeatureExcludedFromSurface(const FEATURE_CONTROL* feature) {
+    (void)feature;
+    return false;
+  }
+
+ private:
+  LXDoc* doc_ = nullptr;
+};
+
+// Messages and progress. The program shows them in its message and progress windows; tests
+// answer them.
+class PromptSeam {
+ public:
+  virtual ~PromptSeam() = default;
+  virtual void ShowNotice(const CString& title, const CString& text) { (void)title, (void)text; }
+  // 1 for yes.
+  virtual int AskYesNo(const CString& title, const CString& text) {
+    (void)title, (void)text;
+    return 0;
+  }
+  virtual void BeginProgress(const CString& title, const CString& text, int range) {
+    (void)title, (void)text, (void)range;
+  }
+  virtual void StepProgress(int position) { (void)position; }
+  virtual void EndProgress() {}
+  // Free memory check during long loads (the application's warning).
+  virtual void CheckFreeMemory() {}
+};
+
+// The installed seams (never null).
+struct Seams {
+  MapSeam* map;
+  FiguresSeam* figures;
+  RawFileSeam* raw;
+  SurveySeam* survey;
+  SurfaceSeam* surface;
+  TransformSeam* transform;
+  DocumentSeam* document;
+  PromptSeam* prompt;
+};
+Seams& GetSeams();
+void SetMapSeam(MapSeam* s);
+void SetFiguresSeam(FiguresSeam* s);
+void SetRawFileSeam(RawFileSeam* s);
+void SetSurveySeam(SurveySeam* s);
+void SetSurfaceSeam(SurfaceSeam* s);
+void SetTransformSeam(TransformSeam* s);
+void SetDocumentSeam(DocumentSeam* s);
+void SetPromptSeam(PromptSeam* s);
+
+}  // namespace tw::jobdata

@@ -1,0 +1,65 @@
+#include "app/jobdata/JobDataServices.h"
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/ProgramPrompts.h"
+#include "tools/model/LXDoc.h"
+
+using tw::jobdata::GetSeams;
+
+namespace tw::jobdata {
+
+PointType* JobModelHost::LxDoc_ResolvePntRefBase(const wchar_t* name) { return points_.NameLookup(name); }
+
+}  // namespace tw::jobdata
+
+CJobDataServices::CJobDataServices() {
+  tw::jobdata::SetCurrentPointAccess(&m_points);
+  tw::model::SetModelHost(&m_host);
+  tw::jobdata::InstallProgramPrompts();
+}
+
+CJobDataServices::~CJobDataServices() {
+  ClosePointsTable();
+  if (&tw::model::GetModelHost() == &m_host) tw::model::SetModelHost(nullptr);
+  if (tw::jobdata::CurrentPointAccess() == &m_points) tw::jobdata::SetCurrentPointAccess(nullptr);
+}
+
+void CJobDataServices::MakeJobPoints(const CString& jobName) {
+  auto* points = new CgPointsLQ(GetSeams().document->Document());
+  points->setName(jobName);
+  points->CreateSegment(jobName);
+  points->setLoadFlag(static_cast<int>(points->loadAny() | 0xF028));
+  points->setVisible();
+  tw::jobdata::SetTheJobPoints(points);
+  m_points.SetPoints(points);
+  m_points.ClearUndoList();
+}
+
+bool CJobDataServices::OpenPointsTable(const CString& path) {
+  if (!m_points.GetPoints()) {
+    CString name = path;
+    const int cut = name.ReverseFind(L'\\');
+    if (cut >= 0) name = name.Mid(cut + 1);
+    if (name.Right(4).CompareNoCase(L".dbf") == 0) name = name.Left(name.GetLength() - 4);
+    MakeJobPoints(name);
+  }
+  CgPointsLQ* points = m_points.GetPoints();
+  points->Table().SetCodebase(Codebase());
+  if (points->OpenDatabase(path) != 1) return false;
+  points->setLoadFlag(static_cast<int>(points->loadAny() | 0x400));
+  GetSeams().document->AddPointGroup(points);
+  points->LoadPoints();
+  return true;
+}
+
+void CJobDataServices::ClosePointsTable() {
+  CgPointsLQ* points = m_points.GetPoints();
+  if (!points) return;
+  GetSeams().document->RemovePointGroup(points);
+  m_points.SetPoints(nullptr);
+}
+
+CgPoint* CJobDataServices::FindPoint(const CString& name) { return m_points.NameLookup(name); }

@@ -1,0 +1,56 @@
+#include "app/jobdata/ProgramPrompts.h"
+
+#include <memory>
+
+#include "app/jobdata/JobDataSeams.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/Prompt.h"
+#include "tools/base/ProgressWnd.h"
+
+namespace tw::jobdata {
+
+namespace {
+
+class ProgramPrompts : public PromptSeam {
+ public:
+  void ShowNotice(const CString& title, const CString& text) override {
+    CPrompt prompt(title, AfxGetMainWnd());
+    prompt.ShowNotice(text);
+  }
+  int AskYesNo(const CString& title, const CString& text) override {
+    CPrompt prompt(title, AfxGetMainWnd());
+    // The left key (yes) ends the dialog with its command or OK.
+    const int answer = prompt.AskYesNo(text);
+    return answer == 594 || answer == IDOK || answer == IDYES ? 1 : 0;
+  }
+  void BeginProgress(const CString& title, const CString& text, int range) override {
+    progress_ = std::make_unique<CProgressWnd>(nullptr, title, 0);
+    progress_->SetRange(0, range);
+    progress_->SetText(L"%s", text.GetString());
+    progress_->Show();
+  }
+  void StepProgress(int position) override {
+    if (!progress_) return;
+    progress_->SetPos(position);
+    progress_->PeekAndPump();
+  }
+  void EndProgress() override {
+    if (progress_) progress_->Hide();
+    progress_.reset();
+  }
+  void CheckFreeMemory() override {
+    if (CLindquayApp* app = GetLindquayApp()) app->CheckFreeMemory(1024.0, 1);
+  }
+
+ private:
+  std::unique_ptr<CProgressWnd> progress_;
+};
+
+}  // namespace
+
+void InstallProgramPrompts() {
+  static ProgramPrompts prompts;
+  SetPromptSeam(&prompts);
+}
+
+}  // namespace tw::jobdata

@@ -1,0 +1,116 @@
+#pragma once
+// A job with an open points table in a temporary device root, the texts of the default
+// resource library, and the job data's messages answered by the test.
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/SvPnts.h"
+#include "platform/framework/Afx.h"
+#include "platform/resources/ResourceLibrary.h"
+#include "platform/system/Files.h"
+#include "platform/tables/Tables.h"
+#include "testing/TempDeviceRoot.h"
+#include "tools/calc/Crds.h"
+
+namespace jobdata_test {
+
+class FakePrompts : public tw::jobdata::PromptSeam {
+ public:
+  void ShowNotice(const CString& title, const CString& text) override {
+    (void)title;
+    notices.push_back(text);
+  }
+  int AskYesNo(const CString& title, const CString& text) override {
+    (void)title;
+    questions.push_back(text);
+    return yes;
+  }
+  std::vector<CString> notices, questions;
+  int yes = 1;
+};
+
+class JobDataTest : public tw::testing::TempDeviceRoot {
+ protected:
+  static void SetUpTestSuite() {
+    AfxWinInit();
+    if (!tw::res::CurrentModule()) {
+      std::string error;
+      HINSTANCE h = tw::res::LoadDefaultModule(&error);
+      ASSERT_NE(h, nullptr) << error;
+      AfxSetResourceHandle(h);
+    }
+  }
+
+  void SetUp() override {
+    TempDeviceRoot::SetUp();
+    tw::jobdata::SetPromptSeam(&prompts);
+    tw::jobdata::SetAlphaNumericSetting(0);
+    tw::jobdata::SetPrefixCodeSetting(0);
+    CSvPnts::ForgetSamePlaceAnswer();
+    tw::CreateFolders(L"\\Job");
+    points = std::make_unique<CSvPnts>();
+    tw::jobdata::SetCurrentPointAccess(points.get());
+    Open();
+  }
+
+  void TearDown() override {
+    points.reset();
+    code.closeAll();
+    tw::jobdata::SetPromptSeam(nullptr);
+    tw::jobdata::SetAlphaNumericSetting(-1);
+    tw::jobdata::SetPrefixCodeSetting(-1);
+    TempDeviceRoot::TearDown();
+  }
+
+  // Opens (or reopens) the job's table as opening a job does.
+  void Open(const wchar_t* table = L"\\Job\\Job.dbf") {
+    points->SetPoints(nullptr);
+    code.closeAll();
+    auto* collection = new CgPointsLQ(nullptr);
+    collection->setName(L"Job");
+    tw::jobdata::SetTheJobPoints(collection);
+    points->SetPoints(collection);
+    points->SetJobFolder(L"\\Job\\");
+    collection->Table().SetCodebase(&code);
+    ASSERT_EQ(collection->OpenDatabase(table), 1);
+    ASSERT_EQ(collection->LoadPoints(), 1);
+  }
+
+  CgPointsLQ& Collection() { return *points->GetPoints(); }
+
+ public:
+  static PNT Pnt(const wchar_t* name, double n, double e, double z = kCalcUndefined, const wchar_t* code = L"",
+                 const wchar_t* note = L"") {
+    PNT p;
+    crds_initPnt(&p);
+    crds_copyText(p.name, name, 33);
+    crds_copyText(p.code, code, 66);
+    crds_copyText(p.note, note, 33);
+    p.N = n;
+    p.E = e;
+    p.Z = z;
+    return p;
+  }
+
+ protected:
+  int Store(const wchar_t* name, double n, double e, double z = kCalcUndefined, const wchar_t* code = L"",
+            int overwrite = 1, int role = 0, int lineCommand = 0) {
+    PNT p = Pnt(name, n, e, z, code);
+    return points->StorePoint(&p, overwrite, 1, role, 0, 0, 0, lineCommand, 1);
+  }
+
+  Code4 code;
+  FakePrompts prompts;
+  std::unique_ptr<CSvPnts> points;
+};
+
+}  // namespace jobdata_test

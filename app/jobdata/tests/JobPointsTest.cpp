@@ -1,0 +1,333 @@
+// Storing, finding, renaming and deleting job points through the point access, with the
+// table and the name map kept equal.
+
+#include <cmath>
+#include <random>
+
+#include "app/jobdata/PointAttachments.h"
+#include "app/jobdata/tests/JobDataFixture.h"
+#include "tools/base/LoadStr.h"
+
+namespace jobdata_test {
+namespace {
+
+using tw::jobdata::Attachment;
+
+TEST_F(JobDataTest, TheNameRuleAndItsStatusCodes) {
+  struct Case {
+    const wchar_t* name;
+    int alpha, valid, status;
+  } cases[] = {
+      {L"", 0, 0, 0},
+      {L"12", 0, 1, 0},
+      {L"123456789012345678901234567890123", 0, 0, 0},  // 33 digits: too long, no status
+      {L"12345678901234567890123456789012", 0, 1, 0},
+      {L"A1", 0, 0, CSvPnts::kStatusNotWholeNumber},
+      {L"A1", 1, 1, 0},
+      {L"A 1", 1, 1, 0},
+      {L"1,2", 1, 0, CSvPnts::kStatusBadCharacter},  // would split the raw file's record
+      {L"say \"x\"", 1, 0, CSvPnts::kStatusBadCharacter},
+      {L"a\tb", 1, 0, CSvPnts::kStatusBadCharacter},
+      {L"1,2", 0, 0, CSvPnts::kStatusBadCharacter},
+  };
+  for (const Case& c : cases) {
+    tw::jobdata::SetAlphaNumericSetting(c.alpha);
+    EXPECT_EQ(points->IsValidName(c.name), c.valid) << CString(c.name).ToUtf8();
+    EXPECT_EQ(points->GetStatus(), c.status) << CString(c.name).ToUtf8();
+    CString message, detail, third;
+    points->GetStatusText(message, detail, third);
+    if (c.status != 0) { EXPECT_EQ(detail, L"\"" + CString(c.name) + L"\""); }
+    if (c.status == CSvPnts::kStatusBadCharacter) { EXPECT_EQ(message, CString(CLoadStr(15097))); }
+    EXPECT_EQ(points->GetStatus(), 0);
+  }
+  EXPECT_EQ(points->IsValidName(nullptr), 0);
+}
+
+TEST_F(JobDataTest, StoreRulesOverwriteControlPointsGeometryAndUndo) {
+  ASSERT_EQ(Store(L"1", 100, 200, 10), 1);
+  EXPECT_EQ(Store(L"1", 101, 201, 11, L"", 0), 0);  // exists, no overwrite: nothing changes
+  EXPECT_DOUBLE_EQ(points->NameLookup(L"1")->getNorthing(), 100);
+  ASSERT_EQ(Store(L"1", 101, 201, 11, L"", 1, 0, 2333), 1);
+  CgPointLQ* p = points->NameLookup(L"1");
+  EXPECT_DOUBLE_EQ(p->getNorthing(), 101);
+  EXPECT_EQ(p->getPointGeometry(), 2);
+
+  struct Geo {
+    int command, geometry;
+  } geos[] = {{2333, 2}, {2334, 2}, {2332, 1}, {2336, 1}, {0, 1}};
+  for (const Geo& g : geos) {
+    ASSERT_EQ(Store(L"2", 1, 1, 1, L"", 1, 0, g.command), 1);
+    EXPECT_EQ(points->NameLookup(L"2")->getPointGeometry(), g.geometry) << g.command;
+  }
+
+  ASSERT_EQ(Store(L"7", 5, 5, 5, L"", 1, 7), 1);  // a control point
+  EXPECT_EQ(Store(L"7", 6, 6, 6), 0);
+  ASSERT_EQ(prompts.notices.size(), 1u);
+  EXPECT_EQ(prompts.notices[0], CString(CLoadStr(25087)));
+  EXPECT_DOUBLE_EQ(points->NameLookup(L"7")->getNorthing(), 5);
+
+  // A point that was a control point before it went on the stake list keeps that protection.
+  CgPointLQ* listed = points->NameLookup(L"2");
+  listed->setRole(2);
+  listed->setKeptRole(7);
+  ASSERT_EQ(Collection().UpdatePoint(listed), 1);
+  Open();
+  EXPECT_EQ(points->NameLookup(L"2")->getKeptRole(), 7);
+  EXPECT_EQ(Store(L"2", 9, 9, 9), 0);
+
+  // A null record or an empty name stores nothing.
+  EXPECT_EQ(points->StorePoint(nullptr, 1, 1, 0, 0, 0, 0, 0, 1), 0);
+  EXPECT_EQ(Store(L"", 1, 1), 0);
+  EXPECT_EQ(points->PointCount(), 3);
+}
+
+TEST_F(JobDataTest, TheUndoListKeepsTenNamesAndUndoDeletesTheNewest) {
+  points->UndoLastPoint();
+  ASSERT_EQ(prompts.notices.size(), 1u);
+  EXPECT_EQ(prompts.notices[0], CString(CLoadStr(25089)));
+  for (int i = 1; i <= 11; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i, i), 1);
+  EXPECT_EQ(points->UndoName(0), L"11");
+  EXPECT_EQ(points->UndoName(9), L"2");  // the first stored name was pushed out
+  prompts.yes = 1;
+  points->UndoLastPoint();
+  EXPECT_EQ(points->NameLookup(L"11"), nullptr);
+  EXPECT_EQ(points->UndoName(0), L"10");
+  EXPECT_TRUE(points->UndoName(9).IsEmpty());
+  Open();
+  EXPECT_EQ(points->PointCount(), 10);
+}
+
+TEST_F(JobDataTest, AFailedTableWriteFailsTheStoreAndLeavesMapAndTableEqual) {
+  // A coordinate the field cannot hold: the table refuses the record.
+  EXPECT_EQ(Store(L"1", 1e20, 5), 0);
+  EXPECT_EQ(points->GetStatus(), CSvPnts::kStatusNotWritten);
+  EXPECT_EQ(points->NameLookup(L"1"), nullptr);
+  ASSERT_EQ(Store(L"2", 10, 20), 1);
+  EXPECT_EQ(Store(L"2", 1e20, 20), 0);
+  EXPECT_DOUBLE_EQ(points->NameLookup(L"2")->getNorthing(), 10);  // shows the record again
+  EXPECT_EQ(Collection().SetAutoFlush(0), 1);
+  EXPECT_EQ(Collection().SetAutoFlush(1), 1);
+  Open();
+  EXPECT_EQ(points->PointCount(), 1);
+  EXPECT_DOUBLE_EQ(points->NameLookup(L"2")->getNorthing(), 10);
+}
+
+TEST_F(JobDataTest, NextAndPreviousFollowTheNameOrder) {
+  for (const wchar_t* n : {L"10", L"9", L"100"}) ASSERT_EQ(Store(n, 1, 1), 1);
+  PNT p = Pnt(L"", 0, 0);
+  ASSERT_EQ(points->NextPoint(&p), 1);
+  EXPECT_STREQ(p.name, L"9");
+  ASSERT_EQ(points->NextPoint(&p), 1);
+  EXPECT_STREQ(p.name, L"10");
+  EXPECT_EQ(p.flag, 1);
+  ASSERT_EQ(points->NextPoint(&p), 1);
+  EXPECT_STREQ(p.name, L"100");
+  EXPECT_EQ(points->NextPoint(&p), 0);
+  EXPECT_STREQ(p.name, L"100");  // unchanged at the end
+  ASSERT_EQ(points->PrevPoint(&p), 1);
+  EXPECT_STREQ(p.name, L"10");
+  PNT first = Pnt(L"9", 0, 0);
+  EXPECT_EQ(points->PrevPoint(&first), 0);
+}
+
+TEST_F(JobDataTest, RenamingMovesRecordAttachmentsAndRefusesWhatItCannotDo) {
+  ASSERT_EQ(Store(L"1", 1, 1), 1);
+  ASSERT_EQ(Store(L"2", 2, 2), 1);
+  Write("Job/1.jpg", "photo");
+  Write("Job/1.wav", "note");
+  EXPECT_EQ(points->RenamePoint(L"1", L"2"), 0);  // taken
+  EXPECT_EQ(points->RenamePoint(L"3", L"4"), 0);  // no such point
+  ASSERT_EQ(points->RenamePoint(L"1", L"5"), 1);
+  EXPECT_EQ(Read("Job/5.jpg"), "photo");
+  EXPECT_EQ(Read("Job/5.wav"), "note");
+  EXPECT_FALSE(Exists("Job/1.jpg"));
+  EXPECT_EQ(points->NameLookup(L"1"), nullptr);
+  ASSERT_NE(points->NameLookup(L"5"), nullptr);
+
+  // A stray photo of the new name would be inherited: the rename is refused, nothing moves.
+  Write("Job/6.jpg", "someone else's");
+  EXPECT_EQ(points->RenamePoint(L"5", L"6"), 0);
+  EXPECT_FALSE(prompts.notices.empty());
+  EXPECT_NE(points->NameLookup(L"5"), nullptr);
+  EXPECT_EQ(Read("Job/5.jpg"), "photo");
+  EXPECT_EQ(Read("Job/6.jpg"), "someone else's");
+
+  Open();
+  EXPECT_NE(points->NameLookup(L"5"), nullptr);
+  EXPECT_EQ(points->NameLookup(L"1"), nullptr);
+  EXPECT_EQ(points->PointCount(), 2);
+}
+
+TEST_F(JobDataTest, PointNamesNeverReachFilesOutsideTheJobFolder) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  Write("outside.jpg", "keep");
+  Write("x.jpg", "keep");
+  Write("Job/a%2Fb.jpg", "photo of a/b");
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* file;
+  } cases[] = {
+      {L"12", L"12.jpg"},     {L"A 1", L"A 1.jpg"},   {L"a/b", L"a%2Fb.jpg"},
+      {L"..", L"%2E%2E.jpg"}, {L".", L"%2E.jpg"},     {L"..\\..\\x", L"..%5C..%5Cx.jpg"},
+      {L"c:x", L"c%3Ax.jpg"}, {L"50%", L"50%25.jpg"}, {L"caf\u00E9", L"caf\u00E9.jpg"},
+  };
+  for (const Case& c : cases) {
+    CString path;
+    ASSERT_TRUE(tw::jobdata::AttachmentPath(L"\\Job\\", c.name, Attachment::Photo, path));
+    EXPECT_EQ(path, L"\\Job\\" + CString(c.file)) << CString(c.name).ToUtf8();
+    EXPECT_EQ(tw::jobdata::DecodePointFileName(tw::jobdata::EncodePointFileName(c.name)), CString(c.name));
+  }
+  for (const wchar_t* name : {L"..\\..\\outside", L"../x", L"a/b"}) {
+    ASSERT_EQ(Store(name, 1, 1), 1) << CString(name).ToUtf8();
+    points->DeletePoint(points->NameLookup(name));
+  }
+  EXPECT_EQ(Read("outside.jpg"), "keep");
+  EXPECT_EQ(Read("x.jpg"), "keep");
+  EXPECT_FALSE(Exists("Job/a%2Fb.jpg"));  // the point's own photo went with it
+  CString path;
+  EXPECT_FALSE(tw::jobdata::AttachmentPath(L"", L"1", Attachment::Photo, path));
+  EXPECT_FALSE(tw::jobdata::AttachmentPath(L"\\Job\\", L"", Attachment::VoiceNote, path));
+}
+
+TEST_F(JobDataTest, SamePlaceAsksOnceAndFollowsTheFirstAnswer) {
+  ASSERT_EQ(Store(L"1", 100, 200, 50), 1);
+  ASSERT_EQ(Store(L"2", 300, 400, 60), 1);
+  struct Case {
+    double dz;
+    bool found;
+  } cases[] = {{0.0, true}, {0.0001, true}, {-0.0001, true}, {0.0002, false}};
+  for (const Case& c : cases) {
+    CgPointLQ* out = nullptr;
+    EXPECT_EQ(Collection().FindSamePlace(200, 100, 50 + c.dz, &out), c.found ? 1 : 0) << c.dz;
+    if (c.found) { EXPECT_EQ(out, points->NameLookup(L"1")); }
+  }
+  CgPointLQ* none = nullptr;
+  EXPECT_EQ(Collection().FindSamePlace(200, 100, kNullValue, &none), 0);  // absent vs present
+
+  prompts.yes = 0;
+  class NextId : public tw::jobdata::SurveySeam {
+   public:
+    CString GetNextPointId() override { return next; }
+    void SetNextPointId(const CString& name) override {
+      next.Format(L"%ld", std::wcstol(name.GetString(), nullptr, 10) + 1);
+    }
+    CString next = L"1000";
+  } survey;
+  tw::jobdata::SetSurveySeam(&survey);
+  PNT a = Pnt(L"", 100, 200, 50);
+  EXPECT_EQ(points->StoreWithNextId(&a, L"from map"), 1);
+  EXPECT_EQ(prompts.questions.size(), 1u);
+  EXPECT_NE(points->NameLookup(L"1000"), nullptr);
+  EXPECT_EQ(points->NameLookup(L"1000")->getNote(), L"from map");
+  EXPECT_EQ(survey.next, L"1001");
+  PNT b = Pnt(L"", 300, 400, 60);
+  EXPECT_EQ(points->StoreWithNextId(&b, nullptr), 1);
+  EXPECT_EQ(prompts.questions.size(), 1u);  // asked once per run
+  EXPECT_NE(points->NameLookup(L"1001"), nullptr);
+  tw::jobdata::SetSurveySeam(nullptr);
+
+  // With yes the existing point is taken and nothing is stored.
+  CSvPnts::ForgetSamePlaceAnswer();
+  prompts.yes = 1;
+  PNT c = Pnt(L"", 300, 400, 60);
+  EXPECT_EQ(points->StoreWithNextId(&c, nullptr), 1);
+  EXPECT_EQ(c.owner, points->NameLookup(L"2"));
+  EXPECT_EQ(points->PointCount(), 4);
+}
+
+TEST_F(JobDataTest, NearestWithinAToleranceTakesTheFirstOfEqualDistances) {
+  ASSERT_EQ(Store(L"1", 0, 0.0015, 0), 1);
+  EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 0), nullptr);
+  ASSERT_EQ(Store(L"2", 0, -0.0005, 0), 1);
+  ASSERT_EQ(Store(L"3", 0, 0.0005, 0), 1);
+  EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 0), points->NameLookup(L"2"));
+  ASSERT_EQ(Store(L"4", 0, 0.0002, kCalcUndefined), 1);
+  // Slope mode: a point without elevation has no slope distance and is never the nearest.
+  EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 1), points->NameLookup(L"2"));
+  EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 0), points->NameLookup(L"4"));
+}
+
+TEST_F(JobDataTest, NearestPointAnswersAsAWalkOverTheTableDoes) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> grid(0, 40);
+  ASSERT_EQ(Collection().SetAutoFlush(0), 1);
+  for (int i = 0; i < 600; ++i) {
+    // Coarse coordinates give many equal distances, so the tie rule is exercised.
+    const std::wstring name = (i % 3 == 0 ? L"P" : L"") + std::to_wstring(i * 7 % 1000);
+    PNT p = Pnt(name.c_str(), grid(rng), grid(rng), 1.0);
+    ASSERT_EQ(points->StorePoint(&p, 1, 0, 1 + i % 4, 0, 0, 0, 0, 0), 1);
+  }
+  ASSERT_EQ(Collection().SetAutoFlush(1), 1);
+  std::uniform_real_distribution<double> probe(-5, 45);
+  for (int k = 0; k < 300; ++k) {
+    const double n = k % 2 ? probe(rng) : grid(rng) + 0.5, e = k % 2 ? probe(rng) : grid(rng) + 0.5;
+    const int role = k % 5;
+    EXPECT_EQ(Collection().NearestPoint(n, e, role), Collection().NearestPointScan(n, e, role))
+        << n << " " << e << " role " << role;
+  }
+  EXPECT_EQ(Collection().NearestPoint(0, 0, 6), nullptr);
+}
+
+TEST_F(JobDataTest, DeletingRemovesRecordAttachmentsAndClearsTheSetup) {
+  class Setup : public tw::jobdata::SurveySeam {
+   public:
+    bool IsSetupPoint(const CString& name) override { return name == L"1"; }
+    void ClearSetup() override { ++cleared; }
+    int cleared = 0;
+  } survey;
+  tw::jobdata::SetSurveySeam(&survey);
+  ASSERT_EQ(Store(L"1", 1, 1), 1);
+  ASSERT_EQ(Store(L"2", 2, 2), 1);
+  Write("Job/1.jpg", "photo");
+  Write("Job/1.wav", "note");
+  points->DeletePoint(points->NameLookup(L"1"));
+  EXPECT_EQ(survey.cleared, 1);
+  EXPECT_FALSE(Exists("Job/1.jpg"));
+  EXPECT_FALSE(Exists("Job/1.wav"));
+  tw::jobdata::SetSurveySeam(nullptr);
+  // A later point of the same name inherits nothing and the table agrees with the map.
+  ASSERT_EQ(Store(L"1", 5, 5), 1);
+  Open();
+  EXPECT_EQ(points->PointCount(), 2);
+  EXPECT_DOUBLE_EQ(points->NameLookup(L"1")->getNorthing(), 5);
+}
+
+TEST_F(JobDataTest, OpeningAJobWithoutATableCreatesAnEmptyOne) {
+  Open(L"\\Job\\Fresh.dbf");
+  EXPECT_TRUE(Exists("Job/Fresh.dbf"));
+  EXPECT_EQ(points->PointCount(), 0);
+  EXPECT_EQ(points->FirstPoint(), nullptr);
+  // A table that is not a table is neither opened nor replaced.
+  Write("Job/Bad.dbf", "not a table");
+  points->SetPoints(nullptr);
+  auto* collection = new CgPointsLQ(nullptr);
+  points->SetPoints(collection);
+  collection->Table().SetCodebase(&code);
+  EXPECT_EQ(collection->OpenDatabase(L"\\Job\\Bad.dbf"), 0);
+  EXPECT_EQ(Read("Job/Bad.dbf"), "not a table");
+  EXPECT_FALSE(prompts.notices.empty());
+  PNT p = Pnt(L"1", 1, 1);
+  EXPECT_EQ(points->StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 1), 0);
+}
+
+TEST_F(JobDataTest, SlopeOffsetKeepsAPointWithoutElevationWithoutOne) {
+  CgPointLQ p;
+  p.setNorthing(100);
+  p.setEasting(200);
+  p.setElevation(kNullValue);
+  CgPointLQ target;
+  p.PointAtSlopeDistance(10, 90, 60, &target);
+  EXPECT_NEAR(target.getEasting(), 200 + 10 * std::sin(60 * 0.01745329251994), 1e-9);
+  EXPECT_NEAR(target.getNorthing(), 100, 1e-9);
+  EXPECT_DOUBLE_EQ(target.getElevation(), kNullValue);
+  p.setElevation(5);
+  p.PointAtSlopeDistance(10, 0, 60, nullptr);
+  EXPECT_NEAR(p.getElevation(), 10, 1e-9);
+  EXPECT_NEAR(p.getNorthing(), 100 + 10 * std::sin(60 * 0.01745329251994), 1e-9);
+  p.PointAtBearingDistance(3, 180, nullptr);
+  EXPECT_NEAR(p.getElevation(), 10, 1e-9);
+}
+
+}  // namespace
+}  // namespace jobdata_test

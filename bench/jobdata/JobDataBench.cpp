@@ -1,0 +1,265 @@
+// Run: bench_jobdata [points ...] (default 10000 100000). For each size a job table with
+// realistic names and codes is written to a temporary folder, then:
+//   open      OpenDatabase + LoadPoints (markers through a counting map), best of 3
+//   shapelib  shapelib's DBFOpen reading every field of every record of the same file
+//   nearest   1000 NearestPoint calls at random places (answers checked against a table walk
+//             for the first 20)
+//   stores    1000 StoreWithNextId into the job (same-place search, append, flush each)
+//   flush     one flush of the table after a changed record
+//   lazy      the name, code and description of every point through the table-reading getters
+//   loaded    the same through the values loaded with the points (must be equal)
+// Peak memory is the process's maximum resident size after the size's runs. Run one size per
+// process to read its own peak.
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/SvPnts.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/tables/Tables.h"
+#include "tools/calc/Crds.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+class CountingMap : public tw::jobdata::MapSeam {
+ public:
+  long InsertMarker(CgPointsLQ*, const CString&, double, double, double) override { return ++key; }
+  long key = 0;
+};
+
+class NextId : public tw::jobdata::SurveySeam {
+ public:
+  CString GetNextPointId() override {
+    CString s;
+    s.Format(L"%ld", next);
+    return s;
+  }
+  void SetNextPointId(const CString& name) override { next = std::wcstol(name.GetString(), nullptr, 10) + 1; }
+  long next = 0;
+};
+
+const char* const kCodes[] = {"TREE", "EP", "FENCE", "KERB", "CL", "MH", "SPOT", "BLD"};
+
+// A points table of n points written directly with the engine: names 1..n in a shuffled order,
+// surveyed coordinates over a 2 km square, codes and time stamps.
+void WriteTable(const std::string& path, long n) {
+  const FIELD4INFO fields[] = {
+      {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},     {"NORTH", r4num, 16, 6},     {"EAST", r4num, 16, 6},
+      {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},     {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},
+      {"PNTGEO", r4num, 4, 0},     {"DTMATTRIB", r4num, 4, 0}, {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
+      {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0}, {"PNTSURV", r4num, 4, 0},    {"ZONENUMBER", r4num, 4, 0},
+      {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 10, 0}, {"NOTE", r4str, 32, 0},      {"KEPTROLE", r4num, 4, 0},
+      {nullptr, 0, 0, 0},
+  };
+  const TAG4INFO tags[] = {{"NAME_TAG", "NAME", ".NOT. DELETED()", r4unique, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  Code4 code;
+  Data4 data;
+  if (data.create(code, path.c_str(), fields, tags) != 0) std::abort();
+  std::vector<long> order(static_cast<std::size_t>(n));
+  for (long i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i + 1;
+  std::mt19937 rng(42);
+  std::shuffle(order.begin(), order.end(), rng);
+  std::uniform_real_distribution<double> place(0, 2000);
+  Field4 name(data, "NAME"), north(data, "NORTH"), east(data, "EAST"), elev(data, "ELEVATION"), code4(data, "CODE"),
+      desc(data, "DESC"), stamp(data, "TIMESTAMP"), role(data, "ROLE"), geo(data, "PNTGEO");
+  for (long i : order) {
+    data.appendStart();
+    data.blank();
+    std::string s = std::to_string(i);
+    name.assign((std::string(32 - s.size(), ' ') + s).c_str());
+    north.assignDouble(5000000.0 + place(rng));
+    east.assignDouble(400000.0 + place(rng));
+    elev.assignDouble(100.0 + (i % 97) * 0.25);
+    code4.assign(kCodes[i % 8]);
+    if (i % 5 == 0) desc.assign("surveyed edge");
+    stamp.assign("2024-05-01T10:11:12");
+    role.assignLong(1 + i % 6);
+    geo.assignLong(1);
+    if (data.append() != 0) std::abort();
+  }
+  if (data.flush() != 0 || data.close() != 0) std::abort();
+}
+
+struct Shapelib {
+  void* lib = nullptr;
+  void* (*open)(const char*, const char*) = nullptr;
+  int (*records)(void*) = nullptr;
+  int (*fields)(void*) = nullptr;
+  const char* (*str)(void*, int, int) = nullptr;
+  double (*dbl)(void*, int, int) = nullptr;
+  void (*close)(void*) = nullptr;
+  bool Load() {
+    lib = dlopen("libshp.so.2", RTLD_NOW);
+    if (!lib) lib = dlopen("libshp.so", RTLD_NOW);
+    if (!lib) return false;
+    open = reinterpret_cast<void* (*)(const char*, const char*)>(dlsym(lib, "DBFOpen"));
+    records = reinterpret_cast<int (*)(void*)>(dlsym(lib, "DBFGetRecordCount"));
+    fields = reinterpret_cast<int (*)(void*)>(dlsym(lib, "DBFGetFieldCount"));
+    str = reinterpret_cast<const char* (*)(void*, int, int)>(dlsym(lib, "DBFReadStringAttribute"));
+    dbl = reinterpret_cast<double (*)(void*, int, int)>(dlsym(lib, "DBFReadDoubleAttribute"));
+    close = reinterpret_cast<void (*)(void*)>(dlsym(lib, "DBFClose"));
+    return open && records && fields && str && dbl && close;
+  }
+  // Reads every record: the text fields as text, the numeric ones as numbers.
+  double Read(const std::string& path, long& checksum) {
+    const auto t0 = Clock::now();
+    void* h = open(path.c_str(), "rb");
+    if (!h) return -1;
+    const int n = records(h), f = fields(h);
+    for (int r = 0; r < n; ++r) {
+      for (int i = 0; i < f; ++i) {
+        if (i >= 2 && i <= 4) checksum += static_cast<long>(dbl(h, r, i));
+        else checksum += static_cast<long>(std::string(str(h, r, i)).size());
+      }
+    }
+    close(h);
+    return Ms(t0, Clock::now());
+  }
+};
+
+void RunSize(long n, Shapelib* shp) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("twjobbench" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  tw::SetDeviceRoot(dir);
+  tw::CreateFolders(L"\\Job");
+  const std::string host = dir + "/Job/Job.dbf";
+  WriteTable(host, n);
+  std::printf("\n== %ld points (%.1f MB table)\n", n, std::filesystem::file_size(host) / 1e6);
+
+  CountingMap map;
+  tw::jobdata::SetMapSeam(&map);
+  NextId survey;
+  survey.next = n + 1;
+  tw::jobdata::SetSurveySeam(&survey);
+  Code4 code;
+  CSvPnts access;
+  tw::jobdata::SetCurrentPointAccess(&access);
+  tw::jobdata::SetAlphaNumericSetting(0);
+
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    access.SetPoints(nullptr);
+    code.closeAll();
+    const auto t0 = Clock::now();
+    auto* points = new CgPointsLQ(nullptr);
+    tw::jobdata::SetTheJobPoints(points);
+    access.SetPoints(points);
+    points->Table().SetCodebase(&code);
+    if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1 || points->LoadPoints() != 1) std::abort();
+    best = std::min(best, Ms(t0, Clock::now()));
+    if (n >= 1000000) break;
+  }
+  CgPointsLQ& points = *access.GetPoints();
+  if (std::getenv("TW_BENCH_OPEN_ONLY")) {
+    std::printf("open      %10.1f ms\n", best);
+    return;
+  }
+  std::printf("open      %10.1f ms  (%d points, %ld markers)\n", best, points.pointMap().GetCount(), map.key);
+  if (shp) {
+    long checksum = 0;
+    double read = 1e30;
+    for (int run = 0; run < 3; ++run) read = std::min(read, shp->Read(host, checksum));
+    std::printf("shapelib  %10.1f ms  (open / shapelib = %.2f)\n", read, best / read);
+  }
+
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> dn(5000000.0 - 100, 5002100.0), de(400000.0 - 100, 402100.0);
+  std::vector<std::pair<double, double>> probes(1000);
+  for (auto& p : probes) p = {dn(rng), de(rng)};
+  auto t0 = Clock::now();
+  long found = 0;
+  for (const auto& p : probes) found += points.NearestPoint(p.first, p.second, 0) ? 1 : 0;
+  std::printf("nearest   %10.1f ms  (1000 calls, %ld found)\n", Ms(t0, Clock::now()), found);
+  int same = 0;
+  for (int i = 0; i < 20; ++i) {
+    same += points.NearestPoint(probes[i].first, probes[i].second, i % 7) ==
+            points.NearestPointScan(probes[i].first, probes[i].second, i % 7);
+  }
+  t0 = Clock::now();
+  points.NearestPointScan(probes[0].first, probes[0].second, 0);
+  std::printf("          (one walk over the table: %.1f ms; %d of 20 answers equal)\n", Ms(t0, Clock::now()), same);
+
+  t0 = Clock::now();
+  int stored = 0;
+  for (int i = 0; i < 1000; ++i) {
+    PNT p;
+    crds_initPnt(&p);
+    p.N = dn(rng);
+    p.E = de(rng);
+    p.Z = 101.5;
+    crds_copyText(p.code, L"SPOT", 66);
+    stored += access.StoreWithNextId(&p, nullptr);
+  }
+  std::printf("stores    %10.1f ms  (1000 stores with same-place search and a flush each, %d stored)\n",
+              Ms(t0, Clock::now()), stored);
+  CgPointLQ* first = points.pointMap().Find(L"1");
+  t0 = Clock::now();
+  for (int i = 0; i < 100; ++i) {
+    first->setElevation(100.0 + i);
+    points.Table().RecFind(L"1");
+    points.Table().RecAssign(first);
+    points.Table().DBFlush();
+  }
+  std::printf("flush     %10.3f ms  (one record rewritten and flushed)\n", Ms(t0, Clock::now()) / 100);
+
+  t0 = Clock::now();
+  long lazyLen = 0;
+  points.pointMap().ForEach([&](CgPointLQ* p) {
+    lazyLen += p->getName().GetLength() + p->getCode().GetLength() + p->getDesc().GetLength();
+    return true;
+  });
+  const double lazy = Ms(t0, Clock::now());
+  t0 = Clock::now();
+  long loadedLen = 0;
+  points.pointMap().ForEach([&](CgPointLQ* p) {
+    loadedLen += p->LoadedName().GetLength() + p->LoadedCode().GetLength() + p->LoadedDesc().GetLength();
+    return true;
+  });
+  std::printf("lazy      %10.1f ms  loaded %.1f ms  (%s)\n", lazy, Ms(t0, Clock::now()),
+              lazyLen == loadedLen ? "equal values" : "VALUES DIFFER");
+  std::printf("peak RSS  %10.1f MB\n", PeakKb() / 1024.0);
+
+  access.SetPoints(nullptr);
+  code.closeAll();
+  tw::jobdata::SetMapSeam(nullptr);
+  tw::jobdata::SetSurveySeam(nullptr);
+  tw::jobdata::SetCurrentPointAccess(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<long> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+  if (sizes.empty()) sizes = {10000, 100000};
+  Shapelib shp;
+  const bool haveShp = shp.Load();
+  if (!haveShp) std::printf("(shapelib's libshp.so.2 not found: no side-by-side read)\n");
+  for (long n : sizes) RunSize(n, haveShp ? &shp : nullptr);
+  return 0;
+}
