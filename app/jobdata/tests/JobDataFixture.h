@@ -88,7 +88,7 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
   CgPointsLQ& Collection() { return *points->GetPoints(); }
 
  public:
-  static PNT Pnt(const wchar_t* name, double n, double e, double z = kCalcUndefined, const wchar_t* code = L"",
+  static PNT Pnt(const wchar_t* name, double n, double e, double z = kNullValue, const wchar_t* code = L"",
                  const wchar_t* note = L"") {
     PNT p;
     crds_initPnt(&p);
@@ -102,7 +102,7 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
   }
 
  protected:
-  int Store(const wchar_t* name, double n, double e, double z = kCalcUndefined, const wchar_t* code = L"",
+  int Store(const wchar_t* name, double n, double e, double z = kNullValue, const wchar_t* code = L"",
             int overwrite = 1, int role = 0, int lineCommand = 0) {
     PNT p = Pnt(name, n, e, z, code);
     return points->StorePoint(&p, overwrite, 1, role, 0, 0, 0, lineCommand, 1);

@@ -241,7 +241,7 @@ TEST_F(JobDataTest, NearestWithinAToleranceTakesTheFirstOfEqualDistances) {
   ASSERT_EQ(Store(L"2", 0, -0.0005, 0), 1);
   ASSERT_EQ(Store(L"3", 0, 0.0005, 0), 1);
   EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 0), points->NameLookup(L"2"));
-  ASSERT_EQ(Store(L"4", 0, 0.0002, kCalcUndefined), 1);
+  ASSERT_EQ(Store(L"4", 0, 0.0002, kNullValue), 1);
   // Slope mode: a point without elevation has no slope distance and is never the nearest.
   EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 1), points->NameLookup(L"2"));
   EXPECT_EQ(Collection().FindByCoordinates(0.001, 0, 0, 0, 0), points->NameLookup(L"4"));
