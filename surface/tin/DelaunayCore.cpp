@@ -92,11 +92,24 @@ uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
   return d;
 }
 
-// Insertion order along a Hilbert curve; keeps consecutive points close so the walk from the
-// previous insertion is short. The curve's cells are square whatever the shape of the point
-// cloud: on a 100:1 strip, cells as long as the strip is wide would make every step of the curve
-// a walk across a hundred triangles.
-std::vector<int32_t> hilbert_order(const RPOINT* pts, int32_t n) {
+// Biased randomised insertion order (N. Amenta, S. Choi, G. Rote, "Incremental constructions con
+// BRIO", Proc. 19th SoCG (2003)): rounds of growing size, each a random sample of the points (a
+// quarter of what is left), each along a Hilbert curve so that consecutive points are close and
+// the walk from the previous insertion is short; rounds run alternately forwards and backwards
+// along the curve, so that each starts where the one before ended.
+//
+// Along the curve alone, a stretch of one line of a corridor survey (a few long parallel lines
+// of closely spaced points) can go in well ahead of the line beside it; each point of that line
+// then sees, and replaces, a fan of long thin triangles across to the other, and the work grows
+// with the square of the stretch. With the rounds, every stretch already holds a sample of each
+// line from the rounds before, and each insertion changes a few triangles on average whatever
+// the shape. The sample is drawn from a hash of the point's number: the same input always gives
+// the same order.
+//
+// The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
+// the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
+// occupies one cell in thousands); points that share a cell keep the caller's order.
+std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -104,48 +117,65 @@ std::vector<int32_t> hilbert_order(const RPOINT* pts, int32_t n) {
     miny = std::min(miny, pts[i].y);
     maxy = std::max(maxy, pts[i].y);
   }
-  double w = maxx - minx, h = maxy - miny, extent = std::max(w, h);
-  double aspect = std::min(w, h) > 0 ? extent / std::min(w, h) : 1e6;
-  // About two points per occupied cell; at most 16 levels, so that key and index pack into
-  // one 64-bit word for the sort.
-  double cells = std::max(4.0, 0.5 * double(n) * std::min(aspect, 1e6));
+  double extent = std::max(maxx - minx, maxy - miny);
+  // Depth d holds a point with probability 3/4 * 4^-d (the deepest one the rest); the deepest
+  // round goes first and has at least about 64 points.
+  int deepest = 0;
+  while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
+  int round_bits = 0;
+  while ((1 << round_bits) <= deepest) ++round_bits;
+  // The round above the curve's position in a 28-bit key, the point's number below it.
   int levels = 1;
-  while (levels < 16 && std::ldexp(1.0, 2 * levels) < cells) ++levels;
+  while (levels < 14 && std::ldexp(1.0, 2 * levels) < 4096.0 * double(n)) ++levels;
   double side = std::ldexp(1.0, levels) - 1;
-  // A range beyond what a double holds leaves the points in vertex order: slower, still right.
+  // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
+  const uint64_t curve_mask = (uint64_t(1) << (2 * levels)) - 1;
   std::vector<uint64_t> keys(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
+    uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    int depth = 0;
+    while (depth < deepest && (z & 3) == 0) {
+      ++depth;
+      z >>= 2;
+    }
     uint64_t key = 0;
     if (scale > 0) {
       auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
       auto y = uint32_t(std::clamp((pts[i].y - miny) * scale, 0.0, side));
       key = hilbert_key(x, y, levels);
     }
+    // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
+    if (depth % 2 != 0) key = ~key & curve_mask;
+    key |= uint64_t(deepest - depth) << (2 * levels);
     keys[size_t(i)] = (key << 32) | uint32_t(i);
   }
   // LSD radix sort on digits of at most 12 bits.
-  std::vector<uint64_t> tmp(static_cast<size_t>(n));
-  int bits = 2 * levels;
+  auto tmp = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  int bits = 2 * levels + round_bits;
   int passes = (bits + 11) / 12;
   int digit = (bits + passes - 1) / passes;
   std::vector<uint32_t> count(size_t(1) << digit);
   uint64_t mask = (uint64_t(1) << digit) - 1;
+  uint64_t* from = keys.data();
+  uint64_t* to = tmp.get();
   for (int shift = 32; shift < 32 + bits; shift += digit) {
     std::fill(count.begin(), count.end(), 0);
-    for (uint64_t k : keys) ++count[(k >> shift) & mask];
+    for (int32_t i = 0; i < n; ++i) ++count[(from[i] >> shift) & mask];
     uint32_t sum = 0;
     for (auto& c : count) {
       uint32_t t = c;
       c = sum;
       sum += t;
     }
-    for (uint64_t k : keys) tmp[count[(k >> shift) & mask]++] = k;
-    keys.swap(tmp);
+    for (int32_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & mask]++] = from[i];
+    std::swap(from, to);
   }
-  std::vector<uint64_t>().swap(tmp);
   std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(keys[size_t(i)] & 0xFFFFFFFFu);
+  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(from[i] & 0xFFFFFFFFu);
   return order;
 }
 
@@ -333,24 +363,22 @@ int find(std::vector<int32_t>& parent, int x) {
   return x;
 }
 
-// The vertex-order rule below needs each vertex's number in vertex order and its coordinates.
-// A one-shot triangulation numbers its triangles' corners in vertex order already; the
-// persistent mesh numbers them in insertion order and maps them.
-// Vertex order is (y, x) order; while densifying, new points are numbered before they are
-// sorted, so the order is taken from the coordinates.
+// The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
+// is taken from the coordinates: the triangulation settles its cocircular faces while its
+// corners are still numbered in insertion order, beside the coordinates in that order (while
+// densifying, new points are numbered before they are sorted anyway).
 struct VertexOrder {
-  const RPOINT* pts;              // by vertex number
-  const int32_t* rank = nullptr;  // corner -> vertex number; none: the same
-  const RPOINT& at(int v) const { return pts[rank ? rank[v] : v]; }
+  const XY* xy;  // by corner number
+  const XY& at(int v) const { return xy[v]; }
   bool less(int a, int b) const {
-    const RPOINT &p = at(a), &q = at(b);
+    const XY &p = at(a), &q = at(b);
     return p.y < q.y || (p.y == q.y && p.x < q.x);
   }
 };
 
 bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
   // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
-  const RPOINT &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
+  const XY &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
   return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
 }
 
@@ -645,7 +673,7 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
     {
       // Insertion order: the first two points along the curve and the first point off their
       // line make the first triangle, then the rest along the curve.
-      std::vector<int32_t> order = hilbert_order(pts, n);
+      std::vector<int32_t> order = insertion_order(pts, n);
       {
         int32_t a = order[0], b = order[1];
         size_t c = 2;
@@ -659,12 +687,12 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       for (int32_t i = 3; i < n; ++i) B.insert(i);
       tri = std::move(B.tri);
       ntri = B.ntri;
+      canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
       // Back to vertex order.
       for (int32_t t = 0; t < ntri; ++t)
         for (int32_t& v : tri[size_t(t)].v)
           if (v >= 0) v = order[size_t(v)];
     }
-    canonicalise_cocircular(tri.get(), ntri, VertexOrder{pts});
     return write_runs(tri.get(), ntri, n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
@@ -676,11 +704,10 @@ struct DelaunayMesh::Impl {
   std::vector<int32_t> ext;  // mesh number -> vertex number
   std::vector<int32_t> mid;  // vertex number -> mesh number, -1 when not in the mesh
   std::unique_ptr<Builder> B;
-  const RPOINT* pts = nullptr;  // the caller's points at the last build or insert
 
   void settle() {
     std::vector<int32_t> changed;
-    canonicalise_cocircular(B->tri.get(), B->ntri, VertexOrder{pts, ext.data()}, &changed);
+    canonicalise_cocircular(B->tri.get(), B->ntri, VertexOrder{xy.data()}, &changed);
     for (int32_t t : changed)
       for (int32_t v : B->tri[size_t(t)].v) {
         B->star[size_t(v)] = t;
@@ -701,7 +728,7 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
     while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
     if (k >= n) return DelaunayResult::Collinear;
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
-    std::vector<int32_t> order = hilbert_order(pts, n);
+    std::vector<int32_t> order = insertion_order(pts, n);
     {
       int32_t a = order[0], b = order[1];
       size_t c = 2;
@@ -709,7 +736,6 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
       std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
     }
     Impl& m = *impl;
-    m.pts = pts;
     m.xy.resize(size_t(n));
     m.mid.assign(size_t(n), -1);
     for (int32_t i = 0; i < n; ++i) {
@@ -748,13 +774,12 @@ DelaunayResult DelaunayMesh::insert(const RPOINT* pts, const int32_t* vertices, 
   Impl& m = *impl;
   if (!m.B) return DelaunayResult::Collinear;
   try {
-    m.pts = pts;
     m.B->touched.clear();
     if (count > 0) {
-      // Along a Hilbert curve of their own, so that each walk starts near the point.
+      // In an order of their own, so that each walk starts near the point.
       std::vector<RPOINT> sub(static_cast<size_t>(count));
       for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
-      std::vector<int32_t> order = hilbert_order(sub.data(), count);
+      std::vector<int32_t> order = insertion_order(sub.data(), count);
       size_t base = m.xy.size();
       if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
       m.xy.reserve(base + size_t(count));
