@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -117,13 +118,40 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
   return a.i < b.i;
 }
 
+// LSD radix sort of records on the key bits [lo, lo + total), digits of at most 11 bits.
+template <class Rec, class KeyOf>
+void lsd_sort(std::vector<Rec>& a, int lo, int total, KeyOf key_of) {
+  size_t n = a.size();
+  auto b = std::make_unique_for_overwrite<Rec[]>(n);
+  int passes = (total + 10) / 11;
+  int digit = (total + passes - 1) / passes;
+  std::vector<uint32_t> count(size_t(1) << digit);
+  const uint64_t mask = (uint64_t(1) << digit) - 1;
+  Rec* from = a.data();
+  Rec* to = b.get();
+  for (int shift = lo; shift < lo + total; shift += digit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t k = 0; k < n; ++k) ++count[(key_of(from[k]) >> shift) & mask];
+    uint32_t sum = 0;
+    for (auto& c : count) {
+      uint32_t t = c;
+      c = sum;
+      sum += t;
+    }
+    for (size_t k = 0; k < n; ++k) to[count[(key_of(from[k]) >> shift) & mask]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != a.data()) std::copy(from, from + n, a.data());
+}
+
 // Radix sort for finite coordinates. Each point gets a key of two bucket numbers, y's above x's,
 // each bucket an even share of the range; bucket numbers only grow with the coordinate (a
 // subtraction and a multiplication by a positive number round monotonically), so the keys are in
 // (y, x) order up to points that share a y bucket. Those runs, one or two points on uniform data
 // and already in order on lattice rows, are finished by comparison. The LSD passes stream
 // through memory instead of scattering every point, which is what made comparison sorts and
-// plain bucket sorts the slow part here.
+// plain bucket sorts the slow part here. Up to two million points, key and point number share
+// one 64-bit word, which halves the memory the passes stream through.
 bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   double minx = points[0].x, maxx = minx, miny = points[0].y, maxy = miny;
   for (int32_t i = 1; i < n; ++i) {
@@ -135,63 +163,63 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   if (!std::isfinite(maxx - minx) || !std::isfinite(maxy - miny)) return false;
   int bits = 1;
   while (bits < 26 && (int64_t(1) << bits) < int64_t(n)) ++bits;
-  const uint64_t top = (uint64_t(1) << bits) - 1;
+  // Up to four more bits for y than for x: sixteen times fewer points share a y bucket, and
+  // the points of a shared bucket are fetched again for the comparisons.
+  bool packed = 3 * bits <= 64;
+  int ybits = bits + (packed ? std::min(4, 64 - 3 * bits) : 4);
+  const uint64_t top = (uint64_t(1) << bits) - 1, ytop = (uint64_t(1) << ybits) - 1;
   double sx = maxx > minx ? std::ldexp(1.0, bits) / (maxx - minx) : 0.0;
-  double sy = maxy > miny ? std::ldexp(1.0, bits) / (maxy - miny) : 0.0;
+  double sy = maxy > miny ? std::ldexp(1.0, ybits) / (maxy - miny) : 0.0;
+  auto key = [&](int32_t i) {
+    uint64_t kx = std::min(top, uint64_t((points[i].x - minx) * sx));
+    uint64_t ky = std::min(ytop, uint64_t((points[i].y - miny) * sy));
+    return (ky << bits) | kx;
+  };
+  // Sorted (y bucket, index) pairs, runs of one y bucket finished by comparison.
+  std::vector<YXI> run;
+  auto finish = [&](auto y_bucket, auto index) {
+    for (int32_t lo = 0; lo < n;) {
+      int32_t hi = lo + 1;
+      uint64_t ky = y_bucket(lo);
+      while (hi < n && y_bucket(hi) == ky) ++hi;
+      if (hi - lo == 1) {
+        order[lo] = index(lo);
+        lo = hi;
+        continue;
+      }
+      run.clear();
+      for (int32_t k = lo; k < hi; ++k) {
+        const RPOINT& p = points[index(k)];
+        run.push_back({p.y, p.x, index(k)});
+      }
+      if (run.size() > 32) {
+        if (!std::is_sorted(run.begin(), run.end(), yxi_less)) std::sort(run.begin(), run.end(), yxi_less);
+      } else {
+        for (size_t k = 1; k < run.size(); ++k) {
+          YXI v = run[k];
+          size_t q = k;
+          for (; q > 0 && yxi_less(v, run[q - 1]); --q) run[q] = run[q - 1];
+          run[q] = v;
+        }
+      }
+      for (const YXI& r : run) order[lo++] = r.i;
+    }
+  };
+  if (packed) {
+    std::vector<uint64_t> a(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) a[size_t(i)] = (key(i) << bits) | uint64_t(i);
+    lsd_sort(a, bits, bits + ybits, [](uint64_t r) { return r; });
+    finish([&](int32_t k) { return a[size_t(k)] >> (2 * bits); }, [&](int32_t k) { return int32_t(a[size_t(k)] & top); });
+    return true;
+  }
   struct Rec {
     uint64_t key;
     int32_t i;
   };
-  std::vector<Rec> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    uint64_t kx = std::min(top, uint64_t((points[i].x - minx) * sx));
-    uint64_t ky = std::min(top, uint64_t((points[i].y - miny) * sy));
-    a[size_t(i)] = {(ky << bits) | kx, i};
-  }
-  int total = 2 * bits;
-  int passes = (total + 10) / 11;
-  int digit = (total + passes - 1) / passes;
-  std::vector<uint32_t> count(size_t(1) << digit);
-  const uint64_t mask = (uint64_t(1) << digit) - 1;
-  for (int shift = 0; shift < total; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const Rec& r : a) ++count[(r.key >> shift) & mask];
-    uint32_t sum = 0;
-    for (auto& c : count) {
-      uint32_t t = c;
-      c = sum;
-      sum += t;
-    }
-    for (const Rec& r : a) b[count[(r.key >> shift) & mask]++] = r;
-    a.swap(b);
-  }
-  std::vector<YXI> run;
-  for (int32_t lo = 0; lo < n;) {
-    int32_t hi = lo + 1;
-    uint64_t ky = a[size_t(lo)].key >> bits;
-    while (hi < n && (a[size_t(hi)].key >> bits) == ky) ++hi;
-    if (hi - lo == 1) {
-      order[lo] = a[size_t(lo)].i;
-      lo = hi;
-      continue;
-    }
-    run.clear();
-    for (int32_t k = lo; k < hi; ++k) {
-      const RPOINT& p = points[a[size_t(k)].i];
-      run.push_back({p.y, p.x, a[size_t(k)].i});
-    }
-    if (run.size() > 32) {
-      if (!std::is_sorted(run.begin(), run.end(), yxi_less)) std::sort(run.begin(), run.end(), yxi_less);
-    } else {
-      for (size_t k = 1; k < run.size(); ++k) {
-        YXI v = run[k];
-        size_t q = k;
-        for (; q > 0 && yxi_less(v, run[q - 1]); --q) run[q] = run[q - 1];
-        run[q] = v;
-      }
-    }
-    for (const YXI& r : run) order[lo++] = r.i;
-  }
+  std::vector<Rec> a(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) a[size_t(i)] = {key(i), i};
+  lsd_sort(a, 0, bits + ybits, [](const Rec& r) { return r.key; });
+  finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; });
   return true;
 }
 
