@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 int merge_sort_run(char* a, int32_t n, int32_t size, RecordCompare compare, char* b) {
@@ -118,40 +119,34 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
   return a.i < b.i;
 }
 
-// LSD radix sort of records on the key bits [lo, lo + total), digits of at most 11 bits.
-template <class Rec, class KeyOf>
-void lsd_sort(std::vector<Rec>& a, int lo, int total, KeyOf key_of) {
+// Sorts records by key: one pass distributes them by the top bits of the key bits [lo, lo +
+// total) into buckets of a few hundred records, each then sorted where it sits in the cache.
+// Several LSD passes would each scatter the whole array again.
+template <class Rec, class KeyOf, class Less>
+void bucket_sort(std::vector<Rec>& a, int lo, int total, KeyOf key_of, Less less) {
   size_t n = a.size();
-  auto b = std::make_unique_for_overwrite<Rec[]>(n);
-  int passes = (total + 10) / 11;
-  int digit = (total + passes - 1) / passes;
-  std::vector<uint32_t> count(size_t(1) << digit);
+  int digit = 1;
+  while (digit < 16 && (size_t(1) << (digit + 8)) < n) ++digit;
+  digit = std::min(digit, total);
+  int shift = lo + total - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
-  Rec* from = a.data();
-  Rec* to = b.get();
-  for (int shift = lo; shift < lo + total; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (size_t k = 0; k < n; ++k) ++count[(key_of(from[k]) >> shift) & mask];
-    uint32_t sum = 0;
-    for (auto& c : count) {
-      uint32_t t = c;
-      c = sum;
-      sum += t;
-    }
-    for (size_t k = 0; k < n; ++k) to[count[(key_of(from[k]) >> shift) & mask]++] = from[k];
-    std::swap(from, to);
-  }
-  if (from != a.data()) std::copy(from, from + n, a.data());
+  std::vector<uint32_t> start((size_t(1) << digit) + 1, 0);
+  for (const Rec& r : a) ++start[((key_of(r) >> shift) & mask) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  auto b = std::make_unique_for_overwrite<Rec[]>(n);
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (const Rec& r : a) b[fill[(key_of(r) >> shift) & mask]++] = r;
+  for (size_t d = 0; d + 1 < start.size(); ++d)
+    if (start[d + 1] - start[d] > 1) std::sort(b.get() + start[d], b.get() + start[d + 1], less);
+  std::copy(b.get(), b.get() + n, a.data());
 }
 
 // Radix sort for finite coordinates. Each point gets a key of two bucket numbers, y's above x's,
 // each bucket an even share of the range; bucket numbers only grow with the coordinate (a
 // subtraction and a multiplication by a positive number round monotonically), so the keys are in
 // (y, x) order up to points that share a y bucket. Those runs, one or two points on uniform data
-// and already in order on lattice rows, are finished by comparison. The LSD passes stream
-// through memory instead of scattering every point, which is what made comparison sorts and
-// plain bucket sorts the slow part here. Up to two million points, key and point number share
-// one 64-bit word, which halves the memory the passes stream through.
+// and already in order on lattice rows, are finished by comparison. Up to two million points, key
+// and point number share one 64-bit word.
 bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   double minx = points[0].x, maxx = minx, miny = points[0].y, maxy = miny;
   for (int32_t i = 1; i < n; ++i) {
@@ -177,7 +172,7 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   };
   // Sorted (y bucket, index) pairs, runs of one y bucket finished by comparison.
   std::vector<YXI> run;
-  auto finish = [&](auto y_bucket, auto index) {
+  auto finish = [&](auto y_bucket, auto index, auto point) {
     for (int32_t lo = 0; lo < n;) {
       int32_t hi = lo + 1;
       uint64_t ky = y_bucket(lo);
@@ -189,8 +184,8 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
       }
       run.clear();
       for (int32_t k = lo; k < hi; ++k) {
-        const RPOINT& p = points[index(k)];
-        run.push_back({p.y, p.x, index(k)});
+        auto [y, x] = point(k);
+        run.push_back({y, x, index(k)});
       }
       if (run.size() > 32) {
         if (!std::is_sorted(run.begin(), run.end(), yxi_less)) std::sort(run.begin(), run.end(), yxi_less);
@@ -206,10 +201,20 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
     }
   };
   if (packed) {
-    std::vector<uint64_t> a(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) a[size_t(i)] = (key(i) << bits) | uint64_t(i);
-    lsd_sort(a, bits, bits + ybits, [](uint64_t r) { return r; });
-    finish([&](int32_t k) { return a[size_t(k)] >> (2 * bits); }, [&](int32_t k) { return int32_t(a[size_t(k)] & top); });
+    // The coordinates travel with the keys: on survey data rounded to the millimetre most
+    // points share their y with another, and fetching those from the input again would be a
+    // cache miss each.
+    struct Packed {
+      uint64_t key;
+      double y, x;
+    };
+    std::vector<Packed> a(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) a[size_t(i)] = {(key(i) << bits) | uint64_t(i), points[i].y, points[i].x};
+    bucket_sort(a, bits, bits + ybits, [](const Packed& r) { return r.key; },
+                [](const Packed& p, const Packed& q) { return p.key < q.key; });
+    finish([&](int32_t k) { return a[size_t(k)].key >> (2 * bits); },
+           [&](int32_t k) { return int32_t(a[size_t(k)].key & top); },
+           [&](int32_t k) { return std::pair<double, double>(a[size_t(k)].y, a[size_t(k)].x); });
     return true;
   }
   struct Rec {
@@ -218,8 +223,13 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   };
   std::vector<Rec> a(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) a[size_t(i)] = {key(i), i};
-  lsd_sort(a, 0, bits + ybits, [](const Rec& r) { return r.key; });
-  finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; });
+  bucket_sort(a, 0, bits + ybits, [](const Rec& r) { return r.key; },
+              [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
+  finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; },
+         [&](int32_t k) {
+           const RPOINT& p = points[a[size_t(k)].i];
+           return std::pair<double, double>(p.y, p.x);
+         });
   return true;
 }
 
