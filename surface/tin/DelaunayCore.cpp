@@ -153,29 +153,26 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     key |= uint64_t(deepest - depth) << (2 * levels);
     keys[size_t(i)] = (key << 32) | uint32_t(i);
   }
-  // LSD radix sort on digits of at most 12 bits.
-  auto tmp = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  // One pass distributes the keys by their top bits into buckets of a few hundred, each then
+  // sorted in the cache (keys are unique: the point's number is part of them).
   int bits = 2 * levels + round_bits;
-  int passes = (bits + 11) / 12;
-  int digit = (bits + passes - 1) / passes;
-  std::vector<uint32_t> count(size_t(1) << digit);
-  uint64_t mask = (uint64_t(1) << digit) - 1;
-  uint64_t* from = keys.data();
-  uint64_t* to = tmp.get();
-  for (int shift = 32; shift < 32 + bits; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (int32_t i = 0; i < n; ++i) ++count[(from[i] >> shift) & mask];
-    uint32_t sum = 0;
-    for (auto& c : count) {
-      uint32_t t = c;
-      c = sum;
-      sum += t;
-    }
-    for (int32_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & mask]++] = from[i];
-    std::swap(from, to);
+  int digit = 1;
+  while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
+  int shift = 32 + bits - digit;
+  const uint64_t mask = (uint64_t(1) << digit) - 1;
+  std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
+  for (uint64_t k : keys) ++start[((k >> shift) & mask) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  auto sorted = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  {
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (uint64_t k : keys) sorted[size_t(fill[(k >> shift) & mask]++)] = k;
   }
+  std::vector<uint64_t>().swap(keys);
+  for (size_t d = 0; d + 1 < start.size(); ++d)
+    if (start[d + 1] - start[d] > 1) std::sort(sorted.get() + start[d], sorted.get() + start[d + 1]);
   std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(from[i] & 0xFFFFFFFFu);
+  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & 0xFFFFFFFFu);
   return order;
 }
 

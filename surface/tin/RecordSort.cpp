@@ -123,7 +123,7 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
 // total) into buckets of a few hundred records, each then sorted where it sits in the cache.
 // Several LSD passes would each scatter the whole array again.
 template <class Rec, class KeyOf, class Less>
-void bucket_sort(std::vector<Rec>& a, int lo, int total, KeyOf key_of, Less less) {
+std::unique_ptr<Rec[]> bucket_sort(const std::vector<Rec>& a, int lo, int total, KeyOf key_of, Less less) {
   size_t n = a.size();
   int digit = 1;
   while (digit < 16 && (size_t(1) << (digit + 8)) < n) ++digit;
@@ -138,7 +138,7 @@ void bucket_sort(std::vector<Rec>& a, int lo, int total, KeyOf key_of, Less less
   for (const Rec& r : a) b[fill[(key_of(r) >> shift) & mask]++] = r;
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1) std::sort(b.get() + start[d], b.get() + start[d + 1], less);
-  std::copy(b.get(), b.get() + n, a.data());
+  return b;
 }
 
 // Radix sort for finite coordinates. Each point gets a key of two bucket numbers, y's above x's,
@@ -208,10 +208,11 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
       uint64_t key;
       double y, x;
     };
-    std::vector<Packed> a(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) a[size_t(i)] = {(key(i) << bits) | uint64_t(i), points[i].y, points[i].x};
-    bucket_sort(a, bits, bits + ybits, [](const Packed& r) { return r.key; },
-                [](const Packed& p, const Packed& q) { return p.key < q.key; });
+    std::vector<Packed> in(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) in[size_t(i)] = {(key(i) << bits) | uint64_t(i), points[i].y, points[i].x};
+    auto a = bucket_sort(in, bits, bits + ybits, [](const Packed& r) { return r.key; },
+                         [](const Packed& p, const Packed& q) { return p.key < q.key; });
+    std::vector<Packed>().swap(in);
     finish([&](int32_t k) { return a[size_t(k)].key >> (2 * bits); },
            [&](int32_t k) { return int32_t(a[size_t(k)].key & top); },
            [&](int32_t k) { return std::pair<double, double>(a[size_t(k)].y, a[size_t(k)].x); });
@@ -221,10 +222,11 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
     uint64_t key;
     int32_t i;
   };
-  std::vector<Rec> a(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) a[size_t(i)] = {key(i), i};
-  bucket_sort(a, 0, bits + ybits, [](const Rec& r) { return r.key; },
-              [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
+  std::vector<Rec> in(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) in[size_t(i)] = {key(i), i};
+  auto a = bucket_sort(in, 0, bits + ybits, [](const Rec& r) { return r.key; },
+                       [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
+  std::vector<Rec>().swap(in);
   finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; },
          [&](int32_t k) {
            const RPOINT& p = points[a[size_t(k)].i];
