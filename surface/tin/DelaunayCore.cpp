@@ -109,6 +109,8 @@ uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 // The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
 // the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
 // occupies one cell in thousands); points that share a cell keep the caller's order.
+constexpr int kNumberBits = 28;
+
 std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
@@ -124,9 +126,10 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
   int round_bits = 0;
   while ((1 << round_bits) <= deepest) ++round_bits;
-  // The round above the curve's position in a 28-bit key, the point's number below it.
+  // One 64-bit word per point: the round, the curve's position (at most 32 bits), and the
+  // point's number (28 bits; no more points are triangulated).
   int levels = 1;
-  while (levels < 14 && std::ldexp(1.0, 2 * levels) < 4096.0 * double(n)) ++levels;
+  while (levels < 16 && std::ldexp(1.0, 2 * levels) < 4096.0 * double(n)) ++levels;
   double side = std::ldexp(1.0, levels) - 1;
   // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
@@ -151,14 +154,14 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
     if (depth % 2 != 0) key = ~key & curve_mask;
     key |= uint64_t(deepest - depth) << (2 * levels);
-    keys[size_t(i)] = (key << 32) | uint32_t(i);
+    keys[size_t(i)] = (key << kNumberBits) | uint64_t(i);
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred, each then
   // sorted in the cache (keys are unique: the point's number is part of them).
   int bits = 2 * levels + round_bits;
   int digit = 1;
   while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
-  int shift = 32 + bits - digit;
+  int shift = kNumberBits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
   for (uint64_t k : keys) ++start[((k >> shift) & mask) + 1];
@@ -172,7 +175,7 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1) std::sort(sorted.get() + start[d], sorted.get() + start[d + 1]);
   std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & 0xFFFFFFFFu);
+  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << kNumberBits) - 1));
   return order;
 }
 
@@ -776,9 +779,9 @@ DelaunayResult DelaunayMesh::insert(const RPOINT* pts, const int32_t* vertices, 
       // In an order of their own, so that each walk starts near the point.
       std::vector<RPOINT> sub(static_cast<size_t>(count));
       for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
-      std::vector<int32_t> order = insertion_order(sub.data(), count);
       size_t base = m.xy.size();
       if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
+      std::vector<int32_t> order = insertion_order(sub.data(), count);
       m.xy.reserve(base + size_t(count));
       m.B->star.resize(base + size_t(count), -1);
       m.B->P = m.xy.data();

@@ -119,23 +119,26 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
   return a.i < b.i;
 }
 
-// Sorts records by key: one pass distributes them by the top bits of the key bits [lo, lo +
-// total) into buckets of a few hundred records, each then sorted where it sits in the cache.
-// Several LSD passes would each scatter the whole array again.
-template <class Rec, class KeyOf, class Less>
-std::unique_ptr<Rec[]> bucket_sort(const std::vector<Rec>& a, int lo, int total, KeyOf key_of, Less less) {
-  size_t n = a.size();
+// Sorts the records make(0) .. make(n - 1) by key: one pass distributes them by the top bits of
+// the key bits [lo, lo + total) into buckets of a few hundred records, each then sorted where it
+// sits in the cache. Several LSD passes would each scatter the whole array again; the records are
+// made twice (counted, then placed) rather than kept in a second array.
+template <class Rec, class Make, class KeyOf, class Less>
+std::unique_ptr<Rec[]> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less) {
   int digit = 1;
   while (digit < 16 && (size_t(1) << (digit + 8)) < n) ++digit;
   digit = std::min(digit, total);
   int shift = lo + total - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<uint32_t> start((size_t(1) << digit) + 1, 0);
-  for (const Rec& r : a) ++start[((key_of(r) >> shift) & mask) + 1];
+  for (size_t i = 0; i < n; ++i) ++start[((key_of(make(i)) >> shift) & mask) + 1];
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
   auto b = std::make_unique_for_overwrite<Rec[]>(n);
   std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-  for (const Rec& r : a) b[fill[(key_of(r) >> shift) & mask]++] = r;
+  for (size_t i = 0; i < n; ++i) {
+    Rec r = make(i);
+    b[fill[(key_of(r) >> shift) & mask]++] = r;
+  }
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1) std::sort(b.get() + start[d], b.get() + start[d + 1], less);
   return b;
@@ -208,11 +211,11 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
       uint64_t key;
       double y, x;
     };
-    std::vector<Packed> in(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) in[size_t(i)] = {(key(i) << bits) | uint64_t(i), points[i].y, points[i].x};
-    auto a = bucket_sort(in, bits, bits + ybits, [](const Packed& r) { return r.key; },
-                         [](const Packed& p, const Packed& q) { return p.key < q.key; });
-    std::vector<Packed>().swap(in);
+    auto make = [&](size_t i) {
+      return Packed{(key(int32_t(i)) << bits) | uint64_t(i), points[i].y, points[i].x};
+    };
+    auto a = bucket_sort<Packed>(size_t(n), make, bits, bits + ybits, [](const Packed& r) { return r.key; },
+                                 [](const Packed& p, const Packed& q) { return p.key < q.key; });
     finish([&](int32_t k) { return a[size_t(k)].key >> (2 * bits); },
            [&](int32_t k) { return int32_t(a[size_t(k)].key & top); },
            [&](int32_t k) { return std::pair<double, double>(a[size_t(k)].y, a[size_t(k)].x); });
@@ -222,11 +225,9 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
     uint64_t key;
     int32_t i;
   };
-  std::vector<Rec> in(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) in[size_t(i)] = {key(i), i};
-  auto a = bucket_sort(in, 0, bits + ybits, [](const Rec& r) { return r.key; },
-                       [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
-  std::vector<Rec>().swap(in);
+  auto make = [&](size_t i) { return Rec{key(int32_t(i)), int32_t(i)}; };
+  auto a = bucket_sort<Rec>(size_t(n), make, 0, bits + ybits, [](const Rec& r) { return r.key; },
+                            [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
   finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; },
          [&](int32_t k) {
            const RPOINT& p = points[a[size_t(k)].i];
