@@ -8,6 +8,7 @@
 //   surface_tin_bench --digest N [--shapes ...]  a digest of our output arrays per input
 //   surface_tin_bench --one KIND N IMPL
 #include "surface/api/SurfaceEngine.h"
+#include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -217,8 +218,8 @@ static int digest(long n, const std::vector<std::string>& shapes) {
 }
 
 static const std::vector<std::string> kShapes = {
-    "uniform",       "lattice",      "jittered",      "strip-x",      "strip-y",   "uniform@grid", "lattice@grid",
-    "jittered@grid", "strip-x@grid", "strip-y@grid", "corridor",     "corridor3", "clustered"};
+    "uniform",       "lattice",      "jittered",     "strip-x",  "strip-y",   "uniform@grid", "lattice@grid",
+    "jittered@grid", "strip-x@grid", "strip-y@grid", "corridor", "corridor3", "clustered"};
 
 static int check(long n, const std::vector<std::string>& shapes) {
   int bad = 0;
@@ -249,12 +250,31 @@ static int check(long n, const std::vector<std::string>& shapes) {
     }
     size_t common = 0;
     for (auto& t : ours) common += theirs.count(t);
-    // Where four points are cocircular (the lattice) the two may choose different
-    // diagonals; the unit tests check our empty-circle property there.
-    std::printf("%-13s n=%ld  ours %zu  cgal %zu  identical %zu\n", kind.c_str(), long(s->nvertices), ours.size(),
-                theirs.size(), common);
+    // Where four or more points are cocircular (every cell of the lattice; now and then points
+    // rounded to the millimetre) the two may choose different diagonals; the unit tests check
+    // our empty-circle property there. Elsewhere, each triangle of ours that CGAL lacks must
+    // have a corner of CGAL's differing triangles on its circumcircle (exact test).
+    size_t tied = 0;
+    if (kind.rfind("lattice", 0) != 0 && common != ours.size() && ours.size() - common < 1000) {
+      std::set<int> others;
+      for (auto& t : theirs)
+        if (!ours.count(t)) others.insert(t.begin(), t.end());
+      auto at = [s](int v) { return &s->points[v].x; };
+      for (auto& t : ours) {
+        if (theirs.count(t)) continue;
+        const double *a = at(t[0]), *b = at(t[1]), *c = at(t[2]);
+        if (orient2d_exact(a, b, c) < 0) std::swap(b, c);
+        for (int v : others)
+          if (v != t[0] && v != t[1] && v != t[2] && incircle_exact(a, b, c, at(v)) == 0) {
+            ++tied;
+            break;
+          }
+      }
+    }
+    std::printf("%-13s n=%ld  ours %zu  cgal %zu  identical %zu  cocircular choices %zu\n", kind.c_str(),
+                long(s->nvertices), ours.size(), theirs.size(), common, tied);
     if (ours.size() != theirs.size()) ++bad;
-    if (kind.rfind("lattice", 0) != 0 && common != ours.size()) ++bad;
+    if (kind.rfind("lattice", 0) != 0 && common + tied != ours.size()) ++bad;
     surface_engine_release();
   }
   std::printf(bad ? "MISMATCH\n" : "OK\n");

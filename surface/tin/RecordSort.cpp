@@ -211,11 +211,10 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
       uint64_t key;
       double y, x;
     };
-    auto make = [&](size_t i) {
-      return Packed{(key(int32_t(i)) << bits) | uint64_t(i), points[i].y, points[i].x};
-    };
-    auto a = bucket_sort<Packed>(size_t(n), make, bits, bits + ybits, [](const Packed& r) { return r.key; },
-                                 [](const Packed& p, const Packed& q) { return p.key < q.key; });
+    auto make = [&](size_t i) { return Packed{(key(int32_t(i)) << bits) | uint64_t(i), points[i].y, points[i].x}; };
+    auto a = bucket_sort<Packed>(
+        size_t(n), make, bits, bits + ybits, [](const Packed& r) { return r.key; },
+        [](const Packed& p, const Packed& q) { return p.key < q.key; });
     finish([&](int32_t k) { return a[size_t(k)].key >> (2 * bits); },
            [&](int32_t k) { return int32_t(a[size_t(k)].key & top); },
            [&](int32_t k) { return std::pair<double, double>(a[size_t(k)].y, a[size_t(k)].x); });
@@ -226,8 +225,9 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
     int32_t i;
   };
   auto make = [&](size_t i) { return Rec{key(int32_t(i)), int32_t(i)}; };
-  auto a = bucket_sort<Rec>(size_t(n), make, 0, bits + ybits, [](const Rec& r) { return r.key; },
-                            [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
+  auto a = bucket_sort<Rec>(
+      size_t(n), make, 0, bits + ybits, [](const Rec& r) { return r.key; },
+      [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
   finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; },
          [&](int32_t k) {
            const RPOINT& p = points[a[size_t(k)].i];
