@@ -1,10 +1,12 @@
 #include "surface/tin/DelaunayCore.h"
 
 #include "surface/tin/Predicates.h"
+#include "surface/tin/RecordSort.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -156,8 +158,9 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     key |= uint64_t(deepest - depth) << (2 * levels);
     keys[size_t(i)] = (key << kNumberBits) | uint64_t(i);
   }
-  // One pass distributes the keys by their top bits into buckets of a few hundred, each then
-  // sorted in the cache (keys are unique: the point's number is part of them).
+  // One pass distributes the keys by their top bits into buckets of a few hundred (on even
+  // data; the buckets of dense clusters are refined by their next digits), each then sorted in
+  // the cache (keys are unique: the point's number is part of them).
   int bits = 2 * levels + round_bits;
   int digit = 1;
   while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
@@ -172,8 +175,15 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     for (uint64_t k : keys) sorted[size_t(fill[(k >> shift) & mask]++)] = k;
   }
   std::vector<uint64_t>().swap(keys);
+  int32_t largest = 0;
+  for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, start[d + 1] - start[d]);
+  std::unique_ptr<uint64_t[]> scratch;
+  if (largest > 512) scratch = std::make_unique_for_overwrite<uint64_t[]>(size_t(largest));
   for (size_t d = 0; d + 1 < start.size(); ++d)
-    if (start[d + 1] - start[d] > 1) std::sort(sorted.get() + start[d], sorted.get() + start[d + 1]);
+    if (start[d + 1] - start[d] > 1)
+      msd_radix_sort(
+          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), kNumberBits, shift,
+          [](uint64_t k) { return k; }, std::less<uint64_t>());
   std::vector<int32_t> order(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << kNumberBits) - 1));
   return order;

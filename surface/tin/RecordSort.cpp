@@ -120,8 +120,8 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
 }
 
 // Sorts the records make(0) .. make(n - 1) by key: one pass distributes them by the top bits of
-// the key bits [lo, lo + total) into buckets of a few hundred records, each then sorted where it
-// sits in the cache. Several LSD passes would each scatter the whole array again; the records are
+// the key bits [lo, lo + total) into buckets of a few hundred records on even data, each then
+// sorted where it sits in the cache. Several LSD passes would each scatter the whole array again; the records are
 // made twice (counted, then placed) rather than kept in a second array.
 template <class Rec, class Make, class KeyOf, class Less>
 std::unique_ptr<Rec[]> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less) {
@@ -139,8 +139,14 @@ std::unique_ptr<Rec[]> bucket_sort(size_t n, Make make, int lo, int total, KeyOf
     Rec r = make(i);
     b[fill[(key_of(r) >> shift) & mask]++] = r;
   }
+  // Buckets of dense clusters are refined by their next digits.
+  size_t largest = 0;
+  for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, size_t(start[d + 1] - start[d]));
+  std::unique_ptr<Rec[]> scratch;
+  if (largest > 512) scratch = std::make_unique_for_overwrite<Rec[]>(largest);
   for (size_t d = 0; d + 1 < start.size(); ++d)
-    if (start[d + 1] - start[d] > 1) std::sort(b.get() + start[d], b.get() + start[d + 1], less);
+    if (start[d + 1] - start[d] > 1)
+      msd_radix_sort(b.get() + start[d], b.get() + start[d + 1], scratch.get(), lo, shift, key_of, less);
   return b;
 }
 
