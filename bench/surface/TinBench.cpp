@@ -2,8 +2,9 @@
 // which spatially sorts), on the same generated inputs in the same run. Each measurement runs in
 // a child process so that its peak memory is its own.
 //
-//   surface_tin_bench [--no-huge] [--repeat R] [--n N] [--shapes a,b,...]
-//                                     the table (uniform up to 1e7 unless --no-huge; fastest of R)
+//   surface_tin_bench [--no-huge] [--repeat R] [--n N]... [--shapes a,b,...]
+//                                     the table (1e4, 1e5, 1e6 and uniform at 1e7 unless --no-huge,
+//                                     or the sizes given; fastest of R)
 //   surface_tin_bench --check N [--shapes ...]   compare triangle sets with CGAL on N points per input
 //   surface_tin_bench --digest N [--shapes ...]  a digest of our output arrays per input
 //   surface_tin_bench --one KIND N IMPL
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]), argv[4]);
   bool huge = true;
   int repeat = 3;
-  long only_n = 0;
+  std::vector<long> sizes;
   std::vector<std::string> shapes = kShapes;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shapes") == 0 && i + 1 < argc) {
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-huge") == 0) huge = false;
     else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) only_n = std::atol(argv[++i]);
+    else if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
   }
   // The machine may be shared: each side runs `repeat` times, alternating, and the fastest run
   // counts, in elapsed and (separately) in processor seconds.
@@ -314,11 +315,13 @@ int main(int argc, char** argv) {
     long n;
   };
   std::vector<Row> rows;
-  for (long n : {10000L, 100000L, 1000000L}) {
-    if (only_n && n != only_n) continue;
-    for (const std::string& k : shapes) rows.push_back({k, n});
-  }
-  if (huge && (!only_n || only_n == 10000000L)) rows.push_back({"uniform@grid", 10000000L});
+  bool all_sizes = sizes.empty();
+  if (all_sizes) sizes = {10000L, 100000L, 1000000L};
+  for (long n : sizes)
+    if (n < 10000000L)
+      for (const std::string& k : shapes) rows.push_back({k, n});
+  bool ten_million = all_sizes || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
+  if (huge && ten_million) rows.push_back({"uniform@grid", 10000000L});
   for (auto& r : rows) {
     int reps = r.n >= 10000000L ? 1 : repeat;
     Result a, b;
