@@ -17,8 +17,9 @@
 
 // Incremental Bowyer-Watson insertion (A. Bowyer, Comput. J. 24 (1981); D. F. Watson, Comput. J.
 // 24 (1981)) in rounds of random samples, each along a Hilbert curve (see insertion_order), with
-// a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes and "ghost" triangles on the hull edges. Every
-// geometric decision is an exact predicate. Points on a circumcircle are not in conflict, and
+// a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
+// and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
+// Points on a circumcircle are not in conflict, and
 // faces of four or more cocircular points are finally triangulated by the vertex-order rule
 // that the stored TINs have always had (see canonicalise_cocircular).
 //
