@@ -19,9 +19,9 @@
 // 24 (1981)) in rounds of random samples, each along a Hilbert curve (see insertion_order), with
 // a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
 // and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
-// Points on a circumcircle are not in conflict, and
-// faces of four or more cocircular points are finally triangulated by the vertex-order rule
-// that the stored TINs have always had (see canonicalise_cocircular).
+// Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
+// finally triangulated by the vertex-order rule that the stored TINs have always had (see
+// canonicalise_cocircular).
 //
 // Memory layout matters more than operation counts here: a triangle's corners and neighbours
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
