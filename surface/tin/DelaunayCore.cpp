@@ -582,19 +582,29 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
 
 // Run encoding: the run of v is its lower-numbered neighbours, counterclockwise, i.e. the fan of
 // triangles whose highest corner is v, or its one lower neighbour when v tops no triangle.
-// The triangles are visited in memory order and each drops its two lower corners into its top
-// vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
+// The triangles (corners numbered in insertion order; rank: their vertex numbers) are visited in
+// memory order and each drops its two lower corners into its top vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
 // adjacency instead would jump across the whole triangle array once per vertex.
-DelaunayResult write_runs(const Tri* tri, int32_t ntri, int32_t n, int32_t* tin_index, int32_t* tin_neighbours) {
+DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
+                          int32_t* tin_neighbours) {
   std::vector<int32_t> start(size_t(n) + 1, 0), single(size_t(n), -1);
-  auto top = [](const Tri& T) { return T.v[0] > T.v[1] ? (T.v[0] > T.v[2] ? 0 : 2) : (T.v[1] > T.v[2] ? 1 : 2); };
+  // The corners of a finite triangle as vertex numbers, its highest first, then the other two
+  // counterclockwise.
+  auto corners = [rank](const Tri& T, int32_t w[3]) {
+    int32_t u[3] = {rank[T.v[0]], rank[T.v[1]], rank[T.v[2]]};
+    int i = u[0] > u[1] ? (u[0] > u[2] ? 0 : 2) : (u[1] > u[2] ? 1 : 2);
+    w[0] = u[i];
+    w[1] = u[next3(i)];
+    w[2] = u[prev3(i)];
+  };
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
     if (is_ghost(T)) continue;
-    int i = top(T);
-    ++start[size_t(T.v[i]) + 1];
+    int32_t w[3];
+    corners(T, w);
+    ++start[size_t(w[0]) + 1];
     // The middle corner's edge to the lowest: its run if it tops no triangle.
-    int a = T.v[next3(i)], b = T.v[prev3(i)];
+    int a = w[1], b = w[2];
     if (a > b) single[size_t(a)] = b;
     else single[size_t(b)] = a;
   }
@@ -615,8 +625,9 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, int32_t n, int32_t* tin_
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
     if (is_ghost(T)) continue;
-    int i = top(T);
-    fan[size_t(fill[size_t(T.v[i])]++)] = {T.v[next3(i)], T.v[prev3(i)]};
+    int32_t w[3];
+    corners(T, w);
+    fan[size_t(fill[size_t(w[0])]++)] = {w[1], w[2]};
   }
   std::vector<std::pair<int32_t, int32_t>> big;
   for (int32_t v = 1; v < n; ++v) {
@@ -681,16 +692,16 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
 
     std::unique_ptr<Tri[]> tri;
     int32_t ntri;
+    // Insertion order: the first two points along the curve and the first point off their line
+    // make the first triangle, then the rest along the curve.
+    std::vector<int32_t> order = insertion_order(pts, n);
     {
-      // Insertion order: the first two points along the curve and the first point off their
-      // line make the first triangle, then the rest along the curve.
-      std::vector<int32_t> order = insertion_order(pts, n);
-      {
-        int32_t a = order[0], b = order[1];
-        size_t c = 2;
-        while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-        std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-      }
+      int32_t a = order[0], b = order[1];
+      size_t c = 2;
+      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
+      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
+    }
+    {
       auto xy = std::make_unique_for_overwrite<XY[]>(size_t(n));
       for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
       Builder B(xy.get(), n);
@@ -699,12 +710,8 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       tri = std::move(B.tri);
       ntri = B.ntri;
       canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
-      // Back to vertex order.
-      for (int32_t t = 0; t < ntri; ++t)
-        for (int32_t& v : tri[size_t(t)].v)
-          if (v >= 0) v = order[size_t(v)];
     }
-    return write_runs(tri.get(), ntri, n, tin_index, tin_neighbours);
+    return write_runs(tri.get(), ntri, order.data(), n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
@@ -821,14 +828,7 @@ DelaunayResult DelaunayMesh::runs(int32_t n, int32_t* tin_index, int32_t* tin_ne
   const Impl& m = *impl;
   if (!m.B || int32_t(m.ext.size()) != n) return DelaunayResult::Collinear;
   try {
-    std::unique_ptr<Tri[]> copy = std::make_unique_for_overwrite<Tri[]>(size_t(m.B->ntri));
-    for (int32_t t = 0; t < m.B->ntri; ++t) {
-      Tri T = m.B->tri[size_t(t)];
-      for (int32_t& v : T.v)
-        if (v >= 0) v = m.ext[size_t(v)];
-      copy[size_t(t)] = T;
-    }
-    return write_runs(copy.get(), m.B->ntri, n, tin_index, tin_neighbours);
+    return write_runs(m.B->tri.get(), m.B->ntri, m.ext.data(), n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
