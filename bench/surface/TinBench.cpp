@@ -8,6 +8,19 @@
 //   surface_tin_bench --check N [--shapes ...]   compare triangle sets with CGAL on N points per input
 //   surface_tin_bench --digest N [--shapes ...]  a digest of our output arrays per input
 //   surface_tin_bench --one KIND N IMPL
+//
+// Shapes: uniform, lattice, jittered lattice and 100:1 strips near the origin, the same with
+// "@grid" at map-grid coordinates (easting 500,000, northing 4,000,000, millimetres), corridors
+// of six and of three gently curving parallel lines a few metres apart (a point every 0.1-0.2 m)
+// and five dense sites kilometres apart, all at map-grid coordinates.
+//
+// Figures (8-core machine shared with other builds, load 5-11, fastest of 3, seconds at 1e6;
+// runs differ by up to a tenth): uniform@grid 0.80-1.00 against CGAL 0.89-1.08, lattice@grid
+// 1.16-1.27 / 1.21-1.23, corridor 0.92-1.04 / 1.16-1.19, corridor3 0.94-1.18 / 1.01-1.17,
+// clustered 0.92-0.99 / 0.93-1.12. Insertion along the Hilbert curve alone (before the rounds)
+// took on corridor3 0.14 s at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on
+// corridor 6.50 s at 1e6: a line of the corridor inserted ahead of its neighbour left fans of
+// slivers that each point of the neighbour rebuilt (63 triangles per insertion instead of 4).
 #include "surface/api/SurfaceEngine.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
