@@ -2,11 +2,27 @@
 // which spatially sorts), on the same generated inputs in the same run. Each measurement runs in
 // a child process so that its peak memory is its own.
 //
-//   surface_tin_bench [--no-huge] [--repeat R] [--n N]
-//                                     the table (uniform up to 1e7 unless --no-huge; fastest of R)
-//   surface_tin_bench --check N       compare triangle sets with CGAL on N points per input
+//   surface_tin_bench [--no-huge] [--repeat R] [--n N]... [--shapes a,b,...]
+//                                     the table (1e4, 1e5, 1e6 and uniform at 1e7 unless --no-huge,
+//                                     or the sizes given; fastest of R)
+//   surface_tin_bench --check N [--shapes ...]   compare triangle sets with CGAL on N points per input
+//   surface_tin_bench --digest N [--shapes ...]  a digest of our output arrays per input
 //   surface_tin_bench --one KIND N IMPL
+//
+// Shapes: uniform, lattice, jittered lattice and 100:1 strips near the origin, the same with
+// "@grid" at map-grid coordinates (easting 500,000, northing 4,000,000, millimetres), corridors
+// of six and of three gently curving parallel lines a few metres apart (a point every 0.1-0.2 m)
+// and five dense sites kilometres apart, all at map-grid coordinates.
+//
+// Figures (8-core machine shared with other builds, load 5-11, fastest of 3, seconds at 1e6;
+// runs differ by up to a tenth): uniform@grid 0.80-1.00 against CGAL 0.89-1.08, lattice@grid
+// 1.16-1.27 / 1.21-1.23, corridor 0.92-1.04 / 1.16-1.19, corridor3 0.94-1.18 / 1.01-1.17,
+// clustered 0.92-0.99 / 0.93-1.12. Insertion along the Hilbert curve alone (before the rounds)
+// took on corridor3 0.14 s at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on
+// corridor 6.50 s at 1e6: a line of the corridor inserted ahead of its neighbour left fans of
+// slivers that each point of the neighbour rebuilt (63 triangles per insertion instead of 4).
 #include "surface/api/SurfaceEngine.h"
+#include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -24,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <set>
 #include <string>
@@ -35,11 +52,42 @@ using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb>;
 using DTi = CGAL::Delaunay_triangulation_2<K, Tds>;
 
-static std::vector<RPOINT> generate(const std::string& kind, long n) {
+// A road or rail corridor: `lines` long, gently curving, nearly parallel lines (edges of
+// pavement, centre line, ditches) a few metres apart, a point every 0.1-0.2 m along each,
+// coordinates rounded to the millimetre as a survey stores them.
+static void corridor(std::vector<RPOINT>& p, long n, int lines, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const double offsets[] = {-7.5, -5.0, -3.6, 0.0, 3.6, 5.0, 7.5, 9.0};
+  long per = n / lines;
+  for (int l = 0; l < lines; ++l) {
+    long count = l + 1 == lines ? n - per * (lines - 1) : per;
+    double off = offsets[l % 8] + 0.05 * (u(rng) - 0.5);
+    double s = 0;
+    for (long i = 0; i < count; ++i) {
+      s += 0.1 + 0.1 * u(rng);
+      // The centre line's heading drifts slowly (curves of a few hundred metres to kilometres);
+      // each line keeps its offset from it, with a centimetre of noise.
+      double h = 0.6 + 0.35 * std::sin(s / 1700.0) + 0.2 * std::sin(s / 430.0 + 1.0);
+      double cx = 3000.0 * std::sin(s / 3000.0) * std::cos(0.6) + s * 0.5;
+      double cy = s * 0.8 + 400.0 * std::sin(s / 2500.0);
+      double nx = -std::sin(h), ny = std::cos(h);
+      double d = off + 0.01 * (u(rng) - 0.5);
+      p.push_back({cx + d * nx, cy + d * ny, 0});
+    }
+  }
+  std::shuffle(p.begin(), p.end(), rng);
+}
+
+// Shapes near the origin; a name ending in "@grid" is the same shape at map-grid coordinates
+// (easting 500,000, northing 4,000,000), rounded to the millimetre. Corridor and clustered sets
+// are always at map-grid coordinates.
+static std::vector<RPOINT> generate(const std::string& name, long n) {
   std::mt19937_64 rng(12345);
   std::uniform_real_distribution<double> u(0, 1);
   std::vector<RPOINT> p;
   p.reserve(size_t(n));
+  bool grid = name.size() > 5 && name.compare(name.size() - 5, 5, "@grid") == 0;
+  std::string kind = grid ? name.substr(0, name.size() - 5) : name;
   if (kind == "uniform") {
     for (long i = 0; i < n; ++i) p.push_back({1000 * u(rng), 1000 * u(rng), 0});
   } else if (kind == "lattice" || kind == "jittered") {
@@ -55,7 +103,24 @@ static std::vector<RPOINT> generate(const std::string& kind, long n) {
     for (long i = 0; i < n; ++i) p.push_back({10000 * u(rng), 100 * u(rng), 0});
   } else if (kind == "strip-y") {
     for (long i = 0; i < n; ++i) p.push_back({100 * u(rng), 10000 * u(rng), 0});
+  } else if (kind == "corridor" || kind == "corridor3") {
+    corridor(p, n, kind == "corridor" ? 6 : 3, rng);
+    grid = true;
+  } else if (kind == "clustered") {
+    // Five dense sites kilometres apart (structures, stockpiles), nothing between them.
+    std::normal_distribution<double> g(0, 1);
+    const double cx[] = {0, 4200, 800, 3100, 6500}, cy[] = {0, 900, 5200, 3800, 6100}, sd[] = {15, 40, 8, 25, 60};
+    for (long i = 0; i < n; ++i) {
+      int c = int(i % 5);
+      p.push_back({cx[c] + sd[c] * g(rng), cy[c] + sd[c] * g(rng), 0});
+    }
+    grid = true;
   }
+  if (grid)
+    for (RPOINT& q : p) {
+      q.x = std::round((q.x + 500000.0) * 1000.0) / 1000.0;
+      q.y = std::round((q.y + 4000000.0) * 1000.0) / 1000.0;
+    }
   return p;
 }
 
@@ -63,10 +128,17 @@ static double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs one triangulation; prints seconds and the triangle count.
+// Processor time of this process: on a shared machine it counts the work, not the waiting.
+static double cpu_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// Runs one triangulation; prints seconds, the triangle count and processor seconds.
 static int run_one(const std::string& kind, long n, const std::string& impl) {
   std::vector<RPOINT> pts = generate(kind, n);
-  double t0, t1;
+  double t0, t1, c0, c1;
   long tris;
   if (impl == "ours") {
     surface_engine_start();
@@ -75,27 +147,31 @@ static int run_one(const std::string& kind, long n, const std::string& impl) {
     s->points = static_cast<RPOINT*>(std::malloc(pts.size() * sizeof(RPOINT)));
     std::memcpy(s->points, pts.data(), pts.size() * sizeof(RPOINT));
     std::vector<RPOINT>().swap(pts);
+    c0 = cpu_now();
     t0 = now();
     tin_triangulate();
     t1 = now();
+    c1 = cpu_now();
     tris = s->tin_index ? s->ntriangles : -1;
   } else {
     std::vector<K::Point_2> cp;
     cp.reserve(pts.size());
     for (auto& q : pts) cp.emplace_back(q.x, q.y);
     std::vector<RPOINT>().swap(pts);
+    c0 = cpu_now();
     t0 = now();
     DT dt;
     dt.insert(cp.begin(), cp.end());
     t1 = now();
+    c1 = cpu_now();
     tris = long(dt.number_of_faces());
   }
-  std::printf("%.6f %ld\n", t1 - t0, tris);
+  std::printf("%.6f %ld %.6f\n", t1 - t0, tris, c1 - c0);
   return 0;
 }
 
 struct Result {
-  double seconds = -1;
+  double seconds = -1, cpu = -1;
   long tris = 0;
   double peak_mb = 0;
 };
@@ -119,14 +195,49 @@ static Result measure(const char* self, const std::string& kind, long n, const s
   struct rusage ru {};
   wait4(pid, &status, 0, &ru);
   Result r;
-  if (got > 0) std::sscanf(buf, "%lf %ld", &r.seconds, &r.tris);
+  if (got > 0) std::sscanf(buf, "%lf %ld %lf", &r.seconds, &r.tris, &r.cpu);
   r.peak_mb = ru.ru_maxrss / 1024.0;
   return r;
 }
 
-static int check(long n) {
+// A digest of the output arrays (vertex order, run index, runs), to show that a change to the
+// triangulation's speed left its result alone.
+static int digest(long n, const std::vector<std::string>& shapes) {
+  for (const std::string& kind : shapes) {
+    std::vector<RPOINT> pts = generate(kind, n);
+    surface_engine_start();
+    SurfaceRecord* s = &g_engine.working;
+    s->npoints = s->nvertices = int32_t(pts.size());
+    s->points = static_cast<RPOINT*>(std::malloc(pts.size() * sizeof(RPOINT)));
+    std::memcpy(s->points, pts.data(), pts.size() * sizeof(RPOINT));
+    tin_triangulate();
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+      auto* c = static_cast<const unsigned char*>(data);
+      for (size_t i = 0; i < bytes; ++i) h = (h ^ c[i]) * 1099511628211ull;
+    };
+    int32_t nv = s->nvertices;
+    mix(&nv, sizeof nv);
+    mix(s->points, size_t(nv) * sizeof(RPOINT));
+    if (s->tin_index) {
+      mix(s->tin_index, size_t(nv) * 4);
+      mix(s->tin_neighbours, size_t(s->tin_index[nv - 1]) * 4);
+    }
+    std::printf("%-13s n=%ld  vertices %d  triangles %d  digest %016llx\n", kind.c_str(), n, int(nv),
+                s->tin_index ? int(s->ntriangles) : -1, (unsigned long long)h);
+    std::fflush(stdout);
+    surface_engine_release();
+  }
+  return 0;
+}
+
+static const std::vector<std::string> kShapes = {
+    "uniform",       "lattice",      "jittered",     "strip-x",  "strip-y",   "uniform@grid", "lattice@grid",
+    "jittered@grid", "strip-x@grid", "strip-y@grid", "corridor", "corridor3", "clustered"};
+
+static int check(long n, const std::vector<std::string>& shapes) {
   int bad = 0;
-  for (std::string kind : {"uniform", "jittered", "lattice", "strip-x", "strip-y"}) {
+  for (const std::string& kind : shapes) {
     std::vector<RPOINT> pts = generate(kind, n);
     surface_engine_start();
     SurfaceRecord* s = &g_engine.working;
@@ -153,12 +264,31 @@ static int check(long n) {
     }
     size_t common = 0;
     for (auto& t : ours) common += theirs.count(t);
-    // Where four points are cocircular (the lattice) the two may choose different
-    // diagonals; the unit tests check our empty-circle property there.
-    std::printf("%-9s n=%ld  ours %zu  cgal %zu  identical %zu\n", kind.c_str(), long(s->nvertices), ours.size(),
-                theirs.size(), common);
+    // Where four or more points are cocircular (every cell of the lattice; now and then points
+    // rounded to the millimetre) the two may choose different diagonals; the unit tests check
+    // our empty-circle property there. Elsewhere, each triangle of ours that CGAL lacks must
+    // have a corner of CGAL's differing triangles on its circumcircle (exact test).
+    size_t tied = 0;
+    if (kind.rfind("lattice", 0) != 0 && common != ours.size() && ours.size() - common < 1000) {
+      std::set<int> others;
+      for (auto& t : theirs)
+        if (!ours.count(t)) others.insert(t.begin(), t.end());
+      auto at = [s](int v) { return &s->points[v].x; };
+      for (auto& t : ours) {
+        if (theirs.count(t)) continue;
+        const double *a = at(t[0]), *b = at(t[1]), *c = at(t[2]);
+        if (orient2d_exact(a, b, c) < 0) std::swap(b, c);
+        for (int v : others)
+          if (v != t[0] && v != t[1] && v != t[2] && incircle_exact(a, b, c, at(v)) == 0) {
+            ++tied;
+            break;
+          }
+      }
+    }
+    std::printf("%-13s n=%ld  ours %zu  cgal %zu  identical %zu  cocircular choices %zu\n", kind.c_str(),
+                long(s->nvertices), ours.size(), theirs.size(), common, tied);
     if (ours.size() != theirs.size()) ++bad;
-    if (kind != "lattice" && common != ours.size()) ++bad;
+    if (kind.rfind("lattice", 0) != 0 && common + tied != ours.size()) ++bad;
     surface_engine_release();
   }
   std::printf(bad ? "MISMATCH\n" : "OK\n");
@@ -167,40 +297,59 @@ static int check(long n) {
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]), argv[4]);
-  if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) return check(std::atol(argv[2]));
   bool huge = true;
   int repeat = 3;
-  long only_n = 0;
+  std::vector<long> sizes;
+  std::vector<std::string> shapes = kShapes;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shapes") == 0 && i + 1 < argc) {
+      shapes.clear();
+      std::string list = argv[++i];
+      for (size_t at = 0; at <= list.size();) {
+        size_t comma = std::min(list.find(',', at), list.size());
+        if (comma > at) shapes.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+    }
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) return check(std::atol(argv[2]), shapes);
+  if (argc >= 3 && std::strcmp(argv[1], "--digest") == 0) return digest(std::atol(argv[2]), shapes);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-huge") == 0) huge = false;
     else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) only_n = std::atol(argv[++i]);
+    else if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
   }
   // The machine may be shared: each side runs `repeat` times, alternating, and the fastest run
-  // counts.
-  std::printf("%-9s %9s %10s %10s %7s %9s %9s %8s\n", "input", "n", "ours s", "cgal s", "ratio", "ours MB", "cgal MB",
-              "tris ok");
+  // counts, in elapsed and (separately) in processor seconds.
+  std::printf("%-13s %9s %10s %10s %7s %9s %9s %7s %9s %9s %8s\n", "input", "n", "ours s", "cgal s", "ratio",
+              "ours cpu", "cgal cpu", "ratio", "ours MB", "cgal MB", "tris ok");
   struct Row {
-    const char* kind;
+    std::string kind;
     long n;
   };
   std::vector<Row> rows;
-  for (long n : {10000L, 100000L, 1000000L}) {
-    if (only_n && n != only_n) continue;
-    for (const char* k : {"uniform", "lattice", "jittered", "strip-x", "strip-y"}) rows.push_back({k, n});
-  }
-  if (huge && (!only_n || only_n == 10000000L)) rows.push_back({"uniform", 10000000L});
+  bool all_sizes = sizes.empty();
+  if (all_sizes) sizes = {10000L, 100000L, 1000000L};
+  for (long n : sizes)
+    if (n < 10000000L)
+      for (const std::string& k : shapes) rows.push_back({k, n});
+  bool ten_million = all_sizes || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
+  if (huge && ten_million) rows.push_back({"uniform@grid", 10000000L});
   for (auto& r : rows) {
     int reps = r.n >= 10000000L ? 1 : repeat;
     Result a, b;
+    double acpu = -1, bcpu = -1;
     for (int k = 0; k < reps; ++k) {
       Result x = measure(argv[0], r.kind, r.n, "ours");
       Result y = measure(argv[0], r.kind, r.n, "cgal");
       if (a.seconds < 0 || x.seconds < a.seconds) a = x;
       if (b.seconds < 0 || y.seconds < b.seconds) b = y;
+      if (acpu < 0 || x.cpu < acpu) acpu = x.cpu;
+      if (bcpu < 0 || y.cpu < bcpu) bcpu = y.cpu;
     }
-    std::printf("%-9s %9ld %10.3f %10.3f %7.2f %9.0f %9.0f %8s\n", r.kind, r.n, a.seconds, b.seconds,
-                b.seconds > 0 ? a.seconds / b.seconds : 0.0, a.peak_mb, b.peak_mb, a.tris == b.tris ? "yes" : "NO");
+    std::printf("%-13s %9ld %10.3f %10.3f %7.2f %9.3f %9.3f %7.2f %9.0f %9.0f %8s\n", r.kind.c_str(), r.n, a.seconds,
+                b.seconds, b.seconds > 0 ? a.seconds / b.seconds : 0.0, acpu, bcpu, bcpu > 0 ? acpu / bcpu : 0.0,
+                a.peak_mb, b.peak_mb, a.tris == b.tris ? "yes" : "NO");
     std::fflush(stdout);
   }
   return 0;

@@ -1,10 +1,12 @@
 #include "surface/tin/DelaunayCore.h"
 
 #include "surface/tin/Predicates.h"
+#include "surface/tin/RecordSort.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -14,11 +16,12 @@
 #include <vector>
 
 // Incremental Bowyer-Watson insertion (A. Bowyer, Comput. J. 24 (1981); D. F. Watson, Comput. J.
-// 24 (1981)) in Hilbert-curve order with a visibility walk from the last new triangle, on a
-// triangle array with O(1) adjacency changes and "ghost" triangles on the hull edges. Every
-// geometric decision is an exact predicate. Points on a circumcircle are not in conflict, and
-// faces of four or more cocircular points are finally triangulated by the vertex-order rule
-// that the stored TINs have always had (see canonicalise_cocircular).
+// 24 (1981)) in rounds of random samples, each along a Hilbert curve (see insertion_order), with
+// a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
+// and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
+// Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
+// finally triangulated by the vertex-order rule that the stored TINs have always had (see
+// canonicalise_cocircular).
 //
 // Memory layout matters more than operation counts here: a triangle's corners and neighbours
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
@@ -92,11 +95,26 @@ uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
   return d;
 }
 
-// Insertion order along a Hilbert curve; keeps consecutive points close so the walk from the
-// previous insertion is short. The curve's cells are square whatever the shape of the point
-// cloud: on a 100:1 strip, cells as long as the strip is wide would make every step of the curve
-// a walk across a hundred triangles.
-std::vector<int32_t> hilbert_order(const RPOINT* pts, int32_t n) {
+// Biased randomised insertion order (N. Amenta, S. Choi, G. Rote, "Incremental constructions con
+// BRIO", Proc. 19th SoCG (2003)): rounds of growing size, each a random sample of the points (a
+// quarter of what is left), each along a Hilbert curve so that consecutive points are close and
+// the walk from the previous insertion is short; rounds run alternately forwards and backwards
+// along the curve, so that each starts where the one before ended.
+//
+// Along the curve alone, a stretch of one line of a corridor survey (a few long parallel lines
+// of closely spaced points) can go in well ahead of the line beside it; each point of that line
+// then sees, and replaces, a fan of long thin triangles across to the other, and the work grows
+// with the square of the stretch. With the rounds, every stretch already holds a sample of each
+// line from the rounds before, and each insertion changes a few triangles on average whatever
+// the shape. The sample is drawn from a hash of the point's number: the same input always gives
+// the same order.
+//
+// The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
+// the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
+// occupies one cell in thousands); points that share a cell keep the caller's order.
+constexpr int kNumberBits = 28;
+
+std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -104,48 +122,71 @@ std::vector<int32_t> hilbert_order(const RPOINT* pts, int32_t n) {
     miny = std::min(miny, pts[i].y);
     maxy = std::max(maxy, pts[i].y);
   }
-  double w = maxx - minx, h = maxy - miny, extent = std::max(w, h);
-  double aspect = std::min(w, h) > 0 ? extent / std::min(w, h) : 1e6;
-  // About two points per occupied cell; at most 16 levels, so that key and index pack into
-  // one 64-bit word for the sort.
-  double cells = std::max(4.0, 0.5 * double(n) * std::min(aspect, 1e6));
+  double extent = std::max(maxx - minx, maxy - miny);
+  // Depth d holds a point with probability 3/4 * 4^-d (the deepest one the rest); the deepest
+  // round goes first and has at least about 64 points.
+  int deepest = 0;
+  while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
+  int round_bits = 0;
+  while ((1 << round_bits) <= deepest) ++round_bits;
+  // One 64-bit word per point: the round, the curve's position (at most 32 bits), and the
+  // point's number (28 bits; no more points are triangulated).
   int levels = 1;
-  while (levels < 16 && std::ldexp(1.0, 2 * levels) < cells) ++levels;
+  while (levels < 16 && std::ldexp(1.0, 2 * levels) < 4096.0 * double(n)) ++levels;
   double side = std::ldexp(1.0, levels) - 1;
-  // A range beyond what a double holds leaves the points in vertex order: slower, still right.
+  // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
+  const uint64_t curve_mask = (uint64_t(1) << (2 * levels)) - 1;
   std::vector<uint64_t> keys(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
+    uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    int depth = 0;
+    while (depth < deepest && (z & 3) == 0) {
+      ++depth;
+      z >>= 2;
+    }
     uint64_t key = 0;
     if (scale > 0) {
       auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
       auto y = uint32_t(std::clamp((pts[i].y - miny) * scale, 0.0, side));
       key = hilbert_key(x, y, levels);
     }
-    keys[size_t(i)] = (key << 32) | uint32_t(i);
+    // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
+    if (depth % 2 != 0) key = ~key & curve_mask;
+    key |= uint64_t(deepest - depth) << (2 * levels);
+    keys[size_t(i)] = (key << kNumberBits) | uint64_t(i);
   }
-  // LSD radix sort on digits of at most 12 bits.
-  std::vector<uint64_t> tmp(static_cast<size_t>(n));
-  int bits = 2 * levels;
-  int passes = (bits + 11) / 12;
-  int digit = (bits + passes - 1) / passes;
-  std::vector<uint32_t> count(size_t(1) << digit);
-  uint64_t mask = (uint64_t(1) << digit) - 1;
-  for (int shift = 32; shift < 32 + bits; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (uint64_t k : keys) ++count[(k >> shift) & mask];
-    uint32_t sum = 0;
-    for (auto& c : count) {
-      uint32_t t = c;
-      c = sum;
-      sum += t;
-    }
-    for (uint64_t k : keys) tmp[count[(k >> shift) & mask]++] = k;
-    keys.swap(tmp);
+  // One pass distributes the keys by their top bits into buckets of a few hundred (on even
+  // data; the buckets of dense clusters are refined by their next digits), each then sorted in
+  // the cache (keys are unique: the point's number is part of them).
+  int bits = 2 * levels + round_bits;
+  int digit = 1;
+  while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
+  int shift = kNumberBits + bits - digit;
+  const uint64_t mask = (uint64_t(1) << digit) - 1;
+  std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
+  for (uint64_t k : keys) ++start[((k >> shift) & mask) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  auto sorted = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  {
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    for (uint64_t k : keys) sorted[size_t(fill[(k >> shift) & mask]++)] = k;
   }
-  std::vector<uint64_t>().swap(tmp);
+  std::vector<uint64_t>().swap(keys);
+  int32_t largest = 0;
+  for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, start[d + 1] - start[d]);
+  std::unique_ptr<uint64_t[]> scratch;
+  if (largest > 512) scratch = std::make_unique_for_overwrite<uint64_t[]>(size_t(largest));
+  for (size_t d = 0; d + 1 < start.size(); ++d)
+    if (start[d + 1] - start[d] > 1)
+      msd_radix_sort(
+          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), kNumberBits, shift,
+          [](uint64_t k) { return k; }, std::less<uint64_t>());
   std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(keys[size_t(i)] & 0xFFFFFFFFu);
+  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << kNumberBits) - 1));
   return order;
 }
 
@@ -333,24 +374,22 @@ int find(std::vector<int32_t>& parent, int x) {
   return x;
 }
 
-// The vertex-order rule below needs each vertex's number in vertex order and its coordinates.
-// A one-shot triangulation numbers its triangles' corners in vertex order already; the
-// persistent mesh numbers them in insertion order and maps them.
-// Vertex order is (y, x) order; while densifying, new points are numbered before they are
-// sorted, so the order is taken from the coordinates.
+// The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
+// is taken from the coordinates: the triangulation settles its cocircular faces while its
+// corners are still numbered in insertion order, beside the coordinates in that order (while
+// densifying, new points are numbered before they are sorted anyway).
 struct VertexOrder {
-  const RPOINT* pts;              // by vertex number
-  const int32_t* rank = nullptr;  // corner -> vertex number; none: the same
-  const RPOINT& at(int v) const { return pts[rank ? rank[v] : v]; }
+  const XY* xy;  // by corner number
+  const XY& at(int v) const { return xy[v]; }
   bool less(int a, int b) const {
-    const RPOINT &p = at(a), &q = at(b);
+    const XY &p = at(a), &q = at(b);
     return p.y < q.y || (p.y == q.y && p.x < q.x);
   }
 };
 
 bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
   // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
-  const RPOINT &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
+  const XY &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
   return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
 }
 
@@ -543,19 +582,29 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
 
 // Run encoding: the run of v is its lower-numbered neighbours, counterclockwise, i.e. the fan of
 // triangles whose highest corner is v, or its one lower neighbour when v tops no triangle.
-// The triangles are visited in memory order and each drops its two lower corners into its top
-// vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
+// The triangles (corners numbered in insertion order; rank: their vertex numbers) are visited in
+// memory order and each drops its two lower corners into its top vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
 // adjacency instead would jump across the whole triangle array once per vertex.
-DelaunayResult write_runs(const Tri* tri, int32_t ntri, int32_t n, int32_t* tin_index, int32_t* tin_neighbours) {
+DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
+                          int32_t* tin_neighbours) {
   std::vector<int32_t> start(size_t(n) + 1, 0), single(size_t(n), -1);
-  auto top = [](const Tri& T) { return T.v[0] > T.v[1] ? (T.v[0] > T.v[2] ? 0 : 2) : (T.v[1] > T.v[2] ? 1 : 2); };
+  // The corners of a finite triangle as vertex numbers, its highest first, then the other two
+  // counterclockwise.
+  auto corners = [rank](const Tri& T, int32_t w[3]) {
+    int32_t u[3] = {rank[T.v[0]], rank[T.v[1]], rank[T.v[2]]};
+    int i = u[0] > u[1] ? (u[0] > u[2] ? 0 : 2) : (u[1] > u[2] ? 1 : 2);
+    w[0] = u[i];
+    w[1] = u[next3(i)];
+    w[2] = u[prev3(i)];
+  };
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
     if (is_ghost(T)) continue;
-    int i = top(T);
-    ++start[size_t(T.v[i]) + 1];
+    int32_t w[3];
+    corners(T, w);
+    ++start[size_t(w[0]) + 1];
     // The middle corner's edge to the lowest: its run if it tops no triangle.
-    int a = T.v[next3(i)], b = T.v[prev3(i)];
+    int a = w[1], b = w[2];
     if (a > b) single[size_t(a)] = b;
     else single[size_t(b)] = a;
   }
@@ -576,8 +625,9 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, int32_t n, int32_t* tin_
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
     if (is_ghost(T)) continue;
-    int i = top(T);
-    fan[size_t(fill[size_t(T.v[i])]++)] = {T.v[next3(i)], T.v[prev3(i)]};
+    int32_t w[3];
+    corners(T, w);
+    fan[size_t(fill[size_t(w[0])]++)] = {w[1], w[2]};
   }
   std::vector<std::pair<int32_t, int32_t>> big;
   for (int32_t v = 1; v < n; ++v) {
@@ -642,16 +692,16 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
 
     std::unique_ptr<Tri[]> tri;
     int32_t ntri;
+    // Insertion order: the first two points along the curve and the first point off their line
+    // make the first triangle, then the rest along the curve.
+    std::vector<int32_t> order = insertion_order(pts, n);
     {
-      // Insertion order: the first two points along the curve and the first point off their
-      // line make the first triangle, then the rest along the curve.
-      std::vector<int32_t> order = hilbert_order(pts, n);
-      {
-        int32_t a = order[0], b = order[1];
-        size_t c = 2;
-        while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-        std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-      }
+      int32_t a = order[0], b = order[1];
+      size_t c = 2;
+      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
+      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
+    }
+    {
       auto xy = std::make_unique_for_overwrite<XY[]>(size_t(n));
       for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
       Builder B(xy.get(), n);
@@ -659,13 +709,9 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       for (int32_t i = 3; i < n; ++i) B.insert(i);
       tri = std::move(B.tri);
       ntri = B.ntri;
-      // Back to vertex order.
-      for (int32_t t = 0; t < ntri; ++t)
-        for (int32_t& v : tri[size_t(t)].v)
-          if (v >= 0) v = order[size_t(v)];
+      canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
     }
-    canonicalise_cocircular(tri.get(), ntri, VertexOrder{pts});
-    return write_runs(tri.get(), ntri, n, tin_index, tin_neighbours);
+    return write_runs(tri.get(), ntri, order.data(), n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
@@ -676,11 +722,10 @@ struct DelaunayMesh::Impl {
   std::vector<int32_t> ext;  // mesh number -> vertex number
   std::vector<int32_t> mid;  // vertex number -> mesh number, -1 when not in the mesh
   std::unique_ptr<Builder> B;
-  const RPOINT* pts = nullptr;  // the caller's points at the last build or insert
 
   void settle() {
     std::vector<int32_t> changed;
-    canonicalise_cocircular(B->tri.get(), B->ntri, VertexOrder{pts, ext.data()}, &changed);
+    canonicalise_cocircular(B->tri.get(), B->ntri, VertexOrder{xy.data()}, &changed);
     for (int32_t t : changed)
       for (int32_t v : B->tri[size_t(t)].v) {
         B->star[size_t(v)] = t;
@@ -701,7 +746,7 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
     while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
     if (k >= n) return DelaunayResult::Collinear;
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
-    std::vector<int32_t> order = hilbert_order(pts, n);
+    std::vector<int32_t> order = insertion_order(pts, n);
     {
       int32_t a = order[0], b = order[1];
       size_t c = 2;
@@ -709,7 +754,6 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
       std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
     }
     Impl& m = *impl;
-    m.pts = pts;
     m.xy.resize(size_t(n));
     m.mid.assign(size_t(n), -1);
     for (int32_t i = 0; i < n; ++i) {
@@ -748,15 +792,14 @@ DelaunayResult DelaunayMesh::insert(const RPOINT* pts, const int32_t* vertices, 
   Impl& m = *impl;
   if (!m.B) return DelaunayResult::Collinear;
   try {
-    m.pts = pts;
     m.B->touched.clear();
     if (count > 0) {
-      // Along a Hilbert curve of their own, so that each walk starts near the point.
+      // In an order of their own, so that each walk starts near the point.
       std::vector<RPOINT> sub(static_cast<size_t>(count));
       for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
-      std::vector<int32_t> order = hilbert_order(sub.data(), count);
       size_t base = m.xy.size();
       if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
+      std::vector<int32_t> order = insertion_order(sub.data(), count);
       m.xy.reserve(base + size_t(count));
       m.B->star.resize(base + size_t(count), -1);
       m.B->P = m.xy.data();
@@ -785,14 +828,7 @@ DelaunayResult DelaunayMesh::runs(int32_t n, int32_t* tin_index, int32_t* tin_ne
   const Impl& m = *impl;
   if (!m.B || int32_t(m.ext.size()) != n) return DelaunayResult::Collinear;
   try {
-    std::unique_ptr<Tri[]> copy = std::make_unique_for_overwrite<Tri[]>(size_t(m.B->ntri));
-    for (int32_t t = 0; t < m.B->ntri; ++t) {
-      Tri T = m.B->tri[size_t(t)];
-      for (int32_t& v : T.v)
-        if (v >= 0) v = m.ext[size_t(v)];
-      copy[size_t(t)] = T;
-    }
-    return write_runs(copy.get(), m.B->ntri, n, tin_index, tin_neighbours);
+    return write_runs(m.B->tri.get(), m.B->ntri, m.ext.data(), n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 int merge_sort_run(char* a, int32_t n, int32_t size, RecordCompare compare, char* b) {
@@ -117,13 +119,43 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
   return a.i < b.i;
 }
 
+// Sorts the records make(0) .. make(n - 1) by key: one pass distributes them by the top bits of
+// the key bits [lo, lo + total) into buckets of a few hundred records on even data, each then
+// sorted where it sits in the cache. Several LSD passes would each scatter the whole array again; the records are
+// made twice (counted, then placed) rather than kept in a second array.
+template <class Rec, class Make, class KeyOf, class Less>
+std::unique_ptr<Rec[]> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less) {
+  int digit = 1;
+  while (digit < 16 && (size_t(1) << (digit + 8)) < n) ++digit;
+  digit = std::min(digit, total);
+  int shift = lo + total - digit;
+  const uint64_t mask = (uint64_t(1) << digit) - 1;
+  std::vector<uint32_t> start((size_t(1) << digit) + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++start[((key_of(make(i)) >> shift) & mask) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  auto b = std::make_unique_for_overwrite<Rec[]>(n);
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    Rec r = make(i);
+    b[fill[(key_of(r) >> shift) & mask]++] = r;
+  }
+  // Buckets of dense clusters are refined by their next digits.
+  size_t largest = 0;
+  for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, size_t(start[d + 1] - start[d]));
+  std::unique_ptr<Rec[]> scratch;
+  if (largest > 512) scratch = std::make_unique_for_overwrite<Rec[]>(largest);
+  for (size_t d = 0; d + 1 < start.size(); ++d)
+    if (start[d + 1] - start[d] > 1)
+      msd_radix_sort(b.get() + start[d], b.get() + start[d + 1], scratch.get(), lo, shift, key_of, less);
+  return b;
+}
+
 // Radix sort for finite coordinates. Each point gets a key of two bucket numbers, y's above x's,
 // each bucket an even share of the range; bucket numbers only grow with the coordinate (a
 // subtraction and a multiplication by a positive number round monotonically), so the keys are in
 // (y, x) order up to points that share a y bucket. Those runs, one or two points on uniform data
-// and already in order on lattice rows, are finished by comparison. The LSD passes stream
-// through memory instead of scattering every point, which is what made comparison sorts and
-// plain bucket sorts the slow part here.
+// and already in order on lattice rows, are finished by comparison. Up to two million points, key
+// and point number share one 64-bit word.
 bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   double minx = points[0].x, maxx = minx, miny = points[0].y, maxy = miny;
   for (int32_t i = 1; i < n; ++i) {
@@ -135,63 +167,78 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   if (!std::isfinite(maxx - minx) || !std::isfinite(maxy - miny)) return false;
   int bits = 1;
   while (bits < 26 && (int64_t(1) << bits) < int64_t(n)) ++bits;
-  const uint64_t top = (uint64_t(1) << bits) - 1;
+  // Up to four more bits for y than for x: sixteen times fewer points share a y bucket, and
+  // the points of a shared bucket are fetched again for the comparisons.
+  bool packed = 3 * bits <= 64;
+  int ybits = bits + (packed ? std::min(4, 64 - 3 * bits) : 4);
+  const uint64_t top = (uint64_t(1) << bits) - 1, ytop = (uint64_t(1) << ybits) - 1;
   double sx = maxx > minx ? std::ldexp(1.0, bits) / (maxx - minx) : 0.0;
-  double sy = maxy > miny ? std::ldexp(1.0, bits) / (maxy - miny) : 0.0;
+  double sy = maxy > miny ? std::ldexp(1.0, ybits) / (maxy - miny) : 0.0;
+  auto key = [&](int32_t i) {
+    uint64_t kx = std::min(top, uint64_t((points[i].x - minx) * sx));
+    uint64_t ky = std::min(ytop, uint64_t((points[i].y - miny) * sy));
+    return (ky << bits) | kx;
+  };
+  // Sorted (y bucket, index) pairs, runs of one y bucket finished by comparison.
+  std::vector<YXI> run;
+  auto finish = [&](auto y_bucket, auto index, auto point) {
+    for (int32_t lo = 0; lo < n;) {
+      int32_t hi = lo + 1;
+      uint64_t ky = y_bucket(lo);
+      while (hi < n && y_bucket(hi) == ky) ++hi;
+      if (hi - lo == 1) {
+        order[lo] = index(lo);
+        lo = hi;
+        continue;
+      }
+      run.clear();
+      for (int32_t k = lo; k < hi; ++k) {
+        auto [y, x] = point(k);
+        run.push_back({y, x, index(k)});
+      }
+      if (run.size() > 32) {
+        if (!std::is_sorted(run.begin(), run.end(), yxi_less)) std::sort(run.begin(), run.end(), yxi_less);
+      } else {
+        for (size_t k = 1; k < run.size(); ++k) {
+          YXI v = run[k];
+          size_t q = k;
+          for (; q > 0 && yxi_less(v, run[q - 1]); --q) run[q] = run[q - 1];
+          run[q] = v;
+        }
+      }
+      for (const YXI& r : run) order[lo++] = r.i;
+    }
+  };
+  if (packed) {
+    // The coordinates travel with the keys: on survey data rounded to the millimetre most
+    // points share their y with another, and fetching those from the input again would be a
+    // cache miss each.
+    struct Packed {
+      uint64_t key;
+      double y, x;
+    };
+    auto make = [&](size_t i) { return Packed{(key(int32_t(i)) << bits) | uint64_t(i), points[i].y, points[i].x}; };
+    auto a = bucket_sort<Packed>(
+        size_t(n), make, bits, bits + ybits, [](const Packed& r) { return r.key; },
+        [](const Packed& p, const Packed& q) { return p.key < q.key; });
+    finish([&](int32_t k) { return a[size_t(k)].key >> (2 * bits); },
+           [&](int32_t k) { return int32_t(a[size_t(k)].key & top); },
+           [&](int32_t k) { return std::pair<double, double>(a[size_t(k)].y, a[size_t(k)].x); });
+    return true;
+  }
   struct Rec {
     uint64_t key;
     int32_t i;
   };
-  std::vector<Rec> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    uint64_t kx = std::min(top, uint64_t((points[i].x - minx) * sx));
-    uint64_t ky = std::min(top, uint64_t((points[i].y - miny) * sy));
-    a[size_t(i)] = {(ky << bits) | kx, i};
-  }
-  int total = 2 * bits;
-  int passes = (total + 10) / 11;
-  int digit = (total + passes - 1) / passes;
-  std::vector<uint32_t> count(size_t(1) << digit);
-  const uint64_t mask = (uint64_t(1) << digit) - 1;
-  for (int shift = 0; shift < total; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const Rec& r : a) ++count[(r.key >> shift) & mask];
-    uint32_t sum = 0;
-    for (auto& c : count) {
-      uint32_t t = c;
-      c = sum;
-      sum += t;
-    }
-    for (const Rec& r : a) b[count[(r.key >> shift) & mask]++] = r;
-    a.swap(b);
-  }
-  std::vector<YXI> run;
-  for (int32_t lo = 0; lo < n;) {
-    int32_t hi = lo + 1;
-    uint64_t ky = a[size_t(lo)].key >> bits;
-    while (hi < n && (a[size_t(hi)].key >> bits) == ky) ++hi;
-    if (hi - lo == 1) {
-      order[lo] = a[size_t(lo)].i;
-      lo = hi;
-      continue;
-    }
-    run.clear();
-    for (int32_t k = lo; k < hi; ++k) {
-      const RPOINT& p = points[a[size_t(k)].i];
-      run.push_back({p.y, p.x, a[size_t(k)].i});
-    }
-    if (run.size() > 32) {
-      if (!std::is_sorted(run.begin(), run.end(), yxi_less)) std::sort(run.begin(), run.end(), yxi_less);
-    } else {
-      for (size_t k = 1; k < run.size(); ++k) {
-        YXI v = run[k];
-        size_t q = k;
-        for (; q > 0 && yxi_less(v, run[q - 1]); --q) run[q] = run[q - 1];
-        run[q] = v;
-      }
-    }
-    for (const YXI& r : run) order[lo++] = r.i;
-  }
+  auto make = [&](size_t i) { return Rec{key(int32_t(i)), int32_t(i)}; };
+  auto a = bucket_sort<Rec>(
+      size_t(n), make, 0, bits + ybits, [](const Rec& r) { return r.key; },
+      [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
+  finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; },
+         [&](int32_t k) {
+           const RPOINT& p = points[a[size_t(k)].i];
+           return std::pair<double, double>(p.y, p.x);
+         });
   return true;
 }
 

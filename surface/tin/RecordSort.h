@@ -3,7 +3,10 @@
 // C library's qsort when the buffer cannot be had.
 #include "surface/tin/SurfaceRecord.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using RecordCompare = int (*)(const void*, const void*);
 
@@ -17,3 +20,28 @@ int merge_sort_run(char* a, int32_t n, int32_t size, RecordCompare compare, char
 // The stable (y, x) order of n points as indices; the first of equal points comes first.
 // Works on keys, so it stays well defined even for NaN coordinates. False when out of memory.
 bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order);
+
+// Sorts [first, last) by less, where less orders by key_of first (an unsigned key of which only
+// the bits [lo, hi) can differ within the range): most significant digit first, each part still
+// larger than a cache's worth distributed by its next digit, smaller parts sorted by less.
+// scratch: room for last - first records.
+template <class Rec, class KeyOf, class Less>
+void msd_radix_sort(Rec* first, Rec* last, Rec* scratch, int lo, int hi, KeyOf key_of, Less less) {
+  size_t n = size_t(last - first);
+  if (n <= 512 || hi <= lo) {
+    std::sort(first, last, less);
+    return;
+  }
+  int digit = std::min(11, hi - lo);
+  int shift = hi - digit;
+  const uint64_t mask = (uint64_t(1) << digit) - 1;
+  std::vector<size_t> start((size_t(1) << digit) + 1, 0);
+  for (Rec* r = first; r != last; ++r) ++start[((key_of(*r) >> shift) & mask) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::vector<size_t> fill(start.begin(), start.end() - 1);
+  for (Rec* r = first; r != last; ++r) scratch[fill[(key_of(*r) >> shift) & mask]++] = *r;
+  std::copy(scratch, scratch + n, first);
+  for (size_t d = 0; d + 1 < start.size(); ++d)
+    if (start[d + 1] - start[d] > 1)
+      msd_radix_sort(first + start[d], first + start[d + 1], scratch, lo, shift, key_of, less);
+}
