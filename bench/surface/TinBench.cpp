@@ -6,7 +6,7 @@
 //                                     the table (uniform up to 1e7 unless --no-huge; fastest of R)
 //   surface_tin_bench --check N       compare triangle sets with CGAL on N points per input
 //   surface_tin_bench --one KIND N IMPL
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Triangulate.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>

@@ -1,6 +1,6 @@
 #include "surface/api/KvbFile.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cstdlib>
 #include <cstring>

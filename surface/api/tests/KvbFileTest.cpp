@@ -3,7 +3,7 @@
 #include "surface/api/KvbFile.h"
 #include "surface/tin/Derivatives.h"
 #include "surface/tin/Triangulate.h"
-#include "surface/api/Housekeeping.h"
+#include "surface/engine/Housekeeping.h"
 
 #include <sys/resource.h>
 

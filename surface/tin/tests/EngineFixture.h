@@ -1,6 +1,6 @@
 #pragma once
 // A fresh surface engine per test, with its console captured.
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rectangular and triangulated grids, kriging, number scanning and the build commands.
 #include "EngineFixture.h"
 
-#include "surface/api/Housekeeping.h"
+#include "surface/engine/Housekeeping.h"
 #include "surface/tin/BuildCommands.h"
 #include "surface/tin/Grid.h"
 #include "surface/tin/Krige.h"

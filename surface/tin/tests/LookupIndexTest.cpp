@@ -24,8 +24,7 @@ struct Answer {
 Answer sequential_lookup(RPOINT q) {
   SurfaceRecord* s = g_engine.current;
   Answer a{0, g_engine.no_value_z, -1, -1};
-  if (g_engine.lowest_neighbour_owner != s) tin_lowest_neighbours();
-  const int32_t* low = g_engine.lowest_neighbour_table;
+  const int32_t* low = lowest_neighbours(s);
   if (q.x < s->min.x || q.x > s->max.x) return a;
   const int n = s->nvertices;
   const double span = s->max.y - s->min.y;
