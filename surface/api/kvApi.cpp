@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct ApiState {
   bool point_list_open = false;
   std::string point_list_name;
   std::vector<RPOINT> point_list;
+  int32_t refused_not_finite = 0, refused_too_large = 0;
   // Break-line list.
   std::string brk_list_name;
   std::unique_ptr<BreakListEntry[]> brk_list;
@@ -43,6 +45,31 @@ ApiState& api() {
 }
 
 constexpr int32_t kBreakListSize = 1000;
+
+// Plan coordinates beyond this cannot be triangulated: the exact orientation and circle tests
+// form products of four coordinate differences, which would overflow.
+constexpr double kMaxPlanCoordinate = 1e60;
+
+enum class PointFault { None, NotFinite, TooLarge };
+
+PointFault point_fault(double x, double y, double z) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return PointFault::NotFinite;
+  if (std::fabs(x) > kMaxPlanCoordinate || std::fabs(y) > kMaxPlanCoordinate) return PointFault::TooLarge;
+  return PointFault::None;
+}
+
+void report_refused(int32_t count, PointFault fault) {
+  if (count <= 0) return;
+  if (fault == PointFault::NotFinite)
+    cad_printf("\n%d point(s) refused: a coordinate is not a finite number", int(count));
+  else cad_printf("\n%d point(s) refused: a plan coordinate is too large to triangulate", int(count));
+}
+
+bool all_finite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // Puts points into the named surface (created when missing): the TIN is rebuilt lazily, or at
 // once with its break lines enforced when the surface has break lines.
@@ -302,6 +329,7 @@ int kvAddListStart(const char* name) {
   a.point_list.shrink_to_fit();
   a.point_list_name = name ? name : "";
   a.point_list_open = true;
+  a.refused_not_finite = a.refused_too_large = 0;
   return 1;
 }
 
@@ -309,6 +337,12 @@ int kvAddListPnt(double x, double y, double z) {
   EngineLock lock;
   ApiState& a = api();
   if (!a.point_list_open) return 0;
+  // A point that could never be triangulated is refused; the rest of the list is kept.
+  switch (point_fault(x, y, z)) {
+    case PointFault::None: break;
+    case PointFault::NotFinite: ++a.refused_not_finite; return 0;
+    case PointFault::TooLarge: ++a.refused_too_large; return 0;
+  }
   try {
     a.point_list.push_back({x, y, z});
   } catch (const std::bad_alloc&) {
@@ -322,6 +356,9 @@ int kvAddListEnd() {
   EngineLock lock;
   ApiState& a = api();
   if (!a.point_list_open) return 1;
+  report_refused(a.refused_not_finite, PointFault::NotFinite);
+  report_refused(a.refused_too_large, PointFault::TooLarge);
+  a.refused_not_finite = a.refused_too_large = 0;
   if (!a.point_list_name.empty()) add_points(a.point_list_name.c_str(), a.point_list.data(), a.point_list.size());
   a.point_list.clear();
   a.point_list.shrink_to_fit();
@@ -331,6 +368,10 @@ int kvAddListEnd() {
 
 int kvAddPntToSurface(const CString& name, double x, double y, double z) {
   EngineLock lock;
+  if (const PointFault fault = point_fault(x, y, z); fault != PointFault::None) {
+    report_refused(1, fault);
+    return 0;
+  }
   std::string key = tw::WideToAnsi(name.GetString());
   if (!surface_find(key.c_str()) && !surface_manager().EnsureInMemory(key.c_str())) key = safe_name(key);
   if (!surface_manager().EnsureInMemory(key.c_str(), "kvAddPntToSurface")) return 0;
@@ -416,6 +457,19 @@ int kvGetStats(const char* name, double* minX, double* minY, double* minZ, doubl
   SurfaceRecord* s = g_engine.current;
   statistics_tin(s);
   surface_extents(s);
+  // Points that are not finite (from a file, or from before they were refused) leave the
+  // surface without a TIN and poison its extents: no statistics rather than wrong ones.
+  bool points_finite = s->nvertices <= 0 || all_finite({s->min.x, s->min.y, s->min.z, s->max.x, s->max.y, s->max.z});
+  for (int i = 0; points_finite && s->points && i < s->nvertices; ++i)
+    points_finite = all_finite({s->points[i].x, s->points[i].y, s->points[i].z});
+  bool stats_finite = true;
+  for (int k = 0; k < 6 && s->stats; ++k) stats_finite = stats_finite && std::isfinite(s->stats->v[k]);
+  if (!points_finite || !stats_finite) {
+    if (!points_finite) engine_message(20083, "\nInvalid point coordinates in surface");
+    else cad_printf("\nThe statistics of %s exceed the range they are kept in", s->name ? s->name : ".");
+    surface_manager().ReestablishCurrent();
+    return 0;
+  }
   if (minX) *minX = s->min.x;
   if (minY) *minY = s->min.y;
   if (minZ) *minZ = s->min.z;
