@@ -58,7 +58,7 @@ int kvClearManager();
 // the surface (created when it does not exist).
 int kvAddListStart(const char* name);
 // A point with a coordinate that is not a finite number, or with a plan coordinate too large to
-// triangulate (beyond 1e60), is refused: Pnt answers 0 for it and End reports how many were
+// triangulate (beyond 1e15), is refused: Pnt answers 0 for it and End reports how many were
 // refused and why; the other points go in.
 int kvAddListPnt(double x, double y, double z);
 int kvAddListEnd();
@@ -93,7 +93,8 @@ int kvGetFaceColorList(int* count, int** colours);
 int kvGetStats(const char* name, double* minX, double* minY, double* minZ, double* maxX, double* maxY, double* maxZ,
                int* nVerts, int* nBrkLines, int* nTriangles, float stats[6], char* desc, int descSize, int* memBytes);
 // Elevation of the named surface at (x, y). 1 with z set; 0 with z = 0 when (x, y) is off the
-// surface; 0 with z untouched when the surface is not available.
+// surface or the elevation there is not a finite number; 0 with z untouched when the surface
+// is not available.
 int kvGetZ(const char* name, double x, double y, double* z);
 
 // ---- Surface files ----------------------------------------------------------------------------------

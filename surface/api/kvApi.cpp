@@ -46,9 +46,10 @@ ApiState& api() {
 
 constexpr int32_t kBreakListSize = 1000;
 
-// Plan coordinates beyond this cannot be triangulated: the exact orientation and circle tests
-// form products of four coordinate differences, which would overflow.
-constexpr double kMaxPlanCoordinate = 1e60;
+// Plan coordinates beyond this (far beyond any map grid) leave the engine's arithmetic: the
+// plan and surface areas the statistics keep in single precision overflow from about 1e19,
+// the smooth interpolation's fits from about 1e20, the exact predicates from about 1e70.
+constexpr double kMaxPlanCoordinate = 1e15;
 
 enum class PointFault { None, NotFinite, TooLarge };
 
@@ -496,7 +497,9 @@ int kvGetZ(const char* name, double x, double y, double* z) {
   // The TIN is built when first needed: points arrive without one.
   if (g_engine.lookup_model == 0 && !g_engine.current->tin_index) tin_triangulate();
   RPOINT p{x, y, 0};
-  const int found = surface_get_z(&p) == 1;
+  // An elevation that is not a number (points beyond the engine's range read from a file) is
+  // no answer.
+  const int found = surface_get_z(&p) == 1 && std::isfinite(p.z);
   surface_manager().ReestablishCurrent();
   if (z) *z = found ? p.z : 0.0;
   return found ? 1 : 0;

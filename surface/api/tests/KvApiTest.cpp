@@ -204,6 +204,7 @@ TEST_F(KvApiTest, PointsThatCannotBeTriangulatedAreRefusedAndTheRestKept) {
       {"infinite northing", {50, -inf, 1}, "not a finite number"},
       {"NaN elevation", {50, 50, nan}, "not a finite number"},
       {"easting 1e300", {1e300, 50, 1}, "too large to triangulate"},
+      {"northing -1e16", {50, -1e16, 1}, "too large to triangulate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -258,6 +259,16 @@ TEST_F(KvApiTest, StatisticsOfASurfaceWithAPointThatIsNotANumberAreRefused) {
       0);
   EXPECT_NE(console.find("Invalid point coordinates"), std::string::npos) << console;
   EXPECT_EQ(console.find("Insufficient memory"), std::string::npos) << console;
+
+  // Coordinates far beyond the engine's range (as a file may hold them): the smooth
+  // interpolation's fits overflow, and an elevation that is not a number is no answer.
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<double> u(-1e25, 1e25);
+  for (RPOINT& p : pts) p = {u(rng), u(rng), 1};
+  setPoints(pts);
+  double z = 7;
+  EXPECT_EQ(kvGetZ(".", 1e22, 2e22, &z), 0);
+  EXPECT_EQ(z, 0);
 }
 
 // The working surface's content waits outside the list while a named surface takes break
