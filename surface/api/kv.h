@@ -8,7 +8,9 @@
 //
 // Threads: every call may come from any thread. Each takes the engine lock for its whole
 // duration, so calls from the instruments' threads (kvGetZ during stake-out) and from the
-// user-interface thread never overlap inside the engine.
+// user-interface thread never overlap inside the engine. Messages a call raises reach the host's
+// hooks on the calling thread after the call has released the lock, before it returns, so a
+// hook may wait for another thread that is itself waiting in a call (SurfaceEngine.h).
 #include "platform/framework/values/CString.h"
 #include "platform/framework/values/Collections.h"
 

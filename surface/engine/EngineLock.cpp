@@ -60,7 +60,7 @@ EngineLock::~EngineLock() {
   if (!pending().empty()) {
     messages.swap(pending());
     try {
-      hooks = g_engine_hooks;  // the hooks as they were when the messages were raised
+      hooks = g_engine_hooks;  // read while the lock still guards them
     } catch (const std::bad_alloc&) { messages.clear(); }
   }
   engine_mutex().unlock();
