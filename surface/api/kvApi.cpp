@@ -456,18 +456,26 @@ int kvGetStats(const char* name, double* minX, double* minY, double* minZ, doubl
   EngineLock lock;
   if (!surface_manager().EnsureInMemory(name, "kvGetStats")) return 0;
   SurfaceRecord* s = g_engine.current;
-  statistics_tin(s);
-  surface_extents(s);
-  // Points that are not finite (from a file, or from before they were refused) leave the
-  // surface without a TIN and poison its extents: no statistics rather than wrong ones.
-  bool points_finite = s->nvertices <= 0 || all_finite({s->min.x, s->min.y, s->min.z, s->max.x, s->max.y, s->max.z});
-  for (int i = 0; points_finite && s->points && i < s->nvertices; ++i)
-    points_finite = all_finite({s->points[i].x, s->points[i].y, s->points[i].z});
-  bool stats_finite = true;
-  for (int k = 0; k < 6 && s->stats; ++k) stats_finite = stats_finite && std::isfinite(s->stats->v[k]);
-  if (!points_finite || !stats_finite) {
-    if (!points_finite) engine_message(20083, "\nInvalid point coordinates in surface");
-    else cad_printf("\nThe statistics of %s exceed the range they are kept in", s->name ? s->name : ".");
+  // Points the engine cannot compute with (read from a file, or there before such points were
+  // refused) would leave the surface without a TIN, or with extents and statistics that are not
+  // numbers: no statistics rather than wrong ones, and the cause named.
+  PointFault fault = PointFault::None;
+  for (int i = 0; fault == PointFault::None && s->points && i < s->nvertices; ++i)
+    fault = point_fault(s->points[i].x, s->points[i].y, s->points[i].z);
+  if (fault == PointFault::NotFinite) engine_message(20083, "\nInvalid point coordinates in surface");
+  else if (fault == PointFault::TooLarge)
+    cad_printf("\n%s: a plan coordinate is too large to triangulate", s->name ? s->name : ".");
+  if (fault == PointFault::None) {
+    statistics_tin(s);
+    surface_extents(s);
+    bool finite = s->nvertices <= 0 || all_finite({s->min.x, s->min.y, s->min.z, s->max.x, s->max.y, s->max.z});
+    for (int k = 0; k < 6 && s->stats; ++k) finite = finite && std::isfinite(s->stats->v[k]);
+    if (!finite) {
+      cad_printf("\nThe statistics of %s exceed the range they are kept in", s->name ? s->name : ".");
+      fault = PointFault::TooLarge;
+    }
+  }
+  if (fault != PointFault::None) {
     surface_manager().ReestablishCurrent();
     return 0;
   }

@@ -243,22 +243,31 @@ TEST_F(KvApiTest, PointsThatCannotBeTriangulatedAreRefusedAndTheRestKept) {
   }
 }
 
-// Points that are not numbers reaching a surface another way (a file, the working surface):
-// the statistics are refused with the cause, never handed out as a success.
-TEST_F(KvApiTest, StatisticsOfASurfaceWithAPointThatIsNotANumberAreRefused) {
+// Points that are not numbers, or too large to triangulate, reaching a surface another way (a
+// file, the working surface): the statistics are refused with the cause, never handed out as a
+// success.
+TEST_F(KvApiTest, StatisticsOfASurfaceWithAPointBeyondTheEnginesRangeAreRefused) {
   std::vector<RPOINT> pts;
   for (int i = 0; i < 200; ++i) pts.push_back({double(i % 20), double(i / 20) + 0.01 * (i % 3), 1});
-  pts[77].y = std::nan("");
-  setPoints(pts);
-  double mn[3], mx[3];
-  int nv, nbl, ntri, mem;
-  float st[6];
-  char desc[8];
-  EXPECT_EQ(
-      kvGetStats(".", &mn[0], &mn[1], &mn[2], &mx[0], &mx[1], &mx[2], &nv, &nbl, &ntri, st, desc, sizeof desc, &mem),
-      0);
-  EXPECT_NE(console.find("Invalid point coordinates"), std::string::npos) << console;
-  EXPECT_EQ(console.find("Insufficient memory"), std::string::npos) << console;
+  const struct {
+    double y;
+    const char* cause;
+  } cases[] = {{std::nan(""), "Invalid point coordinates"}, {1e300, "too large to triangulate"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    console.clear();
+    pts[77].y = c.y;
+    setPoints(pts);
+    double mn[3], mx[3];
+    int nv, nbl, ntri, mem;
+    float st[6];
+    char desc[8];
+    EXPECT_EQ(
+        kvGetStats(".", &mn[0], &mn[1], &mn[2], &mx[0], &mx[1], &mx[2], &nv, &nbl, &ntri, st, desc, sizeof desc, &mem),
+        0);
+    EXPECT_NE(console.find(c.cause), std::string::npos) << console;
+    EXPECT_EQ(console.find("Insufficient memory"), std::string::npos) << console;
+  }
 
   // Coordinates far beyond the engine's range (as a file may hold them): the smooth
   // interpolation's fits overflow, and an elevation that is not a number is no answer.
