@@ -74,7 +74,7 @@ bool has_tin(const SurfaceRecord* s) { return s->points && s->tin_index && s->ti
 
 // The surface's lookup data when it still fits its TIN.
 SurfaceLookup* kept(const SurfaceRecord* s) {
-  auto* d = static_cast<SurfaceLookup*>(lookup_data_find(s));
+  auto* d = dynamic_cast<SurfaceLookup*>(lookup_data_find(s));
   return d && d->fits(s) ? d : nullptr;
 }
 
