@@ -1,6 +1,5 @@
 #include "surface/engine/SurfaceEngine.h"
 
-#include "surface/engine/EngineLock.h"
 #include "surface/engine/Housekeeping.h"
 
 #include <algorithm>
