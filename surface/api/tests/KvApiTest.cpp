@@ -36,7 +36,7 @@ class KvApiTest : public EngineTest {
       }
     kvAddListEnd();
   }
-  static std::string temp(const char* name) { return std::string(::testing::TempDir()) + name; }
+  static std::string temp(const char* name) { return test_temp_path(name); }
 };
 
 TEST_F(KvApiTest, RegistrationKeepsTheFirstKindAndClearingDropsOnlyThatSurface) {
