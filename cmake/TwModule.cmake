@@ -67,3 +67,25 @@ function(tw_add_test target)
       TIMEOUT ${A_TIMEOUT}
       ${env_prop})
 endfunction()
+
+# tw_add_fuzz_harness(<name> LABEL <label> SOURCES ... [DEPS ...] CORPUS <folder or file>...)
+#   A fuzzing harness (a source defining LLVMFuzzerTestOneInput). Every build with tests makes
+#   <name>_replay, a CTest test that runs each input of the seed corpus once through the
+#   harness (testing/FuzzReplayMain.cpp), so that a harness that no longer builds or crashes on
+#   its seeds fails the tests. With TW_FUZZ on (clang) it is also the libFuzzer program <name>:
+#     cmake -DTW_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ...
+#     <name> -max_total_time=60 <new corpus folder> <seed corpus>
+function(tw_add_fuzz_harness name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;CORPUS" ${ARGN})
+  if(TW_BUILD_TESTS)
+    add_executable(${name}_replay ${A_SOURCES} ${CMAKE_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+    add_test(NAME ${name}_replay COMMAND ${name}_replay ${A_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES LABELS "${A_LABEL}" TIMEOUT 300)
+  endif()
+  if(TW_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

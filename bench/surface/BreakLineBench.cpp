@@ -21,7 +21,7 @@
 // completion passes: 1e3 0.035 s (14 left), 1e4 0.78 s (143 left), 1e5 33.5 s (1388 left).
 // At 2e5 (not in the table): ours 5.97 s, CGAL 4.41 s; a fifth of ours is then the pairwise
 // overlap scan of near-horizontal and near-vertical segments in brk_resolve_overlaps.
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Densify.h"
 #include "surface/tin/TinAddPoints.h"

@@ -3,7 +3,7 @@
 //
 //   surface_grid_bench [--n N]     the table (N points per surface, default 1e6)
 //   surface_grid_bench --one KIND N
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/api/SurfaceMath.h"
 #include "surface/tin/Grid.h"
 #include "surface/tin/Krige.h"

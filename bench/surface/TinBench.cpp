@@ -21,7 +21,7 @@
 // took on corridor3 0.14 s at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on
 // corridor 6.50 s at 1e6: a line of the corridor inserted ahead of its neighbour left fans of
 // slivers that each point of the neighbour rebuilt (63 triangles per insertion instead of 4).
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
 

@@ -1,12 +1,11 @@
 #include "surface/api/KvbFile.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 
 void swap16(void* p) {
   auto* b = static_cast<unsigned char*>(p);
@@ -660,7 +659,7 @@ int LoadKVBsurf(const char* path, const char* name) {
     char stored[41] = {};
     if (noff == 0) std::strcpy(stored, ".");
     else if (!r.read(noff, stored, size_t(std::min<int64_t>(40, r.size - noff)))) continue;
-    if (strcasecmp(stored, name) != 0) continue;
+    if (surface_name_compare(stored, name) != 0) continue;
     SurfaceRecord rec{};
     if (read_record(r, &rec, version, pos, 0, 0) != 1) return 0;
     rec.npoints = rec.nvertices;

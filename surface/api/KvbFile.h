@@ -2,7 +2,7 @@
 // The binary surface file (".kvb"): any number of named surfaces, each a complete record with
 // its arrays and parts. Written in the processor's byte order; read in either order and in
 // the two older header layouts.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 #include <cstdio>

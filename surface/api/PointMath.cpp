@@ -1,7 +1,7 @@
 // Surface math point by point, with points added where break lines of the two surfaces cross.
 #include "surface/api/SurfaceMath.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/ElevationLookup.h"
 #include "surface/tin/StackedPoints.h"
@@ -33,7 +33,7 @@ bool grid_to_points(SurfaceRecord* s) {
       if (is_no_data(z)) continue;
       pts[n++] = {s->grid_min.x + double(i) * s->grid_dx, s->grid_min.y + double(j) * s->grid_dy, z};
     }
-  if (g_engine.lowest_neighbour_owner == s) lowest_neighbours_discard();
+  lookup_data_drop(s);
   std::free(s->tin_index);
   std::free(s->tin_neighbours);
   std::free(s->derivatives);

@@ -1,17 +1,9 @@
 #include "surface/api/SurfaceManager.h"
 
-#include "surface/api/EngineLock.h"
 #include "surface/api/KvbFile.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cctype>
-
-std::recursive_mutex& engine_mutex() {
-  static std::recursive_mutex m;
-  return m;
-}
-
-EngineLock::EngineLock() : guard_(engine_mutex()) { surface_engine_ensure_started(); }
 
 CSurfaceManager& surface_manager() {
   static CSurfaceManager manager;
@@ -65,6 +57,5 @@ int CSurfaceManager::EnsureInMemory(const char* name, const char* /*tag*/) {
 
 void CSurfaceManager::ReestablishCurrent() {
   if (!current_.empty() && EnsureInMemory(current_.c_str())) return;
-  if (g_engine.current != &g_engine.working) lowest_neighbours_discard();
   g_engine.current = &g_engine.working;
 }

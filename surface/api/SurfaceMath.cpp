@@ -1,7 +1,7 @@
 // The surface math dispatcher, grids combined node by node, slope grids and plan transforms.
 #include "surface/api/SurfaceMath.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/ElevationLookup.h"
 #include "surface/tin/Triangulate.h"
 

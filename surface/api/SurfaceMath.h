@@ -2,7 +2,7 @@
 // Surface math: new surfaces from one or two surfaces by an operation of the edit command's
 // table (arithmetic, functions, slope grids, plan transforms, merge and splice). The result
 // always replaces the working surface "."; the input surfaces are never changed.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 

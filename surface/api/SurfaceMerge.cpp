@@ -2,8 +2,8 @@
 // splice (the second only outside the first's outline).
 #include "surface/api/SurfaceMath.h"
 
-#include "surface/api/Housekeeping.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/Housekeeping.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Densify.h"
 #include "surface/tin/RecordSort.h"

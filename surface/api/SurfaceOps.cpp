@@ -1,7 +1,7 @@
 // The operation table and the elevation rule of surface math.
 #include "surface/api/SurfaceMath.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cmath>
 

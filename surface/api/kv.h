@@ -8,7 +8,9 @@
 //
 // Threads: every call may come from any thread. Each takes the engine lock for its whole
 // duration, so calls from the instruments' threads (kvGetZ during stake-out) and from the
-// user-interface thread never overlap inside the engine.
+// user-interface thread never overlap inside the engine. Messages a call raises reach the host's
+// hooks on the calling thread after the call has released the lock, before it returns, so a
+// hook may wait for another thread that is itself waiting in a call (SurfaceEngine.h).
 #include "platform/framework/values/CString.h"
 #include "platform/framework/values/Collections.h"
 
@@ -57,9 +59,13 @@ int kvClearManager();
 // A point list for one named surface: Start, one Pnt per point, End. End puts the points into
 // the surface (created when it does not exist).
 int kvAddListStart(const char* name);
+// A point with a coordinate that is not a finite number, or with a plan coordinate too large to
+// triangulate (beyond 1e15), is refused: Pnt answers 0 for it and End reports how many were
+// refused and why; the other points go in.
 int kvAddListPnt(double x, double y, double z);
 int kvAddListEnd();
-// Adds one point to the named surface. 1 added, 0 surface not available.
+// Adds one point to the named surface. 1 added; 0 surface not available, or the point refused
+// as by kvAddListPnt (reported).
 int kvAddPntToSurface(const CString& name, double x, double y, double z);
 
 // A break-line list for one named surface. new_line 1 starts a line. Pnt returns 1 when its
@@ -84,10 +90,13 @@ int kvGetFaceColorList(int* count, int** colours);
 
 // Extents, counts, the six TIN statistics (minimum and maximum slope in degrees, plan area,
 // surface area, volume above and below elevation 0), the description and the memory in use.
+// 0 when the surface is not available, or when its extents or statistics are not finite
+// numbers (the cause reported): never values that are not numbers as a result.
 int kvGetStats(const char* name, double* minX, double* minY, double* minZ, double* maxX, double* maxY, double* maxZ,
                int* nVerts, int* nBrkLines, int* nTriangles, float stats[6], char* desc, int descSize, int* memBytes);
 // Elevation of the named surface at (x, y). 1 with z set; 0 with z = 0 when (x, y) is off the
-// surface; 0 with z untouched when the surface is not available.
+// surface or the elevation there is not a finite number; 0 with z untouched when the surface
+// is not available.
 int kvGetZ(const char* name, double x, double y, double* z);
 
 // ---- Surface files ----------------------------------------------------------------------------------

@@ -3,10 +3,11 @@
 #include "surface/api/kv.h"
 
 #include "platform/system/TextCodec.h"
-#include "surface/api/EngineLock.h"
-#include "surface/api/Housekeeping.h"
+#include "surface/api/HostMesh.h"
+#include "surface/engine/EngineLock.h"
+#include "surface/engine/Housekeeping.h"
 #include "surface/api/KvbFile.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/api/SurfaceManager.h"
 #include "surface/tin/BreakInput.h"
 #include "surface/tin/Densify.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ struct ApiState {
   bool point_list_open = false;
   std::string point_list_name;
   std::vector<RPOINT> point_list;
+  int32_t refused_not_finite = 0, refused_too_large = 0;
   // Break-line list.
   std::string brk_list_name;
   std::unique_ptr<BreakListEntry[]> brk_list;
@@ -42,6 +45,32 @@ ApiState& api() {
 }
 
 constexpr int32_t kBreakListSize = 1000;
+
+// Plan coordinates beyond this (far beyond any map grid) leave the engine's arithmetic: the
+// plan and surface areas the statistics keep in single precision overflow from about 1e19,
+// the smooth interpolation's fits from about 1e20, the exact predicates from about 1e70.
+constexpr double kMaxPlanCoordinate = 1e15;
+
+enum class PointFault { None, NotFinite, TooLarge };
+
+PointFault point_fault(double x, double y, double z) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return PointFault::NotFinite;
+  if (std::fabs(x) > kMaxPlanCoordinate || std::fabs(y) > kMaxPlanCoordinate) return PointFault::TooLarge;
+  return PointFault::None;
+}
+
+void report_refused(int32_t count, PointFault fault) {
+  if (count <= 0) return;
+  if (fault == PointFault::NotFinite)
+    cad_printf("\n%d point(s) refused: a coordinate is not a finite number", int(count));
+  else cad_printf("\n%d point(s) refused: a plan coordinate is too large to triangulate", int(count));
+}
+
+bool all_finite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // Puts points into the named surface (created when missing): the TIN is rebuilt lazily, or at
 // once with its break lines enforced when the surface has break lines.
@@ -301,6 +330,7 @@ int kvAddListStart(const char* name) {
   a.point_list.shrink_to_fit();
   a.point_list_name = name ? name : "";
   a.point_list_open = true;
+  a.refused_not_finite = a.refused_too_large = 0;
   return 1;
 }
 
@@ -308,6 +338,12 @@ int kvAddListPnt(double x, double y, double z) {
   EngineLock lock;
   ApiState& a = api();
   if (!a.point_list_open) return 0;
+  // A point that could never be triangulated is refused; the rest of the list is kept.
+  switch (point_fault(x, y, z)) {
+    case PointFault::None: break;
+    case PointFault::NotFinite: ++a.refused_not_finite; return 0;
+    case PointFault::TooLarge: ++a.refused_too_large; return 0;
+  }
   try {
     a.point_list.push_back({x, y, z});
   } catch (const std::bad_alloc&) {
@@ -321,6 +357,9 @@ int kvAddListEnd() {
   EngineLock lock;
   ApiState& a = api();
   if (!a.point_list_open) return 1;
+  report_refused(a.refused_not_finite, PointFault::NotFinite);
+  report_refused(a.refused_too_large, PointFault::TooLarge);
+  a.refused_not_finite = a.refused_too_large = 0;
   if (!a.point_list_name.empty()) add_points(a.point_list_name.c_str(), a.point_list.data(), a.point_list.size());
   a.point_list.clear();
   a.point_list.shrink_to_fit();
@@ -330,6 +369,10 @@ int kvAddListEnd() {
 
 int kvAddPntToSurface(const CString& name, double x, double y, double z) {
   EngineLock lock;
+  if (const PointFault fault = point_fault(x, y, z); fault != PointFault::None) {
+    report_refused(1, fault);
+    return 0;
+  }
   std::string key = tw::WideToAnsi(name.GetString());
   if (!surface_find(key.c_str()) && !surface_manager().EnsureInMemory(key.c_str())) key = safe_name(key);
   if (!surface_manager().EnsureInMemory(key.c_str(), "kvAddPntToSurface")) return 0;
@@ -413,8 +456,29 @@ int kvGetStats(const char* name, double* minX, double* minY, double* minZ, doubl
   EngineLock lock;
   if (!surface_manager().EnsureInMemory(name, "kvGetStats")) return 0;
   SurfaceRecord* s = g_engine.current;
-  statistics_tin(s);
-  surface_extents(s);
+  // Points the engine cannot compute with (read from a file, or there before such points were
+  // refused) would leave the surface without a TIN, or with extents and statistics that are not
+  // numbers: no statistics rather than wrong ones, and the cause named.
+  PointFault fault = PointFault::None;
+  for (int i = 0; fault == PointFault::None && s->points && i < s->nvertices; ++i)
+    fault = point_fault(s->points[i].x, s->points[i].y, s->points[i].z);
+  if (fault == PointFault::NotFinite) engine_message(20083, "\nInvalid point coordinates in surface");
+  else if (fault == PointFault::TooLarge)
+    cad_printf("\n%s: a plan coordinate is too large to triangulate", s->name ? s->name : ".");
+  if (fault == PointFault::None) {
+    statistics_tin(s);
+    surface_extents(s);
+    bool finite = s->nvertices <= 0 || all_finite({s->min.x, s->min.y, s->min.z, s->max.x, s->max.y, s->max.z});
+    for (int k = 0; k < 6 && s->stats; ++k) finite = finite && std::isfinite(s->stats->v[k]);
+    if (!finite) {
+      cad_printf("\nThe statistics of %s exceed the range they are kept in", s->name ? s->name : ".");
+      fault = PointFault::TooLarge;
+    }
+  }
+  if (fault != PointFault::None) {
+    surface_manager().ReestablishCurrent();
+    return 0;
+  }
   if (minX) *minX = s->min.x;
   if (minY) *minY = s->min.y;
   if (minZ) *minZ = s->min.z;
@@ -441,7 +505,9 @@ int kvGetZ(const char* name, double x, double y, double* z) {
   // The TIN is built when first needed: points arrive without one.
   if (g_engine.lookup_model == 0 && !g_engine.current->tin_index) tin_triangulate();
   RPOINT p{x, y, 0};
-  const int found = surface_get_z(&p) == 1;
+  // An elevation that is not a number (points beyond the engine's range read from a file) is
+  // no answer.
+  const int found = surface_get_z(&p) == 1 && std::isfinite(p.z);
   surface_manager().ReestablishCurrent();
   if (z) *z = found ? p.z : 0.0;
   return found ? 1 : 0;

@@ -3,8 +3,8 @@
 #include "surface/api/kvSurfaceList.h"
 
 #include "platform/system/TextCodec.h"
-#include "surface/api/EngineLock.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/EngineLock.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/api/SurfaceManager.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 // The pending break-line index, the coordinate tolerance and the plan segment predicates.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "surface/tin/BreakInput.h"
 
-#include "surface/api/SurfaceEdit.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEdit.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/BuildCommands.h"
 #include "surface/tin/TinAddPoints.h"

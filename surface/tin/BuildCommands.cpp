@@ -1,7 +1,7 @@
 #include "surface/tin/BuildCommands.h"
 
-#include "surface/api/EngineLock.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/EngineLock.h"
+#include "surface/engine/SurfaceEngine.h"
 
 void a_build() {
   EngineLock lock;

@@ -1,7 +1,7 @@
 #pragma once
 // Delaunay triangulation of a point set already in the engine's vertex order (by y, then x,
 // no two points with equal x and y), written in the engine's run encoding.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 #include <utility>

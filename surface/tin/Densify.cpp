@@ -64,24 +64,6 @@ int brk_marks_update() {
 
 BreakOccurrence* brk_occ_new() { return static_cast<BreakOccurrence*>(std::calloc(1, sizeof(BreakOccurrence))); }
 
-void brk_occ_free() {
-  SurfaceEngineState& e = g_engine;
-  for (int v = 0; v < e.brk_occ_count; ++v) {
-    BreakOccurrence* h = &e.brk_occ[v];
-    std::free(h->inserted);
-    BreakOccurrence* r = h->next;
-    while (r) {
-      BreakOccurrence* n = r->next;
-      std::free(r->inserted);
-      std::free(r);
-      r = n;
-    }
-  }
-  std::free(e.brk_occ);
-  e.brk_occ = nullptr;
-  e.brk_occ_count = 0;
-}
-
 int brk_occ_build() {
   SurfaceEngineState& e = g_engine;
   SurfaceRecord* s = e.current;

@@ -1,7 +1,7 @@
 #pragma once
 // Densification: inserting points on break-line segments until every segment is a TIN edge;
 // the break occurrence table, vertex marks, pending-line appending and coincident-point merging.
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +9,6 @@
 int tin_densify();
 int brk_append_pending();
 int brk_occ_build();
-void brk_occ_free();
 BreakOccurrence* brk_occ_find(int32_t line, int32_t pos);
 BreakOccurrence* brk_occ_new();
 int brk_marks_update();

@@ -1,6 +1,6 @@
 #include "surface/tin/Derivatives.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Triangulate.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // Slope and curvature estimates at the TIN vertices of the current surface.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 void tin_derivatives();
 void tin_second_derivatives();

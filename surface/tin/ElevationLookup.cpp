@@ -1,9 +1,10 @@
 #include "surface/tin/ElevationLookup.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Interpolation.h"
 #include "surface/tin/RecordSort.h"
+#include "surface/tin/TriangleBuckets.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,13 +16,11 @@ uint8_t surface_get_z(RPOINT* p) {
     SurfaceRecord* parent = e.current;
     if (!parent->part1) return 0;
     int16_t order = e.derivative_order;
-    lowest_neighbours_discard();
     e.current = parent->part1;
     e.derivative_order = 0;
     int r = drapetin(p);
     e.current = parent;
     e.derivative_order = order;
-    lowest_neighbours_discard();
     return uint8_t(r);
   }
   if (e.lookup_model == 1) {
@@ -87,7 +86,7 @@ void drape_segment_tin(const RPOINT* start, const RPOINT* end, int32_t* count) {
       break;
     }
   }
-  const int32_t* low = g_engine.lowest_neighbour_owner == s ? g_engine.lowest_neighbour_table : nullptr;
+  const int32_t* low = lowest_neighbours_kept(s);
   PlanDir d{end->x - start->x, end->y - start->y};
   double L = d.x * d.x + d.y * d.y;
   RPOINT* rec = nullptr;

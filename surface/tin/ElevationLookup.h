@@ -1,7 +1,7 @@
 #pragma once
 // Elevation of the current surface at a plan position, and draped profiles along boundary
 // segments (straight or arc).
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "surface/tin/Grid.h"
 
-#include "surface/api/Housekeeping.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/Housekeeping.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Derivatives.h"
 #include "surface/tin/Interpolation.h"
 #include "surface/tin/Triangulate.h"

@@ -1,6 +1,6 @@
 #include "surface/tin/Interpolation.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Derivatives.h"
 #include "surface/tin/TriangleBuckets.h"
 
@@ -95,24 +95,6 @@ double tin_interpolate() {
   return f[0] * w[0] + f[1] * w[1] + f[2] * w[2];
 }
 
-void tin_lowest_neighbours() {
-  lowest_neighbours_discard();
-  triangle_buckets_reset();
-  SurfaceRecord* s = g_engine.current;
-  if (!s->tin_index || s->nvertices <= 0) return;
-  int32_t* t = static_cast<int32_t*>(std::malloc(size_t(s->nvertices) * 4));
-  if (!t) return;
-  t[0] = 0;
-  for (int v = 1; v < s->nvertices; ++v) {
-    int lo = v;
-    for (int q = run_begin(s, v); q < run_end(s, v); ++q)
-      if (s->tin_neighbours[q] < lo) lo = s->tin_neighbours[q];
-    t[v] = lo;
-  }
-  g_engine.lowest_neighbour_table = t;
-  g_engine.lowest_neighbour_owner = s;
-}
-
 int drapetin(RPOINT* q) {
   SurfaceRecord* s = g_engine.current;
   if (!s->tin_index || !s->tin_neighbours || s->nvertices < 3) {
@@ -122,8 +104,7 @@ int drapetin(RPOINT* q) {
     return 0;
   }
   g_engine.last_lookup_grid = 0;
-  if (g_engine.lowest_neighbour_owner != s) tin_lowest_neighbours();
-  const int32_t* low = g_engine.lowest_neighbour_table;
+  const int32_t* low = lowest_neighbours(s);
   if (q->x < s->min.x || q->x > s->max.x) return 0;
   int n = s->nvertices;
   double span = s->max.y - s->min.y;

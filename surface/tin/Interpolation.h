@@ -1,10 +1,9 @@
 #pragma once
 // Elevation kernels: the TIN triangle search with planar or smooth interpolation, and the
 // bilinear grid cell.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 int tin_triangle_test(int v, int j, const RPOINT* q);
 double tin_interpolate();
-void tin_lowest_neighbours();
 int drapetin(RPOINT* q);
 int grid_get_z(RPOINT* q);

@@ -1,7 +1,7 @@
 #include "surface/tin/Krige.h"
 
-#include "surface/api/EngineLock.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/EngineLock.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Grid.h"
 #include "surface/tin/Triangulate.h"
 

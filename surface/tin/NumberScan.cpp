@@ -1,6 +1,6 @@
 #include "surface/tin/NumberScan.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Sorting of fixed-size records: a stable merge sort with one work buffer, falling back to the
 // C library's qsort when the buffer cannot be had.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "surface/tin/TinAddPoints.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Densify.h"
 #include "surface/tin/StackedPoints.h"

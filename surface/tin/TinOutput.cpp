@@ -1,8 +1,8 @@
 #include "surface/tin/TinOutput.h"
 
-#include "surface/api/EngineLock.h"
-#include "surface/api/Housekeeping.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/EngineLock.h"
+#include "surface/engine/Housekeeping.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/TriangleColour.h"
 #include "surface/tin/Triangulate.h"
 

@@ -1,7 +1,7 @@
 #include "surface/tin/TriGrid.h"
 
-#include "surface/api/EngineLock.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/EngineLock.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Densify.h"
 #include "surface/tin/Derivatives.h"

@@ -1,9 +1,11 @@
 #include "surface/tin/TriangleBuckets.h"
 
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Interpolation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,17 +24,12 @@ inline bool visited_before(const TriangleRef& a, const TriangleRef& b) {
 // Lookups on one table before the index pays for its build.
 constexpr int kLookupsBeforeBuild = 32;
 
+// Lookups answered through any index (for tests).
+long g_hits = 0;
+
 struct BucketIndex {
   enum class State { Empty, Ready, Failed } state = State::Empty;
   int lookups = 0;
-  long hits = 0;
-  // What the index was built from; a mismatch means the TIN moved under it.
-  const SurfaceRecord* owner = nullptr;
-  const RPOINT* points = nullptr;
-  const int32_t* tin_index = nullptr;
-  const int32_t* tin_neighbours = nullptr;
-  int32_t nvertices = 0;
-  RPOINT probe[3]{};
   double x0 = 0, y0 = 0, inv_x = 0, inv_y = 0;
   int nx = 0, ny = 0;
   std::vector<int32_t> start;  // bucket b holds entries [start[b], start[b + 1])
@@ -42,27 +39,61 @@ struct BucketIndex {
   void clear() {
     state = State::Empty;
     lookups = 0;
-    owner = nullptr;
     start = {};
     entries = {};
     wide = {};
   }
 };
 
-BucketIndex g_index;
-
 int probe_vertex(int i, int32_t n) { return i == 0 ? 0 : i == 1 ? n / 2 : n - 1; }
 
 bool same_point(const RPOINT& a, const RPOINT& b) { return a.x == b.x && a.y == b.y; }
 
-bool still_fits(const SurfaceRecord* s) {
-  const BucketIndex& b = g_index;
-  if (b.owner != s || b.points != s->points || b.tin_index != s->tin_index || b.tin_neighbours != s->tin_neighbours ||
-      b.nvertices != s->nvertices)
-    return false;
-  for (int i = 0; i < 3; ++i)
-    if (!same_point(b.probe[i], s->points[probe_vertex(i, s->nvertices)])) return false;
-  return true;
+// What one surface's lookups keep: the lowest-neighbour table and the buckets, with what they
+// were built from; a mismatch means the TIN moved under them.
+struct SurfaceLookup final : SurfaceLookupData {
+  const RPOINT* points = nullptr;
+  const int32_t* tin_index = nullptr;
+  const int32_t* tin_neighbours = nullptr;
+  int32_t nvertices = 0;
+  RPOINT probe[3]{};
+  std::vector<int32_t> low;  // per vertex, its lowest-numbered neighbour (or itself)
+  BucketIndex buckets;
+
+  bool fits(const SurfaceRecord* s) const {
+    if (points != s->points || tin_index != s->tin_index || tin_neighbours != s->tin_neighbours ||
+        nvertices != s->nvertices)
+      return false;
+    for (int i = 0; i < 3; ++i)
+      if (!same_point(probe[i], s->points[probe_vertex(i, s->nvertices)])) return false;
+    return true;
+  }
+};
+
+bool has_tin(const SurfaceRecord* s) { return s->points && s->tin_index && s->tin_neighbours && s->nvertices > 0; }
+
+// The surface's lookup data when it still fits its TIN.
+SurfaceLookup* kept(const SurfaceRecord* s) {
+  auto* d = dynamic_cast<SurfaceLookup*>(lookup_data_find(s));
+  return d && d->fits(s) ? d : nullptr;
+}
+
+SurfaceLookup* make_lookup(const SurfaceRecord* s) {
+  auto d = std::make_unique<SurfaceLookup>();
+  d->points = s->points;
+  d->tin_index = s->tin_index;
+  d->tin_neighbours = s->tin_neighbours;
+  d->nvertices = s->nvertices;
+  for (int i = 0; i < 3; ++i) d->probe[i] = s->points[probe_vertex(i, s->nvertices)];
+  d->low.resize(size_t(s->nvertices));
+  d->low[0] = 0;
+  for (int v = 1; v < s->nvertices; ++v) {
+    int lo = v;
+    for (int q = run_begin(s, v); q < run_end(s, v); ++q)
+      if (s->tin_neighbours[q] < lo) lo = s->tin_neighbours[q];
+    d->low[size_t(v)] = lo;
+  }
+  return static_cast<SurfaceLookup*>(lookup_data_store(s, std::move(d)));
 }
 
 // Clamped bucket column/row of a coordinate. The same monotone formula serves insertion and
@@ -84,8 +115,7 @@ double bounding_margin(const RPOINT& a, const RPOINT& b, const RPOINT& c, double
   return 1e-12 * diam * diam * diam / area2;
 }
 
-bool build(const SurfaceRecord* s) {
-  BucketIndex& X = g_index;
+bool build(const SurfaceRecord* s, BucketIndex& X) {
   const RPOINT* P = s->points;
   const int32_t* N = s->tin_neighbours;
   const int n = s->nvertices;
@@ -167,35 +197,45 @@ bool build(const SurfaceRecord* s) {
 
 }  // namespace
 
-void triangle_buckets_reset() { g_index.clear(); }
+const int32_t* lowest_neighbours(const SurfaceRecord* s) {
+  if (!has_tin(s)) return nullptr;
+  if (SurfaceLookup* d = kept(s)) return d->low.data();
+  lookup_data_drop(s);
+  SurfaceLookup* d = nullptr;
+  try {
+    d = make_lookup(s);
+  } catch (const std::bad_alloc&) { d = nullptr; }
+  return d ? d->low.data() : nullptr;  // without a table the search skips nothing
+}
 
-long triangle_buckets_hits() { return g_index.hits; }
+const int32_t* lowest_neighbours_kept(const SurfaceRecord* s) {
+  if (!has_tin(s)) return nullptr;
+  SurfaceLookup* d = kept(s);
+  return d ? d->low.data() : nullptr;
+}
+
+long triangle_buckets_hits() { return g_hits; }
 
 int triangle_buckets_search(const SurfaceRecord* s, const int32_t* low, int first_vertex, const RPOINT* q) {
-  BucketIndex& X = g_index;
-  if (X.state == BucketIndex::State::Ready && !still_fits(s)) X.clear();
+  if (!has_tin(s) || s->nvertices < 3) return -1;
+  SurfaceLookup* d = kept(s);
+  if (!d) return -1;
+  BucketIndex& X = d->buckets;
   if (X.state == BucketIndex::State::Failed) return -1;
   if (X.state == BucketIndex::State::Empty) {
-    if (!s->points || !s->tin_index || !s->tin_neighbours || s->nvertices < 3) return -1;
     if (++X.lookups < kLookupsBeforeBuild) return -1;
     bool built = false;
     try {
-      built = build(s);
+      built = build(s, X);
     } catch (const std::bad_alloc&) { built = false; }
     if (!built) {
       X.clear();
-      X.state = BucketIndex::State::Failed;  // the sequential search serves this table
+      X.state = BucketIndex::State::Failed;  // the sequential search serves this surface
       return -1;
     }
     X.state = BucketIndex::State::Ready;
-    X.owner = s;
-    X.points = s->points;
-    X.tin_index = s->tin_index;
-    X.tin_neighbours = s->tin_neighbours;
-    X.nvertices = s->nvertices;
-    for (int i = 0; i < 3; ++i) X.probe[i] = s->points[probe_vertex(i, s->nvertices)];
   }
-  ++X.hits;
+  ++g_hits;
   const RPOINT* P = s->points;
   const size_t b =
       size_t(bucket_of(q->y, X.y0, X.inv_y, X.ny)) * size_t(X.nx) + size_t(bucket_of(q->x, X.x0, X.inv_x, X.nx));

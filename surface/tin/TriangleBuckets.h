@@ -5,23 +5,27 @@
 // the first triangle that passes is the one the sequential search would have found, ties on
 // edges and vertices included.
 //
-// One index exists at a time, for the surface that owns the lowest-neighbour table. It is
-// dropped whenever that table is rebuilt (every TIN edit and every change of the current surface
-// discards the table), and it is only built once a few lookups have come in for the same table,
-// so that a caller that switches surfaces around every single lookup pays nothing extra.
-// Engine-global state: used under the engine's single-thread rule like the table itself.
-#include "surface/tin/SurfaceRecord.h"
+// Each surface keeps its own index, beside its lowest-neighbour table, in the engine's lookup
+// data (SurfaceEngineState::lookup_data), so that lookups alternating between surfaces keep
+// theirs. Both are dropped when the surface's TIN is freed or rebuilt (and checked against the
+// TIN's arrays before every use); the index is only built once a few lookups have come in for
+// the same table. Engine state: used under the engine's single-thread rule.
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 
-// Forgets the index; the lowest-neighbour table is about to be rebuilt.
-void triangle_buckets_reset();
+// The surface's lowest-neighbour table (per vertex, its lowest-numbered neighbour or itself),
+// built when the surface has none that fits its TIN. None without a TIN or memory.
+const int32_t* lowest_neighbours(const SurfaceRecord* s);
+// The same, only when it has been built already.
+const int32_t* lowest_neighbours_kept(const SurfaceRecord* s);
 
 // Searches the triangles whose top vertex is at least first_vertex, skipping the vertices the
 // lowest-neighbour table rules out, like the sequential search. Result 1: a triangle passed
 // tin_triangle_test and the interpolation state describes it; 0: no triangle holds q; -1: no
-// index (not built yet, or it could not be built): the caller searches sequentially.
+// index (not built yet, or it could not be built): the caller searches sequentially. Call after
+// lowest_neighbours for the same surface.
 int triangle_buckets_search(const SurfaceRecord* s, const int32_t* low, int first_vertex, const RPOINT* q);
 
-// Lookups made through the index since it was last built (for tests).
+// Lookups answered through an index, over all surfaces (for tests).
 long triangle_buckets_hits();

@@ -1,6 +1,6 @@
 #include "surface/tin/Triangulate.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/DelaunayCore.h"
 #include "surface/tin/StackedPoints.h"
 

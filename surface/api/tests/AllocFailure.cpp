@@ -17,7 +17,7 @@ bool should_fail(AllocKind kind, std::size_t n) {
 }
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
 bool alloc_failure_available() { return false; }
 #else
 extern "C" {

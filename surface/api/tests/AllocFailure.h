@@ -1,7 +1,7 @@
 #pragma once
 // Allocation failures on demand for the tests of the engine's out-of-memory paths: the test
 // program replaces the C allocator's entry points and fails the next large request of the
-// armed kind once. Not available under AddressSanitizer, which owns the allocator itself.
+// armed kind once. Not available under AddressSanitizer or ThreadSanitizer, which own the allocator.
 #include <cstddef>
 
 enum class AllocKind { Malloc, Realloc };

@@ -36,7 +36,7 @@ class KvApiTest : public EngineTest {
       }
     kvAddListEnd();
   }
-  static std::string temp(const char* name) { return std::string(::testing::TempDir()) + name; }
+  static std::string temp(const char* name) { return test_temp_path(name); }
 };
 
 TEST_F(KvApiTest, RegistrationKeepsTheFirstKindAndClearingDropsOnlyThatSurface) {
@@ -188,6 +188,96 @@ TEST_F(KvApiTest, StatisticsOfAPlane) {
   EXPECT_EQ(kvGetStats("Nothing", &mn[0], &mn[1], &mn[2], &mx[0], &mx[1], &mx[2], &nv, &nbl, &ntri, st, desc,
                        sizeof desc, &mem),
             0);
+}
+
+// One bad point among 200: it is refused when added, the rest make a surface whose statistics
+// are all numbers, and the console names the cause (never "Insufficient memory").
+TEST_F(KvApiTest, PointsThatCannotBeTriangulatedAreRefusedAndTheRestKept) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  struct Case {
+    const char* what;
+    RPOINT bad;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"NaN easting", {nan, 50, 1}, "not a finite number"},
+      {"infinite northing", {50, -inf, 1}, "not a finite number"},
+      {"NaN elevation", {50, 50, nan}, "not a finite number"},
+      {"easting 1e300", {1e300, 50, 1}, "too large to triangulate"},
+      {"northing -1e16", {50, -1e16, 1}, "too large to triangulate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvClearManager();
+    console.clear();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 100);
+    kvAddListStart("TOPO");
+    int accepted = 0;
+    for (int i = 0; i < 200; ++i) {
+      if (i == 100) {
+        EXPECT_EQ(kvAddListPnt(c.bad.x, c.bad.y, c.bad.z), 0);
+        continue;
+      }
+      const double x = u(rng), y = u(rng);
+      accepted += kvAddListPnt(x, y, 0.2 * x - 0.1 * y + 10);
+    }
+    kvAddListEnd();
+    EXPECT_EQ(accepted, 199);
+    EXPECT_EQ(kvAddPntToSurface(CString(L"TOPO"), c.bad.x, c.bad.y, c.bad.z), 0);
+    double mn[3], mx[3];
+    int nv = 0, nbl, ntri = 0, mem;
+    float st[6];
+    char desc[8];
+    ASSERT_EQ(kvGetStats("TOPO", &mn[0], &mn[1], &mn[2], &mx[0], &mx[1], &mx[2], &nv, &nbl, &ntri, st, desc,
+                         sizeof desc, &mem),
+              1);
+    EXPECT_EQ(nv, 199);
+    EXPECT_GT(ntri, 300);
+    for (double v : {mn[0], mn[1], mn[2], mx[0], mx[1], mx[2]}) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_LE(mx[0], 100);
+    for (float v : st) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(st[2], 0);
+    EXPECT_NE(console.find(c.cause), std::string::npos) << console;
+    EXPECT_EQ(console.find("Insufficient memory"), std::string::npos) << console;
+  }
+}
+
+// Points that are not numbers, or too large to triangulate, reaching a surface another way (a
+// file, the working surface): the statistics are refused with the cause, never handed out as a
+// success.
+TEST_F(KvApiTest, StatisticsOfASurfaceWithAPointBeyondTheEnginesRangeAreRefused) {
+  std::vector<RPOINT> pts;
+  for (int i = 0; i < 200; ++i) pts.push_back({double(i % 20), double(i / 20) + 0.01 * (i % 3), 1});
+  const struct {
+    double y;
+    const char* cause;
+  } cases[] = {{std::nan(""), "Invalid point coordinates"}, {1e300, "too large to triangulate"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    console.clear();
+    pts[77].y = c.y;
+    setPoints(pts);
+    double mn[3], mx[3];
+    int nv, nbl, ntri, mem;
+    float st[6];
+    char desc[8];
+    EXPECT_EQ(
+        kvGetStats(".", &mn[0], &mn[1], &mn[2], &mx[0], &mx[1], &mx[2], &nv, &nbl, &ntri, st, desc, sizeof desc, &mem),
+        0);
+    EXPECT_NE(console.find(c.cause), std::string::npos) << console;
+    EXPECT_EQ(console.find("Insufficient memory"), std::string::npos) << console;
+  }
+
+  // Coordinates far beyond the engine's range (as a file may hold them): the smooth
+  // interpolation's fits overflow, and an elevation that is not a number is no answer.
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<double> u(-1e25, 1e25);
+  for (RPOINT& p : pts) p = {u(rng), u(rng), 1};
+  setPoints(pts);
+  double z = 7;
+  EXPECT_EQ(kvGetZ(".", 1e22, 2e22, &z), 0);
+  EXPECT_EQ(z, 0);
 }
 
 // The working surface's content waits outside the list while a named surface takes break

@@ -3,7 +3,7 @@
 #include "surface/api/KvbFile.h"
 #include "surface/tin/Derivatives.h"
 #include "surface/tin/Triangulate.h"
-#include "surface/api/Housekeeping.h"
+#include "surface/engine/Housekeeping.h"
 
 #include <sys/resource.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string temp_path(const char* name) { return std::string(::testing::TempDir()) + name; }
+std::string temp_path(const char* name) { return test_temp_path(name); }
 
 std::vector<unsigned char> slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -1,7 +1,7 @@
 // libFuzzer entry for the surface file reader: any byte string must be read or rejected without
 // touching memory outside the file's blocks. Build: surface/api/tests/fuzz_kvb.sh
 #include "surface/api/KvbFile.h"
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 
 #include "AllocFailure.h"
 #include "surface/api/SurfaceMath.h"
-#include "surface/api/Housekeeping.h"
+#include "surface/engine/Housekeeping.h"
 #include "surface/tin/BreakInput.h"
 #include "surface/tin/ElevationLookup.h"
 #include "surface/tin/Grid.h"

@@ -1,13 +1,33 @@
 #pragma once
 // A fresh surface engine per test, with its console captured.
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+// A path in a folder of this test program's own (made when first asked, under the system's
+// temporary folder, removed at exit), so that test runs side by side never share a file.
+inline std::string test_temp_path(const std::string& name) {
+  struct Folder {
+    std::string path;
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "twsurfaceXXXXXX").string();
+      path = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (path != std::filesystem::temp_directory_path().string()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path + "/" + name;
+}
 
 class EngineTest : public ::testing::Test {
  protected:

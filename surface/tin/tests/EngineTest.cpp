@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
-#include "surface/api/Housekeeping.h"
+#include "surface/api/HostMesh.h"
+#include "surface/engine/Housekeeping.h"
 #include "surface/api/kv.h"
 #include "surface/tin/Derivatives.h"
 #include "surface/tin/ElevationLookup.h"

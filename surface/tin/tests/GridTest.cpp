@@ -1,7 +1,7 @@
 // Rectangular and triangulated grids, kriging, number scanning and the build commands.
 #include "EngineFixture.h"
 
-#include "surface/api/Housekeeping.h"
+#include "surface/engine/Housekeeping.h"
 #include "surface/tin/BuildCommands.h"
 #include "surface/tin/Grid.h"
 #include "surface/tin/Krige.h"
@@ -39,7 +39,7 @@ Pts framed_points(int n, double w, double h) {
   return pts;
 }
 
-std::string temp_path(const std::string& name) { return std::string(::testing::TempDir()) + name; }
+std::string temp_path(const std::string& name) { return test_temp_path(name); }
 
 bool have_program(const char* name) {
   std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";

@@ -3,6 +3,7 @@
 // bits, and must follow the TIN when it changes.
 #include "EngineFixture.h"
 
+#include "surface/api/kv.h"
 #include "surface/tin/ElevationLookup.h"
 #include "surface/tin/Interpolation.h"
 #include "surface/tin/TriangleBuckets.h"
@@ -24,8 +25,7 @@ struct Answer {
 Answer sequential_lookup(RPOINT q) {
   SurfaceRecord* s = g_engine.current;
   Answer a{0, g_engine.no_value_z, -1, -1};
-  if (g_engine.lowest_neighbour_owner != s) tin_lowest_neighbours();
-  const int32_t* low = g_engine.lowest_neighbour_table;
+  const int32_t* low = lowest_neighbours(s);
   if (q.x < s->min.x || q.x > s->max.x) return a;
   const int n = s->nvertices;
   const double span = s->max.y - s->min.y;
@@ -199,4 +199,58 @@ TEST_F(LookupIndexTest, LookupsFollowTheTinAfterItChanges) {
   surface_free(&other);
   expect_plane(3, 1000);
   EXPECT_GT(triangle_buckets_hits(), used);
+}
+
+// Elevations asked of two named surfaces in turn (neither the manager's current one): each keeps
+// its own index, answers through it with the sequential search's bits, and drops it when its
+// own TIN changes while the other surface is in use.
+TEST_F(LookupIndexTest, SurfacesAskedInTurnEachKeepTheirIndex) {
+  kvClearManager();
+  auto make = [](const char* name, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 300);
+    kvAddListStart(name);
+    for (int i = 0; i < 1500; ++i) {
+      const double x = 500000 + u(rng), y = 4000000 + u(rng);
+      kvAddListPnt(x, y, 50 + 4 * std::sin(x / 30) + seed);
+    }
+    kvAddListEnd();
+  };
+  make("A", 1);
+  make("B", 2);
+  const char* names[2] = {"A", "B"};
+  auto sequential_on = [&](const char* name, RPOINT q) {
+    SurfaceRecord* saved = g_engine.current;
+    g_engine.current = surface_find(name);
+    const Answer a = sequential_lookup(q);
+    g_engine.current = saved;
+    return a;
+  };
+  auto alternate = [&](unsigned seed, const char* what) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-10, 310);
+    const long hits_before = triangle_buckets_hits();
+    int found = 0;
+    for (int i = 0; i < 600; ++i) {
+      const char* name = names[i % 2];
+      const double x = 500000 + u(rng), y = 4000000 + u(rng);
+      double z = -1;
+      const int r = kvGetZ(name, x, y, &z);
+      const Answer slow = sequential_on(name, {x, y, 0});
+      ASSERT_EQ(r, slow.found) << what << " " << name << " at " << x << ", " << y;
+      if (r) ASSERT_TRUE(same_bits(z, slow.z)) << what << " " << name << " at " << x << ", " << y;
+      found += r;
+    }
+    // All but the first lookups of each surface (before its index pays) go through the index.
+    EXPECT_GE(triangle_buckets_hits() - hits_before, long(found) - 2 * 40) << what;
+    EXPECT_GT(found, 400) << what;
+  };
+  alternate(5, "first round");
+  // A's TIN is rebuilt with a new point; B keeps its index, A gets a new one.
+  kvAddPntToSurface(CString(L"A"), 500150.5, 4000150.5, 99);
+  alternate(6, "after A changed");
+  double z = 0;
+  ASSERT_EQ(kvGetZ("A", 500150.5, 4000150.5, &z), 1);
+  EXPECT_EQ(z, 99);
+  kvClearManager();
 }

@@ -3,7 +3,7 @@
 // inputs: points sorted by (y, x), each new point joined to the visible boundary and the
 // empty-circle property restored by flips, with the stored tie rules. The engine's own
 // triangulation must give identical arrays.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 namespace tw::model::testing {
 

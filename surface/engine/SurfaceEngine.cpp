@@ -1,10 +1,6 @@
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
-#include "surface/api/Housekeeping.h"
-#include "surface/tin/Densify.h"
-#include "surface/tin/RecordSort.h"
-#include "surface/tin/TinOutput.h"
-#include "surface/tin/TriGrid.h"
+#include "surface/engine/Housekeeping.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 SurfaceEngineState g_engine;
 SurfaceEngineHooks g_engine_hooks;
@@ -63,6 +58,24 @@ static void release_buffers() {
   e.kvb_directory = nullptr;
   e.contour_marks = nullptr;
   e.krige_adjacency = nullptr;
+}
+
+void brk_occ_free() {
+  SurfaceEngineState& e = g_engine;
+  for (int v = 0; v < e.brk_occ_count; ++v) {
+    BreakOccurrence* h = &e.brk_occ[v];
+    std::free(h->inserted);
+    BreakOccurrence* r = h->next;
+    while (r) {
+      BreakOccurrence* n = r->next;
+      std::free(r->inserted);
+      std::free(r);
+      r = n;
+    }
+  }
+  std::free(e.brk_occ);
+  e.brk_occ = nullptr;
+  e.brk_occ_count = 0;
 }
 
 void grid_node_coords_release() {
@@ -168,7 +181,7 @@ int cad_printf(const char* format, ...) {
   va_start(ap, format);
   std::string text = vformat(format, ap);
   va_end(ap);
-  g_engine_hooks.console(text);
+  engine_post({EngineMessage::Console, std::move(text)});
   return kNormal;
 }
 
@@ -179,12 +192,12 @@ int engine_message(int id, const char* default_text, ...) {
   va_start(ap, default_text);
   std::string text = vformat(fmt.c_str(), ap);
   va_end(ap);
-  g_engine_hooks.console(text);
+  engine_post({EngineMessage::Console, std::move(text)});
   return kNormal;
 }
 
 int cad_grtext(int /*box*/, const char* text, int /*highlight*/) {
-  if (g_engine_hooks.status) g_engine_hooks.status(text ? text : "");
+  if (g_engine_hooks.status) engine_post({EngineMessage::Status, text ? text : ""});
   return 0;
 }
 
@@ -196,12 +209,12 @@ static std::string blank_line_ends(const char* text) {
 }
 
 int cad_prompt(const char* text) {
-  if (g_engine_hooks.prompt) g_engine_hooks.prompt(blank_line_ends(text));
+  if (g_engine_hooks.prompt) engine_post({EngineMessage::Prompt, blank_line_ends(text)});
   return 0;
 }
 
 int cad_getstring(int /*flag*/, const char* prompt, char* /*reply*/, int /*reply_size*/) {
-  if (g_engine_hooks.prompt) g_engine_hooks.prompt(blank_line_ends(prompt));
+  if (g_engine_hooks.prompt) engine_post({EngineMessage::Prompt, blank_line_ends(prompt)});
   return 0;
 }
 
@@ -209,7 +222,8 @@ void report_no_memory() { engine_message(20239, "\nERROR: Insufficient memory");
 
 void show_message_box(int text_id, const char* default_text) {
   if (g_engine_hooks.message_box)
-    g_engine_hooks.message_box(LoadMessageText(text_id, default_text), LoadMessageText(20042, "Tarnwick"));
+    engine_post(
+        {EngineMessage::MessageBox, LoadMessageText(text_id, default_text), LoadMessageText(20042, "Tarnwick")});
 }
 
 const char* format_fixed(double value) {
@@ -237,12 +251,12 @@ int cad_getvar(const char*, void*) { return 0; }
 int cad_setvar(const char*, const void*) { return 0; }
 
 int cad_grdraw(const RPOINT* from, const RPOINT* to, int colour, int) {
-  if (g_engine_hooks.vector) g_engine_hooks.vector(*from, *to, colour);
+  if (g_engine_hooks.vector) engine_post({EngineMessage::Vector, {}, {}, *from, *to, colour});
   return 0;
 }
 
 static void stub_box(const char* text) {
-  if (g_engine_hooks.message_box) g_engine_hooks.message_box(text, "Tarnwick");
+  if (g_engine_hooks.message_box) engine_post({EngineMessage::MessageBox, text, "Tarnwick"});
 }
 
 int cad_retnil() {
@@ -297,18 +311,25 @@ void str_upper(char* text) {
   for (; text && *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
 }
 
+int surface_name_compare(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const int ca = std::tolower(static_cast<unsigned char>(*a)), cb = std::tolower(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
 SurfaceRecord* surface_find(const char* name) {
   if (!name) return nullptr;
   if (std::strcmp(name, ".") == 0) return &g_engine.working;
   for (SurfaceRecord* s = g_engine.working.next; s; s = s->next)
-    if (s->name && strcasecmp(s->name, name) == 0) return s;
+    if (s->name && surface_name_compare(s->name, name) == 0) return s;
   return nullptr;
 }
 
 SurfaceRecord* surface_find_prev(const char* name) {
   if (!name) return nullptr;
   for (SurfaceRecord* p = &g_engine.working; p->next; p = p->next)
-    if (p->next->name && strcasecmp(p->next->name, name) == 0) return p;
+    if (p->next->name && surface_name_compare(p->next->name, name) == 0) return p;
   return nullptr;
 }
 
@@ -318,7 +339,6 @@ int SelectSurface(const char* name, int /*prompt*/) {
     engine_message(20441, "\nSurface %s not found", name ? name : "");
     return -1;
   }
-  if (s != g_engine.current) lowest_neighbours_discard();
   g_engine.current = s;
   return 0;
 }
@@ -345,7 +365,7 @@ const char* surface_name_check(const char* name) {
 void surface_link(SurfaceRecord* s) {
   SurfaceRecord* p = &g_engine.working;
   if (g_engine.sorted_list) {
-    while (p->next && p->next->name && s->name && strcasecmp(s->name, p->next->name) > 0) p = p->next;
+    while (p->next && p->next->name && s->name && surface_name_compare(s->name, p->next->name) > 0) p = p->next;
   } else {
     while (p->next) p = p->next;
   }
@@ -355,7 +375,7 @@ void surface_link(SurfaceRecord* s) {
 
 void surface_free(SurfaceRecord* s) {
   if (!s) return;
-  if (g_engine.lowest_neighbour_owner == s) lowest_neighbours_discard();
+  lookup_data_drop(s);
   std::free(s->name);
   std::free(s->description);
   std::free(s->layer);
@@ -395,7 +415,7 @@ void surface_free(SurfaceRecord* s) {
 
 void surface_free_tin(SurfaceRecord* s) {
   if (!s) return;
-  if (g_engine.lowest_neighbour_owner == s) lowest_neighbours_discard();
+  lookup_data_drop(s);
   std::free(s->point_tags);
   std::free(s->tin_index);
   std::free(s->tin_neighbours);
@@ -525,56 +545,6 @@ void surface_extents(SurfaceRecord* s) {
   s->flags |= SF_MODIFIED;
 }
 
-int drop_stacked_points() {
-  SurfaceRecord* s = g_engine.current;
-  int n = s->nvertices;
-  if (n <= 0 || !s->points) return 1;
-  // Sort an index so that the tags travel with their points; the record sort is stable,
-  // so of a stack the point listed first survives.
-  int32_t* order = static_cast<int32_t*>(std::malloc(size_t(n) * 4));
-  RPOINT* sorted = static_cast<RPOINT*>(std::malloc(size_t(n) * sizeof(RPOINT)));
-  if (!order || !sorted) {
-    std::free(order);
-    std::free(sorted);
-    report_no_memory();
-    return 1;
-  }
-  if (!sort_point_order(s->points, n, order)) {
-    std::free(order);
-    std::free(sorted);
-    report_no_memory();
-    return 1;
-  }
-  int kept = 0;
-  int32_t* tags = s->point_tags;
-  int32_t* new_tags = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
-  if (tags && !new_tags) {
-    std::free(order);
-    std::free(sorted);
-    report_no_memory();
-    return 1;
-  }
-  for (int i = 0; i < n; ++i) {
-    const RPOINT& p = s->points[order[i]];
-    if (kept > 0 && p.x == sorted[kept - 1].x && p.y == sorted[kept - 1].y) continue;
-    if (new_tags) new_tags[kept] = tags[order[i]];
-    sorted[kept++] = p;
-  }
-  // Points beyond the vertices (being appended) keep their place behind the vertices.
-  int extra = s->npoints > n ? s->npoints - n : 0;
-  if (extra) { std::memmove(s->points + kept, s->points + n, size_t(extra) * sizeof(RPOINT)); }
-  std::memcpy(s->points, sorted, size_t(kept) * sizeof(RPOINT));
-  if (new_tags) {
-    std::memcpy(tags, new_tags, size_t(kept) * 4);
-    std::free(new_tags);
-  }
-  std::free(order);
-  std::free(sorted);
-  s->nvertices = kept;
-  s->npoints = kept + extra;
-  return 0;
-}
-
 void tin_apply_max_side(SurfaceRecord* s) {
   if (!s || !s->tin_index || s->nvertices <= 0 || !g_engine.maxside_on) return;
   if (!s->triangles && triangle_list_build(s) != 0) return;
@@ -602,59 +572,23 @@ int is_number_start(const char* text) {
   return 0;
 }
 
-void lowest_neighbours_discard() {
-  std::free(g_engine.lowest_neighbour_table);
-  g_engine.lowest_neighbour_table = nullptr;
-  g_engine.lowest_neighbour_owner = nullptr;
+void lowest_neighbours_discard() { g_engine.lookup_data.clear(); }
+
+SurfaceLookupData* lookup_data_find(const SurfaceRecord* s) {
+  auto it = g_engine.lookup_data.find(s);
+  return it == g_engine.lookup_data.end() ? nullptr : it->second.get();
 }
 
-int build_host_mesh(const char* name, int tgrid, int rebuild) {
-  SurfaceEngineState& e = g_engine;
-  std::free(e.mesh_faces);
-  std::free(e.mesh_colours);
-  std::free(e.mesh_vertices);
-  e.mesh_faces = e.mesh_colours = nullptr;
-  e.mesh_vertices = nullptr;
-  e.mesh_faces_len = e.mesh_faces_cap = e.mesh_colours_len = e.mesh_colours_cap = 0;
-  e.mesh_nvertices = 0;
-  SurfaceRecord* s = surface_find(name);
-  if (!s) {
-    engine_message(20441, "\nSurface %s not found", name ? name : "");
-    return -1;
-  }
-  int cap = s->nvertices + 1;
-  e.mesh_faces = static_cast<int32_t*>(std::malloc(size_t(cap) * 4));
-  e.mesh_colours = static_cast<int32_t*>(std::malloc(size_t(cap) * 4));
-  if (!e.mesh_faces || !e.mesh_colours) {
-    std::free(e.mesh_faces);
-    std::free(e.mesh_colours);
-    e.mesh_faces = e.mesh_colours = nullptr;
-    report_no_memory();
-    return -1;
-  }
-  e.mesh_faces_cap = e.mesh_colours_cap = cap;
-  if (rebuild) {
-    e.discard_mask = tgrid ? 0x12 : 0x02;
-    surface_discard(s);
-  }
-  if (tgrid) lq_u_tgrd(name);
-  else lq_u_tin(name, 2);
-  // The selected surface stays current; its part holds the triangulated grid.
-  const SurfaceRecord* c = tgrid ? e.current->part1 : e.current;
-  if (c && c->nvertices > 0 && c->points) {
-    e.mesh_vertices = static_cast<float*>(std::malloc(size_t(c->nvertices) * 3 * sizeof(float)));
-    if (!e.mesh_vertices) {
-      report_no_memory();
-      return -1;
-    }
-    for (int i = 0; i < c->nvertices; ++i) {
-      e.mesh_vertices[3 * i] = float(c->points[i].x);
-      e.mesh_vertices[3 * i + 1] = float(c->points[i].y);
-      e.mesh_vertices[3 * i + 2] = float(c->points[i].z);
-    }
-    e.mesh_nvertices = c->nvertices;
-  }
-  return 0;
+SurfaceLookupData* lookup_data_store(const SurfaceRecord* s, std::unique_ptr<SurfaceLookupData> data) {
+  try {
+    auto& slot = g_engine.lookup_data[s];
+    slot = std::move(data);
+    return slot.get();
+  } catch (const std::bad_alloc&) { return nullptr; }
+}
+
+void lookup_data_drop(const SurfaceRecord* s) {
+  if (s) g_engine.lookup_data.erase(s);
 }
 
 // The TIN of a point set sorted by y covers its convex hull, whose outline splits into two

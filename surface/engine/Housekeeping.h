@@ -1,6 +1,6 @@
 #pragma once
 // The boundary polygon tests, the triangle list, and small services on surface records.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 

@@ -1,14 +1,19 @@
 #pragma once
-// The surface engine's global state and its services: message channels, the emulated CAD calls,
-// the list of surfaces and the whole-record operations.
+// The surface engine's global state and its services: settings, message channels, the emulated
+// CAD calls, the list of surfaces and the whole-record operations. The algorithms (surface/tin)
+// and the exported calls (surface/api) both build on this; it calls neither.
 //
 // Threads: the engine is single-threaded. Every engine function works on g_engine and the
-// current surface without locks; callers (the surface manager) serialise all engine calls.
-#include "surface/tin/SurfaceRecord.h"
+// current surface without locks; the exported calls and engine commands serialise themselves
+// with the engine lock (EngineLock.h), and messages raised under it reach the hooks only after
+// it is released.
+#include "surface/engine/SurfaceRecord.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 struct PendingBreakLine {
   int32_t nverts;
@@ -44,6 +49,12 @@ struct InterpolationState {
   double dx[3], dy[3];
   double A[3];
   double S;
+};
+
+// What the elevation lookup keeps per surface (its lowest-neighbour table and triangle buckets,
+// see surface/tin/TriangleBuckets.h). The engine only owns and drops it.
+struct SurfaceLookupData {
+  virtual ~SurfaceLookupData() = default;
 };
 
 constexpr int kNormal = 5100;  // the emulated CAD calls' "normal"
@@ -90,9 +101,10 @@ struct SurfaceEngineState {
   BreakOccurrence* brk_occ;
   int32_t brk_occ_count;
 
-  // Lookup and interpolation.
-  int32_t* lowest_neighbour_table;
-  const SurfaceRecord* lowest_neighbour_owner;
+  // Lookup and interpolation. Each surface that answered elevation lookups keeps its lookup
+  // data here until its TIN is freed or rebuilt (lookup_data_drop) or a command that may edit
+  // TINs drops them all (lowest_neighbours_discard).
+  std::unordered_map<const SurfaceRecord*, std::unique_ptr<SurfaceLookupData>> lookup_data;
   int16_t last_lookup_grid;
   InterpolationState interp;
   double profile_step;
@@ -150,8 +162,14 @@ extern double g_variogram_coef;
 
 extern SurfaceEngineState g_engine;
 
-// Hooks through which the host sees the engine's messages. All optional; none is called with
-// a lock held. A message box never blocks the engine here: the hook decides what to show.
+// Hooks through which the host sees the engine's messages. All optional. The message hooks
+// (console, status, prompt, message_box, vector) are never called with the engine lock held:
+// a message raised under the lock is queued and handed to its hook, in order, on the raising
+// thread once that thread releases the lock (engine_post), so a hook may reach a window or
+// wait for a thread that is itself waiting for the lock. The two hooks that answer the engine
+// (text, file_name) are called where the answer is needed, lock held: they must only look up
+// or ask the user, never wait for another thread that uses the engine. A message box never
+// blocks the engine here: the hook decides what to show.
 struct SurfaceEngineHooks {
   std::function<void(const std::string&)> console;  // cad_printf
   std::function<void(const std::string&)> status;   // cad_grtext
@@ -163,6 +181,18 @@ struct SurfaceEngineHooks {
 };
 extern SurfaceEngineHooks g_engine_hooks;
 
+// One message for a hook.
+struct EngineMessage {
+  enum Kind { Console, Status, Prompt, MessageBox, Vector } kind;
+  std::string text;
+  std::string caption;  // MessageBox
+  RPOINT from{}, to{};  // Vector
+  int colour = 0;
+};
+// Hands a message to its hook: at once when this thread does not hold the engine lock, else
+// once it releases it (EngineLock.cpp).
+void engine_post(EngineMessage message);
+
 // Engine start: frees everything the engine holds and sets every setting to its start value.
 void surface_engine_start();
 // Sets every setting to its start value and releases the engine's work buffers, keeping the
@@ -171,6 +201,8 @@ void surface_engine_reset_keep_list();
 // Starts the engine when nothing has started it yet (the exported calls may come before the
 // host's start-up call).
 void surface_engine_ensure_started();
+// Frees the break occurrence table.
+void brk_occ_free();
 // Releases the shared grid node coordinate tables.
 void grid_node_coords_release();
 // Frees every surface and engine buffer (engine shut-down).
@@ -214,6 +246,8 @@ int surface_check(SurfaceRecord* s, BoundaryPolygon* polygon);
 // Surface list and records.
 int SelectSurface(const char* name, int prompt);
 SurfaceRecord* surface_find(const char* name);
+// Compares surface names without regard to letter case (ASCII): <0, 0, >0.
+int surface_name_compare(const char* a, const char* b);
 SurfaceRecord* surface_find_prev(const char* name);
 const char* surface_name_check(const char* name);
 void str_upper(char* text);
@@ -221,19 +255,20 @@ int surface_copy(SurfaceRecord* target, const SurfaceRecord* source, const char*
 void surface_free(SurfaceRecord* s);
 void surface_free_tin(SurfaceRecord* s);
 void surface_extents(SurfaceRecord* s);
-int drop_stacked_points();
 void tin_apply_max_side(SurfaceRecord* s);
 // Links a new record into the engine's list as the sorted list switch says.
 void surface_link(SurfaceRecord* s);
 inline double square(double x) { return x * x; }
 int is_number_start(const char* text);
 
-// Discards the lowest-neighbour table (any change of the TIN or of the current surface).
+// Drops the lookup data of every surface (before a command that may change TINs).
 void lowest_neighbours_discard();
-
-// Host mesh: prepares the host lists and outputs the named surface's TIN (or its triangulated
-// grid part) into them. Returns 0 when the surface was found.
-int build_host_mesh(const char* name, int tgrid, int rebuild);
+// The lookup data kept for a surface; none when it has none.
+SurfaceLookupData* lookup_data_find(const SurfaceRecord* s);
+// Keeps data as the surface's lookup data (replacing any) and returns it; none when memory ran out.
+SurfaceLookupData* lookup_data_store(const SurfaceRecord* s, std::unique_ptr<SurfaceLookupData> data);
+// Drops one surface's lookup data (its TIN is being freed or rebuilt).
+void lookup_data_drop(const SurfaceRecord* s);
 
 // Duplicates a text with the run-time allocator; none for none.
 char* surface_strdup(const char* text);

@@ -1,6 +1,6 @@
-#include "surface/api/Housekeeping.h"
+#include "surface/engine/Housekeeping.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -204,7 +204,7 @@ void surface_discard(SurfaceRecord* s) {
   }
   if (mask & 0x04) drop(s->derivatives);
   if (mask & 0x02) {
-    if (g_engine.lowest_neighbour_owner == s) lowest_neighbours_discard();
+    lookup_data_drop(s);
     drop(s->tin_neighbours);
     drop(s->tin_index);
     drop(s->stats);

@@ -1,6 +1,6 @@
 #pragma once
 // The surface edit command's whole-record operations.
-#include "surface/tin/SurfaceRecord.h"
+#include "surface/engine/SurfaceRecord.h"
 
 // Copies the surface named source, with all its parts, to destination. "." as destination
 // receives the copy in the working surface itself (its place in the list kept, no name); any

@@ -1,6 +1,6 @@
-#include "surface/api/SurfaceEdit.h"
+#include "surface/engine/SurfaceEdit.h"
 
-#include "surface/api/SurfaceEngine.h"
+#include "surface/engine/SurfaceEngine.h"
 
 #include <cstdlib>
 #include <cstring>
