@@ -144,18 +144,16 @@ TEST_F(GeodesyTest, KeysResolveThroughTheAliasTableAndUnknownOnesAreRefused) {
 }
 
 TEST_F(GeodesyTest, AMissingGridIsNamedAndNothingIsBuilt) {
-  // NAD27 / BLM 14N (feet) reaches WGS 84 only through NADCON/NTv2 grids or ballpark: proj-data
-  // here carries none of the North American grids.
-  for (const char* key : {"EPSG:26714", "EPSG:4267"}) {
-    std::string error;
-    auto t = tw::geo::SystemTransform::Create(key, &error);
-    if (t) {
-      // Where a Helmert exists the system is fine; it must then not be a ballpark operation.
-      EXPECT_EQ(t->OperationName().find("Ballpark"), std::string::npos) << key << ": " << t->OperationName();
-    } else {
-      EXPECT_NE(error.find("grid"), std::string::npos) << key << ": " << error;
-    }
-  }
+  // NAD27(76) reaches WGS 84 only through an Ontario NTv2 grid (not installed here) or a
+  // ballpark offset, which is never taken.
+  std::string error;
+  EXPECT_FALSE(tw::geo::SystemTransform::Create("EPSG:4608", &error));
+  EXPECT_NE(error.find("grid file"), std::string::npos) << error;
+  EXPECT_NE(error.find(".tif"), std::string::npos) << "the grid is named: " << error;
+  // NAD27 itself has Helmert shifts and is built, on one of them.
+  auto t = tw::geo::SystemTransform::Create("LL27", &error);
+  ASSERT_TRUE(t) << error;
+  EXPECT_EQ(t->OperationName().find("Ballpark"), std::string::npos) << t->OperationName();
 }
 
 TEST_F(GeodesyTest, ScaleFactorAgreesWithProjS) {
