@@ -81,12 +81,11 @@ std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogu
 
 CGPSPosition::CGPSPosition() { m_hConvertMutex = CreateMutex(nullptr, FALSE, L"ConvertMutex"); }
 
+// The owner stops every thread that converts before it destroys the converter, so the lock is
+// not taken here (the converter may also go at program exit, after the threads' own state).
 CGPSPosition::~CGPSPosition() {
-  {
-    MutexHold hold(m_hConvertMutex, INFINITE);
-    m_geoid.reset();
-    m_transform.reset();
-  }
+  m_geoid.reset();
+  m_transform.reset();
   if (m_hConvertMutex) CloseHandle(m_hConvertMutex);
 }
 

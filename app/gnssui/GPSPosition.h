@@ -38,6 +38,7 @@ class GeoidModel;
 class CGPSPosition : public CObject {
  public:
   CGPSPosition();
+  // Only when no other thread converts any more.
   ~CGPSPosition() override;
   CGPSPosition(const CGPSPosition&) = delete;
   CGPSPosition& operator=(const CGPSPosition&) = delete;
