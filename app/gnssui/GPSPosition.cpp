@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/gnssui/GeoSelectDlg.h"
 #include "app/shell/ComboEx.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
@@ -382,5 +383,17 @@ void CGPSPosition::FillGeoidCombo(CComboEx* combo, const CString& geoidName) {
 
 CGPSPosition& TheConverter() {
   static CGPSPosition converter;
+  static bool wired = [] {
+    CGPSPosition::SetJobValuesSource([](CString& key, CString& geoid) {
+      key = GetJobCoordSystem();
+      geoid = GetJobGeoidName();
+    });
+    CGPSPosition::SetSystemChoice([] {
+      CGeoSelectDlg dlg;
+      dlg.DoModal(1);
+    });
+    return true;
+  }();
+  (void)wired;
   return converter;
 }
