@@ -51,7 +51,7 @@ std::string Root() {
     put(16, spacing, 4);
     put(24, &factor, 8);
     put(32, &size, 2);
-    put(44, &order, 2);
+    put(48, &order, 2);
     int rows = (north - south) / d + 1, cols = (east - west) / d + 1;
     for (int i = 0; i < rows * cols; ++i) {
       int32_t v = 20000 + (i % 977);

@@ -9,11 +9,12 @@
 //    west longitude 0-360, latitude and longitude spacing, degrees) and three 32-bit integers
 //    (rows, columns, kind = 1 for floats); rows from south to north. The byte order is the one
 //    in which the kind reads 1. -88.8888 (and values beyond 9999) mark a node without data.
-//  - ".byn": the NRCan binary grid. An 80-byte header: south, north, west, east boundaries and
-//    the latitude and longitude spacing in arc-seconds, the factor by which the stored integers
-//    are divided, the size of a value (2 or 4 bytes), the byte order (0 big-endian, 1 little-
-//    endian) and whether the boundaries are scaled by 1000; then rows from north to south, each
-//    west to east. 32767 (2-byte) or 9999 x factor (4-byte) marks a node without data.
+//  - ".byn": the NRCan binary grid. An 80-byte little-endian header: south, north, west, east
+//    boundaries (offsets 0-15) and the latitude and longitude spacing (16, 18) in arc-seconds,
+//    the factor by which the stored integers are divided (24), the size of a value, 2 or 4
+//    bytes (32), the byte order of the values, 0 big-endian or 1 little-endian (48), and whether
+//    the boundaries are scaled (50; such files are refused); then rows from north to south,
+//    each west to east. 32767 (2-byte) or 9999 x factor (4-byte) marks a node without data.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -148,33 +149,39 @@ std::unique_ptr<GeoidModel> ReadNgsBin(const std::string& b, std::string* error)
 }
 
 std::unique_ptr<GeoidModel> ReadByn(const std::string& b, std::string* error) {
+  std::string why = "the BYN header or size is not valid";
   if (b.size() >= 80) {
-    // The byte-order word is at offset 44; try the order it names.
-    for (bool big : {true, false}) {
-      Reader r(b, big);
-      if (r.I16(44) != (big ? 0 : 1)) continue;
-      double scale = r.I16(46) == 1 ? 1000.0 : 1.0;
-      double south = r.I32(0) / scale / 3600.0, north = r.I32(4) / scale / 3600.0;
-      double west = r.I32(8) / scale / 3600.0, east = r.I32(12) / scale / 3600.0;
-      double dlat = r.I16(16) / scale / 3600.0, dlon = r.I16(18) / scale / 3600.0;
-      double factor = r.F64(24);
-      int size = r.I16(32);
-      if (!(dlat > 0) || !(dlon > 0) || !(factor > 0) || (size != 2 && size != 4)) break;
-      int64_t rows = std::llround((north - south) / dlat) + 1, cols = std::llround((east - west) / dlon) + 1;
-      if (!SaneGrid(south, west, dlat, dlon, rows, cols) || !r.Has(80, size_t(rows * cols * size))) break;
+    // The header is written little-endian; a file whose header reads only the other way round
+    // is taken as big-endian throughout.
+    for (bool bigHeader : {false, true}) {
+      Reader h(b, bigHeader);
+      const int order = h.I16(48), size = h.I16(32);
+      if ((order != 0 && order != 1) || (size != 2 && size != 4) || h.I16(16) <= 0 || h.I16(18) <= 0) continue;
+      if (h.I16(50) == 1) {
+        why = "BYN files with scaled boundaries are not read";
+        break;
+      }
+      const double south = h.I32(0) / 3600.0, north = h.I32(4) / 3600.0;
+      const double west = h.I32(8) / 3600.0, east = h.I32(12) / 3600.0;
+      const double dlat = h.I16(16) / 3600.0, dlon = h.I16(18) / 3600.0;
+      const double factor = h.F64(24);
+      if (!(factor > 0) || !(north > south) || !(east > west)) continue;
+      const int64_t rows = std::llround((north - south) / dlat) + 1, cols = std::llround((east - west) / dlon) + 1;
+      if (!SaneGrid(south, west, dlat, dlon, rows, cols) || !h.Has(80, size_t(rows * cols * size))) continue;
+      Reader d(b, order == 0);  // 0: big-endian values, 1: little-endian
       auto m = std::make_unique<GridModel>(south, west, dlat, dlon, int(rows), int(cols));
       for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
-          size_t off = 80 + (size_t(i) * cols + j) * size;
-          double raw = size == 2 ? r.I16(off) : r.I32(off);
-          bool none = size == 2 ? raw == 32767 : std::fabs(raw - 9999.0 * factor) < 0.5;
-          m->At(int(rows - 1 - i), j) = none ? NAN : float(raw / factor);
+          const size_t off = 80 + (size_t(i) * cols + j) * size;
+          const double raw = size == 2 ? d.I16(off) : d.I32(off);
+          const bool none = size == 2 ? raw == 32767 : std::fabs(raw - 9999.0 * factor) < 0.5;
+          m->At(int(rows - 1 - i), j) = none ? NAN : float(raw / factor);  // rows run from the north
         }
       }
       return m;
     }
   }
-  if (error) *error = "the BYN header or size is not valid";
+  if (error) *error = why;
   return nullptr;
 }
 

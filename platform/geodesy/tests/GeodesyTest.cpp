@@ -325,6 +325,69 @@ TEST_F(GeoidTest, NgsBinInBothByteOrdersMatchesGdal) {
   }
 }
 
+// A small NRCan file written independently of the reader: little-endian header, values in the
+// byte order the header names, rows from the north.
+std::string Byn(bool bigValues, int size, const std::vector<int32_t>& northFirst) {
+  std::string out(80, '\0');
+  auto at = [&out](size_t off, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  at(0, uint32_t(40 * 3600), 4);
+  at(4, uint32_t(41 * 3600), 4);
+  at(8, uint32_t(-110 * 3600), 4);
+  at(12, uint32_t(-108 * 3600), 4);
+  at(16, 1800, 2);
+  at(18, 1800, 2);
+  double factor = 1000.0;
+  uint64_t f;
+  std::memcpy(&f, &factor, 8);
+  at(24, f, 8);
+  at(32, uint64_t(size), 2);
+  at(48, bigValues ? 0 : 1, 2);
+  for (int32_t v : northFirst) PutBytes(out, uint32_t(v), size, bigValues);
+  return out;
+}
+
+TEST_F(GeoidTest, BynInBothByteOrdersMatchesGdal) {
+  // 3 rows x 5 columns at 0.5 degrees over 40-41N, 110-108W; the north-east node has no data.
+  for (int size : {2, 4}) {
+    std::vector<int32_t> v;
+    for (int i = 0; i < 15; ++i) v.push_back(-20000 + 731 * i);
+    v[4] = size == 2 ? 32767 : 9999000;
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(std::string(big ? "big-endian" : "little-endian") + (size == 2 ? " 2-byte" : " 4-byte"));
+      const std::string name = std::string("g") + (big ? "b" : "l") + std::to_string(size) + ".byn";
+      Write(name, Byn(big, size, v));
+      std::string error;
+      auto m = tw::geo::GeoidModel::Load(Host(name), &error);
+      ASSERT_TRUE(m) << error;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 5; ++j) {
+          if (i == 0 && j == 4) continue;
+          const double lat = 41.0 - 0.5 * i, lon = -110.0 + 0.5 * j;
+          double n = 0;
+          ASSERT_TRUE(m->Height(lat, lon, n)) << lat << " " << lon;
+          auto g = PeerNumbers(
+              RunPeerTool("gdallocationinfo -valonly -geoloc " + Host(name) + " " + Fmt(lon) + " " + Fmt(lat)));
+          ASSERT_EQ(g.size(), 1u) << "GDAL reads the file";
+          EXPECT_NEAR(n, g[0][0] / 1000.0, 1e-6) << lat << " " << lon << " (GDAL gives the stored integers)";
+        }
+      }
+      double n = 0;
+      ASSERT_TRUE(m->Height(40.25, -109.75, n));
+      EXPECT_NEAR(n, (v[5] + v[6] + v[10] + v[11]) / 4000.0, 1e-6);
+      EXPECT_FALSE(m->Height(40.8, -108.2, n)) << "next to the node without data";
+    }
+  }
+  // Scaled boundaries are refused with their reason.
+  std::string scaled = Byn(false, 4, std::vector<int32_t>(15, 0));
+  scaled[50] = 1;
+  Write("scaled.byn", scaled);
+  std::string error;
+  EXPECT_FALSE(tw::geo::GeoidModel::Load(Host("scaled.byn"), &error));
+  EXPECT_NE(error.find("scaled"), std::string::npos) << error;
+}
+
 TEST_F(GeoidTest, UnreadableFilesAreRefusedWithAReason) {
   Write("short.bin", "abc");
   Write("bad.gtx", std::string(40, '\0'));
