@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iomanip>
 #include <set>
+#include <sstream>
 
 #include "platform/geodesy/Geodesy.h"
 #include "testing/PeerTool.h"
@@ -406,28 +407,34 @@ TEST_F(GeodesyTest, CatalogueHoldsWhatProjinfoLists) {
   std::string error;
   auto cat = tw::geo::Catalogue::Get(&error);
   ASSERT_TRUE(cat) << error;
-  size_t geographic = 0, projected = 0;
-  std::set<std::string> names;
+  std::set<std::string> names, ours;
   for (const auto& g : cat->Groups()) {
     EXPECT_LE(g.name.size(), 23u);
     EXPECT_TRUE(names.insert(g.name).second) << "group names are unique: " << g.name;
-    for (const auto& s : g.systems) (s.unit == "DEGREE" && g.name == "LL" ? geographic : projected)++;
+    for (const auto& s : g.systems) {
+      EXPECT_TRUE(ours.insert(s.key).second) << s.key;
+      if (g.name == "LL") EXPECT_EQ(s.unit, "DEGREE") << s.key;
+    }
   }
   for (size_t i = 1; i < cat->Groups().size(); ++i)
     EXPECT_LE(cat->Groups()[i - 1].description, cat->Groups()[i].description);
 
-  // projinfo lists the non-deprecated systems of each type.
-  auto count = [](const char* type) {
-    std::string out = RunPeerTool(std::string("projinfo --authority EPSG --list-crs ") + type);
-    return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
-  };
-  size_t geog2d = count("geographic_2d"), proj = count("projected");
-  ASSERT_GT(geog2d, 100u);
-  // Geographic systems not in degrees (grads) go to their region; 3-D projected ones are left out.
-  size_t all = geographic + projected;
-  EXPECT_LE(all, geog2d + proj);
-  EXPECT_GE(all + 20, geog2d + proj) << "only a handful of 3-D projected systems are left out";
-  EXPECT_GE(geographic + 10, geog2d);
+  // projinfo lists the systems that are not deprecated (some twice); ours are the same set
+  // less the three-dimensional projected ones.
+  std::set<std::string> listed;
+  for (const char* type : {"geographic_2d", "projected"}) {
+    std::istringstream lines(RunPeerTool(std::string("projinfo --authority EPSG --list-crs ") + type));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("EPSG:", 0) == 0) listed.insert(line.substr(0, line.find(' ')));
+  }
+  ASSERT_GT(listed.size(), 5000u);
+  for (const auto& key : ours) EXPECT_TRUE(listed.count(key)) << key << " is not listed by projinfo";
+  for (const auto& key : listed) {
+    if (ours.count(key)) continue;
+    EXPECT_NE(RunPeerTool("projinfo -o WKT2_2019 -q " + key).find("CS[Cartesian,3]"), std::string::npos)
+        << key << " is left out but is not three-dimensional";
+  }
 
   struct {
     const char* key;
