@@ -55,6 +55,8 @@ const ConvCase kConvCases[] = {
     {"EPSG:32633", "UTM 33N, far south of its area", 15.5, -45.2, false},
     {"EPSG:32733", "UTM 33S", 16.25, -23.75, true},
     {"EPSG:2154", "Lambert-93 (LCC)", 2.35, 48.85, true},
+    {"EPSG:26945", "NAD83 / California zone 5 (state plane, LCC)", -118.25, 34.05, true},
+    {"EPSG:27700", "OSGB36 / British National Grid", -1.5, 52.5, true},
     {"EPSG:2154", "Lambert-93 outside France", 20.0, 48.85, false},
     {"EPSG:2048", "Lo19 (south-oriented TM)", 19.5, -33.9, true},
     {"EPSG:2053", "Lo29 (south-oriented TM)", 28.0, -26.2, true},
@@ -98,9 +100,10 @@ TEST_F(GeodesyTest, ConversionsAgreeWithCs2csAndCct) {
     // And back.
     double back[3] = {pt[0], pt[1], 0};
     ASSERT_TRUE(t->FromSystem(back, &error)) << error;
-    // A Helmert shift is inverted by its own approximate reverse: 1e-8 degrees is 1 mm.
-    EXPECT_NEAR(back[0], c.lon, 1e-8);
-    EXPECT_NEAR(back[1], c.lat, 1e-8);
+    // A Helmert shift with rotations is inverted by its approximate reverse (PROJ's own): within
+    // 2 mm on the ground.
+    EXPECT_NEAR((back[0] - c.lon) * std::cos(c.lat * M_PI / 180) * 111320.0, 0.0, 2e-3);
+    EXPECT_NEAR((back[1] - c.lat) * 110570.0, 0.0, 2e-3);
   }
 }
 
