@@ -88,6 +88,7 @@ CGPSPosition::~CGPSPosition() {
   m_geoid.reset();
   m_transform.reset();
   if (m_hConvertMutex) CloseHandle(m_hConvertMutex);
+  tw::geo::ReleaseAll();  // the library's cached catalogue
 }
 
 void CGPSPosition::SetJobValuesSource(JobValuesSource source) { JobValues() = std::move(source); }
