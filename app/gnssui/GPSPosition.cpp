@@ -1,0 +1,400 @@
+#include "app/gnssui/GPSPosition.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/gnssui/GeoSelectDlg.h"
+#include "app/shell/ComboEx.h"
+#include "app/shell/Prompt.h"
+#include "app/shell/SurveyUtility.h"
+#include "platform/geodesy/Geodesy.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/system/Sync.h"
+
+namespace {
+
+constexpr DWORD kConversionWait = 200;  // ms; a busy converter costs one position
+constexpr DWORD kJobSystemWait = 5000;  // ms; replacing the system waits for running conversions
+
+constexpr UINT IDS_NO_GEOID = 27030;
+constexpr UINT IDS_GEOID_FAILED = 27037;
+constexpr UINT IDS_CONVERSION_FAILED = 27039;
+constexpr UINT IDS_GEOID_FAILED_GRID = 27041;
+constexpr UINT IDS_MAPPING_FOLDER = 27065;
+
+CGPSPosition::JobValuesSource& JobValues() {
+  static CGPSPosition::JobValuesSource source;
+  return source;
+}
+CGPSPosition::SystemChoice& Choice() {
+  static CGPSPosition::SystemChoice choice;
+  return choice;
+}
+
+CString Text(UINT id) {
+  CString text;
+  if (!text.LoadString(id)) text.Format(L"(text %u)", id);
+  return text;
+}
+
+std::string Ansi(const CString& text) {
+  std::string out(static_cast<size_t>(text.GetLength()) * 4 + 1, '\0');
+  int n = CSurveyUtility::WideToAnsi(text, out.data(), static_cast<int>(out.size()));
+  out.resize(n > 0 ? std::strlen(out.c_str()) : 0);
+  return out;
+}
+
+CString Wide(const std::string& text) { return CSurveyUtility::AnsiToCString(text.c_str()); }
+
+// Text 27039 with the library's message as its one argument, put in by hand so that the
+// message can never act as a format.
+CString ConversionError(const std::string& message) {
+  CString text = Text(IDS_CONVERSION_FAILED);
+  CString arg = Wide(message);
+  if (text.Find(L"%s") >= 0) text.Replace(L"%s", arg);
+  else text += L" " + arg;
+  return text;
+}
+
+bool IsNoGeoidName(const std::string& name) { return !name.empty() && Wide(name) == Text(IDS_NO_GEOID); }
+
+// Holds a Win32 mutex for one scope when the wait succeeds.
+class MutexHold {
+ public:
+  MutexHold(HANDLE mutex, DWORD wait) : m_h(mutex) {
+    DWORD r = m_h ? WaitForSingleObject(m_h, wait) : WAIT_FAILED;
+    m_owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
+  }
+  ~MutexHold() {
+    if (m_owned) ReleaseMutex(m_h);
+  }
+  explicit operator bool() const { return m_owned; }
+
+ private:
+  HANDLE m_h;
+  bool m_owned = false;
+};
+
+std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogue::Get(nullptr); }
+
+}  // namespace
+
+CGPSPosition::CGPSPosition() { m_hConvertMutex = CreateMutex(nullptr, FALSE, L"ConvertMutex"); }
+
+// The owner stops every thread that converts before it destroys the converter, so the lock is
+// not taken here (the converter may also go at program exit, after the threads' own state).
+CGPSPosition::~CGPSPosition() {
+  m_geoid.reset();
+  m_transform.reset();
+  if (m_hConvertMutex) CloseHandle(m_hConvertMutex);
+  tw::geo::ReleaseAll();  // the library's cached catalogue
+}
+
+void CGPSPosition::SetJobValuesSource(JobValuesSource source) { JobValues() = std::move(source); }
+void CGPSPosition::SetSystemChoice(SystemChoice choice) { Choice() = std::move(choice); }
+
+void CGPSPosition::SetLastErrorText(const CString& text) {
+  std::lock_guard<std::mutex> lock(m_textLock);
+  m_strLastError = text;
+}
+
+CString CGPSPosition::GetLastError() {
+  std::lock_guard<std::mutex> lock(m_textLock);
+  return m_strLastError;
+}
+
+std::string CGPSPosition::GetJobKey() {
+  std::lock_guard<std::mutex> lock(m_textLock);
+  return m_strKey;
+}
+
+std::string CGPSPosition::GetGeoidName() {
+  std::lock_guard<std::mutex> lock(m_textLock);
+  return m_strGeoidName;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
+                            double* elevation) {
+  MutexHold hold(m_hConvertMutex, kConversionWait);
+  if (!hold) return 4;
+  if (!m_transform) {
+    SetLastErrorText(ConversionError("no coordinate system is in force"));
+    return 4;
+  }
+  double n = 0.0;
+  if (!m_bNoGeoid && (!m_geoid || !m_geoid->Height(latitude, longitude, n))) {
+    SetLastErrorText(Text(IDS_GEOID_FAILED));
+    return 4;
+  }
+  double pt[3] = {longitude, latitude, height};
+  std::string error;
+  if (!m_transform->ToSystem(pt, &error)) {
+    SetLastErrorText(ConversionError(error));
+    return 4;
+  }
+  if (northing) *northing = pt[1];
+  if (easting) *easting = pt[0];
+  if (elevation) *elevation = height - n;
+  m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+  return m_transform->InUsefulRange(longitude, latitude) ? 1 : 2;
+}
+
+int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude,
+                            double* height) {
+  MutexHold hold(m_hConvertMutex, kConversionWait);
+  if (!hold) return 4;
+  if (!m_transform) {
+    SetLastErrorText(ConversionError("no coordinate system is in force"));
+    return 4;
+  }
+  double pt[3] = {easting, northing, elevation};
+  std::string error;
+  if (!m_transform->FromSystem(pt, &error)) {
+    SetLastErrorText(ConversionError(error));
+    return 4;
+  }
+  double n = 0.0;
+  // A geoid that is named must give its separation: without it the ellipsoidal height would be
+  // off by N.
+  if (!m_bNoGeoid && (!m_geoid || !m_geoid->Height(pt[1], pt[0], n))) {
+    SetLastErrorText(Text(IDS_GEOID_FAILED_GRID));
+    return 4;
+  }
+  if (latitude) *latitude = pt[1];
+  if (longitude) *longitude = pt[0];
+  if (height) *height = elevation + n;
+  return m_transform->InUsefulRange(pt[0], pt[1]) ? 1 : 2;
+}
+
+int CGPSPosition::XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height) {
+  MutexHold hold(m_hConvertMutex, kConversionWait);
+  if (!hold) return 4;
+  double pt[3] = {x, y, z};
+  if (!tw::geo::GeocentricToGeodetic(tw::geo::kWgs84, pt)) return 4;
+  if (latitude) *latitude = pt[1];
+  if (longitude) *longitude = pt[0];
+  if (height) *height = pt[2];
+  return 1;
+}
+
+int CGPSPosition::LlhToXyz(double latitude, double longitude, double height, double* x, double* y, double* z) {
+  MutexHold hold(m_hConvertMutex, kConversionWait);
+  if (!hold) return 4;
+  double pt[3] = {longitude, latitude, height};
+  if (!tw::geo::GeodeticToGeocentric(tw::geo::kWgs84, pt)) return 4;
+  if (x) *x = pt[0];
+  if (y) *y = pt[1];
+  if (z) *z = pt[2];
+  return 1;
+}
+
+double CGPSPosition::GetGridScaleFactor(double latitude, double longitude) {
+  MutexHold hold(m_hConvertMutex, INFINITE);
+  double k = 0.0;
+  if (!hold || !m_transform || !m_transform->PointScale(longitude, latitude, k, nullptr) || !(k > 0)) return 1.0;
+  return 1.0 / k;
+}
+
+double CGPSPosition::GetHeightScaleFactor(double latitude, double longitude, double height) {
+  double x, y, z;
+  if (LlhToXyz(latitude, longitude, 0.0, &x, &y, &z) != 1) return 1.0;
+  double r = std::sqrt(x * x + y * y + z * z);
+  return (r + height) / r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The job system
+
+CString CGPSPosition::MappingFolder() const { return CString(tw::ProgramFolder().c_str()) + L"\\mapping\\"; }
+
+int CGPSPosition::SetMappingDirectory(const CString& caption) {
+  std::string host = tw::HostPath(std::wstring_view(MappingFolder().GetString()));
+  std::string error;
+  if (host.empty() || !tw::geo::SetMappingFolder(host, &error)) {
+    ShellShowMessage(caption, Text(IDS_MAPPING_FOLDER));
+    return 0;
+  }
+  return 1;
+}
+
+int CGPSPosition::SetJobSystem(const char* key, const char* geoidName) {
+  if (!key || !*key) return 0;
+  struct WaitCursor : CCmdTarget {
+    WaitCursor() { BeginWaitCursor(); }
+    ~WaitCursor() override { EndWaitCursor(); }
+  } wait;
+  std::string error;
+  std::unique_ptr<tw::geo::SystemTransform> transform = tw::geo::SystemTransform::Create(key, &error);
+  if (!transform) {
+    SetLastErrorText(Wide(error));
+    return 0;
+  }
+  if (!geoidName || !*geoidName) {
+    SetLastErrorText(Text(IDS_GEOID_FAILED));
+    return 0;
+  }
+  std::string name = geoidName;
+  bool noGeoid = IsNoGeoidName(name);
+  std::unique_ptr<tw::geo::GeoidModel> geoid;
+  if (!noGeoid) {
+    // The name comes from the job's settings: one entry of the mapping folder, nothing else.
+    std::wstring path;
+    CString wide = Wide(name);
+    std::string host;
+    if (!tw::SafeJoin(std::wstring_view(MappingFolder().GetString()), std::wstring_view(wide.GetString()), path) ||
+        !tw::FileExists(path) || (host = tw::HostPath(path)).empty()) {
+      SetLastErrorText(Text(IDS_GEOID_FAILED) + L" (" + wide + L")");
+      return 0;
+    }
+    geoid = tw::geo::GeoidModel::Load(host, &error);
+    if (!geoid) {
+      SetLastErrorText(Wide(error));
+      return 0;
+    }
+  }
+  MutexHold hold(m_hConvertMutex, kJobSystemWait);
+  if (!hold) return 0;
+  m_transform = std::move(transform);
+  m_geoid = std::move(geoid);
+  m_bNoGeoid = noGeoid;
+  {
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_strKey = key;
+    m_strGeoidName = name;
+  }
+  return 1;
+}
+
+int CGPSPosition::LoadJobSystem(int ask) {
+  auto holdsJobSystem = [this](bool set) {
+    CString key, geoid;
+    if (JobValues()) JobValues()(key, geoid);
+    std::string k = Ansi(key), g = Ansi(geoid);
+    if (set) return SetJobSystem(k.c_str(), g.c_str());
+    std::string have = GetJobKey(), resolvedHave, resolvedWant;
+    bool sameKey = !k.empty() && tw::geo::ResolveKey(have, resolvedHave, nullptr) &&
+                   tw::geo::ResolveKey(k, resolvedWant, nullptr) && resolvedHave == resolvedWant;
+    return sameKey && GetGeoidName() == g ? 1 : 0;
+  };
+  int result = holdsJobSystem(true);
+  if (result || ask != 1) return result;
+  if (Choice()) Choice()();
+  // Whatever the choice did, the answer is whether the job's system is now in force.
+  return holdsJobSystem(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue
+
+void CGPSPosition::FillGroupCombo(CComboEx* combo, const wchar_t* selectDescription, int leaveOutLL) {
+  if (!combo) return;
+  combo->ResetContent();
+  auto cat = Catalogue();
+  int select = -1;
+  if (cat) {
+    const auto& groups = cat->Groups();
+    for (size_t i = 0; i < groups.size(); ++i) {
+      if (leaveOutLL && groups[i].name == "LL") continue;
+      CString description = Wide(groups[i].description);
+      int at = combo->AddString(description);
+      combo->SetItemData(at, static_cast<DWORD_PTR>(i));
+      if (select < 0 && selectDescription && description == selectDescription) select = at;
+    }
+  }
+  if (combo->GetCount() > 0) combo->SetCurSel(select >= 0 ? select : 0);
+}
+
+void CGPSPosition::FillSystemCombo(CComboEx* combo, int groupIndex, const char* selectKey) {
+  if (!combo) return;
+  combo->ResetContent();
+  auto cat = Catalogue();
+  if (!cat || groupIndex < 0 || groupIndex >= static_cast<int>(cat->Groups().size())) return;
+  const auto& systems = cat->Groups()[groupIndex].systems;
+  int select = -1;
+  for (size_t i = 0; i < systems.size(); ++i) {
+    if (systems[i].unit != "METER" && systems[i].unit != "DEGREE") continue;
+    int at = combo->AddString(Wide(systems[i].key));
+    combo->SetItemData(at, static_cast<DWORD_PTR>(i));
+    if (select < 0 && selectKey && systems[i].key == selectKey) select = at;
+  }
+  if (combo->GetCount() > 0) combo->SetCurSel(select >= 0 ? select : 0);
+}
+
+int CGPSPosition::GetGroupDescription(int groupIndex, CString& description) {
+  auto cat = Catalogue();
+  if (!cat || groupIndex < 0 || groupIndex >= static_cast<int>(cat->Groups().size())) return 0;
+  description = Wide(cat->Groups()[groupIndex].description);
+  return 1;
+}
+
+int CGPSPosition::GetSystemGroup(const char* key, CString* out, int nameFlag) {
+  if (!out) return 0;
+  out->Empty();
+  if (!key || !*key) return 0;
+  auto cat = Catalogue();
+  int group = -1, entry = -1;
+  if (!cat || !cat->Find(key, group, entry)) return 0;
+  const auto& g = cat->Groups()[group];
+  *out = Wide(nameFlag ? g.name : g.description);
+  return 1;
+}
+
+void CGPSPosition::GetSystemKey(int groupIndex, int entryIndex, CString& key, int* southOriented) {
+  if (entryIndex < 0) return;
+  auto cat = Catalogue();
+  if (!cat || groupIndex < 0 || groupIndex >= static_cast<int>(cat->Groups().size())) return;
+  const auto& systems = cat->Groups()[groupIndex].systems;
+  if (entryIndex >= static_cast<int>(systems.size())) return;
+  key = Wide(systems[entryIndex].key);
+  if (southOriented) *southOriented = systems[entryIndex].southOriented ? 1 : 0;
+}
+
+CString CGPSPosition::GetSystemDescription(const char* key) {
+  auto cat = Catalogue();
+  int group = -1, entry = -1;
+  if (!key || !cat || !cat->Find(key, group, entry)) return CString();
+  const auto& s = cat->Groups()[group].systems[entry];
+  CString text;
+  if (!s.description.empty()) text = Wide(s.description) + L"\r\n";
+  text += Wide(s.refKind) + L": " + Wide(s.refName);
+  text.Replace(L", Meter", L"");
+  return text;
+}
+
+void CGPSPosition::FillGeoidCombo(CComboEx* combo, const CString& geoidName) {
+  if (!combo) return;
+  combo->ResetContent();
+  CString none = Text(IDS_NO_GEOID);
+  combo->AddString(none);
+  int select = geoidName == none ? 0 : -1;
+  for (const std::string& pattern : tw::geo::GeoidPatterns()) {
+    CString folder = MappingFolder();
+    for (const auto& entry : tw::FindFiles(std::wstring(folder.GetString()) + Wide(pattern).GetString())) {
+      if (entry.directory) continue;
+      int at = combo->AddString(entry.name.c_str());
+      if (select < 0 && geoidName == entry.name.c_str()) select = at;
+    }
+  }
+  combo->SetCurSel(select);
+}
+
+CGPSPosition& TheConverter() {
+  static CGPSPosition converter;
+  static bool wired = [] {
+    CGPSPosition::SetJobValuesSource([](CString& key, CString& geoid) {
+      key = GetJobCoordSystem();
+      geoid = GetJobGeoidName();
+    });
+    CGPSPosition::SetSystemChoice([] {
+      CGeoSelectDlg dlg;
+      dlg.DoModal(1);
+    });
+    return true;
+  }();
+  (void)wired;
+  return converter;
+}

@@ -1,0 +1,57 @@
+// Shows the coordinate-system choice in a real window for a look at it, on the catalogue of
+// PROJ's database and a mapping folder holding EGM96; it closes by itself after the given time.
+//   tw_geoselect_demo [milliseconds] [portrait|landscape]
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/gnssui/GeoSelectDlg.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/resources/ResourceLibrary.h"
+#include "platform/system/DevicePath.h"
+
+namespace {
+constexpr UINT_PTR kQuitTimer = 0x0D3E;
+UINT g_quitAfter = 6000;
+
+class TimedGeoSelect : public CGeoSelectDlg {
+ public:
+  BOOL OnInitDialog() override {
+    const BOOL r = CGeoSelectDlg::OnInitDialog();
+    SetTimer(kQuitTimer, g_quitAfter);
+    return r;
+  }
+  void OnTimer(UINT_PTR id) override {
+    if (id != kQuitTimer) return CGeoSelectDlg::OnTimer(id);
+    KillTimer(kQuitTimer);
+    EndDialog(IDCANCEL);
+  }
+
+ protected:
+  int AskQuestion(const CString&) override { return IDNO; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) g_quitAfter = static_cast<UINT>(std::atoi(argv[1]));
+  const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
+  const char* env = std::getenv("TW_DEVICE_ROOT");
+  const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-geoselect-demo";
+  std::filesystem::create_directories(root / "Programs" / "mapping");
+  std::error_code ignored;
+  std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", root / "Programs" / "mapping" / "egm96_15.gtx",
+                                  ignored);
+  tw::SetDeviceRoot(root.string());
+
+  AfxWinInit();
+  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  auto* app = new CLindquayApp;
+  app->SetProgramFolder(L"\\Programs");
+  landscape ? app->SetScreenSize(640, 480) : app->SetScreenSize(480, 640);
+  app->Settings().datumHorz = L"EPSG:2154";
+  app->Settings().datumVert = L"egm96_15.gtx";
+
+  TimedGeoSelect dlg;
+  dlg.DoModal(0);
+  return 0;
+}

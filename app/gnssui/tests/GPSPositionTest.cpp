@@ -1,0 +1,398 @@
+// The coordinate converter: results and last error texts, the job system and geoid that are in
+// force, the lock between the two threads, and the catalogue lists; checked against PROJ's tools.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/gnssui/GPSPosition.h"
+#include "app/shell/ComboEx.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "platform/system/Sync.h"
+#include "testing/PeerTool.h"
+
+using tw::testing::PeerNumbers;
+using tw::testing::RunPeerTool;
+
+namespace {
+
+std::string Fmt(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10f", v);
+  return buf;
+}
+
+CString Text(UINT id) {
+  CString t;
+  t.LoadString(id);
+  return t;
+}
+
+std::string NoGeoid() {
+  CString t = Text(27030);
+  std::string out;
+  for (int i = 0; i < t.GetLength(); ++i) out += static_cast<char>(t[i]);
+  return out;
+}
+
+// The separation of proj-data's EGM96 at a point, through PROJ.
+double Egm96(double lat, double lon) {
+  auto r = PeerNumbers(
+      RunPeerTool("cct -d 6 +proj=vgridshift +grids=egm96_15.gtx +multiplier=1", Fmt(lon) + " " + Fmt(lat) + " 0 0\n"));
+  return r.size() == 1 ? r[0][2] : NAN;
+}
+
+class GPSPositionTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    mapping_ = Host("Programs/mapping");
+    std::filesystem::create_directories(mapping_);
+    std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", mapping_ + "/egm96_15.gtx");
+    ASSERT_EQ(conv_.SetMappingDirectory(L"GNSS"), 1);
+    CGPSPosition::SetJobValuesSource([this](CString& key, CString& geoid) {
+      key = jobKey_;
+      geoid = jobGeoid_;
+    });
+  }
+  void TearDown() override {
+    CGPSPosition::SetJobValuesSource(nullptr);
+    CGPSPosition::SetSystemChoice(nullptr);
+    ShellTest::TearDown();
+  }
+  std::string mapping_;
+  CGPSPosition conv_;
+  CString jobKey_, jobGeoid_;
+};
+
+TEST_F(GPSPositionTest, ConversionsFollowTheJobSystemAndGeoid) {
+  double n = 0, e = 0, h = 0, lat = 0, lon = 0;
+  // Before a system is in force every grid conversion fails with the library's reason.
+  EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 100, &n, &e, &h), 4);
+  EXPECT_EQ(conv_.GetLastError().Find(Text(27039).Left(10)), 0) << conv_.GetLastError().GetString();
+
+  struct {
+    const char* key;
+    bool geoid;
+    double lat, lon, h;
+    int result;
+  } cases[] = {
+      {"EPSG:32633", false, 45.2, 15.5, 100.0, 1},    {"UTM84-33N", true, 45.2, 15.5, 100.0, 1},
+      {"EPSG:32733", true, -23.75, 16.25, 1500.0, 1}, {"EPSG:2154", true, 48.85, 2.35, 35.0, 1},
+      {"EPSG:2048", false, -33.9, 19.5, 10.0, 1},     {"EPSG:32231", true, 55.0, 4.0, 0.0, 1},
+      {"EPSG:32633", false, -45.2, 15.5, 0.0, 2},  // outside the area of use: outputs set
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.geoid ? " with EGM96" : " without a geoid"));
+    ASSERT_EQ(conv_.SetJobSystem(c.key, c.geoid ? "egm96_15.gtx" : NoGeoid().c_str()), 1)
+        << conv_.GetLastError().GetString();
+    n = e = h = NAN;
+    ASSERT_EQ(conv_.LlhToGrid(c.lat, c.lon, c.h, &n, &e, &h), c.result);
+    auto cs =
+        PeerNumbers(RunPeerTool(std::string("cs2cs -f %.6f EPSG:4326 ") + (c.key[0] == 'U' ? "EPSG:32633" : c.key),
+                                Fmt(c.lat) + " " + Fmt(c.lon) + "\n"));
+    ASSERT_EQ(cs.size(), 1u);
+    EXPECT_NEAR(e, cs[0][0], 1e-3);
+    EXPECT_NEAR(n, cs[0][1], 1e-3);
+    double sep = c.geoid ? Egm96(c.lat, c.lon) : 0.0;
+    EXPECT_NEAR(h, c.h - sep, 1e-3) << "the elevation is h - N";
+    ASSERT_EQ(conv_.GridToLlh(n, e, h, &lat, &lon, &h), c.result);
+    EXPECT_NEAR(lat, c.lat, 1e-9);
+    EXPECT_NEAR(lon, c.lon, 1e-9);
+    EXPECT_NEAR(h, c.h, 1e-3) << "the ellipsoidal height comes back";
+    // Outputs are optional.
+    EXPECT_EQ(conv_.LlhToGrid(c.lat, c.lon, c.h, nullptr, nullptr, nullptr), c.result);
+  }
+}
+
+TEST_F(GPSPositionTest, AFailedJobSystemChangesNothing) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", "egm96_15.gtx"), 1);
+  Write("Programs/mapping/broken.gtx", std::string(60, '\x7f'));
+  Write("outside.gtx", "x");
+  struct {
+    const char* key;
+    const char* geoid;
+  } cases[] = {
+      {"", "egm96_15.gtx"},                   // empty key
+      {"CA83-IV", "egm96_15.gtx"},            // a key the library refuses
+      {"EPSG:4978", "egm96_15.gtx"},          // geocentric: not a job system
+      {"EPSG:4608", "egm96_15.gtx"},          // needs a grid that is not installed
+      {"EPSG:32634", ""},                     // empty geoid name: the key is not taken either
+      {"EPSG:32634", "missing.byn"},          // geoid file not there
+      {"EPSG:32634", "broken.gtx"},           // geoid file that does not read
+      {"EPSG:32634", "..\\..\\outside.gtx"},  // a name that leaves the mapping folder
+      {"EPSG:32634", "../outside.gtx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + c.geoid);
+    EXPECT_EQ(conv_.SetJobSystem(c.key, c.geoid), 0);
+    EXPECT_EQ(conv_.GetJobKey(), "EPSG:32633");
+    EXPECT_EQ(conv_.GetGeoidName(), "egm96_15.gtx");
+    double n = 0, e = 0, h = 0;
+    EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 100, &n, &e, &h), 1) << "the previous system and geoid still convert";
+    EXPECT_NEAR(h, 100 - Egm96(45.2, 15.5), 1e-3);
+  }
+  EXPECT_EQ(conv_.SetJobSystem("EPSG:4608", NoGeoid().c_str()), 0);
+  EXPECT_GE(conv_.GetLastError().Find(L".tif"), 0) << "the missing grid is named: " << conv_.GetLastError().GetString();
+}
+
+TEST_F(GPSPositionTest, GeoidWithoutCoverageFailsBothWays) {
+  // A small NGS grid over 40-41.5N 110-108W: the job's points outside it have no coverage.
+  std::string bin;
+  auto put = [&bin](const void* p, size_t n) { bin.append(static_cast<const char*>(p), n); };
+  double hdr[4] = {40.0, 250.0, 0.5, 0.5};
+  int32_t dims[3] = {4, 5, 1};
+  put(hdr, sizeof hdr);
+  put(dims, sizeof dims);
+  for (int i = 0; i < 20; ++i) {
+    float v = -15.0f + i * 0.1f;
+    put(&v, 4);
+  }
+  Write("Programs/mapping/local.bin", bin);
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32612", "local.bin"), 1) << conv_.GetLastError().GetString();
+  double n = 0, e = 0, h = 0, lat, lon, hh;
+  ASSERT_EQ(conv_.LlhToGrid(40.5, -109.5, 1000, &n, &e, &h), 1);
+  EXPECT_NEAR(h, 1000 - (-15.0 + 0.6), 1e-5);
+  ASSERT_EQ(conv_.GridToLlh(n, e, h, &lat, &lon, &hh), 1);
+  EXPECT_NEAR(hh, 1000, 1e-5);
+  conv_.SetJobSystem("EPSG:32612", NoGeoid().c_str());  // sets a known error text below
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32612", "local.bin"), 1);
+  EXPECT_EQ(conv_.LlhToGrid(38.0, -111.5, 1000, &n, &e, &h), 4);
+  EXPECT_EQ(conv_.GetLastError(), Text(27037));
+  // Grid to geodetic without the separation would be wrong by N: it fails too.
+  double n2 = 4206000, e2 = 456000;
+  EXPECT_EQ(conv_.GridToLlh(n2, e2, 1000, &lat, &lon, &hh), 4);
+  EXPECT_EQ(conv_.GetLastError(), Text(27041));
+}
+
+TEST_F(GPSPositionTest, SouthOrientedFlagIsSetByTheFirstConversion) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:2048", NoGeoid().c_str()), 1);
+  EXPECT_EQ(conv_.IsSouthOriented(), 0);
+  ASSERT_EQ(conv_.LlhToGrid(-33.9, 19.5, 0, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(conv_.IsSouthOriented(), 1);
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32734", NoGeoid().c_str()), 1);
+  ASSERT_EQ(conv_.LlhToGrid(-33.9, 19.5, 0, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(conv_.IsSouthOriented(), 0);
+}
+
+TEST_F(GPSPositionTest, ABusyConverterGivesFourAndKeepsTheLastError) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", NoGeoid().c_str()), 1);
+  EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 0, nullptr, nullptr, nullptr), 1);
+  conv_.LlhToGrid(-45.2, 15.5, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(conv_.GridToLlh(1e30, 1e30, 0, nullptr, nullptr, nullptr), 4);
+  CString before = conv_.GetLastError();
+  ASSERT_FALSE(before.IsEmpty());
+
+  std::atomic<bool> held{false}, release{false};
+  std::thread other([&] {
+    HANDLE m = CreateMutex(nullptr, FALSE, L"ConvertMutex");
+    WaitForSingleObject(m, INFINITE);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ReleaseMutex(m);
+    CloseHandle(m);
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto start = std::chrono::steady_clock::now();
+  double n = -1;
+  EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 0, &n, nullptr, nullptr), 4);
+  EXPECT_EQ(n, -1) << "no output is set";
+  EXPECT_EQ(conv_.GridToLlh(5005289.8, 539270.3, 0, nullptr, nullptr, nullptr), 4);
+  EXPECT_EQ(conv_.XyzToLlh(3657660.66, 255768.55, 5201382.11, nullptr, nullptr, nullptr), 4);
+  EXPECT_EQ(conv_.LlhToXyz(55, 4, 0, nullptr, nullptr, nullptr), 4);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 190));
+  EXPECT_EQ(conv_.GetLastError(), before);
+  release = true;
+  other.join();
+  EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 0, nullptr, nullptr, nullptr), 1);
+}
+
+TEST_F(GPSPositionTest, TwoThreadsConvertThroughTheLock) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", "egm96_15.gtx"), 1);
+  std::atomic<int> fails{0}, wrong{0};
+  double n0, e0, h0;
+  ASSERT_EQ(conv_.LlhToGrid(45.2, 15.5, 100, &n0, &e0, &h0), 1);
+  auto work = [&] {
+    for (int i = 0; i < 2000; ++i) {
+      double n, e, h, lat, lon, hh;
+      if (conv_.LlhToGrid(45.2, 15.5, 100, &n, &e, &h) != 1 || conv_.GridToLlh(n, e, h, &lat, &lon, &hh) != 1) {
+        ++fails;
+        continue;
+      }
+      if (n != n0 || e != e0 || std::fabs(hh - 100) > 1e-6) ++wrong;
+    }
+  };
+  std::thread a(work), b(work);
+  // Meanwhile the user-interface thread replaces the system with the same one and reads factors.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(conv_.SetJobSystem("EPSG:32633", "egm96_15.gtx"), 1);
+    EXPECT_GT(conv_.GetGridScaleFactor(45.2, 15.5), 1.0);
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(fails, 0) << "conversions are short; nobody waits 200 ms";
+}
+
+TEST_F(GPSPositionTest, GeocentricAndScaleFactors) {
+  double x, y, z, lat, lon, h;
+  ASSERT_EQ(conv_.LlhToXyz(-33.9, 19.5, 123.4, &x, &y, &z), 1);
+  auto cct = PeerNumbers(RunPeerTool("cct -d 6 +proj=cart +ellps=WGS84", "19.5 -33.9 123.4 0\n"));
+  ASSERT_EQ(cct.size(), 1u);
+  EXPECT_NEAR(x, cct[0][0], 1e-4);
+  EXPECT_NEAR(y, cct[0][1], 1e-4);
+  EXPECT_NEAR(z, cct[0][2], 1e-4);
+  ASSERT_EQ(conv_.XyzToLlh(x, y, z, &lat, &lon, &h), 1);
+  EXPECT_NEAR(lat, -33.9, 1e-10);
+  EXPECT_NEAR(h, 123.4, 1e-4);
+  EXPECT_EQ(conv_.XyzToLlh(0, 0, 0, &lat, &lon, &h), 4);
+
+  EXPECT_EQ(conv_.GetGridScaleFactor(45.2, 15.5), 1.0) << "no system yet";
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", NoGeoid().c_str()), 1);
+  EXPECT_NEAR(conv_.GetGridScaleFactor(45.2, 15.5), 1.0 / 0.99961896, 1e-8);  // proj -V
+  ASSERT_EQ(conv_.LlhToXyz(45.2, 15.5, 0, &x, &y, &z), 1);
+  double r = std::sqrt(x * x + y * y + z * z);
+  EXPECT_NEAR(conv_.GetHeightScaleFactor(45.2, 15.5, 1000), (r + 1000) / r, 1e-15);
+}
+
+TEST_F(GPSPositionTest, LoadJobSystemAnswersWhetherTheJobSystemIsInForce) {
+  jobKey_ = L"UTM84-33N";
+  jobGeoid_ = L"egm96_15.gtx";
+  EXPECT_EQ(conv_.LoadJobSystem(0), 1);
+  EXPECT_EQ(conv_.GetJobKey(), "UTM84-33N");
+
+  jobKey_ = L"NOT-A-KEY";
+  int opened = 0;
+  CGPSPosition::SetSystemChoice([&] { ++opened; });  // the choice is cancelled
+  EXPECT_EQ(conv_.LoadJobSystem(0), 0);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(conv_.LoadJobSystem(1), 0) << "a cancelled choice is not a success";
+  EXPECT_EQ(opened, 1);
+
+  CGPSPosition::SetSystemChoice([&] {  // the surveyor chooses a system, which loads
+    ++opened;
+    jobKey_ = L"EPSG:32633";
+    jobGeoid_ = CString(NoGeoid().c_str());
+    conv_.LoadJobSystem(0);
+  });
+  EXPECT_EQ(conv_.LoadJobSystem(1), 1);
+  EXPECT_EQ(opened, 2);
+}
+
+TEST_F(GPSPositionTest, MappingFolderMustBeThere) {
+  CGPSPosition other;
+  tw::SetProgramFolder(L"\\Elsewhere");
+  EXPECT_EQ(other.SetMappingDirectory(L"GNSS"), 0);
+  tw::SetProgramFolder(L"\\Programs");
+  ASSERT_FALSE(ShellMessages().empty());
+  EXPECT_EQ(ShellMessages().back(), Text(27065));
+  EXPECT_EQ(other.SetMappingDirectory(L"GNSS"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue lists
+
+class CatalogueListTest : public GPSPositionTest {
+ protected:
+  void SetUp() override {
+    GPSPositionTest::SetUp();
+    ASSERT_TRUE(host_.CreateEx(0, L"TwGeoHost", L"host", WS_POPUP, CRect(0, 0, 300, 300), nullptr, 0));
+    ASSERT_TRUE(combo_.Create(WS_CHILD | WS_VSCROLL | CBS_DROPDOWNLIST, CRect(0, 0, 200, 200), &host_, 100));
+  }
+  void TearDown() override {
+    host_.DestroyWindow();
+    GPSPositionTest::TearDown();
+  }
+  CString Selected() {
+    CString t;
+    if (combo_.GetCurSel() >= 0) combo_.GetLBText(combo_.GetCurSel(), t);
+    return t;
+  }
+  int Find(const wchar_t* text) { return combo_.FindStringExact(-1, text); }
+  CWnd host_;
+  CComboEx combo_;
+};
+
+TEST_F(CatalogueListTest, GroupsAndSystems) {
+  CString ll;
+  int llIndex = -1;
+  for (int i = 0; conv_.GetGroupDescription(i, ll); ++i) {
+    CString name;
+    CString key;
+    if (ll.Find(L"Latitude") == 0) llIndex = i;
+  }
+  ASSERT_GE(llIndex, 0);
+  conv_.GetGroupDescription(llIndex, ll);
+
+  conv_.FillGroupCombo(&combo_, nullptr, 0);
+  EXPECT_GE(Find(ll), 0) << "LL is listed when the leave-out flag is 0";
+  EXPECT_EQ(combo_.GetCurSel(), 0);
+  conv_.FillGroupCombo(&combo_, L"South Africa", 1);
+  EXPECT_LT(Find(ll), 0) << "and only then";
+  EXPECT_EQ(Selected(), CString(L"South Africa"));
+  int southAfrica = static_cast<int>(combo_.GetItemData(combo_.GetCurSel()));
+
+  conv_.FillSystemCombo(&combo_, southAfrica, "EPSG:2048");
+  EXPECT_EQ(Selected(), CString(L"EPSG:2048"));
+  int entry = static_cast<int>(combo_.GetItemData(combo_.GetCurSel()));
+  CString key;
+  int south = -1;
+  conv_.GetSystemKey(southAfrica, entry, key, &south);
+  EXPECT_EQ(key, CString(L"EPSG:2048"));
+  EXPECT_EQ(south, 1);
+  conv_.GetSystemKey(southAfrica, -1, key, &south);  // does nothing
+  EXPECT_EQ(key, CString(L"EPSG:2048"));
+
+  // A group whose systems are all in feet lists nothing; feet systems are never listed.
+  conv_.FillGroupCombo(&combo_, L"Cayman Islands", 1);
+  ASSERT_EQ(Selected(), CString(L"Cayman Islands"));
+  conv_.FillSystemCombo(&combo_, static_cast<int>(combo_.GetItemData(combo_.GetCurSel())), nullptr);
+  EXPECT_EQ(combo_.GetCount(), 0);
+  conv_.FillGroupCombo(&combo_, L"USA", 1);
+  conv_.FillSystemCombo(&combo_, static_cast<int>(combo_.GetItemData(combo_.GetCurSel())), "EPSG:2229");
+  EXPECT_LT(Find(L"EPSG:2229"), 0) << "California zone 5 (ftUS)";
+  EXPECT_GE(Find(L"EPSG:26945"), 0) << "California zone 5 in metres";
+  EXPECT_EQ(combo_.GetCurSel(), 0) << "an unlisted key selects the first";
+
+  CString text;
+  EXPECT_EQ(conv_.GetSystemGroup("UTM84-33N", &text, 1), 1);
+  EXPECT_EQ(text, CString(L"WORLD")) << text.GetString();
+  EXPECT_EQ(conv_.GetSystemGroup("EPSG:2048", &text, 0), 1);
+  EXPECT_EQ(text, CString(L"South Africa"));
+  EXPECT_EQ(conv_.GetSystemGroup("NOT-A-KEY", &text, 0), 0);
+  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_EQ(conv_.GetSystemGroup("", &text, 0), 0);
+  EXPECT_EQ(conv_.GetSystemGroup("EPSG:4326", nullptr, 0), 0);
+
+  EXPECT_EQ(conv_.GetSystemDescription("EPSG:32633"),
+            CString(L"WGS 84 / UTM zone 33N\r\nDatum: World Geodetic System 1984 ensemble"));
+  EXPECT_TRUE(conv_.GetSystemDescription("NOT-A-KEY").IsEmpty());
+}
+
+TEST_F(CatalogueListTest, GeoidFiles) {
+  CString none = Text(27030);
+  std::filesystem::remove(mapping_ + "/egm96_15.gtx");
+  conv_.FillGeoidCombo(&combo_, none);
+  EXPECT_EQ(combo_.GetCount(), 1) << "an empty mapping folder lists the no-geoid entry only";
+  EXPECT_EQ(combo_.GetCurSel(), 0);
+
+  for (const char* name : {"b.gtx", "z.byn", "a.bin", "c.BYN", "osgm15.bos", "x.geo", "readme.txt"})
+    Write(std::string("Programs/mapping/") + name, "x");
+  conv_.FillGeoidCombo(&combo_, L"a.bin");
+  ASSERT_EQ(combo_.GetCount(), 5);
+  const wchar_t* order[] = {nullptr, L"c.BYN", L"z.byn", L"a.bin", L"b.gtx"};
+  for (int i = 1; i < 5; ++i) {
+    CString t;
+    combo_.GetLBText(i, t);
+    EXPECT_EQ(t, CString(order[i])) << i;
+  }
+  EXPECT_EQ(Selected(), CString(L"a.bin"));
+  conv_.FillGeoidCombo(&combo_, L"gone.bin");
+  EXPECT_EQ(combo_.GetCurSel(), -1) << "a stored geoid no longer there selects nothing";
+  conv_.FillGeoidCombo(&combo_, none);
+  EXPECT_EQ(combo_.GetCurSel(), 0);
+}
+
+}  // namespace

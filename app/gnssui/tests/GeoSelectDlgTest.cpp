@@ -1,0 +1,148 @@
+// The coordinate-system choice, driven on the real catalogue: where it opens, what it lists,
+// the orientation questions, the defaults key and what OK records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/GeoSelectDlg.h"
+#include "app/shell/tests/ScriptedDialog.h"
+#include "app/shell/tests/ShellTestSupport.h"
+
+namespace {
+
+CString Text(UINT id) {
+  CString t;
+  t.LoadString(id);
+  return t;
+}
+
+class CAnsweredGeoDlg : public CGeoSelectDlg {
+ public:
+  std::vector<CString> questions, notices;
+  int answer = IDNO;
+  using CGeoSelectDlg::m_geoids;
+  using CGeoSelectDlg::m_groups;
+  using CGeoSelectDlg::m_systems;
+
+ protected:
+  int AskQuestion(const CString& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  void ShowNotice(const CString& text) override { notices.push_back(text); }
+};
+using TestDlg = Scripted<CAnsweredGeoDlg>;
+
+class GeoSelectDlgTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    std::filesystem::create_directories(Host("Programs/mapping"));
+    std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", Host("Programs/mapping/egm96_15.gtx"));
+    SetJobCoordSystem(L"");
+    SetJobGeoidName(L"");
+    TestApp().Settings().datumHorz = L"EPSG:32633";
+    TestApp().Settings().datumVert = L"egm96_15.gtx";
+    TestApp().SetCoordinatesOriented(0);
+    CGeoSelectDlg::SetRawRecordWriter({[this](const CString& g, const CString& k) { cs.push_back(g + L"|" + k); },
+                                       [this](int, const CString& geoid) { va.push_back(geoid); }});
+  }
+  void TearDown() override {
+    CGeoSelectDlg::SetRawRecordWriter({});
+    ShellTest::TearDown();
+  }
+  // Selects an entry of a list by its text, as a tap would.
+  static void Choose(CAnsweredGeoDlg& dlg, CComboEx& combo, int id, const wchar_t* text) {
+    int at = combo.FindStringExact(-1, text);
+    ASSERT_GE(at, 0) << text;
+    combo.SetCurSel(at);
+    dlg.OnCommand(MAKEWPARAM(id, CBN_SELCHANGE), 0);
+  }
+  std::vector<CString> cs, va;
+};
+
+TEST_F(GeoSelectDlgTest, OpensOnTheDefaultsListsNoLatLongOrFeetAndRecordsOnOk) {
+  for (int run = 0; run < 2; ++run) {  // the second time nothing changes: records all the same
+    TestDlg dlg;
+    dlg.script = [&](TestDlg& d) {
+      EXPECT_STREQ(d.GetSystemKey(), "EPSG:32633");
+      EXPECT_STREQ(d.GetGroupText(), "World");
+      EXPECT_EQ(d.GetGeoidName(), CString(L"egm96_15.gtx"));
+      EXPECT_EQ(d.GetDescription(), CString(L"WGS 84 / UTM zone 33N\r\nDatum: World Geodetic System 1984 ensemble"));
+      EXPECT_LT(d.m_groups.FindStringExact(-1, L"Latitude/longitude (geographic)"), 0);
+      Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"USA");
+      EXPECT_LT(d.m_systems.FindStringExact(-1, L"EPSG:2229"), 0) << "feet";
+      Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:26945");
+      Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"World");
+      Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32633");
+      d.OnOK();
+    };
+    EXPECT_EQ(dlg.DoModal(0), IDOK);
+    EXPECT_TRUE(dlg.questions.empty());
+    EXPECT_EQ(GetJobCoordSystem(), CString(L"EPSG:32633"));
+    EXPECT_EQ(GetJobGeoidName(), CString(L"egm96_15.gtx"));
+    EXPECT_EQ(TheConverter().GetJobKey(), "EPSG:32633");
+  }
+  ASSERT_EQ(cs.size(), 2u);
+  EXPECT_EQ(cs[0], CString(L"World|EPSG:32633"));
+  EXPECT_EQ(va, (std::vector<CString>{L"egm96_15.gtx", L"egm96_15.gtx"}));
+}
+
+TEST_F(GeoSelectDlgTest, OrientationQuestions) {
+  TestApp().Settings().datumHorz = L"EPSG:2048";
+  TestDlg dlg;
+  dlg.answer = IDNO;
+  dlg.script = [&](TestDlg& d) {
+    ASSERT_EQ(d.questions.size(), 1u);
+    EXPECT_EQ(d.questions[0], Text(27224));
+    Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:2048");
+    EXPECT_EQ(d.questions.size(), 2u) << "asked again while the map still differs";
+    d.answer = IDYES;
+    Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:2049");
+    EXPECT_EQ(TestApp().Settings().coordinatesOriented, 180.0);
+    Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"World");
+    ASSERT_EQ(d.questions.size(), 4u);
+    EXPECT_EQ(d.questions[3], Text(27225)) << "a normal system while the map is at 180";
+    d.EndDialog(IDCANCEL);
+  };
+  EXPECT_EQ(dlg.DoModal(0), IDCANCEL);
+  EXPECT_TRUE(cs.empty());
+}
+
+TEST_F(GeoSelectDlgTest, ModeOneNoticeAndDefaultsKey) {
+  TestDlg dlg;
+  dlg.script = [&](TestDlg& d) {
+    ASSERT_FALSE(d.notices.empty());
+    EXPECT_EQ(d.notices[0], Text(27226));
+    Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32634");
+    d.OnCancel();  // the second soft key keeps the defaults and stays open
+    EXPECT_TRUE(d.IsWindowVisible());
+    EXPECT_EQ(TestApp().Settings().datumHorz, CString(L"EPSG:32634"));
+    EXPECT_EQ(d.notices.back(), Text(27228));
+    d.OnOK();
+  };
+  EXPECT_EQ(dlg.DoModal(1), IDOK);
+  EXPECT_EQ(cs.size(), 1u);
+}
+
+TEST_F(GeoSelectDlgTest, AChoiceThatDoesNotLoadIsNotRecorded) {
+  Write("Programs/mapping/broken.gtx", std::string(64, '\x7f'));
+  SetJobCoordSystem(L"EPSG:32633");
+  SetJobGeoidName(L"egm96_15.gtx");
+  TestDlg dlg;
+  dlg.script = [&](TestDlg& d) {
+    Choose(d, d.m_geoids, CGeoSelectDlg::kGeoidList, L"broken.gtx");
+    d.OnOK();
+    EXPECT_TRUE(d.IsWindowVisible()) << "the dialog stays open";
+    ASSERT_FALSE(d.notices.empty());
+    EXPECT_GE(d.notices.back().Find(L"broken.gtx"), 0) << d.notices.back().GetString();
+    d.EndDialog(IDCANCEL);
+  };
+  EXPECT_EQ(dlg.DoModal(0), IDCANCEL);
+  EXPECT_TRUE(cs.empty());
+  EXPECT_TRUE(va.empty());
+  EXPECT_EQ(GetJobGeoidName(), CString(L"egm96_15.gtx"));
+}
+
+}  // namespace
