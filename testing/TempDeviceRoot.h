@@ -15,12 +15,18 @@
 
 namespace tw::testing {
 
+// A new, empty folder under the system's temporary folder whose name no other test run can
+// take (tests of several builds may run at once); empty when none could be made.
+inline std::filesystem::path MakeTempFolder(const std::string& prefix = "twtest") {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twtestXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = MakeTempFolder().string();
+    ASSERT_FALSE(root_.empty());
   }
   void TearDown() override {
     std::error_code ignored;

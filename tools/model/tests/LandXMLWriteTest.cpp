@@ -28,6 +28,7 @@
 #include "tools/model/Units.h"
 #include "tools/model/Chain.h"
 #include "tools/model/tests/TestCalc.h"
+#include "testing/TempDeviceRoot.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ const wchar_t* const kHardDesc = L"line one\nline\ttwo & <three>";
 
 struct TempDir {
   fs::path path;
-  TempDir() {
-    path =
-        fs::temp_directory_path() / ("tw_model_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
+  TempDir() { path = tw::testing::MakeTempFolder("tw_model_"); }
   ~TempDir() { fs::remove_all(path); }
 };
 

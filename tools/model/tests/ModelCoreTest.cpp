@@ -25,6 +25,7 @@
 #include "tools/model/Units.h"
 #include "tools/model/ValueObject.h"
 #include "tools/model/tests/TestCalc.h"
+#include "testing/TempDeviceRoot.h"
 
 namespace {
 
@@ -479,12 +480,7 @@ TEST(VerticalProfiles, CopyReplacesTheElementList) {
 // The writer stream: a save replaces the file only when it is complete.
 struct SaveDir : ::testing::Test {
   fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          (std::string("tw_fstream_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = tw::testing::MakeTempFolder("tw_fstream_"); }
   void TearDown() override { fs::remove_all(dir); }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -22,6 +22,7 @@
 #include "tools/model/FStream.h"
 #include "tools/model/Surface.h"
 #include "tools/model/tests/EngineProbe.h"
+#include "testing/TempDeviceRoot.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ using namespace tw::model::testing;
 
 struct TempDir {
   fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           (std::string("tw_surface_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
+  TempDir() { path = tw::testing::MakeTempFolder("tw_surface_"); }
   ~TempDir() { fs::remove_all(path); }
 };
 

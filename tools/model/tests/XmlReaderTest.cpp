@@ -15,6 +15,7 @@
 #include "platform/system/TextCodec.h"
 #include "tools/model/FStream.h"
 #include "tools/model/XmlReader.h"
+#include "testing/TempDeviceRoot.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ struct Recorder {
 
 class XmlReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("tw_xmlreader_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = tw::testing::MakeTempFolder("tw_xmlreader_"); }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
