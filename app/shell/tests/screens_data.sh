@@ -51,9 +51,12 @@ if [ "${1:-}" = --walk ]; then
   step="units page"
   expect "Units"
   shot 01-units-page
-  tap 193 234 # the Direction list
+  # The Direction list: in the lower row of the page in portrait, beside its label in landscape;
+  # its list opens below it, Bearing the third entry.
+  if ((W > H)); then dx=140 dy=171; else dx=193 dy=234; fi
+  tap $dx $dy
   sleep 0.8
-  tap 150 279 # Bearing
+  tap $((dx - 40)) $((dy + 45)) # Bearing
   stays "Units"
   shot 02-bearing-chosen
   tap $SK_LEFT $SK_Y # OK
