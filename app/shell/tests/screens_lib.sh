@@ -24,8 +24,10 @@ SK_LEFT=16% SK_MIDDLE=50% SK_RIGHT=84% SK_Y=-17
 # The job list's own bottom row: New and Open.
 JL_NEW=61% JL_OPEN=86%
 
+# A failed step: its reason, and a picture of the screen as it was (failed.png).
 screens_fail() {
   echo "FAILED: $*" >&2
+  [ -z "${shots:-}" ] || import -window root "$shots/failed.png" 2>/dev/null || true
   exit 1
 }
 
