@@ -54,6 +54,10 @@ void CMenuApp::MainMenu() {
   CLindquayApp* app = GetLindquayApp();
   // The menu takes the place of the plain map screen's bar; its map key brings the bar back.
   if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->ShowMapToolbar(0);
+  if (m_bReturnToJobMenu) {
+    m_bReturnToJobMenu = 0;
+    if (app && app->GetDocument() && !Closing() && (JobStartMenu(0) == 0 || m_bReturnToMenu)) return;
+  }
   while (app && app->GetDocument() && !Closing()) {
     CLindquayDoc* doc = app->GetDocument();
     CMenu1Dlg menu;
@@ -189,6 +193,7 @@ BOOL CMenuApp::SettingsMenu() {
         // come back when it closes (it posts the return-to-menu command).
         if (app) {
           m_bReturnToMenu = 1;
+          m_bReturnToJobMenu = 1;
           app->ShowSettings(0);
         }
         return TRUE;

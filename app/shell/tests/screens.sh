@@ -2,8 +2,9 @@
 # Drives the program in a virtual display and saves a screenshot of each screen: start tip, job
 # menu, job list, new job name, its units page, main menu of the new job, job list again, main
 # menu of the opened sample job; the map screen and back to the main menu (by its menu key, by
-# Escape and by Enter); program settings opened from the job menu's settings and closed again;
-# a help page opened and closed; the exit question; and a second start while the first runs.
+# Escape and by Enter); program settings opened from the job menu's settings and closed again
+# (back to the job menu); a help page opened and closed; the exit question; and a second start
+# while the first runs.
 # The walk runs on the bare X server and under a window manager (openbox), in portrait and in
 # landscape (SCREENS_ORIENTATIONS picks), each into its own folder; it stops with a failure at
 # the first step whose window does not come. The focused window's size and title are printed.
@@ -105,7 +106,7 @@ if [ "${1:-}" = --walk ]; then
   step="main menu after Enter"
   expect "Demo"
   shot 14-main-menu-after-enter
-  # Program settings from the job menu: on top and focused; closed, the menus come back.
+  # Program settings from the job menu: on top and focused; closed, the job menu is back.
   menu 0 6 # Job
   step="job menu (settings)"
   expect "Varnel Layout"
@@ -117,9 +118,12 @@ if [ "${1:-}" = --walk ]; then
   expect "Program settings"
   shot 15-program-settings
   tap $SK_RIGHT $SK_Y # Cancel
-  step="after program settings"
-  expect "Demo"
+  step="job menu after program settings"
+  expect "Varnel Layout"
   shot 16-after-program-settings
+  tap $SK_MIDDLE $SK_Y # back
+  step="main menu from the job menu"
+  expect "Demo"
   # A help page over the main menu, then closed: the main menu is visible again.
   tap -9 10 # ? in the header
   step="help page"
