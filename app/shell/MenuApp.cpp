@@ -14,6 +14,13 @@
 namespace {
 constexpr int kBackImage = 2922;
 
+// The program is shutting down (a close request from outside): the menus end instead of coming
+// back or asking the exit question.
+bool Closing() {
+  CLindquayApp* app = GetLindquayApp();
+  return !app || app->IsClosing();
+}
+
 struct MenuEntry {
   UINT text;
   int value;
@@ -30,7 +37,7 @@ int RunBackMenu(UINT title, const wchar_t* helpPage, std::initializer_list<MenuE
   menu.SetKeyLayout(2);
   menu.SetRightKey(CString(), kBackImage);
   for (const MenuEntry& e : entries) menu.AddItem(ShellText(e.text), e.value, e.image);
-  if (menu.DoModal(1) != kMenuItemSelected) return -1;
+  if (menu.DoModal(1) != kMenuItemSelected || Closing()) return -1;
   return menu.GetSelectedItem();
 }
 }  // namespace
@@ -47,7 +54,11 @@ void CMenuApp::MainMenu() {
   CLindquayApp* app = GetLindquayApp();
   // The menu takes the place of the plain map screen's bar; its map key brings the bar back.
   if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->ShowMapToolbar(0);
-  while (app && app->GetDocument()) {
+  if (m_bReturnToJobMenu) {
+    m_bReturnToJobMenu = 0;
+    if (app && app->GetDocument() && !Closing() && (JobStartMenu(0) == 0 || m_bReturnToMenu)) return;
+  }
+  while (app && app->GetDocument() && !Closing()) {
     CLindquayDoc* doc = app->GetDocument();
     CMenu1Dlg menu;
     menu.SetTitle(doc->GetJobName().IsEmpty() ? CString(L"Varnel Layout") : doc->GetJobName());
@@ -62,6 +73,7 @@ void CMenuApp::MainMenu() {
     menu.AddItem(ShellText(19006), 4, 2913);  // no instrument is connected in this build
     menu.AddItem(ShellText(19008), 6, 2918);
     const int r = menu.DoModal(1);
+    if (Closing()) return;
     if (r == 1) {
       // To the map, with the bar whose menu key comes back here.
       if (CMainFrame* frame = app->GetMainFrame()) frame->ShowMapToolbar(1);
@@ -90,6 +102,7 @@ int CMenuApp::JobStartMenu(int atStart) {
   MapUpdateGuard guard;
   CLindquayApp* app = GetLindquayApp();
   for (;;) {
+    if (Closing()) return 1;
     CMenu1Dlg menu;
     menu.SetTitle(L"Varnel Layout");
     menu.SetHelpPage(L"Job_Menu.htm");
@@ -112,7 +125,7 @@ int CMenuApp::JobStartMenu(int atStart) {
       menu.AddItem(ShellText(19013), 3, 2948);
     }
     const int r = menu.DoModal(1);
-    if (r != kMenuItemSelected) return 1;
+    if (r != kMenuItemSelected || Closing()) return 1;
     switch (menu.GetSelectedItem()) {
       case 0:
         if (app->SelectJob(1) != 0) return 0;
@@ -180,6 +193,7 @@ BOOL CMenuApp::SettingsMenu() {
         // come back when it closes (it posts the return-to-menu command).
         if (app) {
           m_bReturnToMenu = 1;
+          m_bReturnToJobMenu = 1;
           app->ShowSettings(0);
         }
         return TRUE;

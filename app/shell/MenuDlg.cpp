@@ -44,21 +44,32 @@ void CMenu2Dlg::OnPaint() {
   GetClientRect(&rc);
   CLindquayApp* app = GetLindquayApp();
   dc.FillSolidRect(&rc, app ? app->GetAppColoursPtr()->colour[0] : RGB(0xEC, 0xE9, 0xD8));
-  if (!m_bCreated) {
-    m_bCreated = true;
-    const int n = std::min(m_pOwner->GetItemCount(), kMenuMaxItems);
-    for (int i = 0; i < n; ++i) {
-      auto* b = new CButton;
-      b->Create(m_pOwner->ItemText(i), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this,
-                static_cast<UINT>(50000 + i));
-      if (const int image = m_pOwner->ItemImage(i))
-        b->SetIcon(::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(image)));
-      // The large-font display setting makes the menus' texts larger.
-      if (app && app->GetFontLarge() == 1) b->SetFont(MenuLargeFont());
-      m_buttons.push_back(b);
-    }
-  }
+  CreateButtons();
   if (m_bLayoutNeeded) Layout();
+}
+
+void CMenu2Dlg::CreateButtons() {
+  if (m_bCreated) return;
+  m_bCreated = true;
+  CLindquayApp* app = GetLindquayApp();
+  const int n = std::min(m_pOwner->GetItemCount(), kMenuMaxItems);
+  for (int i = 0; i < n; ++i) {
+    auto* b = new CButton;
+    b->Create(m_pOwner->ItemText(i), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 10, 10), this,
+              static_cast<UINT>(50000 + i));
+    if (const int image = m_pOwner->ItemImage(i))
+      b->SetIcon(::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(image)));
+    // The large-font display setting makes the menus' texts larger.
+    if (app && app->GetFontLarge() == 1) b->SetFont(MenuLargeFont());
+    m_buttons.push_back(b);
+  }
+}
+
+int CMenu2Dlg::ButtonIndex(const CWnd* wnd) const {
+  if (!wnd || !wnd->GetSafeHwnd()) return -1;
+  for (size_t i = 0; i < m_buttons.size(); ++i)
+    if (m_buttons[i]->GetSafeHwnd() == wnd->GetSafeHwnd()) return static_cast<int>(i);
+  return -1;
 }
 
 void CMenu2Dlg::Layout() {
@@ -199,6 +210,13 @@ BOOL CMenu1Dlg::OnInitDialog() {
   m_pPanel = new CMenu2Dlg(this);
   m_pPanel->CreatePanel(this);
   m_bLayoutDirty = 1;
+  // The first entry has the focus, never the soft key: Enter opens the recent job (or the job
+  // list) and never quits or goes back by itself.
+  m_pPanel->CreateButtons();
+  if (CButton* first = m_pPanel->Button(0)) {
+    first->SetFocus();
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -221,5 +239,13 @@ void CMenu1Dlg::OnCancel() { CXGDialog::OnCancel(); }
 
 BOOL CMenu1Dlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  // Enter on an entry chooses it (the dialog's own Enter would press its default key).
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_pPanel) {
+    CWnd* focus = CWnd::GetFocus();
+    if (const int i = m_pPanel->ButtonIndex(focus); i >= 0 && focus->IsWindowEnabled()) {
+      SelectItem(i);
+      return TRUE;
+    }
+  }
   return CDialog::PreTranslateMessage(msg);
 }

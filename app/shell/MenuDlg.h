@@ -17,6 +17,10 @@ class CMenu2Dlg : public CWnd {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
   void Layout();
+  // One button per item (made once; painting makes them when nothing did before).
+  void CreateButtons();
+  // Position of the item button that is this window, -1 when it is none of them.
+  int ButtonIndex(const CWnd* wnd) const;
   int ItemHeight() const { return 35; }
   // Button at a position (for tests), null when none.
   CButton* Button(int i) const { return i >= 0 && i < static_cast<int>(m_buttons.size()) ? m_buttons[i] : nullptr; }

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/shell/MainFrm.h"
@@ -153,6 +155,56 @@ TEST_F(MenuFlowTest, ProgramSettingsMakeWayForTheDialogAndTheMenuComesBackWhenIt
   EXPECT_FALSE(settings->IsWindowVisible());
   tw::PumpMessages();
   EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 0);
+}
+
+// The job menu at start-up gives the focus to its first entry, so Enter opens the recent job or
+// the job list and never quits; its Quit key still ends the menu when it is pressed.
+TEST_F(MenuFlowTest, TheStartJobMenuFocusesItsFirstEntrySoEnterNeverQuits) {
+  std::filesystem::create_directories(Host("Projects/Demo"));
+  std::ofstream(Host("Projects/Demo/Demo.ini")) << "[Job]\n";
+  TestApp().Settings().dataPath = L"\\Projects\\";
+  auto focusIsOnTheFirstEntry = [](CXGDialog& d, const CString& text) {
+    auto& menu = dynamic_cast<CMenu1Dlg&>(d);
+    ASSERT_NE(menu.Panel(), nullptr);
+    CWnd* focus = CWnd::GetFocus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(menu.Panel()->ButtonIndex(focus), 0);
+    EXPECT_NE(focus->GetSafeHwnd(), menu.GetDlgItem(IDCANCEL) ? menu.GetDlgItem(IDCANCEL)->GetSafeHwnd() : nullptr);
+    CString shown;
+    focus->GetWindowText(shown);
+    EXPECT_EQ(shown, text);
+  };
+  auto pressQuit = [](CXGDialog& d) {
+    CWnd* quit = d.GetDlgItem(IDCANCEL);
+    ASSERT_NE(quit, nullptr);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(quit->GetSafeHwnd()));
+  };
+
+  // No recent job: Enter opens the job list; back from it, the menu is there again.
+  TestApp().Settings().recentProject = L"";
+  script_.steps = {[&](CXGDialog& d) {
+                     focusIsOnTheFirstEntry(d, ShellText(19011));
+                     CWnd::GetFocus()->PostMessage(WM_KEYDOWN, VK_RETURN, 1);
+                   },
+                   Back(), pressQuit};
+  EXPECT_EQ(TestApp().GetMenuApp().JobStartMenu(1), 1);
+  ASSERT_EQ(script_.titles.size(), 3u);
+  EXPECT_EQ(script_.titles[0], CString(L"Varnel Layout"));
+  EXPECT_NE(script_.titles[1], CString(L"Varnel Layout"));  // the job list, not the end
+  EXPECT_EQ(script_.titles[2], CString(L"Varnel Layout"));
+
+  // A recent job: its entry comes first and has the focus.
+  TestApp().Settings().recentProject = L"Demo";
+  CString recent;
+  recent.Format(ShellText(19010), L"Demo");
+  script_ = {};
+  script_.steps = {[&](CXGDialog& d) {
+    focusIsOnTheFirstEntry(d, recent);
+    pressQuit(d);
+  }};
+  EXPECT_EQ(TestApp().GetMenuApp().JobStartMenu(1), 1);
+  EXPECT_EQ(script_.titles.size(), 1u);
+  TestApp().Settings().recentProject = L"";
 }
 
 // The large-font display setting reaches the menus: larger item texts and bold soft keys.

@@ -3,79 +3,123 @@
 # outside, and saves a screenshot of each screen: Bearing chosen on the units page, the program
 # killed and started again (Bearing kept); job information confirmed, then a kill (kept); a
 # stop request (SIGTERM: exit code 0, settings kept); a 300-character job name (refused with
-# its reason, the recent job unchanged, nothing on disk). The same display, tools and pointer
-# helpers as screens.sh; needs xvfb-run, xdotool and ImageMagick's import.
+# its reason, the recent job unchanged, nothing on disk). Like screens.sh it runs on the bare X
+# server and under openbox, in portrait and landscape, and fails at the first step whose window
+# does not come or whose check fails. Needs xvfb-run, xdotool, ImageMagick's import and openbox.
 #   app/shell/tests/screens_data.sh <build dir> [output folder]
 set -euo pipefail
-build="${1:?build directory}"
-out="${2:-$build/shell-screens-data}"
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-program="$build/bin/VarnelLayoutWM6"
-[ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
-mkdir -p "$out"
-device=$(mktemp -d)
-trap 'rm -rf "$device"' EXIT
-mkdir -p "$device/Programs/Help" "$device/Projects"
-cp -r "$root/resources/sample/Projects/." "$device/Projects/"
-cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=app/shell/tests/screens_lib.sh
+source "$here/screens_lib.sh"
 
-xvfb-run -a -s "-screen 0 480x640x24" bash -c '
-  set -u
-  program=$1 out=$2 device=$3
-  export TW_DEVICE_ROOT=$device TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
-  shot() { sleep 1.5; import -window root "$out/$1.png"; }
-  click() { xdotool mousemove "$1" "$2" click 1; }
-  failed=0
-  check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1" >&2; failed=1; fi; }
-  start() { "$program" & pid=$!; sleep 3; click 100 623; sleep 1; }  # past the start tip
-  units() { click 240 223; sleep 1; click 240 349; sleep 1; click 240 259; }  # Job, Settings, Job units
+if [ "${1:-}" = --walk ]; then
+  shift
+  walk_setup "$@"
+  check() {
+    if eval "$2"; then echo "ok: $1"; else screens_fail "$1"; fi
+  }
+  # The program up and past its start tip, at the job menu (N entries).
+  start() {
+    start_program
+    step="start tip"
+    expect "Tip of the day" 20
+    tap $SK_LEFT $SK_Y # OK
+    step="job menu at start"
+    expect "Varnel Layout"
+  }
+  # Main menu -> Job -> Settings -> entry I of the settings menu.
+  settings_entry() {
+    menu 0 6 # Job
+    step="job menu"
+    expect "Varnel Layout"
+    menu 2 3 # Settings
+    step="settings menu"
+    expect "Settings"
+    menu "$1" 4
+  }
 
   # Bearing on the units page of the sample job, then a kill.
   start
-  click 240 313; sleep 1.5             # Open or new job (no recent job yet)
-  click 100 77; sleep 0.5              # the Demo row
-  click 400 623; sleep 2               # Open
-  units; shot 01-units-page
-  click 193 234; sleep 1               # the Direction list
-  click 150 279                        # Bearing
+  menu 0 1 # Open or new job (no recent job yet)
+  step="job list"
+  expect "Project manager"
+  tap 100 77 # the Demo row
+  tap $JL_OPEN $SK_Y
+  step="main menu of Demo"
+  expect "Demo"
+  settings_entry 0 # Job units
+  step="units page"
+  expect "Units"
+  shot 01-units-page
+  # The Direction list: in the lower row of the page in portrait, beside its label in landscape;
+  # its list opens below it, Bearing the third entry.
+  if ((W > H)); then dx=140 dy=171; else dx=193 dy=234; fi
+  tap $dx $dy
+  sleep 0.8
+  tap $((dx - 40)) $((dy + 45)) # Bearing
+  stays "Units"
   shot 02-bearing-chosen
-  click 30 623; sleep 1                # OK
-  click 240 223; sleep 1; click 240 349; sleep 1; click 240 331   # Job, Settings, Job information
+  tap $SK_LEFT $SK_Y # OK
+  step="main menu after the units"
+  expect "Demo"
+  settings_entry 2 # Job information
+  step="job information"
+  expect "Job information"
+  tap 290 109
+  sleep 0.3
+  xdotool type --delay 30 SN4711
   shot 03-job-information
-  click 290 109; sleep 0.3; xdotool type --delay 30 SN4711
-  click 30 623; sleep 1                # OK
-  kill -9 $pid; wait $pid 2>/dev/null
+  tap $SK_LEFT $SK_Y # OK
+  step="main menu after the job information"
+  expect "Demo"
+  stop_program # a kill
   ini=$device/Projects/Demo/Demo.ini
-  check "Bearing in the job file after a kill" "grep -q \"^Direction=2\" \"$ini\""
-  check "job information in the job file after a kill" "grep -q \"^InstrumentSN=SN4711\" \"$ini\""
+  check "Bearing in the job file after a kill" "grep -q '^Direction=2' '$ini'"
+  check "job information in the job file after a kill" "grep -q '^InstrumentSN=SN4711' '$ini'"
 
-  # A restart opens the recent job with Bearing kept.
+  # A restart offers the recent job; it opens with Bearing kept.
   start
   shot 04-start-menu-after-kill
-  click 240 295; sleep 2               # Open Demo
-  units; shot 05-units-after-restart
-  click 360 623; sleep 1               # Cancel
+  menu 0 2 # Open Demo
+  step="main menu of Demo after the restart"
+  expect "Demo"
+  settings_entry 0
+  step="units page after the restart"
+  expect "Units"
+  shot 05-units-after-restart
+  tap $SK_RIGHT $SK_Y # Cancel
+  step="main menu after cancelling the units"
+  expect "Demo"
 
   # A stop request from outside: the normal shut-down, exit code 0, settings kept.
-  kill -TERM $pid
-  for i in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
-  if kill -0 $pid 2>/dev/null; then echo "FAILED: still running after SIGTERM" >&2; kill -9 $pid; failed=1; fi
-  wait $pid; code=$?
+  kill -TERM "$pid"
+  wait_program_end
+  check "the program ends after SIGTERM" "[ $code -ne 255 ]"
   check "exit code 0 after SIGTERM (was $code)" "[ $code -eq 0 ]"
-  check "recent job kept after SIGTERM" "grep -q \"^RecentProject=Demo\" \"$device/Programs/Tarnwell.ini\""
+  check "recent job kept after SIGTERM" "grep -q '^RecentProject=Demo' '$device/Programs/Tarnwell.ini'"
+  check "Bearing kept after SIGTERM" "grep -q '^Direction=2' '$ini'"
 
   # A 300-character job name is refused with its reason; nothing is made, the recent job stays.
   before=$(ls "$device/Projects")
   start
-  click 240 331; sleep 1.5             # Open or new job
-  click 290 623; sleep 1.5             # New
-  xdotool type --delay 2 "$(printf "n%.0s" $(seq 1 300))"
-  click 100 623                        # OK on the name
+  menu 1 2 # Open or new job
+  step="job list for the long name"
+  expect "Project manager"
+  tap $JL_NEW $SK_Y
+  step="new job name"
+  expect "New job"
+  xdotool type --delay 2 "$(printf 'n%.0s' $(seq 1 300))"
+  tap $SK_LEFT $SK_Y # OK on the name
+  step="refusal of the long name"
+  expect "New job"
   shot 06-long-name-refused
-  kill -9 $pid; wait $pid 2>/dev/null
+  stop_program
   after=$(ls "$device/Projects")
-  check "nothing made for the long name" "[ \"\$after\" = \"\$before\" ]"
-  check "recent job unchanged" "grep -q \"^RecentProject=Demo\" \"$device/Programs/Tarnwell.ini\""
-  exit $failed
-' _ "$program" "$out" "$device"
-echo "screens in $out"
+  check "nothing made for the long name" "[ \"$after\" = \"$before\" ]"
+  check "recent job unchanged" "grep -q '^RecentProject=Demo' '$device/Programs/Tarnwell.ini'"
+  exit 0
+fi
+
+build="${1:?build directory}"
+out="${2:-$build/shell-screens-data}"
+run_walks "$0" "$build" "$out"

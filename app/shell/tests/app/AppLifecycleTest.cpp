@@ -3,6 +3,8 @@
 // a close request from outside starts. A program of its own, because closing the main window
 // ends the toolkit's message loop for the rest of the process.
 
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "app/shell/DlgStart.h"
@@ -11,6 +13,8 @@
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MenuDlg.h"
+#include "app/shell/SettingsDlg.h"
 #include "app/shell/tests/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/AngleText.h"
@@ -106,6 +110,57 @@ TEST_F(AppTest, TheUnitsPageLeavesTheDirectionInputOfTheChosenFormat) {
   EXPECT_EQ(dangcvt_getDirInputFormat(), 1);
   EXPECT_NE(Read("Projects/Site/Site.ini").find("Direction=2"), std::string::npos);
   ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));
+}
+
+namespace {
+// Answers the modal screens as they come up, by a timer of the main window that keeps ticking
+// inside every modal loop; each screen's title is noted.
+struct MenuWalk {
+  std::deque<std::function<void(CXGDialog&)>> steps;
+  std::vector<CString> titles;
+};
+MenuWalk* g_walk = nullptr;
+
+void WalkTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_walk || g_walk->steps.empty()) return;
+  auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
+  if (!dlg || !dlg->IsWindowVisible() || dynamic_cast<CSettingsDlg*>(dlg)) return;
+  g_walk->titles.push_back(dlg->GetTitle());
+  auto step = std::move(g_walk->steps.front());
+  g_walk->steps.pop_front();
+  step(*dlg);
+}
+
+auto ChooseEntry(int position) {
+  return [position](CXGDialog& d) { dynamic_cast<CMenu1Dlg&>(d).SelectItem(position); };
+}
+}  // namespace
+
+// Program settings opened from the job menu's settings make way for the dialog; once it is
+// closed, the job menu they came from is back, and its back key leads to the main menu.
+TEST_F(AppTest, ClosedProgramSettingsLeadBackToTheJobMenu) {
+  CLindquayApp& app = TestApp();
+  ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
+  MenuWalk walk;
+  g_walk = &walk;
+  constexpr UINT_PTR kTick = 0x4D57;
+  app.m_pMainWnd->SetTimer(kTick, 5, WalkTick);
+  walk.steps = {ChooseEntry(0), ChooseEntry(2), ChooseEntry(3)};  // Job, Settings, Program settings
+  app.GetMenuApp().ShowMainMenu();
+  CSettingsDlg* settings = app.GetSettingsDlg();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->IsWindowVisible());
+  walk.steps = {[](CXGDialog& d) { d.OnCancel(); },                      // back from the job menu
+                [](CXGDialog& d) { d.SendMessage(WM_COMMAND, IDOK); }};  // the map key of the main menu
+  settings->OnCancel();
+  tw::PumpUntil([](void* w) { return static_cast<MenuWalk*>(w)->steps.empty(); }, &walk, 5000);
+  app.m_pMainWnd->KillTimer(kTick);
+  g_walk = nullptr;
+  const std::vector<CString> expected = {L"Site", L"Varnel Layout", ShellText(19036), L"Varnel Layout", L"Site"};
+  EXPECT_EQ(walk.titles, expected);
+  EXPECT_EQ(app.GetMenuApp().m_bReturnToJobMenu, 0);
+  if (CMainFrame* frame = app.GetMainFrame()) frame->ShowMapToolbar(0);
+  ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));  // closes the job
 }
 
 // A close request (a signal turned into a message by the framework) while a dialog is open:
