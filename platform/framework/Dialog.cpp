@@ -388,8 +388,12 @@ INT_PTR CDialog::DoModal() {
   if (!m_ended) {
     if (QWidget* w = WidgetOf(this)) w->setWindowModality(Qt::ApplicationModal);
     ShowWindow(SW_SHOW);
-    const int code = RunModalLoop(this);
-    if (!m_ended) m_nModalResult = code;
+    // Showing the window may run events (a timer, a late frame from the window manager) that
+    // already end the dialog; the loop would then wait for an end that has come and gone.
+    if (!m_ended) {
+      const int code = RunModalLoop(this);
+      if (!m_ended) m_nModalResult = code;
+    }
   }
   m_modal = false;
   // Hiding the dialog hands the activation back to its owner, which comes to the front again.
