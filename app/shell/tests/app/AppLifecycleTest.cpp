@@ -11,7 +11,7 @@
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/AngleText.h"
 
