@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   int w = 480, h = 640;
   if (const char* s = std::getenv("TW_SCREEN")) std::sscanf(s, "%dx%d", &w, &h);
   app->SetScreenSize(w, h);
+  app->GetSurveyUtility().SetLengthUnit(1, 0);
 
   if (screen == "advanced") {
     Timed<CPntEditAdvanced> dlg;

@@ -42,6 +42,11 @@ class FakeEditSeam : public tw::jobdata::EditPointsSeam {
     return 3;
   }
   bool LastNodeIsArc() override { return lastNodeArc; }
+  bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
+    heights.push_back(obs.TargetHeight);
+    record.Z = 100.0 - obs.TargetHeight;
+    return true;
+  }
   bool HasFeatureRecord(const CString& code) override { return code == L"TREE" || code == L"KERB"; }
   bool AddAutomapCode(const CString& code) override {
     added.push_back(code);
@@ -50,6 +55,7 @@ class FakeEditSeam : public tw::jobdata::EditPointsSeam {
 
   std::vector<CString> messages, questions, raw, added;
   std::vector<int> figureCommands;
+  std::vector<double> heights;
   int yes = 1, nameInUse = 0, mapUpdates = 0;
   bool lastNodeArc = false;
 };
@@ -177,6 +183,27 @@ TEST_F(EditPointsTest, AnExistingPointOpensWithItsAttributesAndItsNameLocked) {
   EXPECT_EQ(dtm, 12) << "a point without a DTM attribute opens as ground";
   EXPECT_TRUE(nameRO);
   EXPECT_EQ(title, Text(21243));
+}
+
+// The fields show coordinates to the job's decimals; passing through them and storing again
+// keeps every stored decimal, while a typed value replaces it.
+TEST_F(EditPointsTest, LeavingACoordinateFieldUnchangedKeepsTheStoredDecimals) {
+  TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
+  ASSERT_EQ(Store(L"90", 100.123456, 200.654321, 10.987654, L"", 1, 6), 1);
+  PNT p;
+  crds_initPnt(&p);
+  points->NameLookup(L"90")->getPnt(&p);
+  Run(p, 0, [](Dialog& d) {
+    for (int id : {CDlgEditPnts::kFirst, CDlgEditPnts::kSecond, CDlgEditPnts::kElevation})
+      d.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
+    d.SetDlgItemText(CDlgEditPnts::kElevation, L"11.5");
+    d.OnOK();
+  });
+  CgPointLQ* p90 = points->NameLookup(L"90");
+  EXPECT_DOUBLE_EQ(p90->getNorthing(), 100.123456);
+  EXPECT_DOUBLE_EQ(p90->getEasting(), 200.654321);
+  EXPECT_DOUBLE_EQ(p90->getElevation(), 11.5);
+  EXPECT_EQ(p.flag, 1);
 }
 
 TEST_F(EditPointsTest, TheNameRuleRefusesWithItsOwnMessage) {
@@ -337,6 +364,37 @@ TEST_F(EditPointsTest, LineCommandsAndTheArcButton) {
   EXPECT_EQ(seam.figureCommands, std::vector<int>{2334});
   EXPECT_EQ(TestApp().GetLineworkMode(), 2332);
   EXPECT_EQ(TestApp().GetState()->FigureNumber, 3);
+}
+
+TEST_F(EditPointsTest, AMeasuredPointShowsItsTargetHeightOnceTheCodeIsLeftAndFollowsIt) {
+  TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
+  TSObservation obs{45.0, 90.0, kNullValue, 1.5};
+  PNT p = Pnt(L"80", 10, 20, 98.5);
+  bool hiddenAtFirst = false, shownAfterCode = false;
+  CString report;
+  double elevation = 0;
+  Run(
+      p, CDlgEditPnts::kRoleMeasured | CDlgEditPnts::kKeepNameCode,
+      [&](Dialog& d) {
+        hiddenAtFirst = !Visible(d, CDlgEditPnts::kHeight);
+        d.OnCodeKillFocus();
+        d.OnTimer(CDlgEditPnts::kCodeListTimer);
+        shownAfterCode = Visible(d, CDlgEditPnts::kHeight) && Visible(d, CDlgEditPnts::kHeightLabel);
+        // Each keystroke recomputes the point.
+        d.SetDlgItemText(CDlgEditPnts::kHeight, L"2");
+        d.SetDlgItemText(CDlgEditPnts::kHeight, L"2.1");
+        elevation = d.WorkingRecord().Z;
+        report = d.ObservationReport();
+      },
+      &obs);
+  EXPECT_TRUE(hiddenAtFirst);
+  EXPECT_TRUE(shownAfterCode);
+  EXPECT_EQ(seam.heights, (std::vector<double>{2.0, 2.1}));
+  EXPECT_DOUBLE_EQ(obs.TargetHeight, 2.1) << "the observation changes at once, cancel or not";
+  EXPECT_DOUBLE_EQ(elevation, 97.9);
+  // An unmeasured slope distance reports an empty value; the coordinates close the report.
+  EXPECT_NE(report.Find(Text(21277) + L"\r\n"), -1) << report.ToUtf8();
+  EXPECT_NE(report.Right(2), CString(L"\r\n"));
 }
 
 TEST_F(EditPointsTest, ManualEntryStoresUntilCancelAndRedrawsOnce) {
