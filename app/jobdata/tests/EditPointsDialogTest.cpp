@@ -47,6 +47,7 @@ class FakeEditSeam : public tw::jobdata::EditPointsSeam {
     record.Z = 100.0 - obs.TargetHeight;
     return true;
   }
+  std::vector<CString> AutomapCodes() override { return codes; }
   bool HasFeatureRecord(const CString& code) override { return code == L"TREE" || code == L"KERB"; }
   bool AddAutomapCode(const CString& code) override {
     added.push_back(code);
@@ -56,6 +57,7 @@ class FakeEditSeam : public tw::jobdata::EditPointsSeam {
   std::vector<CString> messages, questions, raw, added;
   std::vector<int> figureCommands;
   std::vector<double> heights;
+  std::vector<CString> codes;
   int yes = 1, nameInUse = 0, mapUpdates = 0;
   bool lastNodeArc = false;
 };
@@ -395,6 +397,37 @@ TEST_F(EditPointsTest, AMeasuredPointShowsItsTargetHeightOnceTheCodeIsLeftAndFol
   // An unmeasured slope distance reports an empty value; the coordinates close the report.
   EXPECT_NE(report.Find(Text(21277) + L"\r\n"), -1) << report.ToUtf8();
   EXPECT_NE(report.Right(2), CString(L"\r\n"));
+}
+
+TEST_F(EditPointsTest, ArrowKeysInTheCodeFieldStepThroughTheCodeList) {
+  seam.codes = {L"KERB", L"TREE", L"WALL"};
+  PNT p = Pnt(L"85", 1, 1, 1, L"X");
+  std::vector<CString> seen;
+  BOOL passedOn = TRUE;
+  Run(p, CDlgEditPnts::kRoleEntered | CDlgEditPnts::kKeepNameCode, [&](Dialog& d) {
+    CWnd* code = d.GetDlgItem(CDlgEditPnts::kCode);
+    auto key = [&](UINT vk) {
+      MSG msg{};
+      msg.hwnd = code->GetSafeHwnd();
+      msg.message = WM_KEYDOWN;
+      msg.wParam = vk;
+      return d.PreTranslateMessage(&msg);
+    };
+    // No selection in the list: the keys pass on and the code stays.
+    passedOn = key(VK_DOWN);
+    CString text;
+    code->GetWindowText(text);
+    seen.push_back(text);
+    static_cast<CListBox*>(d.GetDlgItem(CDlgEditPnts::kCodeList))->SetCurSel(0);
+    for (UINT vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_UP}) {
+      EXPECT_TRUE(key(vk));
+      code->GetWindowText(text);
+      seen.push_back(text);
+    }
+    EXPECT_EQ(CString(d.WorkingRecord().code), CString(L"TREE"));
+  });
+  EXPECT_FALSE(passedOn);
+  EXPECT_EQ(seen, (std::vector<CString>{L"X", L"TREE", L"WALL", L"WALL", L"TREE"}));
 }
 
 TEST_F(EditPointsTest, ManualEntryStoresUntilCancelAndRedrawsOnce) {
