@@ -101,7 +101,7 @@ int CDlgEditPnts::StorePoint(PNT* record, unsigned flags, TSObservation* obs, Gn
     CSurveyUtility* units = JobUnits();
     const double tolerance = units ? units->ConvertLength(0.001, 1, 0) : 0.001;
     if (CgPointLQ* same = points ? points->FindByCoordinates(tolerance, record->N, record->E, record->Z, 1) : nullptr) {
-      if (seam.AskYesNo(AfxGetMainWnd(), title, ShellText(21291)) == 1) {
+      if (seam.AskYesNo(AfxGetMainWnd(), m_strTitle, ShellText(21291)) == 1) {
         same->getPnt(record);
         record->flag = 1;
         m_pPoint = same;

@@ -14,6 +14,7 @@
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/shell/ComboEx.h"
 #include "app/shell/KeyMapDlg.h"
+#include "app/shell/LindquayDoc.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/ScriptedDialog.h"
@@ -582,6 +583,39 @@ TEST_F(EditPointsTest, KeyActionsAndTheEditFieldItemGoThroughTheJobServices) {
   EXPECT_EQ(name, CString(L"77"));
   TestApp().SetJobServices(std::make_unique<CJobServices>());
   EXPECT_EQ(TestApp().CEditEx_PopupEditPntsDlg(&name), 0);
+}
+
+// The undo key of the installed program: the last stored point of the open job goes, after the
+// question; without a job the keys do nothing.
+using EditPointsKeysTest = ShellTest;
+
+TEST_F(EditPointsKeysTest, TheUndoKeyDeletesTheLastStoredPointOfTheOpenJob) {
+  FakePrompts prompts;
+  auto owned = std::make_unique<CJobDataServices>();
+  CJobDataServices* services = owned.get();
+  TestApp().SetJobServices(std::move(owned));
+  // After the services, which install the program's messages.
+  tw::jobdata::SetPromptSeam(&prompts);
+  tw::jobdata::SetAlphaNumericSetting(0);
+  TestApp().Settings().dataPath = L"\\Projects\\";
+  CKeyMapDlg map;
+  EXPECT_EQ(services->EnterPoints(), 0) << "no job: no dialog";
+  {
+    CLindquayDoc doc;
+    ASSERT_TRUE(doc.CreateJob(L"\\Projects\\K1"));
+    for (const wchar_t* name : {L"1", L"2"}) {
+      PNT p = JobDataTest::Pnt(name, 10, 20, 30);
+      ASSERT_EQ(services->Points().StorePoint(&p, 1, 1, 6, 0, 0, 0, 0, 1), 1);
+    }
+    EXPECT_EQ(map.RunAction(23, 0, 3), 1);
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(services->Points().NameLookup(L"2"), nullptr);
+    EXPECT_NE(services->Points().NameLookup(L"1"), nullptr);
+    doc.DeleteContents();
+  }
+  TestApp().SetJobServices(std::make_unique<CJobServices>());
+  tw::jobdata::SetPromptSeam(nullptr);
+  tw::jobdata::SetAlphaNumericSetting(-1);
 }
 
 }  // namespace
