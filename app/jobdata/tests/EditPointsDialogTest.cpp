@@ -162,7 +162,7 @@ TEST_F(EditPointsTest, TheFlagWordGivesRoleLayoutAndWhatCanBeTyped) {
     EXPECT_EQ(automap, c.automap);
     EXPECT_EQ(note, c.note);
     EXPECT_EQ(layout, c.keyLayout);
-    if (c.leftText) EXPECT_EQ(left, Text(c.leftText));
+    if (c.leftText) { EXPECT_EQ(left, Text(c.leftText)); }
     EXPECT_TRUE(compactHidden) << "the compact layout is always on";
     EXPECT_STREQ(p.name, L"") << "cancel leaves the caller's record";
   }
@@ -242,7 +242,7 @@ TEST_F(EditPointsTest, TheNameRuleRefusesWithItsOwnMessage) {
     if (words.Left(2) == L"%s") words = words.Mid(2);
     EXPECT_NE(seam.messages[0].Find(words.Left(std::min(12, words.Find(L'%') < 0 ? 99 : words.Find(L'%')))), -1)
         << seam.messages[0].ToUtf8();
-    if (c.text == 21268) EXPECT_NE(seam.messages[0].Find(L"1 to 500"), -1);
+    if (c.text == 21268) { EXPECT_NE(seam.messages[0].Find(L"1 to 500"), -1); }
     EXPECT_FALSE(points->NameExists(c.name));
   }
 }
