@@ -2,6 +2,7 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/ProgramPrompts.h"
@@ -63,3 +64,13 @@ void CJobDataServices::ClosePointsTable() {
 }
 
 CgPoint* CJobDataServices::FindPoint(const CString& name) { return m_points.NameLookup(name); }
+
+int CJobDataServices::EnterPoints() { return m_points.GetPoints() ? CDlgEditPnts::EnterPoints() : 0; }
+
+int CJobDataServices::StoreEnteredPoint(CString* name) {
+  return m_points.GetPoints() ? CDlgEditPnts::PopupStorePoint(name) : 0;
+}
+
+void CJobDataServices::UndoLastPoint() {
+  if (m_points.GetPoints()) m_points.UndoLastPoint();
+}

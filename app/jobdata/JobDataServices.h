@@ -34,6 +34,9 @@ class CJobDataServices : public CJobServices {
   void ClosePointsTable() override;
   CgPoint* FindPoint(const CString& name) override;
   CSvPnts_LQBase* PointsBase() override { return &m_points; }
+  int EnterPoints() override;
+  int StoreEnteredPoint(CString* name) override;
+  void UndoLastPoint() override;
 
   CSvPnts& Points() { return m_points; }
 

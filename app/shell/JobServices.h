@@ -33,6 +33,12 @@ class CJobServices {
   virtual CgPoint* FindPoint(const CString& /*name*/) { return nullptr; }
   // The job's point-access object (the application's GetPointsBase); null without one.
   virtual CSvPnts_LQBase* PointsBase() { return nullptr; }
+  // Points entered by hand: the store/edit point dialog again and again until it is cancelled
+  // (the number stored); one point for an edit field's store item (1 with its name); undoing
+  // the last stored point. Without the job's points nothing happens.
+  virtual int EnterPoints() { return 0; }
+  virtual int StoreEnteredPoint(CString* /*name*/) { return 0; }
+  virtual void UndoLastPoint() {}
   // The figures table and the feature-code document of the job's automap list.
   virtual void OpenFigures(const CString& /*jobFolder*/, const CString& /*jobName*/) {}
   virtual void OpenAutomapList(const CString& /*path*/) {}

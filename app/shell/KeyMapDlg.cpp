@@ -85,6 +85,10 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
     if (!app) return;
     if (action == 24) {
       if (CMainFrame* frame = app->GetMainFrame()) frame->SendMessage(WM_COMMAND, kCoordDbCommand);
+    } else if (action == 22) {
+      app->GetJobServices().EnterPoints();
+    } else if (action == 23) {
+      app->GetJobServices().UndoLastPoint();
     } else if (action == 28) {
       app->GetMenuApp().ShowMainMenu();
     } else if (action == 18) {

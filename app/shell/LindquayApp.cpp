@@ -418,6 +418,10 @@ CgPoint* CLindquayApp::LxDoc_ResolvePntRefBase(const wchar_t* name) { return nam
 
 CSvPnts_LQBase* CLindquayApp::GetPointsBase() { return m_jobServices ? m_jobServices->PointsBase() : nullptr; }
 
+int CLindquayApp::CEditEx_PopupEditPntsDlg(CString* name) {
+  return m_jobServices ? m_jobServices->StoreEnteredPoint(name) : 0;
+}
+
 HBITMAP CLindquayApp::LoadBitmapTW(unsigned int id) {
   return ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(id));
 }

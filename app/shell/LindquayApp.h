@@ -172,6 +172,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CgPoint* LxDoc_ResolvePntRefBase(const wchar_t* name) override;
   // The job's point-access object, from the job services.
   CSvPnts_LQBase* GetPointsBase() override;
+  // An edit field's "store a new point" item: a point entered by hand through the job services.
+  int CEditEx_PopupEditPntsDlg(CString* name) override;
   // No laser distance meter is connected in the shell: edit fields drop the item.
   int CEditEx_IsValidDisto() override { return 1; }
   HBITMAP LoadBitmapTW(unsigned int id) override;

@@ -6,7 +6,7 @@
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GeoSelectDlg.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {

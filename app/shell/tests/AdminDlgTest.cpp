@@ -4,7 +4,7 @@
 #include "app/shell/AdminPassword.h"
 #include "app/shell/DlgStart.h"
 #include "app/shell/SettingsDlg.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/shell/StaticEx.h"
 #include "app/shell/WaitDlg.h"
 #include "app/shell/XGDialog.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {

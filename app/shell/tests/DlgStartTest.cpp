@@ -110,7 +110,7 @@ TEST_F(ProjectManagerJobs, NamesThatLeaveTheDataFolderDeleteNothing) {
 
 // --- the dialog -------------------------------------------------------------------------------------
 
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
 

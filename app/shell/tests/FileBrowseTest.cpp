@@ -53,7 +53,7 @@ TEST_F(FileBrowseListing, MissingFolderListsNothing) {
 
 // --- the dialog -------------------------------------------------------------------------------------
 
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 using FileBrowseDialog = ShellTest;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,10 +60,19 @@ TEST_F(HelpPages, EveryPageAScreenAsksForIsPlacedWithTheProgram) {
   for (const char* known : {"Main_Menu_Button.htm", "Settings_Menu.htm", "Keypad.htm", "Map_Select_Toolbar.htm",
                             "recall.htm", "File_Not_Found.htm"})
     EXPECT_TRUE(pages.count(known)) << known;
+  // The controller's file system ignores letter case: "Store_Edit_Points.htm" is the page
+  // "store_edit_points.htm".
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::map<std::string, fs::path> placed;
+  for (const auto& e : fs::directory_iterator(folder)) placed.emplace(lower(e.path().filename().string()), e.path());
   for (const auto& [name, where] : pages) {
     SCOPED_TRACE(name + " (" + where + ")");
-    ASSERT_TRUE(fs::is_regular_file(folder / name));
-    const std::string html = ReadAll(folder / name);
+    const auto found = placed.find(lower(name));
+    ASSERT_TRUE(found != placed.end() && fs::is_regular_file(found->second));
+    const std::string html = ReadAll(found->second);
     // A page of its own: a heading and some words on what the screen is for.
     EXPECT_NE(html.find("<h1>"), std::string::npos);
     EXPECT_GT(html.size(), 150u);

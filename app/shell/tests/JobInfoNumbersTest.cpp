@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/JobSettingsPages.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/shell/JobSettingsPages.h"
 #include "app/shell/Prompt.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {

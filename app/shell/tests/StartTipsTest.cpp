@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/StartTipsDlg.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MenuDlg.h"
 #include "app/shell/SettingsDlg.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/AngleText.h"
 
