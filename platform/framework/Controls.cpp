@@ -893,6 +893,10 @@ void CButton::SetButtonStyle(UINT style, BOOL redraw) {
   // Default and plain push buttons differ only in the default frame.
   if ((style & BS_TYPEMASK) != oldType)
     if (auto* pb = As<QPushButton>(this)) pb->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  // A push button from a dialog template that the program makes owner-drawn (its pictures,
+  // colours and key faces) is drawn by DrawItem from then on, and plainly again when it goes back.
+  if (As<QPushButton>(this) && (((style & BS_TYPEMASK) == BS_OWNERDRAW) != (oldType == BS_OWNERDRAW)))
+    m_impl->ownerDraw = (style & BS_TYPEMASK) == BS_OWNERDRAW;
   if (redraw && m_impl->widget) m_impl->widget->update();
 }
 HICON CButton::SetIcon(HICON icon) {

@@ -147,6 +147,37 @@ TEST_F(FrameworkTest, TextIsMeasuredWrappedAndDrawnWhereAsked) {
   EXPECT_EQ(ResolveFontFace(L"Tahoma"), L"DejaVu Sans");
 }
 
+// A button that fills itself with one colour when it is drawn by the program.
+class CPaintedButton : public CButton {
+ public:
+  int drawn = 0;
+  void DrawItem(LPDRAWITEMSTRUCT dis) override {
+    ++drawn;
+    CDC dc;
+    dc.Attach(dis->hDC);
+    dc.FillSolidRect(&dis->rcItem, RGB(0, 0, 255));
+    dc.Detach();
+  }
+};
+
+TEST_F(FrameworkTest, APushButtonMadeOwnerDrawnIsDrawnByTheProgram) {
+  CTestWnd host;
+  ASSERT_TRUE(host.CreateTop());
+  CPaintedButton key;
+  ASSERT_TRUE(key.Create(L"Key", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 60, 30), &host, 710));
+  Canvas c(60, 30);
+  key.Print(&c.dc);
+  EXPECT_EQ(key.drawn, 0);  // a plain push button draws itself
+  key.SetButtonStyle(BS_OWNERDRAW);
+  key.Print(&c.dc);
+  EXPECT_GT(key.drawn, 0);
+  // Made a plain push button again, it draws itself as before.
+  key.SetButtonStyle(BS_PUSHBUTTON);
+  const int before = key.drawn;
+  key.Print(&c.dc);
+  EXPECT_EQ(key.drawn, before);
+}
+
 TEST_F(FrameworkTest, WindowPaintHandlerDrawsIntoTheWindow) {
   CPaintedWnd w;
   ASSERT_TRUE(w.CreateTop(64, 48));
