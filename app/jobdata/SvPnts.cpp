@@ -405,7 +405,9 @@ void CSvPnts::GetStatusText(wchar_t* message, wchar_t* detail, wchar_t* third) {
   if (third) crds_copyText(third, t.GetString(), kStatusTextSize);
 }
 
-int CSvPnts::NextPoint(PNT* pnt) {
+// The point after (step 1) or before (step -1) the given one in name order; an empty name
+// gives the first point.
+int CSvPnts::StepPoint(PNT* pnt, int step) {
   if (!pnt || !m_pPoints) return 0;
   if (pnt->name[0] == L'\0') {
     CgPointLQ* first = FirstPoint();
@@ -413,30 +415,17 @@ int CSvPnts::NextPoint(PNT* pnt) {
     first->getPnt(pnt);
     return 1;
   }
-  if (!NameExists(pnt->name) || m_pPoints->Table().RecFind(pnt->name) != 1) return 0;
-  if (m_pPoints->Table().RecNext() != 1) return 0;
+  auto& table = m_pPoints->Table();
+  if (!NameExists(pnt->name) || table.RecFind(pnt->name) != 1) return 0;
+  if ((step > 0 ? table.RecNext() : table.RecPrev()) != 1) return 0;
   CgPointLQ temp;
-  m_pPoints->Table().RecRead(&temp);
+  table.RecRead(&temp);
   temp.getPnt(pnt);
   pnt->flag = 1;
   pnt->owner = nullptr;
   return 1;
 }
 
-int CSvPnts::PrevPoint(PNT* pnt) {
-  if (!pnt || !m_pPoints) return 0;
-  if (pnt->name[0] == L'\0') {
-    CgPointLQ* first = FirstPoint();
-    if (!first) return 0;
-    first->getPnt(pnt);
-    return 1;
-  }
-  if (!NameExists(pnt->name) || m_pPoints->Table().RecFind(pnt->name) != 1) return 0;
-  if (m_pPoints->Table().RecPrev() != 1) return 0;
-  CgPointLQ temp;
-  m_pPoints->Table().RecRead(&temp);
-  temp.getPnt(pnt);
-  pnt->flag = 1;
-  pnt->owner = nullptr;
-  return 1;
-}
+int CSvPnts::NextPoint(PNT* pnt) { return StepPoint(pnt, 1); }
+
+int CSvPnts::PrevPoint(PNT* pnt) { return StepPoint(pnt, -1); }

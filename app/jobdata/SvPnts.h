@@ -100,6 +100,7 @@ class CSvPnts : public CSvPnts_LQBase {
   static bool HasForbiddenCharacter(const wchar_t* name);
 
  private:
+  int StepPoint(PNT* pnt, int step);
   CString m_strStatusName;
   long m_nCurrentId = 0;
   int m_nStatus = 0;
