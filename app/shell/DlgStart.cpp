@@ -382,12 +382,8 @@ BOOL CDlgStart::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void CDlgStart::OnPaint() {
-  const bool dirty = m_bLayoutDirty != 0;
-  CXGDialog::OnPaint();
-  if (!dirty) return;
   CRect r;
-  GetClientRect(&r);
-  RecalcLayout(&r);
+  if (!PaintAndLayout(r)) return;
   const int w = r.Width();
   CLindquayApp* app = GetLindquayApp();
   const bool landscape = app && app->IsLandscape();

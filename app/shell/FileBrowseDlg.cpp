@@ -204,12 +204,8 @@ BOOL CFileBrowse::OnInitDialog() {
 }
 
 void CFileBrowse::OnPaint() {
-  const bool dirty = m_bLayoutDirty != 0;
-  CXGDialog::OnPaint();
-  if (!dirty) return;
   CRect r;
-  GetClientRect(&r);
-  RecalcLayout(&r);
+  if (!PaintAndLayout(r)) return;
   const bool nameRow = (m_nMode & FB_SAVE) != 0;
   const int f = 20;
   CWnd* tree = GetDlgItem(kTree);

@@ -90,11 +90,7 @@ BOOL CHelpViewer::OnInitDialog() {
 }
 
 void CHelpViewer::OnPaint() {
-  const bool dirty = m_bLayoutDirty != 0;
-  CXGDialog::OnPaint();
-  if (!dirty) return;
   CRect r;
-  GetClientRect(&r);
-  RecalcLayout(&r);
+  if (!PaintAndLayout(r)) return;
   if (CWnd* e = GetDlgItem(kText)) e->MoveWindow(r.left + 3, r.top + 3, r.Width() - 6, r.Height() - 6);
 }

@@ -242,12 +242,8 @@ BOOL CPageProjJob::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CPageProjJob::OnPaint() {
-  const bool dirty = m_bLayoutDirty != 0;
-  CXGDialog::OnPaint();
-  if (!dirty) return;
   CRect r;
-  GetClientRect(&r);
-  RecalcLayout(&r);
+  if (!PaintAndLayout(r)) return;
   for (UINT id : kIds) {
     CWnd* e = GetDlgItem(static_cast<int>(id));
     if (!e) continue;

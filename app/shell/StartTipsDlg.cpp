@@ -107,12 +107,8 @@ BOOL CStartTipsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CStartTipsDlg::OnPaint() {
-  const bool dirty = m_bLayoutDirty != 0;
-  CXGDialog::OnPaint();
-  if (!dirty) return;
   CRect r;
-  GetClientRect(&r);
-  RecalcLayout(&r);
+  if (!PaintAndLayout(r)) return;
   if (CWnd* tip = GetDlgItem(kTipText)) tip->MoveWindow(r.left + 5, r.top + 5, r.Width() - 10, r.Height() - 30);
   if (CWnd* check = GetDlgItem(kCheck)) check->MoveWindow(r.left + 5, r.bottom - 20, r.Width() - 10, 15);
   m_bLayoutDirty = 0;

@@ -211,6 +211,15 @@ void CXGDialog::PlaceDialog() {
   MoveWindow(&place);
 }
 
+bool CXGDialog::PaintAndLayout(CRect& content) {
+  const bool dirty = m_bLayoutDirty != 0;
+  CXGDialog::OnPaint();
+  if (!dirty) return false;
+  GetClientRect(&content);
+  RecalcLayout(&content);
+  return true;
+}
+
 void CXGDialog::RecalcLayout(LPRECT rcInOut) {
   CRect r(*rcInOut);
   const int w = r.Width();

@@ -61,6 +61,9 @@ class CXGDialog : public CDialog {
   void UpdateKeys();
   int GetKeyHeight() const { return 32; }
   void RecalcLayout(LPRECT rc);
+  // Paints the dialog; when its layout was stale (first paint, new size) it also lays out the
+  // header and keys, answers the rectangle left for the dialog's own controls and returns true.
+  bool PaintAndLayout(CRect& content);
   int ShowModeless(int activate);
   void HideModeless();
   void CloseModeless();
