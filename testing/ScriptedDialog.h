@@ -28,3 +28,26 @@ class Scripted : public D {
  private:
   static constexpr UINT_PTR kScriptTimer = 0x5C17;
 };
+
+// A dialog that ends itself (as Cancel) a while after it opened: demo programs show a screen
+// for a screenshot and then quit on their own, after this many milliseconds.
+inline UINT g_timedQuitAfterMs = 6000;
+
+template <class D>
+class Timed : public D {
+ public:
+  using D::D;
+  BOOL OnInitDialog() override {
+    const BOOL r = D::OnInitDialog();
+    this->SetTimer(kQuitTimer, g_timedQuitAfterMs);
+    return r;
+  }
+  void OnTimer(UINT_PTR id) override {
+    if (id != kQuitTimer) return D::OnTimer(id);
+    this->KillTimer(kQuitTimer);
+    this->EndDialog(IDCANCEL);
+  }
+
+ private:
+  static constexpr UINT_PTR kQuitTimer = 0x0D3E;
+};

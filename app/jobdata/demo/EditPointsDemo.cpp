@@ -14,38 +14,20 @@
 #include "app/shell/LindquayApp.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/DevicePath.h"
+#include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
 
-namespace {
-constexpr UINT_PTR kQuitTimer = 0x0D3E;
-UINT g_quitAfter = 6000;
-
-template <class D>
-class Timed : public D {
- public:
-  using D::D;
-  BOOL OnInitDialog() override {
-    const BOOL r = D::OnInitDialog();
-    this->SetTimer(kQuitTimer, g_quitAfter);
-    return r;
-  }
-  void OnTimer(UINT_PTR id) override {
-    if (id != kQuitTimer) return D::OnTimer(id);
-    this->KillTimer(kQuitTimer);
-    this->EndDialog(IDCANCEL);
-  }
-};
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
   const std::string screen = argc > 1 ? argv[1] : "store";
-  if (argc > 2) g_quitAfter = static_cast<UINT>(std::atoi(argv[2]));
+  if (argc > 2) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[2]));
   const char* env = std::getenv("TW_DEVICE_ROOT");
   const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-editpoints-demo";
   std::filesystem::create_directories(root / "Programs");
   tw::SetDeviceRoot(root.string());
 
-  AfxWinInit();
-  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  tw::testing::StartFramework();
   auto* app = new CLindquayApp;
   app->SetProgramFolder(L"\\Programs");
   int w = 480, h = 640;

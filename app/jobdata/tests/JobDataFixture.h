@@ -20,6 +20,7 @@
 #include "platform/tables/Tables.h"
 #include "testing/TempDeviceRoot.h"
 #include "tools/calc/Crds.h"
+#include "testing/FrameworkSession.h"
 
 namespace jobdata_test {
 
@@ -41,13 +42,8 @@ class FakePrompts : public tw::jobdata::PromptSeam {
 class JobDataTest : public tw::testing::TempDeviceRoot {
  protected:
   static void SetUpTestSuite() {
-    AfxWinInit();
-    if (!tw::res::CurrentModule()) {
-      std::string error;
-      HINSTANCE h = tw::res::LoadDefaultModule(&error);
-      ASSERT_NE(h, nullptr) << error;
-      AfxSetResourceHandle(h);
-    }
+    std::string error;
+    ASSERT_TRUE(tw::testing::StartFramework(&error)) << error;
   }
 
   void SetUp() override {

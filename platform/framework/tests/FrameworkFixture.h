@@ -9,17 +9,13 @@
 
 #include "platform/framework/Afx.h"
 #include "platform/resources/ResourceLibrary.h"
+#include "testing/FrameworkSession.h"
 
 class FrameworkTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    AfxWinInit();
-    if (!tw::res::CurrentModule()) {
-      std::string error;
-      HINSTANCE h = tw::res::LoadDefaultModule(&error);
-      ASSERT_NE(h, nullptr) << error;
-      AfxSetResourceHandle(h);
-    }
+    std::string error;
+    ASSERT_TRUE(tw::testing::StartFramework(&error)) << error;
   }
   // Runs the message loop until cond holds; false after the time-out.
   static bool PumpUntil(const std::function<bool()>& cond, int ms = 3000) {

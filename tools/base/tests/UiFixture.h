@@ -12,6 +12,7 @@
 #include "platform/framework/Afx.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "tools/base/LQBaseApp.h"
+#include "testing/FrameworkSession.h"
 
 class CTestLQApp : public CLQBaseApp {
  public:
@@ -118,13 +119,8 @@ class CTestLQFrame : public CLQBaseMainFrame {
 class UiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    AfxWinInit();
-    if (!tw::res::CurrentModule()) {
-      std::string error;
-      HINSTANCE h = tw::res::LoadDefaultModule(&error);
-      ASSERT_NE(h, nullptr) << error;
-      AfxSetResourceHandle(h);
-    }
+    std::string error;
+    ASSERT_TRUE(tw::testing::StartFramework(&error)) << error;
   }
   void SetUp() override { app = std::make_unique<CTestLQApp>(); }
   void TearDown() override {
