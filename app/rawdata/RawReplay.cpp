@@ -85,6 +85,14 @@ class CRawReplay {
         if (r.Number(L"DM", dm)) host_.SetPairUse(r.Text(L"PN"), static_cast<int>(dm));
       } else if (r.code == L"RP") {
         if (r.Number(L"N ", n) && r.Number(L"E ", e) && r.Number(L"EL", z)) host_.SetPairLocal(r.Text(L"PN"), n, e, z);
+      } else if (r.code == L"OC" || r.code == L"SP") {
+        PNT p;
+        crds_initPnt(&p);
+        const CString name = r.Text(r.code == L"OC" ? L"OP" : L"PN");
+        if (!stated_.count(name) && CopyName(name, p.name) && r.Number(L"N ", p.N) && r.Number(L"E ", p.E)) {
+          if (!r.Number(L"EL", p.Z)) p.Z = kNullValue;
+          stated_[name] = p;
+        }
       } else if (r.code == L"AP" && mode_ == CTDSRaw::kRecompute) {
         PNT p;
         crds_initPnt(&p);
@@ -106,7 +114,9 @@ class CRawReplay {
     for (const RawLine& l : lines) {
       if (++n % kMemoryCheckInterval == 0) host_.CheckFreeMemory();
       if (l.kind != RawLineKind::kRecord) continue;
+      const int skippedBefore = raw_.m_report.skipped;
       Replay(l);
+      if (raw_.m_report.skipped == skippedBefore) ++raw_.m_report.replayed[l.record.code];
     }
   }
 
@@ -127,8 +137,15 @@ class CRawReplay {
     if (host_.GetPoint(name, out)) return true;
     // A job that lost a point still has its last record in the file.
     auto seen = seen_.find(name);
-    if (seen == seen_.end()) return false;
-    out = seen->second;
+    if (seen != seen_.end()) {
+      out = seen->second;
+      return true;
+    }
+    // A backsight on a point whose coordinates the file states only further on (a field
+    // program that reduced it from set readings) is oriented by that statement.
+    auto stated = stated_.find(name);
+    if (stated == stated_.end()) return false;
+    out = stated->second;
     return true;
   }
 
@@ -204,8 +221,10 @@ class CRawReplay {
       } else if (hasBs_) {
         bsAzimuth_ = azm(&occ_, &bs_);
       } else {
+        // The setup stands, unoriented: shots from it are named but cannot be reduced.
         hasOrientation_ = false;
-        return Skip(l.lineNo, L"backsight without an azimuth or a known point");
+        ++raw_.m_report.unoriented;
+        return;
       }
       if (!Angle(r, L"BC", bsCircle_)) bsCircle_ = 0.0;
       hasOrientation_ = true;
@@ -221,8 +240,14 @@ class CRawReplay {
         return Skip(l.lineNo, L"observation from another point than the setup");
       PNT fs;
       crds_initPnt(&fs);
-      if (!Reduce(obs, fs)) return Skip(l.lineNo, L"observation without a station setup");
       if (!CopyName(fpName, fs.name)) return Skip(l.lineNo, L"point name too long");
+      // The name counts as met even when the shot cannot be reduced: the next name follows it.
+      if (!fpName.IsEmpty()) raw_.m_lastPointName = fpName;
+      const bool reduced = Reduce(obs, fs);
+      if (!reduced && (mode_ == CTDSRaw::kRecompute || mode_ == CTDSRaw::kDrawMap || c == L"TR")) {
+        return Skip(l.lineNo, L"observation from a setup without orientation");
+      }
+      if (!reduced) return;
       CopyCode(r.Note(), fs.code);
       if (c == L"TR") Traverse(r, fs, obs);
       if (mode_ == CTDSRaw::kDrawMap) host_.DrawSightLine(occ_, fs);
@@ -321,7 +346,8 @@ class CRawReplay {
   int mode_;
   RawAngleForm angleForm_;
   std::map<CString, PNT> adjusted_;
-  std::map<CString, PNT> seen_;  // points the records met so far, by name
+  std::map<CString, PNT> seen_;    // points the records met so far, by name
+  std::map<CString, PNT> stated_;  // the first position the file states for each name
   PNT occ_{}, bs_{};
   bool hasOcc_ = false, hasBs_ = false, hasOrientation_ = false;
   double bsAzimuth_ = 0.0, bsCircle_ = 0.0;

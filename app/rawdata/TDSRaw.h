@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -131,7 +132,9 @@ class CTDSRaw {
     int notes = 0;
     int enciphered = 0;
     int skipped = 0;
-    std::vector<CString> reasons;  // the first few skipped lines' reasons
+    int unoriented = 0;               // setups whose backsight has neither an azimuth nor a known point
+    std::vector<CString> reasons;     // the first few skipped lines' reasons
+    std::map<CString, int> replayed;  // records taken, by record code
   };
   const ProcessReport& LastReport() const { return m_report; }
   // Mode 5's rows: each line of the file as read (enciphered lines deciphered).
