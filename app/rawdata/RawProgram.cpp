@@ -36,7 +36,15 @@ int CRawProgramHost::AngleUnit() {
 CString CRawProgramHost::JobName() {
   CLindquayApp* app = GetLindquayApp();
   CLindquayDoc* doc = app ? app->GetDocument() : nullptr;
-  return doc ? doc->GetJobName() : CString();
+  if (doc && !doc->GetJobName().IsEmpty()) return doc->GetJobName();
+  // Without the document at hand, the job folder the raw file lies in is named after the job.
+  CTDSRaw* raw = app ? app->GetRawFile() : nullptr;
+  if (!raw) return CString();
+  const CString path = raw->GetFilePath();
+  const int end = path.ReverseFind(L'\\');
+  if (end <= 0) return CString();
+  const int start = path.Left(end).ReverseFind(L'\\');
+  return path.Mid(start + 1, end - start - 1);
 }
 
 CString CRawProgramHost::ProgramNameAndVersion() {
@@ -132,16 +140,17 @@ void CRawFileProgramServices::WriteMode(int dirFmt, int lenUnit, int angUnit, do
 
 void CRawFileProgramServices::WriteNote(const CString& text) { raw_.WriteNote(text); }
 
-void CRawFileProgramServices::ShowRawFileEditor() {
-  CLindquayApp* app = GetLindquayApp();
-  if (!editor_) editor_ = std::make_unique<CRawToolbar>(raw_, app ? app->GetMainFrame() : nullptr);
-  editor_->Open();
+CRawToolbar& CRawFileProgramServices::Editor() {
+  if (!editor_) {
+    CLindquayApp* app = GetLindquayApp();
+    editor_ = std::make_unique<CRawToolbar>(raw_, app ? app->GetMainFrame() : nullptr);
+  }
+  return *editor_;
 }
 
-void CRawFileProgramServices::AddComment() {
-  if (!editor_) editor_ = std::make_unique<CRawToolbar>(raw_, nullptr);
-  editor_->AddComment();
-}
+void CRawFileProgramServices::ShowRawFileEditor() { Editor().Open(); }
+
+void CRawFileProgramServices::AddComment() { Editor().AddComment(); }
 
 // --- CRawJobServices -------------------------------------------------------------------------------------
 

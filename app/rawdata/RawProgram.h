@@ -62,6 +62,8 @@ class CRawFileProgramServices : public CRawFileServices {
   void WriteNote(const CString& text) override;
   void ShowRawFileEditor() override;
   void AddComment() override;
+  // The viewer, made on first use and kept.
+  CRawToolbar& Editor();
 
  private:
   CRawProgramHost host_;

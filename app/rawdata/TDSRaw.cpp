@@ -23,12 +23,12 @@ CTDSRaw::~CTDSRaw() = default;
 void CTDSRaw::SetHost(tw::rawdata::RawHost* host) { m_host = host ? host : &m_defaultHost; }
 
 CString CTDSRaw::GetFilePath() const {
-  std::lock_guard<std::mutex> lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_pathLock);
   return m_path;
 }
 
 void CTDSRaw::SetFilePath(const CString& path) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  std::lock_guard<std::mutex> lock(m_pathLock);
   m_path = path;
 }
 
@@ -40,7 +40,7 @@ void CTDSRaw::ForgetHeights() {
 int CTDSRaw::OpenAndProcess(const CString& path, int mode) {
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_path = path;
+    SetFilePath(path);
     m_lastHi = m_lastHr = std::numeric_limits<double>::quiet_NaN();
     m_lastOccupied.Empty();
     m_lastBacksight.Empty();
@@ -147,13 +147,14 @@ int CTDSRaw::Append(const Lines& group) {
     bytes += tw::WideToAnsi(line.str());
     bytes += '\n';
   }
-  if (m_path.IsEmpty()) {
+  const CString path = GetFilePath();
+  if (path.IsEmpty()) {
     m_host->Trace(L"Raw file: no raw file is open; a record group was not written");
     return 0;
   }
-  FILE* f = _wfopen(m_path, L"a+c");
+  FILE* f = _wfopen(path, L"a+c");
   if (!f) {
-    m_host->Trace(L"Raw file: cannot open " + m_path + L"; a record group was not written");
+    m_host->Trace(L"Raw file: cannot open " + path + L"; a record group was not written");
     return 0;
   }
   // A file whose last line was cut off (a power loss) would glue our first record to it.
@@ -166,7 +167,7 @@ int CTDSRaw::Append(const Lines& group) {
   const bool flushed = fflush(f) == 0;
   const bool closed = fclose(f) == 0;
   if (written != bytes.size() || !flushed || !closed) {
-    m_host->Trace(L"Raw file: writing to " + m_path + L" failed");
+    m_host->Trace(L"Raw file: writing to " + path + L" failed");
     return 0;
   }
   return 1;

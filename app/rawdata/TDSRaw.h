@@ -13,7 +13,8 @@
 // Threads. WriteGnssRover runs on the GNSS manager's worker thread, every other member on the
 // user-interface thread. m_lock guards the writer state (last heights, setup points, PPM,
 // antenna and tolerance notes) and the append of one group, so the groups of the two threads
-// never interleave. ProcessFile takes the lock only to read the path.
+// never interleave. m_pathLock guards the path alone, so the host may ask for it while a
+// writer holds m_lock; the host's members must not call the writers.
 
 #include <cmath>
 #include <functional>
@@ -160,6 +161,7 @@ class CTDSRaw {
   tw::rawdata::RawHost m_defaultHost;
   tw::rawdata::RawHost* m_host;
   mutable std::mutex m_lock;
+  mutable std::mutex m_pathLock;
   CString m_path;
   double m_lastHi = std::numeric_limits<double>::quiet_NaN();
   double m_lastHr = std::numeric_limits<double>::quiet_NaN();
