@@ -97,4 +97,6 @@ void CRawToolbar::OnPaint() {
   RecalcLayout(&r);
   m_pGrid->MoveWindow(&r);
   m_pGrid->SetColumnWidth(0, r.Width() - 4);
+  // The newest record is at the bottom and stays in sight once the list has its size.
+  if (m_pGrid->GetRowCount() > 1) m_pGrid->EnsureVisible(m_pGrid->GetRowCount() - 1, 0);
 }

@@ -131,6 +131,14 @@ TEST_F(RawReplay, ModeThreeRecomputesWithAdjustedPointsWinningAndDeletesRemoving
   ASSERT_TRUE(host.points.count(L"12"));
   EXPECT_NEAR(host.points[L"12"].N, 1000.0 + 10.0 * std::sqrt(0.5), 1e-4);
   EXPECT_NEAR(host.points[L"12"].E, 1000.0 + 10.0 * std::sqrt(0.5), 1e-4);
+
+  // The map layer gets one sight line per shot, from the setup, and stores nothing.
+  host.points.clear();
+  ASSERT_EQ(raw.ProcessFile(4, L"", 1), 1);
+  ASSERT_EQ(host.sightLines.size(), 2u);
+  EXPECT_EQ(CString(host.sightLines[0].first.name).str(), L"1");
+  EXPECT_EQ(CString(host.sightLines[1].second.name).str(), L"11");
+  EXPECT_TRUE(host.points.empty());
 }
 
 TEST_F(RawReplay, ModeThreeReducesShotsToTheWrittenPrecision) {
