@@ -42,7 +42,6 @@ TEST_F(RawReplay, ModeOneRestoresTransformationSetupTraverseAndNextName) {
   const PNT c = MakePnt(L"3", 1000.0, 1050.0, 50.0, L"TRAV");
   const PNT d = MakePnt(L"4", 0, 0, 0, L"TRAV");
   host.hi = 1.6;
-  raw.WriteMode(0, 1, 10, 0.9996, 0);
   raw.WriteCoordSystem(L"UTM", L"32N");
   raw.WriteVertTransform(&st, L"EGM2008");
   raw.WriteHorizTransform(&st);
@@ -55,6 +54,8 @@ TEST_F(RawReplay, ModeOneRestoresTransformationSetupTraverseAndNextName) {
   raw.WriteOccupyBacksight(c, &a, 270.0, TSObservation{0.0, 90.0, 50.0, 1.7}, 0);
   raw.WriteTraverse(c, d, TSObservation{90.0, 90.0, 40.0, 1.7}, 1);
   raw.WriteSideShot(c, MakePnt(L"57", 0, 0, 0, L"TREE"), TSObservation{45.0, 90.0, 10.0, 1.7});
+  // Last, so the legs above are reduced without a grid scale.
+  raw.WriteMode(0, 1, 10, 0.9996, 0);
 
   host.state.ScaleFactor = 1.0;
   ASSERT_EQ(raw.ProcessFile(1, L"", 1), 1);
