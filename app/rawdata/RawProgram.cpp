@@ -83,7 +83,11 @@ bool CRawProgramHost::StorePoint(const PNT& pnt) {
   CSvPnts* points = JobPoints(GetLindquayApp());
   if (!points) return false;
   PNT copy = pnt;
-  return points->StorePoint(&copy, 1, 0, 0, 0, 0, 0, 0, 0) == 1;
+  if (points->StorePoint(&copy, 1, 0, 0, 0, 0, 0, 0, 0) == 1) return true;
+  CString message, detail, third;
+  points->GetStatusText(message, detail, third);
+  Trace(L"Raw file: point " + CString(pnt.name) + L" not stored: " + message + L" " + detail);
+  return false;
 }
 
 bool CRawProgramHost::DeletePoint(const CString& name) {

@@ -81,6 +81,7 @@ TEST_F(RawProgram, ReopeningAJobReplaysItsRawFileAndRecomputeStoresJobPoints) {
 
   CLindquayDoc reopened;
   ASSERT_TRUE(reopened.OnOpenDocument(L"\\Projects\\J2"));
+  TestApp().OnJobOpened();
   EXPECT_EQ(raw->LastPointName(), L"7");
   ASSERT_EQ(raw->ProcessFile(3, L"", 1), 1);
   CgPoint* stored = TestApp().NameLookup(L"7");
