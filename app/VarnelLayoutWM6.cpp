@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/jobdata/JobDataServices.h"
+#include "app/rawdata/RawProgram.h"
 #include "app/shell/LindquayApp.h"
 
 namespace {
@@ -10,7 +10,9 @@ CLindquayApp theApp;
 }
 
 int main(int argc, char** argv) {
-  // The job's data answers the shell's job services.
-  theApp.SetJobServices(std::make_unique<CJobDataServices>());
+  // The job's data answers the shell's job services; opening a job also opens its raw file.
+  theApp.SetJobServices(std::make_unique<CRawJobServices>());
+  // The raw observation file, made at start-up, takes the shell's records.
+  theApp.SetRawFileServices(std::make_unique<CRawFileProgramServices>());
   return AfxWinMain(argc, argv);
 }

@@ -152,6 +152,8 @@ void CPageSettingsMisc::OnOK() {
     double scale = m_dScale;
     cogoCalc_setScaleFactor(&scale);
     if (CLindquayDoc* doc = app->GetDocument()) doc->WriteJobIni();
+    if (m_nMode == 0)
+      app->GetRawFileServices().WriteMode(m_nDirection, m_nLengthUnit, m_nAngleUnit, m_dScale, m_nCurvature);
   }
   CXGDialog::OnOK();
 }

@@ -65,6 +65,10 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
 
 CLindquayApp::~CLindquayApp() { m_unit.SetHost(nullptr); }
 
+void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services) {
+  if (services) m_rawServices = std::move(services);
+}
+
 void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
   if (services) m_jobServices = std::move(services);
 }
@@ -587,13 +591,22 @@ void CLindquayApp::EditJobInfo() {
   CPageProjJob page(m_pMainWnd);
   for (int i = 0; i < CPageProjJob::kTexts; ++i) page.m_strText[i] = m_jobInfo[i];
   if (page.DoModal() != 1) return;
+  bool changed = false;
+  for (int i = 0; i < CPageProjJob::kTexts; ++i) changed = changed || page.m_strText[i] != m_jobInfo[i];
+  if (changed) {
+    // One note per job text, in the page's order, each in its own wording.
+    for (int i = 0; i < CPageProjJob::kTexts; ++i) {
+      CString note;
+      note.Format(LoadText(21991 + i).GetString(), page.m_strText[i].Left(CPageProjJob::kMaxChars).GetString());
+      m_rawServices->WriteNote(note);
+    }
+  }
   SetJobInfo(page.m_strText);
 }
 
 void CLindquayApp::SetJobInfo(const CString* texts) {
   for (int i = 0; i < CPageProjJob::kTexts; ++i) m_jobInfo[i] = texts[i].Left(CPageProjJob::kMaxChars);
-  // Written at once, so that a confirmed text survives the program being killed. The raw
-  // file's note records for changed texts are written by the raw-file writer once it exists.
+  // Written at once, so that a confirmed text survives the program being killed.
   if (CLindquayDoc* doc = GetDocument()) doc->WriteJobIni();
 }
 
@@ -770,6 +783,10 @@ void CLindquayApp::OnJobOpened() {
   SetLineworkMode(0);
   SetCurrentCode(CString());
   m_bJobOpened = 1;
+  // The raw file records who opened the job and in which units its records are written.
+  m_rawServices->WriteJobHeader(1);
+  m_rawServices->WriteMode(m_unit.m_nDirectionFormat, m_unit.m_nLengthUnit, m_unit.m_nAngleUnit, m_state.ScaleFactor,
+                           m_settings.defaultCorr);
   if (CMainFrame* frame = GetMainFrame()) {
     frame->SetCmdMenu();
     if (CLindquayView* view = frame->GetMapView()) view->ResetPlanView();

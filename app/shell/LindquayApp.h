@@ -9,6 +9,7 @@
 #include "app/shell/JobServices.h"
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
+#include "app/shell/RawFileServices.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/framework/Afx.h"
 #include "tools/base/LQBaseApp.h"
@@ -75,6 +76,11 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int GetViewDebug() const { return m_settings.viewDebug; }
   CJobServices& GetJobServices() { return *m_jobServices; }
   void SetJobServices(std::unique_ptr<CJobServices> services);
+  // The raw observation file and the shell's records to it (installed by the program).
+  CRawFileServices& GetRawFileServices() { return *m_rawServices; }
+  void SetRawFileServices(std::unique_ptr<CRawFileServices> services);
+  CTDSRaw* GetRawFile() { return m_rawServices->RawFile(); }
+  void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
   CMenuApp& GetMenuApp() { return m_menuApp; }
   CString* GetJobInfo() { return m_jobInfo; }
 
@@ -202,6 +208,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CSurveyUtility m_unit;
   CMenuApp m_menuApp;
   std::unique_ptr<CJobServices> m_jobServices;
+  std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];

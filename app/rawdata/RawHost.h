@@ -1,0 +1,104 @@
+#pragma once
+// What the raw observation file asks of the program around it: the switches and job units it
+// writes by, the job's points it replays into, the station setup and traverse state of the
+// survey manager, the coordinate converter and the local transformation. The program installs
+// one object (RawProgramHost.h); until a part of the program lands, these defaults answer
+// "none" (nothing stored, no converter, no transformation), and tests answer with fakes.
+//
+// CTDSRaw calls the setting and time members from any writer's thread (the GNSS worker too);
+// the point, survey and converter members only while it processes the file on the
+// user-interface thread.
+
+#include "platform/framework/values/CString.h"
+#include "tools/calc/Crds.h"
+#include "tools/calc/SurveyState.h"
+
+namespace tw::rawdata {
+
+struct RawTime {
+  int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+class RawHost {
+ public:
+  virtual ~RawHost() = default;
+
+  // --- settings (any thread) ---
+  // The program settings' switches TimeStamp and EP+Record.
+  virtual int TimeStampOn() { return 0; }
+  virtual int EpRecordOn() { return 0; }
+  // The job's angle unit code: 11 radians, 12 gons, anything else the degree family.
+  virtual int AngleUnit() { return 0; }
+  virtual CString JobName() { return CString(); }
+  virtual CString ProgramNameAndVersion() { return CString(L"Varnel Layout"); }
+  virtual RawTime Now() { return RawTime(); }
+  // Whether a code is the job's placeholder for "no code" (written as an empty code).
+  virtual bool IsPlaceholderCode(const CString& code) {
+    (void)code;
+    return false;
+  }
+  // The instrument's atmospheric PPM and prism constant (job unit), and the instrument height
+  // the total station reports (kind 4, job unit).
+  virtual double InstrumentPpm() { return 0.0; }
+  virtual double PrismConstant() { return 0.0; }
+  virtual double InstrumentHeight() { return 0.0; }
+  // One line of the program's trace (never a key or a password).
+  virtual void Trace(const CString& line) { (void)line; }
+
+  // --- the current station setup of the survey manager (user-interface thread) ---
+  // False without a setup; bs is null-named when the setup has no backsight point.
+  virtual bool CurrentSetup(PNT& occupied, PNT& backsight, double& backAzimuth, TSObservation& backsightObs) {
+    (void)occupied, (void)backsight, (void)backAzimuth, (void)backsightObs;
+    return false;
+  }
+
+  // --- re-processing (user-interface thread) ---
+  virtual TSC_STAT* State() { return nullptr; }
+  // The job point of that name; false when none.
+  virtual bool GetPoint(const CString& name, PNT& out) {
+    (void)name, (void)out;
+    return false;
+  }
+  // Stores (overwriting) or deletes a job point; false when refused.
+  virtual bool StorePoint(const PNT& pnt) {
+    (void)pnt;
+    return false;
+  }
+  virtual bool DeletePoint(const CString& name) {
+    (void)name;
+    return false;
+  }
+  virtual int AlphaNumericIds() { return 0; }
+  virtual int PointIdRangeMin() { return 1; }
+  virtual void SetNextPointId(const CString& name) { (void)name; }
+  // The coordinate system and geoid of CS and VA records, then the converter loads them.
+  virtual void SetCoordSystem(const CString& group, const CString& zone) { (void)group, (void)zone; }
+  virtual void SetGeoidName(const CString& name) { (void)name; }
+  virtual void LoadJobSystem() {}
+  // Geodetic (degrees, ellipsoid height) to job grid; false without a converter.
+  virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z) {
+    (void)lat, (void)lon, (void)height, (void)n, (void)e, (void)z;
+    return false;
+  }
+  // The local transformation's pairs and its application; Transform answers false when no
+  // transformation is set.
+  virtual void ResetLocalTransform() {}
+  virtual void SetPairUse(const CString& name, int use) { (void)name, (void)use; }
+  virtual void SetPairLocal(const CString& name, double n, double e, double z) {
+    (void)name, (void)n, (void)e, (void)z;
+  }
+  virtual bool Transform(double& n, double& e, double& z) {
+    (void)n, (void)e, (void)z;
+    return false;
+  }
+  // The traverse definition (the traverse dialog).
+  virtual void ResetTraverseState() {}
+  virtual void StartTraverseFromSetup() {}
+  virtual void AddTraverseStation(const PNT& station, int kind) { (void)station, (void)kind; }
+  // Map layer "Raw File": one sight line.
+  virtual void DrawSightLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
+  // Called every few thousand lines of a long pass (the free-memory warning).
+  virtual void CheckFreeMemory() {}
+};
+
+}  // namespace tw::rawdata

@@ -1,0 +1,199 @@
+// A job written by the writers and read back: the state it restores and the points it
+// recomputes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/rawdata/TDSRaw.h"
+#include "app/rawdata/tests/FakeRawHost.h"
+#include "testing/TempDeviceRoot.h"
+#include "tools/calc/DCalc.h"
+#include "tools/calc/TsCalc.h"
+
+using tw::rawdata::testing::FakeRawHost;
+using tw::rawdata::testing::MakePnt;
+
+namespace {
+
+class RawReplay : public tw::testing::TempDeviceRoot {
+ protected:
+  void SetUp() override {
+    TempDeviceRoot::SetUp();
+    raw.SetFilePath(L"\\job.raw");
+    double one = 1.0;
+    cogoCalc_setScaleFactor(&one);
+  }
+  void TearDown() override {
+    double one = 1.0;
+    cogoCalc_setScaleFactor(&one);
+    TempDeviceRoot::TearDown();
+  }
+  FakeRawHost host;
+  CTDSRaw raw{&host};
+};
+
+TEST_F(RawReplay, ModeOneRestoresTransformationSetupTraverseAndNextName) {
+  TSC_STAT st;
+  svstate_init(&st);
+  st.LocalTransform = TSC_LTPARAMS{1000.5, 5000.25, 1001.0, 5001.0, 0.5, 1.00002, 0.125, 0.0001234567891, -0.00002};
+  const PNT a = MakePnt(L"1", 1000.0, 1000.0, 50.0, L"CP");
+  const PNT b = MakePnt(L"2", 1100.0, 1000.0, 51.0, L"CP");
+  const PNT c = MakePnt(L"3", 1000.0, 1050.0, 50.0, L"TRAV");
+  const PNT d = MakePnt(L"4", 0, 0, 0, L"TRAV");
+  host.hi = 1.6;
+  raw.WriteCoordSystem(L"UTM", L"32N");
+  raw.WriteVertTransform(&st, L"EGM2008");
+  raw.WriteHorizTransform(&st);
+  raw.WriteTransformPair(L"CP1", 3, 0.01, 0.02);
+  raw.WriteTransformRefPoint(L"CP1", 10.0, 20.0, 3.0);
+  raw.WriteStorePoint(&a);
+  raw.WriteStorePoint(&b);
+  raw.WriteOccupyBacksight(a, &b, 0.0, TSObservation{0.0, 90.0, 100.0, 1.7}, 0);
+  raw.WriteTraverse(a, c, TSObservation{90.0, 90.0, 50.0, 1.7}, 1);
+  raw.WriteOccupyBacksight(c, &a, 270.0, TSObservation{0.0, 90.0, 50.0, 1.7}, 0);
+  raw.WriteTraverse(c, d, TSObservation{90.0, 90.0, 40.0, 1.7}, 1);
+  raw.WriteSideShot(c, MakePnt(L"57", 0, 0, 0, L"TREE"), TSObservation{45.0, 90.0, 10.0, 1.7});
+  // Last, so the legs above are reduced without a grid scale.
+  raw.WriteMode(0, 1, 10, 0.9996, 0);
+
+  host.state.ScaleFactor = 1.0;
+  ASSERT_EQ(raw.ProcessFile(1, L"", 1), 1);
+  EXPECT_EQ(raw.LastReport().skipped, 0);
+  EXPECT_EQ(host.coordSystem.str(), L"UTM|32N");
+  EXPECT_EQ(host.geoid.str(), L"EGM2008");
+  EXPECT_EQ(host.systemLoads, 1);
+  const TSC_LTPARAMS& lt = host.state.LocalTransform;
+  EXPECT_DOUBLE_EQ(lt.OriginNorthing, 5000.25);
+  EXPECT_DOUBLE_EQ(lt.TargetEasting, 1001.0);
+  EXPECT_DOUBLE_EQ(lt.Rotation, 0.5);
+  EXPECT_DOUBLE_EQ(lt.Scale, 1.00002);
+  EXPECT_NEAR(lt.NorthSlope, -0.00002, 1e-10);
+  EXPECT_NEAR(lt.EastSlope, 0.0001234567891, 1e-10);
+  EXPECT_DOUBLE_EQ(host.state.ScaleFactor, 0.9996);
+  EXPECT_EQ(host.pairUse[L"CP1"], 3);
+  EXPECT_EQ(host.pairLocal[L"CP1"], (std::vector<double>{10.0, 20.0, 3.0}));
+  // Mode 1 never stores points.
+  EXPECT_TRUE(host.points.empty());
+  // The traverse: started at 1, one leg 1-3 added when the next leg left from 3.
+  EXPECT_EQ(host.traverseResets, 1);
+  EXPECT_EQ(host.traverseStarts, 1);
+  ASSERT_EQ(host.traverseStations.size(), 1u);
+  EXPECT_EQ(host.traverseStations[0].str(), L"3");
+  EXPECT_EQ(host.state.TravLegCount, 1);
+  EXPECT_NEAR(host.state.TravLength, 50.0, 1e-9);
+  EXPECT_EQ(CString(host.state.TravOccupied.name).str(), L"3");
+  EXPECT_EQ(CString(host.state.TravForesight.name).str(), L"4");
+  EXPECT_NEAR(host.state.TravSetupBsAzimuth, 270.0, 1e-9);
+  EXPECT_NEAR(host.state.TravSetupHI, 1.6, 1e-9);
+  // Point 3 lies 50 east of 1 (backsight north, circle 90); from 3, backsight west, 4 lies
+  // 40 north.
+  EXPECT_NEAR(host.state.TravForesight.N, 1040.0, 1e-6);
+  EXPECT_NEAR(host.state.TravForesight.E, 1050.0, 1e-6);
+
+  raw.RestoreNextPointId();
+  EXPECT_EQ(host.nextId.str(), L"57");
+}
+
+TEST_F(RawReplay, NextNameIsRaisedToTheRangeMinimumUnlessNamesAreFree) {
+  raw.WriteStorePoint(&static_cast<const PNT&>(MakePnt(L"12", 1, 1, 1)));
+  ASSERT_EQ(raw.ProcessFile(1, L"", 1), 1);
+  host.rangeMin = 1000;
+  raw.RestoreNextPointId();
+  EXPECT_EQ(host.nextId.str(), L"1000");
+  host.alphaNumeric = 1;
+  raw.RestoreNextPointId();
+  EXPECT_EQ(host.nextId.str(), L"12");
+}
+
+TEST_F(RawReplay, ModeThreeRecomputesWithAdjustedPointsWinningAndDeletesRemoving) {
+  const PNT a = MakePnt(L"1", 1000.0, 1000.0, 50.0, L"CP");
+  const PNT b = MakePnt(L"2", 1100.0, 1000.0, 51.0, L"CP");
+  host.hi = 1.5;
+  raw.WriteStorePoint(&a);
+  raw.WriteStorePoint(&b);
+  raw.WriteOccupyBacksight(a, &b, 0.0, TSObservation{0.0, 90.0, 100.0, 1.5}, 0);
+  raw.WriteSideShot(a, MakePnt(L"10", 0, 0, 0, L"FENCE, WOOD"), TSObservation{90.0, 80.0, 20.0, 1.5});
+  raw.WriteSideShot(a, MakePnt(L"11", 0, 0, 0, L"X"), TSObservation{180.0, 90.0, 30.0, 1.5});
+  raw.WriteDeletePoint(L"11");
+  raw.WriteBearingObservation(&a, &static_cast<const PNT&>(MakePnt(L"12", 0, 0, 0, L"OB")),
+                              TSObservation{45.0, 90.0, 10.0, 0.0});
+  // Adjusted after the shot: the recompute puts 10 where the adjustment put it.
+  const PNT adjusted = MakePnt(L"10", 1000.01, 1019.7, 53.5, L"FENCE, WOOD");
+  raw.WriteAdjustedPoint(&adjusted);
+
+  ASSERT_EQ(raw.ProcessFile(3, L"", 1), 1);
+  EXPECT_EQ(raw.LastReport().skipped, 0);
+  ASSERT_TRUE(host.points.count(L"10"));
+  EXPECT_DOUBLE_EQ(host.points[L"10"].N, 1000.01);
+  EXPECT_DOUBLE_EQ(host.points[L"10"].E, 1019.7);
+  EXPECT_EQ(CString(host.points[L"10"].code).str(), L"FENCE, WOOD");
+  EXPECT_FALSE(host.points.count(L"11"));
+  ASSERT_TRUE(host.points.count(L"12"));
+  EXPECT_NEAR(host.points[L"12"].N, 1000.0 + 10.0 * std::sqrt(0.5), 1e-4);
+  EXPECT_NEAR(host.points[L"12"].E, 1000.0 + 10.0 * std::sqrt(0.5), 1e-4);
+
+  // The map layer gets one sight line per shot, from the setup, and stores nothing.
+  host.points.clear();
+  ASSERT_EQ(raw.ProcessFile(4, L"", 1), 1);
+  ASSERT_EQ(host.sightLines.size(), 2u);
+  EXPECT_EQ(CString(host.sightLines[0].first.name).str(), L"1");
+  EXPECT_EQ(CString(host.sightLines[1].second.name).str(), L"11");
+  EXPECT_TRUE(host.points.empty());
+}
+
+TEST_F(RawReplay, ModeThreeReducesShotsToTheWrittenPrecision) {
+  const PNT a = MakePnt(L"1", 1000.0, 1000.0, 50.0);
+  const PNT b = MakePnt(L"2", 1000.0, 1100.0, 51.0);
+  host.hi = 1.523;
+  raw.WriteStorePoint(&a);
+  raw.WriteStorePoint(&b);
+  raw.WriteOccupyBacksight(a, &b, 90.0, TSObservation{10.0, 90.0, 100.0, 1.5}, 0);
+  const TSObservation shot{133.123456, 87.654321, 123.45678, 1.8};
+  raw.WriteSideShot(a, MakePnt(L"20", 0, 0, 0), shot);
+  ASSERT_EQ(raw.ProcessFile(3, L"", 1), 1);
+  PNT expected;
+  calc_pt(&shot, 270.0, 10.0, &a, 1.523, &expected);
+  // Angles are kept to a tenth of a second, distances to 0.1 mm.
+  EXPECT_NEAR(host.points[L"20"].N, expected.N, 0.0002);
+  EXPECT_NEAR(host.points[L"20"].E, expected.E, 0.0002);
+  EXPECT_NEAR(host.points[L"20"].Z, expected.Z, 0.0002);
+}
+
+TEST_F(RawReplay, GnssPointsAreConvertedAgainFromTheirGeodeticPosition) {
+  host.converter = [](double lat, double lon, double h, double& n, double& e, double& z) {
+    n = lat * 1000.0, e = lon * 1000.0, z = h - 10.0;
+    return true;
+  };
+  GnssRoverRaw r;
+  r.pnt = MakePnt(L"G1", 1.0, 2.0, 3.0, L"GPS");
+  r.latitude = 47.123456789, r.longitude = 8.987654321, r.height = 456.789;
+  r.solutionCode = 4;
+  raw.WriteGnssRover(r);
+  ASSERT_EQ(raw.ProcessFile(3, L"", 1), 1);
+  ASSERT_TRUE(host.points.count(L"G1"));
+  EXPECT_NEAR(host.points[L"G1"].N, 47123.456789, 1e-6);
+  EXPECT_NEAR(host.points[L"G1"].E, 8987.654321, 1e-6);
+  EXPECT_NEAR(host.points[L"G1"].Z, 446.789, 1e-9);
+}
+
+TEST_F(RawReplay, DamagedLinesAreSkippedAndCountedAndNothingStoredIsLost) {
+  host.points[L"99"] = MakePnt(L"99", 1, 2, 3);
+  Write("job.raw", std::string("SP,PN1,N 10.0,E 20.0,EL5.0,--A\n") + "SP,PN2,N 1O.0,E 20.0,EL5.0,--broken number\n" +
+                       "XX,PN3\n" + std::string(10000, 'A') + "\n" + std::string("SP,\0\x01\x02PN4", 11) + "\n" +
+                       "SP,PN5,N nan,E 1,EL1\n" + "DP,PN77\n" + "garbage\r\n" + "SP,PN6,N 1.0,E 2.0,EL3.0,--\r\n");
+  ASSERT_EQ(raw.ProcessFile(3, L"", 1), 1);
+  const CTDSRaw::ProcessReport& r = raw.LastReport();
+  EXPECT_EQ(r.skipped, 6);
+  EXPECT_TRUE(host.points.count(L"1"));
+  EXPECT_TRUE(host.points.count(L"6"));
+  EXPECT_TRUE(host.points.count(L"99"));
+  EXPECT_EQ(host.points.size(), 3u);
+}
+
+TEST_F(RawReplay, MissingFileAnswersZero) {
+  raw.SetFilePath(L"\\nothing.raw");
+  EXPECT_EQ(raw.ProcessFile(1, L"", 1), 0);
+}
+
+}  // namespace
