@@ -10,7 +10,7 @@
 #include "app/shell/JobSettingsPages.h"
 #include "app/shell/KeyMapDlg.h"
 #include "app/shell/LindquayDoc.h"
-#include "app/shell/tests/ScriptedDialog.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
 
