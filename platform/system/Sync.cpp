@@ -43,6 +43,9 @@ struct OwnedMutexes {
   ~OwnedMutexes();
 };
 thread_local OwnedMutexes tOwned;
+// Set when this thread's list is gone: the main thread's thread-local objects end before the
+// program's static objects, whose destructors may still take and release mutexes.
+thread_local bool tOwnedGone = false;
 
 class MutexObject : public Waitable, public std::enable_shared_from_this<MutexObject> {
  public:
@@ -57,7 +60,7 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
     }
     owner_ = tid;
     count_ = 1;
-    tOwned.list.push_back(weak_from_this());
+    if (!tOwnedGone) tOwned.list.push_back(weak_from_this());
     const bool abandoned = abandoned_;
     abandoned_ = false;
     return abandoned;
@@ -66,6 +69,7 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
     if (count_ == 0 || owner_ != tid) return false;
     if (--count_ == 0) {
       owner_ = 0;
+      if (tOwnedGone) return true;
       auto& list = tOwned.list;
       for (size_t i = list.size(); i-- > 0;) {
         auto m = list[i].lock();
@@ -91,15 +95,18 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
 };
 
 OwnedMutexes::~OwnedMutexes() {
-  if (list.empty()) return;
-  const DWORD tid = CurrentThreadId();
-  std::lock_guard<std::mutex> guard(SyncMutex());
-  AbandonOwnedMutexesLocked(tid);
+  if (!list.empty()) {
+    const DWORD tid = CurrentThreadId();
+    std::lock_guard<std::mutex> guard(SyncMutex());
+    AbandonOwnedMutexesLocked(tid);
+  }
+  tOwnedGone = true;
 }
 
 }  // namespace
 
 void AbandonOwnedMutexesLocked(DWORD tid) {
+  if (tOwnedGone) return;
   for (auto& weak : tOwned.list)
     if (auto m = weak.lock()) m->Abandon(tid);
   tOwned.list.clear();

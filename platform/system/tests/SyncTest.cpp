@@ -131,6 +131,30 @@ TEST(Mutex, AWaiterIsReleasedWhenTheOwnerLetsGo) {
   CloseHandle(mutex);
 }
 
+// Takes and lets go of a mutex when its thread ends, after the thread's own list of owned
+// mutexes is gone (as a static object's destructor does on the main thread at program exit).
+struct LateMutexUser {
+  HANDLE mutex = nullptr;
+  ~LateMutexUser() {
+    if (!mutex) return;
+    if (WaitForSingleObject(mutex, 1000) == WAIT_OBJECT_0) ReleaseMutex(mutex);
+  }
+};
+thread_local LateMutexUser tLateUser;
+
+TEST(Mutex, TakingOneWhileAThreadEndsLeavesItFree) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  std::thread user([&] {
+    tLateUser.mutex = mutex;  // made before the thread owns any mutex, so it ends after that list
+    WaitForSingleObject(mutex, 0);
+    ReleaseMutex(mutex);
+  });
+  user.join();
+  EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_OBJECT_0);  // free, not abandoned
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
 TEST(Mutex, AThreadThatEndsHoldingItAbandonsIt) {
   HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
   std::thread owner([&] { WaitForSingleObject(mutex, 0); });
