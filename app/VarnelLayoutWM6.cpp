@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/jobdata/JobDataScreens.h"
 #include "app/jobdata/JobDataServices.h"
 #include "app/shell/LindquayApp.h"
 
@@ -12,5 +13,7 @@ CLindquayApp theApp;
 int main(int argc, char** argv) {
   // The job's data answers the shell's job services.
   theApp.SetJobServices(std::make_unique<CJobDataServices>());
+  // The coordinate database and the point pick of the main frame.
+  theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
   return AfxWinMain(argc, argv);
 }

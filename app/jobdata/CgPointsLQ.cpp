@@ -9,6 +9,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/shell/LindquayApp.h"
+#include "platform/framework/TreeList.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/FeatureCodeFile.h"
@@ -72,6 +73,7 @@ CgPointsLQ::~CgPointsLQ() {
   m_points.RemoveAll();
   m_spatial.clear();
   m_db.DBClose();
+  delete m_browseImages;
   if (tw::jobdata::theJobPoints() == this) tw::jobdata::SetTheJobPoints(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/shell/JobServices.h"
+#include "app/shell/PointScreens.h"
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/SurveyUtility.h"
@@ -75,6 +76,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int GetViewDebug() const { return m_settings.viewDebug; }
   CJobServices& GetJobServices() { return *m_jobServices; }
   void SetJobServices(std::unique_ptr<CJobServices> services);
+  CPointScreens& GetPointScreens() { return *m_pointScreens; }
+  void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMenuApp& GetMenuApp() { return m_menuApp; }
   CString* GetJobInfo() { return m_jobInfo; }
 
@@ -200,6 +203,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CSurveyUtility m_unit;
   CMenuApp m_menuApp;
   std::unique_ptr<CJobServices> m_jobServices;
+  std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];
