@@ -245,7 +245,8 @@ void CgPointsLQ::DeletePoint(CgPointLQ* p) {
   const CString name = p->LoadedName();
   if (m_tableOpen && m_db.RecFind(name) == 1) {
     m_db.RecDel();
-    m_db.DBFlush();
+    // A bulk deletion switches flushing off and flushes once at its end.
+    if (m_flushAtOnce) m_db.DBFlush();
   }
   if (m_points.Find(name) == p) m_points.Remove(name);
   SpatialRemove(p);

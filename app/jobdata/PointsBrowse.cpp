@@ -218,6 +218,8 @@ int CgPointsLQ::DeleteSelectedRows(CGridCtrl* grid) {
   prompt.BeginProgress(Text(27612), Text(27613), static_cast<int>(names.size()));
   CSvPnts* access = m_pSvPnts ? m_pSvPnts : tw::jobdata::CurrentPointAccess();
   int deleted = 0, step = 0;
+  const int flushing = GetAutoFlush();
+  SetAutoFlush(0);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     prompt.StepProgress(++step);
     CgPointLQ* p = access ? access->NameLookup(*it) : m_points.Find(*it);
@@ -230,6 +232,8 @@ int CgPointsLQ::DeleteSelectedRows(CGridCtrl* grid) {
     else DeletePoint(p);
     ++deleted;
   }
+  // One flush for the whole deletion; a failure is shown as a failed store would be.
+  if (flushing && !SetAutoFlush(1)) prompt.ShowNotice(Text(27612), Text(27619));
   prompt.EndProgress();
   grid->EnableSelection(FALSE);
   grid->ResetSelectedRange();
