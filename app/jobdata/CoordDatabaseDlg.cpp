@@ -63,7 +63,10 @@ BOOL CCgPointDBFDlg::OnInitDialog() {
     m_buttons[i].Initialize(this, static_cast<int>(kButtonIds[i]), icons[i], caption.GetString(), 0, 0, 13, 0,
                             icons[i] ? 16 : 32);
     m_buttons[i].SetWindowText(caption);
-    if (icons[i]) m_buttons[i].SetAlign(1);
+    if (icons[i]) {
+      m_buttons[i].SetIcon(icons[i], CSize(16, 16));
+      m_buttons[i].SetAlign(1);
+    }
   }
   m_bButtonsReady = 1;
   m_bLayoutDirty = 1;
@@ -82,6 +85,13 @@ void CCgPointDBFDlg::SetMode(int mode) {
     if (b.GetSafeHwnd()) b.ShowWindow(m_nMode == 0 ? SW_SHOW : SW_HIDE);
   m_bLayoutDirty = 1;
   if (CgPointsLQ* points = Points()) points->SetupBrowseGrid(&m_grid, m_nMode);
+  // Room for a point name, for a coordinate of seven digits and three decimals, and for a
+  // code; the surveyor can widen any column.
+  if (m_grid.GetSafeHwnd()) {
+    const int widths[] = {70, 100, 100, 70, 70, 110, 80, 70, 110, 130};
+    for (int c = 0; c < m_grid.GetColumnCount() && c < static_cast<int>(std::size(widths)); ++c)
+      m_grid.SetColumnWidth(c, widths[c]);
+  }
   SetTitle(Text(20725));
   ShowPage(0);
   UpdateButtonStates();

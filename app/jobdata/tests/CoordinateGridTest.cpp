@@ -311,6 +311,78 @@ TEST_F(PointSearchTest, TheStakeListSearchAppendsOnlyPointsNotYetOnTheList) {
   EXPECT_EQ(find.Search(&Collection()), 0);
 }
 
+// The screen itself in a window: the job's rows, the button states after taps, a header tap,
+// the deletion after its question, the layout of the button row, and Escape to leave.
+TEST_F(CoordinateGridTest, TheScreenFollowsTapsDeletesAfterAskingAndLeavesByKey) {
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i * 10.0, 100.0 - i), 1);
+  CCgPointDBFDlg dlg(&host);
+  dlg.ShowModeless(1);
+  ASSERT_NE(dlg.GetSafeHwnd(), nullptr);
+  dlg.SetMode(0);
+  CGridCtrl& g = dlg.Grid();
+  ASSERT_EQ(g.GetRowCount(), 6);
+  auto tap = [&](int row, int col) {
+    NM_GRIDVIEW nm;
+    nm.hdr.hwndFrom = g.GetSafeHwnd();
+    nm.hdr.idFrom = CCgPointDBFDlg::kGridId;
+    nm.hdr.code = static_cast<UINT>(NM_CLICK);
+    nm.iRow = row;
+    nm.iColumn = col;
+    dlg.SendMessage(WM_NOTIFY, CCgPointDBFDlg::kGridId, reinterpret_cast<LPARAM>(&nm));
+  };
+  auto enabled = [&](UINT id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE; };
+  EXPECT_FALSE(enabled(1184));
+  EXPECT_FALSE(enabled(1188));
+  g.SelectRows(CCellID(2, 1));
+  tap(2, 1);
+  EXPECT_TRUE(enabled(1184));
+  EXPECT_TRUE(enabled(1188));
+  g.SetSelectedRange(2, 0, 3, g.GetColumnCount() - 1);
+  tap(3, 1);
+  EXPECT_FALSE(enabled(1184));
+  EXPECT_TRUE(enabled(1188));
+  // A header tap sorts by name descending: rows 2 and 3 are now points 4 and 3.
+  tap(0, 0);
+  EXPECT_EQ(Collection().BrowseSortField(), -1);
+  EXPECT_EQ(g.GetSelectedCount(), 0);
+  g.SetSelectedRange(2, 0, 3, g.GetColumnCount() - 1);
+  prompts.yes = 0;
+  dlg.SendMessage(WM_COMMAND, 1188, 0);
+  EXPECT_EQ(Collection().getCount(), 5);
+  prompts.yes = 1;
+  dlg.SendMessage(WM_COMMAND, 1188, 0);
+  ASSERT_EQ(prompts.questions.size(), 2u);
+  EXPECT_EQ(prompts.questions[1], CString(CLoadStr(20728)));
+  EXPECT_EQ(points->NameLookup(L"4"), nullptr);
+  EXPECT_EQ(points->NameLookup(L"3"), nullptr);
+  EXPECT_EQ(g.GetRowCount(), 4);
+  // The five places share the client width; the page buttons share the first place.
+  dlg.Invalidate();
+  dlg.UpdateWindow();
+  tw::PumpMessages();
+  CRect client, edit, next, prev;
+  dlg.GetClientRect(&client);
+  dlg.GetDlgItem(1184)->GetWindowRect(&edit);
+  dlg.GetDlgItem(1739)->GetWindowRect(&next);
+  dlg.GetDlgItem(1727)->GetWindowRect(&prev);
+  EXPECT_EQ(edit.Width(), CCgPointDBFDlg::PlaceWidth(client.Width()));
+  EXPECT_EQ(next, prev);
+  EXPECT_TRUE(dlg.GetDlgItem(1184)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(1995)->IsWindowVisible());
+  EXPECT_FALSE(dlg.GetDlgItem(2800)->IsWindowVisible());
+  dlg.SendMessage(WM_COMMAND, 1739, 0);
+  EXPECT_FALSE(dlg.GetDlgItem(1184)->IsWindowVisible());
+  EXPECT_TRUE(dlg.GetDlgItem(1995)->IsWindowVisible());
+  // Escape leaves the screen as the close key does.
+  MSG msg{};
+  msg.hwnd = g.GetSafeHwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_ESCAPE;
+  EXPECT_TRUE(dlg.PreTranslateMessage(&msg));
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  dlg.DestroyWindow();
+}
+
 TEST(CoordinateDatabase, ButtonStatesFollowTheNumberOfSelectedRows) {
   struct Case {
     int rows;
