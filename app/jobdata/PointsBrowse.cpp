@@ -123,6 +123,10 @@ void CgPointsLQ::SetupBrowseGrid(CGridCtrl* grid, int mode) {
   }
   if (m_browseImages) grid->SetImageList(m_browseImages);
   grid->SetDefCellHeight(grid->GetDefCellHeight() + 1);
+  // Rows are browse positions: a selection made over an earlier browse (another job, or the
+  // same job before it was closed) names other points now.
+  grid->ResetSelectedRange();
+  grid->SetFocusCell(-1, -1);
   grid->SetRowCount(static_cast<int>(m_browseCount) + 1);
   grid->SetColumnCount(ShownColumnCount());
   grid->SetFixedRowCount(1);

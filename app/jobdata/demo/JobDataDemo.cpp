@@ -2,6 +2,7 @@
 // generated points: the coordinate database scrolled to its last row, the pick of one point,
 // or the point search on one of its tabs. The screen closes by itself after the given time.
 //   tw_jobdata_demo grid|select|find-names|find-coordinates|find-code [points] [milliseconds]
+//   tw_jobdata_demo table <points> <path.dbf>   (only writes a points table of generated points)
 // TW_SCREEN=WxH gives the screen size (a wide screen takes the landscape templates).
 
 #include <algorithm>
@@ -101,6 +102,10 @@ void WriteTable(const std::string& path, long n) {
 
 int main(int argc, char** argv) {
   const std::string screen = argc > 1 ? argv[1] : "grid";
+  if (screen == "table" && argc > 3) {
+    WriteTable(argv[3], std::atol(argv[2]));
+    return 0;
+  }
   const long count = argc > 2 ? std::atol(argv[2]) : 100000;
   if (argc > 3) g_quitAfter = static_cast<UINT>(std::atoi(argv[3]));
   const char* env = std::getenv("TW_DEVICE_ROOT");

@@ -124,6 +124,13 @@ TEST_F(CoordinateGridTest, HeaderTapsSortByTheColumnAndTurnTheDirection) {
   header.col = 1;
   Collection().BrowseCell(header);
   EXPECT_EQ(header.nState & (GVIS_SORTASCENDING | GVIS_SORTDESCENDING), GVIS_SORTASCENDING);
+  // A new set-up (the job opened again) starts in name order with nothing selected: the rows
+  // of the earlier browse name other points now.
+  SelectRows({2, 3});
+  Collection().SetupBrowseGrid(&grid, 0);
+  EXPECT_EQ(Collection().BrowseSortField(), 1);
+  EXPECT_EQ(grid.GetSelectedCount(), 0);
+  EXPECT_EQ(RowName(1), CString(L"1"));
 }
 
 TEST_F(CoordinateGridTest, TheCoordinateColumnsFollowTheCoordinateOrder) {
@@ -279,6 +286,30 @@ TEST_F(PointSearchTest, NamesAndCoordinateBoundsSelectTheMatchingGridRows) {
       if (grid.GetItemState(r, 1) & GVIS_SELECTED) selected.push_back(r);
     EXPECT_EQ(selected, c.rows);
   }
+}
+
+// The dialog in a window: the criteria come from its fields, the search selects the rows and
+// the surveyor is told how many matched; the second opening offers to clear the criteria.
+TEST_F(PointSearchTest, TheDialogSearchesWithItsFieldsAndTellsTheCount) {
+  for (int i = 1; i <= 6; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i, i, 0, i % 2 ? L"TREE" : L"WALL"), 1);
+  Collection().SetupBrowseGrid(&grid, 0);
+  struct Case {
+    const wchar_t* code;
+    int found;
+  } cases[] = {{L"", 6}, {L"tree", 3}};
+  for (const Case& c : cases) {
+    prompts.notices.clear();
+    find.SetTarget(CFindDlg::kTargetGrid, &grid, 0);
+    find.ShowModeless(1);
+    find.SetDlgItemText(2811, c.code);
+    find.OnOK();
+    ASSERT_EQ(prompts.notices.size(), 1u);
+    CString expected;
+    expected.Format(CLoadStr(28986), c.found);
+    EXPECT_EQ(prompts.notices[0], expected);
+    EXPECT_EQ(grid.GetSelectedRowCount(), c.found);
+  }
+  find.DestroyWindow();
 }
 
 TEST_F(PointSearchTest, TheStakeListSearchAppendsOnlyPointsNotYetOnTheList) {
