@@ -62,9 +62,9 @@ BOOL CFindDlg::OnInitDialog() {
   CXGDialog::OnInitDialog();
   const UINT tabTexts[3] = {15031, 15032, 15033};
   for (int i = 0; i < 3; ++i) {
-    auto* button = new CBtn;
-    button->Initialize(this, static_cast<int>(kTabs[i]), 0, Text(tabTexts[i]).GetString(), 1);
-    button->SetWindowText(Text(tabTexts[i]));
+    if (!GetDlgItem(kTabs[i])) continue;
+    m_tabs[i].Initialize(this, static_cast<int>(kTabs[i]), 0, Text(tabTexts[i]).GetString(), 1);
+    m_tabs[i].SetWindowText(Text(tabTexts[i]));
   }
   for (int i = 0; i < 8; ++i)
     if (GetDlgItem(kEdits[i])) {

@@ -6,6 +6,7 @@
 
 #include "app/shell/XGDialog.h"
 #include "platform/framework/values/CString.h"
+#include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
 
 class CGridCtrl;
@@ -60,6 +61,7 @@ class CFindDlg : public CXGDialog {
   CGridCtrl* m_pGrid = nullptr;
   long m_nNextOrder = 0;
   CEditEx m_edits[8];
+  CBtn m_tabs[3];
 };
 
 namespace tw::jobdata {

@@ -312,6 +312,32 @@ TEST_F(PointSearchTest, TheDialogSearchesWithItsFieldsAndTellsTheCount) {
   find.DestroyWindow();
 }
 
+// Each opening is a modal run of the one dialog: the second asks whether to clear the
+// criteria, and no keeps them in the fields.
+CFindDlg* g_running = nullptr;
+void CancelRun(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_running && g_running->GetSafeHwnd() && g_running->IsWindowVisible())
+    g_running->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(PointSearchTest, OpenedAgainItOffersToClearTheCriteria) {
+  find.m_strCode = L"tree";
+  host.SetTimer(0x51, 20, CancelRun);
+  g_running = &find;
+  prompts.yes = 0;
+  EXPECT_EQ(find.DoModal(), IDCANCEL);
+  EXPECT_TRUE(prompts.questions.empty());
+  EXPECT_EQ(find.DoModal(), IDCANCEL);
+  ASSERT_EQ(prompts.questions.size(), 1u);
+  EXPECT_EQ(prompts.questions[0], CString(CLoadStr(28985)));
+  EXPECT_EQ(find.m_strCode, CString(L"tree"));
+  prompts.yes = 1;
+  EXPECT_EQ(find.DoModal(), IDCANCEL);
+  EXPECT_TRUE(find.m_strCode.IsEmpty());
+  host.KillTimer(0x51);
+  g_running = nullptr;
+}
+
 TEST_F(PointSearchTest, TheStakeListSearchAppendsOnlyPointsNotYetOnTheList) {
   ASSERT_EQ(Store(L"T1", 1, 1, 0, L"TREE", 1, 7), 1);
   ASSERT_EQ(Store(L"T2", 2, 2, 0, L"TREE", 1, 1), 1);
