@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/jobdata/JobDataScreens.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/shell/LindquayApp.h"
 
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
   theApp.SetJobServices(std::make_unique<CRawJobServices>());
   // The raw observation file, made at start-up, takes the shell's records.
   theApp.SetRawFileServices(std::make_unique<CRawFileProgramServices>());
+  // The coordinate database and the point pick of the main frame.
+  theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
   return AfxWinMain(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/shell/LindquayApp.h"
+#include "platform/framework/TreeList.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/FeatureCodeFile.h"
@@ -72,6 +73,7 @@ CgPointsLQ::~CgPointsLQ() {
   m_points.RemoveAll();
   m_spatial.clear();
   m_db.DBClose();
+  delete m_browseImages;
   if (tw::jobdata::theJobPoints() == this) tw::jobdata::SetTheJobPoints(nullptr);
 }
 
@@ -243,7 +245,8 @@ void CgPointsLQ::DeletePoint(CgPointLQ* p) {
   const CString name = p->LoadedName();
   if (m_tableOpen && m_db.RecFind(name) == 1) {
     m_db.RecDel();
-    m_db.DBFlush();
+    // A bulk deletion switches flushing off and flushes once at its end.
+    if (m_flushAtOnce) m_db.DBFlush();
   }
   if (m_points.Find(name) == p) m_points.Remove(name);
   SpatialRemove(p);

@@ -19,6 +19,11 @@
 
 class CgPointLQ;
 class CSvPnts;
+class CGridCtrl;
+class CImageList;
+class CSurveyUtility;
+struct GV_DISPINFO;
+struct GV_ITEM;
 
 // The name map: name -> point, in the order the names were entered; it owns its points.
 class CgPointCollectionLQ {
@@ -95,6 +100,44 @@ class CgPointsLQ : public CgPoints {
   std::vector<Label> ComputeLabels(double minX, double minY, double maxX, double maxY, double windowArea, int labelId,
                                    int labelDesc, int labelElev, int labelLod, int resetCount);
 
+  // ---- the coordinate grid over the points table ----------------------------------------------
+  // One column of the grid: the table's field (1-based), whether it is shown, its title and,
+  // for a coordinate, the axis it shows (-1 = none).
+  struct BrowseColumn {
+    int field;
+    int shown;
+    CString title;
+    int axis;
+  };
+  // The 19 columns, the shown ones first.
+  static const std::vector<BrowseColumn>& BrowseColumns();
+  static int ShownColumnCount();
+  // The table field a column shows: the coordinate columns follow the coordinate order.
+  static int BrowseColumnField(int column, const CSurveyUtility& units);
+  // Prepares the grid over the table's browse (mode 0 browse, several rows; 1 pick one row).
+  void SetupBrowseGrid(CGridCtrl* grid, int mode);
+  // The grid's virtual-mode callback.
+  static BOOL BrowseCellCallback(GV_DISPINFO* info, LPARAM data);
+  // Fills one cell (row 0 is the header) without looking at its visibility.
+  void BrowseCell(GV_ITEM& item);
+  // A tap on the header row sorts by that column; a second tap turns the direction.
+  void SortByColumn(CGridCtrl* grid, int row, int column);
+  // Deletes the points of the selected rows; the rows are resolved to names before any point
+  // goes, and the browse is sorted again once afterwards. The number deleted.
+  int DeleteSelectedRows(CGridCtrl* grid);
+  // The names of the rows whose column-1 cell is selected, in row order.
+  std::vector<CString> SelectedRowNames(CGridCtrl* grid);
+  CgPointLQ* SelectedRowPoint(CGridCtrl* grid);
+  // The store/edit dialog on the selected row's point; 1 when it was stored.
+  int EditSelectedRow(CGridCtrl* grid);
+  // Sorts the browse again by the current field after the table changed, and gives the grid
+  // (when given) one row per record.
+  void ResortBrowse(CGridCtrl* grid);
+  void SummaryText(CString& out);
+  // The sort field (a field number; negative = descending).
+  int BrowseSortField() const { return m_browseSort; }
+  long BrowseRecordCount() const { return m_browseCount; }
+
   // "yyyy-MM-ddThh:mm:ss" of the controller's local time.
   static CString MakeTimeStamp();
 
@@ -126,4 +169,11 @@ class CgPointsLQ : public CgPoints {
   std::vector<Spatial> m_spatial;  // by easting
   unsigned long long m_nextSeq = 0;
   long m_labelCount = 0;
+  // The browse behind the coordinate grid.
+  CGridCtrl* m_browseGrid = nullptr;
+  int m_browseRefresh = 0;
+  long m_browseCount = 0;
+  int m_browseFields = 0;
+  int m_browseSort = 1;
+  CImageList* m_browseImages = nullptr;
 };

@@ -123,13 +123,14 @@ int CDlgEditPnts::EnterPoints() {
   return EnterPoints(dlg);
 }
 
-int CDlgEditPnts::EnterPoints(CDlgEditPnts& dlg) {
+int CDlgEditPnts::EnterPoints(CDlgEditPnts& dlg, const std::function<void(const PNT&)>& stored) {
   int count = 0;
   for (;;) {
     PNT pnt;
     crds_initPnt(&pnt);
     if (dlg.StorePoint(&pnt, kRoleEntered, nullptr, nullptr, CString()) != 1) break;
     GetEditPointsSeam().WriteStorePoint(pnt);
+    if (stored) stored(pnt);
     ++count;
   }
   GetEditPointsSeam().UpdateMap();

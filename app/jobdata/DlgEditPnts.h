@@ -12,6 +12,8 @@
 // and the attribute, line-command, advanced and observation-details buttons.
 // User-interface thread only.
 
+#include <functional>
+
 #include "app/shell/XGDialog.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
@@ -80,8 +82,8 @@ class CDlgEditPnts : public CXGDialog {
   // Manual entry: stores points entered by hand until a dialog is not ended with OK; writes a
   // store-point record of each and redraws the map once. The number stored.
   static int EnterPoints();
-  // The same on a dialog of the caller's.
-  static int EnterPoints(CDlgEditPnts& dlg);
+  // The same on a dialog of the caller's; stored (when given) hears of each point stored.
+  static int EnterPoints(CDlgEditPnts& dlg, const std::function<void(const PNT&)>& stored = {});
   // The edit field's "store a new point" item: one point entered by hand; 1 with its name.
   static int PopupStorePoint(CString* name);
 

@@ -58,6 +58,8 @@ class RawFileSeam {
   virtual void WriteDeletePoint(const PNT& pnt) { (void)pnt; }
   virtual void WriteNote(const CString& text) { (void)text; }
   virtual void WriteAdjustedPoint(const PNT& pnt) { (void)pnt; }
+  // The store-point record of a point edited in the coordinate grid.
+  virtual void WriteStorePoint(const PNT& pnt) { (void)pnt; }
   // The pending error box (message, detail, third line).
   virtual void ShowPendingError(const CString& message, const CString& detail, const CString& third) {
     (void)message, (void)detail, (void)third;
@@ -74,6 +76,11 @@ class SurveySeam {
   virtual bool IsSetupPoint(const CString& name) {
     (void)name;
     return false;
+  }
+  // With the setup ready: 1 when the point is its occupied point, 2 its backsight, else 0.
+  virtual int SetupRole(const CString& name) {
+    (void)name;
+    return 0;
   }
   // Clears the setup and redraws it empty.
   virtual void ClearSetup() {}

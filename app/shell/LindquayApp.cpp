@@ -73,6 +73,10 @@ void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
   if (services) m_jobServices = std::move(services);
 }
 
+void CLindquayApp::SetPointScreens(std::unique_ptr<CPointScreens> screens) {
+  if (screens) m_pointScreens = std::move(screens);
+}
+
 void CLindquayApp::SetScreenSize(int width, int height) {
   m_nScreenWidth = width;
   m_nScreenHeight = height;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/shell/JobServices.h"
+#include "app/shell/PointScreens.h"
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/RawFileServices.h"
@@ -81,6 +82,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetRawFileServices(std::unique_ptr<CRawFileServices> services);
   CTDSRaw* GetRawFile() { return m_rawServices->RawFile(); }
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
+  CPointScreens& GetPointScreens() { return *m_pointScreens; }
+  void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMenuApp& GetMenuApp() { return m_menuApp; }
   CString* GetJobInfo() { return m_jobInfo; }
 
@@ -209,6 +212,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CMenuApp m_menuApp;
   std::unique_ptr<CJobServices> m_jobServices;
   std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
+  std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];

@@ -9,12 +9,19 @@
 #include "app/shell/LindquayView.h"
 #include "app/shell/MapBars.h"
 #include "app/shell/MenuPopup.h"
+#include "app/shell/PointScreens.h"
 #include "app/shell/Prompt.h"
+#include "app/shell/XGDialog.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CLQBaseMainFrame)
 
+namespace {
+constexpr UINT kCoordinateDatabaseCommand = 1573;
+}
+
 BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(ID_RETURN_TO_MENU, OnReturnToMenu)
+  ON_COMMAND(kCoordinateDatabaseCommand, OnCoordinateDatabase)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
   ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
                              OnUpdatePopupItem)
@@ -32,6 +39,7 @@ CMainFrame::~CMainFrame() {
        {static_cast<CControlBar*>(m_pMapViewBar.get()), static_cast<CControlBar*>(m_pMapToolbar.get()),
         static_cast<CControlBar*>(m_pSectionBar.get())})
     if (bar && bar->GetSafeHwnd()) bar->DestroyWindow();
+  if (m_pCoordDb && m_pCoordDb->GetSafeHwnd()) m_pCoordDb->DestroyWindow();
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -57,6 +65,19 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CMainFrame::OnSetFocus(CWnd* old) { CLQBaseMainFrame::OnSetFocus(old); }
+
+void CMainFrame::OnCoordinateDatabase() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return;
+  if (!m_pCoordDb) m_pCoordDb = app->GetPointScreens().MakeCoordinateDatabase(this);
+  if (m_pCoordDb) app->GetPointScreens().ShowCoordinateDatabase(m_pCoordDb.get());
+}
+
+CgPoint* CMainFrame::DBFBrowseSelect() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return nullptr;
+  return app->GetPointScreens().BrowseSelectPoint(this);
+}
 
 void CMainFrame::CreateToolbars() {
   auto make = [this](auto& holder, UINT templateId, DWORD style) {

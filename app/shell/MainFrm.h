@@ -29,8 +29,8 @@ class CMainFrame : public CLQBaseMainFrame {
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // Hooks the tools library calls. The map's pick tools and the points browser stay at the
-  // base's answers until the map and the point collection bring their bars.
+  // Hooks the tools library calls. The map's pick tools stay at the base's answers until the
+  // map brings its bars.
   void RegisterPPCHotKey(int doRegister, HWND window) override;
   void Show() override;
   void SetFullscreen(int on) override;
@@ -38,6 +38,11 @@ class CMainFrame : public CLQBaseMainFrame {
   CDialogBar* GetWorkerToolbar() override { return m_pWorkerBar; }
   void SetUIMode(int mode) override { m_nUIMode = mode; }
   void SetCmdMenu() override;
+  // The points browser: the coordinate database picks one job point.
+  CgPoint* DBFBrowseSelect() override;
+  // Command 1573: the coordinate database, made once and kept, shown modeless.
+  void OnCoordinateDatabase();
+  CXGDialog* GetCoordinateDatabase() const { return m_pCoordDb.get(); }
 
   // The bars over the map, made once and hidden; the measuring, stake-out, COGO and map
   // tools add theirs as they land.
@@ -83,6 +88,7 @@ class CMainFrame : public CLQBaseMainFrame {
   // gone meanwhile is not shown again.
   CXGDialog* m_pMapViewCaller = nullptr;
   HWND m_hMapViewCaller = nullptr;
+  std::unique_ptr<CXGDialog> m_pCoordDb;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

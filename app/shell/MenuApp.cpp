@@ -162,10 +162,23 @@ BOOL CMenuApp::CalculationsMenu() {
 }
 
 BOOL CMenuApp::DataManagementMenu() {
-  while (RunBackMenu(19022, L"Data_Management_Menu.htm",
-                     {{19023, 0, 2919}, {19024, 1, 2920}, {19025, 2, 2944}, {19043, 3, 2989}, {19044, 4, 2990}}) >= 0)
+  for (;;) {
+    const int chosen =
+        RunBackMenu(19022, L"Data_Management_Menu.htm",
+                    {{19023, 0, 2919}, {19024, 1, 2920}, {19025, 2, 2944}, {19043, 3, 2989}, {19044, 4, 2990}});
+    if (chosen < 0) return TRUE;
+    if (chosen == 0) {
+      // The coordinate database stays up on its own; the menus make way for it and come back
+      // when it closes (it posts the return-to-menu command).
+      CLindquayApp* app = GetLindquayApp();
+      CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+      if (!frame) return TRUE;
+      m_bReturnToMenu = 1;
+      frame->PostMessage(WM_COMMAND, 1573, 0);
+      return FALSE;
+    }
     NotAvailable();
-  return TRUE;
+  }
 }
 
 BOOL CMenuApp::ImportExportMenu() {

@@ -8,6 +8,9 @@
 //   flush     one flush of the table after a changed record
 //   lazy      the name, code and description of every point through the table-reading getters
 //   loaded    the same through the values loaded with the points (must be equal)
+//   grid      the coordinate grid over the table: a screenful of cells (20 rows, every
+//             column) fetched through the grid at the last rows, in name order and again
+//             after sorting by EAST; then 1000 selected rows deleted (best of one run)
 // Peak memory is the process's maximum resident size after the size's runs. Run one size per
 // process to read its own peak.
 
@@ -28,6 +31,8 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "platform/framework/Afx.h"
+#include "platform/grid/GridCtrl.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
@@ -140,6 +145,55 @@ struct Shapelib {
   }
 };
 
+class GridHost : public CWnd {
+ public:
+  BOOL CreateTop() { return CreateEx(0, L"TwBench", L"grid", WS_POPUP, CRect(0, 0, 480, 560), nullptr, 0); }
+};
+
+// One screenful of cells at the grid's last rows, fetched as the grid's painting does (through
+// its virtual-mode callback); the time in ms.
+double Screenful(CGridCtrl& grid) {
+  const int last = grid.GetRowCount() - 1;
+  grid.EnsureVisible(last, 0);
+  const CCellRange visible = grid.GetVisibleNonFixedCellRange();
+  const int top = std::max(1, std::min(visible.GetMinRow(), last - 19));
+  const auto t0 = Clock::now();
+  long chars = 0;
+  for (int r = top; r <= last; ++r)
+    for (int c = 0; c < grid.GetColumnCount(); ++c) chars += grid.GetItemText(r, c).GetLength();
+  const double ms = Ms(t0, Clock::now());
+  if (chars == 0) std::printf("          (NO CELL TEXT at row %d)\n", last);
+  return ms;
+}
+
+void GridRuns(CgPointsLQ& points) {
+  GridHost host;
+  if (!host.CreateTop()) return;
+  CGridCtrl grid;
+  if (!grid.Create(CRect(0, 0, 480, 560), &host, 1150)) return;
+  auto t0 = Clock::now();
+  points.SetupBrowseGrid(&grid, 0);
+  std::printf("grid      %10.1f ms  set-up over %d rows\n", Ms(t0, Clock::now()), grid.GetRowCount() - 1);
+  std::printf("          %10.1f ms  a screenful of cells at row %d, name order\n", Screenful(grid),
+              grid.GetRowCount() - 1);
+  t0 = Clock::now();
+  points.SortByColumn(&grid, 0, 2);  // EAST in north-east order
+  const double sort = Ms(t0, Clock::now());
+  std::printf("          %10.1f ms  the same after sorting by EAST (the sort itself %.1f ms)\n", Screenful(grid), sort);
+  // 1000 rows spread over the table.
+  const int rows = grid.GetRowCount() - 1;
+  for (int i = 0; i < 1000; ++i) {
+    const int r = 1 + static_cast<int>(static_cast<long long>(i) * rows / 1000);
+    for (int c = 1; c < grid.GetColumnCount(); ++c) grid.SetItemState(r, c, GVIS_SELECTED);
+  }
+  t0 = Clock::now();
+  const int deleted = points.DeleteSelectedRows(&grid);
+  std::printf("delete    %10.1f ms  (%d selected rows deleted, %d rows left)\n", Ms(t0, Clock::now()), deleted,
+              grid.GetRowCount() - 1);
+  grid.DestroyWindow();
+  host.DestroyWindow();
+}
+
 void RunSize(long n, Shapelib* shp) {
   const std::string dir = std::filesystem::temp_directory_path() / ("twjobbench" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -240,6 +294,7 @@ void RunSize(long n, Shapelib* shp) {
   });
   std::printf("lazy      %10.1f ms  loaded %.1f ms  (%s)\n", lazy, Ms(t0, Clock::now()),
               lazyLen == loadedLen ? "equal values" : "VALUES DIFFER");
+  GridRuns(points);
   std::printf("peak RSS  %10.1f MB\n", PeakKb() / 1024.0);
 
   access.SetPoints(nullptr);
@@ -254,6 +309,9 @@ void RunSize(long n, Shapelib* shp) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The grid runs need the window system; off screen unless one is given.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  AfxWinInit();
   std::vector<long> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
   if (sizes.empty()) sizes = {10000, 100000};

@@ -117,6 +117,35 @@ TEST_F(MenuFlowTest, TheMapScreenHasABarWhoseMenuKeyAndEscapeLeadBackToTheMainMe
   }
 }
 
+TEST_F(MenuFlowTest, ThePointsEntryOpensTheCoordinateDatabaseTheFrameKeeps) {
+  struct Screens : CPointScreens {
+    std::unique_ptr<CXGDialog> MakeCoordinateDatabase(CWnd* frame) override {
+      ++made;
+      return std::make_unique<CXGDialog>(2140u, frame);
+    }
+    void ShowCoordinateDatabase(CXGDialog* dialog) override { shown.push_back(dialog); }
+    int made = 0;
+    std::vector<CXGDialog*> shown;
+  };
+  auto owned = std::make_unique<Screens>();
+  Screens* screens = owned.get();
+  TestApp().SetPointScreens(std::move(owned));
+  script_.steps = {Choose(0)};
+  // The menus make way for the screen, which brings them back when it closes.
+  EXPECT_FALSE(TestApp().GetMenuApp().DataManagementMenu());
+  EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 1);
+  EXPECT_TRUE(ShellMessages().empty());
+  tw::PumpMessages();
+  ASSERT_EQ(screens->shown.size(), 1u);
+  EXPECT_EQ(screens->shown[0], frame_->GetCoordinateDatabase());
+  // The keyboard's command shows the same screen again.
+  frame_->SendMessage(WM_COMMAND, 1573, 0);
+  EXPECT_EQ(screens->made, 1);
+  ASSERT_EQ(screens->shown.size(), 2u);
+  EXPECT_EQ(screens->shown[1], screens->shown[0]);
+  TestApp().SetPointScreens(std::make_unique<CPointScreens>());
+}
+
 TEST_F(MenuFlowTest, AfterANotAvailableNoticeTheSubMenuItCameFromIsBack) {
   struct Case {
     const char* name;
@@ -125,7 +154,7 @@ TEST_F(MenuFlowTest, AfterANotAvailableNoticeTheSubMenuItCameFromIsBack) {
     UINT title;
   };
   const Case cases[] = {{"calculations", &CMenuApp::CalculationsMenu, 1, 19014},
-                        {"data", &CMenuApp::DataManagementMenu, 0, 19022},
+                        {"data", &CMenuApp::DataManagementMenu, 1, 19022},
                         {"import/export", &CMenuApp::ImportExportMenu, 3, 19031},
                         {"settings", &CMenuApp::SettingsMenu, 1, 19036},
                         {"staking", &CMenuApp::StakingMenu, 0, 19026}};
