@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/jobdata/JobDataServices.h"
+#include "app/mapview/ProgramMap.h"
 #include "app/shell/LindquayApp.h"
 
 namespace {
@@ -12,5 +13,8 @@ CLindquayApp theApp;
 int main(int argc, char** argv) {
   // The job's data answers the shell's job services.
   theApp.SetJobServices(std::make_unique<CJobDataServices>());
+  // The map: the map window's view, the map's host and the job's markers.
+  static tw::mapview::ProgramMap map;
+  map.Install();
   return AfxWinMain(argc, argv);
 }

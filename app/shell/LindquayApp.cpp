@@ -1,4 +1,5 @@
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MapService.h"
 
 #include <fstream>
 
@@ -604,6 +605,8 @@ void CLindquayApp::SetLineworkMode(int command) {
 }
 
 void CLindquayApp::SetCurrentCode(const CString&) {}
+
+NDCView* CLindquayApp::GetNDCView() { return tw::shell::GetMapService().GetNDCView(); }
 
 int CLindquayApp::IsMapUpdateEnabled() const { return GetMainFrame() ? m_bMapUpdates : 0; }
 
