@@ -13,8 +13,9 @@ CLindquayApp theApp;
 int main(int argc, char** argv) {
   // The job's data answers the shell's job services.
   theApp.SetJobServices(std::make_unique<CJobDataServices>());
-  // The map: the map window's view, the map's host and the job's markers.
-  static tw::mapview::ProgramMap map;
-  map.Install();
+  // The map: the map window's view, the map's host and the job's markers. It lives until the
+  // process ends (the graphics kit's renderer outlives no static destructor order).
+  auto* map = new tw::mapview::ProgramMap;
+  map->Install();
   return AfxWinMain(argc, argv);
 }

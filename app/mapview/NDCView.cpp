@@ -1,5 +1,6 @@
 #include "app/mapview/NDCView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -191,8 +192,43 @@ void NDCView::Init() {
   SetMapRotation(rotation_, 0);
 }
 
-void NDCView::FitToScene() { FitWorld(); }
+namespace {
+// Whether the segment or anything below it holds geometry (stops at the first found).
+bool HoldsGeometry(const std::string& path) {
+  char type[64];
+  HC_KEY key = 0;
+  HC_Begin_Contents_Search(path.c_str(), "geometry");
+  const bool found = HC_Find_Contents(type, &key);
+  HC_End_Contents_Search();
+  if (found) return true;
+  std::vector<std::string> subs;
+  HC_Begin_Contents_Search(path.c_str(), "segments, includes");
+  while (HC_Find_Contents(type, &key)) {
+    const HC_KEY seg = std::string(type) == "include" ? HC_Show_Include_Segment(key) : key;
+    subs.push_back(PathOf(seg));
+  }
+  HC_End_Contents_Search();
+  for (const std::string& s : subs)
+    if (HoldsGeometry(s)) return true;
+  return false;
+}
+}  // namespace
 
+bool NDCView::SceneHasContents() const { return GetModel() && HoldsGeometry(PathOf(GetModel()->GetModelKey())); }
+
+void NDCView::FitToScene() {
+  // An empty model keeps the camera as it is.
+  if (!SceneHasContents()) return;
+  HPoint lo, hi;
+  if (!HC_Compute_Circumcuboid_By_Key(GetModel()->GetModelKey(), &lo, &hi)) return;
+  const double w = std::max(1.0, static_cast<double>(hi.x - lo.x));
+  const double h = std::max(1.0, static_cast<double>(hi.y - lo.y));
+  const double cx = (lo.x + hi.x) / 2.0, cy = (lo.y + hi.y) / 2.0;
+  HC_Open_Segment_By_Key(GetSceneKey());
+  HC_Set_Camera_By_Volume("orthographic", cx - w * 0.55, cx + w * 0.55, cy - h * 0.55, cy + h * 0.55);
+  HC_Close_Segment();
+  CameraPositionChanged();
+}
 HC_KEY NDCView::CreateControlDriver(void* controlWindow) {
   if (!controlWindow) return 0;
   static std::atomic<int> counter{0};

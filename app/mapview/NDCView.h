@@ -28,6 +28,8 @@ class NDCView : public HBaseView {
   void Init() override;
   // Fits the camera to the scene's contents.
   virtual void FitToScene();
+  // Whether the job model holds any geometry.
+  bool SceneHasContents() const;
 
   static HC_KEY CreateControlDriver(void* controlWindow);
 

@@ -72,6 +72,11 @@ void ProgramMap::CreateView(CWnd* mapWindow) {
 
 BOOL ProgramMap::Paint(CWnd* mapWindow, CDC* dc, const CRect& client) {
   if (!view_) CreateView(mapWindow);
+  // A job's map is fitted the first time it has something to show.
+  if (!fitted_ && view_->SceneHasContents()) {
+    fitted_ = true;
+    ResetPlanView();
+  }
   const int w = client.Width(), h = client.Height();
   if (!gk::qt::BindWindowSurface(view_->GetViewKey(), w, h)) return FALSE;
   pixels_.resize(static_cast<std::size_t>(w) * h);
@@ -99,6 +104,7 @@ void ProgramMap::UpdateMap(int flags) {
 }
 
 void ProgramMap::ResetNavigation() {
+  fitted_ = false;  // a job was opened: fit its map when it is next shown
   if (view_) view_->BuildOrientationSegments();
 }
 
@@ -197,6 +203,8 @@ long ProgramMap::CreateSegment(CgPointsLQ* collection, const CString& name) {
   const HC_KEY key = HC_KOpen_Segment(Narrow(name).c_str());
   HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(collection)));
   HC_Style_Segment("?style library/fcode/nocode");
+  // Markers without a feature style of their own show in the map's foreground colour.
+  HC_Set_Color_By_Index("markers", ForegroundColorIndex());
   HC_Close_Segment();
   HC_Close_Segment();
   return key;

@@ -69,6 +69,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobd
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
   CDC* paintDc_ = nullptr;
+  bool fitted_ = false;
   std::unique_ptr<CFont> messageFont_;
   std::vector<std::uint32_t> pixels_;
 };
