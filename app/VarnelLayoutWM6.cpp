@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/jobdata/JobDataScreens.h"
+#include "app/mapview/ProgramMap.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/shell/LindquayApp.h"
 
@@ -17,5 +18,9 @@ int main(int argc, char** argv) {
   theApp.SetRawFileServices(std::make_unique<CRawFileProgramServices>());
   // The coordinate database and the point pick of the main frame.
   theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
+  // The map: the map window's view, the map's host and the job's markers. It lives until the
+  // process ends (the graphics kit's renderer outlives no static destructor order).
+  auto* map = new tw::mapview::ProgramMap;
+  map->Install();
   return AfxWinMain(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MapService.h"
 
 #include <fstream>
 
@@ -625,6 +626,8 @@ void CLindquayApp::SetLineworkMode(int command) {
 }
 
 void CLindquayApp::SetCurrentCode(const CString&) {}
+
+NDCView* CLindquayApp::GetNDCView() { return tw::shell::GetMapService().GetNDCView(); }
 
 int CLindquayApp::IsMapUpdateEnabled() const { return GetMainFrame() ? m_bMapUpdates : 0; }
 

@@ -160,6 +160,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   unsigned int GetSIPType() override { return static_cast<UINT>(m_settings.sipType); }
   void KeyPad(CWnd* target, int numeric, int password) override;
   CKeyMapDlg* GetKeyMap() override;
+  // The map view once the map window has made it (the installed map service answers).
+  NDCView* GetNDCView() override;
   int IsLandscape() override { return m_bLandscape; }
   unsigned int GetExtendedEditEnable() override { return static_cast<UINT>(m_settings.extendedEditEnable); }
   unsigned int GetInstType() override { return m_nInstType; }

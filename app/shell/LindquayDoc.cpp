@@ -1,4 +1,5 @@
 #include "app/shell/LindquayDoc.h"
+#include "app/shell/MapService.h"
 
 #include <cwchar>
 #include <fstream>
@@ -262,6 +263,7 @@ BOOL CLindquayDoc::OpenJob() {
   SetupRawFile();
   services.RemoveAllBackgroundLayers();
   ReadJobIni(1);
+  tw::shell::GetMapService().ResetNavigation();
   EndWaitCursor();
   return TRUE;
 }

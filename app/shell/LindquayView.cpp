@@ -1,6 +1,7 @@
 #include "app/shell/LindquayView.h"
 
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MapService.h"
 #include "platform/system/SystemError.h"
 
 IMPLEMENT_DYNCREATE(CLindquayView, CView)
@@ -10,6 +11,7 @@ CLindquayView::CLindquayView() = default;
 void CLindquayView::OnDraw(CDC* dc) {
   CRect rc;
   GetClientRect(&rc);
+  if (tw::shell::GetMapService().Paint(this, dc, rc)) return;
   CLindquayApp* app = GetLindquayApp();
   dc->FillSolidRect(&rc, app ? app->GetAppColoursPtr()->colour[1] : RGB(255, 255, 255));
 }
@@ -34,15 +36,27 @@ BOOL CLindquayView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 
 void CLindquayView::OnLButtonDown(UINT flags, CPoint p) {
   m_bButtonDown = true;
+  tw::shell::GetMapService().LButtonDown(flags, p);
   CView::OnLButtonDown(flags, p);
 }
 
 void CLindquayView::OnLButtonUp(UINT flags, CPoint p) {
-  if (m_bButtonDown) CView::OnLButtonUp(flags, p);
+  if (m_bButtonDown) {
+    tw::shell::GetMapService().LButtonUp(flags, p);
+    CView::OnLButtonUp(flags, p);
+  }
   m_bButtonDown = false;
 }
 
-void CLindquayView::ResetPlanView() { Invalidate(); }
+void CLindquayView::OnMouseMove(UINT flags, CPoint p) {
+  if (m_bButtonDown) tw::shell::GetMapService().MouseMove(flags, p);
+  CView::OnMouseMove(flags, p);
+}
+
+void CLindquayView::ResetPlanView() {
+  tw::shell::GetMapService().ResetPlanView();
+  Invalidate();
+}
 
 void CLindquayView::SetSelectMode(int mode) {
   m_nNavMode = 4;

@@ -14,6 +14,7 @@ class CLindquayView : public CView {
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnLButtonDown(UINT flags, CPoint p) override;
   void OnLButtonUp(UINT flags, CPoint p) override;
+  void OnMouseMove(UINT flags, CPoint p) override;
 
   // Back to the plan view; the map view does the work once it exists.
   void ResetPlanView();

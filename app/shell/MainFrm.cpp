@@ -1,4 +1,5 @@
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
 
 #include <cstdlib>
 #include <type_traits>
@@ -211,6 +212,7 @@ CLindquayView* CMainFrame::GetMapView() {
 }
 
 void CMainFrame::RedrawMap() {
+  tw::shell::GetMapService().UpdateMap(1);
   if (CLindquayView* v = GetMapView()) v->Invalidate();
 }
 

@@ -1,4 +1,5 @@
 #include "app/shell/SettingsDlg.h"
+#include "app/shell/MapService.h"
 
 #include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
@@ -357,6 +358,7 @@ void CSettingsDlg::OnOK() {
     s.labelLod = CheckOf(m_rows.labelLod, s.labelLod) ? 1 : 0;
   }
   app->SaveSettings();
+  tw::shell::GetMapService().UpdateMap(0);
   if (notice) ShellShowMessage(GetTitle(), ShellText(28958));
   Leave(1);
 }

@@ -294,10 +294,21 @@ void Database::DeleteGeometry(Geometry* g) {
 
 void Database::FlushContents(Segment* s, std::uint32_t kinds) {
   auto geoBit = [](GeoType t) { return 1u << static_cast<int>(t); };
-  std::vector<Geometry*> doomed;
+  // One pass over the segment's geometry: flushing n items costs n, not n squared.
+  bool any = false;
   for (auto& g : s->geometry)
-    if (kinds & geoBit(g->type)) doomed.push_back(g.get());
-  for (Geometry* g : doomed) DeleteGeometry(g);
+    if (kinds & geoBit(g->type)) {
+      if (s->currentInk == g.get()) s->currentInk = nullptr;
+      UnregisterGeometry(g.get());
+      any = true;
+    }
+  if (any) {
+    GeometryChanged(s);
+    auto& v = s->geometry;
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [&](const std::unique_ptr<Geometry>& x) { return (kinds & geoBit(x->type)) != 0; }),
+            v.end());
+  }
   if (kinds & kFlushSegments) {
     while (!s->children.empty()) DeleteSegment(s->children.back().get());
   }

@@ -1,0 +1,265 @@
+#include "app/mapview/DoublePrecision.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct DoublePointEntry {
+  std::vector<double> arrays[4];
+};
+
+// Entries by kit key; several entries may share a key (the first answers lookups).
+struct Store {
+  std::mutex lock;
+  std::unordered_map<HC_KEY, std::vector<DoublePointEntry>> entries;
+  long total = 0;
+};
+
+Store& dp_store() {
+  static Store* store = new Store;  // lives for the process; items may be flushed at exit
+  return *store;
+}
+
+void dp_report_alloc_failure(std::size_t bytes) {
+  char line[96];
+  std::snprintf(line, sizeof line, "Requested memory size: %zu bytes.", bytes);
+  const char* msg[] = {"Memory allocation failed in double precision module. ", line};
+  const char* stack[] = {"double precision module."};
+  HC_Report_Error(2, 6, 3, 2, msg, 1, stack);
+}
+
+// Adds an entry; false (reported) when memory runs out.
+bool dp_add(HC_KEY key, DoublePointEntry&& e) {
+  Store& s = dp_store();
+  try {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.entries[key].push_back(std::move(e));
+    ++s.total;
+  } catch (const std::bad_alloc&) {
+    dp_report_alloc_failure(sizeof(DoublePointEntry));
+    return false;
+  }
+  return true;
+}
+
+void dp_remove(HC_KEY key) {
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.entries.find(key);
+  if (it == s.entries.end()) return;
+  s.total -= static_cast<long>(it->second.size());
+  s.entries.erase(it);
+}
+
+bool dp_copy(const double* src, std::size_t n, std::vector<double>& out) {
+  if (!src) return true;
+  try {
+    out.assign(src, src + n);
+  } catch (const std::bad_alloc&) {
+    dp_report_alloc_failure(n * sizeof(double));
+    return false;
+  }
+  return true;
+}
+
+HPoint ToFloat(const double* p) {
+  return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+}
+
+void ForgetItem(HC_KEY kit, const char* type) {
+  if (std::string(type) == "segment") {
+    HC_Open_Segment_By_Key(kit);
+    dp_forget_segment_tree();
+    HC_Close_Segment();
+  } else {
+    dp_remove(kit);
+  }
+}
+
+}  // namespace
+
+HC_KEY dp_original_key(HC_KEY key) {
+  if (key < 0) return key;
+  char scope[32] = "";
+  HC_Show_Key_Status(key, scope);
+  const HC_KEY kit = HC_KRenumber_Key(key, -1, scope);
+  if (kit == 0) return key;
+  HC_Renumber_Key(kit, key, scope);
+  return kit;
+}
+
+HC_KEY dp_insert_polyline(const char* segment, int count, const double* points) {
+  if (count < 0) count = 0;
+  std::vector<HPoint> floats;
+  DoublePointEntry e;
+  try {
+    floats.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    dp_report_alloc_failure(static_cast<std::size_t>(count) * sizeof(HPoint));
+    return HC_QKInsert_Polyline(segment, 0, nullptr);
+  }
+  for (int i = 0; i < count; ++i) floats.push_back(ToFloat(points + 3 * i));
+  const bool ok = dp_copy(points, static_cast<std::size_t>(count) * 3, e.arrays[0]);
+  const HC_KEY key = HC_QKInsert_Polyline(segment, count, floats.data());
+  if (key != 0 && ok) dp_add(dp_original_key(key), std::move(e));
+  return key;
+}
+
+HC_KEY dp_insert_ink(const char* segment, double x, double y, double z) {
+  const HC_KEY key = HC_QKInsert_Ink(segment, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+  if (key == 0) return key;
+  const HC_KEY kit = dp_original_key(key);
+  Store& s = dp_store();
+  try {
+    std::lock_guard<std::mutex> g(s.lock);
+    auto& list = s.entries[kit];
+    if (list.empty()) {
+      list.emplace_back();
+      ++s.total;
+    }
+    auto& a = list.front().arrays[0];
+    a.insert(a.end(), {x, y, z});
+  } catch (const std::bad_alloc&) { dp_report_alloc_failure(3 * sizeof(double)); }
+  return key;
+}
+
+HC_KEY dp_insert_marker(const char* segment, double x, double y, double z) {
+  const HC_KEY key = HC_QKInsert_Marker(segment, x, y, z);
+  if (key == 0) return key;
+  DoublePointEntry e;
+  const double p[3] = {x, y, z};
+  if (dp_copy(p, 3, e.arrays[0])) dp_add(dp_original_key(key), std::move(e));
+  return key;
+}
+
+HC_KEY dp_insert_circular_arc(const char* segment, const double* start, const double* middle, const double* end) {
+  const double* pts[3] = {start, middle, end};
+  HPoint f[3];
+  DoublePointEntry e;
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    if (pts[i]) f[i] = ToFloat(pts[i]);
+    ok = dp_copy(pts[i], 3, e.arrays[i]) && ok;
+  }
+  const HC_KEY key =
+      HC_QKInsert_Circular_Arc(segment, start ? &f[0] : nullptr, middle ? &f[1] : nullptr, end ? &f[2] : nullptr);
+  if (key != 0 && ok) dp_add(dp_original_key(key), std::move(e));
+  return key;
+}
+
+void dp_show_polyline(HC_KEY key, int* count, double* points) {
+  int n = 0;
+  HC_Show_Polyline(key, &n, nullptr);
+  if (count) *count = n;
+  if (!points) return;
+  const HC_KEY kit = dp_original_key(key);
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.entries.find(kit);
+  if (it == s.entries.end() || it->second.empty()) return;
+  const auto& a = it->second.front().arrays[0];
+  std::copy(a.begin(), a.end(), points);
+}
+
+void dp_show_marker(HC_KEY key, double* x, double* y, double* z) {
+  const HC_KEY kit = dp_original_key(key);
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.entries.find(kit);
+  if (it == s.entries.end() || it->second.empty() || it->second.front().arrays[0].size() < 3) return;
+  const auto& a = it->second.front().arrays[0];
+  if (x) *x = a[0];
+  if (y) *y = a[1];
+  if (z) *z = a[2];
+}
+
+void dp_show_circular_arc(HC_KEY key, double* start, double* middle, double* end) {
+  HC_Show_Circular_Arc(key, nullptr, nullptr, nullptr);
+  const HC_KEY kit = dp_original_key(key);
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.entries.find(kit);
+  if (it == s.entries.end() || it->second.empty()) return;
+  double* outs[3] = {start, middle, end};
+  for (int i = 0; i < 3; ++i) {
+    const auto& a = it->second.front().arrays[i];
+    if (outs[i] && a.size() >= 3) std::copy(a.begin(), a.begin() + 3, outs[i]);
+  }
+}
+
+void dp_forget_segment_tree() {
+  std::vector<std::string> subs;
+  HC_Begin_Segment_Search("*");
+  char path[1024];
+  while (HC_Find_Segment(path)) subs.emplace_back(path);
+  HC_End_Segment_Search();
+  for (const std::string& p : subs) {
+    HC_Open_Segment(p.c_str());
+    dp_forget_segment_tree();
+    HC_Close_Segment();
+  }
+  HC_Begin_Contents_Search(".", "everything");
+  char type[64];
+  HC_KEY key = 0;
+  std::vector<HC_KEY> items;
+  while (HC_Find_Contents(type, &key))
+    if (std::string(type) != "segment") items.push_back(key);
+  HC_End_Contents_Search();
+  for (HC_KEY k : items) dp_remove(dp_original_key(k));
+}
+
+void dp_flush_contents(const char* segment, const char* kinds) {
+  std::vector<std::pair<HC_KEY, std::string>> found;
+  HC_Begin_Contents_Search(segment, kinds);
+  char type[64];
+  HC_KEY key = 0;
+  while (HC_Find_Contents(type, &key)) found.emplace_back(dp_original_key(key), type);
+  HC_End_Contents_Search();
+  for (const auto& [k, t] : found) ForgetItem(k, t.c_str());
+  HC_Flush_Contents(segment, kinds);
+}
+
+void dp_delete_by_key(HC_KEY key) {
+  const HC_KEY kit = dp_original_key(key);
+  char type[64] = "";
+  HC_Show_Key_Type(kit, type);
+  ForgetItem(kit, type);
+  HC_Delete_By_Key(kit);
+}
+
+void dp_delete_segment(const char* segment) {
+  HC_KOpen_Segment(segment);
+  dp_forget_segment_tree();
+  HC_Close_Segment();
+  HC_Delete_Segment(segment);
+}
+
+int dp_entry_count(HC_KEY key) {
+  const HC_KEY kit = dp_original_key(key);
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.entries.find(kit);
+  return it == s.entries.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+long dp_total_entries() {
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.total;
+}
+
+void dp_entry_counts(HC_KEY key, int counts[4]) {
+  for (int i = 0; i < 4; ++i) counts[i] = -1;
+  const HC_KEY kit = dp_original_key(key);
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.entries.find(kit);
+  if (it == s.entries.end() || it->second.empty()) return;
+  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(it->second.front().arrays[i].size());
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The program's one map view: the job's scene in the main window on the graphics kit. It owns
+// the segments above the job model (work area, orientation and target marks, heads-up overlay,
+// section include), the serialised refresh path every thread uses, the message written over
+// the map, the display modes, the colour map and the turning of a pick into a job object or
+// job point.
+//
+// Threads: made, set up and driven on the user-interface thread. UpdateMap may be called from
+// any thread: on a worker it takes the update mutex with the same 10 ms drop rule and asks the
+// host for a repaint, which the user-interface thread performs; a worker never draws on the
+// window or waits for the user-interface thread.
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/db/HBaseView.h"
+
+class NDCModel;
+class Object;
+
+class NDCView : public HBaseView {
+ public:
+  NDCView(NDCModel* model, const char* alias, const char* driverType, const char* instanceName, void* window,
+          void* colorMap = nullptr);
+  ~NDCView() override;
+  void Init() override;
+  // Fits the camera to the scene's contents.
+  virtual void FitToScene();
+  // Whether the job model holds any geometry.
+  bool SceneHasContents() const;
+
+  static HC_KEY CreateControlDriver(void* controlWindow);
+
+  // Refresh. Flags bit 1 also redraws the overlay.
+  void UpdateMap(int flags);
+  void DoUpdate(int flags);
+  void RedrawSegment(HC_KEY key);
+  void ClearOverlay();
+  // The refresh mutex ("MutexToProtectUpdate").
+  std::timed_mutex& UpdateMutex() { return updateMutex_; }
+
+  // Message over the map: mode 0 also remembers it; mode 1 with an empty text brings the
+  // remembered one back.
+  void SetMapMessage(const wchar_t* text, int mode);
+  void DrawMapMessage();
+  const std::wstring& GetMapMessage() const { return message_; }
+  unsigned long GetMessageColour() const { return messageColour_; }
+
+  // Display.
+  void SetModelDisplayMode(int mode, int applyGrey);
+  int GetModelDisplayMode() const { return displayMode_; }
+  void SetWorkareaTextPinned(int on) { workareaTextPinned_ = on; }
+  void SetMarkersSelectable(int on);
+  void SetLinesSelectable(int on);
+  int GetMarkersSelectable() const { return markersSelectable_; }
+  int GetLinesSelectable() const { return linesSelectable_; }
+  void SetColorMap(int openRoot);
+  HC_KEY IncludeInWorkarea(HC_KEY key);
+  void DeleteByKey(HC_KEY key);
+  void ReplaceOperator(HBaseOperator* op);
+  static unsigned MapMouseFlags(unsigned flags);
+
+  // Camera-tool mode of the installed operator: 0 none, 1 zoom, 2 zoom window, 6 pan, 12 orbit.
+  void SetCameraMode(int mode) { cameraMode_ = mode; }
+  int GetCameraMode() const { return cameraMode_; }
+
+  // Selection: the object or job point a pick means; tap is an optional screen position
+  // {x, y} for the choice menu among several points.
+  Object* GetPickedObject(HSelectionSet* set, const int* tap);
+  Object* GetObjectByKey(HC_KEY key);
+  // Highlights the item with that key in the selection set.
+  void SelectionSetCall(HC_KEY key);
+
+  // Map rotation (degrees), kept for the camera and overlays.
+  void SetMapRotation(double azimuth, int label);
+  double GetMapRotation() const { return rotation_; }
+  void BuildOrientationSegments();
+
+  HC_KEY GetWorkareaKey() const { return workarea_; }
+  HC_KEY GetHudKey() const { return hud_; }
+  HC_KEY GetOrientationKey() const { return orientation_; }
+  HC_KEY GetTargetKey() const { return target_; }
+  HC_KEY GetSectionIncludeKey() const { return sectionInclude_; }
+  NDCModel* GetNDCModel() const { return ndcModel_; }
+
+  // Counts of refreshes drawn and dropped (for tests and benchmarks).
+  long DrawnUpdates() const { return drawn_; }
+  long DroppedUpdates() const { return dropped_; }
+
+ private:
+  bool OnUserInterfaceThread() const { return std::this_thread::get_id() == uiThread_; }
+  // Model segment, picked key → owner object and key type.
+  Object* OwnerOf(HC_KEY key, std::string* type);
+
+  NDCModel* ndcModel_;
+  int cameraMode_ = 0;
+  std::wstring message_;
+  std::wstring savedMessage_;
+  unsigned long messageColour_ = 0;
+  int displayMode_ = 1;
+  int workareaTextPinned_ = 0;
+  int markersSelectable_ = 1;
+  int linesSelectable_ = 1;
+  int projectionMode_ = 0;
+  HC_KEY hud_ = 0, workarea_ = 0, orientation_ = 0, target_ = 0, sectionInclude_ = 0;
+  double rotation_ = 0.0;
+  std::wstring rotationLabel_;
+  std::timed_mutex updateMutex_;
+  std::thread::id uiThread_;
+  std::unique_ptr<HSelectionSet> selectionSet_;
+  long drawn_ = 0;
+  long dropped_ = 0;
+};
+
+namespace tw::mapview {
+
+// Kit errors reported since the last clear: the view's handler ignores them for the user and
+// writes them here (and to the standard error stream) so tests can assert none were raised.
+std::vector<std::string> KitErrorTrace();
+void ClearKitErrorTrace();
+void KitErrorHandler(int category, int specific, int severity, int msgc, const char* const* msgv, int stackc,
+                     const char* const* stackv);
+
+// Device-coordinate arrow head: tip and the point the direction comes from; out: the two base
+// corners (tip − 12·u ± 4·n).
+void ComputeArrowHead(const HIC_DC_Point& from, const HIC_DC_Point& tip, HIC_DC_Point* left, HIC_DC_Point* right);
+
+}  // namespace tw::mapview

@@ -1,0 +1,233 @@
+#include "app/mapview/ProgramMap.h"
+
+#include <string>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/mapview/DoublePrecision.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "platform/graphics/WindowSurface.h"
+#include "tools/model/CgPoint.h"
+#include "tools/model/SegmentKit.h"
+
+namespace tw::mapview {
+
+namespace {
+
+CLindquayApp* App() { return GetLindquayApp(); }
+
+std::string Narrow(const CString& s) {
+  std::string out;
+  for (const wchar_t* p = s.GetString(); p && *p; ++p) out += static_cast<char>(*p < 128 ? *p : '_');
+  return out;
+}
+
+// The model's graphics calls, on the kit.
+class KitSegments : public tw::model::SegmentKit {
+ public:
+  void OpenSegmentByKey(long key) override { HC_Open_Segment_By_Key(static_cast<HC_KEY>(key)); }
+  long KOpenSegment(const wchar_t* name) override { return HC_KOpen_Segment(name ? Narrow(name).c_str() : ""); }
+  void SetUserIndex(long index, void* value) override { HC_Set_User_Index(static_cast<int>(index), value); }
+  void CloseSegment() override { HC_Close_Segment(); }
+  void SetVisibility(const char* options) override { HC_Set_Visibility(options); }
+  void UnSetVisibility() override { HC_UnSet_Visibility(); }
+  void SetUserOptions(const char* options) override { HC_Set_User_Options(options); }
+  void RestartInk() override {
+    NDCModel::RestartInk();
+    HC_Restart_Ink();
+  }
+};
+
+}  // namespace
+
+ProgramMap::ProgramMap() : model_(std::make_unique<NDCModel>()) {}
+
+ProgramMap::~ProgramMap() {
+  if (&tw::shell::GetMapService() == this) tw::shell::SetMapService(nullptr);
+  if (&GetMapHost() == this) SetMapHost(nullptr);
+  if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
+  tw::model::SetSegmentKit(nullptr);
+}
+
+void ProgramMap::Install() {
+  tw::shell::SetMapService(this);
+  SetMapHost(this);
+  tw::jobdata::SetMapSeam(this);
+  static KitSegments kit;
+  tw::model::SetSegmentKit(&kit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The map window
+
+void ProgramMap::CreateView(CWnd* mapWindow) {
+  window_ = mapWindow;
+  view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
+  view_->Init();
+  ResetPlanView();
+}
+
+BOOL ProgramMap::Paint(CWnd* mapWindow, CDC* dc, const CRect& client) {
+  if (!view_) CreateView(mapWindow);
+  // A job's map is fitted the first time it has something to show.
+  if (!fitted_ && view_->SceneHasContents()) {
+    fitted_ = true;
+    ResetPlanView();
+  }
+  const int w = client.Width(), h = client.Height();
+  if (!gk::qt::BindWindowSurface(view_->GetViewKey(), w, h)) return FALSE;
+  pixels_.resize(static_cast<std::size_t>(w) * h);
+  if (!gk::qt::CopyFrame(view_->GetViewKey(), w, h, pixels_.data())) {
+    view_->UpdateMap(0);  // first paint, or the window changed size
+    if (!gk::qt::CopyFrame(view_->GetViewKey(), w, h, pixels_.data())) return FALSE;
+  }
+  CBitmap bitmap;
+  bitmap.CreateBitmap(w, h, 1, 32, pixels_.data());
+  CDC memory;
+  memory.CreateCompatibleDC(dc);
+  CBitmap* old = memory.SelectObject(&bitmap);
+  dc->BitBlt(client.left, client.top, w, h, &memory, 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+  paintDc_ = dc;
+  view_->DrawMapMessage();
+  paintDc_ = nullptr;
+  return TRUE;
+}
+
+void ProgramMap::Reactivated() { ResetNavigation(); }
+
+void ProgramMap::UpdateMap(int flags) {
+  if (view_) view_->UpdateMap(flags);
+}
+
+void ProgramMap::ResetNavigation() {
+  fitted_ = false;  // a job was opened: fit its map when it is next shown
+  if (view_) view_->BuildOrientationSegments();
+}
+
+void ProgramMap::ResetPlanView() {
+  if (!view_) return;
+  HC_Open_Segment_By_Key(view_->GetSceneKey());
+  HC_Set_Camera_Up_Vector(0, 1, 0);
+  HC_Set_Camera_Projection("orthographic");
+  HC_Close_Segment();
+  view_->FitToScene();
+  view_->SetCameraMode(0);
+  UpdateMap(1);
+}
+
+void ProgramMap::Pointer(int type, UINT flags, CPoint p) {
+  if (!view_) return;
+  HEventInfo e(view_.get(), static_cast<HEventType>(type), p.x, p.y, NDCView::MapMouseFlags(flags));
+  switch (e.GetType()) {
+    case HEventType::LButtonDown: view_->OnLButtonDown(e); break;
+    case HEventType::LButtonUp: view_->OnLButtonUp(e); break;
+    default: view_->OnLButtonDownAndMove(e); break;
+  }
+}
+
+void ProgramMap::LButtonDown(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::LButtonDown), flags, p); }
+void ProgramMap::LButtonUp(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::LButtonUp), flags, p); }
+void ProgramMap::MouseMove(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::MouseMove), flags, p); }
+
+// ---------------------------------------------------------------------------------------------
+// MapHost
+
+int ProgramMap::IsMapUpdateEnabled() { return App() ? App()->IsMapUpdateEnabled() : 0; }
+void ProgramMap::SetMapUpdateEnabled(int on) {
+  if (App()) App()->SetMapUpdateEnabled(on);
+}
+int ProgramMap::MapColorScheme() { return App() ? App()->Settings().mapColour : 2; }
+int ProgramMap::MonochromeMap() { return App() ? App()->Settings().monoDisplay : 0; }
+int ProgramMap::BackgroundColorIndex() { return MapColorScheme() == 2 ? 255 : 0; }
+int ProgramMap::ForegroundColorIndex() { return MapColorScheme() == 2 ? 0 : 255; }
+int ProgramMap::ViewRes() { return App() ? App()->Settings().viewRes : 96; }
+int ProgramMap::ScreenWidth() {
+  CRect r(0, 0, 480, 640);
+  if (window_ && window_->GetSafeHwnd()) window_->GetClientRect(&r);
+  return r.Width();
+}
+int ProgramMap::ScreenHeight() {
+  CRect r(0, 0, 480, 640);
+  if (window_ && window_->GetSafeHwnd()) window_->GetClientRect(&r);
+  return r.Height();
+}
+
+Object* ProgramMap::PointFromKey(Object* group, long markerKey) {
+  return group ? static_cast<CgPointsLQ*>(group)->PointFromKey(markerKey) : nullptr;
+}
+
+std::wstring ProgramMap::PointMenuText(Object* point) {
+  auto* p = dynamic_cast<CgPoint*>(point);
+  if (!p) return std::wstring();
+  return std::wstring(p->getName().GetString()) + L" : " + p->getCode().GetString();
+}
+
+int ProgramMap::MessageLineHeight(const std::wstring& text) {
+  if (!paintDc_) return 16;
+  if (!messageFont_) {
+    messageFont_ = std::make_unique<CFont>();
+    messageFont_->CreateFont(16, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma");
+  }
+  CFont* old = paintDc_->SelectObject(messageFont_.get());
+  const SIZE s = GetTextSize(paintDc_, CString(text.c_str()));
+  paintDc_->SelectObject(old);
+  return s.cy;
+}
+
+void ProgramMap::DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) {
+  if (!paintDc_) {
+    // Outside a paint the window is asked to paint; the message is written over the new frame.
+    RequestRepaint();
+    return;
+  }
+  CFont* old = paintDc_->SelectObject(messageFont_.get());
+  paintDc_->SetBkMode(TRANSPARENT);
+  paintDc_->SetTextColor(static_cast<COLORREF>(colour));
+  paintDc_->TextOut(x, y, CString(text.c_str()));
+  paintDc_->SelectObject(old);
+}
+
+void ProgramMap::RequestRepaint() {
+  if (window_ && window_->GetSafeHwnd()) window_->Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job data
+
+long ProgramMap::CreateSegment(CgPointsLQ* collection, const CString& name) {
+  HC_Open_Segment_By_Key(model_->GetModelKey());
+  const HC_KEY key = HC_KOpen_Segment(Narrow(name).c_str());
+  HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(collection)));
+  HC_Style_Segment("?style library/fcode/nocode");
+  // Markers without a feature style of their own show in the map's foreground colour.
+  HC_Set_Color_By_Index("markers", ForegroundColorIndex());
+  HC_Close_Segment();
+  HC_Close_Segment();
+  return key;
+}
+
+void ProgramMap::DeleteSegment(long key) {
+  if (key != 0) dp_delete_by_key(static_cast<HC_KEY>(key));
+}
+
+long ProgramMap::InsertMarker(CgPointsLQ* collection, const CString& styleName, double easting, double northing,
+                              double elevation) {
+  if (!collection || collection->getNDCkey() == 0) return 0;
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(collection->getNDCkey()));
+  const std::string style = Narrow(styleName);
+  if (!style.empty() && style != " ") HC_Open_Segment(("fcode/" + style).c_str());
+  const HC_KEY key = model_->InsertMarker(easting, northing, elevation, 1);
+  if (!style.empty() && style != " ") HC_Close_Segment();
+  HC_Close_Segment();
+  return key;
+}
+
+void ProgramMap::DeleteMarker(long key) {
+  if (key != 0) dp_delete_by_key(static_cast<HC_KEY>(key));
+}
+
+}  // namespace tw::mapview

@@ -1,0 +1,77 @@
+#pragma once
+// The map as the program installs it: the one map model and map view, made on the map
+// window's first paint; the shell's map service (paint, refresh, pointer), the map view's host
+// (the application's settings and flags, the job's points, the window's text output) and the
+// job data's map seam (point markers and collection segments).
+
+#include <memory>
+#include <vector>
+
+#include "app/jobdata/JobDataSeams.h"
+#include "app/mapview/MapHost.h"
+#include "app/shell/MapService.h"
+
+class NDCModel;
+class NDCView;
+
+namespace tw::mapview {
+
+class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobdata::MapSeam {
+ public:
+  ProgramMap();
+  ~ProgramMap() override;
+  // Installs this object as the map service, the map host and the job data's map seam.
+  void Install();
+
+  // The model exists from construction (the job's segments are made before the first paint).
+  NDCModel* Model() const { return model_.get(); }
+
+  // tw::shell::MapService
+  BOOL Paint(CWnd* mapWindow, CDC* dc, const CRect& client) override;
+  void Reactivated() override;
+  void UpdateMap(int flags) override;
+  void ResetNavigation() override;
+  void ResetPlanView() override;
+  void LButtonDown(UINT flags, CPoint p) override;
+  void LButtonUp(UINT flags, CPoint p) override;
+  void MouseMove(UINT flags, CPoint p) override;
+  NDCView* GetNDCView() override { return view_.get(); }
+
+  // MapHost
+  int IsMapUpdateEnabled() override;
+  void SetMapUpdateEnabled(int on) override;
+  int MapColorScheme() override;
+  int MonochromeMap() override;
+  int BackgroundColorIndex() override;
+  int ForegroundColorIndex() override;
+  int ViewRes() override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  Object* PointFromKey(Object* group, long markerKey) override;
+  std::wstring PointMenuText(Object* point) override;
+  bool HasMapWindow() override { return window_ != nullptr; }
+  int MessageLineHeight(const std::wstring& text) override;
+  void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override;
+  void RequestRepaint() override;
+
+  // tw::jobdata::MapSeam
+  long InsertMarker(CgPointsLQ* collection, const CString& styleName, double easting, double northing,
+                    double elevation) override;
+  void DeleteMarker(long key) override;
+  long CreateSegment(CgPointsLQ* collection, const CString& name) override;
+  void DeleteSegment(long key) override;
+
+ private:
+  void CreateView(CWnd* mapWindow);
+  void Pointer(int type, UINT flags, CPoint p);
+
+  std::unique_ptr<NDCModel> model_;
+  std::unique_ptr<NDCView> view_;
+  CWnd* window_ = nullptr;
+  CDC* paintDc_ = nullptr;
+  bool fitted_ = false;
+  std::unique_ptr<CFont> messageFont_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace tw::mapview

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Drives the program to the map screen of the sample job in a virtual display and saves
+# screenshots: the main menu of the job, the map, and the main menu again by the map bar's
+# menu key. Before the start the sample job's points table is filled with a generated site
+# (tw_map_sample_points) so the map has something to show.
+# Needs xvfb-run, xdotool and ImageMagick's import.
+#   app/mapview/tests/map_screens.sh <build dir> [output folder]
+set -euo pipefail
+build="${1:?build directory}"
+out="${2:-$build/map-screens}"
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+program="$build/bin/VarnelLayoutWM6"
+[ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
+device=$(mktemp -d)
+trap 'rm -rf "$device"' EXIT
+mkdir -p "$out" "$device/Programs/Help" "$device/Projects"
+cp -r "$root/resources/sample/Projects/." "$device/Projects/"
+cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
+if [ -x "$build/app/mapview/tw_map_sample_points" ]; then
+  "$build/app/mapview/tw_map_sample_points" "$device/Projects/Demo/Demo.dbf"
+fi
+xvfb-run -a -s "-screen 0 480x640x24" bash -c '
+  set -u
+  program=$1 out=$2
+  export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
+  shot() { sleep 1.5; import -window root "$out/$1.png"; }
+  click() { xdotool mousemove --window "$(xdotool getwindowfocus)" "$1" "$2" click 1; }
+  "$program" & pid=$!
+  sleep 3
+  click 100 623                       # close the tip (OK)
+  sleep 1.5
+  click 240 313                       # Open or new job
+  sleep 1.5
+  click 100 77; sleep 1               # the Demo row
+  click 400 623                       # Open
+  shot 01-main-menu-demo
+  click 100 623                       # Map
+  shot 02-map
+  click 200 627                       # Menu on the map bar
+  shot 03-main-menu-from-map
+  kill $pid 2>/dev/null; sleep 2; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null || true
+' _ "$program" "$out" "$device"
+echo "screens in $out"

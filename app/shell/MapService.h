@@ -1,0 +1,41 @@
+#pragma once
+// The map as the shell sees it: the map window and the main frame reach the map view through
+// this interface, which the program installs at start-up (the shell library sits below the
+// map and never includes it). Until one is installed the defaults answer "no map": nothing is
+// drawn, nothing is moved, and the window shows the map background.
+//
+// User-interface thread only, except UpdateMap (any thread, as the map view allows).
+
+#include "platform/framework/Afx.h"
+
+class NDCView;
+
+namespace tw::shell {
+
+class MapService {
+ public:
+  virtual ~MapService() = default;
+  // The map window's paint: creates and initialises the map view the first time; FALSE when
+  // nothing was drawn (the caller fills the background).
+  virtual BOOL Paint(CWnd* mapWindow, CDC* dc, const CRect& client) {
+    (void)mapWindow, (void)dc, (void)client;
+    return FALSE;
+  }
+  // The map window was activated again.
+  virtual void Reactivated() {}
+  virtual void UpdateMap(int flags) { (void)flags; }
+  virtual void ResetNavigation() {}
+  // Orthographic plan camera and the default operator, then a redraw.
+  virtual void ResetPlanView() {}
+  // Pointer events in the map window (window message key-state flags, client position).
+  virtual void LButtonDown(UINT flags, CPoint p) { (void)flags, (void)p; }
+  virtual void LButtonUp(UINT flags, CPoint p) { (void)flags, (void)p; }
+  virtual void MouseMove(UINT flags, CPoint p) { (void)flags, (void)p; }
+  virtual NDCView* GetNDCView() { return nullptr; }
+};
+
+// The installed service (never null); null puts the default back.
+MapService& GetMapService();
+void SetMapService(MapService* service);
+
+}  // namespace tw::shell
