@@ -19,9 +19,27 @@ struct RawTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// The coordinate converter as the raw file uses it: the job's coordinate system and geoid from
+// CS and VA records, and geodetic positions (EP) converted again to the job's grid. The
+// program installs the application's converter through RawHost::SetConverter; it lives above
+// the raw file, so the raw file knows it only by this interface.
+class RawConverter {
+ public:
+  virtual ~RawConverter() = default;
+  virtual void SetCoordSystem(const CString& group, const CString& zone) = 0;
+  virtual void SetGeoidName(const CString& name) = 0;
+  // Puts the job's system and geoid in force; false with the reason when they cannot be.
+  virtual bool LoadJobSystem(CString& reason) = 0;
+  virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z) = 0;
+};
+
 class RawHost {
  public:
   virtual ~RawHost() = default;
+
+  // The converter the coordinate-system members below hand over to; none by default.
+  void SetConverter(RawConverter* converter) { m_converter = converter; }
+  RawConverter* Converter() const { return m_converter; }
 
   // --- settings (any thread) ---
   // The program settings' switches TimeStamp and EP+Record.
@@ -72,13 +90,21 @@ class RawHost {
   virtual int PointIdRangeMin() { return 1; }
   virtual void SetNextPointId(const CString& name) { (void)name; }
   // The coordinate system and geoid of CS and VA records, then the converter loads them.
-  virtual void SetCoordSystem(const CString& group, const CString& zone) { (void)group, (void)zone; }
-  virtual void SetGeoidName(const CString& name) { (void)name; }
-  virtual void LoadJobSystem() {}
+  virtual void SetCoordSystem(const CString& group, const CString& zone) {
+    if (m_converter) m_converter->SetCoordSystem(group, zone);
+  }
+  virtual void SetGeoidName(const CString& name) {
+    if (m_converter) m_converter->SetGeoidName(name);
+  }
+  virtual void LoadJobSystem() {
+    CString reason;
+    if (m_converter && !m_converter->LoadJobSystem(reason)) {
+      Trace(L"Raw file: the job's coordinate system is not in force: " + reason);
+    }
+  }
   // Geodetic (degrees, ellipsoid height) to job grid; false without a converter.
   virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z) {
-    (void)lat, (void)lon, (void)height, (void)n, (void)e, (void)z;
-    return false;
+    return m_converter && m_converter->GeodeticToGrid(lat, lon, height, n, e, z);
   }
   // The local transformation's pairs and its application; Transform answers false when no
   // transformation is set.
@@ -99,6 +125,9 @@ class RawHost {
   virtual void DrawSightLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
   // Called every few thousand lines of a long pass (the free-memory warning).
   virtual void CheckFreeMemory() {}
+
+ private:
+  RawConverter* m_converter = nullptr;
 };
 
 }  // namespace tw::rawdata

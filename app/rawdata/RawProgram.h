@@ -5,7 +5,9 @@
 // program's main file:
 //
 //   theApp.SetJobServices(std::make_unique<CRawJobServices>());
-//   theApp.SetRawFileServices(std::make_unique<CRawFileProgramServices>());
+//   auto raw = std::make_unique<CRawFileProgramServices>();
+//   raw->SetConverter(&converter);  // CRawFileConverter of the GNSS screens
+//   theApp.SetRawFileServices(std::move(raw));
 
 #include <memory>
 
@@ -57,6 +59,9 @@ class CRawFileProgramServices : public CRawFileServices {
   CRawFileProgramServices();
   ~CRawFileProgramServices() override;
   CTDSRaw* RawFile() override { return &raw_; }
+  // The application's coordinate converter, for the GNSS points of a recompute (the program
+  // installs it; it outlives these services).
+  void SetConverter(tw::rawdata::RawConverter* converter) { host_.SetConverter(converter); }
   void WriteJobHeader(int withProgramNote) override;
   void WriteMode(int dirFmt, int lenUnit, int angUnit, double scale, int curvature) override;
   void WriteNote(const CString& text) override;
