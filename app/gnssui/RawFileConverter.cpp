@@ -1,6 +1,7 @@
 #include "app/gnssui/RawFileConverter.h"
 
 #include "app/gnssui/GeoSelectDlg.h"
+#include "app/shell/LindquayApp.h"
 
 void CRawFileConverter::SetCoordSystem(const CString& group, const CString& zone) {
   (void)group;
@@ -37,6 +38,13 @@ bool CRawFileConverter::GeodeticToGrid(double lat, double lon, double height, do
   double north = 0, east = 0, elevation = 0;
   const int result = Converter().LlhToGrid(lat, lon, height, &north, &east, &elevation);
   if (result != 1 && result != 2) return false;
+  // The systems offered are in metres; the job keeps its coordinates in its own length unit.
+  if (CLindquayApp* app = GetLindquayApp()) {
+    const CSurveyUtility& units = app->GetSurveyUtility();
+    north = units.ConvertLength(north, 1, 0);
+    east = units.ConvertLength(east, 1, 0);
+    elevation = units.ConvertLength(elevation, 1, 0);
+  }
   n = north, e = east, z = elevation;
   return true;
 }

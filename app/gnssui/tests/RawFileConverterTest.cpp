@@ -72,13 +72,21 @@ TEST_F(RawFileConverterTest, RecomputedGnssPointsLandOnTheGridOfTheFilesCoordina
     const char* peerKey;
     bool geoid;
     double lat, lon, h;
+    int lengthUnit;  // the job's: 1 metre, 4 US survey foot, 2 international foot
   } cases[] = {
-      {L"EPSG:32633", "EPSG:32633", true, 45.2, 15.5, 100.0},
-      {L"UTM84-33N", "EPSG:32633", false, 46.0512345678, 14.5061234567, 295.123},
-      {L"EPSG:32733", "EPSG:32733", true, -23.75, 16.25, 1500.0},
+      {L"EPSG:32633", "EPSG:32633", true, 45.2, 15.5, 100.0, 1},
+      {L"UTM84-33N", "EPSG:32633", false, 46.0512345678, 14.5061234567, 295.123, 1},
+      {L"EPSG:32733", "EPSG:32733", true, -23.75, 16.25, 1500.0, 1},
+      {L"EPSG:32633", "EPSG:32633", false, 45.2, 15.5, 100.0, 4},
+      {L"EPSG:32633", "EPSG:32633", false, 45.2, 15.5, 100.0, 2},
   };
+  CSurveyUtility& units = GetLindquayApp()->GetSurveyUtility();
+  const int jobUnit = units.m_nLengthUnit;
   for (const auto& c : cases) {
-    SCOPED_TRACE(tw::WideToUtf8(c.key));
+    SCOPED_TRACE(tw::WideToUtf8(c.key) + " unit " + std::to_string(c.lengthUnit));
+    units.m_nLengthUnit = c.lengthUnit;
+    // A job in feet keeps its coordinates in feet.
+    const double toJob = c.lengthUnit == 4 ? 3937.0 / 1200.0 : c.lengthUnit == 2 ? 1.0 / 0.3048 : 1.0;
     std::filesystem::remove(Host("job.raw"));
     host.points.clear();
     CString noGeoid;
@@ -102,8 +110,8 @@ TEST_F(RawFileConverterTest, RecomputedGnssPointsLandOnTheGridOfTheFilesCoordina
     auto grid = PeerNumbers(
         RunPeerTool(std::string("cs2cs -f %.6f EPSG:4326 ") + c.peerKey, Fmt(c.lat) + " " + Fmt(c.lon) + "\n"));
     ASSERT_EQ(grid.size(), 1u);
-    EXPECT_NEAR(p.E, grid[0][0], 1e-3);
-    EXPECT_NEAR(p.N, grid[0][1], 1e-3);
+    EXPECT_NEAR(p.E, grid[0][0] * toJob, 1e-3);
+    EXPECT_NEAR(p.N, grid[0][1] * toJob, 1e-3);
     double sep = 0.0;
     if (c.geoid) {
       auto g = PeerNumbers(RunPeerTool("cct -d 6 +proj=vgridshift +grids=egm96_15.gtx +multiplier=1",
@@ -112,8 +120,9 @@ TEST_F(RawFileConverterTest, RecomputedGnssPointsLandOnTheGridOfTheFilesCoordina
       sep = g[0][2];
     }
     // The height is written to four decimals; the elevation is h - N.
-    EXPECT_NEAR(p.Z, c.h - sep, 1e-3);
+    EXPECT_NEAR(p.Z, (c.h - sep) * toJob, 1e-3);
   }
+  units.m_nLengthUnit = jobUnit;
 }
 
 TEST_F(RawFileConverterTest, WithoutAUsableSystemThePointKeepsItsWrittenGridAndTheReasonIsTraced) {
