@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <map>
 #include <random>
 #include <vector>
@@ -59,6 +61,19 @@ class ContourTinTest : public EngineTest {
     }
     std::fclose(f);
     return out;
+  }
+  std::string dxf_text(const std::function<void()>& calls, double interval) {
+    g_engine.contour_interval = interval;
+    std::FILE* f = std::tmpfile();
+    EXPECT_EQ(0, contour_define_dxf(f, "H %.17g\n", "E\n", "V %.17g %.17g %.17g\n"));
+    g_contour_out.dxf_output = 1;
+    calls();
+    std::rewind(f);
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) text += buf;
+    std::fclose(f);
+    return text;
   }
   static std::vector<double> levels(const std::vector<Pline>& plines) {
     std::vector<double> l;
@@ -181,6 +196,150 @@ TEST_F(ContourTinTest, RandomNetworkSegmentsMatchTriangles) {
     }
   EXPECT_EQ(crossings, segments);
   EXPECT_TRUE(expected.empty());
+}
+
+// The tracing as written out step by step, without tables: the fan moves and the pair search
+// over the runs of higher vertices, scan passes in vertex order. The tracer must give the same
+// contours, vertex for vertex.
+struct LiteralTracer {
+  const SurfaceRecord* s;
+  std::vector<uint8_t> code;
+  double level = 0;
+  int nb(int p) const { return s->tin_neighbours[p]; }
+  int len(int v) const { return run_end(s, v) - run_begin(s, v); }
+  bool search(int X, int Y, int& p, int& cur) const {
+    for (int w = std::max(X, Y) + 1; w < s->nvertices; ++w)
+      for (int q = run_begin(s, w) + 1; q < run_end(s, w); ++q)
+        if (nb(q - 1) == X && nb(q) == Y) {
+          p = q;
+          cur = w;
+          return true;
+        }
+    return false;
+  }
+  // Edge kinds: 0 s-a, 1 a-b, 2 s-b.
+  bool move(int kind, int& p, int& cur) const {
+    int sv = cur, a = nb(p - 1), b = nb(p);
+    if (kind == 2) {
+      if (p + 1 < run_end(s, cur)) return ++p, true;
+      return search(sv, b, p, cur);
+    }
+    if (kind == 0) {
+      if (p - 1 > run_begin(s, cur)) return --p, true;
+      return search(a, sv, p, cur);
+    }
+    if (a < b) {
+      if (len(b) >= 2) return p = run_begin(s, b) + 1, cur = b, true;
+    } else if (a != 0 && len(a) >= 2) {
+      return p = run_end(s, a) - 1, cur = a, true;
+    }
+    return search(b, a, p, cur);
+  }
+  RPOINT cross(int p, int cur, int A, int B) const {
+    auto corner = [&](int c) { return s->points[c == 0 ? cur : c == 1 ? nb(p - 1) : nb(p)]; };
+    RPOINT pa = corner(A), pb = corner(B);
+    double t = (level - pa.z) / (pb.z - pa.z);
+    return {pa.x + (pb.x - pa.x) * t, pa.y + (pb.y - pa.y) * t, level};
+  }
+  // Returns false when the contour left the network, else the vertex it ended in.
+  bool trace(int p0, int cur0, int& end) {
+    static const int back_kind[7] = {0, 0, 1, 1, 2, 0, 2}, fwd_kind[7] = {0, 2, 0, 2, 1, 1, 0};
+    static const int back[7][2] = {{0, 0}, {0, 1}, {1, 2}, {1, 2}, {2, 0}, {0, 1}, {2, 0}};
+    static const int fwd[7][2] = {{0, 0}, {0, 2}, {1, 0}, {0, 2}, {2, 1}, {2, 1}, {1, 0}};
+    int p = p0, cur = cur0, closed = 0;
+    for (;;) {
+      int c = code[size_t(p)];
+      if (c == 0) {
+        p = p0, cur = cur0;
+        break;
+      }
+      int q = p, w = cur;
+      if (!move(back_kind[c], q, w)) break;
+      if (q == p0) {
+        closed = 1, p = p0, cur = cur0;
+        break;
+      }
+      p = q, cur = w;
+    }
+    contour_pline_start(closed, 0, level);
+    int c = code[size_t(p)];
+    RPOINT v = cross(p, cur, back[c][0], back[c][1]);
+    contour_pline_vertex(&v);
+    for (;;) {
+      c = code[size_t(p)];
+      code[size_t(p)] = 0;
+      int q = p, w = cur;
+      bool found = move(fwd_kind[c], q, w);
+      if (found && code[size_t(q)] == 0) {
+        contour_pline_end();
+        end = w;
+        return true;
+      }
+      v = cross(p, cur, fwd[c][0], fwd[c][1]);
+      contour_pline_vertex(&v);
+      if (!found) {
+        contour_pline_end();
+        return false;
+      }
+      p = q, cur = w;
+    }
+  }
+  void run(double L) {
+    level = L;
+    code.assign(size_t(run_end(s, s->nvertices - 1)), 0);
+    for (int v = 0; v < s->nvertices; ++v)
+      for (int p = run_begin(s, v) + 1; p < run_end(s, v); ++p) {
+        int c = (s->points[v].z < L) | (s->points[nb(p - 1)].z < L) << 1 | (s->points[nb(p)].z < L) << 2;
+        if (c != 7) code[size_t(p)] = uint8_t(c);
+      }
+    for (bool found = true; found;) {
+      found = false;
+      for (int v = 0; v < s->nvertices;) {
+        int next = v + 1;
+        for (int p = run_begin(s, v) + 1; p < run_end(s, v); ++p) {
+          if (!code[size_t(p)]) continue;
+          found = true;
+          int end = 0;
+          if (!trace(p, v, end)) {
+            next = s->nvertices;
+            break;
+          }
+          next = end + 1;
+          break;
+        }
+        v = next;
+      }
+    }
+  }
+};
+
+TEST_F(ContourTinTest, SameContoursAsTheStepByStepTracing) {
+  struct Case {
+    const char* name;
+    int n;
+    bool on_levels;  // elevations rounded onto the levels
+  };
+  const Case cases[] = {{"smooth", 3000, false}, {"vertices on the levels", 1500, true}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 100);
+    std::vector<RPOINT> pts;
+    for (int i = 0; i < c.n; ++i) {
+      double x = u(rng), y = u(rng);
+      double z = 15 * std::sin(x / 9) * std::cos(y / 11) + 0.05 * y + 0.01234;
+      pts.push_back({x, y, c.on_levels ? std::round(z) : z});
+    }
+    SurfaceRecord* s = tin(pts);
+    std::string ours = dxf_text([&] { contour_tin(); }, 1.0);
+    std::string literal = dxf_text(
+        [&] {
+          LiteralTracer t{s, {}};
+          for (int64_t k = contour_first_level_index(s->min.z, 1.0); double(k) <= s->max.z; ++k) t.run(double(k));
+        },
+        1.0);
+    EXPECT_GT(ours.size(), 1000u) << c.name;
+    EXPECT_TRUE(ours == literal) << c.name;
+  }
 }
 
 }  // namespace
