@@ -81,11 +81,99 @@ struct GridTracer {
     return Y[cj] + o;
   }
 
-  void trace(int piece, int i, int j, bool closed) {
+  // The end of the last contour traced as part of a closing walk: its last cell and piece.
+  int end_i = 0, end_j = 0, end_piece = 0;
+
+  bool defined_node(int i, int j) const {
+    return i >= 0 && j >= 0 && i <= nx && j <= ny && !grid_is_no_data(node(i, j));
+  }
+  void node_vertex(int i, int j) const {
+    RPOINT v{X[i], Y[j], level};
+    contour_pline_vertex(&v);
+  }
+
+  // Closing mode: from the end of an open contour, walks along the boundary of the defined
+  // nodes with the above-level ground on the right, taking in every contour it meets, until
+  // it reaches the node where the first contour began.
+  void close(int last_piece, int ci, int cj, int stop_i, int stop_j) {
+    enum { East, North, West, South };
+    static const int step_i[4] = {1, 0, -1, 0}, step_j[4] = {0, 1, 0, -1};
+    auto start_from = [&](int piece, int li, int lj, int& i, int& j, int& dir) {
+      switch (kPiece[piece].leave) {
+        case Bottom: i = li, j = lj, dir = West; break;
+        case Left: i = li, j = lj + 1, dir = North; break;
+        case Top: i = li + 1, j = lj + 1, dir = East; break;
+        default: i = li + 1, j = lj, dir = South; break;
+      }
+    };
+    int i, j, dir;
+    start_from(last_piece, ci, cj, i, j, dir);
+    const size_t limit = 8 * size_t(nx + 1) * size_t(ny + 1) + 16;
+    for (size_t steps = 0; steps < limit; ++steps) {
+      if (i == stop_i && j == stop_j) {
+        node_vertex(i, j);
+        return;
+      }
+      // Candidate moves: left, straight, right, back; the cell right of each walked edge and
+      // the pieces entering through it (fewer for a right turn).
+      const int turns[4] = {(dir + 1) % 4, dir, (dir + 3) % 4, (dir + 2) % 4};
+      int found = 0, move = -1, fi = 0, fj = 0;
+      for (int k = 0; k < 4 && move < 0; ++k) {
+        const int d = turns[k];
+        const int ti = i + step_i[d], tj = j + step_j[d];
+        if (k < 3 && !defined_node(ti, tj)) continue;
+        move = d;
+        if (k == 3) break;
+        int ri, rj;
+        switch (d) {
+          case North: ri = i, rj = j; break;
+          case East: ri = i, rj = j - 1; break;
+          case South: ri = i - 1, rj = j - 1; break;
+          default: ri = i - 1, rj = j; break;
+        }
+        if (!inside(ri, rj)) continue;
+        const int code = cell(ri, rj) & 0x0F;
+        const bool join = cell(ri, rj) & 0x20;
+        const bool right_turn = k == 2;
+        int piece = 0;
+        switch (d) {
+          case North:
+            if (code == 4 || code == 12 || (!right_turn && code == 14)) piece = code;
+            if (!right_turn && code == 6) piece = join ? 14 : 4;
+            break;
+          case East:
+            if (code == 8 || code == 10 || (!right_turn && code == 11)) piece = code;
+            if (!right_turn && code == 9) piece = join ? 8 : 11;
+            break;
+          case South:
+            if (code == 2 || code == 3 || (!right_turn && code == 7)) piece = code;
+            if (!right_turn && code == 6) piece = join ? 7 : 2;
+            break;
+          default:
+            if (code == 1 || code == 5 || (!right_turn && code == 13)) piece = code;
+            if (!right_turn && code == 9) piece = join ? 1 : 13;
+            break;
+        }
+        if (piece) found = piece, fi = ri, fj = rj;
+      }
+      if (found) {
+        node_vertex(i, j);
+        trace(found, fi, fj, false, true);
+        start_from(end_piece, end_i, end_j, i, j, dir);
+      } else {
+        if (move != dir) node_vertex(i, j);
+        i += step_i[move], j += step_j[move], dir = move;
+      }
+      if (cad_usrbrk()) return;
+    }
+  }
+
+  void trace(int piece, int i, int j, bool closed, bool continuation = false) {
     if (!one_piece(piece)) return;
+    const bool closing = g_contour_levels.closing_mode != 0;
     const int start_i = i, start_j = j, start_enter = kPiece[piece].enter;
     RPOINT v = crossing(i, j, kPiece[piece].enter, i, j);
-    contour_pline_start(closed ? 1 : 0, 0, level);
+    if (!continuation) contour_pline_start(closed || closing ? 1 : 0, 0, level);
     contour_pline_vertex(&v);
     for (;;) {
       uint8_t& c = cell(i, j);
@@ -121,6 +209,21 @@ struct GridTracer {
       i = ni, j = nj, piece = next;
     }
     if (!closed) contour_pline_vertex(&v);
+    if (closing && !closed) {
+      if (continuation) {
+        end_i = i, end_j = j, end_piece = piece;
+        return;
+      }
+      // The stop node: the above-level end of the first piece's entering edge.
+      int si = start_i, sj = start_j;
+      switch (start_enter) {
+        case Bottom: si += 1; break;
+        case Top: sj += 1; break;
+        case Right: si += 1, sj += 1; break;
+        default: break;
+      }
+      close(piece, i, j, si, sj);
+    }
     contour_pline_end();
   }
 

@@ -6,7 +6,7 @@ struct ContourLevelState {
   int16_t contour_count = 0;  // contours for the automatic interval; 0 means 16
   double current_level = 0;   // the level being traced
   int step_decimals = 5;      // decimals nice_step chose for showing the interval
-  uint8_t closing_mode = 0;   // grid contours: close open contours along the boundary (not built)
+  uint8_t closing_mode = 0;   // grid contours: close open contours along the boundary
 };
 extern ContourLevelState g_contour_levels;
 

@@ -51,12 +51,12 @@ class ContourGridTest : public EngineTest {
     g_engine.current = s;
     return s;
   }
-  std::vector<Pline> run(double interval, int model = 1) {
+  std::vector<Pline> run(double interval, int model = 1, int closing = 0) {
     g_engine.contour_interval = interval;
     std::FILE* f = std::tmpfile();
     EXPECT_EQ(0, contour_define_dxf(f, "H %.17g\n", "E\n", "V %.17g %.17g %.17g\n"));
     g_contour_out.dxf_output = 1;
-    contour_current(0, model);
+    contour_current(closing, model);
     std::rewind(f);
     std::vector<Pline> out;
     char buf[256];
@@ -141,6 +141,22 @@ TEST_F(ContourGridTest, SaddleJoinsFollowTheNeighbours) {
   out = run(1);
   std::erase_if(out, [](const Pline& p) { return p.level != 1; });
   EXPECT_EQ(1u, out.size());
+}
+
+// In closing mode an open contour is closed along the grid boundary on its high side.
+TEST_F(ContourGridTest, ClosingModeFollowsTheBoundary) {
+  std::vector<float> z;
+  for (int j = 0; j <= 3; ++j)
+    for (int i = 0; i <= 4; ++i) z.push_back(float(i));
+  grid(4, 3, 0, 0, 1, z);
+  std::vector<Pline> out = run(1.5, 1, 1);
+  std::erase_if(out, [](const Pline& p) { return p.level != 1.5; });
+  ASSERT_EQ(1u, out.size());
+  std::vector<std::pair<double, double>> got;
+  for (const RPOINT& v : out[0].v) got.push_back({v.x, v.y});
+  const std::vector<std::pair<double, double>> want = {{1.5, 0}, {1.5, 1}, {1.5, 2}, {1.5, 3},
+                                                       {4, 3},   {4, 0},   {2, 0},   {1.5, 0}};
+  EXPECT_EQ(want, got);
 }
 
 TEST_F(ContourGridTest, DriverLevelsAndModels) {
