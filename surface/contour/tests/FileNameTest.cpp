@@ -1,0 +1,82 @@
+// The file-name prompt in both forms and base names of paths.
+#include "surface/contour/FileName.h"
+#include "surface/tin/tests/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class FileNameTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    g_file_dialog = 1;
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(FileNameTest, CommandFormCompletesTheExtension) {
+  g_file_dialog = 0;
+  struct Case {
+    const char* name;
+    const char* ext;
+    int size;
+    int result;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"site", "kvb", 260, 0, "site.kvb"},
+      {"site.old", "kvb", 260, 0, "site.old"},
+      {"site", nullptr, 260, 0, "site"},
+      {"C:\\jobs.2024\\site", "kvb", 260, 0, "C:\\jobs.2024\\site"},  // a dot anywhere: no extension
+      {"", "kvb", 260, -1, ""},
+      {"site", "kvb", 9, 0, "site.kvb"},
+      {"site", "kvb", 8, -1, "site"},  // does not fit with its extension: unchanged
+  };
+  for (const Case& c : cases) {
+    char buf[260] = {};
+    std::strcpy(buf, c.name);
+    console.clear();
+    EXPECT_EQ(c.result, GetFileName(buf, c.size, c.ext, "Write KVB File", 1)) << c.name;
+    EXPECT_STREQ(c.after, buf) << c.name;
+    EXPECT_EQ(c.name[0] == '\0', console.find("File name needed") != std::string::npos) << c.name;
+  }
+}
+
+TEST_F(FileNameTest, DialogFormTakesTheHostsAnswerWhenItFits) {
+  char buf[16] = "old";
+  EXPECT_EQ(-1, GetFileName(buf, sizeof buf, "kvb", "Write KVB File", 1));  // no dialog
+  std::string answer = "/data/site.kvb", title;
+  g_engine_hooks.file_name = [&](char* b, int size, const char*, const std::string& t) {
+    title = t;
+    if (int(answer.size()) >= size) return -1;
+    std::strcpy(b, answer.c_str());
+    return 0;
+  };
+  EXPECT_EQ(0, GetFileName(buf, sizeof buf, "kvb", "Write KVB File", 1));
+  EXPECT_STREQ("/data/site.kvb", buf);
+  EXPECT_EQ("Write KVB File", title);
+  answer = "/a/much/longer/name.kvb";
+  EXPECT_EQ(-1, GetFileName(buf, sizeof buf, "kvb", "Write KVB File", 1));
+  EXPECT_STREQ("/data/site.kvb", buf);  // unchanged
+}
+
+TEST_F(FileNameTest, BaseNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Jobs\\North\\site.kvb", "site"}, {"site.v2.kvb", "site.v2"}, {".profile", "profile"},
+      {"C:\\Jobs\\site.kvb   ", "site"},     {"C:site", "site"},         {"plain", "plain"},
+  };
+  for (auto [path, base] : cases) {
+    char out[64];
+    EXPECT_EQ(0, path_base_name(path, out)) << path;
+    EXPECT_STREQ(base, out) << path;
+  }
+  char out[8];
+  EXPECT_EQ(1, path_base_name("   ", out));
+  EXPECT_EQ(1, path_base_name("", out));
+  EXPECT_EQ(1, path_base_name(nullptr, out));
+}
+
+}  // namespace
