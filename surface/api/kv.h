@@ -46,7 +46,8 @@ int kvGetTinOrTgrid();
 
 // Contours the named surface on the model chosen by the switch (0 TIN, 1 grid, 2 triangulated
 // grid, 3 automatic; any other value is automatic and is kept as 3). With dxf 0 each contour
-// becomes an ink polyline of the map's open segment, shifted by the origin and at its level;
+// becomes an ink polyline through the ink hooks (ContourOutput.h), shifted by the origin and
+// at its level, handed over on this thread after the engine lock is released;
 // otherwise it is written unshifted into the DXF file of kvContourDefineDXF. A nonzero closing
 // flag closes open grid contours along the grid's boundary into polygons. 0 when the
 // surface is not available, else 1 (also when there was nothing to contour); the surface

@@ -3,6 +3,7 @@
 
 #include "surface/api/kv.h"
 #include "surface/contour/ContourOutput.h"
+#include "surface/engine/EngineLock.h"
 
 #include <gtest/gtest.h>
 
@@ -93,15 +94,22 @@ TEST_F(KvContourTest, DxfFileReadBackByGdal) {
   EXPECT_EQ((std::set<double>{2.5, 5, 7.5, 10, 12.5, 15, 17.5}), levels) << listing;
 }
 
-// The map form records the same polylines as the DXF stream, shifted by the origin.
+// The map form records the same polylines as the DXF stream, shifted by the origin, and
+// reaches the host's ink calls only after the engine lock is released.
 TEST_F(KvContourTest, MapFormMatchesTheDxfStream) {
   addCone("TOPO");
   ASSERT_EQ(1, kvTinNew("TOPO"));
   kvSetContourInterval(5);
   std::vector<std::vector<RPOINT>> ink;
   g_contour_ink.restart = [&] { ink.emplace_back(); };
-  g_contour_ink.insert = [&](double x, double y, double z) { ink.back().push_back({x, y, z}); };
+  bool locked_while_drawing = false;
+  g_contour_ink.insert = [&](double x, double y, double z) {
+    locked_while_drawing |= engine_lock_held();
+    ink.back().push_back({x, y, z});
+  };
   ASSERT_EQ(1, kvContour("TOPO", 0, 500000, 4000000, 1, 0));
+  EXPECT_FALSE(locked_while_drawing) << "ink reaches the host after the engine lock is released";
+  ASSERT_FALSE(ink.empty());
   std::FILE* f = std::tmpfile();
   ASSERT_EQ(1, kvContourDefineDXF(f, "H %.17g\n", "E\n", "V %.17g %.17g %.17g\n"));
   ASSERT_EQ(1, kvContour("TOPO", 0, 500000, 4000000, 1, 1));
