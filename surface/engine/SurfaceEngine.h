@@ -193,6 +193,9 @@ struct EngineMessage {
 // once it releases it (EngineLock.cpp).
 void engine_post(EngineMessage message);
 
+// Loads the built-in colours into entries 1 to 69 of the colour map (engine start does).
+void LoadColorMapHardcoded();
+
 // Engine start: frees everything the engine holds and sets every setting to its start value.
 void surface_engine_start();
 // Sets every setting to its start value and releases the engine's work buffers, keeping the

@@ -1,4 +1,4 @@
-// The file-name prompt in both forms and base names of paths.
+// The file-name prompt in both forms, base names of paths, and the colour map.
 #include "surface/contour/FileName.h"
 #include "surface/tin/tests/EngineFixture.h"
 
@@ -77,6 +77,16 @@ TEST_F(FileNameTest, BaseNames) {
   EXPECT_EQ(1, path_base_name("   ", out));
   EXPECT_EQ(1, path_base_name("", out));
   EXPECT_EQ(1, path_base_name(nullptr, out));
+}
+
+// The colour map after engine start, by 1-based index; loading it again changes nothing.
+TEST_F(FileNameTest, ColourMapAfterEngineStart) {
+  const std::pair<int, int> cases[] = {{1, 200},  {5, 240},  {6, 20},  {23, 190}, {24, 202},
+                                       {47, 204}, {69, 194}, {70, 70}, {255, 255}};
+  for (int round = 0; round < 2; ++round) {
+    for (auto [index, colour] : cases) EXPECT_EQ(colour, g_engine.colour_index_table[index - 1]) << index;
+    LoadColorMapHardcoded();
+  }
 }
 
 }  // namespace
