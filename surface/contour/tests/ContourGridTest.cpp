@@ -195,6 +195,11 @@ TEST_F(ContourGridTest, DriverLevelsAndModels) {
   grid(2, 1, 0, 0, 1, {0, nd, 2, 1, 3, nd});
   EXPECT_TRUE(run(1).empty());
   EXPECT_NE(std::string::npos, console.find("Grid is undefined"));
+  // A range too small for the automatic interval: refused with a message, no levels.
+  console.clear();
+  grid(1, 1, 0, 0, 1, {4, 4, 4, 4.01f});
+  EXPECT_TRUE(run(0).empty());
+  EXPECT_NE(std::string::npos, console.find("interval"));
 }
 
 // Distance of a point from a polyline set.
