@@ -125,6 +125,9 @@ static void reset_settings() {
   e.triangle_skip_mask = TF_OUTSIDE;
   for (int k = 0; k < 255; ++k) e.colour_index_table[k] = uint8_t(k + 1);
   LoadColorMapHardcoded();
+  e.shade_keyword = "Elevation";
+  e.slope_unit.clear();
+  e.shade_mode = 1;
   e.drawing_colour = -1;
   e.entity_continue = 1;
   e.krige_rings = 4;

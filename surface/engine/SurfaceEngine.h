@@ -91,6 +91,10 @@ struct SurfaceEngineState {
   int32_t output_mode;
   uint32_t triangle_skip_mask;
   uint8_t colour_index_table[255];
+  // Face shading: the keyword naming it, the slope unit and the mode they select.
+  std::string shade_keyword;
+  std::string slope_unit;
+  int16_t shade_mode;
   int16_t drawing_colour;
   int16_t discard_mask;
 

@@ -1,5 +1,7 @@
-// The file-name prompt in both forms, base names of paths, and the colour map.
+// The file-name prompt in both forms, base names of paths, the colour map and the shading
+// keywords.
 #include "surface/contour/FileName.h"
+#include "surface/contour/ShadeMode.h"
 #include "surface/tin/tests/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,25 @@ TEST_F(FileNameTest, ColourMapAfterEngineStart) {
   for (int round = 0; round < 2; ++round) {
     for (auto [index, colour] : cases) EXPECT_EQ(colour, g_engine.colour_index_table[index - 1]) << index;
     LoadColorMapHardcoded();
+  }
+}
+
+TEST_F(FileNameTest, ShadeModeFromKeyword) {
+  EXPECT_EQ(1, g_engine.shade_mode);
+  EXPECT_EQ("Elevation", g_engine.shade_keyword);
+  struct Case {
+    const char* keyword;
+    const char* unit;
+    int mode;
+  };
+  const Case cases[] = {{"elevation", "", 1}, {"SLope", "percent", 2}, {"slope", "", 3},  {"slopes", "Percent", 0},
+                        {"", "", 0},          {"NONE", "", 0},         {"shadow", "", 8}, {"Another", "", 7}};
+  for (const Case& c : cases) {
+    g_engine.shade_keyword = c.keyword;
+    g_engine.slope_unit = c.unit;
+    g_engine.shade_mode = 99;
+    shade_mode_from_keyword();
+    EXPECT_EQ(c.mode, g_engine.shade_mode) << c.keyword;
   }
 }
 
