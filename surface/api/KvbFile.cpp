@@ -1,5 +1,6 @@
 #include "surface/api/KvbFile.h"
 
+#include "surface/contour/FileName.h"
 #include "surface/engine/SurfaceEngine.h"
 
 #include <cstdlib>
@@ -182,9 +183,7 @@ int kvb_write_file(char* name, const char* path, int filter, const char* store_n
   if (path) {
     std::strncpy(buf, path, 259);
   } else {
-    if (!g_engine_hooks.file_name ||
-        g_engine_hooks.file_name(buf, 260, "kvb", LoadMessageText(20699, "Write KVB File")) != 0)
-      return 0;
+    if (GetFileName(buf, 260, "kvb", LoadMessageText(20699, "Write KVB File").c_str(), 1) != 0) return 0;
   }
   if (!buf[0]) {
     engine_message(20447, "\nFile name needed");

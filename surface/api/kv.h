@@ -42,6 +42,26 @@ void kvSetMaxside(double value);
 int kvSetTinOrTgrid(int value);
 int kvGetTinOrTgrid();
 
+// ---- Contours ---------------------------------------------------------------------------------
+
+// Contours the named surface on the model chosen by the switch (0 TIN, 1 grid, 2 triangulated
+// grid, 3 automatic; any other value is automatic and is kept as 3). With dxf 0 each contour
+// becomes an ink polyline through the ink hooks (ContourOutput.h), shifted by the origin and
+// at its level, handed over on this thread after the engine lock is released;
+// otherwise it is written unshifted into the DXF file of kvContourDefineDXF. A nonzero closing
+// flag closes open grid contours along the grid's boundary into polygons. 0 when the
+// surface is not available, else 1 (also when there was nothing to contour); the surface
+// manager's current surface is current again afterwards.
+int kvContourX(const char* name, int closing, int model, double ox, double oy, double oz, int dxf);
+// kvContourX with the kvSetTinOrTgrid setting as the model.
+int kvContour(const char* name, int closing, double ox, double oy, double oz, int dxf);
+// Defines the host's open DXF text file (the host closes it) and the templates of a contour:
+// the polyline header (printf format with exactly one floating conversion: the level), the
+// sequence end (no conversion; "%%" for a percent sign) and the vertex (exactly three: x, y,
+// z). Each must be shorter than 200 characters. Returns 1; 0 when a template is missing or
+// refused, with a message, and then no DXF file is defined and the DXF form writes nothing.
+int kvContourDefineDXF(std::FILE* file, const char* header, const char* seqend, const char* vertex);
+
 // ---- Surface registration ---------------------------------------------------------------------
 
 // Registers a surface read from LandXML (or made by the user) under its engine key, unless the

@@ -16,8 +16,9 @@ SurfaceEngineState g_engine;
 SurfaceEngineHooks g_engine_hooks;
 double g_variogram_coef = 1.0;
 
-// The colour map the contouring uses; positions 0..20 are the triangle colour bands.
-int LoadColorMapHardcoded(int value) {
+// The built-in colours of the colour map: entries 1 to 69 in three bands of 23 palette
+// numbers; entries 70 to 255 keep what they hold.
+void LoadColorMapHardcoded() {
   uint8_t* t = g_engine.colour_index_table;
   int k = 0;
   for (int c = 200; c <= 240; c += 10) t[k++] = uint8_t(c);
@@ -26,7 +27,6 @@ int LoadColorMapHardcoded(int value) {
   for (int c = 22; c <= 192; c += 10) t[k++] = uint8_t(c);
   for (int c = 204; c <= 244; c += 10) t[k++] = uint8_t(c);
   for (int c = 24; c <= 194; c += 10) t[k++] = uint8_t(c);
-  return value;
 }
 
 // Frees the engine's work buffers; the list of surfaces is left alone.
@@ -124,7 +124,10 @@ static void reset_settings() {
   e.output_mode = 0;
   e.triangle_skip_mask = TF_OUTSIDE;
   for (int k = 0; k < 255; ++k) e.colour_index_table[k] = uint8_t(k + 1);
-  LoadColorMapHardcoded(0);
+  LoadColorMapHardcoded();
+  e.shade_keyword = "Elevation";
+  e.slope_unit.clear();
+  e.shade_mode = 1;
   e.drawing_colour = -1;
   e.entity_continue = 1;
   e.krige_rings = 4;

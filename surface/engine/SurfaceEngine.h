@@ -91,6 +91,10 @@ struct SurfaceEngineState {
   int32_t output_mode;
   uint32_t triangle_skip_mask;
   uint8_t colour_index_table[255];
+  // Face shading: the keyword naming it, the slope unit and the mode they select.
+  std::string shade_keyword;
+  std::string slope_unit;
+  int16_t shade_mode;
   int16_t drawing_colour;
   int16_t discard_mask;
 
@@ -192,6 +196,9 @@ struct EngineMessage {
 // Hands a message to its hook: at once when this thread does not hold the engine lock, else
 // once it releases it (EngineLock.cpp).
 void engine_post(EngineMessage message);
+
+// Loads the built-in colours into entries 1 to 69 of the colour map (engine start does).
+void LoadColorMapHardcoded();
 
 // Engine start: frees everything the engine holds and sets every setting to its start value.
 void surface_engine_start();
