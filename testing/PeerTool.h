@@ -35,6 +35,20 @@ inline std::string RunPeerTool(const std::string& command, const std::string& in
   return out;
 }
 
+// The command's standard output and error together (a peer's complaint shows in a failed
+// expectation); its exit status in *status when asked. Empty when it cannot run.
+inline std::string RunTool(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  if (status) *status = rc;
+  return out;
+}
+
 // The numbers of each output line, splitting at white space and tabs.
 inline std::vector<std::vector<double>> PeerNumbers(const std::string& output) {
   std::vector<std::vector<double>> rows;

@@ -10,6 +10,7 @@
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/FStream.h"
+#include "testing/PeerTool.h"
 
 namespace jobdata_test {
 namespace {
@@ -19,17 +20,7 @@ bool HaveTool(const char* tool) {
   return std::system(cmd.c_str()) == 0;
 }
 
-std::string RunTool(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
+using tw::testing::RunTool;
 
 void ExpectAll(const std::string& output, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;

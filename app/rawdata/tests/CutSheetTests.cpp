@@ -9,6 +9,7 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/rawdata/tests/FakeRawHost.h"
 #include "testing/TempDeviceRoot.h"
+#include "testing/PeerTool.h"
 
 using namespace tw::rawdata;
 using tw::rawdata::testing::FakeRawHost;
@@ -16,16 +17,7 @@ using tw::rawdata::testing::MakePnt;
 
 namespace {
 
-std::string RunTool(const std::string& cmd) {
-  std::string out;
-  FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
+using tw::testing::RunTool;
 
 class CutSheet : public tw::testing::TempDeviceRoot {
  protected:

@@ -16,6 +16,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/RawLineCipher.h"
+#include "testing/PeerTool.h"
 
 using namespace tw::rawdata;
 using tw::rawdata::testing::FakeRawHost;
@@ -23,17 +24,7 @@ using tw::rawdata::testing::MakePnt;
 
 namespace {
 
-std::string RunTool(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
+using tw::testing::RunTool;
 
 // Our own reading of the file in the peer parser's form.
 std::string OurFields(const std::string& bytes) {

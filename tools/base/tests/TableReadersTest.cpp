@@ -8,6 +8,7 @@
 #include "tools/base/FigureDB.h"
 #include "tools/base/SegmentPnt.h"
 #include "tools/base/tests/PointsTableSupport.h"
+#include "testing/PeerTool.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ bool HaveTool(const char* tool) {
   return std::system(cmd.c_str()) == 0;
 }
 
-std::string RunTool(const std::string& cmd) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((cmd + " 2>&1").c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
+using tw::testing::RunTool;
 
 class TableReadersTest : public TempFolderTest {
  protected:
