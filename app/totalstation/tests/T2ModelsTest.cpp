@@ -1,5 +1,7 @@
 #include "app/totalstation/T2Model.h"
 
+#include "app/totalstation/T2Fields.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -79,6 +81,29 @@ TEST(T2Models, CapabilitiesFollowTheSlots) {
 
   EXPECT_EQ(t2models::DefaultSearchMode(0x40002), 0);
   EXPECT_EQ(t2models::DefaultSearchMode(0x40001), 0x800);
+}
+
+TEST(T2Models, EtxCommandsCarryTheirChecksums) {
+  // Each ETX-ended command of these protocols ends in the checksum of its text: XOR for
+  // instrument commands, the byte sum for STX radio commands.
+  for (uint32_t code : {0x20001u, 0x20002u, 0x8000001u, 0x2000001u}) {
+    const T2Model& m = *t2models::At(t2models::IndexOf(code));
+    for (const T2Command* c : {&m.init.command, &m.initPort2.command, &m.connect, &m.connectPort2, &m.readAngles,
+                               &m.measureDistance, &m.measureAll, &m.afterMeasure, &m.stopSearch, &m.lockOff,
+                               &m.prismConstant, &m.edmModes[0].command, &m.edmModes[1].command}) {
+      std::string text(c->text);
+      for (size_t end = text.find('\x03'); end != std::string::npos; end = text.find('\x03')) {
+        const std::string one = text.substr(0, end);
+        text.erase(0, end + 1);
+        if (!text.empty() && text[0] == '\r') text.erase(0, 2);  // NTS ends each command with CR LF
+        if (one.size() < 3) continue;
+        std::string body = one.substr(0, one.size() - (one[0] == '\x02' ? 2 : 3));
+        if (one[0] == '\x02') t2fields::AppendSumChecksum(body);
+        else t2fields::AppendXorChecksum(body);
+        EXPECT_EQ(body, one + "\x03") << std::hex << code;
+      }
+    }
+  }
 }
 
 }  // namespace
