@@ -17,7 +17,8 @@
 //   process-wide named mutex "MutexForTrace", taken with a 100 ms time-out: a busy trace drops
 //   the line, never the data).
 // - m_device, m_reader and the events are set by Open and released by Close on the owner's
-//   thread only; Close stops and joins the reader before it releases anything the reader uses.
+//   thread only, while no consumer reads or writes the port; Close stops and joins the reader
+//   before it releases anything the reader uses.
 
 #include <atomic>
 #include <cstdint>

@@ -145,14 +145,18 @@ int T2::InitialiseLink() {
 }
 
 void T2::Disconnect() {
-  m_ports[0].Close();
-  m_ports[1].Close();
+  // The receive thread reads the ports' slots: it ends before the ports close. A port reader
+  // waiting for its hand-off is released by the port's own Close.
   if (m_receiveThread) {
     SetEvent(m_receiveStop);
     if (tw::JoinThread(m_receiveThread, kReceiveStopWaitMs)) {
       CloseHandle(m_receiveThread);
       m_receiveThread = nullptr;
     }
+  }
+  if (!m_receiveThread) {
+    m_ports[0].Close();
+    m_ports[1].Close();
   }
   // A receive thread that did not end keeps its stop event and the reply event.
   if (!m_receiveThread) {
