@@ -46,6 +46,7 @@ void PseudoTerminal::MapTo(const std::wstring& deviceName) {
 }
 
 bool PseudoTerminal::Send(const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(io_);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -56,6 +57,7 @@ bool PseudoTerminal::Send(const std::string& bytes) {
 }
 
 std::string PseudoTerminal::Receive(int timeoutMs, int quietMs) {
+  std::lock_guard<std::mutex> guard(io_);
   std::string out;
   int wait = timeoutMs;
   for (;;) {
@@ -71,6 +73,7 @@ std::string PseudoTerminal::Receive(int timeoutMs, int quietMs) {
 }
 
 std::string PseudoTerminal::ReceiveUntil(const std::string& terminator, int timeoutMs) {
+  std::lock_guard<std::mutex> guard(io_);
   std::string out;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (out.size() < terminator.size() || out.compare(out.size() - terminator.size(), terminator.size(), terminator)) {
@@ -87,6 +90,7 @@ std::string PseudoTerminal::ReceiveUntil(const std::string& terminator, int time
 }
 
 void PseudoTerminal::CloseMaster() {
+  std::lock_guard<std::mutex> guard(io_);
   if (master_ >= 0) ::close(master_);
   master_ = -1;
 }

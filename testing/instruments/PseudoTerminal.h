@@ -3,6 +3,7 @@
 // (mapped to a device name such as "COM5:" with tw::SetComPortPath), the test plays the
 // instrument on the master side.
 
+#include <mutex>
 #include <string>
 
 namespace tw::testing {
@@ -26,10 +27,12 @@ class PseudoTerminal {
   std::string Receive(int timeoutMs, int quietMs = 30);
   // Reads until the text ends with terminator or timeoutMs passes.
   std::string ReceiveUntil(const std::string& terminator, int timeoutMs);
-  // Closes the master: the instrument goes away.
+  // Closes the master: the instrument goes away. Safe while a simulator thread reads or
+  // writes (io_ serialises the master's use and its closing).
   void CloseMaster();
 
  private:
+  mutable std::mutex io_;
   int master_ = -1;
   std::string slave_;
   std::wstring mapped_;

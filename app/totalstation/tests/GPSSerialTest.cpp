@@ -25,8 +25,7 @@ class PortTest : public tw::testing::TempDeviceRoot {
     pty_.MapTo(L"COM7:");
     // Messages an earlier test's port posted to this thread belong to no slot of this port.
     MSG stale;
-    while (PeekMessage(&stale, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessage(&stale, nullptr, 0, 0, PM_REMOVE)) {}
   }
   void TearDown() override {
     port_.Close();
