@@ -1,0 +1,476 @@
+#include "app/totalstation/GPSSerial.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/framework/Wnd.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/system/Serial.h"
+#include "platform/system/Sync.h"
+#include "platform/system/SystemError.h"
+#include "platform/system/SystemTime.h"
+#include "platform/system/Threads.h"
+
+namespace {
+constexpr DWORD kHandOffMs = 1000;
+constexpr DWORD kCloseWaitMs = 6000;
+constexpr DWORD kTraceLockMs = 100;
+// Settling time of the line after opening and after configuring.
+constexpr DWORD kSettleMs = 500;
+
+void CopyTerminators(char* to, const char* from) {
+  std::memset(to, 0, 5);
+  if (from) std::strncpy(to, from, 4);
+}
+}  // namespace
+
+CGPSSerial::CGPSSerial() : m_slots(kSlotCount) { m_traceLabel = "Varnel Layout v2.1.3.4 (2011-05-12)"; }
+
+CGPSSerial::~CGPSSerial() {
+  Close();
+  if (m_traceLock) CloseHandle(m_traceLock);
+}
+
+UINT CGPSSerial::MessageId() {
+  static const UINT id = RegisterWindowMessage(L"CGPSSerial_Message");
+  return id;
+}
+
+std::wstring CGPSSerial::DeviceName(int port) const { return m_prefix + std::to_wstring(port) + L":"; }
+
+int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int parity, int openFlag, int keepSettings) {
+  int result = kOpened;
+  if (openFlag) {
+    if (m_device != INVALID_HANDLE_VALUE) return kCannotOpen;
+    m_device =
+        CreateFile(DeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
+  }
+  if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
+  Sleep(kSettleMs);
+  DCB dcb;
+  if (!GetCommState(m_device, &dcb)) {
+    result = kCannotConfigure;
+  } else {
+    dcb.BaudRate = static_cast<DWORD>(baud);
+    dcb.ByteSize = static_cast<BYTE>(dataBits);
+    dcb.Parity = static_cast<BYTE>(parity);
+    dcb.StopBits = stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    if (!keepSettings) {
+      dcb.fBinary = 1;
+      dcb.fOutxCtsFlow = 0;
+      dcb.fOutxDsrFlow = 0;
+      dcb.fDtrControl = DTR_CONTROL_ENABLE;
+      dcb.fDsrSensitivity = 0;
+      dcb.fTXContinueOnXoff = 1;
+      dcb.fOutX = 0;
+      dcb.fInX = 0;
+      dcb.fNull = 0;
+      dcb.fAbortOnError = 0;
+      dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    }
+    if (!SetCommState(m_device, &dcb)) result = kCannotConfigure;
+  }
+  if (result == kOpened && !keepSettings) {
+    COMMTIMEOUTS t;
+    t.ReadIntervalTimeout = 0xFFFFFFFFu;
+    if (!PurgeComm(m_device, PURGE_TXCLEAR) || !PurgeComm(m_device, PURGE_RXCLEAR) ||
+        !SetCommMask(m_device, EV_RXCHAR) || !SetCommTimeouts(m_device, &t))
+      result = kCannotConfigure;
+  }
+  m_settings[0] = port;
+  m_settings[1] = baud;
+  m_settings[2] = dataBits;
+  m_settings[3] = stopBits;
+  m_settings[4] = parity;
+  Sleep(kSettleMs);
+  return result;
+}
+
+int CGPSSerial::SetPortSettings(int baud, int dataBits, int stopBits, int parity) {
+  return OpenPort(m_settings[0], baud, dataBits, stopBits, parity, 0, 0);
+}
+
+int CGPSSerial::Open(DWORD consumerThread, int port, int baud, int dataBits, int stopBits, int parity, int readerKind,
+                     int keepSettings, int userValue) {
+  const int result = OpenPort(port, baud, dataBits, stopBits, parity, 1, keepSettings);
+  if (result != kOpened) {
+    // A device that opened but could not be configured is not left open.
+    if (m_device != INVALID_HANDLE_VALUE) {
+      CloseHandle(m_device);
+      m_device = INVALID_HANDLE_VALUE;
+    }
+    return result;
+  }
+  if (!m_traceLock) m_traceLock = CreateMutex(nullptr, FALSE, L"MutexForTrace");
+  m_consumerThread = consumerThread;
+  m_userValue = userValue;
+  if (!consumerThread) return kOpened;
+  for (auto& slot : m_slots) {
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.length = -1;
+    slot.text[0] = 0;
+  }
+  m_writeIndex = 0;
+  m_readerKind = readerKind;
+  m_stop = false;
+  m_continue = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_reader = CreateThread(nullptr, 0, &CGPSSerial::ReaderEntry, this, 0, nullptr);
+  if (m_reader) SetThreadPriority(m_reader, THREAD_PRIORITY_BELOW_NORMAL);
+  return kOpened;
+}
+
+int CGPSSerial::Close() {
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    CopyTerminators(m_term, "\r");
+  }
+  if (m_device == INVALID_HANDLE_VALUE && !m_reader) return 1;
+  int result = 1;
+  if (m_reader) {
+    m_stop = true;
+    if (m_continue) SetEvent(m_continue);
+    // Wakes the reader out of its wait on the line.
+    if (m_device != INVALID_HANDLE_VALUE) SetCommMask(m_device, EV_RXCHAR);
+    if (!tw::JoinThread(m_reader, kCloseWaitMs)) {
+      SetThreadPriority(m_reader, THREAD_PRIORITY_LOWEST);
+      return 0;  // the reader still uses the device, the events and the slots
+    }
+    CloseHandle(m_reader);
+    m_reader = nullptr;
+  }
+  if (m_continue) {
+    CloseHandle(m_continue);
+    m_continue = nullptr;
+  }
+  if (m_device != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_device);
+    m_device = INVALID_HANDLE_VALUE;
+  }
+  CloseTrace();
+  return result;
+}
+
+int CGPSSerial::SetReadMode(int mode) {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  m_readMode = mode;
+  return m_device != INVALID_HANDLE_VALUE ? 1 : 0;
+}
+
+int CGPSSerial::GetReadMode() const {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  return m_readMode;
+}
+
+void CGPSSerial::SetTerminator(const char* terminators) {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  CopyTerminators(m_term, terminators);
+}
+
+void CGPSSerial::GetTerminator(char* buffer) const {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  std::memcpy(buffer, m_term, 5);
+}
+
+void CGPSSerial::SetInactivityReport(int on, int seconds) {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  m_inactivityOn = on;
+  m_inactivitySeconds = seconds;
+}
+
+int CGPSSerial::ReadMessage(char* buffer, int* length, int slot) {
+  if (m_device == INVALID_HANDLE_VALUE || slot < 0 || slot >= kSlotCount || !buffer) return 0;
+  Slot& s = m_slots[static_cast<size_t>(slot)];
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    const int n = std::clamp(s.length, 0, kSlotSize - 1);
+    std::memcpy(buffer, s.text, static_cast<size_t>(n));
+    buffer[n] = 0;
+    if (length) *length = n;
+    s.length = -1;
+    s.text[0] = 0;
+  }
+  if (m_continue) SetEvent(m_continue);
+  return 1;
+}
+
+int CGPSSerial::Write(const char* bytes, int length) {
+  if (m_device == INVALID_HANDLE_VALUE || !bytes) return 0;
+  if (length == 0) length = static_cast<int>(std::strlen(bytes));
+  if (length <= 0) return 0;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(m_device, bytes, static_cast<DWORD>(length), &written, nullptr);
+  if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) {
+    DWORD errors = 0;
+    ClearCommError(m_device, &errors, nullptr);
+  }
+  TraceData("TX", bytes, length);
+  if (m_writePauseOn && m_writePause != 0.0) Sleep(static_cast<DWORD>(m_writePause * 1000.0));
+  return ok ? 1 : 0;
+}
+
+void CGPSSerial::SetBreak(int on) {
+  if (m_device == INVALID_HANDLE_VALUE) return;
+  if (on == 1) SetCommBreak(m_device);
+  else ClearCommBreak(m_device);
+}
+
+DWORD CGPSSerial::ReaderEntry(LPVOID self) {
+  auto* port = static_cast<CGPSSerial*>(self);
+  if (port->m_readerKind == 1) port->BlockReader();
+  else port->ByteReader();
+  return 0;
+}
+
+void CGPSSerial::PostMessageText(const char* text, int length) {
+  if (length <= 0) return;
+  Slot& s = m_slots[static_cast<size_t>(m_writeIndex)];
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.length != -1) {
+      text = "COM_OVERRUN_BUFFER";
+      length = static_cast<int>(std::strlen(text));
+    } else if (length >= kSlotSize) {
+      text = "COM_OVERRUN_MESSAGE";
+      length = static_cast<int>(std::strlen(text));
+    }
+    std::memcpy(s.text, text, static_cast<size_t>(length));
+    s.text[length] = 0;
+    s.length = length;
+  }
+  TraceData("RX", text, length);
+  ResetEvent(m_continue);
+  PostThreadMessage(m_consumerThread, MessageId(), static_cast<WPARAM>(m_writeIndex), static_cast<LPARAM>(m_userValue));
+  // The hand-off: the consumer frees the slot, or the reader goes on after 1000 ms (or at once
+  // when the port is closing).
+  if (!m_stop) WaitForSingleObject(m_continue, kHandOffMs);
+  m_writeIndex = (m_writeIndex + 1) % kSlotCount;
+}
+
+void CGPSSerial::ByteReader() {
+  CPortFramer framer;
+  DWORD lastMessage = GetTickCount();
+  DWORD reported = 0;
+  char term[5];
+  while (!m_stop) {
+    int mode, inactivityOn, inactivitySeconds;
+    {
+      std::lock_guard<std::mutex> guard(m_stateLock);
+      mode = m_readMode;
+      std::memcpy(term, m_term, 5);
+      inactivityOn = m_inactivityOn;
+      inactivitySeconds = m_inactivitySeconds;
+    }
+    framer.SetReadMode(mode);
+    if (std::strcmp(term, framer.Terminators()) != 0) framer.SetTerminators(term);
+
+    // Sleep until bytes arrive or the next deadline: the silence rule or the inactivity report.
+    DWORD now = GetTickCount();
+    long wait = 1000;
+    const long idle = framer.MsUntilDeadline(now);
+    if (idle >= 0) wait = std::min(wait, idle);
+    if (inactivityOn) {
+      const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
+      wait = std::min(wait, std::max(0L, due));
+    }
+    const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
+    if (m_stop) break;
+    if (ready < 0) {
+      PostMessageText("COM_DEAD", 8);
+      return;
+    }
+    now = GetTickCount();
+    bool completed = false;
+    if (ready > 0) {
+      char bytes[256];
+      DWORD got = 0;
+      if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_INVALID_HANDLE || tw::IsDeviceGone(m_device)) {
+          PostMessageText("COM_DEAD", 8);
+          return;
+        }
+        if (error == ERROR_OPERATION_ABORTED) {
+          DWORD errors = 0;
+          ClearCommError(m_device, &errors, nullptr);
+        }
+      }
+      for (DWORD i = 0; i < got && !m_stop; ++i) {
+        if (framer.Feed(static_cast<uint8_t>(bytes[i]), now)) {
+          const std::string_view msg = framer.Message();
+          PostMessageText(msg.data(), static_cast<int>(msg.size()));
+          lastMessage = GetTickCount();
+          reported = 0;
+          completed = true;
+          // A mode or terminator change by the consumer applies to the bytes that follow.
+          std::lock_guard<std::mutex> guard(m_stateLock);
+          framer.SetReadMode(m_readMode);
+          if (std::strcmp(m_term, framer.Terminators()) != 0) framer.SetTerminators(m_term);
+        }
+      }
+    }
+    if (framer.Tick(GetTickCount())) {
+      const std::string_view msg = framer.Message();
+      PostMessageText(msg.data(), static_cast<int>(msg.size()));
+      lastMessage = GetTickCount();
+      reported = 0;
+      completed = true;
+    }
+    if (completed) continue;
+    now = GetTickCount();
+    if (inactivityOn) {
+      const DWORD silence = now - lastMessage;
+      if (silence - reported >= static_cast<DWORD>(inactivitySeconds) * 1000) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "COM_INACTIVE %d", static_cast<int>(silence / 1000));
+        PostMessageText(text, n);
+        framer.Reset();
+        reported = silence;
+      }
+    } else {
+      lastMessage = now;
+    }
+  }
+}
+
+void CGPSSerial::BlockReader() {
+  std::string gather;
+  DWORD lastMessage = GetTickCount();
+  DWORD reported = 0;
+  while (!m_stop) {
+    char term[5];
+    int inactivityOn, inactivitySeconds;
+    {
+      std::lock_guard<std::mutex> guard(m_stateLock);
+      std::memcpy(term, m_term, 5);
+      inactivityOn = m_inactivityOn;
+      inactivitySeconds = m_inactivitySeconds;
+    }
+    DWORD now = GetTickCount();
+    long wait = 1000;
+    if (inactivityOn) {
+      const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
+      wait = std::min(wait, std::max(0L, due));
+    }
+    const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
+    if (m_stop) break;
+    if (ready < 0) {
+      PostMessageText("COM_DEAD", 8);
+      return;
+    }
+    if (ready > 0) {
+      char bytes[16];
+      DWORD got = 0;
+      if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr) && tw::IsDeviceGone(m_device)) {
+        PostMessageText("COM_DEAD", 8);
+        return;
+      }
+      gather.append(bytes, got);
+      for (;;) {
+        size_t at = std::string::npos;
+        for (int i = 0; i < 4 && term[i]; ++i) at = std::min(at, gather.find(term[i]));
+        if (at == std::string::npos) break;
+        std::string msg;
+        for (size_t i = 0; i < at; ++i)
+          if (static_cast<unsigned char>(gather[i]) >= 0x20 && static_cast<unsigned char>(gather[i]) <= 0x7F)
+            msg += gather[i];
+        gather.erase(0, at + 1);
+        PostMessageText(msg.data(), static_cast<int>(msg.size()));
+        lastMessage = GetTickCount();
+        reported = 0;
+      }
+      if (gather.size() + 16 >= static_cast<size_t>(kSlotSize)) gather.clear();
+    }
+    now = GetTickCount();
+    if (inactivityOn) {
+      const DWORD silence = now - lastMessage;
+      if (silence - reported >= static_cast<DWORD>(inactivitySeconds) * 1000) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "COM_INACTIVE %d", static_cast<int>(silence / 1000));
+        PostMessageText(text, n);
+        reported = silence;
+      }
+    } else {
+      lastMessage = now;
+    }
+  }
+}
+
+void CGPSSerial::SetTraceFile(const std::wstring& path) { m_tracePath = path; }
+
+void CGPSSerial::SetTraceLabel(const std::string& label) { m_traceLabel = label; }
+
+void CGPSSerial::AddTraceSecret(const std::string& secret) {
+  if (secret.empty()) return;
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  m_secrets.push_back(secret);
+}
+
+std::string CGPSSerial::PortDescription() const {
+  char text[64];
+  const char parity = m_settings[4] == 1 ? 'O' : m_settings[4] == 2 ? 'E' : 'N';
+  std::snprintf(text, sizeof text, "COM%d-%d-%d-%c-%d", m_settings[0], m_settings[1], m_settings[2], parity,
+                m_settings[3]);
+  return text;
+}
+
+void CGPSSerial::CloseTrace() {
+  if (!m_traceLock) return;
+  if (WaitForSingleObject(m_traceLock, kTraceLockMs) != WAIT_OBJECT_0) return;
+  if (m_traceFile) {
+    std::fclose(static_cast<FILE*>(m_traceFile));
+    m_traceFile = nullptr;
+  }
+  ReleaseMutex(m_traceLock);
+}
+
+void CGPSSerial::TraceData(const char* direction, const char* bytes, int length) {
+  if (!m_traceOn) {
+    CloseTrace();
+    return;
+  }
+  if (length <= 0 || !m_traceLock) return;
+  std::string data(bytes, static_cast<size_t>(length));
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    for (const std::string& secret : m_secrets)
+      for (size_t at = data.find(secret); at != std::string::npos; at = data.find(secret, at + 4))
+        data.replace(at, secret.size(), "****");
+  }
+  if (WaitForSingleObject(m_traceLock, kTraceLockMs) != WAIT_OBJECT_0) return;
+  const DWORD now = GetTickCount();
+  if (!m_traceFile && !m_tracePath.empty() && m_device != INVALID_HANDLE_VALUE) {
+    std::string host;
+    if (tw::DevicePathToHost(m_tracePath, host)) m_traceFile = std::fopen(host.c_str(), "a");
+    if (m_traceFile) {
+      SYSTEMTIME t{};
+      GetLocalTime(&t);
+      std::fprintf(static_cast<FILE*>(m_traceFile), "** TRACE STARTED %d-%02d-%02d %02d:%02d ** %s ** %s **\n", t.wYear,
+                   t.wMonth, t.wDay, t.wHour, t.wMinute, PortDescription().c_str(), m_traceLabel.c_str());
+      m_lastTraceTick = now;
+    }
+  }
+  if (m_traceFile) {
+    std::string line;
+    char head[32];
+    const double seconds = std::min(99.999, (now - m_lastTraceTick) / 1000.0);
+    std::snprintf(head, sizeof head, "%s:%06.3f:", direction, seconds);
+    line = head;
+    for (unsigned char c : data) {
+      if (c >= 0x20 && c <= 0x7E) {
+        line += static_cast<char>(c);
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "[0x%02X]", c);
+        line += hex;
+      }
+    }
+    line += '\n';
+    std::fputs(line.c_str(), static_cast<FILE*>(m_traceFile));
+    std::fflush(static_cast<FILE*>(m_traceFile));
+    m_lastTraceTick = now;
+  }
+  ReleaseMutex(m_traceLock);
+}

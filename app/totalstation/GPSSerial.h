@@ -1,0 +1,138 @@
+#pragma once
+// The device port: one serial link to an instrument (a COM port, a USB adapter or a Bluetooth
+// serial tty). A reader thread cuts the incoming bytes into messages by the read mode
+// (CPortFramer), puts each into a ring of 150 slots and posts "CGPSSerial_Message"
+// (wParam slot, lParam user value) to the consumer thread, which takes the message out with
+// ReadMessage. Line states arrive in the same stream as the texts "COM_DEAD",
+// "COM_INACTIVE %d", "COM_OVERRUN_BUFFER" and "COM_OVERRUN_MESSAGE". Writes go straight to
+// the device from the caller's thread. With the trace on, both directions are logged.
+//
+// Threads and locks:
+// - The reader thread is the only writer of slot contents and of m_writeIndex; ReadMessage (the
+//   consumer's thread) is the only one that frees a slot. Each slot's text and length are
+//   guarded by that slot's own mutex, so a copy never sees half-written text.
+// - m_stateLock guards the framing settings (read mode, terminators, inactivity report) that
+//   the owner changes while the reader runs; the reader takes a copy each round.
+// - The trace file, its path and the time of its last line are guarded by m_traceLock (the
+//   process-wide named mutex "MutexForTrace", taken with a 100 ms time-out: a busy trace drops
+//   the line, never the data).
+// - m_device, m_reader and the events are set by Open and released by Close on the owner's
+//   thread only, while no consumer reads or writes the port; Close stops and joins the reader
+//   before it releases anything the reader uses.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/totalstation/PortFramer.h"
+#include "platform/framework/values/WinTypes.h"
+#include "platform/system/Handles.h"
+
+class CGPSSerial {
+ public:
+  static constexpr int kSlotCount = 150;
+  static constexpr int kSlotSize = 2000;
+  // Results of Open and OpenPort.
+  static constexpr int kOpened = 1;
+  static constexpr int kCannotOpen = 4;
+  static constexpr int kCannotConfigure = 8;
+
+  CGPSSerial();
+  ~CGPSSerial();
+  CGPSSerial(const CGPSSerial&) = delete;
+  CGPSSerial& operator=(const CGPSSerial&) = delete;
+
+  // The registered window message the reader posts ("CGPSSerial_Message").
+  static UINT MessageId();
+
+  // readerKind 0 = byte reader, 1 = block reader; consumerThread 0 = no reader (write only);
+  // keepSettings 1 leaves flow control, buffers, mask and time-outs as they are.
+  int Open(DWORD consumerThread, int port, int baud, int dataBits, int stopBits, int parity, int readerKind = 0,
+           int keepSettings = 0, int userValue = 0);
+  int OpenPort(int port, int baud, int dataBits, int stopBits, int parity, int openFlag, int keepSettings);
+  int SetPortSettings(int baud, int dataBits, int stopBits, int parity);
+  // 1; 0 when the reader did not end within 6000 ms (it is then left running, nothing it uses
+  // is released, and a later Close tries again).
+  int Close();
+  int IsOpen() const { return m_device != INVALID_HANDLE_VALUE ? 1 : 0; }
+
+  int SetReadMode(int mode);
+  int GetReadMode() const;
+  void SetTerminator(const char* terminators);
+  void GetTerminator(char* buffer) const;
+  void SetInactivityReport(int on, int seconds);
+
+  // Copies the slot's text (zero-terminated) into buffer (kSlotSize bytes), frees the slot
+  // and lets the reader go on. 0 when no device is open or the slot index is out of range.
+  int ReadMessage(char* buffer, int* length, int slot);
+  // Writes the bytes (length 0: up to the terminating zero); 0 when nothing was written.
+  int Write(const char* bytes, int length = 0);
+  void SetBreak(int on);
+  void SetWritePause(double seconds, bool on) {
+    m_writePause = seconds;
+    m_writePauseOn = on;
+  }
+
+  // The device-name prefix ("COM").
+  void SetPortPrefix(const std::wstring& prefix) { m_prefix = prefix; }
+
+  // Trace: the file ("\TraceTS.txt", "\TraceGPS.txt" in the program folder), whether the
+  // program's TraceLog setting is on, and the program label of the header line.
+  void SetTraceFile(const std::wstring& path);
+  void SetTraceOn(bool on) { m_traceOn = on; }
+  void SetTraceLabel(const std::string& label);
+  // A text that must never reach the trace (a password, its Base64 form): traced as "****".
+  void AddTraceSecret(const std::string& secret);
+  // Logs a block: direction "TX", "RX" or "US".
+  void TraceData(const char* direction, const char* bytes, int length);
+
+  // The port settings last requested: port, baud, data bits, stop bits, parity.
+  const int* PortSettings() const { return m_settings; }
+
+ private:
+  struct Slot {
+    std::mutex lock;
+    int length = -1;
+    char text[kSlotSize];
+  };
+
+  static DWORD ReaderEntry(LPVOID self);
+  void ByteReader();
+  void BlockReader();
+  // Puts a message (or a status text) into the slot at the write index and hands it over.
+  void PostMessageText(const char* text, int length);
+  std::wstring DeviceName(int port) const;
+  void CloseTrace();
+  std::string PortDescription() const;
+
+  std::vector<Slot> m_slots;
+  int m_writeIndex = 0;
+  DWORD m_consumerThread = 0;
+  int m_userValue = 0;
+  int m_readerKind = 0;
+  HANDLE m_device = INVALID_HANDLE_VALUE;
+  HANDLE m_reader = nullptr;
+  HANDLE m_continue = nullptr;
+  std::atomic<bool> m_stop{false};
+
+  mutable std::mutex m_stateLock;
+  int m_readMode = CPortFramer::kText;
+  char m_term[5] = {'\r', 0, 0, 0, 0};
+  int m_inactivityOn = 1;
+  int m_inactivitySeconds = 4;
+
+  std::wstring m_prefix = L"COM";
+  int m_settings[5] = {0, 0, 0, 0, 0};
+  double m_writePause = 0.0;
+  bool m_writePauseOn = false;
+
+  HANDLE m_traceLock = nullptr;
+  std::atomic<bool> m_traceOn{false};
+  std::wstring m_tracePath;
+  std::string m_traceLabel;
+  std::vector<std::string> m_secrets;  // under m_stateLock
+  void* m_traceFile = nullptr;         // FILE*, under m_traceLock
+  DWORD m_lastTraceTick = 0;           // under m_traceLock
+};

@@ -1,0 +1,163 @@
+#include "app/totalstation/PortFramer.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint8_t STX = 0x02, ETX = 0x03, ACK = 0x06, NAK = 0x15;
+inline int Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+}  // namespace
+
+CPortFramer::CPortFramer() = default;
+
+void CPortFramer::SetTerminators(const char* terminators) {
+  std::memset(m_term, 0, sizeof m_term);
+  if (terminators) std::strncpy(m_term, terminators, 4);
+}
+
+bool CPortFramer::IsTerminator(uint8_t b) const {
+  for (int i = 0; i < 4 && m_term[i]; ++i)
+    if (static_cast<uint8_t>(m_term[i]) == b) return true;
+  return false;
+}
+
+void CPortFramer::Reset() {
+  m_len = 0;
+  m_blockState = false;
+}
+
+void CPortFramer::CheckMode() {
+  if (m_mode != m_seenMode) {
+    Reset();
+    m_seenMode = m_mode;
+  }
+}
+
+bool CPortFramer::Complete() {
+  std::memcpy(m_out, m_buf, static_cast<size_t>(m_len));
+  m_outLen = m_len;
+  m_out[m_outLen] = 0;
+  Reset();
+  return true;
+}
+
+bool CPortFramer::Feed(uint8_t b, uint32_t nowMs) {
+  CheckMode();
+  if (m_len >= kMaxGather) Reset();
+  m_lastByteMs = nowMs;
+  if (HandleByte(b)) return true;
+  if (m_term[0] == 0 && m_len > kSizeComplete) return Complete();
+  return false;
+}
+
+bool CPortFramer::Tick(uint32_t nowMs) {
+  CheckMode();
+  if (m_term[0] == 0 && m_len > 0 && nowMs - m_lastByteMs > kIdleCompleteMs) return Complete();
+  return false;
+}
+
+long CPortFramer::MsUntilDeadline(uint32_t nowMs) const {
+  if (m_term[0] != 0 || m_len == 0) return -1;
+  const uint32_t since = nowMs - m_lastByteMs;
+  return since > kIdleCompleteMs ? 0 : static_cast<long>(kIdleCompleteMs - since + 1);
+}
+
+bool CPortFramer::HandleByte(uint8_t b) {
+  uint8_t* m = m_buf;
+  switch (m_mode) {
+    case kText:
+      if (b >= 0x20 && b <= 0x7E) m[m_len++] = b;
+      return IsTerminator(b) ? Complete() : false;
+    case kRaw: m[m_len++] = b; return IsTerminator(b) ? Complete() : false;
+    case kByte: m[m_len++] = b; return Complete();
+    case kPacket: {
+      m[m_len++] = b;
+      if (m[0] != STX && m[0] != ACK && m[0] != NAK) {
+        Reset();
+        return false;
+      }
+      if (m_len == 1 && (b == ACK || b == NAK)) return Complete();
+      if (b == ETX && m[0] == STX && m_len >= 4) {
+        const int p = m_len - 1;
+        const int length = m[3];
+        const int d = (p - 5) & 0xFF;
+        if (d == length) return Complete();
+        if (d > length && p >= 5) Reset();
+      }
+      return false;
+    }
+    case kTextOrBlock:
+      if (!m_blockState) {
+        if (b >= 0x20) m[m_len++] = b;
+        if (m_len == 2 && m[0] == '$' && m[1] == '@') {
+          m_blockState = true;
+          return false;
+        }
+        if (b == '\r' || b == '>') return Complete();
+        return false;
+      }
+      m[m_len++] = b;
+      if (m_len >= 8 && m_len == Le16(m + 6)) return Complete();  // Complete() returns to text
+      return false;
+    case kCaretPacket:
+      m[m_len++] = b;
+      if (m[0] != '^') {
+        Reset();
+        return false;
+      }
+      if (m_len >= 3 && m[1] + m[2] != 255) {
+        Reset();
+        return false;
+      }
+      if (m_len >= 5 && m_len == m[3] + 5) return Complete();
+      return false;
+    case kBinaryAA4412: {
+      if (b == 0x12 && m_len >= 2 && m[m_len - 2] == 0xAA && m[m_len - 1] == 0x44) {
+        m[0] = 0xAA;
+        m[1] = 0x44;
+        m[2] = 0x12;
+        m_len = 3;
+        return false;
+      }
+      const bool binary = m_len >= 3 && m[0] == 0xAA && m[1] == 0x44 && m[2] == 0x12;
+      if (binary) {
+        m[m_len++] = b;
+        const int h = m[3];
+        if (m_len >= 10 && h != 0 && m_len >= h) {
+          const int len = Le16(m + 8);
+          if (len != 0 && m_len == h + len + 4) return Complete();
+        }
+        return false;
+      }
+      if (b >= 0x20) m[m_len++] = b;
+      return IsTerminator(b) ? Complete() : false;
+    }
+    case kBracketBinary: {
+      m[m_len++] = b;
+      if (m_len >= 4 && m[0] == '[') {
+        const void* close = std::memchr(m, ']', static_cast<size_t>(m_len));
+        if (close) {
+          const int at = static_cast<int>(static_cast<const uint8_t*>(close) - m);
+          if (at > 0 && m[at - 1] == 'B') {
+            const int i = at + 1;
+            if (m_len - i >= 9 && m_len == i + Le16(m + i) + 5) return Complete();
+            return false;
+          }
+        }
+      }
+      if (b < 0x20) --m_len;
+      return IsTerminator(b) ? Complete() : false;
+    }
+    case kDollarBinary:
+      m[m_len++] = b;
+      if (m[0] != '$' || (m_len >= 2 && m[1] != '$')) {
+        Reset();
+        return false;
+      }
+      if (m_len >= 9 && m_len == m[4] + 9) {
+        if (m[m_len - 2] == '\r' && m[m_len - 1] == '\n') return Complete();
+        Reset();
+      }
+      return false;
+    default: return false;
+  }
+}

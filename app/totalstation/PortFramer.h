@@ -1,0 +1,70 @@
+#pragma once
+// Cuts a port's byte stream into messages by one of the nine read modes. Bytes and their
+// arrival times go in, completed messages come out; the framer knows no device, thread or
+// clock, so the port's reader and the tests drive it alike.
+//
+// Not thread-safe: one framer belongs to one reader thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class CPortFramer {
+ public:
+  // A message that reaches this many bytes without completing is dropped.
+  static constexpr int kMaxGather = 1998;
+  // Without a terminator a message also completes after this silence or beyond this size.
+  static constexpr uint32_t kIdleCompleteMs = 500;
+  static constexpr int kSizeComplete = 200;
+
+  enum ReadMode : int {
+    kText = 1,
+    kRaw = 2,
+    kByte = 4,
+    kPacket = 8,
+    kTextOrBlock = 32,
+    kCaretPacket = 64,
+    kBinaryAA4412 = 128,
+    kBracketBinary = 256,
+    kDollarBinary = 512,
+  };
+
+  CPortFramer();
+
+  // A changed mode drops the message being gathered (at the next byte or tick).
+  void SetReadMode(int mode) { m_mode = mode; }
+  int ReadMode() const { return m_mode; }
+  // Up to four terminator bytes, zero-terminated; empty means none.
+  void SetTerminators(const char* terminators);
+  const char* Terminators() const { return m_term; }
+
+  // Handles one received byte at nowMs. True when a message completed; it is in Message()
+  // until the next call (it may be empty: a terminator alone still counts as activity).
+  bool Feed(uint8_t byte, uint32_t nowMs);
+  // The rule for a port without terminators: true when the gathered message completed by
+  // silence (more than 500 ms since its last byte).
+  bool Tick(uint32_t nowMs);
+  // Milliseconds until Tick can complete a message; -1 when no such deadline.
+  long MsUntilDeadline(uint32_t nowMs) const;
+
+  std::string_view Message() const { return {reinterpret_cast<const char*>(m_out), static_cast<size_t>(m_outLen)}; }
+  int Gathered() const { return m_len; }
+  // Drops the message being gathered.
+  void Reset();
+
+ private:
+  bool IsTerminator(uint8_t b) const;
+  bool Complete();
+  void CheckMode();
+  bool HandleByte(uint8_t b);
+
+  int m_mode = kText;
+  int m_seenMode = kText;
+  char m_term[5] = {'\r', 0, 0, 0, 0};
+  uint8_t m_buf[kMaxGather + 2] = {};
+  int m_len = 0;
+  uint8_t m_out[kMaxGather + 2] = {};
+  int m_outLen = 0;
+  uint32_t m_lastByteMs = 0;
+  bool m_blockState = false;  // read mode 32: gathering a "$@" block
+};

@@ -1,0 +1,368 @@
+#include "app/totalstation/T2.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/totalstation/T2Fields.h"
+#include "platform/system/Sync.h"
+#include "platform/system/SystemTime.h"
+#include "platform/system/Threads.h"
+
+namespace {
+constexpr DWORD kSendMutexWaitMs = 2000;
+constexpr DWORD kTrackMutexWaitMs = 500;
+constexpr DWORD kReceiveStopWaitMs = 3000;
+constexpr double kDegreesPerRadian = 57.2957795130822;
+thread_local bool t_inExchange = false;
+
+uint32_t ElTaOldStyle() { return 0x80000000u; }
+}  // namespace
+
+T2::T2() { m_model.code = ElTaOldStyle(); }
+
+T2::~T2() { Disconnect(); }
+
+int T2::SelectModel(uint32_t code) {
+  const int index = t2models::IndexOf(code);
+  if (index < 0) return 0;
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_modelIndex = index;
+  m_model = *t2models::At(index);
+  return 1;
+}
+
+uint32_t T2::ModelCode() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_model.code;
+}
+
+T2Model T2::ModelCopy() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_model;
+}
+
+void T2::SetTraceFile(const std::wstring& path, bool on) {
+  m_ports[0].SetTraceFile(path);
+  m_ports[0].SetTraceOn(on);
+}
+
+T2ReplyData T2::Reply() const {
+  T2ReplyData copy;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    copy = m_reply;
+  }
+  if (m_trackMutex && WaitForSingleObject(m_trackMutex, kTrackMutexWaitMs) == WAIT_OBJECT_0) {
+    copy.streamHz = m_reply.streamHz;
+    copy.streamZenith = m_reply.streamZenith;
+    copy.streamDistance = m_reply.streamDistance;
+    copy.streamNew = m_reply.streamNew;
+    ReleaseMutex(m_trackMutex);
+  }
+  return copy;
+}
+
+void T2::SetReplyStatus(int status) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_reply.status = status;
+}
+
+std::string T2::LastCommand() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_lastCommand;
+}
+
+namespace {
+bool HasParser(uint32_t code) {
+  switch (code) {
+    case 0x10001:
+    case 0x10010: return true;
+    default: return false;  // the parsers of the other families are not part of this build yet
+  }
+}
+}  // namespace
+
+int T2::Connect() {
+  m_connected = false;
+  m_fellSilent = false;
+  m_lastErrorText = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_model = *t2models::At(m_modelIndex);
+    m_reply = T2ReplyData{};
+  }
+  const T2Model model = ModelCopy();
+  // A model whose replies no parser reads would time out on every command: fail at once.
+  if (!HasParser(model.code)) {
+    m_lastErrorText = kTextNoCommunication;
+    return 0;
+  }
+  if (m_receiveThread || m_receiveStop) {
+    m_lastErrorText = kTextNoCommunication;  // an earlier connection was not disconnected
+    return 0;
+  }
+  m_trackMutex = CreateMutex(nullptr, FALSE, L"MutexForTrackData");
+  m_sendMutex = CreateMutex(nullptr, FALSE, L"MutexForSendingData");
+  m_response = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  m_receiveStop = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  m_receiveThread = CreateThread(nullptr, 0, &T2::ReceiveEntry, this, 0, &m_receiveThreadId);
+
+  CGPSSerial& port = m_ports[0];
+  port.SetReadMode(model.framingMode);
+  port.SetWritePause(model.writePause, false);
+  port.SetTerminator(model.terminators);
+  port.SetInactivityReport(0, model.replyWait + 2);
+  const T2PortSettings& s = m_portSettings;
+  if (port.Open(m_receiveThreadId, s.port, s.baud, s.dataBits, s.stopBits, s.parity, 0, 0, 0) != CGPSSerial::kOpened) {
+    m_lastErrorText = kTextPortNotOpened;
+    Disconnect();
+    return 0;
+  }
+  if (!InitialiseLink()) {
+    m_lastErrorText = kTextNoCommunication;
+    Disconnect();
+    return 0;
+  }
+  m_connected = true;
+  return 1;
+}
+
+int T2::InitialiseLink() {
+  const T2Model model = ModelCopy();
+  const T2WakeCommand& init = model.init;
+  if (init.preDelay > 0) Sleep(static_cast<DWORD>(init.preDelay) * 1000);
+  if (init.breakSeconds > 0) {
+    m_ports[0].SetBreak(1);
+    Sleep(static_cast<DWORD>(init.breakSeconds) * 1000);
+    m_ports[0].SetBreak(0);
+    Sleep(500);
+  }
+  if (init.command.length == 0) return 1;
+  const int tries = init.tries > 0 ? init.tries : 1;
+  for (int i = 0; i < tries; ++i)
+    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1)) return 1;
+  return 0;
+}
+
+void T2::Disconnect() {
+  // The receive thread reads the ports' slots: it ends before the ports close. A port reader
+  // waiting for its hand-off is released by the port's own Close.
+  if (m_receiveThread) {
+    SetEvent(m_receiveStop);
+    if (tw::JoinThread(m_receiveThread, kReceiveStopWaitMs)) {
+      CloseHandle(m_receiveThread);
+      m_receiveThread = nullptr;
+    }
+  }
+  if (!m_receiveThread) {
+    m_ports[0].Close();
+    m_ports[1].Close();
+  }
+  // A receive thread that did not end keeps its stop event and the reply event.
+  if (!m_receiveThread) {
+    if (m_receiveStop) CloseHandle(m_receiveStop);
+    if (m_response) CloseHandle(m_response);
+    m_receiveStop = nullptr;
+    m_response = nullptr;
+  }
+  if (m_sendMutex) CloseHandle(m_sendMutex);
+  if (m_trackMutex && !m_receiveThread) {
+    CloseHandle(m_trackMutex);
+    m_trackMutex = nullptr;
+  }
+  m_sendMutex = nullptr;
+  m_connected = false;
+}
+
+int T2::SendCommand(const char* text, int length, char separator, int waitCount, int writeFlag) {
+  if (!m_sendMutex) return 0;
+  const T2Model model = ModelCopy();
+  const int tries = model.retries > 0 ? model.retries : 1;
+  int result = 0;
+  for (int i = 0; i < tries && !result; ++i) {
+    if (WaitForSingleObject(m_sendMutex, kSendMutexWaitMs) != WAIT_OBJECT_0) continue;
+    result = SendAndWait(text, length, separator, waitCount, writeFlag, 0);
+    ReleaseMutex(m_sendMutex);
+  }
+  return result;
+}
+
+int T2::SendAndWait(const char* text, int length, char separator, int waitCount, int writeFlag, int portIndex) {
+  if (t_inExchange || !text || !m_response || portIndex < 0 || portIndex > 1) return 0;
+  CGPSSerial& port = m_ports[portIndex];
+  if (!port.IsOpen()) return 0;
+  t_inExchange = true;
+  const T2Model model = ModelCopy();
+  if (waitCount == 0) waitCount = model.replyWait;
+
+  // The single commands of the text.
+  std::string commands[64];
+  int lengths[64];
+  int count = 0;
+  const int k = separator != 0 && length != 1 ? t2fields::CountFields(text, separator) : -1;
+  if (k > 2) {
+    for (int i = 0; i < k - 1 && count < 64; ++i) {
+      std::string field;
+      t2fields::GetField(text, separator, i, field);
+      commands[count] = field + separator;
+      lengths[count] = static_cast<int>(commands[count].size());
+      ++count;
+    }
+  } else if (k != 0) {
+    const int n = length > 0 ? length : static_cast<int>(std::strlen(text));
+    commands[0].assign(text, static_cast<size_t>(n));
+    lengths[0] = n;
+    count = 1;
+  }
+
+  int result = 0;
+  for (int i = 0; i < count; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_lastCommand = commands[i];
+    }
+    ResetEvent(m_response);
+    if (model.pauseMarker != 0 && commands[i][0] == model.pauseMarker) {
+      Sleep(static_cast<DWORD>(model.pauseMs));
+      continue;
+    }
+    if (writeFlag == 1 && !port.Write(commands[i].data(), lengths[i])) {
+      // A gone device fails at once instead of waiting out its replies.
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_lastCommand.clear();
+      break;
+    }
+    const DWORD got = WaitForSingleObject(m_response, static_cast<DWORD>(waitCount) * 1000);
+    if (got == WAIT_OBJECT_0 && i == 0) result = 1;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lastCommand.clear();
+  }
+  t_inExchange = false;
+  return result;
+}
+
+DWORD T2::ReceiveEntry(LPVOID self) {
+  static_cast<T2*>(self)->ReceiveLoop();
+  return 0;
+}
+
+void T2::ReceiveLoop() {
+  const UINT portMessage = CGPSSerial::MessageId();
+  for (;;) {
+    const DWORD r = MsgWaitForMultipleObjects(1, &m_receiveStop, FALSE, INFINITE, QS_ALLPOSTMESSAGE);
+    if (r == WAIT_OBJECT_0) return;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == portMessage) HandlePortMessage(static_cast<int>(msg.lParam), static_cast<int>(msg.wParam));
+    }
+  }
+}
+
+void T2::HandlePortMessage(int portIndex, int slot) {
+  if (portIndex < 0 || portIndex > 1) return;
+  char text[CGPSSerial::kSlotSize];
+  int length = 0;
+  if (!m_ports[portIndex].ReadMessage(text, &length, slot)) return;
+  // Line states never reach a parser.
+  if (std::strncmp(text, "COM_INACTIVE", 12) == 0 || std::strcmp(text, "COM_DEAD") == 0) {
+    if (m_connected) {
+      m_connected = false;
+      m_fellSilent = true;
+    }
+    return;
+  }
+  if (std::strncmp(text, "COM_OVERRUN", 11) == 0) return;
+  if (!m_connected && m_fellSilent) {
+    m_connected = true;
+    m_fellSilent = false;
+  }
+  if (DispatchReply(text, length, portIndex) == 1) SetEvent(m_response);
+}
+
+int T2::DispatchReply(const char* text, int length, int) {
+  if (!text || length <= 0) return 0;
+  switch (ModelCode()) {
+    case 0x10001:
+    case 0x10010: return ParseGeoComReply(text);
+    default: return 0;
+  }
+}
+
+void T2::SetStream(double hz, double zenith, double distance, bool markNew) {
+  if (!m_trackMutex || WaitForSingleObject(m_trackMutex, kTrackMutexWaitMs) != WAIT_OBJECT_0) return;
+  m_reply.streamHz = hz;
+  m_reply.streamZenith = zenith;
+  m_reply.streamDistance = distance;
+  if (markNew) m_reply.streamNew = 1;
+  ReleaseMutex(m_trackMutex);
+}
+
+int T2::ParseGeoComReply(const char* text) {
+  // "%R1P,<comm>,<tid>:<rc>,<values>"
+  std::string field, tidText, rcText;
+  if (!t2fields::GetField(text, ',', 2, field)) return 0;
+  int t = 0, rc = 0;
+  if (!t2fields::GetFieldInt(field.c_str(), ':', 0, t) || !t2fields::GetFieldInt(field.c_str(), ':', 1, rc)) return 0;
+  int status;
+  switch (rc) {
+    case 0: status = kT2StatusOk; break;
+    case 1283: status = kT2StatusAnglesPending; break;
+    case 1284:
+      if (t == 2117) {
+        status = kT2StatusOk;
+        rc = 0;
+      } else {
+        status = kT2StatusUnusable;
+      }
+      break;
+    case 1292: status = kT2StatusNoDistance; break;
+    case 8710:
+    case 8713: status = kT2StatusNotFound; break;
+    default: status = kT2StatusError; break;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_reply.status = status;
+  std::string pendingField;
+  int pending = 0;
+  if (!t2fields::GetField(m_lastCommand.c_str(), ',', 2, pendingField) ||
+      !t2fields::GetFieldInt(pendingField.c_str(), ':', 0, pending) || pending != t)
+    return 0;
+  double a = 0, b = 0, c = 0;
+  switch (t) {
+    case 1004:
+      if (rc == 778) m_model.laserOn.length = m_model.laserOff.length = 0;
+      return 1;
+    case 1059:
+      if (rc == 778)
+        m_model.guideLightOff.length = m_model.guideLight1.length = m_model.guideLight2.length =
+            m_model.guideLight3.length = 0;
+      return 1;
+    case 2003:
+      if (!t2fields::GetFieldDouble(text, ',', 7, a) || !t2fields::GetFieldDouble(text, ',', 8, b)) return 0;
+      m_reply.tiltY = a * kDegreesPerRadian;
+      m_reply.tiltX = b * kDegreesPerRadian;
+      return 1;
+    case 2107:
+      if (!t2fields::GetFieldDouble(text, ',', 3, a) || !t2fields::GetFieldDouble(text, ',', 4, b)) return 0;
+      m_reply.hz = a * kDegreesPerRadian;
+      m_reply.zenith = b * kDegreesPerRadian;
+      SetStream(m_reply.hz, m_reply.zenith, m_reply.slopeDistance, false);
+      return 1;
+    case 2108:
+      if (!t2fields::GetFieldDouble(text, ',', 3, a) || !t2fields::GetFieldDouble(text, ',', 4, b) ||
+          !t2fields::GetFieldDouble(text, ',', 5, c))
+        return 0;
+      m_reply.hz = a * kDegreesPerRadian;
+      m_reply.zenith = b * kDegreesPerRadian;
+      m_reply.slopeDistance = c;
+      SetStream(m_reply.hz, m_reply.zenith, c, true);
+      return 1;
+    case 2113: return rc == 0 ? 1 : 0;
+    case 2117:
+      if (rc == 0 && t2fields::GetFieldDouble(text, ',', 3, a) && t2fields::GetFieldDouble(text, ',', 4, b) &&
+          t2fields::GetFieldDouble(text, ',', 5, c))
+        SetStream(a * kDegreesPerRadian, b * kDegreesPerRadian, c, false);
+      return 1;
+    default: return 1;
+  }
+}

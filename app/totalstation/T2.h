@@ -1,0 +1,125 @@
+#pragma once
+// The total-station object: one instrument on its port, driven by the copy of its row of the
+// model table. Commands go out through SendCommand (serialised by the named, process-wide,
+// recursive mutex "MutexForSendingData", which the GNSS manager shares) and wait for
+// "TSResponse", which the receive thread sets when the model's reply parser recognises the
+// answer to the pending command.
+//
+// Threads and locks:
+// - m_lock guards the model copy (parsers edit it), the reply record except its streamed
+//   triple, and the last command. Parsers run under it on the receive thread; the exchange
+//   sets the last command and operations copy the record under it.
+// - The streamed triple (streamHz, streamZenith, streamDistance, streamNew) is guarded by the
+//   named mutex "MutexForTrackData" (waits of at most 500 ms, the copy is skipped when busy).
+// - m_connected and m_fellSilent are atomics: the receive thread drops the connection on
+//   "COM_DEAD" and silence reports, the user-interface thread reads them.
+// - Connect and Disconnect run on the owner's (user-interface) thread only; Disconnect stops
+//   and joins the receive thread before it releases the ports and events it uses.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "app/totalstation/GPSSerial.h"
+#include "app/totalstation/T2Model.h"
+
+constexpr double kT2Unset = -99999999.0;
+
+// Reply status values.
+constexpr int kT2StatusOk = 1;
+constexpr int kT2StatusError = 2;
+constexpr int kT2StatusNoDistance = 64;
+constexpr int kT2StatusAnglesPending = 256;
+constexpr int kT2StatusNotFound = 512;
+constexpr int kT2StatusUnusable = 2048;
+
+struct T2ReplyData {
+  double hz = kT2Unset;
+  double zenith = kT2Unset;
+  double slopeDistance = kT2Unset;
+  double streamHz = kT2Unset, streamZenith = kT2Unset, streamDistance = kT2Unset;
+  int streamNew = 0;
+  double tiltX = kT2Unset, tiltY = kT2Unset;
+  std::wstring infoModel, infoSerial, infoVersion, infoVersion2, infoBattery;
+  int status = 0;
+};
+
+// The line settings of a port: the profile's port number, baud, data bits, stop bits, parity.
+struct T2PortSettings {
+  int port = 1;
+  int baud = 9600;
+  int dataBits = 8;
+  int stopBits = 1;
+  int parity = 0;
+};
+
+class T2 {
+ public:
+  // Resource text ids of the reasons a connect failed.
+  static constexpr int kTextPortNotOpened = 35501;
+  static constexpr int kTextNoCommunication = 35503;
+
+  T2();
+  virtual ~T2();
+  T2(const T2&) = delete;
+  T2& operator=(const T2&) = delete;
+
+  // Selects a row of the model table by code: 1, or 0 (nothing changes) for an unknown code.
+  int SelectModel(uint32_t code);
+  uint32_t ModelCode() const;
+  // A copy of the object's model row as edited by this connection's replies.
+  T2Model ModelCopy() const;
+  void SetPortSettings(const T2PortSettings& settings) { m_portSettings = settings; }
+  void SetTraceFile(const std::wstring& path, bool on);
+
+  // 1 connected; 0 failed, with the reason in LastErrorText (the object is disconnected again).
+  int Connect();
+  int LastErrorText() const { return m_lastErrorText; }
+  // Always succeeds; safe when nothing is connected.
+  void Disconnect();
+  int IsConnected() const { return m_connected ? 1 : 0; }
+
+  // One exchange under "MutexForSendingData" (2000 ms a try, the model's retries attempts).
+  // waitCount 0 = the model's replyWait; writeFlag 0 = only wait for the instrument's output.
+  int SendCommand(const char* text, int length, char separator, int waitCount, int writeFlag = 1);
+  // The exchange itself: splits the text at the separator and sends each command, waiting for
+  // "TSResponse" up to waitCount seconds; 1 when the first command was answered. An exchange
+  // started while another runs on the same thread (a message pumped during a wait) answers 0
+  // and sends nothing.
+  int SendAndWait(const char* text, int length, char separator, int waitCount, int writeFlag, int port);
+
+  // Hands a reply to the model's parser; 1 when it answers the pending command.
+  int DispatchReply(const char* text, int length, int port);
+  int ParseGeoComReply(const char* text);
+
+  T2ReplyData Reply() const;
+  void SetReplyStatus(int status);
+  std::string LastCommand() const;
+
+ private:
+  static DWORD ReceiveEntry(LPVOID self);
+  void ReceiveLoop();
+  void HandlePortMessage(int port, int slot);
+  int InitialiseLink();
+  void SetStream(double hz, double zenith, double distance, bool markNew);
+
+  CGPSSerial m_ports[2];
+  T2PortSettings m_portSettings;
+  int m_modelIndex = 0;
+  int m_lastErrorText = 0;
+
+  mutable std::mutex m_lock;
+  T2Model m_model{};          // under m_lock
+  T2ReplyData m_reply;        // under m_lock; the streamed triple under m_trackMutex
+  std::string m_lastCommand;  // under m_lock
+
+  std::atomic<bool> m_connected{false};
+  std::atomic<bool> m_fellSilent{false};
+  HANDLE m_receiveThread = nullptr;
+  DWORD m_receiveThreadId = 0;
+  HANDLE m_receiveStop = nullptr;
+  HANDLE m_response = nullptr;
+  HANDLE m_sendMutex = nullptr;
+  HANDLE m_trackMutex = nullptr;
+};

@@ -1,0 +1,39 @@
+// Instrument bytes under fuzzing: the first byte picks a read mode, the rest goes through the
+// framer; every framed message goes through the field helpers and the reply parser.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/totalstation/PortFramer.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2Fields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  static const int kModes[] = {1, 2, 4, 8, 32, 64, 128, 256, 512, 3};
+  static T2* t2 = [] {
+    auto* t = new T2;
+    t->SelectModel(0x10001);
+    return t;
+  }();
+  CPortFramer framer;
+  framer.SetReadMode(kModes[data[0] % 10]);
+  framer.SetTerminators(data[0] & 0x80 ? "" : "\r\n\x03");
+  uint32_t now = 0;
+  for (size_t i = 1; i < size; ++i) {
+    now += data[i] & 0x0F ? 1 : 600;
+    bool done = framer.Feed(data[i], now) || framer.Tick(now + 501);
+    if (!done) continue;
+    const std::string msg(framer.Message());
+    std::string field;
+    double d = 0;
+    int n = 0;
+    t2fields::CountFields(msg.c_str(), ',');
+    t2fields::GetField(msg.c_str(), ',', data[i] % 8, field);
+    t2fields::GetFieldDouble(msg.c_str(), ',', 3, d);
+    t2fields::GetFieldInt(msg.c_str(), ':', 1, n);
+    t2fields::GetSubstringDouble(msg.c_str(), data[i] % 16, data[i] % 32, d);
+    t2->DispatchReply(msg.c_str(), static_cast<int>(msg.size()), 0);
+  }
+  return 0;
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "app/totalstation/T2.h"
+#include "platform/system/Threads.h"
+#include "testing/instruments/GeoComSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace {
+
+using tw::testing::GeoComSimulator;
+using tw::testing::PseudoTerminal;
+
+constexpr uint32_t kFlexLine = 0x10010;
+
+class GeoComLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty_.ok());
+    pty_.MapTo(L"COM9:");
+    ASSERT_EQ(t2_.SelectModel(kFlexLine), 1);
+    T2PortSettings s;
+    s.port = 9;
+    s.baud = 115200;
+    t2_.SetPortSettings(s);
+  }
+  void TearDown() override { t2_.Disconnect(); }
+
+  PseudoTerminal pty_;
+  GeoComSimulator sim_{pty_};
+  T2 t2_;
+};
+
+TEST_F(GeoComLink, ConnectWakesTheInstrumentAndMeasures) {
+  ASSERT_EQ(t2_.Connect(), 1);
+  EXPECT_EQ(t2_.IsConnected(), 1);
+  const auto wake = sim_.Requests();
+  ASSERT_FALSE(wake.empty());
+  EXPECT_EQ(wake[0], "%R1Q,111,111:1");
+
+  sim_.Aim(123.4567, 87.25, 42.1234);
+  const T2Model m = t2_.ModelCopy();
+  ASSERT_EQ(t2_.SendCommand(m.measureDistance.text, m.measureDistance.length, m.separator, m.measureDistanceWait), 1);
+  const T2ReplyData r = t2_.Reply();
+  EXPECT_EQ(r.status, kT2StatusOk);
+  EXPECT_NEAR(r.hz, 123.4567, 1e-9);
+  EXPECT_NEAR(r.zenith, 87.25, 1e-9);
+  EXPECT_DOUBLE_EQ(r.slopeDistance, 42.1234);
+  EXPECT_DOUBLE_EQ(r.streamDistance, 42.1234);
+  EXPECT_EQ(r.streamNew, 1);
+  EXPECT_EQ(t2_.LastCommand(), "");
+
+  const auto start = std::chrono::steady_clock::now();
+  t2_.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(t2_.IsConnected(), 0);
+}
+
+// Replies to "%R1Q,2107,2107:1": whether they answer it and what they leave in the record.
+TEST_F(GeoComLink, AngleRepliesAnswerOnlyTheirRequest) {
+  ASSERT_EQ(t2_.Connect(), 1);
+  struct Case {
+    const char* reply;
+    int answered;
+    int status;
+    double hz;
+  };
+  const Case cases[] = {
+      {"%R1P,0,2107:0,1.5707963267949,1.5707963267949\r\n", 1, kT2StatusOk, 90.0},
+      {"%R1P,0,2108:0,1.5707963267949,1.5707963267949\r\n", 0, kT2StatusOk, kT2Unset},  // another request
+      {"%R1P,0,2107:1284,1.0,1.0\r\n", 1, kT2StatusUnusable, 57.2957795130822},
+      {"%R1P,0,2107:1283,0.5,1.0\r\n", 1, kT2StatusAnglesPending, 28.6478897565411},
+      {"%R1P,0,2107:0,1.57\r\n", 0, kT2StatusOk, kT2Unset},     // a field missing
+      {"%R1P,0,2107:0,abc,1.0\r\n", 0, kT2StatusOk, kT2Unset},  // damaged value
+      {"%R1P,0,2107\r\n", 0, kT2StatusOk, kT2Unset},            // no return code
+      {"\x01\xff\xfe garbage \r\n", 0, kT2StatusOk, kT2Unset},
+      {"%R1P,0,2107:8710\r\n", 0, kT2StatusNotFound, kT2Unset},  // no angles: no answer
+  };
+  sim_.Aim(10.0, 80.0, 5.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    // A good reading first; a reply that is no answer leaves it (and its status) in place.
+    ASSERT_EQ(t2_.SendCommand("%R1Q,2107,2107:1\r\n", 0, '\n', 1), 1);
+    sim_.SetNextReply(c.reply);
+    EXPECT_EQ(t2_.SendCommand("%R1Q,2107,2107:1\r\n", 0, '\n', 1), c.answered);
+    const T2ReplyData r = t2_.Reply();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NEAR(r.hz, c.hz == kT2Unset ? 10.0 : c.hz, 1e-9);
+  }
+}
+
+TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
+  sim_.SetFault(GeoComSimulator::Fault::Silent);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(t2_.Connect(), 0);
+  EXPECT_EQ(t2_.LastErrorText(), T2::kTextNoCommunication);
+  EXPECT_EQ(t2_.IsConnected(), 0);
+  // Pre-delay, then six tries of the three wake-up commands with one-second waits.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3 + 6 * 3 + 3));
+
+  sim_.SetFault(GeoComSimulator::Fault::None);
+  ASSERT_EQ(t2_.Connect(), 1);
+  pty_.CloseMaster();
+  for (int i = 0; i < 100 && t2_.IsConnected(); ++i) Sleep(20);
+  EXPECT_EQ(t2_.IsConnected(), 0);
+  // An exchange on the gone device fails at once.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(t2_.SendCommand("%R1Q,2107,2107:1\r\n", 0, '\n', 5), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
+TEST(T2Link, ModelsWithoutAParserAndUnknownCodes) {
+  T2 t2;
+  EXPECT_EQ(t2.SelectModel(0x12345), 0);
+  ASSERT_EQ(t2.SelectModel(0x80000000u), 1);  // ELTA (Old Style): no reply parser
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(t2.Connect(), 0);
+  EXPECT_EQ(t2.LastErrorText(), T2::kTextNoCommunication);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(t2.SendCommand("x\r\n", 0, '\n', 1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/totalstation/PortFramer.h"
+#include "app/totalstation/T2Fields.h"
+
+namespace {
+
+// 1 MB of GeoCOM-like reply lines.
+const std::string& Lines() {
+  static const std::string data = [] {
+    std::string s;
+    while (s.size() < (1u << 20)) s += "%R1P,0,2108:0,1.5707963267949,1.5707963267949,42.1234\r\n";
+    return s;
+  }();
+  return data;
+}
+
+void Framer(benchmark::State& state) {
+  const std::string& data = Lines();
+  CPortFramer f;
+  f.SetReadMode(static_cast<int>(state.range(0)));
+  f.SetTerminators("\n");
+  size_t messages = 0;
+  for (auto _ : state) {
+    for (unsigned char c : data)
+      if (f.Feed(c, 0)) ++messages;
+    benchmark::DoNotOptimize(messages);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(Framer)->Arg(1)->Arg(2)->Arg(128)->Arg(256);
+
+void MemchrSplit(benchmark::State& state) {
+  const std::string& data = Lines();
+  size_t messages = 0;
+  for (auto _ : state) {
+    const char* p = data.data();
+    const char* end = p + data.size();
+    while (const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+      ++messages;
+      p = static_cast<const char*>(nl) + 1;
+    }
+    benchmark::DoNotOptimize(messages);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(MemchrSplit);
+
+const char* kReply = "%R1P,0,2108:0,1.5707963267949,1.5707963267949,42.1234";
+
+void FieldHelpers(benchmark::State& state) {
+  double sum = 0;
+  for (auto _ : state) {
+    double a = 0, b = 0, c = 0;
+    t2fields::GetFieldDouble(kReply, ',', 3, a);
+    t2fields::GetFieldDouble(kReply, ',', 4, b);
+    t2fields::GetFieldDouble(kReply, ',', 5, c);
+    sum += a + b + c;
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(FieldHelpers);
+
+void StrtodSplit(benchmark::State& state) {
+  double sum = 0;
+  for (auto _ : state) {
+    const char* p = std::strchr(kReply, ':');
+    double v[3];
+    for (double& x : v) {
+      p = std::strchr(p + 1, ',');
+      x = std::strtod(p + 1, nullptr);
+    }
+    sum += v[0] + v[1] + v[2];
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(StrtodSplit);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,102 @@
+#include "testing/instruments/GeoComSimulator.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tw::testing {
+
+namespace {
+constexpr double kRadiansPerDegree = 0.0174532925199432958;
+}
+
+GeoComSimulator::GeoComSimulator(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
+
+GeoComSimulator::~GeoComSimulator() {
+  stop_ = true;
+  thread_.join();
+}
+
+void GeoComSimulator::Aim(double hzDeg, double zenithDeg, double slopeDistance) {
+  std::lock_guard<std::mutex> guard(lock_);
+  hz_ = hzDeg;
+  zenith_ = zenithDeg;
+  distance_ = slopeDistance;
+}
+
+void GeoComSimulator::SetFault(Fault fault, int errorCode) {
+  std::lock_guard<std::mutex> guard(lock_);
+  fault_ = fault;
+  errorCode_ = errorCode;
+}
+
+void GeoComSimulator::SetInstrumentName(const std::string& name) {
+  std::lock_guard<std::mutex> guard(lock_);
+  name_ = name;
+}
+
+void GeoComSimulator::SetNextReply(const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  nextReplies_.push_back(bytes);
+}
+
+std::vector<std::string> GeoComSimulator::Requests() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return requests_;
+}
+
+void GeoComSimulator::Run() {
+  std::string pending;
+  while (!stop_) {
+    const std::string got = pty_.Receive(50, 5);
+    if (got.empty()) continue;
+    pending += got;
+    for (size_t end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
+      const std::string request = pending.substr(0, end);
+      pending.erase(0, end + 2);
+      const std::string reply = Answer(request);
+      if (!reply.empty()) pty_.Send(reply);
+    }
+  }
+}
+
+std::string GeoComSimulator::Answer(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  requests_.push_back(request);
+  if (!nextReplies_.empty()) {
+    const std::string reply = nextReplies_.front();
+    nextReplies_.erase(nextReplies_.begin());
+    return reply;
+  }
+  int rpc = 0, tid = 0;
+  if (std::sscanf(request.c_str(), "%%R1Q,%d,%d:", &rpc, &tid) != 2) {
+    return "%R1P,1,0:2\r\n";  // GRC_IVPARAM: not a request
+  }
+  switch (fault_) {
+    case Fault::Silent: return {};
+    case Fault::Garbage: return "%R1P,\x7f\xff#garbage\r\n";
+    case Fault::WrongTransaction: tid += 1; break;
+    case Fault::ErrorCode: {
+      char text[64];
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:%d\r\n", tid, errorCode_);
+      return text;
+    }
+    case Fault::None: break;
+  }
+  char text[160];
+  switch (rpc) {
+    case 2107:  // TMC_GetAngle5
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f\r\n", tid, hz_ * kRadiansPerDegree,
+                    zenith_ * kRadiansPerDegree);
+      return text;
+    case 2108:  // TMC_GetSimpleMea
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f,%.4f\r\n", tid, hz_ * kRadiansPerDegree,
+                    zenith_ * kRadiansPerDegree, distance_);
+      return text;
+    case 5004:  // CSV_GetInstrumentName
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,\"%s\"\r\n", tid, name_.c_str());
+      return text;
+    default: std::snprintf(text, sizeof text, "%%R1P,0,%d:0\r\n", tid); return text;
+  }
+}
+
+}  // namespace tw::testing

@@ -1,0 +1,48 @@
+#pragma once
+// A GeoCOM instrument on a pseudo-terminal: answers ASCII requests "%R1Q,<rpc>,<tid>:<params>"
+// with "%R1P,0,<tid>:<rc>,<values>\r\n" after the public GeoCOM manuals. The aimed target
+// gives the angles (radians on the wire) and the slope distance; faults can be injected.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace tw::testing {
+
+class GeoComSimulator {
+ public:
+  enum class Fault { None, Silent, Garbage, WrongTransaction, ErrorCode };
+
+  explicit GeoComSimulator(PseudoTerminal& pty);
+  ~GeoComSimulator();
+
+  // The aimed target as seen from the station: degrees and metres.
+  void Aim(double hzDeg, double zenithDeg, double slopeDistance);
+  void SetFault(Fault fault, int errorCode = 0);
+  void SetInstrumentName(const std::string& name);
+  // The bytes sent in answer to the next request instead of the protocol's reply.
+  void SetNextReply(const std::string& bytes);
+  // Every request received, in order.
+  std::vector<std::string> Requests() const;
+
+ private:
+  void Run();
+  std::string Answer(const std::string& request);
+
+  PseudoTerminal& pty_;
+  mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
+  double hz_ = 0, zenith_ = 90, distance_ = 10;
+  Fault fault_ = Fault::None;
+  int errorCode_ = 0;
+  std::string name_ = "TS16";
+  std::vector<std::string> requests_;
+  std::vector<std::string> nextReplies_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace tw::testing

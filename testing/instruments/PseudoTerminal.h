@@ -1,0 +1,41 @@
+#pragma once
+// A pseudo-terminal for tests and simulators: the program under test opens the slave side
+// (mapped to a device name such as "COM5:" with tw::SetComPortPath), the test plays the
+// instrument on the master side.
+
+#include <mutex>
+#include <string>
+
+namespace tw::testing {
+
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  bool ok() const { return master_ >= 0; }
+  const std::string& slavePath() const { return slave_; }
+  // Maps deviceName ("COM5:") to the slave until destruction.
+  void MapTo(const std::wstring& deviceName);
+
+  // Writes all bytes to the master side (what the instrument sends).
+  bool Send(const std::string& bytes);
+  // Reads what the program wrote, waiting up to timeoutMs for the first byte and then until
+  // the line stays quiet for quietMs; empty on time-out.
+  std::string Receive(int timeoutMs, int quietMs = 30);
+  // Reads until the text ends with terminator or timeoutMs passes.
+  std::string ReceiveUntil(const std::string& terminator, int timeoutMs);
+  // Closes the master: the instrument goes away. Safe while a simulator thread reads or
+  // writes (io_ serialises the master's use and its closing).
+  void CloseMaster();
+
+ private:
+  mutable std::mutex io_;
+  int master_ = -1;
+  std::string slave_;
+  std::wstring mapped_;
+};
+
+}  // namespace tw::testing
