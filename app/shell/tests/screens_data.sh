@@ -2,7 +2,8 @@
 # Drives the program in a virtual display through what must survive a kill or a stop from
 # outside, and saves a screenshot of each screen: Bearing chosen on the units page, the program
 # killed and started again (Bearing kept); job information confirmed, then a kill (kept); a
-# stop request (SIGTERM: exit code 0, settings kept); a 300-character job name (refused with
+# stop request on the main menu reached back from the map (SIGTERM: exit code 0, settings
+# kept); a 300-character job name (refused with
 # its reason, the recent job unchanged, nothing on disk). Like screens.sh it runs on the bare X
 # server and under openbox, in portrait and landscape, and fails at the first step whose window
 # does not come or whose check fails. Needs xvfb-run, xdotool, ImageMagick's import and openbox.
@@ -91,7 +92,16 @@ if [ "${1:-}" = --walk ]; then
   step="main menu after cancelling the units"
   expect "Demo"
 
-  # A stop request from outside: the normal shut-down, exit code 0, settings kept.
+  # A stop request from outside on the main menu that the map's Escape led back to (the menu
+  # then runs inside the main window's return-to-menu command): the normal shut-down, exit
+  # code 0, settings kept.
+  tap $SK_LEFT $SK_Y # Map
+  step="map before the stop request"
+  expect "Varnel Layout - Demo"
+  key Escape
+  step="main menu from the map before the stop request"
+  expect "Demo"
+  shot 06-main-menu-before-sigterm
   kill -TERM "$pid"
   wait_program_end
   check "the program ends after SIGTERM" "[ $code -ne 255 ]"
@@ -112,7 +122,7 @@ if [ "${1:-}" = --walk ]; then
   tap $SK_LEFT $SK_Y # OK on the name
   step="refusal of the long name"
   expect "New job"
-  shot 06-long-name-refused
+  shot 07-long-name-refused
   stop_program
   after=$(ls "$device/Projects")
   check "nothing made for the long name" "[ \"$after\" = \"$before\" ]"
