@@ -214,13 +214,16 @@ void CCgPointDBFDlg::Edit() {
   CgPointsLQ* points = Points();
   if (!points || SelectedRows() == 0) return;
   points->EditSelectedRow(&m_grid);
+  TakeBackActivation();
   m_grid.Refresh();
 }
 
 void CCgPointDBFDlg::Delete() {
   CgPointsLQ* points = Points();
   if (!points || SelectedRows() == 0) return;
-  if (!tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(20728))) return;
+  const bool yes = tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(20728));
+  TakeBackActivation();
+  if (!yes) return;
   points->DeleteSelectedRows(&m_grid);
   m_grid.Refresh();
   UpdateButtonStates();
@@ -243,6 +246,7 @@ void CCgPointDBFDlg::Find() {
   if (!find) return;
   find->SetTarget(CFindDlg::kTargetGrid, &m_grid, 0);
   find->DoModal();
+  TakeBackActivation();
   m_grid.Refresh();
   UpdateButtonStates();
 }
@@ -253,6 +257,13 @@ void CCgPointDBFDlg::Summary() {
   CString text;
   points->SummaryText(text);
   tw::jobdata::GetSeams().prompt->ShowNotice(GetTitle(), text);
+  TakeBackActivation();
+}
+
+void CCgPointDBFDlg::TakeBackActivation() {
+  // A dialog run over this screen gives the activation to no window when it closes (there may
+  // be no window manager to hand it on): the keys would go nowhere.
+  if (GetSafeHwnd() && IsWindowVisible()) SetActiveWindow();
 }
 
 void CCgPointDBFDlg::ShowOnMap() {
@@ -269,7 +280,9 @@ void CCgPointDBFDlg::Transform() {
   CSvPnts* access = tw::jobdata::CurrentPointAccess();
   CgPointsLQ* points = Points();
   if (!access || !points || SelectedRows() == 0) return;
-  if (!tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(20727))) return;
+  const bool yes = tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(20727));
+  TakeBackActivation();
+  if (!yes) return;
   access->TransformSelectedPoints(&m_grid);
   points->ResortBrowse(&m_grid);
 }

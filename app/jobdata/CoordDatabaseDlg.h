@@ -73,6 +73,8 @@ class CCgPointDBFDlg : public CXGDialog {
   void ShowOnMap();
   void Transform();
   void Close(bool postMenu);
+  // The screen takes the activation back after a dialog run over it.
+  void TakeBackActivation();
 
   CBtn m_buttons[kButtonCount];
   CGridCtrl m_grid;

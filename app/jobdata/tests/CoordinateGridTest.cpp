@@ -440,6 +440,34 @@ TEST_F(CoordinateGridTest, TheScreenFollowsTapsDeletesAfterAskingAndLeavesByKey)
   dlg.DestroyWindow();
 }
 
+TEST_F(CoordinateGridTest, TheScreenTakesTheActivationBackAfterAQuestion) {
+  // A question's window that closes may leave no window active (with no window manager to hand
+  // the activation on): the screen takes it back, so its keys keep working.
+  for (int i = 1; i <= 2; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i * 10.0, 100.0 - i), 1);
+  CCgPointDBFDlg dlg(&host);
+  dlg.ShowModeless(1);
+  dlg.SetMode(0);
+  tw::PumpMessages();
+  CGridCtrl& g = dlg.Grid();
+  prompts.whileAsking = [&] {
+    host.ShowWindow(SW_SHOW);
+    host.SetActiveWindow();
+    tw::PumpMessages();
+    ASSERT_EQ(CWnd::GetActiveWindow(), &host);
+  };
+  for (int yes : {0, 1}) {
+    SCOPED_TRACE(yes);
+    g.SetSelectedRange(1, 0, 1, g.GetColumnCount() - 1);
+    prompts.yes = yes;
+    dlg.SendMessage(WM_COMMAND, 1188, 0);  // Delete
+    tw::PumpMessages();
+    EXPECT_EQ(CWnd::GetActiveWindow(), &dlg);
+  }
+  EXPECT_EQ(Collection().getCount(), 1);
+  prompts.whileAsking = nullptr;
+  dlg.DestroyWindow();
+}
+
 TEST(CoordinateDatabase, ButtonStatesFollowTheNumberOfSelectedRows) {
   struct Case {
     int rows;

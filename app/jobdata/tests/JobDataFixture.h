@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +34,13 @@ class FakePrompts : public tw::jobdata::PromptSeam {
   int AskYesNo(const CString& title, const CString& text) override {
     (void)title;
     questions.push_back(text);
+    if (whileAsking) whileAsking();
     return yes;
   }
   std::vector<CString> notices, questions;
   int yes = 1;
+  // Runs while a question is up (as the question's own window would, taking the activation).
+  std::function<void()> whileAsking;
 };
 
 class JobDataTest : public tw::testing::TempDeviceRoot {

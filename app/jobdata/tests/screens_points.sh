@@ -1,60 +1,198 @@
 #!/usr/bin/env bash
 # Drives the program in a virtual display through the coordinate database of the sample job
-# ("Demo", given 25 generated points first) and saves a screenshot of each screen: opened from
-# the data menu, left by Escape, opened again; the point search on its code tab finding the
-# TREE points; point 3 deleted after the question; the screen closed by its close key; the
-# program killed and the job opened again, and the database showing the 24 points left (also read back
-# from the points table with python3-dbfread). Needs xvfb-run, xdotool and ImageMagick.
+# ("Demo", which starts without points) and saves a screenshot of each screen: the database
+# opened from the data menu, left by Escape and opened again; three points typed into the
+# store point dialog (name, code, northing, easting, elevation; the question about a code not in
+# the code list answered No); point 1003 edited (code and elevation); point 1001 deleted after
+# the question; the point search on its code tab finding the one point whose code holds "tree";
+# the program killed and the job opened again, the database showing the two points left. After
+# each change the points table is read back with python3-dbfread and must hold exactly the
+# expected points and values. Like the shell's walks it runs on the bare X server and under
+# openbox, in portrait and landscape, and stops at the first step whose window does not come or
+# whose check fails. Needs xvfb-run, xdotool, ImageMagick's import, openbox and python3-dbfread.
+#
+# Not walked: opening the database by its key. The key (keyboard action 24) sends its command
+# only on the survey screens, which the menus cannot reach yet.
 #   app/jobdata/tests/screens_points.sh <build dir> [output folder]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=app/shell/tests/screens_lib.sh
+source "$here/../../shell/tests/screens_lib.sh"
+
+if [ "${1:-}" = --walk ]; then
+  shift
+  walk_setup "$@"
+  table=$device/Projects/Demo/Demo.dbf
+  check() {
+    if eval "$2"; then echo "ok: $1"; else screens_fail "$1"; fi
+  }
+  # The points table as "name code north east elevation" lines, in name order.
+  points() {
+    /usr/bin/python3 - "$table" <<'EOF'
+import sys, dbfread
+rows = [(r["NAME"].strip(), r["CODE"], r["NORTH"], r["EAST"], r["ELEVATION"]) for r in dbfread.DBF(sys.argv[1])]
+for row in sorted(rows):
+    print("%s %s %.3f %.3f %.3f" % row)
+EOF
+  }
+  table_is() {
+    local want got
+    want=$(printf '%s\n' "$@")
+    got=$(points)
+    [ "$got" = "$want" ] || { printf 'the points table holds:\n%s\n' "$got" >&2; return 1; }
+  }
+  # The coordinate database's bottom row: five button places of equal width, then the close key.
+  place() {
+    local w=$((W / 6 - 1))
+    ((w > 100)) && w=100
+    echo $((1 + $1 * (w + 1) + w / 2))
+  }
+  db_tap() { tap "$(place "$1")" -17; }  # 1 Edit, 2 Delete, 3 Add, 4 Find, 5 close
+  # The three grid rows sit below the header; a tap in a row selects it.
+  row_y() { echo $((44 + ($1 - 1) * 18)); }
+  start() {
+    start_program
+    step="start tip"
+    expect "Tip of the day" 20
+    tap $SK_LEFT $SK_Y # OK
+    step="job menu at start"
+    expect "Varnel Layout"
+  }
+  open_database() {
+    menu 3 6 # Data
+    step="data menu"
+    expect "Data management"
+    shot "$1-data-menu"
+    menu 0 5 # Points
+    step="coordinate database from the data menu"
+    expect "Coordinate database"
+  }
+  # One point typed into the store point dialog, which opens with the focus on the code.
+  type_point() {
+    key shift+Tab
+    xdotool type --delay 30 "$1"
+    key Tab ctrl+a
+    xdotool type --delay 30 "$2"
+    for v in "$3" "$4" "$5"; do
+      key Tab ctrl+a
+      xdotool type --delay 30 "$v"
+    done
+  }
+  # Store: the code is not in the code list (no library yet): the question is answered No.
+  store() {
+    tap $SK_LEFT $SK_Y
+    step="question about the code $1"
+    expect "$2"
+    [ -z "${3:-}" ] || shot "$3"
+    tap $SK_RIGHT $SK_Y # No
+  }
+
+  start
+  menu 0 1 # Open or new job (no recent job yet)
+  step="job list"
+  expect "Project manager"
+  tap 100 77 # the Demo row
+  tap $JL_OPEN $SK_Y
+  step="main menu of Demo"
+  expect "Demo"
+  open_database 01
+  shot 02-empty-database
+  key Escape
+  step="main menu after Escape"
+  expect "Demo"
+  open_database 03
+
+  # Three points by hand.
+  db_tap 3 # Add
+  step="store point dialog"
+  expect "Store point"
+  type_point 1001 TREE 5000.000 2000.000 100.000
+  shot 04-store-point-1001-typed
+  store TREE "Store point" 05-code-not-in-code-list
+  step="store point dialog for 1002"
+  expect "Store point"
+  shot 06-next-store-point-keeps-the-code
+  type_point 1002 FENCE 5010.000 2010.000 101.500
+  store FENCE "Store point"
+  step="store point dialog for 1003"
+  expect "Store point"
+  type_point 1003 WALL 5020.000 2005.000 99.250
+  store WALL "Store point"
+  step="store point dialog after 1003"
+  expect "Store point"
+  tap $SK_RIGHT $SK_Y # Cancel ends the entry
+  step="database after adding"
+  expect "Coordinate database"
+  shot 07-three-points-added
+  check "three points in the points table" "table_is \
+    '1001 TREE 5000.000 2000.000 100.000' '1002 FENCE 5010.000 2010.000 101.500' '1003 WALL 5020.000 2005.000 99.250'"
+
+  # Point 1003: a new code and elevation.
+  tap 150 "$(row_y 3)"
+  db_tap 1 # Edit
+  step="edit point dialog"
+  expect "Edit point"
+  key ctrl+a
+  xdotool type --delay 30 OAKTREE
+  key Tab Tab Tab ctrl+a
+  xdotool type --delay 30 98.750
+  shot 08-edit-point-1003
+  store OAKTREE "Edit point"
+  step="database after the edit"
+  expect "Coordinate database"
+  shot 09-point-1003-edited
+  check "point 1003 edited in the points table" "table_is \
+    '1001 TREE 5000.000 2000.000 100.000' '1002 FENCE 5010.000 2010.000 101.500' '1003 OAKTREE 5020.000 2005.000 98.750'"
+
+  # Point 1001 deleted after the question.
+  tap 150 "$(row_y 1)"
+  db_tap 2 # Delete
+  step="delete question"
+  expect "Coordinate database"
+  shot 10-delete-question
+  tap $SK_LEFT $SK_Y # Yes
+  step="database after the delete"
+  expect "Coordinate database"
+  shot 11-point-1001-deleted
+  check "point 1001 gone from the points table" "table_is \
+    '1002 FENCE 5010.000 2010.000 101.500' '1003 OAKTREE 5020.000 2005.000 98.750'"
+
+  # Find by code: "tree" in any case and anywhere in the code finds OAKTREE only (the TREE point
+  # is deleted).
+  db_tap 4 # Find
+  step="point search"
+  expect "Find points"
+  tap 83% 33 # the code tab; its field takes the focus
+  sleep 0.5
+  xdotool type --delay 40 tree
+  shot 12-find-code-tab
+  tap $SK_LEFT $SK_Y # Find
+  step="search count"
+  expect "Find points"
+  shot 13-one-point-found
+  tap $SK_LEFT $SK_Y # OK
+  step="database after the search"
+  expect "Coordinate database"
+  shot 14-oaktree-row-selected
+  db_tap 5 # close
+  step="main menu after closing the database"
+  expect "Demo"
+
+  # The job goes with the program (killed: every change is on disk already) and is opened again
+  # from the start menu.
+  stop_program
+  check "the points table unchanged after the kill" "table_is \
+    '1002 FENCE 5010.000 2010.000 101.500' '1003 OAKTREE 5020.000 2005.000 98.750'"
+  start
+  menu 0 2 # Open Demo (the recent job)
+  step="main menu of Demo after the restart"
+  expect "Demo"
+  open_database 15
+  shot 16-reopened-job-two-points
+  stop_program
+  exit 0
+fi
+
 build="${1:?build directory}"
 out="${2:-$build/jobdata-screens}"
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-program="$build/bin/VarnelLayoutWM6"
-demo="$build/app/jobdata/tw_jobdata_demo"
-[ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
-[ -x "$demo" ] || { echo "missing $demo" >&2; exit 1; }
-mkdir -p "$out"
-device=$(mktemp -d)
-trap 'rm -rf "$device"' EXIT
-mkdir -p "$device/Programs/Help" "$device/Projects"
-cp -r "$root/resources/sample/Projects/." "$device/Projects/"
-cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
-"$demo" table 25 "$device/Projects/Demo/Demo.dbf"
-
-xvfb-run -a -s "-screen 0 480x640x24" bash -c '
-  set -u
-  program=$1 out=$2 device=$3
-  export TW_DEVICE_ROOT=$device TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
-  shot() { sleep 1.5; import -window root "$out/$1.png"; }
-  click() { xdotool mousemove "$1" "$2" click 1; }
-  failed=0
-  check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1" >&2; failed=1; fi; }
-  points() { /usr/bin/python3 -c "import dbfread,sys; print(\" \".join(r[\"NAME\"].strip() for r in dbfread.DBF(sys.argv[1])))" "$device/Projects/Demo/Demo.dbf"; }
-  "$program" & pid=$!; sleep 3; click 100 623; sleep 1   # past the start tip
-  click 240 313; sleep 1.5; click 100 77; sleep 0.5; click 400 623; sleep 2   # open Demo
-  click 240 331; sleep 1.5                # Data
-  click 240 241; shot 01-points-from-data-menu
-  xdotool key Escape; shot 02-escape-back-to-main-menu
-  click 240 331; sleep 1.5; click 240 241; sleep 1.5
-  click 360 623; sleep 1.5                # Find
-  click 400 33; sleep 0.5                 # the code tab
-  click 240 82; xdotool type --delay 40 tree
-  shot 03-find-code-tab
-  click 30 623; shot 04-find-count        # Find
-  xdotool key Return; shot 05-tree-rows-selected
-  click 150 80; sleep 0.5                 # the row of point 3
-  click 200 623; shot 06-delete-question  # Delete
-  click 30 623; shot 07-point-3-deleted   # Yes
-  check "point 3 gone from the points table" "! points | grep -qw 3"
-  check "24 points in the points table" "[ \$(points | wc -w) -eq 24 ]"
-  click 440 623; shot 08-closed-back-to-main-menu
-  # The job goes with the program (killed: what was deleted is on disk already) and is opened
-  # again from the start menu.
-  kill -9 $pid; wait $pid 2>/dev/null
-  "$program" & pid=$!; sleep 3; click 100 623; sleep 1
-  click 240 295; sleep 2                  # Open Demo (the recent job)
-  click 240 331; sleep 1.5; click 240 241; shot 09-reopened-job-24-points
-  kill -9 $pid; wait $pid 2>/dev/null
-  exit $failed
-' _ "$program" "$out" "$device"
+run_walks "$0" "$build" "$out"
