@@ -780,10 +780,15 @@ class GridImpl {
       if (vis.IsValid())
         for (int r = vis.GetMinRow(); r <= vis.GetMaxRow(); ++r) f(r);
     };
+    // The header row's columns show even when there is no data row below them.
+    int col0 = FirstVisibleCol(), col1 = col0 - 1;
+    if (col0 < cols) {
+      col1 = col0;
+      while (col1 + 1 < cols && ColX(col1 + 1) < client.right) ++col1;
+    }
     auto colsToDraw = [&](auto f) {
       for (int c = 0; c < fixedCols; ++c) f(c);
-      if (vis.IsValid())
-        for (int c = vis.GetMinCol(); c <= vis.GetMaxCol(); ++c) f(c);
+      for (int c = col0; c <= col1; ++c) f(c);
     };
     // Non-fixed cells first, clipped to their area, then the fixed bands over them.
     dc.SaveDC();

@@ -114,6 +114,32 @@ class GridTest : public FrameworkTest {
   }
 };
 
+TEST_F(GridTest, AHeaderRowShowsEveryColumnAlsoWithoutDataRows) {
+  grid.SetColumnCount(3);
+  grid.SetRowCount(1);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(1);
+  for (int c = 0; c < 3; ++c) grid.SetColumnWidth(c, 80);
+  auto headerBand = [&] {
+    Paint();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 400, 300);
+    CBitmap* old = dc.SelectObject(&bmp);
+    grid.Print(&dc);
+    CRect rc;
+    EXPECT_TRUE(grid.GetCellRect(0, 2, &rc));
+    std::vector<COLORREF> band;
+    for (int x = rc.left + 2; x < rc.right - 2; x += 4) band.push_back(dc.GetPixel(x, rc.CenterPoint().y));
+    dc.SelectObject(old);
+    return band;
+  };
+  const std::vector<COLORREF> empty = headerBand();
+  grid.InsertRow(L"1");
+  EXPECT_EQ(empty, headerBand()) << "the third column's header is drawn as it is with a data row";
+}
+
 TEST_F(GridTest, HeaderTapSortsNumericallyAndTogglesDirection) {
   FillJobs();
   grid.SetCompareFunction(&CGridCtrl::pfnCellNumericCompare);
