@@ -7,6 +7,8 @@
 
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
+#include "tools/calc/Crds.h"
+#include "tools/calc/DCalc.h"
 
 namespace {
 
@@ -77,6 +79,78 @@ void NDCView::FitToScene(HPoint* centre) {
   HC_Set_Camera(&pos, &tgt, &up, fw, fh, projection);
   HC_Close_Segment();
   CameraPositionChanged();
+}
+
+void NDCView::SetProjectionMode(int mode) {
+  projectionMode_ = mode;
+  if (mode == 1) return;
+  FitToScene();
+  HC_Open_Segment_By_Key(GetSceneKey());
+  HPoint p, t;
+  HC_Show_Net_Camera_Position(&p);
+  HC_Show_Net_Camera_Target(&t);
+  const double d =
+      std::sqrt(double(p.x - t.x) * (p.x - t.x) + double(p.y - t.y) * (p.y - t.y) + double(p.z - t.z) * (p.z - t.z));
+  const double h = GetHandedness() == 1 ? 1.0 : -1.0;
+  double dir[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+  bool change = true;
+  switch (mode) {
+    case 2: dir[2] = h; break;
+    case 3: dir[2] = -h; break;
+    case 4: dir[1] = -h, up[1] = 0, up[2] = 1; break;
+    case 5: dir[1] = h, up[1] = 0, up[2] = 1; break;
+    case 6: dir[0] = h; break;
+    case 7: dir[0] = -h; break;
+    case 8: dir[0] = dir[1] = dir[2] = 0.5774; break;
+    default: change = false; break;
+  }
+  if (change) {
+    HC_Set_Camera_Up_Vector(up[0], up[1], up[2]);
+    HC_Set_Camera_Position(t.x + d * dir[0], t.y + d * dir[1], t.z + d * dir[2]);
+  }
+  HC_Show_Net_Camera_Position(&p);
+  HC_Close_Segment();
+  // The default light follows the camera.
+  if (GetDefaultLightKey()) HC_Move_Distant_Light(GetDefaultLightKey(), p.x - t.x, p.y - t.y, p.z - t.z);
+  CameraPositionChanged(true);
+}
+
+void NDCView::ZoomToPnts(const PNT* p1, const PNT* p2, double margin) {
+  if (!p1 || !p2) return;
+  const double x1 = GetNDCModel()->ToLocalX(p1->E), y1 = GetNDCModel()->ToLocalY(p1->N);
+  const double x2 = GetNDCModel()->ToLocalX(p2->E), y2 = GetNDCModel()->ToLocalY(p2->N);
+  const double along0 = dist(p1, p2), alpha = azm(p2, p1);
+  const double a = WindowAspect();
+  HC_Open_Segment_By_Key(GetSceneKey());
+  HPoint pos, tgt;
+  HC_Show_Net_Camera_Position(&pos);
+  HC_Show_Net_Camera_Target(&tgt);
+  double v[3] = {pos.x - tgt.x, pos.y - tgt.y, pos.z - tgt.z};
+  const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (len > 0.0) v[0] /= len, v[1] /= len;
+  const double e = std::max(1e-5, std::hypot(x1 - x2, y1 - y2));
+  const double mx = (x1 + x2) / 2.0, my = (y1 + y2) / 2.0;
+  HC_Set_Camera_Target(mx, my, 0.0);
+  HC_Set_Camera_Position(mx + 2.5 * e * v[0], my + 2.5 * e * v[1], pos.z);
+  // The points' run across and along the screen as the map is turned.
+  const double theta = (alpha - rotation_) * std::acos(-1.0) / 180.0;
+  const double along = std::fabs(along0 * std::cos(theta)), across = std::fabs(along0 * std::sin(theta));
+  double w, h;
+  if (across > along * a) {
+    w = across * (1.0 + margin), h = w / a;
+  } else {
+    h = along * (1.0 + margin), w = h * a;
+  }
+  if (w > 0.0 && h > 0.0) HC_Set_Camera_Field(w, h);
+  HC_Close_Segment();
+}
+
+void NDCView::CenterOnPnt(const PNT* p, int mark) {
+  (void)mark;  // the work-area mark comes with the work-area marker sets
+  if (!p) return;
+  // An undefined elevation takes the frame's own; centring never sets the frame's origin.
+  const NDCModel* m = GetNDCModel();
+  CenterOnLocal(m->ToLocalX(p->E), m->ToLocalY(p->N), defined(p->Z) ? m->ToLocalZ(p->Z) : 0.0);
 }
 
 void NDCView::FitVolume(double x1, double x2, double y1, double y2, HC_KEY segment, double margin, int stretched) {

@@ -19,6 +19,7 @@
 
 class NDCModel;
 class Object;
+struct PNT;
 
 class NDCView : public HBaseView {
  public:
@@ -69,6 +70,14 @@ class NDCView : public HBaseView {
   double WindowAspect() const;
   // Frames x1..x2, y1..y2 (local frame) grown on each side by the margin factor of its size.
   void FitVolume(double x1, double x2, double y1, double y2, HC_KEY segment, double margin, int stretched);
+  // Projection: 1 leaves the camera; 2 top, 3 bottom, 4 and 5 along y, 6 and 7 along x,
+  // 8 isometric, each after fitting the scene; other values only fit.
+  void SetProjectionMode(int mode);
+  int GetProjectionMode() const { return projectionMode_; }
+  // Frames two points (world coordinates) with a margin factor; the caller refreshes.
+  void ZoomToPnts(const PNT* p1, const PNT* p2, double margin);
+  // Centres on a point record (world coordinates); the caller refreshes.
+  void CenterOnPnt(const PNT* p, int mark);
   // Centres on a point of the local frame, looking down from five field widths above it.
   void CenterOnLocal(double x, double y, double z);
   // Steps of 10 % of the field (dx 1 moves the camera towards -x); with a segment its camera

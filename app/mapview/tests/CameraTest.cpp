@@ -8,6 +8,7 @@
 #include "app/mapview/ColorTable.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/tests/MapFixture.h"
+#include "tools/calc/Crds.h"
 
 namespace {
 
@@ -187,6 +188,74 @@ TEST_F(Camera, SavedCameraBringsThePictureBackAndCentringLooksDown) {
   view_->GetCameraF(pos, tgt, &fw, &fh);
   EXPECT_FLOAT_EQ(pos[2], 5.0f * w);
   EXPECT_FLOAT_EQ(t[0], 140.0f);
+}
+
+TEST_F(Camera, ProjectionModesTurnTheEyeAboutTheFittedTarget) {
+  Marker(0, 0, 1);
+  Marker(100, 50, 1);
+  view_->SetProjectionMode(1);
+  EXPECT_EQ(view_->GetProjectionMode(), 1);
+  float pos[3], tgt[3], fw, fh;
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  EXPECT_FLOAT_EQ(fw, kW);  // mode 1: the camera stays
+
+  // A side view, then the top: straight above the target at the same distance, up +y.
+  view_->SetProjectionMode(4);
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  const float d = std::hypot(pos[0] - tgt[0], pos[1] - tgt[1], pos[2] - tgt[2]);
+  EXPECT_NEAR(pos[2], tgt[2], 1e-3);
+  view_->SetProjectionMode(2);
+  float p2[3], t2[3];
+  view_->GetCameraF(p2, t2, &fw, &fh);
+  HPoint up;
+  HC_Open_Segment_By_Key(view_->GetSceneKey());
+  HC_Show_Net_Camera_Up_Vector(&up);
+  HC_Close_Segment();
+  EXPECT_NEAR(p2[0], t2[0], 1e-3);
+  EXPECT_NEAR(p2[1], t2[1], 1e-3);
+  EXPECT_NEAR(p2[2] - t2[2], d, 1e-3 * d);
+  EXPECT_NEAR(up.y, 1.0, 1e-6);
+  EXPECT_NEAR(up.z, 0.0, 1e-6);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
+TEST_F(Camera, TwoPointsAreFramedAcrossOrAlongTheWindow) {
+  PNT a{}, b{};
+  crds_initPnt(&a);
+  crds_initPnt(&b);
+  struct {
+    double e, n, w, h;
+  } cases[] = {
+      // 100 m east: the field is 100 (1 + k) wide.
+      {100, 0, 100 * 1.5, 100 * 1.5 / 2},
+      // 100 m north: 100 (1 + k) high in a window twice as wide.
+      {0, 100, 100 * 1.5 * 2, 100 * 1.5},
+      // Coincident points: no field to frame, the field stays.
+      {0, 0, kW, kH},
+  };
+  for (const auto& c : cases) {
+    HC_Open_Segment_By_Key(view_->GetSceneKey());
+    HC_Set_Camera_By_Volume("orthographic", 0, kW, 0, kH);
+    HC_Close_Segment();
+    a.E = 1000, a.N = 1000, a.Z = 0;
+    b.E = 1000 + c.e, b.N = 1000 + c.n, b.Z = 0;
+    view_->ZoomToPnts(&a, &b, 0.5);
+    float pos[3], tgt[3], fw, fh;
+    view_->GetCameraF(pos, tgt, &fw, &fh);
+    EXPECT_NEAR(fw, c.w, 1e-3) << c.e << "," << c.n;
+    EXPECT_NEAR(fh, c.h, 1e-3) << c.e << "," << c.n;
+    EXPECT_FLOAT_EQ(tgt[0], 1000 + c.e / 2);
+    EXPECT_FLOAT_EQ(tgt[1], 1000 + c.n / 2);
+  }
+  // Centring on a record with no elevation looks down on the ground.
+  a.Z = -99999999.0;  // the undefined value
+  view_->CenterOnPnt(&a, 0);
+  float pos[3], tgt[3], fw, fh;
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  EXPECT_FLOAT_EQ(tgt[0], 1000.0f);
+  EXPECT_FLOAT_EQ(tgt[2], 0.0f);
+  EXPECT_FLOAT_EQ(pos[2], 5.0f * fw);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 
 }  // namespace
