@@ -145,6 +145,29 @@ void NDCView::ZoomToPnts(const PNT* p1, const PNT* p2, double margin) {
   HC_Close_Segment();
 }
 
+void NDCView::SetPerspectiveCamera(const PNT* p1, const PNT* p2, const PNT* eye, double h) {
+  if (!p1 || !p2 || !eye) return;
+  const NDCModel* m = GetNDCModel();
+  auto lz = [m](const PNT* p) { return defined(p->Z) ? m->ToLocalZ(p->Z) : 0.0; };
+  const double tx = (m->ToLocalX(p1->E) + m->ToLocalX(p2->E)) / 2.0;
+  const double ty = (m->ToLocalY(p1->N) + m->ToLocalY(p2->N)) / 2.0;
+  const double tz = (lz(p1) + lz(p2) + h) / 2.0;
+  const double d1 = dist(p1, eye), d2 = dist(p2, eye);
+  double r = d2 > 0.0 ? d1 / d2 : 1.0;
+  if (r > 0.0 && r < 1.0) r = 1.0 / r;
+  if (!(r > 0.0) || !std::isfinite(r)) r = 1.0;
+  const double w = dist(p1, p2);
+  // The eye stands 0.1 above its own point; an eye with no elevation takes the target's.
+  const double ez = (defined(eye->Z) ? m->ToLocalZ(eye->Z) : tz) + 0.1;
+  HC_Open_Segment_By_Key(GetSceneKey());
+  const HPoint pos{static_cast<float>(m->ToLocalX(eye->E)), static_cast<float>(m->ToLocalY(eye->N)),
+                   static_cast<float>(ez)};
+  const HPoint tgt{static_cast<float>(tx), static_cast<float>(ty), static_cast<float>(tz)};
+  const HPoint up{0.0f, 0.0f, 1.0f};
+  HC_Set_Camera(&pos, &tgt, &up, 1.1 * r * w, 1.1 * r * h, "perspective");
+  HC_Close_Segment();
+}
+
 void NDCView::CenterOnPnt(const PNT* p, int mark) {
   (void)mark;  // the work-area mark comes with the work-area marker sets
   if (!p) return;

@@ -76,6 +76,9 @@ class NDCView : public HBaseView {
   int GetProjectionMode() const { return projectionMode_; }
   // Frames two points (world coordinates) with a margin factor; the caller refreshes.
   void ZoomToPnts(const PNT* p1, const PNT* p2, double margin);
+  // Eye-level perspective from the eye point (0.1 above its elevation, the target's when it
+  // has none) towards the middle of p1 and p2, h high; missing records do nothing.
+  void SetPerspectiveCamera(const PNT* p1, const PNT* p2, const PNT* eye, double h);
   // Centres on a point record (world coordinates); the caller refreshes.
   void CenterOnPnt(const PNT* p, int mark);
   // Centres on a point of the local frame, looking down from five field widths above it.

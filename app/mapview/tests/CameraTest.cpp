@@ -258,4 +258,38 @@ TEST_F(Camera, TwoPointsAreFramedAcrossOrAlongTheWindow) {
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 
+TEST_F(Camera, EyeLevelPerspectiveStandsOnTheEyePoint) {
+  PNT a{}, b{}, eye{};
+  for (PNT* p : {&a, &b, &eye}) crds_initPnt(p);
+  a.E = 100, a.N = 0, a.Z = 10;
+  b.E = 100, b.N = 20, b.Z = 12;
+  eye.E = 0, eye.N = 10, eye.Z = 7;
+  view_->SetPerspectiveCamera(&a, &b, &eye, 4.0);
+  float pos[3], tgt[3], fw, fh;
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  EXPECT_FLOAT_EQ(pos[0], 0.0f);
+  EXPECT_FLOAT_EQ(pos[1], 10.0f);
+  EXPECT_FLOAT_EQ(pos[2], 7.1f);  // eye level, not the undefined value
+  EXPECT_FLOAT_EQ(tgt[0], 100.0f);
+  EXPECT_FLOAT_EQ(tgt[1], 10.0f);
+  EXPECT_FLOAT_EQ(tgt[2], 13.0f);
+  EXPECT_FLOAT_EQ(fw, 1.1f * 20.0f);  // equal distances: r 1
+  EXPECT_FLOAT_EQ(fh, 1.1f * 4.0f);
+  char projection[32];
+  HC_Open_Segment_By_Key(view_->GetSceneKey());
+  HC_Show_Net_Camera_Projection(projection);
+  HC_Close_Segment();
+  EXPECT_STREQ(projection, "perspective");
+
+  // An eye with no elevation looks level from the target's height; a missing record does nothing.
+  eye.Z = -99999999.0;
+  view_->SetPerspectiveCamera(&a, &b, &eye, 4.0);
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  EXPECT_FLOAT_EQ(pos[2], 13.1f);
+  view_->SetPerspectiveCamera(&a, nullptr, &eye, 100.0);
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  EXPECT_FLOAT_EQ(fh, 1.1f * 4.0f);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
 }  // namespace
