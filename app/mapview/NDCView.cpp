@@ -216,19 +216,6 @@ bool HoldsGeometry(const std::string& path) {
 
 bool NDCView::SceneHasContents() const { return GetModel() && HoldsGeometry(PathOf(GetModel()->GetModelKey())); }
 
-void NDCView::FitToScene() {
-  // An empty model keeps the camera as it is.
-  if (!SceneHasContents()) return;
-  HPoint lo, hi;
-  if (!HC_Compute_Circumcuboid_By_Key(GetModel()->GetModelKey(), &lo, &hi)) return;
-  const double w = std::max(1.0, static_cast<double>(hi.x - lo.x));
-  const double h = std::max(1.0, static_cast<double>(hi.y - lo.y));
-  const double cx = (lo.x + hi.x) / 2.0, cy = (lo.y + hi.y) / 2.0;
-  HC_Open_Segment_By_Key(GetSceneKey());
-  HC_Set_Camera_By_Volume("orthographic", cx - w * 0.55, cx + w * 0.55, cy - h * 0.55, cy + h * 0.55);
-  HC_Close_Segment();
-  CameraPositionChanged();
-}
 HC_KEY NDCView::CreateControlDriver(void* controlWindow) {
   if (!controlWindow) return 0;
   static std::atomic<int> counter{0};

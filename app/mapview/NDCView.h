@@ -19,6 +19,7 @@
 
 class NDCModel;
 class Object;
+struct PNT;
 
 class NDCView : public HBaseView {
  public:
@@ -26,8 +27,11 @@ class NDCView : public HBaseView {
           void* colorMap = nullptr);
   ~NDCView() override;
   void Init() override;
-  // Fits the camera to the scene's contents.
+  // Fits the camera to the job model's contents, keeping the viewing direction, up vector and
+  // projection; a scene whose grown box has no size keeps the camera. The centre of the framed
+  // box (z 0) is written to centre when given.
   virtual void FitToScene();
+  void FitToScene(HPoint* centre);
   // Whether the job model holds any geometry.
   bool SceneHasContents() const;
 
@@ -61,6 +65,36 @@ class NDCView : public HBaseView {
   void DeleteByKey(HC_KEY key);
   void ReplaceOperator(HBaseOperator* op);
   static unsigned MapMouseFlags(unsigned flags);
+
+  // Camera. Window aspect ratio (width / height) of the view's window, 1 when unknown.
+  double WindowAspect() const;
+  // Frames x1..x2, y1..y2 (local frame) grown on each side by the margin factor of its size.
+  void FitVolume(double x1, double x2, double y1, double y2, HC_KEY segment, double margin, int stretched);
+  // Projection: 1 leaves the camera; 2 top, 3 bottom, 4 and 5 along y, 6 and 7 along x,
+  // 8 isometric, each after fitting the scene; other values only fit.
+  void SetProjectionMode(int mode);
+  int GetProjectionMode() const { return projectionMode_; }
+  // Frames two points (world coordinates) with a margin factor; the caller refreshes.
+  void ZoomToPnts(const PNT* p1, const PNT* p2, double margin);
+  // Eye-level perspective from the eye point (0.1 above its elevation, the target's when it
+  // has none) towards the middle of p1 and p2, h high; missing records do nothing.
+  void SetPerspectiveCamera(const PNT* p1, const PNT* p2, const PNT* eye, double h);
+  // Centres on a point record (world coordinates); the caller refreshes.
+  void CenterOnPnt(const PNT* p, int mark);
+  // Centres on a point of the local frame, looking down from five field widths above it.
+  void CenterOnLocal(double x, double y, double z);
+  // Steps of 10 % of the field (dx 1 moves the camera towards -x); with a segment its camera
+  // moves and no change is reported. Refreshes with 0.
+  void PanSteps(int dx, int dy, HC_KEY segment = 0);
+  // Orbits by 5-degree steps; refreshes with 0.
+  void OrbitSteps(int dx, int dy);
+  // One zoom step: in by 1.25 for step >= 1, out by 0.75 otherwise. Without a segment it
+  // reports the change and refreshes with 1.
+  void ZoomStep(int step, HC_KEY segment = 0);
+  // Saved cameras: position, target (3 floats each), field width and height.
+  void SetCamera(const float* position, const float* target, float width, float height);
+  void GetCameraF(float* position, float* target, float* width, float* height) const;
+  void GetCameraFieldTarget(float* width, float* height, float* target) const;
 
   // Camera-tool mode of the installed operator: 0 none, 1 zoom, 2 zoom window, 6 pan, 12 orbit.
   void SetCameraMode(int mode) { cameraMode_ = mode; }

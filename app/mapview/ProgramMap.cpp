@@ -133,6 +133,30 @@ void ProgramMap::LButtonDown(UINT flags, CPoint p) { Pointer(static_cast<int>(HE
 void ProgramMap::LButtonUp(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::LButtonUp), flags, p); }
 void ProgramMap::MouseMove(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::MouseMove), flags, p); }
 
+void ProgramMap::ArrowKey(int key, int navigationMode) {
+  if (!view_) return;
+  const int dx = key == VK_LEFT ? 1 : key == VK_RIGHT ? -1 : 0;
+  const int dy = key == VK_UP ? -1 : key == VK_DOWN ? 1 : 0;
+  if (dx == 0 && dy == 0) return;
+  switch (navigationMode) {
+    case 6: view_->PanSteps(dx, dy); break;
+    case 1:
+      if (dx != 0) view_->PanSteps(dx, 0);
+      else view_->ZoomStep(dy < 0 ? 1 : -1);
+      break;
+    case 12: view_->OrbitSteps(dx, dy); break;
+    default: break;
+  }
+}
+
+void ProgramMap::Wheel(int delta) {
+  if (view_) view_->ZoomStep(delta < 0 ? -1 : 1);
+}
+
+void ProgramMap::MiddleButton(int param) {
+  if (view_) view_->PanSteps(0, param < 0 ? -1 : 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // MapHost
 

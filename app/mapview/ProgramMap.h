@@ -35,6 +35,9 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobd
   void LButtonDown(UINT flags, CPoint p) override;
   void LButtonUp(UINT flags, CPoint p) override;
   void MouseMove(UINT flags, CPoint p) override;
+  void ArrowKey(int key, int navigationMode) override;
+  void Wheel(int delta) override;
+  void MiddleButton(int param) override;
   NDCView* GetNDCView() override { return view_.get(); }
 
   // MapHost

@@ -1,6 +1,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MapService.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
@@ -267,14 +268,30 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
     // The hot-key id is the application key's code.
     if (DispatchKey(static_cast<int>(msg->wParam))) return TRUE;
   }
-  // The arrow keys move the map by the view-control bar's navigation mode once the map view
-  // lands; they go on to the focused control either way.
+  // The arrow keys move the map by the map window's navigation mode; they go on to the focused
+  // control either way.
+  if (msg->message == WM_KEYDOWN && msg->wParam >= VK_LEFT && msg->wParam <= VK_DOWN) {
+    if (CLindquayView* v = GetMapView())
+      tw::shell::GetMapService().ArrowKey(static_cast<int>(msg->wParam), v->GetNavigationMode());
+  }
   return CLQBaseMainFrame::PreTranslateMessage(msg);
 }
 
-// The base frame hands a button's tap-and-hold notification back to the button. The wheel
-// and the middle button zoom and pan the map once the map view lands.
+// The base frame hands a button's tap-and-hold notification back to the button. With a job
+// open the wheel zooms the map and the middle button pans it; both go on to the framework.
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEWHEEL || message == WM_MBUTTONDOWN) {
+    CLindquayApp* app = GetLindquayApp();
+    if (app && app->IsJobOpened()) {
+      // The first parameter as a signed number: the wheel's turn sits in its high half.
+      const int value = static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam));
+      if (message == WM_MOUSEWHEEL) {
+        tw::shell::GetMapService().Wheel(value);
+      } else {
+        tw::shell::GetMapService().MiddleButton(value);
+      }
+    }
+  }
   return CLQBaseMainFrame::WindowProc(message, wParam, lParam);
 }
 

@@ -31,6 +31,12 @@ class MapService {
   virtual void LButtonDown(UINT flags, CPoint p) { (void)flags, (void)p; }
   virtual void LButtonUp(UINT flags, CPoint p) { (void)flags, (void)p; }
   virtual void MouseMove(UINT flags, CPoint p) { (void)flags, (void)p; }
+  // Map moves from the frame: an arrow key (VK_LEFT..VK_DOWN) by the map window's navigation
+  // mode (6 pan, 1 zoom, 12 orbit), a wheel turn (signed value) and a middle-button press
+  // (the message's first parameter, signed).
+  virtual void ArrowKey(int key, int navigationMode) { (void)key, (void)navigationMode; }
+  virtual void Wheel(int delta) { (void)delta; }
+  virtual void MiddleButton(int param) { (void)param; }
   virtual NDCView* GetNDCView() { return nullptr; }
 };
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/mapview/tests/MapFixture.h"
+#include "platform/framework/values/WinMessages.h"
 
 namespace {
 
@@ -41,6 +44,53 @@ TEST_F(ProgramMapTest, JobMarkersGoUnderTheirCollectionInTheLocalFrame) {
   map.DeleteSegment(seg);
   EXPECT_EQ(HC_Show_Existence_By_Key(static_cast<HC_KEY>(second), "self"), 0);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
+}
+
+TEST_F(ProgramMapTest, KeysWheelAndMiddleButtonMoveTheMapByNavigationMode) {
+  tw::mapview::ProgramMap map;
+  map.Install();
+  // Without a view nothing moves (and nothing breaks).
+  map.ArrowKey(VK_LEFT, 6);
+  map.Wheel(-120);
+  // An empty client makes the view without drawing.
+  EXPECT_FALSE(map.Paint(nullptr, nullptr, CRect(0, 0, 0, 0)));
+  NDCView* view = map.GetNDCView();
+  ASSERT_NE(view, nullptr);
+
+  // What a move did: the target's step in field widths / heights, and the field's scale.
+  struct Case {
+    const char* what;
+    void (*move)(tw::mapview::ProgramMap&);
+    double dx, dy, scale;
+  } cases[] = {
+      {"pan: left", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_LEFT, 6); }, -0.1, 0, 1},
+      {"pan: right", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_RIGHT, 6); }, 0.1, 0, 1},
+      {"pan: up", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_UP, 6); }, 0, 0.1, 1},
+      {"pan: down", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_DOWN, 6); }, 0, -0.1, 1},
+      {"zoom: left pans", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_LEFT, 1); }, -0.1, 0, 1},
+      {"zoom: up zooms in", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_UP, 1); }, 0, 0, 1 / 1.25},
+      {"zoom: down zooms out", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_DOWN, 1); }, 0, 0, 1 / 0.75},
+      {"pick mode: nothing", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_LEFT, 4); }, 0, 0, 1},
+      {"other key: nothing", [](tw::mapview::ProgramMap& m) { m.ArrowKey(VK_RETURN, 6); }, 0, 0, 1},
+      {"wheel back zooms out", [](tw::mapview::ProgramMap& m) { m.Wheel(-120 << 16); }, 0, 0, 1 / 0.75},
+      {"wheel forward zooms in", [](tw::mapview::ProgramMap& m) { m.Wheel(120 << 16); }, 0, 0, 1 / 1.25},
+      {"middle button pans", [](tw::mapview::ProgramMap& m) { m.MiddleButton(0x10); }, 0, -0.1, 1},
+  };
+  for (const Case& c : cases) {
+    float p0[3], t0[3], w0, h0, p1[3], t1[3], w1, h1;
+    view->GetCameraF(p0, t0, &w0, &h0);
+    c.move(map);
+    view->GetCameraF(p1, t1, &w1, &h1);
+    EXPECT_NEAR(t1[0] - t0[0], c.dx * w0, 1e-3 * w0) << c.what;
+    EXPECT_NEAR(t1[1] - t0[1], c.dy * h0, 1e-3 * h0) << c.what;
+    EXPECT_NEAR(w1 / w0, c.scale, 1e-4) << c.what;
+  }
+  // Orbit turns the eye off the vertical.
+  float p0[3], t0[3], w0, h0;
+  map.ArrowKey(VK_UP, 12);
+  view->GetCameraF(p0, t0, &w0, &h0);
+  EXPECT_GT(std::hypot(p0[0] - t0[0], p0[1] - t0[1]), 1e-3);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 
 }  // namespace
