@@ -62,6 +62,17 @@ int kvContour(const char* name, int closing, double ox, double oy, double oz, in
 // refused, with a message, and then no DXF file is defined and the DXF form writes nothing.
 int kvContourDefineDXF(std::FILE* file, const char* header, const char* seqend, const char* vertex);
 
+// ---- Volumes -----------------------------------------------------------------------------------
+
+// The volume between the top surface and the second surface, or, with an empty second name,
+// the elevation (0.0: the level 0), over the whole top surface. The five places (each may be
+// null) receive positive, negative and net volume, average height and plan area. Returns 1
+// when computed; 0 with a message box when a surface is not available or both names are the
+// same, and 0 when the computation fails (the places are then unchanged). The working surface
+// "." keeps the difference surface; the manager's current surface is current again.
+int kvVolSurface(const char* top, const char* second, double elevation, double* positive, double* negative, double* net,
+                 double* average, double* plan_area);
+
 // ---- Surface registration ---------------------------------------------------------------------
 
 // Registers a surface read from LandXML (or made by the user) under its engine key, unless the
