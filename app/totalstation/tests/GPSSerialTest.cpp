@@ -59,11 +59,12 @@ TEST_F(PortTest, MessagesArriveFramedAndWritesReachTheInstrument) {
   ASSERT_EQ(OpenPort(1), CGPSSerial::kOpened);
   std::string text;
   LPARAM user = 0;
+  // The second write follows at once: a pause of 500 ms would end "C" as a message of its own.
   ASSERT_TRUE(pty_.Send("AB\rC"));
+  ASSERT_TRUE(pty_.Send("D\r"));
   ASSERT_TRUE(Next(text, 3000, &user));
   EXPECT_EQ(text, "AB");
   EXPECT_EQ(user, 1);
-  ASSERT_TRUE(pty_.Send("D\r"));
   ASSERT_TRUE(Next(text));
   EXPECT_EQ(text, "CD");
 
