@@ -9,31 +9,18 @@
 #include "app/shell/LindquayApp.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/DevicePath.h"
+#include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
 
 namespace {
-constexpr UINT_PTR kQuitTimer = 0x0D3E;
-UINT g_quitAfter = 6000;
-
-class TimedGeoSelect : public CGeoSelectDlg {
- public:
-  BOOL OnInitDialog() override {
-    const BOOL r = CGeoSelectDlg::OnInitDialog();
-    SetTimer(kQuitTimer, g_quitAfter);
-    return r;
-  }
-  void OnTimer(UINT_PTR id) override {
-    if (id != kQuitTimer) return CGeoSelectDlg::OnTimer(id);
-    KillTimer(kQuitTimer);
-    EndDialog(IDCANCEL);
-  }
-
+class TimedGeoSelect : public Timed<CGeoSelectDlg> {
  protected:
   int AskQuestion(const CString&) override { return IDNO; }
 };
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) g_quitAfter = static_cast<UINT>(std::atoi(argv[1]));
+  if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
   const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
   const char* env = std::getenv("TW_DEVICE_ROOT");
   const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-geoselect-demo";
@@ -43,8 +30,7 @@ int main(int argc, char** argv) {
                                   ignored);
   tw::SetDeviceRoot(root.string());
 
-  AfxWinInit();
-  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  tw::testing::StartFramework();
   auto* app = new CLindquayApp;
   app->SetProgramFolder(L"\\Programs");
   landscape ? app->SetScreenSize(640, 480) : app->SetScreenSize(480, 640);

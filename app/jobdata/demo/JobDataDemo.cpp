@@ -22,27 +22,10 @@
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
+#include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
 
 namespace {
-constexpr UINT_PTR kQuitTimer = 0x0D3E;
-UINT g_quitAfter = 6000;
-
-template <class D>
-class Timed : public D {
- public:
-  using D::D;
-  BOOL OnInitDialog() override {
-    const BOOL r = D::OnInitDialog();
-    this->SetTimer(kQuitTimer, g_quitAfter);
-    return r;
-  }
-  void OnTimer(UINT_PTR id) override {
-    if (id != kQuitTimer) return D::OnTimer(id);
-    this->KillTimer(kQuitTimer);
-    this->EndDialog(IDCANCEL);
-  }
-};
-
 // The browse screen in a modal run of its own, scrolled to its last row with a few selected.
 class GridScreen : public Timed<CCgPointDBFDlg> {
  public:
@@ -107,7 +90,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const long count = argc > 2 ? std::atol(argv[2]) : 100000;
-  if (argc > 3) g_quitAfter = static_cast<UINT>(std::atoi(argv[3]));
+  if (argc > 3) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[3]));
   const char* env = std::getenv("TW_DEVICE_ROOT");
   const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-jobdata-demo";
   std::filesystem::create_directories(root / "Programs");
@@ -116,8 +99,7 @@ int main(int argc, char** argv) {
   tw::SetDeviceRoot(root.string());
   WriteTable((root / "Job" / "Job.dbf").string(), count);
 
-  AfxWinInit();
-  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  tw::testing::StartFramework();
   auto* app = new CLindquayApp;
   app->SetProgramFolder(L"\\Programs");
   int w = 480, h = 640;
