@@ -4,6 +4,7 @@
 #include "surface/contour/ContourOutput.h"
 #include "surface/contour/ContourTin.h"
 #include "surface/tin/Grid.h"
+#include "surface/contour/tests/ContourCapture.h"
 #include "surface/tin/tests/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct Pline {
-  double level = 0;
-  std::vector<RPOINT> v;
-};
 
 class ContourGridTest : public EngineTest {
  protected:
@@ -52,26 +48,7 @@ class ContourGridTest : public EngineTest {
     return s;
   }
   std::vector<Pline> run(double interval, int model = 1, int closing = 0) {
-    g_engine.contour_interval = interval;
-    std::FILE* f = std::tmpfile();
-    EXPECT_EQ(0, contour_define_dxf(f, "H %.17g\n", "E\n", "V %.17g %.17g %.17g\n"));
-    g_contour_out.dxf_output = 1;
-    contour_current(closing, model);
-    std::rewind(f);
-    std::vector<Pline> out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) {
-      if (buf[0] == 'H') {
-        out.emplace_back();
-        out.back().level = std::strtod(buf + 2, nullptr);
-      } else if (buf[0] == 'V') {
-        RPOINT p{};
-        EXPECT_EQ(3, std::sscanf(buf + 2, "%lf %lf %lf", &p.x, &p.y, &p.z));
-        out.back().v.push_back(p);
-      }
-    }
-    std::fclose(f);
-    return out;
+    return CaptureContours(interval, [&] { contour_current(closing, model); });
   }
   static std::vector<double> levels(const std::vector<Pline>& plines) {
     std::vector<double> l;

@@ -2,6 +2,7 @@
 #include "surface/contour/ContourOutput.h"
 #include "surface/contour/ContourTin.h"
 #include "surface/tin/Triangulate.h"
+#include "surface/contour/tests/ContourCapture.h"
 #include "surface/tin/tests/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Pline {
-  double level = 0;
-  std::vector<RPOINT> v;
-  bool closed() const { return v.size() > 1 && v.front().x == v.back().x && v.front().y == v.back().y; }
-};
 
 class ContourTinTest : public EngineTest {
  protected:
@@ -41,26 +36,7 @@ class ContourTinTest : public EngineTest {
     return s;
   }
   std::vector<Pline> run(double interval) {
-    g_engine.contour_interval = interval;
-    std::FILE* f = std::tmpfile();
-    EXPECT_EQ(0, contour_define_dxf(f, "H %.17g\n", "E\n", "V %.17g %.17g %.17g\n"));
-    g_contour_out.dxf_output = 1;
-    contour_tin();
-    std::rewind(f);
-    std::vector<Pline> out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) {
-      if (buf[0] == 'H') {
-        out.emplace_back();
-        out.back().level = std::strtod(buf + 2, nullptr);
-      } else if (buf[0] == 'V') {
-        RPOINT p{};
-        EXPECT_EQ(3, std::sscanf(buf + 2, "%lf %lf %lf", &p.x, &p.y, &p.z));
-        out.back().v.push_back(p);
-      }
-    }
-    std::fclose(f);
-    return out;
+    return CaptureContours(interval, [&] { contour_tin(); });
   }
   std::string dxf_text(const std::function<void()>& calls, double interval) {
     g_engine.contour_interval = interval;
