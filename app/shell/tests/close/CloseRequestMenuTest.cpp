@@ -15,6 +15,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MenuDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/HangGuard.h"
 
 namespace {
 
@@ -62,16 +63,9 @@ TEST_F(CloseRequestTest, ACloseRequestEndsTheMainMenuWithoutTheExitQuestion) {
   watcher.SetTimer(1, 10, WatchTick);
   // A menu loop that outlives the close waits for a window that nobody can see: that ends the
   // test program with a failure instead of leaving it hanging.
-  std::atomic<bool> returned{false};
-  std::thread guard([&returned] {
-    for (int i = 0; i < 200 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (returned) return;
-    std::fputs("FAILED: the menus still run 20 s after the close request\n", stderr);
-    std::_Exit(1);
-  });
+  tw::testing::HangGuard guard(20, "the menus still run 20 s after the close request");
   app.GetMenuApp().ShowMainMenu();
-  returned = true;
-  guard.join();
+  guard.Done();
   g_watch = nullptr;
   watcher.KillTimer(1);
   watcher.DestroyWindow();

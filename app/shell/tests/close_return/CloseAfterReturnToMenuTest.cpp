@@ -19,6 +19,7 @@
 #include "app/shell/MapBars.h"
 #include "app/shell/MenuDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/HangGuard.h"
 
 namespace {
 
@@ -87,19 +88,12 @@ TEST_F(CloseAfterReturnToMenuTest, SigtermOnTheMainMenuReachedFromTheMapSavesAnd
   watcher.SetTimer(1, 20, WatchTick);
   // A loop that outlives the signal waits for a window nobody can see: that ends the test
   // program with a failure instead of leaving it hanging.
-  std::atomic<bool> returned{false};
-  std::thread guard([&returned] {
-    for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (returned) return;
-    std::fputs("FAILED: the program still runs 30 s after SIGTERM on the main menu reached from the map\n", stderr);
-    std::_Exit(1);
-  });
+  tw::testing::HangGuard guard(30, "the program still runs 30 s after SIGTERM on the main menu reached from the map");
   // The first main menu as the start-up leaves it: a command of the main window.
   app.m_pMainWnd->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   app.GetMenuApp().m_bReturnToMenu = 1;
   const int code = app.Run();
-  returned = true;
-  guard.join();
+  guard.Done();
   g_watch = nullptr;
   if (watcher.GetSafeHwnd()) {
     watcher.KillTimer(1);
