@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/base/CgPointDB.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
@@ -71,18 +72,9 @@ const char* const kCodes[] = {"TREE", "EP", "FENCE", "KERB", "CL", "MH", "SPOT",
 // A points table of n points written directly with the engine: names 1..n in a shuffled order,
 // surveyed coordinates over a 2 km square, codes and time stamps.
 void WriteTable(const std::string& path, long n) {
-  const FIELD4INFO fields[] = {
-      {"NAME", r4str, 32, 0},      {"DESC", r4str, 32, 0},     {"NORTH", r4num, 16, 6},     {"EAST", r4num, 16, 6},
-      {"ELEVATION", r4num, 16, 6}, {"CODE", r4str, 32, 0},     {"STATE", r4num, 4, 0},      {"PNTREF", r4str, 32, 0},
-      {"PNTGEO", r4num, 4, 0},     {"DTMATTRIB", r4num, 4, 0}, {"TIMESTAMP", r4str, 32, 0}, {"ROLE", r4num, 4, 0},
-      {"ID", r4str, 10, 0},        {"SURVORDER", r4str, 2, 0}, {"PNTSURV", r4num, 4, 0},    {"ZONENUMBER", r4num, 4, 0},
-      {"SURVHORD", r4str, 2, 0},   {"SURVVORD", r4str, 10, 0}, {"NOTE", r4str, 32, 0},      {"KEPTROLE", r4num, 4, 0},
-      {nullptr, 0, 0, 0},
-  };
-  const TAG4INFO tags[] = {{"NAME_TAG", "NAME", ".NOT. DELETED()", r4unique, 0}, {nullptr, nullptr, nullptr, 0, 0}};
   Code4 code;
   Data4 data;
-  if (data.create(code, path.c_str(), fields, tags) != 0) std::abort();
+  if (data.create(code, path.c_str(), CCgPointDB::CreateFields(), CCgPointDB::CreateTags()) != 0) std::abort();
   std::vector<long> order(static_cast<std::size_t>(n));
   for (long i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i + 1;
   std::mt19937 rng(42);

@@ -43,6 +43,9 @@ std::string HostFile(const CString& path) { return tw::HostPath(path.str()); }
 }  // namespace
 
 CCgPointDB::CCgPointDB() = default;
+
+const FIELD4INFO* CCgPointDB::CreateFields() { return kCreateFields; }
+const TAG4INFO* CCgPointDB::CreateTags() { return kTags; }
 CCgPointDB::~CCgPointDB() = default;
 
 const char* CCgPointDB::FieldName(FieldId id) { return id >= 0 && id < kFieldCount ? kFieldNames[id] : ""; }

@@ -53,6 +53,10 @@ class CCgPointDB {
   static constexpr int kGeodeticFieldCount = 6;
   // Width of SURVVORD, which holds the stake-out order as text: stake lists run to thousands.
   static constexpr int kStakeOrderWidth = 10;
+  // The fields and tags of a new table (each list ends with an empty entry), for programs
+  // that write a points table with the engine directly (samples, benchmarks).
+  static const FIELD4INFO* CreateFields();
+  static const TAG4INFO* CreateTags();
   static constexpr int kNameWidth = 32;
   // The alias of the open points table; one points table is open per engine.
   static constexpr const char* kAlias = "Alias";
