@@ -288,6 +288,7 @@ void ApplyCtlColor(WndImpl* impl) {
   }
   pal.setColor(fgRole, ToQColor(dc.GetTextColor()));
   if (impl->kind == Kind::Button) pal.setColor(QPalette::ButtonText, ToQColor(dc.GetTextColor()));
+  GreyDisabledText(pal);
   if (pal != w->palette()) w->setPalette(pal);
 }
 

@@ -138,6 +138,12 @@ QImage* ImageOf(HBITMAP b) {
 }  // namespace
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+void GreyDisabledText(QPalette& p) {
+  const QColor grey = ToQColor(GetSysColor(COLOR_GRAYTEXT));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, grey);
+}
 COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 QImage* BitmapImage(HBITMAP b) { return ImageOf(b); }
 

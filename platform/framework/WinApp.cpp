@@ -56,6 +56,7 @@ void ApplyPalette() {
   p.setColor(QPalette::Light, ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
   p.setColor(QPalette::Dark, ToQColor(GetSysColor(COLOR_BTNSHADOW)));
   p.setColor(QPalette::Shadow, ToQColor(GetSysColor(COLOR_3DDKSHADOW)));
+  GreyDisabledText(p);
   QApplication::setPalette(p);
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -254,6 +255,44 @@ QMargins FrameMarginsOf(QWidget* w) {
   if (!w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || !w->windowHandle()) return {};
   return w->windowHandle()->frameMargins();
 }
+
+// The last window asked to come to the front, and how often the request was repeated.
+QPointer<QWidget> g_activationWanted;
+int g_activationRetries = 0;
+constexpr int kActivationCheckMs = 150;
+constexpr int kActivationRetries = 3;
+
+// The toolkit counts a tool window as active while its owner is and then sends no request, and a
+// window manager gives the focus to a window of its own choice when the window above closes,
+// sometimes after our request. So the request goes to the platform window directly, and a check
+// shortly after repeats it when the focus went to an owner of the window or to nothing. A window
+// activated since (by the person or the program) replaces the wanted one and is left alone.
+void RequestActivation(QWidget* top) {
+  if (QWindow* handle = top->windowHandle()) {
+    handle->requestActivate();
+  } else {
+    top->activateWindow();
+  }
+}
+
+// True for the active window, and for the window last asked to come to the front while the
+// request is on its way: closing it hands the activation on just the same.
+bool ActiveOrWanted(QWidget* w) { return w->isActiveWindow() || (w == g_activationWanted && w->isVisible()); }
+
+void CheckActivation() {
+  QWidget* top = g_activationWanted;
+  if (!top || !top->isVisible() || BlockedByModal(top)) return;
+  QWidget* active = QApplication::activeWindow();
+  if (active == top) return;
+  if (active) {
+    bool owner = false;
+    for (QWidget* p = top->parentWidget(); p && !owner; p = p->parentWidget()) owner = p->window() == active;
+    if (!owner) return;
+  }
+  if (++g_activationRetries > kActivationRetries) return;
+  RequestActivation(top);
+  QTimer::singleShot(kActivationCheckMs, top, CheckActivation);
+}
 }  // namespace
 
 void ZOrderAdd(HWND hwnd) {
@@ -309,17 +348,29 @@ void ActivateTopLevel(QWidget* top) {
   } else if (PlatformStacks()) {
     top->raise();
   }
-  top->activateWindow();
+  RequestActivation(top);
+  if (PlatformStacks()) {
+    g_activationWanted = top;
+    g_activationRetries = 0;
+    QTimer::singleShot(kActivationCheckMs, top, CheckActivation);
+  }
 }
 
 void ActivateSuccessor(WndImpl* closing) {
+  // The owner's group comes first: the owner, or the highest window it owns that is still shown
+  // (a progress window owned by the main window gives the activation back to the list open over
+  // the main window, not to the main window under it); then the highest window shown at all.
+  WndImpl* owner = OwnerOf(closing);
+  if (owner && (owner->destroying || !owner->widget->isVisible())) owner = nullptr;
   QWidget* next = nullptr;
-  if (WndImpl* owner = OwnerOf(closing); owner && !owner->destroying && owner->widget->isVisible())
-    next = owner->widget;
-  for (std::size_t k = 0; !next && k < g_zorder.size(); ++k) {
-    WndImpl* i = Lookup(g_zorder[k]);
-    if (i && i != closing && !i->destroying && IsTopLevel(i) && i->widget->isVisible() && !OwnedBy(i, closing))
+  for (int pass = owner ? 0 : 1; pass < 2 && !next; ++pass) {
+    for (std::size_t k = 0; !next && k < g_zorder.size(); ++k) {
+      WndImpl* i = Lookup(g_zorder[k]);
+      if (!i || i == closing || i->destroying || !IsTopLevel(i) || !i->widget->isVisible() || OwnedBy(i, closing))
+        continue;
+      if (pass == 0 && i != owner && !OwnedBy(i, owner)) continue;
       next = i->widget;
+    }
   }
   if (next) ActivateTopLevel(next);
 }
@@ -829,7 +880,7 @@ BOOL CWnd::DestroyWindow() {
   const HWND h = m_hWnd;
   // The active window going hands the activation on, as closing it would.
   const bool wasActive =
-      impl->widget && impl->widget->isWindow() && impl->widget->isVisible() && impl->widget->isActiveWindow();
+      impl->widget && impl->widget->isWindow() && impl->widget->isVisible() && ActiveOrWanted(impl->widget);
   if (GetCapture() == this) ReleaseCapture();
   Dispatch(this, WM_DESTROY, 0, 0);
   // Children (and owned windows) go before their parent.
@@ -1288,7 +1339,7 @@ BOOL CWnd::ShowWindow(int cmd) {
     m_impl->style &= ~WS_VISIBLE;
     // Hiding the active window hands the activation to the window below it (its owner first),
     // so the screen never stays on a window that cannot be seen or has no input.
-    const bool wasActive = w->isWindow() && w->isVisible() && w->isActiveWindow();
+    const bool wasActive = w->isWindow() && w->isVisible() && ActiveOrWanted(w);
     w->hide();
     if (wasActive) ActivateSuccessor(m_impl);
   } else {
@@ -1605,7 +1656,14 @@ CWnd* CWnd::SetFocus() {
   CWnd* old = GetFocus();
   QWidget* w = WidgetOf(this);
   if (!w) return old;
-  if (QWidget* top = w->window(); top && !top->isActiveWindow() && top->isVisible()) top->activateWindow();
+  // (A tool window counts as active while its owner is: compare with the active window itself.)
+  if (QWidget* top = w->window(); top && QApplication::activeWindow() != top && top->isVisible()) {
+    if (QWindow* handle = top->windowHandle()) {
+      handle->requestActivate();
+    } else {
+      top->activateWindow();
+    }
+  }
   w->setFocus(Qt::OtherFocusReason);
   return old;
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QImage>
 #include <QMargins>
+#include <QPalette>
 #include <QRect>
 #include <QPointer>
 #include <QWidget>
@@ -235,6 +236,8 @@ LRESULT Dispatch(CWnd* wnd, UINT msg, WPARAM wp, LPARAM lp);
 // Fonts and colours (Gdi.cpp).
 QFont FontFromHandle(HFONT f);
 QColor ToQColor(COLORREF c);
+// Text of disabled controls in the system's grey, whatever colour the enabled text has.
+void GreyDisabledText(QPalette& p);
 COLORREF FromQColor(const QColor& c);
 QImage* BitmapImage(HBITMAP b);
 QImage IconImage(HICON icon, int cx, int cy);

@@ -251,6 +251,22 @@ TEST_F(FrameworkTest, EditNotifiesChangesAndKeepsItsLimitsAndStyles) {
   host.DestroyWindow();
 }
 
+// A disabled push button shows its text in the system's grey, not in the colour of its enabled text.
+TEST_F(FrameworkTest, ADisabledButtonGreysItsText) {
+  CHost host;
+  ASSERT_TRUE(host.CreateTop());
+  CButton button;
+  ASSERT_TRUE(button.Create(L"WWWW", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 120, 40), &host, 710));
+  QWidget* w = tw::detail::WidgetOf(&button);
+  w->repaint();  // the owner's colours reach the button as it paints
+  button.EnableWindow(FALSE);
+  QCoreApplication::processEvents();
+  const QPalette p = w->palette();
+  EXPECT_EQ(p.color(QPalette::Disabled, QPalette::ButtonText), QColor(128, 128, 128));
+  EXPECT_EQ(p.color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 0));
+  host.DestroyWindow();
+}
+
 TEST_F(FrameworkTest, ButtonsProgressAndScrollBarsBehaveAsTheirStylesSay) {
   CHost host;
   ASSERT_TRUE(host.CreateTop());

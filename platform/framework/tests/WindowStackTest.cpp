@@ -166,6 +166,30 @@ TEST_F(WindowStackTest, DialogsOpenAboveTheWindowInFrontAndHandTheActivationBack
   EXPECT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &main.quit; }));
 }
 
+// A window owned by the main window that closes (a progress window) gives the activation to the
+// highest window the main window still shows above itself (a list open over it), not to the main
+// window under that list.
+TEST_F(WindowStackTest, AClosingWindowHandsTheActivationToTheHighestWindowOfItsOwner) {
+  CWnd list, progress;
+  ASSERT_TRUE(list.CreateEx(0, L"TwTestList", L"List", WS_POPUP | WS_BORDER, CRect(0, 0, 200, 200), &main, 0));
+  list.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ActiveIs(list));
+  ASSERT_TRUE(
+      progress.CreateEx(0, L"TwTestProgress", L"Progress", WS_POPUP | WS_BORDER, CRect(0, 0, 100, 50), &main, 0));
+  progress.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ActiveIs(progress));
+  EXPECT_EQ(VisibleStack(), (std::vector<CWnd*>{&progress, &list, &main}));
+  progress.ShowWindow(SW_HIDE);
+  EXPECT_TRUE(ActiveIs(list));
+  progress.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(ActiveIs(progress));
+  progress.DestroyWindow();
+  EXPECT_TRUE(ActiveIs(list));
+  // With nothing else of the owner's shown, the owner itself takes it.
+  list.DestroyWindow();
+  EXPECT_TRUE(ActiveIs(main));
+}
+
 TEST_F(WindowStackTest, HiddenOrCoveredKeysTakeNoKeyPress) {
   // The main window's own key works while nothing covers it.
   PressKey(&main.quit, Qt::Key_Space);
