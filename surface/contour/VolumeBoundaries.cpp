@@ -400,6 +400,16 @@ int vol_by_boundaries(int32_t count, const RPOINT* list, char* /*report_switch: 
   e.derivative_order = saved_order;
   lookup_data_drop(volume);
   e.current = volume;
+  // The areas are summed on the surface as it is, each triangle the boundary passes through cut
+  // by the polygon: inserting the boundary re-triangulates the surface, and where that turns an
+  // edge the surface would change its shape.
+  bool complete = false, summed = false;
+  if (nareas > 0 && e.entity_continue == 1) {
+    if (e.maxside_on) tin_apply_max_side(volume);
+    complete = vol_sum_areas_clipped(volume, totals, polygons, nareas) == 1;
+    if (!complete) e.entity_continue = 0;
+    summed = true;
+  }
   if (e.brk_index_count > 0 && tin_add_points() == 1 && e.brk_index_count > 0) {
     brk_index_free(0);
     return fail();
@@ -409,8 +419,7 @@ int vol_by_boundaries(int32_t count, const RPOINT* list, char* /*report_switch: 
 
   // 10. Summation.
   if (!volume->tin_index) return fail();
-  bool complete = false;
-  if (e.entity_continue == 1) {
+  if (!summed && e.entity_continue == 1) {
     complete = vol_sum_triangles(volume, totals, polygons, nareas) == 1;
     if (!complete) e.entity_continue = 0;
   }

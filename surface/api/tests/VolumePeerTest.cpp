@@ -1,6 +1,6 @@
 // Volumes against exact clipping with GEOS (through GDAL's OGR, tests/peers/volume_clip.py): the
-// same triangles cut at the level and by the area polygon, the linear height integrated over
-// each piece. Level, elevation and area volumes are exact by method; the volume between two
+// top surface's triangles cut at the level and by the area polygon, the linear height integrated
+// over each piece. Level, elevation and area volumes are exact by method; the volume between two
 // triangulated surfaces is not (the difference surface is triangulated from both vertex sets),
 // and its error against the exact overlay is pinned here.
 #include "surface/api/kv.h"
@@ -95,50 +95,55 @@ double terrain(double x, double y) { return 50 + 8 * std::sin(x / 13) + 6 * std:
 
 TEST_F(VolumePeerTest, LevelElevationAndAreaAreExact) {
   addRandom("TOP", 400, 7, terrain);
-  const std::vector<std::pair<double, double>> area = {{10, 5}, {85, 12}, {70, 40}, {95, 88}, {40, 70}, {8, 95}};
+  // A ring that is not convex, and one run clockwise with two vertices off the surface.
+  const std::vector<std::pair<double, double>> rings[2] = {
+      {{10, 5}, {85, 12}, {70, 40}, {95, 88}, {40, 70}, {8, 95}},
+      {{50, 2}, {120, 60}, {60, 30}, {50, 90}, {-20, 50}, {30, 45}}};
   double v[5];
   struct Case {
     const char* name;
     double elevation;
-    bool with_area;
+    int ring;  // -1: the whole surface
   };
   const Case cases[] = {
-      {"level 0", 0.0, false},
-      {"elevation through the terrain", 50.0, false},
-      {"area, elevation through the terrain", 50.0, true},
-      {"area, level 0", 0.0, true},
+      {"level 0", 0.0, -1},
+      {"elevation through the terrain", 50.0, -1},
+      {"area, elevation through the terrain", 50.0, 0},
+      {"area, level 0", 0.0, 0},
+      {"clockwise area partly off the surface", 50.0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int result;
-    if (c.with_area) {
+    const bool with_area = c.ring >= 0;
+    if (with_area) {
       kvVolAreaResetVertexList();
       kvVolAreaStart("TOP", "", c.elevation);
-      for (auto [x, y] : area) kvVolAreaAddVertex(kY0 + y, kX0 + x, 0);
+      for (auto [x, y] : rings[c.ring]) kvVolAreaAddVertex(kY0 + y, kX0 + x, 0);
       result = kvVolAreaEnd(&v[0], &v[1], &v[2], &v[3], &v[4]);
     } else {
       result = kvVolSurface("TOP", "", c.elevation, &v[0], &v[1], &v[2], &v[3], &v[4]);
     }
     const Volumes got = ours(result, v);
+    // The top surface's own triangles, clipped at the elevation and by the area.
     std::ostringstream text;
-    text << triangles("T", "TOP") << "L " << c.elevation << '\n' << (c.with_area ? polygon(area) : "");
-    // Exact on the triangles we sum: the volume surface left in ".", whose heights are already
-    // the differences and whose edges follow the boundary.
-    std::ostringstream summed;
-    summed << triangles("T", ".") << "L 0\n" << (c.with_area ? polygon(area) : "");
-    const Volumes want = exact(summed.str());
+    text << triangles("T", "TOP") << "L " << c.elevation << '\n' << (with_area ? polygon(rings[c.ring]) : "");
+    const Volumes want = exact(text.str());
     EXPECT_LT(rel(want.positive, got.positive), 1e-9) << want.positive << " " << got.positive;
     EXPECT_LT(rel(want.negative, got.negative), 1e-9) << want.negative << " " << got.negative;
-    // Plan areas are summed from single-precision triangle areas.
+    // Plan areas of whole triangles are summed in single precision.
     EXPECT_LT(rel(want.plan, got.plan), 1e-6) << want.plan << " " << got.plan;
-    // Against the top surface itself. Without a boundary the volume surface is the top surface
-    // triangle for triangle; the boundary's break lines re-triangulate it, and where that turns
-    // an edge the surface changes shape: pinned here.
-    const Volumes top = exact(text.str());
-    const double error = std::fmax(rel(top.positive, got.positive), rel(top.negative, got.negative));
-    std::printf("%s: positive %.12g (top surface exactly %.12g), negative %.12g (%.12g): %.3g\n", c.name, got.positive,
-                top.positive, got.negative, top.negative, error);
-    EXPECT_LT(error, c.with_area ? 1e-3 : 1e-9);
+    // The volume surface left in "." carries the differences. Without a boundary it is the top
+    // surface triangle for triangle. With one, the boundary's break lines re-triangulate it, and
+    // where that turns an edge its shape differs from the top surface's: the reason the areas are
+    // summed on the surface before the boundary goes in.
+    std::ostringstream left;
+    left << triangles("T", ".") << "L 0\n" << (with_area ? polygon(rings[c.ring]) : "");
+    const Volumes refined = exact(left.str());
+    const double shape = std::fmax(rel(want.positive, refined.positive), rel(want.negative, refined.negative));
+    std::printf("%s: positive %.12g, negative %.12g (exactly %.12g, %.12g); on the surface left in \".\" %.3g off\n",
+                c.name, got.positive, got.negative, want.positive, want.negative, shape);
+    if (!with_area) EXPECT_LT(shape, 1e-9);
   }
 }
 
