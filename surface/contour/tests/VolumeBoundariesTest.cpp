@@ -297,6 +297,15 @@ TEST_F(VolumeBoundariesTest, MaximumSideLeavesLongTrianglesOut) {
   ASSERT_EQ(1, run({}, r));
   EXPECT_NEAR(100, r.v[0], 1e-9);
   EXPECT_NEAR(100, r.v[4], 1e-9);
+  // The same inside an area that takes in everything, and one that cuts through the long
+  // triangles: they stay out.
+  for (const auto& area : {closed({{-1, -1, 0}, {50, -1, 0}, {50, 11, 0}, {-1, 11, 0}}),
+                           closed({{5, -1, 0}, {30, -1, 0}, {30, 11, 0}, {5, 11, 0}})}) {
+    setPoints(pts);
+    tin_triangulate();
+    ASSERT_EQ(1, run(area, r));
+    EXPECT_NEAR(area[0].x < 0 ? 100 : 50, r.v[0], 1e-9);
+  }
   g_engine.maxside_on = 0;
   setPoints(pts);
   tin_triangulate();
