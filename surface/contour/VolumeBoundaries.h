@@ -1,10 +1,10 @@
 #pragma once
 // The last stage of every volume computation: the volume of the current surface (a difference
 // surface) against the level 0, over the whole surface or inside one boundary polygon. The
-// boundary is draped onto a private copy of the surface (the volume surface) and inserted as
-// break lines, so that every triangle lies wholly inside or outside it; the prisms are summed by
-// area, the report is printed through cad_printf and the volume surface replaces the working
-// surface ".".
+// boundary is draped onto a private copy of the surface (the volume surface); the prisms are
+// summed by area on that copy as it is, a triangle the boundary passes through cut by the
+// polygon; the draped boundary then goes into the copy as break lines, the report is printed
+// through cad_printf and the copy replaces the working surface ".".
 #include "surface/contour/Volume.h"
 
 #include <cstdint>
