@@ -128,7 +128,7 @@ int run_one(const std::string& kind, long n, double interval, const std::string&
     std::remove(out.c_str());
     return 0;
   }
-  if (kind == "tin") {
+  if (kind == "tin" || kind == "mpl") {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> u(0, 4000);
     SurfaceRecord* s = &g_engine.working;
@@ -143,6 +143,30 @@ int run_one(const std::string& kind, long n, double interval, const std::string&
     g_engine.current = s;
     tin_triangulate();
     g_engine.contour_interval = (s->max.z - s->min.z) / 100;
+    if (kind == "mpl") {
+      // The same triangles and levels for matplotlib's tracer.
+      std::FILE* f = std::fopen((folder + "/xyz.f64").c_str(), "wb");
+      std::fwrite(s->points, sizeof(RPOINT), size_t(s->nvertices), f);
+      std::fclose(f);
+      f = std::fopen((folder + "/tri.i32").c_str(), "wb");
+      for (int v = 0; v < s->nvertices; ++v)
+        for (int p = run_begin(s, v) + 1; p < run_end(s, v); ++p) {
+          const int32_t t[3] = {v, s->tin_neighbours[p - 1], s->tin_neighbours[p]};
+          std::fwrite(t, sizeof t, 1, f);
+        }
+      std::fclose(f);
+      f = std::fopen((folder + "/levels.f64").c_str(), "wb");
+      const double step = g_engine.contour_interval;
+      for (int64_t k = contour_first_level_index(s->min.z, step); double(k) * step <= s->max.z; ++k) {
+        const double level = double(k) * step;
+        std::fwrite(&level, sizeof level, 1, f);
+      }
+      std::fclose(f);
+      surface_engine_release();
+      const std::string cmd = "/usr/bin/python3 " TW_BENCH_DIR "/tricontour_bench.py " + folder;
+      std::fflush(stdout);
+      return std::system(cmd.c_str()) == 0 ? 0 : 1;
+    }
     const std::string out = folder + "/tin.dxf";
     std::FILE* f = std::fopen(out.c_str(), "w");
     contour_define_dxf(f, "H %.3f\n", "E\n", "V %.3f %.3f %.3f\n");
@@ -177,7 +201,10 @@ Result measure(const char* self, const std::string& kind, long n, double interva
   }
   close(fds[1]);
   char buf[128] = {};
-  ssize_t got = read(fds[0], buf, sizeof buf - 1);
+  // Everything the child writes, to its end (a peer run by the child writes after it).
+  ssize_t got = 0;
+  for (ssize_t n; got < ssize_t(sizeof buf - 1) && (n = read(fds[0], buf + got, sizeof buf - 1 - size_t(got))) > 0;)
+    got += n;
   close(fds[0]);
   int status = 0;
   struct rusage ru {};
@@ -208,8 +235,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   Result tin = measure(argv[0], "tin", 1000000, 0, folder);
-  std::printf("%-24s %10.2f %12ld %10.1f   (no tricontour peer on this machine)\n", "tin 1e6 @ 100 levels", tin.seconds,
-              tin.vertices, tin.peak_kb / 1024.0);
+  Result mpl = measure(argv[0], "mpl", 1000000, 0, folder);
+  std::printf("%-24s %10.2f %12ld %10.1f %12.2f %12ld %10.1f %8.2f   (peer: matplotlib tricontour)\n",
+              "tin 1e6 @ 100 levels", tin.seconds, tin.vertices, tin.peak_kb / 1024.0, mpl.seconds, mpl.vertices,
+              mpl.peak_kb / 1024.0, tin.seconds / mpl.seconds);
   std::string cleanup = std::string("rm -rf ") + folder;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -68,10 +68,26 @@ int kvContourDefineDXF(std::FILE* file, const char* header, const char* seqend, 
 // the elevation (0.0: the level 0), over the whole top surface. The five places (each may be
 // null) receive positive, negative and net volume, average height and plan area. Returns 1
 // when computed; 0 with a message box when a surface is not available or both names are the
-// same, and 0 when the computation fails (the places are then unchanged). The working surface
-// "." keeps the difference surface; the manager's current surface is current again.
+// same; 0 when the computation fails: the places are unchanged when the difference surface
+// could not be built, and 0 when the summation failed or was broken off. The working surface
+// "." keeps the volume surface (the difference surface, with an area's boundary inserted as
+// break lines); the manager's current surface is current again. The report is printed on the
+// engine's console.
 int kvVolSurface(const char* top, const char* second, double elevation, double* positive, double* negative, double* net,
                  double* average, double* plan_area);
+
+// The volume inside an area given vertex by vertex: Start stores the names and the elevation
+// (names cut to 63 characters; an existing vertex list keeps its vertices), AddVertex appends a
+// vertex given as northing, easting, elevation (the elevations play no part), End closes the list
+// with a copy of its first vertex (which stays in the list) and computes as kvVolSurface does,
+// inside the area. End returns 0 with a message box when fewer than 3 vertices were given, a
+// surface is not available or both names are the same; 0 when the computation fails, and 0 with
+// the results 0 and a message when the area takes in no ground of the surface. ResetVertexList
+// empties the list. Start, AddVertex and ResetVertexList return 1.
+int kvVolAreaStart(const char* top, const char* second, double elevation);
+int kvVolAreaAddVertex(double northing, double easting, double elevation);
+int kvVolAreaEnd(double* positive, double* negative, double* net, double* average, double* plan_area);
+int kvVolAreaResetVertexList();
 
 // ---- Surface registration ---------------------------------------------------------------------
 

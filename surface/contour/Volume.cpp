@@ -3,9 +3,11 @@
 
 #include "surface/engine/Housekeeping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -224,4 +226,217 @@ void vol_results(const AreaTotals* totals, int nareas, double area_factor, Volum
   out->net = pos + neg;
   out->average = plan > 0 ? (pos + neg) / plan : 0.0;
   out->plan_area = plan * area_factor;
+}
+
+namespace {
+
+struct XY {
+  double x, y;
+};
+
+// The part of a polygon where a x + b y + c >= 0 (one Sutherland-Hodgman pass). A subject that
+// is not convex may come out with edges run forth and back along the line; they add nothing to
+// the area and moments taken from the result.
+void clip_half_plane(const std::vector<XY>& in, double a, double b, double c, std::vector<XY>& out) {
+  out.clear();
+  const size_t n = in.size();
+  for (size_t k = 0; k < n; ++k) {
+    const XY& p = in[k];
+    const XY& q = in[(k + 1) % n];
+    const double fp = a * p.x + b * p.y + c, fq = a * q.x + b * q.y + c;
+    if (fp >= 0) out.push_back(p);
+    if ((fp > 0 && fq < 0) || (fp < 0 && fq > 0)) {
+      const double t = fp / (fp - fq);
+      out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
+  }
+}
+
+// Signed area and first moments of a ring.
+struct Moments {
+  double area = 0, mx = 0, my = 0;
+};
+Moments ring_moments(const std::vector<XY>& r) {
+  Moments m;
+  const size_t n = r.size();
+  for (size_t k = 0; k < n; ++k) {
+    const XY& p = r[k];
+    const XY& q = r[(k + 1) % n];
+    const double w = p.x * q.y - q.x * p.y;
+    m.area += w / 2;
+    m.mx += (p.x + q.x) * w / 6;
+    m.my += (p.y + q.y) * w / 6;
+  }
+  return m;
+}
+
+// Plan area and the positive and negative volume of the linear height h = hx x + hy y + h0
+// over a ring (orientation given by sign).
+struct Piece {
+  double positive = 0, negative = 0, plan = 0;
+};
+Piece integrate(const std::vector<XY>& ring, double hx, double hy, double h0, double sign, std::vector<XY>& scratch) {
+  Piece p;
+  if (ring.size() < 3) return p;
+  p.plan = sign * ring_moments(ring).area;
+  clip_half_plane(ring, hx, hy, h0, scratch);
+  if (scratch.size() >= 3) {
+    const Moments m = ring_moments(scratch);
+    p.positive = std::fmax(0.0, sign * (hx * m.mx + hy * m.my + h0 * m.area));
+  }
+  clip_half_plane(ring, -hx, -hy, -h0, scratch);
+  if (scratch.size() >= 3) {
+    const Moments m = ring_moments(scratch);
+    p.negative = std::fmin(0.0, sign * (hx * m.mx + hy * m.my + h0 * m.area));
+  }
+  return p;
+}
+
+// Which cells of a grid over an area's box its boundary passes through, and, for the others,
+// whether they lie inside.
+struct AreaGrid {
+  double x0 = 0, y0 = 0, dx = 1, dy = 1;
+  int nx = 0, ny = 0;
+  std::vector<uint8_t> cell;  // 0 outside, 1 inside, 2 the boundary passes
+  std::vector<XY> ring;       // the polygon, about the box's lower corner
+  double sign = 1;            // 1 when the ring runs counter-clockwise
+};
+
+void area_grid_build(AreaGrid& g, const AreaTotals& box, const BoundaryPolygon& polygon) {
+  g.x0 = box.min_x;
+  g.y0 = box.min_y;
+  const int side = std::clamp(int(4 * std::sqrt(double(polygon.count))), 4, 512);
+  g.nx = g.ny = side;
+  g.dx = (box.max_x - box.min_x) / side;
+  g.dy = (box.max_y - box.min_y) / side;
+  if (!(g.dx > 0)) g.dx = 1;
+  if (!(g.dy > 0)) g.dy = 1;
+  g.cell.assign(size_t(side) * size_t(side), 0);
+  g.ring.clear();
+  for (int k = 0; k < polygon.count; ++k) {
+    const XY p{polygon.vertices[k].x - g.x0, polygon.vertices[k].y - g.y0};
+    if (g.ring.empty() || p.x != g.ring.back().x || p.y != g.ring.back().y) g.ring.push_back(p);
+  }
+  while (g.ring.size() > 1 && g.ring.front().x == g.ring.back().x && g.ring.front().y == g.ring.back().y)
+    g.ring.pop_back();
+  g.sign = ring_moments(g.ring).area < 0 ? -1.0 : 1.0;
+  auto cx = [&](double x) { return std::clamp(int(std::floor(x / g.dx)), 0, g.nx - 1); };
+  auto cy = [&](double y) { return std::clamp(int(std::floor(y / g.dy)), 0, g.ny - 1); };
+  const size_t n = g.ring.size();
+  for (size_t k = 0; k < n; ++k) {
+    const XY& p = g.ring[k];
+    const XY& q = g.ring[(k + 1) % n];
+    for (int j = cy(std::fmin(p.y, q.y)); j <= cy(std::fmax(p.y, q.y)); ++j)
+      for (int i = cx(std::fmin(p.x, q.x)); i <= cx(std::fmax(p.x, q.x)); ++i)
+        g.cell[size_t(j) * size_t(g.nx) + size_t(i)] = 2;
+  }
+  for (int j = 0; j < g.ny; ++j)
+    for (int i = 0; i < g.nx; ++i) {
+      uint8_t& c = g.cell[size_t(j) * size_t(g.nx) + size_t(i)];
+      if (c == 2) continue;
+      const double centre[2] = {g.x0 + (i + 0.5) * g.dx, g.y0 + (j + 0.5) * g.dy};
+      c = inside_boundary(centre) == 1 ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+int vol_sum_areas_clipped(const SurfaceRecord* s, AreaTotals* totals, const BoundaryPolygon* polygons, int nareas) {
+  SurfaceEngineState& e = g_engine;
+  const BoundaryPolygon saved = e.boundary;
+  const uint8_t saved_rule = e.boundary_edge_rule_switch;
+  AreaTotals& rest = totals[nareas];
+  AreaTotals& all = totals[nareas + 1];
+  rest.area = -1;
+  all.area = -1;
+  std::vector<AreaGrid> grids(size_t(std::max(nareas, 0)));
+  for (int k = 0; k < nareas; ++k) {
+    if (totals[k].area == -1 || polygons[k].count < 3) continue;
+    e.boundary = polygons[k];
+    e.boundary_edge_rule_switch = 0;
+    area_grid_build(grids[size_t(k)], totals[k], polygons[k]);
+  }
+  e.boundary = saved;
+  e.boundary_edge_rule_switch = saved_rule;
+  progress(0.0);
+  const bool filtered = (s->flags & SF_TRIANGLES) && s->triangles;
+  std::vector<XY> tri(3), work, next, scratch;
+  bool go = true;
+  int t = 0;
+  for (int i = 0; go && s->tin_index && i < s->nvertices; ++i) {
+    for (int p = run_begin(s, i) + 1; go && p < run_end(s, i); ++p, ++t) {
+      if (!(filtered && (s->triangles[t].tri_flags & e.triangle_skip_mask))) {
+        const RPOINT* v[3] = {&s->points[i], &s->points[s->tin_neighbours[p - 1]], &s->points[s->tin_neighbours[p]]};
+        double pos, neg;
+        vol_prism(v[0], v[1], v[2], &pos, &neg, 1);
+        const double plan = tri_plan_area(v[0], v[1], v[2]);
+        add_to(all, pos, neg, plan);
+        Piece taken{};
+        const double bx0 = std::fmin(v[0]->x, std::fmin(v[1]->x, v[2]->x)),
+                     bx1 = std::fmax(v[0]->x, std::fmax(v[1]->x, v[2]->x));
+        const double by0 = std::fmin(v[0]->y, std::fmin(v[1]->y, v[2]->y)),
+                     by1 = std::fmax(v[0]->y, std::fmax(v[1]->y, v[2]->y));
+        for (int k = 0; k < nareas; ++k) {
+          AreaTotals& r = totals[k];
+          const AreaGrid& g = grids[size_t(k)];
+          if (r.area == -1 || g.ring.size() < 3) continue;
+          if (bx1 < r.min_x || bx0 > r.max_x || by1 < r.min_y || by0 > r.max_y) continue;
+          // The cells under the triangle's box: wholly inside or outside the area unless the
+          // boundary passes through one of them.
+          const bool within = bx0 >= r.min_x && bx1 <= r.max_x && by0 >= r.min_y && by1 <= r.max_y;
+          const int i0 = std::clamp(int(std::floor((bx0 - g.x0) / g.dx)), 0, g.nx - 1);
+          const int i1 = std::clamp(int(std::floor((bx1 - g.x0) / g.dx)), 0, g.nx - 1);
+          const int j0 = std::clamp(int(std::floor((by0 - g.y0) / g.dy)), 0, g.ny - 1);
+          const int j1 = std::clamp(int(std::floor((by1 - g.y0) / g.dy)), 0, g.ny - 1);
+          bool crossed = false;
+          for (int j = j0; j <= j1 && !crossed; ++j)
+            for (int ii = i0; ii <= i1 && !crossed; ++ii) crossed = g.cell[size_t(j) * size_t(g.nx) + size_t(ii)] == 2;
+          if (!crossed) {
+            if (within && g.cell[size_t(j0) * size_t(g.nx) + size_t(i0)] == 1) {
+              add_to(r, pos, neg, plan);
+              taken.positive += pos;
+              taken.negative += neg;
+              taken.plan += plan;
+            }
+            continue;
+          }
+          // The boundary passes near: the area's polygon clipped by the triangle, and the height
+          // integrated over it exactly, about the area's lower corner.
+          for (int c = 0; c < 3; ++c) tri[size_t(c)] = {v[c]->x - g.x0, v[c]->y - g.y0};
+          const double d =
+              (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[2].x - tri[0].x) * (tri[1].y - tri[0].y);
+          if (d == 0) continue;
+          const double orient = d > 0 ? 1.0 : -1.0;
+          work = g.ring;
+          for (int c = 0; c < 3 && work.size() >= 3; ++c) {
+            const XY& a = tri[size_t(c)];
+            const XY& b = tri[size_t((c + 1) % 3)];
+            // Keep the side of the edge a-b where the triangle lies.
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            clip_half_plane(work, -ey * orient, ex * orient, (ey * a.x - ex * a.y) * orient, next);
+            work.swap(next);
+          }
+          if (work.size() < 3) continue;
+          const double hx =
+              ((v[1]->z - v[0]->z) * (tri[2].y - tri[0].y) - (v[2]->z - v[0]->z) * (tri[1].y - tri[0].y)) / d;
+          const double hy =
+              ((tri[1].x - tri[0].x) * (v[2]->z - v[0]->z) - (tri[2].x - tri[0].x) * (v[1]->z - v[0]->z)) / d;
+          const double h0 = v[0]->z - hx * tri[0].x - hy * tri[0].y;
+          const Piece piece = integrate(work, hx, hy, h0, g.sign, scratch);
+          add_to(r, piece.positive, piece.negative, piece.plan);
+          taken.positive += piece.positive;
+          taken.negative += piece.negative;
+          taken.plan += piece.plan;
+        }
+        add_to(rest, pos - taken.positive, neg - taken.negative, plan - taken.plan);
+      }
+      if (cad_usrbrk()) go = false;
+    }
+    if (go && i % 16 == 0) {
+      progress(all.positive);
+      if (cad_usrbrk()) go = false;
+    }
+    if (go && cad_usrbrk()) go = false;
+  }
+  return go ? 1 : 0;
 }

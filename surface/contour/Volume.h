@@ -58,6 +58,12 @@ struct VolumeResults {
 // visited, 0 when a break stopped the summation.
 int vol_sum_triangles(const SurfaceRecord* s, AreaTotals* totals, const BoundaryPolygon* polygons, int nareas);
 
+// The same sums for areas, exactly on the surface as it is: a triangle that the boundary of an
+// area passes through is not assigned by its centroid but cut by the area's polygon, and the
+// linear height integrated over the part inside; the rest goes to the remainder record. Each
+// area's plan box (in its totals record) must hold its polygon.
+int vol_sum_areas_clipped(const SurfaceRecord* s, AreaTotals* totals, const BoundaryPolygon* polygons, int nareas);
+
 // The results from the totals: the whole surface (nareas 0) gives those of the remainder
 // record, an area computation the sums over its area records. The average height is 0 when no
 // plan area was counted. area_factor scales the plan area.

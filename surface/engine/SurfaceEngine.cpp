@@ -119,6 +119,7 @@ static void reset_settings() {
   e.trend_order_x = e.trend_order_y = 4;
   e.trend_term_layout = 2;
   e.volume_unit_factor = 1.0;
+  e.area_factor = 1.0;
   e.second_surface_switch = 1;
   e.boundary_shape_rule = 1;
   e.output_mode = 0;

@@ -81,6 +81,12 @@ struct SurfaceEngineState {
   double densify_limit;
   int16_t trend_order_x, trend_order_y, trend_term_layout;
   double volume_unit_factor;
+  // The volume report's unit names (empty: none named) and its plan-area factor; the curve
+  // error factor of area volumes.
+  std::string volume_unit_name;
+  std::string area_unit_name;
+  double area_factor;
+  double curve_error_factor;
   int second_surface_switch;
   int stacked_quiet;
   int16_t boundary_shape_rule;

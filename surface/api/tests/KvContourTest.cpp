@@ -92,6 +92,14 @@ TEST_F(KvContourTest, DxfFileReadBackByGdal) {
   }
   EXPECT_GT(lines, 7);
   EXPECT_EQ((std::set<double>{2.5, 5, 7.5, 10, 12.5, 15, 17.5}), levels) << listing;
+
+  // ezdxf reads the same file, its audit finds nothing, and it sees one 3D polyline a contour.
+  const std::string audit =
+      run("/usr/bin/python3 -c 'import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); a = d.audit(); "
+          "p = d.modelspace().query(\"POLYLINE\"); "
+          "print(len(a.errors), len(a.fixes), len(p), sum(1 for e in p if e.is_3d_polyline))' " +
+          path + " 2>&1");
+  EXPECT_EQ("0 0 " + std::to_string(lines) + " " + std::to_string(lines) + "\n", audit);
 }
 
 // The map form records the same polylines as the DXF stream, shifted by the origin, and

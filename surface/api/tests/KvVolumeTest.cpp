@@ -2,6 +2,7 @@
 // surfaces, where the prism method is exact.
 #include "surface/tin/tests/EngineFixture.h"
 
+#include "surface/api/VolumeCommands.h"
 #include "surface/api/kv.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,97 @@ TEST_F(KvVolumeTest, DifferenceSurfaceStaysInWorkingSurface) {
   // The top surface itself is unchanged.
   ASSERT_EQ(1, vol("TOP", "", 0.0, r));
   EXPECT_NEAR(500, r.v[0], 1e-6);
+}
+
+TEST_F(KvVolumeTest, ModeNamesAndDescription) {
+  addGrid("ABCDEFGHIJKLMNOPQRST", 2, [](double, double) { return 5.0; });
+  addGrid("BASE", 2, [](double, double) { return 1.0; });
+  SurfaceRecord* top = surface_find("ABCDEFGHIJKLMNOPQRST");
+  ASSERT_NE(nullptr, top);
+  EXPECT_EQ(nullptr, top->tin_index);  // points only until a computation needs the triangulation
+  struct Case {
+    const char* name;
+    const char* top;
+    const char* second;
+    double elevation;
+    int mode;
+    const char* description;
+    double positive;
+  };
+  const Case cases[] = {
+      {"level 0", "ABCDEFGHIJKLMNOPQRST", "", 0.0, 0, "Volume of ABCDEFGHIJKL based on a planar tin.", 500},
+      {"minus zero is the level 0", "ABCDEFGHIJKLMNOPQRST", "", -0.0, 0,
+       "Volume of ABCDEFGHIJKL based on a planar tin.", 500},
+      {"0.001 is an elevation", "ABCDEFGHIJKLMNOPQRST", "", 0.001, 1,
+       "Volume of ABCDEFGHIJKL-0.001 based on a planar tin.", 499.9},
+      {"elevation written with 4 digits", "abcdefghijklmnopqrst", "", 123.456789, 1,
+       "Volume of ABCDEFGHIJKL-123.5 based on a planar tin.", 0},
+      {"a second surface ignores the elevation", "ABCDEFGHIJKLMNOPQRST", "base", 77.0, 2,
+       "Volume of ABCDEFGHIJKL-BASE based on a planar tin.", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Results r;
+    ASSERT_EQ(1, vol(c.top, c.second, c.elevation, r));
+    EXPECT_EQ(c.mode, g_volume.mode);
+    ASSERT_NE(nullptr, g_engine.working.description);
+    EXPECT_STREQ(c.description, g_engine.working.description);
+    EXPECT_NEAR(c.positive, r.v[0], 1e-6);
+  }
+  // The top surface keeps the triangulation the computation gave it.
+  EXPECT_NE(nullptr, top->tin_index);
+  // "." names the working surface, never a surface to measure.
+  Results r;
+  boxes.clear();
+  EXPECT_EQ(0, vol(".", "", 0.0, r));
+  EXPECT_FALSE(boxes.empty());
+}
+
+TEST_F(KvVolumeTest, AreaVolume) {
+  // z = 2 + 0.3 x on [0, 10]^2; the area x 2..6, y 1..9 given as northing, easting.
+  addGrid("TOP", 3, [](double x, double) { return 2 + 0.3 * x; });
+  ASSERT_EQ(1, kvVolAreaStart("top", "", 1.0));
+  for (auto [x, y] : {std::array<double, 2>{2, 1}, {6, 1}, {6, 9}, {2, 9}})
+    ASSERT_EQ(1, kvVolAreaAddVertex(4000000 + y, 500000 + x, -1000));
+  Results r;
+  ASSERT_EQ(1, kvVolAreaEnd(&r.v[0], &r.v[1], &r.v[2], &r.v[3], &r.v[4]));
+  // 32 of plan area at a mean height of 2 + 0.3 * 4 - 1.
+  const double want[5] = {70.4, 0, 70.4, 2.2, 32};
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(want[k], r.v[k], 1e-6 * want[k] + 1e-9) << k;
+  // The closing copy of the first vertex stays in the list.
+  EXPECT_EQ(5, g_volume.area_count);
+  EXPECT_EQ(1, kvVolAreaResetVertexList());
+  EXPECT_EQ(0, g_volume.area_count);
+}
+
+TEST_F(KvVolumeTest, AreaVolumeRefusals) {
+  addGrid("TOP", 2, [](double, double) { return 1.0; });
+  struct Case {
+    const char* name;
+    const char* top;
+    const char* second;
+    int vertices;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"no boundary", "TOP", "", 0, "No boundary has been set"},
+      {"two vertices", "TOP", "", 2, "at least 3 points"},
+      {"unknown top", "NOSUCH", "", 3, "You need to load this surface:\nNOSUCH"},
+      {"same surface twice", "TOP", "top", 3, "same surface picked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvVolAreaResetVertexList();
+    kvVolAreaStart(c.top, c.second, 0.0);
+    for (int k = 0; k < c.vertices; ++k) kvVolAreaAddVertex(4000000 + k, 500000 + k * k, 0);
+    boxes.clear();
+    Results r;
+    EXPECT_EQ(0, kvVolAreaEnd(&r.v[0], &r.v[1], &r.v[2], &r.v[3], &r.v[4]));
+    for (double v : r.v) EXPECT_EQ(-9, v);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find(c.box)) << boxes[0];
+  }
+  kvVolAreaResetVertexList();
 }
 
 }  // namespace

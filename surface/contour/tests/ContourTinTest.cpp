@@ -4,12 +4,15 @@
 #include "surface/tin/Triangulate.h"
 #include "surface/contour/tests/ContourCapture.h"
 #include "surface/tin/tests/EngineFixture.h"
+#include "testing/PeerTool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <map>
@@ -316,6 +319,85 @@ TEST_F(ContourTinTest, SameContoursAsTheStepByStepTracing) {
     EXPECT_GT(ours.size(), 1000u) << c.name;
     EXPECT_TRUE(ours == literal) << c.name;
   }
+}
+
+// matplotlib's tricontour on the same triangles, at levels through no vertex: the same lines,
+// vertex for vertex, each run the other way (matplotlib keeps the higher ground on the left,
+// ours the lower); a closed line may start elsewhere on its loop.
+TEST_F(ContourTinTest, SameLinesAsTricontour) {
+  if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no matplotlib";
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0, 100);
+  std::vector<RPOINT> pts;
+  for (int i = 0; i < 1500; ++i) {
+    double x = u(rng), y = u(rng);
+    pts.push_back({x, y, 20 * std::sin(x / 13) * std::cos(y / 17) + 0.1 * x + 0.0123456});
+  }
+  SurfaceRecord* s = tin(pts);
+  const std::vector<Pline> ours = run(2.5);
+  ASSERT_FALSE(ours.empty());
+  std::ostringstream text;
+  text.precision(17);
+  text << "V " << s->nvertices << '\n';
+  for (int v = 0; v < s->nvertices; ++v)
+    text << s->points[v].x << ' ' << s->points[v].y << ' ' << s->points[v].z << '\n';
+  int nt = 0;
+  std::ostringstream tris;
+  for (int v = 0; v < s->nvertices; ++v)
+    for (int p = run_begin(s, v) + 1; p < run_end(s, v); ++p, ++nt)
+      tris << v << ' ' << s->tin_neighbours[p - 1] << ' ' << s->tin_neighbours[p] << '\n';
+  text << "T " << nt << '\n' << tris.str();
+  const std::vector<double> lv = levels(ours);
+  text << "L " << lv.size() << '\n';
+  for (double l : lv) text << l << '\n';
+  const std::string path = test_temp_path("tricontour_case.txt");
+  std::ofstream(path) << text.str();
+  const std::string out = tw::testing::RunTool("/usr/bin/python3 " TW_CONTOUR_PEERS_DIR "/tricontour.py " + path);
+  std::vector<Pline> theirs;
+  std::istringstream in(out);
+  std::string tag;
+  while (in >> tag) {
+    ASSERT_EQ("C", tag) << out.substr(0, 400);
+    Pline p;
+    size_t n = 0;
+    in >> p.level >> n;
+    for (size_t k = 0; k < n; ++k) {
+      RPOINT q{0, 0, p.level};
+      in >> q.x >> q.y;
+      p.v.push_back(q);
+    }
+    theirs.push_back(p);
+  }
+  ASSERT_FALSE(theirs.empty());
+  auto same = [](const RPOINT& a, const RPOINT& b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+  };
+  // Ours against theirs: the same open line in the opposite order, or the same loop from any
+  // start in the opposite order.
+  auto matches = [&](const Pline& a, const Pline& b) {
+    if (a.level != b.level || a.v.size() != b.v.size() || a.closed() != b.closed()) return false;
+    const size_t n = a.closed() ? a.v.size() - 1 : a.v.size();
+    {
+      const int dir = -1;
+      for (size_t start = 0; start < (a.closed() ? n : 1); ++start) {
+        bool all = true;
+        for (size_t k = 0; k < n && all; ++k) {
+          const size_t j = dir == 1 ? k : (a.closed() ? n - k : n - 1 - k);
+          all = same(a.v[(start + k) % n], b.v[j % n]);
+        }
+        if (all) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<bool> used(theirs.size(), false);
+  for (const Pline& a : ours) {
+    bool found = false;
+    for (size_t k = 0; k < theirs.size() && !found; ++k)
+      if (!used[k] && matches(a, theirs[k])) used[k] = found = true;
+    EXPECT_TRUE(found) << "a line at " << a.level << " of " << a.v.size() << " vertices";
+  }
+  EXPECT_EQ(theirs.size(), ours.size());
 }
 
 }  // namespace
