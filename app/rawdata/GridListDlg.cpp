@@ -31,6 +31,7 @@ BOOL CGridListDlg::OnInitDialog() {
     SetLeftKey(ShellText(kSelectKeyText), 0);
     SetRightKey(ShellText(kCancelKeyText), 0);
   } else {
+    SetKeyLayout(2);  // Close only
     SetRightKey(ShellText(kCloseKeyText), 0);
   }
   CXGDialog::OnInitDialog();
@@ -82,6 +83,12 @@ void CGridListDlg::OnPaint() {
   GetClientRect(&r);
   RecalcLayout(&r);
   m_pGrid->MoveWindow(&r);
-  const int width = std::max(40, (r.Width() - 4) / std::max(1, m_columns));
-  for (int c = 0; c < m_columns; ++c) m_pGrid->SetColumnWidth(c, width);
+  if (m_picking) {
+    // A list to pick from: the columns share the width.
+    const int width = std::max(40, (r.Width() - 4) / std::max(1, m_columns));
+    for (int c = 0; c < m_columns; ++c) m_pGrid->SetColumnWidth(c, width);
+  } else {
+    m_pGrid->AutoSizeColumns();  // a report: each column as wide as its texts, with a margin
+    for (int c = 0; c < m_columns; ++c) m_pGrid->SetColumnWidth(c, m_pGrid->GetColumnWidth(c) + 12);
+  }
 }

@@ -1,5 +1,5 @@
 // Shows one of the figures' list screens in a real window, for a look at it:
-//   tw_figure_screens_demo figures|automap|viewer [--quit-after ms]
+//   tw_figure_screens_demo figures|automap|viewer [--landscape] [--quit-after ms]
 // The figure list over a small job's figures, the automap list of the sample library, or the
 // report viewer on a cut-sheet-like report with quoted commas and two decimals.
 
@@ -34,10 +34,12 @@ PNT At(const wchar_t* name, double e, double n) {
 class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "figures";
+  int width = 480, height = 640;
   BOOL InitInstance() override {
     HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
     if (!res) return FALSE;
     AfxSetResourceHandle(res);
+    SetScreenSize(width, height);
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "figure_screens_demo";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
@@ -89,6 +91,7 @@ CDemoApp theApp;
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) g_timedQuitAfterMs = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--landscape") == 0) theApp.width = 640, theApp.height = 480;
     else theApp.screen = argv[i];
   }
   return AfxWinMain(argc, argv);
