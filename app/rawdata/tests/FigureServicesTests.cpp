@@ -4,7 +4,12 @@
 
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/rawdata/FigureProgram.h"
+#include <deque>
+#include <functional>
+
 #include "app/shell/LindquayDoc.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/MenuDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/model/ModelHost.h"
@@ -127,6 +132,66 @@ TEST_F(FigureServicesTest, ImportAndExportRunFromTheApplication) {
   EXPECT_EQ(importFolder, L"\\Projects\\");
   ASSERT_NE(services->Points().NameLookup(L"7"), nullptr);
   EXPECT_DOUBLE_EQ(services->Points().NameLookup(L"7")->getEasting(), 1.0);
+  doc.DeleteContents();
+}
+
+// The import/export menu's first two items run the import and the export and come back to the
+// menu (the menu answered by a timer of the main window, as a tap would).
+std::deque<std::function<void(CXGDialog&)>>* g_steps = nullptr;
+std::vector<CString>* g_titles = nullptr;
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_steps || g_steps->empty()) return;
+  auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
+  if (!dlg || !dlg->IsWindowVisible()) return;
+  g_titles->push_back(dlg->GetTitle());
+  auto step = std::move(g_steps->front());
+  g_steps->pop_front();
+  step(*dlg);
+}
+
+TEST_F(FigureServicesTest, TheImportExportMenuRunsBoth) {
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J3"));
+  TestApp().OnJobOpened();
+  Write("Projects/in.csv", "8,1,2,3,TREE\n");
+  int imports = 0, exports = 0;
+  services->m_chooseImportFile = [&](const CString&, CString& path) {
+    ++imports;
+    path = L"\\Projects\\in.csv";
+    return true;
+  };
+  services->m_chooseExportFile = [&](const CString&, CString& path) {
+    ++exports;
+    path = L"\\Projects\\J3\\out.csv";
+    return true;
+  };
+  auto* frame = new CMainFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+  TestApp().m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOW);
+  auto choose = [](int position) {
+    return [position](CXGDialog& d) {
+      auto* menu = dynamic_cast<CMenu1Dlg*>(&d);
+      ASSERT_NE(menu, nullptr);
+      menu->SelectItem(position);
+    };
+  };
+  std::deque<std::function<void(CXGDialog&)>> steps = {choose(0), choose(1), [](CXGDialog& d) { d.OnCancel(); }};
+  std::vector<CString> titles;
+  g_steps = &steps;
+  g_titles = &titles;
+  frame->SetTimer(0x4647, 5, Tick);
+  EXPECT_TRUE(TestApp().GetMenuApp().ImportExportMenu());
+  frame->KillTimer(0x4647);
+  g_steps = nullptr;
+  TestApp().m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+  EXPECT_EQ(imports, 1);
+  EXPECT_EQ(exports, 1);
+  EXPECT_EQ(titles.size(), 3u);  // the menu each time
+  EXPECT_NE(services->Points().NameLookup(L"8"), nullptr);
+  EXPECT_TRUE(Exists("Projects/J3/out.csv"));
+  EXPECT_TRUE(ShellMessages().empty());  // no "not available"
   doc.DeleteContents();
 }
 
