@@ -2,6 +2,10 @@
 // figures table staying equal to memory across closing and reopening the job, and damaged
 // tables read without loss.
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "app/rawdata/tests/FiguresFixture.h"
@@ -286,6 +290,33 @@ TEST_F(FiguresTest, DamagedRowsAndMissingPointsAreCountedAndNeverLost) {
   for (int ok = db.RecFirst(); ok; ok = db.RecNext()) ++rows;
   EXPECT_EQ(rows, 3 + 4);
   db.DBClose();
+}
+
+TEST_F(FiguresTest, ANodeTheTableRefusesIsReportedAndNotKept) {
+  figure_rec* f = Add(nullptr, 2332, L"1", 0, 0);
+  Add(f, 2332, L"2", 10, 0);
+  PNT third = Point(L"3", 20, 0);
+  PNT other = Point(L"4", 30, 0);
+  // The table's files may not grow: the next row cannot be written.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limit = old;
+  limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(Host("Job/Job_figures.dbf")));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  figure_rec* same = figs->AddPoint(&third, 2332, nullptr, f, 0, 0);
+  figure_rec* none = figs->AddPoint(&other, 2332, nullptr, nullptr, 0, 0);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(same, f);
+  EXPECT_EQ(Names(f), "1 2");       // not kept in memory
+  EXPECT_EQ(none, nullptr);         // a new figure whose first row fails is not made
+  EXPECT_EQ(seam.messages.size(), 2u);  // each reported
+  EXPECT_EQ(figs->GetFigureCount(), 1);
+  // The job goes on: the next add is written, and the table holds what memory holds.
+  figs->AddPoint(&third, 2332, nullptr, f, 0, 0);
+  const std::string now = Snap(*figs);
+  EXPECT_EQ(now, "F1 s0 c: 1/0/1 2/0/2 3/0/3\n");
+  EXPECT_EQ(Reopen(), now);
 }
 
 TEST_F(FiguresTest, AddingTheTenThousandthNodeWritesOneRow) {
