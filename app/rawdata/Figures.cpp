@@ -315,9 +315,9 @@ void CFigures::FreeNodes(figure_rec* fig) {
 }
 
 bool CFigures::IsJobFigure(const figure_rec* fig) const {
-  if (!fig || fig->figType != 0) return false;
+  if (!fig) return false;
   for (const figure_rec* f = m_first; f; f = f->next)
-    if (f == fig) return true;
+    if (f == fig) return f->figType == 0;
   return false;
 }
 
@@ -458,11 +458,16 @@ void CFigures::RunQueued() {
       q = m_queue.front();
       m_queue.pop_front();
     }
-    // A figure deleted since the call was queued is no longer there: a new one is started.
-    figure_rec* fig = q.fig && IsJobFigure(q.fig) ? q.fig : nullptr;
-    if (q.fig && !fig) {
+    // A figure deleted since the call was queued is no longer in the list: the call is dropped
+    // (traced) rather than starting a figure nobody asked for. Only the pointer is compared.
+    figure_rec* fig = nullptr;
+    if (q.fig) {
       for (figure_rec* f = m_first; f; f = f->next)
         if (f == q.fig) fig = f;
+      if (!fig) {
+        GetFigureSeam().Trace(L"figures: a queued point for a figure deleted meanwhile was dropped");
+        continue;
+      }
     }
     AddPointHere(&q.rec, q.lineCmd, q.feat, fig, q.longArc);
   }
@@ -648,7 +653,14 @@ void CFigures::DeleteNode(segment_pnt* node) {
       second->code = fig->code;
       second->first = rest;
       Renumber(second);
-      if (IsJobFigure(fig)) LinkFigure(second);
+      if (IsJobFigure(fig)) {
+        LinkFigure(second);
+      } else {
+        // A figure outside the job list (a tool's own) ends at the node; the rest is let go.
+        segment_pnt_freeChain(rest);
+        delete second;
+        second = nullptr;
+      }
     }
   }
   const bool job = IsJobFigure(fig);

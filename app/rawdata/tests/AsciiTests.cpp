@@ -4,12 +4,14 @@
 // csv module read the export.
 
 #include <fstream>
+#include <random>
 #include <map>
 #include <sstream>
 
 #include "app/rawdata/AsciiXYZ.h"
 #include "app/rawdata/AsciiXYZDlg.h"
 #include "app/rawdata/CsvText.h"
+#include "app/rawdata/EdFcfDoc.h"
 #include "app/rawdata/FeatureDB.h"
 #include "app/rawdata/tests/FiguresFixture.h"
 #include "testing/PeerTool.h"
@@ -174,6 +176,32 @@ TEST_F(AsciiTest, PeersReadTheExport) {
   EXPECT_NE(gdal.find("POINT (7000 6000)"), std::string::npos) << gdal;
   EXPECT_NE(gdal.find("POINT (2000.5 5000.1234)"), std::string::npos) << gdal;
   EXPECT_NE(gdal.find("Code (String) = CURB,TOP"), std::string::npos) << gdal;
+}
+
+TEST_F(AsciiTest, RandomBytesNeverCrashAndStoreOnlyWholePoints) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> byte(0, 255), len(0, 120);
+  const char alphabet[] = "0123456789.,-\"\t eE+PN";
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    for (int line = 0; line < 50; ++line) {
+      const int n = len(rng);
+      for (int i = 0; i < n; ++i)
+        text += (round % 2) ? static_cast<char>(byte(rng)) : alphabet[byte(rng) % (sizeof alphabet - 1)];
+      text += (line % 7) ? "\n" : "\r\n";
+    }
+    Write("Job/junk.txt", text);
+    const int before = points->PointCount();
+    const AsciiImportResult r = ImportAscii(*points, L"\\Job\\junk.txt", 2, Hooks());
+    EXPECT_TRUE(r.read);
+    EXPECT_EQ(points->PointCount() - before, r.stored - r.overwritten);
+    CEdFcfDoc doc;
+    Write("Job/junk_automap.csv", text);
+    doc.OnOpenDocument(L"\\Job\\junk_automap.csv");
+    for (const auto& e : doc.Entries()) EXPECT_TRUE(CEdFcfDoc::IsValidCode(e.code));
+    doc.Close();
+  }
 }
 
 TEST(CsvText, QuotingRoundTrips) {

@@ -308,8 +308,8 @@ TEST_F(FiguresTest, ANodeTheTableRefusesIsReportedAndNotKept) {
   figure_rec* none = figs->AddPoint(&other, 2332, nullptr, nullptr, 0, 0);
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(same, f);
-  EXPECT_EQ(Names(f), "1 2");       // not kept in memory
-  EXPECT_EQ(none, nullptr);         // a new figure whose first row fails is not made
+  EXPECT_EQ(Names(f), "1 2");           // not kept in memory
+  EXPECT_EQ(none, nullptr);             // a new figure whose first row fails is not made
   EXPECT_EQ(seam.messages.size(), 2u);  // each reported
   EXPECT_EQ(figs->GetFigureCount(), 1);
   // The job goes on: the next add is written, and the table holds what memory holds.
@@ -378,6 +378,34 @@ TEST_F(FiguresTest, DrawingAndHighlightingUseTheSegmentKinds) {
   Point(L"F", 31, 1);
   figs->DrawAll();
   EXPECT_EQ(figs->GetLastNode(f)->prev->pnt.E, 31);
+}
+
+TEST_F(FiguresTest, TheReportListsSegmentsWithLengthsRadiiBearingsAndGrades) {
+  PNT a = Point(L"A", 0, 0, 100);
+  figure_rec* f = figs->AddPoint(&a, 2332, nullptr, nullptr, 0, 0);
+  Add(f, 2332, L"B", 30, 40, 0, 105);
+  Add(f, 2336, L"C", 30, 30, 0);
+  Add(f, 2332, L"D", 40, 30, 0, 105);
+  const std::wstring report = figs->ReportFigure(f->first->next).str();
+  EXPECT_NE(report.find(L"Figure 1"), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"Segment 1: A to B"), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"Line: length 50.000, bearing 36.8699"), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"Grade: 10.00%"), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"Segment 2: B to D"), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"Arc: length 15.708, radius 10.000"), std::wstring::npos) << report;
+  EXPECT_NE(report.find(L"Open figure"), std::wstring::npos) << report;
+  EXPECT_EQ(figs->ReportFigure(nullptr), L"");
+}
+
+TEST_F(FiguresTest, AQueuedPointForAFigureDeletedMeanwhileIsDropped) {
+  figure_rec* f = Add(nullptr, 2332, L"1", 0, 0);
+  PNT p = Point(L"2", 5, 0);
+  std::thread worker([&] { figs->AddPoint(&p, 2332, nullptr, f, 0, 0); });
+  worker.join();
+  figs->DeleteFigure(f, 1);
+  figs->RunQueued();
+  EXPECT_EQ(figs->GetFigureCount(), 0);
+  EXPECT_FALSE(seam.traces.empty());
 }
 
 }  // namespace
