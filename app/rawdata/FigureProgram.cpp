@@ -44,6 +44,10 @@ int ProgramFigureSeam::AskYesNo(const CString& title, const CString& text) {
 
 void ProgramFigureSeam::CheckFreeMemory() { tw::jobdata::GetSeams().prompt->CheckFreeMemory(); }
 
+void ProgramFigureSeam::EndLineCommand() {
+  if (CLindquayApp* app = GetLindquayApp()) app->SetLineworkMode(0);
+}
+
 void PointsFiguresSeam::RenamePoint(const CString& oldName, const CString& newName) {
   PNT p;
   crds_initPnt(&p);

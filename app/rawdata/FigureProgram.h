@@ -38,6 +38,8 @@ class ProgramFigureSeam : public FigureSeam {
   void ShowMessage(const CString& title, const CString& text) override;
   int AskYesNo(const CString& title, const CString& text) override;
   void CheckFreeMemory() override;
+  // The line command ends: the application's line-work mode goes off.
+  void EndLineCommand() override;
 };
 
 // The job points tell the figures about renamed and deleted points and moved coordinates.

@@ -169,14 +169,17 @@ CFigures::CFigures() = default;
 
 CFigures::~CFigures() {
   FreeAll();
-  if (m_poster) m_poster->DestroyWindow();
+  m_posterWnd.store(nullptr);
+  if (m_poster && m_poster->GetSafeHwnd()) m_poster->DestroyWindow();
 }
 
 void CFigures::EnsurePoster() {
   if (m_poster || !tw::IsUiThread()) return;
   auto poster = std::make_unique<CFigurePoster>(*this);
-  if (poster->CreateEx(0, L"TwFigurePoster", L"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0))
+  if (poster->CreateEx(0, L"TwFigurePoster", L"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0)) {
     m_poster = std::move(poster);
+    m_posterWnd.store(m_poster.get());
+  }
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------
@@ -441,7 +444,7 @@ figure_rec* CFigures::AddPoint(PNT* rec, int lineCmd, FEATURE_CONTROL* feat, fig
       std::lock_guard<std::mutex> lock(m_queueLock);
       m_queue.push_back(Queued{*rec, lineCmd, feat, fig, longArc});
     }
-    if (m_poster) m_poster->PostMessage(CFigurePoster::Message(), 0, 0);
+    if (CWnd* poster = m_posterWnd.load()) poster->PostMessage(CFigurePoster::Message(), 0, 0);
     return fig;
   }
   EnsurePoster();

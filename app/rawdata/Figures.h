@@ -13,6 +13,7 @@
 // Threads: everything runs on the user-interface thread. AddPoint called from another thread
 // (the GNSS worker) is queued and runs on the user-interface thread (see AddPoint).
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -258,6 +259,7 @@ class CFigures {
   std::mutex m_queueLock;
   std::deque<Queued> m_queue;
   std::unique_ptr<CWnd> m_poster;
+  std::atomic<CWnd*> m_posterWnd{nullptr};  // the poster as other threads see it
 };
 
 // The one free that matches ModelHost::NewSegmentPnt and NewSegmentNode.
