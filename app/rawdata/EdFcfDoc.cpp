@@ -57,27 +57,6 @@ bool Before(const FEATURE_CONTROL* a, const FEATURE_CONTROL* b) {
   }
 }
 
-// Sorts the process-wide list, keeping the default record first.
-void SortList(FEATURE_CONTROL* first) {
-  if (!first) return;
-  std::vector<FEATURE_CONTROL*> rest;
-  for (FEATURE_CONTROL* f = first->next; f; f = f->next) rest.push_back(f);
-  std::stable_sort(rest.begin(), rest.end(), Before);
-  FEATURE_CONTROL* prev = first;
-  for (FEATURE_CONTROL* f : rest) {
-    prev->next = f;
-    f->prev = prev;
-    prev = f;
-  }
-  prev->next = nullptr;
-}
-
-FEATURE_CONTROL* LastFeature() {
-  FEATURE_CONTROL* f = fcf_getFirstFeat();
-  while (f && f->next) f = f->next;
-  return f;
-}
-
 }  // namespace
 
 CEdFcfDoc::~CEdFcfDoc() = default;
@@ -215,8 +194,11 @@ FEATURE_CONTROL* CEdFcfDoc::AddFeature(const CString& code) {
   feat->l3Real1 = 1.0f;
   feat->l4Real = 0.5f;
   feat->l6Real1 = 1.0f;
-  fcf_insertFeat(LastFeature(), feat);
-  SortList(fcf_getFirstFeat());
+  // Filed in its place, so the list stays sorted with the default record first (the list's own
+  // insert keeps its ends right).
+  FEATURE_CONTROL* after = fcf_getFirstFeat();
+  for (FEATURE_CONTROL* f = after ? after->next : nullptr; f && Before(f, feat); f = f->next) after = f;
+  fcf_insertFeat(after, feat);
   return feat;
 }
 
