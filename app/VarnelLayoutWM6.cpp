@@ -6,6 +6,7 @@
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
@@ -18,8 +19,14 @@ CLindquayApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The job's data answers the shell's job services; opening a job also opens its raw file.
-  theApp.SetJobServices(std::make_unique<CRawJobServices>());
+  // The job's data answers the shell's job services; opening a job also opens its raw file,
+  // its automap list and its figures. An ASCII import puts the job's coordinate system in force.
+  auto jobServices = std::make_unique<CFigureJobServices>();
+  jobServices->SetLoadJobSystem([] {
+    CString reason;
+    rawFileConverter.LoadJobSystem(reason);
+  });
+  theApp.SetJobServices(std::move(jobServices));
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();
   rawFile->SetConverter(&rawFileConverter);

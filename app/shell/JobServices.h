@@ -12,6 +12,8 @@
 #include "platform/framework/values/CString.h"
 
 class CgPoint;
+class CEdFcfDoc;
+class CFigures;
 class Code4;
 class CSvPnts_LQBase;
 
@@ -44,6 +46,18 @@ class CJobServices {
   virtual void OpenAutomapList(const CString& /*path*/) {}
   // The feature attribute library; false when it does not load.
   virtual bool LoadFeatureAttributes(const CString& /*path*/) { return false; }
+  // Closing a job: the figures are let go and the feature attributes forget their current
+  // record (before the job model is reset).
+  virtual void CloseFigures() {}
+  // The open job's figure model and automap list document; null until a job's data is there.
+  virtual CFigures* Figures() { return nullptr; }
+  virtual CEdFcfDoc* FcfDoc() { return nullptr; }
+  // The automap list dialog started on the code; 1 with the chosen code in code, else 0.
+  virtual int SelectAutomapEntry(CString& /*code*/) { return 0; }
+  // The ASCII coordinate import (starting in the given folder) and export; false when the
+  // program has none.
+  virtual bool ImportCoordinates(const CString& /*folder*/) { return false; }
+  virtual bool ExportCoordinates(const CString& /*folder*/) { return false; }
   // The raw observation file: opened and processed once.
   virtual void OpenRawFile(const CString& /*path*/, int /*encrypt*/) {}
   // Background map layers (path, configuration) in the order the map manager holds them.

@@ -785,6 +785,15 @@ BOOL CLindquayApp::CreateJob(const CString& path) {
   return TRUE;
 }
 
+bool CLindquayApp::ImportCoordinates() {
+  const bool done = m_jobServices->ImportCoordinates(GetDataPath());
+  if (CMainFrame* frame = GetMainFrame())
+    if (CLindquayView* view = frame->GetMapView()) view->ResetPlanView();
+  return done;
+}
+
+bool CLindquayApp::ExportCoordinates() { return m_jobServices->ExportCoordinates(GetJobFolder()); }
+
 void CLindquayApp::OnJobOpened() {
   MapUpdateGuard guard;
   SetLineworkMode(0);

@@ -81,6 +81,16 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CRawFileServices& GetRawFileServices() { return *m_rawServices; }
   void SetRawFileServices(std::unique_ptr<CRawFileServices> services);
   CTDSRaw* GetRawFile() { return m_rawServices->RawFile(); }
+  // The job's figures and automap list document (the program makes them; null without).
+  CFigures* GetFigures() { return m_jobServices->Figures(); }
+  CEdFcfDoc* GetFcfDoc() { return m_jobServices->FcfDoc(); }
+  // The automap list on the code: when an entry is chosen the code becomes it (1), else the
+  // code stays (0).
+  int SelectAutomapEntry(CString& code) { return m_jobServices->SelectAutomapEntry(code); }
+  // The ASCII coordinate import from the data folder (the map returns to the plan view after
+  // it) and the export into the job folder; false when the program has neither.
+  bool ImportCoordinates();
+  bool ExportCoordinates();
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);

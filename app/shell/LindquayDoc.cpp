@@ -314,6 +314,7 @@ BOOL CLindquayDoc::CreateJob(const CString& path) {
     ShellShowMessage(ShellText(22113), ShellText(22114));
     if (app) {
       app->GetJobServices().RemoveAllBackgroundLayers();
+      app->GetJobServices().CloseFigures();
       app->GetJobServices().ClosePointsTable();
       app->GetJobServices().ResetJobModel();
     }
@@ -327,6 +328,7 @@ void CLindquayDoc::DeleteContents() {
   CLindquayApp* app = GetLindquayApp();
   if (app && !m_strJobFolder.IsEmpty()) {
     app->GetJobServices().RemoveAllBackgroundLayers();
+    app->GetJobServices().CloseFigures();
     app->GetJobServices().ClosePointsTable();
     app->GetJobServices().ResetJobModel();
   }

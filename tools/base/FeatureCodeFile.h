@@ -55,6 +55,18 @@ struct FEATURE_CONTROL {
   // line 7
   wchar_t l7Text[20] = {};
   int appInt[8] = {};  // the program's own, not stored
+
+  // The program's own fields, filled from the job's automap list; never stored in the file.
+  short smoothCurve = 0;    // 1: the feature's lines are drawn as smooth curves
+  short symbolIndex = 0;    // point symbol, 0-26
+  float symbolSize = 0.5f;  // point symbol size, 0-9.99 (the colour is pntColor)
+  short surfaceFlag = 0;    // 1 keeps the feature's points and lines out of surfaces (0 or 1 only)
+  unsigned zoneNumber = 0;  // 0 for none
+  short displayed = 1;      // the background manager's display switch
+  short inUse = 0;
+  short pointStyleExists = 0;
+  long long styleKey = 0;       // the feature's style segment
+  long long pointStyleKey = 0;  // its point-style segment
 };
 
 // The version written in the header line.

@@ -22,8 +22,9 @@ struct figure_rec {
   CString desc;                        // description
   CString code;                        // feature code text
   int nodeCount = 0;
-  int closed = 0;                // non-zero for a closed figure
+  int closed = 0;                // non-zero for a closed figure (first and last node name one point)
   segment_pnt* first = nullptr;  // first node
+  long segKey = 0;               // the figure's own map segment, 0 before it is drawn
 };
 
 // One node of a figure.
@@ -36,5 +37,12 @@ struct segment_pnt {
                       // 3 middle point of an arc through three points, 6 spline
   short nodeNum = 0;  // node number within the figure
   short kind2 = 0;
-  long key = 0;  // graphics key of a picked item
+  long key = 0;  // graphics key of the drawn segment or picked item
 };
+
+// The one allocator of nodes: every chain, whoever builds it, is made and freed by this pair.
+// A new node is zero-filled (its point record too) and linked nowhere.
+segment_pnt* segment_pnt_new();
+void segment_pnt_free(segment_pnt* node);
+// Frees the node and every node after it.
+void segment_pnt_freeChain(segment_pnt* first);

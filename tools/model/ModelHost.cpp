@@ -7,6 +7,7 @@ CString ModelHost::FeatureCodeText(const FEATURE_CONTROL*) { return CString(); }
 FEATURE_CONTROL* ModelHost::fcf_findFeatNotDefault(const wchar_t*) { return nullptr; }
 unsigned ModelHost::FeatureZoneNumber(const FEATURE_CONTROL*) { return 0; }
 segment_pnt* ModelHost::NewSegmentPnt(double, double, double, int, segment_pnt*) { return nullptr; }
+void ModelHost::FreeSegmentChain(segment_pnt*) {}
 
 namespace {
 ModelHost g_nullHost;

@@ -31,6 +31,9 @@ class ModelHost {
   // keeps no figures.
   virtual segment_pnt* NewSegmentPnt(double easting, double northing, double elevation, int nodeType,
                                      segment_pnt* next);
+  // Frees a chain NewSegmentPnt made (the node given and every node after it); every owner of
+  // such a chain frees it here. The default has made none, so it frees nothing.
+  virtual void FreeSegmentChain(segment_pnt* first);
 };
 
 // The installed host (never null); passing null goes back to the one that resolves nothing.

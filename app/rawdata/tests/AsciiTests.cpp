@@ -1,0 +1,217 @@
+// ASCII coordinates: export then import into a new job gives the same points in every
+// coordinate order, with a store-point record each; bad, duplicate and hostile lines are
+// listed and store nothing; names already in the job are asked about once; GDAL and Python's
+// csv module read the export.
+
+#include <fstream>
+#include <random>
+#include <map>
+#include <sstream>
+
+#include "app/rawdata/AsciiXYZ.h"
+#include "app/rawdata/AsciiXYZDlg.h"
+#include "app/rawdata/CsvText.h"
+#include "app/rawdata/EdFcfDoc.h"
+#include "app/rawdata/FeatureDB.h"
+#include "app/rawdata/tests/FiguresFixture.h"
+#include "testing/PeerTool.h"
+
+namespace figures_test {
+namespace {
+
+using namespace tw::rawdata;
+
+class AsciiTest : public jobdata_test::JobDataTest {
+ protected:
+  void StoreSample() {
+    for (auto [name, n, e, z, c] : std::vector<std::tuple<const wchar_t*, double, double, double, const wchar_t*>>{
+             {L"1", 5000.1234, 2000.5, 101.25, L"EP"},
+             {L"2", -12.5, 0.0001, kNullValue, L""},
+             {L"A10", 6000, 7000, 0, L"CURB,TOP"},
+             {L"B\u00E9", 1, 2, 3, L"6\"PIPE"},
+         }) {
+      PNT p = Pnt(name, n, e, z, c);
+      ASSERT_EQ(points->StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    }
+  }
+  std::map<std::wstring, PNT> All() {
+    std::map<std::wstring, PNT> out;
+    PNT p;
+    crds_initPnt(&p);
+    for (int ok = points->NextPoint(&p); ok; ok = points->NextPoint(&p)) out[p.name] = p;
+    return out;
+  }
+  AsciiHooks Hooks() {
+    AsciiHooks h;
+    h.writeStorePoint = [this](const PNT& p) { spRecords.push_back(p.name); };
+    h.overwriteExisting = [this](int count) {
+      asked.push_back(count);
+      return overwrite;
+    };
+    return h;
+  }
+  std::vector<std::wstring> spRecords;
+  std::vector<int> asked;
+  bool overwrite = false;
+};
+
+TEST_F(AsciiTest, ExportThenImportIntoANewJobGivesTheSamePointsInEveryOrder) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  StoreSample();
+  const auto before = All();
+  for (int order : {1, 2, 3}) {
+    for (const wchar_t* file : {L"\\Job\\out.csv", L"\\Job\\out.txt"}) {
+      Open();  // the sample job
+      ASSERT_EQ(ExportAscii(*points, file, order), 4);
+      tw::CreateFolders(L"\\New");
+      std::filesystem::remove(Host("New/New.dbf"));
+      Open(L"\\New\\New.dbf");
+      spRecords.clear();
+      const AsciiImportResult r = ImportAscii(*points, file, order, Hooks());
+      EXPECT_TRUE(r.read);
+      EXPECT_TRUE(r.headerSkipped);
+      EXPECT_TRUE(r.failed.empty()) << r.failed[0].reason.str().size();
+      EXPECT_EQ(r.stored, 4);
+      EXPECT_EQ(spRecords.size(), 4u);
+      const auto after = All();
+      ASSERT_EQ(after.size(), before.size()) << order;
+      for (const auto& [name, p] : before) {
+        const PNT& q = after.at(name);
+        EXPECT_NEAR(q.E, p.E, 5e-5) << order;
+        EXPECT_NEAR(q.N, p.N, 5e-5) << order;
+        EXPECT_EQ(IsDefinedValue(q.Z), IsDefinedValue(p.Z));
+        if (IsDefinedValue(p.Z)) EXPECT_NEAR(q.Z, p.Z, 5e-5);
+        EXPECT_EQ(CString(q.code), CString(p.code)) << order;
+      }
+    }
+  }
+}
+
+TEST_F(AsciiTest, BadDuplicateAndHostileLinesAreListedAndStoreNothing) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  ASSERT_EQ(Store(L"OLD", 1, 1, 1, L"KEEP"), 1);
+  Write("Job/in.csv",
+        "\xEF\xBB\xBFName,Easting,Northing,Elevation,Code\n"  // UTF-8 with a byte-order mark
+        "P1,100,200,10,TREE\n"
+        "P2,abc,200,10,TREE\n"  // 3: broken number
+        "P3,100\n"              // 4: missing columns
+        "\"P,4\",1,2,3,X\n"     // 5: a comma would forge raw records
+        "\"P\"\"5\",1,2,3,X\n"  // 6: a double quote
+        "P\x01"
+        "6,1,2,3,X\n"                // 7: a control character
+        "P1,5,5,5,DUP\n"             // 8: the name again
+        "OLD,9,9,9,NEW\n"            // exists: kept (the answer is keep all)
+        "\"P9\",1.5,2.5,,\"C,D\"\n"  // quoted name and code, empty elevation
+        "P\xC3\xA9,7,8,9,\n" +       // UTF-8 letters
+            std::string(2000, '9') +
+            ",1,2\n" +  // 12: too long
+            std::string("\n"));
+  const AsciiImportResult r = ImportAscii(*points, L"\\Job\\in.csv", 2, Hooks());
+  EXPECT_TRUE(r.headerSkipped);
+  EXPECT_EQ(r.stored, 3);
+  EXPECT_EQ(r.keptExisting, 1);
+  EXPECT_EQ(asked, std::vector<int>{1});  // asked once
+  std::vector<int> lines;
+  for (const auto& f : r.failed) lines.push_back(f.line);
+  EXPECT_EQ(lines, (std::vector<int>{3, 4, 5, 6, 7, 8, 12}));
+  const auto all = All();
+  EXPECT_EQ(all.size(), 4u);
+  EXPECT_EQ(CString(all.at(L"OLD").code), L"KEEP");
+  EXPECT_EQ(CString(all.at(L"P9").code), L"C,D");
+  EXPECT_FALSE(IsDefinedValue(all.at(L"P9").Z));
+  EXPECT_EQ(all.count(L"P\u00E9"), 1u);
+  EXPECT_EQ(spRecords, (std::vector<std::wstring>{L"P1", L"P9", L"P\u00E9"}));
+  // Overwrite all: the existing name takes the file's values.
+  overwrite = true;
+  asked.clear();
+  Write("Job/in2.csv", "OLD,9,9,9,NEW\nP1,1,1,1,T\n");
+  const AsciiImportResult again = ImportAscii(*points, L"\\Job\\in2.csv", 2, Hooks());
+  EXPECT_EQ(asked, std::vector<int>{2});
+  EXPECT_EQ(again.overwritten, 2);
+  EXPECT_EQ(CString(All().at(L"OLD").code), L"NEW");
+  EXPECT_FALSE(again.headerSkipped);
+}
+
+TEST_F(AsciiTest, TheDialogsRunTheWorkAndShowRefusedLinesInTheErrorBox) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  StoreSample();
+  CDlgExportXYZ out(*points);
+  out.SetFolder(L"\\Job\\");
+  out.m_chooseFile = [](const CString& folder, CString& path) {
+    path = folder + L"pts.csv";
+    return true;
+  };
+  EXPECT_EQ(out.DoModal(), IDOK);
+  EXPECT_EQ(out.Written(), 4);
+  Write("Job/bad.csv", "N1,1,2,3\n\"N,2\",1,2,3\n");
+  CDlgImportXYZ in(*points);
+  in.SetFolder(L"\\Job\\");
+  in.m_chooseFile = [](const CString& folder, CString& path) {
+    path = folder + L"bad.csv";
+    return true;
+  };
+  prompts.notices.clear();
+  EXPECT_EQ(in.DoModal(), IDOK);
+  ASSERT_EQ(prompts.notices.size(), 2u);  // the error box, then the summary
+  EXPECT_NE(prompts.notices[0].str().find(L"line 2:"), std::wstring::npos) << prompts.notices[0].str().size();
+  EXPECT_TRUE(fig_pendingError().Empty());  // cleared once shown
+}
+
+TEST_F(AsciiTest, PeersReadTheExport) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  StoreSample();
+  ASSERT_EQ(ExportAscii(*points, L"\\Job\\pts.csv", 2), 4);
+  Write("check.py",
+        "import csv,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252')))\n"
+        "for r in rows: print('|'.join(r))\n");
+  const std::string py = tw::testing::RunTool("python3 '" + Host("check.py") + "' '" + Host("Job/pts.csv") + "'");
+  EXPECT_NE(py.find("Name|Easting|Northing|Elevation|Code"), std::string::npos) << py;
+  EXPECT_NE(py.find("A10|7000.0000|6000.0000|0.0000|CURB,TOP"), std::string::npos) << py;
+  EXPECT_NE(py.find("|6\"PIPE"), std::string::npos) << py;
+  const std::string gdal = tw::testing::RunTool(
+      "ogrinfo -ro -al -oo X_POSSIBLE_NAMES=Easting -oo "
+      "Y_POSSIBLE_NAMES=Northing '" +
+      Host("Job/pts.csv") + "'");
+  EXPECT_NE(gdal.find("POINT (7000 6000)"), std::string::npos) << gdal;
+  EXPECT_NE(gdal.find("POINT (2000.5 5000.1234)"), std::string::npos) << gdal;
+  EXPECT_NE(gdal.find("Code (String) = CURB,TOP"), std::string::npos) << gdal;
+}
+
+TEST_F(AsciiTest, RandomBytesNeverCrashAndStoreOnlyWholePoints) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> byte(0, 255), len(0, 120);
+  const char alphabet[] = "0123456789.,-\"\t eE+PN";
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    for (int line = 0; line < 50; ++line) {
+      const int n = len(rng);
+      for (int i = 0; i < n; ++i)
+        text += (round % 2) ? static_cast<char>(byte(rng)) : alphabet[byte(rng) % (sizeof alphabet - 1)];
+      text += (line % 7) ? "\n" : "\r\n";
+    }
+    Write("Job/junk.txt", text);
+    const int before = points->PointCount();
+    const AsciiImportResult r = ImportAscii(*points, L"\\Job\\junk.txt", 2, Hooks());
+    EXPECT_TRUE(r.read);
+    EXPECT_EQ(points->PointCount() - before, r.stored - r.overwritten);
+    CEdFcfDoc doc;
+    Write("Job/junk_automap.csv", text);
+    doc.OnOpenDocument(L"\\Job\\junk_automap.csv");
+    for (const auto& e : doc.Entries()) EXPECT_TRUE(CEdFcfDoc::IsValidCode(e.code));
+    doc.Close();
+  }
+}
+
+TEST(CsvText, QuotingRoundTrips) {
+  for (const wchar_t* field : {L"plain", L"a,b", L"say \"hi\"", L"", L" lead", L"\"", L",\","}) {
+    const CString line = QuoteCsvField(L"x") + L"," + QuoteCsvField(field) + L"," + QuoteCsvField(L"y");
+    const auto f = SplitCsvLine(line);
+    ASSERT_EQ(f.size(), 3u) << line.str().size();
+    EXPECT_EQ(f[1], CString(field));
+  }
+}
+
+}  // namespace
+}  // namespace figures_test

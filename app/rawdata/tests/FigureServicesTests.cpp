@@ -1,0 +1,199 @@
+// The figures in the program: opening a job opens its automap list and figures, closing it lets
+// them go, the job points tell the figures about renames and deletions, the model's chains come
+// from the figures' allocator, and the import and export run from the application.
+
+#include "app/jobdata/tests/JobDataFixture.h"
+#include "app/rawdata/FigureProgram.h"
+#include <deque>
+#include <functional>
+
+#include "app/shell/LindquayDoc.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/MenuDlg.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "tools/base/FeatureCodeFile.h"
+#include "tools/model/ModelHost.h"
+
+namespace figures_test {
+namespace {
+
+class FigureServicesTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    auto owned = std::make_unique<CFigureJobServices>();
+    services = owned.get();
+    TestApp().SetJobServices(std::move(owned));
+    tw::jobdata::SetPromptSeam(&prompts);
+    tw::jobdata::SetAlphaNumericSetting(1);
+    TestApp().Settings() = ProgramSettings();
+    TestApp().Settings().dataPath = L"\\Projects\\";
+    Write("Projects/default.csv", "KEY,DESC TEXT\nEP,Edge of pavement,,,,,,,,,,1\nTREE,Tree\n");
+  }
+  void TearDown() override {
+    TestApp().SetJobServices(std::make_unique<CJobServices>());
+    tw::jobdata::SetPromptSeam(nullptr);
+    tw::jobdata::SetAlphaNumericSetting(-1);
+    ShellTest::TearDown();
+  }
+  void StorePoint(const wchar_t* name, double e, double n) {
+    PNT p = jobdata_test::JobDataTest::Pnt(name, n, e, 1.0, L"EP");
+    ASSERT_EQ(services->Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+  }
+  CFigureJobServices* services = nullptr;
+  jobdata_test::FakePrompts prompts;
+};
+
+TEST_F(FigureServicesTest, AJobOpensAndClosesItsFiguresAndAutomapList) {
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J1"));
+  TestApp().OnJobOpened();
+  CFigures* figs = TestApp().GetFigures();
+  ASSERT_EQ(figs, &*services->Figures());
+  EXPECT_TRUE(figs->IsOpen());
+  EXPECT_TRUE(Exists("Projects/J1/J1_figures.dbf"));
+  ASSERT_NE(TestApp().GetFcfDoc(), nullptr);
+  EXPECT_EQ(TestApp().GetFcfDoc()->Entries().size(), 2u);
+  FEATURE_CONTROL* ep = fcf_findFeatNotDefault(L"EP");
+  ASSERT_NE(ep, nullptr);
+  EXPECT_EQ(ep->connect, L'y');
+  // The model's host answers for features and makes chain nodes the figures free.
+  EXPECT_EQ(tw::model::GetModelHost().FeatureCodeText(ep), L"EP");
+  EXPECT_EQ(tw::model::GetModelHost().fcf_findFeatNotDefault(L"tree"), fcf_findFeatNotDefault(L"TREE"));
+  segment_pnt* chain =
+      tw::model::GetModelHost().NewSegmentPnt(1, 2, 3, 0, tw::model::GetModelHost().NewSegmentPnt(4, 5, 6, 1, nullptr));
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->next->prev, chain);
+  EXPECT_EQ(chain->next->type, 1);
+  tw::model::GetModelHost().FreeSegmentChain(chain);
+
+  StorePoint(L"1", 0, 0);
+  StorePoint(L"2", 10, 0);
+  StorePoint(L"3", 10, 10);
+  auto& edit = tw::jobdata::GetEditPointsSeam();
+  PNT p = jobdata_test::JobDataTest::Pnt(L"1", 0, 0, 1.0, L"EP");
+  const int number = edit.AddFigurePoint(p, 2332);
+  EXPECT_EQ(number, 1);
+  figs->SetCurrentFigure(number);
+  p = jobdata_test::JobDataTest::Pnt(L"2", 0, 10, 1.0, L"EP");
+  EXPECT_EQ(edit.AddFigurePoint(p, 2336), 1);
+  EXPECT_TRUE(edit.LastNodeIsArc());
+  p = jobdata_test::JobDataTest::Pnt(L"3", 10, 10, 1.0, L"EP");
+  edit.AddFigurePoint(p, 2332);
+  EXPECT_EQ(figs->FindFigure(1)->feature, ep);
+  EXPECT_TRUE(edit.HasFeatureRecord(L"EP"));
+  EXPECT_FALSE(edit.HasFeatureRecord(L"NONE"));
+  EXPECT_EQ(edit.AutomapCodes(), (std::vector<CString>{L"EP", L"TREE"}));
+
+  // The job points tell the figures: a renamed point is renamed in its nodes, a deleted one
+  // leaves them.
+  ASSERT_EQ(services->Points().RenamePoint(L"2", L"2b"), 1);
+  EXPECT_EQ(CString(figs->FindFigure(1)->first->next->pnt.name), L"2b");
+  services->Points().DeletePoint(services->Points().NameLookup(L"3"));
+  EXPECT_EQ(CFigures::CountNodes(figs->FindFigure(1)), 2);
+
+  doc.DeleteContents();
+  EXPECT_EQ(figs->GetFigureCount(), 0);
+  EXPECT_FALSE(figs->IsOpen());
+  CLindquayDoc reopened;
+  ASSERT_TRUE(reopened.OnOpenDocument(L"\\Projects\\J1"));
+  ASSERT_NE(figs->FindFigure(1), nullptr);
+  EXPECT_EQ(CFigures::CountNodes(figs->FindFigure(1)), 2);
+  EXPECT_EQ(CString(figs->FindFigure(1)->first->next->pnt.name), L"2b");
+  reopened.DeleteContents();
+}
+
+TEST_F(FigureServicesTest, ImportAndExportRunFromTheApplication) {
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J2"));
+  TestApp().OnJobOpened();
+  TestApp().Settings().coordinateOrder = 2;  // easting first
+  StorePoint(L"1", 100, 200);
+  StorePoint(L"2", 300, 400);
+  CString exportFolder;
+  services->m_chooseExportFile = [&](const CString& folder, CString& path) {
+    exportFolder = folder;
+    path = L"\\Projects\\J2\\pts.csv";
+    return true;
+  };
+  EXPECT_TRUE(TestApp().ExportCoordinates());
+  EXPECT_EQ(exportFolder, TestApp().GetJobFolder());
+  EXPECT_EQ(
+      Read("Projects/J2/pts.csv"),
+      "Name,Easting,Northing,Elevation,Code\r\n1,100.0000,200.0000,1.0000,EP\r\n2,300.0000,400.0000,1.0000,EP\r\n");
+  Write("Projects/in.csv", "7,1,2,3,TREE\n");
+  CString importFolder;
+  services->m_chooseImportFile = [&](const CString& folder, CString& path) {
+    importFolder = folder;
+    path = L"\\Projects\\in.csv";
+    return true;
+  };
+  EXPECT_TRUE(TestApp().ImportCoordinates());
+  EXPECT_EQ(importFolder, L"\\Projects\\");
+  ASSERT_NE(services->Points().NameLookup(L"7"), nullptr);
+  EXPECT_DOUBLE_EQ(services->Points().NameLookup(L"7")->getEasting(), 1.0);
+  doc.DeleteContents();
+}
+
+// The import/export menu's first two items run the import and the export and come back to the
+// menu (the menu answered by a timer of the main window, as a tap would).
+std::deque<std::function<void(CXGDialog&)>>* g_steps = nullptr;
+std::vector<CString>* g_titles = nullptr;
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_steps || g_steps->empty()) return;
+  auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
+  if (!dlg || !dlg->IsWindowVisible()) return;
+  g_titles->push_back(dlg->GetTitle());
+  auto step = std::move(g_steps->front());
+  g_steps->pop_front();
+  step(*dlg);
+}
+
+TEST_F(FigureServicesTest, TheImportExportMenuRunsBoth) {
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J3"));
+  TestApp().OnJobOpened();
+  Write("Projects/in.csv", "8,1,2,3,TREE\n");
+  int imports = 0, exports = 0;
+  services->m_chooseImportFile = [&](const CString&, CString& path) {
+    ++imports;
+    path = L"\\Projects\\in.csv";
+    return true;
+  };
+  services->m_chooseExportFile = [&](const CString&, CString& path) {
+    ++exports;
+    path = L"\\Projects\\J3\\out.csv";
+    return true;
+  };
+  auto* frame = new CMainFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+  TestApp().m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOW);
+  auto choose = [](int position) {
+    return [position](CXGDialog& d) {
+      auto* menu = dynamic_cast<CMenu1Dlg*>(&d);
+      ASSERT_NE(menu, nullptr);
+      menu->SelectItem(position);
+    };
+  };
+  std::deque<std::function<void(CXGDialog&)>> steps = {choose(0), choose(1), [](CXGDialog& d) { d.OnCancel(); }};
+  std::vector<CString> titles;
+  g_steps = &steps;
+  g_titles = &titles;
+  frame->SetTimer(0x4647, 5, Tick);
+  EXPECT_TRUE(TestApp().GetMenuApp().ImportExportMenu());
+  frame->KillTimer(0x4647);
+  g_steps = nullptr;
+  TestApp().m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+  EXPECT_EQ(imports, 1);
+  EXPECT_EQ(exports, 1);
+  EXPECT_EQ(titles.size(), 3u);  // the menu each time
+  EXPECT_NE(services->Points().NameLookup(L"8"), nullptr);
+  EXPECT_TRUE(Exists("Projects/J3/out.csv"));
+  EXPECT_TRUE(ShellMessages().empty());  // no "not available"
+  doc.DeleteContents();
+}
+
+}  // namespace
+}  // namespace figures_test
