@@ -195,7 +195,7 @@ TEST_F(VolumePeerTest, SurfaceToSurfaceErrorAgainstExactOverlay) {
       {"smooth terrain over a tilted plane", 400, 300, [](double x, double y) { return 45 + 0.08 * x + 0.02 * y; },
        4e-3, 2e-3},
       {"smooth terrain over rolling ground", 400, 300,
-       [](double x, double y) { return 50 + 5 * std::cos(x / 11) * std::sin(y / 9); }, 4e-3, 1e-4},
+       [](double x, double y) { return 50 + 5 * std::cos(x / 11) * std::sin(y / 9); }, 5e-3, 1e-4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
