@@ -319,6 +319,15 @@ TEST_F(FiguresTest, ANodeTheTableRefusesIsReportedAndNotKept) {
   EXPECT_EQ(Reopen(), now);
 }
 
+TEST_F(FiguresTest, ATableThatCannotBeOpenedIsToldAndKept) {
+  figs->FreeAll();
+  Write("Job/Bad_figures.dbf", "not a table at all");
+  figs->SetCodebase(&code);
+  EXPECT_EQ(figs->OpenFigureDB(points.get(), L"\\Job\\Bad_figures.dbf"), 0);
+  ASSERT_EQ(seam.messages.size(), 1u);
+  EXPECT_EQ(Read("Job/Bad_figures.dbf"), "not a table at all");  // never replaced
+}
+
 TEST_F(FiguresTest, AddingTheTenThousandthNodeWritesOneRow) {
   figure_rec* f = Add(nullptr, 2332, L"0", 0, 0);
   for (int i = 1; i < 300; ++i) {
