@@ -122,8 +122,9 @@ TEST_F(FiguresTest, DeleteNodeRemovesTheSegmentStartingThereAndSplitsInside) {
   // End over an arc: the end node with its centre.
   figs->DeleteNode(f->first->next->next);  // D: last segment D-E
   EXPECT_EQ(Names(f), "B C D");
-  figs->DeleteNode(f->first);                       // B starts the arc: B and its centre go
-  EXPECT_EQ(figs->FindFigure(f->figNum), nullptr);  // one node left: the figure is gone
+  const int gone = f->figNum;
+  figs->DeleteNode(f->first);                  // B starts the arc: B and its centre go
+  EXPECT_EQ(figs->FindFigure(gone), nullptr);  // one node left: the figure is gone
   EXPECT_EQ(figs->GetFigureCount(), 0);
   // Inside: split into two figures, numbered 1.. again.
   f = build();
