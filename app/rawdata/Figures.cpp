@@ -39,7 +39,7 @@ namespace {
 // Texts of the figures.
 constexpr UINT kCloseTitleText = 22287, kCloseTooFewText = 22288, kDeleteTitleText = 22289, kDeleteText = 22290,
                kDeleteEmptyText = 22291, kReportFirstText = 22254, kWriteFailedText = 29360, kNumbersUsedUpText = 29361,
-               kFiguresTitleText = 29362;
+               kFiguresTitleText = 29362, kCannotOpenText = 29392;
 
 CString Text(UINT id) { return ShellText(id); }
 
@@ -197,13 +197,17 @@ int CFigures::OpenFigureDB(CSvPnts* points, const CString& tablePath) {
   m_points = points;
   m_skippedRows = 0;
   m_missingPoints = 0;
+  // A table that exists but cannot be opened is never replaced; the surveyor is told that the
+  // job's figures are not stored this time.
+  auto refuse = [&]() {
+    GetFigureSeam().Trace(L"figures: the figures table cannot be opened or created: " + tablePath);
+    GetFigureSeam().ShowMessage(Text(kFiguresTitleText), Format(Text(kCannotOpenText), tablePath.GetString()));
+    return 0;
+  };
   if (!m_db.DBOpen(tablePath)) {
-    if (!m_db.DBCreate(tablePath)) {
-      GetFigureSeam().Trace(L"figures: the figures table cannot be opened or created: " + tablePath);
-      return 0;
-    }
+    if (!m_db.DBCreate(tablePath)) return refuse();
     m_db.DBClose();
-    if (!m_db.DBOpen(tablePath)) return 0;
+    if (!m_db.DBOpen(tablePath)) return refuse();
   }
   m_dbOpen = true;
   m_db.SelectBySegment();

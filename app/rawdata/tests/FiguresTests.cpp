@@ -122,8 +122,9 @@ TEST_F(FiguresTest, DeleteNodeRemovesTheSegmentStartingThereAndSplitsInside) {
   // End over an arc: the end node with its centre.
   figs->DeleteNode(f->first->next->next);  // D: last segment D-E
   EXPECT_EQ(Names(f), "B C D");
-  figs->DeleteNode(f->first);                       // B starts the arc: B and its centre go
-  EXPECT_EQ(figs->FindFigure(f->figNum), nullptr);  // one node left: the figure is gone
+  const int gone = f->figNum;
+  figs->DeleteNode(f->first);                  // B starts the arc: B and its centre go
+  EXPECT_EQ(figs->FindFigure(gone), nullptr);  // one node left: the figure is gone
   EXPECT_EQ(figs->GetFigureCount(), 0);
   // Inside: split into two figures, numbered 1.. again.
   f = build();
@@ -317,6 +318,15 @@ TEST_F(FiguresTest, ANodeTheTableRefusesIsReportedAndNotKept) {
   const std::string now = Snap(*figs);
   EXPECT_EQ(now, "F1 s0 c: 1/0/1 2/0/2 3/0/3\n");
   EXPECT_EQ(Reopen(), now);
+}
+
+TEST_F(FiguresTest, ATableThatCannotBeOpenedIsToldAndKept) {
+  figs->FreeAll();
+  Write("Job/Bad_figures.dbf", "not a table at all");
+  figs->SetCodebase(&code);
+  EXPECT_EQ(figs->OpenFigureDB(points.get(), L"\\Job\\Bad_figures.dbf"), 0);
+  ASSERT_EQ(seam.messages.size(), 1u);
+  EXPECT_EQ(Read("Job/Bad_figures.dbf"), "not a table at all");  // never replaced
 }
 
 TEST_F(FiguresTest, AddingTheTenThousandthNodeWritesOneRow) {
