@@ -156,6 +156,7 @@ void NDCView::Init() {
   HC_Close_Segment();
 
   host.SetSceneKey(GetSceneKey());
+  if (ndcModel_) ndcModel_->SetViewSceneKey(GetSceneKey());
   HC_Open_Segment_By_Key(GetSceneKey());
   HC_Set_Camera_Target(0, 0, 0);
   HC_Set_Camera_Position(0, 0, 1000);
@@ -248,8 +249,14 @@ void NDCView::UpdateMap(int flags) {
   if (OnUserInterfaceThread()) {
     DoUpdate(flags);
   } else {
-    // A worker's refresh is performed by the user-interface thread; the host coalesces.
-    host.RequestRepaint();
+    // A worker's refresh is performed by the user-interface thread (coalesced with any other
+    // posted work), so the picture it asks for is rendered, not only presented again.
+    {
+      std::lock_guard<std::mutex> l(liveLock_);
+      renderPending_ = true;
+      renderFlags_ |= flags;
+    }
+    PostToUserInterface();
   }
 }
 
@@ -257,6 +264,7 @@ void NDCView::DoUpdate(int flags) {
   ++drawn_;
   HBaseOperator* op = GetOperator();
   if (cameraMode_ != 0 && op && op->m_bOpStarted) {
+    DrawPositionArrow(1, 0, 0, 0, 0, 0);
     HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
     HC_Update_Display();
     DrawMapMessage();
@@ -265,6 +273,7 @@ void NDCView::DoUpdate(int flags) {
   HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
   HC_Update_Display();
   if (flags & 1) {
+    DrawScaleBar();
     HC_Control_Update_By_Key(hud_, "redraw everything");
     HC_Update_Display();
   }
@@ -434,6 +443,7 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
   Object* obj = OwnerOf(first, &type);
   if (obj && type != "marker") {
     host.SetLastPickedKey(first);
+    lastPicked_ = first;
     return obj;
   }
   constexpr int kMaxCandidates = 10;
@@ -451,6 +461,7 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
     if (!point) continue;
     points.push_back(point);
     host.SetLastPickedKey(key);
+    lastPicked_ = key;
   }
   if (points.size() > 1 && tap) {
     std::vector<std::wstring> items;
@@ -463,6 +474,7 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
     const HC_KEY key = set->GetAt(i);
     if (Object* owner = OwnerOf(key, nullptr)) {
       host.SetLastPickedKey(key);
+      lastPicked_ = key;
       return owner;
     }
   }
@@ -481,21 +493,4 @@ Object* NDCView::GetObjectByKey(HC_KEY key) {
 
 void NDCView::SelectionSetCall(HC_KEY key) {
   if (GetSelection() && key != 0) GetSelection()->Select(key);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rotation and marks
-
-void NDCView::SetMapRotation(double azimuth, int label) {
-  rotation_ = azimuth;
-  if (!label) rotationLabel_.clear();
-}
-
-void NDCView::BuildOrientationSegments() {
-  HC_Open_Segment_By_Key(workarea_);
-  orientation_ = HC_KOpen_Segment("orientation");
-  HC_Close_Segment();
-  target_ = HC_KOpen_Segment("target");
-  HC_Close_Segment();
-  HC_Close_Segment();
 }

@@ -274,6 +274,19 @@ void HC_UnSet_Callback() {
   }
 }
 
+void HC_Show_Callback(char* callbacks, std::size_t size) {
+  Locked l;
+  std::string out;
+  if (Segment* s = l.db().OpenSegment("Show_Callback")) {
+    if (s->attrs.dcPolylineCallback) out = "draw dc polyline = " + *s->attrs.dcPolylineCallback;
+    if (s->attrs.dcMarkerCallback) {
+      if (!out.empty()) out += ", ";
+      out += "draw dc marker = " + *s->attrs.dcMarkerCallback;
+    }
+  }
+  gk::CopyOut(out, callbacks, size);
+}
+
 void HC_Define_Texture(const char* name, const char* definition) {
   Locked l;
   Database& db = l.db();
