@@ -6,6 +6,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPolygonF>
 
 #include <cstdio>
 #include <memory>
@@ -73,6 +75,37 @@ void BM_WholeJobFrame(benchmark::State& state) {
   for (auto _ : state) j.view->DoUpdate(0);
 }
 BENCHMARK(BM_WholeJobFrame)->Unit(benchmark::kMillisecond);
+
+// The floor: the same primitives (10,000 figures of ten vertices, 100,000 filled point
+// markers in 20 colours) drawn by a bare QPainter loop at 480 x 640.
+void BM_BareQPainterFloor(benchmark::State& state) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<QPolygonF> figures(10000);
+  for (QPolygonF& f : figures) {
+    double x = u(rng) * 480, y = u(rng) * 640;
+    for (int k = 0; k < 10; ++k) {
+      f << QPointF(x, y);
+      x += u(rng) * 4.8 - 2.4;
+      y += u(rng) * 6.4 - 3.2;
+    }
+  }
+  std::vector<QPointF> points(100000);
+  for (QPointF& p : points) p = QPointF(u(rng) * 480, u(rng) * 640);
+  QImage img(480, 640, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&img);
+    p.fillRect(img.rect(), Qt::black);
+    p.setPen(QPen(QColor(0, 255, 0), 1.0));
+    for (const QPolygonF& f : figures) p.drawPolyline(f);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 100000; ++i) {
+      p.setBrush(QColor::fromHsv((i / 5000) * 18, 255, 255));
+      p.drawEllipse(points[i], 3.5, 3.5);
+    }
+  }
+}
+BENCHMARK(BM_BareQPainterFloor)->Unit(benchmark::kMillisecond);
 
 void BM_FitToScene(benchmark::State& state) {
   Job& j = Map();

@@ -227,6 +227,41 @@ class LabelSpace {
   std::vector<std::vector<Box>> cells_;
 };
 
+// Markers thinned where they crowd: a marker whose centre falls into a cell (a third of its
+// size wide) where an earlier marker of this layer already stands overlaps that marker by
+// most of its area and is left out. A marker that overlaps no other is always drawn, so a
+// map of separate points looks as before; a whole job seen at once draws a fraction of them.
+class MarkerCells {
+ public:
+  void Reset(int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    cellSize_ = 0.0;
+    std::fill(taken_.begin(), taken_.end(), 0);
+  }
+  // False when the cell is taken already; markers off the window are always drawn.
+  bool Take(double x, double y, double size) {
+    const double cell = std::max(1.0, std::floor(size / 3.0));
+    if (cell != cellSize_) {
+      // Another marker size: its own grid (sizes rarely mix within a layer).
+      cellSize_ = cell;
+      cols_ = static_cast<int>(std::ceil(width_ / cell)) + 1;
+      rows_ = static_cast<int>(std::ceil(height_ / cell)) + 1;
+      taken_.assign(static_cast<std::size_t>(cols_) * rows_, 0);
+    }
+    if (!(x >= 0.0 && y >= 0.0 && x < width_ && y < height_)) return true;
+    unsigned char& t = taken_[static_cast<std::size_t>(y / cell) * cols_ + static_cast<std::size_t>(x / cell)];
+    if (t) return false;
+    t = 1;
+    return true;
+  }
+
+ private:
+  int width_ = 1, height_ = 1, cols_ = 0, rows_ = 0;
+  double cellSize_ = 0.0;
+  std::vector<unsigned char> taken_;
+};
+
 class Painter : public DeviceSink {
  public:
   Painter(QPainter& p, const DrawList& dl) : p_(p), dl_(dl) {}
@@ -243,6 +278,7 @@ class Painter : public DeviceSink {
     Database& db = Database::Get();
     for (const Layer& layer : dl_.layers) {
       labels_.Reset(dl_.width, dl_.height);
+      markerCells_.Reset(dl_.width, dl_.height);
       for (const Prim& prim : layer.prims) Draw(db, prim);
     }
     p_.restore();
@@ -272,6 +308,9 @@ class Painter : public DeviceSink {
     pen.setWidthF(std::max(1.0, st.net.lineWeight));
     pen.setStyle(PatternStyle(st.net.linePattern));
     pen.setCapStyle(Qt::FlatCap);
+    // A line one pixel wide is drawn by the painter's own line rasteriser instead of being
+    // stroked as an outline, which costs many times more for the same pixels.
+    if (pen.widthF() <= 1.0) pen.setCosmetic(true);
     return pen;
   }
 
@@ -347,6 +386,7 @@ class Painter : public DeviceSink {
           }
         }
         const double size = st.net.markerSize * kMarkerPixels * (prim.highlighted ? db.highlightMarkerScale : 1.0);
+        if (!prim.highlighted && !markerCells_.Take(v.x, v.y, size)) return;
         DrawSprite(st.net.markerSymbol, v.x, v.y, size, col);
         return;
       }
@@ -419,17 +459,22 @@ class Painter : public DeviceSink {
   }
 
   // A marker is drawn once into a small image and then copied wherever it appears. The image
-  // is kept per position within the pixel (in the 64ths the rasteriser works in), so a copy
-  // covers exactly the pixels drawing the marker there would.
+  // is kept per position within the pixel, so a copy covers the pixels drawing the marker
+  // there would.
+  static constexpr int kPhases = 8;
   void DrawSprite(const std::string& symbol, double x, double y, double size, const QColor& col) {
     if (!(size > 0.0) || size > 256.0 || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 ||
         std::fabs(y) > 1e6) {
       DrawMarker(p_, symbol, QPointF(x, y), size, col);
       return;
     }
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int phaseX = static_cast<int>(std::lround((x - fx) * 64.0));
-    const int phaseY = static_cast<int>(std::lround((y - fy) * 64.0));
+    // The position within the pixel in eighths: a map of many points in many colours then
+    // needs a few dozen images a style instead of thousands (which emptied the cache every
+    // frame); the marker lands within a sixteenth of a pixel of where it is.
+    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+    const double fx = std::floor(qx / kPhases), fy = std::floor(qy / kPhases);
+    const int phaseX = static_cast<int>(qx - fx * kPhases);
+    const int phaseY = static_cast<int>(qy - fy * kPhases);
     const int half = static_cast<int>(std::ceil(size / 2.0)) + 3;
     const QRgb rgb = col.rgb();
     FrameCaches& caches = Caches();
@@ -454,7 +499,7 @@ class Painter : public DeviceSink {
       img.fill(Qt::transparent);
       QPainter sp(&img);
       sp.setRenderHint(QPainter::Antialiasing, false);
-      DrawMarker(sp, symbol, QPointF(half + phaseX / 64.0, half + phaseY / 64.0), size, col);
+      DrawMarker(sp, symbol, QPointF(half + double(phaseX) / kPhases, half + double(phaseY) / kPhases), size, col);
       sp.end();
       it = spriteSet_->emplace(phase, MakeSprite(std::move(img))).first;
       ++caches.spriteCount;
@@ -607,6 +652,7 @@ class Painter : public DeviceSink {
   QPolygonF poly_;
   std::unordered_map<const ImageData*, QImage> images_;
   LabelSpace labels_;
+  MarkerCells markerCells_;
   std::pair<std::string, int> metricsKey_{"", -1};
   double ascent_ = 0.0, descent_ = 0.0;
   const std::array<double, 256>* advances_ = nullptr;
