@@ -287,10 +287,7 @@ void NDCView::RunPosted() {
     ClearNavigation();
     render = true;
   }
-  if (render) {
-    UpdateMap(flags);
-    GetMapHost().RequestRepaint();
-  }
+  if (render) UpdateMap(flags);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -268,6 +268,7 @@ void NDCView::DoUpdate(int flags) {
     HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
     HC_Update_Display();
     DrawMapMessage();
+    GetMapHost().RequestRepaint();
     return;
   }
   HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
@@ -279,6 +280,8 @@ void NDCView::DoUpdate(int flags) {
   }
   if (displayMode_ == 1) GetMapHost().DrawLabels();
   DrawMapMessage();
+  // The new frame is presented by the window's next paint.
+  GetMapHost().RequestRepaint();
 }
 
 void NDCView::RedrawSegment(HC_KEY key) {

@@ -179,8 +179,8 @@ class NDCView : public HBaseView {
   std::timed_mutex updateMutex_;
   std::thread::id uiThread_;
   std::unique_ptr<HSelectionSet> selectionSet_;
-  long drawn_ = 0;
-  long dropped_ = 0;
+  std::atomic<long> drawn_{0};
+  std::atomic<long> dropped_{0};
 
   // Live position (liveLock_ guards everything below it up to the counters).
   void PostToUserInterface();

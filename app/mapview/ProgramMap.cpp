@@ -80,6 +80,11 @@ void ProgramMap::CreateView(CWnd* mapWindow) {
 }
 
 BOOL ProgramMap::Paint(CWnd* mapWindow, CDC* dc, const CRect& client) {
+  struct Painting {
+    bool& flag;
+    explicit Painting(bool& f) : flag(f) { flag = true; }
+    ~Painting() { flag = false; }
+  } painting(painting_);
   if (!view_) CreateView(mapWindow);
   // A job's map is fitted the first time it has something to show.
   if (!fitted_ && view_->SceneHasContents()) {
@@ -187,26 +192,32 @@ void ProgramMap::RunPosted() {
   if (view_) view_->RunPosted();
 }
 
-void ProgramMap::SaveRestoreCamera(int save) {
+namespace {
+
+// The map window: the one the map paints into, else the main frame's.
+CLindquayView* MapWindow(CWnd* painted) {
+  if (auto* v = dynamic_cast<CLindquayView*>(painted)) return v;
   CLindquayApp* app = App();
   CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-  if (CLindquayView* v = frame ? frame->GetMapView() : nullptr) v->SaveRestoreCamera(save);
+  return frame ? frame->GetMapView() : nullptr;
+}
+
+}  // namespace
+
+void ProgramMap::SaveRestoreCamera(int save) {
+  if (CLindquayView* v = MapWindow(window_)) v->SaveRestoreCamera(save);
 }
 
 void ProgramMap::SetLastClickPoint(int x, int y) {
-  CLindquayApp* app = App();
-  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-  CLindquayView* v = frame ? frame->GetMapView() : nullptr;
+  CLindquayView* v = MapWindow(window_);
   if (!v) return;
   POINT p{x, y};
-  v->ClientToScreen(&p);
+  if (v->GetSafeHwnd()) v->ClientToScreen(&p);
   v->SetLastClickPoint(&p);
 }
 
 void ProgramMap::SetLastPick(Object* item) {
-  CLindquayApp* app = App();
-  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-  if (CLindquayView* v = frame ? frame->GetMapView() : nullptr) v->SetLastPick(item);
+  if (CLindquayView* v = MapWindow(window_)) v->SetLastPick(item);
 }
 
 void ProgramMap::Pointer(int type, UINT flags, CPoint p) {
@@ -307,6 +318,8 @@ void ProgramMap::DrawMessageLine(int x, int y, const std::wstring& text, unsigne
 
 void ProgramMap::RequestRepaint() {
   if (!tw::IsUiThread()) return RequestUserInterfaceRun();
+  // A frame rendered by the paint itself is presented by that paint.
+  if (painting_) return;
   if (window_ && window_->GetSafeHwnd()) window_->Invalidate(FALSE);
 }
 

@@ -96,6 +96,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   std::atomic<bool> runPosted_{false};
   CDC* paintDc_ = nullptr;
   bool fitted_ = false;
+  bool painting_ = false;
   std::unique_ptr<CFont> messageFont_;
   std::vector<std::uint32_t> pixels_;
 };

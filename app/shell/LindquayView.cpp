@@ -1,6 +1,7 @@
 #include "app/shell/LindquayView.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -63,6 +64,15 @@ LRESULT CLindquayView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return CView::WindowProc(message, wParam, lParam);
+}
+
+BOOL CLindquayView::OnMouseWheel(UINT flags, short delta, CPoint screen) {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || !app->IsJobOpened()) return CView::OnMouseWheel(flags, delta, screen);
+  // The frame's form: the turn in the high half of a signed number.
+  const std::uint32_t packed = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(delta)) << 16) | (flags & 0xFFFF);
+  tw::shell::GetMapService().Wheel(static_cast<std::int32_t>(packed));
+  return TRUE;
 }
 
 void CLindquayView::ResetPlanView() {

@@ -15,6 +15,8 @@ class CLindquayView : public CView {
   void OnLButtonDown(UINT flags, CPoint p) override;
   void OnLButtonUp(UINT flags, CPoint p) override;
   void OnMouseMove(UINT flags, CPoint p) override;
+  // The wheel over the map zooms it (with a job open), as it does over the main frame.
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint screen) override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

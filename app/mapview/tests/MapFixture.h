@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,8 +84,8 @@ class FakeHost : public tw::mapview::MapHost {
   int menuChoice = -1;
   std::vector<Line> lines;
   int labelPasses = 0;
-  int repaints = 0;
-  int runRequests = 0;
+  std::atomic<int> repaints{0};
+  std::atomic<int> runRequests{0};
   int scaleBar = 1;
   int clientHeight = 100;
   int bitmapLoads = 0;

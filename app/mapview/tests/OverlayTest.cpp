@@ -181,3 +181,40 @@ TEST_F(Overlays, AWorkersPositionsAreDrawnByTheUserInterfaceThreadLatestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver thread sends fixes (moving, then standing) and refreshes while the user-interface
+// thread pans and runs what was posted: the scene and the stake-out bar are touched by the
+// user-interface thread only, the last fix wins, and a standing receiver redraws nothing.
+// (The ThreadSanitizer build runs this one for data races.)
+TEST_F(Overlays, LivePositionsFromAWorkerWhileTheUserPans) {
+  neighbours.instrument = 16;
+  std::atomic<bool> done{false};
+  std::thread receiver([&] {
+    for (int i = 0; i < 300; ++i) {
+      view_->UpdateLivePosition(50 + 0.01 * i, 20 + 0.2 * i, 0, 1.5, 90);
+      if (i % 10 == 0) view_->UpdateMap(0);
+    }
+    for (int i = 0; i < 300; ++i) view_->UpdateLivePosition(50 + 0.01 * 299, 20 + 0.2 * 299, 0, 0.0, 90);
+    done = true;
+  });
+  int pans = 0;
+  while (!done) {
+    view_->PanSteps(pans % 2 ? 1 : -1, 0);
+    view_->RunPosted();
+    ++pans;
+  }
+  receiver.join();
+  view_->RunPosted();
+  EXPECT_GT(pans, 0);
+  ASSERT_FALSE(neighbours.navigation.empty());
+  EXPECT_NEAR(neighbours.navigation.back().second, 20 + 0.2 * 299, 1e-9);
+  const long draws = view_->ArrowDraws();
+  // Standing fixes at the same place are filtered before they reach anything.
+  for (int i = 0; i < 50; ++i) view_->UpdateLivePosition(50 + 0.01 * 299, 20 + 0.2 * 299, 0, 0.0, 90);
+  EXPECT_EQ(view_->ArrowDraws(), draws);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
+}
+
+}  // namespace
