@@ -241,7 +241,15 @@ HC_KEY NDCView::CreateControlDriver(void* controlWindow) {
 void NDCView::UpdateMap(int flags) {
   tw::mapview::MapHost& host = GetMapHost();
   if (host.IsMapUpdateEnabled() != 1) return;
-  if (!updateMutex_.try_lock_for(std::chrono::milliseconds(10))) {
+  // Waits at most 10 ms for the mutex (polled: the timed wait of the threads library is one
+  // the race checker cannot follow).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+  bool locked = updateMutex_.try_lock();
+  while (!locked && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    locked = updateMutex_.try_lock();
+  }
+  if (!locked) {
     ++dropped_;
     return;
   }

@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
@@ -185,6 +186,15 @@ bool ProgramMap::GetCamera(float values[8]) {
 
 void ProgramMap::SetCamera(const float values[8]) {
   if (view_) view_->SetCamera(values, values + 3, values[6], values[7]);
+}
+
+long ProgramMap::AttachHostedControl(CWnd* control) {
+  if (!view_ || !control || !control->GetSafeHwnd()) return 0;
+  auto hosted = std::make_unique<CNDCControl>();
+  if (!hosted->SubclassWindow(control->GetSafeHwnd())) return 0;
+  const long key = static_cast<long>(hosted->GetKey());
+  controls_.push_back(std::move(hosted));
+  return key;
 }
 
 void ProgramMap::RunPosted() {

@@ -13,6 +13,7 @@
 #include "app/mapview/MapNeighbours.h"
 #include "app/shell/MapService.h"
 
+class CNDCControl;
 class NDCModel;
 class NDCView;
 
@@ -49,6 +50,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   bool GetCamera(float values[8]) override;
   void SetCamera(const float values[8]) override;
   void RunPosted() override;
+  long AttachHostedControl(CWnd* control) override;
 
   // MapNeighbours (the map window's part; the main frame's pick hand-over and the later
   // subsystems' parts keep their defaults until those subsystems exist)
@@ -99,6 +101,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   bool painting_ = false;
   std::unique_ptr<CFont> messageFont_;
   std::vector<std::uint32_t> pixels_;
+  std::vector<std::unique_ptr<CNDCControl>> controls_;
 };
 
 }  // namespace tw::mapview

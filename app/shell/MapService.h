@@ -61,6 +61,12 @@ class MapService {
     return false;
   }
   virtual void SetCamera(const float values[8]) { (void)values; }
+  // Makes a dialog's or bar's control a small map of its own (the hosted map control) and
+  // answers its driver segment's key; 0 without a map or a window.
+  virtual long AttachHostedControl(CWnd* control) {
+    (void)control;
+    return 0;
+  }
   // Runs the work other threads posted to the map (the map window's posted message).
   virtual void RunPosted() {}
   // The map view window's message for posted map work.
