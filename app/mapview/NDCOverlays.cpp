@@ -402,7 +402,9 @@ void NDCView::DrawNorthArrow(const wchar_t* label) {
     HC_Set_Text_Font("size=8px");
     HC_Set_Text_Alignment(">*");
     HC_Insert_Text(0.0, 0.0, 0.0, Narrow(label).c_str());
-    HC_Translate_Object(-(2.0 * p.x + 1.0), p.y, -1000.0);
+    // At (-(2 p.x + 1), p.y) in the window, just left of the symbol: the text's own move is
+    // made within the symbol's, which is already at (-p.x, p.y).
+    HC_Translate_Object(-(2.0 * p.x + 1.0) + p.x, 0.0, 0.0);
     HC_Close_Segment();
   }
   HC_Close_Segment();

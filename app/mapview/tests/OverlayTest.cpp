@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -103,6 +105,24 @@ TEST_F(Overlays, RotationTurnsTheUpVectorAndLabelsTheNorthArrow) {
     EXPECT_NEAR(cam.up.x, std::sin(t), 1e-5) << c.azimuth;
     EXPECT_NEAR(cam.up.y, std::cos(t), 1e-5) << c.azimuth;
   }
+  // The symbol (the fake's 4 x 2 image) sits one symbol size in from the upper right corner,
+  // the label to its left.
+  view_->SetMapRotation(45.0, static_cast<const wchar_t*>(nullptr));
+  view_->DoUpdate(1);
+  const QImage img = Draw();
+  double x, y;
+  ASSERT_TRUE(Find(img, qRgb(68, 10, 20), &x, &y));
+  EXPECT_NEAR(x, 196, 2);
+  EXPECT_NEAR(y, 2, 2);
+  // The label, in the arrow's blue (its letters drawn smoothly): left of the symbol.
+  int left = 200, right = -1;
+  for (int j = 0; j < 20; ++j)
+    for (int i = 100; i < 200; ++i) {
+      const QRgb c = img.pixel(i, j);
+      if (qBlue(c) > 100 && qRed(c) < 60 && qGreen(c) < 60) left = std::min(left, i), right = std::max(right, i);
+    }
+  EXPECT_GT(left, 150);
+  EXPECT_LT(right, 193);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 
@@ -190,11 +210,13 @@ namespace {
 // (The ThreadSanitizer build runs this one for data races.)
 TEST_F(Overlays, LivePositionsFromAWorkerWhileTheUserPans) {
   neighbours.instrument = 16;
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, panning{false};
   std::thread receiver([&] {
+    while (!panning) std::this_thread::yield();
     for (int i = 0; i < 300; ++i) {
       view_->UpdateLivePosition(50 + 0.01 * i, 20 + 0.2 * i, 0, 1.5, 90);
       if (i % 10 == 0) view_->UpdateMap(0);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     for (int i = 0; i < 300; ++i) view_->UpdateLivePosition(50 + 0.01 * 299, 20 + 0.2 * 299, 0, 0.0, 90);
     done = true;
@@ -204,6 +226,7 @@ TEST_F(Overlays, LivePositionsFromAWorkerWhileTheUserPans) {
     view_->PanSteps(pans % 2 ? 1 : -1, 0);
     view_->RunPosted();
     ++pans;
+    panning = true;
   }
   receiver.join();
   view_->RunPosted();
