@@ -64,7 +64,13 @@ void NDCView::BuildOrientationSegments() {
   HC_Set_Visibility("text=off");
   orientation_ = HC_KOpen_Segment("orientation");
   HC_Close_Segment();
+  // The live position and the tools' sketches change often and alone: they are drawn over
+  // the kept picture of the rest ("quick moves").
+  HC_Open_Segment("sketch");
+  HC_Set_Heuristics("quick moves");
+  HC_Close_Segment();
   target_ = HC_KOpen_Segment("target");
+  HC_Set_Heuristics("quick moves");
   HC_Set_Visibility("off");
   HC_Set_Color_By_Index("geometry", host.MonochromeMap() ? fg : 5);
   HC_Open_Segment("arrow");

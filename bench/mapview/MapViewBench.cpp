@@ -14,6 +14,7 @@
 #include <QPolygonF>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -203,13 +204,22 @@ void BM_LiveFixes(benchmark::State& state) {
   for (auto _ : state) {
     j.view->ClearNavigation();
     j.view->RunPosted();
+    j.view->DoUpdate(0);
+    long full0 = 0, over0 = 0;
+    gk::qt::RenderCounts(&full0, &over0);
     const long drawn0 = j.view->DrawnUpdates(), marks0 = j.view->ArrowDraws();
     const long nav0 = j.view->NavigationUpdates();
     std::atomic<bool> done{false};
     std::thread receiver([&] {
-      for (int i = 0; i < 600; ++i)
+      // Ten times the receiver's 10 Hz, so the run takes two minutes less.
+      for (int i = 0; i < 600; ++i) {
         j.view->UpdateLivePosition(kN0 + 1000 + 0.1 * i, kE0 + 1000 + 0.1 * i, 100, 1.4, 45);
-      for (int i = 0; i < 600; ++i) j.view->UpdateLivePosition(kN0 + 1060, kE0 + 1060, 100, 0.0, 45);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      for (int i = 0; i < 600; ++i) {
+        j.view->UpdateLivePosition(kN0 + 1060, kE0 + 1060, 100, 0.0, 45);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       done = true;
     });
     while (!done || Host().runs) {
@@ -217,14 +227,17 @@ void BM_LiveFixes(benchmark::State& state) {
     }
     receiver.join();
     j.view->RunPosted();
-    state.counters["renders"] = static_cast<double>(j.view->DrawnUpdates() - drawn0);
+    long full = 0, over = 0;
+    gk::qt::RenderCounts(&full, &over);
+    state.counters["full_scene"] = static_cast<double>(full - full0);
+    state.counters["overlay_only"] = static_cast<double>(over - over0);
+    state.counters["refreshes"] = static_cast<double>(j.view->DrawnUpdates() - drawn0);
     state.counters["marks"] = static_cast<double>(j.view->ArrowDraws() - marks0);
     state.counters["stakeout"] = static_cast<double>(j.view->NavigationUpdates() - nav0);
   }
-  state.counters["cpu_per_fix_us"] = benchmark::Counter(1200.0 * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["fixes"] = 1200;
 }
-BENCHMARK(BM_LiveFixes)->Args({480, 640})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LiveFixes)->Args({480, 640})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A figure of 1,000 spline nodes at ViewRes 96, inked as one run.
 void BM_SplineThousandNodes(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <array>
 #include <map>
@@ -264,11 +265,11 @@ class MarkerCells {
 
 class Painter : public DeviceSink {
  public:
-  Painter(QPainter& p, const DrawList& dl) : p_(p), dl_(dl) {}
+  Painter(QPainter& p, const DrawList& dl, bool fill = true) : p_(p), dl_(dl), fill_(fill) {}
 
   void Paint() {
     p_.save();
-    p_.fillRect(QRectF(0, 0, dl_.width, dl_.height), ToQ(dl_.background));
+    if (fill_) p_.fillRect(QRectF(0, 0, dl_.width, dl_.height), ToQ(dl_.background));
     p_.setRenderHint(QPainter::Antialiasing, false);
     direct_ = DirectTarget(p_);
     if (direct_) {
@@ -651,6 +652,7 @@ class Painter : public DeviceSink {
   const DrawList& dl_;
   QPolygonF poly_;
   std::unordered_map<const ImageData*, QImage> images_;
+  bool fill_ = true;
   LabelSpace labels_;
   MarkerCells markerCells_;
   std::pair<std::string, int> metricsKey_{"", -1};
@@ -671,7 +673,12 @@ struct Surface {
   Presenter presenter;
   std::mutex frameLock;
   QImage frame;
+  // The picture without its overlays, and the database revision it shows (0: none yet).
+  QImage base;
+  std::uint64_t baseRevision = 0;
 };
+
+std::atomic<long> g_fullRenders{0}, g_overlayRenders{0};
 
 struct Registry {
   std::mutex lock;
@@ -700,13 +707,28 @@ std::shared_ptr<Surface> SurfaceFor(Database& db, HC_KEY driver) {
 class Backend : public RenderBackend {
  public:
   void RenderDriver(HC_KEY driver) override {
-    Database& db = Database::Get();
+    Locked l;
+    Database& db = l.db();
     std::shared_ptr<Surface> surface = SurfaceFor(db, driver);
     if (!surface) return;
-    QImage back(surface->size, QImage::Format_RGB32);
+    // A window's picture is kept without its overlays: while nothing else changed (the camera
+    // included), a frame is that picture with the overlays drawn over it.
+    if (surface->baseRevision != db.baseRevision || surface->base.size() != surface->size) {
+      QImage base(surface->size, QImage::Format_RGB32);
+      {
+        QPainter p(&base);
+        RenderDriverWith(driver, p, surface->size, 1, true);
+      }
+      surface->base = std::move(base);
+      surface->baseRevision = db.baseRevision;
+      ++g_fullRenders;
+    } else {
+      ++g_overlayRenders;
+    }
+    QImage back = surface->base.copy();
     {
       QPainter p(&back);
-      gk::qt::RenderDriver(driver, p, surface->size);
+      RenderDriverWith(driver, p, surface->size, 2, false);
     }
     QImage presented;
     {
@@ -731,6 +753,10 @@ void Install() {
 }
 
 void RenderDriver(HC_KEY driver, QPainter& painter, const QSize& size) {
+  RenderDriverWith(driver, painter, size, 0, true);
+}
+
+void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int overlays, bool fill) {
   Locked l;
   Database& db = l.db();
   Segment* s = db.SegmentByKey(driver);
@@ -740,11 +766,18 @@ void RenderDriver(HC_KEY driver, QPainter& painter, const QSize& size) {
   FrameCaches& caches = Caches();
   DrawList own;
   DrawList& dl = caches.listInUse ? own : caches.list;
-  if (!dl.Build(db, driver, {})) return;
+  DrawOptions options;
+  options.overlays = overlays;
+  if (!dl.Build(db, driver, options)) return;
   const bool outer = !caches.listInUse;
   caches.listInUse = true;
-  Painter(painter, dl).Paint();
+  Painter(painter, dl, fill).Paint();
   if (outer) caches.listInUse = false;
+}
+
+void RenderCounts(long* full, long* overlayOnly) {
+  if (full) *full = g_fullRenders;
+  if (overlayOnly) *overlayOnly = g_overlayRenders;
 }
 
 QImage RenderToImage(HC_KEY driver, const QSize& size) {

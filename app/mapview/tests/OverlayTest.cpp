@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "app/mapview/tests/MapFixture.h"
+#include "platform/graphics/WindowSurface.h"
 
 namespace {
 
@@ -237,6 +240,68 @@ TEST_F(Overlays, LivePositionsFromAWorkerWhileTheUserPans) {
   // Standing fixes at the same place are filtered before they reach anything.
   for (int i = 0; i < 50; ++i) view_->UpdateLivePosition(50 + 0.01 * 299, 20 + 0.2 * 299, 0, 0.0, 90);
   EXPECT_EQ(view_->ArrowDraws(), draws);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The window keeps its picture without the live position and the sketches: a fix alone draws
+// only those over it, while a change of the job or of the camera draws everything again; the
+// frames look as a whole render would.
+TEST_F(Overlays, AFixAloneDrawsOnlyTheOverlaysOverTheKeptPicture) {
+  HC_Open_Segment_By_Key(model_->GetModelKey());
+  HC_Set_Color_By_Index("markers", 3);
+  HC_Insert_Marker(40, 40, 0);
+  HC_Close_Segment();
+  ASSERT_TRUE(gk::qt::BindWindowSurface(view_->GetViewKey(), 200, 100));
+  std::vector<std::uint32_t> frame(200 * 100);
+  auto same = [&]() {
+    if (!gk::qt::CopyFrame(view_->GetViewKey(), 200, 100, frame.data())) return false;
+    const QImage whole = Draw().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x)
+        if ((frame[y * 200 + x] | 0xFF000000u) != (whole.pixel(x, y) | 0xFF000000u)) return false;
+    return true;
+  };
+  long full0, over0, full, over;
+  view_->DoUpdate(0);
+  gk::qt::RenderCounts(&full0, &over0);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int full, overlay;
+  } steps[] = {
+      {"a fix", [&] { view_->UpdateLivePosition(50, 100, 0, 1.0, 30); }, 0, 1},
+      {"the next fix", [&] { view_->UpdateLivePosition(55, 110, 0, 1.0, 30); }, 0, 1},
+      {"a sketch",
+       [&] {
+         model_->InsertSketchMarker(model_->BeginSketch("offset"), &neighbours.occupied, 1, "x", 1, 0, 0);
+         view_->DoUpdate(0);
+       },
+       0, 1},
+      {"a refresh", [&] { view_->DoUpdate(0); }, 0, 1},
+      {"a pan", [&] { view_->PanSteps(1, 0); }, 1, 0},
+      {"a new point",
+       [&] {
+         HC_Open_Segment_By_Key(model_->GetModelKey());
+         HC_Insert_Marker(60, 30, 0);
+         HC_Close_Segment();
+         view_->DoUpdate(0);
+       },
+       1, 0},
+  };
+  crds_initPnt(&neighbours.occupied);
+  neighbours.occupied.E = 80, neighbours.occupied.N = 60, neighbours.occupied.Z = 0;
+  for (const Step& s : steps) {
+    s.change();
+    gk::qt::RenderCounts(&full, &over);
+    EXPECT_EQ(full - full0, s.full) << s.what;
+    EXPECT_EQ(over - over0, s.overlay) << s.what;
+    EXPECT_TRUE(same()) << s.what;
+    full0 = full, over0 = over;
+  }
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 

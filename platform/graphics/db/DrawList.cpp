@@ -106,6 +106,10 @@ class Walker {
              std::vector<Pending>& pending) {
     if (depth > 64) return;  // include chains this deep are loops in disguise
     inStart = inStart || c == start_;
+    if (opt_.overlays != 0 && Database::IsOverlay(c)) {
+      if (opt_.overlays == 1) return;
+      inStart = true;  // everything below an overlay is drawn over the picture
+    }
     if (c->attrs.camera) {
       pending.push_back({c, inherited, parentM, inStart, depth + 1});
       return;
@@ -561,7 +565,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     background = ResolveColor(mine.colors[kCWindows], mine.colorMap.get());
   }
   Walker w(db, *this, opt, start);
-  w.BuildLayer(driver, inherited, m, start == nullptr, 0);
+  w.BuildLayer(driver, inherited, m, start == nullptr && opt.overlays != 2, 0);
   for (Layer& layer : layers) {
     if (!layer.hiddenSurfaces) continue;
     // Painter's order: far to near; at equal depth faces, then lines, markers and text.

@@ -62,6 +62,9 @@ struct DrawOptions {
   bool pickRegion = false;
   bool pickPoint = true;
   double pickX0 = 0, pickX1 = 0, pickY0 = 0, pickY1 = 0;
+  // Overlays (segments with the heuristic "quick moves" and what lies below them): 0 draws
+  // everything, 1 everything but the overlays (the cached picture), 2 the overlays alone.
+  int overlays = 0;
 };
 
 class DrawList {

@@ -298,10 +298,12 @@ void HC_Define_Texture(const char* name, const char* definition) {
     if (it.name == "source") def.source = gk::Lower(gk::Trim(it.value));
   if (def.source.empty()) return db.Error("Define_Texture", "a texture needs a source image");
   db.textures[gk::Lower(gk::Trim(name))] = def;
+  ++db.baseRevision;
 }
 
 void HC_UnDefine_Texture(const char* name) {
   Locked l;
+  ++l.db().baseRevision;
   if (!name || !l.db().textures.erase(gk::Lower(gk::Trim(name)))) l.db().Error("UnDefine_Texture", "no such texture");
 }
 
