@@ -148,11 +148,29 @@ Job& Sized(benchmark::State& state) {
   return j;
 }
 
+// Marks the scene changed (its camera set again as it is), so the next frame draws it all.
+void Touch(Job& j) {
+  float p[3], t[3], w, h;
+  j.view->GetCameraF(p, t, &w, &h);
+  j.view->SetCamera(p, t, w, h);
+}
+
 void BM_WholeJobFrame(benchmark::State& state) {
   Job& j = Sized(state);
-  for (auto _ : state) j.view->DoUpdate(0);
+  for (auto _ : state) {
+    Touch(j);
+    j.view->DoUpdate(0);
+  }
 }
 BENCHMARK(BM_WholeJobFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+// A refresh with nothing changed (a fix, a sketch, the message): the kept picture and overlays.
+void BM_WholeJobFrameKept(benchmark::State& state) {
+  Job& j = Sized(state);
+  j.view->DoUpdate(0);
+  for (auto _ : state) j.view->DoUpdate(0);
+}
+BENCHMARK(BM_WholeJobFrameKept)->Args({480, 640})->Unit(benchmark::kMillisecond);
 
 // Zoomed in to about 500 points (and their labels) in view.
 void BM_ZoomedFrame(benchmark::State& state) {
@@ -160,7 +178,10 @@ void BM_ZoomedFrame(benchmark::State& state) {
   HC_Open_Segment_By_Key(j.view->GetSceneKey());
   HC_Zoom_Camera(std::sqrt(100000.0 / 500.0));
   HC_Close_Segment();
-  for (auto _ : state) j.view->DoUpdate(0);
+  for (auto _ : state) {
+    Touch(j);
+    j.view->DoUpdate(0);
+  }
 }
 BENCHMARK(BM_ZoomedFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 
@@ -224,6 +245,7 @@ void BM_LiveFixes(benchmark::State& state) {
     });
     while (!done || Host().runs) {
       if (Host().runs.exchange(false)) j.view->RunPosted();
+      else std::this_thread::sleep_for(std::chrono::microseconds(200));  // the event loop's wait
     }
     receiver.join();
     j.view->RunPosted();
