@@ -210,16 +210,16 @@ class Walker {
     out_.layers[layer].prims.push_back(p);
   }
 
-  // Steps enough for an arc's size on screen (one every 3 pixels of its length through the
-  // three points): an arc a few pixels long is not drawn with a hundred points; 0 when the
-  // points cannot be projected (the arc keeps its usual steps).
-  static int ArcSteps(const Geometry& g, const Mat4& m, bool identity, const View& view) {
+  // Steps enough for an arc's size on screen (one every so many pixels of its length through
+  // the three points: 3 to draw, 1 to pick): an arc a few pixels long is not drawn with a
+  // hundred points; 0 when the points cannot be projected (the arc keeps its usual steps).
+  static int ArcSteps(const Geometry& g, const Mat4& m, bool identity, const View& view, double pixels) {
     Vec3 px[3];
     for (int i = 0; i < 3; ++i)
       if (!view.WorldToPixels(identity ? g.points[i] : m.Apply(g.points[i]), &px[i])) return 0;
     const double len =
         std::hypot(px[1].x - px[0].x, px[1].y - px[0].y) + std::hypot(px[2].x - px[1].x, px[2].y - px[1].y);
-    return static_cast<int>(std::ceil(len / 3.0)) + 1;
+    return static_cast<int>(std::ceil(len / pixels)) + 1;
   }
 
   // Drops the inner points of a long run that lie within half a pixel of the point kept before
@@ -347,7 +347,7 @@ class Walker {
           if (g.type == GeoType::Arc)
             Lines(layer, proto,
                   ArcPoints(g.points[0], g.points[1], g.points[2], false,
-                            opt_.selection ? 0 : ArcSteps(g, m, identity, view)),
+                            ArcSteps(g, m, identity, view, opt_.selection ? 1.0 : 3.0)),
                   m, identity, view);
           else if (g.points.size() >= 2) Lines(layer, proto, g.points, m, identity, view);
           break;
