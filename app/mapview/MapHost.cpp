@@ -1,5 +1,7 @@
 #include "app/mapview/MapHost.h"
 
+#include <cstdio>
+
 namespace tw::mapview {
 
 namespace {
@@ -9,6 +11,12 @@ MapHost& DefaultHost() {
 }
 MapHost* g_host = nullptr;
 }  // namespace
+
+std::wstring MapHost::FormatDistance(double value, int decimals) {
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%.*f", decimals < 0 ? 3 : decimals, value);
+  return text;
+}
 
 MapHost& GetMapHost() { return g_host ? *g_host : DefaultHost(); }
 void SetMapHost(MapHost* host) { g_host = host; }

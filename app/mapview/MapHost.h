@@ -74,6 +74,27 @@ class MapHost {
   virtual void DrawLabels() {}
   // Asks the user-interface thread to present the window's latest frame.
   virtual void RequestRepaint() {}
+  // Asks the user-interface thread to call NDCView::RunPosted soon (any thread may ask; asks
+  // may be coalesced). Without a user-interface loop nobody runs it: tests call RunPosted.
+  virtual void RequestUserInterfaceRun() {}
+
+  // Overlay settings and texts: the scale-bar switch, the reference azimuth of the oriented
+  // coordinates (degrees), a distance in the job's units with the given decimals, a text of
+  // the resource library by number (empty when it has none), the map window's client height.
+  virtual int ScaleBarOn() { return 1; }
+  virtual double ReferenceAzimuth() { return 0.0; }
+  virtual std::wstring FormatDistance(double value, int decimals);
+  virtual std::wstring LoadText(int id) {
+    (void)id;
+    return std::wstring();
+  }
+  virtual int MapClientHeight() { return ScreenHeight(); }
+  // A bitmap of the resource library as rows of red, green, blue bytes from the top; false
+  // when it cannot be loaded.
+  virtual bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) {
+    (void)id, (void)rgb, (void)width, (void)height;
+    return false;
+  }
 };
 
 MapHost& GetMapHost();

@@ -15,6 +15,9 @@
 #include "platform/graphics/db/HBaseView.h"
 
 struct PNT;
+class CgPointLQ;
+struct segment_pnt;
+class PointType;
 
 namespace tw::mapview {
 
@@ -80,6 +83,60 @@ class NDCModel : public HBaseModel {
 
   std::vector<tw::mapview::SymbolImage>& SymbolImages() { return symbols_; }
 
+  // Figure arcs and spline runs (the figure's segment is open). turn, when given, receives the
+  // turn direction (1 counter-clockwise, 0 clockwise); in break-line capture nothing is drawn.
+  HC_KEY DrawFigureArc(segment_pnt* start, int* turn);
+  HC_KEY DrawFigureArcPnt(segment_pnt* start, int* turn);
+  HC_KEY DrawFigureSpline(segment_pnt* first);
+
+  // Work area (under the map view's scene: "workarea"/"markers"/set, "constructionlines",
+  // "sketch"/name). The view tells the model its scene segment.
+  void SetViewSceneKey(HC_KEY key) { sceneKey_ = key; }
+  HC_KEY GetViewSceneKey() const { return sceneKey_; }
+  void DrawWorkareaPoint(const PNT* p, int symbol, int set, int showName, const wchar_t* title, int shift);
+  void DrawWorkareaPointType(PointType* p, int symbol, int set, int showName, const wchar_t* title, int shift);
+  void ClearWorkareaMarkers(int set);
+  HC_KEY DrawConstructionLine(const PNT* a, const PNT* b, int colour, int lineType, int group);
+  void DrawConstructionArc(const PNT* start, const PNT* centre, const PNT* end, int longArc, int colour, int lineType,
+                           int group);
+  void DrawConstructionArcPnt(const PNT* start, const PNT* through, const PNT* end, int longArc, int colour,
+                              int lineType, int group);
+  void ClearConstructionLines(int group);
+  HC_KEY BeginSketch(const char* name);
+  void ClearSketch(const char* name);
+  HC_KEY InsertSketchMarker(HC_KEY segment, const PNT* p, int colour, const char* symbol, double size,
+                            double contrastReduction, int contrastColour);
+  HC_KEY InsertSketchMarkerCgPoint(HC_KEY segment, CgPointLQ* p, int colour, const char* symbol, double size,
+                                   double contrastReduction, int contrastColour);
+  void SetSegmentSelectability(HC_KEY segment, int markers, int lines);
+  HC_KEY OpenStyledSubsegment(HC_KEY segment, int colour, const char* pattern, double weight);
+  HC_KEY InsertLineSegment(HC_KEY segment, const PNT* a, const PNT* b, int colour, const char* pattern, double weight,
+                           int arrow);
+  HC_KEY InsertLineSegmentCgPoints(HC_KEY segment, CgPointLQ* a, CgPointLQ* b, int colour, const char* pattern,
+                                   double weight, int arrow);
+  HC_KEY InsertCircle(HC_KEY segment, const PNT* centre, double radius, int colour, const char* pattern, double weight,
+                      int faces, int faceColour);
+  HC_KEY InsertArcArrow(HC_KEY segment, const PNT* start, const PNT* end, const PNT* centre, int direction, int colour,
+                        const char* pattern, double weight, int arrow);
+  HC_KEY InsertArcArrowCgPoints(HC_KEY segment, CgPointLQ* start, CgPointLQ* end, CgPointLQ* centre, int direction,
+                                int colour, const char* pattern, double weight, int arrow);
+  HC_KEY InsertArcThroughArrow(HC_KEY segment, const PNT* start, const PNT* end, const PNT* middle, int colour,
+                               const char* pattern, double weight, int arrow);
+  HC_KEY InsertArcThroughArrowCgPoints(HC_KEY segment, CgPointLQ* start, CgPointLQ* end, CgPointLQ* middle, int colour,
+                                       const char* pattern, double weight, int arrow);
+  HC_KEY InsertPatternedLine(const PNT* a, const PNT* b, int colour, int lineType, int shift);
+  HC_KEY InsertPatternedLineCgPoints(CgPointLQ* a, CgPointLQ* b, int colour, int lineType, int shift);
+  HC_KEY InsertPatternedLineXYZ(double e1, double n1, double z1, double e2, double n2, double z2, int colour,
+                                int lineType, int shift);
+  // The bitmap of a symbol as red, green, blue bytes with the map's foreground grey turned into
+  // its background; false when it cannot be loaded.
+  bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height);
+  HC_KEY InsertSymbolImage(const PNT* p, const unsigned char* pixels, int width, int height, int shift);
+  HC_KEY DrawSymbolPnt(const PNT* p, int symbol, int shift);
+  HC_KEY DrawSymbolCgPoint(CgPointLQ* p, int symbol, int shift);
+  HC_KEY DrawSymbolAt(double e, double n, double z, int symbol, int shift);
+  void GetSymbolSize(int symbol, int* width, int* height);
+
  private:
   void StartNewBreakLineLocked();
   HC_KEY InsertArcLocal(const PNT* start, const PNT* middle, const PNT* end, const double local[3][3]);
@@ -93,4 +150,5 @@ class NDCModel : public HBaseModel {
   bool continuation_ = false;
   double lastCommitted_[3] = {0.0, 0.0, 0.0};
   std::vector<tw::mapview::SymbolImage> symbols_;
+  HC_KEY sceneKey_ = 0;
 };

@@ -156,6 +156,7 @@ void NDCView::Init() {
   HC_Close_Segment();
 
   host.SetSceneKey(GetSceneKey());
+  if (ndcModel_) ndcModel_->SetViewSceneKey(GetSceneKey());
   HC_Open_Segment_By_Key(GetSceneKey());
   HC_Set_Camera_Target(0, 0, 0);
   HC_Set_Camera_Position(0, 0, 1000);
@@ -240,7 +241,15 @@ HC_KEY NDCView::CreateControlDriver(void* controlWindow) {
 void NDCView::UpdateMap(int flags) {
   tw::mapview::MapHost& host = GetMapHost();
   if (host.IsMapUpdateEnabled() != 1) return;
-  if (!updateMutex_.try_lock_for(std::chrono::milliseconds(10))) {
+  // Waits at most 10 ms for the mutex (polled: the timed wait of the threads library is one
+  // the race checker cannot follow).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+  bool locked = updateMutex_.try_lock();
+  while (!locked && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    locked = updateMutex_.try_lock();
+  }
+  if (!locked) {
     ++dropped_;
     return;
   }
@@ -248,8 +257,14 @@ void NDCView::UpdateMap(int flags) {
   if (OnUserInterfaceThread()) {
     DoUpdate(flags);
   } else {
-    // A worker's refresh is performed by the user-interface thread; the host coalesces.
-    host.RequestRepaint();
+    // A worker's refresh is performed by the user-interface thread (coalesced with any other
+    // posted work), so the picture it asks for is rendered, not only presented again.
+    {
+      std::lock_guard<std::mutex> l(liveLock_);
+      renderPending_ = true;
+      renderFlags_ |= flags;
+    }
+    PostToUserInterface();
   }
 }
 
@@ -257,19 +272,24 @@ void NDCView::DoUpdate(int flags) {
   ++drawn_;
   HBaseOperator* op = GetOperator();
   if (cameraMode_ != 0 && op && op->m_bOpStarted) {
+    DrawPositionArrow(1, 0, 0, 0, 0, 0);
     HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
     HC_Update_Display();
     DrawMapMessage();
+    GetMapHost().RequestRepaint();
     return;
   }
   HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
   HC_Update_Display();
   if (flags & 1) {
+    DrawScaleBar();
     HC_Control_Update_By_Key(hud_, "redraw everything");
     HC_Update_Display();
   }
   if (displayMode_ == 1) GetMapHost().DrawLabels();
   DrawMapMessage();
+  // The new frame is presented by the window's next paint.
+  GetMapHost().RequestRepaint();
 }
 
 void NDCView::RedrawSegment(HC_KEY key) {
@@ -434,6 +454,7 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
   Object* obj = OwnerOf(first, &type);
   if (obj && type != "marker") {
     host.SetLastPickedKey(first);
+    lastPicked_ = first;
     return obj;
   }
   constexpr int kMaxCandidates = 10;
@@ -451,6 +472,7 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
     if (!point) continue;
     points.push_back(point);
     host.SetLastPickedKey(key);
+    lastPicked_ = key;
   }
   if (points.size() > 1 && tap) {
     std::vector<std::wstring> items;
@@ -463,6 +485,7 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
     const HC_KEY key = set->GetAt(i);
     if (Object* owner = OwnerOf(key, nullptr)) {
       host.SetLastPickedKey(key);
+      lastPicked_ = key;
       return owner;
     }
   }
@@ -481,21 +504,4 @@ Object* NDCView::GetObjectByKey(HC_KEY key) {
 
 void NDCView::SelectionSetCall(HC_KEY key) {
   if (GetSelection() && key != 0) GetSelection()->Select(key);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rotation and marks
-
-void NDCView::SetMapRotation(double azimuth, int label) {
-  rotation_ = azimuth;
-  if (!label) rotationLabel_.clear();
-}
-
-void NDCView::BuildOrientationSegments() {
-  HC_Open_Segment_By_Key(workarea_);
-  orientation_ = HC_KOpen_Segment("orientation");
-  HC_Close_Segment();
-  target_ = HC_KOpen_Segment("target");
-  HC_Close_Segment();
-  HC_Close_Segment();
 }

@@ -10,6 +10,7 @@
 // host for a repaint, which the user-interface thread performs; a worker never draws on the
 // window or waits for the user-interface thread.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -107,10 +108,44 @@ class NDCView : public HBaseView {
   // Highlights the item with that key in the selection set.
   void SelectionSetCall(HC_KEY key);
 
-  // Map rotation (degrees), kept for the camera and overlays.
+  // Map rotation (degrees): the camera's up vector turned by the azimuth less the oriented
+  // coordinates' reference azimuth, and the north arrow with its label. label 0: no label.
   void SetMapRotation(double azimuth, int label);
+  // A given label is used and pinned, an empty one clears the pinned one, null uses the pinned.
+  void SetMapRotation(double azimuth, const wchar_t* label);
+  void ReapplyMapRotation();
   double GetMapRotation() const { return rotation_; }
   void BuildOrientationSegments();
+
+  // Overlays. The scale bar (plan view, switch on) in the lower right corner; the north arrow
+  // and its label in the upper right.
+  void DrawScaleBar();
+  void DrawNorthArrow(const wchar_t* label);
+  // Scale-bar rule: for a budget (scene units) the step, decimals and the bar's length.
+  static void ScaleBarStep(double budget, double* step, int* decimals, double* length);
+  const std::wstring& GetRotationLabel() const { return rotationLabel_; }
+
+  // Live position. Any thread may call these: changes to the scene are made on the
+  // user-interface thread (a worker's call is posted, latest position wins), the arrow state
+  // and the last positions sit behind a lock.
+  void ResetNavigation();
+  // Hides the position marks; 1 when the arrow was shown.
+  int ClearNavigation();
+  void UpdateLivePosition(double northing, double easting, double elevation, double speed, double heading);
+  // Mode 0 stores and draws a new position; mode 1 redraws the stored one.
+  void DrawPositionArrow(int mode, double northing, double easting, double elevation, double speed, double heading);
+  bool IsArrowShown() const;
+  // Work posted by other threads (positions, refreshes), run on the user-interface thread.
+  void RunPosted();
+  // Counts for tests and benchmarks: position marks drawn, fixes handed to the stake-out bar.
+  long ArrowDraws() const { return arrowDraws_; }
+  long NavigationUpdates() const { return navigationUpdates_; }
+
+  // The zoom window's selection in progress (set by that operator only).
+  bool ZoomSelectionBusy() const { return zoomSelectionBusy_; }
+  void SetZoomSelectionBusy(bool busy) { zoomSelectionBusy_ = busy; }
+  // The key a pick resolved last.
+  HC_KEY LastPickedKey() const { return lastPicked_; }
 
   HC_KEY GetWorkareaKey() const { return workarea_; }
   HC_KEY GetHudKey() const { return hud_; }
@@ -144,8 +179,31 @@ class NDCView : public HBaseView {
   std::timed_mutex updateMutex_;
   std::thread::id uiThread_;
   std::unique_ptr<HSelectionSet> selectionSet_;
-  long drawn_ = 0;
-  long dropped_ = 0;
+  std::atomic<long> drawn_{0};
+  std::atomic<long> dropped_{0};
+
+  // Live position (liveLock_ guards everything below it up to the counters).
+  void PostToUserInterface();
+  void DrawArrowNow(int mode, double n, double e, double z, double speed, double heading);
+  void DrawArrowStored(int mode, bool wasShown, double n, double e, double z, double speed, double heading);
+  mutable std::mutex liveLock_;
+  struct Arrow {
+    int shown = 0;
+    double n = 0, e = 0, z = 0, heading = 0, speed = 0;
+  } arrow_;
+  bool navPending_ = false;
+  double nav_[5] = {0, 0, 0, 0, 0};
+  bool arrowPending_ = false;       // a new position to draw (mode 0)
+  bool arrowPendingShown_ = false;  // whether the arrow was shown before it
+  bool arrowRedraw_ = false;        // a redraw of the stored one (mode 1)
+  bool renderPending_ = false;
+  int renderFlags_ = 0;
+  bool posted_ = false;
+  bool clearPending_ = false;
+  std::atomic<long> arrowDraws_{0};
+  std::atomic<long> navigationUpdates_{0};
+  bool zoomSelectionBusy_ = false;
+  HC_KEY lastPicked_ = 0;
 };
 
 namespace tw::mapview {

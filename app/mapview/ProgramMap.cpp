@@ -5,8 +5,14 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/SurveyUtility.h"
+#include "app/shell/XGDialog.h"
+#include "platform/graphics/db/HOpCameraZoomBox.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "platform/graphics/WindowSurface.h"
@@ -49,6 +55,7 @@ ProgramMap::~ProgramMap() {
   if (&tw::shell::GetMapService() == this) tw::shell::SetMapService(nullptr);
   if (&GetMapHost() == this) SetMapHost(nullptr);
   if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
+  if (&GetMapNeighbours() == this) SetMapNeighbours(nullptr);
   tw::model::SetSegmentKit(nullptr);
 }
 
@@ -56,6 +63,7 @@ void ProgramMap::Install() {
   tw::shell::SetMapService(this);
   SetMapHost(this);
   tw::jobdata::SetMapSeam(this);
+  SetMapNeighbours(this);
   static KitSegments kit;
   tw::model::SetSegmentKit(&kit);
 }
@@ -65,12 +73,19 @@ void ProgramMap::Install() {
 
 void ProgramMap::CreateView(CWnd* mapWindow) {
   window_ = mapWindow;
+  hwnd_ = mapWindow ? mapWindow->GetSafeHwnd() : nullptr;
   view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
   view_->Init();
   ResetPlanView();
+  InstallPickOperator(1);
 }
 
 BOOL ProgramMap::Paint(CWnd* mapWindow, CDC* dc, const CRect& client) {
+  struct Painting {
+    bool& flag;
+    explicit Painting(bool& f) : flag(f) { flag = true; }
+    ~Painting() { flag = false; }
+  } painting(painting_);
   if (!view_) CreateView(mapWindow);
   // A job's map is fitted the first time it has something to show.
   if (!fitted_ && view_->SceneHasContents()) {
@@ -105,18 +120,114 @@ void ProgramMap::UpdateMap(int flags) {
 
 void ProgramMap::ResetNavigation() {
   fitted_ = false;  // a job was opened: fit its map when it is next shown
-  if (view_) view_->BuildOrientationSegments();
+  if (view_) view_->ResetNavigation();
 }
 
 void ProgramMap::ResetPlanView() {
   if (!view_) return;
-  HC_Open_Segment_By_Key(view_->GetSceneKey());
-  HC_Set_Camera_Up_Vector(0, 1, 0);
-  HC_Set_Camera_Projection("orthographic");
-  HC_Close_Segment();
-  view_->FitToScene();
-  view_->SetCameraMode(0);
+  view_->SetProjMode(2);
+  view_->SetProjectionMode(2);
+  view_->ReapplyMapRotation();
+  view_->DrawPositionArrow(1, 0, 0, 0, 0, 0);
+  if (view_->GetModelDisplayMode() != 1) view_->SetModelDisplayMode(1, 0);
+  view_->SetMapMessage(L"", 1);
   UpdateMap(1);
+}
+
+bool ProgramMap::InstallCameraOperator(int mode) {
+  if (!view_) return false;
+  HBaseOperator* op = nullptr;
+  switch (mode) {
+    case 6: op = new NDCOpCameraPan(view_.get()); break;
+    case 1: op = new NDCOpCameraZoom(view_.get()); break;
+    case 2:
+      if (view_->GetProjectionMode() == 2) op = new NDCOpCameraZoomBox(view_.get());
+      else op = new HOpCameraZoomBox(view_.get());
+      break;
+    case 12: op = new NDCOpCameraOrbit(view_.get()); break;
+    default: return false;
+  }
+  view_->ReplaceOperator(op);
+  view_->SetCameraMode(mode);
+  if (mode == 12) view_->SetProjMode(1);
+  return true;
+}
+
+bool ProgramMap::InstallPickOperator(int mode) {
+  if (!view_) return false;
+  if (mode >= 0 && mode <= 5) {
+    view_->ReplaceOperator(new NDCOpSelectAperture(view_.get(), mode));
+  } else if (mode >= 6 && mode <= 8) {
+    view_->ReplaceOperator(new NDCOpSelectArea(view_.get(), mode));
+  } else {
+    return false;
+  }
+  view_->SetCameraMode(0);
+  return true;
+}
+
+void ProgramMap::ClearCameraMode() {
+  if (view_) view_->SetCameraMode(0);
+}
+
+void ProgramMap::SetMapMessage(const wchar_t* text, int mode) {
+  if (view_) view_->SetMapMessage(text, mode);
+}
+
+void ProgramMap::DrawScaleBar() {
+  if (view_) view_->DrawScaleBar();
+}
+
+bool ProgramMap::GetCamera(float values[8]) {
+  if (!view_) return false;
+  view_->GetCameraF(values, values + 3, values + 6, values + 7);
+  return true;
+}
+
+void ProgramMap::SetCamera(const float values[8]) {
+  if (view_) view_->SetCamera(values, values + 3, values[6], values[7]);
+}
+
+long ProgramMap::AttachHostedControl(CWnd* control) {
+  if (!view_ || !control || !control->GetSafeHwnd()) return 0;
+  auto hosted = std::make_unique<CNDCControl>();
+  if (!hosted->SubclassWindow(control->GetSafeHwnd())) return 0;
+  const long key = static_cast<long>(hosted->GetKey());
+  controls_.push_back(std::move(hosted));
+  return key;
+}
+
+void ProgramMap::RunPosted() {
+  runPosted_ = false;
+  if (view_) view_->RunPosted();
+}
+
+namespace {
+
+// The map window: the one the map paints into, else the main frame's.
+CLindquayView* MapWindow(CWnd* painted) {
+  if (auto* v = dynamic_cast<CLindquayView*>(painted)) return v;
+  CLindquayApp* app = App();
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  return frame ? frame->GetMapView() : nullptr;
+}
+
+}  // namespace
+
+void ProgramMap::SaveRestoreCamera(int save) {
+  if (CLindquayView* v = MapWindow(window_)) v->SaveRestoreCamera(save);
+}
+
+void ProgramMap::SetLastClickPoint(int x, int y) {
+  CLindquayView* v = MapWindow(window_);
+  if (!v) return;
+  POINT p{x, y};
+  if (v->GetSafeHwnd()) v->ClientToScreen(&p);
+  v->SetLastClickPoint(&p);
+}
+
+void ProgramMap::SetLastPick(Object* item) {
+  if (CLindquayView* v = MapWindow(window_)) v->SetLastPick(item);
 }
 
 void ProgramMap::Pointer(int type, UINT flags, CPoint p) {
@@ -216,7 +327,53 @@ void ProgramMap::DrawMessageLine(int x, int y, const std::wstring& text, unsigne
 }
 
 void ProgramMap::RequestRepaint() {
+  if (!tw::IsUiThread()) return RequestUserInterfaceRun();
+  // A frame rendered by the paint itself is presented by that paint.
+  if (painting_) return;
   if (window_ && window_->GetSafeHwnd()) window_->Invalidate(FALSE);
+}
+
+void ProgramMap::RequestUserInterfaceRun() {
+  HWND h = hwnd_.load();
+  if (!h || runPosted_.exchange(true)) return;
+  ::PostMessage(h, tw::shell::MapService::kRunPostedMessage, 0, 0);
+}
+
+std::wstring ProgramMap::FormatDistance(double value, int decimals) {
+  CLindquayApp* app = App();
+  if (!app) return MapHost::FormatDistance(value, decimals);
+  return app->GetSurveyUtility().FormatDistance(value, 0, 0, decimals).GetString();
+}
+
+std::wstring ProgramMap::LoadText(int id) {
+  const CString t = ShellText(static_cast<UINT>(id));
+  if (t == L"???") return std::wstring();
+  return t.GetString();
+}
+
+bool ProgramMap::LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) {
+  CLindquayApp* app = App();
+  HBITMAP handle = app ? app->LoadBitmapTW(static_cast<unsigned>(id)) : nullptr;
+  if (!handle) return false;
+  CBitmap* bitmap = CBitmap::FromHandle(handle);
+  BITMAP info{};
+  if (!bitmap || !bitmap->GetBitmap(&info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
+  CDC memory;
+  memory.CreateCompatibleDC(nullptr);
+  CBitmap* old = memory.SelectObject(bitmap);
+  rgb->resize(static_cast<std::size_t>(info.bmWidth) * info.bmHeight * 3);
+  std::size_t i = 0;
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) {
+      const COLORREF c = memory.GetPixel(x, y);
+      (*rgb)[i++] = GetRValue(c);
+      (*rgb)[i++] = GetGValue(c);
+      (*rgb)[i++] = GetBValue(c);
+    }
+  memory.SelectObject(old);
+  *width = info.bmWidth;
+  *height = info.bmHeight;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

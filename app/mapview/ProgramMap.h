@@ -4,19 +4,22 @@
 // (the application's settings and flags, the job's points, the window's text output) and the
 // job data's map seam (point markers and collection segments).
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "app/jobdata/JobDataSeams.h"
 #include "app/mapview/MapHost.h"
+#include "app/mapview/MapNeighbours.h"
 #include "app/shell/MapService.h"
 
+class CNDCControl;
 class NDCModel;
 class NDCView;
 
 namespace tw::mapview {
 
-class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobdata::MapSeam {
+class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeighbours, public tw::jobdata::MapSeam {
  public:
   ProgramMap();
   ~ProgramMap() override;
@@ -39,6 +42,21 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobd
   void Wheel(int delta) override;
   void MiddleButton(int param) override;
   NDCView* GetNDCView() override { return view_.get(); }
+  bool InstallCameraOperator(int mode) override;
+  bool InstallPickOperator(int mode) override;
+  void ClearCameraMode() override;
+  void SetMapMessage(const wchar_t* text, int mode) override;
+  void DrawScaleBar() override;
+  bool GetCamera(float values[8]) override;
+  void SetCamera(const float values[8]) override;
+  void RunPosted() override;
+  long AttachHostedControl(CWnd* control) override;
+
+  // MapNeighbours (the map window's part; the main frame's pick hand-over and the later
+  // subsystems' parts keep their defaults until those subsystems exist)
+  void SaveRestoreCamera(int save) override;
+  void SetLastClickPoint(int x, int y) override;
+  void SetLastPick(Object* item) override;
 
   // MapHost
   int IsMapUpdateEnabled() override;
@@ -56,6 +74,11 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobd
   int MessageLineHeight(const std::wstring& text) override;
   void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override;
   void RequestRepaint() override;
+  void RequestUserInterfaceRun() override;
+  std::wstring FormatDistance(double value, int decimals) override;
+  std::wstring LoadText(int id) override;
+  int MapClientHeight() override { return ScreenHeight(); }
+  bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override;
 
   // tw::jobdata::MapSeam
   long InsertMarker(CgPointsLQ* collection, const CString& styleName, double easting, double northing,
@@ -71,10 +94,14 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public tw::jobd
   std::unique_ptr<NDCModel> model_;
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
+  std::atomic<HWND> hwnd_{nullptr};
+  std::atomic<bool> runPosted_{false};
   CDC* paintDc_ = nullptr;
   bool fitted_ = false;
+  bool painting_ = false;
   std::unique_ptr<CFont> messageFont_;
   std::vector<std::uint32_t> pixels_;
+  std::vector<std::unique_ptr<CNDCControl>> controls_;
 };
 
 }  // namespace tw::mapview

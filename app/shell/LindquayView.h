@@ -15,16 +15,43 @@ class CLindquayView : public CView {
   void OnLButtonDown(UINT flags, CPoint p) override;
   void OnLButtonUp(UINT flags, CPoint p) override;
   void OnMouseMove(UINT flags, CPoint p) override;
+  // The wheel over the map zooms it (with a job open), as it does over the main frame.
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint screen) override;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // Back to the plan view; the map view does the work once it exists.
   void ResetPlanView();
   void SetSelectMode(int mode);
   int GetSelectMode() const { return m_nPickMode; }
   int GetNavigationMode() const { return m_nNavMode; }
+  // The map's navigation operators: 1 installs the operator and shows its prompt, anything
+  // else puts the pick operator back.
+  void SetPanMode(int on);
+  void SetZoomMode(int on);
+  void SetZoomBoxMode(int on);
+  void SetOrbitMode(int on);
+  void RestoreDefaultOperator();
+  // The camera history of ten: 1 saves the map's camera, anything else restores the newest.
+  void SaveRestoreCamera(int save);
+  int GetCameraHistoryCount() const { return m_nCameraCount; }
+  void SetLastClickPoint(const POINT* p);
+  void SetLastPick(void* item);
+  CPoint GetLastClickPoint() const { return m_ptLastClick; }
+  void* GetLastPick() const { return m_pLastPick; }
 
  private:
+  // Installs a camera operator with its prompt; false when there is no map.
+  bool SetCameraOperator(int mode, UINT prompt);
+
+  int m_nNormalDisplay = 1;
+  CPoint m_ptLastClick;
+  void* m_pLastPick = nullptr;
   int m_nPickMode = 1;
   int m_nNavMode = 0;
+  int m_nCameraCount = -1;
+  float m_cameras[10][8] = {};
+  bool m_bPlanViewSet = false;
   bool m_bButtonDown = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
 #include "app/shell/XGDialog.h"
 
 // --- map-view bar ---------------------------------------------------------------------------------
@@ -64,10 +65,14 @@ CNDCSectionViewbar::~CNDCSectionViewbar() = default;
 
 long CNDCSectionViewbar::Show() {
   if (!m_pView && GetSafeHwnd()) m_pView = GetDlgItem(kView);
+  if (!m_nKey && m_pView) {
+    m_nKey = tw::shell::GetMapService().AttachHostedControl(m_pView);
+    m_pView = GetDlgItem(kView);  // the map's control has taken the window over
+  }
   SetInitialized(1);
   m_bLayoutNeeded = 1;
   Layout();
-  return 0;
+  return m_nKey;
 }
 
 void CNDCSectionViewbar::Layout() {

@@ -56,6 +56,7 @@ class CNDCSectionViewbar : public CXGToolbar {
 
  private:
   CWnd* m_pView = nullptr;  // the template's control, owned by the bar's window
+  long m_nKey = 0;          // its driver segment once the map has taken it over
   int m_bLayoutNeeded = 1;
 };
 

@@ -25,7 +25,8 @@ class MapService {
   virtual void Reactivated() {}
   virtual void UpdateMap(int flags) { (void)flags; }
   virtual void ResetNavigation() {}
-  // Orthographic plan camera and the default operator, then a redraw.
+  // Orthographic plan camera (projection mode 2) with the map rotation, position arrow and
+  // normal display back, the message cleared, then a redraw. The operator is the caller's.
   virtual void ResetPlanView() {}
   // Pointer events in the map window (window message key-state flags, client position).
   virtual void LButtonDown(UINT flags, CPoint p) { (void)flags, (void)p; }
@@ -38,6 +39,38 @@ class MapService {
   virtual void Wheel(int delta) { (void)delta; }
   virtual void MiddleButton(int param) { (void)param; }
   virtual NDCView* GetNDCView() { return nullptr; }
+
+  // The map's operators: a camera operator by camera-tool mode (6 pan, 1 real-time zoom,
+  // 2 zoom window, 12 orbit), a pick operator by selection mode (0..5 under the pen, 6..8 by
+  // window). False when there is no map (or no such operator); the old operator then stays.
+  virtual bool InstallCameraOperator(int mode) {
+    (void)mode;
+    return false;
+  }
+  virtual bool InstallPickOperator(int mode) {
+    (void)mode;
+    return false;
+  }
+  // The map's camera-tool mode back to 0 (no camera operator).
+  virtual void ClearCameraMode() {}
+  virtual void SetMapMessage(const wchar_t* text, int mode) { (void)text, (void)mode; }
+  virtual void DrawScaleBar() {}
+  // The eight camera values (position, target, field width and height); false without a map.
+  virtual bool GetCamera(float values[8]) {
+    (void)values;
+    return false;
+  }
+  virtual void SetCamera(const float values[8]) { (void)values; }
+  // Makes a dialog's or bar's control a small map of its own (the hosted map control) and
+  // answers its driver segment's key; 0 without a map or a window.
+  virtual long AttachHostedControl(CWnd* control) {
+    (void)control;
+    return 0;
+  }
+  // Runs the work other threads posted to the map (the map window's posted message).
+  virtual void RunPosted() {}
+  // The map view window's message for posted map work.
+  static constexpr UINT kRunPostedMessage = WM_APP + 0x123;
 };
 
 // The installed service (never null); null puts the default back.

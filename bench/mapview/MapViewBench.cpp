@@ -1,20 +1,35 @@
-// The map view on a job-sized scene. Targets: a pick at a point among 100,000 markers and a fit
-// to 100,000 points under 50 ms each; the store's lookups and removals stay flat at a million
-// entries; the whole-job frame at 480 x 640 within 40 ms.
+// The map view on a job-sized scene: 100,000 labelled points in 20 codes and 10,000 figures
+// with arcs and spline runs. Targets (480 x 640): the whole-job frame within 40 ms and 25
+// frames a second while pan, real-time zoom and orbit are dragged; a pick at a point among
+// 100,000 markers and a fit to 100,000 points under 50 ms each; a figure of 1,000 spline nodes
+// at ViewRes 96 inked under 0.5 s; the store's lookups and removals flat at a million entries.
+// A receiver thread's fixes, moving then standing, are counted in renders and CPU time per
+// fix. The same primitives drawn by a bare QPainter loop are the floor.
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPolygonF>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/MapHost.h"
+#include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
+#include "tools/calc/Crds.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 
@@ -28,8 +43,46 @@ struct Job {
   std::unique_ptr<NDCView> view;
 };
 
+// Counts the user-interface runs a worker asks for, so the benchmark's own thread can act as
+// the user-interface thread.
+class BenchHost : public tw::mapview::MapHost {
+ public:
+  void RequestUserInterfaceRun() override { runs = true; }
+  std::atomic<bool> runs{false};
+};
+BenchHost& Host() {
+  static BenchHost h;
+  return h;
+}
+
+// A figure of nodes for the spline benchmark (node i is the value i + 1).
+class Chain : public tw::mapview::MapNeighbours {
+ public:
+  std::vector<PNT> pts;
+  static segment_pnt* N(std::size_t i) { return reinterpret_cast<segment_pnt*>(static_cast<std::intptr_t>(i + 1)); }
+  static long I(segment_pnt* n) { return static_cast<long>(reinterpret_cast<std::intptr_t>(n)) - 1; }
+  segment_pnt* NodeNext(segment_pnt* n) override {
+    return I(n) >= 0 && I(n) + 1 < static_cast<long>(pts.size()) ? N(I(n) + 1) : nullptr;
+  }
+  segment_pnt* NodePrevious(segment_pnt* n) override { return I(n) > 0 ? N(I(n) - 1) : nullptr; }
+  bool NodePoint(segment_pnt* n, PNT* out) override {
+    if (I(n) < 0 || I(n) >= static_cast<long>(pts.size())) return false;
+    *out = pts[I(n)];
+    return true;
+  }
+  int NodeKind(segment_pnt* n) override { return I(n) > 0 ? 6 : 0; }
+};
+
+PNT At(double e, double n) {
+  PNT p;
+  crds_initPnt(&p);
+  p.E = e, p.N = n, p.Z = 100.0;
+  return p;
+}
+
 Job& Map() {
   static Job job = [] {
+    tw::mapview::SetMapHost(&Host());
     Job j;
     j.model = std::make_unique<NDCModel>();
     j.view = std::make_unique<NDCView>(j.model.get(), "?project", "msw", nullptr, nullptr);
@@ -38,13 +91,23 @@ Job& Map() {
     std::uniform_real_distribution<double> u(0.0, kSize);
     HC_Open_Segment_By_Key(j.model->GetModelKey());
     HC_Open_Segment("points");
+    HC_Style_Segment("?style library/mapfont");
+    HC_Set_Text_Alignment("<v");
     char name[32];
+    int number = 0;
     for (int c = 0; c < 20; ++c) {
       std::snprintf(name, sizeof name, "fcode/C%d", c);
       HC_Open_Segment(name);
       HC_Set_Marker_Symbol("(*)");
-      HC_Set_Color_By_Index("markers", 1 + c);
-      for (int i = 0; i < 5000; ++i) j.model->InsertMarker(kE0 + u(rng), kN0 + u(rng), 100.0, 1);
+      HC_Set_Color_By_Index("markers,text", 1 + c);
+      for (int i = 0; i < 5000; ++i) {
+        const double e = kE0 + u(rng), n = kN0 + u(rng);
+        j.model->InsertMarker(e, n, 100.0, 1);
+        // The point's label: crowded labels are left out by the renderer, as the label pass
+        // leaves them out at whole-job scale.
+        std::snprintf(name, sizeof name, "  %d", ++number);
+        j.model->InsertText(e, n, 100.0, name);
+      }
       HC_Close_Segment();
     }
     HC_Close_Segment();
@@ -53,29 +116,202 @@ Job& Map() {
     for (int f = 0; f < 10000; ++f) {
       NDCModel::RestartInk();
       double x = kE0 + u(rng), y = kN0 + u(rng);
-      for (int k = 0; k < 10; ++k) {
+      for (int k = 0; k < 6; ++k) {
         j.model->InkXYZ(x, y, 100.0, 1);
         x += u(rng) / 100.0 - 10.0;
         y += u(rng) / 100.0 - 10.0;
+      }
+      // An arc on every figure, a spline run of two spans on every fourth.
+      const PNT a = At(x, y), m = At(x + 5, y + 4), b = At(x + 10, y);
+      j.model->InsertArcPnts(&a, &m, &b);
+      if (f % 4 == 0) {
+        NDCModel::RestartInk();
+        const PNT p0 = At(x + 10, y), p1 = At(x + 15, y + 6), p2 = At(x + 22, y + 4), p3 = At(x + 30, y + 9);
+        j.model->InkSplineSpan(&p0, &p0, &p1, &p2, 1);
+        j.model->InkSplineSpan(&p0, &p1, &p2, &p3, 0);
       }
     }
     HC_Close_Segment();
     HC_Close_Segment();
     gk::qt::BindWindowSurface(j.view->GetViewKey(), 480, 640);
-    j.view->FitToScene();
+    j.view->SetProjectionMode(2);
     return j;
   }();
   return job;
 }
 
-void BM_WholeJobFrame(benchmark::State& state) {
+// Binds the window at the benchmark's size and fits the whole job.
+Job& Sized(benchmark::State& state) {
   Job& j = Map();
+  gk::qt::BindWindowSurface(j.view->GetViewKey(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  j.view->FitToScene();
+  return j;
+}
+
+// Marks the scene changed (its camera set again as it is), so the next frame draws it all.
+void Touch(Job& j) {
+  float p[3], t[3], w, h;
+  j.view->GetCameraF(p, t, &w, &h);
+  j.view->SetCamera(p, t, w, h);
+}
+
+void BM_WholeJobFrame(benchmark::State& state) {
+  Job& j = Sized(state);
+  for (auto _ : state) {
+    Touch(j);
+    j.view->DoUpdate(0);
+  }
+}
+BENCHMARK(BM_WholeJobFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+// A refresh with nothing changed (a fix, a sketch, the message): the kept picture and overlays.
+void BM_WholeJobFrameKept(benchmark::State& state) {
+  Job& j = Sized(state);
+  j.view->DoUpdate(0);
   for (auto _ : state) j.view->DoUpdate(0);
 }
-BENCHMARK(BM_WholeJobFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeJobFrameKept)->Args({480, 640})->Unit(benchmark::kMillisecond);
+
+// Zoomed in to about 500 points (and their labels) in view.
+void BM_ZoomedFrame(benchmark::State& state) {
+  Job& j = Sized(state);
+  HC_Open_Segment_By_Key(j.view->GetSceneKey());
+  HC_Zoom_Camera(std::sqrt(100000.0 / 500.0));
+  HC_Close_Segment();
+  for (auto _ : state) {
+    Touch(j);
+    j.view->DoUpdate(0);
+  }
+}
+BENCHMARK(BM_ZoomedFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+
+// 60 pen moves of a drag with a camera operator, each refreshing the map as the operator does;
+// the rate is reported as frames per second.
+template <class Op>
+void Drag(benchmark::State& state, int camera, int dx, int dy) {
+  Job& j = Sized(state);
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  auto* op = new Op(j.view.get());
+  j.view->ReplaceOperator(op);
+  j.view->SetCameraMode(camera);
+  long frames = 0;
+  for (auto _ : state) {
+    HEventInfo down(j.view.get(), HEventType::LButtonDown, w / 2, h / 2, MVO_LBUTTON);
+    op->OnLButtonDown(down);
+    for (int i = 1; i <= 60; ++i) {
+      HEventInfo move(j.view.get(), HEventType::MouseMove, w / 2 + dx * i / 60, h / 2 + dy * i / 60, MVO_LBUTTON);
+      op->OnLButtonDownAndMove(move);
+      ++frames;
+    }
+    HEventInfo up(j.view.get(), HEventType::LButtonUp, w / 2 + dx, h / 2 + dy, MVO_LBUTTON);
+    op->OnLButtonUp(up);
+    j.view->FitToScene();
+  }
+  j.view->SetCameraMode(0);
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+void BM_PanDrag(benchmark::State& state) { Drag<NDCOpCameraPan>(state, 6, 120, 90); }
+void BM_ZoomDrag(benchmark::State& state) { Drag<NDCOpCameraZoom>(state, 1, 0, -200); }
+void BM_OrbitDrag(benchmark::State& state) { Drag<NDCOpCameraOrbit>(state, 12, 100, 40); }
+BENCHMARK(BM_PanDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZoomDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrbitDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A receiver thread sends 600 fixes moving, then 600 standing (as fast as it can; the filters
+// do not depend on the rate) while this thread runs what it posts. Counted: refreshes (each a
+// full-scene render today), position-mark draws, and CPU time per fix.
+void BM_LiveFixes(benchmark::State& state) {
+  Job& j = Sized(state);
+  for (auto _ : state) {
+    j.view->ClearNavigation();
+    j.view->RunPosted();
+    j.view->DoUpdate(0);
+    long full0 = 0, over0 = 0;
+    gk::qt::RenderCounts(&full0, &over0);
+    const long drawn0 = j.view->DrawnUpdates(), marks0 = j.view->ArrowDraws();
+    const long nav0 = j.view->NavigationUpdates();
+    std::atomic<bool> done{false};
+    std::thread receiver([&] {
+      // Ten times the receiver's 10 Hz, so the run takes two minutes less.
+      for (int i = 0; i < 600; ++i) {
+        j.view->UpdateLivePosition(kN0 + 1000 + 0.1 * i, kE0 + 1000 + 0.1 * i, 100, 1.4, 45);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      for (int i = 0; i < 600; ++i) {
+        j.view->UpdateLivePosition(kN0 + 1060, kE0 + 1060, 100, 0.0, 45);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      done = true;
+    });
+    while (!done || Host().runs) {
+      if (Host().runs.exchange(false)) j.view->RunPosted();
+      else std::this_thread::sleep_for(std::chrono::microseconds(200));  // the event loop's wait
+    }
+    receiver.join();
+    j.view->RunPosted();
+    long full = 0, over = 0;
+    gk::qt::RenderCounts(&full, &over);
+    state.counters["full_scene"] = static_cast<double>(full - full0);
+    state.counters["overlay_only"] = static_cast<double>(over - over0);
+    state.counters["refreshes"] = static_cast<double>(j.view->DrawnUpdates() - drawn0);
+    state.counters["marks"] = static_cast<double>(j.view->ArrowDraws() - marks0);
+    state.counters["stakeout"] = static_cast<double>(j.view->NavigationUpdates() - nav0);
+  }
+  state.counters["fixes"] = 1200;
+}
+BENCHMARK(BM_LiveFixes)->Args({480, 640})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A figure of 1,000 spline nodes at ViewRes 96, inked as one run.
+void BM_SplineThousandNodes(benchmark::State& state) {
+  Map();
+  Chain chain;
+  for (int i = 0; i < 1000; ++i) chain.pts.push_back(At(kE0 + i * 2.0, kN0 + 10.0 * std::sin(i * 0.3)));
+  tw::mapview::SetMapNeighbours(&chain);
+  NDCModel model;
+  HC_Open_Segment_By_Key(model.GetModelKey());
+  for (auto _ : state) {
+    HC_Flush_Contents(".", "geometry");
+    benchmark::DoNotOptimize(model.DrawFigureSpline(Chain::N(0)));
+  }
+  HC_Close_Segment();
+  tw::mapview::SetMapNeighbours(nullptr);
+}
+BENCHMARK(BM_SplineThousandNodes)->Unit(benchmark::kMillisecond);
+
+// The floor: the same primitives (10,000 figures of ten vertices, 100,000 filled point
+// markers in 20 colours) drawn by a bare QPainter loop at 480 x 640.
+void BM_BareQPainterFloor(benchmark::State& state) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<QPolygonF> figures(10000);
+  for (QPolygonF& f : figures) {
+    double x = u(rng) * 480, y = u(rng) * 640;
+    for (int k = 0; k < 10; ++k) {
+      f << QPointF(x, y);
+      x += u(rng) * 4.8 - 2.4;
+      y += u(rng) * 6.4 - 3.2;
+    }
+  }
+  std::vector<QPointF> points(100000);
+  for (QPointF& p : points) p = QPointF(u(rng) * 480, u(rng) * 640);
+  QImage img(480, 640, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&img);
+    p.fillRect(img.rect(), Qt::black);
+    p.setPen(QPen(QColor(0, 255, 0), 1.0));
+    for (const QPolygonF& f : figures) p.drawPolyline(f);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 100000; ++i) {
+      p.setBrush(QColor::fromHsv((i / 5000) * 18, 255, 255));
+      p.drawEllipse(points[i], 3.5, 3.5);
+    }
+  }
+}
+BENCHMARK(BM_BareQPainterFloor)->Unit(benchmark::kMillisecond);
 
 void BM_FitToScene(benchmark::State& state) {
   Job& j = Map();
+  gk::qt::BindWindowSurface(j.view->GetViewKey(), 480, 640);
   for (auto _ : state) j.view->FitToScene();
 }
 BENCHMARK(BM_FitToScene)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <array>
 #include <map>
@@ -227,13 +228,48 @@ class LabelSpace {
   std::vector<std::vector<Box>> cells_;
 };
 
+// Markers thinned where they crowd: a marker whose centre falls into a cell (a third of its
+// size wide) where an earlier marker of this layer already stands overlaps that marker by
+// most of its area and is left out. A marker that overlaps no other is always drawn, so a
+// map of separate points looks as before; a whole job seen at once draws a fraction of them.
+class MarkerCells {
+ public:
+  void Reset(int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    cellSize_ = 0.0;
+    std::fill(taken_.begin(), taken_.end(), 0);
+  }
+  // False when the cell is taken already; markers off the window are always drawn.
+  bool Take(double x, double y, double size) {
+    const double cell = std::max(1.0, std::floor(size / 3.0));
+    if (cell != cellSize_) {
+      // Another marker size: its own grid (sizes rarely mix within a layer).
+      cellSize_ = cell;
+      cols_ = static_cast<int>(std::ceil(width_ / cell)) + 1;
+      rows_ = static_cast<int>(std::ceil(height_ / cell)) + 1;
+      taken_.assign(static_cast<std::size_t>(cols_) * rows_, 0);
+    }
+    if (!(x >= 0.0 && y >= 0.0 && x < width_ && y < height_)) return true;
+    unsigned char& t = taken_[static_cast<std::size_t>(y / cell) * cols_ + static_cast<std::size_t>(x / cell)];
+    if (t) return false;
+    t = 1;
+    return true;
+  }
+
+ private:
+  int width_ = 1, height_ = 1, cols_ = 0, rows_ = 0;
+  double cellSize_ = 0.0;
+  std::vector<unsigned char> taken_;
+};
+
 class Painter : public DeviceSink {
  public:
-  Painter(QPainter& p, const DrawList& dl) : p_(p), dl_(dl) {}
+  Painter(QPainter& p, const DrawList& dl, bool fill = true) : p_(p), dl_(dl), fill_(fill) {}
 
   void Paint() {
     p_.save();
-    p_.fillRect(QRectF(0, 0, dl_.width, dl_.height), ToQ(dl_.background));
+    if (fill_) p_.fillRect(QRectF(0, 0, dl_.width, dl_.height), ToQ(dl_.background));
     p_.setRenderHint(QPainter::Antialiasing, false);
     direct_ = DirectTarget(p_);
     if (direct_) {
@@ -243,6 +279,7 @@ class Painter : public DeviceSink {
     Database& db = Database::Get();
     for (const Layer& layer : dl_.layers) {
       labels_.Reset(dl_.width, dl_.height);
+      markerCells_.Reset(dl_.width, dl_.height);
       for (const Prim& prim : layer.prims) Draw(db, prim);
     }
     p_.restore();
@@ -272,6 +309,9 @@ class Painter : public DeviceSink {
     pen.setWidthF(std::max(1.0, st.net.lineWeight));
     pen.setStyle(PatternStyle(st.net.linePattern));
     pen.setCapStyle(Qt::FlatCap);
+    // A line one pixel wide is drawn by the painter's own line rasteriser instead of being
+    // stroked as an outline, which costs many times more for the same pixels.
+    if (pen.widthF() <= 1.0) pen.setCosmetic(true);
     return pen;
   }
 
@@ -347,6 +387,7 @@ class Painter : public DeviceSink {
           }
         }
         const double size = st.net.markerSize * kMarkerPixels * (prim.highlighted ? db.highlightMarkerScale : 1.0);
+        if (!prim.highlighted && !markerCells_.Take(v.x, v.y, size)) return;
         DrawSprite(st.net.markerSymbol, v.x, v.y, size, col);
         return;
       }
@@ -419,17 +460,22 @@ class Painter : public DeviceSink {
   }
 
   // A marker is drawn once into a small image and then copied wherever it appears. The image
-  // is kept per position within the pixel (in the 64ths the rasteriser works in), so a copy
-  // covers exactly the pixels drawing the marker there would.
+  // is kept per position within the pixel, so a copy covers the pixels drawing the marker
+  // there would.
+  static constexpr int kPhases = 8;
   void DrawSprite(const std::string& symbol, double x, double y, double size, const QColor& col) {
     if (!(size > 0.0) || size > 256.0 || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 ||
         std::fabs(y) > 1e6) {
       DrawMarker(p_, symbol, QPointF(x, y), size, col);
       return;
     }
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int phaseX = static_cast<int>(std::lround((x - fx) * 64.0));
-    const int phaseY = static_cast<int>(std::lround((y - fy) * 64.0));
+    // The position within the pixel in eighths: a map of many points in many colours then
+    // needs a few dozen images a style instead of thousands (which emptied the cache every
+    // frame); the marker lands within a sixteenth of a pixel of where it is.
+    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+    const double fx = std::floor(qx / kPhases), fy = std::floor(qy / kPhases);
+    const int phaseX = static_cast<int>(qx - fx * kPhases);
+    const int phaseY = static_cast<int>(qy - fy * kPhases);
     const int half = static_cast<int>(std::ceil(size / 2.0)) + 3;
     const QRgb rgb = col.rgb();
     FrameCaches& caches = Caches();
@@ -454,7 +500,7 @@ class Painter : public DeviceSink {
       img.fill(Qt::transparent);
       QPainter sp(&img);
       sp.setRenderHint(QPainter::Antialiasing, false);
-      DrawMarker(sp, symbol, QPointF(half + phaseX / 64.0, half + phaseY / 64.0), size, col);
+      DrawMarker(sp, symbol, QPointF(half + double(phaseX) / kPhases, half + double(phaseY) / kPhases), size, col);
       sp.end();
       it = spriteSet_->emplace(phase, MakeSprite(std::move(img))).first;
       ++caches.spriteCount;
@@ -606,7 +652,9 @@ class Painter : public DeviceSink {
   const DrawList& dl_;
   QPolygonF poly_;
   std::unordered_map<const ImageData*, QImage> images_;
+  bool fill_ = true;
   LabelSpace labels_;
+  MarkerCells markerCells_;
   std::pair<std::string, int> metricsKey_{"", -1};
   double ascent_ = 0.0, descent_ = 0.0;
   const std::array<double, 256>* advances_ = nullptr;
@@ -625,7 +673,12 @@ struct Surface {
   Presenter presenter;
   std::mutex frameLock;
   QImage frame;
+  // The picture without its overlays, and the database revision it shows (0: none yet).
+  QImage base;
+  std::uint64_t baseRevision = 0;
 };
+
+std::atomic<long> g_fullRenders{0}, g_overlayRenders{0};
 
 struct Registry {
   std::mutex lock;
@@ -654,13 +707,28 @@ std::shared_ptr<Surface> SurfaceFor(Database& db, HC_KEY driver) {
 class Backend : public RenderBackend {
  public:
   void RenderDriver(HC_KEY driver) override {
-    Database& db = Database::Get();
+    Locked l;
+    Database& db = l.db();
     std::shared_ptr<Surface> surface = SurfaceFor(db, driver);
     if (!surface) return;
-    QImage back(surface->size, QImage::Format_RGB32);
+    // A window's picture is kept without its overlays: while nothing else changed (the camera
+    // included), a frame is that picture with the overlays drawn over it.
+    if (surface->baseRevision != db.baseRevision || surface->base.size() != surface->size) {
+      QImage base(surface->size, QImage::Format_RGB32);
+      {
+        QPainter p(&base);
+        RenderDriverWith(driver, p, surface->size, 1, true);
+      }
+      surface->base = std::move(base);
+      surface->baseRevision = db.baseRevision;
+      ++g_fullRenders;
+    } else {
+      ++g_overlayRenders;
+    }
+    QImage back = surface->base.copy();
     {
       QPainter p(&back);
-      gk::qt::RenderDriver(driver, p, surface->size);
+      RenderDriverWith(driver, p, surface->size, 2, false);
     }
     QImage presented;
     {
@@ -685,6 +753,10 @@ void Install() {
 }
 
 void RenderDriver(HC_KEY driver, QPainter& painter, const QSize& size) {
+  RenderDriverWith(driver, painter, size, 0, true);
+}
+
+void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int overlays, bool fill) {
   Locked l;
   Database& db = l.db();
   Segment* s = db.SegmentByKey(driver);
@@ -694,11 +766,18 @@ void RenderDriver(HC_KEY driver, QPainter& painter, const QSize& size) {
   FrameCaches& caches = Caches();
   DrawList own;
   DrawList& dl = caches.listInUse ? own : caches.list;
-  if (!dl.Build(db, driver, {})) return;
+  DrawOptions options;
+  options.overlays = overlays;
+  if (!dl.Build(db, driver, options)) return;
   const bool outer = !caches.listInUse;
   caches.listInUse = true;
-  Painter(painter, dl).Paint();
+  Painter(painter, dl, fill).Paint();
   if (outer) caches.listInUse = false;
+}
+
+void RenderCounts(long* full, long* overlayOnly) {
+  if (full) *full = g_fullRenders;
+  if (overlayOnly) *overlayOnly = g_overlayRenders;
 }
 
 QImage RenderToImage(HC_KEY driver, const QSize& size) {

@@ -28,6 +28,12 @@ void Install();
 // Paints the picture of `driver` onto `painter`, which covers `size` pixels. The driver's
 // pixel size becomes `size`, so conversions and picks match what was drawn.
 void RenderDriver(HC_KEY driver, QPainter& painter, const QSize& size);
+// The same with overlays 0 (everything), 1 (all but the segments with the heuristic "quick
+// moves"), 2 (those alone); fill: the window's background first.
+void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int overlays, bool fill);
+// Frames of bound surfaces since the start: with the whole picture drawn, and with only the
+// overlays drawn over the kept picture.
+void RenderCounts(long* full, long* overlayOnly);
 QImage RenderToImage(HC_KEY driver, const QSize& size);
 
 using Presenter = std::function<void(HC_KEY driver, const QImage& frame)>;

@@ -4,14 +4,22 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/mapview/ColorTable.h"
 #include "app/mapview/MapHost.h"
+#include "app/mapview/MapNeighbours.h"
+#include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/tests/GkFixture.h"
+#include "tools/calc/Crds.h"
 
 class FakeHost : public tw::mapview::MapHost {
  public:
@@ -39,6 +47,27 @@ class FakeHost : public tw::mapview::MapHost {
   }
   void DrawLabels() override { ++labelPasses; }
   void RequestRepaint() override { ++repaints; }
+  void RequestUserInterfaceRun() override { ++runRequests; }
+  int ScaleBarOn() override { return scaleBar; }
+  std::wstring LoadText(int id) override {
+    auto it = texts.find(id);
+    return it == texts.end() ? std::wstring() : it->second;
+  }
+  int MapClientHeight() override { return clientHeight; }
+  // Symbols: a 4 x 2 image of the symbol's colour with one pure black and one pure white pixel.
+  bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override {
+    ++bitmapLoads;
+    if (id <= 0) return false;
+    *width = 4, *height = 2;
+    rgb->assign(24, 0);
+    for (int i = 0; i < 8; ++i) {
+      (*rgb)[3 * i] = static_cast<unsigned char>(id % 200);
+      (*rgb)[3 * i + 1] = 10;
+      (*rgb)[3 * i + 2] = 20;
+    }
+    for (int k = 0; k < 3; ++k) (*rgb)[k] = 0, (*rgb)[3 + k] = 255;
+    return true;
+  }
 
   struct Line {
     int x, y;
@@ -55,7 +84,89 @@ class FakeHost : public tw::mapview::MapHost {
   int menuChoice = -1;
   std::vector<Line> lines;
   int labelPasses = 0;
-  int repaints = 0;
+  std::atomic<int> repaints{0};
+  std::atomic<int> runRequests{0};
+  int scaleBar = 1;
+  int clientHeight = 100;
+  int bitmapLoads = 0;
+  std::map<int, std::wstring> texts;
+};
+
+// The neighbours of the map, recording what the operators and overlays hand them.
+class FakeNeighbours : public tw::mapview::MapNeighbours {
+ public:
+  void SaveRestoreCamera(int save) override { cameraCalls.push_back(save); }
+  void SetLastClickPoint(int x, int y) override { lastClick = {x, y}; }
+  void SetLastPick(Object* item) override { lastPick = item; }
+  int GetPickMode() override { return pickMode; }
+  void SendPickToRequester(Object* item, long key) override { calls.push_back({"requester", item, key}); }
+  void OnItemPicked(Object* item) override { calls.push_back({"picked", item, 0}); }
+  void SetPickedFigure(segment_pnt* node) override { calls.push_back({"figure", nullptr, Id(node)}); }
+  void SendPickedId(segment_pnt* node) override { calls.push_back({"id", nullptr, Id(node)}); }
+  void SetCurrentNode(segment_pnt* node) override { calls.push_back({"current", nullptr, Id(node)}); }
+  void CancelPickRequest() override { calls.push_back({"cancel", nullptr, 0}); }
+  // Figure nodes are stood in for by their graphics keys.
+  segment_pnt* FindNodeByHandle(long key) override {
+    return figureKeys.count(key) ? reinterpret_cast<segment_pnt*>(key) : nullptr;
+  }
+  int InstrumentType() override { return instrument; }
+  int CanSearch() override { return canSearch; }
+  bool GetOccupiedPnt(PNT* out) override {
+    if (!station) return false;
+    *out = occupied;
+    return true;
+  }
+  void UpdateNavigation(double n, double e, double, double, double) override { navigation.push_back({n, e}); }
+  static long Id(segment_pnt* node) { return static_cast<long>(reinterpret_cast<std::intptr_t>(node)); }
+  // A figure as one chain of nodes; node i is stood in for by the value i + 1.
+  struct Node {
+    PNT p;
+    int kind;
+  };
+  std::vector<Node> chain;
+  int closed = 0;
+  static segment_pnt* N(std::size_t i) { return reinterpret_cast<segment_pnt*>(static_cast<std::intptr_t>(i + 1)); }
+  long Index(segment_pnt* n) const {
+    const long i = Id(n) - 1;
+    return i >= 0 && i < static_cast<long>(chain.size()) ? i : -1;
+  }
+  segment_pnt* NodeNext(segment_pnt* n) override {
+    const long i = Index(n);
+    return i >= 0 && i + 1 < static_cast<long>(chain.size()) ? N(i + 1) : nullptr;
+  }
+  segment_pnt* NodePrevious(segment_pnt* n) override {
+    const long i = Index(n);
+    return i > 0 ? N(i - 1) : nullptr;
+  }
+  bool NodePoint(segment_pnt* n, PNT* out) override {
+    const long i = Index(n);
+    if (i < 0) return false;
+    *out = chain[i].p;
+    return true;
+  }
+  int NodeKind(segment_pnt* n) override {
+    const long i = Index(n);
+    return i < 0 ? -1 : chain[i].kind;
+  }
+  int FigureClosed(segment_pnt*) override { return closed; }
+  segment_pnt* FigureFirstNode(segment_pnt*) override { return chain.empty() ? nullptr : N(0); }
+  segment_pnt* FigureLastNode(segment_pnt*) override { return chain.empty() ? nullptr : N(chain.size() - 1); }
+
+  struct Call {
+    std::string what;
+    Object* item;
+    long key;
+  };
+  std::vector<int> cameraCalls;
+  std::pair<int, int> lastClick{-1, -1};
+  Object* lastPick = nullptr;
+  int pickMode = 0;
+  std::vector<Call> calls;
+  std::set<long> figureKeys;
+  int instrument = 4, canSearch = 0;
+  bool station = false;
+  PNT occupied{};
+  std::vector<std::pair<double, double>> navigation;
 };
 
 class MapTest : public GkTest {
@@ -70,11 +181,95 @@ class MapTest : public GkTest {
     GkTest::SetUp();
     gk::qt::Install();
     tw::mapview::SetMapHost(&host);
+    tw::mapview::SetMapNeighbours(&neighbours);
     tw::mapview::ClearKitErrorTrace();
   }
   void TearDown() override {
     GkTest::TearDown();
     tw::mapview::SetMapHost(nullptr);
+    tw::mapview::SetMapNeighbours(nullptr);
   }
   FakeHost host;
+  FakeNeighbours neighbours;
+};
+
+// A map view of 200 x 100 pixels over local x 0..200, y 0..100, drawn once so the window has
+// its size.
+class SmallMap : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    model_ = std::make_unique<NDCModel>();
+    view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
+    view_->Init();
+    HC_Open_Segment_By_Key(view_->GetSceneKey());
+    HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
+    HC_Close_Segment();
+    double origin[3] = {0, 0, 0};
+    model_->ToLocal(origin);  // world and local coordinates alike
+    Draw();
+  }
+  void TearDown() override {
+    view_.reset();
+    model_.reset();
+    MapTest::TearDown();
+  }
+  QImage Draw() { return gk::qt::RenderToImage(view_->GetViewKey(), QSize(200, 100)); }
+  static QRgb Rgb(int index) {
+    const auto& c = tw::mapview::kMapColors[index];
+    return qRgb(c.r, c.g, c.b);
+  }
+  // Centre of the pixels of a colour within a box of pixels (x0..x1, y0..y1 from the top
+  // left); false when none.
+  static bool Find(const QImage& img, QRgb want, double* x, double* y, int x0 = 0, int y0 = 0, int x1 = 199,
+                   int y1 = 99) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int j = y0; j <= y1; ++j)
+      for (int i = x0; i <= x1; ++i)
+        if (img.pixel(i, j) == want) sx += i, sy += j, ++n;
+    if (n == 0) return false;
+    *x = sx / n, *y = sy / n;
+    return true;
+  }
+  // Items of the kinds in a segment and all below it; -1 when the segment does not exist.
+  static int CountDeep(const std::string& path, const char* kinds) {
+    if (!HC_QShow_Existence(path.c_str(), "self")) return -1;
+    int n = 0;
+    char type[64];
+    HC_KEY key;
+    HC_Begin_Contents_Search(path.c_str(), kinds);
+    while (HC_Find_Contents(type, &key)) ++n;
+    HC_End_Contents_Search();
+    std::vector<std::string> subs;
+    HC_Begin_Contents_Search(path.c_str(), "segments");
+    while (HC_Find_Contents(type, &key)) subs.push_back(PathOf(key));
+    HC_End_Contents_Search();
+    for (const std::string& sub : subs) n += CountDeep(sub, kinds);
+    return n;
+  }
+  void Event(HEventType type, int x, int y, unsigned flags = MVO_LBUTTON) {
+    HEventInfo e(view_.get(), type, x, y, flags);
+    switch (type) {
+      case HEventType::LButtonDown: view_->OnLButtonDown(e); break;
+      case HEventType::LButtonUp: view_->OnLButtonUp(e); break;
+      default: view_->OnLButtonDownAndMove(e); break;
+    }
+  }
+  struct Cam {
+    HPoint position, target, up;
+    float width, height;
+  };
+  Cam Camera() {
+    Cam c;
+    HC_Open_Segment_By_Key(view_->GetSceneKey());
+    HC_Show_Net_Camera_Position(&c.position);
+    HC_Show_Net_Camera_Target(&c.target);
+    HC_Show_Net_Camera_Up_Vector(&c.up);
+    HC_Show_Net_Camera_Field(&c.width, &c.height);
+    HC_Close_Segment();
+    return c;
+  }
+  std::unique_ptr<NDCModel> model_;
+  std::unique_ptr<NDCView> view_;
 };

@@ -10,6 +10,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/mapview/tests/MapFixture.h"
+#include "app/shell/LindquayView.h"
 #include "platform/framework/values/WinMessages.h"
 
 namespace {
@@ -91,6 +92,73 @@ TEST_F(ProgramMapTest, KeysWheelAndMiddleButtonMoveTheMapByNavigationMode) {
   view->GetCameraF(p0, t0, &w0, &h0);
   EXPECT_GT(std::hypot(p0[0] - t0[0], p0[1] - t0[1]), 1e-3);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
+}  // namespace
+
+namespace {
+
+// The map window's modes through the installed map: the navigation operators and their modes,
+// the pick operator put back, and the camera history of ten.
+TEST_F(ProgramMapTest, TheMapWindowSwitchesOperatorsAndKeepsTenCameras) {
+  tw::mapview::ProgramMap map;
+  map.Install();
+  CLindquayView window;
+  window.SetPanMode(1);  // no map yet: nothing changes
+  EXPECT_EQ(window.GetNavigationMode(), 0);
+  map.Paint(nullptr, nullptr, CRect(0, 0, 0, 0));
+  NDCView* view = map.GetNDCView();
+  ASSERT_NE(view, nullptr);
+
+  struct {
+    void (CLindquayView::*set)(int);
+    const char* op;
+    int camera, navigation;
+  } modes[] = {{&CLindquayView::SetPanMode, "Realtime 2D Camera Pan", 6, 6},
+               {&CLindquayView::SetZoomMode, "Realtime Zoom", 1, 1},
+               {&CLindquayView::SetZoomBoxMode, "Zoom Window", 2, 2},
+               {&CLindquayView::SetOrbitMode, "Orbit Camera", 12, 2}};  // orbit keeps the mode
+  for (const auto& m : modes) {
+    (window.*m.set)(1);
+    EXPECT_STREQ(view->GetOperator()->GetName(), m.op);
+    EXPECT_EQ(view->GetCameraMode(), m.camera) << m.op;
+    EXPECT_EQ(window.GetNavigationMode(), m.navigation) << m.op;
+    EXPECT_FALSE(view->GetMapMessage().empty()) << m.op;
+  }
+  EXPECT_EQ(view->GetProjMode(), 1);  // orbiting looks in perspective
+  window.SetPanMode(0);
+  EXPECT_EQ(view->GetCameraMode(), 0);
+  EXPECT_EQ(window.GetNavigationMode(), 4);
+  EXPECT_STREQ(view->GetOperator()->GetName(), "Select Aperture");
+  window.SetSelectMode(7);
+  EXPECT_STREQ(view->GetOperator()->GetName(), "Select By Window");
+
+  // Eleven saves keep the last ten; ten restores step back newest first; one more does nothing.
+  float target[3] = {0, 0, 0};
+  for (int i = 0; i < 11; ++i) {
+    const float position[3] = {static_cast<float>(i), 0, 100};
+    view->SetCamera(position, target, 50, 50);
+    window.SaveRestoreCamera(1);
+  }
+  EXPECT_EQ(window.GetCameraHistoryCount(), 9);
+  for (int i = 10; i >= 1; --i) {
+    window.SaveRestoreCamera(0);
+    float p[3], t[3], w, h;
+    view->GetCameraF(p, t, &w, &h);
+    EXPECT_EQ(p[0], static_cast<float>(i));
+  }
+  EXPECT_EQ(window.GetCameraHistoryCount(), -1);
+  window.SaveRestoreCamera(0);
+  EXPECT_EQ(window.GetCameraHistoryCount(), -1);
+
+  // The first plan view of the run keeps no camera, later ones do.
+  window.ResetPlanView();
+  EXPECT_EQ(window.GetCameraHistoryCount(), -1);
+  window.ResetPlanView();
+  EXPECT_EQ(window.GetCameraHistoryCount(), 0);
+  EXPECT_EQ(view->GetProjectionMode(), 2);
+  EXPECT_EQ(view->GetProjMode(), 2);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 
 }  // namespace

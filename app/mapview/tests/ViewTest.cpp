@@ -88,11 +88,20 @@ TEST_F(View, RefreshesAreDroppedWhenDisabledOrWhenTheMutexIsBusy) {
   EXPECT_EQ(view_->DroppedUpdates(), 1);
   EXPECT_GE(waited, std::chrono::milliseconds(9));
 
-  // A worker's refresh asks the user-interface thread to repaint and draws nothing itself.
-  std::thread worker([&] { view_->UpdateMap(0); });
+  // A worker's refresh asks the user-interface thread to run it and draws nothing itself;
+  // two asks before that thread comes round make one render, which is then presented.
+  const int repaints = host.repaints;
+  std::thread worker([&] {
+    view_->UpdateMap(0);
+    view_->UpdateMap(1);
+  });
   worker.join();
-  EXPECT_EQ(host.repaints, 1);
+  EXPECT_EQ(host.runRequests, 1);
+  EXPECT_EQ(host.repaints, repaints);
   EXPECT_EQ(view_->DrawnUpdates(), 1);
+  view_->RunPosted();
+  EXPECT_EQ(view_->DrawnUpdates(), 2);
+  EXPECT_EQ(host.repaints, repaints + 1);
 }
 
 TEST_F(View, MapMessagesAreRememberedAndDrawnLineByLine) {

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Drives the program to the map screen of the sample job in a virtual display and saves
-# screenshots: the main menu of the job, the map, and the main menu again by the map bar's
-# menu key. Before the start the sample job's points table is filled with a generated site
-# (tw_map_sample_points) so the map has something to show.
+# screenshots: the main menu of the job, the map (with its scale bar and north arrow), the
+# wheel zooming in and out, the middle button panning, a tap on a point, and the main menu
+# again by the map bar's menu key. Before the start the sample job's points table is filled
+# with a generated site (tw_map_sample_points) so the map has something to show. Then the map
+# window's modes, which the view control bar switches in the program, are driven through the
+# map window's own mode setters with pen events (tw_map_mode_shots): plan view, work area and
+# live position, pan, real-time zoom, zoom window, camera history, rotation, orbit, plan view
+# again and grey mode.
 # Needs xvfb-run, xdotool and ImageMagick's import.
 #   app/mapview/tests/map_screens.sh <build dir> [output folder]
 set -euo pipefail
@@ -36,8 +41,22 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   shot 01-main-menu-demo
   click 100 623                       # Map
   shot 02-map
+  map=$(xdotool getwindowfocus)
+  xdotool mousemove --window "$map" 240 300 click 4 click 4   # wheel forward: zoom in twice
+  shot 04-wheel-zoomed-in
+  xdotool mousemove --window "$map" 240 300 click 5           # wheel back: zoom out once
+  shot 05-wheel-zoomed-out
+  xdotool mousemove --window "$map" 240 300 click 2           # middle button: pan
+  shot 06-middle-button-pan
+  xdotool key Left Up                                       # arrow keys: the pick mode leaves the map
+  shot 07-arrow-keys-in-pick-mode
+  click 240 300                                             # a tap on the map (pick under the pen)
+  shot 08-tap
   click 200 627                       # Menu on the map bar
   shot 03-main-menu-from-map
   kill $pid 2>/dev/null; sleep 2; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null || true
 ' _ "$program" "$out" "$device"
+if [ -x "$build/app/mapview/tw_map_mode_shots" ]; then
+  "$build/app/mapview/tw_map_mode_shots" "$out" >/dev/null
+fi
 echo "screens in $out"

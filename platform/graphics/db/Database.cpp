@@ -117,6 +117,31 @@ Geometry* Database::GeometryByKey(HC_KEY key) {
   return r && r->kind == KeyKind::Geometry ? r->geometry : nullptr;
 }
 
+bool Database::IsOverlay(const Segment* s) {
+  for (const std::string& h : s->attrs.heuristics)
+    if (h.compare(0, 11, "quick moves") == 0) return true;
+  return false;
+}
+
+void Database::Touch(Segment* s) {
+  for (const Segment* p = s; p; p = p->parent)
+    if (IsOverlay(p)) {
+      ++overlayRevision;
+      return;
+    }
+  ++baseRevision;
+}
+
+namespace {
+// Routines that only read (or only open) what they are given.
+bool ReadsOnly(const char* routine) {
+  static const char* const kPrefixes[] = {"Show", "QShow", "Compute", "Begin", "Find", "End", "Open_Segment"};
+  for (const char* p : kPrefixes)
+    if (std::strncmp(routine, p, std::strlen(p)) == 0) return true;
+  return false;
+}
+}  // namespace
+
 Segment* Database::OpenSegment(const char* routine) {
   ThreadState& t = Thread();
   if (t.openStack.empty()) {
@@ -125,6 +150,7 @@ Segment* Database::OpenSegment(const char* routine) {
   }
   Segment* s = SegmentByKey(t.openStack.back());
   if (!s) Error(routine, "the open segment has been deleted");
+  if (s && routine && !ReadsOnly(routine)) Touch(s);
   return s;
 }
 
@@ -140,6 +166,7 @@ Segment* Database::CreateChild(Segment* parent, std::string_view name) {
   s->folded = Lower(s->name);
   s->parent = parent;
   s->seq = NextSeq();
+  Touch(parent);
   // Any segment two levels under "/driver" ("/driver/<type>/<name>") is an output window.
   s->isDriver = parent->parent && parent->parent->parent == root_.get() && parent->parent->folded == "driver";
   Segment* raw = s.get();
@@ -272,6 +299,7 @@ void Database::Unregister(Segment* s) {
 }
 
 void Database::DeleteSegment(Segment* s) {
+  Touch(s);
   if (!s->parent) {
     FlushContents(s, 0xFFFFFFFFu);
     return;
@@ -293,6 +321,7 @@ void Database::DeleteGeometry(Geometry* g) {
 }
 
 void Database::FlushContents(Segment* s, std::uint32_t kinds) {
+  Touch(s);
   auto geoBit = [](GeoType t) { return 1u << static_cast<int>(t); };
   // One pass over the segment's geometry: flushing n items costs n, not n squared.
   bool any = false;
@@ -329,6 +358,8 @@ void Database::FlushContents(Segment* s, std::uint32_t kinds) {
 }
 
 void Database::Rename(Segment* s, Segment* newParent, const std::string& newName) {
+  Touch(s);
+  Touch(newParent);
   Segment* old = s->parent;
   auto it = std::find_if(old->children.begin(), old->children.end(),
                          [&](const std::unique_ptr<Segment>& c) { return c.get() == s; });

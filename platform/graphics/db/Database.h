@@ -188,7 +188,18 @@ class Database {
   void Rename(Segment* s, Segment* newParent, const std::string& newName);
   void EndInk(Segment* s) { s->currentInk = nullptr; }
   // Call after changing the points or text of geometry already in a segment.
-  static void GeometryChanged(Segment* s) { ++s->geometryEdits; }
+  static void GeometryChanged(Segment* s) {
+    ++s->geometryEdits;
+    Get().Touch(s);
+  }
+  // Picture revisions: every change that can alter a picture moves baseRevision, except a
+  // change inside a segment with the heuristic "quick moves" (or below one), which is drawn
+  // over a cached picture of the rest and moves overlayRevision. Changes of unknown reach move
+  // baseRevision.
+  std::uint64_t baseRevision = 1;
+  std::uint64_t overlayRevision = 1;
+  void Touch(Segment* s);
+  static bool IsOverlay(const Segment* s);
 
   std::uint64_t NextSeq() { return ++seq_; }
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/db/GeometryGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_set>
 
@@ -22,6 +23,10 @@ bool CircleThrough(const Vec3& p1, const Vec3& p2, const Vec3& p3, Vec3* centre,
 }
 
 std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full) {
+  return ArcPoints(a, b, c, full, 0);
+}
+
+std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps) {
   Vec3 centre, n;
   if (!CircleThrough(a, b, c, &centre, &n)) return full ? std::vector<Vec3>{} : std::vector<Vec3>{a, b, c};
   const double r = Length(a - centre);
@@ -40,7 +45,8 @@ std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool fu
     const double tb = angle(b), tc = angle(c);
     sweep = tb <= tc ? tc : tc - 2 * kPi;  // the direction that passes through b
   }
-  const int steps = std::max(8, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * 96)));
+  int steps = std::max(8, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * 96)));
+  if (maxSteps > 0) steps = std::max(full ? 8 : 2, std::min(steps, maxSteps));
   std::vector<Vec3> pts;
   pts.reserve(steps + 1);
   for (int i = 0; i <= steps; ++i) {
@@ -100,6 +106,10 @@ class Walker {
              std::vector<Pending>& pending) {
     if (depth > 64) return;  // include chains this deep are loops in disguise
     inStart = inStart || c == start_;
+    if (opt_.overlays != 0 && Database::IsOverlay(c)) {
+      if (opt_.overlays == 1) return;
+      inStart = true;  // everything below an overlay is drawn over the picture
+    }
     if (c->attrs.camera) {
       pending.push_back({c, inherited, parentM, inStart, depth + 1});
       return;
@@ -200,12 +210,46 @@ class Walker {
     out_.layers[layer].prims.push_back(p);
   }
 
+  // Steps enough for an arc's size on screen (one every so many pixels of its length through
+  // the three points: 3 to draw, 1 to pick): an arc a few pixels long is not drawn with a
+  // hundred points; 0 when the points cannot be projected (the arc keeps its usual steps).
+  static int ArcSteps(const Geometry& g, const Mat4& m, bool identity, const View& view, double pixels) {
+    Vec3 px[3];
+    for (int i = 0; i < 3; ++i)
+      if (!view.WorldToPixels(identity ? g.points[i] : m.Apply(g.points[i]), &px[i])) return 0;
+    const double len =
+        std::hypot(px[1].x - px[0].x, px[1].y - px[0].y) + std::hypot(px[2].x - px[1].x, px[2].y - px[1].y);
+    return static_cast<int>(std::ceil(len / pixels)) + 1;
+  }
+
+  // Drops the inner points of a long run that lie within half a pixel of the point kept before
+  // them (a spline span at whole-job scale is a hundred points in a few pixels); the ends stay.
+  std::uint32_t Thin(std::uint32_t first, std::uint32_t count) {
+    if (count < 32 || opt_.selection) return count;
+    std::uint32_t kept = first + 1;
+    for (std::uint32_t i = first + 1; i + 1 < first + count; ++i) {
+      const Vec3& p = out_.pixels[i];
+      const Vec3& last = out_.pixels[kept - 1];
+      if (std::fabs(p.x - last.x) < 0.5 && std::fabs(p.y - last.y) < 0.5) continue;
+      out_.pixels[kept] = p;
+      out_.world[kept] = out_.world[i];
+      ++kept;
+    }
+    out_.pixels[kept] = out_.pixels[first + count - 1];
+    out_.world[kept] = out_.world[first + count - 1];
+    ++kept;
+    out_.pixels.resize(kept);
+    out_.world.resize(kept);
+    return kept - first;
+  }
+
   void Lines(int layer, Prim proto, const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
     std::uint32_t first;
     float depth;
     if (Project(pts, m, identity, view, &first, &depth)) {
       proto.depth = depth;
-      Add(layer, proto, first, static_cast<std::uint32_t>(pts.size()), proto.closed ? 0 : 2);
+      const std::uint32_t count = Thin(first, static_cast<std::uint32_t>(pts.size()));
+      Add(layer, proto, first, count, proto.closed ? 0 : 2);
       return;
     }
     // Behind the eye of a perspective camera: keep the runs of points that can be drawn.
@@ -301,7 +345,10 @@ class Walker {
           proto.color = color(kCLines);
           proto.style = Style(s, net, m, view);
           if (g.type == GeoType::Arc)
-            Lines(layer, proto, ArcPoints(g.points[0], g.points[1], g.points[2], false), m, identity, view);
+            Lines(layer, proto,
+                  ArcPoints(g.points[0], g.points[1], g.points[2], false,
+                            ArcSteps(g, m, identity, view, opt_.selection ? 1.0 : 3.0)),
+                  m, identity, view);
           else if (g.points.size() >= 2) Lines(layer, proto, g.points, m, identity, view);
           break;
         }
@@ -518,11 +565,26 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     background = ResolveColor(mine.colors[kCWindows], mine.colorMap.get());
   }
   Walker w(db, *this, opt, start);
-  w.BuildLayer(driver, inherited, m, start == nullptr, 0);
+  w.BuildLayer(driver, inherited, m, start == nullptr && opt.overlays != 2, 0);
   for (Layer& layer : layers) {
     if (!layer.hiddenSurfaces) continue;
     // Painter's order: far to near; at equal depth faces, then lines, markers and text.
-    std::stable_sort(layer.prims.begin(), layer.prims.end(), [](const Prim& a, const Prim& b) {
+    auto& prims = layer.prims;
+    const bool flat =
+        std::all_of(prims.begin(), prims.end(), [&](const Prim& p) { return p.depth == prims.front().depth; });
+    if (flat) {
+      // A plan view at one elevation: the order by class alone, kept within a class, in one
+      // pass (the general sort is a tenth of a whole-job frame).
+      std::array<std::size_t, 8> count{};
+      for (const Prim& p : prims) ++count[static_cast<std::size_t>(p.cls) & 7];
+      std::array<std::size_t, 8> at{};
+      for (std::size_t c = 1; c < at.size(); ++c) at[c] = at[c - 1] + count[c - 1];
+      std::vector<Prim> sorted(prims.size());
+      for (Prim& p : prims) sorted[at[static_cast<std::size_t>(p.cls) & 7]++] = std::move(p);
+      prims.swap(sorted);
+      continue;
+    }
+    std::stable_sort(prims.begin(), prims.end(), [](const Prim& a, const Prim& b) {
       if (a.depth != b.depth) return a.depth > b.depth;
       return a.cls < b.cls;
     });

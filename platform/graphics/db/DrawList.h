@@ -62,6 +62,9 @@ struct DrawOptions {
   bool pickRegion = false;
   bool pickPoint = true;
   double pickX0 = 0, pickX1 = 0, pickY0 = 0, pickY1 = 0;
+  // Overlays (segments with the heuristic "quick moves" and what lies below them): 0 draws
+  // everything, 1 everything but the overlays (the cached picture), 2 the overlays alone.
+  int overlays = 0;
 };
 
 class DrawList {
@@ -91,5 +94,7 @@ constexpr double kMarkerPixels = 7.0;
 bool CircleThrough(const Vec3& a, const Vec3& b, const Vec3& c, Vec3* centre, Vec3* normal);
 // Points along the arc from a through b to c (full circle when `full`).
 std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full);
+// The same with at most maxSteps steps (0: no limit; at least 2, 8 for a full circle).
+std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps);
 
 }  // namespace gk

@@ -136,18 +136,21 @@ void HSelectionSet::Select(HC_KEY key) {
   if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
   keys_.push_back(key);
   l.db().highlighted.insert(key);
+  ++l.db().baseRevision;
 }
 
 void HSelectionSet::DeSelect(HC_KEY key) {
   gk::Locked l;
   keys_.erase(std::remove(keys_.begin(), keys_.end(), key), keys_.end());
   l.db().highlighted.erase(key);
+  ++l.db().baseRevision;
 }
 
 void HSelectionSet::DeSelectAll() {
   gk::Locked l;
   for (HC_KEY k : keys_) l.db().highlighted.erase(k);
   keys_.clear();
+  ++l.db().baseRevision;
 }
 
 bool HSelectionSet::IsSelected(HC_KEY key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
@@ -160,12 +163,14 @@ HC_KEY HSelectionSet::GetAt(int index) const {
 void HSelectionSet::SetSelectionFaceColor(float r, float g, float b) {
   gk::Locked l;
   l.db().highlightColor = {r, g, b};
+  ++l.db().baseRevision;
 }
 
 void HSelectionSet::SetSelectionMarkerSize(float scale) {
   if (!(scale > 0.0f)) return;
   gk::Locked l;
   l.db().highlightMarkerScale = scale;
+  ++l.db().baseRevision;
 }
 
 // ---------------------------------------------------------------------------------------------

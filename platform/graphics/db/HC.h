@@ -150,6 +150,9 @@ void HC_Set_Heuristics(const char* heuristics);
 void HC_Set_Driver_Options(const char* options);
 void HC_Set_Callback(const char* callbacks);
 void HC_UnSet_Callback();
+// The open segment's own callbacks as "draw dc polyline = name, draw dc marker = name" (empty
+// when it has none).
+void HC_Show_Callback(char* callbacks, std::size_t size);
 void HC_Define_Texture(const char* name, const char* definition);
 void HC_UnDefine_Texture(const char* name);
 

@@ -274,6 +274,19 @@ void HC_UnSet_Callback() {
   }
 }
 
+void HC_Show_Callback(char* callbacks, std::size_t size) {
+  Locked l;
+  std::string out;
+  if (Segment* s = l.db().OpenSegment("Show_Callback")) {
+    if (s->attrs.dcPolylineCallback) out = "draw dc polyline = " + *s->attrs.dcPolylineCallback;
+    if (s->attrs.dcMarkerCallback) {
+      if (!out.empty()) out += ", ";
+      out += "draw dc marker = " + *s->attrs.dcMarkerCallback;
+    }
+  }
+  gk::CopyOut(out, callbacks, size);
+}
+
 void HC_Define_Texture(const char* name, const char* definition) {
   Locked l;
   Database& db = l.db();
@@ -285,10 +298,12 @@ void HC_Define_Texture(const char* name, const char* definition) {
     if (it.name == "source") def.source = gk::Lower(gk::Trim(it.value));
   if (def.source.empty()) return db.Error("Define_Texture", "a texture needs a source image");
   db.textures[gk::Lower(gk::Trim(name))] = def;
+  ++db.baseRevision;
 }
 
 void HC_UnDefine_Texture(const char* name) {
   Locked l;
+  ++l.db().baseRevision;
   if (!name || !l.db().textures.erase(gk::Lower(gk::Trim(name)))) l.db().Error("UnDefine_Texture", "no such texture");
 }
 

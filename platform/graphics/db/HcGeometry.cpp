@@ -129,6 +129,7 @@ HC_KEY Image(const char* routine, double x, double y, double z, const char* form
   g->points.push_back({x, y, z});
   g->image = img;
   if (!name.empty()) db.namedImages[name] = img;
+  ++db.baseRevision;
   return g->key;
 }
 

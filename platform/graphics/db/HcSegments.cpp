@@ -224,12 +224,14 @@ void HC_Define_Callback_Name(const char* name, HIC_Polyline_Callback callback) {
   Locked l;
   if (!name || !callback) return l.db().Error("Define_Callback_Name", "no name or callback");
   l.db().polylineCallbacks[gk::Trim(name)] = callback;
+  ++l.db().baseRevision;
 }
 
 void HC_Define_Callback_Name(const char* name, HIC_Marker_Callback callback) {
   Locked l;
   if (!name || !callback) return l.db().Error("Define_Callback_Name", "no name or callback");
   l.db().markerCallbacks[gk::Trim(name)] = callback;
+  ++l.db().baseRevision;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +293,7 @@ void HC_Delete_By_Key(HC_KEY key) {
   const gk::KeyRef* r = db.Ref(key);
   if (!r) return db.Error("Delete_By_Key", "no item has key " + std::to_string(key));
   Segment* owner = r->segment;
+  if (r->kind == KeyKind::Include || r->kind == KeyKind::Style) db.Touch(owner);
   switch (r->kind) {
     case KeyKind::Segment: db.DeleteSegment(owner); break;
     case KeyKind::Geometry: db.DeleteGeometry(r->geometry); break;
@@ -377,6 +380,7 @@ void HC_Bring_To_Front(const char* segment) {
   auto it = std::find_if(kids.begin(), kids.end(), [&](auto& c) { return c.get() == s; });
   std::rotate(it, it + 1, kids.end());
   s->seq = l.db().NextSeq();
+  l.db().Touch(s);
 }
 
 HC_KEY HC_Include_Segment(const char* segment) {
