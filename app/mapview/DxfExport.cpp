@@ -30,9 +30,10 @@ bool Defined(double v) { return v > kNull + 0.1 && v < 99999999.0; }
 // Windows-1252 bytes of a text; line breaks become blanks (a value is one line), characters
 // the code page lacks become "?".
 std::string Cp1252(const std::wstring& s) {
-  static const wchar_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x2018, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  static const wchar_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x2018, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   out.reserve(s.size());
   for (wchar_t c : s) {

@@ -31,7 +31,8 @@ constexpr std::size_t kMaxLine = 1 << 20;  // longest line read (1 MiB)
 constexpr double kPi = 3.14159265358979323846;
 
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 std::string_view Trim(std::string_view s) {
@@ -59,9 +60,10 @@ void AppendUtf8(std::string& out, unsigned cp) {
 }
 
 // Windows-1252 bytes 0x80..0x9F (0 where the code page has no character).
-const unsigned short kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x2018, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const unsigned short kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x2018, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string FromCp1252(std::string_view s) {
   std::string out;
@@ -94,7 +96,8 @@ std::string CleanUtf8(std::string_view s) {
       if ((d & 0xC0) != 0x80) ok = false;
       cp = (cp << 6) | (d & 0x3F);
     }
-    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+    if (ok &&
+        ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
       ok = false;
     if (ok) {
       out.append(s.substr(i, len));
@@ -211,7 +214,6 @@ class NDCDxf::Reader {
 
   // Accumulator.
   Kind kind_ = Kind::None;
-  bool cleared_ = false;
   int groupsAfterName_ = 0;
   Vec3 pt_[4];
   int colour_ = 256;
@@ -229,6 +231,7 @@ class NDCDxf::Reader {
   std::vector<int> faces_;  // triples
   HC_KEY layer_ = 0;
   bool faceRun_ = false;
+  bool polylineOpen_ = false;
   HC_KEY runLayer_ = 0;
   int runColour_ = 256;
   std::vector<Vec3> runPoints_;
@@ -328,7 +331,8 @@ bool NDCDxf::Reader::SkipSection(bool header) {
   bool versionNext = false;
   for (;;) {
     std::string_view codeLine, value;
-    if (!ReadLine(&codeLine) || !ReadLine(&value)) return Fail(error_.empty() ? "the file ends inside a section" : error_);
+    if (!ReadLine(&codeLine) || !ReadLine(&value))
+      return Fail(error_.empty() ? "the file ends inside a section" : error_);
     const std::string_view code = Trim(codeLine);
     if (code == "0" && TrimRight(value) == "ENDSEC") return true;
     if (!header) continue;
@@ -431,13 +435,21 @@ bool NDCDxf::Reader::ReadEntities() {
   for (;;) {
     if (code_ == 0) {
       const std::string name = Name();
-      if (kind_ != Kind::None && kind_ != Kind::Unknown && groupsAfterName_ > 0) Complete(name);
+      // A sequence end closes its polyline even when no group follows it.
+      if (kind_ != Kind::None && kind_ != Kind::Unknown && (groupsAfterName_ > 0 || kind_ == Kind::Seqend))
+        Complete(name);
       else if (faceRun_ && name != "3DFACE") FlushFaceRun();
       groupsAfterName_ = 0;
-      cleared_ = false;
+      colour_ = 256;
+      vflags_ = 0;
+      paper_ = false;
+      bulge_ = 0.0;
+      for (Vec3& p : pt_) p = Vec3();
+      text_.clear();
       kind_ = Kind::Unknown;
       if (name == "POLYLINE") {
         kind_ = Kind::Polyline;
+        polylineOpen_ = true;
         points_.clear();
         bulges_.clear();
         faces_.clear();
@@ -472,15 +484,6 @@ bool NDCDxf::Reader::ReadEntities() {
         return true;
       }
     } else {
-      if (!cleared_) {
-        cleared_ = true;
-        colour_ = 256;
-        vflags_ = 0;
-        paper_ = false;
-        bulge_ = 0.0;
-        for (Vec3& p : pt_) p = Vec3();
-        text_.clear();
-      }
       ++groupsAfterName_;
       const int c = code_;
       if (c == 8) {
@@ -589,7 +592,7 @@ void NDCDxf::Reader::Complete(const std::string& nextName) {
       return;
     }
     case Kind::Solid: {
-      ++n.traces;
+      if (!paper_) ++n.traces;
       std::vector<Vec3> pts = {pt_[0], pt_[1], pt_[2]};
       std::vector<int> faces = {0, 1, 2};
       const bool fourth = pt_[3].x != pt_[2].x || pt_[3].y != pt_[2].y || pt_[3].z != pt_[2].z;
@@ -601,7 +604,7 @@ void NDCDxf::Reader::Complete(const std::string& nextName) {
       return;
     }
     case Kind::Face: {
-      ++n.faces;
+      if (!paper_) ++n.faces;
       if (faceRun_ && (runLayer_ != layer || runColour_ != colour_)) FlushFaceRun();
       faceRun_ = true;
       runLayer_ = layer;
@@ -635,7 +638,9 @@ void NDCDxf::Reader::Complete(const std::string& nextName) {
       return;
     }
     case Kind::Seqend: {
-      ++n.polylines;
+      // (a sequence end also closes the attributes of a block insert: no polyline then)
+      if (polylineOpen_ && !paper_) ++n.polylines;
+      polylineOpen_ = false;
       if (!paper_) {
         if (mode_ == PolyMode::Open) {
           if (points_.size() >= 2) InsertBulgePolyline(layer, colour_, points_, bulges_);
@@ -658,8 +663,8 @@ void NDCDxf::Reader::Complete(const std::string& nextName) {
                 faces.insert(faces.end(), {i * N + j, i * N + j + 1, (i + 1) * N + j, i * N + j + 1,
                                            (i + 1) * N + j + 1, (i + 1) * N + j});
               if (meshClosedN_)
-                faces.insert(faces.end(), {i * N + N - 1, i * N, (i + 1) * N + N - 1, i * N, (i + 1) * N,
-                                           (i + 1) * N + N - 1});
+                faces.insert(faces.end(),
+                             {i * N + N - 1, i * N, (i + 1) * N + N - 1, i * N, (i + 1) * N, (i + 1) * N + N - 1});
             }
             InsertShell(layer, colour_, points_, faces);
           }
@@ -742,8 +747,8 @@ void NDCDxf::Reader::InsertBulgeArc(HC_KEY layer, int colour, const Vec3& p1, co
   else InsertArc(layer, colour, cx, cy, r, a2, a1, p2.z, zm, p1.z);
 }
 
-void NDCDxf::Reader::InsertArc(HC_KEY layer, int colour, double cx, double cy, double r, double s, double e,
-                               double z0, double zm, double z1) {
+void NDCDxf::Reader::InsertArc(HC_KEY layer, int colour, double cx, double cy, double r, double s, double e, double z0,
+                               double zm, double z1) {
   if (s == e || std::fabs(s - e) < 0.1 || r < 0.0001) return;
   if (s > e) e += 360.0;
   const double k = 0.017453292519943;
@@ -840,8 +845,7 @@ int NDCDxf::ImportDxf(NDCModel* model, std::wstring path, std::wstring* errorTex
   return Import(model, bytes, path, errorText);
 }
 
-int NDCDxf::ImportDxfBytes(NDCModel* model, std::string_view bytes, const std::wstring& name,
-                           std::wstring* errorText) {
+int NDCDxf::ImportDxfBytes(NDCModel* model, std::string_view bytes, const std::wstring& name, std::wstring* errorText) {
   return Import(model, bytes, name, errorText);
 }
 

@@ -141,7 +141,8 @@ class NDCDxf {
   // The drawing the export writes, as bytes (Windows-1252 text).
   std::string ExportText(int lines, int points, int nameLabel, std::wstring nameLayer, int elevLabel,
                          std::wstring elevLayer, int descLabel, std::wstring descLayer, int noteLabel,
-                         std::wstring noteLayer, std::wstring textHeight, int contours, bool* contoursMissing = nullptr);
+                         std::wstring noteLayer, std::wstring textHeight, int contours,
+                         bool* contoursMissing = nullptr);
 
   // Feature look-ups of the export.
   std::wstring FeatureLayer(const std::wstring& code);

@@ -171,7 +171,8 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       // A relative path (sub-folders included) is taken inside the job folder; the
       // confinement then applies to the whole path as to any other.
       CString path = file;
-      if (path.Left(1) != L"\\" && path.Find(L':') < 0 && path.FindOneOf(L"\\/") >= 0) path = WithBackslash(m_strJobFolder) + path;
+      if (path.Left(1) != L"\\" && path.Find(L':') < 0 && path.FindOneOf(L"\\/") >= 0)
+        path = WithBackslash(m_strJobFolder) + path;
       const CString confined = ConfinedPath(path);
       if (!confined.IsEmpty()) app->GetJobServices().LoadBackgroundLayer(confined, conf);
     }

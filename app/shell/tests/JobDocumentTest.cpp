@@ -203,9 +203,9 @@ TEST_F(JobDocTest, BackgroundLayerPathsKeepTheFeatureTokenAndSubFoldersOfTheJob)
   CLindquayDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J3"));
   const std::vector<std::pair<CString, CString>> want = {{L"\\Projects\\J3\\maps\\site.dxf", L""},
-                                                          {L"Database", L"Chains,Parcels"},
-                                                          {L"\\Projects\\J3\\photo.tif", L"0,40"},
-                                                          {L"\\Projects\\J3\\a\\b.dxf", L"1,1"}};
+                                                         {L"Database", L"Chains,Parcels"},
+                                                         {L"\\Projects\\J3\\photo.tif", L"0,40"},
+                                                         {L"\\Projects\\J3\\a\\b.dxf", L"1,1"}};
   EXPECT_EQ(loaded, want);
   // The path climbing out of the job and the drive path are refused with a message each.
   EXPECT_EQ(ShellMessages().size(), 2u);
