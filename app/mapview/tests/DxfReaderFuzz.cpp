@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::wstring error;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const int ok = dxf.ImportDxfBytes(&model, bytes, L"fuzz.dxf", &error);
-    if (!ok && error.empty()) std::abort();  // a failure always says why
+    if (!ok && error.empty()) std::abort();          // a failure always says why
     if (!ok && !dxf.Layers().empty()) std::abort();  // and leaves nothing of itself
   }
   return 0;
