@@ -5,6 +5,7 @@
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
+#include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
@@ -19,7 +20,9 @@ CLindquayApp theApp;
 
 int main(int argc, char** argv) {
   // The job's data answers the shell's job services; opening a job also opens its raw file.
-  theApp.SetJobServices(std::make_unique<CRawJobServices>());
+  // The background maps are restored, stored and removed with the job by their manager.
+  theApp.SetJobServices(std::make_unique<tw::mapview::WithBackgroundMaps<CRawJobServices>>());
+  theApp.SetMapScreens(std::make_unique<tw::mapview::ProgramMapScreens>());
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();
   rawFile->SetConverter(&rawFileConverter);

@@ -177,15 +177,31 @@ BOOL CMenuApp::DataManagementMenu() {
       frame->PostMessage(WM_COMMAND, 1573, 0);
       return FALSE;
     }
+    // The background map manager stays up on its own (it posts the return-to-menu command).
+    if (chosen == 1) {
+      CLindquayApp* app = GetLindquayApp();
+      if (app && app->GetMapScreens().RunBackgroundMaps(1, 0)) {
+        m_bReturnToMenu = 1;
+        return FALSE;
+      }
+    }
     NotAvailable();
   }
 }
 
 BOOL CMenuApp::ImportExportMenu() {
-  while (RunBackMenu(19031, L"Import_Export_Menu.htm", {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}}) >=
-         0)
+  for (;;) {
+    const int chosen =
+        RunBackMenu(19031, L"Import_Export_Menu.htm", {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}});
+    if (chosen < 0) return TRUE;
+    CLindquayApp* app = GetLindquayApp();
+    if (chosen == 2 && app && app->GetMapScreens().RunBackgroundMaps(1, 1)) {
+      m_bReturnToMenu = 1;
+      return TRUE;
+    }
+    if (chosen == 3 && app && app->ExportDXF()) continue;
     NotAvailable();
-  return TRUE;
+  }
 }
 
 BOOL CMenuApp::SettingsMenu() {
