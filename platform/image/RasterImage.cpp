@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -123,9 +124,8 @@ bool ReadTiff(const std::string& path, RgbImage* out, std::string* error, std::s
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-  std::size_t rgb = 0, rgba = 0;
-  if (w == 0 || h == 0 || !CheckedSize(w, h, 3, maxBytes, &rgb) ||
-      !CheckedSize(w, h, 4, std::numeric_limits<std::size_t>::max() / 2, &rgba)) {
+  std::size_t rgb = 0;
+  if (w == 0 || h == 0 || !CheckedSize(w, h, 3, maxBytes, &rgb)) {
     if (error) *error = w == 0 || h == 0 ? "the TIFF picture has no size" : "the picture is too large";
     return false;
   }
@@ -137,27 +137,73 @@ bool ReadTiff(const std::string& path, RgbImage* out, std::string* error, std::s
     if (error) *error = std::string("this kind of TIFF picture is not read: ") + message;
     return false;
   }
-  auto* raster = static_cast<std::uint32_t*>(std::malloc(rgba));
-  if (!raster) {
+  // Read tile by tile (or strip by strip) and written straight into the RGB picture: the
+  // picture's 3 bytes a pixel and one block are all the memory it takes.
+  auto* pixels = static_cast<std::uint8_t*>(std::malloc(rgb));
+  if (!pixels) {
     if (error) *error = "there is not enough memory for the picture";
     return false;
   }
-  if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster, ORIENTATION_TOPLEFT, 0)) {
-    std::free(raster);
-    if (error) *error = "the TIFF picture is damaged";
-    return false;
+  std::unique_ptr<std::uint8_t, FreeDeleter> owner(pixels);
+  auto put = [&](const std::uint32_t* src, std::uint32_t x, std::uint32_t y, std::uint32_t n) {
+    std::uint8_t* dst = pixels + (static_cast<std::size_t>(y) * w + x) * 3;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t p = src[i];
+      dst[i * 3] = static_cast<std::uint8_t>(TIFFGetR(p));
+      dst[i * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
+      dst[i * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
+    }
+  };
+  if (TIFFIsTiled(tif.get())) {
+    std::uint32_t tw = 0, th = 0;
+    TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &th);
+    std::size_t block = 0;
+    if (tw == 0 || th == 0 || !CheckedSize(tw, th, 4, std::size_t{1} << 30, &block)) {
+      if (error) *error = "the TIFF picture is damaged";
+      return false;
+    }
+    std::unique_ptr<std::uint8_t, FreeDeleter> buf(static_cast<std::uint8_t*>(std::malloc(block)));
+    auto* tile = reinterpret_cast<std::uint32_t*>(buf.get());
+    if (!tile) {
+      if (error) *error = "there is not enough memory for the picture";
+      return false;
+    }
+    for (std::uint32_t y = 0; y < h; y += th)
+      for (std::uint32_t x = 0; x < w; x += tw) {
+        if (!TIFFReadRGBATile(tif.get(), x, y, tile)) {
+          if (error) *error = "the TIFF picture is damaged";
+          return false;
+        }
+        // The tile comes bottom-up: picture row y + j is the tile's row th - 1 - j.
+        const std::uint32_t rows = std::min(th, h - y), cols = std::min(tw, w - x);
+        for (std::uint32_t j = 0; j < rows; ++j) put(tile + static_cast<std::size_t>(th - 1 - j) * tw, x, y + j, cols);
+      }
+  } else {
+    std::uint32_t rps = 0;
+    if (!TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rps) || rps == 0 || rps > h) rps = h;
+    std::size_t block = 0;
+    if (!CheckedSize(w, rps, 4, std::numeric_limits<std::size_t>::max() / 2, &block)) {
+      if (error) *error = "the picture is too large";
+      return false;
+    }
+    std::unique_ptr<std::uint8_t, FreeDeleter> buf(static_cast<std::uint8_t*>(std::malloc(block)));
+    auto* strip = reinterpret_cast<std::uint32_t*>(buf.get());
+    if (!strip) {
+      if (error) *error = "there is not enough memory for the picture";
+      return false;
+    }
+    for (std::uint32_t y = 0; y < h; y += rps) {
+      if (!TIFFReadRGBAStrip(tif.get(), y, strip)) {
+        if (error) *error = "the TIFF picture is damaged";
+        return false;
+      }
+      // The strip comes bottom-up too.
+      const std::uint32_t rows = std::min(rps, h - y);
+      for (std::uint32_t j = 0; j < rows; ++j) put(strip + static_cast<std::size_t>(rows - 1 - j) * w, 0, y + j, w);
+    }
   }
-  // RGBA to RGB in place (each write lands at or before its read), then the buffer shrinks.
-  auto* bytes = reinterpret_cast<std::uint8_t*>(raster);
-  const std::size_t count = std::size_t{w} * h;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t p = raster[i];
-    bytes[i * 3] = static_cast<std::uint8_t>(TIFFGetR(p));
-    bytes[i * 3 + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
-    bytes[i * 3 + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
-  }
-  auto* shrunk = static_cast<std::uint8_t*>(std::realloc(bytes, rgb));
-  out->pixels.reset(shrunk ? shrunk : bytes);
+  out->pixels = std::move(owner);
   return true;
 }
 

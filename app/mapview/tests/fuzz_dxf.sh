@@ -12,6 +12,7 @@ cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_FUZZ=O
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out/build" --target dxf_reader_fuzz -j "${JOBS:-4}"
 cd "$out/found"
-"$out/build/app/mapview/dxf_reader_fuzz" -max_total_time="${1:-60}" -max_len=65536 -rss_limit_mb=4096 \
+# (the surface libraries define one global twice, an ODR report that is not the reader's)
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_odr_violation=0} "$out/build/app/mapview/dxf_reader_fuzz" -max_total_time="${1:-60}" -max_len=65536 -rss_limit_mb=4096 \
   -artifact_prefix="$out/found/" "$out/corpus" "$root/../shared/data/dxf" "$root/app/mapview/tests/data" \
   "$root/app/mapview/tests/fuzz"
