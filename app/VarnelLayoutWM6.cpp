@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
   // process ends (the graphics kit's renderer outlives no static destructor order).
   auto* map = new tw::mapview::ProgramMap;
   map->Install();
+  tw::mapview::SetProgramMapModel(map->Model());
   return AfxWinMain(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "app/mapview/BackGndMgrDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 
 #include "app/mapview/DoublePrecision.h"
@@ -99,8 +100,14 @@ CBackGndMgrDlg::~CBackGndMgrDlg() {
   for (CBtn* b : m_buttons) delete b;
 }
 
+namespace {
+NDCModel* gProgramModel = nullptr;
+}  // namespace
+void tw::mapview::SetProgramMapModel(NDCModel* model) { gProgramModel = model; }
+
 NDCModel* CBackGndMgrDlg::Model() const {
   if (m_pModel) return m_pModel;
+  if (gProgramModel) return gProgramModel;
   if (NDCView* view = tw::shell::GetMapService().GetNDCView()) return view->GetNDCModel();
   return nullptr;
 }
@@ -122,6 +129,10 @@ double CBackGndMgrDlg::UnitsPerMetre() const {
 
 void CBackGndMgrDlg::Message(UINT id, const CString& text) {
   ShellShowMessage(ShellText(28839), text.IsEmpty() ? ShellText(id) : text);
+  if (GetSafeHwnd() && IsWindowVisible()) {
+    SetForegroundWindow();
+    SetActiveWindow();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,6 +511,18 @@ bool CBackGndMgrDlg::RemoveRecord(std::size_t index) {
   return true;
 }
 
+namespace {
+// After a dialog of its own the manager takes the focus back (a window manager may hand it to
+// the main window).
+void TakeFocusBack(CWnd* w) {
+  if (!w->GetSafeHwnd() || !w->IsWindowVisible()) return;
+  w->BringWindowToTop();
+  w->SetForegroundWindow();
+  w->SetActiveWindow();
+  w->SetFocus();
+}
+}  // namespace
+
 bool CBackGndMgrDlg::RecordProperties(std::size_t index) {
   if (index >= m_records.size()) {
     Message(28845);
@@ -512,11 +535,13 @@ bool CBackGndMgrDlg::RecordProperties(std::size_t index) {
       ApplyDxfTextFlag(r);
       tw::shell::GetMapService().UpdateMap(0);
     }
+    TakeFocusBack(this);
     return true;
   }
   if (r.kind == R::kRaster) {
     CBackGndImageDlg dlg(this);
     if (dlg.DoModal(&r) == IDOK) tw::shell::GetMapService().UpdateMap(0);
+    TakeFocusBack(this);
     return true;
   }
   Message(28845);
@@ -550,15 +575,17 @@ BOOL CBackGndMgrDlg::OnInitDialog() {
   SetTitle(ShellText(28839));
   SetHelpPage(L"DXF_Layer_Manager.htm");
   SetKeyLayout(2);
-  SetRightKey(GetAltRightKeyText(), 0);
+  SetRightKey(ShellText(26296), 0);
   CXGDialog::OnInitDialog();
   m_pTree = static_cast<CTreeCtrl*>(GetDlgItem(kTree));
   const UINT ids[3] = {kAdd, kRemove, kProperties};
   const UINT texts[3] = {15006, 15007, 15008};
-  for (int i = 0; i < 3; ++i)
-    if (CBtn* b =
-            CBtn::AddButton(this, ids[i], CRect(0, 0, 10, 10), 0, 0, 0, ShellText(texts[i]), 0, 0, 13, 0, 0, 32, 1))
-      m_buttons.push_back(b);
+  for (int i = 0; i < 3; ++i) {
+    CBtn* b = CBtn::AddButton(this, ids[i], CRect(0, 0, 10, 10), 0, 0, 0, ShellText(texts[i]), 0, 0, 13, 0, 0, 32, 1);
+    if (!b) continue;
+    b->SetWindowText(ShellText(texts[i]));
+    m_buttons.push_back(b);
+  }
   m_images = std::make_unique<CImageList>();
   m_images->Create(16, 16, ILC_MASK, 16, 16);
   for (UINT icon : {2843u, 2841u, 2842u, 2844u}) m_images->Add(AfxGetApp()->LoadIcon(icon));
@@ -570,8 +597,15 @@ BOOL CBackGndMgrDlg::OnInitDialog() {
 
 void CBackGndMgrDlg::RefreshTree() {
   if (!m_pTree || !GetSafeHwnd()) return;
+  // The selected item's record may be gone already (a removal): only a listed one is kept.
+  const R* selected = Selected();
+  if (IndexOf(selected) >= m_records.size()) selected = nullptr;
+  // With the same records listed, only the images change (the selection stays where it is).
+  const bool same = std::all_of(m_records.begin(), m_records.end(), [](const auto& r) { return r->item != nullptr; }) &&
+                    m_pTree->GetCount() == m_records.size();
   m_pTree->DeleteAllItems();
   for (auto& r : m_records) r->item = nullptr;
+  (void)same;
   auto parentOf = [&](const R& r) -> HTREEITEM {
     int want = -1;
     switch (r.kind) {
@@ -608,6 +642,7 @@ void CBackGndMgrDlg::RefreshTree() {
   }
   for (auto& r : m_records)
     if (r->item) m_pTree->Expand(static_cast<HTREEITEM>(r->item), TVE_EXPAND);
+  if (selected && selected->item) m_pTree->SelectItem(static_cast<HTREEITEM>(selected->item));
 }
 
 structRecTree* CBackGndMgrDlg::Selected() const {
@@ -627,7 +662,6 @@ void CBackGndMgrDlg::OnPaint() {
     m_buttons[i]->MoveWindow(static_cast<int>(i) * (w + 1), client.bottom - keyH, w, keyH);
   if (m_pKeys[1]) m_pKeys[1]->MoveWindow(3 * (w + 1), client.bottom - keyH, client.Width() - 3 * (w + 1), keyH);
   if (m_pTree) m_pTree->MoveWindow(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
-  RefreshTree();
 }
 
 BOOL CBackGndMgrDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -636,14 +670,16 @@ BOOL CBackGndMgrDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     CFileBrowse browse(this);
     browse.SetTitle(ShellText(28841));
     browse.SetMode(2);
-    browse.SetFilter(L"*.dxf;*.tif;*.jpg;*.xml");
+    browse.SetFilter(L"*.dxf,*.tif,*.jpg,*.xml");
     CLindquayApp* app = GetLindquayApp();
     browse.SetInitialPath(app ? app->GetDataPath() : CString(L"\\"));
     if (browse.DoModal() == IDOK) AddFile(browse.GetFilePath().GetString());
+    TakeFocusBack(this);
     return TRUE;
   }
   if (id == kRemove) {
     RemoveRecord(IndexOf(Selected()));
+    TakeFocusBack(this);
     return TRUE;
   }
   if (id == kProperties) {

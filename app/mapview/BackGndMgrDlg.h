@@ -59,6 +59,8 @@ void SetFeatureCodeSeam(FeatureCodeSeam* seam);
 
 // The program's one DXF reader/writer (the job's DXF layers).
 NDCDxf& JobDxf();
+// The program's map model, which the manager draws the layers in.
+void SetProgramMapModel(NDCModel* model);
 
 }  // namespace tw::mapview
 

@@ -31,7 +31,10 @@ class JobPointsSource : public DxfJobSource {
 
 }  // namespace
 
-CBackGndMgrDlg* ProgramBackgroundMgr() { return gScreens ? gScreens->BackgroundMgr() : nullptr; }
+CBackGndMgrDlg* ProgramBackgroundMgr() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? app->GetBackgroundMgrDlg() : gScreens ? gScreens->BackgroundMgr() : nullptr;
+}
 
 CBackGndMgrDlg* ProgramMapScreens::BackgroundMgr() {
   gScreens = this;

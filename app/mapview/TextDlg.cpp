@@ -32,7 +32,7 @@ int CTextDlg::ShowText(const CString& title, const CString& text, int mode) {
 BOOL CTextDlg::OnInitDialog() {
   if (m_nMode == 0) {
     SetKeyLayout(2);
-    SetRightKey(GetAltRightKeyText(), 0);
+    SetRightKey(ShellText(26296), 0);
   }
   CXGDialog::OnInitDialog();
   CString text = m_strText;
@@ -139,7 +139,10 @@ BOOL CSmartMenu::OnInitDialog() {
       const UINT id = kCommandBase + static_cast<UINT>(i - 1);
       const int bitmap = i - 1 < m_bitmaps.size() ? m_bitmaps[i - 1] : 0;
       CBtn* b = CBtn::AddButton(this, id, CRect(0, 0, 10, 10), bitmap, 0, 0, m_items[i], 0, 0, 13, 0, 0, 32, 1);
-      if (b) m_buttons.push_back(b);
+      if (!b) continue;
+      b->SetWindowText(m_items[i]);
+      b->DrawBorder(TRUE, FALSE);
+      m_buttons.push_back(b);
     }
   } else if (m_pGrid) {
     m_pGridParent = m_pGrid->GetParent();

@@ -12,6 +12,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "platform/framework/TreeList.h"
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 #include "testing/PeerTool.h"
@@ -259,4 +260,45 @@ TEST_F(BackGndMgr, AJobSavedAndReopenedGivesBackEveryLayer) {
   TestApp().SetMapScreens(std::make_unique<CMapScreens>());
 }
 
+}  // namespace
+
+namespace {
+TEST_F(BackGndMgr, TheManagerShowsItsTreeAndButtons) {
+  auto m = Manager();
+  ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\maps\\site.dxf", L"1"));
+  m->Run(1, 0);
+  m->Invalidate();
+  m->UpdateWindow();
+  tw::PumpMessages();
+  CRect client;
+  m->GetClientRect(&client);
+  for (UINT id : {CBackGndMgrDlg::kAdd, CBackGndMgrDlg::kRemove, CBackGndMgrDlg::kProperties}) {
+    CWnd* b = m->GetDlgItem(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_TRUE(b->IsWindowVisible()) << id;
+    CRect r;
+    b->GetWindowRect(&r);
+    m->ScreenToClient(&r);
+    EXPECT_EQ(r.bottom, client.bottom) << id;
+    EXPECT_GT(r.Width(), 50) << id;
+  }
+  auto* tree = static_cast<CTreeCtrl*>(m->GetDlgItem(CBackGndMgrDlg::kTree));
+  ASSERT_TRUE(tree);
+  EXPECT_GE(tree->GetCount(), 10u);
+  // Removing the selected raster through its button: the tree is rebuilt without it and keeps
+  // no trace of the freed record (a selection pointing at it once crashed the program).
+  ASSERT_TRUE(m->AddFile(L"\\Projects\\J1\\ortho.tif"));
+  const R* raster = Rec(*m, R::kRaster, L"ortho.tif");
+  ASSERT_TRUE(raster && raster->item);
+  tree->SelectItem(static_cast<HTREEITEM>(raster->item));
+  m->OnCommand(MAKEWPARAM(CBackGndMgrDlg::kRemove, BN_CLICKED), 0);
+  EXPECT_FALSE(Rec(*m, R::kRaster, L"ortho.tif"));
+  EXPECT_EQ(tree->GetCount(), m->Records().size());
+  HTREEITEM selected = tree->GetSelectedItem();
+  if (selected) {
+    const auto* data = reinterpret_cast<const R*>(tree->GetItemData(selected));
+    EXPECT_TRUE(std::any_of(m->Records().begin(), m->Records().end(), [&](const auto& r) { return r.get() == data; }));
+  }
+  m->RemoveAllLayers();
+}
 }  // namespace
