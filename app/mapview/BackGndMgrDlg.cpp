@@ -16,6 +16,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "platform/framework/TreeList.h"
 #include "tools/base/Btn.h"
+#include "tools/base/ProgressWnd.h"
 
 namespace tw::mapview {
 namespace {
@@ -33,6 +34,26 @@ NDCDxf& JobDxf() {
   return *dxf;
 }
 }  // namespace tw::mapview
+
+tw::mapview::DxfProgressScope::DxfProgressScope(NDCDxf& dxf, unsigned title) : dxf_(dxf) {
+  CLindquayApp* app = GetLindquayApp();
+  CWnd* main = app ? app->GetMainWnd() : nullptr;
+  if (!main || !main->GetSafeHwnd()) return;
+  auto progress = std::make_unique<CProgressWnd>(main, ShellText(title), 1);
+  progress->SetRange(0, 99);
+  CProgressWnd* w = progress.get();
+  dxf.SetProgress([w](int percent) {
+    w->SetPos(percent);
+    w->PeekAndPump();
+    return !w->Cancelled();
+  });
+  window_ = std::move(progress);
+}
+
+tw::mapview::DxfProgressScope::~DxfProgressScope() {
+  dxf_.SetProgress(nullptr);
+  if (auto* w = static_cast<CProgressWnd*>(window_.get())) w->Hide();
+}
 
 using tw::mapview::GetFeatureCodeSeam;
 using tw::mapview::GetLandXmlLayerSeam;
@@ -300,7 +321,12 @@ bool CBackGndMgrDlg::AddDxfLayer(const std::wstring& path, const std::wstring& c
   NDCModel* model = Model();
   NDCDxf& dxf = tw::mapview::JobDxf();
   std::wstring error;
-  if (!model || !dxf.ImportDxf(model, path, &error)) {
+  int imported = 0;
+  if (model) {
+    tw::mapview::DxfProgressScope progress(dxf, 28193);
+    imported = dxf.ImportDxf(model, path, &error);
+  }
+  if (!imported) {
     Message(15238, CString(error.c_str()));
     return false;
   }
@@ -512,6 +538,7 @@ bool CBackGndMgrDlg::RemoveRecord(std::size_t index) {
 }
 
 namespace {
+constexpr UINT kRefocusCommand = 0x7F31;
 // After a dialog of its own the manager takes the focus back (a window manager may hand it to
 // the main window).
 void TakeFocusBack(CWnd* w) {
@@ -520,6 +547,9 @@ void TakeFocusBack(CWnd* w) {
   w->SetForegroundWindow();
   w->SetActiveWindow();
   w->SetFocus();
+  // Once more after the closed window's own events: a window manager may activate the main
+  // window in between.
+  w->PostMessage(WM_COMMAND, kRefocusCommand, 0);
 }
 }  // namespace
 
@@ -666,6 +696,14 @@ void CBackGndMgrDlg::OnPaint() {
 
 BOOL CBackGndMgrDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
+  if (id == kRefocusCommand) {
+    if (GetSafeHwnd() && IsWindowVisible()) {
+      SetForegroundWindow();
+      SetActiveWindow();
+      SetFocus();
+    }
+    return TRUE;
+  }
   if (id == kAdd) {
     CFileBrowse browse(this);
     browse.SetTitle(ShellText(28841));

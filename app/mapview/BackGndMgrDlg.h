@@ -64,6 +64,22 @@ void SetProgramMapModel(NDCModel* model);
 
 }  // namespace tw::mapview
 
+namespace tw::mapview {
+// A progress window over the main window (with its cancel key) for one DXF import or export
+// on the object; none without a main window.
+class DxfProgressScope {
+ public:
+  DxfProgressScope(NDCDxf& dxf, unsigned title);
+  ~DxfProgressScope();
+  DxfProgressScope(const DxfProgressScope&) = delete;
+  DxfProgressScope& operator=(const DxfProgressScope&) = delete;
+
+ private:
+  NDCDxf& dxf_;
+  std::unique_ptr<CWnd> window_;
+};
+}  // namespace tw::mapview
+
 struct LayerExtents {
   int valid = 0;
   double top = 0, bottom = 0, left = 0, right = 0;

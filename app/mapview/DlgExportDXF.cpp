@@ -72,8 +72,7 @@ void CDlgExportDXF::OnOK() {
     app->SaveSettings();
   }
   NDCDxf& dxf = tw::mapview::JobDxf();
-  bool noContours = false;
-  (void)noContours;
+  tw::mapview::DxfProgressScope progress(dxf, 28191);
   const int ok = dxf.ExportDxf(file.GetString(), on(kLines), on(kPoints), on(kId), text(kIdLayer).GetString(),
                                on(kElev), text(kElevLayer).GetString(), on(kDesc), text(kDescLayer).GetString(),
                                on(kNote), text(kNoteLayer).GetString(), height.GetString(), on(kContours));

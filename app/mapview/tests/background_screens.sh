@@ -138,7 +138,7 @@ if [ "${1:-}" = --walk ]; then
   step="file browser"
   expect "Add background map"
   shot 08-file-browser
-  tap 60 359 # sample.dxf, the second file of the data folder (after ortho2.jpg)
+  tap 60 $((H / 2 + 39)) # sample.dxf, the second file of the data folder (after ortho2.jpg)
   shot 09-file-chosen
   tap $SK_LEFT $SK_Y # Open
   step="manager with the added drawing"
@@ -174,5 +174,6 @@ if [ "${1:-}" = --walk ]; then
   [ -s "$device/Projects/Demo/Demo.dxf" ] || screens_fail "no Demo.dxf written"
   echo "  Demo.dxf: $(grep -c '^POINT' "$device/Projects/Demo/Demo.dxf") points"
   shot 14-after-export
+  exit 0
 fi
 SCREENS_ORIENTATIONS=${SCREENS_ORIENTATIONS:-portrait} run_walks "$0" "${1:?build directory}" "${2:-${1}/background-screens}"
