@@ -5,6 +5,7 @@
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
+#include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/RawProgram.h"
@@ -21,12 +22,14 @@ CLindquayApp theApp;
 int main(int argc, char** argv) {
   // The job's data answers the shell's job services; opening a job also opens its raw file,
   // its automap list and its figures. An ASCII import puts the job's coordinate system in force.
-  auto jobServices = std::make_unique<CFigureJobServices>();
+  // The background maps are restored, stored and removed with the job by their manager.
+  auto jobServices = std::make_unique<tw::mapview::WithBackgroundMaps<CFigureJobServices>>();
   jobServices->SetLoadJobSystem([] {
     CString reason;
     rawFileConverter.LoadJobSystem(reason);
   });
   theApp.SetJobServices(std::move(jobServices));
+  theApp.SetMapScreens(std::make_unique<tw::mapview::ProgramMapScreens>());
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();
   rawFile->SetConverter(&rawFileConverter);
@@ -46,5 +49,6 @@ int main(int argc, char** argv) {
   // process ends (the graphics kit's renderer outlives no static destructor order).
   auto* map = new tw::mapview::ProgramMap;
   map->Install();
+  tw::mapview::SetProgramMapModel(map->Model());
   return AfxWinMain(argc, argv);
 }

@@ -97,6 +97,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->GetRawFileServices().AddComment();
     } else if (action == 26) {
       app->ShowRawFileEditor();
+    } else if (action == 38) {
+      app->GetMapScreens().RunBackgroundMaps(1, 0);
     }
   }
 };
@@ -172,7 +174,9 @@ bool CKeyMapDlg::ParseKeyCode(const CString& value, int& code) {
 }
 
 void CKeyMapDlg::ReadSettings(const ProgramSettings& s) {
-  for (const auto& [group, items] : s.keptGroups) {
+  for (const auto& kept : s.keptGroups) {
+    const auto& group = kept.first;
+    const auto& items = kept.second;  // (a lambda below reads it; clang takes no binding there)
     if (group.CompareNoCase(L"SHORTCUTS") != 0) continue;
     auto find = [&](const wchar_t* item) -> const CString* {
       for (const auto& [name, value] : items)

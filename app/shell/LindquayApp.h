@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/shell/JobServices.h"
+#include "app/shell/MapScreens.h"
 #include "app/shell/PointScreens.h"
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
@@ -94,6 +95,10 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
+  CMapScreens& GetMapScreens() { return *m_mapScreens; }
+  void SetMapScreens(std::unique_ptr<CMapScreens> screens) { m_mapScreens = std::move(screens); }
+  CBackGndMgrDlg* GetBackgroundMgrDlg() { return m_mapScreens->BackgroundMgr(); }
+  BOOL ExportDXF() { return m_mapScreens->ExportDXF() ? TRUE : FALSE; }
   CMenuApp& GetMenuApp() { return m_menuApp; }
   CString* GetJobInfo() { return m_jobInfo; }
 
@@ -225,6 +230,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CJobServices> m_jobServices;
   std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
   std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
+  std::unique_ptr<CMapScreens> m_mapScreens = std::make_unique<CMapScreens>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];

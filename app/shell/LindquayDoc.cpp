@@ -163,7 +163,17 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
     config_freeAll();
     for (auto& [file, conf] : layers) {
       if (file.IsEmpty()) continue;
-      const CString confined = ConfinedPath(file);
+      // The feature-code group is a token, not a file.
+      if (file == L"Database") {
+        app->GetJobServices().LoadBackgroundLayer(file, conf);
+        continue;
+      }
+      // A relative path (sub-folders included) is taken inside the job folder; the
+      // confinement then applies to the whole path as to any other.
+      CString path = file;
+      if (path.Left(1) != L"\\" && path.Find(L':') < 0 && path.FindOneOf(L"\\/") >= 0)
+        path = WithBackslash(m_strJobFolder) + path;
+      const CString confined = ConfinedPath(path);
       if (!confined.IsEmpty()) app->GetJobServices().LoadBackgroundLayer(confined, conf);
     }
     return TRUE;

@@ -177,6 +177,14 @@ BOOL CMenuApp::DataManagementMenu() {
       frame->PostMessage(WM_COMMAND, 1573, 0);
       return FALSE;
     }
+    // The background map manager stays up on its own (it posts the return-to-menu command).
+    if (chosen == 1) {
+      CLindquayApp* app = GetLindquayApp();
+      if (app && app->GetMapScreens().RunBackgroundMaps(1, 0)) {
+        m_bReturnToMenu = 1;
+        return FALSE;
+      }
+    }
     NotAvailable();
   }
 }
@@ -189,6 +197,11 @@ BOOL CMenuApp::ImportExportMenu() {
     CLindquayApp* app = GetLindquayApp();
     if (chosen == 0 && app && app->ImportCoordinates()) continue;
     if (chosen == 1 && app && app->ExportCoordinates()) continue;
+    if (chosen == 2 && app && app->GetMapScreens().RunBackgroundMaps(1, 1)) {
+      m_bReturnToMenu = 1;
+      return TRUE;
+    }
+    if (chosen == 3 && app && app->ExportDXF()) continue;
     NotAvailable();
   }
 }

@@ -181,3 +181,34 @@ TEST_F(JobDocTest, ANewJobThatCannotOpenLeavesNoFolderBehind) {
   EXPECT_TRUE(doc.GetJobFolder().IsEmpty());
   EXPECT_FALSE(ShellMessages().empty());
 }
+
+namespace {
+class LayerRecorder : public CJobServices {
+ public:
+  explicit LayerRecorder(std::vector<std::pair<CString, CString>>* out) : out_(out) {}
+  void LoadBackgroundLayer(const CString& path, const CString& conf) override { out_->emplace_back(path, conf); }
+
+ private:
+  std::vector<std::pair<CString, CString>>* out_;
+};
+}  // namespace
+
+TEST_F(JobDocTest, BackgroundLayerPathsKeepTheFeatureTokenAndSubFoldersOfTheJob) {
+  Write("Projects/J3/J3.ini",
+        "[FILES]\nDXF=maps\\site.dxf\n[JOB]\n[SETTINGS]\n[LAYERS]\nFile00=Database\nConf00=Chains,Parcels\n"
+        "File01=photo.tif\nConf01=0,40\nFile02=..\\..\\Windows\\x.dxf\nConf02=\nFile03=\\Projects\\J3\\a\\b.dxf\n"
+        "Conf03=1,1\nFile04=C:\\Lib\\z.dxf\nConf04=\n");
+  std::vector<std::pair<CString, CString>> loaded;
+  TestApp().SetJobServices(std::make_unique<LayerRecorder>(&loaded));
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J3"));
+  const std::vector<std::pair<CString, CString>> want = {{L"\\Projects\\J3\\maps\\site.dxf", L""},
+                                                         {L"Database", L"Chains,Parcels"},
+                                                         {L"\\Projects\\J3\\photo.tif", L"0,40"},
+                                                         {L"\\Projects\\J3\\a\\b.dxf", L"1,1"}};
+  EXPECT_EQ(loaded, want);
+  // The path climbing out of the job and the drive path are refused with a message each.
+  EXPECT_EQ(ShellMessages().size(), 2u);
+  doc.DeleteContents();
+  TestApp().SetJobServices(std::make_unique<CJobServices>());
+}

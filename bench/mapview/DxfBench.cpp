@@ -1,0 +1,269 @@
+// DXF exchange and rasters at job size, printed as a table:
+//  - import of a generated R12 drawing of about 50 MB (10^6 entities: lines, 50-vertex
+//    polylines, points, texts, arcs, 3D faces): MB/s, entities/s, peak memory, then unloading
+//    it; GDAL's reader (ogrinfo -ro -al -so) on the same file, timed the same way;
+//  - export of 50,000 points with four labels and 5,000 figures with arcs and smoothed runs;
+//  - loading 4096^2 and 10000^2 TIFF and JPEG pictures beside libtiff's TIFFReadRGBAImage.
+// Each measurement runs in a child process of its own so that its peak memory is its own.
+// Targets: import no slower than GDAL, unloading under 1 s, export under 2 s, picture loads
+// within 1.5 x of libtiff.
+//   tw_dxf_bench [folder for the generated files]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "app/mapview/DoublePrecision.h"
+#include "app/mapview/NDCDxf.h"
+#include "app/mapview/NDCModel.h"
+#include "platform/image/RasterImage.h"
+#include "platform/system/DevicePath.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Runs fn in a child; the child writes one line to a pipe, which comes back here.
+std::string InChild(const std::function<std::string()>& fn) {
+  int p[2];
+  if (pipe(p) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    const std::string line = fn();
+    (void)!write(p[1], line.data(), line.size());
+    close(p[1]);
+    _exit(0);
+  }
+  close(p[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(p[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+long MakeDrawing(const std::string& path) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(0.0, 2000.0);
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n",
+             f);
+  for (int l = 0; l < 20; ++l) std::fprintf(f, "0\nLAYER\n2\nL%d\n70\n0\n62\n%d\n6\nCONTINUOUS\n", l, 1 + l);
+  std::fputs("0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", f);
+  long entities = 0;
+  const double e0 = 512000.0, n0 = 6234000.0;
+  for (long i = 0; entities < 1000000; ++i) {
+    const int layer = static_cast<int>(i % 20);
+    const double x = e0 + u(rng), y = n0 + u(rng);
+    switch (i % 6) {
+      case 0:
+        std::fprintf(f, "0\nLINE\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n10.0\n11\n%.3f\n21\n%.3f\n31\n11.0\n", layer, x, y,
+                     x + 5, y + 3);
+        break;
+      case 1:
+        if (i % 60 == 1) {  // one polyline of 50 vertices in ten turns
+          std::fprintf(f, "0\nPOLYLINE\n8\nL%d\n66\n1\n70\n8\n", layer);
+          for (int v = 0; v < 50; ++v)
+            std::fprintf(f, "0\nVERTEX\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n", layer, x + v, y + (v % 3),
+                         10.0 + v * 0.1);
+          std::fprintf(f, "0\nSEQEND\n8\nL%d\n", layer);
+        } else {
+          std::fprintf(f, "0\nPOINT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n12.5\n", layer, x, y);
+        }
+        break;
+      case 2: std::fprintf(f, "0\nPOINT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n12.5\n", layer, x, y); break;
+      case 3:
+        std::fprintf(f, "0\nTEXT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n0.5\n1\nP%ld\n", layer, x, y, i);
+        break;
+      case 4:
+        std::fprintf(f, "0\nARC\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n2.5\n50\n10.0\n51\n170.0\n", layer, x, y);
+        break;
+      default:
+        std::fprintf(
+            f,
+            "0\n3DFACE\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n1\n11\n%.3f\n21\n%.3f\n31\n2\n12\n%.3f\n22\n%.3f\n32\n3\n"
+            "13\n%.3f\n23\n%.3f\n33\n3\n",
+            layer, x, y, x + 1, y, x + 1, y + 1, x + 1, y + 1);
+    }
+    ++entities;
+  }
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  std::fclose(f);
+  return entities;
+}
+
+class BenchJob : public tw::mapview::DxfJobSource {
+ public:
+  BenchJob() {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 2000.0);
+    for (int i = 0; i < 50000; ++i)
+      points.push_back({L"P" + std::to_wstring(i), L"TREE", L"note " + std::to_wstring(i), 512000 + u(rng),
+                        6234000 + u(rng), 100 + u(rng) / 100});
+    for (int i = 0; i < 5000; ++i) {
+      tw::mapview::DxfFigure f{L"FENCE", {}};
+      const double x = 512000 + u(rng), y = 6234000 + u(rng);
+      f.nodes = {{x, y, 10, 0},          {x + 10, y, 10, 0}, {x + 10, y + 10, 10, 1}, {x + 20, y, 10, 0},
+                 {x + 30, y + 5, 10, 6}, {x + 40, y, 10, 6}, {x + 50, y + 5, 10, 0}};
+      figures.push_back(f);
+    }
+  }
+  std::vector<tw::mapview::DxfPoint> Points() override { return points; }
+  std::vector<tw::mapview::DxfFigure> Figures() override { return figures; }
+  bool FindFeature(const std::wstring& code, tw::mapview::DxfFeature* out) override {
+    *out = {code, 3, 4};
+    return true;
+  }
+  int CurveResolution() override { return 10; }
+  std::vector<tw::mapview::DxfPoint> points;
+  std::vector<tw::mapview::DxfFigure> figures;
+};
+
+void MakePicture(const std::string& tif, const std::string& jpg, int size) {
+  // A gradient written by GDAL from a small PGM stretched to size (deflate TIFF, JPEG).
+  const std::string pgm = tif + ".pgm";
+  {
+    std::ofstream out(pgm, std::ios::binary);
+    out << "P6\n256 256\n255\n";
+    for (int r = 0; r < 256; ++r)
+      for (int c = 0; c < 256; ++c) out << static_cast<char>(c) << static_cast<char>(r) << static_cast<char>(c ^ r);
+  }
+  const std::string sz = std::to_string(size);
+  std::system(("gdal_translate -q -outsize " + sz + " " + sz + " -co TILED=YES -co COMPRESS=DEFLATE '" + pgm + "' '" +
+               tif + "'")
+                  .c_str());
+  std::system(("gdal_translate -q -of JPEG -outsize " + sz + " " + sz + " '" + pgm + "' '" + jpg + "'").c_str());
+  fs::remove(pgm);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tw_dxf_bench";
+  fs::create_directories(dir);
+  tw::SetDeviceRoot(dir.string());
+  const std::string drawing = (dir / "big.dxf").string();
+  long entities = 0;
+  if (!fs::exists(drawing)) entities = MakeDrawing(drawing);
+  else entities = 1000000;
+  const double mb = static_cast<double>(fs::file_size(drawing)) / 1e6;
+  std::printf("%-44s %10s %12s %12s\n", "measurement", "seconds", "rate", "peak MB");
+
+  std::printf("%s", InChild([&] {
+                      const long before = PeakKb();
+                      NDCModel model;
+                      NDCDxf dxf;
+                      std::wstring error;
+                      const auto t = Clock::now();
+                      const int ok = dxf.ImportDxf(&model, L"\\big.dxf", &error);
+                      const double s = Seconds(t);
+                      const long peak = PeakKb();
+                      // Unloading, in its two parts: the store forgetting the layers' doubles, then the
+                      // kit deleting their segments.
+                      auto u = Clock::now();
+                      for (const auto& l : dxf.Layers()) {
+                        HC_Open_Segment_By_Key(l.segment);
+                        dp_forget_segment_tree();
+                        HC_Close_Segment();
+                      }
+                      const double forget = Seconds(u);
+                      u = Clock::now();
+                      dxf.UnloadAll();
+                      const double us = Seconds(u) + forget;
+                      std::fprintf(stderr, "(unloading: store %.3f s, kit %.3f s)\n", forget, us - forget);
+                      char line[512];
+                      std::snprintf(
+                          line, sizeof line,
+                          "%-44s %10.2f %9.1f MB/s %12.0f\n%-44s %10s %8.0f ent/s %12s\n%-44s %10.3f %12s %12s\n",
+                          ok ? "DXF import (50 MB, 10^6 entities)" : "DXF import FAILED", s, mb / s,
+                          (peak - before) / 1024.0, "", "", entities / s, "", "unloading the drawing", us, "", "");
+                      return std::string(line);
+                    }).c_str());
+  std::printf("%s", InChild([&] {
+                      const auto t = Clock::now();
+                      const int rc = std::system(("ogrinfo -ro -al -so '" + drawing + "' > /dev/null 2>&1").c_str());
+                      const double s = Seconds(t);
+                      rusage u{};
+                      getrusage(RUSAGE_CHILDREN, &u);
+                      char line[256];
+                      std::snprintf(line, sizeof line, "%-44s %10.2f %9.1f MB/s %12.0f\n",
+                                    rc == 0 ? "GDAL ogrinfo -ro -al -so (same file)" : "GDAL ogrinfo FAILED", s, mb / s,
+                                    u.ru_maxrss / 1024.0);
+                      return std::string(line);
+                    }).c_str());
+  std::printf("%s", InChild([&] {
+                      BenchJob job;
+                      tw::mapview::SetDxfJobSource(&job);
+                      NDCDxf dxf;
+                      const auto t = Clock::now();
+                      const int ok = dxf.ExportDxf(L"\\export.dxf", 1, 1, 1, L"", 1, L"", 1, L"", 1, L"", L"0.5", 0);
+                      const double s = Seconds(t);
+                      char line[256];
+                      std::snprintf(line, sizeof line, "%-44s %10.2f %9.1f MB/s %12.0f\n",
+                                    ok ? "DXF export (50,000 points x 4 labels, 5,000 figs)" : "DXF export FAILED", s,
+                                    static_cast<double>(fs::file_size(dir / "export.dxf")) / 1e6 / s,
+                                    PeakKb() / 1024.0);
+                      return std::string(line);
+                    }).c_str());
+  for (int size : {4096, 10000}) {
+    const std::string tif = (dir / ("pic" + std::to_string(size) + ".tif")).string();
+    const std::string jpg = (dir / ("pic" + std::to_string(size) + ".jpg")).string();
+    if (!fs::exists(tif) || !fs::exists(jpg)) MakePicture(tif, jpg, size);
+    for (const std::string& file : {tif, jpg}) {
+      std::printf("%s", InChild([&] {
+                          tw::image::RgbImage img;
+                          std::string why;
+                          const auto t = Clock::now();
+                          const bool ok = tw::image::ReadRgb(file, &img, &why);
+                          const double s = Seconds(t);
+                          char line[256];
+                          std::snprintf(
+                              line, sizeof line, "%-44s %10.2f %12s %12.0f\n",
+                              (std::string(ok ? "picture " : "FAILED ") + fs::path(file).filename().string()).c_str(),
+                              s, "", PeakKb() / 1024.0);
+                          return std::string(line);
+                        }).c_str());
+    }
+    std::printf("%s", InChild([&] {
+                        TIFF* t = TIFFOpen(tif.c_str(), "r");
+                        std::uint32_t w = 0, h = 0;
+                        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+                        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+                        auto* raster = static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(w) * h * 4));
+                        const auto c = Clock::now();
+                        TIFFReadRGBAImage(t, w, h, raster, 0);
+                        const double s = Seconds(c);
+                        _TIFFfree(raster);
+                        TIFFClose(t);
+                        char line[256];
+                        std::snprintf(line, sizeof line, "%-44s %10.2f %12s %12.0f\n",
+                                      ("libtiff TIFFReadRGBAImage " + fs::path(tif).filename().string()).c_str(), s, "",
+                                      PeakKb() / 1024.0);
+                        return std::string(line);
+                      }).c_str());
+  }
+  return 0;
+}
