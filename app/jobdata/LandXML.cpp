@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "app/jobdata/JobDataSeams.h"
@@ -245,7 +246,29 @@ LandXML::LandXML(LandXMLFactory& factory) : factory_(factory) {}
 
 LandXML::~LandXML() = default;
 
-int LandXML::ElementIndex(const wchar_t* name) { return LandXMLElemTypeFromName(name); }
+int LandXML::ElementIndex(const wchar_t* name) {
+  // The table's names folded to lower case, looked up by hash (every tag comes through here).
+  static const std::unordered_map<std::wstring, int> kIndex = [] {
+    std::unordered_map<std::wstring, int> index;
+    for (int i = kLandXMLElemNameCount - 1; i >= 0; --i) {
+      std::wstring folded = LandXMLElemName(i);
+      for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
+      index[folded] = i;  // the first of equal names wins
+    }
+    return index;
+  }();
+  if (!name) return eUnknownElem;
+  wchar_t folded[40];
+  std::size_t n = 0;
+  for (; name[n]; ++n) {
+    const wchar_t c = name[n];
+    // Longer names and letters beyond ASCII take the table's own comparison.
+    if (n + 1 >= std::size(folded) || c > 0x7F) return LandXMLElemTypeFromName(name);
+    folded[n] = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  }
+  auto it = kIndex.find(std::wstring(folded, n));
+  return it == kIndex.end() ? eUnknownElem : it->second;
+}
 
 int LandXML::GetAttribute(CString& result, const wchar_t* name, const wchar_t** attributes) {
   return Object::xmlGetAttr(result, name, attributes);

@@ -215,17 +215,15 @@ CgPoint* LandXMLModelFactory::NewPoint(Object* group) {
 void LandXMLModelFactory::FilePoint(Object* group, CgPoint* point, const CString& name) {
   Node& node = NodeOf(group);
   const std::wstring key = name.GetString();
-  auto it = node.byName.find(key);
-  if (it != node.byName.end() && it->second == point) return;
-  // Filed before under another name: it moves.
-  const bool known = std::find(node.order.begin(), node.order.end(), point) != node.order.end();
+  // Filed before (under this name: nothing to do; under another: it moves).
+  auto filed = keys_.find(point);
+  const bool known = filed != keys_.end();
   if (known) {
-    for (auto k = node.byName.begin(); k != node.byName.end();) {
-      if (k->second == point) k = node.byName.erase(k);
-      else ++k;
-    }
+    if (filed->second == name) return;
+    auto old = node.byName.find(filed->second.GetString());
+    if (old != node.byName.end() && old->second == point) node.byName.erase(old);
   }
-  it = node.byName.find(key);
+  auto it = node.byName.find(key);
   if (it != node.byName.end()) {
     // The later point replaces the earlier one, which goes.
     Object* earlier = it->second;
