@@ -172,7 +172,10 @@ bool CKeyMapDlg::ParseKeyCode(const CString& value, int& code) {
 }
 
 void CKeyMapDlg::ReadSettings(const ProgramSettings& s) {
-  for (const auto& [group, items] : s.keptGroups) {
+  for (const auto& entry : s.keptGroups) {
+    // Named, not a structured binding: clang 14 (the fuzzing build) cannot capture those.
+    const auto& group = entry.first;
+    const auto& items = entry.second;
     if (group.CompareNoCase(L"SHORTCUTS") != 0) continue;
     auto find = [&](const wchar_t* item) -> const CString* {
       for (const auto& [name, value] : items)
