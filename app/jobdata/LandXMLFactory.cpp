@@ -1,6 +1,7 @@
 #include "app/jobdata/LandXMLFactory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <string>
 
@@ -35,8 +36,10 @@ class FactoryDocument : public LXDoc {
 };
 
 void PutNumber(FStream& s, double v) {
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.8lf ", v);
+  // Any finite double fits (the largest has 309 digits before the point); a value that is
+  // no number is written as 0.
+  wchar_t text[400];
+  if (!std::isfinite(v) || std::swprintf(text, 400, L"%.8lf ", v) < 0) std::swprintf(text, 400, L"%.8lf ", 0.0);
   s.write(text);
 }
 

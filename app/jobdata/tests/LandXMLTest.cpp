@@ -442,6 +442,22 @@ TEST_F(LandXMLImport, BadInputIsReportedAndNeverReachesOtherFiles) {
     f.WriteDocument(out);
     EXPECT_EQ(out.Bytes().find("SECRET"), std::string::npos);
   }
+  // Numbers far beyond any survey are written whole (the writer once overran its buffer).
+  {
+    LandXMLModelFactory f;
+    ASSERT_EQ(ReadXml(f,
+                      "<LandXML><Alignments><Alignment name='A' length='1e300' staStart='-1e308'><CoordGeom/>"
+                      "</Alignment></Alignments></LandXML>"),
+              1);
+    FStream out;
+    f.WriteDocument(out);
+    const std::string& xml = out.Bytes();
+    const std::size_t at = xml.find("length=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string length = xml.substr(at + 8, xml.find('"', at + 8) - at - 8);
+    EXPECT_EQ(length.size(), 301u + 10u) << length;
+    EXPECT_NE(xml.find("staStart=\"-1"), std::string::npos);
+  }
   // What came before a syntax error stays.
   LandXMLModelFactory f;
   LandXML reader(f);
