@@ -273,24 +273,25 @@ int CSound::Record() {
     ShowError(24434, CLoadStr(24435));
     return 0;
   }
-  std::FILE* file = path_.IsEmpty() ? nullptr : _wfopen(path_.GetString(), L"wb");
-  unsigned char header[44];
-  MakeHeader(header, 0);
-  if (!file || std::fwrite(header, 1, sizeof header, file) != sizeof header) {
-    if (file) std::fclose(file);
+  if (path_.IsEmpty()) {
     CString text;
     text.Format(L"%s %s", CLoadStr(24437).GetString(), path_.GetString());
     ShowError(24436, text);
     return 0;
   }
-  dataSize_ = 0;
+  // The device is opened before the file is created, so a device that cannot record leaves
+  // the point's earlier note as it was.
   auto* w = new Worker;
   w->owner = this;
   w->input = true;
-  w->file = file;
   w->stop = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   w->thread = CreateThread(nullptr, 0, RunWorker, w, 0, &w->threadId);
   worker_ = w;
+  auto endWorker = [&] {
+    SetEvent(w->stop);
+    tw::JoinThread(w->thread, INFINITE);
+    Busy();
+  };
   WAVEFORMATEX format;
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = 1;
@@ -300,16 +301,24 @@ int CSound::Record() {
   format.wBitsPerSample = 8;
   const MMRESULT r = waveInOpen(&w->in, WAVE_MAPPER, &format, w->threadId, 0, CALLBACK_THREAD);
   if (r != MMSYSERR_NOERROR) {
-    SetEvent(w->stop);
-    tw::JoinThread(w->thread, INFINITE);
-    Busy();
-    // The header alone is no voice note.
-    std::fclose(file);
-    ::DeleteFile(path_.GetString());
-    exists_ = 0;
+    endWorker();
     ShowError(24438, DeviceErrorText(r, true));
     return 0;
   }
+  std::FILE* file = _wfopen(path_.GetString(), L"wb");
+  unsigned char header[44];
+  MakeHeader(header, 0);
+  if (!file || std::fwrite(header, 1, sizeof header, file) != sizeof header) {
+    if (file) std::fclose(file);
+    waveInClose(w->in);
+    endWorker();
+    CString text;
+    text.Format(L"%s %s", CLoadStr(24437).GetString(), path_.GetString());
+    ShowError(24436, text);
+    return 0;
+  }
+  dataSize_ = 0;
+  w->file = file;
   for (int i = 0; i < 2; ++i) {
     WAVEHDR& h = w->headers[i];
     h.lpData = buffers_[i];

@@ -170,20 +170,26 @@ TEST_F(VoiceNotes, WithoutASoundDeviceRecordAndPlayFailWithTheirMessagesAndLeave
   EXPECT_EQ(sound.Record(), 0);
   EXPECT_FALSE(sound.IsRecording());
   EXPECT_FALSE(Exists("Job/12.wav"));
+  // A recording that cannot start leaves the point's earlier note as it was.
+  Write("Job/11.wav", OldLayoutNote("earlier", true));
+  sound.SetPointFile(L"11");
+  EXPECT_EQ(sound.Record(), 0);
+  EXPECT_EQ(Read("Job/11.wav"), OldLayoutNote("earlier", true));
+  EXPECT_EQ(sound.Exists(), 1);
+  sound.SetPointFile(L"12");
   Write("Job/12.wav", OldLayoutNote("abc", true));
   EXPECT_EQ(sound.Play(), 0);
   EXPECT_FALSE(sound.IsPlaying());
-  ASSERT_EQ(prompts.notices.size(), 2u);
-  EXPECT_EQ(prompts.notices[0], CString(L"There is no sound device."));
-  EXPECT_EQ(prompts.notices[1], CString(L"There is no sound device."));
+  ASSERT_EQ(prompts.notices.size(), 3u);
+  for (const CString& notice : prompts.notices) EXPECT_EQ(notice, CString(L"There is no sound device."));
   // A file that is no note.
   Write("Job/13.wav", "not a sound");
   sound.SetPointFile(L"13");
   UseFiles("in.wav", "out.wav");
   EXPECT_EQ(sound.Play(), 0);
-  ASSERT_EQ(prompts.notices.size(), 3u);
-  EXPECT_NE(std::wstring(prompts.notices[2].GetString()).find(L"cannot be played"), std::wstring::npos)
-      << prompts.notices[2].GetString();
+  ASSERT_EQ(prompts.notices.size(), 4u);
+  EXPECT_NE(std::wstring(prompts.notices[3].GetString()).find(L"cannot be played"), std::wstring::npos)
+      << prompts.notices[3].GetString();
 }
 
 TEST_F(VoiceNotes, StopWaitsForEveryReturnedBufferAndAnotherPointStopsTheRecording) {
