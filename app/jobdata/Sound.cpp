@@ -56,7 +56,7 @@ struct CSound::Worker {
   HWAVEOUT out = nullptr;
   std::FILE* file = nullptr;
   WAVEHDR headers[2];
-  int outstanding = 0;  // buffers the device holds
+  std::atomic<int> outstanding{0};  // buffers the device holds
   bool stopping = false;
 
   bool Ours(const WAVEHDR* h) const {
@@ -379,7 +379,9 @@ int CSound::Play() {
     ShowError(24433, DeviceErrorText(r, false));
     return 0;
   }
-  playing_ = true;
+  // Both buffers are filled before the first goes to the device: from then on only the
+  // worker reads the file.
+  int queued = 0;
   for (int i = 0; i < 2; ++i) {
     WAVEHDR& h = w->headers[i];
     h.lpData = buffers_[i];
@@ -389,9 +391,15 @@ int CSound::Play() {
     h.dwLoops = 1;
     waveOutPrepareHeader(w->out, &h, sizeof h);
     // The first buffer always goes (an empty note ends when it returns); the second when it holds data.
-    if ((i == 0 || h.dwBufferLength > 0) && waveOutWrite(w->out, &h, sizeof h) == MMSYSERR_NOERROR) ++w->outstanding;
+    if (i == 0 || h.dwBufferLength > 0) ++queued;
   }
+  w->outstanding = queued;
   w->armed = true;
+  playing_ = true;
+  for (int i = 0; i < queued; ++i) {
+    if (waveOutWrite(w->out, &w->headers[i], sizeof w->headers[i]) != MMSYSERR_NOERROR && --w->outstanding == 0)
+      PostThreadMessage(w->threadId, kDrained, 0, 0);
+  }
   return 1;
 }
 
