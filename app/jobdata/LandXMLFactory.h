@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/framework/values/CString.h"
@@ -104,7 +105,7 @@ class LandXMLModelFactory : public LandXMLFactory {
  private:
   struct Node {
     std::vector<Object*> order;
-    std::map<std::wstring, Object*> byName;
+    std::unordered_map<std::wstring, Object*> byName;
   };
   Node& NodeOf(const Object* owner);
   void Remove(Node& node, Object* item);
@@ -114,8 +115,8 @@ class LandXMLModelFactory : public LandXMLFactory {
   std::unique_ptr<LXDoc> ownDocument_;
   LXDoc* document_ = nullptr;
   std::map<LandXMLElemType, Node> groups_;
-  std::map<const Object*, Node> members_;
-  std::map<const Object*, CString> keys_;
+  std::unordered_map<const Object*, Node> members_;
+  std::unordered_map<const Object*, CString> keys_;
 };
 
 }  // namespace tw::jobdata
