@@ -1,0 +1,957 @@
+#include "app/jobdata/LandXML.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/LandXMLFactory.h"
+#include "platform/system/Files.h"
+#include "platform/system/TextCodec.h"
+#include "tools/base/LoadStr.h"
+#include "tools/model/Alignment.h"
+#include "tools/model/CgPoint.h"
+#include "tools/model/CgPoints.h"
+#include "tools/model/Chain.h"
+#include "tools/model/CoordGeom.h"
+#include "tools/model/Curve.h"
+#include "tools/model/Definition.h"
+#include "tools/model/LXDoc.h"
+#include "tools/model/LandXMLEnums.h"
+#include "tools/model/Parcels.h"
+#include "tools/model/PntList2D.h"
+#include "tools/model/Profiles.h"
+#include "tools/model/Project.h"
+#include "tools/model/Roadways.h"
+#include "tools/model/Spiral.h"
+#include "tools/model/Surface.h"
+#include "tools/model/Units.h"
+
+namespace tw::jobdata {
+
+namespace {
+
+// Texts of the import.
+constexpr int kTitle = 27845;
+constexpr int kCannotOpen = 27846;
+constexpr int kReading = 27847;
+constexpr int kSyntaxError = 27848;
+constexpr int kUnitsDiffer = 27875;
+
+using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// Windows-1252 for the parser, with the program's own code-page table.
+int UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  static const char* const kNames[] = {"windows-1252", "cp1252", "x-cp1252"};
+  bool known = false;
+  for (const char* n : kNames) known = known || (name && SameIgnoringCase(name, n));
+  if (!known) return XML_STATUS_ERROR;
+  for (int b = 0; b < 256; ++b) info->map[b] = static_cast<int>(tw::WideCharFromAnsi(static_cast<unsigned char>(b)));
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+ParserPtr MakeParser(const char* encoding) {
+  ParserPtr p(XML_ParserCreate(encoding), XML_ParserFree);
+  if (p) XML_SetUnknownEncodingHandler(p.get(), UnknownEncoding, nullptr);
+  return p;
+}
+
+// Whether the head of a file names its encoding: a byte-order mark, UTF-16 without one, or
+// an XML declaration with an encoding.
+bool EncodingDeclared(const std::string& head) {
+  auto starts = [&](const char* bytes, std::size_t n) {
+    return head.size() >= n && std::memcmp(head.data(), bytes, n) == 0;
+  };
+  if (starts("\xEF\xBB\xBF", 3) || starts("\xFE\xFF", 2) || starts("\xFF\xFE", 2) || starts("\0<\0?", 4) ||
+      starts("<\0?\0", 4))
+    return true;
+  if (!starts("<?xml", 5)) return false;
+  const std::size_t end = head.find("?>");
+  const std::string decl = head.substr(0, end == std::string::npos ? head.size() : end);
+  return decl.find("encoding") != std::string::npos;
+}
+
+// Checks UTF-8 a block at a time (a sequence may span two blocks).
+class Utf8Check {
+ public:
+  void Feed(const char* data, std::size_t n) {
+    for (std::size_t i = 0; i < n && valid_; ++i) {
+      const auto b = static_cast<unsigned char>(data[i]);
+      if (need_ > 0) {
+        if ((b & 0xC0) != 0x80 || (first_ && (b < lo_ || b > hi_))) valid_ = false;
+        first_ = false;
+        --need_;
+        continue;
+      }
+      lo_ = 0x80, hi_ = 0xBF, first_ = true;
+      if (b < 0x80) continue;
+      if (b >= 0xC2 && b <= 0xDF) need_ = 1;
+      else if (b == 0xE0) need_ = 2, lo_ = 0xA0;
+      else if (b == 0xED) need_ = 2, hi_ = 0x9F;
+      else if (b >= 0xE1 && b <= 0xEF) need_ = 2;
+      else if (b == 0xF0) need_ = 3, lo_ = 0x90;
+      else if (b >= 0xF1 && b <= 0xF3) need_ = 3;
+      else if (b == 0xF4) need_ = 3, hi_ = 0x8F;
+      else valid_ = false;
+    }
+  }
+  bool Valid() const { return valid_ && need_ == 0; }
+
+ private:
+  bool valid_ = true;
+  bool first_ = false;
+  int need_ = 0;
+  unsigned char lo_ = 0x80, hi_ = 0xBF;
+};
+
+// The LandXML words of a unit system's linear, angular and direction units ("" when absent).
+struct UnitWords {
+  std::wstring linear, angular, direction;
+};
+
+UnitWords WordsOf(const Object* system) {
+  UnitWords w;
+  if (!system) return w;
+  if (system->getType() == eImperial) {
+    const auto* s = static_cast<const Imperial*>(system);
+    if (s->hasValue_LinearUnit()) w.linear = EnumImpLinear::String(s->getLinearUnit());
+    if (s->hasValue_AngularUnit()) w.angular = EnumAngularType::String(s->getAngularUnit());
+    if (s->hasValue_DirectionUnit()) w.direction = EnumAngularType::String(s->getDirectionUnit());
+  } else if (system->getType() == eMetric) {
+    const auto* s = static_cast<const Metric*>(system);
+    if (s->hasValue_LinearUnit()) w.linear = EnumMetLinear::String(s->getLinearUnit());
+    if (s->hasValue_AngularUnit()) w.angular = EnumAngularType::String(s->getAngularUnit());
+    if (s->hasValue_DirectionUnit()) w.direction = EnumAngularType::String(s->getDirectionUnit());
+  }
+  return w;
+}
+
+bool SameWord(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+// The parser's events, turned into wide text for the reader.
+struct Events {
+  LandXML* reader = nullptr;
+  std::wstring name;
+  std::vector<std::wstring> values;
+  std::vector<const wchar_t*> attributes;
+  std::wstring text;
+
+  static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto* e = static_cast<Events*>(data);
+    e->name = tw::Utf8ToWide(name);
+    std::size_t n = 0;
+    while (atts[n]) ++n;
+    if (e->values.size() < n) e->values.resize(n);
+    e->attributes.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      e->values[i] = tw::Utf8ToWide(atts[i]);
+      e->attributes.push_back(e->values[i].c_str());
+    }
+    e->attributes.push_back(nullptr);
+    e->reader->OnStartElement(e->name.c_str(), e->attributes.data());
+  }
+  static void End(void* data, const XML_Char* name) {
+    auto* e = static_cast<Events*>(data);
+    e->name = tw::Utf8ToWide(name);
+    e->reader->OnEndElement(e->name.c_str());
+  }
+  static void Text(void* data, const XML_Char* text, int len) {
+    auto* e = static_cast<Events*>(data);
+    if (len <= 0) return;
+    e->text = tw::Utf8ToWide(std::string_view(text, static_cast<std::size_t>(len)));
+    e->reader->OnCharData(e->text.data(), e->text.size());
+  }
+};
+
+}  // namespace
+
+// Where the bytes come from.
+class LandXML::Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  virtual bool Rewind() = 0;
+  virtual bool Failed() const { return false; }
+  virtual std::uint64_t Size() const = 0;
+};
+
+class LandXML::FileSource : public Source {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file) {
+    if (std::fseek(file_, 0, SEEK_END) == 0) {
+      const long end = std::ftell(file_);
+      size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    }
+    std::fseek(file_, 0, SEEK_SET);
+  }
+  ~FileSource() override { std::fclose(file_); }
+  std::size_t Read(char* buffer, std::size_t size) override { return std::fread(buffer, 1, size, file_); }
+  bool Rewind() override { return std::fseek(file_, 0, SEEK_SET) == 0; }
+  bool Failed() const override { return std::ferror(file_) != 0; }
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  std::FILE* file_;
+  std::uint64_t size_ = 0;
+};
+
+class LandXML::MemorySource : public Source {
+ public:
+  MemorySource(const char* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, size_ - at_);
+    if (n) std::memcpy(buffer, data_ + at_, n);
+    at_ += n;
+    return n;
+  }
+  bool Rewind() override {
+    at_ = 0;
+    return true;
+  }
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  const char* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+LandXML::LandXML(LandXMLFactory& factory) : factory_(factory) {}
+
+LandXML::~LandXML() = default;
+
+int LandXML::ElementIndex(const wchar_t* name) {
+  // The table's names folded to lower case, looked up by hash (every tag comes through here).
+  static const std::unordered_map<std::wstring, int> kIndex = [] {
+    std::unordered_map<std::wstring, int> index;
+    for (int i = kLandXMLElemNameCount - 1; i >= 0; --i) {
+      std::wstring folded = LandXMLElemName(i);
+      for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
+      index[folded] = i;  // the first of equal names wins
+    }
+    return index;
+  }();
+  if (!name) return eUnknownElem;
+  wchar_t folded[40];
+  std::size_t n = 0;
+  for (; name[n]; ++n) {
+    const wchar_t c = name[n];
+    // Longer names and letters beyond ASCII take the table's own comparison.
+    if (n + 1 >= std::size(folded) || c > 0x7F) return LandXMLElemTypeFromName(name);
+    folded[n] = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  }
+  auto it = kIndex.find(std::wstring(folded, n));
+  return it == kIndex.end() ? eUnknownElem : it->second;
+}
+
+int LandXML::GetAttribute(CString& result, const wchar_t* name, const wchar_t** attributes) {
+  return Object::xmlGetAttr(result, name, attributes);
+}
+
+void LandXML::Reset() {
+  for (Object*& o : current_) o = nullptr;
+  currentP_ = nullptr;
+  currentF_ = nullptr;
+  currentUnits_ = nullptr;
+  type_ = eUnknownElem;
+  depth_ = 0;
+  cgPointCount_ = 0;
+  text_.clear();
+  pendingGroups_.clear();
+}
+
+void LandXML::Fail(int titleText, const CString& message) {
+  lastError_ = message;
+  if (showMessages_) GetSeams().prompt->ShowNotice(CLoadStr(titleText), message);
+}
+
+int LandXML::Load(const CString& path) {
+  const int ok = Import(path);
+  return ok ? 1 : 0;
+}
+
+int LandXML::Import(const CString& path) {
+  lastError_.Empty();
+  errorLine_ = 0;
+  std::FILE* file = path.IsEmpty() ? nullptr : _wfopen(path.GetString(), L"rb");
+  if (!file) {
+    CString text;
+    text.Format(CLoadStr(kCannotOpen), path.GetString());
+    Fail(kTitle, text);
+    return 0;
+  }
+  FileSource source(file);
+  return Run(source, true);
+}
+
+int LandXML::LoadBytes(const char* data, std::size_t size) {
+  lastError_.Empty();
+  errorLine_ = 0;
+  MemorySource source(data ? data : "", data ? size : 0);
+  return Run(source, false);
+}
+
+bool LandXML::CheckUnits(Source& source, const char* encoding) {
+  // Reads the file's Units element (and nothing after it) with a parser of its own.
+  struct Scan {
+    XML_Parser parser = nullptr;
+    int inUnits = 0;
+    bool done = false;
+    std::unique_ptr<Object> system;
+    static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
+      auto* s = static_cast<Scan*>(data);
+      const std::wstring wide = tw::Utf8ToWide(name);
+      const int type = LandXMLElemTypeFromName(wide.c_str());
+      if (type == eUnits) ++s->inUnits;
+      if (s->inUnits == 0 || s->system || (type != eImperial && type != eMetric)) return;
+      std::vector<std::wstring> values;
+      for (int i = 0; atts[i]; ++i) values.push_back(tw::Utf8ToWide(atts[i]));
+      std::vector<const wchar_t*> a;
+      for (const std::wstring& v : values) a.push_back(v.c_str());
+      a.push_back(nullptr);
+      if (type == eImperial) {
+        auto* imp = new Imperial;
+        imp->OnStartElement(a.data());
+        s->system.reset(imp);
+      } else {
+        auto* met = new Metric;
+        met->OnStartElement(a.data());
+        s->system.reset(met);
+      }
+    }
+    static void End(void* data, const XML_Char* name) {
+      auto* s = static_cast<Scan*>(data);
+      if (LandXMLElemTypeFromName(tw::Utf8ToWide(name).c_str()) == eUnits && --s->inUnits == 0) {
+        s->done = true;
+        XML_StopParser(s->parser, XML_FALSE);
+      }
+    }
+  } scan;
+  ParserPtr parser = MakeParser(encoding);
+  if (!parser) return true;
+  scan.parser = parser.get();
+  XML_SetUserData(parser.get(), &scan);
+  XML_SetElementHandler(parser.get(), Scan::Start, Scan::End);
+  std::vector<char> block(kBlockSize);
+  for (;;) {
+    const std::size_t n = source.Read(block.data(), block.size());
+    const bool last = n < block.size();
+    // A syntax error is the main parse's to report.
+    if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last) != XML_STATUS_OK || last || scan.done) break;
+  }
+  source.Rewind();
+  if (!scan.system) return true;
+
+  const UnitWords file = WordsOf(scan.system.get());
+  const Units* job = factory_.JobUnits();
+  UnitWords mine = WordsOf(job ? job->getSelectedUnits() : nullptr);
+  if (mine.linear.empty()) mine.linear = L"meter";
+  if (mine.angular.empty()) mine.angular = L"decimal degrees";
+  if (mine.direction.empty()) mine.direction = L"decimal degrees";
+  const std::pair<const std::wstring*, const std::wstring*> pairs[] = {
+      {&file.linear, &mine.linear}, {&file.angular, &mine.angular}, {&file.direction, &mine.direction}};
+  for (const auto& [theirs, ours] : pairs) {
+    if (theirs->empty() || SameWord(*theirs, *ours)) continue;
+    CString text;
+    text.Format(CLoadStr(kUnitsDiffer), theirs->c_str(), ours->c_str());
+    Fail(kTitle, text);
+    return false;
+  }
+  return true;
+}
+
+int LandXML::Run(Source& source, bool progress) {
+  Reset();
+  std::vector<char> block(kBlockSize);
+
+  // The encoding: as declared; without a declaration, UTF-8 when the bytes are UTF-8 and the
+  // controller's code page otherwise.
+  const char* encoding = nullptr;
+  {
+    const std::size_t n = source.Read(block.data(), 1024);
+    const bool declared = EncodingDeclared(std::string(block.data(), n));
+    source.Rewind();
+    if (!declared) {
+      Utf8Check check;
+      for (;;) {
+        const std::size_t got = source.Read(block.data(), block.size());
+        check.Feed(block.data(), got);
+        if (got < block.size() || !check.Valid()) break;
+      }
+      source.Rewind();
+      if (!check.Valid()) encoding = "windows-1252";
+    }
+  }
+  if (!CheckUnits(source, encoding)) return 0;
+
+  ParserPtr parser = MakeParser(encoding);
+  if (!parser) {
+    Fail(kTitle, CLoadStr(kSyntaxError));
+    return 0;
+  }
+  Events events;
+  events.reader = this;
+  XML_SetUserData(parser.get(), &events);
+  XML_SetElementHandler(parser.get(), Events::Start, Events::End);
+  XML_SetCharacterDataHandler(parser.get(), Events::Text);
+
+  progress_ = progress;
+  size_ = source.Size();
+  step_ = size_ / 100;
+  threshold_ = step_;
+  position_ = 0;
+  source_ = &source;
+  if (progress_) GetSeams().prompt->BeginProgress(CLoadStr(kTitle), CLoadStr(kReading), 100);
+
+  int result = 1;
+  std::uint64_t fed = 0;
+  for (;;) {
+    const std::size_t n = source.Read(block.data(), block.size());
+    const bool last = n < block.size();
+    fed += n;
+    if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last ? 1 : 0) != XML_STATUS_OK) {
+      errorLine_ = static_cast<int>(XML_GetCurrentLineNumber(parser.get()));
+      const XML_LChar* why = XML_ErrorString(XML_GetErrorCode(parser.get()));
+      CString text;
+      text.Format(CLoadStr(kSyntaxError), tw::Utf8ToWide(why ? why : "").c_str(), errorLine_);
+      if (progress_) GetSeams().prompt->EndProgress();
+      progress_ = false;
+      Fail(kTitle, text);
+      result = 0;
+      break;
+    }
+    if (progress_) {
+      // About one step per hundredth of the file, at most one per block.
+      while (step_ > 0 && fed >= threshold_ && position_ < 100) {
+        GetSeams().prompt->StepProgress(++position_);
+        threshold_ += step_;
+      }
+    }
+    if (last) {
+      if (source.Failed()) {
+        Fail(kTitle, CLoadStr(kSyntaxError));
+        result = 0;
+      }
+      break;
+    }
+  }
+  if (progress_) GetSeams().prompt->EndProgress();
+  progress_ = false;
+  source_ = nullptr;
+  // Point groups still open when a syntax error stopped the load are finished too.
+  if (Object* g = current_[eCgPoints];
+      g && Loading(g) && std::find(pendingGroups_.begin(), pendingGroups_.end(), g) == pendingGroups_.end())
+    pendingGroups_.push_back(g);
+  for (Object* g : pendingGroups_) factory_.Finish(g, eCgPoints, L"");
+  pendingGroups_.clear();
+  return result;
+}
+
+void LandXML::OnCharData(const wchar_t* text, std::size_t length) { text_.append(text, length); }
+
+void LandXML::OnStartElement(const wchar_t* name, const wchar_t** attributes) {
+  text_.clear();
+  type_ = static_cast<LandXMLElemType>(ElementIndex(name));
+  StartAction(type_, attributes);
+  ++depth_;
+}
+
+void LandXML::OnEndElement(const wchar_t* name) {
+  type_ = static_cast<LandXMLElemType>(ElementIndex(name));
+  EndAction(type_);
+  --depth_;
+}
+
+CString LandXML::NameOr(const wchar_t** attributes, int text) const {
+  CString name;
+  if (GetAttribute(name, L"name", attributes)) return name;
+  return text ? CLoadStr(text) : CString();
+}
+
+Object* LandXML::FirstOpen(std::initializer_list<LandXMLElemType> types, LandXMLElemType* which) const {
+  for (LandXMLElemType t : types) {
+    if (current_[t]) {
+      *which = t;
+      return current_[t];
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+template <class Owner, class Point>
+void ReplacePoint(Owner* owner, Point* (Owner::*get)() const, void (Owner::*set)(Point*), Point* point) {
+  Point* earlier = (owner->*get)();
+  (owner->*set)(point);
+  if (earlier && earlier != point) delete earlier;
+}
+
+}  // namespace
+
+void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
+  LandXMLFactory& f = factory_;
+  // Finds the named group or member under the key, or makes it; new ones read their attributes.
+  auto group = [&](LandXMLElemType t, const CString& key) {
+    Object* g = f.FindGroup(t, key);
+    if (!g) {
+      g = f.MakeGroup(t, key);
+      f.Start(g, t, a);
+    }
+    current_[t] = g;
+    return g;
+  };
+  auto member = [&](Object* owner, LandXMLElemType t, const CString& key) {
+    Object* m = f.FindMember(owner, t, key);
+    if (!m) {
+      m = f.MakeMember(owner, t, key);
+      f.Start(m, t, a);
+    }
+    current_[t] = m;
+    return m;
+  };
+  auto append = [&](Object* owner, LandXMLElemType t) {
+    Object* m = f.Append(owner, t);
+    if (m) f.Start(m, t, a);
+    current_[t] = m;
+  };
+
+  switch (type) {
+    case eAlignments: group(eAlignments, NameOr(a, 0)); break;
+    case eAlignment:
+      if (Object* g = current_[eAlignments]) member(g, eAlignment, NameOr(a, 0));
+      break;
+    case eCgPoints: {
+      Object* g = f.FindGroup(eCgPoints, NameOr(a, 27866));
+      if (!g) g = f.MakeGroup(eCgPoints, NameOr(a, 27866));
+      if (Loading(g)) f.Start(g, eCgPoints, a);
+      current_[eCgPoints] = g;
+      cgPointCount_ = 0;
+      break;
+    }
+    case eCgPoint: {
+      Object* g = current_[eCgPoints];
+      if (!g) break;
+      ++cgPointCount_;
+      CString name;
+      if (!Loading(g) || !GetAttribute(name, L"name", a)) break;
+      CgPoint* p = f.NewPoint(g);
+      f.Start(p, eCgPoint, a);
+      f.FilePoint(g, p, name);
+      current_[eCgPoint] = p;
+      break;
+    }
+    case eSurfaces: group(eSurfaces, L"LandXML Surfaces"); break;
+    case eSurface:
+      if (Object* g = current_[eSurfaces]) member(g, eSurface, NameOr(a, 27872));
+      break;
+    case eDefinition: {
+      auto* s = static_cast<Surface*>(current_[eSurface]);
+      if (!s || !s->loadCache()) break;
+      Definition* d = s->getDefinition();
+      if (!d) {
+        d = factory_.NewDefinition(s);
+        s->setDefinition(d);
+        d->OnStartElement(a);
+      }
+      current_[eDefinition] = d;
+      break;
+    }
+    case ePnts: {
+      auto* d = static_cast<Definition*>(current_[eDefinition]);
+      if (!Loading(d)) break;
+      LXPnts* p = d->getPnts();
+      if (!p) {
+        p = new LXPnts;
+        p->setType(ePnts);
+        p->setParent(d);
+        d->setPnts(p);
+      }
+      current_[ePnts] = p;
+      break;
+    }
+    case eP: {
+      auto* pnts = static_cast<LXPnts*>(current_[ePnts]);
+      CString id;
+      if (!Loading(pnts) || !GetAttribute(id, L"id", a)) break;
+      const std::uint32_t number = LXP::ParseId(id);
+      if (number == 0) break;
+      auto* p = new LXP;
+      p->setId(number);
+      // A later point of the same id replaces the earlier one, which is deleted.
+      pnts->getP().Insert(p);
+      currentP_ = p;
+      break;
+    }
+    case eFaces: {
+      auto* d = static_cast<Definition*>(current_[eDefinition]);
+      if (!Loading(d)) break;
+      const CString key = NameOr(a, 27868);
+      Faces* faces = nullptr;
+      if (!d->faces().Lookup(key, faces)) {
+        faces = new Faces;
+        faces->setType(eFaces);
+        faces->setParent(d);
+        faces->OnStartElement(a);
+        d->faces().SetAt(key, faces);
+      }
+      current_[eFaces] = faces;
+      break;
+    }
+    case eF: {
+      auto* faces = static_cast<Faces*>(current_[eFaces]);
+      if (!Loading(faces)) break;
+      auto* face = new F;
+      face->OnStartElement(a);
+      faces->Flist().AddTail(face);
+      currentF_ = face;
+      break;
+    }
+    case eCoordGeom: {
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = nullptr;
+      for (LandXMLElemType t : {eAlignment, ePlanFeature, eParcel}) {
+        if (current_[t] && current_[t]->loadAny()) {
+          owner = current_[t];
+          which = t;
+          break;
+        }
+      }
+      if (!Loading(owner)) break;
+      if (which == eParcel) member(owner, eCoordGeom, CString());
+      else append(owner, eCoordGeom);
+      break;
+    }
+    case eLine:
+    case eCurve:
+    case eSpiral:
+      if (Loading(current_[eCoordGeom])) append(current_[eCoordGeom], type);
+      break;
+    case eChain:
+      if (current_[eCoordGeom] && current_[eCoordGeom]->loadAny() && Loading(current_[eCoordGeom]))
+        append(current_[eCoordGeom], eChain);
+      break;
+    case eStart: {
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = FirstOpen({eSpiral, eCurve, eLine, eAlignment}, &which);
+      if (!owner) break;
+      auto* p = new Start;
+      p->setType(eStart);
+      p->setParent(owner);
+      if (which == eSpiral) ReplacePoint(static_cast<Spiral*>(owner), &Spiral::getStart, &Spiral::setStart, p);
+      else if (which == eCurve) ReplacePoint(static_cast<Curve*>(owner), &Curve::getStart, &Curve::setStart, p);
+      else if (which == eLine) ReplacePoint(static_cast<Line*>(owner), &Line::getStart, &Line::setStart, p);
+      else ReplacePoint(static_cast<Alignment*>(owner), &Alignment::getStart, &Alignment::setStart, p);
+      p->OnStartElement(a);
+      current_[eStart] = p;
+      break;
+    }
+    case eEnd: {
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = FirstOpen({eSpiral, eCurve, eLine}, &which);
+      if (!owner) break;
+      auto* p = new End;
+      p->setType(eEnd);
+      p->setParent(owner);
+      if (which == eSpiral) ReplacePoint(static_cast<Spiral*>(owner), &Spiral::getEnd, &Spiral::setEnd, p);
+      else if (which == eCurve) ReplacePoint(static_cast<Curve*>(owner), &Curve::getEnd, &Curve::setEnd, p);
+      else ReplacePoint(static_cast<Line*>(owner), &Line::getEnd, &Line::setEnd, p);
+      p->OnStartElement(a);
+      current_[eEnd] = p;
+      break;
+    }
+    case eCenter: {
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = FirstOpen({eCurve, eParcel}, &which);
+      if (!owner) break;
+      auto* p = new Center;
+      p->setType(eCenter);
+      p->setParent(owner);
+      if (which == eCurve) {
+        ReplacePoint(static_cast<Curve*>(owner), &Curve::getCenter, &Curve::setCenter, p);
+      } else {
+        auto* parcel = static_cast<Parcel*>(owner);
+        Center* earlier = parcel->getCenter();
+        parcel->setCenter(p);
+        if (earlier && earlier != p) delete earlier;
+      }
+      p->OnStartElement(a);
+      current_[eCenter] = p;
+      break;
+    }
+    case ePI: {
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = FirstOpen({eSpiral, eCurve}, &which);
+      if (!owner) break;
+      auto* p = new POI;
+      p->setType(ePI);
+      p->setParent(owner);
+      if (which == eSpiral) ReplacePoint(static_cast<Spiral*>(owner), &Spiral::getPI, &Spiral::setPI, p);
+      else ReplacePoint(static_cast<Curve*>(owner), &Curve::getPI, &Curve::setPI, p);
+      p->OnStartElement(a);
+      current_[ePI] = p;
+      break;
+    }
+    case eProfile: {
+      Object* al = current_[eAlignment];
+      if (al && al->loadAny() && Loading(al)) member(al, eProfile, NameOr(a, 27849));
+      break;
+    }
+    case eProfAlign:
+      if (Object* pr = current_[eProfile]) member(pr, eProfAlign, NameOr(a, 27850));
+      break;
+    case eProfSurf:
+      if (Object* pr = current_[eProfile]) member(pr, eProfSurf, NameOr(a, 27851));
+      break;
+    case ePVI:
+    case eParaCurve:
+    case eUnsymParaCurve:
+    case eCircCurve: {
+      auto* pa = static_cast<ProfAlign*>(current_[eProfAlign]);
+      if (!Loading(pa)) break;
+      Object* e = nullptr;
+      if (type == ePVI) e = new PVI(pa);
+      else if (type == eParaCurve) e = new ParaCurve(pa);
+      else if (type == eUnsymParaCurve) e = new UnsymParaCurve(pa);
+      else e = new CircCurve(pa);
+      e->setType(type);
+      f.Start(e, type, a);
+      pa->PVIElements().AddTail(e);
+      current_[type] = e;
+      break;
+    }
+    case ePntList2D: {
+      auto* ps = static_cast<ProfSurf*>(current_[eProfSurf]);
+      if (!Loading(ps)) break;
+      auto* list = new PntList2D(ps);
+      list->setType(ePntList2D);
+      list->OnStartElement(a);
+      ps->getPntList2D().AddTail(list);
+      current_[ePntList2D] = list;
+      break;
+    }
+    case eParcels: group(eParcels, NameOr(a, 27857)); break;
+    case eParcel:
+      if (Object* g = current_[eParcels]) {
+        const bool isNew = f.FindMember(g, eParcel, NameOr(a, 27858)) == nullptr;
+        auto* parcel = static_cast<Parcel*>(member(g, eParcel, NameOr(a, 27858)));
+        if (isNew) {
+          // A new parcel always has a centre, empty until a Center element fills it.
+          auto* c = new Center;
+          c->setType(eCenter);
+          c->setParent(parcel);
+          Center* earlier = parcel->getCenter();
+          parcel->setCenter(c);
+          if (earlier && earlier != c) delete earlier;
+          current_[eCenter] = c;
+        }
+      }
+      break;
+    case ePlanFeatures: group(ePlanFeatures, NameOr(a, 27852)); break;
+    case ePlanFeature:
+      if (Object* g = current_[ePlanFeatures]) member(g, ePlanFeature, NameOr(a, 27853));
+      break;
+    case eRoadways: {
+      LXDoc& doc = f.Document();
+      if (!doc.hasCollections()) break;
+      CString key = NameOr(a, 0);
+      if (key.IsEmpty()) key = L"Roadways";
+      Object* found = nullptr;
+      if (!doc.roadways().Lookup(key, found)) {
+        auto* r = new Roadways(&doc.roadways());
+        r->setType(eRoadways);
+        r->OnStartElement(a);
+        doc.roadways().SetAt(key, r);
+        found = r;
+      }
+      current_[eRoadways] = found;
+      break;
+    }
+    case eRoadway: {
+      auto* rs = dynamic_cast<Roadways*>(current_[eRoadways]);
+      if (!rs) break;
+      CString key = NameOr(a, 0);
+      if (key.IsEmpty()) key = L"Roadway";
+      Roadway* found = nullptr;
+      if (!rs->Roadway().Lookup(key, found)) {
+        found = new Roadway(rs);
+        found->setType(eRoadway);
+        found->OnStartElement(a);
+        found->setName(key);
+        rs->Roadway().SetAt(key, found);
+      }
+      current_[eRoadway] = found;
+      break;
+    }
+    case eUnits: {
+      LXDoc& doc = f.Document();
+      if (doc.isLoadedCache() || !doc.hasCollections()) break;
+      currentUnits_ = new Units;
+      currentUnits_->setType(eUnits);
+      doc.units().AddTail(currentUnits_);
+      break;
+    }
+    case eImperial:
+    case eMetric: {
+      if (!currentUnits_) break;
+      if (type == eImperial) {
+        auto* s = new Imperial;
+        s->setType(eImperial);
+        s->OnStartElement(a);
+        currentUnits_->setSelectedUnits(s);
+      } else {
+        auto* s = new Metric;
+        s->setType(eMetric);
+        s->OnStartElement(a);
+        currentUnits_->setSelectedUnits(s);
+      }
+      break;
+    }
+    case eApplication: {
+      LXDoc& doc = f.Document();
+      if (!doc.hasCollections() || doc.application().IsEmpty()) break;
+      Application* app = doc.application().GetHead();
+      app->resetValue_Name();
+      app->resetValue_Version();
+      app->resetValue_Desc();
+      app->resetValue_Manufacturer();
+      app->resetValue_ManufacturerURL();
+      app->resetValue_TimeStamp();
+      CString v;
+      if (GetAttribute(v, L"name", a)) app->setName(v);
+      if (GetAttribute(v, L"version", a)) app->setVersion(v);
+      if (GetAttribute(v, L"desc", a)) app->setDesc(v);
+      if (GetAttribute(v, L"manufacturer", a)) app->setManufacturer(v);
+      if (GetAttribute(v, L"manufacturerURL", a)) app->setManufacturerURL(v);
+      if (GetAttribute(v, L"timeStamp", a)) app->setTimeStamp(v);
+      break;
+    }
+    default:
+      // Types without an action: their children are handled by their own types.
+      break;
+  }
+}
+
+void LandXML::EndAction(LandXMLElemType type) {
+  LandXMLFactory& f = factory_;
+  auto finish = [&](LandXMLElemType t) {
+    if (Object* o = current_[t]) {
+      f.Finish(o, t, text_.c_str());
+      current_[t] = nullptr;
+    }
+  };
+  switch (type) {
+    case eP:
+      if (currentP_) {
+        currentP_->OnEndElement(text_.data());
+        currentP_->setCache();
+        currentP_ = nullptr;
+      }
+      break;
+    case eF:
+      if (currentF_) {
+        currentF_->Parse(text_.c_str());
+        currentF_ = nullptr;
+      }
+      break;
+    case eCgPoint:
+      if (auto* p = static_cast<CgPoint*>(current_[eCgPoint])) {
+        f.Finish(p, eCgPoint, text_.c_str());
+        if (Object* g = current_[eCgPoints]; g && Loading(g) && p->hasValue_Name()) f.FilePoint(g, p, p->getName());
+        current_[eCgPoint] = nullptr;
+      }
+      break;
+    case eCgPoints:
+      // A group is finished (and so loaded) when the load ends: a later CgPoints element of
+      // the same name in the file feeds the same group.
+      if (auto* g = static_cast<CgPoints*>(current_[eCgPoints])) {
+        if (Loading(g)) {
+          g->setCount(cgPointCount_);
+          if (std::find(pendingGroups_.begin(), pendingGroups_.end(), g) == pendingGroups_.end())
+            pendingGroups_.push_back(g);
+        }
+        current_[eCgPoints] = nullptr;
+      }
+      break;
+    case ePnts:
+      if (current_[ePnts]) current_[ePnts]->setCache();
+      current_[ePnts] = nullptr;
+      break;
+    case eFaces:
+      if (current_[eFaces]) current_[eFaces]->setCache();
+      current_[eFaces] = nullptr;
+      break;
+    case eDefinition:
+      if (Object* d = current_[eDefinition]) {
+        if (Loading(d)) f.Finish(d, eDefinition, text_.c_str());
+        current_[eDefinition] = nullptr;
+      }
+      break;
+    case eAlignments:
+    case eAlignment:
+    case eSurfaces:
+    case eSurface:
+    case eCoordGeom:
+    case eLine:
+    case eCurve:
+    case eSpiral:
+    case eChain:
+    case eParcels:
+    case eParcel:
+    case ePlanFeatures:
+    case ePlanFeature:
+      // Elements found again in a second load are already loaded: they stay as they are.
+      if (Object* o = current_[type]) {
+        if (Loading(o)) f.Finish(o, type, text_.c_str());
+        current_[type] = nullptr;
+      }
+      break;
+    case eStart:
+    case eEnd:
+    case eCenter:
+    case ePI:
+    case eProfAlign:
+    case ePVI:
+    case eParaCurve:
+    case eUnsymParaCurve: finish(type); break;
+    case ePntList2D:
+      if (auto* list = static_cast<PntList2D*>(current_[ePntList2D])) {
+        list->OnEndElement(text_.c_str());
+        list->setCache();
+        current_[ePntList2D] = nullptr;
+      }
+      break;
+    case eRoadways:
+    case eRoadway: current_[type] = nullptr; break;
+    case eUnits: currentUnits_ = nullptr; break;
+    default: break;
+  }
+}
+
+}  // namespace tw::jobdata

@@ -1,0 +1,556 @@
+#include "app/jobdata/LandXML.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/LandXMLFactory.h"
+#include "app/jobdata/tests/JobDataFixture.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "testing/FrameworkSession.h"
+#include "testing/PeerTool.h"
+#include "testing/TempDeviceRoot.h"
+#include "tools/base/LoadStr.h"
+#include "tools/calc/Crds.h"
+#include "tools/model/Alignment.h"
+#include "tools/model/CalcServices.h"
+#include "tools/model/CgPoint.h"
+#include "tools/model/CgPoints.h"
+#include "tools/model/Chain.h"
+#include "tools/model/CoordGeom.h"
+#include "tools/model/Curve.h"
+#include "tools/model/Definition.h"
+#include "tools/model/FStream.h"
+#include "tools/model/LXDoc.h"
+#include "tools/model/Parcels.h"
+#include "tools/model/PointType.h"
+#include "tools/model/Spiral.h"
+#include "tools/model/Surface.h"
+#include "tools/model/Units.h"
+
+namespace {
+
+using tw::jobdata::LandXML;
+using tw::jobdata::LandXMLModelFactory;
+
+const std::string kSamples = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/";
+const std::string kSchema = std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/";
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Gives the factory's document the job units the file must match.
+void SetJobUnits(LandXMLModelFactory& f, bool usFeet, const wchar_t* angular = L"decimal degrees") {
+  auto* units = new Units;
+  const wchar_t* a[] = {L"linearUnit",
+                        usFeet ? L"USSurveyFoot" : L"meter",
+                        L"angularUnit",
+                        angular,
+                        L"directionUnit",
+                        angular,
+                        L"areaUnit",
+                        usFeet ? L"squareFoot" : L"squareMeter",
+                        L"volumeUnit",
+                        usFeet ? L"cubicYard" : L"cubicMeter",
+                        L"temperatureUnit",
+                        usFeet ? L"fahrenheit" : L"celsius",
+                        L"pressureUnit",
+                        usFeet ? L"inchHG" : L"milliBars",
+                        nullptr};
+  if (usFeet) {
+    auto* s = new Imperial;
+    s->OnStartElement(a);
+    units->setSelectedUnits(s);
+  } else {
+    auto* s = new Metric;
+    s->OnStartElement(a);
+    units->setSelectedUnits(s);
+  }
+  f.Document().units().AddTail(units);
+}
+
+// What the model holds, counted the same way as the peer counts the file.
+struct Counts {
+  std::size_t points = 0, p = 0, f = 0, alignments = 0, elements = 0, surfaces = 0;
+  std::string Text() const {
+    std::ostringstream o;
+    o << points << " " << p << " " << f << " " << alignments << " " << elements << " " << surfaces;
+    return o.str();
+  }
+};
+
+Counts CountModel(const LandXMLModelFactory& f) {
+  Counts c;
+  for (Object* g : f.Groups(eCgPoints)) c.points += f.Members(g).size();
+  for (Object* g : f.Groups(eAlignments)) {
+    for (Object* a : f.Members(g)) {
+      ++c.alignments;
+      for (Object* cg : f.Members(a))
+        if (cg->getType() == eCoordGeom) c.elements += f.Members(cg).size();
+    }
+  }
+  for (Object* g : f.Groups(eSurfaces)) {
+    for (Object* s : f.Members(g)) {
+      ++c.surfaces;
+      Definition* d = static_cast<Surface*>(s)->getDefinition();
+      if (!d) continue;
+      if (d->getPnts()) c.p += static_cast<std::size_t>(d->getPnts()->P().GetCount());
+      for (POSITION pos = d->faces().GetStartPosition(); pos;) {
+        CString key;
+        Faces* faces = nullptr;
+        d->faces().GetNextAssoc(pos, key, faces);
+        for (POSITION fp = faces->Flist().GetHeadPosition(); fp;)
+          if (faces->Flist().GetNext(fp)->GetSize() >= 3) ++c.f;
+      }
+    }
+  }
+  return c;
+}
+
+// The peer's count of the same file (python3-lxml), plus the first P's and CgPoint's numbers.
+std::string PeerCounts(const std::string& file) {
+  static const char* kScript = R"PY(
+import sys
+from lxml import etree
+t = etree.parse(sys.argv[1], etree.XMLParser(huge_tree=True))
+def L(n, at=None): return (at if at is not None else t).xpath('.//*[local-name()="%s"]' % n)
+pts = set()
+for g in L('CgPoints'):
+    for c in g.xpath('./*[local-name()="CgPoint"][@name]'):
+        pts.add((g.get('name') or 'CgPoints', c.get('name')))
+ps = sum(len(set(p.get('id') for p in pn.xpath('./*[local-name()="P"][@id]'))) for pn in L('Pnts'))
+fs = sum(1 for f in L('F') if len((f.text or '').split()) >= 3)
+el = sum(len(cg.xpath('./*[local-name()="Line" or local-name()="Curve" or local-name()="Spiral" or local-name()="Chain"]')) for cg in L('CoordGeom'))
+print(len(pts), ps, fs, len(L('Alignment')), el, len(L('Surface')))
+p = L('P')
+print(p[0].get('id') + ' ' + ' '.join(p[0].text.split()) if p else '-')
+c = L('CgPoint')
+print(' '.join(c[0].text.split()) if c else '-')
+)PY";
+  const std::string script = (std::filesystem::temp_directory_path() / "tw_landxml_count.py").string();
+  std::ofstream(script) << kScript;
+  return tw::testing::RunTool("/usr/bin/python3 '" + script + "' '" + file + "'");
+}
+
+class LandXMLImport : public tw::testing::TempDeviceRoot {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(tw::testing::StartFramework(&error)) << error;
+    TestApp();  // texts come through the application's resource library
+  }
+  void SetUp() override {
+    TempDeviceRoot::SetUp();
+    tw::jobdata::SetPromptSeam(&prompts);
+  }
+  void TearDown() override {
+    tw::jobdata::SetPromptSeam(nullptr);
+    TempDeviceRoot::TearDown();
+  }
+  int ReadXml(LandXMLModelFactory& f, const std::string& xml) {
+    LandXML reader(f);
+    return reader.LoadBytes(xml.data(), xml.size());
+  }
+  static CgPoint* Point(LandXMLModelFactory& f, const wchar_t* group, const wchar_t* name) {
+    Object* g = f.FindGroup(eCgPoints, group);
+    if (!g) return nullptr;
+    for (Object* p : f.Members(g))
+      if (f.KeyOf(p) == CString(name)) return static_cast<CgPoint*>(p);
+    return nullptr;
+  }
+  jobdata_test::FakePrompts prompts;
+};
+
+TEST_F(LandXMLImport, EverySampleImportsIntoAJobOfItsUnitsWithThePeersCountsAndDigits) {
+  struct Sample {
+    const char* file;
+    bool usFeet;
+    const wchar_t* angular;
+  };
+  const Sample samples[] = {{"abrman_S1.xml", true, L"decimal degrees"},
+                            {"abrman_S2.xml", true, L"decimal degrees"},
+                            {"abrman_S3.xml", true, L"decimal degrees"},
+                            {"abrman_S4.xml", true, L"decimal degrees"},
+                            {"lutra_3D_modell_underlag_skyfall_20230915.xml", false, L"decimal degrees"},
+                            {"lutra_Example_Clean.xml", false, L"decimal degrees"},
+                            {"lutra_land_xml_empty_surface.xml", false, L"decimal degrees"},
+                            {"mac999_landxml_road_cl_sample.xml", false, L"decimal degrees"},
+                            {"tops_sample_landxml.xml", false, L"grads"}};
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.file);
+    LandXMLModelFactory f;
+    SetJobUnits(f, s.usFeet, s.angular);
+    LandXML reader(f);
+    ASSERT_EQ(reader.Load(Wide(kSamples + s.file).c_str()), 1) << reader.LastError().GetString();
+    std::istringstream peer(PeerCounts(kSamples + s.file));
+    std::string counts, firstP, firstCg;
+    std::getline(peer, counts);
+    std::getline(peer, firstP);
+    std::getline(peer, firstCg);
+    EXPECT_EQ(CountModel(f).Text(), counts);
+    // Coordinates are the file's digits, read as the peer reads them.
+    if (firstP != "-") {
+      Object* surface = f.Members(f.Groups(eSurfaces).front()).front();
+      ASSERT_NE(static_cast<Surface*>(surface)->getDefinition(), nullptr);
+      LXPnts* pnts = static_cast<Surface*>(surface)->getDefinition()->getPnts();
+      ASSERT_NE(pnts, nullptr);
+      int id = 0;
+      double n = 0, e = 0, z = 0, pn = 0, pe = 0, pz = 0;
+      std::istringstream digits(firstP);
+      digits >> id >> n >> e >> z;
+      ASSERT_TRUE(pnts->LookupP(id, &pn, &pe, &pz));
+      EXPECT_EQ(pn, n);
+      EXPECT_EQ(pe, e);
+      EXPECT_EQ(pz, z);
+    }
+    if (firstCg != "-") {
+      CgPoint* p = Point(f, L"CgPoints", L"STAZLIB3");
+      ASSERT_NE(p, nullptr);
+      std::istringstream digits(firstCg);
+      double n = 0, e = 0, z = 0;
+      digits >> n >> e >> z;
+      EXPECT_EQ(p->getNorthing(), n);
+      EXPECT_EQ(p->getEasting(), e);
+      EXPECT_EQ(p->getElevation(), z);
+    }
+    EXPECT_TRUE(prompts.notices.empty());
+  }
+}
+
+TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas) {
+  struct Case {
+    const char* file;
+    bool jobFeet;
+    const wchar_t* jobAngular;
+    const wchar_t* fileWord;
+    const wchar_t* jobWord;
+  };
+  const Case cases[] = {{"abrman_S1.xml", false, L"decimal degrees", L"USSurveyFoot", L"meter"},
+                        {"mac999_landxml_road_cl_sample.xml", true, L"decimal degrees", L"meter", L"USSurveyFoot"},
+                        {"tops_sample_landxml.xml", false, L"decimal degrees", L"grads", L"decimal degrees"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    LandXMLModelFactory f;
+    SetJobUnits(f, c.jobFeet, c.jobAngular);
+    LandXML reader(f);
+    EXPECT_EQ(reader.Load(Wide(kSamples + c.file).c_str()), 0);
+    const std::wstring why = reader.LastError().GetString();
+    EXPECT_NE(why.find(c.fileWord), std::wstring::npos) << why;
+    EXPECT_NE(why.find(c.jobWord), std::wstring::npos) << why;
+    for (LandXMLElemType t : {eCgPoints, eAlignments, eSurfaces}) EXPECT_TRUE(f.Groups(t).empty());
+  }
+  EXPECT_EQ(prompts.notices.size(), 3u);
+}
+
+TEST_F(LandXMLImport, BuilderEdgeCases) {
+  LandXMLModelFactory f;
+  const std::string xml =
+      "<LandXML><Units><Metric linearUnit='meter'/></Units>"
+      "<CgPoints name='G'><cgpoint NAME='1'>10 20 30</cgpoint><CgPoint name='1'>11 21</CgPoint>"
+      "<Unknown><CgPoint>1 2</CgPoint></Unknown><CgPoint name='2'>1 2 3</CgPoint></CgPoints>"
+      "<CgPoints name='G'><CgPoint name='3'>5 6 7</CgPoint></CgPoints>"
+      "<Surfaces name='ignored'><Surface name='S'><Definition surfType='TIN'><Pnts>"
+      "<P id='1'>1 2</P><P id='2'>3 4 5</P><P id='2'>6 7 8</P><P>9 9 9</P></Pnts>"
+      "<Faces><F>1 2</F><F>1 2 2</F></Faces></Definition></Surface></Surfaces>"
+      "<Alignments><Alignment name='A' length='10' staStart='0'><CoordGeom><Line><Start>0 0</Start>"
+      "<End>10 0</End></Line></CoordGeom></Alignment></Alignments>"
+      "<Parcels><Parcel name='P1'/></Parcels></LandXML>";
+  ASSERT_EQ(ReadXml(f, xml), 1);
+  // Names match without regard to case; the later point of a name replaces the earlier; a
+  // point without a name is counted but not made; two groups of one name are one group.
+  ASSERT_EQ(f.Groups(eCgPoints).size(), 1u);
+  std::vector<Object*> points = f.Members(f.Groups(eCgPoints).front());
+  ASSERT_EQ(points.size(), 3u);
+  CgPoint* one = Point(f, L"G", L"1");
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->getNorthing(), 11.0);
+  EXPECT_FALSE(IsDefinedValue(one->getElevation()));
+  // The Units element is skipped: the document is loaded already.
+  EXPECT_TRUE(f.Document().units().IsEmpty());
+  // Surfaces always go to one group; P of two numbers has no elevation; the later P of an id
+  // replaces the earlier; an F of two numbers adds nothing.
+  ASSERT_NE(f.FindGroup(eSurfaces, L"LandXML Surfaces"), nullptr);
+  auto* s = static_cast<Surface*>(f.Members(f.FindGroup(eSurfaces, L"LandXML Surfaces")).front());
+  LXPnts* pnts = s->getDefinition()->getPnts();
+  EXPECT_EQ(pnts->P().GetCount(), 2);
+  double n = 0, e = 0, z = 0;
+  ASSERT_TRUE(pnts->LookupP(1, &n, &e, &z));
+  EXPECT_FALSE(IsDefinedValue(z));
+  ASSERT_TRUE(pnts->LookupP(2, &n, &e, &z));
+  EXPECT_EQ(n, 6.0);
+  Faces* faces = nullptr;
+  ASSERT_TRUE(s->getDefinition()->faces().Lookup(CLoadStr(27868), faces));
+  ASSERT_EQ(faces->Flist().GetCount(), 2);
+  EXPECT_EQ(faces->Flist().GetHead()->GetSize(), 0);
+  // A Start inside a Line inside the alignment's CoordGeom is the line's.
+  auto* al = static_cast<Alignment*>(f.Members(f.Groups(eAlignments).front()).front());
+  EXPECT_EQ(al->getStart(), nullptr);
+  auto* line = static_cast<Line*>(f.Members(f.Members(al).front()).front());
+  ASSERT_NE(line->getStart(), nullptr);
+  EXPECT_EQ(line->getEnd()->getEasting(), 0.0);
+  EXPECT_EQ(line->getEnd()->getNorthing(), 10.0);
+  // A new parcel has a centre, empty.
+  auto* parcel = static_cast<Parcel*>(f.Members(f.Groups(eParcels).front()).front());
+  ASSERT_NE(parcel->getCenter(), nullptr);
+  EXPECT_FALSE(IsDefinedValue(parcel->getCenter()->getNorthing()));
+
+  // A second load of the same file adds nothing.
+  const std::string before = [&] {
+    FStream out;
+    f.WriteDocument(out);
+    return out.Bytes();
+  }();
+  ASSERT_EQ(ReadXml(f, xml), 1);
+  FStream out;
+  f.WriteDocument(out);
+  EXPECT_EQ(out.Bytes(), before);
+  EXPECT_EQ(f.Members(f.Groups(eCgPoints).front()).size(), 3u);
+
+  // Units are read into a document that is not loaded yet.
+  LandXMLModelFactory fresh;
+  fresh.Document().resetCache();
+  ASSERT_EQ(ReadXml(fresh, "<LandXML><Units><Metric linearUnit='meter'/></Units></LandXML>"), 1);
+  ASSERT_EQ(fresh.Document().units().GetCount(), 1);
+  EXPECT_EQ(fresh.Document().units().GetHead()->getLinearText(), CString(L"m"));
+}
+
+TEST_F(LandXMLImport, TextsAreKeptWholeAndBlocksEndRight) {
+  // A chain of 10,000 names (about 49,000 characters, more than one parser piece).
+  std::string names;
+  for (int i = 1; i <= 10000; ++i) names += std::to_string(i) + " ";
+  LandXMLModelFactory f;
+  ASSERT_EQ(ReadXml(f, "<LandXML><Alignments><Alignment name='A'><CoordGeom><Chain>" + names +
+                           "</Chain></CoordGeom></Alignment></Alignments></LandXML>"),
+            1);
+  auto* al = f.Members(f.Groups(eAlignments).front()).front();
+  auto* chain = static_cast<Chain*>(f.Members(f.Members(al).front()).front());
+  ASSERT_EQ(chain->getList().GetCount(), 10000);
+  EXPECT_EQ(chain->getList().GetTail(), CString(L"10000"));
+
+  // A file of exactly one block, then an empty last block; and one byte more or less.
+  for (std::size_t size : {LandXML::kBlockSize - 1, LandXML::kBlockSize, LandXML::kBlockSize + 1}) {
+    std::string xml = "<LandXML><CgPoints name='G'><CgPoint name='7'>1 2 3</CgPoint></CgPoints>";
+    const std::string end = "</LandXML>";
+    xml += "<!--" + std::string(size - xml.size() - end.size() - 7, 'x') + "-->" + end;
+    ASSERT_EQ(xml.size(), size);
+    Write("block.xml", xml);
+    LandXMLModelFactory g;
+    LandXML reader(g);
+    EXPECT_EQ(reader.Import(L"\\block.xml"), 1) << size << reader.LastError().GetString();
+    EXPECT_NE(Point(g, L"G", L"7"), nullptr) << size;
+  }
+}
+
+TEST_F(LandXMLImport, EncodingsAreHonouredAndTextsComeBackUnchanged) {
+  const std::wstring name = L"P\u00e9", desc = L"caf\u00e9 & 10\u00b0 \u20ac";
+  const std::string utf8Body =
+      "<LandXML><CgPoints name='G'><CgPoint name='P\xC3\xA9' desc='caf\xC3\xA9 &amp; 10\xC2\xB0 "
+      "\xE2\x82\xAC'>1 2 3</CgPoint></CgPoints></LandXML>";
+  const std::string ansiBody =
+      "<LandXML><CgPoints name='G'><CgPoint name='P\xE9' desc='caf\xE9 &amp; 10\xB0 \x80'>1 2 "
+      "3</CgPoint></CgPoints></LandXML>";
+  const std::string latin1Body =
+      "<LandXML><CgPoints name='G'><CgPoint name='P\xE9' desc='caf\xE9 &amp; 10\xB0 &#8364;'>1 2 "
+      "3</CgPoint></CgPoints></LandXML>";
+  std::string utf16 = "\xFF\xFE";
+  for (wchar_t c : std::wstring(L"<?xml version='1.0' encoding='UTF-16'?><LandXML><CgPoints name='G'><CgPoint name='") +
+                       name + L"' desc='caf\u00e9 &amp; 10\u00b0 \u20ac'>1 2 3</CgPoint></CgPoints></LandXML>") {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>((c >> 8) & 0xFF);
+  }
+  const std::pair<const char*, std::string> cases[] = {
+      {"declared UTF-8", "<?xml version='1.0' encoding='UTF-8'?>" + utf8Body},
+      {"undeclared UTF-8", utf8Body},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8Body},
+      {"declared windows-1252", "<?xml version='1.0' encoding='windows-1252'?>" + ansiBody},
+      {"undeclared, not UTF-8: the code page", ansiBody},
+      {"declared ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?>" + latin1Body},
+      {"UTF-16 with a byte-order mark", utf16},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    LandXMLModelFactory f;
+    LandXML reader(f);
+    ASSERT_EQ(reader.LoadBytes(bytes.data(), bytes.size()), 1) << reader.LastError().GetString();
+    CgPoint* p = Point(f, L"G", name.c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::wstring(p->getDesc().GetString()), desc);
+  }
+  // A file FStream writes (its default code page) reads back the same.
+  LandXMLModelFactory f;
+  ASSERT_EQ(ReadXml(f, utf8Body), 1);
+  {
+    FStream out(Wide(Host("written.xml")).c_str());
+    f.WriteDocument(out);
+    ASSERT_TRUE(out.Close());
+  }
+  LandXMLModelFactory back;
+  LandXML reader(back);
+  ASSERT_EQ(reader.Import(Wide(Host("written.xml")).c_str()), 1) << reader.LastError().GetString();
+  ASSERT_NE(Point(back, L"G", name.c_str()), nullptr);
+  EXPECT_EQ(std::wstring(Point(back, L"G", name.c_str())->getDesc().GetString()), desc);
+}
+
+TEST_F(LandXMLImport, BadInputIsReportedAndNeverReachesOtherFiles) {
+  Write("secret.txt", "SECRET");
+  struct Case {
+    const char* what;
+    std::string xml;
+    int result;
+  };
+  const Case cases[] = {
+      {"truncated", "<LandXML><CgPoints name='G'><CgPoint name='1'>1 2 3</CgPoint><CgPoint name='2'>4 5", 0},
+      {"external entity",
+       "<?xml version='1.0'?><!DOCTYPE LandXML [<!ENTITY s SYSTEM 'file://" + Host("secret.txt") +
+           "'>]><LandXML><CgPoints name='G'><CgPoint name='1' desc='x'>1 2 3&s;</CgPoint></CgPoints></LandXML>",
+       1},
+      {"external DTD",
+       "<?xml version='1.0'?><!DOCTYPE LandXML SYSTEM 'file://" + Host("secret.txt") +
+           "'><LandXML><CgPoints name='G'><CgPoint name='1'>1 2 3</CgPoint></CgPoints></LandXML>",
+       1},
+      {"entity expansion",
+       "<?xml version='1.0'?><!DOCTYPE LandXML [<!ENTITY a "
+       "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>"
+       "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'><!ENTITY c "
+       "'&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+       "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'><!ENTITY e "
+       "'&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>"
+       "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'><!ENTITY g "
+       "'&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'>]>"
+       "<LandXML><CgPoints name='G'><CgPoint name='1' desc='&g;'>1 2 3</CgPoint></CgPoints></LandXML>",
+       0},
+      {"numbers that do not parse, huge ids, wrong places",
+       "<LandXML><CgPoint name='0'>1 2</CgPoint><P id='1'>1 2</P><F>1 2 3</F><Start>1 1</Start>"
+       "<CgPoints name='G'><CgPoint name='1'>north east</CgPoint><CgPoint name='2'>1e999 -1e999 "
+       "nan</CgPoint></CgPoints>"
+       "<Surfaces><Surface name='S'><Definition><Pnts><P id='99999999999999'>1 2 3</P><P id='-4'>1 2 3</P></Pnts>"
+       "<Faces><F>1 2 4294967296</F><F>-1 -2 -3</F></Faces></Definition></Surface></Surfaces>"
+       "<Alignments><Alignment><CoordGeom><Curve radius='x'><End>1</End></Curve></CoordGeom></Alignment></Alignments>"
+       "</LandXML>",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LandXMLModelFactory f;
+    LandXML reader(f);
+    EXPECT_EQ(reader.LoadBytes(c.xml.data(), c.xml.size()), c.result) << reader.LastError().GetString();
+    if (c.result == 0) { EXPECT_FALSE(reader.LastError().IsEmpty()); }
+    FStream out;
+    f.WriteDocument(out);
+    EXPECT_EQ(out.Bytes().find("SECRET"), std::string::npos);
+  }
+  // Numbers far beyond any survey are written whole (the writer once overran its buffer).
+  {
+    LandXMLModelFactory f;
+    ASSERT_EQ(ReadXml(f,
+                      "<LandXML><Alignments><Alignment name='A' length='1e300' staStart='-1e308'><CoordGeom/>"
+                      "</Alignment></Alignments></LandXML>"),
+              1);
+    FStream out;
+    f.WriteDocument(out);
+    const std::string& xml = out.Bytes();
+    const std::size_t at = xml.find("length=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string length = xml.substr(at + 8, xml.find('"', at + 8) - at - 8);
+    EXPECT_EQ(length.size(), 301u + 10u) << length;
+    EXPECT_NE(xml.find("staStart=\"-1"), std::string::npos);
+  }
+  // What came before a syntax error stays.
+  LandXMLModelFactory f;
+  LandXML reader(f);
+  const std::string truncated = cases[0].xml;
+  EXPECT_EQ(reader.LoadBytes(truncated.data(), truncated.size()), 0);
+  EXPECT_NE(reader.ErrorLine(), 0);
+  EXPECT_NE(Point(f, L"G", L"1"), nullptr);
+  // A file that cannot be opened names its path.
+  EXPECT_EQ(reader.Import(L"\\no\\such.xml"), 0);
+  EXPECT_NE(std::wstring(reader.LastError().GetString()).find(L"such.xml"), std::wstring::npos)
+      << reader.LastError().GetString();
+}
+
+TEST_F(LandXMLImport, SamplesRoundTripThroughTheWriterAndValidateAgainstTheSchema) {
+  for (const char* file : {"mac999_landxml_road_cl_sample.xml", "tops_sample_landxml.xml", "lutra_Example_Clean.xml",
+                           "lutra_land_xml_empty_surface.xml", "abrman_S2.xml"}) {
+    SCOPED_TRACE(file);
+    const bool feet = std::string(file).rfind("abrman", 0) == 0;
+    const wchar_t* angular = std::string(file).rfind("tops", 0) == 0 ? L"grads" : L"decimal degrees";
+    LandXMLModelFactory first;
+    SetJobUnits(first, feet, angular);
+    LandXML reader(first);
+    ASSERT_EQ(reader.Load(Wide(kSamples + file).c_str()), 1) << reader.LastError().GetString();
+    {
+      FStream out(Wide(Host("saved.xml")).c_str());
+      first.WriteDocument(out);
+      ASSERT_TRUE(out.Close());
+    }
+    int status = -1;
+    // Hidden faces (F i="1") exist from LandXML 1.2 on; a file that has them is checked
+    // against 1.2 only.
+    const bool hiddenFaces = Read("saved.xml").find(" i=\"1\"") != std::string::npos;
+    std::string said =
+        hiddenFaces
+            ? std::string()
+            : tw::testing::RunTool(
+                  "xmllint --noout --schema '" + kSchema + "LandXML-1.0.xsd' '" + Host("saved.xml") + "'", &status);
+    if (!hiddenFaces) { EXPECT_EQ(status, 0) << said; }
+    std::string v12 = Read("saved.xml");
+    const std::string ns = "LandXML-1.0\"";
+    v12.replace(v12.find(ns), ns.size(), "LandXML-1.2\"");
+    Write("saved12.xml", v12);
+    said = tw::testing::RunTool(
+        "xmllint --noout --schema '" + kSchema + "LandXML-1.2.xsd' '" + Host("saved12.xml") + "'", &status);
+    EXPECT_EQ(status, 0) << said;
+
+    LandXMLModelFactory second;
+    SetJobUnits(second, feet, angular);
+    LandXML again(second);
+    ASSERT_EQ(again.Import(Wide(Host("saved.xml")).c_str()), 1) << again.LastError().GetString();
+    EXPECT_EQ(CountModel(second).Text(), CountModel(first).Text());
+    FStream a, b;
+    first.WriteDocument(a);
+    second.WriteDocument(b);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
+  }
+}
+
+TEST_F(LandXMLImport, EachElementOfTheSampleAlignmentEndsAtItsEndPoint) {
+  tw::model::CalcLibServices calc;
+  tw::model::SetCalcServices(&calc);
+  LandXMLModelFactory f;
+  LandXML reader(f);
+  ASSERT_EQ(reader.Load(Wide(kSamples + "mac999_landxml_road_cl_sample.xml").c_str()), 1);
+  auto* al = static_cast<Alignment*>(f.Members(f.Groups(eAlignments).front()).front());
+  EXPECT_EQ(al->getName(), CString(L"Main Road CL"));
+  std::vector<Object*> elements = f.Members(f.Members(al).front());
+  ASSERT_EQ(elements.size(), 5u);
+  const LandXMLElemType kinds[] = {eLine, eSpiral, eCurve, eSpiral, eLine};
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(elements[i]->getType(), kinds[i]);
+    auto* geom = static_cast<CoordGeomType*>(elements[i]);
+    PointType* end = nullptr;
+    if (kinds[i] == eLine) end = static_cast<Line*>(geom)->getEnd();
+    else if (kinds[i] == eCurve) end = static_cast<Curve*>(geom)->getEnd();
+    else end = static_cast<Spiral*>(geom)->getEnd();
+    ASSERT_NE(end, nullptr);
+    PNT at;
+    crds_initPnt(&at);
+    if (kinds[i] == eLine) {
+      // A line: its start, carried along its direction (degrees from north) by its length.
+      auto* line = static_cast<Line*>(geom);
+      const double dir = line->getDir() * M_PI / 180.0;
+      at.E = line->getStart()->getEasting() + std::sin(dir) * line->getLength();
+      at.N = line->getStart()->getNorthing() + std::cos(dir) * line->getLength();
+    } else {
+      ASSERT_TRUE(geom->getPntAtDistanceOffset(&at, geom->getLength(), 0.0));
+    }
+    EXPECT_NEAR(at.E, end->getEasting(), 0.001);
+    EXPECT_NEAR(at.N, end->getNorthing(), 0.001);
+  }
+  tw::model::SetCalcServices(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Run: bench_landxml points N | surface P F   (one size per process, so the peak is its own)
+// A LandXML file is written to a temporary folder, then, best of 3:
+//   bare     expat parsing the file in the reader's 8096-byte blocks with handlers that do
+//            nothing (the floor any import stands on)
+//   import   LandXML::Import of the file into a fresh document (the model classes through the
+//            default factory): N CgPoints into one point group, or one surface of P points
+//            and F faces
+//   export   (points) the document written back as LandXML (FStream, Windows-1252)
+//   handover (surface) the surface's end of element, which hands the surface to the surface
+//            library, timed alone
+// Peak memory is the process's maximum resident size at the end.
+
+#include <expat.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/jobdata/LandXML.h"
+#include "app/jobdata/LandXMLFactory.h"
+#include "tools/model/CgPoint.h"
+#include "tools/model/Definition.h"
+#include "tools/model/FStream.h"
+#include "tools/model/Surface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+std::string WritePoints(const std::filesystem::path& dir, long n) {
+  const std::string path = (dir / "points.xml").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(
+      f,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" "
+      "date=\"2026-01-01\" time=\"00:00:00\" version=\"1.2\">\n<Units><Metric areaUnit=\"squareMeter\" "
+      "linearUnit=\"meter\" volumeUnit=\"cubicMeter\" temperatureUnit=\"celsius\" pressureUnit=\"milliBars\" "
+      "angularUnit=\"decimal degrees\" directionUnit=\"decimal degrees\"/></Units>\n<CgPoints name=\"Job\">\n");
+  for (long i = 1; i <= n; ++i)
+    std::fprintf(f, "<CgPoint name=\"%ld\" code=\"TREE%ld\" desc=\"oak\">%.4f %.4f %.4f</CgPoint>\n", i, i % 50,
+                 5000000.0 + (i % 1000) * 1.25, 400000.0 + (i / 1000) * 1.5, 100.0 + (i % 97) * 0.01);
+  std::fprintf(f, "</CgPoints>\n</LandXML>\n");
+  std::fclose(f);
+  return path;
+}
+
+std::string WriteSurface(const std::filesystem::path& dir, long points, long faces) {
+  const std::string path = (dir / "surface.xml").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(f,
+               "<?xml version=\"1.0\"?>\n<LandXML date=\"2026-01-01\" time=\"00:00:00\" version=\"1.2\">\n<Surfaces>"
+               "<Surface name=\"Ground\"><Definition surfType=\"TIN\"><Pnts>\n");
+  const long side = 1000;
+  for (long i = 1; i <= points; ++i)
+    std::fprintf(f, "<P id=\"%ld\">%.3f %.3f %.3f</P>\n", i, 5000000.0 + (i % side) * 2.0, 400000.0 + (i / side) * 2.0,
+                 100.0 + (i % 131) * 0.01);
+  std::fprintf(f, "</Pnts><Faces>\n");
+  for (long i = 0; i < faces; ++i) {
+    const long a = 1 + (i / 2) % (points - side - 1);
+    if (i % 2 == 0) std::fprintf(f, "<F>%ld %ld %ld</F>\n", a, a + 1, a + side);
+    else std::fprintf(f, "<F>%ld %ld %ld</F>\n", a + 1, a + side + 1, a + side);
+  }
+  std::fprintf(f, "</Faces></Definition></Surface></Surfaces>\n</LandXML>\n");
+  std::fclose(f);
+  return path;
+}
+
+void Nothing(void*, const XML_Char*, const XML_Char**) {}
+void NothingEnd(void*, const XML_Char*) {}
+void NothingText(void*, const XML_Char*, int) {}
+
+double BareParse(const std::string& path) {
+  const auto t0 = Clock::now();
+  XML_Parser p = XML_ParserCreate(nullptr);
+  XML_SetElementHandler(p, Nothing, NothingEnd);
+  XML_SetCharacterDataHandler(p, NothingText);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::vector<char> block(tw::jobdata::LandXML::kBlockSize);
+  for (;;) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), f);
+    const bool last = n < block.size();
+    if (XML_Parse(p, block.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
+      std::fprintf(stderr, "bare parse failed\n");
+      break;
+    }
+    if (last) break;
+  }
+  std::fclose(f);
+  XML_ParserFree(p);
+  return Ms(t0, Clock::now());
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_landxml points N | surface P F\n");
+    return 2;
+  }
+  const std::string kind = argv[1];
+  const long n = std::atol(argv[2]);
+  const long faces = argc > 3 ? std::atol(argv[3]) : 2 * n;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tw_landxml_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = kind == "points" ? WritePoints(dir, n) : WriteSurface(dir, n, faces);
+  const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+
+  double bare = 1e300, import = 1e300, out = 1e300, handover = 0;
+  std::size_t built = 0;
+  for (int run = 0; run < 3; ++run) {
+    bare = std::min(bare, BareParse(path));
+    tw::jobdata::LandXMLModelFactory factory;
+    tw::jobdata::LandXML reader(factory);
+    reader.SetShowMessages(false);
+    const auto t0 = Clock::now();
+    if (!reader.Import(Wide(path).c_str())) {
+      std::fprintf(stderr, "import failed: %ls\n", reader.LastError().GetString());
+      return 1;
+    }
+    import = std::min(import, Ms(t0, Clock::now()));
+    if (kind == "points") {
+      built = factory.Members(factory.Groups(eCgPoints).front()).size();
+      const auto t1 = Clock::now();
+      FStream file(Wide((dir / "saved.xml").string()).c_str());
+      factory.WriteDocument(file);
+      file.Close();
+      out = std::min(out, Ms(t1, Clock::now()));
+    } else {
+      auto* surface = static_cast<Surface*>(factory.Members(factory.Groups(eSurfaces).front()).front());
+      built = static_cast<std::size_t>(surface->getDefinition()->getPnts()->P().GetCount());
+      // The hand-over alone, on a surface of the same name made afresh.
+      Surface again(nullptr);
+      again.setName(L"Ground copy");
+      const auto t1 = Clock::now();
+      again.OnEndElement();
+      handover = Ms(t1, Clock::now());
+    }
+  }
+  std::printf("%s %ld%s (%.1f MB): bare %.0f ms, import %.0f ms (%.1fx bare)", kind.c_str(), n,
+              kind == "points" ? "" : (" P, " + std::to_string(faces) + " F").c_str(), mb, bare, import, import / bare);
+  if (kind == "points") std::printf(", export %.0f ms", out);
+  else std::printf(", hand-over %.3f ms", handover);
+  std::printf(", built %zu, peak %ld MB\n", built, PeakKb() / 1024);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
