@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/gnss/G2ShellServices.h"
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
@@ -15,11 +16,18 @@ namespace {
 // the application object, so it outlives the raw file the application holds.
 CRawFileConverter rawFileConverter;
 CLindquayApp theApp;
+// The GNSS manager: made in main, after the application object, so it goes first; the shell
+// disconnects the receiver at shut-down.
+G2& TheG2() {
+  static G2 manager;
+  return manager;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   // The job's data answers the shell's job services; opening a job also opens its raw file.
   theApp.SetJobServices(std::make_unique<CRawJobServices>());
+  theApp.SetGnssServices(std::make_unique<CG2ShellServices>(TheG2()));
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();
   rawFile->SetConverter(&rawFileConverter);

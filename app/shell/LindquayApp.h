@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/shell/GnssServices.h"
 #include "app/shell/JobServices.h"
 #include "app/shell/PointScreens.h"
 #include "app/shell/MenuApp.h"
@@ -82,6 +83,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetRawFileServices(std::unique_ptr<CRawFileServices> services);
   CTDSRaw* GetRawFile() { return m_rawServices->RawFile(); }
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
+  // The GNSS receiver's services (installed by the program).
+  CGnssServices& GetGnssServices() { return *m_gnssServices; }
+  void SetGnssServices(std::unique_ptr<CGnssServices> services);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMenuApp& GetMenuApp() { return m_menuApp; }
@@ -215,6 +219,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CJobServices> m_jobServices;
   std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
   std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
+  std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];
@@ -248,8 +253,13 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CKeyPadDlg> m_pKeyPad;
   std::unique_ptr<CKeyMapDlg> m_pKeyMap;
 
-  std::mutex m_waitLock;  // guards m_pWaitDlg against the worker threads' wait functions
+  // Guards m_pWaitDlg and the pending end against the worker threads' wait functions. A task
+  // that ends before its wait dialog exists leaves its end here; the dialog applies it when it
+  // opens.
+  std::mutex m_waitLock;
   CWaitDlg* m_pWaitDlg = nullptr;
+  int m_nPendingWaitEnd = 0;  // 0 none, else the "WaitUpdate" parameter (1 failed, 2 succeeded)
+  CString m_strPendingWaitText;
 };
 
 // The application object, for the parts of the program that have no pointer to it.
