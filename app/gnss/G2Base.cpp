@@ -37,7 +37,6 @@ G2Base::G2Base(CGPSConfig* config, CGPSSerial* port) : m_Config(config), m_Port(
     m_Profile = &config->Profile();
     m_ReceiverCode = config->Model().Code;
   }
-  m_dataMutex = CreateMutex(nullptr, FALSE, nullptr);
   m_sendMutex = CreateMutex(nullptr, FALSE, gnss::kSendMutexName);
   m_Response = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   m_monitorStop = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -49,7 +48,7 @@ G2Base::G2Base(CGPSConfig* config, CGPSSerial* port) : m_Config(config), m_Port(
 
 G2Base::~G2Base() {
   StopThreads();
-  for (HANDLE* h : {&m_dataMutex, &m_sendMutex, &m_Response, &m_monitorStop, &m_queueStop, &m_queueChanged}) {
+  for (HANDLE* h : {&m_sendMutex, &m_Response, &m_monitorStop, &m_queueStop, &m_queueChanged}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }
@@ -300,17 +299,17 @@ DWORD G2Base::QueueLoop() {
 // --- Records ---------------------------------------------------------------------------------------
 
 void G2Base::PublishData(int post, int acknowledge) {
-  if (m_dataMutex && Owned(WaitForSingleObject(m_dataMutex, m_timing.dataMutexWait))) {
+  if (m_dataMutex.try_lock_for(std::chrono::milliseconds(m_timing.dataMutexWait))) {
     m_PublishedData.CopyFrom(m_WorkingData);
-    ReleaseMutex(m_dataMutex);
+    m_dataMutex.unlock();
     if (post == 1 && m_G2ThreadId.load() != 0) PostThreadMessage(m_G2ThreadId.load(), gnss::G2MessageId(), 0, 0);
   }
   if (acknowledge == 1) m_ReplyStatus = 0;
 }
 
 int G2Base::GetLatestData(G2Data& out) {
-  if (!m_dataMutex || !Owned(WaitForSingleObject(m_dataMutex, m_timing.dataMutexWait))) return 0;
+  if (!m_dataMutex.try_lock_for(std::chrono::milliseconds(m_timing.dataMutexWait))) return 0;
   out.CopyFrom(m_PublishedData);
-  ReleaseMutex(m_dataMutex);
+  m_dataMutex.unlock();
   return 1;
 }
