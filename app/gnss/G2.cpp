@@ -223,6 +223,9 @@ int G2::DisconnectReceiver(int powerOff) {
   m_Recording = 0;
   m_AutoRecord = 0;
   m_Connected = 0;
+  // The correction client ends first (its receive is woken), then the manager thread, then the
+  // driver with its own threads, then the port.
+  if (G2Base* d = m_Driver.load()) d->m_Internet.Close();
   StopThread();
   DeleteDriver();
   TheG2Host().NotifyToolbar();

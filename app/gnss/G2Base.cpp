@@ -31,6 +31,7 @@ int64_t NowMs() {
 }  // namespace
 
 G2Base::G2Base(CGPSConfig* config, CGPSSerial* port) : m_Config(config), m_Port(port) {
+  m_Internet.SetOwner(this);
   m_WorkingData.Reset();
   m_PublishedData.Reset();
   if (config) {
@@ -72,6 +73,8 @@ void G2Base::JoinOrTrace(HANDLE thread, DWORD limit, const char* name) {
 void G2Base::StopThreads() {
   if (m_threadsStopped) return;
   m_threadsStopped = true;
+  // The correction client's thread forwards through this driver: it ends first.
+  m_Internet.Close();
   if (m_task) {
     JoinOrTrace(m_task, m_timing.taskJoinTrace, "task");
     m_task = nullptr;

@@ -34,6 +34,7 @@
 #include <mutex>
 
 #include "app/gnss/G2Data.h"
+#include "app/gnss/G2Internet.h"
 #include "app/gnss/GnssProfile.h"
 #include "platform/framework/values/CString.h"
 #include "platform/framework/values/WinTypes.h"
@@ -224,6 +225,8 @@ class G2Base {
   int m_TaskCode = 0;
   CString m_LastError;  // set by the task thread, read after it is joined
   G2DataSatelliteList m_SatelliteBuffer;
+  // The correction client of this driver.
+  G2Internet m_Internet;
   int m_LinkKind = 0;
   void* m_LinkArg = nullptr;
   int m_SourcetableArg = 0;
