@@ -302,17 +302,16 @@ DWORD G2Base::QueueLoop() {
 // --- Records ---------------------------------------------------------------------------------------
 
 void G2Base::PublishData(int post, int acknowledge) {
-  if (m_dataMutex.try_lock_for(std::chrono::milliseconds(m_timing.dataMutexWait))) {
+  {
+    std::lock_guard<std::mutex> lock(m_dataMutex);
     m_PublishedData.CopyFrom(m_WorkingData);
-    m_dataMutex.unlock();
-    if (post == 1 && m_G2ThreadId.load() != 0) PostThreadMessage(m_G2ThreadId.load(), gnss::G2MessageId(), 0, 0);
   }
+  if (post == 1 && m_G2ThreadId.load() != 0) PostThreadMessage(m_G2ThreadId.load(), gnss::G2MessageId(), 0, 0);
   if (acknowledge == 1) m_ReplyStatus = 0;
 }
 
 int G2Base::GetLatestData(G2Data& out) {
-  if (!m_dataMutex.try_lock_for(std::chrono::milliseconds(m_timing.dataMutexWait))) return 0;
+  std::lock_guard<std::mutex> lock(m_dataMutex);
   out.CopyFrom(m_PublishedData);
-  m_dataMutex.unlock();
   return 1;
 }

@@ -16,9 +16,9 @@
 //  - "MutexForSendingData" (kSendMutexName): one process-wide recursive mutex shared with the
 //    total-station object; held by SendCommand for a whole exchange, by SendData for one write,
 //    by QueueCommand while it rewrites the queue, and while the queue thread copies the queue.
-//  - m_dataMutex (a timed lock of this driver alone) guards m_PublishedData; held for one copy,
-//    waits 100 ms. It is not a system mutex: a publish on every sentence must not wake the
-//    process's other waiting threads.
+//  - m_dataMutex (a lock of this driver alone) guards m_PublishedData; it is held for one copy
+//    only, so neither side waits longer than a copy. It is not a system mutex: a publish on
+//    every sentence must not wake the process's other waiting threads.
 //  - m_replyLock (a small lock) guards m_LastCommand, m_LastCommandLength and the latched
 //    verdict with its sequence number.
 //  - m_Response, m_monitorStop, m_queueStop, m_queueChanged: unnamed auto-reset events per
@@ -191,7 +191,6 @@ class G2Base {
   // The time limits; tests shorten them.
   struct Timing {
     DWORD sendMutexWait = 2000;
-    DWORD dataMutexWait = 100;
     DWORD queueMutexWait = 1000;
     int queueMutexTries = 4;
     DWORD queueStop = 6000;
@@ -265,7 +264,7 @@ class G2Base {
   int OpenAndCheck(int baud);
   void ApplySecrets();
 
-  std::timed_mutex m_dataMutex;
+  std::mutex m_dataMutex;
   HANDLE m_sendMutex = nullptr;
   HANDLE m_Response = nullptr;
   HANDLE m_monitorStop = nullptr;

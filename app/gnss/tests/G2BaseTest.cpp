@@ -224,7 +224,6 @@ TEST(G2BaseTiming, TheLimitsAreTheReceiversOwn) {
   CGPSConfig config;
   TestDriver d(&config, nullptr);
   EXPECT_EQ(d.m_timing.sendMutexWait, 2000u);
-  EXPECT_EQ(d.m_timing.dataMutexWait, 100u);
   EXPECT_EQ(d.m_timing.queueMutexWait * d.m_timing.queueMutexTries, 4000u);
   EXPECT_EQ(d.m_timing.queueStop, 6000u);
   EXPECT_EQ(d.m_timing.monitorStop, 12000u);
