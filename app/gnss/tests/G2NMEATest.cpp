@@ -219,3 +219,29 @@ TEST(G2NMEA, RecordsEqualGpsdsDecodingsOfRecordedReceivers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver of combined-constellation sentences gives no position. Its complete "$GPGSV"
+// cycles still answer the connect's probe (gpsd's recorded u-blox 8 sends them).
+TEST(G2NMEA, ACombinedConstellationReceiverGivesNoPosition) {
+  Driver d;
+  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log");
+  std::string line;
+  int answers = 0, gnSentences = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    gnSentences += line.rfind("$GN", 0) == 0 ? 1 : 0;
+    if (line.rfind("$GN", 0) == 0) EXPECT_EQ(d.Feed(line), 0) << line;
+    else answers += d.Feed(line);
+  }
+  EXPECT_GT(gnSentences, 10);
+  EXPECT_GT(answers, 0);
+  const G2Data r = d.Latest();
+  EXPECT_EQ(r.Position.SolutionType, 2);
+  EXPECT_EQ(r.Position.Latitude, 0.0);
+  EXPECT_GT(r.Satellites.GetCount(), 0);
+}
+
+}  // namespace
