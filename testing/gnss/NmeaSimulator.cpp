@@ -209,11 +209,13 @@ void NmeaSimulator::Run() {
     }
     std::function<void(int, long long)> callback;
     int index = -1;
+    long long writtenAt = 0;
     {
       std::lock_guard<std::mutex> g(lock_);
       if (script_.empty() || periodMs_ <= 0 || NowNs() < nextSend) continue;
       index = static_cast<int>(next_);
       const std::string& line = script_[next_];
+      writtenAt = NowNs();
       // An entry the program cannot hear yet (another line rate) waits for the next period.
       if (WriteLocked(line)) {
         ++sent_;
@@ -226,7 +228,7 @@ void NmeaSimulator::Run() {
       if (nextSend < NowNs()) nextSend = NowNs();
       callback = onSent_;
     }
-    if (callback) callback(index, NowNs());
+    if (callback) callback(index, writtenAt);
   }
 }
 

@@ -50,7 +50,8 @@ class NmeaSimulator {
   bool WaitReceived(const std::string& text, int timeoutMs) const;
   // Number of script entries sent.
   int Sent() const { return sent_.load(); }
-  // Called with the time (steady clock, ns) after each script entry has been written.
+  // Called after each script entry has been written, with the time (steady clock, ns) taken
+  // just before the write began.
   void OnSent(std::function<void(int index, long long ns)> callback);
   // The receiver goes away: the master closes.
   void CloseMaster();
