@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Host.h"
@@ -30,13 +31,6 @@ bool PlainText(const char* text, size_t width) {
   for (size_t i = 0; i < n; ++i)
     if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) return false;
   return true;
-}
-
-bool IsNumber(const CString& text) {
-  if (text.IsEmpty()) return false;
-  std::size_t used = 0;
-  str_readDouble(text.str(), &used);
-  return used == static_cast<std::size_t>(text.GetLength());
 }
 
 }  // namespace
@@ -219,36 +213,54 @@ int G2Internet::GetSemicolonInt(const CString& line, int index, int& out) {
 int G2Internet::ParseSourcetableLine(const CString& text, G2DataNTRIPMountpoint* entry) {
   if (!entry) return 0;
   CString line = text;
-  line.Replace(L"\";\"", L",");
-  CString f;
-  if (!GetSemicolonField(line, 0, f) || f != L"STR") return 0;
-  G2DataNTRIPMountpoint e;
-  if (!GetSemicolonField(line, 1, e.Mountpoint) || !GetSemicolonField(line, 2, e.Identifier) ||
-      !GetSemicolonField(line, 3, e.Format))
-    return 0;
-  char name[kMountpointWidth + 2] = {};
-  if (e.Mountpoint.GetLength() > kMountpointWidth) return 0;
-  CSurveyUtility::WideToAnsi(e.Mountpoint, name, sizeof name);
-  for (int i = 0; i < e.Mountpoint.GetLength(); ++i)
-    if (e.Mountpoint[i] > 0x7E) return 0;
-  if (!G2Base::IsValidMountpoint(name)) return 0;
-  GetSemicolonField(line, 4, e.FormatDetails);
-  GetSemicolonField(line, 6, e.NavSystem);
-  GetSemicolonField(line, 7, e.Network);
-  GetSemicolonField(line, 8, e.Country);
-  // Numbers must be numbers; the position must be on the earth.
-  for (int index : {5, 9, 10, 11, 12}) {
-    if (GetSemicolonField(line, index, f) && !IsNumber(f)) return 0;
+  if (line.Find(L"\";\"") >= 0) line.Replace(L"\";\"", L",");
+  // The fields, split once: field k runs from after the k-th ";" to the next.
+  const std::wstring& w = line.str();
+  std::wstring_view fields[20];
+  int count = 0;
+  size_t from = 0;
+  while (count < 20) {
+    const size_t at = w.find(L';', from);
+    fields[count++] = std::wstring_view(w).substr(from, at == std::wstring::npos ? std::wstring::npos : at - from);
+    if (at == std::wstring::npos) break;
+    from = at + 1;
   }
-  if (!GetSemicolonField(line, 11, f)) return 0;
-  GetSemicolonInt(line, 5, e.Carrier);
-  GetSemicolonDouble(line, 9, e.Latitude);
-  GetSemicolonDouble(line, 10, e.Longitude);
-  GetSemicolonInt(line, 11, e.Nmea);
-  GetSemicolonInt(line, 12, e.Solution);
-  if (std::fabs(e.Latitude) > 90.0) return 0;
+  auto has = [&](int k) { return k < count && !fields[k].empty(); };
+  auto text_ = [&](int k) { return has(k) ? CString(fields[k]) : CString(); };
+  auto number = [&](int k, double* value) {
+    if (!has(k)) return true;
+    std::size_t used = 0;
+    *value = str_readDouble(fields[k], &used);
+    return used == fields[k].size();
+  };
+  if (!has(0) || fields[0] != L"STR" || !has(1) || !has(2) || !has(3) || !has(11)) return 0;
+  if (fields[1].size() > static_cast<size_t>(kMountpointWidth)) return 0;
+  char name[kMountpointWidth + 1] = {};
+  for (size_t i = 0; i < fields[1].size(); ++i) {
+    if (fields[1][i] > 0x7E) return 0;
+    name[i] = static_cast<char>(fields[1][i]);
+  }
+  if (!G2Base::IsValidMountpoint(name)) return 0;
+  // Numbers must be numbers; the position must be on the earth.
+  double carrier = 0, latitude = 0, longitude = 0, nmea = 0, solution = 0;
+  if (!number(5, &carrier) || !number(9, &latitude) || !number(10, &longitude) || !number(11, &nmea) ||
+      !number(12, &solution) || std::fabs(latitude) > 90.0)
+    return 0;
+  G2DataNTRIPMountpoint e;
+  e.Mountpoint = text_(1);
+  e.Identifier = text_(2);
+  e.Format = text_(3);
+  e.FormatDetails = text_(4);
+  e.Carrier = static_cast<int>(carrier);
+  e.NavSystem = text_(6);
+  e.Network = text_(7);
+  e.Country = text_(8);
+  e.Latitude = latitude;
+  e.Longitude = longitude;
+  e.Nmea = static_cast<int>(nmea);
+  e.Solution = static_cast<int>(solution);
   e.FormatCode = G2DataNTRIPMountpoint::DeriveFormatCode(e.Format);
-  entry->CopyFrom(e);
+  *entry = std::move(e);
   return 1;
 }
 
@@ -549,7 +561,8 @@ int G2Internet::GetSourcetable(G2DataNTRIPSourcetable* table) {
         complete = true;
       } else if (line.rfind("STR;", 0) == 0) {
         G2DataNTRIPMountpoint e;
-        if (ParseSourcetableLine(CString(line.c_str()), &e)) table->Add(e);
+        // Printable ASCII only is left: each byte is its character.
+        if (ParseSourcetableLine(CString(std::wstring(line.begin(), line.end())), &e)) table->Add(e);
         else ++m_skipped;
         if (table->GetCount() > kMaxSourcetableEntries) {
           SetError(L"The sourcetable holds more than 20,000 entries.");
