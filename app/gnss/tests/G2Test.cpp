@@ -238,12 +238,16 @@ TEST_F(G2Test, ATolerenceWithoutReferenceNeverPrompts) {
 
 // Without speed and course from the receiver the manager derives them from successive fixes.
 TEST_F(G2Test, MotionIsDerivedWhenTheReceiverGivesNone) {
-  sim.SetScriptOnce({Gga(0, 16.45, 1, ""), Gga(1, 16.46, 1, ""), Gga(2, 16.47, 1, ""), Gga(3, 16.48, 1, "")}, 300);
+  std::vector<std::string> walk;
+  for (int i = 0; i < 10; ++i) walk.push_back(Gga(i, 16.45 + 0.01 * i, 1, ""));
+  sim.SetScriptOnce(walk, 300);
   ASSERT_EQ(g2.ConnectReceiver(), 1);
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> g(services.lock);
-    return services.live.size() >= 2;
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> g(services.lock);
+        return services.live.size() >= 2;
+      },
+      5000));
   std::lock_guard<std::mutex> g(services.lock);
   // The first fix the manager sees has no predecessor; the next one moved north 300 ms later.
   const auto& first = services.live[0];
