@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/gnss/G2ShellServices.h"
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
@@ -17,6 +18,12 @@ namespace {
 // the application object, so it outlives the raw file the application holds.
 CRawFileConverter rawFileConverter;
 CLindquayApp theApp;
+// The GNSS manager: made in main, after the application object, so it goes first; the shell
+// disconnects the receiver at shut-down.
+G2& TheG2() {
+  static G2 manager;
+  return manager;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,6 +37,7 @@ int main(int argc, char** argv) {
   });
   theApp.SetJobServices(std::move(jobServices));
   theApp.SetMapScreens(std::make_unique<tw::mapview::ProgramMapScreens>());
+  theApp.SetGnssServices(std::make_unique<CG2ShellServices>(TheG2()));
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();
   rawFile->SetConverter(&rawFileConverter);

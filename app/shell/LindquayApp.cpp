@@ -70,6 +70,10 @@ void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services
   if (services) m_rawServices = std::move(services);
 }
 
+void CLindquayApp::SetGnssServices(std::unique_ptr<CGnssServices> services) {
+  if (services) m_gnssServices = std::move(services);
+}
+
 void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
   if (services) m_jobServices = std::move(services);
 }
@@ -297,6 +301,8 @@ void CLindquayApp::OnStartupCommand() {
 void CLindquayApp::ShutdownApp() {
   m_bMapUpdates = 0;
   SetRunningStatus(0);
+  // The receiver's link ends; the receiver stays on.
+  m_gnssServices->DisconnectReceiver(0);
   SipShowIM(SIPF_OFF);
   if (CMainFrame* frame = GetMainFrame()) frame->SetFullscreen(0);
   if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->PostMessage(WM_CLOSE);
@@ -330,6 +336,7 @@ void CLindquayApp::LoadSettings() {
   m_unit.SetDirectionFormat(m_settings.defaultDirection, 1);
   // With no password there is nothing to protect and the mode is on; once a password is set,
   // the mode starts off and only the log-in switches it on.
+  m_gnssServices->TakeSettings(m_settings);
   m_bAdminMode = m_settings.adminPasswordHash.IsEmpty() ? 1 : 0;
   if (m_settings.adminPasswordWasClear) {
     m_settings.adminPasswordWasClear = false;
@@ -345,6 +352,7 @@ void CLindquayApp::SaveSettings() {
   m_settings.defaultAngleUnit = m_unit.m_nDefaultAngleUnit;
   m_settings.defaultAnglePrec = m_unit.m_nDefaultAnglePrecision;
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
+  m_gnssServices->GiveSettings(m_settings);
   settings_save(GetSettingsPath(), m_settings);
 }
 
@@ -447,9 +455,16 @@ BOOL CLindquayApp::RunWaitDialog(const CString& title, const CString& text) {
     std::lock_guard<std::mutex> lock(m_waitLock);
     if (!m_pWaitDlg) m_pWaitDlg = new CWaitDlg(m_pMainWnd);
     dlg = m_pWaitDlg;
+    dlg->SetTitleText(title);
+    dlg->SetMessageText(text);
+    // The task may have ended before the dialog was made: the dialog ends as it opens.
+    if (m_nPendingWaitEnd != 0) {
+      dlg->SetMessageText(m_strPendingWaitText);
+      dlg->Finish(m_nPendingWaitEnd);
+      m_nPendingWaitEnd = 0;
+      m_strPendingWaitText.Empty();
+    }
   }
-  dlg->SetTitleText(title);
-  dlg->SetMessageText(text);
   const INT_PTR r = dlg->DoModal();
   {
     std::lock_guard<std::mutex> lock(m_waitLock);
@@ -467,19 +482,15 @@ void CLindquayApp::UpdateWaitDialog(const CString& text) {
 }
 
 void CLindquayApp::FinishWaitDialog(int ok, const CString& text) {
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(m_waitLock);
-      if (!m_pWaitDlg) return;
-      if (HWND h = m_pWaitDlg->GetSafeHwnd()) {
-        m_pWaitDlg->SetMessageText(text);
-        ::PostMessage(h, WM_WAITUPDATE, ok == 1 ? 2 : 1, 0);
-        return;
-      }
-    }
-    Sleep(tw::IsUiThread() ? 0 : 1000);
-    if (tw::IsUiThread()) tw::PumpMessages();
+  std::lock_guard<std::mutex> lock(m_waitLock);
+  const int end = ok == 1 ? 2 : 1;
+  if (!m_pWaitDlg) {
+    m_nPendingWaitEnd = end;
+    m_strPendingWaitText = text;
+    return;
   }
+  m_pWaitDlg->SetMessageText(text);
+  m_pWaitDlg->Finish(end);
 }
 
 int CLindquayApp::CheckFreeMemory(double requiredKb, int warn) {

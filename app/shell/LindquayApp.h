@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/shell/GnssServices.h"
 #include "app/shell/JobServices.h"
 #include "app/shell/MapScreens.h"
 #include "app/shell/PointScreens.h"
@@ -93,6 +94,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   bool ImportCoordinates();
   bool ExportCoordinates();
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
+  // The GNSS receiver's services (installed by the program).
+  CGnssServices& GetGnssServices() { return *m_gnssServices; }
+  void SetGnssServices(std::unique_ptr<CGnssServices> services);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -231,6 +235,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
   std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
   std::unique_ptr<CMapScreens> m_mapScreens = std::make_unique<CMapScreens>();
+  std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];
@@ -264,8 +269,13 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CKeyPadDlg> m_pKeyPad;
   std::unique_ptr<CKeyMapDlg> m_pKeyMap;
 
-  std::mutex m_waitLock;  // guards m_pWaitDlg against the worker threads' wait functions
+  // Guards m_pWaitDlg and the pending end against the worker threads' wait functions. A task
+  // that ends before its wait dialog exists leaves its end here; the dialog applies it when it
+  // opens.
+  std::mutex m_waitLock;
   CWaitDlg* m_pWaitDlg = nullptr;
+  int m_nPendingWaitEnd = 0;  // 0 none, else the "WaitUpdate" parameter (1 failed, 2 succeeded)
+  CString m_strPendingWaitText;
 };
 
 // The application object, for the parts of the program that have no pointer to it.

@@ -134,7 +134,7 @@ std::vector<SettingsEntry> MakeTable() {
       In(S, L"DefaultMeasureMode", TW_INT(defaultMeasureMode), L"1", Rule::IfPresent, 1, 2),
       Sw(S, L"QuickMeasureMode", TW_INT(quickMeasureMode), L"NO"),
       Sw(S, L"TraverseReciprocate", TW_INT(traverseReciprocate), L"NO"),
-      Db(S, L"GPSRealTimeMaxAge", TW_DBL(gpsRealTimeMaxAge), L"10"),
+      Db(S, L"GPSRealTimeMaxAge", TW_DBL(gpsRealTimeMaxAge), L"5"),
       Sw(S, L"GPSAutoStats", TW_INT(gpsAutoStats), L"NO"),
       Sw(S, L"GPSAutoStore", TW_INT(gpsAutoStore), L"NO"),
       Sw(S, L"GPSOnPOZTagging", TW_INT(gpsOnPozTagging), L"NO"),

@@ -52,7 +52,7 @@ struct ProgramSettings {
   int gpsAutoStats = 0;
   int gpsAutoStore = 0;
   int epRecord = 0;
-  double gpsRealTimeMaxAge = 10.0;
+  double gpsRealTimeMaxAge = 5.0;
   int gpsOnPozTagging = 0;
   int coordinateOrder = 1;
   int alphaNumericIds = 0;

@@ -42,7 +42,20 @@ BOOL CWaitDlg::OnInitDialog() {
     bar->SetPos(0);
   }
   SetTimer(4, 500);
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bOpen = true;
+    if (m_nPendingEnd != 0) PostMessage(WM_WAITUPDATE, static_cast<WPARAM>(m_nPendingEnd), 0);
+    m_nPendingEnd = 0;
+  }
   return TRUE;
+}
+
+void CWaitDlg::Finish(int end) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  // The window handle is read only once the dialog has said (under the lock) that it is open.
+  if (m_bOpen) ::PostMessage(GetSafeHwnd(), WM_WAITUPDATE, static_cast<WPARAM>(end), 0);
+  else m_nPendingEnd = end;
 }
 
 void CWaitDlg::OnTimer(UINT_PTR id) {

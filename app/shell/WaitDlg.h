@@ -17,6 +17,9 @@ class CWaitDlg : public CDialog {
   void SetTitleText(const CString& title);
   void SetMessageText(const CString& text);  // any thread
   CString GetMessageText();
+  // Ends the dialog from any thread with a "WaitUpdate" parameter (1 failed, 2 succeeded); before
+  // the window exists the end is kept and applied when it opens.
+  void Finish(int end);
   BOOL OnInitDialog() override;
   void OnTimer(UINT_PTR id) override;
   LRESULT OnWaitUpdate(WPARAM wParam, LPARAM lParam);
@@ -31,6 +34,8 @@ class CWaitDlg : public CDialog {
   CString m_strTitle;
   CString m_strText;
   int m_nCounter = 0;
+  bool m_bOpen = false;   // under m_lock: the window exists and takes posts
+  int m_nPendingEnd = 0;  // under m_lock
 };
 
 extern const UINT WM_WAITUPDATE;

@@ -1,7 +1,9 @@
 // The drop-down list that selects by item data and keeps its list height, the combo helpers,
 // and the label with its own font and colour.
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -300,6 +302,21 @@ TEST_F(CommonControlsTest, TheWaitDialogShowsItsTitleInBold) {
   EXPECT_EQ(wait.DoModal(), 1);
   EXPECT_EQ(wait.titleText, L"Receiver");
   EXPECT_EQ(wait.titleFont.lfWeight, FW_BOLD);
+}
+
+// A task that fails at once (a port that does not open) ends before its wait dialog exists: the
+// dialog still ends, as it opens, with the task's result. A task that ends while the dialog
+// runs ends it too.
+TEST_F(ShellTest, AWaitDialogEndsAlsoWhenItsTaskEndedBeforeItOpened) {
+  std::thread early([] { TestApp().FinishWaitDialog(1, L"done"); });
+  early.join();
+  EXPECT_EQ(TestApp().RunWaitDialog(L"Receiver", L"Connecting"), TRUE);
+  std::thread late([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TestApp().FinishWaitDialog(1, L"done");
+  });
+  EXPECT_EQ(TestApp().RunWaitDialog(L"Receiver", L"Connecting"), TRUE);
+  late.join();
 }
 
 }  // namespace

@@ -244,3 +244,43 @@ TEST(SettingsCrash, KillingTheProgramDuringSavesLeavesAReadableFile) {
   }
   std::filesystem::remove_all(dir);
 }
+
+namespace {
+// The GNSS manager's stand-in: takes the settings after loading, gives its own back before a save.
+struct GnssSettingsProbe : CGnssServices {
+  double maxAge = -1;
+  int poz = -1;
+  int disconnects = 0;
+  int powerOff = -1;
+  void TakeSettings(const ProgramSettings& s) override {
+    maxAge = s.gpsRealTimeMaxAge;
+    poz = s.gpsOnPozTagging;
+  }
+  void GiveSettings(ProgramSettings& s) override { s.gpsRealTimeMaxAge = 7.5; }
+  int DisconnectReceiver(int off) override {
+    ++disconnects;
+    powerOff = off;
+    return 1;
+  }
+};
+}  // namespace
+
+// The four GNSS settings belong to the GNSS manager while the program runs; the oldest
+// corrections that still count default to 5 s.
+TEST_F(ShellTest, TheGnssSettingsGoToTheReceiverManagerAndBack) {
+  ProgramSettings fresh;
+  EXPECT_EQ(fresh.gpsRealTimeMaxAge, 5.0);
+  auto probe = std::make_unique<GnssSettingsProbe>();
+  GnssSettingsProbe* p = probe.get();
+  TestApp().SetGnssServices(std::move(probe));
+  TestApp().LoadSettings();
+  EXPECT_EQ(p->maxAge, 5.0);
+  EXPECT_EQ(p->poz, 0);
+  TestApp().SaveSettings();
+  EXPECT_NE(Read("Programs/Tarnwell.ini").find("GPSRealTimeMaxAge=7.5"), std::string::npos);
+  // Shutting down ends the receiver's link without switching it off.
+  TestApp().ShutdownApp();
+  EXPECT_EQ(p->disconnects, 1);
+  EXPECT_EQ(p->powerOff, 0);
+  TestApp().SetGnssServices(std::make_unique<CGnssServices>());
+}

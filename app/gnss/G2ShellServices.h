@@ -1,0 +1,18 @@
+#pragma once
+// The shell's view of the GNSS manager: the program installs one (CLindquayApp::SetGnssServices)
+// over its G2, so the shell's connection test, shut-down and settings reach the manager.
+
+#include "app/gnss/G2.h"
+#include "app/shell/GnssServices.h"
+
+class CG2ShellServices : public CGnssServices {
+ public:
+  explicit CG2ShellServices(G2& manager) : m_g2(manager) {}
+  int IsConnected() override { return m_g2.IsConnected(); }
+  int DisconnectReceiver(int powerOff) override { return m_g2.DisconnectReceiver(powerOff); }
+  void TakeSettings(const ProgramSettings& settings) override;
+  void GiveSettings(ProgramSettings& settings) override;
+
+ private:
+  G2& m_g2;
+};

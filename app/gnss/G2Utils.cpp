@@ -1,0 +1,306 @@
+// Framing and time utilities of the driver base: checksums, GPS time, Base64, reply fields,
+// byte helpers, the shared NMEA satellite parser and the angle and time readers.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/gnss/G2Base.h"
+#include "app/gnss/GnssTime.h"
+#include "app/shell/SurveyUtility.h"
+#include "tools/base/TextUtils.h"
+
+namespace {
+
+int HexValue(const char* text, int digits) {
+  unsigned v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char c = text[i];
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+    else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+    else return -1;  // a failed read counts as a wrong checksum
+  }
+  return static_cast<int>(v);
+}
+
+// Start and end (exclusive) of field index in line; false when there is no such field.
+bool FindField(const CString& line, int index, int* begin, int* end) {
+  if (index < 1) return false;
+  const int n = line.GetLength();
+  if (n == 0) return false;
+  int depth = 0;
+  bool quoted = false;
+  int field = 1;
+  int start = 0;
+  for (int i = 0; i < n; ++i) {
+    const wchar_t c = line[i];
+    if (depth == 0 && c == L'"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == L'{') {
+      ++depth;
+      continue;
+    }
+    if (c == L'}') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (depth == 0 && (c == L',' || c == L';' || c == L'*')) {
+      if (field == index) {
+        *begin = start;
+        *end = i;
+        return true;
+      }
+      ++field;
+      start = i + 1;
+    }
+  }
+  if (field != index) return false;
+  *begin = start;
+  *end = n;
+  return true;
+}
+
+}  // namespace
+
+int G2Base::VerifyChecksum(const char* buffer, int length) {
+  if (!buffer || length <= 0) return 1;
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer);
+  if (length >= 3 && b[0] == 0x02 && b[length - 1] == 0x03) {
+    unsigned sum = 0;
+    for (int i = 1; i <= length - 3; ++i) sum += b[i];
+    if ((sum & 0xFF) != b[length - 2]) return 0;
+  }
+  const int n = static_cast<int>(strnlen(buffer, static_cast<size_t>(length)));
+  if (n <= 9) return 1;
+  if (buffer[0] == '$' && buffer[n - 3] == '*') {
+    const int want = HexValue(buffer + n - 2, 2);
+    unsigned x = 0;
+    for (int i = 1; i <= n - 4; ++i) x ^= b[i];
+    return want >= 0 && static_cast<int>(x) == want ? 1 : 0;
+  }
+  if (buffer[5] == ',' && buffer[n - 3] == '@') {
+    const int want = HexValue(buffer + n - 2, 2);
+    unsigned a = 0;
+    for (int i = 0; i <= n - 3; ++i) a = (((a << 2) | (a >> 6)) & 0xFF) ^ b[i];
+    a = ((a << 2) | (a >> 6)) & 0xFF;
+    return want >= 0 && static_cast<int>(a) == want ? 1 : 0;
+  }
+  if (n >= 31 && buffer[0] == '#' && buffer[n - 9] == '*') {
+    unsigned want = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int h = HexValue(buffer + n - 8 + i, 1);
+      if (h < 0) return 0;
+      want = (want << 4) | static_cast<unsigned>(h);
+    }
+    uint32_t crc = 0;
+    for (int i = 1; i <= n - 10; ++i) {
+      uint32_t x = (crc ^ b[i]) & 0xFF;
+      for (int k = 0; k < 8; ++k) x = (x & 1) ? (x >> 1) ^ 0xEDB88320u : x >> 1;
+      crc = (crc >> 8) ^ x;
+    }
+    return crc == want ? 1 : 0;
+  }
+  return 1;
+}
+
+int64_t G2Base::GpsTimeToTime(int week, int seconds) {
+  const int64_t gps = gnss::kGpsEpoch + static_cast<int64_t>(week) * 604800 + seconds;
+  // GPS time runs ahead of UTC by the leap seconds in force at that moment.
+  return gps - gnss::LeapSeconds(gps - gnss::LeapSeconds(gps));
+}
+
+int G2Base::Base64Encode(const char* input, char* output, int size) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (!output || size <= 0) return 0;
+  output[0] = 0;
+  if (!input) return 1;
+  const size_t n = std::strlen(input);
+  if ((n + 2) / 3 * 4 + 1 > static_cast<size_t>(size)) return 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(input);
+  char* out = output;
+  for (size_t i = 0; i < n; i += 3) {
+    const unsigned b0 = in[i];
+    const unsigned b1 = i + 1 < n ? in[i + 1] : 0;
+    const unsigned b2 = i + 2 < n ? in[i + 2] : 0;
+    *out++ = kAlphabet[b0 >> 2];
+    *out++ = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    *out++ = i + 1 < n ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=';
+    *out++ = i + 2 < n ? kAlphabet[b2 & 63] : '=';
+  }
+  *out = 0;
+  return 1;
+}
+
+int G2Base::CountFields(const CString& line) {
+  if (line.IsEmpty()) return 0;
+  int depth = 0;
+  bool quoted = false;
+  int field = 1;
+  for (int i = 0; i < line.GetLength(); ++i) {
+    const wchar_t c = line[i];
+    if (depth == 0 && c == L'"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == L'{') ++depth;
+    else if (c == L'}') depth = depth > 0 ? depth - 1 : 0;
+    else if (depth == 0 && (c == L',' || c == L';' || c == L'*')) ++field;
+  }
+  return field;
+}
+
+int G2Base::GetField(const CString& line, int index, CString& out) {
+  int begin = 0, end = 0;
+  if (!FindField(line, index, &begin, &end) || end <= begin) return 0;
+  if (end - begin >= 2 && line[begin] == L'{' && line[end - 1] == L'}') out = line.Mid(begin + 1, end - begin - 2);
+  else out = line.Mid(begin, end - begin);
+  return 1;
+}
+
+int G2Base::GetFieldAnsi(const CString& line, int index, char* out, int size) {
+  CString field;
+  if (!out || size <= 0 || !GetField(line, index, field)) return 0;
+  CSurveyUtility::WideToAnsi(field, out, size);
+  return 1;
+}
+
+int G2Base::GetFieldDouble(const CString& line, int index, double& out) {
+  CString field;
+  if (!GetField(line, index, field)) return 0;
+  out = tatof(field);
+  return 1;
+}
+
+int G2Base::GetFieldInt(const CString& line, int index, int& out) {
+  CString field;
+  if (!GetField(line, index, field)) return 0;
+  out = static_cast<int>(std::wcstol(field, nullptr, 10));
+  return 1;
+}
+
+int G2Base::ExtractBytes(const unsigned char* source, unsigned char* destination, int destinationSize, int offset,
+                         int count) {
+  if (count >= destinationSize || count < 0 || offset < 0) return 0;
+  std::memset(destination, 0, static_cast<size_t>(destinationSize));
+  std::memcpy(destination, source + offset, static_cast<size_t>(count));
+  return 1;
+}
+
+void G2Base::WriteU16BE(unsigned char* bytes, int position, int value) {
+  bytes[position] = static_cast<unsigned char>((value >> 8) & 0xFF);
+  bytes[position + 1] = static_cast<unsigned char>(value & 0xFF);
+}
+
+uint64_t G2Base::ReadU64BE(const unsigned char* bytes, int position) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | bytes[position + i];
+  return v;
+}
+
+void G2Base::WriteU64BE(unsigned char* bytes, int position, uint64_t value) {
+  for (int i = 7; i >= 0; --i) {
+    bytes[position + i] = static_cast<unsigned char>(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+int G2Base::ParseNmeaSatellites(const CString& sentence, int result) {
+  CString name;
+  if (!GetField(sentence, 1, name)) return result;
+  if (name == L"$GPGSV") {
+    int inView = 0, count = 0, number = 0;
+    if (CountFields(sentence) < 4 || !GetFieldInt(sentence, 4, inView)) return result;
+    if (!GetFieldInt(sentence, 2, count) || !GetFieldInt(sentence, 3, number)) return result;
+    if (number == 1) m_SatelliteBuffer.Clear();
+    for (int group = 0; group < 4; ++group) {
+      const int f = 5 + group * 4;
+      G2DataSatellite s;
+      if (!GetFieldInt(sentence, f, s.Prn) || !GetFieldInt(sentence, f + 1, s.Elevation) ||
+          !GetFieldInt(sentence, f + 2, s.Azimuth))
+        continue;
+      // The checksum is a field of its own: a short last group must not read it as a number.
+      CString checksum;
+      if (GetField(sentence, f + 3, checksum) && CountFields(sentence) == f + 3 && sentence.Find(L'*') >= 0)
+        checksum.Empty();
+      else if (!checksum.IsEmpty()) s.Signal[0] = tatof(checksum);
+      s.System = 1;
+      m_SatelliteBuffer.Add(s);
+    }
+    if (number != count) return result;
+    for (int i = 0; i < m_UsedCount; ++i) m_SatelliteBuffer.SetUsed(m_UsedPrn[i], 1);
+    m_WorkingData.Satellites.CopyFrom(m_SatelliteBuffer, 1);
+    PublishData(0, 1);
+    return 1;
+  }
+  if (name == L"$GPGSA") {
+    m_UsedCount = 0;
+    for (int f = 4; f <= 15 && m_UsedCount < 12; ++f) {
+      int prn = 0;
+      if (GetFieldInt(sentence, f, prn)) m_UsedPrn[m_UsedCount++] = prn;
+    }
+    double v = 0;
+    if (GetFieldDouble(sentence, 16, v)) m_WorkingData.Satellites.PDOP = v;
+    if (GetFieldDouble(sentence, 17, v)) m_WorkingData.Satellites.HDOP = v;
+    if (GetFieldDouble(sentence, 18, v)) m_WorkingData.Satellites.VDOP = v;
+    m_WorkingData.Satellites.SatellitesUsed = m_UsedCount;
+    PublishData(0, 1);
+    return 1;
+  }
+  return result;
+}
+
+double G2Base::ParseNmeaAngle(const CString& value, const CString& hemisphere) {
+  int p = value.Find(L'.');
+  if (p < 0) p = value.GetLength();
+  const double degrees = p > 2 ? static_cast<double>(std::wcstol(value.Left(p - 2), nullptr, 10)) : 0.0;
+  const double minutes = p >= 2 ? static_cast<double>(std::wcstol(value.Mid(p - 2, 2), nullptr, 10))
+                                : std::wcstol(value.Left(p), nullptr, 10);
+  double fraction = 0.0;
+  if (p < value.GetLength()) {
+    const CString digits = value.Mid(p + 1);
+    int count = 0;
+    while (count < digits.GetLength() && iswdigit(digits[count])) ++count;
+    if (count > 0) fraction = std::wcstod(digits.Left(count), nullptr) / std::pow(10.0, count);
+  }
+  double result = degrees + (minutes + fraction) / 60.0;
+  if (hemisphere == L"S" || hemisphere == L"W") result = -result;
+  return result;
+}
+
+double G2Base::ParseGrilAngle(const CString& text) {
+  if (text.IsEmpty()) return 0.0;
+  const double sign = text[0] == L'S' || text[0] == L'W' ? -1.0 : 1.0;
+  CString t = text;
+  for (const wchar_t* c = L"NSEW"; *c; ++c) t.Remove(*c);
+  for (const wchar_t* c = L"o'dms"; *c; ++c) t.Replace(*c, L',');
+  double d = 0, m = 0, s = 0;
+  if (!GetFieldDouble(t, 1, d) || !GetFieldDouble(t, 2, m) || !GetFieldDouble(t, 3, s)) return 0.0;
+  return (s / 3600.0 + m / 60.0 + d) * sign;
+}
+
+int64_t G2Base::TextToFixTime(const CString& date, const CString& time) {
+  auto number = [](const CString& t, int at) {
+    if (t.GetLength() < at + 2 || !iswdigit(t[at]) || !iswdigit(t[at + 1])) return -1;
+    return (t[at] - L'0') * 10 + (t[at + 1] - L'0');
+  };
+  int year = 0, month = 0, day = 0;
+  if (!date.IsEmpty()) {
+    day = number(date, 0);
+    month = number(date, 2);
+    year = number(date, 4);
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) return -1;
+    year += 2000;
+  } else {
+    int h, mi, s;
+    gnss::FieldsFromUtc(gnss::UtcNow(), &year, &month, &day, &h, &mi, &s);
+  }
+  const int hour = number(time, 0), minute = number(time, 2), second = number(time, 4);
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60) return -1;
+  return gnss::UtcFromFields(year, month, day, hour, minute, second);
+}

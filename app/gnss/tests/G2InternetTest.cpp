@@ -1,0 +1,351 @@
+// The correction client: its texts on the wire (checked with gpsd's decoder), the sourcetable
+// parser, a scripted server for split answers, closes, silence and position capture, and RTKLIB's
+// str2str as a real NTRIP caster.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/gnss/G2Base.h"
+#include "app/gnss/G2Internet.h"
+#include "app/gnss/GnssTime.h"
+#include "app/totalstation/GPSSerial.h"
+#include "platform/system/Socket.h"
+#include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/ScriptedTcpServer.h"
+
+namespace {
+
+using tw::testing::FakeG2Host;
+using tw::testing::NmeaSimulator;
+using tw::testing::ScriptedTcpServer;
+
+class Owner : public G2Base {
+ public:
+  using G2Base::G2Base;
+  ~Owner() override { StopThreads(); }
+  void Fix(double lat, double lon, int solution) {
+    m_WorkingData.Position.Latitude = lat;
+    m_WorkingData.Position.Longitude = lon;
+    m_WorkingData.Position.Height = 12.5;
+    m_WorkingData.Position.SolutionType = solution;
+    PublishData(0, 0);
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Shared(const std::string& relative) { return ReadFile(std::string(TW_SHARED_DATA_DIR) + "/" + relative); }
+
+std::string Decode(const std::string& sentence) {
+  const std::string path = "/tmp/tw_gnss_decode_" + std::to_string(getpid()) + ".nmea";
+  std::ofstream(path) << sentence;
+  std::string out;
+  if (FILE* p = popen(("gpsdecode < " + path + " 2>&1").c_str(), "r")) {
+    char b[512];
+    while (std::fgets(b, sizeof b, p)) out += b;
+    pclose(p);
+  }
+  std::remove(path.c_str());
+  return out;
+}
+
+TEST(G2InternetTexts, WhatGoesOnTheWire) {
+  std::string gga;
+  G2Internet::BuildGga(-33.5, 151.25, 12.345, gnss::UtcFromFields(2024, 3, 5, 23, 59, 58), gga);
+  EXPECT_EQ(gga, "$GPGGA,235958.00,3330.00000000,S,15115.00000000,E,1,06,2.0,12.345,M,0.000,M,,*76\r\n");
+  // Minutes that round up to 60 carry into the degrees.
+  G2Internet::BuildGga(10.9999999999999, -0.5, 0, 0, gga);
+  EXPECT_NE(gga.find(",1100.00000000,N,00030.00000000,W,"), std::string::npos) << gga;
+  // gpsd's decoder reads our position.
+  // gpsd reports a fix when the next cycle begins: two epochs.
+  std::string next;
+  G2Internet::BuildGga(49.274166666, -123.185333333, 45.2, gnss::UtcFromFields(2024, 3, 5, 12, 0, 0), gga);
+  G2Internet::BuildGga(49.274166666, -123.185333333, 45.2, gnss::UtcFromFields(2024, 3, 5, 12, 0, 1), next);
+  const std::string decoded = Decode(gga + next);
+  EXPECT_NE(decoded.find("\"lat\":49.27416666"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("\"lon\":-123.18533333"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("\"altHAE\":45.2000"), std::string::npos) << decoded;
+  std::string login;
+  G2Internet::BuildTcpLogin("rover7", "pw", login);
+  EXPECT_EQ(login, "$GPUID,rover7,pw*03\r\n");
+  EXPECT_EQ(Decode(login).find("checksum"), std::string::npos) << Decode(login);
+  std::string request;
+  G2Internet::BuildStreamRequest("VRS3", "Aladdin", "open sesame", request);
+  EXPECT_EQ(request,
+            "GET /VRS3 HTTP/1.0\r\nUser-Agent: NTRIP Tarnwick\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+            "Accept: */*\r\nConnection: close\r\n\r\n");
+}
+
+TEST(G2InternetTexts, SourcetableLines) {
+  struct Case {
+    const char* line;
+    bool ok;
+  } cases[] = {
+      {"STR;VRS_3_2G;SAPOS_VRS_3;RTCM3.1;1004(1);2;GPS+GLO;SAPOS-AdV;DEU;52.48;13.30;1;1;SAPOS;none;B;Y;2000;", true},
+      {"STR;MP;\"a\";\"b\";RTCM 2.3;x;0;GPS;N;DEU;52.48;13.30;0;0", true},
+      {"STR;MP;;RTCM3;x;2;GPS;N;DEU;52.48;13.30;1;0", false},      // no identifier
+      {"STR;MP;ID;;x;2;GPS;N;DEU;52.48;13.30;1;0", false},         // no format
+      {"STR;MP;ID;RTCM3;x;2;GPS;N;DEU;52.48;13.30", false},        // no NMEA flag
+      {"STR;MP;ID;RTCM3;x;two;GPS;N;DEU;52.48;13.30;1;0", false},  // carrier not a number
+      {"STR;MP;ID;RTCM3;x;2;GPS;N;DEU;95.0;13.30;1;0", false},     // beyond the pole
+      {"STR;M P;ID;RTCM3;x;2;GPS;N;DEU;52.48;13.30;1;0", false},   // blank in the name
+      {"STR;M$(reboot);ID;RTCM3;x;2;GPS;N;DEU;52.48;13.30;1;0", false},
+      {"CAS;caster;2101;X;Y;0;DEU;0;0", false},
+  };
+  for (const auto& c : cases) {
+    G2DataNTRIPMountpoint e;
+    EXPECT_EQ(G2Internet::ParseSourcetableLine(CString(c.line), &e) == 1, c.ok) << c.line;
+  }
+  G2DataNTRIPMountpoint e;
+  ASSERT_EQ(G2Internet::ParseSourcetableLine(CString(cases[0].line), &e), 1);
+  EXPECT_EQ(e.Mountpoint, L"VRS_3_2G");
+  EXPECT_EQ(e.FormatCode, 2);
+  EXPECT_EQ(e.Carrier, 2);
+  EXPECT_EQ(e.Latitude, 52.48);
+  EXPECT_EQ(e.Nmea, 1);
+  EXPECT_EQ(e.Solution, 1);
+  G2Internet client;
+  EXPECT_EQ(client.SetCaster("caster.example.net", 2101, "VRS", "u", "p", 0), 0);
+  EXPECT_NE(client.LastError().Find(L"IPv4"), -1);
+  EXPECT_EQ(client.SetCaster("127.0.0.1", 2101, "VRS", "u\n", "p", 0), 0);
+  EXPECT_EQ(client.SetCaster("127.0.0.1", 2101, "A;B", "u", "p", 0), 0);
+  EXPECT_EQ(client.SetCaster("127.0.0.1", 2101, "VRS", "u", "p", 0), 1);
+  EXPECT_EQ(client.SetTcpServer("127.0.0.1", 9000, "a,b", "p", 0), 0);
+}
+
+class G2InternetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok());
+    sim.MapTo(L"COM46:");
+    client.SetOwner(&owner);
+    client.SetPortSettings(46, 38400, 8, 1, 0);
+    client.OutputKind = 1;
+  }
+  void TearDown() override { client.Close(); }
+  template <class F>
+  bool WaitFor(F cond, int ms = 5000) {
+    for (int i = 0; i < ms / 10 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return cond();
+  }
+
+  FakeG2Host host;
+  NmeaSimulator sim{38400};
+  CGPSConfig config;
+  Owner owner{&config, nullptr};
+  G2Internet client;
+};
+
+// The caster's answer split anywhere in its first 40 bytes: the stream starts and exactly the
+// bytes after the answer's line reach the receiver.
+TEST_F(G2InternetTest, ASplitAnswerIsCollectedAndTheRestForwarded) {
+  const std::string log = Shared("gnss/ntrip/gpsd_naujoks-ntrip.log");
+  const std::string answer = log.substr(log.find("ICY 200 OK"));
+  const std::string body = answer.substr(answer.find('\n') + 1);
+  // Through the driver's port, opened once.
+  CGPSSerial port;
+  ASSERT_EQ(port.Open(0, 46, 38400, 8, 1, 0), CGPSSerial::kOpened);
+  owner.m_Port = &port;
+  client.OutputKind = 2;
+  for (size_t split = 1; split <= 40; ++split) {
+    ScriptedTcpServer server([&](int fd, ScriptedTcpServer& s) {
+      s.ReadUntil(fd, "\r\n\r\n", 2000);
+      ScriptedTcpServer::SendAll(fd, answer.substr(0, split));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ScriptedTcpServer::SendAll(fd, answer.substr(split));
+      s.ReadFor(fd, 400);
+    });
+    sim.ClearReceived();
+    ASSERT_EQ(client.SetCaster("127.0.0.1", server.port(), "EPS_NI", "", "", 0), 1);
+    ASSERT_EQ(client.StartStream(8), 1) << split;
+    EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= body.size(); }, 2000)) << split;
+    EXPECT_EQ(sim.Received(), body) << split;
+    client.Close();
+  }
+  owner.m_Port = nullptr;
+  port.Close();
+}
+
+TEST_F(G2InternetTest, AnyOtherAnswerFailsTheStart) {
+  for (const std::string answer :
+       {std::string("SOURCETABLE 200 OK\r\nSTR;A;B;RTCM3;;;;;;0;0;0;0\r\nENDSOURCETABLE\r\n"),
+        std::string("HTTP/1.0 401 Unauthorized\r\n\r\n"), std::string(5000, 'x')}) {
+    ScriptedTcpServer server([&](int fd, ScriptedTcpServer& s) {
+      s.ReadUntil(fd, "\r\n\r\n", 2000);
+      ScriptedTcpServer::SendAll(fd, answer);
+      s.ReadFor(fd, 300);
+    });
+    client.SetCaster("127.0.0.1", server.port(), "NOPE", "u", "p", 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.StartStream(8), 0) << answer.substr(0, 20);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_FALSE(client.LastError().IsEmpty());
+  }
+  client.OutputKind = 0;
+  EXPECT_EQ(client.StartStream(8), 0);
+}
+
+TEST_F(G2InternetTest, SourcetablesFromRecordedCasters) {
+  struct Case {
+    std::string reply;
+    int entries, skipped, result;
+  } cases[] = {
+      {Shared("gnss/ntrip/gpsd_ntrip_sourcetable.log")
+           .substr(Shared("gnss/ntrip/gpsd_ntrip_sourcetable.log").find("SOURCETABLE")),
+       4, 0, 1},
+      {"SOURCETABLE 200 OK\r\n" + Shared("gnss/ntrip/jabastien_ntripcaster2_sourcetable.dat") + "ENDSOURCETABLE\r\n", 1,
+       1, 1},
+      {"SOURCETABLE 200 OK\r\nSTR;A;B;RTCM 3;;;;;;0;0;0;0\r\n", 0, 0, 0},  // cut before its end
+  };
+  for (const auto& c : cases) {
+    ScriptedTcpServer server([&](int fd, ScriptedTcpServer& s) {
+      const std::string request = s.ReadUntil(fd, "\r\n\r\n", 2000);
+      ScriptedTcpServer::SendAll(fd, c.reply);
+    });
+    client.SetCaster("127.0.0.1", server.port(), nullptr, nullptr, nullptr, 0);
+    G2DataNTRIPSourcetable table;
+    EXPECT_EQ(client.GetSourcetable(&table), c.result);
+    EXPECT_EQ(table.GetCount(), c.entries);
+    EXPECT_EQ(client.SkippedLines(), c.skipped);
+    EXPECT_NE(server.Received().find("GET / HTTP/1.0\r\n"), std::string::npos);
+  }
+}
+
+// With a fix the caster gets the position once per period, without one never; the direct
+// server gets the login twice; a silent server and a closed connection end the stream.
+TEST_F(G2InternetTest, PositionsLoginsSilenceAndCloses) {
+  client.m_ggaPeriodMs = 300;
+  ScriptedTcpServer caster([&](int fd, ScriptedTcpServer& s) {
+    s.ReadUntil(fd, "\r\n\r\n", 2000);
+    ScriptedTcpServer::SendAll(fd, "ICY 200 OK\r\n");
+    for (int i = 0; i < 12 && !s.stopping(); ++i) {
+      ScriptedTcpServer::SendAll(fd, "corrections");
+      s.ReadFor(fd, 100);
+    }
+  });
+  client.SetCaster("127.0.0.1", caster.port(), "VRS", "u", "p", 1);
+  ASSERT_EQ(client.StartStream(8), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(client.m_ggaSent, 0);
+  owner.Fix(-33.5, 151.25, 0x8000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const int sent = client.m_ggaSent;
+  EXPECT_GE(sent, 2);
+  EXPECT_LE(sent, 4);
+  client.Close();
+  EXPECT_NE(caster.Received().find("3330.00000000,S,15115.00000000,E"), std::string::npos);
+
+  client.m_tcpSilenceMs = 400;
+  client.m_loginPauseMs = 50;
+  ScriptedTcpServer server([&](int fd, ScriptedTcpServer& s) { s.ReadFor(fd, 1500); });
+  client.SetTcpServer("127.0.0.1", server.port(), "rover7", "pw", 0);
+  const int notes = host.toolbarNotes;
+  ASSERT_EQ(client.StartStream(4), 1);
+  EXPECT_EQ(client.IsConnected(), 1);
+  EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 2000));
+  EXPECT_GT(host.toolbarNotes, notes);
+  client.Close();
+  const std::string received = server.Received();
+  EXPECT_EQ(received, "$GPUID,rover7,pw*03\r\n$GPUID,rover7,pw*03\r\n");
+
+  ScriptedTcpServer closer([&](int fd, ScriptedTcpServer& s) {
+    s.ReadUntil(fd, "\r\n\r\n", 2000);
+    ScriptedTcpServer::SendAll(fd, "ICY 200 OK\r\nabc");
+  });
+  client.SetCaster("127.0.0.1", closer.port(), "VRS", "u", "p", 0);
+  ASSERT_EQ(client.StartStream(8), 1);
+  EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 2000));
+}
+
+// --- RTKLIB's caster ----------------------------------------------------------------------------
+
+int FreePort() {
+  tw::TcpSocket probe;
+  ScriptedTcpServer s([](int, ScriptedTcpServer&) {});
+  return s.port();
+}
+
+class Str2Str {
+ public:
+  Str2Str(int inPort, int casterPort) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string in = "tcpsvr://:" + std::to_string(inPort);
+      // The text after the mount point is the rest of its sourcetable line.
+      const std::string out = "ntripc://user:secret@:" + std::to_string(casterPort) +
+                              "/RTCM3:RTCM3;RTCM 3.0;1004(1);2;GPS+GLO;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;";
+      execlp("str2str", "str2str", "-in", in.c_str(), "-out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Str2Str() { Kill(); }
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitListening(int port) {
+  for (int i = 0; i < 100; ++i) {
+    tw::TcpSocket s;
+    if (s.Connect("127.0.0.1", static_cast<unsigned short>(port), 200)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(G2InternetTest, RtklibCasterStreamsByteForByte) {
+  const int inPort = FreePort(), casterPort = FreePort();
+  Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(WaitListening(casterPort));
+  ASSERT_TRUE(WaitListening(inPort));
+  // Its sourcetable parses.
+  client.SetCaster("127.0.0.1", casterPort, "RTCM3", "user", "secret", 0);
+  G2DataNTRIPSourcetable table;
+  ASSERT_EQ(client.GetSourcetable(&table), 1);
+  ASSERT_GE(table.GetCount(), 1);
+  EXPECT_EQ(table.GetAt(0)->Mountpoint, L"RTCM3");
+  // A wrong password and an unknown mount point fail.
+  client.SetCaster(nullptr, casterPort, "RTCM3", "user", "wrong", 0);
+  EXPECT_EQ(client.StartStream(8), 0);
+  client.SetCaster(nullptr, casterPort, "NOSUCH", "user", "secret", 0);
+  EXPECT_EQ(client.StartStream(8), 0);
+  // The recorded corrections reach the receiver's port unchanged.
+  client.SetCaster(nullptr, casterPort, "RTCM3", "user", "secret", 0);
+  ASSERT_EQ(client.StartStream(8), 1);
+  const std::string rtcm = Shared("gnss/raw/testglo.rtcm3");
+  sim.ClearReceived();
+  {
+    tw::TcpSocket feed;
+    ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+    for (size_t at = 0; at < rtcm.size(); at += 4096) {
+      feed.Send(rtcm.substr(at, 4096), 2000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= rtcm.size(); }, 10000));
+  }
+  EXPECT_TRUE(sim.Received() == rtcm) << sim.Received().size() << " of " << rtcm.size();
+  // The caster going away ends the stream.
+  caster.Kill();
+  EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 5000));
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// The GNSS manager: the driver factory, connecting and disconnecting a streaming receiver, the
+// manager thread's passes, prompts, derived motion and the order of an automatic record.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <thread>
+
+#include "app/gnss/G2.h"
+#include "app/gnss/G2NMEA.h"
+#include "app/totalstation/GPSSerial.h"
+#include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
+
+namespace {
+
+using tw::testing::FakeG2Host;
+using tw::testing::Nmea;
+using tw::testing::NmeaSimulator;
+
+// Records what the manager asks of the windows; grid = degrees x 100000; jobs for the user-
+// interface thread wait until the test runs them.
+class FakeServices : public G2Services {
+ public:
+  int LlhToGrid(double lat, double lon, double, double* n, double* e, double* z) override {
+    *n = lat * 100000.0;
+    *e = lon * 100000.0;
+    *z = 0;
+    return 1;
+  }
+  int CheckAutoRecord(const G2Data&, double* n, double* e, double* z) override {
+    *n = 1, *e = 2, *z = 3;
+    return 1;
+  }
+  void ShowToolbarMessage(const CString& title, const CString& text, int) override {
+    std::lock_guard<std::mutex> g(lock);
+    prompts.push_back(title + L"|" + text);
+  }
+  void UpdateLivePosition(double n, double e, double, double speed, double course) override {
+    std::unique_lock<std::mutex> g(lock);
+    live.push_back({n, e, speed, course});
+    if (blockFirst && live.size() == 1) {
+      blocked = true;
+      released.wait(g, [&] { return !blockFirst; });
+    }
+  }
+  CString GetNextPointId() override { return log("next"), CString(std::to_wstring(nextId).c_str()); }
+  void SetNextPointId(const CString& id) override {
+    log("advance");
+    nextId = std::stoi(id.str()) + 1;
+  }
+  int GetLineworkMode() override { return mode; }
+  void SetLineworkMode(int m) override { log("mode " + std::to_string(m)), mode = m; }
+  int StorePoint(const CString& name, const CString&, double, double, double, int dtm, int) override {
+    log("store " + std::string(name.str().begin(), name.str().end()) + " " + std::to_string(dtm));
+    return 1;
+  }
+  void WriteGnssRover(const CString&, const G2Data&, double, double) override { log("raw"); }
+  int AddToFigure(const CString&, int) override { return log("figure"), 1; }
+  void UpdateMap() override { log("map"); }
+  void PlaySound(int kind) override { log("sound " + std::to_string(kind)); }
+  void PostToUi(std::function<void()> job) override {
+    std::lock_guard<std::mutex> g(lock);
+    jobs.push_back(std::move(job));
+  }
+  // Runs the jobs posted so far on the calling thread (the test's user-interface thread).
+  int RunJobs() {
+    std::deque<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      now.swap(jobs);
+    }
+    for (auto& j : now) j();
+    return static_cast<int>(now.size());
+  }
+  void log(const std::string& s) {
+    std::lock_guard<std::mutex> g(lock);
+    calls.push_back(s);
+  }
+  struct Live {
+    double n, e, speed, course;
+  };
+  std::mutex lock;
+  std::condition_variable released;
+  bool blockFirst = false, blocked = false;
+  std::vector<CString> prompts;
+  std::vector<Live> live;
+  std::vector<std::string> calls;
+  std::deque<std::function<void()>> jobs;
+  int nextId = 1;
+  int mode = 0;
+};
+
+std::string Gga(int second, double latMinutes, int quality, const char* station) {
+  char body[160];
+  std::snprintf(body, sizeof body, "GPGGA,1200%02d,49%08.5f,N,12311.12000,W,%d,08,0.9,545.4,M,46.9,M,1.0,%s",
+                second % 60, latMinutes, quality, station);
+  return Nmea(body, true);
+}
+
+class G2Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok());
+    sim.MapTo(L"COM45:");
+    g2.SetServices(&services);
+    g2.Config().Profile().Port = 45;
+    g2.Config().Profile().Baud = 9600;
+    g2.Config().Profile().GNSSModel = 0x400001;
+  }
+  void TearDown() override {
+    g2.DisconnectReceiver(0);
+    g2.SetServices(nullptr);
+  }
+  template <class F>
+  bool WaitFor(F cond, int ms = 3000) {
+    for (int i = 0; i < ms / 10; ++i) {
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+  }
+
+  FakeG2Host host;
+  NmeaSimulator sim{9600};
+  FakeServices services;
+  G2 g2;
+};
+
+TEST(G2Factory, EveryReceiverCodeHasItsDriverClass) {
+  struct Case {
+    unsigned code;
+    const char* cls;
+  } cases[] = {
+      {0x10001, "G2Altus"},      {0x40000001, "G2Altus"},
+      {0x20001, "G2Novatel5"},   {0x20002, "G2TBD900"},
+      {0x20003, nullptr},        {0x40001, "G2Hemisphere"},
+      {0x80004, "G2Javad"},      {0x100008, "G2Leica"},
+      {0x100001, "G2Leica"},     {0x200001, "G2Thales"},
+      {0x400001, "G2NMEA"},      {0x800002, "G2Novatel3"},
+      {0x800001, "G2Novatel5"},  {0x1000001, "G2Topcon"},
+      {0x1000008, "G2Novatel3"}, {0x1000002, "G2Novatel5"},
+      {0x2000001, "G2Novatel5"}, {0x2000002, nullptr},
+      {0x4000003, "G2Topcon"},   {0x8000001, "G2Trimble"},
+      {0x10000001, "G2TBD900"},  {0x10000002, nullptr},
+      {0x20000001, "G2Navcom"},  {0x80000001u, "G2TBD900"},
+      {0x80000002u, nullptr},    {0x0, nullptr},
+      {0x30000, nullptr},
+  };
+  for (const auto& c : cases) {
+    const G2::DriverRow* row = G2::FindDriverRow(static_cast<int>(c.code));
+    if (!c.cls) {
+      EXPECT_EQ(row, nullptr) << std::hex << c.code;
+      continue;
+    }
+    ASSERT_NE(row, nullptr) << std::hex << c.code;
+    EXPECT_STREQ(row->className, c.cls) << std::hex << c.code;
+  }
+  EXPECT_EQ(G2::FindDriverRow(0x100008)->flags, 1);
+  EXPECT_EQ(G2::FindDriverRow(0x100004)->flags, 2);
+  EXPECT_NE(G2::FindFactory("G2NMEA"), nullptr);
+}
+
+// A code without a driver row, and a row whose class does not exist, fail alike and leave
+// nothing behind.
+TEST_F(G2Test, CodesWithoutADriverConnectNothing) {
+  for (int code : {0x20003, 0x80004}) {
+    g2.Config().Profile().GNSSModel = code;
+    EXPECT_EQ(g2.ConnectReceiver(), 0) << code;
+    EXPECT_EQ(g2.Driver(), nullptr);
+    EXPECT_EQ(g2.IsConnected(), 0);
+    EXPECT_EQ(g2.m_Connected, 0);
+  }
+  EXPECT_EQ(g2.DisconnectReceiver(0), 1);
+}
+
+TEST_F(G2Test, ManyNotificationsWhileTheThreadIsBusyMakeOnePass) {
+  sim.SetScript({Gga(0, 16.45, 1, "")}, 50);
+  ASSERT_EQ(g2.ConnectReceiver(), 1);
+  EXPECT_EQ(g2.IsConnected(), 1);
+  // A second connect ends this one and connects nothing.
+  sim.SetScript({}, 0);
+  {
+    std::unique_lock<std::mutex> g(services.lock);
+    services.live.clear();
+    services.blockFirst = true;
+    services.blocked = false;
+  }
+  sim.Send(Gga(1, 16.45, 1, ""));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(services.lock);
+    return services.blocked;
+  }));
+  const int before = g2.Passes();
+  for (int i = 0; i < 10; ++i) sim.Send(Gga(2 + i, 16.45, 1, ""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    std::lock_guard<std::mutex> g(services.lock);
+    services.blockFirst = false;
+  }
+  services.released.notify_all();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(g2.Passes(), before + 1);
+  EXPECT_EQ(g2.ConnectReceiver(), 0);
+  EXPECT_EQ(g2.Driver(), nullptr);
+  EXPECT_EQ(g2.m_Connected, 0);
+}
+
+TEST_F(G2Test, TheReferenceIdPromptComesOncePerPair) {
+  g2.Config().Profile().ToleranceReferenceID[0] = 42;
+  sim.SetScript({Gga(0, 16.45, 4, "0042")}, 50);
+  ASSERT_EQ(g2.ConnectReceiver(), 1);
+  sim.SetScript({}, 0);
+  for (const char* station : {"0042", "0043", "0043", "0044", "0043", "0042"}) {
+    const int passes = g2.Passes();
+    sim.Send(Gga(3, 16.45, 4, station));
+    WaitFor([&] { return g2.Passes() > passes; });
+  }
+  std::lock_guard<std::mutex> g(services.lock);
+  ASSERT_EQ(services.prompts.size(), 3u);
+  EXPECT_EQ(services.prompts[0],
+            L"Tolerance Error|The reference ID of the incoming correction stream (43) and the current tolerance "
+            L"reference ID (42) do not match. Please confirm all related settings.");
+  EXPECT_NE(services.prompts[1].Find(L"(44)"), -1);
+  EXPECT_NE(services.prompts[2].Find(L"(43)"), -1);
+}
+
+TEST_F(G2Test, ATolerenceWithoutReferenceNeverPrompts) {
+  g2.Config().Profile().ToleranceReferenceID[0] = -1;
+  sim.SetScript({Gga(0, 16.45, 4, "0042"), Gga(1, 16.45, 4, "0043")}, 50);
+  ASSERT_EQ(g2.ConnectReceiver(), 1);
+  WaitFor([&] { return g2.Passes() > 4; });
+  std::lock_guard<std::mutex> g(services.lock);
+  EXPECT_TRUE(services.prompts.empty());
+}
+
+// Without speed and course from the receiver the manager derives them from successive fixes.
+TEST_F(G2Test, MotionIsDerivedWhenTheReceiverGivesNone) {
+  std::vector<std::string> walk;
+  for (int i = 0; i < 10; ++i) walk.push_back(Gga(i, 16.45 + 0.01 * i, 1, ""));
+  sim.SetScriptOnce(walk, 300);
+  ASSERT_EQ(g2.ConnectReceiver(), 1);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> g(services.lock);
+        return services.live.size() >= 2;
+      },
+      5000));
+  std::lock_guard<std::mutex> g(services.lock);
+  // The first fix the manager sees has no predecessor; the next one moved north 300 ms later.
+  const auto& first = services.live[0];
+  const auto& next = services.live[1];
+  EXPECT_EQ(first.speed, 0.0);
+  EXPECT_EQ(first.course, 0.0);
+  const double metres = next.n - first.n;
+  ASSERT_GT(metres, 0.0);
+  EXPECT_NEAR(next.course, 0.0, 1e-9);
+  EXPECT_GT(next.speed, metres / 0.6);
+  EXPECT_LT(next.speed, metres / 0.15);
+}
+
+TEST_F(G2Test, ReportedMotionIsKept) {
+  sim.SetScript({Gga(0, 16.45, 1, "")}, 50);
+  ASSERT_EQ(g2.ConnectReceiver(), 1);
+  sim.SetScript({}, 0);
+  sim.Send(Nmea("GPVTG,,T,,M,,N,10.8,K", true));
+  const int passes = g2.Passes();
+  sim.Send(Gga(5, 16.45, 1, ""));
+  ASSERT_TRUE(WaitFor([&] { return g2.Passes() > passes; }));
+  std::lock_guard<std::mutex> g(services.lock);
+  EXPECT_NEAR(services.live.back().speed, 3.0, 1e-12);
+  EXPECT_EQ(services.live.back().course, -99.0);
+}
+
+// Each recorded point is one job on the user-interface thread that takes its name there, so two
+// quick records never share a name; the steps keep their order.
+TEST_F(G2Test, AutomaticRecordsAreNamedStoredAndWrittenInOrder) {
+  services.mode = 2334;
+  sim.SetScript({Gga(0, 16.45, 4, "")}, 50);
+  ASSERT_EQ(g2.ConnectReceiver(), 1);
+  g2.SetAutoRecord(1);
+  EXPECT_EQ(g2.m_FirstAutoRecord, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(services.lock);
+    int records = 0;
+    for (auto& j : services.jobs) records += j ? 1 : 0;
+    return records >= 4;
+  }));
+  g2.SetAutoRecord(0);
+  {
+    std::lock_guard<std::mutex> g(services.lock);
+    services.calls.clear();
+  }
+  services.RunJobs();
+  std::vector<std::string> stores;
+  std::lock_guard<std::mutex> g(services.lock);
+  for (auto& c : services.calls)
+    if (c.rfind("store", 0) == 0) stores.push_back(c);
+  ASSERT_GE(stores.size(), 2u);
+  EXPECT_EQ(stores[0], "store 1 12");
+  EXPECT_EQ(stores[1], "store 2 12");
+  const std::vector<std::string> first(services.calls.begin(), services.calls.begin() + 8);
+  const std::vector<std::string> expected = {"next",   "store 1 12", "advance", "raw",
+                                             "figure", "mode 2332",  "map",     "sound 2"};
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(g2.m_FirstAutoRecord, 0);
+}
+
+// Connecting and disconnecting again and again while the receiver streams leaves no thread and
+// no driver behind. (The port settles for a second at each opening: 200 rounds take 200 s and
+// are run by hand with --gtest_repeat=7.)
+TEST_F(G2Test, RepeatedConnectionsDuringALiveStream) {
+  sim.SetScript({Gga(0, 16.45, 4, "")}, 50);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(g2.ConnectReceiver(), 1) << i;
+    ASSERT_EQ(g2.DisconnectReceiver(0), 1) << i;
+    ASSERT_EQ(g2.Driver(), nullptr);
+  }
+  EXPECT_EQ(g2.DisconnectReceiver(0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// A scripted GNSS receiver on a pseudo-terminal for tests and benchmarks. The program opens the
+// slave side (mapped to "COM<n>:"); the simulator plays the receiver on the master side:
+//  - it speaks at one line rate and sends only while the slave is set to that rate (it reads
+//    the slave's settings through the master), so an automatic baud search is real;
+//  - it streams a script of lines (any bytes; CR LF is not added) every period, cycling, or
+//    sends bytes on request;
+//  - it answers the program's writes from a table (a received text containing a key brings the
+//    answer), and keeps everything the program wrote.
+// A thread of its own reads and writes the master; every member is safe from any thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tw::testing {
+
+class NmeaSimulator {
+ public:
+  explicit NmeaSimulator(int baud = 9600);
+  ~NmeaSimulator();
+  NmeaSimulator(const NmeaSimulator&) = delete;
+  NmeaSimulator& operator=(const NmeaSimulator&) = delete;
+
+  bool ok() const { return master_ >= 0; }
+  const std::string& slavePath() const { return slave_; }
+  void MapTo(const std::wstring& deviceName);
+
+  void SetBaud(int baud) { baud_ = baud; }
+  int Baud() const { return baud_; }
+  // The rate the program set on the slave (0 when it is none of the usual ones).
+  int SlaveBaud() const;
+  // Lines streamed every periodMs, cycling (empty: nothing streamed). Each entry is sent as is.
+  void SetScript(std::vector<std::string> lines, int periodMs);
+  // Sends the entries of the script once each, in order, then stops streaming.
+  void SetScriptOnce(std::vector<std::string> lines, int periodMs);
+  // When a write of the program contains key, the answer is sent (at the line rate only).
+  void SetAnswer(const std::string& key, const std::string& answer);
+  // Sends bytes now when the slave's rate matches; true when sent.
+  bool Send(const std::string& bytes);
+  // Everything the program wrote so far; Clear empties it.
+  std::string Received() const;
+  void ClearReceived();
+  // Waits until the program's writes contain text.
+  bool WaitReceived(const std::string& text, int timeoutMs) const;
+  // Number of script entries sent.
+  int Sent() const { return sent_.load(); }
+  // Called after each script entry has been written, with the time (steady clock, ns) taken
+  // just before the write began.
+  void OnSent(std::function<void(int index, long long ns)> callback);
+  // The receiver goes away: the master closes.
+  void CloseMaster();
+
+ private:
+  void Run();
+  bool WriteLocked(const std::string& bytes);
+  bool RateSettledLocked();
+
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  int master_ = -1;
+  std::string slave_;
+  std::wstring mapped_;
+  std::atomic<int> baud_;
+  long long matchSince_ = 0;  // since when the slave has been at baud_ (0: it is not)
+  std::vector<std::string> script_;
+  bool once_ = false;
+  int periodMs_ = 0;
+  size_t next_ = 0;
+  std::map<std::string, std::string> answers_;
+  std::string received_;
+  std::function<void(int, long long)> onSent_;
+  std::atomic<int> sent_{0};
+  std::atomic<bool> stop_{false};
+  int wakeFd_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+}  // namespace tw::testing
