@@ -2,6 +2,7 @@
 // manager thread's passes, prompts, derived motion and the order of an automatic record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -266,12 +267,25 @@ TEST_F(G2Test, ReportedMotionIsKept) {
   ASSERT_EQ(g2.ConnectReceiver(), 1);
   sim.SetScript({}, 0);
   sim.Send(Nmea("GPVTG,,T,,M,,N,10.8,K", true));
-  const int passes = g2.Passes();
+  std::size_t before = 0;
+  {
+    std::lock_guard<std::mutex> g(services.lock);
+    before = services.live.size();
+  }
   sim.Send(Gga(5, 16.45, 1, ""));
-  ASSERT_TRUE(WaitFor([&] { return g2.Passes() > passes; }));
+  // The fix after the motion record carries it (a fix of the earlier script may still come first).
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(services.lock);
+    for (std::size_t k = before; k < services.live.size(); ++k)
+      if (services.live[k].speed != 0.0) return true;
+    return false;
+  }));
   std::lock_guard<std::mutex> g(services.lock);
-  EXPECT_NEAR(services.live.back().speed, 3.0, 1e-12);
-  EXPECT_EQ(services.live.back().course, -99.0);
+  const auto moving = std::find_if(services.live.begin() + static_cast<std::ptrdiff_t>(before), services.live.end(),
+                                   [](const auto& p) { return p.speed != 0.0; });
+  ASSERT_NE(moving, services.live.end());
+  EXPECT_NEAR(moving->speed, 3.0, 1e-12);
+  EXPECT_EQ(moving->course, -99.0);
 }
 
 // Each recorded point is one job on the user-interface thread that takes its name there, so two
