@@ -63,7 +63,17 @@ void AlignmentLQ::toXml(FStream& stream) {
   stream.write(L">");
   if (getStart()) static_cast<PointType*>(getStart())->toXml(stream);
   geometry_->toXml(stream);
-  staequation().toXml(stream);
+  // The station equations (the library's element writes nothing, and they would be lost).
+  for (POSITION pos = staequation().GetHeadPosition(); pos;) {
+    StaEquation* eq = staequation().GetNext(pos);
+    if (!eq || !eq->hasValue_StaAhead() || !eq->hasValue_StaInternal()) continue;
+    stream.write(L"<StaEquation");
+    WriteAttr(stream, L"staAhead", eq->getStaAhead());
+    if (eq->hasValue_StaBack()) WriteAttr(stream, L"staBack", eq->getStaBack());
+    WriteAttr(stream, L"staInternal", eq->getStaInternal());
+    if (eq->hasValue_Desc()) WriteAttr(stream, L"desc", eq->getDesc());
+    stream.write(L"/>");
+  }
   profiles_->toXml(stream);
   if (crossSects_ && !crossSects_->crossSections().IsEmpty()) crossSects_->toXml(stream);
   Superelevation().toXml(stream);
@@ -170,8 +180,7 @@ int AlignmentLQ::getStationOffset(double* station, double* offset, const PNT* po
     if (!element) continue;
     const double length = element->getLength();
     double d = kNullValue, o = kNullValue;
-    if (element->getDistanceOffsetAtPnt(&d, &o, point->E, point->N) == 1 && IsDefinedValue(d) &&
-        IsDefinedValue(o)) {
+    if (element->getDistanceOffsetAtPnt(&d, &o, point->E, point->N) == 1 && IsDefinedValue(d) && IsDefinedValue(o)) {
       bool candidate = d >= 0.0 && d <= length;
       if (!candidate && !strict && element->getType() == eLine) {
         candidate = (i == 0 && d <= length) || (i == count - 1 && d >= 0.0);

@@ -190,9 +190,7 @@ CrossSectSurfLQ* GradeSurfaceLQ::MakeCrossSection(double station, int addToAlign
   return surface;
 }
 
-FiguresCollectionLQ::FiguresCollectionLQ() {
-  setType(eFigures);
-}
+FiguresCollectionLQ::FiguresCollectionLQ() { setType(eFigures); }
 FiguresCollectionLQ::~FiguresCollectionLQ() = default;
 
 void FiguresCollectionLQ::toXml(FStream& stream) {

@@ -15,6 +15,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/shell/JobPaths.h"
+#include "platform/system/DevicePath.h"
 #include "surface/api/kv.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/FStream.h"
@@ -175,9 +176,8 @@ void LXDocLQ::Init(int partial) {
     collection->setVisible();
   };
   auto none = [] {};
-  attach(cgPoints_, "CgPoints Collection", Object::kFacesVisible | Object::kTextVisible | Object::kLinesVisible |
-                                               Object::kMarkersVisible,
-         none);
+  attach(cgPoints_, "CgPoints Collection",
+         Object::kFacesVisible | Object::kTextVisible | Object::kLinesVisible | Object::kMarkersVisible, none);
   if (full) {
     attach(surfaces_, "Surface Collection", Object::kLinesVisible | Object::kEdgesVisible | Object::kFacesVisible, [&] {
       if (mono) {
@@ -505,7 +505,8 @@ int LXDocLQ::WriteFile(const CString& path, bool userChosen) {
       }
     }
   }
-  FStream stream(target.GetString());
+  // The stream writes to the host's file system.
+  FStream stream(CString::FromUtf8(tw::HostPath(target.str())).GetString());
   EnsureUnits();
   toXml(stream);
   if (!stream.Close()) {
@@ -533,10 +534,10 @@ int LXDocLQ::Save(CString path, int alignments, int jobPoints, int figures, int 
     if (path.IsEmpty()) {
       files.ShowNotice(title, CString(CLoadStr(27928)));
       if (!browse()) return kNotSaved;
-    } else if (application_ && !application_->getName().IsEmpty() &&
-               application_->getName().Find(L"Lindquay") < 0 && application_->getName().Find(L"Varnel Layout") < 0) {
-      const int key = files.AskTwoKeys(title, CString(CLoadStr(27930)), CString(CLoadStr(27932)),
-                                       CString(CLoadStr(27933)));
+    } else if (application_ && !application_->getName().IsEmpty() && application_->getName().Find(L"Lindquay") < 0 &&
+               application_->getName().Find(L"Varnel Layout") < 0) {
+      const int key =
+          files.AskTwoKeys(title, CString(CLoadStr(27930)), CString(CLoadStr(27932)), CString(CLoadStr(27933)));
       if (key == 1) {
         if (!browse()) return kNotSaved;
       } else if (key == 2) {

@@ -16,7 +16,7 @@ using namespace tw::model;
 namespace {
 
 // The schema's words for a parcel's state and class (value 1 is the first word; 0 none).
-constexpr const wchar_t* kParcelStates[] = {L"affected",    L"created",  L"encroached", L"extinguished",
+constexpr const wchar_t* kParcelStates[] = {L"affected",   L"created",  L"encroached", L"extinguished",
                                             L"referenced", L"proposed", L"existing"};
 constexpr const wchar_t* kParcelClasses[] = {L"accessory building",
                                              L"accretion",

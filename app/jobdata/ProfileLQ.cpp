@@ -183,8 +183,8 @@ int ProfAlignLQ::ElevationAtStation(double* elevation, double d) {
   } else if (next->getType() == eUnsymParaCurve && D(next) - d < static_cast<UnsymParaCurve*>(next)->getLengthIn()) {
     if (seg.after) {
       auto* u = static_cast<UnsymParaCurve*>(next);
-      ok = UnsymParabolaElevation(d, D(next), GetElev(next), Grade(cur, next), Grade(next, seg.after),
-                                  u->getLengthIn(), u->getLengthOut(), &z);
+      ok = UnsymParabolaElevation(d, D(next), GetElev(next), Grade(cur, next), Grade(next, seg.after), u->getLengthIn(),
+                                  u->getLengthOut(), &z);
     }
   } else if (cur->getType() == eUnsymParaCurve && d - D(cur) < static_cast<UnsymParaCurve*>(cur)->getLengthOut()) {
     if (seg.prev) {
