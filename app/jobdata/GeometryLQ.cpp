@@ -330,6 +330,9 @@ int ChainLQ::getDistanceOffsetAtPnt(double* distance, double* offset, double eas
       stacalc_initPrevNext(piece.hasPrev ? &piece.prev : nullptr, piece.hasNext ? &piece.next : nullptr);
       counts = stacalc_staoff(&p, &s, &o) == 1;
     }
+    // A piece counts only for a point square to it: the calculator answers stations on the
+    // whole line or circle, and a far piece's extension must not take the point.
+    if (counts && IsDefinedValue(s) && (s < -0.001 || s > piece.length + 0.001)) counts = 0;
     if (counts && IsDefinedValue(s) && IsDefinedValue(o) && (!found || std::fabs(o) < std::fabs(bestOffset))) {
       found = true;
       bestDistance = t + s;
@@ -416,7 +419,7 @@ void ChainLQ::ReadPointList(const wchar_t* text) {
 // Curve
 
 CurveLQ::CurveLQ(Object* parent) : Curve(parent) {}
-CurveLQ::CurveLQ(const CurveLQ* source) : Curve(static_cast<const Curve*>(source)) {}
+CurveLQ::CurveLQ(const CurveLQ& source) : Curve(static_cast<const Curve*>(&source)) {}
 CurveLQ::~CurveLQ() = default;
 
 void CurveLQ::getHUDInfo(CString& text) {
@@ -466,12 +469,50 @@ void CurveLQ::FinishRead() {
 // Spiral
 
 SpiralLQ::SpiralLQ(Object* parent) : Spiral(parent) {}
-SpiralLQ::SpiralLQ(const SpiralLQ* source) : Spiral(static_cast<const Spiral*>(source)) {}
+SpiralLQ::SpiralLQ(const SpiralLQ& source) : Spiral(static_cast<const Spiral*>(&source)) {}
 SpiralLQ::~SpiralLQ() = default;
 
 void SpiralLQ::getHUDInfo(CString& text) {
   if (getParent()) getParent()->getHUDInfo(text);
   text += CLoadStr(27949);
+}
+
+int SpiralLQ::getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) {
+  double s = kNullValue, o = kNullValue;
+  if (!Spiral::getDistanceOffsetAtPnt(&s, &o, easting, northing) || !IsDefinedValue(s)) return 0;
+  // Newton steps along the tangent: the sampled search is good to a few centimetres only.
+  double te = 0.0, tn = 0.0;
+  PNT a;
+  crds_initPnt(&a);
+  bool ok = false;
+  auto tangentAt = [&](double at) {
+    // A central difference: square to the spiral without the bias of a one-sided step.
+    PNT before, after;
+    crds_initPnt(&before);
+    crds_initPnt(&after);
+    const double h = 1e-3;
+    if (!getPntAtDistanceOffset(&a, at, 0.0) || !getPntAtDistanceOffset(&before, at - h, 0.0) ||
+        !getPntAtDistanceOffset(&after, at + h, 0.0)) {
+      return false;
+    }
+    const double len = std::hypot(after.E - before.E, after.N - before.N);
+    if (!(len > 0.0)) return false;
+    te = (after.E - before.E) / len;
+    tn = (after.N - before.N) / len;
+    return true;
+  };
+  for (int iteration = 0; iteration < 50; ++iteration) {
+    if (!tangentAt(s)) break;
+    ok = true;
+    const double ds = (easting - a.E) * te + (northing - a.N) * tn;
+    s += ds;
+    if (std::fabs(ds) < 1e-11) break;
+  }
+  ok = ok && tangentAt(s);
+  if (ok) o = (easting - a.E) * tn - (northing - a.N) * te;
+  if (distance) *distance = s;
+  if (offset) *offset = o;
+  return 1;
 }
 
 std::vector<PNT> SpiralLQ::InkPoints() {

@@ -73,7 +73,7 @@ class ChainLQ : public Chain {
 class CurveLQ : public Curve {
  public:
   explicit CurveLQ(Object* parent = nullptr);
-  explicit CurveLQ(const CurveLQ* source);
+  CurveLQ(const CurveLQ& source);
   ~CurveLQ() override;
 
   void getHUDInfo(CString& text) override;
@@ -85,10 +85,12 @@ class CurveLQ : public Curve {
 class SpiralLQ : public Spiral {
  public:
   explicit SpiralLQ(Object* parent = nullptr);
-  explicit SpiralLQ(const SpiralLQ* source);
+  SpiralLQ(const SpiralLQ& source);
   ~SpiralLQ() override;
 
   void getHUDInfo(CString& text) override;
+  // The library's search, refined along the spiral until the point lies square to it.
+  int getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) override;
   // The points DrawElement inks, in order (tangent end, ViewRes - 1 points, curve end); empty
   // for a spiral that cannot be drawn.
   std::vector<PNT> InkPoints();

@@ -140,6 +140,14 @@ class JobModelTest : public JobDataTest {
   // Sets the alignment's length from its geometry.
   static void Finish(AlignmentLQ* a) { a->setLength(a->GeometryLength()); }
 
+  // An alignment of straight lines through the vertices.
+  AlignmentLQ* Lines(const std::vector<PNT>& vertices, double staStart = 0.0) {
+    AlignmentLQ* a = NewAlignment(L"Lines", staStart);
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) Geometry(a).AddLine(&vertices[i], &vertices[i + 1]);
+    Finish(a);
+    return a;
+  }
+
   RecordingDraw draw;
   FakeFiles files;
 };
