@@ -104,12 +104,14 @@ void AutomapObjectLQ::SetLine(const CString& text) {
 
 int AutomapObjectLQ::FieldCount() const {
   int commas = 0;
-  for (wchar_t c : getLine().str()) commas += c == L',';
+  const CString line = getLine();
+  for (wchar_t c : line.str()) commas += c == L',';
   return commas + 1;
 }
 
 int AutomapObjectLQ::FieldStart(int n) const {
-  const std::wstring& line = getLine().str();
+  const CString text = getLine();
+  const std::wstring& line = text.str();
   int field = 1;
   for (size_t i = 0; i < line.size() && field < n; ++i) {
     if (line[i] == L',') {

@@ -44,6 +44,8 @@ void ZonesLQ::FlushZones() {
 void ZonesLQ::ColourZones() {
   auto& seam = *GetModelSeams().draw;
   int k = IsLeft() ? 23 : 33;
+  // The zones' segments live under the side's own.
+  if (zone().getNDCkey() == 0) zone().setNDCkey(getNDCkey());
   for (Zone* z = getZoneByPriority(0); z; z = getZoneByPriority(z->getPriority())) {
     if (z->getNDCkey() == 0) z->CreateNDCSegment(nullptr);
     z->SetClrIndex(k);

@@ -18,6 +18,7 @@
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "tools/calc/DCalc.h"
 #include "tools/model/PointType.h"
+#include "tools/model/SegmentKit.h"
 #include "tools/model/Units.h"
 
 namespace jobdata_test {
@@ -70,6 +71,13 @@ class RecordingDraw : public tw::jobdata::ModelDrawSeam {
   std::vector<long> deleted;
 };
 
+// Hands out segment keys as the graphics kit does.
+class CountingKit : public tw::model::SegmentKit {
+ public:
+  long KOpenSegment(const wchar_t*) override { return ++next; }
+  long next = 5000;
+};
+
 // The save's questions and the job's folders.
 class FakeFiles : public tw::jobdata::DocumentFileSeam {
  public:
@@ -98,6 +106,7 @@ class JobModelTest : public JobDataTest {
     JobDataTest::SetUp();
     tw::jobdata::SetModelDrawSeam(&draw);
     tw::jobdata::SetDocumentFileSeam(&files);
+    tw::model::SetSegmentKit(&kit);
     tw::jobdata::GetModelSettings() = tw::jobdata::ModelSettings{};
     doc().Init(0);
     doc().m_jobPoints = &Collection();
@@ -112,6 +121,7 @@ class JobModelTest : public JobDataTest {
     tw::jobdata::SetDocumentFileSeam(nullptr);
     tw::jobdata::SetLandXmlReaderSeam(nullptr);
     tw::jobdata::SetModelPeersSeam(nullptr);
+    tw::model::SetSegmentKit(nullptr);
     JobDataTest::TearDown();
   }
 
@@ -150,6 +160,7 @@ class JobModelTest : public JobDataTest {
 
   RecordingDraw draw;
   FakeFiles files;
+  CountingKit kit;
 };
 
 inline std::string RunCommand(const std::string& command, int* status = nullptr) {
