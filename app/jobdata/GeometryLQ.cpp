@@ -586,10 +586,10 @@ CoordGeomLQ::~CoordGeomLQ() = default;
 
 double CoordGeomLQ::StartStationForNext() {
   ObjectCollection& list = GeomList();
-  if (list.IsEmpty()) return 0.0;
   Object* owner = getParent() ? getParent()->getParent() : nullptr;
   auto* alignment = dynamic_cast<AlignmentLQ*>(owner);
   if (!alignment) return 0.0;
+  // The first element starts at the alignment's start station.
   // Where the last element ends: the station after the lengths of every element before it
   // and its own.
   double total = 0.0;

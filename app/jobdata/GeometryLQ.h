@@ -114,7 +114,7 @@ class CoordGeomLQ : public CoordGeom {
   virtual void Reserved() {}
 
   // The station a new element appended to the list starts at: where the last element ends
-  // (0 for an empty list or a group that does not belong to an alignment).
+  // (the alignment's start station for the first; 0 for a group that belongs to no alignment).
   double StartStationForNext();
   void AddLine(const PNT* from, const PNT* to);
   void AddCurveByCentre(const PNT* start, const PNT* centre, const PNT* end, int longWay);

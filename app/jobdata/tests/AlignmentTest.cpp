@@ -313,3 +313,20 @@ TEST_F(ProfileTest, UnsymmetricCurvesMeetAtTheirPVI) {
   ASSERT_EQ(v->ElevationAtStation(&z, 300.0), 1);
   EXPECT_NEAR(z, 102.5, 1e-9);
 }
+
+TEST_F(AlignmentTest, AnAppendedElementStartsWhereTheLastOneEnds) {
+  AlignmentLQ* a = NewAlignment(L"Appended", 1000.0);
+  PNT p0 = P(0, 0), p1 = P(0, 100), p2 = P(0, 250), p3 = P(0, 300);
+  Geometry(a).AddLine(&p0, &p1);
+  Geometry(a).AddLine(&p1, &p2);
+  Geometry(a).AddLine(&p2, &p3);
+  std::vector<double> starts;
+  for (POSITION pos = Geometry(a).GeomList().GetHeadPosition(); pos;) {
+    starts.push_back(static_cast<LineLQ*>(Geometry(a).GeomList().GetNext(pos))->getStaStart());
+  }
+  EXPECT_EQ(starts, (std::vector<double>{1000.0, 1100.0, 1250.0}));
+  // A group that belongs to no alignment starts every element at 0.
+  CoordGeomLQ loose(nullptr);
+  loose.AddLine(&p0, &p1);
+  EXPECT_EQ(loose.StartStationForNext(), 0.0);
+}
