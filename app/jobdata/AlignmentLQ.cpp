@@ -1,6 +1,7 @@
 #include "app/jobdata/AlignmentLQ.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
@@ -171,28 +172,57 @@ int AlignmentLQ::getStationOffset(double* station, double* offset, const PNT* po
   if (!group || !point) return 0;
   ObjectCollection& list = group->GeomList();
   const int count = list.GetCount();
-  double bestDistance = kNullValue, bestOffset = kNullValue;
-  bool found = false;
+  struct Entry {
+    CoordGeomType* element;
+    double start;  // distance along the alignment at its start
+    double length;
+    double bound;  // no point of the element lies nearer the point than this
+  };
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(count));
   double t = 0.0;
   int i = 0;
   for (POSITION pos = list.GetHeadPosition(); pos; ++i) {
     auto* element = dynamic_cast<CoordGeomType*>(list.GetNext(pos));
     if (!element) continue;
     const double length = element->getLength();
-    double d = kNullValue, o = kNullValue;
-    if (element->getDistanceOffsetAtPnt(&d, &o, point->E, point->N) == 1 && IsDefinedValue(d) && IsDefinedValue(o)) {
-      bool candidate = d >= 0.0 && d <= length;
-      if (!candidate && !strict && element->getType() == eLine) {
-        candidate = (i == 0 && d <= length) || (i == count - 1 && d >= 0.0);
-      }
-      if (candidate && (!found || std::fabs(o) < std::fabs(bestOffset))) {
-        found = true;
-        bestDistance = t + d;
-        bestOffset = o;
-      }
+    double bound = -1e300;
+    PointType* start = nullptr;
+    if (element->getType() == eLine) start = static_cast<LineLQ*>(element)->getStart();
+    else if (element->getType() == eCurve) start = static_cast<CurveLQ*>(element)->getStart();
+    else if (element->getType() == eSpiral) start = static_cast<SpiralLQ*>(element)->getStart();
+    const bool extends = !strict && element->getType() == eLine && (i == 0 || i == count - 1);
+    if (start && !extends && IsDefinedValue(length)) {
+      const double e = start->getEasting(), n = start->getNorthing();
+      if (IsDefinedValue(e) && IsDefinedValue(n)) bound = std::hypot(point->E - e, point->N - n) - length;
     }
+    entries.push_back({element, t, length, bound});
     t += length;
   }
+  auto evaluate = [&](std::size_t k, double& d, double& o) {
+    const Entry& entry = entries[k];
+    d = kNullValue;
+    o = kNullValue;
+    if (entry.element->getDistanceOffsetAtPnt(&d, &o, point->E, point->N) != 1 || !IsDefinedValue(d) ||
+        !IsDefinedValue(o)) {
+      return false;
+    }
+    if (d >= 0.0 && d <= entry.length) return true;
+    if (strict || entry.element->getType() != eLine) return false;
+    return (k == 0 && d <= entry.length) || (k == entries.size() - 1 && d >= 0.0);
+  };
+  std::vector<double> bounds(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) bounds[k] = entries[k].bound;
+  double bestDistance = kNullValue, bestOffset = kNullValue;
+  std::size_t best = 0;
+  const bool found = tw::jobdata::NearestByBounds(
+      bounds,
+      [&](std::size_t k, double& d, double& o) {
+        if (!evaluate(k, d, o)) return false;
+        d += entries[k].start;
+        return true;
+      },
+      best, bestDistance, bestOffset);
   if (found) {
     if (station) *station = DistanceToStation(bestDistance);
     if (offset) *offset = bestOffset;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <tuple>
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/JobData.h"
@@ -219,22 +220,46 @@ ChainLQ::~ChainLQ() = default;
 
 namespace {
 
-// The point a chain name names, through the document (job points first).
+// The point a chain name names, through the document (job points first). Only the loaded
+// coordinates are read: a chain asks for every name on every walk.
 bool ResolveName(const CString& name, PNT& out, int* geometry = nullptr) {
   Object* found = theLXDoc().ResolvePntRef(name);
   auto* point = dynamic_cast<PointType*>(found);
   if (!point) return false;
-  out = PntOf(point);
+  crds_initPnt(&out);
+  out.E = point->getEasting();
+  out.N = point->getNorthing();
+  out.Z = point->getElevation();
   if (!HasPlan(out)) return false;
   if (geometry) *geometry = point->getPointGeometry();
   return true;
 }
 
+std::size_t HashNames(const CStringList& names) {
+  std::size_t h = 1469598103934665603ull;
+  for (POSITION pos = names.GetHeadPosition(); pos;) {
+    for (wchar_t c : names.GetNext(pos).str()) h = (h ^ static_cast<std::size_t>(c)) * 1099511628211ull;
+    h = (h ^ 0x20u) * 1099511628211ull;
+  }
+  return h ^ static_cast<std::size_t>(names.GetCount());
+}
+
+// The distance from a point to the nearest place a piece of that start and length can reach:
+// no point of it lies farther than its length from its start.
+double LowerBound(const PNT& start, double length, double easting, double northing) {
+  return std::hypot(easting - start.E, northing - start.N) - length;
+}
+
 }  // namespace
 
-std::vector<ChainLQ::Piece> ChainLQ::Walk() {
-  std::vector<Piece> pieces;
+const std::vector<ChainLQ::Piece>& ChainLQ::Walk() {
   const CStringList& names = getList();
+  const std::size_t hash = HashNames(names);
+  if (walkGeneration_ == tw::jobdata::PointsGeneration() && walkNames_ == hash) return walk_;
+  walkGeneration_ = tw::jobdata::PointsGeneration();
+  walkNames_ = hash;
+  std::vector<Piece>& pieces = walk_;
+  pieces.clear();
   struct Node {
     PNT p;
     int geometry = 0;
@@ -314,12 +339,19 @@ int ChainLQ::getPntAtDistanceOffset(PNT* out, double distance, double offset) {
 int ChainLQ::getDistanceOffsetAtPnt(double* distance, double* offset, double easting, double northing) {
   double bestDistance = kNullValue, bestOffset = kNullValue;
   bool found = false;
-  double t = 0.0;
   PNT p;
   crds_initPnt(&p);
   p.E = easting;
   p.N = northing;
-  for (const Piece& piece : Walk()) {
+  const std::vector<Piece>& pieces = Walk();
+  std::vector<double> starts(pieces.size());
+  double t = 0.0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    starts[i] = t;
+    t += pieces[i].length;
+  }
+  auto evaluate = [&](std::size_t i) {
+    const Piece& piece = pieces[i];
     double s = kNullValue, o = kNullValue;
     int counts = 0;
     if (piece.arc) {
@@ -333,13 +365,22 @@ int ChainLQ::getDistanceOffsetAtPnt(double* distance, double* offset, double eas
     // A piece counts only for a point square to it: the calculator answers stations on the
     // whole line or circle, and a far piece's extension must not take the point.
     if (counts && IsDefinedValue(s) && (s < -0.001 || s > piece.length + 0.001)) counts = 0;
-    if (counts && IsDefinedValue(s) && IsDefinedValue(o) && (!found || std::fabs(o) < std::fabs(bestOffset))) {
-      found = true;
-      bestDistance = t + s;
-      bestOffset = o;
-    }
-    t += piece.length;
+    return std::make_tuple(counts && IsDefinedValue(s) && IsDefinedValue(o), s, o);
+  };
+  std::vector<double> bounds(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    bounds[i] = LowerBound(pieces[i].a, pieces[i].length, easting, northing);
   }
+  std::size_t best = 0;
+  found = tw::jobdata::NearestByBounds(
+      bounds,
+      [&](std::size_t i, double& d, double& o) {
+        auto [ok, s, off] = evaluate(i);
+        d = starts[i] + s;
+        o = off;
+        return ok;
+      },
+      best, bestDistance, bestOffset);
   if (!found) return 0;
   if (distance) *distance = bestDistance;
   if (offset) *offset = bestOffset;
@@ -616,6 +657,7 @@ void CoordGeomLQ::AddCurveByCentre(const PNT* start, const PNT* centre, const PN
   bool clockwise = d >= 180.0;
   if (longWay) clockwise = !clockwise;
   curve->Init(const_cast<PNT*>(start), const_cast<PNT*>(centre), const_cast<PNT*>(end), clockwise ? 1 : 2);
+  curve->Validate();
   curve->setStaStart(StartStationForNext());
   GeomList().AddTail(curve);
 }
@@ -631,6 +673,7 @@ int CoordGeomLQ::AddCurveThrough3Points(const PNT* start, const PNT* middle, con
   if (azm(middle, start) < azm(middle, end)) ++tests;
   auto* curve = new CurveLQ(this);
   curve->Init(const_cast<PNT*>(start), &centre, const_cast<PNT*>(end), tests < 2 ? 1 : 2);
+  curve->Validate();
   curve->setStaStart(StartStationForNext());
   GeomList().AddTail(curve);
   return 1;

@@ -4,6 +4,9 @@
 // them. Each element answers its length, the point at a distance and offset along it, the
 // distance and offset of a point, and draws itself into the map.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "platform/framework/values/CString.h"
@@ -66,8 +69,14 @@ class ChainLQ : public Chain {
     PNT prev{}, next{};
     double length = 0.0;
   };
-  // The walk over the names, resolved now (names that name no point are skipped).
-  std::vector<Piece> Walk();
+  // The walk over the names (names that name no point are skipped). It is resolved again
+  // whenever the names or any point the model resolves by name changed.
+  const std::vector<Piece>& Walk();
+
+ private:
+  std::vector<Piece> walk_;
+  unsigned long walkGeneration_ = 0;
+  std::size_t walkNames_ = 0;
 };
 
 class CurveLQ : public Curve {
@@ -143,5 +152,31 @@ GeometryFigureSeam& GetGeometryFigureSeam();
 
 // The record of a model point (its resolved coordinates and name).
 PNT PntOf(const PointType* point);
+
+// The smallest |offset| among pieces, as a walk in order that keeps the earlier piece on equal
+// offsets finds it, but asking only pieces whose bound (no point of the piece lies nearer) does
+// not exceed the best offset found so far. eval(k, distance, offset) answers whether piece k
+// counts. True with the piece, its distance and offset when one counts.
+template <class Eval>
+bool NearestByBounds(const std::vector<double>& bounds, Eval eval, std::size_t& best, double& distance,
+                     double& offset) {
+  std::vector<std::size_t> order(bounds.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return bounds[a] < bounds[b] || (bounds[a] == bounds[b] && a < b); });
+  bool found = false;
+  for (std::size_t k : order) {
+    if (found && bounds[k] > std::fabs(offset) + 1e-9) break;
+    double d = 0.0, o = 0.0;
+    if (!eval(k, d, o)) continue;
+    if (!found || std::fabs(o) < std::fabs(offset) || (std::fabs(o) == std::fabs(offset) && k < best)) {
+      found = true;
+      best = k;
+      distance = d;
+      offset = o;
+    }
+  }
+  return found;
+}
 
 }  // namespace tw::jobdata

@@ -8,6 +8,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ParcelsLQ.h"
@@ -277,6 +278,7 @@ void LXDocLQ::Reset() {
     GetModelSeams().peers->InvalidateSurfaceTree();
   }
   sourceFile_.Empty();
+  tw::jobdata::BumpPointsGeneration();
   Init(1);
 }
 

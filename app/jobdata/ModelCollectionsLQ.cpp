@@ -5,6 +5,7 @@
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProfileLQ.h"
@@ -26,7 +27,10 @@ CgPointsCollectionLQ::~CgPointsCollectionLQ() {
   DeleteMembers();
 }
 
-void CgPointsCollectionLQ::SetJobPoints(CgPointsLQ* points) { setCurrent(points); }
+void CgPointsCollectionLQ::SetJobPoints(CgPointsLQ* points) {
+  setCurrent(points);
+  tw::jobdata::BumpPointsGeneration();
+}
 
 void CgPointsCollectionLQ::UnloadGroups() {
   for (POSITION pos = GetStartPosition(); pos;) {

@@ -94,7 +94,8 @@ class Folders : public tw::jobdata::DocumentFileSeam {
 double ExpatParse(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> buffer(1 << 16);
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  // The files declare windows-1252; their text here is ASCII, which Latin-1 reads the same.
+  XML_Parser parser = XML_ParserCreate("ISO-8859-1");
   long elements = 0;
   XML_SetUserData(parser, &elements);
   XML_SetElementHandler(
@@ -234,20 +235,31 @@ int main(int argc, char** argv) {
   }
   std::printf("staoff: 10,000 on 500 elements %.0f ms (%d found)\n", Ms(t0, Clock::now()), found);
 
+  // The chain's points: a point group along a gently curving line, 5 m apart.
+  auto* group = new CgPointsLQ(&doc.cgPoints());
+  group->setName(L"Line");
+  doc.cgPoints().SetAt(L"Line", group);
   AlignmentLQ* chained = NewAlignment(L"Chained");
   auto* chain = new ChainLQ(chained->coordGeoms().First());
   for (int i = 0; i < 2000; ++i) {
     CString name;
-    name.Format(L"%d", i + 1);
+    name.Format(L"L%d", i + 1);
+    auto* p = new CgPointLQ(group);
+    p->setName(name);
+    p->setEasting(5.0 * i);
+    p->setNorthing(20.0 * std::sin(i / 100.0));
+    group->pointMap().Add(name, p);
     chain->getList().AddTail(name);
   }
   chained->coordGeoms().First()->GeomList().AddTail(chain);
   chained->setLength(chained->GeometryLength());
-  const int chainCalls = 100;
+  const int chainCalls = 10000;
   t0 = Clock::now();
   for (int i = 0; i < chainCalls; ++i) {
     double s, o;
-    chained->getStationOffset(&s, &o, &probes[static_cast<size_t>(i)], 0);
+    PNT probe = probes[static_cast<size_t>(i)];
+    probe.E *= 10000.0 / at.E;
+    chained->getStationOffset(&s, &o, &probe, 0);
   }
   const double chainMs = Ms(t0, Clock::now());
   std::printf("staoff: chain of 2,000 names %.1f ms per call (10,000 calls: %.0f ms)\n", chainMs / chainCalls,
@@ -260,7 +272,7 @@ int main(int argc, char** argv) {
     twenty->coordGeoms().First()->AddLine(&a, &b);
   }
   twenty->setLength(twenty->GeometryLength());
-  twenty->coordGeoms().setNDCkey(1);
+  twenty->setNDCkey(1);
   ZonesLQ right(twenty), left(twenty);
   right.setSide(1);
   left.setSide(2);
@@ -307,6 +319,7 @@ int main(int argc, char** argv) {
     return v;
   };
   auto& seam = *tw::jobdata::GetSeams().surface;
+  points->SetAutoFlush(0);
   t0 = Clock::now();
   seam.HoldRebuilds(true);
   for (long i = 0; i < 1000; ++i) {
@@ -315,6 +328,7 @@ int main(int argc, char** argv) {
     access.DeletePoint(access.NameLookup(name));
   }
   seam.HoldRebuilds(false);
+  points->SetAutoFlush(1);
   const double batchMs = Ms(t0, Clock::now());
   const int afterBatch = vertices();
   surface->Rebuild(1);
