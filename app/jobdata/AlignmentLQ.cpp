@@ -212,7 +212,11 @@ int AlignmentLQ::getStationOffset(double* station, double* offset, const PNT* po
     return (k == 0 && d <= entry.length) || (k == entries.size() - 1 && d >= 0.0);
   };
   std::vector<double> bounds(entries.size());
-  for (std::size_t k = 0; k < entries.size(); ++k) bounds[k] = entries[k].bound;
+  double cut = 1e300;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    bounds[k] = entries[k].bound;
+    if (bounds[k] > -1e299) cut = std::min(cut, bounds[k] + entries[k].length);
+  }
   double bestDistance = kNullValue, bestOffset = kNullValue;
   std::size_t best = 0;
   const bool found = tw::jobdata::NearestByBounds(
@@ -222,7 +226,7 @@ int AlignmentLQ::getStationOffset(double* station, double* offset, const PNT* po
         d += entries[k].start;
         return true;
       },
-      best, bestDistance, bestOffset);
+      best, bestDistance, bestOffset, cut);
   if (found) {
     if (station) *station = DistanceToStation(bestDistance);
     if (offset) *offset = bestOffset;

@@ -368,8 +368,10 @@ int ChainLQ::getDistanceOffsetAtPnt(double* distance, double* offset, double eas
     return std::make_tuple(counts && IsDefinedValue(s) && IsDefinedValue(o), s, o);
   };
   std::vector<double> bounds(pieces.size());
+  double cut = 1e300;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     bounds[i] = LowerBound(pieces[i].a, pieces[i].length, easting, northing);
+    cut = std::min(cut, bounds[i] + pieces[i].length);  // the distance to the nearest leg start
   }
   std::size_t best = 0;
   found = tw::jobdata::NearestByBounds(
@@ -380,7 +382,7 @@ int ChainLQ::getDistanceOffsetAtPnt(double* distance, double* offset, double eas
         o = off;
         return ok;
       },
-      best, bestDistance, bestOffset);
+      best, bestDistance, bestOffset, cut);
   if (!found) return 0;
   if (distance) *distance = bestDistance;
   if (offset) *offset = bestOffset;

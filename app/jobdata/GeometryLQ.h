@@ -158,25 +158,34 @@ PNT PntOf(const PointType* point);
 // not exceed the best offset found so far. eval(k, distance, offset) answers whether piece k
 // counts. True with the piece, its distance and offset when one counts.
 template <class Eval>
-bool NearestByBounds(const std::vector<double>& bounds, Eval eval, std::size_t& best, double& distance,
-                     double& offset) {
-  std::vector<std::size_t> order(bounds.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return bounds[a] < bounds[b] || (bounds[a] == bounds[b] && a < b); });
-  bool found = false;
-  for (std::size_t k : order) {
-    if (found && bounds[k] > std::fabs(offset) + 1e-9) break;
-    double d = 0.0, o = 0.0;
-    if (!eval(k, d, o)) continue;
-    if (!found || std::fabs(o) < std::fabs(offset) || (std::fabs(o) == std::fabs(offset) && k < best)) {
-      found = true;
-      best = k;
-      distance = d;
-      offset = o;
+bool NearestByBounds(const std::vector<double>& bounds, Eval eval, std::size_t& best, double& distance, double& offset,
+                     double cut = 1e300) {
+  // First only the pieces whose bound is within the cut (a distance the answer is expected
+  // under, such as the distance to the nearest vertex); when their best lies within the cut no
+  // other piece can beat it, else all pieces are asked.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::size_t> order;
+    order.reserve(bounds.size());
+    for (std::size_t k = 0; k < bounds.size(); ++k) {
+      if (pass == 1 || bounds[k] <= cut) order.push_back(k);
     }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return bounds[a] < bounds[b] || (bounds[a] == bounds[b] && a < b); });
+    bool found = false;
+    for (std::size_t k : order) {
+      if (found && bounds[k] > std::fabs(offset) + 1e-9) break;
+      double d = 0.0, o = 0.0;
+      if (!eval(k, d, o)) continue;
+      if (!found || std::fabs(o) < std::fabs(offset) || (std::fabs(o) == std::fabs(offset) && k < best)) {
+        found = true;
+        best = k;
+        distance = d;
+        offset = o;
+      }
+    }
+    if ((found && std::fabs(offset) <= cut) || cut >= 1e300 || order.size() == bounds.size()) return found;
   }
-  return found;
+  return false;
 }
 
 }  // namespace tw::jobdata
