@@ -110,6 +110,13 @@ void AlignmentLQ::CreateNDCSegment(CString) {
 void AlignmentLQ::AttachNew(Alignments* group, const CString& name) {
   if (group) {
     setParent(&group->alignments());
+    // An alignment entered under a name the group already holds replaces that one, which
+    // goes (the map holds one alignment per name, and nothing else owns it).
+    AlignmentLQ* old = group->alignments().Find(name);
+    if (old && old != this) {
+      group->alignments().RemoveKey(name);
+      delete old;
+    }
     group->alignments().SetAt(name, this);
     group->alignments().setCache();
   }

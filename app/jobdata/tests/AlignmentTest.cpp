@@ -259,7 +259,7 @@ TEST_F(ProfileTest, TheToleranceAtTheEndsAndMissingValues) {
   for (const Case& c : cases) {
     double z = 0;
     EXPECT_EQ(v->ElevationAtStation(&z, c.distance), c.found) << c.distance;
-    if (c.found) EXPECT_NEAR(z, c.z, 1e-9) << c.distance;
+    if (c.found) { EXPECT_NEAR(z, c.z, 1e-9) << c.distance; }
   }
   // Two PVIs report both as high or low points, the higher as high.
   v->HasPVIs();

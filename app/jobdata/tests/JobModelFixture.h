@@ -138,9 +138,12 @@ class JobModelTest : public JobDataTest {
 
   // An alignment in a new group of the document, with one empty geometry group.
   AlignmentLQ* NewAlignment(const wchar_t* name, double staStart = 0.0) {
-    auto* group = new Alignments(&doc().alignments());
-    group->setName(name);
-    doc().alignments().SetAt(name, group);
+    Alignments* group = doc().alignments().Find(name);
+    if (!group) {
+      group = new Alignments(&doc().alignments());
+      group->setName(name);
+      doc().alignments().SetAt(name, group);
+    }
     auto* alignment = new AlignmentLQ(nullptr);
     alignment->AttachNew(group, name);
     alignment->setStaStart(staStart);

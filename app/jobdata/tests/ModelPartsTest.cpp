@@ -71,7 +71,7 @@ TEST_F(ModelPartsTest, CrossSectionsAreFoundByStationAndPlacedWithinTheAlignment
     ASSERT_NE(surface, nullptr);
     PNT out = P(0, 0);
     EXPECT_EQ(surface->PointAtIndex(&out, c.index, c.extra, c.away), c.found) << c.station << " " << c.index;
-    if (c.found) EXPECT_NEAR(out.E, c.e, 1e-9) << c.station << " " << c.index;
+    if (c.found) { EXPECT_NEAR(out.E, c.e, 1e-9) << c.station << " " << c.index; }
   }
   group->setCurveCorrection(true);
   const std::string text = Text(*group);
