@@ -37,11 +37,18 @@ CgPointLQ* CgPointCollectionLQ::Find(const CString& name) const {
   return map_.Lookup(name, p) ? p : nullptr;
 }
 
-void CgPointCollectionLQ::Add(const CString& name, CgPointLQ* point) { map_[name] = point; }
+void CgPointCollectionLQ::Add(const CString& name, CgPointLQ* point) {
+  map_[name] = point;
+  tw::jobdata::BumpPointsGeneration();
+}
 
-bool CgPointCollectionLQ::Remove(const CString& name) { return map_.RemoveKey(name); }
+bool CgPointCollectionLQ::Remove(const CString& name) {
+  tw::jobdata::BumpPointsGeneration();
+  return map_.RemoveKey(name);
+}
 
 void CgPointCollectionLQ::RemoveAll() {
+  tw::jobdata::BumpPointsGeneration();
   std::vector<CgPointLQ*> points;
   points.reserve(static_cast<std::size_t>(map_.GetCount()));
   ForEach([&](CgPointLQ* p) {
@@ -207,6 +214,7 @@ int CgPointsLQ::AddPoint(CgPointLQ* p) {
 }
 
 int CgPointsLQ::UpdatePoint(CgPointLQ* p) {
+  tw::jobdata::BumpPointsGeneration();
   if (!m_tableOpen || !p) return 0;
   if (m_db.RecFind(p->LoadedName()) != 1) return 0;
   if (m_db.RecUpdate(p) != 1) {

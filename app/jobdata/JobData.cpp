@@ -6,6 +6,12 @@
 namespace tw::jobdata {
 
 namespace {
+unsigned long pointsGeneration = 1;
+}
+unsigned long PointsGeneration() { return pointsGeneration; }
+void BumpPointsGeneration() { ++pointsGeneration; }
+
+namespace {
 CgPointsLQ* g_jobPoints = nullptr;
 CSvPnts* g_pointAccess = nullptr;
 int g_alphaNumeric = -1;

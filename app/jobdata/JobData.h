@@ -13,6 +13,11 @@ namespace tw::jobdata {
 CgPointsLQ* theJobPoints();
 void SetTheJobPoints(CgPointsLQ* points);
 
+// Counts the changes of the points the model resolves by name (points added, removed or
+// rewritten, the job's collection replaced): a chain keeps its resolved walk while it stands.
+unsigned long PointsGeneration();
+void BumpPointsGeneration();
+
 // The application's point-access object (the one GetPointsBase hands out), or null.
 CSvPnts* CurrentPointAccess();
 void SetCurrentPointAccess(CSvPnts* points);

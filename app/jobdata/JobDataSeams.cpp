@@ -1,20 +1,66 @@
 #include "app/jobdata/JobDataSeams.h"
 
-#include "tools/model/LXDoc.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/SurfaceLQ.h"
+#include "surface/api/kv.h"
 
 namespace tw::jobdata {
 
-DocumentSeam::~DocumentSeam() {
-  if (doc_) {
-    doc_->DeleteInternals();
-    delete doc_;
-  }
+DocumentSeam::~DocumentSeam() = default;
+
+LXDoc* DocumentSeam::Document() { return &theLXDoc(); }
+
+void DocumentSeam::AddPointGroup(CgPointsLQ* collection) {
+  LXDocLQ& doc = theLXDoc();
+  doc.m_jobPoints = collection;
+  doc.cgPoints().SetJobPoints(collection);
 }
 
-// Until the program's document exists the job's points hang under a plain document.
-LXDoc* DocumentSeam::Document() {
-  if (!doc_) doc_ = new LXDoc();
-  return doc_;
+void DocumentSeam::RemovePointGroup(CgPointsLQ* collection) {
+  LXDocLQ& doc = theLXDoc();
+  if (doc.m_jobPoints != collection) return;
+  doc.m_jobPoints = nullptr;
+  doc.cgPoints().SetJobPoints(nullptr);
+}
+
+bool SurfaceSeam::IsBuilt() {
+  SurfaceLQ* surface = thePointSurface();
+  return surface && surface->getSurfaceLoaded();
+}
+
+void SurfaceSeam::AddPoint(double easting, double northing, double elevation) {
+  SurfaceLQ* surface = thePointSurface();
+  if (!surface) return;
+  if (held_ > 0) {
+    pending_ = true;
+    return;
+  }
+  // A new point goes into the engine's surface; the mesh is drawn again from it.
+  if (kvAddPntToSurface(surface->getNameSafe(), easting, northing, elevation)) surface->Draw();
+  else surface->Rebuild(1);
+}
+
+void SurfaceSeam::Rebuild() {
+  SurfaceLQ* surface = thePointSurface();
+  if (!surface) return;
+  if (held_ > 0) {
+    pending_ = true;
+    return;
+  }
+  surface->Rebuild(1);
+}
+
+void SurfaceSeam::HoldRebuilds(bool hold) {
+  if (hold) {
+    ++held_;
+    return;
+  }
+  if (held_ > 0 && --held_ == 0 && pending_) {
+    pending_ = false;
+    if (IsBuilt()) Rebuild();
+  }
 }
 
 namespace {

@@ -88,15 +88,21 @@ class SurveySeam {
   virtual double ScaleFactor() { return 1.0; }
 };
 
-// The surface built from the job's points.
+// The surface built from the job's points. The default keeps the document's point-database
+// surface current once it was built.
 class SurfaceSeam {
  public:
   virtual ~SurfaceSeam() = default;
-  virtual bool IsBuilt() { return false; }
-  virtual void AddPoint(double easting, double northing, double elevation) {
-    (void)easting, (void)northing, (void)elevation;
-  }
-  virtual void Rebuild() {}
+  virtual bool IsBuilt();
+  virtual void AddPoint(double easting, double northing, double elevation);
+  virtual void Rebuild();
+  // While held, rebuilds asked for are done once when the hold ends (a batch of deletions
+  // rebuilds the surface once, after the batch).
+  virtual void HoldRebuilds(bool hold);
+
+ private:
+  int held_ = 0;
+  bool pending_ = false;
 };
 
 // The local transformation.
@@ -110,14 +116,15 @@ class TransformSeam {
   }
 };
 
-// The job's LandXML document and its point groups.
+// The job's LandXML document and its point groups. The default is the program's document
+// (theLXDoc): the job's collection becomes its job point collection.
 class DocumentSeam {
  public:
   virtual ~DocumentSeam();
   // The document that is the parent of the job's collection.
   virtual LXDoc* Document();
-  virtual void AddPointGroup(CgPointsLQ* collection) { (void)collection; }
-  virtual void RemovePointGroup(CgPointsLQ* collection) { (void)collection; }
+  virtual void AddPointGroup(CgPointsLQ* collection);
+  virtual void RemovePointGroup(CgPointsLQ* collection);
   // The feature record points without a feature of their own are drawn with.
   virtual FEATURE_CONTROL* DefaultFeature() { return nullptr; }
   // Whether a feature shows its points and whether it keeps them out of surfaces.
@@ -129,9 +136,6 @@ class DocumentSeam {
     (void)feature;
     return false;
   }
-
- private:
-  LXDoc* doc_ = nullptr;
 };
 
 // Messages and progress. The program shows them in its message and progress windows; tests

@@ -6,13 +6,18 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/ProgramPrompts.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
 #include "tools/model/LXDoc.h"
 
 using tw::jobdata::GetSeams;
 
 namespace tw::jobdata {
 
-PointType* JobModelHost::LxDoc_ResolvePntRefBase(const wchar_t* name) { return points_.NameLookup(name); }
+PointType* JobModelHost::LxDoc_ResolvePntRefBase(const wchar_t* name) {
+  (void)points_;
+  return dynamic_cast<PointType*>(theLXDoc().ResolvePntRef(name));
+}
 
 }  // namespace tw::jobdata
 
@@ -36,6 +41,8 @@ void CJobDataServices::MakeJobPoints(const CString& jobName) {
   points->setVisible();
   tw::jobdata::SetTheJobPoints(points);
   m_points.SetPoints(points);
+  theLXDoc().m_jobPoints = points;
+  theLXDoc().cgPoints().SetJobPoints(points);
   m_points.ClearUndoList();
 }
 
@@ -62,6 +69,16 @@ void CJobDataServices::ClosePointsTable() {
   GetSeams().document->RemovePointGroup(points);
   m_points.SetPoints(nullptr);
 }
+
+void CJobDataServices::InitJobModel() { theLXDoc().Init(0); }
+
+void CJobDataServices::AddProjectRecord(const CString& jobName) { theLXDoc().EnsureProject(jobName); }
+
+CgPoint* CJobDataServices::ResolvePntRef(const CString& name) {
+  return dynamic_cast<CgPoint*>(theLXDoc().ResolvePntRef(name));
+}
+
+void CJobDataServices::ResetJobModel() { theLXDoc().Reset(); }
 
 CgPoint* CJobDataServices::FindPoint(const CString& name) { return m_points.NameLookup(name); }
 

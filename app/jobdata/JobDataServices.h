@@ -29,6 +29,10 @@ class CJobDataServices : public CJobServices {
   CJobDataServices();
   ~CJobDataServices() override;
 
+  void InitJobModel() override;
+  void AddProjectRecord(const CString& jobName) override;
+  CgPoint* ResolvePntRef(const CString& name) override;
+  void ResetJobModel() override;
   void MakeJobPoints(const CString& jobName) override;
   bool OpenPointsTable(const CString& path) override;
   void ClosePointsTable() override;

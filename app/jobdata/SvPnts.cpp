@@ -6,6 +6,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/PointAttachments.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/grid/GridCtrl.h"
@@ -104,7 +105,6 @@ int CSvPnts::StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, in
     p->Init(pnt, 1);
   }
   if (role != 0) p->setRole(role);
-  const int oldDtm = p->hasValue_DTMAttribute() ? p->getDTMAttribute() : 0;
   if (dtmAttribute != 0) p->setDTMAttribute(dtmAttribute);
   if (pntSurv != 0) p->setPntSurv(pntSurv);
   p->setPointGeometry(lineCommand == 2333 || lineCommand == 2334 ? 2 : 1);
@@ -127,7 +127,8 @@ int CSvPnts::StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, in
   if (updateSurface == 1 && tw::jobdata::CurrentPointAccess() == this) {
     tw::jobdata::SurfaceSeam& surface = *GetSeams().surface;
     if (isNew && surface.IsBuilt()) surface.AddPoint(pnt->E, pnt->N, pnt->Z);
-    else if (!isNew && oldDtm != dtmAttribute && surface.IsBuilt()) surface.Rebuild();
+    // An overwritten point may have moved: the surface follows it.
+    else if (!isNew && surface.IsBuilt()) surface.Rebuild();
   }
   return 1;
 }
@@ -304,6 +305,7 @@ void CSvPnts::SetPoints(CgPointsLQ* points) {
       return true;
     });
     if (tw::jobdata::theJobPoints() == m_pPoints) tw::jobdata::SetTheJobPoints(nullptr);
+    if (theLXDoc().m_jobPoints == m_pPoints) tw::jobdata::GetSeams().document->RemovePointGroup(m_pPoints);
     delete m_pPoints;
   }
   m_pPoints = points;

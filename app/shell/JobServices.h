@@ -22,6 +22,13 @@ class CJobServices {
   CJobServices();
   virtual ~CJobServices();
 
+  // Opening a job, first of all: the job's model document makes its map segments afresh.
+  virtual void InitJobModel() {}
+  // Opening a job, after its points and figures: the model's project record is the job's.
+  virtual void AddProjectRecord(const CString& /*jobName*/) {}
+  // A point by name as the model resolves point references (the job's points first); by
+  // default the job point of that name.
+  virtual CgPoint* ResolvePntRef(const CString& name) { return FindPoint(name); }
   // Opening a job, before any of its files: the job's point collection is made for the
   // document and handed to the point access, whose undo list is emptied.
   virtual void MakeJobPoints(const CString& /*jobName*/) {}

@@ -431,7 +431,10 @@ int CLindquayApp::crds_readPnt(PNT* pnt) {
   return 1;
 }
 
-CgPoint* CLindquayApp::LxDoc_ResolvePntRefBase(const wchar_t* name) { return name ? NameLookup(name) : nullptr; }
+CgPoint* CLindquayApp::LxDoc_ResolvePntRefBase(const wchar_t* name) {
+  if (!name) return nullptr;
+  return m_jobServices ? m_jobServices->ResolvePntRef(name) : NameLookup(name);
+}
 
 CSvPnts_LQBase* CLindquayApp::GetPointsBase() { return m_jobServices ? m_jobServices->PointsBase() : nullptr; }
 

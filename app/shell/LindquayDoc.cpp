@@ -236,6 +236,7 @@ BOOL CLindquayDoc::OpenJob() {
   if (!app) return FALSE;
   BeginWaitCursor();
   CJobServices& services = app->GetJobServices();
+  services.InitJobModel();
   services.MakeJobPoints(m_strJobName);
 
   // The automap list is the job's own once it exists: it is copied from the automap source
@@ -269,6 +270,7 @@ BOOL CLindquayDoc::OpenJob() {
     return FALSE;
   }
   services.OpenFigures(m_strJobFolder, m_strJobName);
+  services.AddProjectRecord(m_strJobName);
   dcalc_applyScaleFactor(1);
   SetupRawFile();
   services.RemoveAllBackgroundLayers();

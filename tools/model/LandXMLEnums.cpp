@@ -23,26 +23,27 @@ TW_TABLE(EnumSpiralType) = {L"null",     L"biquadratic",    L"bloss",    L"cloth
 TW_TABLE(EnumSurfTypeEnum) = {L"null", L"TIN", L"grid"};
 TW_TABLE(EnumZoneVertType) = {L"null", L"slope", L"vertDistance"};
 TW_TABLE(EnumZoneHingeType) = {L"null", L"center", L"left_edge", L"right_edge"};
+// The schema's words (with blanks; "road curb-gutter" with a hyphen).
 TW_TABLE(EnumZoneCategoryType) = {L"null",
-                                  L"road_surface",
-                                  L"road_subsurface",
-                                  L"road_shoulder",
-                                  L"road_foreSlope",
-                                  L"road_backSlope",
-                                  L"road_curb_gutter",
-                                  L"bridge_surface",
-                                  L"bridge_body",
+                                  L"road surface",
+                                  L"road subsurface",
+                                  L"road shoulder",
+                                  L"road foreSlope",
+                                  L"road backSlope",
+                                  L"road curb-gutter",
+                                  L"bridge surface",
+                                  L"bridge body",
                                   L"sidewalk",
                                   L"ground",
                                   L"ditch",
                                   L"wall",
                                   L"channel",
-                                  L"bike_facilities",
-                                  L"obstruction_offset",
-                                  L"longitudinal_barrier",
-                                  L"sound_barrier",
-                                  L"bridge_abutment",
-                                  L"vertical_pillar"};
+                                  L"bike facilities",
+                                  L"obstruction offset",
+                                  L"longitudinal barrier",
+                                  L"sound barrier",
+                                  L"bridge abutment",
+                                  L"vertical pillar"};
 TW_TABLE(EnumSideofRoadType) = {L"null", L"right", L"left", L"both"};
 TW_TABLE(EnumSurvPntType) = {L"null", L"monument", L"control", L"sideShot"};
 TW_TABLE(EnumAngularType) = {L"null", L"radians", L"grads", L"decimal degrees", L"decimal dd.mm.ss"};

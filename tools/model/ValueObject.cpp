@@ -19,7 +19,8 @@ void IntegerObject::toStream(FStream& stream) const {
 
 CString IntegerObject::toString() const { return CString::Formatted(L"%d", value_); }
 
-void IntegerObject::streamOut(int value, FStream& stream) { stream.write(CString::Formatted(L"%d ", value)); }
+// Whole numbers without the blank the real numbers carry: the schema's integer types refuse it.
+void IntegerObject::streamOut(int value, FStream& stream) { stream.write(CString::Formatted(L"%d", value)); }
 
 void DoubleObject::toStream(FStream& stream) const {
   if (!isNothing()) streamOut(value_, stream);

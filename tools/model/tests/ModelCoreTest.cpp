@@ -107,6 +107,7 @@ TEST(ObjectBase, SegmentAndVisibilityCallsGoToTheGraphicsKit) {
   EXPECT_EQ(kit.calls, (std::vector<std::string>{"open 100", "vis off", "close"}));
 }
 
+// Real numbers carry their blank; whole numbers do not (the schema's integer types refuse it).
 TEST(ValueWriters, NumbersCarryTheirBlankAndTextsAreEscaped) {
   FStream s;
   IntegerObject i;
@@ -118,7 +119,7 @@ TEST(ValueWriters, NumbersCarryTheirBlankAndTextsAreEscaped) {
   DoubleObject::streamOut(-1e21, s);
   BooleanObject::streamOut(true, s);
   StringObject::streamOut(L"a&b<c>\"d\"'e'", s);
-  EXPECT_EQ(s.Bytes(), "5 12.50000000 -1000000000000000000000.00000000 truea&amp;b&lt;c&gt;&quot;d&quot;&apos;e&apos;");
+  EXPECT_EQ(s.Bytes(), "512.50000000 -1000000000000000000000.00000000 truea&amp;b&lt;c&gt;&quot;d&quot;&apos;e&apos;");
   DoubleCollection only;
   only.setElevation(3);
   EXPECT_EQ(Written(only), "");

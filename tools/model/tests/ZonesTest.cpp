@@ -247,7 +247,7 @@ TEST(TemplateZone, ElementsAreReadAndWrittenInTheirAttributeOrder) {
   side.OnStartElement(sattrs);
   Zone* z = MakeZone(side, 1, 3.5, 3.5, -2, -2);
   EXPECT_EQ(Written(side),
-            "<Zones side=\"left\" name=\"L\"><Zone priority=\"1 \" staStart=\"0.00000000 \" "
+            "<Zones side=\"left\" name=\"L\"><Zone priority=\"1\" staStart=\"0.00000000 \" "
             "staEnd=\"100.00000000 \" startWidth=\"3.50000000 \" endWidth=\"3.50000000 \" "
             "startVertValue=\"-2.00000000 \" startVertType=\"slope\" endVertType=\"slope\" "
             "endVertValue=\"-2.00000000 \"></Zone></Zones>");

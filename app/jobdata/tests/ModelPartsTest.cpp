@@ -1,0 +1,363 @@
+// Cross sections, the automap list, parcels, the stake list, surface groups, the point-database
+// surface and road templates.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
+#include "app/jobdata/ProfileLQ.h"
+#include "app/jobdata/SurfaceLQ.h"
+#include "app/jobdata/ZonesLQ.h"
+#include "app/jobdata/tests/JobModelFixture.h"
+#include "platform/grid/GridCtrl.h"
+#include "surface/api/kv.h"
+#include "tools/model/FStream.h"
+#include "tools/model/PntList2D.h"
+
+using namespace jobdata_test;
+
+namespace {
+
+class ModelPartsTest : public JobModelTest {
+ protected:
+  static std::string Text(Object& element) {
+    FStream stream;
+    element.toXml(stream);
+    return stream.Bytes();
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+TEST_F(ModelPartsTest, CrossSectionsAreFoundByStationAndPlacedWithinTheAlignment) {
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 200)});
+  CrossSectsLQ* group = a->crossSects();
+  for (double sta : {100.0, 120.0, 140.0, 200.0005, 200.002}) {
+    auto* section = new CrossSectLQ(group);
+    section->setSta(sta);
+    auto* surface = new CrossSectSurfLQ(section);
+    surface->setName(L"Ground");
+    surface->setDesc(L"survey");
+    auto* list = new PntList2D(surface);
+    list->OnEndElement(L"-3 10 3 11");
+    surface->getPntList2D().AddTail(list);
+    section->surfaces().AddTail(surface);
+    group->crossSections().AddTail(section);
+  }
+  EXPECT_DOUBLE_EQ(group->NextAfterStation(120.0)->getSta(), 140.0);
+  EXPECT_DOUBLE_EQ(group->PrevBeforeStation(120.0)->getSta(), 100.0);
+  EXPECT_EQ(group->FindAtStation(120.0001), nullptr);
+  EXPECT_EQ(a->GetCrossSectAt(120.0), group->FindAtStation(120.0));
+
+  struct Case {
+    double station, extra;
+    int away, index, found;
+    double e;
+  } cases[] = {{100.0, 0.5, 1, 0, 1, -3.5},    {100.0, 0.5, 1, 1, 1, 3.5},   {100.0, 0.5, 0, 0, 1, -2.5},
+               {200.0005, 0.0, 1, 0, 1, -3.0}, {200.002, 0.0, 1, 0, 0, 0.0}, {100.0, 0.0, 1, 2, 0, 0.0}};
+  for (const Case& c : cases) {
+    CrossSectSurfLQ* surface = group->FindAtStation(c.station)->FindSurface(L"Ground (survey)");
+    ASSERT_NE(surface, nullptr);
+    PNT out = P(0, 0);
+    EXPECT_EQ(surface->PointAtIndex(&out, c.index, c.extra, c.away), c.found) << c.station << " " << c.index;
+    if (c.found) { EXPECT_NEAR(out.E, c.e, 1e-9) << c.station << " " << c.index; }
+  }
+  group->setCurveCorrection(true);
+  const std::string text = Text(*group);
+  EXPECT_EQ(text.rfind("<CrossSects curveCorrection=\"true\">", 0), 0u) << text;
+  CStringList names;
+  EXPECT_EQ(a->CollectSectionSurfaceNames(names), 1);
+}
+
+TEST_F(ModelPartsTest, AutomapFieldsAreEditedAndSavedWhole) {
+  AutomapCollectionLQ list;
+  list.SetHeader(L"KEY,DESC TEXT\n");
+  list.SetPath(L"\\Job\\Job_automap.csv");
+  for (const wchar_t* bad : {L"", L"A,B", L"A\"B", L"A\nB"}) EXPECT_EQ(list.AddCode(bad), nullptr);
+  AutomapObjectLQ* pt = list.AddCode(L"PT");
+  ASSERT_NE(pt, nullptr);
+  EXPECT_EQ(list.AddCode(L"PT"), pt);
+  EXPECT_EQ(pt->FieldCount(), 32);
+
+  AutomapObjectLQ line;
+  line.SetLine(L"PT,Point\n");
+  EXPECT_EQ(line.getLine(), CString(L"PT,Point") + CString(L',', 30));
+  AutomapObjectLQ abc;
+  abc.setLine(L"A,B,C");
+  abc.ReplaceField(2, L"X");
+  EXPECT_EQ(abc.getLine(), CString(L"A,X,C"));
+  abc.ReplaceField(3, L"Y");
+  EXPECT_EQ(abc.getLine(), CString(L"A,X,Y"));
+  abc.ReplaceField(1, L"Z");
+  EXPECT_EQ(abc.getLine(), CString(L"Z,X,Y"));
+
+  // Setters: ranges, and texts that would shift the fields after them.
+  struct Case {
+    std::function<int()> set;
+    int ok, field;
+    const wchar_t* value;
+  } cases[] = {{[&] { return pt->SetSymbolSize(9.99f); }, 1, 22, L"9.990000"},
+               {[&] { return pt->SetSymbolSize(9.991f); }, 0, 22, L"9.990000"},
+               {[&] { return pt->SetSymbolSize(-0.1f); }, 0, 22, L"9.990000"},
+               {[&] { return pt->SetSymbol(27); }, 1, 21, L"10"},
+               {[&] { return pt->SetSymbol(-1); }, 1, 21, L"10"},
+               {[&] { return pt->SetSymbolColour(256); }, 0, 23, L""},
+               {[&] { return pt->SetLineColour(12); }, 1, 15, L"12"},
+               {[&] { return pt->SetDescText(L"Fence, wire"); }, 0, 2, L""},
+               {[&] { return pt->SetDescText(L"Fence \"wire\""); }, 0, 2, L""},
+               {[&] { return pt->SetDescText(L"Fence wire"); }, 1, 2, L"Fence wire"},
+               {[&] { return pt->SetLineLayer(L"FEN\r\nCE"); }, 0, 13, L""},
+               {[&] { return pt->SetConnect(5); }, 1, 12, L"1"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.set(), c.ok) << CString(c.value).ToAnsi();
+    EXPECT_EQ(pt->Field(c.field), CString(c.value)) << c.field;
+    EXPECT_EQ(pt->FieldCount(), 32);
+  }
+  const std::string saved = ReadFile(Host("Job/Job_automap.csv"));
+  EXPECT_EQ(saved.rfind("KEY,DESC TEXT\nPT,Fence wire,", 0), 0u) << saved;
+
+  // A list that cannot be written says so and leaves the file as it was.
+  std::filesystem::create_directory(Host("Job/Job_locked.csv"));
+  EXPECT_EQ(list.Save(L"\\Job\\Job_locked.csv"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Job/Job_locked.csv")));
+  EXPECT_EQ(ReadFile(Host("Job/Job_automap.csv")), saved);
+
+  // Every code has a style of its own, never read as a path.
+  EXPECT_NE(list.StyleNameOf(L"A/B"), list.StyleNameOf(L"A-B"));
+  for (const wchar_t* code : {L"A/B=C", L"..", L"?x", L"@y", L"*", L"a\"b"}) {
+    const CString style = list.StyleNameOf(code);
+    EXPECT_EQ(style.FindOneOf(L"/.?@*\"="), -1) << style.ToAnsi();
+  }
+  EXPECT_EQ(list.StyleNameOf(L"A/B"), list.StyleNameOf(L"A/B"));
+}
+
+TEST_F(ModelPartsTest, ParcelsWriteTheirNumbersAndLabels) {
+  ParcelLQ bare(nullptr);
+  EXPECT_EQ(Text(bare), "<Parcel></Parcel>");
+  ParcelLQ parcel(nullptr);
+  parcel.setName(L"Lot <1>");
+  parcel.setArea(12.5);
+  parcel.setSetbackFront(-0.125);
+  parcel.setClass(3);
+  EXPECT_EQ(Text(parcel),
+            "<Parcel name=\"Lot &lt;1&gt;\" area=\"12.50000000 \" setbackFront=\"-0.12500000 \" "
+            "class=\"allotment\"></Parcel>");
+
+  // Labels: only with a segment; at height 0 without an elevation; the flag set either way.
+  parcel.setNDCkey(77);
+  auto* centre = new Center();
+  centre->setEasting(10.0);
+  parcel.setCenter(centre);
+  parcel.DrawLabel();
+  EXPECT_TRUE(draw.texts.empty());
+  EXPECT_TRUE(parcel.isLoadedNDC());
+  centre->setNorthing(20.0);
+  parcel.resetNDC();
+  parcel.DrawLabel();
+  ASSERT_EQ(draw.texts.size(), 1u);
+  EXPECT_EQ(draw.textAt[0].z, 0.0);
+  ParcelLQ unsegmented(nullptr);
+  unsegmented.DrawLabel();
+  EXPECT_FALSE(unsegmented.isLoadedNDC());
+}
+
+TEST_F(ModelPartsTest, TheStakeListOrdersStepsAndGivesRolesBack) {
+  ASSERT_EQ(Store(L"1", 0.0, 0.0, kNullValue, L"", 1, 4), 1);   // calculated
+  ASSERT_EQ(Store(L"2", 0.0, 30.0, kNullValue, L"", 1, 6), 1);  // entered
+  ASSERT_EQ(Store(L"3", 0.0, 10.0, kNullValue, L"", 1, 1), 1);  // measured
+  ASSERT_EQ(Store(L"4", 0.0, 20.0), 1);
+  StakingListLQ& list = doc().stakingList();
+  for (const wchar_t* name : {L"2", L"1", L"3", L"4"}) {
+    PNT p = Pnt(name, 0, 0);
+    EXPECT_EQ(list.AddPoint(&p, nullptr), 1);
+  }
+  PNT again = Pnt(L"2", 0, 0), missing = Pnt(L"9", 0, 0);
+  EXPECT_EQ(list.AddPoint(&again, nullptr), 0);
+  EXPECT_EQ(list.AddPoint(&missing, nullptr), 0);
+  EXPECT_EQ(points->NameLookup(L"2")->GetStakeOrder(), 1);
+  EXPECT_EQ(points->NameLookup(L"2")->getRole(), 2);
+
+  auto names = [&] {
+    std::vector<CString> out;
+    for (CgPointLQ* p : list.ListedPoints()) out.push_back(p->getName());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<CString>{L"2", L"1", L"3", L"4"}));
+  list.Renumber(nullptr);
+  EXPECT_EQ(names(), (std::vector<CString>{L"1", L"2", L"3", L"4"}));
+  list.OrderByNearest(nullptr, 0);  // from the first listed: 1 (0), 3 (10), 4 (20), 2 (30)
+  EXPECT_EQ(names(), (std::vector<CString>{L"1", L"3", L"4", L"2"}));
+
+  // Stepping: after Clear the current order is 1, so the point of order 1 is passed over.
+  list.m_currentStakeOrder = 0;
+  PNT out = Pnt(L"", 0, 0);
+  ASSERT_EQ(list.NextToStake(&out), 1);
+  EXPECT_EQ(CString(out.name), CString(L"1"));
+  list.MarkStaked(&out);
+  ASSERT_EQ(list.NextToStake(&out), 1);
+  EXPECT_EQ(CString(out.name), CString(L"3"));
+  ASSERT_EQ(list.PrevToStake(&out), 0);  // the point of order 1 is staked now
+
+  // Removing gives back the role kept for the point; a staked point stays staked.
+  list.Clear();
+  EXPECT_TRUE(list.ListedPoints().empty());
+  EXPECT_EQ(points->NameLookup(L"1")->getRole(), 3);
+  EXPECT_EQ(points->NameLookup(L"2")->getRole(), 6);
+  EXPECT_EQ(points->NameLookup(L"3")->getRole(), 1);
+  EXPECT_EQ(points->NameLookup(L"4")->getRole(), 0);
+  // And in the points table.
+  Open();
+  EXPECT_EQ(points->NameLookup(L"2")->getRole(), 6);
+  EXPECT_EQ(points->NameLookup(L"2")->GetStakeOrder(), 0);
+}
+
+TEST_F(ModelPartsTest, SurfaceGroupsLoadRemoveAndForgetTheirGridObject) {
+  // A file that cannot be listed leaves no new group and keeps one that was there.
+  EXPECT_EQ(doc().surfaces().AddSurfaceFile(L"\\Job\\missing\\ground.kvb"), nullptr);
+  EXPECT_EQ(doc().surfaces().Find(L"ground.kvb"), nullptr);
+  auto* kept = new SurfacesLQ(&doc().surfaces());
+  kept->setName(L"ground.kvb");
+  auto* inside = new SurfaceLQ(kept);
+  inside->setName(L"EG");
+  inside->setSourceType(SurfaceLQ::kFromFile);
+  kept->surfaces().SetAt(L"EG", inside);
+  doc().surfaces().SetAt(L"ground.kvb", kept);
+  EXPECT_EQ(doc().surfaces().AddSurfaceFile(L"\\Job\\missing\\ground.kvb"), nullptr);
+  ASSERT_EQ(doc().surfaces().Find(L"ground.kvb"), kept);
+  EXPECT_EQ(kept->surfaces().Find(L"EG"), inside);
+
+  // Removing by source: only the first group that holds such surfaces goes.
+  for (const wchar_t* name : {L"A", L"B"}) {
+    auto* group = new SurfacesLQ(&doc().surfaces());
+    group->setName(name);
+    auto* s = new SurfaceLQ(group);
+    s->setName(CString(name) + L"1");
+    group->surfaces().SetAt(s->getName(), s);
+    doc().surfaces().SetAt(name, group);
+  }
+  SurfacesLQ* b = doc().surfaces().Find(L"B");
+  SurfacesCollectionLQ::SetCurrentGridObject(doc().surfaces().Find(L"A"));
+  doc().surfaces().RemoveSurfacesBySource(SurfaceLQ::kFromLandXml);
+  EXPECT_EQ(doc().surfaces().Find(L"A"), nullptr);
+  EXPECT_EQ(doc().surfaces().Find(L"B"), b);
+  EXPECT_EQ(SurfacesCollectionLQ::CurrentGridObject(), nullptr);
+  SurfacesCollectionLQ::SetCurrentGridObject(b->surfaces().Find(L"B1"));
+  doc().Reset();  // B goes with the reset (a LandXML surface)
+  EXPECT_EQ(SurfacesCollectionLQ::CurrentGridObject(), nullptr);
+}
+
+TEST_F(ModelPartsTest, ThePointDatabaseSurfaceFollowsTheJobPoints) {
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    CString name;
+    name.Format(L"%d", i + 1);
+    ASSERT_EQ(Store(name, (i % 5) * 10.0, (i / 5) * 10.0, 100.0 + i), 1);
+  }
+  surface->setFacesVisible();
+  ASSERT_EQ(surface->Rebuild(1), 1);
+  ASSERT_TRUE(tw::jobdata::GetSeams().surface->IsBuilt());
+  auto count = [&] {
+    double x0, y0, z0, x1, y1, z1;
+    int vertices = 0, breaks = 0, triangles = 0, memory = 0;
+    float stats[6];
+    char desc[256];
+    if (!kvGetStats(surface->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaks, &triangles, stats, desc,
+                    256, &memory)) {
+      return -1;
+    }
+    return vertices;
+  };
+  EXPECT_EQ(count(), 20);
+  ASSERT_EQ(Store(L"21", 5.0, 5.0, 200.0), 1);  // a new point
+  EXPECT_EQ(count(), 21);
+  double z = 0;
+  ASSERT_EQ(Store(L"21", 5.0, 5.0, 300.0), 1);  // an edit
+  ASSERT_EQ(kvGetZ(surface->getNameChar(), 5.0, 5.0, &z), 1);
+  EXPECT_NEAR(z, 300.0, 1e-9);
+  points->DeletePoint(points->NameLookup(L"21"));
+  EXPECT_EQ(count(), 20);
+  CString report;
+  surface->GetReport(report);
+  int lines = 0;
+  for (wchar_t c : report.str()) lines += c == L'\n';
+  EXPECT_EQ(lines, 18);
+  // Nothing shown: the engine lets the surface go.
+  surface->resetFacesVisible();
+  surface->Rebuild(0);
+  EXPECT_FALSE(surface->getSurfaceLoaded());
+  EXPECT_FALSE(tw::jobdata::GetSeams().surface->IsBuilt());
+}
+
+TEST_F(ModelPartsTest, TemplatesDrawRibbonsAndMakeSections) {
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 100), P(100, 100)});
+  auto* profile = new Profile(&a->profiles());
+  a->profiles().SetAt(L"P", profile);
+  auto* v = new ProfAlignLQ(&profile->profAligns());
+  profile->profAligns().SetAt(L"V", v);
+  for (auto [sta, z] : {std::pair{0.0, 10.0}, std::pair{200.0, 30.0}}) {
+    auto* pvi = new PVILQ(v);
+    pvi->setStation(sta);
+    pvi->setElevation(z);
+    v->PVIElements().AddTail(pvi);
+  }
+  auto* model = new GradeModelLQ(&doc().gradeModels());
+  doc().gradeModels().AddTail(model);
+  model->surfaces().setNDCkey(doc().gradeModels().getNDCkey());  // as the reader gives it
+  auto* grade = new GradeSurfaceLQ(&model->surfaces());
+  grade->setName(L"G");
+  grade->setAlignmentRef(L"Lines");
+  model->surfaces().SetAt(L"G", grade);
+  for (int side : {1, 2}) {
+    auto* zones = new ZonesLQ(grade);
+    zones->setSide(side);
+    auto* zone = new Zone(&zones->zone());
+    const wchar_t* attrs[] = {L"priority",   L"1", L"staStart",       L"0",  L"staEnd",        L"200",
+                              L"startWidth", L"4", L"startVertValue", L"-2", L"startVertType", L"slope",
+                              L"endWidth",   L"4", L"endVertValue",   L"-2", L"endVertType",   L"slope",
+                              nullptr};
+    zone->OnStartElement(attrs);
+    zones->zone().AddTail(zone);
+    grade->zones().AddTail(zones);
+  }
+  // 200 m in 5 m steps on each of the two sides.
+  EXPECT_EQ(grade->Draw(1, 1), 80);
+  EXPECT_EQ(a->CurrentProfAlign(), v);
+  ASSERT_EQ(draw.polygons.size(), 80u);
+  // The first right-side ribbon starts at the centre line and reaches 4 m to the right.
+  const std::vector<double>& quad = draw.polygons[0];
+  EXPECT_NEAR(quad[0], 0.0, 1e-9);
+  EXPECT_NEAR(quad[3], 4.0, 1e-9);
+  EXPECT_NEAR(quad[2], 10.0, 1e-9);
+
+  CrossSectSurfLQ* section = grade->MakeCrossSection(50.0, 1);
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->getCount(), 3);  // left edge, centre line, right edge
+  double offset = 0, elevation = 0;
+  section->getOffsetElevAt(0, &offset, &elevation);
+  EXPECT_NEAR(offset, -4.0, 1e-9);
+  section->getOffsetElevAt(1, &offset, &elevation);
+  EXPECT_NEAR(offset, 0.0, 1e-9);
+  EXPECT_NEAR(elevation, 15.0, 1e-9);
+  EXPECT_EQ(a->GetCrossSectAt(50.0), section->getParent());
+  EXPECT_NE(grade->MakeCrossSection(60.0, 0), nullptr);  // kept by the grade surface, not the alignment
+  EXPECT_EQ(a->GetCrossSectAt(60.0), nullptr);
+  grade->ComputeExtents(50.0, 1);
+  EXPECT_NEAR(grade->m_left, -4.0, 1e-9);
+  EXPECT_NEAR(grade->m_right, 4.0, 1e-9);
+  GradeSurfaceLQ empty(nullptr);
+  empty.ComputeExtents(0.0, 1);
+  EXPECT_EQ(empty.m_left, 99999999.0);
+  EXPECT_EQ(empty.Draw(1, 1), 0);
+}
