@@ -150,7 +150,6 @@ GradeModelCollectionLQ::~GradeModelCollectionLQ() { DeleteMembers(); }
 GradeSurfaceCollectionLQ::GradeSurfaceCollectionLQ() = default;
 GradeSurfaceCollectionLQ::~GradeSurfaceCollectionLQ() { DeleteMembers(); }
 
-
 PlanFeaturesCollectionLQ::PlanFeaturesCollectionLQ() = default;
 PlanFeaturesCollectionLQ::~PlanFeaturesCollectionLQ() { DeleteMembers(); }
 
