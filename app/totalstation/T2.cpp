@@ -18,7 +18,22 @@ thread_local bool t_inExchange = false;
 uint32_t ElTaOldStyle() { return 0x80000000u; }
 }  // namespace
 
-T2::T2() { m_model.code = ElTaOldStyle(); }
+T2::T2() {
+  m_model.code = ElTaOldStyle();
+  m_lastPoint.E = m_lastPoint.N = m_lastPoint.Z = kT2Unset;
+}
+
+void T2::SetPortSettings(const T2PortSettings& settings) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  T2PortBlock& b = m_profile.ports[0];
+  b.port = settings.port;
+  b.baud = settings.baud;
+  b.dataBits = settings.dataBits;
+  b.stopBits = settings.stopBits;
+  b.parity = settings.parity;
+}
+
+void T2::SetHost(T2Host* host) { m_host = host ? host : &m_inertHost; }
 
 T2::~T2() { Disconnect(); }
 
@@ -112,7 +127,7 @@ int T2::Connect() {
   port.SetWritePause(model.writePause, false);
   port.SetTerminator(model.terminators);
   port.SetInactivityReport(0, model.replyWait + 2);
-  const T2PortSettings& s = m_portSettings;
+  const T2PortBlock& s = m_profile.ports[0];
   if (port.Open(m_receiveThreadId, s.port, s.baud, s.dataBits, s.stopBits, s.parity, 0, 0, 0) != CGPSSerial::kOpened) {
     m_lastErrorText = kTextPortNotOpened;
     Disconnect();

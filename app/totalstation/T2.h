@@ -21,8 +21,12 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
 #include "app/totalstation/GPSSerial.h"
+#include "app/totalstation/T2Host.h"
 #include "app/totalstation/T2Model.h"
+#include "app/totalstation/T2Profile.h"
 
 constexpr double kT2Unset = -99999999.0;
 
@@ -70,7 +74,11 @@ class T2 {
   uint32_t ModelCode() const;
   // A copy of the object's model row as edited by this connection's replies.
   T2Model ModelCopy() const;
-  void SetPortSettings(const T2PortSettings& settings) { m_portSettings = settings; }
+  // The instrument port's line settings of the current profile.
+  void SetPortSettings(const T2PortSettings& settings);
+  // The program's side: station setup, units, dialogs, raw notes, map and bars. Not owned;
+  // null restores the inert default. Set before connecting.
+  void SetHost(T2Host* host);
   void SetTraceFile(const std::wstring& path, bool on);
 
   // 1 connected; 0 failed, with the reason in LastErrorText (the object is disconnected again).
@@ -93,6 +101,58 @@ class T2 {
   int DispatchReply(const char* text, int length, int port);
   int ParseGeoComReply(const char* text);
 
+  // --- profiles (user-interface thread) ---
+  void SetProfileDefaults();
+  void AddProfile(const std::wstring& name);
+  void SelectProfile(int index);
+  void StoreCurrentProfile();
+  void DeleteProfile(int index);
+  void FreeProfiles();
+  int ProfileCount() const { return static_cast<int>(m_profiles.size()); }
+  int CurrentProfileIndex() const { return m_profileIndex; }
+  const structProfileT2* ProfileAt(int index) const;
+  // The current profile, which every operation reads; edits are copied back to the list by
+  // StoreCurrentProfile.
+  const structProfileT2& CurrentProfile() const { return m_profile; }
+  void SetCurrentProfile(const structProfileT2& profile);
+  // Reads the list from the settings file; a file that cannot be opened changes nothing. A
+  // file with no TOTALSTATION groups but instrument keys in INSTRUMENT reads them as one
+  // profile.
+  void LoadProfiles(const std::wstring& settingsPath);
+  // Puts INSTRUMENT and the TOTALSTATION groups into the settings API's cache; the caller
+  // writes the file.
+  void SaveProfiles();
+  std::wstring GetProfileName() const { return m_profile.name; }
+
+  // --- measurement settings and point reduction ---
+  void SetTolerance(double value, int kind);
+  double GetTolerance(int kind) const;
+  // 1 when the differences are within the tolerances or the user accepts them.
+  int CheckTolerances(const std::wstring& title, double dHz, double dV, double dDist);
+  void SetPrismOffset(double value, int kind);
+  double GetPrismOffset(int kind) const;
+  void SetTargetHeight(double value, int kind);
+  double GetTargetHeight(int kind) const;
+  void SetSearchParameters(const T2SearchRecord& search);
+  void SetTargetKind(int kind) { m_targetKind = kind; }
+  int TargetKind() const { return m_targetKind; }
+  void SetCurvatureRefraction(int on) { m_curvatureRefraction = on; }
+  struct Tilt {
+    int failed;
+    double x, y;
+  };
+  Tilt GetTilt() const;
+  void SetLiveUpdate(int on) { m_liveUpdate = on; }
+  int LiveUpdate() const { return m_liveUpdate; }
+  void SetFollow(int on) { m_follow = on; }
+  int IsStationReady();
+  // Reduces an observation (job unit, degrees) to easting, northing and elevation from the
+  // given station, or from a copy of the current setup when station is null. 0 without an out
+  // point or a ready station. A station without elevation or instrument height gives a point
+  // without elevation.
+  int CalcPointFromObservation(const TSObservation& obs, PNT* out, int record, const T2Station* station);
+  int GetLastPoint(PNT* out) const;
+
   T2ReplyData Reply() const;
   void SetReplyStatus(int status);
   std::string LastCommand() const;
@@ -105,7 +165,20 @@ class T2 {
   void SetStream(double hz, double zenith, double distance, bool markNew);
 
   CGPSSerial m_ports[2];
-  T2PortSettings m_portSettings;
+  T2Host m_inertHost;
+  T2Host* m_host = &m_inertHost;
+
+  // Profiles: the list and the current profile are edited on the user-interface thread only;
+  // the writes take m_lock so that the worker threads can copy the current profile under it.
+  std::vector<structProfileT2> m_profiles;
+  structProfileT2 m_profile;
+  int m_profileIndex = 0;
+  double m_instrumentHeight = 0;  // metres
+  int m_targetKind = 1;
+  int m_curvatureRefraction = 0;
+  std::atomic<int> m_liveUpdate{0};
+  std::atomic<int> m_follow{0};
+  PNT m_lastPoint{};
   int m_modelIndex = 0;
   int m_lastErrorText = 0;
 
