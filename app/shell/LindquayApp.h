@@ -12,6 +12,7 @@
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/RawFileServices.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/TotalStationServices.h"
 #include "platform/framework/Afx.h"
 #include "tools/base/LQBaseApp.h"
 #include "tools/calc/Crds.h"
@@ -82,6 +83,11 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetRawFileServices(std::unique_ptr<CRawFileServices> services);
   CTDSRaw* GetRawFile() { return m_rawServices->RawFile(); }
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
+  // The total-station object and its profiles (installed by the program).
+  CTotalStationServices& GetTotalStationServices() { return *m_totalStation; }
+  void SetTotalStationServices(std::unique_ptr<CTotalStationServices> services);
+  T2* GetT2() override { return m_totalStation->TotalStation(); }
+  void SetInstType(unsigned int type) { m_nInstType = type; }
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMenuApp& GetMenuApp() { return m_menuApp; }
@@ -215,6 +221,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CJobServices> m_jobServices;
   std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
   std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
+  std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];

@@ -91,7 +91,14 @@ namespace {
 bool HasParser(uint32_t code) {
   switch (code) {
     case 0x10001:
-    case 0x10010: return true;
+    case 0x10010:
+    case 0x10002:
+    case 0x10004:
+    case 0x40001:
+    case 0x40002:
+    case 0x40004:
+    case 0x1000001:
+    case 0x4000001: return true;
     default: return false;  // the parsers of the other families are not part of this build yet
   }
 }
@@ -107,12 +114,16 @@ int T2::Connect() {
     m_reply = T2ReplyData{};
   }
   const T2Model model = ModelCopy();
+  if (m_host->InstrumentType() == 3) {  // manual entry: nothing to open
+    m_connected = true;
+    return 1;
+  }
   // A model whose replies no parser reads would time out on every command: fail at once.
   if (!HasParser(model.code)) {
     m_lastErrorText = kTextNoCommunication;
     return 0;
   }
-  if (m_receiveThread || m_receiveStop) {
+  if (m_receiveThread || m_receiveStop || m_statusThread || m_statusStop) {
     m_lastErrorText = kTextNoCommunication;  // an earlier connection was not disconnected
     return 0;
   }
@@ -135,11 +146,47 @@ int T2::Connect() {
   }
   if (!InitialiseLink()) {
     m_lastErrorText = kTextNoCommunication;
+    m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
     Disconnect();
     return 0;
   }
   m_connected = true;
+  InitialiseInstrument();
+  ConnectPort2();
+  m_host->PostToolbarRefresh();
+  const T2Model now = ModelCopy();
+  if (now.lockStatus.length != 0 || now.readTilt.length != 0 || now.liveRead.length != 0 || now.joystick == 1) {
+    m_statusStopping = false;
+    m_statusStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_statusThread = CreateThread(nullptr, 0, &T2::StatusEntry, this, 0, &m_statusThreadId);
+    if (now.lockStatus.length != 0) port.SetInactivityReport(1, now.replyWait + 2);
+  }
+  if (now.readTilt.length == 0 && now.levelMode.length != 0) SetLevelMode(3);
   return 1;
+}
+
+DWORD T2::StatusEntry(LPVOID self) {
+  static_cast<T2*>(self)->StatusLoop();
+  return 0;
+}
+
+void T2::StatusLoop() {
+  DWORD wait = 500;
+  for (;;) {
+    if (WaitForSingleObject(m_statusStop, wait) == WAIT_OBJECT_0 || m_statusStopping) return;
+    const DWORD start = GetTickCount();
+    if (!m_pollingPaused) {
+      if (m_levelMode == 1) {
+        ReadTilt();
+      } else {
+        QueryLockStatus();
+        if (m_statusStopping) return;
+        if (TrackingStep() != 1 && !m_statusStopping) LiveUpdateStep();
+      }
+    }
+    const DWORD took = GetTickCount() - start;
+    wait = took >= 500 ? 0 : 500 - took;
+  }
 }
 
 int T2::InitialiseLink() {
@@ -160,6 +207,23 @@ int T2::InitialiseLink() {
 }
 
 void T2::Disconnect() {
+  if (m_connected && m_receiveThread) SendDisconnectCommands();
+  // The status thread stops first: its exchange waits watch the stop event, so it ends also
+  // while the send mutex is busy; nothing it uses is released while it runs.
+  if (m_statusThread) {
+    m_statusStopping = true;
+    SetEvent(m_statusStop);
+    const bool haveMutex = m_sendMutex && WaitForSingleObject(m_sendMutex, 12000) == WAIT_OBJECT_0;
+    if (tw::JoinThread(m_statusThread, 6000)) {
+      CloseHandle(m_statusThread);
+      m_statusThread = nullptr;
+    }
+    if (haveMutex) ReleaseMutex(m_sendMutex);
+  }
+  if (!m_statusThread && m_statusStop) {
+    CloseHandle(m_statusStop);
+    m_statusStop = nullptr;
+  }
   // The receive thread reads the ports' slots: it ends before the ports close. A port reader
   // waiting for its hand-off is released by the port's own Close.
   if (m_receiveThread) {
@@ -180,23 +244,35 @@ void T2::Disconnect() {
     m_receiveStop = nullptr;
     m_response = nullptr;
   }
-  if (m_sendMutex) CloseHandle(m_sendMutex);
-  if (m_trackMutex && !m_receiveThread) {
+  // A thread that did not end keeps the handles it uses.
+  if (!m_statusThread && !m_receiveThread) {
+    if (m_sendMutex) CloseHandle(m_sendMutex);
+    m_sendMutex = nullptr;
+  }
+  if (m_trackMutex && !m_receiveThread && !m_statusThread) {
     CloseHandle(m_trackMutex);
     m_trackMutex = nullptr;
   }
-  m_sendMutex = nullptr;
   m_connected = false;
+  m_prismLocked = 0;
 }
 
 int T2::SendCommand(const char* text, int length, char separator, int waitCount, int writeFlag) {
+  return SendToPort(0, text, length, separator, waitCount, writeFlag);
+}
+
+int T2::SendCommandPort2(const char* text, int length, char separator, int waitCount, int writeFlag) {
+  return SendToPort(1, text, length, separator, waitCount, writeFlag);
+}
+
+int T2::SendToPort(int portIndex, const char* text, int length, char separator, int waitCount, int writeFlag) {
   if (!m_sendMutex) return 0;
   const T2Model model = ModelCopy();
   const int tries = model.retries > 0 ? model.retries : 1;
   int result = 0;
   for (int i = 0; i < tries && !result; ++i) {
     if (WaitForSingleObject(m_sendMutex, kSendMutexWaitMs) != WAIT_OBJECT_0) continue;
-    result = SendAndWait(text, length, separator, waitCount, writeFlag, 0);
+    result = SendAndWait(text, length, separator, waitCount, writeFlag, portIndex);
     ReleaseMutex(m_sendMutex);
   }
   return result;
@@ -247,7 +323,19 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
       m_lastCommand.clear();
       break;
     }
-    const DWORD got = WaitForSingleObject(m_response, static_cast<DWORD>(waitCount) * 1000);
+    DWORD got;
+    if (m_statusStop && GetCurrentThreadId() == m_statusThreadId) {
+      // The status thread's waits end when it is asked to stop.
+      const HANDLE both[2] = {m_response, m_statusStop};
+      got = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(waitCount) * 1000);
+      if (got == WAIT_OBJECT_0 + 1) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lastCommand.clear();
+        break;
+      }
+    } else {
+      got = WaitForSingleObject(m_response, static_cast<DWORD>(waitCount) * 1000);
+    }
     if (got == WAIT_OBJECT_0 && i == 0) result = 1;
     std::lock_guard<std::mutex> guard(m_lock);
     m_lastCommand.clear();
@@ -282,7 +370,9 @@ void T2::HandlePortMessage(int portIndex, int slot) {
   if (std::strncmp(text, "COM_INACTIVE", 12) == 0 || std::strcmp(text, "COM_DEAD") == 0) {
     if (m_connected) {
       m_connected = false;
+      m_prismLocked = 0;
       m_fellSilent = true;
+      m_host->PostToolbarRefresh();
     }
     return;
   }
@@ -290,15 +380,27 @@ void T2::HandlePortMessage(int portIndex, int slot) {
   if (!m_connected && m_fellSilent) {
     m_connected = true;
     m_fellSilent = false;
+    m_host->PostToolbarRefresh();
   }
-  if (DispatchReply(text, length, portIndex) == 1) SetEvent(m_response);
+  if (DispatchReply(text, length, portIndex) == 1) {
+    SetEvent(m_response);
+    m_host->PostToolbarRefresh();
+  }
 }
 
 int T2::DispatchReply(const char* text, int length, int) {
   if (!text || length <= 0) return 0;
-  switch (ModelCode()) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  switch (m_model.code) {
     case 0x10001:
     case 0x10010: return ParseGeoComReply(text);
+    case 0x40001: return ParseMzqReply(text, length);
+    case 0x40002: return ParseKzrAdvancedReply(text, length);
+    case 0x40004:
+    case 0x1000001: return ParseKzrBasicReply(text);
+    case 0x4000001: return ParseRtsReply(text, length);
+    case 0x10002: return ParseGsiOnlineReply(text);
+    case 0x10004: return ParseGsi8Reply(text);
     default: return 0;
   }
 }
@@ -335,7 +437,6 @@ int T2::ParseGeoComReply(const char* text) {
     case 8713: status = kT2StatusNotFound; break;
     default: status = kT2StatusError; break;
   }
-  std::lock_guard<std::mutex> guard(m_lock);
   m_reply.status = status;
   std::string pendingField;
   int pending = 0;
@@ -373,6 +474,15 @@ int T2::ParseGeoComReply(const char* text) {
       SetStream(m_reply.hz, m_reply.zenith, c, true);
       return 1;
     case 2113: return rc == 0 ? 1 : 0;
+    case 6021: {
+      int state = 0;
+      if (!t2fields::GetFieldInt(text, ',', 3, state)) return 0;
+      if (rc == 0) {
+        m_prismLocked = state == 1 ? 1 : state == 2 ? 2 : 0;
+        if (state == 1) m_guideLightOn = m_atrOn = 0;
+      }
+      return 1;
+    }
     case 2117:
       if (rc == 0 && t2fields::GetFieldDouble(text, ',', 3, a) && t2fields::GetFieldDouble(text, ',', 4, b) &&
           t2fields::GetFieldDouble(text, ',', 5, c))

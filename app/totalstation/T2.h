@@ -58,6 +58,12 @@ struct T2PortSettings {
   int parity = 0;
 };
 
+// The FOIF instrument settings the settings dialog shows and sends back.
+struct FoifSettings {
+  double temperature = 0, pressure = 0;
+  int level1 = 0, level2 = 0, value3 = 0, value4 = 0, setting = 0;
+};
+
 class T2 {
  public:
   // Resource text ids of the reasons a connect failed.
@@ -97,9 +103,81 @@ class T2 {
   // and sends nothing.
   int SendAndWait(const char* text, int length, char separator, int waitCount, int writeFlag, int port);
 
+  // The same on the radio port.
+  int SendCommandPort2(const char* text, int length, char separator, int waitCount, int writeFlag = 1);
+
   // Hands a reply to the model's parser; 1 when it answers the pending command.
   int DispatchReply(const char* text, int length, int port);
+  // The parsers; each runs under m_lock (DispatchReply takes it).
   int ParseGeoComReply(const char* text);
+  int ParseMzqReply(const char* text, int length);
+  int ParseKzrAdvancedReply(const char* text, int length);
+  int ParseKzrBasicReply(const char* text);
+  int ParseRtsReply(const char* text, int length);
+  int ParseGsiOnlineReply(const char* text);
+  int ParseGsi8Reply(const char* text);
+
+  // --- switches and small commands (user-interface thread; the status thread reads the lock
+  // status and the tilt). Results are the exchange's, 1 when nothing is sent. ---
+  int SetAtr(int on);
+  int SetLock(int on);
+  int SetTracking(int on, int forced);
+  int SetGuideLight(int on);
+  int SetLaserPointer(int on);
+  int FineAim();
+  void PrepareDistance();
+  int SendAfterMeasure();
+  int SendEdmModeCommand();
+  int SendPrismConstant(int forced);
+  int StopSearch();
+  void QueryLockStatus();
+  void ReadTilt();
+  int SetLevelMode(int kind);
+  void ReadInstrumentInfo(std::wstring* model, std::wstring* serial, std::wstring* version, std::wstring* version2,
+                          std::wstring* battery);
+  void ConnectPort2();
+  void SendDisconnectCommands();
+  int SetRadioRegisters();
+  int SetUpRadioModem();
+  // Fails (0, nothing sent) for a temperature or pressure that is not a finite value of a few
+  // digits.
+  int SetRtsSettings(const FoifSettings& settings);
+  FoifSettings GetRtsSettings();
+  // Motor, search and start-up commands (built with the instrument tool bar): search and turn
+  // answer 0, the radio link 1, the start-up settings send nothing.
+  int SearchPrism(int lock, int* cancel);
+  int TurnBy(double hz, double v, int relative);
+  int SetUpRadioLink();
+  void InitialiseInstrument();
+
+  int AtrOn() const { return m_atrOn; }
+  int LockRequested() const { return m_lockRequested; }
+  int TrackingOn() const { return m_trackingOn; }
+  int GuideLightOn() const { return m_guideLightOn; }
+  int LaserOn() const { return m_laserOn; }
+  int LevelMode() const { return m_levelMode; }
+  int PrismLocked() const { return m_prismLocked; }
+  int CompensatorWarning() const { return m_compensatorWarning ? 1 : 0; }
+
+  // --- measuring ---
+  // 1 when the observation is complete (angles degrees, distance and target height in the
+  // job's unit); the target height is filled also on failure.
+  int Measure(TSObservation& obs, int kind);
+  int ReadAngles(TSObservation& obs);
+  int MeasureDistance(TSObservation& obs);  // metres, without prism constant
+  int SetEdmMode(int n);
+  void SetDefaultMeasureKind(int kind) { m_defaultMeasureKind = kind; }
+  int LastMeasureError() const { return m_lastMeasureError; }
+  // Seconds of arc; -1 switches the repeated-zenith warning off.
+  void SetZenithRepeatThreshold(double seconds) { m_zenithThreshold = seconds; }
+
+  // --- status thread steps and publishing (any thread) ---
+  void PublishObservation(const TSObservation& obs, int keep);
+  TSObservation LastKeptObservation() const;
+  int ProcessTrackedReading();
+  int TrackingStep();
+  void LiveUpdateStep();
+  int StatusThreadRunning() const { return m_statusThread ? 1 : 0; }
 
   // --- profiles (user-interface thread) ---
   void SetProfileDefaults();
@@ -162,7 +240,18 @@ class T2 {
   void ReceiveLoop();
   void HandlePortMessage(int port, int slot);
   int InitialiseLink();
+  // Writers of the streamed triple hold m_lock and the track mutex; readers hold either.
   void SetStream(double hz, double zenith, double distance, bool markNew);
+  int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag);
+  int SendSlot(const T2Command& c, int waitCount);
+  int SendFormatted(const char* pattern, int value, char separator, int waitCount);
+  void ApplySettingsReply(const std::string& reply, const char* pattern);
+  std::wstring InfoText(int id, const wchar_t* fallback, const std::wstring& value) const;
+  int GeoComUnlockBeforeAngles();
+  void CheckZenithRepeat(double zenith);
+  structProfileT2 ProfileCopy() const;
+  static DWORD StatusEntry(LPVOID self);
+  void StatusLoop();
 
   CGPSSerial m_ports[2];
   T2Host m_inertHost;
@@ -174,7 +263,7 @@ class T2 {
   structProfileT2 m_profile;
   int m_profileIndex = 0;
   double m_instrumentHeight = 0;  // metres
-  int m_targetKind = 1;
+  std::atomic<int> m_targetKind{1};
   int m_curvatureRefraction = 0;
   std::atomic<int> m_liveUpdate{0};
   std::atomic<int> m_follow{0};
@@ -195,4 +284,38 @@ class T2 {
   HANDLE m_response = nullptr;
   HANDLE m_sendMutex = nullptr;
   HANDLE m_trackMutex = nullptr;
+  HANDLE m_statusThread = nullptr;
+  HANDLE m_statusStop = nullptr;
+  std::atomic<int> m_pollingPaused{0};
+  std::atomic<bool> m_statusStopping{false};
+  DWORD m_statusThreadId = 0;
+
+  // Switch states: user-interface thread, read by the status thread.
+  std::atomic<int> m_atrOn{0}, m_lockRequested{0}, m_trackingOn{0}, m_guideLightOn{0}, m_laserOn{0};
+  std::atomic<int> m_levelMode{0};
+  std::atomic<int> m_prismLocked{0};  // set by the parsers
+  int m_levelAck = 1;
+  std::wstring m_lastEdmModeName;
+  DWORD m_fineAimTick = 0;
+  FoifSettings m_foif;
+
+  // Parser state, under m_lock.
+  bool m_distanceFeet = false;
+  std::wstring m_batteryText;
+  bool m_compensatorWarning = false;
+  int m_levelAvailable = 1;
+  double m_rtsValues[3] = {0, 0, 0};
+  int m_rtsLevels[4] = {0, 0, 0, 0};
+  int m_rtsIntSetting = 0;
+  bool m_measureRefused = false;
+
+  // Measuring.
+  int m_defaultMeasureKind = 1;
+  int m_lastMeasureError = 0;
+  double m_zenithThreshold = -1.0;
+  double m_previousZenith = kT2Unset;
+  TSObservation m_lastKept{kT2Unset, kT2Unset, kT2Unset, kT2Unset};  // under m_lock
+  bool m_hasKept = false;                                            // under m_lock
+  PNT m_previousTracked{};                                           // status thread only
+  DWORD m_previousTrackTick = 0;
 };

@@ -45,8 +45,14 @@ class T2Host {
   // The manual observation of a manual instrument: 1 with the values filled, 0 cancelled.
   virtual int ManualObservation(int /*kind*/, TSObservation&) { return 0; }
 
+  // A message with an OK button.
+  virtual void Message(const std::wstring& /*title*/, const std::wstring& /*text*/) {}
+  // An angle in degrees as the job shows it.
+  virtual std::wstring FormatAngle(double degrees) { return std::to_wstring(degrees); }
+
   // Notes in the raw observation file.
   virtual void WriteRawNote(const std::wstring&) {}
+  virtual void WritePpmNoteIfChanged() {}
 
   // Posted to the user-interface thread (any thread; coalescing is the host's).
   virtual void PostToolbarRefresh() {}  // window message 3 to the instrument tool bar

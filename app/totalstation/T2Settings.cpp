@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2Texts.h"
 #include "tools/base/IniSettings.h"
 #include "tools/calc/DCalc.h"
 
@@ -11,28 +12,6 @@ constexpr wchar_t kInstrument[] = L"INSTRUMENT";
 
 bool Defined(double v) { return v > kT2Unset + 0.1 && v < 99999999.0; }
 
-// Formats a pattern from the language library with one double; a pattern whose conversions
-// do not suit one double falls back to the built-in wording.
-std::wstring FormatDouble(const std::wstring& pattern, const wchar_t* fallback, double value) {
-  int conversions = 0;
-  bool ok = true;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != L'%') continue;
-    if (i + 1 < pattern.size() && pattern[i + 1] == L'%') {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < pattern.size() && std::wcschr(L"0123456789.-+ #", pattern[j])) ++j;
-    if (j >= pattern.size() || !std::wcschr(L"fgeFGE", pattern[j])) ok = false;
-    ++conversions;
-    i = j;
-  }
-  const std::wstring& use = ok && conversions == 1 && !pattern.empty() ? pattern : std::wstring(fallback);
-  wchar_t buf[512];
-  std::swprintf(buf, 512, use.c_str(), value);
-  return buf;
-}
 }  // namespace
 
 void T2::SetProfileDefaults() {
@@ -144,20 +123,20 @@ int T2::CheckTolerances(const std::wstring& title, double dHz, double dV, double
   std::wstring list;
   int result = 1;
   if (std::fabs(dHz) > m_profile.toleranceHorzAngle) {
-    list +=
-        FormatDouble(m_host->Text(34907), L"Horizontal angle outside the tolerance (%g", m_profile.toleranceHorzAngle) +
-        L").\n";
+    list += t2texts::WithDouble(m_host->Text(34907), L"Horizontal angle outside the tolerance (%g",
+                                m_profile.toleranceHorzAngle) +
+            L").\n";
     result = 0;
   }
   if (std::fabs(dV) > m_profile.toleranceVertAngle) {
-    list +=
-        FormatDouble(m_host->Text(34908), L"Vertical angle outside the tolerance (%g", m_profile.toleranceVertAngle) +
-        L").\n";
+    list += t2texts::WithDouble(m_host->Text(34908), L"Vertical angle outside the tolerance (%g",
+                                m_profile.toleranceVertAngle) +
+            L").\n";
     result = 0;
   }
   const double distTol = m_host->MetresToJob(m_profile.toleranceDistance);
   if (std::fabs(dDist) > distTol) {
-    list += FormatDouble(m_host->Text(34909), L"Distance outside the tolerance (%.3f).\n", distTol);
+    list += t2texts::WithDouble(m_host->Text(34909), L"Distance outside the tolerance (%.3f).\n", distTol);
     result = 0;
   }
   if (list.empty()) return result;
