@@ -310,7 +310,7 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
   for (int i = 0; i < count; ++i) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      m_lastCommand = commands[i];
+      m_lastCommand = commands[i].c_str();  // as text: a lone zero byte is no pending command
     }
     ResetEvent(m_response);
     if (model.pauseMarker != 0 && commands[i][0] == model.pauseMarker) {
@@ -406,7 +406,15 @@ int T2::DispatchReply(const char* text, int length, int) {
 }
 
 void T2::SetStream(double hz, double zenith, double distance, bool markNew) {
-  if (!m_trackMutex || WaitForSingleObject(m_trackMutex, kTrackMutexWaitMs) != WAIT_OBJECT_0) return;
+  if (!m_trackMutex) {
+    // Not connected (the manual instrument): no other thread reads the stream.
+    m_reply.streamHz = hz;
+    m_reply.streamZenith = zenith;
+    m_reply.streamDistance = distance;
+    if (markNew) m_reply.streamNew = 1;
+    return;
+  }
+  if (WaitForSingleObject(m_trackMutex, kTrackMutexWaitMs) != WAIT_OBJECT_0) return;
   m_reply.streamHz = hz;
   m_reply.streamZenith = zenith;
   m_reply.streamDistance = distance;

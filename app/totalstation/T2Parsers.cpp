@@ -8,6 +8,7 @@
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Fields.h"
+#include "app/totalstation/T2Gsi.h"
 #include "app/totalstation/T2Texts.h"
 #include "platform/system/Sync.h"
 #include "tools/calc/AngleText.h"
@@ -51,69 +52,6 @@ int IntOr0(const std::string& s, int n) {
 }
 
 void Remove(T2Command& c) { c.length = 0; }
-
-// Reads a GSI word (GSI-8, or GSI-16 when it begins with '*'): index, unit code, sign, data.
-struct GsiWord {
-  int index = -1;
-  char unit = 0;
-  char sign = '+';
-  std::string data;
-};
-
-bool ReadGsiWord(const std::string& w, GsiWord& out) {
-  const bool wide = !w.empty() && w[0] == '*';
-  const size_t o = wide ? 1 : 0;
-  const size_t digits = wide ? 16 : 8;
-  if (w.size() < o + 7 + digits) return false;
-  if (!isdigit(static_cast<unsigned char>(w[o])) || !isdigit(static_cast<unsigned char>(w[o + 1]))) return false;
-  out.index = (w[o] - '0') * 10 + (w[o + 1] - '0');
-  out.unit = w[o + 5];
-  out.sign = w[o + 6];
-  out.data = w.substr(o + 7, digits);
-  for (char c : out.data)
-    if (!isdigit(static_cast<unsigned char>(c))) return false;
-  return out.sign == '+' || out.sign == '-';
-}
-
-double Digits(const std::string& d) {
-  double v = 0;
-  for (char c : d) v = v * 10 + (c - '0');
-  return v;
-}
-
-// Angle of a word in degrees; false for a unit the word cannot carry.
-bool GsiAngle(const GsiWord& w, bool onlySexagesimal, double& deg) {
-  if (w.unit == '4') {
-    const std::string last = w.data.substr(w.data.size() - 8);
-    const double d = Digits(last.substr(0, 3)), m = Digits(last.substr(3, 2)), s = Digits(last.substr(5, 3));
-    deg = d + m / 60.0 + (s * 0.1) / 3600.0;
-    return true;
-  }
-  if (onlySexagesimal) return false;
-  if (w.unit == '2') {
-    deg = Digits(w.data) * 0.9 / 100000.0;
-    return true;
-  }
-  if (w.unit == '3') {
-    deg = Digits(w.data) * 0.00001;
-    return true;
-  }
-  return false;
-}
-
-bool GsiDistance(const GsiWord& w, double& metres) {
-  double f;
-  switch (w.unit) {
-    case '0': f = 0.001; break;
-    case '1': f = 0.0003048; break;
-    case '6': f = 0.0001; break;
-    case '7': f = 0.00003048; break;
-    case '8': f = 0.00001; break;
-    default: return false;
-  }
-  metres = Digits(w.data) * f * (w.sign == '-' ? -1 : 1);
-  return true;
-}
 
 }  // namespace
 
@@ -463,15 +401,19 @@ int T2::ParseGsiOnlineReply(const char* text) {
     t2fields::GetField(last.c_str(), '/', 2, third);
     const size_t i = third.find('I');
     const int w = i == std::string::npos ? -1 : std::atoi(third.c_str() + i + 1);
-    GsiWord word;
-    if (ReadGsiWord(r, word) && word.index == w) {
+    t2gsi::Word word;
+    if (t2gsi::ReadWord(r, word) && word.index == w) {
       double v = 0;
       const int measured = m_measureRefused ? kT2StatusError : kT2StatusOk;
       switch (w) {
-        case 12:
-          m_reply.infoSerial = InfoText(35518, L"Serial number: %ls",
-                                        std::to_wstring(static_cast<long long>(Digits(word.data.substr(0, 15)))));
+        case 12: {
+          if (!t2gsi::Numeric(word)) return 0;
+          size_t z = 0;
+          while (z + 1 < word.data.size() && word.data[z] == '0') ++z;
+          const std::string serial = word.data.substr(z);
+          m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::wstring(serial.begin(), serial.end()));
           return 1;
+        }
         case 13: {
           size_t z = 0;
           while (z + 1 < word.data.size() && word.data[z] == '0') ++z;
@@ -490,11 +432,11 @@ int T2::ParseGsiOnlineReply(const char* text) {
           return 1;
         }
         case 21:
-          if (!GsiAngle(word, true, v)) return 0;
+          if (!t2gsi::Angle(word, true, v)) return 0;
           m_reply.hz = v;
           return 1;
         case 22:
-          if (!GsiAngle(word, true, v)) return 0;
+          if (!t2gsi::Angle(word, true, v)) return 0;
           m_reply.zenith = v;
           if (m_reply.hz != kT2Unset) {
             m_reply.status = measured;
@@ -506,7 +448,7 @@ int T2::ParseGsiOnlineReply(const char* text) {
           }
           return 1;
         case 31:
-          if (!GsiDistance(word, v)) return 0;
+          if (!t2gsi::Distance(word, v)) return 0;
           m_reply.slopeDistance = v;
           m_reply.status = measured;
           if (m_trackMutex && WaitForSingleObject(m_trackMutex, 500) == WAIT_OBJECT_0) {
@@ -516,7 +458,7 @@ int T2::ParseGsiOnlineReply(const char* text) {
           return 1;
         case 61:
         case 62:
-          if (!GsiAngle(word, true, v)) return 0;
+          if (!t2gsi::Angle(word, true, v)) return 0;
           if (word.sign == '-') v = -v;
           (w == 61 ? m_reply.tiltX : m_reply.tiltY) = v;
           m_reply.status = kT2StatusOk;
@@ -548,13 +490,13 @@ int T2::ParseGsi8Reply(const char* text) {
   while (at < r.size()) {
     size_t end = r.find(' ', at);
     if (end == std::string::npos) end = r.size();
-    GsiWord w;
-    if (end > at && ReadGsiWord(r.substr(at, end - at), w)) {
+    t2gsi::Word w;
+    if (end > at && t2gsi::ReadWord(r.substr(at, end - at), w)) {
       double v = 0;
-      if (w.index == 21 && GsiAngle(w, false, v)) hz = v;
-      if (w.index == 22 && GsiAngle(w, false, v)) zenith = v;
+      if (w.index == 21 && t2gsi::Angle(w, false, v)) hz = v;
+      if (w.index == 22 && t2gsi::Angle(w, false, v)) zenith = v;
       if (w.index == 31) {
-        if (!GsiDistance(w, v)) return 0;
+        if (!t2gsi::Distance(w, v)) return 0;
         distance = v;
       }
     }
