@@ -82,6 +82,11 @@ void T2::SetReplyStatus(int status) {
   m_reply.status = status;
 }
 
+void T2::SetPendingCommand(const std::string& text) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_lastCommand = text.c_str();
+}
+
 std::string T2::LastCommand() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_lastCommand;

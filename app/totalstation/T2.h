@@ -231,6 +231,10 @@ class T2 {
   int CalcPointFromObservation(const TSObservation& obs, PNT* out, int record, const T2Station* station);
   int GetLastPoint(PNT* out) const;
 
+  // Makes text the pending command without sending it: replies recorded elsewhere can then be
+  // handed to DispatchReply (fuzzing, replayed exchanges).
+  void SetPendingCommand(const std::string& text);
+
   T2ReplyData Reply() const;
   void SetReplyStatus(int status);
   std::string LastCommand() const;

@@ -136,7 +136,7 @@ int T2::CheckTolerances(const std::wstring& title, double dHz, double dV, double
   }
   const double distTol = m_host->MetresToJob(m_profile.toleranceDistance);
   if (std::fabs(dDist) > distTol) {
-    list += t2texts::WithDouble(m_host->Text(34909), L"Distance outside the tolerance (%.3f).\n", distTol);
+    list += t2texts::WithDouble(m_host->Text(34909), L"Distance outside the tolerance (%.3f", distTol) + L").\n";
     result = 0;
   }
   if (list.empty()) return result;

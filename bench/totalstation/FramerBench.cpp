@@ -34,6 +34,26 @@ void Framer(benchmark::State& state) {
 }
 BENCHMARK(Framer)->Arg(1)->Arg(2)->Arg(128)->Arg(256);
 
+// The reader's path: the bytes of each read handed over at once.
+void FramerBulk(benchmark::State& state) {
+  const std::string& data = Lines();
+  CPortFramer f;
+  f.SetReadMode(static_cast<int>(state.range(0)));
+  f.SetTerminators(state.range(1) ? "\r\n" : "\n");
+  size_t messages = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+  for (auto _ : state) {
+    for (size_t at = 0; at < data.size();) {
+      bool done = false;
+      at += f.FeedSome(p + at, data.size() - at, 0, &done);
+      if (done) ++messages;
+    }
+    benchmark::DoNotOptimize(messages);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(FramerBulk)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1});
+
 void MemchrSplit(benchmark::State& state) {
   const std::string& data = Lines();
   size_t messages = 0;

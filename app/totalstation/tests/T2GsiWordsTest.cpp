@@ -31,9 +31,10 @@ TEST(GsiWords, EveryWordOfTheRecordedFilesReads) {
         ASSERT_TRUE(t2gsi::ReadWord(w, word));
         double v = 0;
         // Angles in gon, decimal or sexagesimal degrees; mil (unit 5) is not read.
-        if (word.index == 21 || word.index == 22)
+        if (word.index == 21 || word.index == 22) {
           EXPECT_EQ(t2gsi::Angle(word, false, v), word.unit >= '2' && word.unit <= '4');
-        if (word.index == 31 || word.index == 32) EXPECT_TRUE(t2gsi::Distance(word, v));
+        }
+        if (word.index == 31 || word.index == 32) { EXPECT_TRUE(t2gsi::Distance(word, v)); }
       }
     }
   }
