@@ -252,7 +252,7 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   PostThreadMessage(m_consumerThread, MessageId(), static_cast<WPARAM>(m_writeIndex), static_cast<LPARAM>(m_userValue));
   // The hand-off: the consumer frees the slot, or the reader goes on after 1000 ms (or at once
   // when the port is closing).
-  if (!m_stop) WaitForSingleObject(m_continue, kHandOffMs);
+  if (!m_stop) m_clock->Wait(m_continue, kHandOffMs);
   m_writeIndex = (m_writeIndex + 1) % kSlotCount;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,13 +14,14 @@
 namespace {
 
 // A clock that moves on when it is waited on: a recording replays at once, and the second at
-// which each line arrives is the clock's own.
+// which each line arrives is the clock's own. A wait first gives the event a short real
+// moment (a consumer that reads at once frees its slot without moving the clock).
 class SteppingClock : public CPortClock {
  public:
   uint32_t TickMs() override { return static_cast<uint32_t>(ms_.load()); }
   int64_t NowSeconds() override { return 1700000000 + ms_.load() / 1000; }
   bool Wait(HANDLE stop, uint32_t ms) override {
-    if (stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return true;
+    if (stop && WaitForSingleObject(stop, 20) == WAIT_OBJECT_0) return true;
     ms_ += ms;
     return false;
   }
@@ -121,6 +123,48 @@ TEST_F(ReplayFile, ALastLineWithoutLineEndKeepsItsLastCharacter) {
   EXPECT_EQ(got[2].second - got[0].second, 1);
   CGPSSerial port;
   EXPECT_EQ(port.OpenReplayFile(GetCurrentThreadId(), L"\\missing.log", 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A consumer that does not read: the ring of 150 slots is never blocked; a slot still full
+// when its turn comes again carries "COM_OVERRUN_BUFFER", a message too long for a slot
+// "COM_OVERRUN_MESSAGE".
+TEST_F(ReplayFile, TheRingOverrunsWithoutBlockingTheReader) {
+  // 171 messages: ZDA sentences a second apart, the 32nd message a line too long for a slot.
+  std::string file;
+  for (int i = 0; i < 170; ++i) {
+    char zda[64];
+    std::snprintf(zda, sizeof zda, "$GPZDA,12%02d%02d.00,01,01,2020,00,00*00\n", i / 60, i % 60);
+    file += zda;
+    if (i == 30) file += std::string(2100, 'X') + "\n";
+  }
+  Write("ring.log", file);
+  SteppingClock clock;
+  CGPSSerial port;
+  port.SetClock(&clock);
+  ASSERT_EQ(port.OpenReplayFile(GetCurrentThreadId(), L"\\ring.log", 0), 1);
+  // 171 messages, none read: the replay ends on its own.
+  const UINT id = CGPSSerial::MessageId();
+  std::vector<int> slots;
+  for (int i = 0; i < 500 && tw::QueuedMessageCount(GetCurrentThreadId()) < 171; ++i) Sleep(10);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == id) slots.push_back(static_cast<int>(msg.wParam));
+  ASSERT_EQ(slots.size(), 171u);
+  char text[CGPSSerial::kSlotSize];
+  int n = 0;
+  ASSERT_EQ(port.ReadMessage(text, &n, 0), 1);
+  EXPECT_STREQ(text, "COM_OVERRUN_BUFFER");  // message 151 found slot 0 full
+  ASSERT_EQ(port.ReadMessage(text, &n, 20), 1);
+  EXPECT_STREQ(text, "COM_OVERRUN_BUFFER");  // ... and 171 found slot 20 full
+  ASSERT_EQ(port.ReadMessage(text, &n, 21), 1);
+  EXPECT_STREQ(text, "$GPZDA,120021.00,01,01,2020,00,00*00");  // untouched
+  ASSERT_EQ(port.ReadMessage(text, &n, 31), 1);
+  EXPECT_STREQ(text, "COM_OVERRUN_MESSAGE");
+  EXPECT_EQ(port.Close(), 1);
 }
 
 }  // namespace
