@@ -115,6 +115,26 @@ size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool
     m_lastByteMs = nowMs;
     const size_t room = static_cast<size_t>(kMaxGather - m_len);
     const size_t run = RunLength(data + used, std::min(room, n - used));
+    if (m_mode == kRaw && m_len == 0 && used + run < n && run < room) {
+      // A whole message in the input: straight to the output, terminator included.
+      std::memcpy(m_out, data + used, run + 1);
+      m_outLen = static_cast<int>(run + 1);
+      m_out[m_outLen] = 0;
+      used += run + 1;
+      *completed = true;
+      return used;
+    }
+    if (m_mode == kText && m_len == 0 && used + run < n && run < room && IsTerminator(data[used + run])) {
+      // A whole line of text ended by its terminator (kept only when printable).
+      const uint8_t t = data[used + run];
+      std::memcpy(m_out, data + used, run);
+      m_outLen = static_cast<int>(run);
+      if (t >= 0x20 && t <= 0x7E) m_out[m_outLen++] = t;
+      m_out[m_outLen] = 0;
+      used += run + 1;
+      *completed = true;
+      return used;
+    }
     std::memcpy(m_buf + m_len, data + used, run);
     m_len += static_cast<int>(run);
     used += run;
