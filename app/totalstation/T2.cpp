@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "app/totalstation/T2Fields.h"
+#include "app/totalstation/T2Texts.h"
 #include "platform/system/Sync.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
@@ -80,6 +82,38 @@ T2ReplyData T2::Reply() const {
 void T2::SetReplyStatus(int status) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_reply.status = status;
+}
+
+namespace {
+void SetSlot(T2Command& c, const char* text) {
+  std::snprintf(c.text, sizeof c.text, "%s", text);
+  c.length = static_cast<int32_t>(std::strlen(c.text));
+}
+}  // namespace
+
+// The commands of the older GeoCOM series (their names hold 1100, 1500, 1700 or 1800).
+void T2::UseOlderGeoComCommands() {
+  SetSlot(m_model.guideLightOff, "%R1Q,1031,1031:0\r\n");
+  SetSlot(m_model.guideLight1, "%R1Q,1031,1031:1\r\n%R1Q,1032,1032:0\r\n");
+  SetSlot(m_model.guideLight2, "%R1Q,1031,1031:1\r\n%R1Q,1032,1032:1\r\n");
+  SetSlot(m_model.guideLight3, "%R1Q,1031,1031:1\r\n%R1Q,1032,1032:2\r\n");
+  SetSlot(m_model.identify,
+          "%R1Q,5004,5004:\r\n%R1Q,5003,5003:\r\n%R1Q,110,110:\r\n%R1Q,5034,5034:\r\n%R1Q,5009,5009:\r\n");
+  SetSlot(m_model.lockOff, "%R1Q,9020,9020:0\r\n");
+  SetSlot(m_model.lockOn, "%R1Q,9020,9020:1\r\n%R1Q,9013,9013:\r\n");
+  SetSlot(m_model.atrOff, "%R1Q,9018,9018:0\r\n");
+  SetSlot(m_model.atrOn, "%R1Q,9018,9018:1\r\n");
+  SetSlot(m_model.atrQuery, "%R1Q,9019,9019:\r\n");
+  SetSlot(m_model.prismConstant, "%R1Q,2024,2024:0\r\n");
+  SetSlot(m_model.edmModes[0].command, "%R1Q,2020,2020:0\r\n");
+  SetSlot(m_model.edmModes[1].command, "%R1Q,2020,2020:1\r\n");
+  SetSlot(m_model.edmModes[2].command, "%R1Q,2020,2020:2\r\n");
+  T2EdmMode& trk = m_model.edmModes[3];
+  std::wcsncpy(trk.longName, L"IR Tracking", 149);
+  std::wcsncpy(trk.shortName, L"IR Trk", 149);
+  trk.command.text[0] = 0;
+  trk.command.length = -1;
+  for (int i = 4; i <= 6; ++i) m_model.edmModes[i].command.length = 0;
 }
 
 void T2::SetPendingCommand(const std::string& text) {
@@ -487,6 +521,60 @@ int T2::ParseGeoComReply(const char* text) {
       SetStream(m_reply.hz, m_reply.zenith, c, true);
       return 1;
     case 2113: return rc == 0 ? 1 : 0;
+    case 110:
+    case 5034:
+      if (t2fields::CountFields(text, ',') == 6) {
+        int major = 0, minor = 0;
+        t2fields::GetFieldInt(text, ',', 3, major);
+        t2fields::GetFieldInt(text, ',', 4, minor);
+        const std::wstring v = std::to_wstring(major) + L"." + std::to_wstring(minor);
+        (t == 110 ? m_reply.infoVersion : m_reply.infoVersion2) =
+            InfoText(t == 110 ? 35519 : 35520, t == 110 ? L"Version: %ls" : L"Second version: %ls", v);
+      }
+      return 1;
+    case 5003:
+      if (t2fields::CountFields(text, ',') == 4) {
+        int serial = 0;
+        t2fields::GetFieldInt(text, ',', 3, serial);
+        m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::to_wstring(serial));
+      }
+      return 1;
+    case 5009:
+    case 5039:
+      if (t2fields::CountFields(text, ',') == 6 && t2fields::GetFieldDouble(text, ',', 3, a))
+        m_reply.infoBattery = t == 5009 ? t2texts::WithDouble(m_host->Text(35526), L"Battery: %.1f V", a)
+                                        : t2texts::WithInt(m_host->Text(35525), L"Battery: %d%%", static_cast<int>(a));
+      return 1;
+    case 5004: {
+      std::string raw, name;
+      t2fields::GetField(text, ',', 3, raw);
+      while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+      for (char ch : raw) {
+        if (ch == '"') continue;
+        name += ch == '\\' ? '"' : ch;
+      }
+      m_reply.infoModel = m_host->Text(35517);
+      if (m_reply.infoModel.empty()) m_reply.infoModel = L"Model: ";
+      m_reply.infoModel += std::wstring(name.begin(), name.end());
+      if (name.find("1100") != std::string::npos || name.find("1500") != std::string::npos ||
+          name.find("1700") != std::string::npos || name.find("1800") != std::string::npos)
+        UseOlderGeoComCommands();
+      return 1;
+    }
+    case 5035: {
+      int bits = 0;
+      if (!t2fields::GetFieldInt(text, ',', 4, bits)) return 0;
+      if (!(bits & 0x800)) {
+        m_model.searchModes = 0x20;
+        m_profile.search.mode = 0x20;
+      }
+      if (!(bits & 0x400)) m_model.edmModes[5].command.length = m_model.edmModes[6].command.length = 0;
+      if (!(bits & 0x10))
+        m_model.guideLightOff.length = m_model.guideLight1.length = m_model.guideLight2.length =
+            m_model.guideLight3.length = 0;
+      if (!(bits & 0x200)) m_model.laserOn.length = m_model.laserOff.length = 0;
+      return 1;
+    }
     case 6021: {
       int state = 0;
       if (!t2fields::GetFieldInt(text, ',', 3, state)) return 0;

@@ -252,6 +252,7 @@ class T2 {
   void ApplySettingsReply(const std::string& reply, const char* pattern);
   std::wstring InfoText(int id, const wchar_t* fallback, const std::wstring& value) const;
   int GeoComUnlockBeforeAngles();
+  void UseOlderGeoComCommands();
   void CheckZenithRepeat(double zenith);
   structProfileT2 ProfileCopy() const;
   static DWORD StatusEntry(LPVOID self);
