@@ -32,6 +32,18 @@ class ShellHost : public T2Host {
     if (text.empty()) text = L"The instrument does not answer.";
     AfxMessageBox(CString(text.c_str()), MB_OK | MB_ICONEXCLAMATION);
   }
+  void Message(const std::wstring& title, const std::wstring& text) override {
+    (void)title;
+    AfxMessageBox(CString(text.c_str()), MB_OK | MB_ICONEXCLAMATION);
+  }
+  std::wstring FormatAngle(double degrees) override {
+    const CString text = m_app.GetSurveyUtility().FormatAngle(degrees);
+    return std::wstring(static_cast<const wchar_t*>(text));
+  }
+  void WriteRawNote(const std::wstring& note) override {
+    // The raw file belongs to the user-interface thread.
+    if (GetCurrentThreadId() == m_uiThread) m_app.GetRawFileServices().WriteNote(CString(note.c_str()));
+  }
   void PostLastObservation(const TSObservation& obs) override {
     // The survey state belongs to the user-interface thread.
     if (GetCurrentThreadId() != m_uiThread) return;
