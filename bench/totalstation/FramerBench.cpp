@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/totalstation/PortFramer.h"
+#include "app/totalstation/T2.h"
 #include "app/totalstation/T2Fields.h"
 
 namespace {
@@ -99,6 +100,33 @@ void StrtodSplit(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(StrtodSplit);
+
+// Replies per second through each family's parser (the pending command set, no port), beside
+// StrtodSplit above.
+void ParseReply(benchmark::State& state) {
+  struct Family {
+    uint32_t code;
+    const char* pending;
+    const char* reply;
+  };
+  static const Family kFamilies[] = {
+      {0x10001, "%R1Q,2108,2108:30000,1\r\n", "%R1P,0,2108:0,1.5707963267949,1.5707963267949,42.1234"},
+      {0x40001, "Ea\r\n", "Ea,0,0,0,0,42.1234,87.1500,123.3000"},
+      {0x4000001, "Ea\r\n", "Ea,0,0,0,0,42.1234,87.1500,123.3000"},
+      {0x10002, "GET/M/WI21\r\n", "*21.324+0000000012330000 "},
+      {0x10004, "u\r\n", "21.104+12330000 22.104+08715000 31..00+00042123"},
+  };
+  const Family& f = kFamilies[state.range(0)];
+  T2 t2;
+  t2.SelectModel(f.code);
+  t2.SetPendingCommand(f.pending);
+  const int n = static_cast<int>(std::strlen(f.reply));
+  int answered = 0;
+  for (auto _ : state) answered += t2.DispatchReply(f.reply, n, 0);
+  benchmark::DoNotOptimize(answered);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ParseReply)->DenseRange(0, 4);
 
 }  // namespace
 
