@@ -133,6 +133,9 @@ bool HasParser(uint32_t code) {
     case 0x10010:
     case 0x10002:
     case 0x10004:
+    case 0x10008:
+    case 0x1000002:
+    case 0x800001:
     case 0x40001:
     case 0x40002:
     case 0x40004:
@@ -440,6 +443,9 @@ int T2::DispatchReply(const char* text, int length, int) {
     case 0x4000001: return ParseRtsReply(text, length);
     case 0x10002: return ParseGsiOnlineReply(text);
     case 0x10004: return ParseGsi8Reply(text);
+    case 0x10008: return ParseDistoReply(text);
+    case 0x1000002: return ParseImpulseReply(text);
+    case 0x800001: return ParseEltaReply(text);
     default: return 0;
   }
 }

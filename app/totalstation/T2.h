@@ -58,6 +58,14 @@ struct T2PortSettings {
   int parity = 0;
 };
 
+// The last reading of a hand-held laser distance meter.
+struct DistoReading {
+  double distance = -99999999.0;   // job unit
+  double direction = -99999999.0;  // degrees: (code - 1) x 45
+  int code = 0;                    // direction key 1 to 8; 0 none
+  std::wstring device;
+};
+
 // The FOIF instrument settings the settings dialog shows and sends back.
 struct FoifSettings {
   double temperature = 0, pressure = 0;
@@ -116,6 +124,13 @@ class T2 {
   int ParseRtsReply(const char* text, int length);
   int ParseGsiOnlineReply(const char* text);
   int ParseGsi8Reply(const char* text);
+  int ParseDistoReply(const char* text);
+  int ParseImpulseReply(const char* text);
+  int ParseEltaReply(const char* text);
+
+  // A window waits for laser readings: each is confirmed to the meter and announced.
+  void SetDistoWindow(int registered);
+  DistoReading GetDistoReading() const;
 
   // --- switches and small commands (user-interface thread; the status thread reads the lock
   // status and the tilt). Results are the exchange's, 1 when nothing is sent. ---
@@ -253,6 +268,7 @@ class T2 {
   std::wstring InfoText(int id, const wchar_t* fallback, const std::wstring& value) const;
   int GeoComUnlockBeforeAngles();
   void UseOlderGeoComCommands();
+  void AnnounceDisto(int kind, bool confirm);
   void CheckZenithRepeat(double zenith);
   structProfileT2 ProfileCopy() const;
   static DWORD StatusEntry(LPVOID self);
@@ -313,6 +329,11 @@ class T2 {
   int m_rtsLevels[4] = {0, 0, 0, 0};
   int m_rtsIntSetting = 0;
   bool m_measureRefused = false;
+
+  // The laser reading, under its own lock (the receive thread writes, any thread copies).
+  mutable std::mutex m_distoLock;
+  DistoReading m_disto;
+  std::atomic<int> m_distoWindow{0};
 
   // Measuring.
   int m_defaultMeasureKind = 1;

@@ -1,10 +1,13 @@
 // Reply parsers of the MZQ, KZR and RTS/OTS instruments and of the GSI protocols. Each runs
 // on the receive thread under m_lock (DispatchReply takes it), fills the reply record, edits
 // the model copy and answers 1 when the reply answers the pending command.
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Fields.h"
@@ -518,4 +521,185 @@ int T2::ParseGsi8Reply(const char* text) {
     return 1;
   }
   return 0;
+}
+
+// --- laser distance meters, Elta R Series ---------------------------------------------------------
+
+void T2::SetDistoWindow(int registered) { m_distoWindow = registered ? 1 : 0; }
+
+DistoReading T2::GetDistoReading() const {
+  std::lock_guard<std::mutex> guard(m_distoLock);
+  return m_disto;
+}
+
+void T2::AnnounceDisto(int kind, bool confirm) {
+  if (!m_distoWindow) return;
+  if (confirm && m_ports[0].IsOpen()) m_ports[0].Write("cfm\r\n", 5);
+  m_host->PostDistoReading(kind);
+}
+
+int T2::ParseDistoReply(const char* text) {
+  std::string r = text ? text : "";
+  while (!r.empty() && (r.back() == '\r' || r.back() == '\n')) r.pop_back();
+  if (!r.empty() && r[0] == '?') {
+    std::lock_guard<std::mutex> guard(m_distoLock);
+    m_disto.device = L"Disto";
+    return 1;
+  }
+  if (r.size() < 15) return 0;
+  auto digits = [&](size_t from, size_t count, double& out) {
+    out = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(r[i]))) return false;
+      out = out * 10 + (r[i] - '0');
+    }
+    return true;
+  };
+  if (r.compare(0, 2, "31") == 0) {
+    double value = 0;
+    if (!digits(7, 8, value) || !std::isdigit(static_cast<unsigned char>(r[5]))) return 0;
+    double feet = -1, metres = -1, a = 0, b = 0, c = 0;
+    switch (r[5]) {
+      case '1': feet = value * 0.01; break;
+      case '2': feet = value / 120.0; break;
+      case '3':
+        digits(7, 6, a), digits(13, 2, b);
+        feet = (a + b / 32.0) / 12.0;
+        break;
+      case '5': metres = value * 0.01; break;
+      case '6': metres = value * 0.0001; break;
+      case '7': feet = value * 0.0001; break;
+      case '8': metres = value * 0.00001; break;
+      case '9':
+        digits(7, 4, a), digits(11, 2, b), digits(13, 2, c);
+        feet = a + (b + c / 32.0) / 12.0;
+        break;
+      default: metres = value * 0.001; break;
+    }
+    if (feet >= 0) metres = feet * 0.3048;
+    {
+      std::lock_guard<std::mutex> guard(m_distoLock);
+      m_disto.distance = m_host->MetresToJob(metres);
+    }
+    AnnounceDisto(0, true);
+    return 0;
+  }
+  if (r.compare(0, 2, "50") == 0) {
+    double value = 0;
+    if (!digits(7, 8, value)) return 0;
+    static const int kKeys[][2] = {{2, 1}, {8, 2}, {6, 3}, {15, 4}, {1, 5}, {10, 6}, {3, 7}, {4, 8}};
+    for (const auto& k : kKeys) {
+      if (static_cast<int>(value) != k[0]) continue;
+      {
+        std::lock_guard<std::mutex> guard(m_distoLock);
+        m_disto.code = k[1];
+        m_disto.direction = (k[1] - 1) * 45.0;
+      }
+      AnnounceDisto(1, true);
+    }
+  }
+  return 0;
+}
+
+int T2::ParseImpulseReply(const char* text) {
+  std::string r = text ? text : "";
+  while (!r.empty() && (r.back() == '\r' || r.back() == '\n')) r.pop_back();
+  for (char& c : r)
+    if (c == '*') c = ',';
+  const std::string init(m_model.init.command.text);
+  const bool record = StartsWith(r, "$PLTIT,HV,");
+  if (!init.empty() && m_lastCommand.compare(0, 12, init, 0, 12) == 0 && !record) {
+    std::lock_guard<std::mutex> guard(m_distoLock);
+    m_disto.device = L"Impulse";
+    return 1;
+  }
+  if (!record) return 0;
+  double d = 0;
+  std::string unit;
+  if (!t2fields::GetFieldDouble(r.c_str(), ',', 2, d)) return 0;
+  t2fields::GetField(r.c_str(), ',', 3, unit);
+  {
+    std::lock_guard<std::mutex> guard(m_distoLock);
+    m_disto.distance = m_host->MetresToJob(unit == "F" ? d * 0.3048 : d);
+  }
+  AnnounceDisto(0, false);
+  return 0;
+}
+
+int T2::ParseEltaReply(const char* text) {
+  std::string r = text ? text : "";
+  while (!r.empty() && (r.back() == '\r' || r.back() == '\n')) r.pop_back();
+  const std::string& last = m_lastCommand;
+  const bool fms = StartsWith(last, "FMS"), fmw = StartsWith(last, "FMW");
+  if (!fms && !fmw) {
+    std::string field;
+    if (StartsWith(r, "!K00a") && StartsWith(last, "?K00a")) {
+      int serial = 0;
+      t2fields::GetFieldInt(r.c_str(), '|', 1, serial);
+      m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::to_wstring(serial));
+      return 1;
+    }
+    if (StartsWith(r, "!K00A") && StartsWith(last, "?K00A")) {
+      t2fields::GetField(r.c_str(), '|', 1, field);
+      const size_t b = field.find_first_not_of(' '), e = field.find_last_not_of(' ');
+      field = b == std::string::npos ? std::string() : field.substr(b, e - b + 1);
+      m_reply.infoVersion = InfoText(34905, L"Firmware: %ls", std::wstring(field.begin(), field.end()));
+      return 1;
+    }
+    return !r.empty() && r[0] == 'Q' && (StartsWith(last, "!KHz") || StartsWith(last, "!KA ")) ? 1 : 0;
+  }
+  for (char& c : r)
+    if (c == '|') c = ' ';
+  std::string sd, hz, v1, distUnit, angleUnit = "DMS";
+  size_t at = 0;
+  std::vector<std::string> tokens;
+  while (at < r.size()) {
+    const size_t b = r.find_first_not_of(' ', at);
+    if (b == std::string::npos) break;
+    const size_t e = r.find(' ', b);
+    tokens.push_back(r.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    at = e == std::string::npos ? r.size() : e;
+  }
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    const bool hasNext = i + 1 < tokens.size();
+    if (t == "SD" && hasNext) sd = tokens[++i];
+    else if (t == "Hz" && hasNext) hz = tokens[++i];
+    else if (t == "V1" && hasNext) v1 = tokens[++i];
+    else if (t == "m" || t == "ft") distUnit = t;
+    else if (t == "DMS" || t == "deg" || t == "grd" || t == "mil") angleUnit = t;
+  }
+  auto number = [](const std::string& s, double& out) {
+    return !s.empty() && t2fields::GetFieldDouble(s.c_str(), ' ', 0, out) == 1;
+  };
+  auto angle = [&](const std::string& s, double& out) {
+    double v = 0;
+    if (!number(s, v)) return false;
+    if (angleUnit == "deg") out = v;
+    else if (angleUnit == "grd") out = v * 0.9;
+    else if (angleUnit == "mil") out = v * 360.0 / 6400.0;
+    else {
+      // D.MMSS as text: the integer part, then minutes and seconds from the last four digits.
+      const size_t dot = s.find('.');
+      const std::string frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+      if (frac.size() < 4) return false;
+      const double minutes = std::atof(frac.substr(frac.size() - 4, 2).c_str());
+      const double seconds = std::atof(frac.substr(frac.size() - 2).c_str());
+      out = std::floor(std::fabs(v)) + minutes / 60.0 + seconds / 3600.0;
+    }
+    return true;
+  };
+  double d = kT2Unset, h = kT2Unset, z = kT2Unset;
+  if (number(sd, d)) d = distUnit == "ft" ? d * 0.3048 : distUnit == "m" ? d : m_host->JobToMetres(d);
+  else d = kT2Unset;
+  if (!angle(hz, h)) h = kT2Unset;
+  if (!angle(v1, z)) z = kT2Unset;
+  const bool ok = h != kT2Unset && z != kT2Unset && (fmw || d != kT2Unset);
+  if (!ok) return 0;
+  m_reply.hz = h;
+  m_reply.zenith = z;
+  if (fms) m_reply.slopeDistance = d;
+  m_reply.status = kT2StatusOk;
+  SetStream(h, z, m_reply.slopeDistance, false);
+  return 1;
 }

@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const int kModes[] = {1, 2, 4, 8, 32, 64, 128, 256, 512, 3};
-  static const uint32_t kModels[] = {0x10001, 0x40001, 0x40002, 0x40004, 0x4000001, 0x10002, 0x10004, 0x10010};
+  static const uint32_t kModels[] = {0x10001, 0x40001, 0x40002, 0x40004,   0x4000001, 0x10002,
+                                     0x10004, 0x10010, 0x10008, 0x1000002, 0x800001};
   static const char* kPending[] = {"",
                                    "Ea\r\n",
                                    "Ee\r\n",
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "%R1Q,6021,6021:\r\n",
                                    "\x11"};
   static T2* t2 = new T2;
-  t2->SelectModel(kModels[(data[0] >> 4) % 8]);
+  t2->SelectModel(kModels[(data[0] >> 4) % 11]);
   CPortFramer framer;
   framer.SetReadMode(kModes[data[0] % 10]);
   framer.SetTerminators(data[0] & 0x80 ? "" : "\r\n\x03");

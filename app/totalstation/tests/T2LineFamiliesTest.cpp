@@ -325,3 +325,50 @@ TEST(Measuring, PublishKeepsTheFirstAndEveryKeptObservation) {
 }
 
 }  // namespace
+
+namespace {
+
+int Hand(T2& t2, const char* pending, const std::string& reply) {
+  t2.SetPendingCommand(pending);
+  return t2.DispatchReply(reply.c_str(), static_cast<int>(reply.size()), 0);
+}
+
+// Laser meters push readings that answer no command; the Elta R Series answers its requests.
+TEST(OtherFamilies, LaserMetersAndEltaRecords) {
+  ScriptedT2Host host;
+  host.unitPerMetre = 1 / 0.3048;  // feet
+  T2 disto;
+  disto.SetHost(&host);
+  ASSERT_EQ(disto.SelectModel(0x10008), 1);
+  EXPECT_EQ(Hand(disto, "", "31..01+00012345"), 0);
+  EXPECT_NEAR(disto.GetDistoReading().distance, 123.45, 1e-9);
+  EXPECT_EQ(Hand(disto, "", "50....+00000015"), 0);
+  EXPECT_EQ(disto.GetDistoReading().direction, 135);
+  EXPECT_EQ(disto.GetDistoReading().code, 4);
+  EXPECT_EQ(Hand(disto, "", "?"), 1);
+  EXPECT_EQ(disto.GetDistoReading().device, L"Disto");
+  EXPECT_EQ(Hand(disto, "", "31..0x+00012345"), 0);  // a damaged unit changes nothing
+  EXPECT_NEAR(disto.GetDistoReading().distance, 123.45, 1e-9);
+
+  T2 impulse;
+  impulse.SetHost(&host);
+  ASSERT_EQ(impulse.SelectModel(0x1000002), 1);
+  EXPECT_EQ(Hand(impulse, "", "$PLTIT,HV,12.34,F,0.0,D,0.0,D,0.0,F*7A"), 0);
+  EXPECT_NEAR(impulse.GetDistoReading().distance, 12.34, 1e-9);
+
+  T2 elta;
+  elta.SetHost(&host);
+  ASSERT_EQ(elta.SelectModel(0x800001), 1);
+  EXPECT_EQ(Hand(elta, "FMW\r\n", "Hz 123.4530 V1 90.0000 DMS"), 1);
+  EXPECT_NEAR(elta.Reply().hz, 123.758333333, 1e-8);
+  EXPECT_NEAR(elta.Reply().zenith, 90, 1e-12);
+  EXPECT_EQ(Hand(elta, "FMW\r\n", "Hz|1600|V1|1600|mil"), 1);
+  EXPECT_NEAR(elta.Reply().hz, 90, 1e-12);
+  EXPECT_EQ(Hand(elta, "FMS\r\n", "Hz 10.0000 V1 90.0000"), 0);  // no distance
+  EXPECT_EQ(Hand(elta, "FMS\r\n", "SD 10.5 m Hz 10.0000 V1 90.0000"), 1);
+  EXPECT_DOUBLE_EQ(elta.Reply().slopeDistance, 10.5);
+  EXPECT_EQ(Hand(elta, "?K00a\r\n", "!K00a|4711"), 1);
+  EXPECT_NE(elta.Reply().infoSerial.find(L"4711"), std::wstring::npos);
+}
+
+}  // namespace
