@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "%R1Q,2108,2108:30000,1\r\n",
                                    "*ST1\r\n",
                                    "%R1Q,6021,6021:\r\n",
-                                   "\x11"};
+                                   "\x11",
+                                   "FMS\r\n",
+                                   "FMW\r\n",
+                                   "?K00A\r\n"};
   static T2* t2 = new T2;
   t2->SelectModel(kModels[(data[0] >> 4) % 11]);
   CPortFramer framer;
