@@ -291,6 +291,12 @@ void CGPSSerial::ByteReader() {
     now = m_clock->TickMs();
     bool completed = false;
     if (ready > 0) {
+      // Settings changed while the reader waited apply to the bytes that arrived since.
+      {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        framer.SetReadMode(m_readMode);
+        if (std::strcmp(m_term, framer.Terminators()) != 0) framer.SetTerminators(m_term);
+      }
       char bytes[256];
       DWORD got = 0;
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr)) {
@@ -370,6 +376,10 @@ void CGPSSerial::BlockReader() {
       return;
     }
     if (ready > 0) {
+      {
+        std::lock_guard<std::mutex> guard(m_stateLock);  // a change during the wait applies now
+        std::memcpy(term, m_term, 5);
+      }
       char bytes[16];
       DWORD got = 0;
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr) && tw::IsDeviceGone(m_device)) {

@@ -81,8 +81,10 @@ TEST(StatusThread, TrackedReadingsMoveTheLivePosition) {
     std::lock_guard<std::mutex> g(host.lock);
     EXPECT_NEAR(host.livePositions[0].first, 1010, 1e-6);
     EXPECT_NEAR(host.livePositions[0].second, 2000, 1e-6);
-    ASSERT_FALSE(host.published.empty());
-    EXPECT_DOUBLE_EQ(host.published[0].SlopeDist, 10.0);
+    // Readings published before the record arrived are undefined; the record's is among them.
+    bool published = false;
+    for (const TSObservation& o : host.published) published = published || o.SlopeDist == 10.0;
+    EXPECT_TRUE(published);
   }
   // Without the lock the streamed reading is dropped and no point is computed.
   sim.SendSpontaneous("*ST,0,80,90.0000,90.0000,10.0\r\n");
