@@ -12,6 +12,7 @@
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
+#include "app/totalstation/T2Program.h"
 
 namespace {
 // The raw file converts GNSS points again through the application's converter; made before
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
                                        if (CTDSRaw* raw = theApp.GetRawFile())
                                          raw->WriteVertTransform(theApp.GetState(), geoid);
                                      }});
+  // The total-station object and its profiles in the program settings.
+  theApp.SetTotalStationServices(std::make_unique<CT2ProgramServices>(theApp));
   // The coordinate database and the point pick of the main frame.
   theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
   // The map: the map window's view, the map's host and the job's markers. It lives until the

@@ -78,6 +78,10 @@ void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
   if (services) m_jobServices = std::move(services);
 }
 
+void CLindquayApp::SetTotalStationServices(std::unique_ptr<CTotalStationServices> services) {
+  if (services) m_totalStation = std::move(services);
+}
+
 void CLindquayApp::SetPointScreens(std::unique_ptr<CPointScreens> screens) {
   if (screens) m_pointScreens = std::move(screens);
 }
@@ -299,6 +303,7 @@ void CLindquayApp::OnStartupCommand() {
 }
 
 void CLindquayApp::ShutdownApp() {
+  m_totalStation->Shutdown();
   m_bMapUpdates = 0;
   SetRunningStatus(0);
   // The receiver's link ends; the receiver stays on.
@@ -324,6 +329,7 @@ CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\
 
 void CLindquayApp::LoadSettings() {
   settings_load(GetSettingsPath(), m_settings);
+  m_totalStation->LoadProfiles(GetSettingsPath());
   // The recent job is joined to the data folder later: a name that could leave it is dropped.
   if (!m_settings.recentProject.IsEmpty() && !job_isValidName(m_settings.recentProject))
     m_settings.recentProject.Empty();
@@ -353,7 +359,9 @@ void CLindquayApp::SaveSettings() {
   m_settings.defaultAnglePrec = m_unit.m_nDefaultAnglePrecision;
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_gnssServices->GiveSettings(m_settings);
-  settings_save(GetSettingsPath(), m_settings);
+  if (m_totalStation->OwnsProfiles())
+    settings_save(GetSettingsPath(), m_settings, [this] { m_totalStation->SaveProfiles(); });
+  else settings_save(GetSettingsPath(), m_settings);
 }
 
 // --- services ----------------------------------------------------------------------------------------

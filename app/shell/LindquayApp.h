@@ -14,6 +14,7 @@
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/RawFileServices.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/TotalStationServices.h"
 #include "platform/framework/Afx.h"
 #include "tools/base/LQBaseApp.h"
 #include "tools/calc/Crds.h"
@@ -97,6 +98,11 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // The GNSS receiver's services (installed by the program).
   CGnssServices& GetGnssServices() { return *m_gnssServices; }
   void SetGnssServices(std::unique_ptr<CGnssServices> services);
+  // The total-station object and its profiles (installed by the program).
+  CTotalStationServices& GetTotalStationServices() { return *m_totalStation; }
+  void SetTotalStationServices(std::unique_ptr<CTotalStationServices> services);
+  T2* GetT2() override { return m_totalStation->TotalStation(); }
+  void SetInstType(unsigned int type) { m_nInstType = type; }
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -236,6 +242,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
   std::unique_ptr<CMapScreens> m_mapScreens = std::make_unique<CMapScreens>();
   std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
+  std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];

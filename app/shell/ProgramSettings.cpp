@@ -1,6 +1,7 @@
 #include "app/shell/ProgramSettings.h"
 
 #include <charconv>
+#include <cwctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -392,7 +393,15 @@ int settings_load(const CString& path, ProgramSettings& s) {
   return 1;
 }
 
-int settings_save(const CString& path, const ProgramSettings& s) {
+namespace {
+bool IsInstrumentGroup(const CString& group) {
+  if (group.CompareNoCase(L"INSTRUMENT") == 0) return true;
+  return group.GetLength() == 14 && group.Left(12).CompareNoCase(L"TOTALSTATION") == 0 && iswdigit(group[12]) &&
+         iswdigit(group[13]);
+}
+}  // namespace
+
+int settings_save(const CString& path, const ProgramSettings& s, const std::function<void()>& putProfiles) {
   config_freeAll();
   config_setIniFileName(path);
   auto putKept = [](const CString& group, const ProgramSettings::Items& items) {
@@ -410,7 +419,8 @@ int settings_save(const CString& path, const ProgramSettings& s) {
     WriteEntry(e, s);
   }
   for (const auto& [group, items] : s.keptGroups)
-    if (group.CompareNoCase(kShortcuts) != 0) putKept(group, items);
+    if (group.CompareNoCase(kShortcuts) != 0 && !(putProfiles && IsInstrumentGroup(group))) putKept(group, items);
+  if (putProfiles) putProfiles();
 
   int ok = config_openIniFileForWrite();
   if (ok) ok = config_wrtAllGroupsToIniFile();

@@ -10,6 +10,7 @@
 // Not thread-safe: the settings-file interface has one cache for the whole program; call from
 // the user-interface thread only.
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -179,8 +180,10 @@ const std::vector<SettingsEntry>& settings_table();
 // exists but cannot be read (s then unchanged).
 int settings_load(const CString& path, ProgramSettings& s);
 // Writes the whole file through a temporary file renamed over the old one. 0 when it could
-// not be written; the old file is then unchanged.
-int settings_save(const CString& path, const ProgramSettings& s);
+// not be written; the old file is then unchanged. With putProfiles, the instrument groups
+// (INSTRUMENT, TOTALSTATIONnn) are not written from the kept copies: putProfiles puts them into
+// the settings cache instead, where the kept groups go (a deleted profile disappears).
+int settings_save(const CString& path, const ProgramSettings& s, const std::function<void()>& putProfiles = {});
 
 // The "Language" item of the SETTINGS group alone (items of that name in other groups do not
 // count). Empty when the file, the group or the item is missing.

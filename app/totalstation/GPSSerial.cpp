@@ -1,6 +1,7 @@
 #include "app/totalstation/GPSSerial.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -132,6 +133,7 @@ int CGPSSerial::Close() {
   if (m_reader) {
     m_stop = true;
     if (m_continue) SetEvent(m_continue);
+    if (m_replayStop) SetEvent(m_replayStop);
     // Wakes the reader out of its wait on the line.
     if (m_device != INVALID_HANDLE_VALUE) SetCommMask(m_device, EV_RXCHAR);
     if (!tw::JoinThread(m_reader, kCloseWaitMs)) {
@@ -145,6 +147,11 @@ int CGPSSerial::Close() {
     CloseHandle(m_continue);
     m_continue = nullptr;
   }
+  if (m_replayStop) {
+    CloseHandle(m_replayStop);
+    m_replayStop = nullptr;
+  }
+  m_replaying = false;
   if (m_device != INVALID_HANDLE_VALUE) {
     CloseHandle(m_device);
     m_device = INVALID_HANDLE_VALUE;
@@ -181,7 +188,7 @@ void CGPSSerial::SetInactivityReport(int on, int seconds) {
 }
 
 int CGPSSerial::ReadMessage(char* buffer, int* length, int slot) {
-  if (m_device == INVALID_HANDLE_VALUE || slot < 0 || slot >= kSlotCount || !buffer) return 0;
+  if ((m_device == INVALID_HANDLE_VALUE && !m_replaying) || slot < 0 || slot >= kSlotCount || !buffer) return 0;
   Slot& s = m_slots[static_cast<size_t>(slot)];
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -245,13 +252,13 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   PostThreadMessage(m_consumerThread, MessageId(), static_cast<WPARAM>(m_writeIndex), static_cast<LPARAM>(m_userValue));
   // The hand-off: the consumer frees the slot, or the reader goes on after 1000 ms (or at once
   // when the port is closing).
-  if (!m_stop) WaitForSingleObject(m_continue, kHandOffMs);
+  if (!m_stop) m_clock->Wait(m_continue, kHandOffMs);
   m_writeIndex = (m_writeIndex + 1) % kSlotCount;
 }
 
 void CGPSSerial::ByteReader() {
   CPortFramer framer;
-  DWORD lastMessage = GetTickCount();
+  DWORD lastMessage = m_clock->TickMs();
   DWORD reported = 0;
   char term[5];
   while (!m_stop) {
@@ -267,7 +274,7 @@ void CGPSSerial::ByteReader() {
     if (std::strcmp(term, framer.Terminators()) != 0) framer.SetTerminators(term);
 
     // Sleep until bytes arrive or the next deadline: the silence rule or the inactivity report.
-    DWORD now = GetTickCount();
+    DWORD now = m_clock->TickMs();
     long wait = 1000;
     const long idle = framer.MsUntilDeadline(now);
     if (idle >= 0) wait = std::min(wait, idle);
@@ -281,9 +288,15 @@ void CGPSSerial::ByteReader() {
       PostMessageText("COM_DEAD", 8);
       return;
     }
-    now = GetTickCount();
+    now = m_clock->TickMs();
     bool completed = false;
     if (ready > 0) {
+      // Settings changed while the reader waited apply to the bytes that arrived since.
+      {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        framer.SetReadMode(m_readMode);
+        if (std::strcmp(m_term, framer.Terminators()) != 0) framer.SetTerminators(m_term);
+      }
       char bytes[256];
       DWORD got = 0;
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr)) {
@@ -297,11 +310,13 @@ void CGPSSerial::ByteReader() {
           ClearCommError(m_device, &errors, nullptr);
         }
       }
-      for (DWORD i = 0; i < got && !m_stop; ++i) {
-        if (framer.Feed(static_cast<uint8_t>(bytes[i]), now)) {
+      for (DWORD i = 0; i < got && !m_stop;) {
+        bool done = false;
+        i += static_cast<DWORD>(framer.FeedSome(reinterpret_cast<const uint8_t*>(bytes) + i, got - i, now, &done));
+        if (done) {
           const std::string_view msg = framer.Message();
           PostMessageText(msg.data(), static_cast<int>(msg.size()));
-          lastMessage = GetTickCount();
+          lastMessage = m_clock->TickMs();
           reported = 0;
           completed = true;
           // A mode or terminator change by the consumer applies to the bytes that follow.
@@ -311,15 +326,15 @@ void CGPSSerial::ByteReader() {
         }
       }
     }
-    if (framer.Tick(GetTickCount())) {
+    if (framer.Tick(m_clock->TickMs())) {
       const std::string_view msg = framer.Message();
       PostMessageText(msg.data(), static_cast<int>(msg.size()));
-      lastMessage = GetTickCount();
+      lastMessage = m_clock->TickMs();
       reported = 0;
       completed = true;
     }
     if (completed) continue;
-    now = GetTickCount();
+    now = m_clock->TickMs();
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
       if (silence - reported >= static_cast<DWORD>(inactivitySeconds) * 1000) {
@@ -337,7 +352,7 @@ void CGPSSerial::ByteReader() {
 
 void CGPSSerial::BlockReader() {
   std::string gather;
-  DWORD lastMessage = GetTickCount();
+  DWORD lastMessage = m_clock->TickMs();
   DWORD reported = 0;
   while (!m_stop) {
     char term[5];
@@ -348,7 +363,7 @@ void CGPSSerial::BlockReader() {
       inactivityOn = m_inactivityOn;
       inactivitySeconds = m_inactivitySeconds;
     }
-    DWORD now = GetTickCount();
+    DWORD now = m_clock->TickMs();
     long wait = 1000;
     if (inactivityOn) {
       const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
@@ -361,6 +376,10 @@ void CGPSSerial::BlockReader() {
       return;
     }
     if (ready > 0) {
+      {
+        std::lock_guard<std::mutex> guard(m_stateLock);  // a change during the wait applies now
+        std::memcpy(term, m_term, 5);
+      }
       char bytes[16];
       DWORD got = 0;
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr) && tw::IsDeviceGone(m_device)) {
@@ -378,12 +397,12 @@ void CGPSSerial::BlockReader() {
             msg += gather[i];
         gather.erase(0, at + 1);
         PostMessageText(msg.data(), static_cast<int>(msg.size()));
-        lastMessage = GetTickCount();
+        lastMessage = m_clock->TickMs();
         reported = 0;
       }
       if (gather.size() + 16 >= static_cast<size_t>(kSlotSize)) gather.clear();
     }
-    now = GetTickCount();
+    now = m_clock->TickMs();
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
       if (silence - reported >= static_cast<DWORD>(inactivitySeconds) * 1000) {
@@ -473,4 +492,116 @@ void CGPSSerial::TraceData(const char* direction, const char* bytes, int length)
     m_lastTraceTick = now;
   }
   ReleaseMutex(m_traceLock);
+}
+
+// --- replay ------------------------------------------------------------------------------------
+
+namespace {
+
+bool IsZda(const std::string& line) { return line.compare(0, 6, "$GPZDA") == 0 || line.compare(0, 6, "$GNZDA") == 0; }
+
+// The recorded time of day of a ZDA sentence in seconds; -1 when it has none.
+double ZdaSeconds(std::string line) {
+  int commas = 0;
+  for (char& c : line)
+    if (c == ',' && commas < 2) {
+      c = ' ';
+      ++commas;
+    }
+  double t = 0;
+  if (std::sscanf(line.c_str(), "%*s%lf", &t) != 1 || !(t >= 0) || t >= 240000) return -1;
+  const double hours = std::floor(t * 0.0001);
+  const double minutes = std::floor((t - hours * 10000) * 0.01);
+  const double seconds = std::floor(t - hours * 10000 - minutes * 100);
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
+}  // namespace
+
+int CGPSSerial::OpenReplayFile(DWORD consumerThread, const std::wstring& path, int userValue) {
+  if (m_device != INVALID_HANDLE_VALUE || m_reader || m_replaying) return 0;
+  {
+    std::FILE* probe = std::fopen(tw::HostPath(path).c_str(), "rb");
+    if (!probe) return 0;
+    std::fclose(probe);
+  }
+  if (!m_traceLock) m_traceLock = CreateMutex(nullptr, FALSE, L"MutexForTrace");
+  m_consumerThread = consumerThread;
+  m_userValue = userValue;
+  m_replayPath = path;
+  {
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_readMode = CPortFramer::kText;
+  }
+  for (auto& slot : m_slots) {
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.length = -1;
+    slot.text[0] = 0;
+  }
+  m_writeIndex = 0;
+  m_stop = false;
+  m_replaying = true;
+  m_continue = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_replayStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_reader = CreateThread(nullptr, 0, &CGPSSerial::ReplayEntry, this, 0, nullptr);
+  if (m_reader) SetThreadPriority(m_reader, THREAD_PRIORITY_BELOW_NORMAL);
+  return 1;
+}
+
+DWORD CGPSSerial::ReplayEntry(LPVOID self) {
+  static_cast<CGPSSerial*>(self)->ReplayLoop();
+  return 0;
+}
+
+void CGPSSerial::ReplayLoop() {
+  std::FILE* file = std::fopen(tw::HostPath(m_replayPath).c_str(), "rb");
+  if (!file) return;
+  std::vector<std::string> batch;
+  double batchTime = 0, dayShift = 0, lastZda = -1;
+  int64_t offset = 0;
+  bool started = false;
+  // Waits until the clock has moved on as far as the batch's recorded time, then delivers it.
+  auto deliver = [&]() {
+    for (;;) {
+      const int64_t due = static_cast<int64_t>(batchTime) + offset;
+      const int64_t now = m_clock->NowSeconds();
+      if (now >= due) break;
+      if (m_clock->Wait(m_replayStop, static_cast<uint32_t>(std::min<int64_t>(due - now, 1) * 1000)) || m_stop) return;
+    }
+    for (const std::string& l : batch) {
+      if (m_stop) return;
+      PostMessageText(l.data(), static_cast<int>(l.size()));
+    }
+  };
+  char buffer[kSlotSize + 1];
+  while (!m_stop && std::fgets(buffer, sizeof buffer, file)) {
+    std::string line(buffer);
+    const bool whole = !line.empty() && line.back() == '\n';
+    // Only the line end goes: a last line without one keeps its last character.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!whole && !std::feof(file)) {
+      // A line longer than a slot: the rest is dropped.
+      int c;
+      while ((c = std::fgetc(file)) != EOF && c != '\n') {}
+    }
+    if (IsZda(line)) {
+      double t = ZdaSeconds(line);
+      if (t < 0) continue;
+      if (lastZda >= 0 && t + dayShift < lastZda - 43200) dayShift += 86400;  // past midnight
+      t += dayShift;
+      lastZda = t;
+      if (!started) {
+        started = true;
+        offset = m_clock->NowSeconds() - static_cast<int64_t>(t);
+      } else {
+        deliver();
+      }
+      batch.assign(1, line);
+      batchTime = t;
+      continue;
+    }
+    if (started && batch.size() < 17 && !line.empty()) batch.push_back(line);
+  }
+  std::fclose(file);
+  if (started && !m_stop) deliver();  // the last batch too
 }

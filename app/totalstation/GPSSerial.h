@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/totalstation/PortClock.h"
 #include "app/totalstation/PortFramer.h"
 #include "platform/framework/values/WinTypes.h"
 #include "platform/system/Handles.h"
@@ -57,6 +58,16 @@ class CGPSSerial {
   // is released, and a later Close tries again).
   int Close();
   int IsOpen() const { return m_device != INVALID_HANDLE_VALUE ? 1 : 0; }
+
+  // Replays a recorded file as if its lines arrived on the line, paced by its ZDA sentences:
+  // lines before the first ZDA are skipped; each ZDA starts a batch of itself and at most 16
+  // lines, delivered when the clock has moved on as far as the recording. The last batch is
+  // delivered too. 1, or 0 when a device or a replay is open or the file cannot be read.
+  int OpenReplayFile(DWORD consumerThread, const std::wstring& path, int userValue);
+  int IsReplaying() const { return m_replaying ? 1 : 0; }
+  // The time source of the reader and replay threads; null restores the system clock. Set
+  // while the port is closed.
+  void SetClock(CPortClock* clock) { m_clock = clock ? clock : &CPortClock::System(); }
 
   int SetReadMode(int mode);
   int GetReadMode() const;
@@ -99,6 +110,8 @@ class CGPSSerial {
   };
 
   static DWORD ReaderEntry(LPVOID self);
+  static DWORD ReplayEntry(LPVOID self);
+  void ReplayLoop();
   void ByteReader();
   void BlockReader();
   // Puts a message (or a status text) into the slot at the write index and hands it over.
@@ -116,6 +129,10 @@ class CGPSSerial {
   HANDLE m_reader = nullptr;
   HANDLE m_continue = nullptr;
   std::atomic<bool> m_stop{false};
+  CPortClock* m_clock = &CPortClock::System();
+  std::atomic<bool> m_replaying{false};
+  std::wstring m_replayPath;
+  HANDLE m_replayStop = nullptr;
 
   mutable std::mutex m_stateLock;
   int m_readMode = CPortFramer::kText;

@@ -1,5 +1,6 @@
 #include "app/totalstation/PortFramer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -47,6 +48,104 @@ bool CPortFramer::Feed(uint8_t b, uint32_t nowMs) {
   if (HandleByte(b)) return true;
   if (m_term[0] == 0 && m_len > kSizeComplete) return Complete();
   return false;
+}
+
+namespace {
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+// Bytes of w below 0x20, or from 0x7F on: nonzero when any.
+inline uint64_t OutsideText(uint64_t w) {
+  const uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+  const uint64_t above = ((w + kOnes * 0x01) | w) & kHigh;  // 0x7F and up
+  return below | above;
+}
+}  // namespace
+
+// The length of the leading run of bytes that HandleByte would only append: printable text
+// (mode 1) or any byte (mode 2), none of them a terminator.
+size_t CPortFramer::RunLength(const uint8_t* p, size_t n) const {
+  bool printableTerm = false;
+  for (int i = 0; i < 4 && m_term[i]; ++i) {
+    const uint8_t t = static_cast<uint8_t>(m_term[i]);
+    if (t >= 0x20 && t <= 0x7E) printableTerm = true;
+  }
+  size_t i = 0;
+  if (m_mode == kRaw) {
+    if (m_term[0] == 0) return n;
+    if (m_term[1] == 0) {
+      const void* hit = std::memchr(p, m_term[0], n);
+      return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - p) : n;
+    }
+    size_t end = n;
+    for (int k = 0; k < 4 && m_term[k]; ++k) {
+      const void* hit = std::memchr(p, m_term[k], end);
+      if (hit) end = static_cast<size_t>(static_cast<const uint8_t*>(hit) - p);
+    }
+    return end;
+  }
+  // Mode 1: runs of printable bytes; terminators are mostly control bytes, which end a run.
+  if (!printableTerm) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (OutsideText(w)) break;
+    }
+  }
+  for (; i < n; ++i) {
+    const uint8_t b = p[i];
+    if (b < 0x20 || b > 0x7E || IsTerminator(b)) break;
+  }
+  return i;
+}
+
+size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool* completed) {
+  *completed = false;
+  size_t used = 0;
+  while (used < n) {
+    CheckMode();
+    if ((m_mode != kText && m_mode != kRaw) || m_term[0] == 0) {
+      const bool done = Feed(data[used++], nowMs);
+      if (done) {
+        *completed = true;
+        return used;
+      }
+      continue;
+    }
+    if (m_len >= kMaxGather) Reset();
+    m_lastByteMs = nowMs;
+    const size_t room = static_cast<size_t>(kMaxGather - m_len);
+    const size_t run = RunLength(data + used, std::min(room, n - used));
+    if (m_mode == kRaw && m_len == 0 && used + run < n && run < room) {
+      // A whole message in the input: straight to the output, terminator included.
+      std::memcpy(m_out, data + used, run + 1);
+      m_outLen = static_cast<int>(run + 1);
+      m_out[m_outLen] = 0;
+      used += run + 1;
+      *completed = true;
+      return used;
+    }
+    if (m_mode == kText && m_len == 0 && used + run < n && run < room && IsTerminator(data[used + run])) {
+      // A whole line of text ended by its terminator (kept only when printable).
+      const uint8_t t = data[used + run];
+      std::memcpy(m_out, data + used, run);
+      m_outLen = static_cast<int>(run);
+      if (t >= 0x20 && t <= 0x7E) m_out[m_outLen++] = t;
+      m_out[m_outLen] = 0;
+      used += run + 1;
+      *completed = true;
+      return used;
+    }
+    std::memcpy(m_buf + m_len, data + used, run);
+    m_len += static_cast<int>(run);
+    used += run;
+    if (used < n && m_len < kMaxGather) {
+      if (HandleByte(data[used++])) {
+        *completed = true;
+        return used;
+      }
+    }
+  }
+  return used;
 }
 
 bool CPortFramer::Tick(uint32_t nowMs) {

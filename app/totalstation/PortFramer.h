@@ -41,6 +41,11 @@ class CPortFramer {
   // Handles one received byte at nowMs. True when a message completed; it is in Message()
   // until the next call (it may be empty: a terminator alone still counts as activity).
   bool Feed(uint8_t byte, uint32_t nowMs);
+  // Handles up to n bytes received at nowMs and stops after the byte that completes a message:
+  // the number of bytes used (n when none completed); *completed tells whether Message()
+  // holds a new message. The same result as feeding the bytes one by one, with whole runs of
+  // text copied at once in the terminator modes (1 and 2).
+  size_t FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool* completed);
   // The rule for a port without terminators: true when the gathered message completed by
   // silence (more than 500 ms since its last byte).
   bool Tick(uint32_t nowMs);
@@ -57,6 +62,7 @@ class CPortFramer {
   bool Complete();
   void CheckMode();
   bool HandleByte(uint8_t b);
+  size_t RunLength(const uint8_t* p, size_t n) const;
 
   int m_mode = kText;
   int m_seenMode = kText;

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "app/totalstation/T2Fields.h"
+#include "app/totalstation/T2Texts.h"
 #include "platform/system/Sync.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
@@ -18,7 +20,22 @@ thread_local bool t_inExchange = false;
 uint32_t ElTaOldStyle() { return 0x80000000u; }
 }  // namespace
 
-T2::T2() { m_model.code = ElTaOldStyle(); }
+T2::T2() {
+  m_model.code = ElTaOldStyle();
+  m_lastPoint.E = m_lastPoint.N = m_lastPoint.Z = kT2Unset;
+}
+
+void T2::SetPortSettings(const T2PortSettings& settings) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  T2PortBlock& b = m_profile.ports[0];
+  b.port = settings.port;
+  b.baud = settings.baud;
+  b.dataBits = settings.dataBits;
+  b.stopBits = settings.stopBits;
+  b.parity = settings.parity;
+}
+
+void T2::SetHost(T2Host* host) { m_host = host ? host : &m_inertHost; }
 
 T2::~T2() { Disconnect(); }
 
@@ -67,6 +84,43 @@ void T2::SetReplyStatus(int status) {
   m_reply.status = status;
 }
 
+namespace {
+void SetSlot(T2Command& c, const char* text) {
+  std::snprintf(c.text, sizeof c.text, "%s", text);
+  c.length = static_cast<int32_t>(std::strlen(c.text));
+}
+}  // namespace
+
+// The commands of the older GeoCOM series (their names hold 1100, 1500, 1700 or 1800).
+void T2::UseOlderGeoComCommands() {
+  SetSlot(m_model.guideLightOff, "%R1Q,1031,1031:0\r\n");
+  SetSlot(m_model.guideLight1, "%R1Q,1031,1031:1\r\n%R1Q,1032,1032:0\r\n");
+  SetSlot(m_model.guideLight2, "%R1Q,1031,1031:1\r\n%R1Q,1032,1032:1\r\n");
+  SetSlot(m_model.guideLight3, "%R1Q,1031,1031:1\r\n%R1Q,1032,1032:2\r\n");
+  SetSlot(m_model.identify,
+          "%R1Q,5004,5004:\r\n%R1Q,5003,5003:\r\n%R1Q,110,110:\r\n%R1Q,5034,5034:\r\n%R1Q,5009,5009:\r\n");
+  SetSlot(m_model.lockOff, "%R1Q,9020,9020:0\r\n");
+  SetSlot(m_model.lockOn, "%R1Q,9020,9020:1\r\n%R1Q,9013,9013:\r\n");
+  SetSlot(m_model.atrOff, "%R1Q,9018,9018:0\r\n");
+  SetSlot(m_model.atrOn, "%R1Q,9018,9018:1\r\n");
+  SetSlot(m_model.atrQuery, "%R1Q,9019,9019:\r\n");
+  SetSlot(m_model.prismConstant, "%R1Q,2024,2024:0\r\n");
+  SetSlot(m_model.edmModes[0].command, "%R1Q,2020,2020:0\r\n");
+  SetSlot(m_model.edmModes[1].command, "%R1Q,2020,2020:1\r\n");
+  SetSlot(m_model.edmModes[2].command, "%R1Q,2020,2020:2\r\n");
+  T2EdmMode& trk = m_model.edmModes[3];
+  std::wcsncpy(trk.longName, L"IR Tracking", 149);
+  std::wcsncpy(trk.shortName, L"IR Trk", 149);
+  trk.command.text[0] = 0;
+  trk.command.length = -1;
+  for (int i = 4; i <= 6; ++i) m_model.edmModes[i].command.length = 0;
+}
+
+void T2::SetPendingCommand(const std::string& text) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_lastCommand = text.c_str();
+}
+
 std::string T2::LastCommand() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_lastCommand;
@@ -76,7 +130,17 @@ namespace {
 bool HasParser(uint32_t code) {
   switch (code) {
     case 0x10001:
-    case 0x10010: return true;
+    case 0x10010:
+    case 0x10002:
+    case 0x10004:
+    case 0x10008:
+    case 0x1000002:
+    case 0x800001:
+    case 0x40001:
+    case 0x40002:
+    case 0x40004:
+    case 0x1000001:
+    case 0x4000001: return true;
     default: return false;  // the parsers of the other families are not part of this build yet
   }
 }
@@ -92,12 +156,16 @@ int T2::Connect() {
     m_reply = T2ReplyData{};
   }
   const T2Model model = ModelCopy();
+  if (m_host->InstrumentType() == 3) {  // manual entry: nothing to open
+    m_connected = true;
+    return 1;
+  }
   // A model whose replies no parser reads would time out on every command: fail at once.
   if (!HasParser(model.code)) {
     m_lastErrorText = kTextNoCommunication;
     return 0;
   }
-  if (m_receiveThread || m_receiveStop) {
+  if (m_receiveThread || m_receiveStop || m_statusThread || m_statusStop) {
     m_lastErrorText = kTextNoCommunication;  // an earlier connection was not disconnected
     return 0;
   }
@@ -112,7 +180,7 @@ int T2::Connect() {
   port.SetWritePause(model.writePause, false);
   port.SetTerminator(model.terminators);
   port.SetInactivityReport(0, model.replyWait + 2);
-  const T2PortSettings& s = m_portSettings;
+  const T2PortBlock& s = m_profile.ports[0];
   if (port.Open(m_receiveThreadId, s.port, s.baud, s.dataBits, s.stopBits, s.parity, 0, 0, 0) != CGPSSerial::kOpened) {
     m_lastErrorText = kTextPortNotOpened;
     Disconnect();
@@ -120,11 +188,47 @@ int T2::Connect() {
   }
   if (!InitialiseLink()) {
     m_lastErrorText = kTextNoCommunication;
+    m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
     Disconnect();
     return 0;
   }
   m_connected = true;
+  InitialiseInstrument();
+  ConnectPort2();
+  m_host->PostToolbarRefresh();
+  const T2Model now = ModelCopy();
+  if (now.lockStatus.length != 0 || now.readTilt.length != 0 || now.liveRead.length != 0 || now.joystick == 1) {
+    m_statusStopping = false;
+    m_statusStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_statusThread = CreateThread(nullptr, 0, &T2::StatusEntry, this, 0, &m_statusThreadId);
+    if (now.lockStatus.length != 0) port.SetInactivityReport(1, now.replyWait + 2);
+  }
+  if (now.readTilt.length == 0 && now.levelMode.length != 0) SetLevelMode(3);
   return 1;
+}
+
+DWORD T2::StatusEntry(LPVOID self) {
+  static_cast<T2*>(self)->StatusLoop();
+  return 0;
+}
+
+void T2::StatusLoop() {
+  DWORD wait = 500;
+  for (;;) {
+    if (WaitForSingleObject(m_statusStop, wait) == WAIT_OBJECT_0 || m_statusStopping) return;
+    const DWORD start = GetTickCount();
+    if (!m_pollingPaused) {
+      if (m_levelMode == 1) {
+        ReadTilt();
+      } else {
+        QueryLockStatus();
+        if (m_statusStopping) return;
+        if (TrackingStep() != 1 && !m_statusStopping) LiveUpdateStep();
+      }
+    }
+    const DWORD took = GetTickCount() - start;
+    wait = took >= 500 ? 0 : 500 - took;
+  }
 }
 
 int T2::InitialiseLink() {
@@ -145,6 +249,23 @@ int T2::InitialiseLink() {
 }
 
 void T2::Disconnect() {
+  if (m_connected && m_receiveThread) SendDisconnectCommands();
+  // The status thread stops first: its exchange waits watch the stop event, so it ends also
+  // while the send mutex is busy; nothing it uses is released while it runs.
+  if (m_statusThread) {
+    m_statusStopping = true;
+    SetEvent(m_statusStop);
+    const bool haveMutex = m_sendMutex && WaitForSingleObject(m_sendMutex, 12000) == WAIT_OBJECT_0;
+    if (tw::JoinThread(m_statusThread, 6000)) {
+      CloseHandle(m_statusThread);
+      m_statusThread = nullptr;
+    }
+    if (haveMutex) ReleaseMutex(m_sendMutex);
+  }
+  if (!m_statusThread && m_statusStop) {
+    CloseHandle(m_statusStop);
+    m_statusStop = nullptr;
+  }
   // The receive thread reads the ports' slots: it ends before the ports close. A port reader
   // waiting for its hand-off is released by the port's own Close.
   if (m_receiveThread) {
@@ -165,23 +286,35 @@ void T2::Disconnect() {
     m_receiveStop = nullptr;
     m_response = nullptr;
   }
-  if (m_sendMutex) CloseHandle(m_sendMutex);
-  if (m_trackMutex && !m_receiveThread) {
+  // A thread that did not end keeps the handles it uses.
+  if (!m_statusThread && !m_receiveThread) {
+    if (m_sendMutex) CloseHandle(m_sendMutex);
+    m_sendMutex = nullptr;
+  }
+  if (m_trackMutex && !m_receiveThread && !m_statusThread) {
     CloseHandle(m_trackMutex);
     m_trackMutex = nullptr;
   }
-  m_sendMutex = nullptr;
   m_connected = false;
+  m_prismLocked = 0;
 }
 
 int T2::SendCommand(const char* text, int length, char separator, int waitCount, int writeFlag) {
+  return SendToPort(0, text, length, separator, waitCount, writeFlag);
+}
+
+int T2::SendCommandPort2(const char* text, int length, char separator, int waitCount, int writeFlag) {
+  return SendToPort(1, text, length, separator, waitCount, writeFlag);
+}
+
+int T2::SendToPort(int portIndex, const char* text, int length, char separator, int waitCount, int writeFlag) {
   if (!m_sendMutex) return 0;
   const T2Model model = ModelCopy();
   const int tries = model.retries > 0 ? model.retries : 1;
   int result = 0;
   for (int i = 0; i < tries && !result; ++i) {
     if (WaitForSingleObject(m_sendMutex, kSendMutexWaitMs) != WAIT_OBJECT_0) continue;
-    result = SendAndWait(text, length, separator, waitCount, writeFlag, 0);
+    result = SendAndWait(text, length, separator, waitCount, writeFlag, portIndex);
     ReleaseMutex(m_sendMutex);
   }
   return result;
@@ -219,7 +352,7 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
   for (int i = 0; i < count; ++i) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      m_lastCommand = commands[i];
+      m_lastCommand = commands[i].c_str();  // as text: a lone zero byte is no pending command
     }
     ResetEvent(m_response);
     if (model.pauseMarker != 0 && commands[i][0] == model.pauseMarker) {
@@ -232,7 +365,19 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
       m_lastCommand.clear();
       break;
     }
-    const DWORD got = WaitForSingleObject(m_response, static_cast<DWORD>(waitCount) * 1000);
+    DWORD got;
+    if (m_statusStop && GetCurrentThreadId() == m_statusThreadId) {
+      // The status thread's waits end when it is asked to stop.
+      const HANDLE both[2] = {m_response, m_statusStop};
+      got = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(waitCount) * 1000);
+      if (got == WAIT_OBJECT_0 + 1) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lastCommand.clear();
+        break;
+      }
+    } else {
+      got = WaitForSingleObject(m_response, static_cast<DWORD>(waitCount) * 1000);
+    }
     if (got == WAIT_OBJECT_0 && i == 0) result = 1;
     std::lock_guard<std::mutex> guard(m_lock);
     m_lastCommand.clear();
@@ -267,7 +412,9 @@ void T2::HandlePortMessage(int portIndex, int slot) {
   if (std::strncmp(text, "COM_INACTIVE", 12) == 0 || std::strcmp(text, "COM_DEAD") == 0) {
     if (m_connected) {
       m_connected = false;
+      m_prismLocked = 0;
       m_fellSilent = true;
+      m_host->PostToolbarRefresh();
     }
     return;
   }
@@ -275,21 +422,44 @@ void T2::HandlePortMessage(int portIndex, int slot) {
   if (!m_connected && m_fellSilent) {
     m_connected = true;
     m_fellSilent = false;
+    m_host->PostToolbarRefresh();
   }
-  if (DispatchReply(text, length, portIndex) == 1) SetEvent(m_response);
+  if (DispatchReply(text, length, portIndex) == 1) {
+    SetEvent(m_response);
+    m_host->PostToolbarRefresh();
+  }
 }
 
 int T2::DispatchReply(const char* text, int length, int) {
   if (!text || length <= 0) return 0;
-  switch (ModelCode()) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  switch (m_model.code) {
     case 0x10001:
     case 0x10010: return ParseGeoComReply(text);
+    case 0x40001: return ParseMzqReply(text, length);
+    case 0x40002: return ParseKzrAdvancedReply(text, length);
+    case 0x40004:
+    case 0x1000001: return ParseKzrBasicReply(text);
+    case 0x4000001: return ParseRtsReply(text, length);
+    case 0x10002: return ParseGsiOnlineReply(text);
+    case 0x10004: return ParseGsi8Reply(text);
+    case 0x10008: return ParseDistoReply(text);
+    case 0x1000002: return ParseImpulseReply(text);
+    case 0x800001: return ParseEltaReply(text);
     default: return 0;
   }
 }
 
 void T2::SetStream(double hz, double zenith, double distance, bool markNew) {
-  if (!m_trackMutex || WaitForSingleObject(m_trackMutex, kTrackMutexWaitMs) != WAIT_OBJECT_0) return;
+  if (!m_trackMutex) {
+    // Not connected (the manual instrument): no other thread reads the stream.
+    m_reply.streamHz = hz;
+    m_reply.streamZenith = zenith;
+    m_reply.streamDistance = distance;
+    if (markNew) m_reply.streamNew = 1;
+    return;
+  }
+  if (WaitForSingleObject(m_trackMutex, kTrackMutexWaitMs) != WAIT_OBJECT_0) return;
   m_reply.streamHz = hz;
   m_reply.streamZenith = zenith;
   m_reply.streamDistance = distance;
@@ -320,7 +490,6 @@ int T2::ParseGeoComReply(const char* text) {
     case 8713: status = kT2StatusNotFound; break;
     default: status = kT2StatusError; break;
   }
-  std::lock_guard<std::mutex> guard(m_lock);
   m_reply.status = status;
   std::string pendingField;
   int pending = 0;
@@ -358,6 +527,69 @@ int T2::ParseGeoComReply(const char* text) {
       SetStream(m_reply.hz, m_reply.zenith, c, true);
       return 1;
     case 2113: return rc == 0 ? 1 : 0;
+    case 110:
+    case 5034:
+      if (t2fields::CountFields(text, ',') == 6) {
+        int major = 0, minor = 0;
+        t2fields::GetFieldInt(text, ',', 3, major);
+        t2fields::GetFieldInt(text, ',', 4, minor);
+        const std::wstring v = std::to_wstring(major) + L"." + std::to_wstring(minor);
+        (t == 110 ? m_reply.infoVersion : m_reply.infoVersion2) =
+            InfoText(t == 110 ? 35519 : 35520, t == 110 ? L"Version: %ls" : L"Second version: %ls", v);
+      }
+      return 1;
+    case 5003:
+      if (t2fields::CountFields(text, ',') == 4) {
+        int serial = 0;
+        t2fields::GetFieldInt(text, ',', 3, serial);
+        m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::to_wstring(serial));
+      }
+      return 1;
+    case 5009:
+    case 5039:
+      if (t2fields::CountFields(text, ',') == 6 && t2fields::GetFieldDouble(text, ',', 3, a))
+        m_reply.infoBattery = t == 5009 ? t2texts::WithDouble(m_host->Text(35526), L"Battery: %.1f V", a)
+                                        : t2texts::WithInt(m_host->Text(35525), L"Battery: %d%%", static_cast<int>(a));
+      return 1;
+    case 5004: {
+      std::string raw, name;
+      t2fields::GetField(text, ',', 3, raw);
+      while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+      for (char ch : raw) {
+        if (ch == '"') continue;
+        name += ch == '\\' ? '"' : ch;
+      }
+      m_reply.infoModel = m_host->Text(35517);
+      if (m_reply.infoModel.empty()) m_reply.infoModel = L"Model: ";
+      m_reply.infoModel += std::wstring(name.begin(), name.end());
+      if (name.find("1100") != std::string::npos || name.find("1500") != std::string::npos ||
+          name.find("1700") != std::string::npos || name.find("1800") != std::string::npos)
+        UseOlderGeoComCommands();
+      return 1;
+    }
+    case 5035: {
+      int bits = 0;
+      if (!t2fields::GetFieldInt(text, ',', 4, bits)) return 0;
+      if (!(bits & 0x800)) {
+        m_model.searchModes = 0x20;
+        m_profile.search.mode = 0x20;
+      }
+      if (!(bits & 0x400)) m_model.edmModes[5].command.length = m_model.edmModes[6].command.length = 0;
+      if (!(bits & 0x10))
+        m_model.guideLightOff.length = m_model.guideLight1.length = m_model.guideLight2.length =
+            m_model.guideLight3.length = 0;
+      if (!(bits & 0x200)) m_model.laserOn.length = m_model.laserOff.length = 0;
+      return 1;
+    }
+    case 6021: {
+      int state = 0;
+      if (!t2fields::GetFieldInt(text, ',', 3, state)) return 0;
+      if (rc == 0) {
+        m_prismLocked = state == 1 ? 1 : state == 2 ? 2 : 0;
+        if (state == 1) m_guideLightOn = m_atrOn = 0;
+      }
+      return 1;
+    }
     case 2117:
       if (rc == 0 && t2fields::GetFieldDouble(text, ',', 3, a) && t2fields::GetFieldDouble(text, ',', 4, b) &&
           t2fields::GetFieldDouble(text, ',', 5, c))

@@ -21,8 +21,12 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
 #include "app/totalstation/GPSSerial.h"
+#include "app/totalstation/T2Host.h"
 #include "app/totalstation/T2Model.h"
+#include "app/totalstation/T2Profile.h"
 
 constexpr double kT2Unset = -99999999.0;
 
@@ -54,6 +58,20 @@ struct T2PortSettings {
   int parity = 0;
 };
 
+// The last reading of a hand-held laser distance meter.
+struct DistoReading {
+  double distance = -99999999.0;   // job unit
+  double direction = -99999999.0;  // degrees: (code - 1) x 45
+  int code = 0;                    // direction key 1 to 8; 0 none
+  std::wstring device;
+};
+
+// The FOIF instrument settings the settings dialog shows and sends back.
+struct FoifSettings {
+  double temperature = 0, pressure = 0;
+  int level1 = 0, level2 = 0, value3 = 0, value4 = 0, setting = 0;
+};
+
 class T2 {
  public:
   // Resource text ids of the reasons a connect failed.
@@ -70,7 +88,11 @@ class T2 {
   uint32_t ModelCode() const;
   // A copy of the object's model row as edited by this connection's replies.
   T2Model ModelCopy() const;
-  void SetPortSettings(const T2PortSettings& settings) { m_portSettings = settings; }
+  // The instrument port's line settings of the current profile.
+  void SetPortSettings(const T2PortSettings& settings);
+  // The program's side: station setup, units, dialogs, raw notes, map and bars. Not owned;
+  // null restores the inert default. Set before connecting.
+  void SetHost(T2Host* host);
   void SetTraceFile(const std::wstring& path, bool on);
 
   // 1 connected; 0 failed, with the reason in LastErrorText (the object is disconnected again).
@@ -89,9 +111,144 @@ class T2 {
   // and sends nothing.
   int SendAndWait(const char* text, int length, char separator, int waitCount, int writeFlag, int port);
 
+  // The same on the radio port.
+  int SendCommandPort2(const char* text, int length, char separator, int waitCount, int writeFlag = 1);
+
   // Hands a reply to the model's parser; 1 when it answers the pending command.
   int DispatchReply(const char* text, int length, int port);
+  // The parsers; each runs under m_lock (DispatchReply takes it).
   int ParseGeoComReply(const char* text);
+  int ParseMzqReply(const char* text, int length);
+  int ParseKzrAdvancedReply(const char* text, int length);
+  int ParseKzrBasicReply(const char* text);
+  int ParseRtsReply(const char* text, int length);
+  int ParseGsiOnlineReply(const char* text);
+  int ParseGsi8Reply(const char* text);
+  int ParseDistoReply(const char* text);
+  int ParseImpulseReply(const char* text);
+  int ParseEltaReply(const char* text);
+
+  // A window waits for laser readings: each is confirmed to the meter and announced.
+  void SetDistoWindow(int registered);
+  DistoReading GetDistoReading() const;
+
+  // --- switches and small commands (user-interface thread; the status thread reads the lock
+  // status and the tilt). Results are the exchange's, 1 when nothing is sent. ---
+  int SetAtr(int on);
+  int SetLock(int on);
+  int SetTracking(int on, int forced);
+  int SetGuideLight(int on);
+  int SetLaserPointer(int on);
+  int FineAim();
+  void PrepareDistance();
+  int SendAfterMeasure();
+  int SendEdmModeCommand();
+  int SendPrismConstant(int forced);
+  int StopSearch();
+  void QueryLockStatus();
+  void ReadTilt();
+  int SetLevelMode(int kind);
+  void ReadInstrumentInfo(std::wstring* model, std::wstring* serial, std::wstring* version, std::wstring* version2,
+                          std::wstring* battery);
+  void ConnectPort2();
+  void SendDisconnectCommands();
+  int SetRadioRegisters();
+  int SetUpRadioModem();
+  // Fails (0, nothing sent) for a temperature or pressure that is not a finite value of a few
+  // digits.
+  int SetRtsSettings(const FoifSettings& settings);
+  FoifSettings GetRtsSettings();
+  // Motor, search and start-up commands (built with the instrument tool bar): search and turn
+  // answer 0, the radio link 1, the start-up settings send nothing.
+  int SearchPrism(int lock, int* cancel);
+  int TurnBy(double hz, double v, int relative);
+  int SetUpRadioLink();
+  void InitialiseInstrument();
+
+  int AtrOn() const { return m_atrOn; }
+  int LockRequested() const { return m_lockRequested; }
+  int TrackingOn() const { return m_trackingOn; }
+  int GuideLightOn() const { return m_guideLightOn; }
+  int LaserOn() const { return m_laserOn; }
+  int LevelMode() const { return m_levelMode; }
+  int PrismLocked() const { return m_prismLocked; }
+  int CompensatorWarning() const { return m_compensatorWarning ? 1 : 0; }
+
+  // --- measuring ---
+  // 1 when the observation is complete (angles degrees, distance and target height in the
+  // job's unit); the target height is filled also on failure.
+  int Measure(TSObservation& obs, int kind);
+  int ReadAngles(TSObservation& obs);
+  int MeasureDistance(TSObservation& obs);  // metres, without prism constant
+  int SetEdmMode(int n);
+  void SetDefaultMeasureKind(int kind) { m_defaultMeasureKind = kind; }
+  int LastMeasureError() const { return m_lastMeasureError; }
+  // Seconds of arc; -1 switches the repeated-zenith warning off.
+  void SetZenithRepeatThreshold(double seconds) { m_zenithThreshold = seconds; }
+
+  // --- status thread steps and publishing (any thread) ---
+  void PublishObservation(const TSObservation& obs, int keep);
+  TSObservation LastKeptObservation() const;
+  int ProcessTrackedReading();
+  int TrackingStep();
+  void LiveUpdateStep();
+  int StatusThreadRunning() const { return m_statusThread ? 1 : 0; }
+
+  // --- profiles (user-interface thread) ---
+  void SetProfileDefaults();
+  void AddProfile(const std::wstring& name);
+  void SelectProfile(int index);
+  void StoreCurrentProfile();
+  void DeleteProfile(int index);
+  void FreeProfiles();
+  int ProfileCount() const { return static_cast<int>(m_profiles.size()); }
+  int CurrentProfileIndex() const { return m_profileIndex; }
+  const structProfileT2* ProfileAt(int index) const;
+  // The current profile, which every operation reads; edits are copied back to the list by
+  // StoreCurrentProfile.
+  const structProfileT2& CurrentProfile() const { return m_profile; }
+  void SetCurrentProfile(const structProfileT2& profile);
+  // Reads the list from the settings file; a file that cannot be opened changes nothing. A
+  // file with no TOTALSTATION groups but instrument keys in INSTRUMENT reads them as one
+  // profile.
+  void LoadProfiles(const std::wstring& settingsPath);
+  // Puts INSTRUMENT and the TOTALSTATION groups into the settings API's cache; the caller
+  // writes the file.
+  void SaveProfiles();
+  std::wstring GetProfileName() const { return m_profile.name; }
+
+  // --- measurement settings and point reduction ---
+  void SetTolerance(double value, int kind);
+  double GetTolerance(int kind) const;
+  // 1 when the differences are within the tolerances or the user accepts them.
+  int CheckTolerances(const std::wstring& title, double dHz, double dV, double dDist);
+  void SetPrismOffset(double value, int kind);
+  double GetPrismOffset(int kind) const;
+  void SetTargetHeight(double value, int kind);
+  double GetTargetHeight(int kind) const;
+  void SetSearchParameters(const T2SearchRecord& search);
+  void SetTargetKind(int kind) { m_targetKind = kind; }
+  int TargetKind() const { return m_targetKind; }
+  void SetCurvatureRefraction(int on) { m_curvatureRefraction = on; }
+  struct Tilt {
+    int failed;
+    double x, y;
+  };
+  Tilt GetTilt() const;
+  void SetLiveUpdate(int on) { m_liveUpdate = on; }
+  int LiveUpdate() const { return m_liveUpdate; }
+  void SetFollow(int on) { m_follow = on; }
+  int IsStationReady();
+  // Reduces an observation (job unit, degrees) to easting, northing and elevation from the
+  // given station, or from a copy of the current setup when station is null. 0 without an out
+  // point or a ready station. A station without elevation or instrument height gives a point
+  // without elevation.
+  int CalcPointFromObservation(const TSObservation& obs, PNT* out, int record, const T2Station* station);
+  int GetLastPoint(PNT* out) const;
+
+  // Makes text the pending command without sending it: replies recorded elsewhere can then be
+  // handed to DispatchReply (fuzzing, replayed exchanges).
+  void SetPendingCommand(const std::string& text);
 
   T2ReplyData Reply() const;
   void SetReplyStatus(int status);
@@ -102,10 +259,36 @@ class T2 {
   void ReceiveLoop();
   void HandlePortMessage(int port, int slot);
   int InitialiseLink();
+  // Writers of the streamed triple hold m_lock and the track mutex; readers hold either.
   void SetStream(double hz, double zenith, double distance, bool markNew);
+  int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag);
+  int SendSlot(const T2Command& c, int waitCount);
+  int SendFormatted(const char* pattern, int value, char separator, int waitCount);
+  void ApplySettingsReply(const std::string& reply, const char* pattern);
+  std::wstring InfoText(int id, const wchar_t* fallback, const std::wstring& value) const;
+  int GeoComUnlockBeforeAngles();
+  void UseOlderGeoComCommands();
+  void AnnounceDisto(int kind, bool confirm);
+  void CheckZenithRepeat(double zenith);
+  structProfileT2 ProfileCopy() const;
+  static DWORD StatusEntry(LPVOID self);
+  void StatusLoop();
 
   CGPSSerial m_ports[2];
-  T2PortSettings m_portSettings;
+  T2Host m_inertHost;
+  T2Host* m_host = &m_inertHost;
+
+  // Profiles: the list and the current profile are edited on the user-interface thread only;
+  // the writes take m_lock so that the worker threads can copy the current profile under it.
+  std::vector<structProfileT2> m_profiles;
+  structProfileT2 m_profile;
+  int m_profileIndex = 0;
+  double m_instrumentHeight = 0;  // metres
+  std::atomic<int> m_targetKind{1};
+  int m_curvatureRefraction = 0;
+  std::atomic<int> m_liveUpdate{0};
+  std::atomic<int> m_follow{0};
+  PNT m_lastPoint{};
   int m_modelIndex = 0;
   int m_lastErrorText = 0;
 
@@ -122,4 +305,43 @@ class T2 {
   HANDLE m_response = nullptr;
   HANDLE m_sendMutex = nullptr;
   HANDLE m_trackMutex = nullptr;
+  HANDLE m_statusThread = nullptr;
+  HANDLE m_statusStop = nullptr;
+  std::atomic<int> m_pollingPaused{0};
+  std::atomic<bool> m_statusStopping{false};
+  DWORD m_statusThreadId = 0;
+
+  // Switch states: user-interface thread, read by the status thread.
+  std::atomic<int> m_atrOn{0}, m_lockRequested{0}, m_trackingOn{0}, m_guideLightOn{0}, m_laserOn{0};
+  std::atomic<int> m_levelMode{0};
+  std::atomic<int> m_prismLocked{0};  // set by the parsers
+  int m_levelAck = 1;
+  std::wstring m_lastEdmModeName;
+  DWORD m_fineAimTick = 0;
+  FoifSettings m_foif;
+
+  // Parser state, under m_lock.
+  bool m_distanceFeet = false;
+  std::wstring m_batteryText;
+  bool m_compensatorWarning = false;
+  int m_levelAvailable = 1;
+  double m_rtsValues[3] = {0, 0, 0};
+  int m_rtsLevels[4] = {0, 0, 0, 0};
+  int m_rtsIntSetting = 0;
+  bool m_measureRefused = false;
+
+  // The laser reading, under its own lock (the receive thread writes, any thread copies).
+  mutable std::mutex m_distoLock;
+  DistoReading m_disto;
+  std::atomic<int> m_distoWindow{0};
+
+  // Measuring.
+  int m_defaultMeasureKind = 1;
+  int m_lastMeasureError = 0;
+  double m_zenithThreshold = -1.0;
+  double m_previousZenith = kT2Unset;
+  TSObservation m_lastKept{kT2Unset, kT2Unset, kT2Unset, kT2Unset};  // under m_lock
+  bool m_hasKept = false;                                            // under m_lock
+  PNT m_previousTracked{};                                           // status thread only
+  DWORD m_previousTrackTick = 0;
 };

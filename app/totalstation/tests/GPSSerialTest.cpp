@@ -106,9 +106,10 @@ TEST_F(PortTest, SilenceIsReportedAndAVanishedInstrumentIsDead) {
 }
 
 TEST_F(PortTest, WithoutTerminatorSilenceCompletesAMessage) {
-  ASSERT_EQ(OpenPort(), CGPSSerial::kOpened);
+  // Set before opening: a change while the reader gathers drops what it gathered.
   port_.SetReadMode(2);
   port_.SetTerminator("");
+  ASSERT_EQ(OpenPort(), CGPSSerial::kOpened);
   ASSERT_TRUE(pty_.Send("12345"));
   std::string text;
   const DWORD start = GetTickCount();

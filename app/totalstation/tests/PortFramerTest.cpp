@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,3 +128,45 @@ TEST(PortFramer, ModeChangeDropsGatheredAndOverlongIsDropped) {
 }
 
 }  // namespace
+
+// The bulk path gives the messages of byte-by-byte feeding, for any bytes, in every mode.
+TEST(PortFramerBulk, SameMessagesAsByteByByte) {
+  std::mt19937 random(7);
+  const int modes[] = {1, 2, 4, 8, 32, 64, 128, 256, 512};
+  const char* terminators[] = {"\r", "\n", "\r\n", "\x06\x15\r", ">", ""};
+  for (int mode : modes) {
+    for (const char* term : terminators) {
+      SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(std::strlen(term)));
+      std::string data;
+      for (int i = 0; i < 20000; ++i) {
+        const int k = static_cast<int>(random() % 100);
+        data += k < 80   ? static_cast<char>('0' + random() % 60)
+                : k < 90 ? "\r\n>"[random() % 3]
+                         : static_cast<char>(random());
+      }
+      data += std::string(2500, 'L') + "\r\n";  // an over-long message
+      CPortFramer one, bulk;
+      one.SetReadMode(mode);
+      bulk.SetReadMode(mode);
+      one.SetTerminators(term);
+      bulk.SetTerminators(term);
+      std::vector<std::string> a, b;
+      for (unsigned char c : data)
+        if (one.Feed(c, 0)) a.emplace_back(one.Message());
+      const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+      for (size_t at = 0; at < data.size();) {
+        bool done = false;
+        // Uneven chunks, as reads deliver them.
+        const size_t chunk = std::min<size_t>(data.size() - at, 1 + random() % 300);
+        size_t used = 0;
+        while (used < chunk) {
+          used += bulk.FeedSome(p + at + used, chunk - used, 0, &done);
+          if (done) b.emplace_back(bulk.Message());
+        }
+        at += chunk;
+      }
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(one.Gathered(), bulk.Gathered());
+    }
+  }
+}

@@ -1,5 +1,6 @@
-// Instrument bytes under fuzzing: the first byte picks a read mode, the rest goes through the
-// framer; every framed message goes through the field helpers and the reply parser.
+// Instrument bytes under fuzzing: the first byte picks a read mode and the instrument family,
+// the rest goes through the framer; every framed message goes through the field helpers and
+// the family's reply parser, with a pending command picked by the message's last byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,11 +12,34 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const int kModes[] = {1, 2, 4, 8, 32, 64, 128, 256, 512, 3};
-  static T2* t2 = [] {
-    auto* t = new T2;
-    t->SelectModel(0x10001);
-    return t;
-  }();
+  static const uint32_t kModels[] = {0x10001, 0x40001, 0x40002, 0x40004,   0x4000001, 0x10002,
+                                     0x10004, 0x10010, 0x10008, 0x1000002, 0x800001};
+  static const char* kPending[] = {"",
+                                   "Ea\r\n",
+                                   "Ee\r\n",
+                                   "A\r\n",
+                                   "B\r\n",
+                                   "C\r\n",
+                                   "Dq\r\n",
+                                   "De\r\n",
+                                   "/Dp 8\r\n",
+                                   "/Dm 1\r\n",
+                                   "p\r\n",
+                                   "u\r\n",
+                                   "GET/M/WI21\r\n",
+                                   "GET/I/WI13\r\n",
+                                   "CONF/90\r\n",
+                                   "SET/160/0\r\n",
+                                   "QUINDARO\r\n",
+                                   "%R1Q,2108,2108:30000,1\r\n",
+                                   "*ST1\r\n",
+                                   "%R1Q,6021,6021:\r\n",
+                                   "\x11",
+                                   "FMS\r\n",
+                                   "FMW\r\n",
+                                   "?K00A\r\n"};
+  static T2* t2 = new T2;
+  t2->SelectModel(kModels[(data[0] >> 4) % 11]);
   CPortFramer framer;
   framer.SetReadMode(kModes[data[0] % 10]);
   framer.SetTerminators(data[0] & 0x80 ? "" : "\r\n\x03");
@@ -33,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t2fields::GetFieldDouble(msg.c_str(), ',', 3, d);
     t2fields::GetFieldInt(msg.c_str(), ':', 1, n);
     t2fields::GetSubstringDouble(msg.c_str(), data[i] % 16, data[i] % 32, d);
+    t2->SetPendingCommand(kPending[data[i] % (sizeof kPending / sizeof kPending[0])]);
     t2->DispatchReply(msg.c_str(), static_cast<int>(msg.size()), 0);
   }
   return 0;

@@ -124,3 +124,46 @@ TEST(T2Link, ModelsWithoutAParserAndUnknownCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reply as the port hands it over: the line end already cut off.
+int Answer(T2& t2, const char* pending, const std::string& reply) {
+  t2.SetPendingCommand(pending);
+  return t2.DispatchReply(reply.c_str(), static_cast<int>(reply.size()), 0);
+}
+
+// The instrument's name and configuration adapt the model's commands.
+TEST(GeoComReplies, NameAndConfigurationAdaptTheCommands) {
+  T2 t2;
+  ASSERT_EQ(t2.SelectModel(0x10001), 1);
+  const std::string tableAtr = t2.ModelCopy().atrOn.text;
+  ASSERT_EQ(Answer(t2, "%R1Q,5004,5004:\r\n", "%R1P,0,5004:0,\"TS30\""), 1);
+  EXPECT_EQ(t2.ModelCopy().atrOn.text, tableAtr);
+  EXPECT_NE(t2.Reply().infoModel.find(L"TS30"), std::wstring::npos);
+  ASSERT_EQ(Answer(t2, "%R1Q,5004,5004:\r\n", "%R1P,0,5004:0,\"TCRA1800\""), 1);
+  T2Model m = t2.ModelCopy();
+  EXPECT_STREQ(m.atrOn.text, "%R1Q,9018,9018:1\r\n");
+  EXPECT_EQ(m.atrOn.length, 18);
+  EXPECT_EQ(m.edmModes[3].command.length, -1);
+  EXPECT_EQ(m.edmModes[4].command.length, 0);
+
+  T2 full;
+  ASSERT_EQ(full.SelectModel(0x10001), 1);
+  ASSERT_EQ(Answer(full, "%R1Q,5035,5035:\r\n", "%R1P,0,5035:0,1,3600,0"), 1);  // 0x800|0x400|0x200|0x10
+  EXPECT_EQ(full.ModelCopy().searchModes, t2models::At(t2models::IndexOf(0x10001))->searchModes);
+  ASSERT_EQ(Answer(full, "%R1Q,5035,5035:\r\n", "%R1P,0,5035:0,1,0,0"), 1);
+  m = full.ModelCopy();
+  EXPECT_EQ(m.searchModes, 0x20);
+  EXPECT_EQ(full.CurrentProfile().search.mode, 0x20);
+  EXPECT_EQ(m.laserOn.length, 0);
+  EXPECT_EQ(m.guideLight3.length, 0);
+  EXPECT_EQ(Answer(full, "%R1Q,5035,5035:\r\n", "%R1P,0,5035:0,1"), 0);  // no bits
+
+  ASSERT_EQ(Answer(full, "%R1Q,6021,6021:\r\n", "%R1P,0,6021:0,1"), 1);
+  EXPECT_EQ(full.PrismLocked(), 1);
+  ASSERT_EQ(Answer(full, "%R1Q,5003,5003:\r\n", "%R1P,0,5003:0,123456"), 1);
+  EXPECT_NE(full.Reply().infoSerial.find(L"123456"), std::wstring::npos);
+}
+
+}  // namespace

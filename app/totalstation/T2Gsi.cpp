@@ -1,0 +1,71 @@
+#include "app/totalstation/T2Gsi.h"
+
+#include <cctype>
+
+namespace t2gsi {
+
+namespace {
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+double Digits(const std::string& d) {
+  double v = 0;
+  for (char c : d) v = v * 10 + (c - '0');
+  return v;
+}
+}  // namespace
+
+bool ReadWord(const std::string& w, Word& out) {
+  const bool wide = !w.empty() && w[0] == '*';
+  const size_t o = wide ? 1 : 0;
+  const size_t digits = wide ? 16 : 8;
+  if (w.size() < o + 7 + digits) return false;
+  if (!IsDigit(w[o]) || !IsDigit(w[o + 1])) return false;
+  if (w[o + 6] != '+' && w[o + 6] != '-') return false;
+  out.index = (w[o] - '0') * 10 + (w[o + 1] - '0');
+  out.unit = w[o + 5];
+  out.sign = w[o + 6];
+  out.data = w.substr(o + 7, digits);
+  return true;
+}
+
+bool Numeric(const Word& w) {
+  if (w.data.empty()) return false;
+  for (char c : w.data)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+bool Angle(const Word& w, bool onlySexagesimal, double& deg) {
+  if (!Numeric(w) || w.data.size() < 8) return false;
+  if (w.unit == '4') {
+    const std::string last = w.data.substr(w.data.size() - 8);
+    deg = Digits(last.substr(0, 3)) + Digits(last.substr(3, 2)) / 60.0 + (Digits(last.substr(5, 3)) * 0.1) / 3600.0;
+    return true;
+  }
+  if (onlySexagesimal) return false;
+  if (w.unit == '2') {
+    deg = Digits(w.data) * 0.9 / 100000.0;
+    return true;
+  }
+  if (w.unit == '3') {
+    deg = Digits(w.data) * 0.00001;
+    return true;
+  }
+  return false;
+}
+
+bool Distance(const Word& w, double& metres) {
+  if (!Numeric(w)) return false;
+  double f;
+  switch (w.unit) {
+    case '0': f = 0.001; break;
+    case '1': f = 0.0003048; break;
+    case '6': f = 0.0001; break;
+    case '7': f = 0.00003048; break;
+    case '8': f = 0.00001; break;
+    default: return false;
+  }
+  metres = Digits(w.data) * f * (w.sign == '-' ? -1 : 1);
+  return true;
+}
+
+}  // namespace t2gsi

@@ -1,0 +1,29 @@
+#pragma once
+// GSI words (GSI-8 and GSI-16) as instruments write them and the GSI parsers read them.
+//
+// Stateless; safe on any thread.
+
+#include <string>
+
+namespace t2gsi {
+
+struct Word {
+  int index = -1;    // word index, 11 point number, 21 horizontal angle ...
+  char unit = 0;     // unit code
+  char sign = '+';   // '+' or '-'
+  std::string data;  // 8 (GSI-8) or 16 (GSI-16) data characters
+};
+
+// A word of either width: "21.324+12345678" or "*21.324+0000000012345678" (more characters
+// after the data are ignored). false when the word is too short or its index or sign is bad.
+bool ReadWord(const std::string& text, Word& out);
+// True when every data character is a digit.
+bool Numeric(const Word& w);
+// The angle in degrees: unit '2' 400 gon, '3' decimal degrees, '4' sexagesimal DDDMMSSs;
+// onlySexagesimal refuses '2' and '3'. false for another unit or non-numeric data.
+bool Angle(const Word& w, bool onlySexagesimal, double& degrees);
+// The signed distance in metres: unit '0' mm, '1' 1/1000 ft, '6' 1/10 mm, '7' 1/10000 ft,
+// '8' 1/100 mm.
+bool Distance(const Word& w, double& metres);
+
+}  // namespace t2gsi

@@ -1,0 +1,32 @@
+#pragma once
+// The program's total-station services: the one total-station object, made with the
+// application, with a host that reaches the shell (instrument type, units, texts, questions,
+// the survey state). The program's main file installs it with
+// CLindquayApp::SetTotalStationServices; the shell never includes this link's headers.
+//
+// Runs on the user-interface thread; the host's posts from worker threads are dropped where
+// the receiving window does not exist yet.
+
+#include <memory>
+
+#include "app/shell/TotalStationServices.h"
+
+class CLindquayApp;
+class T2;
+class T2Host;
+
+class CT2ProgramServices : public CTotalStationServices {
+ public:
+  explicit CT2ProgramServices(CLindquayApp& app);
+  ~CT2ProgramServices() override;
+
+  T2* TotalStation() override;
+  int OwnsProfiles() override { return 1; }
+  void LoadProfiles(const CString& settingsPath) override;
+  void SaveProfiles() override;
+  void Shutdown() override;
+
+ private:
+  std::unique_ptr<T2Host> m_host;
+  std::unique_ptr<T2> m_t2;
+};

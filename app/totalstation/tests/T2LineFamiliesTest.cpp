@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/totalstation/T2.h"
+#include "app/totalstation/tests/T2TestHost.h"
+#include "platform/system/Threads.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace {
+
+using tw::testing::LineInstrumentSimulator;
+using tw::testing::PseudoTerminal;
+using Family = LineInstrumentSimulator::Family;
+
+constexpr uint32_t kMzq = 0x40001, kKzrAdvanced = 0x40002, kKzrBasic = 0x40004, kRts = 0x4000001, kGsiOnline = 0x10002,
+                   kGsi8 = 0x10004;
+
+class LineLink {
+ public:
+  LineLink(Family family, uint32_t code) : sim(pty, family) {
+    pty.MapTo(L"COM8:");
+    t2.SetHost(&host);
+    t2.SelectModel(code);
+    T2PortSettings s;
+    s.port = 8;
+    s.baud = 38400;
+    t2.SetPortSettings(s);
+  }
+  ~LineLink() { t2.Disconnect(); }
+  // Sends a command whose answer the simulator gives as reply.
+  int Exchange(const char* command, const std::string& reply, int wait = 1) {
+    sim.SetNextReply(reply);
+    return t2.SendCommand(command, 0, t2.ModelCopy().separator, wait);
+  }
+
+  PseudoTerminal pty;
+  LineInstrumentSimulator sim;
+  ScriptedT2Host host;
+  T2 t2;
+};
+
+// Every family connects over a pseudo-terminal and measures the aimed target.
+TEST(LineFamilies, ConnectAndMeasurePerFamily) {
+  struct Case {
+    const char* name;
+    Family family;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"MZQ", Family::Mzq, kMzq},
+      {"KZR Advanced", Family::KzrAdvanced, kKzrAdvanced},
+      {"KZR Basic", Family::KzrBasic, kKzrBasic},
+      {"RTS/OTS", Family::Rts, kRts},
+      {"GSI Online", Family::GsiOnline, kGsiOnline},
+      {"GSI-8", Family::Gsi8, kGsi8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineLink link(c.family, c.code);
+    ASSERT_TRUE(link.pty.ok());
+    link.sim.Aim(123.5, 87.25, 42.123);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    TSObservation obs{};
+    ASSERT_EQ(link.t2.Measure(obs, 1), 1) << link.t2.LastMeasureError();
+    EXPECT_NEAR(obs.HorizAngle, 123.5, 1e-9);
+    EXPECT_NEAR(obs.Zenith, 87.25, 1e-9);
+    EXPECT_NEAR(obs.SlopeDist, 42.123, 1e-9);
+    EXPECT_EQ(obs.TargetHeight, 0.0);
+    TSObservation angles{};
+    ASSERT_EQ(link.t2.Measure(angles, 2), 1);
+    EXPECT_NEAR(angles.HorizAngle, 123.5, 1e-9);
+    EXPECT_EQ(angles.SlopeDist, kT2Unset);
+    const auto start = std::chrono::steady_clock::now();
+    link.t2.Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+}
+
+// Replies the MZQ, KZR Advanced and RTS/OTS parsers read, each to its command.
+TEST(LineFamilies, MzqKzrAndRtsReplies) {
+  {
+    LineLink link(Family::Mzq, kMzq);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    ASSERT_EQ(link.Exchange("Ea\r\n", "Ea,1,0,0,0,123.456,90.0000,45.3000\r\n"), 1);
+    T2ReplyData r = link.t2.Reply();
+    EXPECT_NEAR(r.slopeDistance, 37.6293888, 1e-9);
+    EXPECT_NEAR(r.zenith, 90, 1e-12);
+    EXPECT_NEAR(r.hz, 45.5, 1e-12);
+    EXPECT_EQ(r.status, kT2StatusOk);
+    // A missing angle spoils the angles, a missing distance is status 64.
+    ASSERT_EQ(link.Exchange("Ea\r\n", "Ea,0,0,0,0,,90.0000,\r\n"), 1);
+    EXPECT_EQ(link.t2.Reply().status, kT2StatusUnusable);
+    EXPECT_EQ(link.t2.Reply().hz, kT2Unset);
+
+    // The stream record with nothing pending answers nothing but updates the stream.
+    link.sim.SendSpontaneous("*ST,5,80,45.3000,90.0000,12.5\r\n");
+    for (int i = 0; i < 100 && link.t2.PrismLocked() != 1; ++i) Sleep(10);
+    EXPECT_EQ(link.t2.PrismLocked(), 1);
+    r = link.t2.Reply();
+    EXPECT_NEAR(r.streamHz, 45.5, 1e-12);
+    EXPECT_DOUBLE_EQ(r.streamDistance, 12.5);
+
+    // The instrument's measure key.
+    link.sim.SendSpontaneous("*RCA\r\n");
+    for (int i = 0; i < 100 && link.host.measureKeys == 0; ++i) Sleep(10);
+    EXPECT_EQ(link.host.measureKeys, 1);
+
+    // An ACK to "B" is no answer; the "B" record is, and writes the settings back through the
+    // prism-constant slot.
+    ASSERT_EQ(link.t2.SendCommand("B\r\n", 0, '\n', 2), 1);
+    EXPECT_STREQ(link.t2.ModelCopy().prismConstant.text, "*ST0\r\n/B 0,1,2,0,0,0,0,3,4,5,6,0\r\n");
+    // Identification: the serial number as text.
+    ASSERT_EQ(link.Exchange("A\r\n", "A,MZQ-5,123456,210,310\r\n"), 1);
+    EXPECT_NE(link.t2.Reply().infoSerial.find(L"123456"), std::wstring::npos);
+    EXPECT_EQ(link.t2.Reply().infoBattery, L"Battery: 80%");
+  }
+  {
+    LineLink link(Family::KzrAdvanced, kKzrAdvanced);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    EXPECT_EQ(link.Exchange("C\r\n", "Cx\r\n"), 0);  // "C" without a comma
+    EXPECT_EQ(link.t2.ModelCopy().edmModes[5].command.length, 0);
+    ASSERT_EQ(link.Exchange("C\r\n", "C,0\r\n"), 1);
+    const T2Model m = link.t2.ModelCopy();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.edmModes[i].command.length, 10) << i;
+    EXPECT_STREQ(m.edmModes[0].command.text, "/C 0\r\nXa\r\n");
+  }
+  {
+    LineLink link(Family::Rts, kRts);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    // 0.04 and 0.04 degrees, 0.0566 in all: the compensator warning spoils the next distance.
+    link.sim.SetTilt(0.04, 0.04);
+    ASSERT_EQ(link.Exchange("Ee\r\n", "Ee,0,0,0,0,90.0000,10.0000,0.0224,-0.0224\r\n"), 1);
+    EXPECT_EQ(link.t2.CompensatorWarning(), 1);
+    ASSERT_EQ(link.Exchange("Ea\r\n", "Ea,0,0,0,0,10.0,90.0000,10.0000\r\n"), 1);
+    EXPECT_EQ(link.t2.Reply().status, kT2StatusUnusable);
+    ASSERT_EQ(link.Exchange("A\r\n", "A,S7Z10021\r\n"), 1);
+    EXPECT_NE(link.t2.Reply().infoSerial.find(L"S7Z10021"), std::wstring::npos);
+  }
+}
+
+TEST(LineFamilies, GsiReplies) {
+  {
+    LineLink link(Family::GsiOnline, kGsiOnline);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    ASSERT_EQ(link.Exchange("SET/36/0\r\n", "@W127\r\n"), 1);
+    EXPECT_EQ(link.t2.ModelCopy().laserOn.length, 0);
+    ASSERT_EQ(link.Exchange("GSI/EXTEND\r\n", "@W127\r\n"), 1);  // without a refused QUINDARO
+    EXPECT_NE(link.t2.ModelCopy().atrOn.length, 0);
+    ASSERT_EQ(link.Exchange("SET/160/0\r\n", "@W127\r\n"), 1);
+    ASSERT_EQ(link.t2.SendCommand("GET/M/WI21\r\n", 0, '\n', 1), 1);
+    ASSERT_EQ(link.Exchange("GET/M/WI22\r\n", "22..04+09000000 \r\n"), 1);
+    EXPECT_NEAR(link.t2.Reply().zenith, 90, 1e-12);
+    EXPECT_EQ(link.t2.Reply().status, kT2StatusError);  // measuring was refused
+    ASSERT_EQ(link.t2.SendCommand("SET/160/0\r\n", 0, '\n', 1), 1);
+    ASSERT_EQ(link.Exchange("GET/M/WI31\r\n", "*31..00+0000000000012345 \r\n"), 1);
+    EXPECT_NEAR(link.t2.Reply().slopeDistance, 12.345, 1e-12);
+    EXPECT_EQ(link.t2.Reply().status, kT2StatusOk);
+    // Angles in gon are refused by the online parser: no answer.
+    EXPECT_EQ(link.Exchange("GET/M/WI21\r\n", "21.102+12345678 \r\n"), 0);
+    ASSERT_EQ(link.Exchange("GET/M/WI31\r\n", "@E139\r\n"), 1);
+    EXPECT_EQ(link.t2.Reply().status, kT2StatusNoDistance);
+  }
+  {
+    LineLink link(Family::Gsi8, kGsi8);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    ASSERT_EQ(link.Exchange("p\r\n", "21.102+12345678 22.102+09000000\r\n"), 1);
+    EXPECT_NEAR(link.t2.Reply().hz, 111.111102, 1e-9);
+    EXPECT_EQ(link.Exchange("p\r\n", "?\r\n"), 0);
+    ASSERT_EQ(link.Exchange("u\r\n", "@E127\r\n"), 1);
+    EXPECT_STREQ(link.t2.ModelCopy().measureDistance.text, "B\r\n");
+  }
+}
+
+// A silent, garbling or refusing instrument fails within its wait count and changes nothing.
+TEST(LineFamilies, FaultsFailWithinTheirWaits) {
+  struct Case {
+    const char* what;
+    LineInstrumentSimulator::Fault fault;
+  };
+  const Case cases[] = {{"silent", LineInstrumentSimulator::Fault::Silent},
+                        {"garbage", LineInstrumentSimulator::Fault::Garbage},
+                        {"over-long lines", LineInstrumentSimulator::Fault::LongLine}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineLink link(Family::Gsi8, kGsi8);
+    ASSERT_EQ(link.t2.Connect(), 1);
+    link.sim.SetFault(c.fault);
+    const auto start = std::chrono::steady_clock::now();
+    TSObservation obs{};
+    EXPECT_EQ(link.t2.Measure(obs, 1), 0);
+    EXPECT_EQ(obs.HorizAngle, kT2Unset);
+    // p then nothing more: one second of reply wait per try.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  }
+  LineLink link(Family::Mzq, kMzq);
+  link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
+  EXPECT_EQ(link.t2.Connect(), 0);
+  EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
+}
+
+// Switches on the MZQ: command order and the "*ST1"/"*ST3" swap.
+TEST(LineFamilies, MzqSwitches) {
+  LineLink link(Family::Mzq, kMzq);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  link.sim.ClearRequests();
+  ASSERT_EQ(link.t2.SetAtr(1), 1);
+  auto req = link.sim.Requests();
+  ASSERT_GE(req.size(), 6u);
+  EXPECT_EQ(req[1], "*TBSP");  // lock off first
+  EXPECT_EQ(req[5], "*/PA 1,0,1.3000,1.3000");
+  EXPECT_EQ(link.t2.AtrOn(), 1);
+  EXPECT_EQ(link.t2.SetLock(1), 1);
+  EXPECT_EQ(link.t2.AtrOn(), 0);
+
+  ASSERT_EQ(link.t2.SetTracking(1, 0), 1);
+  EXPECT_STREQ(link.t2.ModelCopy().readAngles.text, "*ST0\r\nEe\r\n*ST3\r\n");
+  EXPECT_STREQ(link.t2.ModelCopy().trackingOff.text, "*ST0\r\nXa\r\n*ST1\r\n");
+  link.t2.SetTracking(0, 0);
+  EXPECT_STREQ(link.t2.ModelCopy().readAngles.text, "*ST0\r\nEe\r\n*ST1\r\n");
+
+  // Guide-light level 2 on a model without a level-2 command: nothing sent, marked on.
+  structProfileT2 p = link.t2.CurrentProfile();
+  p.eglLevel = 2;
+  link.t2.SetCurrentProfile(p);
+  link.sim.ClearRequests();
+  EXPECT_EQ(link.t2.SetGuideLight(1), 1);
+  EXPECT_TRUE(link.sim.Requests().empty());
+  EXPECT_EQ(link.t2.GuideLightOn(), 1);
+
+  // The EDM-mode note once per change of the mode's name.
+  TSObservation obs{};
+  ASSERT_EQ(link.t2.Measure(obs, 1), 1);
+  ASSERT_EQ(link.t2.Measure(obs, 1), 1);
+  ASSERT_EQ(link.t2.SetEdmMode(1), 1);
+  ASSERT_EQ(link.t2.Measure(obs, 1), 1);
+  const auto notes = link.host.Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], L"EDM Mode: IR Fine");
+  EXPECT_EQ(notes[1], L"EDM Mode: IR Rapid");
+  EXPECT_EQ(link.t2.SetEdmMode(10), 0);
+  EXPECT_EQ(link.t2.SetEdmMode(7), 0);  // no such entry
+}
+
+TEST(LineFamilies, MeasureUnitsLimitsHeightsAndRepeatedZenith) {
+  LineLink link(Family::Mzq, kMzq);
+  link.host.unitPerMetre = 1 / 0.3048;  // the job in feet
+  ASSERT_EQ(link.t2.Connect(), 1);
+  link.t2.SetTolerance(300, 2);
+  link.t2.SetTargetHeight(1.6, 1);
+  link.t2.SetTargetHeight(2.0, 3);
+  link.t2.SetTargetKind(3);
+  link.sim.Aim(10, 90, 100);
+  TSObservation obs{};
+  ASSERT_EQ(link.t2.Measure(obs, 1), 1);
+  EXPECT_NEAR(obs.SlopeDist, 328.0839895, 1e-6);
+  EXPECT_NEAR(obs.TargetHeight, 2.0 / 0.3048, 1e-9);  // the temporary height, once
+  link.sim.Aim(10, 90.5, 310);
+  EXPECT_EQ(link.t2.Measure(obs, 1), 0);
+  EXPECT_EQ(link.t2.LastMeasureError(), 128);
+  EXPECT_NEAR(obs.SlopeDist, 1017.0603675, 1e-6);
+  EXPECT_NEAR(obs.TargetHeight, 1.6 / 0.3048, 1e-9);
+
+  // "T2Test(seconds)" 5: 0.0010 degrees apart warns, 0.0020 does not.
+  link.t2.SetZenithRepeatThreshold(5);
+  link.sim.Aim(10, 80.0, 50);
+  ASSERT_EQ(link.t2.Measure(obs, 2), 1);
+  link.sim.Aim(10, 80.001, 50);  // 3.6 seconds
+  ASSERT_EQ(link.t2.Measure(obs, 2), 1);
+  EXPECT_EQ(link.host.messages.size(), 1u);
+  link.sim.Aim(10, 80.003, 50);  // 7.2 seconds
+  ASSERT_EQ(link.t2.Measure(obs, 2), 1);
+  EXPECT_EQ(link.host.messages.size(), 1u);
+  bool noted = false;
+  for (const auto& n : link.host.Notes()) noted = noted || n.find(L"(testing only)") != std::wstring::npos;
+  EXPECT_TRUE(noted);
+}
+
+TEST(Measuring, ManualInstrumentAndLaserMeters) {
+  ScriptedT2Host host;
+  host.type = 3;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(0x1), 1);
+  ASSERT_EQ(t2.Connect(), 1);  // opens nothing
+  host.manual = {10, 90, 0, 0};
+  TSObservation obs{};
+  EXPECT_EQ(t2.Measure(obs, 1), 0);  // a distance of 0
+  EXPECT_EQ(t2.Measure(obs, 2), 1);
+  host.manual = {10, 90, 25, 0};
+  EXPECT_EQ(t2.Measure(obs, 1), 1);
+  EXPECT_DOUBLE_EQ(obs.SlopeDist, 25);
+  EXPECT_DOUBLE_EQ(t2.Reply().streamDistance, 25);
+
+  // A laser meter answers no angles: an angles-only measurement fails instead of returning
+  // undefined angles.
+  ScriptedT2Host meterHost;
+  T2 meter;
+  meter.SetHost(&meterHost);
+  ASSERT_EQ(meter.SelectModel(0x10008), 1);
+  EXPECT_EQ(meter.Measure(obs, 2), 0);
+  EXPECT_EQ(meter.LastMeasureError(), kT2StatusAnglesPending);
+  EXPECT_EQ(obs.HorizAngle, kT2Unset);
+  EXPECT_EQ(obs.TargetHeight, 0.0);
+}
+
+TEST(Measuring, PublishKeepsTheFirstAndEveryKeptObservation) {
+  ScriptedT2Host host;
+  T2 t2;
+  t2.SetHost(&host);
+  t2.SetPrismOffset(0.5, 1);
+  t2.PublishObservation({1, 90, 10, kT2Unset}, 0);  // the very first becomes the kept one
+  t2.PublishObservation({2, 90, 20, kT2Unset}, 0);
+  t2.PublishObservation({3, 90, kT2Unset, kT2Unset}, 1);
+  ASSERT_EQ(host.published.size(), 3u);
+  EXPECT_EQ(host.keptCopies[1].HorizAngle, 1);
+  EXPECT_DOUBLE_EQ(host.keptCopies[1].SlopeDist, 10.5);
+  EXPECT_EQ(host.keptCopies[2].HorizAngle, 3);
+  EXPECT_EQ(host.keptCopies[2].SlopeDist, kT2Unset);
+  EXPECT_EQ(t2.LastKeptObservation().HorizAngle, 3);
+}
+
+}  // namespace
+
+namespace {
+
+int Hand(T2& t2, const char* pending, const std::string& reply) {
+  t2.SetPendingCommand(pending);
+  return t2.DispatchReply(reply.c_str(), static_cast<int>(reply.size()), 0);
+}
+
+// Laser meters push readings that answer no command; the Elta R Series answers its requests.
+TEST(OtherFamilies, LaserMetersAndEltaRecords) {
+  ScriptedT2Host host;
+  host.unitPerMetre = 1 / 0.3048;  // feet
+  T2 disto;
+  disto.SetHost(&host);
+  ASSERT_EQ(disto.SelectModel(0x10008), 1);
+  EXPECT_EQ(Hand(disto, "", "31..01+00012345"), 0);
+  EXPECT_NEAR(disto.GetDistoReading().distance, 123.45, 1e-9);
+  EXPECT_EQ(Hand(disto, "", "50....+00000015"), 0);
+  EXPECT_EQ(disto.GetDistoReading().direction, 135);
+  EXPECT_EQ(disto.GetDistoReading().code, 4);
+  EXPECT_EQ(Hand(disto, "", "?"), 1);
+  EXPECT_EQ(disto.GetDistoReading().device, L"Disto");
+  EXPECT_EQ(Hand(disto, "", "31..0x+00012345"), 0);  // a damaged unit changes nothing
+  EXPECT_NEAR(disto.GetDistoReading().distance, 123.45, 1e-9);
+
+  T2 impulse;
+  impulse.SetHost(&host);
+  ASSERT_EQ(impulse.SelectModel(0x1000002), 1);
+  EXPECT_EQ(Hand(impulse, "", "$PLTIT,HV,12.34,F,0.0,D,0.0,D,0.0,F*7A"), 0);
+  EXPECT_NEAR(impulse.GetDistoReading().distance, 12.34, 1e-9);
+
+  T2 elta;
+  elta.SetHost(&host);
+  ASSERT_EQ(elta.SelectModel(0x800001), 1);
+  EXPECT_EQ(Hand(elta, "FMW\r\n", "Hz 123.4530 V1 90.0000 DMS"), 1);
+  EXPECT_NEAR(elta.Reply().hz, 123.758333333, 1e-8);
+  EXPECT_NEAR(elta.Reply().zenith, 90, 1e-12);
+  EXPECT_EQ(Hand(elta, "FMW\r\n", "Hz|1600|V1|1600|mil"), 1);
+  EXPECT_NEAR(elta.Reply().hz, 90, 1e-12);
+  EXPECT_EQ(Hand(elta, "FMS\r\n", "Hz 10.0000 V1 90.0000"), 0);  // no distance
+  EXPECT_EQ(Hand(elta, "FMS\r\n", "SD 10.5 m Hz 10.0000 V1 90.0000"), 1);
+  EXPECT_DOUBLE_EQ(elta.Reply().slopeDistance, 10.5);
+  EXPECT_EQ(Hand(elta, "?K00a\r\n", "!K00a|4711"), 1);
+  EXPECT_NE(elta.Reply().infoSerial.find(L"4711"), std::wstring::npos);
+}
+
+}  // namespace

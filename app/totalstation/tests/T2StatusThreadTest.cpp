@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/totalstation/T2.h"
+#include "app/totalstation/tests/T2TestHost.h"
+#include "platform/system/Threads.h"
+#include "testing/instruments/GeoComSimulator.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace {
+
+using tw::testing::GeoComSimulator;
+using tw::testing::LineInstrumentSimulator;
+using tw::testing::PseudoTerminal;
+
+// The status thread polls the lock status of the robot every 500 ms; a disconnect while it
+// waits on a silent instrument returns at once.
+TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.MapTo(L"COM7:");
+  GeoComSimulator sim(pty);
+  ScriptedT2Host host;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(0x10001), 1);
+  T2PortSettings s;
+  s.port = 7;
+  t2.SetPortSettings(s);
+  ASSERT_EQ(t2.Connect(), 1);
+  EXPECT_EQ(t2.StatusThreadRunning(), 1);
+  sim.SetFault(GeoComSimulator::Fault::Silent);
+  Sleep(1200);  // the poll is inside its reply wait now
+  bool polled = false;
+  for (const auto& r : sim.Requests()) polled = polled || r.rfind("%R1Q,6021,", 0) == 0;
+  EXPECT_TRUE(polled);
+  const auto start = std::chrono::steady_clock::now();
+  t2.Disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(t2.StatusThreadRunning(), 0);
+  EXPECT_EQ(t2.IsConnected(), 0);
+}
+
+// Tracking on the MZQ: the instrument streams its readings; the status thread reduces them from
+// the station setup, moves the live position and publishes the readings.
+TEST(StatusThread, TrackedReadingsMoveTheLivePosition) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.MapTo(L"COM6:");
+  LineInstrumentSimulator sim(pty, LineInstrumentSimulator::Family::Mzq);
+  ScriptedT2Host host;
+  host.hasStation = true;
+  host.station.occupied.E = 1000;
+  host.station.occupied.N = 2000;
+  host.station.occupied.Z = 100;
+  host.station.backsight.E = 1000;
+  host.station.backsight.N = 2500;
+  host.station.backsightHz = 0;
+  host.station.occupiedSet = host.station.heightSet = host.station.backsightObserved = true;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(0x40001), 1);
+  T2PortSettings s;
+  s.port = 6;
+  t2.SetPortSettings(s);
+  ASSERT_EQ(t2.Connect(), 1);
+  ASSERT_EQ(t2.SetTracking(1, 0), 1);
+  t2.SetLiveUpdate(1);
+  sim.SendSpontaneous("*ST,5,80,90.0000,90.0000,10.0\r\n");
+  bool moved = false;
+  for (int i = 0; i < 300 && !moved; ++i) {
+    Sleep(10);
+    std::lock_guard<std::mutex> g(host.lock);
+    moved = !host.livePositions.empty();
+  }
+  ASSERT_TRUE(moved);
+  {
+    std::lock_guard<std::mutex> g(host.lock);
+    EXPECT_NEAR(host.livePositions[0].first, 1010, 1e-6);
+    EXPECT_NEAR(host.livePositions[0].second, 2000, 1e-6);
+    // Readings published before the record arrived are undefined; the record's is among them.
+    bool published = false;
+    for (const TSObservation& o : host.published) published = published || o.SlopeDist == 10.0;
+    EXPECT_TRUE(published);
+  }
+  // Without the lock the streamed reading is dropped and no point is computed.
+  sim.SendSpontaneous("*ST,0,80,90.0000,90.0000,10.0\r\n");
+  for (int i = 0; i < 100 && t2.PrismLocked(); ++i) Sleep(10);
+  Sleep(700);
+  EXPECT_EQ(t2.Reply().streamHz, kT2Unset);
+  t2.Disconnect();
+}
+
+}  // namespace

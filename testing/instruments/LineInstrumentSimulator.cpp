@@ -1,0 +1,216 @@
+#include "testing/instruments/LineInstrumentSimulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace tw::testing {
+
+namespace {
+constexpr char kAck[] = "\x06";
+constexpr char kNak[] = "\x15";
+
+// Degrees as whole degrees, minutes and tenths of seconds.
+void Split(double degrees, int& d, int& m, int& tenths) {
+  long total = std::lround(degrees * 36000.0);  // tenths of seconds
+  d = static_cast<int>(total / 36000);
+  total -= static_cast<long>(d) * 36000;
+  m = static_cast<int>(total / 600);
+  tenths = static_cast<int>(total - static_cast<long>(m) * 600);
+}
+
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pattern, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(text, sizeof text, pattern, args);
+  va_end(args);
+  return text;
+}
+}  // namespace
+
+LineInstrumentSimulator::LineInstrumentSimulator(PseudoTerminal& pty, Family family)
+    : pty_(pty), family_(family), thread_([this] { Run(); }) {}
+
+LineInstrumentSimulator::~LineInstrumentSimulator() {
+  stop_ = true;
+  thread_.join();
+}
+
+void LineInstrumentSimulator::Aim(double hzDeg, double zenithDeg, double slopeDistance) {
+  std::lock_guard<std::mutex> guard(lock_);
+  hz_ = hzDeg;
+  zenith_ = zenithDeg;
+  distance_ = slopeDistance;
+}
+
+void LineInstrumentSimulator::SetTilt(double x, double y) {
+  std::lock_guard<std::mutex> guard(lock_);
+  tiltX_ = x;
+  tiltY_ = y;
+}
+
+void LineInstrumentSimulator::SetFault(Fault fault) {
+  std::lock_guard<std::mutex> guard(lock_);
+  fault_ = fault;
+}
+
+void LineInstrumentSimulator::Refuse(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  refused_.push_back(request);
+}
+
+void LineInstrumentSimulator::SetNextReply(const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  nextReplies_.push_back(bytes);
+}
+
+void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) { pty_.Send(bytes); }
+
+std::vector<std::string> LineInstrumentSimulator::Requests() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return requests_;
+}
+
+void LineInstrumentSimulator::ClearRequests() {
+  std::lock_guard<std::mutex> guard(lock_);
+  requests_.clear();
+}
+
+std::string LineInstrumentSimulator::PackedDms(double degrees) {
+  int d, m, t;
+  Split(degrees, d, m, t);
+  return Format("%d.%02d%02d", d, m, t / 10);
+}
+
+std::string LineInstrumentSimulator::GsiAngleWord(int index, double degrees, bool wide) {
+  int d, m, t;
+  Split(degrees, d, m, t);
+  // Sexagesimal: DDDMMSSs (tenths of seconds in the last digit pair as the instruments write).
+  const std::string digits = Format("%03d%02d%03d", d, m, t);
+  return wide ? Format("*%02d.324+00000000%s ", index, digits.c_str()) : Format("%02d.104+%s ", index, digits.c_str());
+}
+
+std::string LineInstrumentSimulator::GsiDistanceWord(double metres, bool wide) {
+  const long mm = std::lround(metres * 1000.0);
+  return wide ? Format("*31..00+%016ld ", mm) : Format("31..00+%08ld ", mm);
+}
+
+void LineInstrumentSimulator::Run() {
+  std::string pending;
+  while (!stop_) {
+    const std::string got = pty_.Receive(50, 5);
+    if (got.empty()) continue;
+    pending += got;
+    for (;;) {
+      std::string request;
+      // A lone control byte (DC1 trigger, DC2 after measuring, a zero byte) is a request.
+      if (!pending.empty() && (pending[0] == '\x11' || pending[0] == '\x12' || pending[0] == '\0') &&
+          (pending.size() == 1 || pending[1] != '*')) {
+        request = pending.substr(0, 1);
+        pending.erase(0, 1);
+      } else {
+        const size_t end = pending.find("\r\n");
+        if (end == std::string::npos) break;
+        request = pending.substr(0, end);
+        pending.erase(0, end + 2);
+      }
+      const std::string reply = Answer(request);
+      if (!reply.empty()) pty_.Send(reply);
+    }
+  }
+}
+
+std::string LineInstrumentSimulator::Answer(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  requests_.push_back(request);
+  if (!nextReplies_.empty()) {
+    const std::string reply = nextReplies_.front();
+    nextReplies_.erase(nextReplies_.begin());
+    return reply;
+  }
+  if (std::find(refused_.begin(), refused_.end(), request) != refused_.end()) return {};
+  switch (fault_) {
+    case Fault::Silent: return {};
+    case Fault::Garbage: return "\x7f\xff#?!garbage\r\n";
+    case Fault::Nak: return kNak;
+    case Fault::Error:
+      return family_ == Family::GsiOnline || family_ == Family::Gsi8 ? "@E158\r\n" : std::string("E999\r\n");
+    case Fault::LongLine: return std::string(2500, 'Z') + "\r\n";
+    case Fault::None: break;
+  }
+  return Table(request);
+}
+
+// The replies of each family to the requests the program sends.
+std::string LineInstrumentSimulator::Table(const std::string& r) {
+  const std::string hz = PackedDms(hz_), zen = PackedDms(zenith_);
+  switch (family_) {
+    case Family::Mzq:
+    case Family::KzrAdvanced:
+      if (r == "Ea") return Format("Ea,0,0,0,0,%.4f,%s,%s\r\n", distance_, zen.c_str(), hz.c_str());
+      if (r == "Ee")
+        return Format("Ee,0,0,0,0,%s,%s,%s,%s\r\n", zen.c_str(), hz.c_str(),
+                      PackedDms(-tiltX_ < 0 ? 0 : -tiltX_).c_str(), PackedDms(-tiltY_ < 0 ? 0 : -tiltY_).c_str());
+      if (r == "A") return "A,MZQ-5,123456,210,310\r\n";
+      if (r == "B") return std::string(kAck) + "B,0,1,2,0,0,0,0,3,4,5,6,0\r\n";
+      if (r == "C") return family_ == Family::KzrAdvanced ? "C,0\r\n" : kNak;
+      if (r == "\x11" || r == std::string(1, '\0')) {  // the angle output
+        int d, m, t, d2, m2, t2;
+        Split(zenith_, d, m, t);
+        Split(hz_, d2, m2, t2);
+        return Format("0,%03d%02d%02d,%03d%02d%02d\r\n", d, m, t / 10, d2, m2, t2 / 10);
+      }
+      if (r.rfind("*TBON", 0) == 0 || r.rfind("*SJ", 0) == 0) return "OK\r\n";
+      return kAck;
+    case Family::KzrBasic:
+      if (r == std::string(1, '\0') || r == "\x11") {
+        int d, m, t, d2, m2, t2;
+        Split(zenith_, d, m, t);
+        Split(hz_, d2, m2, t2);
+        return Format("%ld %03d%02d%02d %03d%02d%02d\r\n", std::lround(distance_ * 1000), d, m, t / 10, d2, m2,
+                      t2 / 10);
+      }
+      return {};
+    case Family::Rts:
+      if (r == std::string(1, '\0')) {  // the angle output
+        int d, m, t, d2, m2, t2;
+        Split(zenith_, d, m, t);
+        Split(hz_, d2, m2, t2);
+        return Format("0,%03d%02d%02d,%03d%02d%02d\r\n", d, m, t / 10, d2, m2, t2 / 10);
+      }
+      if (r == "Dq") return "Dq,1,0,0\r\n";
+      if (r == "Ea") return Format("Ea,0,0,0,0,%.4f,%s,%s\r\n", distance_, zen.c_str(), hz.c_str());
+      if (r == "Ee")
+        return Format("Ee,0,0,0,0,%s,%s,%s,%s\r\n", zen.c_str(), hz.c_str(), PackedDms(tiltX_).c_str(),
+                      PackedDms(tiltY_ < 0 ? -tiltY_ : 0).c_str());
+      if (r == "A") return "A,S7Z10021\r\n";
+      if (r == "De") return "De,0.000,0.000,20,1013,0\r\n";
+      if (r.rfind("/Dp ", 0) == 0) return Format("Dp,%s,87\r\n", r.substr(4).c_str());
+      if (r.rfind("/Dm ", 0) == 0) return Format("Dm,%s,0,0,3\r\n", r.substr(4).c_str());
+      return kAck;
+    case Family::GsiOnline: {
+      if (r == "GET/M/WI21" || r == "GET/I/WI21") return GsiAngleWord(21, hz_, true) + "\r\n";
+      if (r == "GET/M/WI22" || r == "GET/I/WI22") return GsiAngleWord(22, zenith_, true) + "\r\n";
+      if (r == "GET/M/WI31" || r == "GET/I/WI31") return GsiDistanceWord(distance_, true) + "\r\n";
+      if (r == "GET/I/WI61" || r == "GET/M/WI61") return GsiAngleWord(61, std::fabs(tiltX_), true) + "\r\n";
+      if (r == "GET/I/WI62" || r == "GET/M/WI62") return GsiAngleWord(62, std::fabs(tiltY_), true) + "\r\n";
+      if (r == "GET/I/WI13") return "*13....+0000TCRP1201R300 \r\n";
+      if (r == "GET/I/WI12") return "*12....+0000000000635911 \r\n";
+      if (r == "CONF/90") return "0090/0009\r\n";
+      if (r.rfind("CONF/", 0) == 0) return r.substr(5) + "/0000\r\n";
+      return "?\r\n";
+    }
+    case Family::Gsi8:
+      if (r == "p") return GsiAngleWord(21, hz_, false) + GsiAngleWord(22, zenith_, false) + "\r\n";
+      if (r == "u" || r == "B")
+        return GsiAngleWord(21, hz_, false) + GsiAngleWord(22, zenith_, false) + GsiDistanceWord(distance_, false) +
+               "\r\n";
+      return "?\r\n";
+  }
+  return {};
+}
+
+}  // namespace tw::testing

@@ -1,0 +1,64 @@
+#pragma once
+// Instruments whose requests are short text lines (or single control bytes) on a
+// pseudo-terminal: MZQ, KZR Advanced, KZR Basic, RTS/OTS, GSI Online and GSI-8. One table per
+// family maps a request to its replies; the aimed target of the shared scene gives the angles
+// and the distance in the family's own number forms (packed D.MMSS, DDDMMSS integers, GSI
+// words). Faults can be injected: silence, garbage, NAK, an error reply, over-long lines, a
+// scripted reply, the master closing.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace tw::testing {
+
+class LineInstrumentSimulator {
+ public:
+  enum class Family { Mzq, KzrAdvanced, KzrBasic, Rts, GsiOnline, Gsi8 };
+  enum class Fault { None, Silent, Garbage, Nak, Error, LongLine };
+
+  LineInstrumentSimulator(PseudoTerminal& pty, Family family);
+  ~LineInstrumentSimulator();
+
+  // The aimed target as seen from the station: degrees and metres; tilt in degrees.
+  void Aim(double hzDeg, double zenithDeg, double slopeDistance);
+  void SetTilt(double xDeg, double yDeg);
+  void SetFault(Fault fault);
+  // Requests (exactly as received, line end removed) that get no answer at all, as an
+  // instrument that does not know them.
+  void Refuse(const std::string& request);
+  // The bytes sent in answer to the next request instead of the table's.
+  void SetNextReply(const std::string& bytes);
+  // Sends bytes on its own (stream records, the remote measure key).
+  void SendSpontaneous(const std::string& bytes);
+  std::vector<std::string> Requests() const;
+  void ClearRequests();
+
+  // Number forms of the families.
+  static std::string PackedDms(double degrees);  // "45.3000"
+  static std::string GsiAngleWord(int index, double degrees, bool wide);
+  static std::string GsiDistanceWord(double metres, bool wide);
+
+ private:
+  void Run();
+  std::string Answer(const std::string& request);
+  std::string Table(const std::string& request);
+
+  PseudoTerminal& pty_;
+  const Family family_;
+  mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
+  double hz_ = 0, zenith_ = 90, distance_ = 10, tiltX_ = 0, tiltY_ = 0;
+  Fault fault_ = Fault::None;
+  std::vector<std::string> refused_;
+  std::vector<std::string> requests_;
+  std::vector<std::string> nextReplies_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace tw::testing
