@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <deque>
 #include <map>
 
 #include "app/controller/ControllerBluetooth.h"
+#include "platform/system/Files.h"
 #include "platform/system/Registry.h"
+#include "platform/system/Serial.h"
 #include "platform/system/SystemError.h"
 #include "testing/TempDeviceRoot.h"
 
@@ -331,6 +340,55 @@ TEST_F(ControllerBluetoothTest, VirtualPortNamesComeFromTheRegistryAndKeptValues
   EXPECT_EQ(5, number);
   EXPECT_EQ(0, link->GetBluetoothPortName(2, &prefix, &number));
   EXPECT_EQ(0, link->GetBluetoothPortName(-1, &prefix, &number));
+}
+
+// A stack whose link is a pseudo-terminal: the virtual port is mapped to its slave side, as the
+// kernel's RFCOMM tty would be, and the test plays the far device on the master side.
+class PtyStack : public FakeStack {
+ public:
+  int master = -1;
+  ~PtyStack() override {
+    if (master >= 0) close(master);
+  }
+  int Connect(const DeviceRecord& d, const ServiceRecord& s, std::uint16_t* frame, int flags,
+              const std::string& portName) override {
+    FakeStack::Connect(d, s, frame, flags, portName);
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 0;
+    tw::SetComPortPath(std::wstring(portName.begin(), portName.end()), ptsname(master));
+    return 5;
+  }
+};
+
+TEST_F(ControllerBluetoothTest, TheOpenedPortCarriesBytesBothWaysUntilTheDeviceGoes) {
+  EnsureVirtualPortKeys();
+  auto pty = std::make_shared<PtyStack>();
+  CControllerBluetooth link(pty, hooks);
+  int number = -1;
+  ASSERT_EQ(1, link.OpenBluetoothPort(&number, L"0x0012A1B2C3D4", L"0000", L"0 0 0 0 0 0 0 0"));
+  ASSERT_EQ(8, number);
+  const std::wstring name = L"COM" + std::to_wstring(number) + L":";
+  HANDLE port = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, port);
+  COMMTIMEOUTS timeouts;
+  timeouts.ReadTotalTimeoutConstant = 2000;
+  ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+  ASSERT_EQ(3, write(pty->master, "$GP", 3));
+  char buf[8] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(port, buf, 3, &got, nullptr));
+  EXPECT_EQ("$GP", std::string(buf, got));
+  EXPECT_TRUE(WriteFile(port, "ok", 2, &got, nullptr));
+  char back[4] = {};
+  EXPECT_EQ(2, read(pty->master, back, 2));
+  EXPECT_EQ("ok", std::string(back, 2));
+  close(pty->master);
+  pty->master = -1;
+  EXPECT_FALSE(ReadFile(port, buf, sizeof buf, &got, nullptr));
+  EXPECT_TRUE(tw::IsDeviceGone(port));
+  CloseHandle(port);
+  link.CloseBluetoothPort();
+  tw::SetComPortPath(name, "");
 }
 
 TEST(BluetoothPortFlow, TheDefaultIsNoBluetoothAndTheInstalledFlowReplacesIt) {
