@@ -4,13 +4,17 @@
 #include <memory>
 
 #include "app/ProgramMain.h"
+#include "app/controller/BluezStack.h"
 #include "app/controller/ControllerBluetooth.h"
 #include "app/controller/ControllerScreens.h"
 
 int main(int argc, char** argv) {
   tw::controller::EnsureVirtualPortKeys();
-  // No stack back end is built in yet: without one every port keeps "no Bluetooth".
-  tw::controller::InstallControllerBluetooth([]() -> std::shared_ptr<tw::controller::ControllerStack> { return {}; },
-                                             tw::controller::ProgramControllerHooks());
+  // The stack is the Bluetooth daemon on the system bus.
+  tw::controller::InstallControllerBluetooth(
+      []() -> std::shared_ptr<tw::controller::ControllerStack> {
+        return std::make_shared<tw::controller::BluezStack>();
+      },
+      tw::controller::ProgramControllerHooks());
   return RunFieldProgram(argc, argv);
 }

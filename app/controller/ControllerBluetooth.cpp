@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <thread>
 
 #include "platform/system/Registry.h"
 #include "platform/system/SystemError.h"
@@ -66,7 +67,7 @@ bool ReadHex(const std::wstring& text, std::uint64_t& value) {
 CControllerBluetooth::CControllerBluetooth(std::shared_ptr<ControllerStack> stack, ControllerHooks hooks)
     : stack_(std::move(stack)), hooks_(std::move(hooks)) {
   if (!hooks_.radioOffAfterUse) hooks_.radioOffAfterUse = [] { return false; };
-  if (!hooks_.sleep) hooks_.sleep = [](unsigned) {};
+  if (!hooks_.sleep) hooks_.sleep = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   if (!hooks_.waitCursor) hooks_.waitCursor = [](bool) {};
   if (!hooks_.message) hooks_.message = [](unsigned) {};
   if (!hooks_.chooseDevice) hooks_.chooseDevice = [](const std::vector<std::wstring>&, int&) { return 0; };

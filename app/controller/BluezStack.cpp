@@ -1,0 +1,73 @@
+#include "app/controller/BluezStack.h"
+
+#include <vector>
+
+#include "platform/bluetooth/Bluez.h"
+
+namespace tw::controller {
+namespace {
+
+constexpr unsigned kInquiryUnitMs = 1280;
+
+std::uint64_t AddressOf(const DeviceRecord& record) {
+  std::uint64_t address = 0;
+  for (int i = 0; i < 6; ++i) address = (address << 8) | record.bytes[i];
+  return address;
+}
+
+}  // namespace
+
+BluezStack::BluezStack(const std::string& busAddress)
+    : adapter_(std::make_unique<tw::bluetooth::BluezAdapter>(busAddress)) {}
+
+BluezStack::~BluezStack() = default;
+
+bool BluezStack::RadioOn() { return adapter_->SetPowered(true); }
+bool BluezStack::RadioOff() { return adapter_->SetPowered(false); }
+
+bool BluezStack::RadioStatus(int* state) {
+  bool on = false;
+  if (!adapter_->Powered(on)) return false;
+  if (state) *state = on ? 1 : 0;
+  return true;
+}
+
+bool BluezStack::IsInitialized() { return adapter_->Find(); }
+unsigned BluezStack::Open() { return adapter_->Find() ? 1u : 0u; }
+unsigned BluezStack::Init() { return adapter_->Find() ? 1u : 0u; }
+
+void BluezStack::SetDiscoverableMode(int mode, int, int) { adapter_->SetDiscoverable(mode != 0); }
+
+int BluezStack::InquireAndRetrieveDevices(std::uint32_t, std::uint8_t length, DeviceRecord* records,
+                                          std::uint8_t maximum, std::uint8_t* found) {
+  if (found) *found = 0;
+  std::vector<tw::bluetooth::BluezDevice> devices;
+  if (!records || !found || !adapter_->Discover(static_cast<unsigned>(length) * kInquiryUnitMs, devices)) return 0;
+  names_.clear();
+  for (const auto& device : devices) {
+    if (*found >= maximum) break;
+    DeviceRecord& record = records[*found];
+    record = DeviceRecord{};
+    for (int i = 0; i < 6; ++i) record.bytes[i] = static_cast<std::uint8_t>(device.address >> (8 * (5 - i)));
+    record.bytes[12] = static_cast<std::uint8_t>(device.deviceClass);
+    record.bytes[13] = static_cast<std::uint8_t>(device.deviceClass >> 8);
+    record.bytes[14] = static_cast<std::uint8_t>(device.deviceClass >> 16);
+    names_[device.address] = device.name;
+    ++*found;
+  }
+  return 1;
+}
+
+bool BluezStack::GetRemoteDeviceName(const DeviceRecord& device, std::string& name) {
+  const auto it = names_.find(AddressOf(device));
+  if (it == names_.end()) return false;
+  name = it->second;
+  return true;
+}
+
+int BluezStack::GetRemoteServices(const DeviceRecord&, ServiceRecord*, int, int* count) {
+  if (count) *count = 0;
+  return 0;
+}
+
+}  // namespace tw::controller

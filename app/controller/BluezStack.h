@@ -1,0 +1,53 @@
+#pragma once
+// The controller stack over the Bluetooth daemon (BlueZ) on D-Bus: the radio is the adapter's
+// "Powered", the stack runs when the daemon lists an adapter, and an inquiry is a discovery of
+// length x 1.28 s whose devices become records (bytes 0-5 the address, most significant first,
+// 12-14 the class, the rest 0). Serial-port links (service search and RFCOMM) are not built
+// in yet: the service search reports none, so an open fails cleanly.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/controller/ControllerStack.h"
+
+namespace tw::bluetooth {
+class BluezAdapter;
+}
+
+namespace tw::controller {
+
+class BluezStack : public ControllerStack {
+ public:
+  // busAddress empty: the system bus.
+  explicit BluezStack(const std::string& busAddress = {});
+  ~BluezStack() override;
+
+  bool RadioOn() override;
+  bool RadioOff() override;
+  bool RadioStatus(int* state) override;
+  bool IsInitialized() override;
+  unsigned Open() override;
+  void SetTransportLayer(int) override {}
+  void SetUartDefaultPortParams(const std::wstring&, int) override {}  // attaching the module is the system's
+  unsigned Init() override;
+  void DeInit() override {}
+  void SetConnectableMode(int) override {}
+  void SetDiscoverableMode(int mode, int, int) override;
+  int InquireAndRetrieveDevices(std::uint32_t accessCode, std::uint8_t length, DeviceRecord* records,
+                                std::uint8_t maximum, std::uint8_t* found) override;
+  bool GetRemoteDeviceName(const DeviceRecord& device, std::string& name) override;
+  void SetSecurityNotifyProc(SecurityHandler handler) override { security_ = std::move(handler); }
+  void AcceptPasskeyReq(std::uint64_t, const std::string&, std::uint8_t, int) override {}
+  void AcceptAuthorizeReq(std::uint64_t, std::uint32_t, int) override {}
+  int GetRemoteServices(const DeviceRecord& device, ServiceRecord* services, int maximum, int* count) override;
+  int Connect(const DeviceRecord&, const ServiceRecord&, std::uint16_t*, int, const std::string&) override { return 0; }
+  void Close(int) override {}
+
+ private:
+  std::unique_ptr<tw::bluetooth::BluezAdapter> adapter_;
+  std::map<std::uint64_t, std::string> names_;
+  SecurityHandler security_;
+};
+
+}  // namespace tw::controller

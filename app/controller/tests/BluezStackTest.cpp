@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/controller/BluezStack.h"
+#include "app/controller/ControllerBluetooth.h"
+#include "platform/bluetooth/tests/MockBluez.h"
+#include "testing/TempDeviceRoot.h"
+
+namespace {
+
+using namespace tw::controller;
+using tw::bluetooth::testing::MockDaemon;
+using tw::bluetooth::testing::PrivateBus;
+
+class BluezStackTest : public tw::testing::TempDeviceRoot {};
+
+// The controller flow over the daemon's interface: the radio comes on, the adapter stops being
+// discoverable, and the search lists each device with its name (or alias) and class.
+TEST_F(BluezStackTest, TheFlowSearchesThroughTheDaemon) {
+  PrivateBus bus;
+  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  MockDaemon daemon;
+  ASSERT_TRUE(daemon.Run(bus.address));
+  bool radioOff = false;
+  ControllerHooks hooks;
+  hooks.radioOffAfterUse = [&] { return radioOff; };
+  CControllerBluetooth link(std::make_shared<BluezStack>(bus.address), hooks);
+  tw::BluetoothDeviceEntry devices[50];
+  int found = 0;
+  // Length 0: the discovery takes no time here.
+  ASSERT_EQ(1, link.InquireBluetoothDevices(devices, 50, &found, 0));
+  EXPECT_EQ(1, daemon.powered);
+  EXPECT_EQ(0, daemon.discoverable);
+  EXPECT_EQ(1, daemon.discoveries.load());
+  ASSERT_EQ(2, found);
+  std::sort(devices, devices + 2, [](const auto& a, const auto& b) { return a.address < b.address; });
+  EXPECT_EQ(L"Rover \u00e9", devices[0].name);
+  EXPECT_EQ(L"0x0012A1B2C3D4", CControllerBluetooth::AddressText(devices[0].address));
+  EXPECT_EQ(0x00, devices[0].record[12]);
+  EXPECT_EQ(0x1F, devices[0].record[13]);
+  EXPECT_EQ(L"Station", devices[1].name);
+
+  // With the setting on, the radio goes off after the search; an open finds no serial service.
+  radioOff = true;
+  ASSERT_EQ(1, link.InquireBluetoothDevices(devices, 50, &found, 0));
+  EXPECT_EQ(0, daemon.powered);
+  EnsureVirtualPortKeys();
+  int port = -1;
+  EXPECT_EQ(0, link.OpenBluetoothPort(&port, L"0x0012A1B2C3D4", L"", L""));
+  EXPECT_EQ(-1, link.LinkHandle());
+}
+
+TEST_F(BluezStackTest, WithoutADaemonTheSearchFails) {
+  PrivateBus bus;
+  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ControllerHooks hooks;
+  hooks.sleep = [](unsigned) {};  // the radio polls need no real pause here
+  CControllerBluetooth link(std::make_shared<BluezStack>(bus.address), hooks);
+  tw::BluetoothDeviceEntry devices[4];
+  int found = 5;
+  EXPECT_EQ(0, link.InquireBluetoothDevices(devices, 4, &found, 0));
+  EXPECT_EQ(0, found);
+  EXPECT_EQ(0, link.IsBluetoothRadioOn());
+}
+
+}  // namespace
