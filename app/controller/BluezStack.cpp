@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "platform/bluetooth/Bluez.h"
+#include "platform/bluetooth/Rfcomm.h"
+#include "platform/system/Serial.h"
+#include "platform/system/TextCodec.h"
 
 namespace tw::controller {
 namespace {
@@ -19,8 +22,6 @@ std::uint64_t AddressOf(const DeviceRecord& record) {
 
 BluezStack::BluezStack(const std::string& busAddress)
     : adapter_(std::make_unique<tw::bluetooth::BluezAdapter>(busAddress)) {}
-
-BluezStack::~BluezStack() = default;
 
 bool BluezStack::RadioOn() { return adapter_->SetPowered(true); }
 bool BluezStack::RadioOff() { return adapter_->SetPowered(false); }
@@ -65,9 +66,48 @@ bool BluezStack::GetRemoteDeviceName(const DeviceRecord& device, std::string& na
   return true;
 }
 
-int BluezStack::GetRemoteServices(const DeviceRecord&, ServiceRecord*, int, int* count) {
+struct BluezStack::Link {
+  tw::bluetooth::RfcommLink rfcomm;
+  std::wstring portName;
+};
+
+int BluezStack::GetRemoteServices(const DeviceRecord& device, ServiceRecord* services, int maximum, int* count) {
   if (count) *count = 0;
-  return 0;
+  std::vector<std::uint8_t> channels;
+  std::string error;
+  if (!services || !count || !tw::bluetooth::SerialPortChannels(AddressOf(device), channels, error)) return 0;
+  for (std::uint8_t channel : channels) {
+    if (*count >= maximum) break;
+    services[(*count)++] = ServiceRecord{6, channel};
+  }
+  return 1;
+}
+
+int BluezStack::Connect(const DeviceRecord& device, const ServiceRecord& service, std::uint16_t*, int,
+                        const std::string& portName) {
+  auto link = std::make_shared<Link>();
+  std::string error;
+  if (!tw::bluetooth::RfcommConnect(AddressOf(device), service.channel, link->rfcomm, error)) return 0;
+  link->portName = Utf8ToWide(portName);
+  SetComPortPath(link->portName, link->rfcomm.tty);
+  const int handle = nextHandle_++;
+  links_[handle] = link;
+  return handle;
+}
+
+void BluezStack::Close(int handle) {
+  const auto it = links_.find(handle);
+  if (it == links_.end()) return;
+  tw::bluetooth::RfcommRelease(it->second->rfcomm);
+  SetComPortPath(it->second->portName, "");
+  links_.erase(it);
+}
+
+BluezStack::~BluezStack() {
+  for (auto& [handle, link] : links_) {
+    tw::bluetooth::RfcommRelease(link->rfcomm);
+    SetComPortPath(link->portName, "");
+  }
 }
 
 }  // namespace tw::controller

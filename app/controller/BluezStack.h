@@ -2,8 +2,10 @@
 // The controller stack over the Bluetooth daemon (BlueZ) on D-Bus: the radio is the adapter's
 // "Powered", the stack runs when the daemon lists an adapter, and an inquiry is a discovery of
 // length x 1.28 s whose devices become records (bytes 0-5 the address, most significant first,
-// 12-14 the class, the rest 0). Serial-port links (service search and RFCOMM) are not built
-// in yet: the service search reports none, so an open fails cleanly.
+// 12-14 the class, the rest 0). The services are the device's Serial Port records (SDP, type
+// 6); a link is an RFCOMM channel the kernel turns into /dev/rfcommN, which the virtual port
+// name ("COM8:") is mapped to, so the caller opens it like any serial port. Pairing answers
+// (a PIN agent on the bus) are not built in: the device must be paired beforehand.
 
 #include <map>
 #include <memory>
@@ -41,12 +43,16 @@ class BluezStack : public ControllerStack {
   void AcceptPasskeyReq(std::uint64_t, const std::string&, std::uint8_t, int) override {}
   void AcceptAuthorizeReq(std::uint64_t, std::uint32_t, int) override {}
   int GetRemoteServices(const DeviceRecord& device, ServiceRecord* services, int maximum, int* count) override;
-  int Connect(const DeviceRecord&, const ServiceRecord&, std::uint16_t*, int, const std::string&) override { return 0; }
-  void Close(int) override {}
+  int Connect(const DeviceRecord& device, const ServiceRecord& service, std::uint16_t* frameSize, int flags,
+              const std::string& portName) override;
+  void Close(int handle) override;
 
  private:
   std::unique_ptr<tw::bluetooth::BluezAdapter> adapter_;
   std::map<std::uint64_t, std::string> names_;
+  struct Link;
+  std::map<int, std::shared_ptr<Link>> links_;
+  int nextHandle_ = 1;
   SecurityHandler security_;
 };
 
