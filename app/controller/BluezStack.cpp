@@ -1,5 +1,6 @@
 #include "app/controller/BluezStack.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/bluetooth/Bluez.h"
@@ -11,6 +12,7 @@ namespace tw::controller {
 namespace {
 
 constexpr unsigned kInquiryUnitMs = 1280;
+constexpr unsigned kPairTimeoutMs = 30000;
 
 std::uint64_t AddressOf(const DeviceRecord& record) {
   std::uint64_t address = 0;
@@ -73,6 +75,25 @@ struct BluezStack::Link {
 
 int BluezStack::GetRemoteServices(const DeviceRecord& device, ServiceRecord* services, int maximum, int* count) {
   if (count) *count = 0;
+  // Pairing first: the daemon's requests go to the security handler of the open in progress.
+  tw::bluetooth::AgentAnswers answers;
+  answers.pin = [this](std::uint64_t address, std::string& pin) {
+    answer_ = Answer{};
+    if (security_) security_(SecurityEvent{1, address, 0, 0});
+    const bool accept = answer_.given && answer_.accept;
+    pin = answer_.pin;
+    std::fill(answer_.pin.begin(), answer_.pin.end(), '\0');
+    answer_ = Answer{};
+    return accept;
+  };
+  answers.authorize = [this](std::uint64_t address, std::uint16_t serviceId) {
+    answer_ = Answer{};
+    if (security_) security_(SecurityEvent{2, address, 0, serviceId});
+    const bool accept = answer_.given && answer_.accept;
+    answer_ = Answer{};
+    return accept;
+  };
+  adapter_->Pair(AddressOf(device), answers, kPairTimeoutMs);  // a refused pairing shows in the link below
   std::vector<std::uint8_t> channels;
   std::string error;
   if (!services || !count || !tw::bluetooth::SerialPortChannels(AddressOf(device), channels, error)) return 0;
@@ -81,6 +102,17 @@ int BluezStack::GetRemoteServices(const DeviceRecord& device, ServiceRecord* ser
     services[(*count)++] = ServiceRecord{6, channel};
   }
   return 1;
+}
+
+void BluezStack::AcceptPasskeyReq(std::uint64_t, const std::string& pin, std::uint8_t length, int accept) {
+  answer_.given = true;
+  answer_.accept = accept != 0;
+  answer_.pin = pin.substr(0, length);
+}
+
+void BluezStack::AcceptAuthorizeReq(std::uint64_t, std::uint32_t, int accept) {
+  answer_.given = true;
+  answer_.accept = accept != 0;
 }
 
 int BluezStack::Connect(const DeviceRecord& device, const ServiceRecord& service, std::uint16_t*, int,

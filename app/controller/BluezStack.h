@@ -4,8 +4,9 @@
 // length x 1.28 s whose devices become records (bytes 0-5 the address, most significant first,
 // 12-14 the class, the rest 0). The services are the device's Serial Port records (SDP, type
 // 6); a link is an RFCOMM channel the kernel turns into /dev/rfcommN, which the virtual port
-// name ("COM8:") is mapped to, so the caller opens it like any serial port. Pairing answers
-// (a PIN agent on the bus) are not built in: the device must be paired beforehand.
+// name ("COM8:") is mapped to, so the caller opens it like any serial port. Before its
+// services are asked for, the device is paired while our agent answers the daemon's requests through the security
+// handler (PIN requests as event 1, authorisations as event 2).
 
 #include <map>
 #include <memory>
@@ -40,8 +41,8 @@ class BluezStack : public ControllerStack {
                                 std::uint8_t maximum, std::uint8_t* found) override;
   bool GetRemoteDeviceName(const DeviceRecord& device, std::string& name) override;
   void SetSecurityNotifyProc(SecurityHandler handler) override { security_ = std::move(handler); }
-  void AcceptPasskeyReq(std::uint64_t, const std::string&, std::uint8_t, int) override {}
-  void AcceptAuthorizeReq(std::uint64_t, std::uint32_t, int) override {}
+  void AcceptPasskeyReq(std::uint64_t address, const std::string& pin, std::uint8_t length, int accept) override;
+  void AcceptAuthorizeReq(std::uint64_t address, std::uint32_t param, int accept) override;
   int GetRemoteServices(const DeviceRecord& device, ServiceRecord* services, int maximum, int* count) override;
   int Connect(const DeviceRecord& device, const ServiceRecord& service, std::uint16_t* frameSize, int flags,
               const std::string& portName) override;
@@ -54,6 +55,12 @@ class BluezStack : public ControllerStack {
   std::map<int, std::shared_ptr<Link>> links_;
   int nextHandle_ = 1;
   SecurityHandler security_;
+  // The answer the security handler gave to the request in progress.
+  struct Answer {
+    bool given = false;
+    bool accept = false;
+    std::string pin;
+  } answer_;
 };
 
 }  // namespace tw::controller

@@ -6,6 +6,7 @@
 // Threads: one object per thread; calls block the caller for at most their time-out.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ struct BluezDevice {
   std::uint64_t address = 0;  // "00:12:A1:B2:C3:D4" read most significant first
   std::string name;           // "Name", else "Alias"; UTF-8
   std::uint32_t deviceClass = 0;
+};
+
+// How a pairing's requests are answered (on the caller's thread, while Pair runs): the PIN for
+// a device (false refuses), and whether a device may use a service (16-bit UUID, 0 unknown).
+struct AgentAnswers {
+  std::function<bool(std::uint64_t address, std::string& pin)> pin;
+  std::function<bool(std::uint64_t address, std::uint16_t service)> authorize;
 };
 
 class BluezAdapter {
@@ -36,6 +44,10 @@ class BluezAdapter {
   // Discovers for the given time, then lists every device the daemon knows.
   bool Discover(unsigned milliseconds, std::vector<BluezDevice>& devices);
   bool Devices(std::vector<BluezDevice>& devices);
+  // Pairs with the device while an agent of ours (org.bluez.Agent1, registered with the
+  // daemon's AgentManager1 for this call only) answers its requests. True when paired, or when
+  // it was paired already.
+  bool Pair(std::uint64_t address, const AgentAnswers& answers, unsigned timeoutMs);
   const std::string& LastError() const { return error_; }
 
   // "00:12:A1:B2:C3:D4" into an address; false unless the text is exactly that form.

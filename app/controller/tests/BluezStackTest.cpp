@@ -45,10 +45,32 @@ TEST_F(BluezStackTest, TheFlowSearchesThroughTheDaemon) {
   radioOff = true;
   ASSERT_EQ(1, link.InquireBluetoothDevices(devices, 50, &found, 0));
   EXPECT_EQ(0, daemon.powered);
+}
+
+// The open pairs first, and our agent answers the daemon as the open's security rules say:
+// the PIN to the opened device only, the serial port service only. (The service search and
+// the RFCOMM link need the kernel's Bluetooth, which this machine lacks: the open then fails.)
+TEST_F(BluezStackTest, TheOpenPairsAndTheAgentAnswersOnlyTheOpenedDevice) {
+  PrivateBus bus;
+  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  MockDaemon daemon;
+  ASSERT_TRUE(daemon.Run(bus.address));
+  ControllerHooks hooks;
+  hooks.sleep = [](unsigned) {};
+  CControllerBluetooth link(std::make_shared<BluezStack>(bus.address), hooks);
   EnsureVirtualPortKeys();
   int port = -1;
-  EXPECT_EQ(0, link.OpenBluetoothPort(&port, L"0x0012A1B2C3D4", L"", L""));
-  EXPECT_EQ(-1, link.LinkHandle());
+  const int opened = link.OpenBluetoothPort(&port, L"0x0012A1B2C3D4", L"4711", L"");
+  EXPECT_EQ(1, daemon.pairs.load());
+  EXPECT_EQ("pin:4711", daemon.pinAnswer);
+  EXPECT_EQ("rejected", daemon.strangerAnswer);
+  EXPECT_EQ("accepted", daemon.serialAnswer);
+  EXPECT_EQ("rejected", daemon.otherServiceAnswer);
+  EXPECT_TRUE(daemon.agentPath.empty());
+  if (!opened) {
+    EXPECT_EQ(-1, link.LinkHandle());
+  }
+  link.CloseBluetoothPort();
 }
 
 TEST_F(BluezStackTest, WithoutADaemonTheSearchFails) {

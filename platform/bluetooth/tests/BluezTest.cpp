@@ -73,3 +73,34 @@ TEST(Bluez, PowerDiscoverableAndDiscoveryAgainstTheDaemonsInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// Our agent, called as the daemon calls it during a pairing: the PIN only for the device being
+// paired, the serial port service only; everything else is refused.
+TEST(Bluez, PairingAnswersOnlyTheDeviceBeingPairedAndOnlyItsSerialPort) {
+  PrivateBus bus;
+  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  MockDaemon daemon;
+  ASSERT_TRUE(daemon.Run(bus.address));
+  BluezAdapter adapter(bus.address);
+  const std::uint64_t device = 0x0012A1B2C3D4;
+  tw::bluetooth::AgentAnswers answers;
+  answers.pin = [&](std::uint64_t address, std::string& pin) {
+    if (address != device) return false;
+    pin = "0000";
+    return true;
+  };
+  answers.authorize = [&](std::uint64_t address, std::uint16_t service) {
+    return address == device && service == 0x1101;
+  };
+  ASSERT_TRUE(adapter.Pair(device, answers, 5000)) << adapter.LastError();
+  EXPECT_EQ(1, daemon.pairs.load());
+  EXPECT_EQ("pin:0000", daemon.pinAnswer);
+  EXPECT_EQ("rejected", daemon.strangerAnswer);
+  EXPECT_EQ("accepted", daemon.serialAnswer);
+  EXPECT_EQ("rejected", daemon.otherServiceAnswer);
+  EXPECT_TRUE(daemon.agentPath.empty()) << "the agent is withdrawn after the pairing";
+}
+
+}  // namespace

@@ -58,8 +58,14 @@ struct MockDaemon {
     const char* name;  // null: the device has only an alias
     const char* alias;
     std::uint32_t deviceClass;
-  } devices[2] = {{"00:12:A1:B2:C3:D4", "Rover \xC3\xA9", "rover", 0x1F00},
-                  {"FF:EE:DD:CC:BB:AA", nullptr, "Station", 0x200}};
+    MockDaemon* owner;
+  } devices[2] = {{"00:12:A1:B2:C3:D4", "Rover \xC3\xA9", "rover", 0x1F00, this},
+                  {"FF:EE:DD:CC:BB:AA", nullptr, "Station", 0x200, this}};
+  // The agent the program registered, and what it answered when the daemon asked it during
+  // a pairing: the device's PIN, a stranger's PIN, the serial port service and another one.
+  std::string agentOwner, agentPath;
+  std::string pinAnswer, strangerAnswer, serialAnswer, otherServiceAnswer;
+  std::atomic<int> pairs{0};
   sd_bus* bus = nullptr;
   std::atomic<bool> stop{false};
   std::thread thread;
@@ -85,6 +91,51 @@ struct MockDaemon {
     return sd_bus_message_append(reply, "u", static_cast<Device*>(user)->deviceClass);
   }
 
+  static int RegisterAgent(sd_bus_message* m, void* user, sd_bus_error*) {
+    auto* d = static_cast<MockDaemon*>(user);
+    const char* path = nullptr;
+    const char* capability = nullptr;
+    if (sd_bus_message_read(m, "os", &path, &capability) < 0) return -EINVAL;
+    d->agentOwner = sd_bus_message_get_sender(m) ? sd_bus_message_get_sender(m) : "";
+    d->agentPath = path;
+    return sd_bus_reply_method_return(m, "");
+  }
+  static int UnregisterAgent(sd_bus_message* m, void* user, sd_bus_error*) {
+    static_cast<MockDaemon*>(user)->agentPath.clear();
+    return sd_bus_reply_method_return(m, "");
+  }
+  // Asks the registered agent as the daemon would; the answer, or "rejected".
+  std::string AskAgent(const char* member, const char* types, const char* path, const char* uuid = nullptr) {
+    sd_bus_error e = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int r = uuid ? sd_bus_call_method(bus, agentOwner.c_str(), agentPath.c_str(), "org.bluez.Agent1", member, &e,
+                                            &reply, types, path, uuid)
+                       : sd_bus_call_method(bus, agentOwner.c_str(), agentPath.c_str(), "org.bluez.Agent1", member, &e,
+                                            &reply, types, path);
+    std::string answer = "rejected";
+    if (r >= 0) {
+      const char* text = nullptr;
+      answer = std::string(member) == "RequestPinCode" && sd_bus_message_read(reply, "s", &text) >= 0 && text
+                   ? std::string("pin:") + text
+                   : "accepted";
+    }
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&e);
+    return answer;
+  }
+  static int PairNamed(sd_bus_message* m, void* user, sd_bus_error*) {
+    auto* d = static_cast<Device*>(user)->owner;
+    d->pairs++;
+    if (d->agentPath.empty()) return sd_bus_reply_method_errorf(m, "org.bluez.Error.AuthenticationFailed", "no agent");
+    const char* own = "/org/bluez/hci0/dev_00_12_A1_B2_C3_D4";
+    const char* stranger = "/org/bluez/hci0/dev_FF_EE_DD_CC_BB_AA";
+    d->strangerAnswer = d->AskAgent("RequestPinCode", "o", stranger);
+    d->pinAnswer = d->AskAgent("RequestPinCode", "o", own);
+    d->serialAnswer = d->AskAgent("AuthorizeService", "os", own, "00001101-0000-1000-8000-00805f9b34fb");
+    d->otherServiceAnswer = d->AskAgent("AuthorizeService", "os", own, "0000110a-0000-1000-8000-00805f9b34fb");
+    return sd_bus_reply_method_return(m, "");
+  }
+
   bool Run(const std::string& address) {
     static const sd_bus_vtable adapter[] = {
         SD_BUS_VTABLE_START(0),
@@ -98,6 +149,7 @@ struct MockDaemon {
                                           SD_BUS_PROPERTY("Name", "s", GetString, 0, 0),
                                           SD_BUS_PROPERTY("Alias", "s", GetString, 0, 0),
                                           SD_BUS_PROPERTY("Class", "u", GetClass, 0, 0),
+                                          SD_BUS_METHOD("Pair", "", "", PairNamed, 0),
                                           SD_BUS_VTABLE_END};
     static const sd_bus_vtable unnamed[] = {SD_BUS_VTABLE_START(0), SD_BUS_PROPERTY("Address", "s", GetString, 0, 0),
                                             SD_BUS_PROPERTY("Alias", "s", GetString, 0, 0),
@@ -113,6 +165,11 @@ struct MockDaemon {
       return false;
     if (sd_bus_add_object_vtable(bus, nullptr, "/org/bluez/hci0/dev_FF_EE_DD_CC_BB_AA", "org.bluez.Device1", unnamed,
                                  &devices[1]) < 0)
+      return false;
+    static const sd_bus_vtable manager[] = {
+        SD_BUS_VTABLE_START(0), SD_BUS_METHOD("RegisterAgent", "os", "", RegisterAgent, 0),
+        SD_BUS_METHOD("UnregisterAgent", "o", "", UnregisterAgent, 0), SD_BUS_VTABLE_END};
+    if (sd_bus_add_object_vtable(bus, nullptr, "/org/bluez", "org.bluez.AgentManager1", manager, this) < 0)
       return false;
     if (sd_bus_request_name(bus, "org.bluez", 0) < 0) return false;
     thread = std::thread([this] {
