@@ -1,9 +1,9 @@
 // linktool: the controller link's operations from a terminal, for a machine with a Bluetooth
 // adapter (see manual_link.sh).
 //   linktool search [inquiry length]           lists the devices found (length x 1.28 s)
-//   linktool open <0x address> [text to send]  opens the link, sends the text, shows what
-//                                              comes back for five seconds, closes
-// The device must be paired beforehand (bluetoothctl).
+//   linktool open <0x address> [PIN] [text]    pairs (answering the PIN), opens the link,
+//                                              sends the text, shows what comes back for
+//                                              five seconds, closes
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,7 @@ using namespace tw::controller;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: linktool search [length] | open <0xaddress> [text]\n");
+    std::fprintf(stderr, "usage: linktool search [length] | open <0xaddress> [PIN] [text]\n");
     return 2;
   }
   EnsureVirtualPortKeys();
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   }
   if (command == "open" && argc > 2) {
     int port = -1;
-    if (!link.OpenBluetoothPort(&port, tw::Utf8ToWide(argv[2]), L"", L"")) {
+    const std::wstring pin = argc > 3 ? tw::Utf8ToWide(argv[3]) : std::wstring();
+    if (!link.OpenBluetoothPort(&port, tw::Utf8ToWide(argv[2]), pin, L"")) {
       std::fprintf(stderr, "the link did not open\n");
       return 1;
     }
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
       COMMTIMEOUTS timeouts;
       timeouts.ReadTotalTimeoutConstant = 5000;
       SetCommTimeouts(h, &timeouts);
-      const std::string text = (argc > 3 ? std::string(argv[3]) : std::string()) + "\r\n";
+      const std::string text = (argc > 4 ? std::string(argv[4]) : std::string()) + "\r\n";
       DWORD done = 0;
       WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
       char buffer[512];

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The controller link on a real machine, by hand: needs a Bluetooth adapter, bluetoothd and an
-# instrument or receiver in range, paired beforehand (bluetoothctl: scan on, pair <address>,
-# answering its PIN). It cannot run on the build machines (their kernel has no Bluetooth).
-#   app/controller/tests/manual_link.sh <build dir> [0xADDRESS] [text to send]
+# instrument or receiver in range. It searches, then (with an address) pairs answering the PIN
+# through the program's own agent, opens the link onto COM8: (/dev/rfcommN), sends a line,
+# shows the bytes that come back and closes. It cannot run on the build machines (their kernel
+# has no Bluetooth).
+#   app/controller/tests/manual_link.sh <build dir> [0xADDRESS] [PIN] [text to send]
 # Without an address it only searches. A temporary device root keeps the registry's virtual
 # ports (COM8: and COM9:) away from the user's own.
 set -euo pipefail
@@ -15,6 +17,6 @@ export TW_DEVICE_ROOT="$root"
 echo "== search (about 6 s)"
 "$tool" search 5
 if [ -n "${2:-}" ]; then
-  echo "== open $2, send, read back, close"
-  "$tool" open "$2" "${3:-}"
+  echo "== pair and open $2, send, read back, close"
+  "$tool" open "$2" "${3:-}" "${4:-}"
 fi
