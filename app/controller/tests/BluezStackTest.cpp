@@ -67,9 +67,7 @@ TEST_F(BluezStackTest, TheOpenPairsAndTheAgentAnswersOnlyTheOpenedDevice) {
   EXPECT_EQ("accepted", daemon.serialAnswer);
   EXPECT_EQ("rejected", daemon.otherServiceAnswer);
   EXPECT_TRUE(daemon.agentPath.empty());
-  if (!opened) {
-    EXPECT_EQ(-1, link.LinkHandle());
-  }
+  if (!opened) { EXPECT_EQ(-1, link.LinkHandle()); }
   link.CloseBluetoothPort();
 }
 
