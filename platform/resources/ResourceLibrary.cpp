@@ -342,11 +342,21 @@ std::string FindLibrary(const std::string& fileName) {
 }
 
 HINSTANCE LoadModule(const std::string& path, std::string* error) {
-  std::string bytes, why;
+  std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     if (error) *error = "cannot read " + path;
     return nullptr;
   }
+  return LoadModuleFromMemory(bytes.data(), bytes.size(), path, error);
+}
+
+HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::string& path, std::string* error) {
+  if (!data && size > 0) {
+    if (error) *error = path + ": no data";
+    return nullptr;
+  }
+  const std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string();
+  std::string why;
   auto mod = std::make_shared<ResourceModule>();
   if (!mod->Parse(bytes, why)) {
     if (error) *error = path + ": " + why;

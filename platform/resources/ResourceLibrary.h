@@ -97,6 +97,10 @@ std::string ProgramFolder();
 
 // Loads a library file (a host path); null with a message when it is missing or invalid.
 HINSTANCE LoadModule(const std::string& path, std::string* error = nullptr);
+// Loads a library held in memory (a program that carries its own resources); name is what
+// messages and ResourceModule::path call it.
+HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::string& name,
+                               std::string* error = nullptr);
 // Loads "twresources.twr" from the places FindLibrary searches.
 HINSTANCE LoadDefaultModule(std::string* error = nullptr);
 bool FreeModule(HINSTANCE module);

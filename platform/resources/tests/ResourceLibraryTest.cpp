@@ -159,6 +159,21 @@ TEST(ResourceLibrary, MissingOrInvalidLibraryFilesLoadNothing) {
   std::remove(junk.c_str());
 }
 
+TEST(ResourceLibrary, ALibraryInMemoryLoadsLikeAFileAndJunkIsRefused) {
+  const std::string bytes = Compiled(kSource).Serialize();
+  std::string err;
+  HINSTANCE h = LoadModuleFromMemory(bytes.data(), bytes.size(), "embedded", &err);
+  ASSERT_NE(h, nullptr) << err;
+  ASSERT_NE(Module(h), nullptr);
+  std::wstring text;
+  EXPECT_TRUE(Module(h)->Text(10, text));
+  EXPECT_EQ(Module(h)->path, L"embedded");
+  EXPECT_TRUE(FreeModule(h));
+  EXPECT_EQ(LoadModuleFromMemory(bytes.data(), bytes.size() / 2, "embedded", &err), nullptr);
+  EXPECT_NE(err.find("embedded: "), std::string::npos);
+  EXPECT_EQ(LoadModuleFromMemory(nullptr, 0, "empty", &err), nullptr);
+}
+
 TEST(ResourceLibrary, TheBuiltDefaultLibraryIsFoundAndLoads) {
   std::string err;
   HINSTANCE h = LoadDefaultModule(&err);

@@ -1,0 +1,24 @@
+#!/bin/sh
+# The two programs' linkage, as the dynamic loader sees it:
+#   check_linkage.sh <VarnelLayoutQD7100> <VarnelLayoutWM6>
+# The controller build carries the tools, surface and graphics libraries inside itself; the
+# hand-held build holds no controller Bluetooth code.
+set -eu
+qd="$1"
+wm="$2"
+fail=0
+for lib in libtwtools libtwsurface libtw_gk; do
+  if readelf -d "$qd" | grep NEEDED | grep -q "\[$lib\."; then
+    echo "$qd needs $lib"
+    fail=1
+  fi
+done
+if nm -C "$wm" | grep -q CControllerBluetooth; then
+  echo "$wm holds the controller's Bluetooth flow"
+  fail=1
+fi
+if ! nm -C "$qd" | grep -q CControllerBluetooth; then
+  echo "$qd holds no controller Bluetooth flow"
+  fail=1
+fi
+exit $fail

@@ -1,0 +1,28 @@
+#pragma once
+// Serial-port-profile links on the kernel's Bluetooth sockets (libbluetooth): the serial port
+// services of a device (SDP) and a connected RFCOMM channel handed to the kernel as a tty
+// (/dev/rfcommN), as "rfcomm connect" does (no privilege needed). Runs only where the kernel
+// has Bluetooth and an adapter; elsewhere every call fails with a message.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw::bluetooth {
+
+// RFCOMM channels of the device's Serial Port services (0x1101), in the order SDP gives them;
+// false with a message when the device cannot be asked.
+bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error);
+
+// A connected channel as a tty: its path and what releases it.
+struct RfcommLink {
+  int socket = -1;
+  int device = -1;  // the N of /dev/rfcommN
+  std::string tty;
+};
+
+bool RfcommConnect(std::uint64_t address, std::uint8_t channel, RfcommLink& link, std::string& error);
+// Hangs the tty up, releases the device and closes the socket.
+void RfcommRelease(RfcommLink& link);
+
+}  // namespace tw::bluetooth
