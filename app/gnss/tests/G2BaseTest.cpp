@@ -11,6 +11,7 @@
 #include "app/totalstation/GPSSerial.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"
+#include "testing/HeldMutex.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 
@@ -102,17 +103,7 @@ TEST_F(G2BaseTest, AReplyFollowedAtOnceByDataKeepsItsVerdict) {
 // The send lock is the named one of the total-station object: while that holds it, nothing is
 // written. The real limit is 2000 ms.
 TEST_F(G2BaseTest, ABusySendLockWritesNothing) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> held{false};
-  std::thread other([&] {
-    HANDLE m = CreateMutex(nullptr, FALSE, gnss::kSendMutexName);
-    WaitForSingleObject(m, INFINITE);
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ReleaseMutex(m);
-    CloseHandle(m);
-  });
-  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  tw::testing::HeldMutex other(gnss::kSendMutexName);
   sim.SetAnswer("HELLO", "OK\r");
   const int64_t start = Ms();
   EXPECT_EQ(driver->SendCommand("HELLO\r\n", 0, 1, 1, 0), 2);
@@ -123,8 +114,7 @@ TEST_F(G2BaseTest, ABusySendLockWritesNothing) {
   EXPECT_EQ(driver->SendData("HELLO\r\n", 0), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(sim.Received().find("HELLO"), std::string::npos);
-  release = true;
-  other.join();
+  other.Release();
   EXPECT_EQ(driver->SendCommand("HELLO\r\n", 0, 1, 1, 0), 0);
 }
 

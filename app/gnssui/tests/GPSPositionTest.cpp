@@ -11,6 +11,7 @@
 #include "app/shell/ComboEx.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/system/Sync.h"
+#include "testing/HeldMutex.h"
 #include "testing/PeerTool.h"
 
 using tw::testing::PeerNumbers;
@@ -185,16 +186,7 @@ TEST_F(GPSPositionTest, ABusyConverterGivesFourAndKeepsTheLastError) {
   CString before = conv_.GetLastError();
   ASSERT_FALSE(before.IsEmpty());
 
-  std::atomic<bool> held{false}, release{false};
-  std::thread other([&] {
-    HANDLE m = CreateMutex(nullptr, FALSE, L"ConvertMutex");
-    WaitForSingleObject(m, INFINITE);
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ReleaseMutex(m);
-    CloseHandle(m);
-  });
-  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  tw::testing::HeldMutex other(L"ConvertMutex");
   auto start = std::chrono::steady_clock::now();
   double n = -1;
   EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 0, &n, nullptr, nullptr), 4);
@@ -204,8 +196,7 @@ TEST_F(GPSPositionTest, ABusyConverterGivesFourAndKeepsTheLastError) {
   EXPECT_EQ(conv_.LlhToXyz(55, 4, 0, nullptr, nullptr, nullptr), 4);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 190));
   EXPECT_EQ(conv_.GetLastError(), before);
-  release = true;
-  other.join();
+  other.Release();
   EXPECT_EQ(conv_.LlhToGrid(45.2, 15.5, 0, nullptr, nullptr, nullptr), 1);
 }
 
