@@ -19,6 +19,10 @@ class Scripted : public D {
   }
   void OnTimer(UINT_PTR id) override {
     if (id != kScriptTimer) return D::OnTimer(id);
+    // A person taps once the screen is there: the script waits until the dialog has become the
+    // active window (the toolkit reports the activation a little later, on a loaded machine
+    // after the first timer), for at most about a second.
+    if (CWnd::GetActiveWindow() != this && ++waits_ < kMaxWaits) return;
     this->KillTimer(kScriptTimer);
     if (script) script(*this);
   }
@@ -27,6 +31,8 @@ class Scripted : public D {
 
  private:
   static constexpr UINT_PTR kScriptTimer = 0x5C17;
+  static constexpr int kMaxWaits = 500;
+  int waits_ = 0;
 };
 
 // A dialog that ends itself (as Cancel) a while after it opened: demo programs show a screen
