@@ -140,7 +140,17 @@ bool HasParser(uint32_t code) {
     case 0x40002:
     case 0x40004:
     case 0x1000001:
-    case 0x4000001: return true;
+    case 0x4000001:
+    case 0x200001:
+    case 0x200002:
+    case 0x200004:
+    case 0x200008:
+    case 0x80001:
+    case 0x80002:
+    case 0x20002:
+    case 0x8000001:
+    case 0x2000001:
+    case 0x100001: return true;
     default: return false;  // the parsers of the other families are not part of this build yet
   }
 }
@@ -446,6 +456,16 @@ int T2::DispatchReply(const char* text, int length, int) {
     case 0x10008: return ParseDistoReply(text);
     case 0x1000002: return ParseImpulseReply(text);
     case 0x800001: return ParseEltaReply(text);
+    case 0x200001:
+    case 0x200002:
+    case 0x200004:
+    case 0x200008: return ParseTriggerSeriesReply(text, length);
+    case 0x80002: return Parse5600Reply(text);
+    case 0x80001: return Parse5600RobotReply(text);
+    case 0x20002:
+    case 0x8000001: return ParseNonRoboticReply(text);
+    case 0x2000001: return ParseNtsReply(text);
+    case 0x100001: return ParseAllModelsReply(text);
     default: return 0;
   }
 }

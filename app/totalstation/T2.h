@@ -127,6 +127,12 @@ class T2 {
   int ParseDistoReply(const char* text);
   int ParseImpulseReply(const char* text);
   int ParseEltaReply(const char* text);
+  int ParseTriggerSeriesReply(const char* text, int length);
+  int Parse5600Reply(const char* text);
+  int Parse5600RobotReply(const char* text);
+  int ParseNonRoboticReply(const char* text);
+  int ParseNtsReply(const char* text);
+  int ParseAllModelsReply(const char* text);
 
   // A window waits for laser readings: each is confirmed to the meter and announced.
   void SetDistoWindow(int registered);
@@ -264,6 +270,7 @@ class T2 {
   int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag);
   int SendSlot(const T2Command& c, int waitCount);
   int SendFormatted(const char* pattern, int value, char separator, int waitCount);
+  int ParseEtxRecord(const char* text, bool nts);
   void ApplySettingsReply(const std::string& reply, const char* pattern);
   std::wstring InfoText(int id, const wchar_t* fallback, const std::wstring& value) const;
   int GeoComUnlockBeforeAngles();

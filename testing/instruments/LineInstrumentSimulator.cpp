@@ -79,6 +79,11 @@ void LineInstrumentSimulator::ClearRequests() {
   requests_.clear();
 }
 
+int LineInstrumentSimulator::Acknowledgements() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return static_cast<int>(acks_.size());
+}
+
 std::string LineInstrumentSimulator::PackedDms(double degrees) {
   int d, m, t;
   Split(degrees, d, m, t);
@@ -106,6 +111,17 @@ void LineInstrumentSimulator::Run() {
     pending += got;
     for (;;) {
       std::string request;
+      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts) {
+        // Requests end in ETX (the NTS adds CR LF).
+        const size_t end = pending.find('\x03');
+        if (end == std::string::npos) break;
+        request = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (pending.rfind("\r\n", 0) == 0) pending.erase(0, 2);
+        const std::string reply = Answer(request);
+        if (!reply.empty()) pty_.Send(reply);
+        continue;
+      }
       // A lone control byte (DC1 trigger, DC2 after measuring, a zero byte) is a request.
       if (!pending.empty() && (pending[0] == '\x11' || pending[0] == '\x12' || pending[0] == '\0') &&
           (pending.size() == 1 || pending[1] != '*')) {
@@ -125,6 +141,10 @@ void LineInstrumentSimulator::Run() {
 
 std::string LineInstrumentSimulator::Answer(const std::string& request) {
   std::lock_guard<std::mutex> guard(lock_);
+  if (!request.empty() && request[0] == '\x06') {  // the program acknowledging a record
+    acks_.push_back(request);
+    return {};
+  }
   requests_.push_back(request);
   if (!nextReplies_.empty()) {
     const std::string reply = nextReplies_.front();
@@ -137,6 +157,8 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     case Fault::Garbage: return "\x7f\xff#?!garbage\r\n";
     case Fault::Nak: return kNak;
     case Fault::Error:
+      if (family_ == Family::TriggerSeries || family_ == Family::Register5600) return "7=\r\n\x04";
+      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts) return "021\x03";
       return family_ == Family::GsiOnline || family_ == Family::Gsi8 ? "@E158\r\n" : std::string("E999\r\n");
     case Fault::LongLine: return std::string(2500, 'Z') + "\r\n";
     case Fault::None: break;
@@ -209,6 +231,44 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
         return GsiAngleWord(21, hz_, false) + GsiAngleWord(22, zenith_, false) + GsiDistanceWord(distance_, false) +
                "\r\n";
       return "?\r\n";
+    case Family::TriggerSeries:
+    case Family::Register5600: {
+      // Registers 7 and 8 hold packed D.MMSS angles, 9 the slope distance; the trigger series
+      // ends each answer with EOT, the 5600 answers line by line and prompts with '>'.
+      const std::string end = family_ == Family::TriggerSeries ? "\x04" : "";
+      const std::string r7 = "7=" + hz + "\r\n", r8 = "8=" + zen + "\r\n";
+      const std::string r9 = Format("9=%.3f\r\n", distance_);
+      if (r == "RG") return r7 + r8 + r9 + end;
+      if (r == "RG,7") return r7 + end;
+      if (r == "RG,8") return r8 + end;
+      if (r == "RG,9") return r9 + end;
+      if (r.rfind("TG", 0) == 0 || r.rfind("WG,", 0) == 0 || r.rfind("WS=", 0) == 0)
+        return family_ == Family::TriggerSeries ? "\x04" : ">";
+      return {};
+    }
+    case Family::NonRobotic:
+    case Family::Etx300R:
+    case Family::Nts: {
+      // Requests without their ETX; records are fixed-position digits ending in ETX.
+      const std::string end = family_ == Family::Nts ? "\x03\r\n" : "\x03";
+      const std::string ack = family_ == Family::Nts ? "006" + end
+                                                     : "\x06"
+                                                       "006" +
+                                                           end;
+      int d, m, t, d2, m2, t2;
+      Split(zenith_, d, m, t);
+      Split(hz_, d2, m2, t2);
+      const std::string angles = Format("%03d%02d%02d+%03d%02d%02d", d, m, t / 10, d2, m2, t2 / 10);
+      if (r == "<060" || r == "Z10091") distanceMode_ = false;
+      if (r == "(040" || r == "?063" || r == "Z34093" || r == "Z32091") distanceMode_ = true;
+      if (r == "C067") {
+        if (!distanceMode_ && family_ != Family::Nts) return "<" + angles + end;
+        if (family_ == Family::NonRobotic) return Format("(%010ldm", std::lround(distance_ * 10000)) + end;
+        return Format("?%09ldm", std::lround(distance_ * 1000)) + angles + end;
+      }
+      if (r.rfind("TFA", 0) == 0) return "TMS" + end;
+      return ack;
+    }
   }
   return {};
 }

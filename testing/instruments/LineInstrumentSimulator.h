@@ -1,6 +1,8 @@
 #pragma once
 // Instruments whose requests are short text lines (or single control bytes) on a
-// pseudo-terminal: MZQ, KZR Advanced, KZR Basic, RTS/OTS, GSI Online and GSI-8. One table per
+// pseudo-terminal: MZQ, KZR Advanced, KZR Basic, RTS/OTS, GSI Online, GSI-8 and the register
+// instruments (the trigger and servo series, the 5600), and the instruments whose requests end in
+// a checksum and ETX (Non-Robotic, 300R, NTS). One table per
 // family maps a request to its replies; the aimed target of the shared scene gives the angles
 // and the distance in the family's own number forms (packed D.MMSS, DDDMMSS integers, GSI
 // words). Faults can be injected: silence, garbage, NAK, an error reply, over-long lines, a
@@ -19,7 +21,19 @@ namespace tw::testing {
 
 class LineInstrumentSimulator {
  public:
-  enum class Family { Mzq, KzrAdvanced, KzrBasic, Rts, GsiOnline, Gsi8 };
+  enum class Family {
+    Mzq,
+    KzrAdvanced,
+    KzrBasic,
+    Rts,
+    GsiOnline,
+    Gsi8,
+    TriggerSeries,
+    Register5600,
+    NonRobotic,
+    Etx300R,
+    Nts
+  };
   enum class Fault { None, Silent, Garbage, Nak, Error, LongLine };
 
   LineInstrumentSimulator(PseudoTerminal& pty, Family family);
@@ -37,6 +51,8 @@ class LineInstrumentSimulator {
   // Sends bytes on its own (stream records, the remote measure key).
   void SendSpontaneous(const std::string& bytes);
   std::vector<std::string> Requests() const;
+  // ETX instruments: the acknowledgements received after records.
+  int Acknowledgements() const;
   void ClearRequests();
 
   // Number forms of the families.
@@ -57,6 +73,8 @@ class LineInstrumentSimulator {
   std::vector<std::string> refused_;
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;
+  bool distanceMode_ = false;      // ETX instruments: "C067" answers with a distance record
+  std::vector<std::string> acks_;  // ETX instruments: acknowledgements the program wrote back
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const int kModes[] = {1, 2, 4, 8, 32, 64, 128, 256, 512, 3};
-  static const uint32_t kModels[] = {0x10001, 0x40001, 0x40002, 0x40004,   0x4000001, 0x10002,
-                                     0x10004, 0x10010, 0x10008, 0x1000002, 0x800001};
+  static const uint32_t kModels[] = {0x10001, 0x40001,   0x40002,  0x40004,  0x4000001, 0x10002, 0x10004, 0x10010,
+                                     0x10008, 0x1000002, 0x800001, 0x200001, 0x200004,  0x80002, 0x80001};
   static const char* kPending[] = {"",
                                    "Ea\r\n",
                                    "Ee\r\n",
@@ -37,9 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "\x11",
                                    "FMS\r\n",
                                    "FMW\r\n",
-                                   "?K00A\r\n"};
+                                   "?K00A\r\n",
+                                   "RG\r\n",
+                                   "RG,7\r\n",
+                                   "RG,8\x04",
+                                   "RG,32\x04",
+                                   "PV,4=1\x04",
+                                   "PV,20=0\x04",
+                                   "TG\r\n",
+                                   "Angle"};
   static T2* t2 = new T2;
-  t2->SelectModel(kModels[(data[0] >> 4) % 11]);
+  t2->SelectModel(kModels[(data[0] >> 3) % (sizeof kModels / sizeof kModels[0])]);
   CPortFramer framer;
   framer.SetReadMode(kModes[data[0] % 10]);
   framer.SetTerminators(data[0] & 0x80 ? "" : "\r\n\x03");
