@@ -1,0 +1,152 @@
+// The program's LandXML import: files read into the job's document through the job model's
+// own classes, saved by the document, validated by xmllint against the published schema and
+// read again; a surface's points are read when first needed and are written whole after
+// they were dropped from memory.
+
+#include <fstream>
+#include <string>
+
+#include "app/jobdata/ProgramLandXMLFactory.h"
+#include "app/jobdata/SurfaceLQ.h"
+#include "app/jobdata/tests/JobModelFixture.h"
+#include "tools/model/Definition.h"
+#include "tools/model/FStream.h"
+
+using namespace jobdata_test;
+
+namespace {
+
+const std::string kSamples = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/";
+
+std::string Written(Object* o) {
+  FStream stream;
+  o->toXml(stream);
+  return stream.Bytes();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class ProgramImportTest : public JobModelTest {
+ protected:
+  void SetUp() override {
+    JobModelTest::SetUp();
+    doc().EnsureUnits();
+  }
+  std::string Validate(const std::string& path, int* status) {
+    return RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
+                          "/landxml/schema/LandXML-1.0.xsd' '" + path + "'",
+                      status);
+  }
+  // Empties the document as a job close does and opens it again in metres.
+  void FreshDocument() {
+    doc().Reset();
+    doc().Init(1);
+    doc().EnsureUnits();
+  }
+  static int Import(const std::string& path) { return tw::jobdata::ImportLandXmlFile(CString::FromUtf8(path), false); }
+};
+
+}  // namespace
+
+TEST_F(ProgramImportTest, AnImportedAlignmentIsSavedValidAndReadBackUnchanged) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_EQ(Import(kSamples + "mac999_landxml_road_cl_sample.xml"), 1);
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->coordGeoms().First(), nullptr);
+  const ObjectCollection& elements = a->coordGeoms().First()->GeomList();
+  ASSERT_EQ(elements.GetCount(), 5);
+  POSITION pos = elements.GetHeadPosition();
+  EXPECT_NE(dynamic_cast<LineLQ*>(elements.GetNext(pos)), nullptr);
+  EXPECT_NE(dynamic_cast<SpiralLQ*>(elements.GetNext(pos)), nullptr);
+  EXPECT_NE(dynamic_cast<CurveLQ*>(elements.GetNext(pos)), nullptr);
+  const std::string before = Written(&doc().alignments());
+  // The file's digits: the first line's end, the arc's radius.
+  EXPECT_NE(before.find("4759.80762114"), std::string::npos) << before;
+  EXPECT_NE(before.find("name=\"Site 1\""), std::string::npos) << before;
+
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 1, 1, 0, 1, 1, 1), LXDocLQ::kSaved);
+  const std::string path = Host("Job/Job.xml");
+  int status = -1;
+  const std::string out = Validate(path, &status);
+  EXPECT_EQ(status, 0) << out;
+
+  FreshDocument();
+  ASSERT_EQ(doc().FindAlignment(L"Main Road CL"), nullptr);
+  ASSERT_EQ(Import(path), 1);
+  ASSERT_NE(dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL")), nullptr);
+  EXPECT_EQ(Written(&doc().alignments()), before);
+}
+
+TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsAfterAnUnload) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  struct Case {
+    const char* file;
+    int lengthUnitGroup;  // the job's units: the file's own
+    const wchar_t* surface;
+    // The schema the written surfaces are checked against: faces marked invisible (the "i"
+    // attribute of F) exist only from LandXML 1.2 on.
+    const char* version;
+  };
+  const Case cases[] = {{"abrman_S1.xml", 4, L"00 - BLENDED_TOPO (FIRMATEK_COOPER_WEAVER_2024-03-13).001", "1.0"},
+                        {"lutra_Example_Clean.xml", 1, L"A", "1.2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    tw::jobdata::GetModelSettings().lengthUnitGroup = c.lengthUnitGroup;
+    FreshDocument();
+    const std::string sample = kSamples + c.file;
+    std::size_t filePoints = 0;
+    {
+      std::ifstream in(sample, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      filePoints = Count(text, "<P ");
+    }
+    ASSERT_GT(filePoints, 0u);
+    ASSERT_EQ(Import(sample), 1);
+    SurfacesLQ* group = doc().surfaces().Find(L"LandXML Surfaces");
+    ASSERT_NE(group, nullptr);
+    SurfaceLQ* surface = group->surfaces().Find(c.surface);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->getDefinition(), nullptr);
+    // The import keeps the Definition's attributes; its points wait.
+    EXPECT_EQ(surface->getDefinition()->getPnts(), nullptr);
+
+    // Writing reads them from the file; after an unload it reads them again.
+    std::string written;
+    for (int round = 0; round < 2; ++round) {
+      written = Written(group);
+      EXPECT_FALSE(surface->WriteRefused()) << round;
+      EXPECT_EQ(Count(written, "<P "), filePoints) << round;
+      ASSERT_NE(surface->getDefinition()->getPnts(), nullptr);
+      for (POSITION pos = group->surfaces().GetStartPosition(); pos;) {
+        CString name;
+        SurfaceLQ* each = nullptr;
+        group->surfaces().GetNextAssoc(pos, name, each);
+        each->CacheUnload();
+      }
+      EXPECT_EQ(surface->getDefinition()->getPnts(), nullptr);
+    }
+
+    // The surfaces as a file of their own validate and read back the same.
+    const std::string ns = std::string("http://www.landxml.org/schema/LandXML-") + c.version;
+    const std::string file = "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"" + ns +
+                             "\" date=\"2026-01-01\" time=\"00:00:00\" version=\"" + c.version + "\">" +
+                             Written(&doc().units()) + written + "</LandXML>\n";
+    Write("Job/Surfaces.xml", file);
+    int status = -1;
+    const std::string out =
+        RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/LandXML-" +
+                       c.version + ".xsd' '" + Host("Job/Surfaces.xml") + "'",
+                   &status);
+    EXPECT_EQ(status, 0) << out.substr(0, 2000);
+    FreshDocument();
+    ASSERT_EQ(Import(Host("Job/Surfaces.xml")), 1);
+    SurfacesLQ* again = doc().surfaces().Find(L"LandXML Surfaces");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Written(again), written);
+  }
+}
