@@ -22,6 +22,7 @@
 #include "tools/model/CgPoints.h"
 #include "tools/model/Chain.h"
 #include "tools/model/CoordGeom.h"
+#include "tools/model/CrossSects.h"
 #include "tools/model/Curve.h"
 #include "tools/model/Definition.h"
 #include "tools/model/LXDoc.h"
@@ -660,7 +661,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eStart: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve, eLine, eAlignment}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new Start;
       p->setType(eStart);
       p->setParent(owner);
@@ -675,7 +677,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eEnd: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve, eLine}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new End;
       p->setType(eEnd);
       p->setParent(owner);
@@ -689,7 +692,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eCenter: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eCurve, eParcel}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new Center;
       p->setType(eCenter);
       p->setParent(owner);
@@ -708,7 +712,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case ePI: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new POI;
       p->setType(ePI);
       p->setParent(owner);
@@ -747,15 +752,38 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
       break;
     }
     case ePntList2D: {
-      auto* ps = static_cast<ProfSurf*>(current_[eProfSurf]);
-      if (!Loading(ps)) break;
-      auto* list = new PntList2D(ps);
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = FirstOpen({eCrossSectSurf, eProfSurf}, &which);
+      if (!Loading(owner)) break;
+      auto* list = new PntList2D(owner);
       list->setType(ePntList2D);
       list->OnStartElement(a);
-      ps->getPntList2D().AddTail(list);
+      if (which == eCrossSectSurf) static_cast<CrossSectSurf*>(owner)->getPntList2D().AddTail(list);
+      else static_cast<ProfSurf*>(owner)->getPntList2D().AddTail(list);
       current_[ePntList2D] = list;
       break;
     }
+    case eCrossSects: {
+      // An alignment's cross sections: the factory answers the alignment's own element, or
+      // nothing where the model has none.
+      Object* al = current_[eAlignment];
+      if (!Loading(al)) break;
+      if (Object* sections = f.FindMember(al, eCrossSects, CString())) {
+        if (Loading(sections)) f.Start(sections, eCrossSects, a);
+        current_[eCrossSects] = sections;
+      }
+      break;
+    }
+    case eCrossSect:
+      if (Loading(current_[eCrossSects])) append(current_[eCrossSects], eCrossSect);
+      break;
+    case eCrossSectSurf:
+      if (Loading(current_[eCrossSect])) append(current_[eCrossSect], eCrossSectSurf);
+      break;
+    case eGradeModel: append(nullptr, eGradeModel); break;
+    case eGradeSurface:
+      if (Object* g = current_[eGradeModel]) member(g, eGradeSurface, NameOr(a, 0));
+      break;
     case eParcels: group(eParcels, NameOr(a, 27857)); break;
     case eParcel:
       if (Object* g = current_[eParcels]) {
@@ -926,6 +954,11 @@ void LandXML::EndAction(LandXMLElemType type) {
     case eParcel:
     case ePlanFeatures:
     case ePlanFeature:
+    case eCrossSects:
+    case eCrossSect:
+    case eCrossSectSurf:
+    case eGradeModel:
+    case eGradeSurface:
       // Elements found again in a second load are already loaded: they stay as they are.
       if (Object* o = current_[type]) {
         if (Loading(o)) f.Finish(o, type, text_.c_str());

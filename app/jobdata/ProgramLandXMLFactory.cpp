@@ -3,6 +3,8 @@
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/LandXML.h"
@@ -27,8 +29,10 @@ T* Named(T* item, LandXMLElemType type, const CString& key) {
 
 }  // namespace
 
-ProgramLandXMLFactory::ProgramLandXMLFactory(LXDocLQ* document)
-    : LandXMLModelFactory(document ? document : &theLXDoc()), doc_(document ? *document : theLXDoc()) {}
+ProgramLandXMLFactory::ProgramLandXMLFactory(LXDocLQ* document, bool rereading)
+    : LandXMLModelFactory(document ? document : &theLXDoc()),
+      doc_(document ? *document : theLXDoc()),
+      rereading_(rereading) {}
 
 Object* ProgramLandXMLFactory::FindGroup(LandXMLElemType type, const CString& key) {
   switch (type) {
@@ -117,6 +121,12 @@ Object* ProgramLandXMLFactory::FindMember(Object* owner, LandXMLElemType type, c
     case eCoordGeom:
       if (auto* p = dynamic_cast<ParcelLQ*>(owner)) return p->getCoordGeom();
       return nullptr;
+    case eCrossSects:
+      if (auto* a = dynamic_cast<AlignmentLQ*>(owner)) return a->crossSects();
+      return nullptr;
+    case eGradeSurface:
+      if (auto* g = dynamic_cast<GradeModelLQ*>(owner)) return g->surfaces().Find(key);
+      return nullptr;
     default: return nullptr;
   }
 }
@@ -172,6 +182,13 @@ Object* ProgramLandXMLFactory::MakeMember(Object* owner, LandXMLElemType type, c
         return ps;
       }
       break;
+    case eGradeSurface:
+      if (auto* g = dynamic_cast<GradeModelLQ*>(owner)) {
+        auto* gs = Named(NewGradeSurface(owner), type, key);
+        g->surfaces().SetAt(key, gs);
+        return gs;
+      }
+      break;
     case eCoordGeom:
       if (auto* p = dynamic_cast<ParcelLQ*>(owner)) {
         auto* g = NewCoordGeom(owner);
@@ -203,6 +220,31 @@ Object* ProgramLandXMLFactory::Append(Object* owner, LandXMLElemType type) {
     element->setType(type);
     geom->GeomList().AddTail(element);
     return element;
+  }
+  if (type == eCrossSect) {
+    auto* sections = dynamic_cast<CrossSectsLQ*>(owner);
+    if (!sections) return nullptr;
+    auto* section = NewCrossSect(owner);
+    section->setType(type);
+    sections->crossSections().AddTail(section);
+    return section;
+  }
+  if (type == eCrossSectSurf) {
+    auto* section = dynamic_cast<CrossSectLQ*>(owner);
+    if (!section) return nullptr;
+    auto* surface = NewCrossSectSurf(owner);
+    surface->setType(type);
+    section->surfaces().AddTail(surface);
+    return surface;
+  }
+  if (type == eGradeModel) {
+    // Grade models have no key to find them by: a second read of the file (a surface's
+    // points) adds none.
+    if (owner || rereading_) return nullptr;
+    auto* model = NewGradeModel(&doc_.gradeModels());
+    model->setType(type);
+    doc_.gradeModels().AddTail(model);
+    return model;
   }
   if (type != eCoordGeom) return nullptr;
   CoordGeomCollectionLQ* list = nullptr;
@@ -258,6 +300,21 @@ void ProgramLandXMLFactory::Start(Object* element, LandXMLElemType type, const w
     case eProfile:
       if (auto* p = dynamic_cast<Profile*>(element)) p->OnStartElement(attributes);
       break;
+    case eCrossSects:
+      if (auto* c = dynamic_cast<CrossSects*>(element)) c->OnStartElement(attributes);
+      break;
+    case eCrossSect:
+      if (auto* c = dynamic_cast<CrossSect*>(element)) c->OnStartElement(attributes);
+      break;
+    case eCrossSectSurf:
+      if (auto* c = dynamic_cast<CrossSectSurfLQ*>(element)) c->OnStartElement(attributes);
+      break;
+    case eGradeModel:
+      if (auto* g = dynamic_cast<GradeModel*>(element)) g->OnStartElement(attributes);
+      break;
+    case eGradeSurface:
+      if (auto* g = dynamic_cast<GradeSurface*>(element)) g->OnStartElement(attributes);
+      break;
     case eUnknownElem: break;
     default: LandXMLModelFactory::Start(element, type, attributes); break;
   }
@@ -274,7 +331,7 @@ int ImportLandXmlFile(const CString& path, bool showMessages) {
 }
 
 int LandXmlReaderSeam::Load(const CString& path, LXDocLQ& document) {
-  ProgramLandXMLFactory factory(&document);
+  ProgramLandXMLFactory factory(&document, true);
   LandXML reader(factory);
   // The caller says what a failed re-read means (a refused write).
   reader.SetShowMessages(false);

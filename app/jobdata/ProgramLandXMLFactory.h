@@ -20,8 +20,9 @@ namespace tw::jobdata {
 
 class ProgramLandXMLFactory : public LandXMLModelFactory {
  public:
-  // Reads into the given document; the program's one document when null.
-  explicit ProgramLandXMLFactory(LXDocLQ* document = nullptr);
+  // Reads into the given document; the program's one document when null. A re-read (a
+  // surface's points) adds no unnamed elements.
+  explicit ProgramLandXMLFactory(LXDocLQ* document = nullptr, bool rereading = false);
 
   Object* FindGroup(LandXMLElemType type, const CString& key) override;
   Object* MakeGroup(LandXMLElemType type, const CString& key) override;
@@ -35,6 +36,7 @@ class ProgramLandXMLFactory : public LandXMLModelFactory {
 
  private:
   LXDocLQ& doc_;
+  bool rereading_ = false;
   // The name each point of this import was filed under.
   std::unordered_map<const CgPoint*, CString> filed_;
 };

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
@@ -149,4 +151,42 @@ TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsA
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Written(again), written);
   }
+}
+
+TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndGoOutAgain) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  const std::string xml =
+      "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
+      "time=\"00:00:00\" version=\"1.0\"><Alignments name=\"Site\"><Alignment name=\"CL\" length=\"100\" "
+      "staStart=\"0\"><CoordGeom><Line><Start>1000 2000</Start><End>1100 2000</End></Line></CoordGeom>"
+      "<CrossSects><CrossSect sta=\"20\"><CrossSectSurf name=\"EG\"><PntList2D>-10 100 0 101 10 100</PntList2D>"
+      "</CrossSectSurf></CrossSect><CrossSect sta=\"40\"><CrossSectSurf name=\"EG\"><PntList2D>-10 102 10 "
+      "102</PntList2D></CrossSectSurf></CrossSect></CrossSects></Alignment></Alignments>"
+      "<GradeModel name=\"GM\"><GradeSurface name=\"Road\" alignmentRef=\"CL\"></GradeSurface></GradeModel>"
+      "</LandXML>";
+  Write("Job/In.xml", xml);
+  ASSERT_EQ(Import(Host("Job/In.xml")), 1);
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"CL"));
+  ASSERT_NE(a, nullptr);
+  const std::string sections = Written(a->crossSects());
+  EXPECT_EQ(Count(sections, "<CrossSect "), 2u) << sections;
+  EXPECT_EQ(Count(sections, "<PntList2D"), 2u) << sections;
+  EXPECT_NE(sections.find("name=\"EG\""), std::string::npos) << sections;
+  const std::string grade = Written(&doc().gradeModels());
+  EXPECT_NE(grade.find("<GradeSurface"), std::string::npos) << grade;
+  EXPECT_NE(grade.find("alignmentRef=\"CL\""), std::string::npos) << grade;
+
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 1, 0, 0, 0, 1, 0), LXDocLQ::kSaved);
+  int status = -1;
+  const std::string out = Validate(Host("Job/Job.xml"), &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string alignments = Written(&doc().alignments());
+  FreshDocument();
+  ASSERT_EQ(Import(Host("Job/Job.xml")), 1);
+  EXPECT_EQ(Written(&doc().alignments()), alignments);
+  EXPECT_EQ(Written(&doc().gradeModels()), grade);
+  // A second read of the file (as for a surface's points) adds nothing.
+  ASSERT_EQ(tw::jobdata::GetModelSeams().reader->Load(CString::FromUtf8(Host("Job/Job.xml")), doc()), 1);
+  EXPECT_EQ(Written(&doc().alignments()), alignments);
+  EXPECT_EQ(Written(&doc().gradeModels()), grade);
 }
