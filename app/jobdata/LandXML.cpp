@@ -32,6 +32,8 @@
 #include "tools/model/Profiles.h"
 #include "tools/model/Project.h"
 #include "tools/model/Roadways.h"
+#include "tools/model/ZoneComponents.h"
+#include "tools/model/Zones.h"
 #include "tools/model/Spiral.h"
 #include "tools/model/Surface.h"
 #include "tools/model/Units.h"
@@ -784,6 +786,50 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eGradeSurface:
       if (Object* g = current_[eGradeModel]) member(g, eGradeSurface, NameOr(a, 0));
       break;
+    case eZones:
+      if (Loading(current_[eGradeSurface])) append(current_[eGradeSurface], eZones);
+      break;
+    case eZone: {
+      auto* zones = dynamic_cast<Zones*>(current_[eZones]);
+      if (!zones) break;
+      auto* zone = new Zone(zones);
+      zone->setType(eZone);
+      zone->OnStartElement(a);
+      zones->zone().AddTail(zone);
+      current_[eZone] = zone;
+      break;
+    }
+    case eZoneHinge:
+      if (auto* zones = dynamic_cast<Zones*>(current_[eZones])) {
+        auto* hinge = new ZoneHinge(zones);
+        hinge->setType(eZoneHinge);
+        hinge->OnStartElement(a);
+        zones->zonehinge().AddTail(hinge);
+      }
+      break;
+    case eZoneWidth:
+    case eZoneSlope:
+    case eZoneCutFill: {
+      auto* zone = dynamic_cast<Zone*>(current_[eZone]);
+      if (!zone) break;
+      if (type == eZoneWidth) {
+        auto* w = new ZoneWidth(zone);
+        w->setType(type);
+        w->OnStartElement(a);
+        zone->zonewidth().AddTail(w);
+      } else if (type == eZoneSlope) {
+        auto* w = new ZoneSlope(zone);
+        w->setType(type);
+        w->OnStartElement(a);
+        zone->zoneslope().AddTail(w);
+      } else {
+        auto* w = new ZoneCutFill(zone);
+        w->setType(type);
+        w->OnStartElement(a);
+        zone->zonecutfill().AddTail(w);
+      }
+      break;
+    }
     case eParcels: group(eParcels, NameOr(a, 27857)); break;
     case eParcel:
       if (Object* g = current_[eParcels]) {
@@ -959,6 +1005,7 @@ void LandXML::EndAction(LandXMLElemType type) {
     case eCrossSectSurf:
     case eGradeModel:
     case eGradeSurface:
+    case eZones:
       // Elements found again in a second load are already loaded: they stay as they are.
       if (Object* o = current_[type]) {
         if (Loading(o)) f.Finish(o, type, text_.c_str());
@@ -981,7 +1028,8 @@ void LandXML::EndAction(LandXMLElemType type) {
       }
       break;
     case eRoadways:
-    case eRoadway: current_[type] = nullptr; break;
+    case eRoadway:
+    case eZone: current_[type] = nullptr; break;
     case eUnits: currentUnits_ = nullptr; break;
     default: break;
   }

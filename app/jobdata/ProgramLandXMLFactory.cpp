@@ -13,6 +13,7 @@
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
+#include "app/jobdata/ZonesLQ.h"
 #include "tools/model/Definition.h"
 #include "tools/model/Profiles.h"
 
@@ -237,6 +238,14 @@ Object* ProgramLandXMLFactory::Append(Object* owner, LandXMLElemType type) {
     section->surfaces().AddTail(surface);
     return surface;
   }
+  if (type == eZones) {
+    auto* surface = dynamic_cast<GradeSurfaceLQ*>(owner);
+    if (!surface) return nullptr;
+    auto* side = NewZones(owner);
+    side->setType(type);
+    surface->zones().AddTail(side);
+    return side;
+  }
   if (type == eGradeModel) {
     // Grade models have no key to find them by: a second read of the file (a surface's
     // points) adds none.
@@ -314,6 +323,9 @@ void ProgramLandXMLFactory::Start(Object* element, LandXMLElemType type, const w
       break;
     case eGradeSurface:
       if (auto* g = dynamic_cast<GradeSurface*>(element)) g->OnStartElement(attributes);
+      break;
+    case eZones:
+      if (auto* z = dynamic_cast<Zones*>(element)) z->OnStartElement(attributes);
       break;
     case eUnknownElem: break;
     default: LandXMLModelFactory::Start(element, type, attributes); break;

@@ -162,7 +162,12 @@ TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndG
       "<CrossSects><CrossSect sta=\"20\"><CrossSectSurf name=\"EG\"><PntList2D>-10 100 0 101 10 100</PntList2D>"
       "</CrossSectSurf></CrossSect><CrossSect sta=\"40\"><CrossSectSurf name=\"EG\"><PntList2D>-10 102 10 "
       "102</PntList2D></CrossSectSurf></CrossSect></CrossSects></Alignment></Alignments>"
-      "<GradeModel name=\"GM\"><GradeSurface name=\"Road\" alignmentRef=\"CL\"></GradeSurface></GradeModel>"
+      "<GradeModel name=\"GM\"><GradeSurface name=\"Road\" alignmentRef=\"CL\"><Zones side=\"left\">"
+      "<Zone priority=\"1\" category=\"road surface\" staStart=\"0\" staEnd=\"100\" startWidth=\"3.5\" "
+      "startVertValue=\"-2\" "
+      "startVertType=\"slope\"/><Zone priority=\"2\" category=\"road shoulder\" staStart=\"0\" staEnd=\"100\" "
+      "startWidth=\"1\" "
+      "startVertValue=\"-4\" startVertType=\"slope\"/></Zones></GradeSurface></GradeModel>"
       "</LandXML>";
   Write("Job/In.xml", xml);
   ASSERT_EQ(Import(Host("Job/In.xml")), 1);
@@ -175,6 +180,8 @@ TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndG
   const std::string grade = Written(&doc().gradeModels());
   EXPECT_NE(grade.find("<GradeSurface"), std::string::npos) << grade;
   EXPECT_NE(grade.find("alignmentRef=\"CL\""), std::string::npos) << grade;
+  EXPECT_EQ(Count(grade, "<Zone "), 2u) << grade;
+  EXPECT_NE(grade.find("startWidth=\"3.50000000 \""), std::string::npos) << grade;
 
   ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 1, 0, 0, 0, 1, 0), LXDocLQ::kSaved);
   int status = -1;
