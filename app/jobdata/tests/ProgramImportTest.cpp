@@ -7,7 +7,10 @@
 #include <string>
 
 #include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
@@ -196,4 +199,41 @@ TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndG
   ASSERT_EQ(tw::jobdata::GetModelSeams().reader->Load(CString::FromUtf8(Host("Job/Job.xml")), doc()), 1);
   EXPECT_EQ(Written(&doc().alignments()), alignments);
   EXPECT_EQ(Written(&doc().gradeModels()), grade);
+}
+
+TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAgain) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  const std::string xml =
+      "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
+      "time=\"00:00:00\" version=\"1.0\"><CgPoints name=\"Office\"><CgPoint name=\"A1\">100 200 10</CgPoint>"
+      "<CgPoint name=\"A2\">110 210 11</CgPoint><CgPoint name=\"A1\">101 201 12</CgPoint></CgPoints>"
+      "<Parcels name=\"Lots\"><Parcel name=\"Lot 1\" area=\"12.5\"><Center>105 205</Center><CoordGeom><Line>"
+      "<Start>100 200</Start><End>110 200</End></Line></CoordGeom></Parcel></Parcels></LandXML>";
+  Write("Job/In.xml", xml);
+  ASSERT_EQ(Import(Host("Job/In.xml")), 1);
+  CgPointsLQ* group = doc().cgPoints().Find(L"Office");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->pointMap().GetCount(), 2);
+  // The later A1 replaced the earlier one.
+  ASSERT_NE(group->pointMap().Find(L"A1"), nullptr);
+  EXPECT_DOUBLE_EQ(group->pointMap().Find(L"A1")->getNorthing(), 101.0);
+  ParcelsLQ* parcels = doc().parcels().Find(L"Lots");
+  ASSERT_NE(parcels, nullptr);
+  ParcelLQ* parcel = parcels->parcels().Find(L"Lot 1");
+  ASSERT_NE(parcel, nullptr);
+  ASSERT_NE(parcel->getCoordGeom(), nullptr);
+  EXPECT_EQ(parcel->getCoordGeom()->GeomList().GetCount(), 1);
+
+  const std::string points = Written(group);
+  const std::string lots = Written(&doc().parcels());
+  EXPECT_NE(points.find("101.00000000 201.00000000 12.00000000"), std::string::npos) << points;
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 0, 0, 0, 1, 0, 1), LXDocLQ::kSaved);
+  int status = -1;
+  const std::string out = Validate(Host("Job/Job.xml"), &status);
+  EXPECT_EQ(status, 0) << out;
+  FreshDocument();
+  ASSERT_EQ(Import(Host("Job/Job.xml")), 1);
+  ASSERT_NE(doc().cgPoints().Find(L"Office"), nullptr);
+  EXPECT_EQ(Written(doc().cgPoints().Find(L"Office")), points);
+  EXPECT_EQ(Written(&doc().parcels()), lots);
 }
