@@ -22,6 +22,7 @@
 #include "tools/model/CgPoints.h"
 #include "tools/model/Chain.h"
 #include "tools/model/CoordGeom.h"
+#include "tools/model/CrossSects.h"
 #include "tools/model/Curve.h"
 #include "tools/model/Definition.h"
 #include "tools/model/LXDoc.h"
@@ -31,6 +32,8 @@
 #include "tools/model/Profiles.h"
 #include "tools/model/Project.h"
 #include "tools/model/Roadways.h"
+#include "tools/model/ZoneComponents.h"
+#include "tools/model/Zones.h"
 #include "tools/model/Spiral.h"
 #include "tools/model/Surface.h"
 #include "tools/model/Units.h"
@@ -660,7 +663,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eStart: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve, eLine, eAlignment}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new Start;
       p->setType(eStart);
       p->setParent(owner);
@@ -675,7 +679,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eEnd: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve, eLine}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new End;
       p->setType(eEnd);
       p->setParent(owner);
@@ -689,7 +694,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eCenter: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eCurve, eParcel}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new Center;
       p->setType(eCenter);
       p->setParent(owner);
@@ -708,7 +714,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case ePI: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve}, &which);
-      if (!owner) break;
+      // An element read before (a second read of the file) keeps its points.
+      if (!Loading(owner)) break;
       auto* p = new POI;
       p->setType(ePI);
       p->setParent(owner);
@@ -747,13 +754,80 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
       break;
     }
     case ePntList2D: {
-      auto* ps = static_cast<ProfSurf*>(current_[eProfSurf]);
-      if (!Loading(ps)) break;
-      auto* list = new PntList2D(ps);
+      LandXMLElemType which = eUnknownElem;
+      Object* owner = FirstOpen({eCrossSectSurf, eProfSurf}, &which);
+      if (!Loading(owner)) break;
+      auto* list = new PntList2D(owner);
       list->setType(ePntList2D);
       list->OnStartElement(a);
-      ps->getPntList2D().AddTail(list);
+      if (which == eCrossSectSurf) static_cast<CrossSectSurf*>(owner)->getPntList2D().AddTail(list);
+      else static_cast<ProfSurf*>(owner)->getPntList2D().AddTail(list);
       current_[ePntList2D] = list;
+      break;
+    }
+    case eCrossSects: {
+      // An alignment's cross sections: the factory answers the alignment's own element, or
+      // nothing where the model has none.
+      Object* al = current_[eAlignment];
+      if (!Loading(al)) break;
+      if (Object* sections = f.FindMember(al, eCrossSects, CString())) {
+        if (Loading(sections)) f.Start(sections, eCrossSects, a);
+        current_[eCrossSects] = sections;
+      }
+      break;
+    }
+    case eCrossSect:
+      if (Loading(current_[eCrossSects])) append(current_[eCrossSects], eCrossSect);
+      break;
+    case eCrossSectSurf:
+      if (Loading(current_[eCrossSect])) append(current_[eCrossSect], eCrossSectSurf);
+      break;
+    case eGradeModel: append(nullptr, eGradeModel); break;
+    case eGradeSurface:
+      if (Object* g = current_[eGradeModel]) member(g, eGradeSurface, NameOr(a, 0));
+      break;
+    case eZones:
+      if (Loading(current_[eGradeSurface])) append(current_[eGradeSurface], eZones);
+      break;
+    case eZone: {
+      auto* zones = dynamic_cast<Zones*>(current_[eZones]);
+      if (!zones) break;
+      auto* zone = new Zone(zones);
+      zone->setType(eZone);
+      zone->OnStartElement(a);
+      zones->zone().AddTail(zone);
+      current_[eZone] = zone;
+      break;
+    }
+    case eZoneHinge:
+      if (auto* zones = dynamic_cast<Zones*>(current_[eZones])) {
+        auto* hinge = new ZoneHinge(zones);
+        hinge->setType(eZoneHinge);
+        hinge->OnStartElement(a);
+        zones->zonehinge().AddTail(hinge);
+      }
+      break;
+    case eZoneWidth:
+    case eZoneSlope:
+    case eZoneCutFill: {
+      auto* zone = dynamic_cast<Zone*>(current_[eZone]);
+      if (!zone) break;
+      if (type == eZoneWidth) {
+        auto* w = new ZoneWidth(zone);
+        w->setType(type);
+        w->OnStartElement(a);
+        zone->zonewidth().AddTail(w);
+      } else if (type == eZoneSlope) {
+        auto* w = new ZoneSlope(zone);
+        w->setType(type);
+        w->OnStartElement(a);
+        zone->zoneslope().AddTail(w);
+      } else {
+        auto* w = new ZoneCutFill(zone);
+        w->setType(type);
+        w->OnStartElement(a);
+        zone->zonecutfill().AddTail(w);
+      }
       break;
     }
     case eParcels: group(eParcels, NameOr(a, 27857)); break;
@@ -926,6 +1000,12 @@ void LandXML::EndAction(LandXMLElemType type) {
     case eParcel:
     case ePlanFeatures:
     case ePlanFeature:
+    case eCrossSects:
+    case eCrossSect:
+    case eCrossSectSurf:
+    case eGradeModel:
+    case eGradeSurface:
+    case eZones:
       // Elements found again in a second load are already loaded: they stay as they are.
       if (Object* o = current_[type]) {
         if (Loading(o)) f.Finish(o, type, text_.c_str());
@@ -948,7 +1028,8 @@ void LandXML::EndAction(LandXMLElemType type) {
       }
       break;
     case eRoadways:
-    case eRoadway: current_[type] = nullptr; break;
+    case eRoadway:
+    case eZone: current_[type] = nullptr; break;
     case eUnits: currentUnits_ = nullptr; break;
     default: break;
   }

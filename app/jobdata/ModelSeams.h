@@ -6,9 +6,9 @@
 // alignment and the surface manager's tree, and the program settings the drawings read.
 //
 // Each part installs its own implementation when it lands; until then these defaults draw
-// nothing, read nothing ("not available"), know no LandXML file and answer every question
-// with "cancel". The installed objects belong to whoever installs them and must outlive
-// their use; passing null puts the default back. User-interface thread only.
+// nothing, know no LandXML file and answer every question with "cancel". The LandXML reader's
+// default is the program's import. The installed objects belong to whoever installs them and
+// must outlive their use; passing null puts the default back. User-interface thread only.
 
 #include "platform/framework/values/CString.h"
 
@@ -85,15 +85,13 @@ class ModelDrawSeam {
 };
 
 // The LandXML reader: re-reads the surfaces of a file whose Definitions were dropped from
-// memory. 1 when the file was read again, 0 when that is not possible (the reader is not
-// there, the file cannot be read).
+// memory. 1 when the file was read again, 0 when that is not possible (the file cannot be
+// read). The default is the program's import (ProgramLandXMLFactory.h), which fills only the
+// Definitions marked for loading and leaves the rest of the document as it is.
 class LandXmlReaderSeam {
  public:
   virtual ~LandXmlReaderSeam() = default;
-  virtual int Load(const CString& path, LXDocLQ& document) {
-    (void)path, (void)document;
-    return 0;
-  }
+  virtual int Load(const CString& path, LXDocLQ& document);
 };
 
 // Saving the job's LandXML file: the background map manager's LandXML layer, the file

@@ -1,0 +1,239 @@
+// The program's LandXML import: files read into the job's document through the job model's
+// own classes, saved by the document, validated by xmllint against the published schema and
+// read again; a surface's points are read when first needed and are written whole after
+// they were dropped from memory.
+
+#include <fstream>
+#include <string>
+
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
+#include "app/jobdata/SurfaceLQ.h"
+#include "app/jobdata/tests/JobModelFixture.h"
+#include "tools/model/Definition.h"
+#include "tools/model/FStream.h"
+
+using namespace jobdata_test;
+
+namespace {
+
+const std::string kSamples = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/";
+
+std::string Written(Object* o) {
+  FStream stream;
+  o->toXml(stream);
+  return stream.Bytes();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class ProgramImportTest : public JobModelTest {
+ protected:
+  void SetUp() override {
+    JobModelTest::SetUp();
+    doc().EnsureUnits();
+  }
+  std::string Validate(const std::string& path, int* status) {
+    return RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
+                          "/landxml/schema/LandXML-1.0.xsd' '" + path + "'",
+                      status);
+  }
+  // Empties the document as a job close does and opens it again in metres.
+  void FreshDocument() {
+    doc().Reset();
+    doc().Init(1);
+    doc().EnsureUnits();
+  }
+  static int Import(const std::string& path) { return tw::jobdata::ImportLandXmlFile(CString::FromUtf8(path), false); }
+};
+
+}  // namespace
+
+TEST_F(ProgramImportTest, AnImportedAlignmentIsSavedValidAndReadBackUnchanged) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_EQ(Import(kSamples + "mac999_landxml_road_cl_sample.xml"), 1);
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->coordGeoms().First(), nullptr);
+  const ObjectCollection& elements = a->coordGeoms().First()->GeomList();
+  ASSERT_EQ(elements.GetCount(), 5);
+  POSITION pos = elements.GetHeadPosition();
+  EXPECT_NE(dynamic_cast<LineLQ*>(elements.GetNext(pos)), nullptr);
+  EXPECT_NE(dynamic_cast<SpiralLQ*>(elements.GetNext(pos)), nullptr);
+  EXPECT_NE(dynamic_cast<CurveLQ*>(elements.GetNext(pos)), nullptr);
+  const std::string before = Written(&doc().alignments());
+  // The file's digits: the first line's end, the arc's radius.
+  EXPECT_NE(before.find("4759.80762114"), std::string::npos) << before;
+  EXPECT_NE(before.find("name=\"Site 1\""), std::string::npos) << before;
+
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 1, 1, 0, 1, 1, 1), LXDocLQ::kSaved);
+  const std::string path = Host("Job/Job.xml");
+  int status = -1;
+  const std::string out = Validate(path, &status);
+  EXPECT_EQ(status, 0) << out;
+
+  FreshDocument();
+  ASSERT_EQ(doc().FindAlignment(L"Main Road CL"), nullptr);
+  ASSERT_EQ(Import(path), 1);
+  ASSERT_NE(dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL")), nullptr);
+  EXPECT_EQ(Written(&doc().alignments()), before);
+}
+
+TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsAfterAnUnload) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  struct Case {
+    const char* file;
+    int lengthUnitGroup;  // the job's units: the file's own
+    const wchar_t* surface;
+    // The schema the written surfaces are checked against: faces marked invisible (the "i"
+    // attribute of F) exist only from LandXML 1.2 on.
+    const char* version;
+  };
+  const Case cases[] = {{"abrman_S1.xml", 4, L"00 - BLENDED_TOPO (FIRMATEK_COOPER_WEAVER_2024-03-13).001", "1.0"},
+                        {"lutra_Example_Clean.xml", 1, L"A", "1.2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    tw::jobdata::GetModelSettings().lengthUnitGroup = c.lengthUnitGroup;
+    FreshDocument();
+    const std::string sample = kSamples + c.file;
+    std::size_t filePoints = 0;
+    {
+      std::ifstream in(sample, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      filePoints = Count(text, "<P ");
+    }
+    ASSERT_GT(filePoints, 0u);
+    ASSERT_EQ(Import(sample), 1);
+    SurfacesLQ* group = doc().surfaces().Find(L"LandXML Surfaces");
+    ASSERT_NE(group, nullptr);
+    SurfaceLQ* surface = group->surfaces().Find(c.surface);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->getDefinition(), nullptr);
+    // The import keeps the Definition's attributes; its points wait.
+    EXPECT_EQ(surface->getDefinition()->getPnts(), nullptr);
+
+    // Writing reads them from the file; after an unload it reads them again.
+    std::string written;
+    for (int round = 0; round < 2; ++round) {
+      written = Written(group);
+      EXPECT_FALSE(surface->WriteRefused()) << round;
+      EXPECT_EQ(Count(written, "<P "), filePoints) << round;
+      ASSERT_NE(surface->getDefinition()->getPnts(), nullptr);
+      for (POSITION pos = group->surfaces().GetStartPosition(); pos;) {
+        CString name;
+        SurfaceLQ* each = nullptr;
+        group->surfaces().GetNextAssoc(pos, name, each);
+        each->CacheUnload();
+      }
+      EXPECT_EQ(surface->getDefinition()->getPnts(), nullptr);
+    }
+
+    // The surfaces as a file of their own validate and read back the same.
+    const std::string ns = std::string("http://www.landxml.org/schema/LandXML-") + c.version;
+    const std::string file = "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"" + ns +
+                             "\" date=\"2026-01-01\" time=\"00:00:00\" version=\"" + c.version + "\">" +
+                             Written(&doc().units()) + written + "</LandXML>\n";
+    Write("Job/Surfaces.xml", file);
+    int status = -1;
+    const std::string out =
+        RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/LandXML-" +
+                       c.version + ".xsd' '" + Host("Job/Surfaces.xml") + "'",
+                   &status);
+    EXPECT_EQ(status, 0) << out.substr(0, 2000);
+    FreshDocument();
+    ASSERT_EQ(Import(Host("Job/Surfaces.xml")), 1);
+    SurfacesLQ* again = doc().surfaces().Find(L"LandXML Surfaces");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Written(again), written);
+  }
+}
+
+TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndGoOutAgain) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  const std::string xml =
+      "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
+      "time=\"00:00:00\" version=\"1.0\"><Alignments name=\"Site\"><Alignment name=\"CL\" length=\"100\" "
+      "staStart=\"0\"><CoordGeom><Line><Start>1000 2000</Start><End>1100 2000</End></Line></CoordGeom>"
+      "<CrossSects><CrossSect sta=\"20\"><CrossSectSurf name=\"EG\"><PntList2D>-10 100 0 101 10 100</PntList2D>"
+      "</CrossSectSurf></CrossSect><CrossSect sta=\"40\"><CrossSectSurf name=\"EG\"><PntList2D>-10 102 10 "
+      "102</PntList2D></CrossSectSurf></CrossSect></CrossSects></Alignment></Alignments>"
+      "<GradeModel name=\"GM\"><GradeSurface name=\"Road\" alignmentRef=\"CL\"><Zones side=\"left\">"
+      "<Zone priority=\"1\" category=\"road surface\" staStart=\"0\" staEnd=\"100\" startWidth=\"3.5\" "
+      "startVertValue=\"-2\" "
+      "startVertType=\"slope\"/><Zone priority=\"2\" category=\"road shoulder\" staStart=\"0\" staEnd=\"100\" "
+      "startWidth=\"1\" "
+      "startVertValue=\"-4\" startVertType=\"slope\"/></Zones></GradeSurface></GradeModel>"
+      "</LandXML>";
+  Write("Job/In.xml", xml);
+  ASSERT_EQ(Import(Host("Job/In.xml")), 1);
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"CL"));
+  ASSERT_NE(a, nullptr);
+  const std::string sections = Written(a->crossSects());
+  EXPECT_EQ(Count(sections, "<CrossSect "), 2u) << sections;
+  EXPECT_EQ(Count(sections, "<PntList2D"), 2u) << sections;
+  EXPECT_NE(sections.find("name=\"EG\""), std::string::npos) << sections;
+  const std::string grade = Written(&doc().gradeModels());
+  EXPECT_NE(grade.find("<GradeSurface"), std::string::npos) << grade;
+  EXPECT_NE(grade.find("alignmentRef=\"CL\""), std::string::npos) << grade;
+  EXPECT_EQ(Count(grade, "<Zone "), 2u) << grade;
+  EXPECT_NE(grade.find("startWidth=\"3.50000000 \""), std::string::npos) << grade;
+
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 1, 0, 0, 0, 1, 0), LXDocLQ::kSaved);
+  int status = -1;
+  const std::string out = Validate(Host("Job/Job.xml"), &status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string alignments = Written(&doc().alignments());
+  FreshDocument();
+  ASSERT_EQ(Import(Host("Job/Job.xml")), 1);
+  EXPECT_EQ(Written(&doc().alignments()), alignments);
+  EXPECT_EQ(Written(&doc().gradeModels()), grade);
+  // A second read of the file (as for a surface's points) adds nothing.
+  ASSERT_EQ(tw::jobdata::GetModelSeams().reader->Load(CString::FromUtf8(Host("Job/Job.xml")), doc()), 1);
+  EXPECT_EQ(Written(&doc().alignments()), alignments);
+  EXPECT_EQ(Written(&doc().gradeModels()), grade);
+}
+
+TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAgain) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  const std::string xml =
+      "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
+      "time=\"00:00:00\" version=\"1.0\"><CgPoints name=\"Office\"><CgPoint name=\"A1\">100 200 10</CgPoint>"
+      "<CgPoint name=\"A2\">110 210 11</CgPoint><CgPoint name=\"A1\">101 201 12</CgPoint></CgPoints>"
+      "<Parcels name=\"Lots\"><Parcel name=\"Lot 1\" area=\"12.5\"><Center>105 205</Center><CoordGeom><Line>"
+      "<Start>100 200</Start><End>110 200</End></Line></CoordGeom></Parcel></Parcels></LandXML>";
+  Write("Job/In.xml", xml);
+  ASSERT_EQ(Import(Host("Job/In.xml")), 1);
+  CgPointsLQ* group = doc().cgPoints().Find(L"Office");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->pointMap().GetCount(), 2);
+  // The later A1 replaced the earlier one.
+  ASSERT_NE(group->pointMap().Find(L"A1"), nullptr);
+  EXPECT_DOUBLE_EQ(group->pointMap().Find(L"A1")->getNorthing(), 101.0);
+  ParcelsLQ* parcels = doc().parcels().Find(L"Lots");
+  ASSERT_NE(parcels, nullptr);
+  ParcelLQ* parcel = parcels->parcels().Find(L"Lot 1");
+  ASSERT_NE(parcel, nullptr);
+  ASSERT_NE(parcel->getCoordGeom(), nullptr);
+  EXPECT_EQ(parcel->getCoordGeom()->GeomList().GetCount(), 1);
+
+  const std::string points = Written(group);
+  const std::string lots = Written(&doc().parcels());
+  EXPECT_NE(points.find("101.00000000 201.00000000 12.00000000"), std::string::npos) << points;
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 0, 0, 0, 1, 0, 1), LXDocLQ::kSaved);
+  int status = -1;
+  const std::string out = Validate(Host("Job/Job.xml"), &status);
+  EXPECT_EQ(status, 0) << out;
+  FreshDocument();
+  ASSERT_EQ(Import(Host("Job/Job.xml")), 1);
+  ASSERT_NE(doc().cgPoints().Find(L"Office"), nullptr);
+  EXPECT_EQ(Written(doc().cgPoints().Find(L"Office")), points);
+  EXPECT_EQ(Written(&doc().parcels()), lots);
+}
