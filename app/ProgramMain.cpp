@@ -7,6 +7,7 @@
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
+#include "app/mapview/JobNeighbours.h"
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/FigureProgram.h"
@@ -34,6 +35,10 @@ int RunFieldProgram(int argc, char** argv) {
   // its automap list and its figures. An ASCII import puts the job's coordinate system in force.
   // The background maps are restored, stored and removed with the job by their manager.
   auto jobServices = std::make_unique<tw::mapview::WithBackgroundMaps<CFigureJobServices>>();
+  // The background layers are filed in the job's document and the DXF export reads the job's
+  // points, figures and feature codes.
+  CFigures* figures = jobServices->Figures();
+  tw::mapview::InstallJobNeighbours([figures]() -> const figure_rec* { return figures->GetFirstFigure(); });
   jobServices->SetLoadJobSystem([] {
     CString reason;
     rawFileConverter.LoadJobSystem(reason);

@@ -583,6 +583,8 @@ void CBackGndMgrDlg::RemoveAllLayers() {
   for (auto& r : m_records) {
     if (r->kind == R::kRaster) tw::mapview::RemoveRaster(r->raster);
     if (r->kind == R::kDxfFile) dxf.UnloadFile(r->path);
+    // The LandXML layer's contents go with the job too.
+    if (r->kind == R::kXmlFile) GetLandXmlLayerSeam().Reset();
   }
   if (m_pTree && ::IsWindow(m_pTree->GetSafeHwnd())) m_pTree->DeleteAllItems();
   m_records.clear();

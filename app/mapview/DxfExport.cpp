@@ -19,6 +19,7 @@ DxfJobSource* gSource = nullptr;
 }  // namespace
 DxfJobSource& GetDxfJobSource() { return gSource ? *gSource : gDefaultSource; }
 void SetDxfJobSource(DxfJobSource* source) { gSource = source; }
+bool HasDxfJobSource() { return gSource != nullptr; }
 }  // namespace tw::mapview
 
 namespace {

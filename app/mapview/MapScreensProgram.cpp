@@ -4,6 +4,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/mapview/DlgExportDXF.h"
+#include "app/mapview/JobNeighbours.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/shell/LindquayApp.h"
 
@@ -11,23 +12,6 @@ namespace tw::mapview {
 namespace {
 
 ProgramMapScreens* gScreens = nullptr;
-
-// The job's points as the export reads them (figures, features and contours come with their
-// own parts of the program).
-class JobPointsSource : public DxfJobSource {
- public:
-  std::vector<DxfPoint> Points() override {
-    std::vector<DxfPoint> out;
-    CgPointsLQ* points = tw::jobdata::theJobPoints();
-    if (!points) return out;
-    points->pointMap().ForEach([&](CgPointLQ* p) {
-      out.push_back({p->getName().GetString(), p->getCode().GetString(), p->getNote().GetString(), p->getEasting(),
-                     p->getNorthing(), p->getElevation()});
-      return true;
-    });
-    return out;
-  }
-};
 
 }  // namespace
 
@@ -51,8 +35,9 @@ bool ProgramMapScreens::RunBackgroundMaps(int activate, int thenAdd) {
 }
 
 bool ProgramMapScreens::ExportDXF() {
-  static JobPointsSource source;
-  if (&GetDxfJobSource() != &source) SetDxfJobSource(&source);
+  // Without the program's source (installed at start-up) the export still writes the points.
+  static JobDxfSource points;
+  if (!HasDxfJobSource()) SetDxfJobSource(&points);
   CLindquayApp* app = GetLindquayApp();
   CDlgExportDXF dlg(app ? app->GetMainWnd() : nullptr);
   dlg.DoModal();

@@ -94,6 +94,8 @@ class DxfJobSource {
 };
 DxfJobSource& GetDxfJobSource();
 void SetDxfJobSource(DxfJobSource* source);
+// Whether a source other than the default is installed.
+bool HasDxfJobSource();
 
 // Counts of what an import read, by kind, in model space (paper space entities not counted).
 struct DxfImportCounts {

@@ -1,0 +1,144 @@
+#include "app/mapview/JobNeighbours.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DXFLayers.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/LandXML.h"
+#include "app/jobdata/LandXMLFactory.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
+#include "platform/graphics/db/HC.h"
+#include "tools/base/FeatureCodeFile.h"
+#include "tools/base/SegmentPnt.h"
+
+namespace tw::mapview {
+
+// DXF layers
+
+void JobDxfLayers::LayerAdded(const DxfLayer& layer) {
+  theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()));
+}
+
+void JobDxfLayers::FileUnloaded(const std::wstring& path) { theLXDoc().dxfLayers().UnloadFile(CString(path.c_str())); }
+
+// LandXML layer
+
+namespace {
+
+// The document's collection the manager names ("Points", "Chains", "Alignments", "Parcels").
+Object* Collection(const std::wstring& name) {
+  LXDocLQ& doc = theLXDoc();
+  if (name == L"Points") return &doc.cgPoints();
+  if (name == L"Chains") return &doc.geometry();
+  if (name == L"Alignments") return &doc.alignments();
+  if (name == L"Parcels") return &doc.parcels();
+  return nullptr;
+}
+
+}  // namespace
+
+JobLandXmlLayer::JobLandXmlLayer() = default;
+JobLandXmlLayer::~JobLandXmlLayer() = default;
+
+bool JobLandXmlLayer::Load(const std::wstring& path) {
+  auto factory = std::make_unique<tw::jobdata::LandXMLModelFactory>(&theLXDoc());
+  tw::jobdata::LandXML reader(*factory);
+  if (reader.Load(CString(path.c_str())) != 1) return false;
+  factory_ = std::move(factory);
+  return true;
+}
+
+void JobLandXmlLayer::Reset() { factory_.reset(); }
+
+void JobLandXmlLayer::SetCollectionVisible(const std::wstring& name, bool visible) {
+  Object* c = Collection(name);
+  if (!c) return;
+  if (visible) c->setVisible();
+  else c->resetVisible();
+  const HC_KEY key = c->getNDCkey();
+  if (!key || !HC_Show_Existence_By_Key(key, "self")) return;
+  HC_Open_Segment_By_Key(key);
+  if (visible) HC_UnSet_Visibility();
+  else HC_Set_Visibility("everything=off");
+  HC_Close_Segment();
+}
+
+HC_KEY JobLandXmlLayer::CollectionSegment(const std::wstring& name) {
+  Object* c = Collection(name);
+  const HC_KEY key = c ? c->getNDCkey() : 0;
+  return key && HC_Show_Existence_By_Key(key, "self") ? key : 0;
+}
+
+// The export's job
+
+namespace {
+
+std::wstring Text(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
+
+}  // namespace
+
+std::vector<DxfPoint> JobDxfSource::Points() {
+  std::vector<DxfPoint> out;
+  CgPointsLQ* points = tw::jobdata::theJobPoints();
+  if (!points) return out;
+  points->pointMap().ForEach([&](CgPointLQ* p) {
+    out.push_back({p->getName().GetString(), p->getCode().GetString(), p->getNote().GetString(), p->getEasting(),
+                   p->getNorthing(), p->getElevation()});
+    return true;
+  });
+  return out;
+}
+
+std::vector<DxfFigure> JobDxfSource::Figures() {
+  std::vector<DxfFigure> out;
+  if (!firstFigure_) return out;
+  for (const figure_rec* f = firstFigure_(); f; f = f->next) {
+    DxfFigure figure;
+    figure.code = f->code.GetString();
+    if (figure.code.empty() && f->feature) figure.code = Text(f->feature->code);
+    for (const segment_pnt* n = f->first; n; n = n->next)
+      figure.nodes.push_back({n->pnt.E, n->pnt.N, n->pnt.Z, n->type});
+    out.push_back(std::move(figure));
+  }
+  return out;
+}
+
+bool JobDxfSource::FindFeature(const std::wstring& code, DxfFeature* out) {
+  const FEATURE_CONTROL* f = fcf_findFeatNotDefault(code.c_str());
+  if (!f || !out) return f != nullptr;
+  out->layer = Text(f->lineLayer);
+  out->pointColour = f->pntColor;
+  out->lineColour = f->color;
+  return true;
+}
+
+std::vector<std::wstring> JobDxfSource::AutomapLayersInUse() {
+  std::vector<const FEATURE_CONTROL*> used;
+  auto use = [&](const std::wstring& code) {
+    if (code.empty()) return;
+    const FEATURE_CONTROL* f = fcf_findFeatNotDefault(code.c_str());
+    if (f && std::find(used.begin(), used.end(), f) == used.end()) used.push_back(f);
+  };
+  for (const DxfPoint& p : Points()) use(p.code);
+  for (const DxfFigure& f : Figures()) use(f.code);
+  std::vector<std::wstring> out;
+  for (const FEATURE_CONTROL* f = fcf_getFirstFeat(); f; f = f->next)
+    if (std::find(used.begin(), used.end(), f) != used.end() && f->lineLayer[0]) out.push_back(Text(f->lineLayer));
+  return out;
+}
+
+void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
+  static JobDxfLayers layers;
+  static JobLandXmlLayer landXml;
+  static JobDxfSource source;
+  source.SetFigures(std::move(firstFigure));
+  SetDxfLayerSeam(&layers);
+  SetLandXmlLayerSeam(&landXml);
+  SetDxfJobSource(&source);
+}
+
+}  // namespace tw::mapview

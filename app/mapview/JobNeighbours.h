@@ -1,0 +1,74 @@
+#pragma once
+// The map's background layers and the DXF export as the job's data answers them:
+//
+// - every layer a DXF import makes is filed in the job document's DXF layer collection, and a
+//   file that fails or is removed takes only its own layers out of it;
+// - the LandXML layer is read into the job document, whose collections the manager shows and
+//   hides;
+// - the export reads the job's points, its figures (written as 3D polylines) and the feature
+//   codes' layers and colours.
+//
+// The program installs them at start-up (InstallJobNeighbours); tests install them alone.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mapview/BackGndMgrDlg.h"
+#include "app/mapview/NDCDxf.h"
+
+struct figure_rec;
+namespace tw::jobdata {
+class LandXMLFactory;
+}
+
+namespace tw::mapview {
+
+class JobDxfLayers : public DxfLayerSeam {
+ public:
+  void LayerAdded(const DxfLayer& layer) override;
+  void FileUnloaded(const std::wstring& path) override;
+};
+
+class JobLandXmlLayer : public LandXmlLayerSeam {
+ public:
+  JobLandXmlLayer();
+  ~JobLandXmlLayer() override;
+  JobLandXmlLayer(const JobLandXmlLayer&) = delete;
+  JobLandXmlLayer& operator=(const JobLandXmlLayer&) = delete;
+  // Reads the file under the job document; what it holds is kept until Reset or the next
+  // file. A file that fails (syntax, units) leaves the earlier one as it was.
+  bool Load(const std::wstring& path) override;
+  void Reset() override;
+  void SetCollectionVisible(const std::wstring& name, bool visible) override;
+  HC_KEY CollectionSegment(const std::wstring& name) override;
+  // Whether a file's contents are held.
+  bool Loaded() const { return factory_ != nullptr; }
+
+ private:
+  std::unique_ptr<tw::jobdata::LandXMLFactory> factory_;
+};
+
+class JobDxfSource : public DxfJobSource {
+ public:
+  // The job's figures: the first of the chain (linked by next), or none.
+  using FirstFigure = std::function<const figure_rec*()>;
+  explicit JobDxfSource(FirstFigure firstFigure = {}) : firstFigure_(std::move(firstFigure)) {}
+  void SetFigures(FirstFigure firstFigure) { firstFigure_ = std::move(firstFigure); }
+
+  std::vector<DxfPoint> Points() override;
+  std::vector<DxfFigure> Figures() override;
+  bool FindFeature(const std::wstring& code, DxfFeature* out) override;
+  // The line layers of the features the job's points and figures use, in the list's order.
+  std::vector<std::wstring> AutomapLayersInUse() override;
+
+ private:
+  FirstFigure firstFigure_;
+};
+
+// Installs the three seams above for the program's lifetime; firstFigure answers the open
+// job's figures.
+void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure);
+
+}  // namespace tw::mapview

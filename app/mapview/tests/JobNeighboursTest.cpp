@@ -1,0 +1,203 @@
+// The map's layers and the DXF export on the job's own data: DXF layers filed in the job
+// document's collection through the background map manager, a failed file taking only its
+// own layers, and the job's figures written as 3D polylines that ezdxf reads back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/jobdata/DXFLayers.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/mapview/BackGndMgrDlg.h"
+#include "app/mapview/JobNeighbours.h"
+#include "app/mapview/NDCDxf.h"
+#include "app/mapview/NDCModel.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "platform/graphics/db/Database.h"
+#include "testing/PeerTool.h"
+#include "tools/base/FeatureCodeFile.h"
+#include "tools/base/SegmentPnt.h"
+
+namespace {
+
+const char* kSiteDxf =
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWalls\n62\n1\n0\nLAYER\n2\nDoors\n62\n2\n0\nENDTAB\n"
+    "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nWalls\n10\n100\n20\n200\n30\n0\n11\n110\n21\n220\n31\n0\n"
+    "0\nPOINT\n8\nStreet lights\n10\n90\n20\n190\n30\n0\n0\nENDSEC\n0\nEOF\n";
+// Its own layer table (one name shared with the good file), then a code line that is no number.
+const char* kBadDxf =
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWalls\n62\n3\n0\nLAYER\n2\nFences\n62\n4\n0\nENDTAB\n"
+    "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nFences\nten\n1\n0\nENDSEC\n0\nEOF\n";
+
+// The collection's layers as "name|file" texts.
+std::set<std::wstring> CollectionLayers() {
+  std::set<std::wstring> out;
+  for (const auto* l : theLXDoc().dxfLayers().Layers())
+    out.insert(std::wstring(l->getName().GetString()) + L"|" + l->getFile().GetString());
+  return out;
+}
+
+class JobNeighbours : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    tw::mapview::JobDxf().UnloadAll();
+    gk::Database::Reset();
+    model_ = std::make_unique<NDCModel>();
+    tw::mapview::SetDxfLayerSeam(&layers_);
+    tw::mapview::SetDxfJobSource(&source_);
+    std::filesystem::create_directories(Host("Projects/J1/maps"));
+  }
+  void TearDown() override {
+    tw::mapview::JobDxf().UnloadAll();
+    tw::mapview::SetDxfLayerSeam(nullptr);
+    tw::mapview::SetDxfJobSource(nullptr);
+    model_.reset();
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<CBackGndMgrDlg> Manager() {
+    auto m = std::make_unique<CBackGndMgrDlg>();
+    m->SetModel(model_.get());
+    m->SetJobFolder(L"\\Projects\\J1\\");
+    m->SetUnitsPerMetre(1.0);
+    return m;
+  }
+  tw::mapview::JobDxfLayers layers_;
+  tw::mapview::JobDxfSource source_;
+  std::unique_ptr<NDCModel> model_;
+};
+
+TEST_F(JobNeighbours, ImportedLayersLandInTheJobAndAFailedFileTakesOnlyItsOwn) {
+  std::ofstream(Host("Projects/J1/maps/site.dxf")) << kSiteDxf;
+  std::ofstream(Host("Projects/J1/maps/bad.dxf")) << kBadDxf;
+  const std::wstring site = L"\\Projects\\J1\\maps\\site.dxf", bad = L"\\Projects\\J1\\maps\\bad.dxf";
+  auto m = Manager();
+  ASSERT_TRUE(m->LoadLayer(site, L"1"));
+  // A layer used before (or without) the table is made like a table's layer.
+  const std::set<std::wstring> good = {L"Walls|" + site, L"Doors|" + site, L"Street lights|" + site};
+  EXPECT_EQ(CollectionLayers(), good);
+
+  EXPECT_FALSE(m->LoadLayer(bad, L"1"));
+  EXPECT_EQ(CollectionLayers(), good);
+  EXPECT_EQ(tw::mapview::JobDxf().Layers().size(), 3u);
+
+  // A file read again replaces its own layers; removing it empties the collection of them.
+  ASSERT_TRUE(tw::mapview::JobDxf().ImportDxf(model_.get(), site) == 1);
+  EXPECT_EQ(CollectionLayers(), good);
+  ASSERT_TRUE(tw::mapview::JobDxf().UnloadFile(site));
+  EXPECT_TRUE(CollectionLayers().empty());
+}
+
+TEST_F(JobNeighbours, TheLandXmlLayerIsReadUnderTheJobAndABrokenFileChangesNothing) {
+  std::ofstream(Host("Projects/J1/J1.xml"))
+      << "<?xml version=\"1.0\"?><LandXML><CgPoints><CgPoint name=\"1\">2000 1000 10</CgPoint></CgPoints></LandXML>";
+  std::ofstream(Host("Projects/J1/broken.xml")) << "<?xml version=\"1.0\"?><LandXML><CgPoints>";
+  tw::mapview::JobLandXmlLayer xml;
+  tw::mapview::SetLandXmlLayerSeam(&xml);
+  auto m = Manager();
+  EXPECT_TRUE(m->LoadLayer(L"\\Projects\\J1\\J1.xml", L"Points"));
+  EXPECT_TRUE(xml.Loaded());
+  EXPECT_FALSE(m->LoadLayer(L"\\Projects\\J1\\broken.xml", L"Points"));
+  EXPECT_TRUE(xml.Loaded());
+  m->RemoveAllLayers();
+  EXPECT_FALSE(xml.Loaded());
+  tw::mapview::SetLandXmlLayerSeam(nullptr);
+}
+
+// A figure of the given nodes (E, N, Z, node type), its code and feature.
+struct Figures {
+  ~Figures() {
+    for (figure_rec* f : all) {
+      segment_pnt_freeChain(f->first);
+      delete f;
+    }
+  }
+  void Add(const wchar_t* code, std::initializer_list<std::array<double, 4>> nodes) {
+    auto* f = new figure_rec;
+    f->code = code;
+    f->feature = fcf_findFeatNotDefault(code);
+    segment_pnt* last = nullptr;
+    for (const auto& n : nodes) {
+      segment_pnt* s = segment_pnt_new();
+      s->pnt.E = n[0], s->pnt.N = n[1], s->pnt.Z = n[2];
+      s->type = static_cast<short>(n[3]);
+      s->owner = f;
+      s->prev = last;
+      (last ? last->next : f->first) = s;
+      last = s;
+      ++f->nodeCount;
+    }
+    if (!all.empty()) all.back()->next = f;
+    all.push_back(f);
+  }
+  std::vector<figure_rec*> all;
+};
+
+TEST_F(JobNeighbours, TheJobsFiguresAre3DPolylinesThatEzdxfReads) {
+  fcf_done();
+  FEATURE_CONTROL* def = fcf_insertFeat(nullptr, nullptr);
+  std::wcscpy(def->code, L"DEFAULT");
+  std::wcscpy(def->lineLayer, L"DEFAULT");
+  FEATURE_CONTROL* fence = fcf_insertFeat(def, nullptr);
+  std::wcscpy(fence->code, L"FENCE");
+  std::wcscpy(fence->lineLayer, L"Fences");
+  fence->color = 6;
+  FEATURE_CONTROL* kerb = fcf_insertFeat(fence, nullptr);
+  std::wcscpy(kerb->code, L"KERB");
+  std::wcscpy(kerb->lineLayer, L"Kerbs");
+  kerb->color = 3;
+
+  Figures figures;
+  figures.Add(L"FENCE", {{{1000, 2000, 10, 0}}, {{1010, 2000, 11, 0}}, {{1010, 2010, 12.5, 0}}});
+  // A quarter circle of radius 20 about (1100, 2000), anticlockwise from east to north.
+  figures.Add(L"kerb", {{{1120, 2000, 5, 0}}, {{1100, 2000, 5, 1}}, {{1100, 2020, 5, 0}}});
+  source_.SetFigures([&]() -> const figure_rec* { return figures.all.front(); });
+
+  NDCDxf dxf;
+  ASSERT_EQ(dxf.ExportDxf(L"\\Projects\\J1\\job.dxf", 1, 0, 0, L"", 0, L"", 0, L"", 0, L"", L"0.5", 0), 1);
+  const char* script = R"PY(
+import sys, math, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+print('ERRORS', len(d.audit().errors))
+print('LAYERS', ' '.join(sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints')))
+for e in d.modelspace():
+    if e.dxftype() != 'POLYLINE':
+        print('OTHER', e.dxftype())
+        continue
+    v = [tuple(x.dxf.location) for x in e.vertices]
+    print('POLYLINE', e.dxf.layer, e.dxf.color, e.is_3d_polyline, len(v))
+    if e.dxf.layer == 'Fences':
+        print('VERTICES', ' '.join('%.6f,%.6f,%.6f' % p for p in v))
+    else:
+        r = max(abs(math.hypot(p[0] - 1100, p[1] - 2000) - 20) for p in v)
+        print('ARC', '%.1e' % r, '%.6f,%.6f' % v[0][:2], '%.6f,%.6f' % v[-1][:2], all(p[2] == 5 for p in v))
+)PY";
+  const std::string out = tw::testing::RunTool("/usr/bin/python3 - '" + Host("Projects/J1/job.dxf") + "' <<'PYEOF'\n" +
+                                               script + "\nPYEOF\n");
+  fcf_done();
+  for (const char* line : {"ERRORS 0\n", "LAYERS 0 DEFAULT Fences Kerbs\n", "POLYLINE Fences 6 True 3\n",
+                           "VERTICES 1000.000000,2000.000000,10.000000 1010.000000,2000.000000,11.000000 "
+                           "1010.000000,2010.000000,12.500000\n",
+                           "POLYLINE Kerbs 3 True"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("OTHER"), std::string::npos) << out;
+  // The arc in 1-degree steps: every vertex on the circle, from its start to its end.
+  const auto arc = out.find("ARC ");
+  ASSERT_NE(arc, std::string::npos) << out;
+  std::istringstream in(out.substr(arc + 4));
+  std::string deviation, first, lastVertex, flat;
+  in >> deviation >> first >> lastVertex >> flat;
+  // (vertices are written to six decimals)
+  EXPECT_LT(std::stod(deviation), 1e-5) << out;
+  EXPECT_EQ(first, "1120.000000,2000.000000");
+  EXPECT_EQ(lastVertex, "1100.000000,2020.000000");
+  EXPECT_EQ(flat, "True");
+  const auto kerbLine = out.substr(out.find("POLYLINE Kerbs 3 True "));
+  EXPECT_GE(std::stoi(kerbLine.substr(22)), 89) << out;
+}
+
+}  // namespace
