@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Data.h"
@@ -29,6 +30,7 @@
 #include "platform/system/Handles.h"
 
 class CGPSSerial;
+class CMenu1Dlg;
 
 class G2 {
  public:
@@ -45,6 +47,36 @@ class G2 {
   int GetLatestData(G2Data& out);
   int IsConnected();
   void SetAutoRecord(int on);
+
+  // --- Status texts, the task menu and the measure entry (user-interface thread) -------------
+  CString GetSolutionTypeText(int type, int forLists);
+  int GetSolutionCode(int type);
+  CString GetCurrentSolutionText();
+  int HasPositionFix();
+  CString GetSatelliteCountText();
+  void NextDopDisplay();
+  CString GetDopText();
+  void OnFollowPosition();
+  void ShowTaskMenu();
+  void Measure(int value);
+  void SetupReference();
+
+  // An item of the task menu: its text, the value it returns and its icon.
+  struct TaskMenuItem {
+    CString text;
+    int value;
+    int image;
+  };
+  // The items the menu offers now, and the task behind an item's value.
+  std::vector<TaskMenuItem> TaskMenuItems();
+  void RunTask(int value);
+  // Gives a menu dialog the task menu's title, help page and items.
+  void BuildTaskMenu(CMenu1Dlg& menu);
+  void BuildReferenceMenu(CMenu1Dlg& menu);
+  void RunReferenceItem(int value);
+
+  // The tick count the position button reads (tests put their own clock here).
+  DWORD (*m_tickCount)() = nullptr;
 
   // --- The driver factory -------------------------------------------------------------------
   using DriverFactory = G2Base* (*)(CGPSConfig* config, CGPSSerial* port);

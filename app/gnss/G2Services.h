@@ -86,6 +86,38 @@ class G2Services {
   virtual void RunRawLoggingDialog() {}
   virtual void ShowLinkPage() {}
 
+  // --- The GNSS dialogs of the task menu and the measure button (user-interface thread) -------
+  virtual void ShowConfigurationMenu() {}
+  virtual void RunSensorInfoDialog() {}
+  // The correction-link information for a correction mode (0x800: the L-band link).
+  virtual void RunLinkInfoDialog(int correctionMode) { (void)correctionMode; }
+  virtual void RunDatumInfoDialog() {}
+  // The antenna page (mode 1: from the task menu), then the profile's own check.
+  virtual void RunAntennaPage(int mode) { (void)mode; }
+  virtual void ValidateProfile() {}
+  virtual void SelectToleranceMode() {}
+  virtual void RunNtripDialog() {}
+  virtual void ShowRadioPage(int kind) { (void)kind; }
+  virtual void RunTerminalDialog() {}
+  // The instrument type and profile dialog, when no receiver delivers data.
+  virtual void RunInstrumentProfileDialog() {}
+  // The GNSS measure dialog, modal, with the value the measure button passed on.
+  virtual void RunMeasureDialog(int value) { (void)value; }
+  // The reference set-up dialogs, modeless and made once: known position, or the autonomous
+  // position with (1) or without (0) the averaging controls.
+  virtual void StartReferenceKnown() {}
+  virtual void StartReferenceAuto(int averaging) { (void)averaging; }
+  // A job point picked in geodetic mode: latitude and longitude in degrees, the ellipsoidal
+  // height and the three standard deviations (north, east, height) in the display unit; 1 picked.
+  virtual int PickGeodeticPoint(const CString& prompt, double* latitude, double* longitude, double* height,
+                                double sigmas[3]) {
+    (void)prompt, (void)latitude, (void)longitude, (void)height, (void)sigmas;
+    return 0;
+  }
+  // The position button of the instrument tool bar, and the map overlay it clears.
+  virtual void CheckPositionButton(int checked) { (void)checked; }
+  virtual void ClearOverlay() {}
+
   // Runs the job on the user-interface thread (default: at once, on the calling thread).
   virtual void PostToUi(std::function<void()> job) { job(); }
 };
