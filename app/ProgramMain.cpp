@@ -34,6 +34,7 @@ int RunFieldProgram(int argc, char** argv) {
   // its automap list and its figures. An ASCII import puts the job's coordinate system in force.
   // The background maps are restored, stored and removed with the job by their manager.
   auto jobServices = std::make_unique<tw::mapview::WithBackgroundMaps<CFigureJobServices>>();
+  CFigureJobServices* figureServices = jobServices.get();
   jobServices->SetLoadJobSystem([] {
     CString reason;
     rawFileConverter.LoadJobSystem(reason);
@@ -63,5 +64,9 @@ int RunFieldProgram(int argc, char** argv) {
   auto* map = new tw::mapview::ProgramMap;
   map->Install();
   tw::mapview::SetProgramMapModel(map->Model());
+  // The figures draw, highlight and erase through the map's model, and the map asks the figure
+  // model about nodes (picks by key, the current node, arcs and spline runs).
+  figureServices->SetMapModel(map->Model());
+  map->SetFigureNeighbours(figureServices->FigureNeighbours());
   return AfxWinMain(argc, argv);
 }

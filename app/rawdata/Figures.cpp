@@ -1128,6 +1128,9 @@ void CFigures::DrawFigure(figure_rec* fig, long seg, int arrow) {
   if (seg == 0) {
     if (!fig->segKey) fig->segKey = seam.FigureSegment(fig);
     else seam.EmptySegment(fig->segKey);
+    // The old items are gone: a node that no longer starts a segment (the old first node after
+    // a reverse, a centre or through node) must not keep answering picks with a dead key.
+    for (segment_pnt* n = fig->first; n; n = n->next) n->key = 0;
     seg = fig->segKey;
     if (!seg) return;
   }
