@@ -275,8 +275,11 @@ int CFigures::OpenFigureDB(CSvPnts* points, const CString& tablePath) {
 }
 
 void CFigures::FreeAll() {
+  // The job's figures leave the map with it; the highlight goes too.
+  if (m_first) GetFigureSeam().ActiveFigureSegment();
   for (figure_rec* f = m_first; f;) {
     figure_rec* next = f->next;
+    if (f->segKey) GetFigureSeam().DeleteSegment(f->segKey);
     FreeNodes(f);
     delete f;
     f = next;

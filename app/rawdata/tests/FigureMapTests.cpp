@@ -160,6 +160,14 @@ TEST_F(FigureMapTest, AddedReversedAndDeletedFigureLeavesExactlyItsInk) {
   EXPECT_EQ(ink.size(), 1u);
   EXPECT_EQ(KindsOf(b, ink), before);
   EXPECT_EQ(neighbours.FindNodeByHandle(ink.begin()->first), b->first);
+
+  // Closing the job's figures takes their ink and the highlight off the map.
+  figs->HighlightFigure(b->first);
+  figs->FreeAll();
+  EXPECT_TRUE(Ink().empty());
+  active.clear();
+  Collect(scene, active);
+  EXPECT_TRUE(active.empty());
 }
 
 TEST_F(FigureMapTest, WithoutAMapNothingIsDrawnAndNothingFails) {
