@@ -73,7 +73,7 @@ long MapFigureSeam::InsertArc(long seg, const PNT& start, const PNT& centre, con
   crds_initPnt(&mid);
   stacalc_xy(stacalc_endStation() / 2.0, 0.0, &mid);
   mid.Z = (s.Z + e.Z) / 2.0;
-  return InsertArcPnt(seg, s, mid, e);
+  return MapFigureSeam::InsertArcPnt(seg, s, mid, e);
 }
 
 long MapFigureSeam::InsertArcPnt(long seg, const PNT& start, const PNT& through, const PNT& end) {
