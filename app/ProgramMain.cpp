@@ -39,6 +39,7 @@ int RunFieldProgram(int argc, char** argv) {
   // points, figures and feature codes.
   CFigures* figures = jobServices->Figures();
   tw::mapview::InstallJobNeighbours([figures]() -> const figure_rec* { return figures->GetFirstFigure(); });
+  CFigureJobServices* figureServices = jobServices.get();
   jobServices->SetLoadJobSystem([] {
     CString reason;
     rawFileConverter.LoadJobSystem(reason);
@@ -68,5 +69,9 @@ int RunFieldProgram(int argc, char** argv) {
   auto* map = new tw::mapview::ProgramMap;
   map->Install();
   tw::mapview::SetProgramMapModel(map->Model());
+  // The figures draw, highlight and erase through the map's model, and the map asks the figure
+  // model about nodes (picks by key, the current node, arcs and spline runs).
+  figureServices->SetMapModel(map->Model());
+  map->SetFigureNeighbours(figureServices->FigureNeighbours());
   return AfxWinMain(argc, argv);
 }

@@ -230,6 +230,24 @@ void ProgramMap::SetLastPick(Object* item) {
   if (CLindquayView* v = MapWindow(window_)) v->SetLastPick(item);
 }
 
+segment_pnt* ProgramMap::FindNodeByHandle(long key) {
+  return figures_ ? figures_->FindNodeByHandle(key) : MapNeighbours::FindNodeByHandle(key);
+}
+void ProgramMap::SetCurrentNode(segment_pnt* node) {
+  if (figures_) figures_->SetCurrentNode(node);
+}
+segment_pnt* ProgramMap::NodeNext(segment_pnt* node) { return figures_ ? figures_->NodeNext(node) : nullptr; }
+segment_pnt* ProgramMap::NodePrevious(segment_pnt* node) { return figures_ ? figures_->NodePrevious(node) : nullptr; }
+bool ProgramMap::NodePoint(segment_pnt* node, PNT* out) { return figures_ && figures_->NodePoint(node, out); }
+int ProgramMap::NodeKind(segment_pnt* node) { return figures_ ? figures_->NodeKind(node) : 0; }
+int ProgramMap::FigureClosed(segment_pnt* node) { return figures_ ? figures_->FigureClosed(node) : 0; }
+segment_pnt* ProgramMap::FigureFirstNode(segment_pnt* node) {
+  return figures_ ? figures_->FigureFirstNode(node) : nullptr;
+}
+segment_pnt* ProgramMap::FigureLastNode(segment_pnt* node) {
+  return figures_ ? figures_->FigureLastNode(node) : nullptr;
+}
+
 void ProgramMap::Pointer(int type, UINT flags, CPoint p) {
   if (!view_) return;
   HEventInfo e(view_.get(), static_cast<HEventType>(type), p.x, p.y, NDCView::MapMouseFlags(flags));

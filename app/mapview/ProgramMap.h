@@ -57,6 +57,18 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void SaveRestoreCamera(int save) override;
   void SetLastClickPoint(int x, int y) override;
   void SetLastPick(Object* item) override;
+  // The figure model's part (nodes by key, the current node, node accessors), forwarded to
+  // the object the figure model installs; null keeps the defaults.
+  void SetFigureNeighbours(MapNeighbours* figures) { figures_ = figures; }
+  segment_pnt* FindNodeByHandle(long key) override;
+  void SetCurrentNode(segment_pnt* node) override;
+  segment_pnt* NodeNext(segment_pnt* node) override;
+  segment_pnt* NodePrevious(segment_pnt* node) override;
+  bool NodePoint(segment_pnt* node, PNT* out) override;
+  int NodeKind(segment_pnt* node) override;
+  int FigureClosed(segment_pnt* node) override;
+  segment_pnt* FigureFirstNode(segment_pnt* node) override;
+  segment_pnt* FigureLastNode(segment_pnt* node) override;
 
   // MapHost
   int IsMapUpdateEnabled() override;
@@ -94,6 +106,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   std::unique_ptr<NDCModel> model_;
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
+  MapNeighbours* figures_ = nullptr;
   std::atomic<HWND> hwnd_{nullptr};
   std::atomic<bool> runPosted_{false};
   CDC* paintDc_ = nullptr;

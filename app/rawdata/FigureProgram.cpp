@@ -109,6 +109,7 @@ void CFigureJobServices::OpenFigures(const CString& jobFolder, const CString& jo
   m_figures.FreeAll();
   m_figures.SetCodebase(Codebase());
   m_figures.OpenFigureDB(&Points(), jobFolder, jobName);
+  m_figures.DrawAll();
 }
 
 void CFigureJobServices::OpenAutomapList(const CString& path) { m_fcf.OnOpenDocument(path); }

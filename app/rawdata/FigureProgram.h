@@ -12,6 +12,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/rawdata/EdFcfDoc.h"
 #include "app/rawdata/FeatureDB.h"
+#include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/RawProgram.h"
 
@@ -31,9 +32,9 @@ class FigureModelHost : public tw::jobdata::JobModelHost {
   void FreeSegmentChain(segment_pnt* first) override;
 };
 
-// The figures' messages, questions and memory warnings through the program's prompts. The map
-// drawing stays with the map (its default draws nothing until the map installs its own).
-class ProgramFigureSeam : public FigureSeam {
+// The figures' messages, questions and memory warnings through the program's prompts, and
+// their drawing on the map once the map's model is set.
+class ProgramFigureSeam : public MapFigureSeam {
  public:
   void ShowMessage(const CString& title, const CString& text) override;
   int AskYesNo(const CString& title, const CString& text) override;
@@ -92,6 +93,10 @@ class CFigureJobServices : public CRawJobServices {
   bool ExportCoordinates(const CString& folder) override;
 
   CFeatureDB& FeatureDB() { return m_featureDB; }
+  // The map the figures draw on (null: no drawing), and the figure part of the map's
+  // neighbours, which the map forwards its figure questions to.
+  void SetMapModel(NDCModel* model) { m_figureSeam.SetModel(model); }
+  tw::mapview::MapNeighbours* FigureNeighbours() { return &m_mapNeighbours; }
   // Puts the job's coordinate system in force before an import (the program's converter).
   void SetLoadJobSystem(std::function<void()> load) { m_loadJobSystem = std::move(load); }
   // How the import and export files are chosen (the file dialog when not set; tests answer).
@@ -105,6 +110,7 @@ class CFigureJobServices : public CRawJobServices {
   tw::rawdata::PointsFiguresSeam m_pointsSeam{m_figures, Points()};
   tw::rawdata::FigureEditPointsSeam m_editSeam;
   tw::rawdata::ProgramFigureSeam m_figureSeam;
+  tw::rawdata::FigureMapNeighbours m_mapNeighbours{m_figures};
   std::unique_ptr<CDlgAutomapList> m_automapList;
   std::function<void()> m_loadJobSystem;
 };

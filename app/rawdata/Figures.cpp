@@ -275,8 +275,11 @@ int CFigures::OpenFigureDB(CSvPnts* points, const CString& tablePath) {
 }
 
 void CFigures::FreeAll() {
+  // The job's figures leave the map with it; the highlight goes too.
+  if (m_first) GetFigureSeam().ActiveFigureSegment();
   for (figure_rec* f = m_first; f;) {
     figure_rec* next = f->next;
+    if (f->segKey) GetFigureSeam().DeleteSegment(f->segKey);
     FreeNodes(f);
     delete f;
     f = next;
@@ -1128,6 +1131,9 @@ void CFigures::DrawFigure(figure_rec* fig, long seg, int arrow) {
   if (seg == 0) {
     if (!fig->segKey) fig->segKey = seam.FigureSegment(fig);
     else seam.EmptySegment(fig->segKey);
+    // The old items are gone: a node that no longer starts a segment (the old first node after
+    // a reverse, a centre or through node) must not keep answering picks with a dead key.
+    for (segment_pnt* n = fig->first; n; n = n->next) n->key = 0;
     seg = fig->segKey;
     if (!seg) return;
   }

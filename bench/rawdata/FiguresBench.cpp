@@ -23,6 +23,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/NDCModel.h"
+#include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
 #include "platform/framework/Afx.h"
 #include "platform/graphics/db/HC.h"
@@ -94,59 +95,28 @@ double PlainRead(const std::string& path, long& checksum) {
   return Ms(t0, Clock::now());
 }
 
-// Draws into the graphics kit's database through the map model.
-class KitSeam : public tw::rawdata::FigureSeam {
+// Draws into the graphics kit's database through the program's figure drawing on the map
+// model, counting the items.
+class KitSeam : public tw::rawdata::MapFigureSeam {
  public:
-  explicit KitSeam(NDCModel& model) : model_(model) {}
-  long FigureSegment(figure_rec*) override {
-    HC_Open_Segment_By_Key(root);
-    const HC_KEY key = HC_KOpen_Segment("");
-    HC_Close_Segment();
-    HC_Close_Segment();
-    return static_cast<long>(key);
-  }
-  void EmptySegment(long seg) override {
-    HC_Open_Segment_By_Key(seg);
-    HC_Flush_Contents(".", "everything");
-    HC_Close_Segment();
-  }
+  explicit KitSeam(NDCModel& model) { SetModel(&model); }
   long InsertLine(long seg, const PNT& a, const PNT& b) override {
-    HC_Open_Segment_By_Key(seg);
-    const HC_KEY k = model_.InsertLinePnts(&a, &b, 1);
-    HC_Close_Segment();
     ++items;
-    return static_cast<long>(k);
+    return MapFigureSeam::InsertLine(seg, a, b);
   }
   long InsertArc(long seg, const PNT& s, const PNT& c, const PNT& e, int longArc) override {
-    PNT mid = c;  // the arc's middle point
-    const double r = std::hypot(s.E - c.E, s.N - c.N);
-    double a1 = std::atan2(s.E - c.E, s.N - c.N), a2 = std::atan2(e.E - c.E, e.N - c.N);
-    double sweep = std::remainder(a2 - a1, 2 * M_PI);
-    if (longArc) sweep = sweep > 0 ? sweep - 2 * M_PI : sweep + 2 * M_PI;
-    mid.E = c.E + r * std::sin(a1 + sweep / 2);
-    mid.N = c.N + r * std::cos(a1 + sweep / 2);
-    return InsertArcPnt(seg, s, mid, e);
+    ++items;
+    return MapFigureSeam::InsertArc(seg, s, c, e, longArc);
   }
   long InsertArcPnt(long seg, const PNT& s, const PNT& m, const PNT& e) override {
-    HC_Open_Segment_By_Key(seg);
-    const HC_KEY k = model_.InsertArcPnts(&s, &m, &e);
-    HC_Close_Segment();
     ++items;
-    return static_cast<long>(k);
+    return MapFigureSeam::InsertArcPnt(seg, s, m, e);
   }
   long InsertSpline(long seg, const PNT* before, const PNT& s, const PNT& e, const PNT* after) override {
-    HC_Open_Segment_By_Key(seg);
-    NDCModel::RestartInk();
-    const HC_KEY k = model_.InkSplineSpan(before, &s, &e, after, 1);
-    HC_Close_Segment();
     ++items;
-    return static_cast<long>(k);
+    return MapFigureSeam::InsertSpline(seg, before, s, e, after);
   }
-  HC_KEY root = 0;
   long items = 0;
-
- private:
-  NDCModel& model_;
 };
 
 }  // namespace
@@ -199,10 +169,6 @@ int main(int argc, char** argv) {
   // Drawing into the kit.
   NDCModel model;
   KitSeam kit(model);
-  HC_Open_Segment_By_Key(model.GetModelKey());
-  kit.root = HC_KOpen_Segment("figures");
-  HC_Close_Segment();
-  HC_Close_Segment();
   tw::rawdata::SetFigureSeam(&kit);
   double draw = 1e30;
   for (int run = 0; run < 3; ++run) {

@@ -22,7 +22,7 @@ mkdir -p "$out" "$device/Programs/Help" "$device/Projects"
 cp -r "$root/resources/sample/Projects/." "$device/Projects/"
 cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
 if [ -x "$build/app/mapview/tw_map_sample_points" ]; then
-  "$build/app/mapview/tw_map_sample_points" "$device/Projects/Demo/Demo.dbf"
+  "$build/app/mapview/tw_map_sample_points" "$device/Projects/Demo/Demo.dbf" "$device/Projects/Demo/Demo_figures.dbf"
 fi
 xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   set -u

@@ -1,0 +1,173 @@
+#include "app/rawdata/FigureMap.h"
+
+#include <string>
+
+#include "app/mapview/DoublePrecision.h"
+#include "app/mapview/MapHost.h"
+#include "app/mapview/NDCModel.h"
+#include "app/shell/MapService.h"
+#include "tools/calc/StaCalc.h"
+
+namespace tw::rawdata {
+
+namespace {
+
+std::string PathOf(long key) {
+  char path[1024] = "";
+  HC_Show_Segment(static_cast<HC_KEY>(key), path);
+  return path;
+}
+
+std::string Narrow(const CString& text) {
+  std::string out;
+  for (const wchar_t* c = text.GetString(); c && *c; ++c) out += static_cast<char>(*c < 128 ? *c : '?');
+  return out;
+}
+
+// A node's point as the map draws it: an unknown elevation at 0.
+PNT Drawn(const PNT& p) {
+  PNT c = p;
+  if (!defined(c.Z)) c.Z = 0.0;
+  return c;
+}
+
+}  // namespace
+
+long MapFigureSeam::FigureSegment(figure_rec* fig) {
+  (void)fig;
+  if (!model_) return 0;
+  HC_Open_Segment_By_Key(model_->GetModelKey());
+  HC_Open_Segment("figures");
+  // Figure lines without a style of their own show in the map's foreground colour.
+  HC_Set_Color_By_Index("lines", tw::mapview::GetMapHost().ForegroundColorIndex());
+  const HC_KEY key = HC_KOpen_Segment("");
+  HC_Close_Segment();
+  HC_Close_Segment();
+  HC_Close_Segment();
+  return static_cast<long>(key);
+}
+
+void MapFigureSeam::EmptySegment(long seg) {
+  if (model_ && seg) dp_flush_contents(PathOf(seg).c_str(), "everything");
+}
+
+void MapFigureSeam::DeleteSegment(long seg) {
+  if (model_ && seg) dp_delete_by_key(static_cast<HC_KEY>(seg));
+}
+
+long MapFigureSeam::InsertLine(long seg, const PNT& a, const PNT& b) {
+  if (!model_ || !seg) return 0;
+  const PNT p = Drawn(a), q = Drawn(b);
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  const HC_KEY key = model_->InsertLinePnts(&p, &q, 1);
+  HC_Close_Segment();
+  return static_cast<long>(key);
+}
+
+long MapFigureSeam::InsertArc(long seg, const PNT& start, const PNT& centre, const PNT& end, int longArc) {
+  if (!model_ || !seg) return 0;
+  // The arc's middle point at half its length, the short or the long way about the centre.
+  PNT s = Drawn(start), c = Drawn(centre), e = Drawn(end);
+  stacalc_initWithPnts(1, longArc ? 1 : 0, 0.0, &s, nullptr, &c, nullptr, &e);
+  PNT mid;
+  crds_initPnt(&mid);
+  stacalc_xy(stacalc_endStation() / 2.0, 0.0, &mid);
+  mid.Z = (s.Z + e.Z) / 2.0;
+  return MapFigureSeam::InsertArcPnt(seg, s, mid, e);
+}
+
+long MapFigureSeam::InsertArcPnt(long seg, const PNT& start, const PNT& through, const PNT& end) {
+  if (!model_ || !seg) return 0;
+  const PNT s = Drawn(start), m = Drawn(through), e = Drawn(end);
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  const HC_KEY key = model_->InsertArcPnts(&s, &m, &e);
+  HC_Close_Segment();
+  return static_cast<long>(key);
+}
+
+long MapFigureSeam::InsertSpline(long seg, const PNT* before, const PNT& start, const PNT& end, const PNT* after) {
+  if (!model_ || !seg) return 0;
+  PNT b, a;
+  if (before) b = Drawn(*before);
+  if (after) a = Drawn(*after);
+  const PNT s = Drawn(start), e = Drawn(end);
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  // Each span is its own polyline, so that deleting one span's item leaves the others.
+  NDCModel::RestartInk();
+  const HC_KEY key = model_->InkSplineSpan(before ? &b : nullptr, &s, &e, after ? &a : nullptr, 1);
+  NDCModel::RestartInk();
+  HC_Close_Segment();
+  return static_cast<long>(key);
+}
+
+void MapFigureSeam::DeleteItem(long key) {
+  if (model_ && key) dp_delete_by_key(static_cast<HC_KEY>(key));
+}
+
+long MapFigureSeam::ActiveFigureSegment() {
+  if (!model_ || !model_->GetViewSceneKey()) return 0;
+  HC_Open_Segment_By_Key(model_->GetViewSceneKey());
+  HC_Open_Segment("workarea");
+  const HC_KEY key = HC_KOpen_Segment("activefig");
+  HC_Close_Segment();
+  HC_Close_Segment();
+  HC_Close_Segment();
+  dp_flush_contents(PathOf(static_cast<long>(key)).c_str(), "everything");
+  HC_Open_Segment_By_Key(key);
+  HC_Set_Color("geometry=red,text=red");
+  HC_Set_Line_Pattern("----");
+  HC_Set_Line_Weight(2.0);
+  HC_Close_Segment();
+  return static_cast<long>(key);
+}
+
+void MapFigureSeam::InsertNodeMarker(long seg, const PNT& at, int nodeType, int isEnd) {
+  (void)nodeType, (void)isEnd;
+  if (!model_ || !seg) return;
+  const PNT p = Drawn(at);
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  model_->InsertMarker(p.E, p.N, p.Z, 1);
+  HC_Close_Segment();
+}
+
+void MapFigureSeam::InsertLabel(long seg, const PNT& at, const CString& text) {
+  if (!model_ || !seg || text.IsEmpty()) return;
+  const PNT p = Drawn(at);
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  model_->InsertText(p.E, p.N, p.Z, Narrow(text).c_str());
+  HC_Close_Segment();
+}
+
+void MapFigureSeam::UpdateMap() {
+  if (model_) tw::shell::GetMapService().UpdateMap(0);
+}
+
+segment_pnt* FigureMapNeighbours::FindNodeByHandle(long key) { return key ? figures_.FindNodeByHandle(key) : nullptr; }
+
+void FigureMapNeighbours::SetCurrentNode(segment_pnt* node) { figures_.SetCurrentNode(node); }
+
+segment_pnt* FigureMapNeighbours::NodeNext(segment_pnt* node) { return node ? node->next : nullptr; }
+
+segment_pnt* FigureMapNeighbours::NodePrevious(segment_pnt* node) { return node ? node->prev : nullptr; }
+
+bool FigureMapNeighbours::NodePoint(segment_pnt* node, PNT* out) {
+  if (!node || !out) return false;
+  *out = node->pnt;
+  return true;
+}
+
+int FigureMapNeighbours::NodeKind(segment_pnt* node) { return node ? node->type : 0; }
+
+int FigureMapNeighbours::FigureClosed(segment_pnt* node) {
+  return node && node->owner ? CFigures::IsClosed(node->owner) : 0;
+}
+
+segment_pnt* FigureMapNeighbours::FigureFirstNode(segment_pnt* node) {
+  return node && node->owner ? node->owner->first : nullptr;
+}
+
+segment_pnt* FigureMapNeighbours::FigureLastNode(segment_pnt* node) {
+  return node && node->owner ? figures_.GetLastNode(node->owner) : nullptr;
+}
+
+}  // namespace tw::rawdata

@@ -1,0 +1,183 @@
+// The figures on the map model: what a figure draws, highlights and erases is exactly its ink
+// in the map's segments, before and after a reverse, and nothing of it is left after a delete;
+// the map's node questions answered from the figure model.
+
+#include <map>
+#include <set>
+
+#include "app/mapview/NDCModel.h"
+#include "app/rawdata/FigureMap.h"
+#include "app/rawdata/tests/FiguresFixture.h"
+#include "platform/graphics/db/Database.h"
+#include "platform/graphics/db/HC.h"
+
+namespace figures_test {
+namespace {
+
+using namespace tw::rawdata;
+
+// Every drawn item under a segment and its sub-segments: key → kind.
+void Collect(HC_KEY seg, std::map<HC_KEY, std::string>& out) {
+  std::vector<HC_KEY> children;
+  char path[1024] = "";
+  HC_Show_Segment(seg, path);
+  HC_Begin_Contents_Search(path, "everything");
+  char type[64];
+  HC_KEY key = 0;
+  while (HC_Find_Contents(type, &key)) {
+    if (std::string(type) == "segment") children.push_back(key);
+    else out[key] = type;
+  }
+  HC_End_Contents_Search();
+  for (HC_KEY c : children) Collect(c, out);
+}
+
+class FigureMapTest : public FiguresTest {
+ protected:
+  void SetUp() override {
+    gk::Database::Reset();
+    model = std::make_unique<NDCModel>();
+    FiguresTest::SetUp();
+    mapSeam.SetModel(model.get());
+    SetFigureSeam(&mapSeam);
+    HC_Open_Segment_By_Key(model->GetModelKey());
+    figuresRoot = HC_KOpen_Segment("figures");
+    HC_Close_Segment();
+    scene = HC_KOpen_Segment("scene");
+    HC_Close_Segment();
+    model->SetViewSceneKey(scene);
+  }
+  void TearDown() override {
+    FiguresTest::TearDown();
+    model.reset();
+  }
+
+  std::map<HC_KEY, std::string> Ink() {
+    std::map<HC_KEY, std::string> ink;
+    Collect(figuresRoot, ink);
+    return ink;
+  }
+  // The kinds of a figure's drawn segments, from the keys its nodes hold.
+  std::multiset<std::string> KindsOf(const figure_rec* fig, const std::map<HC_KEY, std::string>& ink) {
+    std::multiset<std::string> kinds;
+    for (segment_pnt* n = fig->first; n; n = n->next)
+      if (n->key) {
+        auto it = ink.find(static_cast<HC_KEY>(n->key));
+        kinds.insert(it == ink.end() ? "missing" : it->second);
+      }
+    return kinds;
+  }
+  static std::multiset<std::string> Kinds(const std::map<HC_KEY, std::string>& ink) {
+    std::multiset<std::string> kinds;
+    for (const auto& [key, kind] : ink) kinds.insert(kind);
+    return kinds;
+  }
+
+  std::unique_ptr<NDCModel> model;
+  MapFigureSeam mapSeam;
+  HC_KEY figuresRoot = 0, scene = 0;
+};
+
+TEST_F(FigureMapTest, AddedReversedAndDeletedFigureLeavesExactlyItsInk) {
+  // A line, an arc about a centre, two spline spans and an arc through a point.
+  figure_rec* a = Add(nullptr, 2332, L"A", 1000, 2000);
+  Add(a, 2332, L"B", 1010, 2000);
+  Add(a, 2336, L"C", 1010, 2005);
+  Add(a, 2332, L"D", 1015, 2005);
+  Add(a, 2333, L"S1", 1020, 2010);
+  Add(a, 2333, L"S2", 1025, 2008);
+  Add(a, 2334, L"M", 1028, 2012);
+  Add(a, 2332, L"N", 1030, 2010);
+  ASSERT_EQ(Types(a), "0 0 1 0 6 6 3 0");
+  // A second figure, which no operation on the first may touch.
+  figure_rec* b = Add(nullptr, 2332, L"P", 900, 2000);
+  Add(b, 2332, L"Q", 900, 2050);
+  ASSERT_NE(a, b);
+
+  auto ink = Ink();
+  const std::multiset<std::string> kindsA = KindsOf(a, ink);
+  EXPECT_EQ(kindsA.count("missing"), 0u);
+  EXPECT_EQ(kindsA.size(), 5u);
+  EXPECT_EQ(kindsA.count("circular arc"), 2u) << "the arc about C and the arc through M";
+  EXPECT_EQ(ink.size(), 6u) << "every item is a segment of one of the figures";
+  const std::multiset<std::string> kindsB = KindsOf(b, ink);
+  EXPECT_EQ(kindsB.size(), 1u);
+
+  // Picks by key find the node whose segment was hit; the map reads chains through the model.
+  FigureMapNeighbours neighbours(*figs);
+  for (segment_pnt* n = a->first; n; n = n->next) {
+    if (!n->key) continue;
+    EXPECT_EQ(neighbours.FindNodeByHandle(n->key), n);
+    PNT p;
+    ASSERT_TRUE(neighbours.NodePoint(n, &p));
+    EXPECT_STREQ(p.name, n->pnt.name);
+    EXPECT_EQ(neighbours.NodeKind(n), n->type);
+    EXPECT_EQ(neighbours.FigureFirstNode(n), a->first);
+    EXPECT_EQ(neighbours.FigureLastNode(n), figs->GetLastNode(a));
+  }
+  EXPECT_EQ(neighbours.FindNodeByHandle(0), nullptr);
+  neighbours.SetCurrentNode(a->first->next);
+  EXPECT_EQ(figs->GetCurrentNode(), a->first->next);
+
+  // Redrawing every figure replaces the ink rather than adding to it.
+  figs->DrawAll();
+  figs->DrawAll();
+  ink = Ink();
+  EXPECT_EQ(ink.size(), 6u);
+  EXPECT_EQ(KindsOf(a, ink), kindsA);
+
+  // Reversed: the same kinds of segments, each once, still answering picks.
+  figs->ReverseFigure(a, nullptr);
+  EXPECT_EQ(Names(a), "N M S2 S1 D C B A");
+  ink = Ink();
+  EXPECT_EQ(ink.size(), 6u);
+  EXPECT_EQ(KindsOf(a, ink), kindsA);
+  EXPECT_EQ(KindsOf(b, ink), kindsB);
+  for (segment_pnt* n = a->first; n; n = n->next) {
+    if (n->key) EXPECT_EQ(neighbours.FindNodeByHandle(n->key), n);
+  }
+
+  // Highlighted: the work area's "activefig" holds the figure's segments, a marker per node
+  // and its label; highlighting nothing empties it; the figure's own ink is unchanged.
+  figs->HighlightFigure(a->first);
+  std::map<HC_KEY, std::string> active;
+  Collect(scene, active);
+  std::multiset<std::string> activeKinds = Kinds(active);
+  EXPECT_EQ(activeKinds.count("marker"), 8u);
+  EXPECT_EQ(activeKinds.count("text"), 1u);
+  EXPECT_EQ(activeKinds.count("circular arc"), 2u);
+  EXPECT_EQ(active.size(), 8u + 1u + 5u);
+  EXPECT_EQ(Ink().size(), 6u);
+  figs->HighlightFigure(nullptr);
+  active.clear();
+  Collect(scene, active);
+  EXPECT_TRUE(active.empty());
+
+  // Deleted: nothing of it stays; the other figure's ink is as it was.
+  const std::multiset<std::string> before = KindsOf(b, Ink());
+  figs->DeleteFigure(a, 1);
+  ink = Ink();
+  EXPECT_EQ(ink.size(), 1u);
+  EXPECT_EQ(KindsOf(b, ink), before);
+  EXPECT_EQ(neighbours.FindNodeByHandle(ink.begin()->first), b->first);
+
+  // Closing the job's figures takes their ink and the highlight off the map.
+  figs->HighlightFigure(b->first);
+  figs->FreeAll();
+  EXPECT_TRUE(Ink().empty());
+  active.clear();
+  Collect(scene, active);
+  EXPECT_TRUE(active.empty());
+}
+
+TEST_F(FigureMapTest, WithoutAMapNothingIsDrawnAndNothingFails) {
+  mapSeam.SetModel(nullptr);
+  figure_rec* a = Add(nullptr, 2332, L"A", 0, 0);
+  Add(a, 2332, L"B", 10, 0);
+  figs->HighlightFigure(a->first);
+  figs->DeleteFigure(a, 1);
+  EXPECT_TRUE(Ink().empty());
+}
+
+}  // namespace
+}  // namespace figures_test
