@@ -26,6 +26,7 @@
 #include "tools/model/Curve.h"
 #include "tools/model/Definition.h"
 #include "tools/model/LXDoc.h"
+#include "tools/model/XmlReader.h"
 #include "tools/model/LandXMLEnums.h"
 #include "tools/model/Parcels.h"
 #include "tools/model/PntList2D.h"
@@ -51,32 +52,9 @@ constexpr int kUnitsDiffer = 27875;
 
 using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
-// Windows-1252 for the parser, with the program's own code-page table.
-int UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-  static const char* const kNames[] = {"windows-1252", "cp1252", "x-cp1252"};
-  bool known = false;
-  for (const char* n : kNames) known = known || (name && SameIgnoringCase(name, n));
-  if (!known) return XML_STATUS_ERROR;
-  for (int b = 0; b < 256; ++b) info->map[b] = static_cast<int>(tw::WideCharFromAnsi(static_cast<unsigned char>(b)));
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
-}
-
 ParserPtr MakeParser(const char* encoding) {
   ParserPtr p(XML_ParserCreate(encoding), XML_ParserFree);
-  if (p) XML_SetUnknownEncodingHandler(p.get(), UnknownEncoding, nullptr);
+  tw::model::AddWindows1252(p.get());
   return p;
 }
 

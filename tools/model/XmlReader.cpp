@@ -44,6 +44,10 @@ int UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 }  // namespace
 
+void AddWindows1252(XML_ParserStruct* parser) {
+  if (parser) XML_SetUnknownEncodingHandler(parser, UnknownEncoding, nullptr);
+}
+
 struct XmlReader::Session {
   XmlReader* reader;
   XML_Parser parser;

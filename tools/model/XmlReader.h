@@ -15,7 +15,13 @@
 #include <functional>
 #include <string>
 
+struct XML_ParserStruct;  // expat's parser (expat.h)
+
 namespace tw::model {
+
+// Lets an expat parser read Windows-1252 (the names above) with the program's code-page table;
+// for parsers made outside XmlReader.
+void AddWindows1252(XML_ParserStruct* parser);
 
 class XmlReader {
  public:
