@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/totalstation/T2.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
@@ -19,24 +20,6 @@ using tw::testing::PseudoTerminal;
 using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kNonRobotic = 0x20002, k300R = 0x8000001, kNts = 0x2000001, kAllModels = 0x100001;
-
-struct EtxLink {
-  EtxLink(Family family, uint32_t code) : sim(pty, family) {
-    pty.MapTo(L"COM8:");
-    t2.SetHost(&host);
-    t2.SelectModel(code);
-    T2PortSettings s;
-    s.port = 8;
-    s.baud = 38400;
-    t2.SetPortSettings(s);
-  }
-  ~EtxLink() { t2.Disconnect(); }
-
-  PseudoTerminal pty;
-  LineInstrumentSimulator sim;
-  ScriptedT2Host host;
-  T2 t2;
-};
 
 TEST(EtxInstruments, ConnectMeasureDisconnect) {
   struct Case {
@@ -52,7 +35,7 @@ TEST(EtxInstruments, ConnectMeasureDisconnect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EtxLink link(c.family, c.code);
+    LineLink link(c.family, c.code);
     ASSERT_TRUE(link.pty.ok());
     link.sim.Aim(123.5, 87.25, 42.123);
     ASSERT_EQ(link.t2.Connect(), 1);
@@ -80,14 +63,14 @@ TEST(EtxInstruments, ConnectMeasureDisconnect) {
 // A refusing instrument fails the measurement; a silent one fails the connect.
 TEST(EtxInstruments, RefusalAndSilence) {
   {
-    EtxLink link(Family::NonRobotic, kNonRobotic);
+    LineLink link(Family::NonRobotic, kNonRobotic);
     ASSERT_EQ(link.t2.Connect(), 1);
     link.sim.SetFault(LineInstrumentSimulator::Fault::Error);  // "021" to everything
     TSObservation obs{};
     EXPECT_EQ(link.t2.Measure(obs, 2), 0);
   }
   {
-    EtxLink link(Family::Etx300R, k300R);
+    LineLink link(Family::Etx300R, k300R);
     link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
     EXPECT_EQ(link.t2.Connect(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);

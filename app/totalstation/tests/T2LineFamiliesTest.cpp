@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/totalstation/T2.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
@@ -19,30 +20,6 @@ using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kMzq = 0x40001, kKzrAdvanced = 0x40002, kKzrBasic = 0x40004, kRts = 0x4000001, kGsiOnline = 0x10002,
                    kGsi8 = 0x10004;
-
-class LineLink {
- public:
-  LineLink(Family family, uint32_t code) : sim(pty, family) {
-    pty.MapTo(L"COM8:");
-    t2.SetHost(&host);
-    t2.SelectModel(code);
-    T2PortSettings s;
-    s.port = 8;
-    s.baud = 38400;
-    t2.SetPortSettings(s);
-  }
-  ~LineLink() { t2.Disconnect(); }
-  // Sends a command whose answer the simulator gives as reply.
-  int Exchange(const char* command, const std::string& reply, int wait = 1) {
-    sim.SetNextReply(reply);
-    return t2.SendCommand(command, 0, t2.ModelCopy().separator, wait);
-  }
-
-  PseudoTerminal pty;
-  LineInstrumentSimulator sim;
-  ScriptedT2Host host;
-  T2 t2;
-};
 
 // Every family connects over a pseudo-terminal and measures the aimed target.
 TEST(LineFamilies, ConnectAndMeasurePerFamily) {

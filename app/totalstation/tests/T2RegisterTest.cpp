@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/totalstation/T2.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -18,24 +19,6 @@ using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kAutoTriggerV1 = 0x200001, kAutoTriggerV2 = 0x200002, kManualTrigger = 0x200004,
                    kWithServo = 0x200008, k5600 = 0x80002, k5600Robot = 0x80001;
-
-struct RegisterLink {
-  RegisterLink(Family family, uint32_t code) : sim(pty, family) {
-    pty.MapTo(L"COM8:");
-    t2.SetHost(&host);
-    t2.SelectModel(code);
-    T2PortSettings s;
-    s.port = 8;
-    s.baud = 38400;
-    t2.SetPortSettings(s);
-  }
-  ~RegisterLink() { t2.Disconnect(); }
-
-  PseudoTerminal pty;
-  LineInstrumentSimulator sim;
-  ScriptedT2Host host;
-  T2 t2;
-};
 
 // Each model connects, measures the aimed target and its angles, and disconnects at once.
 TEST(RegisterInstruments, ConnectMeasureDisconnect) {
@@ -53,7 +36,7 @@ TEST(RegisterInstruments, ConnectMeasureDisconnect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RegisterLink link(c.family, c.code);
+    LineLink link(c.family, c.code);
     ASSERT_TRUE(link.pty.ok());
     link.sim.Aim(123.5, 87.25, 42.123);
     ASSERT_EQ(link.t2.Connect(), 1);
@@ -76,7 +59,7 @@ TEST(RegisterInstruments, ConnectMeasureDisconnect) {
 // unreadable register fails the measurement instead of storing a value.
 TEST(RegisterInstruments, UnitsSilenceAndFaultyRecords) {
   {
-    RegisterLink link(Family::TriggerSeries, kAutoTriggerV1);
+    LineLink link(Family::TriggerSeries, kAutoTriggerV1);
     link.host.unitPerMetre = 1 / 0.3048;  // the job in feet
     link.sim.Aim(10, 90, 100);            // the instrument answers 9=100.000 (feet)
     ASSERT_EQ(link.t2.Connect(), 1);
@@ -88,7 +71,7 @@ TEST(RegisterInstruments, UnitsSilenceAndFaultyRecords) {
     EXPECT_EQ(link.t2.Measure(angles, 2), 0);
   }
   {
-    RegisterLink link(Family::Register5600, k5600);
+    LineLink link(Family::Register5600, k5600);
     link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(link.t2.Connect(), 0);
