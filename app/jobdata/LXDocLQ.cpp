@@ -408,6 +408,27 @@ void LXDocLQ::toXml(FStream& stream) {
   stream.write(L"</LandXML>");
 }
 
+namespace {
+// Calls f with each surface read from a LandXML file, in every surface group, until f answers
+// false.
+template <class F>
+void ForEachLandXmlSurface(SurfacesCollectionLQ* groups, F&& f) {
+  if (!groups) return;
+  for (POSITION pos = groups->GetStartPosition(); pos;) {
+    CString key;
+    SurfacesLQ* group = nullptr;
+    groups->GetNextAssoc(pos, key, group);
+    if (!group) continue;
+    for (POSITION sp = group->surfaces().GetStartPosition(); sp;) {
+      CString name;
+      SurfaceLQ* surface = nullptr;
+      group->surfaces().GetNextAssoc(sp, name, surface);
+      if (surface && surface->getSourceType() == SurfaceLQ::kFromLandXml && !f(surface)) return;
+    }
+  }
+}
+}  // namespace
+
 CString LXDocLQ::LossyKinds() {
   CString kinds;
   auto add = [&kinds](int text) {
@@ -415,22 +436,11 @@ CString LXDocLQ::LossyKinds() {
     kinds += CLoadStr(text);
   };
   bool surfaces = false, chains = false;
-  if (surfaces_) {
-    for (POSITION pos = surfaces_->GetStartPosition(); pos;) {
-      CString key;
-      SurfacesLQ* group = nullptr;
-      surfaces_->GetNextAssoc(pos, key, group);
-      if (!group) continue;
-      for (POSITION sp = group->surfaces().GetStartPosition(); sp;) {
-        CString name;
-        SurfaceLQ* surface = nullptr;
-        group->surfaces().GetNextAssoc(sp, name, surface);
-        if (!surface || surface->getSourceType() != SurfaceLQ::kFromLandXml) continue;
-        surfaces = true;
-        if (surface->getSourceData() && !surface->getSourceData()->chains().IsEmpty()) chains = true;
-      }
-    }
-  }
+  ForEachLandXmlSurface(surfaces_, [&](SurfaceLQ* surface) {
+    surfaces = true;
+    if (surface->getSourceData() && !surface->getSourceData()->chains().IsEmpty()) chains = true;
+    return true;
+  });
   if (surfaces) add(27934);
   if (!roadways().IsEmpty()) add(27935);
   if (planFeatures_ && !planFeatures_->IsEmpty()) add(27936);
@@ -491,23 +501,18 @@ int LXDocLQ::WriteFile(const CString& path, bool userChosen) {
   }
   // A LandXML surface whose points were dropped from memory is read again before anything is
   // written; a surface that cannot be is never written without its points.
-  if (getInclude(kIncSurfaces) && surfaces_) {
-    for (POSITION pos = surfaces_->GetStartPosition(); pos;) {
-      CString key;
-      SurfacesLQ* group = nullptr;
-      surfaces_->GetNextAssoc(pos, key, group);
-      if (!group) continue;
-      for (POSITION sp = group->surfaces().GetStartPosition(); sp;) {
-        CString name;
-        SurfaceLQ* surface = nullptr;
-        group->surfaces().GetNextAssoc(sp, name, surface);
-        if (surface && surface->getSourceType() == SurfaceLQ::kFromLandXml && !surface->EnsureDefinitionLoaded()) {
-          CString text;
-          text.Format(CString(CLoadStr(27941)), surface->getName().GetString());
-          files.ShowNotice(title, text);
-          return kSaveRefused;
-        }
-      }
+  if (getInclude(kIncSurfaces)) {
+    SurfaceLQ* unread = nullptr;
+    ForEachLandXmlSurface(surfaces_, [&](SurfaceLQ* surface) {
+      if (surface->EnsureDefinitionLoaded()) return true;
+      unread = surface;
+      return false;
+    });
+    if (unread) {
+      CString text;
+      text.Format(CString(CLoadStr(27941)), unread->getName().GetString());
+      files.ShowNotice(title, text);
+      return kSaveRefused;
     }
   }
   // The stream writes to the host's file system.
