@@ -2,6 +2,9 @@
 // A total-station object linked over a pseudo-terminal ("COM8:", 38400 baud) to the line
 // instrument simulator of one protocol family, for the end-to-end tests of the line protocols.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +32,26 @@ class LineLink {
   int Exchange(const char* command, const std::string& reply, int wait = 1) {
     sim.SetNextReply(reply);
     return t2.SendCommand(command, 0, t2.ModelCopy().separator, wait);
+  }
+
+  // Aims the simulator at a target, connects, measures it with distance (kind 1) and angles only
+  // (kind 2), and checks both against the aim. Call through ASSERT_NO_FATAL_FAILURE.
+  void MeasureAimedTarget(TSObservation& obs, TSObservation& angles) {
+    ASSERT_TRUE(pty.ok());
+    sim.Aim(123.5, 87.25, 42.123);
+    ASSERT_EQ(t2.Connect(), 1);
+    ASSERT_EQ(t2.Measure(obs, 1), 1) << t2.LastMeasureError();
+    EXPECT_NEAR(obs.HorizAngle, 123.5, 1e-9);
+    EXPECT_NEAR(obs.Zenith, 87.25, 1e-9);
+    EXPECT_NEAR(obs.SlopeDist, 42.123, 1e-9);
+    ASSERT_EQ(t2.Measure(angles, 2), 1);
+    EXPECT_NEAR(angles.HorizAngle, 123.5, 1e-9);
+  }
+  // Disconnects, which takes less than a second.
+  void DisconnectQuickly() {
+    const auto start = std::chrono::steady_clock::now();
+    t2.Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 
   tw::testing::PseudoTerminal pty;

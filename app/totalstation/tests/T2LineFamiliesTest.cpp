@@ -39,22 +39,11 @@ TEST(LineFamilies, ConnectAndMeasurePerFamily) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LineLink link(c.family, c.code);
-    ASSERT_TRUE(link.pty.ok());
-    link.sim.Aim(123.5, 87.25, 42.123);
-    ASSERT_EQ(link.t2.Connect(), 1);
-    TSObservation obs{};
-    ASSERT_EQ(link.t2.Measure(obs, 1), 1) << link.t2.LastMeasureError();
-    EXPECT_NEAR(obs.HorizAngle, 123.5, 1e-9);
-    EXPECT_NEAR(obs.Zenith, 87.25, 1e-9);
-    EXPECT_NEAR(obs.SlopeDist, 42.123, 1e-9);
+    TSObservation obs{}, angles{};
+    ASSERT_NO_FATAL_FAILURE(link.MeasureAimedTarget(obs, angles));
     EXPECT_EQ(obs.TargetHeight, 0.0);
-    TSObservation angles{};
-    ASSERT_EQ(link.t2.Measure(angles, 2), 1);
-    EXPECT_NEAR(angles.HorizAngle, 123.5, 1e-9);
     EXPECT_EQ(angles.SlopeDist, kT2Unset);
-    const auto start = std::chrono::steady_clock::now();
-    link.t2.Disconnect();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    link.DisconnectQuickly();
   }
 }
 
