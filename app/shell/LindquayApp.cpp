@@ -330,6 +330,7 @@ CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\
 void CLindquayApp::LoadSettings() {
   settings_load(GetSettingsPath(), m_settings);
   m_totalStation->LoadProfiles(GetSettingsPath());
+  for (const auto& reader : m_settingsReaders) reader(GetSettingsPath());
   // The recent job is joined to the data folder later: a name that could leave it is dropped.
   if (!m_settings.recentProject.IsEmpty() && !job_isValidName(m_settings.recentProject))
     m_settings.recentProject.Empty();
@@ -359,9 +360,11 @@ void CLindquayApp::SaveSettings() {
   m_settings.defaultAnglePrec = m_unit.m_nDefaultAnglePrecision;
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_gnssServices->GiveSettings(m_settings);
+  std::vector<SettingsGroupWriter> writers;
   if (m_totalStation->OwnsProfiles())
-    settings_save(GetSettingsPath(), m_settings, [this] { m_totalStation->SaveProfiles(); });
-  else settings_save(GetSettingsPath(), m_settings);
+    writers.push_back({settings_isTotalStationGroup, [this] { m_totalStation->SaveProfiles(); }});
+  writers.insert(writers.end(), m_settingsWriters.begin(), m_settingsWriters.end());
+  settings_save(GetSettingsPath(), m_settings, writers);
 }
 
 // --- services ----------------------------------------------------------------------------------------

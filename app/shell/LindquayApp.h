@@ -3,8 +3,10 @@
 // services every other part of the program reaches through it. One instance, defined by the
 // program's main file.
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/shell/GnssServices.h"
 #include "app/shell/JobServices.h"
@@ -103,6 +105,16 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetTotalStationServices(std::unique_ptr<CTotalStationServices> services);
   T2* GetT2() override { return m_totalStation->TotalStation(); }
   void SetInstType(unsigned int type) { m_nInstType = type; }
+  // 1 on a controller with a built-in GNSS receiver; 0 here (tests set 1).
+  int GetControllerType() const { return m_controllerType; }
+  void SetControllerType(int type) { m_controllerType = type; }
+  // The settings of the program's other parts (the GNSS profiles): a reader runs after the
+  // program settings and the total-station profiles were loaded, with the settings file's
+  // path; the writers run with every save (see settings_save).
+  void AddSettingsReader(std::function<void(const CString& path)> reader) {
+    m_settingsReaders.push_back(std::move(reader));
+  }
+  void AddSettingsWriter(SettingsGroupWriter writer) { m_settingsWriters.push_back(std::move(writer)); }
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -266,6 +278,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int m_bAdminMode = 0;
   int m_bClosing = 0;
   UINT m_nInstType = 64;
+  int m_controllerType = 0;
+  std::vector<std::function<void(const CString&)>> m_settingsReaders;
+  std::vector<SettingsGroupWriter> m_settingsWriters;
   int m_nScreenWidth = 320;
   int m_nScreenHeight = 240;
   int m_bLandscape = 1;

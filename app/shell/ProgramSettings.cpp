@@ -393,20 +393,29 @@ int settings_load(const CString& path, ProgramSettings& s) {
   return 1;
 }
 
-namespace {
-bool IsInstrumentGroup(const CString& group) {
+bool settings_isTotalStationGroup(const CString& group) {
   if (group.CompareNoCase(L"INSTRUMENT") == 0) return true;
   return group.GetLength() == 14 && group.Left(12).CompareNoCase(L"TOTALSTATION") == 0 && iswdigit(group[12]) &&
          iswdigit(group[13]);
 }
-}  // namespace
 
 int settings_save(const CString& path, const ProgramSettings& s, const std::function<void()>& putProfiles) {
+  std::vector<SettingsGroupWriter> writers;
+  if (putProfiles) writers.push_back({settings_isTotalStationGroup, putProfiles});
+  return settings_save(path, s, writers);
+}
+
+int settings_save(const CString& path, const ProgramSettings& s, const std::vector<SettingsGroupWriter>& writers) {
   config_freeAll();
   config_setIniFileName(path);
   auto putKept = [](const CString& group, const ProgramSettings::Items& items) {
     for (const auto& [item, value] : items) PutText(group, item, value);
     if (items.empty()) config_loadGroupTest(group);
+  };
+  auto claimed = [&writers](const CString& group) {
+    for (const SettingsGroupWriter& w : writers)
+      if (w.claims && w.claims(group)) return true;
+    return false;
   };
   // The key map's group sits before the stake-out group; the other kept groups end the file.
   bool shortcutsDone = false;
@@ -419,8 +428,9 @@ int settings_save(const CString& path, const ProgramSettings& s, const std::func
     WriteEntry(e, s);
   }
   for (const auto& [group, items] : s.keptGroups)
-    if (group.CompareNoCase(kShortcuts) != 0 && !(putProfiles && IsInstrumentGroup(group))) putKept(group, items);
-  if (putProfiles) putProfiles();
+    if (group.CompareNoCase(kShortcuts) != 0 && !claimed(group)) putKept(group, items);
+  for (const SettingsGroupWriter& w : writers)
+    if (w.put) w.put();
 
   int ok = config_openIniFileForWrite();
   if (ok) ok = config_wrtAllGroupsToIniFile();

@@ -185,6 +185,18 @@ int settings_load(const CString& path, ProgramSettings& s);
 // the settings cache instead, where the kept groups go (a deleted profile disappears).
 int settings_save(const CString& path, const ProgramSettings& s, const std::function<void()>& putProfiles = {});
 
+// A writer of settings groups the program's other parts own (instrument and receiver
+// profiles). It claims its groups, which are then not written from the kept copies, and puts
+// its groups into the settings cache after the program's own groups and the kept ones.
+struct SettingsGroupWriter {
+  std::function<bool(const CString& group)> claims;
+  std::function<void()> put;
+};
+// INSTRUMENT and TOTALSTATIONnn, the groups of the total-station profiles.
+bool settings_isTotalStationGroup(const CString& group);
+// Writes the file as above, with the writers run in order before the write.
+int settings_save(const CString& path, const ProgramSettings& s, const std::vector<SettingsGroupWriter>& writers);
+
 // The "Language" item of the SETTINGS group alone (items of that name in other groups do not
 // count). Empty when the file, the group or the item is missing.
 CString settings_readLanguage(const CString& path);
