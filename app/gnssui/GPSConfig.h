@@ -91,6 +91,33 @@ class CGPSConfig {
   double GetAntennaHeight(int kind) const;
   static double AntennaHeight(const structProfileG2& p, int kind);
 
+  // --- The configuration menu (user-interface thread) --------------------------------------
+  // Forces the current profile's choices into what its receiver model can do.
+  void ValidateProfile();
+  // An item of the configuration menu: its text, value (the action) and icon.
+  struct MenuItem {
+    CString text;
+    int value;
+    int image;
+  };
+  // The items the menu offers for the current profile, connection, debug view.
+  std::vector<MenuItem> ConfigurationMenuItems();
+  // Runs the menu until the surveyor leaves it.
+  void ShowConfigurationMenu();
+  // Runs one item's action (administrator-only items check the mode); false: leave the menu.
+  bool RunMenuItem(int value);
+  // The choice of the active tolerance mode.
+  void SelectToleranceMode();
+  // The pages, each modal; the launchers validate and save as the menu does.
+  virtual void ShowSensorPage();
+  virtual void ShowAntennaPage(int mode = 0);
+  virtual void ShowAutoRecordPage();
+  // Pages this build has (the menu offers only those).
+  virtual bool HasPage(int menuValue) const;
+  // Saves the program settings (and with them the profiles). Tests count the saves.
+  void SetSaver(std::function<void()> saver) { m_save = std::move(saver); }
+  void SaveSettings();
+
   // --- Tolerance notes (the raw writer compares against the last one) ---------------------
   CString GetLastToleranceNote() const;
   void SetLastToleranceNote(const CString& note);
@@ -118,6 +145,7 @@ class CGPSConfig {
   bool m_nmeaForReference = false;
   std::function<void(const CString&)> m_trace;
   std::function<void()> m_changed;
+  std::function<void()> m_save;
 };
 
 }  // namespace gnssui

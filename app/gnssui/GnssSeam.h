@@ -1,0 +1,71 @@
+#pragma once
+// What the GNSS configuration needs of the receiver interface: the manager (connect,
+// disconnect, solution names), the connected receiver's driver (its tasks, the profile it
+// applies, the correction link it runs) and the port's Bluetooth device search. The program
+// installs one object over its GNSS manager (SetGnssSeam); until then, and in tests that
+// install none, the defaults answer "no receiver": nothing is connected, nothing starts, a
+// search finds nothing.
+//
+// Threads: every operation is called on the user-interface thread. A page never touches a
+// record it handed to a task while StartTask runs. A save a worker asks for (a driver writing
+// back the baud rate it found or the mount point it connected) is posted with PostToUi and
+// runs on the user-interface thread, where the settings cache lives.
+
+#include <functional>
+
+#include "platform/framework/values/CString.h"
+
+namespace gnssui {
+
+// A Bluetooth device the search found.
+struct BluetoothDevice {
+  CString name;
+  unsigned long long address = 0;
+  CString pin;
+};
+
+class GnssSeam {
+ public:
+  virtual ~GnssSeam() = default;
+
+  // --- The manager ---------------------------------------------------------------------------
+  virtual int IsConnected() { return 0; }
+  // 1 connected; failures are reported by the manager itself.
+  virtual int ConnectReceiver() { return 0; }
+  virtual int DisconnectReceiver(int powerOff) { return (void)powerOff, 1; }
+  virtual CString GetSolutionTypeText(int type, int forLists) { return (void)type, (void)forLists, CString(); }
+  // Whether a driver exists (a receiver is being or was connected).
+  virtual int HasDriver() { return 0; }
+
+  // --- The driver (each 0 without one) --------------------------------------------------------
+  // Runs one driver task behind the wait dialog; 1 when it succeeded.
+  virtual int StartTask(int code) { return (void)code, 0; }
+  virtual int ApplyProfile() { return 0; }
+  virtual int SetAntennaHeight() { return 0; }
+  virtual int StartLBand() { return 0; }
+  virtual int SetMountpoint(const char* mountpoint, int format, int sendNmea) {
+    return (void)mountpoint, (void)format, (void)sendNmea, 0;
+  }
+  virtual int ConfirmSourcetable() { return 0; }
+  // The correction link the driver was asked for and runs.
+  virtual int LinkKind() { return 0; }
+  virtual void SetLink(int kind, void* arg) { (void)kind, (void)arg; }
+  virtual int LinkActive() { return 0; }
+  virtual int ReferenceSet() { return 0; }
+  virtual int SourcetableArg() { return 0; }
+  virtual void SetSourcetableArg(int value) { (void)value; }
+
+  // --- The port ---------------------------------------------------------------------------------
+  // Inquiry, device list and PIN question; 1 with the chosen device.
+  virtual int SelectBluetoothDevice(int inquiry, BluetoothDevice& device) { return (void)inquiry, (void)device, 0; }
+
+  // --- Threads ----------------------------------------------------------------------------------
+  virtual void PostToUi(std::function<void()> job) { job(); }
+};
+
+// The installed seam, or the default one. The seam must outlive its use; null restores the
+// default.
+GnssSeam& TheGnssSeam();
+void SetGnssSeam(GnssSeam* seam);
+
+}  // namespace gnssui
