@@ -3,7 +3,11 @@
 
 #include <memory>
 
+#include "app/gnss/G2.h"
 #include "app/gnss/G2ShellServices.h"
+#include "app/gnssui/GPSConfig.h"
+#include "app/gnssui/GPSConfigBridge.h"
+#include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
@@ -28,6 +32,63 @@ G2& TheG2() {
   static G2 manager;
   return manager;
 }
+
+// The GNSS profiles, until the GNSS manager takes them over: made after the manager, so they
+// go first; the manager's own copy is filled from them.
+gnssui::CGPSConfig& TheGnssConfig() {
+  static gnssui::CGPSConfig config;
+  return config;
+}
+
+// The configuration's view of the GNSS manager and its driver.
+class CProgramGnssSeam : public gnssui::GnssSeam {
+ public:
+  int IsConnected() override { return TheG2().IsConnected(); }
+  int ConnectReceiver() override {
+    PublishProfile();
+    return TheG2().ConnectReceiver();
+  }
+  int DisconnectReceiver(int powerOff) override { return TheG2().DisconnectReceiver(powerOff); }
+  CString GetSolutionTypeText(int type, int forLists) override { return TheG2().GetSolutionTypeText(type, forLists); }
+  int HasDriver() override { return TheG2().Driver() ? 1 : 0; }
+  int StartTask(int code) override { return Driver() ? Driver()->StartTask(code) : 0; }
+  int ApplyProfile() override { return Driver() ? Driver()->ApplyProfile() : 0; }
+  int SetAntennaHeight() override {
+    if (!Driver()) return 0;
+    // The driver reads its own copy: the new height goes there first.
+    TheG2().Config().Profile().AntennaHeight = TheGnssConfig().Current().AntennaHeight;
+    return Driver()->SetAntennaHeight();
+  }
+  int StartLBand() override { return Driver() ? Driver()->StartLBand() : 0; }
+  int SetMountpoint(const char* mountpoint, int format, int sendNmea) override {
+    return Driver() ? Driver()->SetMountpoint(mountpoint, format, sendNmea) : 0;
+  }
+  int ConfirmSourcetable() override { return Driver() ? Driver()->ConfirmSourcetable() : 0; }
+  int LinkKind() override { return Driver() ? Driver()->m_LinkKind : 0; }
+  int LinkActive() override { return Driver() ? Driver()->m_LinkActive.load() : 0; }
+  int ReferenceSet() override { return Driver() ? Driver()->m_ReferenceSet : 0; }
+  int SourcetableArg() override { return Driver() ? Driver()->m_SourcetableArg : 0; }
+
+  // The manager's copy of the current profile, while no driver reads it.
+  static void PublishProfile() {
+    if (TheG2().IsConnected()) return;
+    gnssui::CopyToReceiverConfig(TheGnssConfig().Current(), TheGnssConfig().Model(), TheG2().Config());
+  }
+
+ private:
+  static G2Base* Driver() { return TheG2().Driver(); }
+};
+CProgramGnssSeam gnssSeam;
+
+// The configuration dialogs the GNSS manager's task menu opens.
+class CProgramG2Services : public G2Services {
+ public:
+  void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
+  void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
+  void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
+  void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
+};
+CProgramG2Services g2Services;
 }  // namespace
 
 int RunFieldProgram(int argc, char** argv) {
@@ -47,6 +108,12 @@ int RunFieldProgram(int argc, char** argv) {
   theApp.SetJobServices(std::move(jobServices));
   theApp.SetMapScreens(std::make_unique<tw::mapview::ProgramMapScreens>());
   theApp.SetGnssServices(std::make_unique<CG2ShellServices>(TheG2()));
+  // The GNSS profiles are read and written with the program settings; the configuration
+  // reaches the manager through the seam, and the manager's task menu reaches the configuration.
+  TheGnssConfig().InstallSettings(theApp);
+  TheGnssConfig().SetChangeListener([] { CProgramGnssSeam::PublishProfile(); });
+  gnssui::SetGnssSeam(&gnssSeam);
+  TheG2().SetServices(&g2Services);
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();
   rawFile->SetConverter(&rawFileConverter);

@@ -1,0 +1,102 @@
+#include "app/gnssui/GPSConfigBridge.h"
+
+#include "app/gnss/GnssProfile.h"
+#include "platform/system/TextCodec.h"
+
+namespace gnssui {
+namespace {
+CString Ansi(const char* text) { return CString(tw::AnsiToWide(text).c_str()); }
+}  // namespace
+
+void CopyToReceiverConfig(const structProfileG2& p, const G2ReceiverModel& model, ::CGPSConfig& out) {
+  ::structProfileG2& r = out.Profile();
+  r.GNSSModel = p.GNSSModel;
+  r.GNSSMode = p.GNSSMode;
+  r.GNSSPort = p.GNSSPort;
+  r.Port = p.Port;
+  r.Baud = p.Baud;
+  r.DataBits = p.DataBits;
+  // The port takes 0 for one stop bit and 2 for two.
+  r.StopBits = p.StopBits == 2 ? 2 : 0;
+  r.Parity = p.Parity;
+  r.BluetoothName = p.BluetoothName;
+  r.BluetoothAddress = p.BluetoothAddress;
+  r.BluetoothPIN = p.BluetoothPIN;
+  r.AntennaModel = p.AntennaModel;
+  r.AntennaHeight = p.AntennaHeight;
+  r.AntennaARPHorz = p.AntennaARPHorz;
+  r.AntennaARPVert = p.AntennaARPVert;
+  r.AntennaAPCL1 = p.AntennaAPCL1;
+  r.ReferenceID = p.ReferenceID;
+  r.ReferenceLatitude = p.ReferenceLatitude;
+  r.ReferenceLongitude = p.ReferenceLongitude;
+  r.ReferenceHeight = p.ReferenceHeight;
+  r.CorrectionMode = p.CorrectionMode;
+  r.CorrectionPort = p.CorrectionPort;
+  r.CorrectionBaud = p.CorrectionBaud;
+  r.CorrectionDataBits = p.CorrectionDataBits;
+  r.CorrectionStopBits = p.CorrectionStopBits;
+  r.CorrectionParity = p.CorrectionParity;
+  r.CorrectionFlow = p.CorrectionFlow;
+  r.CorrectionMsg = p.CorrectionMsg;
+  r.CorrectionMsgRTCM = p.CorrectionMsgRTCM;
+  r.RadioModel = p.RadioModel;
+  r.RadioChannel = p.RadioChannel;
+  r.RadioFrequency = p.RadioFrequency;
+  r.RadioRate = p.RadioRate;
+  r.RadioProtocol = p.RadioProtocol;
+  r.MobileMode = p.MobileMode;
+  r.MobileModelSubType = p.MobileModelSubType;
+  r.MobileDialNumber = Ansi(p.MobileDialNumber);
+  r.GSMPIN = Ansi(p.GSMPIN);
+  r.GSMBand = p.GSMBand;
+  r.GSMAPN = Ansi(p.GSMAPN);
+  r.GSMUsername = Ansi(p.GSMUsername);
+  r.GSMPassword = Ansi(p.GSMPassword);
+  r.GSMDataRate = p.GSMDataRate;
+  r.GSMProtocol = p.GSMProtocol;
+  r.GSMElement = p.GSMElement;
+  r.InternetDataPort = p.InternetDataPort;
+  r.InternetMode = p.InternetMode;
+  r.NTRIPIPAddress = Ansi(p.NTRIPIPAddress);
+  r.NTRIPPort = p.NTRIPPort;
+  r.NTRIPUsername = Ansi(p.NTRIPUsername);
+  r.NTRIPPassword = Ansi(p.NTRIPPassword);
+  r.NTRIPCasterMountpoint = Ansi(p.NTRIPCasterMountpoint);
+  r.NTRIPCasterFormat = p.NTRIPCasterFormat;
+  r.NTRIPCasterNMEA = p.NTRIPCasterNMEA;
+  r.NetworkType = p.NetworkType;
+  r.NetworkIPAddress = Ansi(p.NetworkIPAddress);
+  r.NetworkPort = p.NetworkPort;
+  r.NetworkUsername = Ansi(p.NetworkUsername);
+  r.NetworkPassword = Ansi(p.NetworkPassword);
+  r.NetworkNMEA = p.NetworkNMEA;
+  r.OmniStarMode = p.OmniStarMode;
+  r.RawLoggingActive = p.RawLoggingActive;
+  r.Tolerance = p.Tolerance;
+  for (int i = 0; i < 3; ++i) {
+    r.ToleranceSolution[i] = p.Tol[i].Solution;
+    r.ToleranceSVMask[i] = p.Tol[i].SVMask;
+    r.ToleranceReferenceID[i] = p.Tol[i].ReferenceID;
+  }
+
+  ::G2ReceiverModel& m = out.Model();
+  m.Code = static_cast<int>(model.Code ? model.Code : static_cast<uint32_t>(p.GNSSModel));
+  m.PreferredBaud = static_cast<int>(model.PreferredBaud());
+  m.RawLogging = static_cast<int>(model.RawLoggingCapability());
+  m.Terminal = static_cast<int>(model.TerminalCapability());
+  for (int i = 0; i < 3; ++i) {
+    m.PowerLabel[i] = model.BatteryLabel[i] ? model.BatteryLabel[i] : L"";
+    // The record names solution types 256, 512, 1024, 4096, 8192, 0x4000 in that order; the
+    // row lists 1024, 512, 256 and 0x4000, 8192, 4096.
+    m.ServiceName[2 - i] = model.SpecialLabel[i] ? model.SpecialLabel[i] : L"";
+    m.ServiceName[5 - i] = model.FurtherLabel[i] ? model.FurtherLabel[i] : L"";
+  }
+  for (int i = 0; i < 10; ++i) {
+    m.InfoLabel[i] = model.VersionLabel[i] ? model.VersionLabel[i] : L"";
+    m.OptionLabel[i] = model.OptionLabel[i] ? model.OptionLabel[i] : L"";
+  }
+  m.CorrectionModes = static_cast<int>(model.CorrectionModes);
+}
+
+}  // namespace gnssui
