@@ -7,6 +7,7 @@
 #include "app/gnss/G2ShellServices.h"
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSConfigBridge.h"
+#include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
@@ -68,6 +69,15 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
   int LinkActive() override { return Driver() ? Driver()->m_LinkActive.load() : 0; }
   int ReferenceSet() override { return Driver() ? Driver()->m_ReferenceSet : 0; }
   int SourcetableArg() override { return Driver() ? Driver()->m_SourcetableArg : 0; }
+  void SetSourcetableArg(int value) override {
+    if (Driver()) Driver()->m_SourcetableArg = value;
+  }
+  int GetSourcetable(G2DataNTRIPSourcetable& table) override {
+    G2Data data;
+    if (TheG2().GetLatestData(data) != 1) return 0;
+    table = data.Sourcetable;
+    return 1;
+  }
 
   // The manager's copy of the current profile, while no driver reads it.
   static void PublishProfile() {
@@ -87,6 +97,10 @@ class CProgramG2Services : public G2Services {
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
+  void RunNtripDialog() override {
+    gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
+    dialog.DoModal();
+  }
 };
 CProgramG2Services g2Services;
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "app/gnss/G2Data.h"
 #include "platform/framework/values/CString.h"
 
 namespace gnssui {
@@ -54,6 +55,8 @@ class GnssSeam {
   virtual int ReferenceSet() { return 0; }
   virtual int SourcetableArg() { return 0; }
   virtual void SetSourcetableArg(int value) { (void)value; }
+  // The caster's table from the newest published record; 0 without a driver.
+  virtual int GetSourcetable(G2DataNTRIPSourcetable& table) { return (void)table, 0; }
 
   // --- The port ---------------------------------------------------------------------------------
   // Inquiry, device list and PIN question; 1 with the chosen device.

@@ -1,0 +1,175 @@
+#include "app/gnssui/GPSDlgNTRIP.h"
+
+#include "app/gnssui/GnssSeam.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/Prompt.h"
+#include "app/shell/SurveyUtility.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/system/TextCodec.h"
+#include "tools/base/LoadStr.h"
+
+namespace gnssui {
+namespace {
+constexpr int kColumns = 12;
+constexpr int kTaskFetch = 5, kTaskConnect = 6;
+
+CString Coordinate(double degrees, int unit) {
+  if (degrees == 0.0) return CString();
+  if (CLindquayApp* app = GetLindquayApp()) return app->GetSurveyUtility().FormatAngle(degrees, 0, 6, unit);
+  CString t;
+  t.Format(L"%.6f", degrees);
+  return t;
+}
+}  // namespace
+
+CGPSDlgNTRIP::CGPSDlgNTRIP(CGPSConfig* config, CWnd* parent)
+    : CXGDialog(480, parent), m_config(config), m_list(std::make_unique<CGridCtrl>()) {}
+
+CGPSDlgNTRIP::~CGPSDlgNTRIP() = default;
+
+int CGPSDlgNTRIP::AskYesNo(const CString& text) {
+  CPrompt prompt(GetTitle(), this);
+  return prompt.AskYesNo(text);
+}
+
+void CGPSDlgNTRIP::ShowNotice(const CString& text) {
+  CPrompt prompt(GetTitle(), this);
+  prompt.ShowNotice(text);
+}
+
+bool CGPSDlgNTRIP::IsUsableMountpoint(const CString& name) {
+  if (name.IsEmpty()) return false;
+  std::string bytes;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    const wchar_t ch = name[i];
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return false;
+    const char b = tw::AnsiCharFromWide(ch);
+    if (b == '?' && ch != L'?') return false;
+    bytes += b;
+  }
+  return bytes.size() <= static_cast<size_t>(kMaxMountpoint);
+}
+
+BOOL CGPSDlgNTRIP::OnInitDialog() {
+  SetTitle(CLoadStr(15164));
+  SetHelpPage(L"NTRIP_Sourcetable.htm");
+  SetKeyLayout(1);
+  SetLeftKey(CLoadStr(15165), 594);
+  SetRightKey(CLoadStr(26296), 595);
+  CXGDialog::OnInitDialog();
+  m_list->Create(CRect(0, 0, 10, 10), this, kList);
+  if (FetchSourcetable() != 1) {
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  FillList(m_table);
+  m_bLayoutDirty = 1;
+  return TRUE;
+}
+
+int CGPSDlgNTRIP::FetchSourcetable() {
+  GnssSeam& seam = TheGnssSeam();
+  int detail = 1;
+  if (seam.ConfirmSourcetable() == 1) detail = AskYesNo(CLoadStr(15182)) == IDYES ? 1 : 0;
+  seam.SetSourcetableArg(detail);
+  const int ok = seam.StartTask(kTaskFetch);
+  if (ok == 1) seam.GetSourcetable(m_table);
+  return ok;
+}
+
+void CGPSDlgNTRIP::FillList(const G2DataNTRIPSourcetable& table) {
+  CGridCtrl& g = *m_list;
+  const int count = table.GetCount();
+  g.SetRedraw(FALSE);
+  g.DeleteAllItems();
+  g.SetRowCount(count + 1);
+  g.SetColumnCount(kColumns);
+  g.SetFixedRowCount(1);
+  g.SetFixedColumnCount(0);
+  g.SetRowResize(FALSE);
+  g.SetListMode(TRUE);
+  g.EnableSelection(TRUE);
+  g.SetSingleRowSelection(TRUE);
+  g.SetEditable(FALSE);
+  g.SetHeaderSort(FALSE);
+  g.SetFixedRowSelection(FALSE);
+  g.SetFixedColumnSelection(FALSE);
+  g.SetTrackFocusCell(FALSE);
+  g.SetFrameFocusCell(FALSE);
+  for (int c = 0; c < kColumns; ++c) g.SetItemText(0, c, CLoadStr(15167 + c));
+  const CString nmea[2] = {CLoadStr(15179), CLoadStr(15180)};
+  const CString solution[2] = {CLoadStr(15181), CLoadStr(15173)};
+  static const wchar_t* const kCarrier[3] = {L"DGPS", L"RTK L1", L"RTK L1&L2"};
+  const CString current = CString(tw::AnsiToWide(m_config->Current().NTRIPCasterMountpoint).c_str());
+  int preselect = 1;
+  for (int i = 0; i < count; ++i) {
+    const G2DataNTRIPMountpoint& m = *table.GetAt(i);
+    const int row = i + 1;
+    g.SetItemData(row, 0, i);
+    g.SetItemText(row, 0, m.Mountpoint);
+    g.SetItemText(row, 1, m.Identifier);
+    g.SetItemText(row, 2, m.Format);
+    g.SetItemText(row, 3, m.FormatDetails);
+    g.SetItemText(row, 4, m.Carrier >= 0 && m.Carrier <= 2 ? kCarrier[m.Carrier] : L"");
+    g.SetItemText(row, 5, m.NavSystem);
+    g.SetItemText(row, 6, m.Network);
+    g.SetItemText(row, 7, m.Country);
+    g.SetItemText(row, 8, Coordinate(m.Latitude, 9));
+    g.SetItemText(row, 9, Coordinate(m.Longitude, 10));
+    g.SetItemText(row, 10, m.Nmea == 0 || m.Nmea == 1 ? nmea[m.Nmea].GetString() : L"");
+    g.SetItemText(row, 11, m.Solution == 0 || m.Solution == 1 ? solution[m.Solution].GetString() : L"");
+    if (m.Mountpoint == current) preselect = row;
+  }
+  g.AutoSize();
+  if (count > 0) {
+    g.SelectRows(CCellID(preselect, 0), FALSE, TRUE);
+    g.EnsureVisible(preselect, 0);
+  }
+  g.SetRedraw(TRUE);
+  g.Invalidate();
+}
+
+void CGPSDlgNTRIP::OnPaint() {
+  CRect r;
+  if (!PaintAndLayout(r)) return;
+  m_list->MoveWindow(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
+}
+
+BOOL CGPSDlgNTRIP::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr && hdr->idFrom == kList && hdr->code == NM_DBLCLK) {
+    const NM_GRIDVIEW* nm = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
+    if (nm->iRow > 0) OnOK();
+    return TRUE;
+  }
+  return CXGDialog::OnNotify(wParam, lParam, result);
+}
+
+void CGPSDlgNTRIP::OnOK() {
+  const CCellRange sel = m_list->GetSelectedCellRange();
+  if (!sel.IsValid() || sel.GetMinRow() < 1 || sel.GetMaxRow() < 1) return;
+  const G2DataNTRIPMountpoint* m = m_table.GetAt(static_cast<int>(m_list->GetItemData(sel.GetMinRow(), 0)));
+  if (!m) return;
+  // The name came from the network and goes into receiver commands: a name the profile cannot
+  // hold, or one with control characters, is refused rather than cut.
+  if (!IsUsableMountpoint(m->Mountpoint)) {
+    ShowNotice(CLoadStr(15183));
+    return;
+  }
+  const std::string name = tw::WideToAnsi(m->Mountpoint.GetString());
+  m_config->Edit([&](structProfileG2& p) {
+    SetText(p.NTRIPCasterMountpoint, name.c_str());
+    p.NTRIPCasterFormat = m->FormatCode;
+    p.NTRIPCasterNMEA = m->Nmea;
+  });
+  GnssSeam& seam = TheGnssSeam();
+  seam.SetMountpoint(name.c_str(), m->FormatCode, m->Nmea);
+  m_config->SaveSettings();
+  if (seam.StartTask(kTaskConnect) != 1) return;
+  CString notice;
+  notice.Format(CLoadStr(15166).GetString(), m->Mountpoint.GetString());
+  ShowNotice(notice);
+  EndDialog(IDOK);
+}
+
+}  // namespace gnssui
