@@ -25,6 +25,7 @@
 
 class CComboBox;
 class CLindquayApp;
+class CMenu1Dlg;
 
 namespace gnssui {
 
@@ -102,6 +103,8 @@ class CGPSConfig {
   };
   // The items the menu offers for the current profile, connection, debug view.
   std::vector<MenuItem> ConfigurationMenuItems();
+  // Gives a menu dialog the menu's title, help page and the items of the pages this build has.
+  void BuildConfigurationMenu(CMenu1Dlg& menu);
   // Runs the menu until the surveyor leaves it.
   void ShowConfigurationMenu();
   // Runs one item's action (administrator-only items check the mode); false: leave the menu.

@@ -101,15 +101,19 @@ bool CGPSConfig::HasPage(int menuValue) const {
   }
 }
 
+void CGPSConfig::BuildConfigurationMenu(CMenu1Dlg& menu) {
+  menu.SetTitle(CLoadStr(26514));
+  menu.SetHelpPage(m_profile.GNSSMode == kModeReference ? L"gps_configuration_reference_.htm"
+                                                        : L"gps_configuration_rover_.htm");
+  for (const MenuItem& item : ConfigurationMenuItems())
+    if (HasPage(item.value)) menu.AddItem(item.text, item.value, item.image);
+}
+
 void CGPSConfig::ShowConfigurationMenu() {
   for (;;) {
     ValidateProfile();
     CMenu1Dlg menu;
-    menu.SetTitle(CLoadStr(26514));
-    menu.SetHelpPage(m_profile.GNSSMode == kModeReference ? L"gps_configuration_reference_.htm"
-                                                          : L"gps_configuration_rover_.htm");
-    for (const MenuItem& item : ConfigurationMenuItems())
-      if (HasPage(item.value)) menu.AddItem(item.text, item.value, item.image);
+    BuildConfigurationMenu(menu);
     if (menu.DoModal(0) != kMenuItemSelected) return;
     if (!RunMenuItem(menu.GetSelectedItem())) return;
   }

@@ -1,0 +1,106 @@
+// Shows one screen of the GNSS configuration in a real window for a look at it; it closes by
+// itself after the given time.
+//   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
+// screen: menu, reference-menu, tolerance, sensor-com, sensor-bt, antenna, auto, ntrip
+// The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/gnss/G2Internet.h"
+#include "app/gnssui/GPSDlgNTRIP.h"
+#include "app/gnssui/GPSPages.h"
+#include "app/gnssui/GnssSeam.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MenuDlg.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/TextCodec.h"
+#include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
+
+namespace {
+
+// A receiver that hands over a caster's table and starts every task.
+class DemoSeam : public gnssui::GnssSeam {
+ public:
+  G2DataNTRIPSourcetable table;
+  int StartTask(int) override { return 1; }
+  int GetSourcetable(G2DataNTRIPSourcetable& out) override { return out = table, 1; }
+};
+
+G2DataNTRIPSourcetable ReadTable(const std::string& path) {
+  G2DataNTRIPSourcetable table;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    G2DataNTRIPMountpoint entry;
+    if (line.rfind("STR;", 0) == 0 && G2Internet::ParseSourcetableLine(tw::AnsiToWide(line).c_str(), &entry) == 1)
+      table.Add(entry);
+  }
+  return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
+  const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
+  const std::string screen = argc > 3 ? argv[3] : "menu";
+  const char* env = std::getenv("TW_DEVICE_ROOT");
+  const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-gnssconfig-demo";
+  std::filesystem::create_directories(root / "Programs");
+  tw::SetDeviceRoot(root.string());
+  setenv("TW_SECRET_KEY_FILE", (root / "secret.key").string().c_str(), 1);
+
+  tw::testing::StartFramework();
+  auto* app = new CLindquayApp;
+  app->SetProgramFolder(L"\\Programs");
+  landscape ? app->SetScreenSize(640, 480) : app->SetScreenSize(480, 640);
+  app->GetSurveyUtility().SetLengthUnit(1, 0);
+
+  DemoSeam seam;
+  gnssui::SetGnssSeam(&seam);
+  gnssui::CGPSConfig config;
+  config.SetSaver([] {});
+  config.SetDefaults();
+  config.AddProfile(L"Rover RTK", gnssui::kModeRover);
+  config.Edit([&](gnssui::structProfileG2& p) {
+    p.GNSSModel = 0x10001;
+    p.Port = screen == "sensor-bt" ? -1 : 1;
+    gnssui::SetText(p.BluetoothName, L"APS-3 #2041");
+    gnssui::SetText(p.AntennaModel, L"Altus APS-3 (2)");
+    p.AntennaHeight = 1.8;
+    if (screen == "reference-menu") p.GNSSMode = gnssui::kModeReference;
+  });
+  config.LoadReceiverModel();
+  config.ChooseAntenna(*gnssui::GetAntenna(2));
+  config.ValidateProfile();
+
+  if (screen == "menu" || screen == "reference-menu") {
+    Timed<CMenu1Dlg> menu;
+    config.BuildConfigurationMenu(menu);
+    menu.DoModal(0);
+  } else if (screen == "sensor-com" || screen == "sensor-bt") {
+    Timed<gnssui::CPageGPSCfgSen> page(&config);
+    page.DoModal();
+  } else if (screen == "antenna") {
+    Timed<gnssui::CPageGPSCfgAnt> page(&config);
+    page.RunModal(0);
+  } else if (screen == "auto") {
+    Timed<gnssui::CPageGPSCfgAuto> page(&config);
+    page.DoModal();
+  } else if (screen == "ntrip") {
+    seam.table = ReadTable(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/jabastien_ntripcaster2_sourcetable.dat");
+    const G2DataNTRIPSourcetable more =
+        ReadTable(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/gpsd_ntrip_sourcetable.log");
+    for (int i = 0; i < more.GetCount(); ++i) seam.table.Add(*more.GetAt(i));
+    config.Edit([](gnssui::structProfileG2& p) { gnssui::SetText(p.NTRIPCasterMountpoint, "MAC_3_2G"); });
+    Timed<gnssui::CGPSDlgNTRIP> dlg(&config);
+    dlg.DoModal();
+  }
+  gnssui::SetGnssSeam(nullptr);
+  return 0;
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Screenshots of the GNSS configuration's screens under Xvfb (testing/screenshot.sh):
+#   app/gnssui/tests/gnssconfig_screens.sh <build folder> <output folder>
+# With TW_WM=openbox the same screens are taken under a window manager.
+set -euo pipefail
+build="${1:?build folder}"
+out="${2:?output folder}"
+here="$(cd "$(dirname "$0")/../../.." && pwd)"
+mkdir -p "$out"
+demo="$build/app/gnssui/tw_gnssconfig_demo"
+for screen in menu reference-menu sensor-com sensor-bt antenna auto; do
+  "$here/testing/screenshot.sh" "$demo" "$out/gnss-$screen.png" 480x640 6000 portrait "$screen"
+done
+"$here/testing/screenshot.sh" "$demo" "$out/gnss-ntrip.png" 640x480 6000 landscape ntrip
+"$here/testing/screenshot.sh" "$demo" "$out/gnss-sensor-landscape.png" 640x480 6000 landscape sensor-com
