@@ -6,17 +6,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/gnss/G2Internet.h"
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GnssSeam.h"
+#include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
 #include "platform/system/DevicePath.h"
-#include "platform/system/TextCodec.h"
 #include "testing/FrameworkSession.h"
 #include "testing/ScriptedDialog.h"
 
@@ -29,19 +27,6 @@ class DemoSeam : public gnssui::GnssSeam {
   int StartTask(int) override { return 1; }
   int GetSourcetable(G2DataNTRIPSourcetable& out) override { return out = table, 1; }
 };
-
-G2DataNTRIPSourcetable ReadTable(const std::string& path) {
-  G2DataNTRIPSourcetable table;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    G2DataNTRIPMountpoint entry;
-    if (line.rfind("STR;", 0) == 0 && G2Internet::ParseSourcetableLine(tw::AnsiToWide(line).c_str(), &entry) == 1)
-      table.Add(entry);
-  }
-  return table;
-}
 
 }  // namespace
 
@@ -93,9 +78,10 @@ int main(int argc, char** argv) {
     Timed<gnssui::CPageGPSCfgAuto> page(&config);
     page.DoModal();
   } else if (screen == "ntrip") {
-    seam.table = ReadTable(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/jabastien_ntripcaster2_sourcetable.dat");
+    seam.table =
+        ReadSourcetableFile(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/jabastien_ntripcaster2_sourcetable.dat");
     const G2DataNTRIPSourcetable more =
-        ReadTable(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/gpsd_ntrip_sourcetable.log");
+        ReadSourcetableFile(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/gpsd_ntrip_sourcetable.log");
     for (int i = 0; i < more.GetCount(); ++i) seam.table.Add(*more.GetAt(i));
     config.Edit([](gnssui::structProfileG2& p) { gnssui::SetText(p.NTRIPCasterMountpoint, "MAC_3_2G"); });
     Timed<gnssui::CGPSDlgNTRIP> dlg(&config);

@@ -2,12 +2,11 @@
 // parser), the preselection, and what choosing a row stores and starts.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
-#include "app/gnss/G2Internet.h"
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GnssSeam.h"
+#include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/system/TextCodec.h"
@@ -18,16 +17,7 @@ using gnssui::CGPSDlgNTRIP;
 namespace {
 
 G2DataNTRIPSourcetable ReadTable(const std::string& file) {
-  G2DataNTRIPSourcetable table;
-  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/" + file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    G2DataNTRIPMountpoint entry;
-    if (line.rfind("STR;", 0) == 0 && G2Internet::ParseSourcetableLine(tw::AnsiToWide(line).c_str(), &entry) == 1)
-      table.Add(entry);
-  }
-  return table;
+  return ReadSourcetableFile(std::string(TW_SHARED_DATA_DIR) + "/gnss/ntrip/" + file);
 }
 
 class NtripSeam : public gnssui::GnssSeam {
