@@ -115,6 +115,9 @@ class CGPSConfig {
   virtual void ShowSensorPage();
   virtual void ShowAntennaPage(int mode = 0);
   virtual void ShowAutoRecordPage();
+  // The tolerance mode k (0..2); afterwards a connected receiver takes the profile again.
+  virtual void ShowRoverPage(int k);
+  virtual void ShowReferencePage();
   // Pages this build has (the menu offers only those).
   virtual bool HasPage(int menuValue) const;
   // Saves the program settings (and with them the profiles). Tests count the saves.

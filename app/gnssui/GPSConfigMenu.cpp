@@ -2,6 +2,7 @@
 // receiver model, and the page launchers.
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSPages.h"
+#include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
@@ -93,7 +94,11 @@ std::vector<CGPSConfig::MenuItem> CGPSConfig::ConfigurationMenuItems() {
 bool CGPSConfig::HasPage(int menuValue) const {
   switch (menuValue) {
     case 0:  // sensor
+    case 1:  // the three tolerance modes
+    case 2:
+    case 3:
     case 4:  // tolerance choice
+    case 5:  // reference limits
     case 6:  // antenna
     case 7:  // auto-record
       return true;
@@ -134,12 +139,12 @@ bool CGPSConfig::RunMenuItem(int value) {
     case 1:
     case 2:
     case 3:
-      if (!admin()) return true;
-      break;  // the tolerance pages are not in this build
+      if (admin()) ShowRoverPage(value - 1);
+      return true;
     case 4: SelectToleranceMode(); return true;
     case 5:
-      if (!admin()) return true;
-      break;
+      if (admin()) ShowReferencePage();
+      return true;
     case 6: ShowAntennaPage(0); return true;
     case 7: ShowAutoRecordPage(); return true;
     default: break;
@@ -184,6 +189,25 @@ void CGPSConfig::ShowAntennaPage(int mode) {
 void CGPSConfig::ShowAutoRecordPage() {
   {
     CPageGPSCfgAuto page(this);
+    page.DoModal();
+  }
+  ValidateProfile();
+  SaveSettings();
+}
+
+void CGPSConfig::ShowRoverPage(int k) {
+  {
+    CPageGPSCfgRov page(this);
+    page.RunModal(k);
+  }
+  ValidateProfile();
+  SaveSettings();
+  if (TheGnssSeam().HasDriver()) TheGnssSeam().ApplyProfile();
+}
+
+void CGPSConfig::ShowReferencePage() {
+  {
+    CPageGPSCfgRef page(this);
     page.DoModal();
   }
   ValidateProfile();

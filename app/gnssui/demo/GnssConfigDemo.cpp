@@ -1,7 +1,7 @@
 // Shows one screen of the GNSS configuration in a real window for a look at it; it closes by
 // itself after the given time.
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
-// screen: menu, reference-menu, tolerance, sensor-com, sensor-bt, antenna, auto, ntrip
+// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, antenna, auto, ntrip
 // The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser.
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GPSPages.h"
+#include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/LindquayApp.h"
@@ -70,6 +71,18 @@ int main(int argc, char** argv) {
     menu.DoModal(0);
   } else if (screen == "sensor-com" || screen == "sensor-bt") {
     Timed<gnssui::CPageGPSCfgSen> page(&config);
+    page.DoModal();
+  } else if (screen == "rover") {
+    // An L-band receiver on its L-band solution: the L-band button replaces the station list.
+    config.Edit([](gnssui::structProfileG2& p) {
+      p.GNSSModel = 0x800008;
+      p.Tol[0].Solution = 1024;
+    });
+    config.LoadReceiverModel();
+    Timed<gnssui::CPageGPSCfgRov> page(&config);
+    page.RunModal(0);
+  } else if (screen == "reference") {
+    Timed<gnssui::CPageGPSCfgRef> page(&config);
     page.DoModal();
   } else if (screen == "antenna") {
     Timed<gnssui::CPageGPSCfgAnt> page(&config);
