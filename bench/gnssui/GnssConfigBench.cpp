@@ -1,6 +1,7 @@
 // The GNSS configuration's costs, offscreen, in one run:
 //  - opening each page to its first paint (median and 95th percentile of 50 openings), the
-//    mount point list with 2,000 generated mount points among them;
+//    mount point list with 2,000 generated mount points among them (no row of the receiver
+//    table offers reference IDs yet, so the rover page's station list holds its one item);
 //  - filling the mount point list against filling a bare grid with the same cells;
 //  - the settings save with 20 profiles and their secrets against the shell's save alone, and
 //    reading the profiles back.
@@ -16,6 +17,7 @@
 
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GPSPages.h"
+#include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
@@ -132,6 +134,18 @@ int main(int argc, char** argv) {
   open("auto-record page", [&] {
     const double start = NowMs();
     FirstPaint<gnssui::CPageGPSCfgAuto> page(&config);
+    page.DoModal();
+    return page.paintedAt - start;
+  });
+  open("rover page (tolerance mode 1)", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CPageGPSCfgRov> page(&config);
+    page.RunModal(0);
+    return page.paintedAt - start;
+  });
+  open("reference page", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CPageGPSCfgRef> page(&config);
     page.DoModal();
     return page.paintedAt - start;
   });
