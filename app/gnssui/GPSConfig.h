@@ -118,6 +118,8 @@ class CGPSConfig {
   // The tolerance mode k (0..2); afterwards a connected receiver takes the profile again.
   virtual void ShowRoverPage(int k);
   virtual void ShowReferencePage();
+  // The modem and data source of the correction link (its caller saves).
+  virtual void ShowModemPage();
   // Pages this build has (the menu offers only those).
   virtual bool HasPage(int menuValue) const;
   // Saves the program settings (and with them the profiles). Tests count the saves.

@@ -1,6 +1,7 @@
 // The GNSS configuration menu, the tolerance-mode choice, the check of a profile against its
 // receiver model, and the page launchers.
 #include "app/gnssui/GPSConfig.h"
+#include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
@@ -99,6 +100,7 @@ bool CGPSConfig::HasPage(int menuValue) const {
     case 3:
     case 4:  // tolerance choice
     case 5:  // reference limits
+    case 8:  // the modem (the correction link page is not in this build)
     case 6:  // antenna
     case 7:  // auto-record
       return true;
@@ -146,6 +148,7 @@ bool CGPSConfig::RunMenuItem(int value) {
       if (admin()) ShowReferencePage();
       return true;
     case 6: ShowAntennaPage(0); return true;
+    case 8: ShowModemPage(); break;
     case 7: ShowAutoRecordPage(); return true;
     default: break;
   }
@@ -203,6 +206,11 @@ void CGPSConfig::ShowRoverPage(int k) {
   ValidateProfile();
   SaveSettings();
   if (TheGnssSeam().HasDriver()) TheGnssSeam().ApplyProfile();
+}
+
+void CGPSConfig::ShowModemPage() {
+  CPageGPSCfgMod page(this);
+  page.DoModal();
 }
 
 void CGPSConfig::ShowReferencePage() {

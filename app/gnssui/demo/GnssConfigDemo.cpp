@@ -1,7 +1,7 @@
 // Shows one screen of the GNSS configuration in a real window for a look at it; it closes by
 // itself after the given time.
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
-// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, antenna, auto, ntrip
+// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, antenna, auto, ntrip
 // The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser.
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/gnssui/GPSDlgNTRIP.h"
+#include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
@@ -81,6 +82,18 @@ int main(int argc, char** argv) {
     config.LoadReceiverModel();
     Timed<gnssui::CPageGPSCfgRov> page(&config);
     page.RunModal(0);
+  } else if (screen == "modem") {
+    // NTRIP through the receiver's own modem.
+    config.Edit([](gnssui::structProfileG2& p) {
+      p.CorrectionMode = 8;
+      p.MobileMode = 8;
+      gnssui::SetText(p.NTRIPIPAddress, "caster.example.net");
+      p.NTRIPPort = 2101;
+      gnssui::SetText(p.NTRIPUsername, "rover");
+      gnssui::SetText(p.NTRIPPassword, "not-shown");
+    });
+    Timed<gnssui::CPageGPSCfgMod> page(&config);
+    page.DoModal();
   } else if (screen == "reference") {
     Timed<gnssui::CPageGPSCfgRef> page(&config);
     page.DoModal();
