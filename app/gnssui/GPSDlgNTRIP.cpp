@@ -77,11 +77,48 @@ int CGPSDlgNTRIP::FetchSourcetable() {
   return ok;
 }
 
+CString CGPSDlgNTRIP::CellText(int row, int col) const {
+  if (col < 0 || col >= kColumns) return CString();
+  if (row == 0) return m_headers[col];
+  const G2DataNTRIPMountpoint* m = m_table.GetAt(row - 1);
+  if (!m) return CString();
+  static const wchar_t* const kCarrier[3] = {L"DGPS", L"RTK L1", L"RTK L1&L2"};
+  switch (col) {
+    case 0: return m->Mountpoint;
+    case 1: return m->Identifier;
+    case 2: return m->Format;
+    case 3: return m->FormatDetails;
+    case 4: return m->Carrier >= 0 && m->Carrier <= 2 ? kCarrier[m->Carrier] : L"";
+    case 5: return m->NavSystem;
+    case 6: return m->Network;
+    case 7: return m->Country;
+    case 8: return Coordinate(m->Latitude, 9);
+    case 9: return Coordinate(m->Longitude, 10);
+    case 10: return m->Nmea == 0 || m->Nmea == 1 ? m_nmea[m->Nmea] : CString();
+    default: return m->Solution == 0 || m->Solution == 1 ? m_solution[m->Solution] : CString();
+  }
+}
+
+namespace {
+BOOL ListCell(GV_DISPINFO* info, LPARAM self) {
+  info->item.strText = reinterpret_cast<const CGPSDlgNTRIP*>(self)->CellText(info->item.row, info->item.col);
+  return TRUE;
+}
+}  // namespace
+
 void CGPSDlgNTRIP::FillList(const G2DataNTRIPSourcetable& table) {
+  if (&table != &m_table) m_table = table;
+  for (int c = 0; c < kColumns; ++c) m_headers[c] = CLoadStr(15167 + c);
+  m_nmea[0] = CLoadStr(15179);
+  m_nmea[1] = CLoadStr(15180);
+  m_solution[0] = CLoadStr(15181);
+  m_solution[1] = CLoadStr(15173);
   CGridCtrl& g = *m_list;
-  const int count = table.GetCount();
+  const int count = m_table.GetCount();
   g.SetRedraw(FALSE);
   g.DeleteAllItems();
+  g.SetVirtualMode(TRUE);
+  g.SetCallbackFunc(&ListCell, reinterpret_cast<LPARAM>(this));
   g.SetRowCount(count + 1);
   g.SetColumnCount(kColumns);
   g.SetFixedRowCount(1);
@@ -96,31 +133,13 @@ void CGPSDlgNTRIP::FillList(const G2DataNTRIPSourcetable& table) {
   g.SetFixedColumnSelection(FALSE);
   g.SetTrackFocusCell(FALSE);
   g.SetFrameFocusCell(FALSE);
-  for (int c = 0; c < kColumns; ++c) g.SetItemText(0, c, CLoadStr(15167 + c));
-  const CString nmea[2] = {CLoadStr(15179), CLoadStr(15180)};
-  const CString solution[2] = {CLoadStr(15181), CLoadStr(15173)};
-  static const wchar_t* const kCarrier[3] = {L"DGPS", L"RTK L1", L"RTK L1&L2"};
+  // The profile's mount point (the last of equal names), else the first row.
   const CString current = CString(tw::AnsiToWide(m_config->Current().NTRIPCasterMountpoint).c_str());
   int preselect = 1;
-  for (int i = 0; i < count; ++i) {
-    const G2DataNTRIPMountpoint& m = *table.GetAt(i);
-    const int row = i + 1;
-    g.SetItemData(row, 0, i);
-    g.SetItemText(row, 0, m.Mountpoint);
-    g.SetItemText(row, 1, m.Identifier);
-    g.SetItemText(row, 2, m.Format);
-    g.SetItemText(row, 3, m.FormatDetails);
-    g.SetItemText(row, 4, m.Carrier >= 0 && m.Carrier <= 2 ? kCarrier[m.Carrier] : L"");
-    g.SetItemText(row, 5, m.NavSystem);
-    g.SetItemText(row, 6, m.Network);
-    g.SetItemText(row, 7, m.Country);
-    g.SetItemText(row, 8, Coordinate(m.Latitude, 9));
-    g.SetItemText(row, 9, Coordinate(m.Longitude, 10));
-    g.SetItemText(row, 10, m.Nmea == 0 || m.Nmea == 1 ? nmea[m.Nmea].GetString() : L"");
-    g.SetItemText(row, 11, m.Solution == 0 || m.Solution == 1 ? solution[m.Solution].GetString() : L"");
-    if (m.Mountpoint == current) preselect = row;
-  }
+  for (int i = 0; i < count; ++i)
+    if (m_table.GetAt(i)->Mountpoint == current) preselect = i + 1;
   g.AutoSize();
+  m_sized = false;
   if (count > 0) {
     g.SelectRows(CCellID(preselect, 0), FALSE, TRUE);
     g.EnsureVisible(preselect, 0);
@@ -133,6 +152,11 @@ void CGPSDlgNTRIP::OnPaint() {
   CRect r;
   if (!PaintAndLayout(r)) return;
   m_list->MoveWindow(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
+  // The columns fit the rows the list shows at its real size.
+  if (!m_sized) {
+    m_sized = true;
+    m_list->AutoSizeColumns();
+  }
 }
 
 BOOL CGPSDlgNTRIP::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -148,7 +172,7 @@ BOOL CGPSDlgNTRIP::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 void CGPSDlgNTRIP::OnOK() {
   const CCellRange sel = m_list->GetSelectedCellRange();
   if (!sel.IsValid() || sel.GetMinRow() < 1 || sel.GetMaxRow() < 1) return;
-  const G2DataNTRIPMountpoint* m = m_table.GetAt(static_cast<int>(m_list->GetItemData(sel.GetMinRow(), 0)));
+  const G2DataNTRIPMountpoint* m = m_table.GetAt(sel.GetMinRow() - 1);
   if (!m) return;
   // The name came from the network and goes into receiver commands: a name the profile cannot
   // hold, or one with control characters, is refused rather than cut.

@@ -26,8 +26,12 @@ class CGPSDlgNTRIP : public CXGDialog {
   void OnPaint() override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
-  // Fills the list from a table (also used by tests and the benchmark).
+  // Fills the list from a table (also used by tests and the benchmark). The list keeps no
+  // cells: it asks for the text of each cell it draws or measures, so a caster with thousands
+  // of mount points opens as quickly as one with a few.
   void FillList(const G2DataNTRIPSourcetable& table);
+  // The text of one cell of the list (row 0: the headers).
+  CString CellText(int row, int col) const;
   CGridCtrl& List() { return *m_list; }
   // Whether a mount point may be stored and sent in receiver commands.
   static bool IsUsableMountpoint(const CString& name);
@@ -41,6 +45,8 @@ class CGPSDlgNTRIP : public CXGDialog {
   CGPSConfig* m_config;
   std::unique_ptr<CGridCtrl> m_list;
   G2DataNTRIPSourcetable m_table;
+  CString m_headers[12], m_nmea[2], m_solution[2];
+  bool m_sized = false;  // the columns fitted to the rows shown at the list's real size
 };
 
 }  // namespace gnssui

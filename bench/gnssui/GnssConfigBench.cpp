@@ -2,7 +2,8 @@
 //  - opening each page to its first paint (median and 95th percentile of 50 openings), the
 //    mount point list with 2,000 generated mount points among them (no row of the receiver
 //    table offers reference IDs yet, so the rover page's station list holds its one item);
-//  - filling the mount point list against filling a bare grid with the same cells;
+//  - filling the mount point list (it keeps no cells: the grid asks for the ones it draws)
+//    against filling a bare grid with the same cells;
 //  - the settings save with 20 profiles and their secrets against the shell's save alone, and
 //    reading the profiles back.
 //   bench_gnssui [openings]
