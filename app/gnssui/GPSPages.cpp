@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "app/gnssui/GPSPageText.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
@@ -13,30 +14,10 @@
 namespace gnssui {
 namespace {
 
-bool Portrait() { return GetSystemMetrics(SM_CXSCREEN) < GetSystemMetrics(SM_CYSCREEN); }
-
-CSurveyUtility* Units() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-
-CString FormatMetres(double metres) {
-  if (CSurveyUtility* u = Units()) return u->FormatDistance(metres, 1, 0);
-  CString t;
-  t.Format(L"%.3f", metres);
-  return t;
-}
-
-double ParseMetres(const CString& text) {
-  if (CSurveyUtility* u = Units()) return u->ParseDistance(text, 0, 1);
-  return CSurveyUtility::ParseNumber(text);
-}
-
-CString ItemText(CWnd* dlg, int id) {
-  CString t;
-  if (CWnd* w = dlg->GetDlgItem(id)) w->GetWindowText(t);
-  return t;
-}
+using pages::FormatMetres;
+using pages::ItemText;
+using pages::ParseMetres;
+using pages::Portrait;
 
 void ShowItem(CWnd* dlg, int id, bool show) {
   if (CWnd* w = dlg->GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "app/gnssui/GPSPageText.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
@@ -12,7 +13,9 @@
 namespace gnssui {
 namespace {
 
-bool Portrait() { return GetSystemMetrics(SM_CXSCREEN) < GetSystemMetrics(SM_CYSCREEN); }
+using pages::ItemText;
+using pages::ParseMetres;
+using pages::Portrait;
 
 constexpr int kSolutionOrder[] = {4, 8, 64, 128, 32, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
 constexpr int kDefaultMask = 10;
@@ -24,17 +27,6 @@ int LeadingInt(const CString& text) {
   const long v = std::wcstol(s, &end, 10);
   if (end == s || v < -2147483647L || v > 2147483647L) return 0;
   return static_cast<int>(v);
-}
-
-CString ItemText(CWnd* dlg, int id) {
-  CString t;
-  dlg->GetDlgItemText(id, t);
-  return t;
-}
-
-CSurveyUtility* Units() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
 }
 
 // Puts the focus on a field and selects its text, after a failed check.
@@ -149,10 +141,8 @@ void CPageGPSCfgRov::Refresh() {
     }
     m_reference.SetRedraw(TRUE);
   }
-  if (CSurveyUtility* u = Units()) {
-    SetDlgItemText(kStdHorz, u->FormatDistance(t.StdDevHorz, 1, 0));
-    SetDlgItemText(kStdVert, u->FormatDistance(t.StdDevVert, 1, 0));
-  }
+  SetDlgItemText(kStdHorz, pages::FormatMetres(t.StdDevHorz));
+  SetDlgItemText(kStdVert, pages::FormatMetres(t.StdDevVert));
   text.Format(CLoadStr(27367).GetString(), t.Time);
   SetDlgItemText(kTime, text);
 }
@@ -166,7 +156,7 @@ void CPageGPSCfgRov::Store(int id) {
   if (id == kMask && m_config->Model().ElevationMask != 1) return;  // read-only and empty
   double distance = 0;
   if (id == kStdHorz || id == kStdVert) {
-    distance = Units() ? Units()->ParseDistance(text, 0, 1) : CSurveyUtility::ParseNumber(text);
+    distance = ParseMetres(text);
     if (!IsDefinedValue(distance)) {
       Refresh();
       return;
