@@ -67,6 +67,14 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
   int ConfirmSourcetable() override { return Driver() ? Driver()->ConfirmSourcetable() : 0; }
   int LinkKind() override { return Driver() ? Driver()->m_LinkKind : 0; }
   int LinkActive() override { return Driver() ? Driver()->m_LinkActive.load() : 0; }
+  void ClearLinkActive() override {
+    if (Driver()) Driver()->m_LinkActive = 0;
+  }
+  void SetLink(int kind, void* arg) override {
+    if (!Driver()) return;
+    Driver()->m_LinkKind = kind;
+    Driver()->m_LinkArg = arg;
+  }
   int ReferenceSet() override { return Driver() ? Driver()->m_ReferenceSet : 0; }
   int SourcetableArg() override { return Driver() ? Driver()->m_SourcetableArg : 0; }
   void SetSourcetableArg(int value) override {
@@ -97,6 +105,7 @@ class CProgramG2Services : public G2Services {
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
+  void ShowLinkPage() override { TheGnssConfig().ShowLinkPage(); }
   void RunNtripDialog() override {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
     dialog.DoModal();

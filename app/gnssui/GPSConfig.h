@@ -118,6 +118,8 @@ class CGPSConfig {
   // The tolerance mode k (0..2); afterwards a connected receiver takes the profile again.
   virtual void ShowRoverPage(int k);
   virtual void ShowReferencePage();
+  // The correction link page, validated before and after, then saved.
+  virtual void ShowLinkPage();
   // The modem and data source of the correction link (its caller saves).
   virtual void ShowModemPage();
   // Pages this build has (the menu offers only those).

@@ -1,6 +1,7 @@
 // The GNSS configuration menu, the tolerance-mode choice, the check of a profile against its
 // receiver model, and the page launchers.
 #include "app/gnssui/GPSConfig.h"
+#include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
@@ -100,7 +101,7 @@ bool CGPSConfig::HasPage(int menuValue) const {
     case 3:
     case 4:  // tolerance choice
     case 5:  // reference limits
-    case 8:  // the modem (the correction link page is not in this build)
+    case 8:  // the correction link
     case 6:  // antenna
     case 7:  // auto-record
       return true;
@@ -148,7 +149,7 @@ bool CGPSConfig::RunMenuItem(int value) {
       if (admin()) ShowReferencePage();
       return true;
     case 6: ShowAntennaPage(0); return true;
-    case 8: ShowModemPage(); break;
+    case 8: ShowLinkPage(); return true;
     case 7: ShowAutoRecordPage(); return true;
     default: break;
   }
@@ -206,6 +207,16 @@ void CGPSConfig::ShowRoverPage(int k) {
   ValidateProfile();
   SaveSettings();
   if (TheGnssSeam().HasDriver()) TheGnssSeam().ApplyProfile();
+}
+
+void CGPSConfig::ShowLinkPage() {
+  ValidateProfile();
+  {
+    CPageGPSCfgLnk page(this);
+    page.DoModal();
+  }
+  ValidateProfile();
+  SaveSettings();
 }
 
 void CGPSConfig::ShowModemPage() {

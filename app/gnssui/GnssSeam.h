@@ -52,6 +52,7 @@ class GnssSeam {
   virtual int LinkKind() { return 0; }
   virtual void SetLink(int kind, void* arg) { (void)kind, (void)arg; }
   virtual int LinkActive() { return 0; }
+  virtual void ClearLinkActive() {}
   virtual int ReferenceSet() { return 0; }
   virtual int SourcetableArg() { return 0; }
   virtual void SetSourcetableArg(int value) { (void)value; }

@@ -1,7 +1,7 @@
 // Shows one screen of the GNSS configuration in a real window for a look at it; it closes by
 // itself after the given time.
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
-// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, antenna, auto, ntrip
+// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, link, antenna, auto, ntrip
 // The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser.
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/gnssui/GPSDlgNTRIP.h"
+#include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
       gnssui::SetText(p.NTRIPPassword, "not-shown");
     });
     Timed<gnssui::CPageGPSCfgMod> page(&config);
+    page.DoModal();
+  } else if (screen == "link") {
+    // A reference sending RTCM 3 through an external device.
+    config.Edit([](gnssui::structProfileG2& p) {
+      p.GNSSMode = gnssui::kModeReference;
+      p.CorrectionMode = 2;
+      p.CorrectionMsg = 2;
+    });
+    Timed<gnssui::CPageGPSCfgLnk> page(&config);
     page.DoModal();
   } else if (screen == "reference") {
     Timed<gnssui::CPageGPSCfgRef> page(&config);
