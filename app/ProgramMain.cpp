@@ -10,6 +10,7 @@
 #include "app/mapview/JobNeighbours.h"
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/measure/MeasureProgram.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
@@ -24,6 +25,8 @@ CRawFileConverter rawFileConverter;
 CLindquayApp theApp;
 // The GNSS manager: made in main, after the application object, so it goes first; the shell
 // disconnects the receiver at shut-down.
+// Station setup and measuring: the survey manager and its seams on the program's objects.
+CMeasureProgram measuring;
 G2& TheG2() {
   static G2 manager;
   return manager;
@@ -64,6 +67,8 @@ int RunFieldProgram(int argc, char** argv) {
   theApp.SetTotalStationServices(std::make_unique<CT2ProgramServices>(theApp));
   // The coordinate database and the point pick of the main frame.
   theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
+  // The survey manager holds the survey state and the next point ID from here on.
+  measuring.Install(theApp);
   // The map: the map window's view, the map's host and the job's markers. It lives until the
   // process ends (the graphics kit's renderer outlives no static destructor order).
   auto* map = new tw::mapview::ProgramMap;
