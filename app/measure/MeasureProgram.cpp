@@ -98,28 +98,6 @@ class ProgramPoints : public JobPointsSeam {
   }
 };
 
-class ProgramRaw : public RawFileSeam {
- public:
-  void WriteNote(const CString& text) override {
-    if (CTDSRaw* r = RawFile()) r->WriteNote(text);
-  }
-  void WriteStationSetup(double hi, const PNT& occ, const PNT* bs, double az, const TSObservation& obs) override {
-    CTDSRaw* r = RawFile();
-    if (!r) return;
-    r->WriteLineOfSight(hi, obs.TargetHeight, 1);
-    r->WriteOccupyBacksight(occ, bs, az, obs, 0);
-  }
-  void WriteSideShot(const PNT& occ, const PNT& p, const TSObservation& obs) override {
-    if (CTDSRaw* r = RawFile()) r->WriteSideShot(occ, p, obs);
-  }
-  void WriteTraverse(const PNT& occ, const PNT& p, const TSObservation& obs) override {
-    if (CTDSRaw* r = RawFile()) r->WriteTraverse(occ, p, obs, 1);
-  }
-  void WriteOffsetDetails(const TSC_STAT* state, int kind) override {
-    if (CTDSRaw* r = RawFile()) r->WriteOffsetDetails(state, kind);
-  }
-};
-
 class ProgramFigures : public FiguresSeam {
  public:
   int CurrentFigure() override { return Figures() ? Figures()->GetCurrentFigureNumber() : 0; }
@@ -329,7 +307,7 @@ struct CMeasureProgram::Parts {
   ShellHost host;
   ProgramInstrument instrument;
   ProgramPoints points;
-  ProgramRaw raw;
+  TDSRawSeam raw{RawFile};
   ProgramFigures figures;
   ProgramMapSeam map;
   ProgramGnss gnss;
@@ -337,6 +315,25 @@ struct CMeasureProgram::Parts {
   JobSurveySeam jobSeam;
   RawHostWithSetup rawHost;
 };
+
+void TDSRawSeam::WriteNote(const CString& text) {
+  if (CTDSRaw* r = m_raw()) r->WriteNote(text);
+}
+void TDSRawSeam::WriteStationSetup(double hi, const PNT& occ, const PNT* bs, double az, const TSObservation& obs) {
+  CTDSRaw* r = m_raw();
+  if (!r) return;
+  r->WriteLineOfSight(hi, obs.TargetHeight, 1);
+  r->WriteOccupyBacksight(occ, bs, az, obs, 0);
+}
+void TDSRawSeam::WriteSideShot(const PNT& occ, const PNT& p, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteSideShot(occ, p, obs);
+}
+void TDSRawSeam::WriteTraverse(const PNT& occ, const PNT& p, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteTraverse(occ, p, obs, 1);
+}
+void TDSRawSeam::WriteOffsetDetails(const TSC_STAT* state, int kind) {
+  if (CTDSRaw* r = m_raw()) r->WriteOffsetDetails(state, kind);
+}
 
 CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {

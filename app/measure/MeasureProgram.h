@@ -10,9 +10,13 @@
 // The shell reaches it through CSurveyServices; the job data's and the raw file's questions
 // about the next point ID and the current setup are answered here too.
 
+#include <functional>
 #include <memory>
 
+#include "app/measure/MeasureSeams.h"
+
 class CLindquayApp;
+class CTDSRaw;
 class CTopoToolbar1;
 class SurveyManager;
 
@@ -27,4 +31,19 @@ class CMeasureProgram {
  private:
   struct Parts;
   std::unique_ptr<Parts> m_parts;
+};
+
+// The raw-file seam on the raw observation file the getter gives (none: nothing is written).
+class TDSRawSeam : public tw::measure::RawFileSeam {
+ public:
+  explicit TDSRawSeam(std::function<CTDSRaw*()> raw) : m_raw(std::move(raw)) {}
+  void WriteNote(const CString& text) override;
+  void WriteStationSetup(double hi, const PNT& occupied, const PNT* backsight, double backsightAzimuth,
+                         const TSObservation& backsightObs) override;
+  void WriteSideShot(const PNT& occupied, const PNT& pnt, const TSObservation& obs) override;
+  void WriteTraverse(const PNT& occupied, const PNT& foresight, const TSObservation& obs) override;
+  void WriteOffsetDetails(const TSC_STAT* state, int kind) override;
+
+ private:
+  std::function<CTDSRaw*()> m_raw;
 };

@@ -205,6 +205,7 @@ BOOL COrientateResultDlg::OnInitDialog() {
   HostSeam& h = GetHost();
   SetTitle(h.Text(28719));
   SetHelpPage(L"Backsight_Summary.htm");
+  SetKeyLayout(3);
   SetLeftKey(h.Text(28720), 0);
   SetMiddleKey(h.Text(28721), 0);
   CXGDialog::OnInitDialog();
