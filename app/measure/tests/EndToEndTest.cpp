@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/MeasureProgram.h"
@@ -38,8 +39,24 @@ void Aim(tw::testing::GeoComSimulator& sim, const Xyz& s, const Xyz& p) {
   sim.Aim(az, std::atan2(hd, dv) / kCalcDegToRad, std::hypot(hd, dv));
 }
 
+// The raw file's host: the instrument height, and for the re-processing the job's points (read
+// from the test's job, re-stored points kept apart) and the survey state.
 struct RawHostHi : tw::rawdata::RawHost {
+  Points* job = nullptr;
+  TSC_STAT* state = nullptr;
+  std::map<CString, PNT> restored;
   double InstrumentHeight() override { return kHi; }
+  TSC_STAT* State() override { return state; }
+  bool GetPoint(const CString& name, PNT& out) override {
+    CgPoint* p = job->Lookup(name);
+    if (!p) return false;
+    job->GetPnt(p, &out);
+    return true;
+  }
+  bool StorePoint(const PNT& pnt) override {
+    restored[CString(pnt.name)] = pnt;
+    return true;
+  }
 };
 
 class EndToEnd : public MeasureTest {
@@ -60,6 +77,8 @@ class EndToEnd : public MeasureTest {
     t2_.SetPortSettings(s);
     t2_.SetTargetHeight(0.0, 1);
     SetInstrumentSeam(&real_);
+    rawHost_.job = &points;
+    rawHost_.state = mgr->GetState();
   }
   void TearDown() override {
     t2_.Disconnect();
@@ -154,6 +173,17 @@ TEST_F(EndToEnd, ConnectSetUpOnTwoPointsAndMeasureInModesOneAndTwo) {
   double sd = 0;
   ASSERT_TRUE(ss.Number(L"SD", sd));
   EXPECT_NEAR(sd, o1.SlopeDist, 5e-5);
+  // Re-processing the file (mode 3) recomputes the two points from the written records: the same
+  // points to the written precision (angles to 0.1 arc second, distances to 0.1 mm).
+  ASSERT_EQ(raw_.ProcessFile(CTDSRaw::kRecompute, CString(), 0), 1);
+  for (const wchar_t* name : names) {
+    ASSERT_TRUE(rawHost_.restored.count(name)) << name;
+    const PNT& again = rawHost_.restored[name];
+    CgPoint* p = points.Lookup(name);
+    EXPECT_NEAR(again.N, p->getNorthing(), 5e-4) << name;
+    EXPECT_NEAR(again.E, p->getEasting(), 5e-4) << name;
+    EXPECT_NEAR(again.Z, p->getElevation(), 5e-4) << name;
+  }
   CInstProfDlg::Connect(0);
   EXPECT_EQ(t2_.IsConnected(), 0);
 }
