@@ -1,10 +1,11 @@
 // Shows one of the station setup and measuring screens in a real window, for a look at it:
-//   tw_measure_screens_demo setup|result|target|manual|distance|instrument [--landscape]
+//   tw_measure_screens_demo setup|result|target|manual|distance|instrument|obsbar1|obsbar3 [--landscape]
 //                           [--quit-after ms]
 // The setup dialog on a small job, the backsight result with a distance residual out of
 // tolerance, the target heights, a manual observation, a manual distance and the instrument
 // selection.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/ManualDlgs.h"
+#include "app/measure/ObservationToolbar.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/SurveyManager.h"
 #include "app/shell/LindquayApp.h"
@@ -54,6 +56,18 @@ struct DemoInstrument : InstrumentSeam {
   int CurrentProfile() override { return 0; }
 };
 
+// A window with the observation bar docked at its top, fed from two threads' worth of values,
+// closing itself after the demo's time.
+class CBarFrame : public CFrameWnd {
+ public:
+  CObservationToolbar bar;
+  void OnTimer(UINT_PTR id) override {
+    if (id == 1) DestroyWindow();
+    else CFrameWnd::OnTimer(id);
+  }
+  void PostNcDestroy() override { PostQuitMessage(0); }
+};
+
 class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "setup";
@@ -77,6 +91,28 @@ class CDemoApp : public CLindquayApp {
     SetJobPointsSeam(&points);
     SetInstrumentSeam(&instrument);
     SurveyManager manager;
+    if (screen.rfind("obsbar", 0) == 0) {
+      auto* frame = new CBarFrame;
+      frame->Create(nullptr, L"Observation bar", WS_OVERLAPPEDWINDOW, CRect(0, 0, width, height));
+      frame->bar.Create(frame, CObservationToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP, CObservationToolbar::kTemplate);
+      frame->bar.InitControls();
+      ObservationScreens& screens = frame->bar.Screens();
+      if (screen == "obsbar3") {
+        GnssFix fix;
+        fix.solution = 0x8000, fix.latitude = 51.50123, fix.longitude = -0.12345, fix.height = 45.2;
+        fix.hPrecision1 = 0.012, fix.hPrecision2 = 0.015, fix.vPrecision = 0.021, fix.pdop = 1.45;
+        fix.time = 1700000000;
+        screens.ShowGnssPosition(fix);
+      } else {
+        screens.ShowObservation(TSObservation{123.4567, 88.2, kNull, kNull}, TSObservation{123.4567, 88.2, 42.125, 1.8},
+                                nullptr, 1.8);
+      }
+      m_pMainWnd = frame;
+      frame->RecalcLayout();
+      frame->ShowWindow(SW_SHOW);
+      frame->SetTimer(1, g_timedQuitAfterMs, nullptr);
+      return TRUE;
+    }
     if (screen == "result") {
       SetupRecord r;
       r.m_nKind = 0;

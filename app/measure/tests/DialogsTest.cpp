@@ -2,8 +2,13 @@
 // modal loops as a person's taps would drive them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/ManualDlgs.h"
+#include "app/measure/ObservationToolbar.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -33,6 +38,11 @@ class DialogsTest : public MeasureTest {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
     MeasureTest::SetUp();
+    // The settings the dialogs save land in a folder of the test's own.
+    root_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(root_.empty());
+    tw::SetDeviceRoot(root_);
+    std::filesystem::create_directories(root_ + "/Programs");
     SetGnssSeam(&gnss);
     // The unit parsers' own messages for text they cannot read.
     ShellSetMessageHook([](const CString&, const CString& text) { ShellMessages().push_back(text); });
@@ -40,6 +50,8 @@ class DialogsTest : public MeasureTest {
   void TearDown() override {
     ShellSetMessageHook(nullptr);
     SetGnssSeam(nullptr);
+    tw::SetDeviceRoot("");
+    std::filesystem::remove_all(root_);
     MeasureTest::TearDown();
   }
   static void Type(CDialog& d, int id, const wchar_t* text, UINT notification = EN_KILLFOCUS) {
@@ -55,6 +67,7 @@ class DialogsTest : public MeasureTest {
     d.GetDlgItemText(id, t);
     return t;
   }
+  std::string root_;
   struct Gnss : GnssSeam {
     int connected = 0;
     int IsConnected() override { return connected; }
@@ -253,6 +266,43 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   };
   choose.DoModal();
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"--Instrument Selected: Type=Total Station,Profile=None,Model=Demo"});
+}
+
+}  // namespace
+
+namespace {
+
+// The observation bar in a frame: a feeder's post reaches the bar's window, which shows the
+// screen; the text size stays within 9..18 and the buttons say so.
+TEST_F(DialogsTest, ObservationBarShowsPostedScreensAndBoundsItsTextSize) {
+  CFrameWnd* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, L"Bar host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 480, 640)));
+  {
+    CObservationToolbar bar;
+    ASSERT_TRUE(bar.Create(frame, CObservationToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                           CObservationToolbar::kTemplate));
+    bar.InitControls();
+    std::thread feeder([&] {
+      bar.Screens().ShowObservation(TSObservation{10.0, 90.0, kNull, kNull}, TSObservation{10.0, 90.0, 25.0, 0.0},
+                                    nullptr, 0.0);
+    });
+    feeder.join();
+    for (int i = 0; i < 50 && bar.Screens().PostPending(); ++i)
+      tw::PumpMessages(), std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kCaptions[0]), T(24188));
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kValues[2]), host.FormatDistance(25.0));
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(CObservationToolbar::kNext, BN_CLICKED), 0);
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kCaptions[1]), T(24191));
+    for (int i = 0; i < 12; ++i) bar.ChangeTextSize(+1);
+    EXPECT_EQ(bar.TextSize(), 18);
+    EXPECT_FALSE(bar.GetDlgItem(CObservationToolbar::kLarger)->IsWindowEnabled());
+    for (int i = 0; i < 12; ++i) bar.ChangeTextSize(-1);
+    EXPECT_EQ(bar.TextSize(), 9);
+    EXPECT_FALSE(bar.GetDlgItem(CObservationToolbar::kSmaller)->IsWindowEnabled());
+    EXPECT_EQ(TestApp().Settings().observationFontSize, 9) << "kept in the program settings";
+    bar.DestroyWindow();
+  }
+  frame->DestroyWindow();
 }
 
 }  // namespace
