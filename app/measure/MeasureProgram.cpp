@@ -6,6 +6,7 @@
 #include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/gnssui/GPSPosition.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
@@ -175,14 +176,6 @@ class ProgramMapSeam : public MapSeam {
   }
 };
 
-class ProgramGnss : public GnssSeam {
- public:
-  int IsConnected() override { return App() ? App()->GetGnssServices().IsConnected() : 0; }
-  void Disconnect() override {
-    if (App()) App()->GetGnssServices().DisconnectReceiver(0);
-  }
-};
-
 class ProgramFrame : public FrameSeam {
  public:
   void SetCmdMenu() override {
@@ -310,7 +303,7 @@ struct CMeasureProgram::Parts {
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
   ProgramMapSeam map;
-  ProgramGnss gnss;
+  ConverterGnssSeam gnss{TheConverter()};
   ProgramFrame frame;
   JobSurveySeam jobSeam;
   RawHostWithSetup rawHost;
@@ -333,6 +326,14 @@ void TDSRawSeam::WriteTraverse(const PNT& occ, const PNT& p, const TSObservation
 }
 void TDSRawSeam::WriteOffsetDetails(const TSC_STAT* state, int kind) {
   if (CTDSRaw* r = m_raw()) r->WriteOffsetDetails(state, kind);
+}
+
+int ConverterGnssSeam::IsConnected() { return App() ? App()->GetGnssServices().IsConnected() : 0; }
+void ConverterGnssSeam::Disconnect() {
+  if (App()) App()->GetGnssServices().DisconnectReceiver(0);
+}
+int ConverterGnssSeam::LlhToGrid(double lat, double lon, double h, double& n, double& e, double& z) {
+  return m_converter.LlhToGrid(lat, lon, h, &n, &e, &z);
 }
 
 CMeasureProgram::CMeasureProgram() = default;

@@ -16,6 +16,7 @@
 #include "app/measure/MeasureSeams.h"
 
 class CLindquayApp;
+class CGPSPosition;
 class CTDSRaw;
 class CTopoToolbar1;
 class SurveyManager;
@@ -46,4 +47,17 @@ class TDSRawSeam : public tw::measure::RawFileSeam {
 
  private:
   std::function<CTDSRaw*()> m_raw;
+};
+
+// The GNSS seam on the shell's receiver services and the coordinate converter (WGS84 to the
+// job's grid, any thread).
+class ConverterGnssSeam : public tw::measure::GnssSeam {
+ public:
+  explicit ConverterGnssSeam(CGPSPosition& converter) : m_converter(converter) {}
+  int IsConnected() override;
+  void Disconnect() override;
+  int LlhToGrid(double lat, double lon, double h, double& n, double& e, double& z) override;
+
+ private:
+  CGPSPosition& m_converter;
 };

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <thread>
 
+#include "app/gnssui/GPSPosition.h"
 #include "app/measure/InstProfDlg.h"
+#include "app/measure/MeasureProgram.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/ObservationToolbar.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/PeerTool.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace mt;
@@ -303,6 +307,40 @@ TEST_F(DialogsTest, ObservationBarShowsPostedScreensAndBoundsItsTextSize) {
     bar.DestroyWindow();
   }
   frame->DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The GNSS page's grid coordinates from the converter in the job's system (UTM 33N), against
+// PROJ's cs2cs of the same fix.
+TEST_F(DialogsTest, GnssPageGridEqualsCs2cs) {
+  std::filesystem::create_directories(root_ + "/Programs/mapping");
+  CGPSPosition conv;
+  ASSERT_EQ(conv.SetMappingDirectory(L"GNSS"), 1);
+  const CString none = T(27030);
+  std::string noGeoid;
+  for (int i = 0; i < none.GetLength(); ++i) noGeoid += static_cast<char>(none[i]);
+  ASSERT_EQ(conv.SetJobSystem("EPSG:32633", noGeoid.c_str()), 1) << conv.GetLastError().GetString();
+  ConverterGnssSeam seam(conv);
+  SetGnssSeam(&seam);
+  ObservationScreens screens;
+  GnssFix f;
+  f.solution = 0x8000, f.latitude = 45.2, f.longitude = 15.5, f.height = 100.0;
+  screens.ShowGnssPosition(f);
+  screens.NextScreen();
+  const auto shown = screens.TakeForDisplay().screen;
+  const auto cs =
+      tw::testing::PeerNumbers(tw::testing::RunPeerTool("cs2cs -f %.6f EPSG:4326 EPSG:32633", "45.2 15.5\n"));
+  ASSERT_EQ(cs.size(), 1u);
+  double first = 0, second = 0;
+  ASSERT_EQ(std::swscanf(shown.value[0].GetString(), L"%lf", &first), 1);
+  ASSERT_EQ(std::swscanf(shown.value[1].GetString(), L"%lf", &second), 1);
+  const bool northFirst = TestApp().GetSurveyUtility().m_nCoordinateOrder == 1;
+  EXPECT_NEAR(northFirst ? second : first, cs[0][0], 1e-3) << "easting";
+  EXPECT_NEAR(northFirst ? first : second, cs[0][1], 1e-3) << "northing";
+  SetGnssSeam(&gnss);
 }
 
 }  // namespace
