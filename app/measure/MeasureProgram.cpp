@@ -307,6 +307,8 @@ struct CMeasureProgram::Parts {
   ProgramFrame frame;
   JobSurveySeam jobSeam;
   RawHostWithSetup rawHost;
+  CTDSRaw* rawFile = nullptr;
+  tw::rawdata::RawHost* rawHostBefore = nullptr;
 };
 
 void TDSRawSeam::WriteNote(const CString& text) {
@@ -342,6 +344,8 @@ CMeasureProgram::~CMeasureProgram() {
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetFrameSeam(nullptr), SetHostSeam(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
+  // The raw file outlives these parts: it gets its own host back.
+  if (m_parts->rawFile) m_parts->rawFile->SetHost(m_parts->rawHostBefore);
 }
 
 void CMeasureProgram::Install(CLindquayApp& app) {
@@ -358,6 +362,8 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   p.manager.SetTopoToolbar(&p.bar);
   tw::jobdata::SetSurveySeam(&p.jobSeam);
   if (CTDSRaw* raw = app.GetRawFile()) {
+    p.rawFile = raw;
+    p.rawHostBefore = &raw->Host();
     p.rawHost.SetConverter(raw->Host().Converter());
     raw->SetHost(&p.rawHost);
   }
