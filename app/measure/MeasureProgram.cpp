@@ -4,6 +4,7 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
+#include "app/jobdata/EditPointsSeam.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/gnssui/GPSPosition.h"
@@ -242,6 +243,67 @@ class RawHostWithSetup : public CRawProgramHost {
   T2InstrumentSeam& t_;
 };
 
+// The store dialog's seam with the measuring answers: the measure tool bar's current code, and
+// a measured point recomputed from its (edited) observation with the current setup; every other
+// question goes to the seam installed before.
+class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
+ public:
+  EditPointsWithSurvey(SurveyManager& m, CTopoToolbar1& bar, tw::jobdata::EditPointsSeam& next)
+      : m_(m), bar_(bar), n_(next) {}
+  tw::jobdata::EditPointsSeam& Next() { return n_; }
+  CString CurrentCode() override {
+    CString code;
+    bar_.GetDescription(code);
+    return code;
+  }
+  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
+    if (!m_.IsStationReady()) return false;
+    PNT p = record;
+    if (!GetSeams().instrument->CalcPoint(obs, m_.CurrentSetup().Station(), &p)) return false;
+    record.N = p.N, record.E = p.E, record.Z = p.Z;
+    return true;
+  }
+  std::vector<CString> AutomapCodes() override { return n_.AutomapCodes(); }
+  bool HasFeatureRecord(const CString& code) override { return n_.HasFeatureRecord(code); }
+  int FeatureZoneNumber(const CString& code) override { return n_.FeatureZoneNumber(code); }
+  bool AddAutomapCode(const CString& code) override { return n_.AddAutomapCode(code); }
+  bool SelectAutomapEntry(CString& code) override { return n_.SelectAutomapEntry(code); }
+  bool FeatureAttributesOn() override { return n_.FeatureAttributesOn(); }
+  void ResetCurrentFeature() override { n_.ResetCurrentFeature(); }
+  void SavePointAttributes(const CString& name) override { n_.SavePointAttributes(name); }
+  void EditAttributes(const CString& name, const CString& code, int existing) override {
+    n_.EditAttributes(name, code, existing);
+  }
+  int AddFigurePoint(const PNT& record, int lineCommand) override { return n_.AddFigurePoint(record, lineCommand); }
+  bool LastNodeIsArc() override { return n_.LastNodeIsArc(); }
+  void DrawAllFigures() override { n_.DrawAllFigures(); }
+  int RepeatNote() override { return n_.RepeatNote(); }
+  void SetRepeatNote(int on) override { n_.SetRepeatNote(on); }
+  bool EditNote(CWnd* parent, CString& note, int& repeat) override { return n_.EditNote(parent, note, repeat); }
+  double AntennaHeight() override { return n_.AntennaHeight(); }
+  void ChangeAntennaHeight(GnssPositionRecord* gnss, double metres, PNT& record, bool send) override {
+    n_.ChangeAntennaHeight(gnss, metres, record, send);
+  }
+  CString GnssReport(const GnssPositionRecord* gnss) override { return n_.GnssReport(gnss); }
+  void WriteStorePoint(const PNT& record) override { n_.WriteStorePoint(record); }
+  void UpdateMap() override { n_.UpdateMap(); }
+  int AskNameInUse(CWnd* parent, const CString& title, const CString& text) override {
+    return n_.AskNameInUse(parent, title, text);
+  }
+  void ShowMessage(CWnd* parent, const CString& title, const CString& text) override {
+    n_.ShowMessage(parent, title, text);
+  }
+  int AskYesNo(CWnd* parent, const CString& title, const CString& text) override {
+    return n_.AskYesNo(parent, title, text);
+  }
+
+ private:
+  SurveyManager& m_;
+  CTopoToolbar1& bar_;
+  tw::jobdata::EditPointsSeam& n_;
+};
+
 // The shell's survey services on the survey manager.
 class MeasureServices : public CSurveyServices {
  public:
@@ -307,6 +369,7 @@ struct CMeasureProgram::Parts {
   ProgramFrame frame;
   JobSurveySeam jobSeam;
   RawHostWithSetup rawHost;
+  std::unique_ptr<EditPointsWithSurvey> editSeam;
   CTDSRaw* rawFile = nullptr;
   tw::rawdata::RawHost* rawHostBefore = nullptr;
 };
@@ -344,6 +407,8 @@ CMeasureProgram::~CMeasureProgram() {
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetFrameSeam(nullptr), SetHostSeam(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
+  if (m_parts->editSeam && &tw::jobdata::GetEditPointsSeam() == m_parts->editSeam.get())
+    tw::jobdata::SetEditPointsSeam(&m_parts->editSeam->Next());
   // The raw file outlives these parts: it gets its own host back.
   if (m_parts->rawFile) m_parts->rawFile->SetHost(m_parts->rawHostBefore);
 }
@@ -361,6 +426,8 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetFrameSeam(&p.frame);
   p.manager.SetTopoToolbar(&p.bar);
   tw::jobdata::SetSurveySeam(&p.jobSeam);
+  p.editSeam = std::make_unique<EditPointsWithSurvey>(p.manager, p.bar, tw::jobdata::GetEditPointsSeam());
+  tw::jobdata::SetEditPointsSeam(p.editSeam.get());
   if (CTDSRaw* raw = app.GetRawFile()) {
     p.rawFile = raw;
     p.rawHostBefore = &raw->Host();
