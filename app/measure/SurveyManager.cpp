@@ -6,6 +6,7 @@
 
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
+#include "platform/framework/Wnd.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/PntNames.h"
 #include "tools/calc/DCalc.h"
@@ -19,6 +20,9 @@ SurveyManager* g_instance = nullptr;
 constexpr double kRayMinimumMetres = 20.0;
 // Degrees; a reading 0.02 off counts as off even where the decimal difference rounds below it.
 constexpr double kCircleTolerance = 0.02 - 1e-9;
+
+// The manager, its dialogs and bars belong to the user-interface thread (checked in debug builds).
+void OnUiThread() { assert(tw::IsUiThread()); }
 
 bool IsReceiver(int type) { return type == 4 || type == 16 || type == 32; }
 bool HasDistance(const TSObservation& obs) { return defined(obs.SlopeDist) && obs.SlopeDist > 0.0; }
@@ -117,6 +121,7 @@ void SurveyManager::DrawSetup(COrientate* orientate) {
 // --- bar modes -----------------------------------------------------------------------------------------
 
 int SurveyManager::StartMode(int mode) {
+  OnUiThread();
   InstrumentBarSeam& bar = *GetSeams().bar;
   switch (mode) {
     case 0:
@@ -166,6 +171,7 @@ int SurveyManager::IsValidPointName(const CString& name) {
 }
 
 void SurveyManager::SetNextPointId(const wchar_t* name, int noRefresh) {
+  OnUiThread();
   JobPointsSeam& points = *GetSeams().points;
   CString id = CString(name ? name : L"").Left(32);
   if (!IsValidPointName(id)) id.Empty();
@@ -207,6 +213,7 @@ int SurveyManager::ReducedPoint(const TSObservation& obs, PNT& pnt) {
 }
 
 int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, PNT* stored, CgPoint** storedPoint) {
+  OnUiThread();
   Seams& s = GetSeams();
   PNT pnt;
   if (!ReducedPoint(obs, pnt)) return 0;
@@ -249,6 +256,7 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
 }
 
 int SurveyManager::StoreSideShot(TSObservation& obs) {
+  OnUiThread();
   Seams& s = GetSeams();
   PNT pnt;
   if (!ReducedPoint(obs, pnt)) return 0;
@@ -351,6 +359,7 @@ int SurveyManager::RunResultDialog(SetupRecord& record) {
 
 void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* backsightObs, CgPoint* occupied,
                                  CgPoint* backsight) {
+  OnUiThread();
   Seams& s = GetSeams();
   switch (state) {
     case 0:
@@ -449,6 +458,7 @@ void SurveyManager::PrepareBacksightShot() {
 }
 
 int SurveyManager::ApplySetup() {
+  OnUiThread();
   Seams& s = GetSeams();
   InstrumentSeam& t = *s.instrument;
   COrientate& o = m_setup.m_orientate;
