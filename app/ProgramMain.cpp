@@ -67,8 +67,6 @@ int RunFieldProgram(int argc, char** argv) {
   theApp.SetTotalStationServices(std::make_unique<CT2ProgramServices>(theApp));
   // The coordinate database and the point pick of the main frame.
   theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
-  // The survey manager holds the survey state and the next point ID from here on.
-  measuring.Install(theApp);
   // The map: the map window's view, the map's host and the job's markers. It lives until the
   // process ends (the graphics kit's renderer outlives no static destructor order).
   auto* map = new tw::mapview::ProgramMap;
@@ -78,5 +76,8 @@ int RunFieldProgram(int argc, char** argv) {
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
+  // The survey manager holds the survey state and the next point ID from here on; it answers
+  // the map's questions about the station too, so it comes after the map.
+  measuring.Install(theApp);
   return AfxWinMain(argc, argv);
 }

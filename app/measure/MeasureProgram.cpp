@@ -1,6 +1,7 @@
 #include "app/measure/MeasureProgram.h"
 
 #include <cwchar>
+#include <mutex>
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
@@ -9,6 +10,7 @@
 #include "app/jobdata/SvPnts.h"
 #include "app/gnssui/GPSPosition.h"
 #include "app/mapview/BackGndMgrDlg.h"
+#include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/measure/InstProfDlg.h"
@@ -213,6 +215,7 @@ class JobSurveySeam : public tw::jobdata::SurveySeam {
   void ClearSetup() override {
     m_.CurrentSetup().Clear();
     m_.DrawSetup(nullptr);
+    m_.SetupChanged();
   }
   double ScaleFactor() override { return m_.GetState()->ScaleFactor; }
 
@@ -304,6 +307,69 @@ class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
   tw::jobdata::EditPointsSeam& n_;
 };
 
+// The map's live-position questions about the instrument and its station, answered from a copy
+// kept under a lock (the instrument and receiver threads ask); every other question goes to the
+// map's own neighbours.
+class MapNeighboursWithStation : public tw::mapview::MapNeighbours {
+ public:
+  explicit MapNeighboursWithStation(tw::mapview::MapNeighbours& next) : n_(next) {}
+  tw::mapview::MapNeighbours& Next() { return n_; }
+  // User-interface thread: the current setup's station, or none.
+  void TakeStation(COrientate& current) {
+    PNT occ;
+    crds_initPnt(&occ);
+    const bool ready = current.IsReady(0) && current.GetOccupiedPnt();
+    if (ready) occ = *current.GetOccupiedPnt();
+    std::lock_guard<std::mutex> g(lock_);
+    occupied_ = occ, hasStation_ = ready;
+  }
+  int InstrumentType() override {
+    CLindquayApp* app = App();
+    return app ? static_cast<int>(app->GetInstType()) : 0;
+  }
+  bool GetOccupiedPnt(PNT* out) override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!hasStation_) return false;
+    if (out) *out = occupied_;
+    return true;
+  }
+  void SaveRestoreCamera(int save) override { n_.SaveRestoreCamera(save); }
+  void SetLastClickPoint(int x, int y) override { n_.SetLastClickPoint(x, y); }
+  void SetLastPick(Object* item) override { n_.SetLastPick(item); }
+  int GetPickMode() override { return n_.GetPickMode(); }
+  void SendPickToRequester(Object* item, long key) override { n_.SendPickToRequester(item, key); }
+  void OnItemPicked(Object* item) override { n_.OnItemPicked(item); }
+  void SetPickedFigure(segment_pnt* node) override { n_.SetPickedFigure(node); }
+  void SendPickedId(segment_pnt* node) override { n_.SendPickedId(node); }
+  void SetPickedAlignment(Object* alignment) override { n_.SetPickedAlignment(alignment); }
+  void PostFrameCommand(int command) override { n_.PostFrameCommand(command); }
+  void ActivateParcelTool(int on, Object* parcel) override { n_.ActivateParcelTool(on, parcel); }
+  void CancelPickRequest() override { n_.CancelPickRequest(); }
+  segment_pnt* FindNodeByHandle(long key) override { return n_.FindNodeByHandle(key); }
+  void SetCurrentNode(segment_pnt* node) override { n_.SetCurrentNode(node); }
+  segment_pnt* NodeNext(segment_pnt* node) override { return n_.NodeNext(node); }
+  segment_pnt* NodePrevious(segment_pnt* node) override { return n_.NodePrevious(node); }
+  bool NodePoint(segment_pnt* node, PNT* out) override { return n_.NodePoint(node, out); }
+  int NodeKind(segment_pnt* node) override { return n_.NodeKind(node); }
+  int FigureClosed(segment_pnt* node) override { return n_.FigureClosed(node); }
+  segment_pnt* FigureFirstNode(segment_pnt* node) override { return n_.FigureFirstNode(node); }
+  segment_pnt* FigureLastNode(segment_pnt* node) override { return n_.FigureLastNode(node); }
+  int DxfSelectionKind(Object* dxf, long key) override { return n_.DxfSelectionKind(dxf, key); }
+  segment_pnt* DxfSelectionToFigure(Object* dxf, long key) override { return n_.DxfSelectionToFigure(dxf, key); }
+  int CanSearch() override { return n_.CanSearch(); }
+  int ReceiverConnected() override { return n_.ReceiverConnected(); }
+  int SouthOrientedProjection() override { return n_.SouthOrientedProjection(); }
+  void UpdateNavigation(double n, double e, double z, double speed, double heading) override {
+    n_.UpdateNavigation(n, e, z, speed, heading);
+  }
+
+ private:
+  tw::mapview::MapNeighbours& n_;
+  std::mutex lock_;
+  PNT occupied_{};
+  bool hasStation_ = false;
+};
+
 // The shell's survey services on the survey manager.
 class MeasureServices : public CSurveyServices {
  public:
@@ -370,6 +436,7 @@ struct CMeasureProgram::Parts {
   JobSurveySeam jobSeam;
   RawHostWithSetup rawHost;
   std::unique_ptr<EditPointsWithSurvey> editSeam;
+  std::unique_ptr<MapNeighboursWithStation> mapNeighbours;
   CTDSRaw* rawFile = nullptr;
   tw::rawdata::RawHost* rawHostBefore = nullptr;
 };
@@ -407,6 +474,8 @@ CMeasureProgram::~CMeasureProgram() {
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetFrameSeam(nullptr), SetHostSeam(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
+  if (m_parts->mapNeighbours && &tw::mapview::GetMapNeighbours() == m_parts->mapNeighbours.get())
+    tw::mapview::SetMapNeighbours(&m_parts->mapNeighbours->Next());
   if (m_parts->editSeam && &tw::jobdata::GetEditPointsSeam() == m_parts->editSeam.get())
     tw::jobdata::SetEditPointsSeam(&m_parts->editSeam->Next());
   // The raw file outlives these parts: it gets its own host back.
@@ -428,6 +497,10 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   tw::jobdata::SetSurveySeam(&p.jobSeam);
   p.editSeam = std::make_unique<EditPointsWithSurvey>(p.manager, p.bar, tw::jobdata::GetEditPointsSeam());
   tw::jobdata::SetEditPointsSeam(p.editSeam.get());
+  // The map's live position draws its line to the station from here (the map is installed first).
+  p.mapNeighbours = std::make_unique<MapNeighboursWithStation>(tw::mapview::GetMapNeighbours());
+  tw::mapview::SetMapNeighbours(p.mapNeighbours.get());
+  p.manager.SetSetupListener([&p] { p.mapNeighbours->TakeStation(p.manager.CurrentSetup()); });
   if (CTDSRaw* raw = app.GetRawFile()) {
     p.rawFile = raw;
     p.rawHostBefore = &raw->Host();

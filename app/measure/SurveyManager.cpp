@@ -50,6 +50,7 @@ void SurveyManager::Init() {
   m_pState->ScaleFactor = 1.0;
   m_current.Clear();
   g_instance = this;
+  SetupChanged();
 }
 
 void SurveyManager::TakeSettings(int defaultMode, int quick, int reciprocate) {
@@ -510,6 +511,7 @@ int SurveyManager::ApplySetup() {
       storedBacksight = StoreBacksightPoint();
     WriteSetupNotes(storedBacksight);
     if (m_nLockMemory == 1) t.SearchPrism();
+    SetupChanged();
   }
   s.bar->SetMode(m_nDefaultMeasureMode);
   return applied;

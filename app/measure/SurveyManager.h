@@ -9,6 +9,7 @@
 // opened); map-pick callbacks of the measure modes reach it through Instance(). Every operation
 // runs on the user-interface thread.
 
+#include <functional>
 #include <memory>
 
 #include "app/measure/Orientate.h"
@@ -90,6 +91,13 @@ class SurveyManager {
   COrientateSetupDlg* GetSetupDlg() const { return m_pSetupDlg.get(); }
   int LockMemory() const { return m_nLockMemory; }
 
+  // Told on the user-interface thread whenever the current setup may have changed (applied,
+  // cleared, a job opened).
+  void SetSetupListener(std::function<void()> listener) { m_setupListener = std::move(listener); }
+  void SetupChanged() {
+    if (m_setupListener) m_setupListener();
+  }
+
   // The measure tool bar that holds the code, line command and point ID display (may be none).
   void SetTopoToolbar(CTopoToolbar1* bar) { m_pTopoBar = bar; }
   CTopoToolbar1* GetTopoToolbar() const { return m_pTopoBar; }
@@ -121,4 +129,5 @@ class SurveyManager {
   CString m_strNextPointId;
   std::unique_ptr<COrientateSetupDlg> m_pSetupDlg;
   CTopoToolbar1* m_pTopoBar = nullptr;
+  std::function<void()> m_setupListener;
 };
