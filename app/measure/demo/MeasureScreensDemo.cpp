@@ -94,7 +94,8 @@ class CDemoApp : public CLindquayApp {
     if (screen.rfind("obsbar", 0) == 0) {
       auto* frame = new CBarFrame;
       frame->Create(nullptr, L"Observation bar", WS_OVERLAPPEDWINDOW, CRect(0, 0, width, height));
-      frame->bar.Create(frame, CObservationToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP, CObservationToolbar::kTemplate);
+      frame->bar.Create(frame, CObservationToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                        CObservationToolbar::kTemplate);
       frame->bar.InitControls();
       ObservationScreens& screens = frame->bar.Screens();
       if (screen == "obsbar3") {
