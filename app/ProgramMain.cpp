@@ -15,6 +15,7 @@
 #include "app/mapview/JobNeighbours.h"
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/measure/MeasureProgram.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
@@ -29,6 +30,8 @@ CRawFileConverter rawFileConverter;
 CLindquayApp theApp;
 // The GNSS manager: made in main, after the application object, so it goes first; the shell
 // disconnects the receiver at shut-down.
+// Station setup and measuring: the survey manager and its seams on the program's objects.
+CMeasureProgram measuring;
 G2& TheG2() {
   static G2 manager;
   return manager;
@@ -163,5 +166,8 @@ int RunFieldProgram(int argc, char** argv) {
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
+  // The survey manager holds the survey state and the next point ID from here on; it answers
+  // the map's questions about the station too, so it comes after the map.
+  measuring.Install(theApp);
   return AfxWinMain(argc, argv);
 }

@@ -99,6 +99,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->ShowRawFileEditor();
     } else if (action == 38) {
       app->GetMapScreens().RunBackgroundMaps(1, 0);
+    } else if (action == 10 || action == 19 || action == 20) {
+      app->GetSurveyServices().RunKeyAction(action);
     }
   }
 };

@@ -59,8 +59,6 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_settings.stationFormat = m_unit.m_nStationFormat;
   m_settings.coordinateOrder = m_unit.m_nCoordinateOrder;
-  svstate_init(&m_state);
-  m_state.ScaleFactor = 1.0;
   ApplyDisplayTheme();
 }
 
@@ -72,6 +70,10 @@ void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services
 
 void CLindquayApp::SetGnssServices(std::unique_ptr<CGnssServices> services) {
   if (services) m_gnssServices = std::move(services);
+}
+
+void CLindquayApp::SetSurveyServices(std::unique_ptr<CSurveyServices> services) {
+  if (services) m_survey = std::move(services);
 }
 
 void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
@@ -344,6 +346,7 @@ void CLindquayApp::LoadSettings() {
   // With no password there is nothing to protect and the mode is on; once a password is set,
   // the mode starts off and only the log-in switches it on.
   m_gnssServices->TakeSettings(m_settings);
+  m_survey->TakeSettings(m_settings);
   m_bAdminMode = m_settings.adminPasswordHash.IsEmpty() ? 1 : 0;
   if (m_settings.adminPasswordWasClear) {
     m_settings.adminPasswordWasClear = false;
@@ -360,6 +363,7 @@ void CLindquayApp::SaveSettings() {
   m_settings.defaultAnglePrec = m_unit.m_nDefaultAnglePrecision;
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_gnssServices->GiveSettings(m_settings);
+  m_survey->GiveSettings(m_settings);
   std::vector<SettingsGroupWriter> writers;
   if (m_totalStation->OwnsProfiles())
     writers.push_back({settings_isTotalStationGroup, [this] { m_totalStation->SaveProfiles(); }});
@@ -646,11 +650,21 @@ void CLindquayApp::ShowSettings(int group) {
 }
 
 void CLindquayApp::SetLineworkMode(int command) {
-  MapUpdateGuard guard(true);
-  m_nLineworkMode = (command == 2332 || command == 2333 || command == 2334) ? command : 0;
+  {
+    MapUpdateGuard guard(true);
+    m_nLineworkMode = (command == 2332 || command == 2333 || command == 2334) ? command : 0;
+    // No line work ends the current figure (the survey services' figure step) and takes the
+    // line command bar down.
+    m_survey->LineworkChanged(m_nLineworkMode);
+    if (CMainFrame* frame = GetMainFrame(); m_nLineworkMode == 0 && frame && frame->GetUIMode() == 6) {
+      frame->SetUIMode(3);
+      frame->RecalcLayout();
+    }
+  }
+  m_survey->UpdateLineButtons();
 }
 
-void CLindquayApp::SetCurrentCode(const CString&) {}
+void CLindquayApp::SetCurrentCode(const CString& code) { m_survey->SetCurrentCode(code); }
 
 NDCView* CLindquayApp::GetNDCView() { return tw::shell::GetMapService().GetNDCView(); }
 
@@ -688,7 +702,7 @@ double CLindquayApp::PointDistance(const CgPoint* from, const CgPoint* to) {
   if (!from || !to) return kNullValue;
   const double n1 = from->getNorthing(), e1 = from->getEasting(), n2 = to->getNorthing(), e2 = to->getEasting();
   if (!defined(n1) || !defined(e1) || !defined(n2) || !defined(e2)) return kNullValue;
-  const double scale = m_state.ScaleFactor > 0.0 ? m_state.ScaleFactor : 1.0;
+  const double scale = GetState()->ScaleFactor > 0.0 ? GetState()->ScaleFactor : 1.0;
   return std::hypot(n2 - n1, e2 - e1) / scale;
 }
 
@@ -722,7 +736,7 @@ void CLindquayApp::GetPnt(CgPoint* point, PNT* record) {
 // --- job selection -----------------------------------------------------------------------------------
 
 void CLindquayApp::ApplyDefaultUnitsAndScale() {
-  m_state.ScaleFactor = m_settings.defaultScale;
+  GetState()->ScaleFactor = m_settings.defaultScale;
   double scale = m_settings.defaultScale;
   cogoCalc_setScaleFactor(&scale);
   m_unit.SetDirectionFormat(m_unit.m_nDefaultDirectionFormat, 0);
@@ -826,8 +840,8 @@ void CLindquayApp::OnJobOpened() {
   m_bJobOpened = 1;
   // The raw file records who opened the job and in which units its records are written.
   m_rawServices->WriteJobHeader(1);
-  m_rawServices->WriteMode(m_unit.m_nDirectionFormat, m_unit.m_nLengthUnit, m_unit.m_nAngleUnit, m_state.ScaleFactor,
-                           m_settings.defaultCorr);
+  m_rawServices->WriteMode(m_unit.m_nDirectionFormat, m_unit.m_nLengthUnit, m_unit.m_nAngleUnit,
+                           GetState()->ScaleFactor, m_settings.defaultCorr);
   if (CMainFrame* frame = GetMainFrame()) {
     frame->SetCmdMenu();
     if (CLindquayView* view = frame->GetMapView()) view->ResetPlanView();

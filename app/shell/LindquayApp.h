@@ -15,6 +15,7 @@
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/RawFileServices.h"
+#include "app/shell/SurveyServices.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/TotalStationServices.h"
 #include "platform/framework/Afx.h"
@@ -115,6 +116,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
     m_settingsReaders.push_back(std::move(reader));
   }
   void AddSettingsWriter(SettingsGroupWriter writer) { m_settingsWriters.push_back(std::move(writer)); }
+  // Station setup and measuring (installed by the program).
+  CSurveyServices& GetSurveyServices() { return *m_survey; }
+  void SetSurveyServices(std::unique_ptr<CSurveyServices> services);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -163,6 +167,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetLineworkMode(int command);
   int GetLineworkMode() const { return m_nLineworkMode; }
   void SetCurrentCode(const CString& code);
+  // The measure tool bar's current code (0 without the bar) and its feature record.
+  int GetCurrentCode(CString& code) { return m_survey->GetCurrentCode(code); }
+  FEATURE_CONTROL* GetCurrentFeature() { return m_survey->GetCurrentFeature(); }
   int IsMapUpdateEnabled() const;
   void SetMapUpdateEnabled(int on) { m_bMapUpdates = on; }
   int GetMapUpdateFlag() const { return m_bMapUpdates; }
@@ -208,7 +215,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   structAppColours* GetAppColoursPtr() override { return &m_colours; }
   HINSTANCE GetResourceHandle() override { return m_hResource; }
   int GetLayoutMode() override { return m_nLayout; }
-  TSC_STAT* GetState() override { return &m_state; }
+  TSC_STAT* GetState() override { return m_survey->State(); }
   int IsLanguageEnglish() override { return m_bDefaultLanguage; }
   int GetFullScreen() override { return m_bFullScreen; }
   Code4* GetCodebase() override;
@@ -256,7 +263,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
-  TSC_STAT m_state{};
+  std::unique_ptr<CSurveyServices> m_survey = std::make_unique<CSurveyServices>();
   CString m_jobInfo[8];
   structAppColours m_colours;
 

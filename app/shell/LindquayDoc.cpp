@@ -235,6 +235,7 @@ BOOL CLindquayDoc::OpenJob() {
   CLindquayApp* app = GetLindquayApp();
   if (!app) return FALSE;
   BeginWaitCursor();
+  app->GetSurveyServices().Init();
   CJobServices& services = app->GetJobServices();
   services.InitJobModel();
   services.MakeJobPoints(m_strJobName);
@@ -272,6 +273,8 @@ BOOL CLindquayDoc::OpenJob() {
   services.OpenFigures(m_strJobFolder, m_strJobName);
   services.AddProjectRecord(m_strJobName);
   dcalc_applyScaleFactor(1);
+  // The next point ID from the job's points; the raw file's replay may then move it on.
+  app->GetSurveyServices().ResetNextPointId();
   SetupRawFile();
   services.RemoveAllBackgroundLayers();
   ReadJobIni(1);
@@ -290,7 +293,7 @@ void CLindquayDoc::SetupRawFile() {
 BOOL CLindquayDoc::CreateJob(const CString& path) {
   CLindquayApp* app = GetLindquayApp();
   if (!app) return FALSE;
-  svstate_init(app->GetState());
+  app->GetSurveyServices().Init();
   for (int i = 0; i < 8; ++i) app->GetJobInfo()[i].Empty();
   m_strJobFolder = WithBackslash(path);
   m_strParentFolder = GetParentFolder(path);

@@ -70,7 +70,8 @@ void CMenuApp::MainMenu() {
     menu.AddItem(ShellText(19003), 1, 2916);
     menu.AddItem(ShellText(19004), 2, 2912);
     menu.AddItem(ShellText(19005), 3, 2914);
-    menu.AddItem(ShellText(19006), 4, 2913);  // no instrument is connected in this build
+    const int connected = app->GetSurveyServices().IsConnected();
+    menu.AddItem(ShellText(connected ? 19007 : 19006), 4, 2913);
     menu.AddItem(ShellText(19008), 6, 2918);
     const int r = menu.DoModal(1);
     if (Closing()) return;
@@ -92,6 +93,14 @@ void CMenuApp::MainMenu() {
         break;
       case 3:
         if (!DataManagementMenu()) return;
+        break;
+      case 1:
+        if (app->GetSurveyServices().StartSurvey()) return;
+        NotAvailable();
+        break;
+      case 4:
+        if (connected) app->GetSurveyServices().Connect(0);
+        else if (!app->GetSurveyServices().SelectInstrument()) NotAvailable();
         break;
       default: NotAvailable(); break;
     }
@@ -229,7 +238,7 @@ BOOL CMenuApp::SettingsMenu() {
         }
         return TRUE;
       default:
-        NotAvailable();  // the instrument dialog comes with the instrument screens
+        if (!app || !app->GetSurveyServices().SelectInstrument()) NotAvailable();
         break;
     }
   }

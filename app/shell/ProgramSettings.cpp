@@ -132,7 +132,7 @@ std::vector<SettingsEntry> MakeTable() {
       In(S, L"StationFormat", TW_INT(stationFormat), L"1"),
       Db(S, L"StationInterval", TW_DBL(stationInterval), L"20"),
       Db(S, L"OffsetInterval", TW_DBL(offsetInterval), L"5"),
-      In(S, L"DefaultMeasureMode", TW_INT(defaultMeasureMode), L"1", Rule::IfPresent, 1, 2),
+      In(S, L"DefaultMeasureMode", TW_INT(defaultMeasureMode), L"2", Rule::IfPresent, 1, 2),
       Sw(S, L"QuickMeasureMode", TW_INT(quickMeasureMode), L"NO"),
       Sw(S, L"TraverseReciprocate", TW_INT(traverseReciprocate), L"NO"),
       Db(S, L"GPSRealTimeMaxAge", TW_DBL(gpsRealTimeMaxAge), L"5"),

@@ -47,7 +47,7 @@ struct ProgramSettings {
   double offsetInterval = 5.0;
   int traceLog = 0;
   int bluetoothOff = 1;
-  int defaultMeasureMode = 1;
+  int defaultMeasureMode = 2;
   int quickMeasureMode = 0;
   int traverseReciprocate = 0;
   int gpsAutoStats = 0;

@@ -38,7 +38,7 @@ TEST_F(ShellTest, SettingsValuesFollowTheirReadRules) {
   EXPECT_EQ(s.pointIdRangeMin, 1);
   EXPECT_EQ(s.pointIdRangeMax, 2);
   EXPECT_EQ(s.startTips, 1);
-  EXPECT_EQ(s.defaultMeasureMode, 1);
+  EXPECT_EQ(s.defaultMeasureMode, 2);  // 3 is ignored: the measure-and-store default stays
   EXPECT_EQ(s.viewRes, 96);
   EXPECT_EQ(s.mapColour, 2);
   EXPECT_EQ(s.defaultAutomap, L"lib.csv");

@@ -1,0 +1,231 @@
+#include "app/measure/InstProfDlg.h"
+
+using namespace tw::measure;
+
+namespace {
+bool IsGnss(int t) { return t == 4 || t == 16 || t == 32; }
+int TypeOfRadio(int id) {
+  switch (id) {
+    case CInstProfDlg::kTotalStation: return 2;
+    case CInstProfDlg::kDemo: return 3;
+    case CInstProfDlg::kNone: return 64;
+    case CInstProfDlg::kRover: return 4;
+    case CInstProfDlg::kReference: return 16;
+    case CInstProfDlg::kGnssDemo: return 32;
+    default: return 0;
+  }
+}
+int RadioOfType(int t) {
+  for (int id = CInstProfDlg::kTotalStation; id <= CInstProfDlg::kGnssDemo; ++id)
+    if (TypeOfRadio(id) == t) return id;
+  return 0;
+}
+CComboBox* Combo(CWnd* dlg) { return static_cast<CComboBox*>(dlg->GetDlgItem(CInstProfDlg::kProfiles)); }
+}  // namespace
+
+CInstProfDlg::CInstProfDlg() : CXGDialog(GetHost().IsLandscape() ? kLandscapeTemplate : kPortraitTemplate) {}
+
+int CInstProfDlg::IsConnected() {
+  const int t = GetHost().InstrumentType();
+  if (t == 2) return GetSeams().instrument->IsConnected();
+  if (IsGnss(t)) return GetSeams().gnss->IsConnected();
+  return 0;
+}
+
+void CInstProfDlg::ApplyInstrument() {
+  const int t = GetHost().InstrumentType();
+  if (t == 3) GetSeams().instrument->SelectDemoModel();
+  if (t == 2 || t == 3 || IsGnss(t)) GetSeams().bar->RebuildButtons(t);
+  GetSeams().frame->SetCmdMenu();
+}
+
+int CInstProfDlg::Connect(int on) {
+  if (on != 1) {
+    GetSeams().instrument->Disconnect();
+    GetSeams().gnss->Disconnect();
+    return 0;
+  }
+  const int t = GetHost().InstrumentType();
+  int ok = 1;
+  if (t == 2) ok = GetSeams().instrument->Connect();
+  else if (IsGnss(t)) ok = GetSeams().gnss->Connect();
+  ApplyInstrument();
+  return ok;
+}
+
+CString CInstProfDlg::SelectionNote() {
+  const int t = GetHost().InstrumentType();
+  CString kind, profile, model;
+  if (t == 2)
+    kind = L"Total Station", profile = GetSeams().instrument->ProfileName(), model = GetSeams().instrument->ModelName();
+  else if (t == 3) kind = L"Total Station", profile = L"None", model = L"Demo";
+  else if (IsGnss(t)) kind = L"GNSS", profile = GetSeams().gnss->ProfileName(), model = GetSeams().gnss->ModelName();
+  else return CString();
+  CString note;
+  note.Format(L"Instrument Selected: Type=%s,Profile=%s,Model=%s", kind.GetString(), profile.GetString(),
+              model.GetString());
+  return note;
+}
+
+void CInstProfDlg::LogSelection() {
+  const CString note = SelectionNote();
+  if (!note.IsEmpty()) GetSeams().raw->WriteNote(note);
+}
+
+BOOL CInstProfDlg::OnInitDialog() {
+  SetTitle(GetHost().Text(28680));
+  SetHelpPage(L"Select_Instrument.htm");
+  SetLeftKey(CString(), 594);
+  SetRightKey(GetHost().Text(28682), 0);
+  CXGDialog::OnInitDialog();
+  // The receiver roles are chosen in the GNSS screens: their radios go, the others close up.
+  const bool landscape = GetHost().IsLandscape() != 0;
+  const int tops[3] = {landscape ? 65 : 38, landscape ? 95 : 55, landscape ? 125 : 72};
+  for (int id : {kRover, kReference, kGnssDemo})
+    if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE), w->EnableWindow(FALSE);
+  int i = 0;
+  for (int id : {kTotalStation, kDemo, kNone}) {
+    if (CWnd* w = GetDlgItem(id)) {
+      CRect rc;
+      w->GetWindowRect(&rc);
+      ScreenToClient(&rc);
+      w->MoveWindow(12, tops[i], rc.Width(), rc.Height());
+    }
+    ++i;
+  }
+  for (int id : {kNewName, kConfirm})
+    if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
+  Refresh(0);
+  return TRUE;
+}
+
+void CInstProfDlg::Refresh(int disconnectOnChange) {
+  (void)disconnectOnChange;
+  const int t = GetHost().InstrumentType();
+  for (int id = kTotalStation; id <= kGnssDemo; ++id) CheckDlgButton(id, BST_UNCHECKED);
+  if (const int radio = RadioOfType(t)) CheckDlgButton(radio, BST_CHECKED);
+  CComboBox* combo = Combo(this);
+  int count = 0;
+  if (combo) {
+    combo->ResetContent();
+    if (t == 2) {
+      InstrumentSeam& inst = *GetSeams().instrument;
+      count = inst.ProfileCount();
+      for (int k = 0; k < count; ++k)
+        combo->SetItemData(combo->AddString(inst.ProfileAt(k)), static_cast<DWORD_PTR>(k));
+      if (inst.CurrentProfile() >= 0) combo->SetCurSel(inst.CurrentProfile());
+    }
+  }
+  const bool profiles = t == 2 || IsGnss(t);
+  const int admin = GetHost().IsAdminMode();
+  auto enable = [&](int id, bool on) {
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on);
+  };
+  enable(kAdd, admin && profiles && t != 32);
+  enable(kDelete, admin && profiles && t != 32 && count > 0);
+  enable(kConfigure, profiles && count > 0);
+  enable(kProfiles, profiles && count > 0);
+  SetRightKey(GetHost().Text(IsConnected() == 1 ? 28683 : 28682), 0);
+  if (CButton* key = GetKey(1)) key->EnableWindow(!(t == 1 || (t == 2 && count == 0)));
+  for (int id : {kRover, kReference, kGnssDemo}) enable(id, false);
+}
+
+int CInstProfDlg::AskQuestion(const CString& text) { return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+
+void CInstProfDlg::OnTypeRadio(int type) {
+  if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
+  if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
+  GetHost().SetInstrumentType(type);
+  Refresh(1);
+}
+
+void CInstProfDlg::OnProfileSelected() {
+  CComboBox* combo = Combo(this);
+  if (!combo || combo->GetCurSel() < 0) return;
+  if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
+  if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
+  if (GetHost().InstrumentType() == 2)
+    GetSeams().instrument->SelectProfile(static_cast<int>(combo->GetItemData(combo->GetCurSel())));
+  Refresh(1);
+}
+
+void CInstProfDlg::OnAdd(int adding) {
+  SetDlgItemText(kNewName, L"");
+  if (CWnd* w = GetDlgItem(kProfiles)) w->ShowWindow(adding ? SW_HIDE : SW_SHOW);
+  for (int id : {kNewName, kConfirm})
+    if (CWnd* w = GetDlgItem(id)) w->ShowWindow(adding ? SW_SHOW : SW_HIDE);
+  for (int id : {kAdd, kDelete, kConfigure, kTotalStation, kDemo, kNone})
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(!adding);
+  for (int k = 0; k < 2; ++k)
+    if (CButton* key = GetKey(k)) key->EnableWindow(!adding);
+  if (adding) {
+    if (CWnd* w = GetDlgItem(kNewName)) w->SetFocus();
+  } else {
+    Refresh(1);
+  }
+}
+
+void CInstProfDlg::OnConfirm() {
+  CString name;
+  GetDlgItemText(kNewName, name);
+  name.Trim();
+  if (name.IsEmpty()) GetHost().Message(GetTitle(), GetHost().Text(28684));
+  else if (GetHost().InstrumentType() == 2) GetSeams().instrument->AddProfile(name);
+  OnAdd(0);
+}
+
+void CInstProfDlg::OnDelete() {
+  CComboBox* combo = Combo(this);
+  if (!combo) return;
+  if (combo->GetCount() <= 1) {
+    GetHost().Message(GetTitle(), GetHost().Text(28685));
+    return;
+  }
+  if (!AskQuestion(GetHost().Text(28686))) return;
+  if (GetHost().InstrumentType() == 2 && combo->GetCurSel() >= 0)
+    GetSeams().instrument->DeleteProfile(static_cast<int>(combo->GetItemData(combo->GetCurSel())));
+  Refresh(1);
+}
+
+void CInstProfDlg::OnRightKey() {
+  if (IsConnected() == 1) {
+    Connect(0);
+    Refresh(1);
+    return;
+  }
+  GetHost().SaveSettings();
+  if (Connect(1)) {
+    LogSelection();
+    EndDialog(IDOK);
+  }
+}
+
+BOOL CInstProfDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(static_cast<DWORD>(wParam));
+  const UINT code = HIWORD(static_cast<DWORD>(wParam));
+  if (const int type = TypeOfRadio(id); type && code == BN_CLICKED) return OnTypeRadio(type), TRUE;
+  switch (id) {
+    case kProfiles:
+      if (code == CBN_SELCHANGE) return OnProfileSelected(), TRUE;
+      break;
+    case kAdd: return OnAdd(1), TRUE;
+    case kConfirm: return OnConfirm(), TRUE;
+    case kDelete: return OnDelete(), TRUE;
+    case kConfigure:
+      if (GetHost().InstrumentType() == 2) GetSeams().instrument->ShowConfiguration();
+      Refresh(0);
+      return TRUE;
+    default: break;
+  }
+  return CXGDialog::OnCommand(wParam, lParam);
+}
+
+void CInstProfDlg::OnOK() {
+  GetHost().SaveSettings();
+  ApplyInstrument();
+  LogSelection();
+  EndDialog(IDOK);
+}
+
+// The right key connects or disconnects.
+void CInstProfDlg::OnCancel() { OnRightKey(); }

@@ -1,0 +1,520 @@
+#include "app/measure/MeasureProgram.h"
+
+#include <cwchar>
+#include <mutex>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/DlgEditPnts.h"
+#include "app/jobdata/EditPointsSeam.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/SvPnts.h"
+#include "app/gnssui/GPSPosition.h"
+#include "app/mapview/BackGndMgrDlg.h"
+#include "app/mapview/MapNeighbours.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
+#include "app/measure/InstProfDlg.h"
+#include "app/measure/SurveyManager.h"
+#include "app/measure/T2Instrument.h"
+#include "app/measure/TopoToolbar1.h"
+#include "app/rawdata/Figures.h"
+#include "app/rawdata/RawProgram.h"
+#include "app/rawdata/TDSRaw.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/Prompt.h"
+#include "platform/graphics/db/HC.h"
+#include "tools/calc/DCalc.h"
+
+using namespace tw::measure;
+
+namespace {
+
+constexpr int kMetre = 1;
+
+CLindquayApp* App() { return GetLindquayApp(); }
+CSvPnts* JobPoints() {
+  CLindquayApp* app = App();
+  return app ? dynamic_cast<CSvPnts*>(app->GetPointsBase()) : nullptr;
+}
+CTDSRaw* RawFile() { return App() ? App()->GetRawFile() : nullptr; }
+CFigures* Figures() { return App() ? App()->GetFigures() : nullptr; }
+NDCView* View() { return App() ? App()->GetNDCView() : nullptr; }
+
+// The application's settings, units and messages.
+class ShellHost : public HostSeam {
+ public:
+  int InstrumentType() override { return App() ? static_cast<int>(App()->GetInstType()) : 64; }
+  void SetInstrumentType(int type) override {
+    if (App()) App()->SetInstType(static_cast<unsigned>(type));
+  }
+  double MetresToJob(double m) override { return App() ? App()->GetSurveyUtility().ConvertLength(m, kMetre, 0) : m; }
+  double JobToMetres(double v) override { return App() ? App()->GetSurveyUtility().ConvertLength(v, 0, kMetre) : v; }
+  int SouthAzimuth() override { return App() && App()->GetSurveyUtility().m_nDirectionFormat == 1 ? 1 : 0; }
+  void Message(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
+  int AskYesNo(const CString& title, const CString& text) override {
+    (void)title;
+    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
+  }
+  int LineworkMode() override { return App() ? App()->GetLineworkMode() : 0; }
+  void SetLineworkMode(int command) override {
+    if (App()) App()->SetLineworkMode(command);
+  }
+  int IsLandscape() override { return App() ? App()->IsLandscape() : 1; }
+  int IsAdminMode() override { return App() ? App()->IsAdminMode(0) : 0; }
+  void SaveSettings() override {
+    if (App()) App()->SaveSettings();
+  }
+  int SelectCode(CString& code) override { return App() ? App()->SelectAutomapEntry(code) : 0; }
+};
+
+class ProgramPoints : public JobPointsSeam {
+ public:
+  int IsOpen() override {
+    CSvPnts* p = JobPoints();
+    return p && p->GetPoints() ? 1 : 0;
+  }
+  CgPoint* Lookup(const CString& name) override {
+    CSvPnts* p = JobPoints();
+    return p && !name.IsEmpty() ? p->NameLookup(name.GetString()) : nullptr;
+  }
+  void GetPnt(CgPoint* point, PNT* out) override {
+    crds_initPnt(out);
+    if (point) point->getPnt(out);
+  }
+  int NameExists(const CString& name) override {
+    CSvPnts* p = JobPoints();
+    return p ? p->NameExists(name.GetString()) : 0;
+  }
+  int AlphaNumericIds() override { return App() ? App()->Settings().alphaNumericIds : 0; }
+  int PointIdRangeMin() override { return App() ? std::max(1, App()->Settings().pointIdRangeMin) : 1; }
+  int PointIdRangeMax() override { return App() ? App()->Settings().pointIdRangeMax : 999999; }
+  int StorePoint(PNT* pnt, int overwrite, int surface, int role, int dtm, int pntSurv, int zone, int line,
+                 int undo) override {
+    CSvPnts* p = JobPoints();
+    return p ? p->StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo) : 0;
+  }
+  // The store dialog has no traverse command yet: every store is a side shot.
+  int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) override {
+    if (traverse) *traverse = 0;
+    CDlgEditPnts dlg;
+    return dlg.StorePoint(pnt, flags, obs, nullptr, prompt) == 1 ? 1 : 0;
+  }
+};
+
+class ProgramFigures : public FiguresSeam {
+ public:
+  int CurrentFigure() override { return Figures() ? Figures()->GetCurrentFigureNumber() : 0; }
+  int AddPoint(PNT* pnt, int line, FEATURE_CONTROL* feature, int figure) override {
+    CFigures* f = Figures();
+    if (!f) return 0;
+    figure_rec* fig = f->AddPoint(pnt, line, feature, figure ? f->FindFigure(figure) : nullptr, 0, 0);
+    return fig ? fig->figNum : 0;
+  }
+  void SetCurrentFigure(int number) override {
+    if (CFigures* f = Figures()) f->SetCurrentFigure(number);
+  }
+  CString FigureLabel(int number) override {
+    CFigures* f = Figures();
+    return f ? CFigures::GetFigureLabel(f->FindFigure(number)) : CString();
+  }
+  int PickFigure() override {
+    CFigures* f = Figures();
+    figure_rec* chosen = nullptr;
+    return f && f->PickFigure(&chosen, 0) == 1 && chosen ? chosen->figNum : 0;
+  }
+  CString FigureCode(int number) override {
+    CFigures* f = Figures();
+    figure_rec* fig = f ? f->FindFigure(number) : nullptr;
+    return fig ? fig->code : CString();
+  }
+};
+
+class ProgramMapSeam : public MapSeam {
+ public:
+  int Exists() override { return View() ? 1 : 0; }
+  void DrawSetup(const SetupDrawing& d) override {
+    NDCView* view = View();
+    NDCModel* model = view ? view->GetNDCModel() : nullptr;
+    if (!model || !view->GetOrientationKey()) return;
+    HC_Open_Segment_By_Key(view->GetOrientationKey());
+    HC_Flush_Contents(".", "everything");
+    HC_Set_Line_Pattern("....");
+    HC_Set_Color_By_Index("lines", 8);
+    HC_Set_Visibility("lines=on,markers=on,text=on");
+    auto mark = [&](const PNT& p, const char* symbol) {
+      PNT local = p;
+      model->ToLocalPnt(&local);
+      HC_Set_Marker_Symbol(symbol);
+      HC_Insert_Marker(local.E, local.N, local.Z);
+      char label[80];
+      std::snprintf(label, sizeof label, "%ls", p.name);
+      HC_Insert_Text(local.E, local.N, local.Z, label);
+    };
+    if (d.hasOccupied) mark(d.occupied, "(*)");
+    if (d.hasBacksight) mark(d.backsight, "[]");
+    if (d.hasOccupied && d.hasBacksight) model->InsertLinePnts(&d.occupied, &d.backsight, 1);
+    if (d.hasRay) model->InsertLinePnts(&d.occupied, &d.rayEnd, 1);
+    HC_Close_Segment();
+  }
+  DrawingExtent Extent() override {
+    DrawingExtent x;
+    CBackGndMgrDlg* mgr = App() ? App()->GetBackgroundMgrDlg() : nullptr;
+    if (!mgr) return x;
+    const LayerExtents e = mgr->GetLayerExtents();
+    x.valid = e.valid, x.north = e.top, x.south = e.bottom, x.west = e.left, x.east = e.right;
+    return x;
+  }
+  void SetMessage(const CString& text) override {
+    if (NDCView* v = View()) v->SetMapMessage(text.GetString(), 0);
+  }
+  void ClearNavigation() override {
+    if (NDCView* v = View()) v->ClearNavigation();
+  }
+  void CenterOn(const PNT& pnt) override {
+    if (NDCView* v = View()) v->CenterOnPnt(&pnt, 0);
+  }
+  void Update() override {
+    if (NDCView* v = View()) v->UpdateMap(0);
+  }
+};
+
+class ProgramFrame : public FrameSeam {
+ public:
+  void SetCmdMenu() override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetCmdMenu();
+  }
+  void RestoreFullScreen() override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetFullscreen(App()->GetFullScreen());
+  }
+};
+
+// The demonstration instrument (type 3) counts as connected without a device.
+class ProgramInstrument : public T2InstrumentSeam {
+ public:
+  using T2InstrumentSeam::T2InstrumentSeam;
+  int IsConnected() override { return T2InstrumentSeam::IsConnected() || (App() && App()->GetInstType() == 3) ? 1 : 0; }
+};
+
+// What the job data and the raw file ask of the survey manager.
+class JobSurveySeam : public tw::jobdata::SurveySeam {
+ public:
+  explicit JobSurveySeam(SurveyManager& m) : m_(m) {}
+  CString GetNextPointId() override { return m_.GetNextPointIdStr(); }
+  void SetNextPointId(const CString& name) override { m_.SetNextPointIdStr(name, 0); }
+  bool IsSetupPoint(const CString& name) override { return SetupRole(name) != 0; }
+  int SetupRole(const CString& name) override {
+    COrientate& o = m_.CurrentSetup();
+    if (!o.IsReady(0)) return 0;
+    PNT* occ = o.GetOccupiedPnt();
+    PNT* bs = o.GetBacksightPnt();
+    if (occ && name == occ->name) return 1;
+    if (bs && name == bs->name) return 2;
+    return 0;
+  }
+  void ClearSetup() override {
+    m_.CurrentSetup().Clear();
+    m_.DrawSetup(nullptr);
+    m_.SetupChanged();
+  }
+  double ScaleFactor() override { return m_.GetState()->ScaleFactor; }
+
+ private:
+  SurveyManager& m_;
+};
+
+class RawHostWithSetup : public CRawProgramHost {
+ public:
+  RawHostWithSetup(SurveyManager& m, T2InstrumentSeam& t) : m_(m), t_(t) {}
+  double InstrumentHeight() override {
+    const double hi = t_.GetTargetHeight(4);
+    return defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
+  }
+  bool CurrentSetup(PNT& occupied, PNT& backsight, double& az, TSObservation& obs) override {
+    COrientate& o = m_.CurrentSetup();
+    if (!o.IsReady(0)) return false;
+    occupied = *o.GetOccupiedPnt();
+    crds_initPnt(&backsight);
+    if (PNT* bs = o.GetBacksightPnt()) backsight = *bs;
+    az = o.m_dBacksightAzimuth;
+    obs = o.m_backsightObs;
+    return true;
+  }
+
+ private:
+  SurveyManager& m_;
+  T2InstrumentSeam& t_;
+};
+
+// The store dialog's seam with the measuring answers: the measure tool bar's current code, and
+// a measured point recomputed from its (edited) observation with the current setup; every other
+// question goes to the seam installed before.
+class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
+ public:
+  EditPointsWithSurvey(SurveyManager& m, CTopoToolbar1& bar, tw::jobdata::EditPointsSeam& next)
+      : m_(m), bar_(bar), n_(next) {}
+  tw::jobdata::EditPointsSeam& Next() { return n_; }
+  CString CurrentCode() override {
+    CString code;
+    bar_.GetDescription(code);
+    return code;
+  }
+  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
+    if (!m_.IsStationReady()) return false;
+    PNT p = record;
+    if (!GetSeams().instrument->CalcPoint(obs, m_.CurrentSetup().Station(), &p)) return false;
+    record.N = p.N, record.E = p.E, record.Z = p.Z;
+    return true;
+  }
+  std::vector<CString> AutomapCodes() override { return n_.AutomapCodes(); }
+  bool HasFeatureRecord(const CString& code) override { return n_.HasFeatureRecord(code); }
+  int FeatureZoneNumber(const CString& code) override { return n_.FeatureZoneNumber(code); }
+  bool AddAutomapCode(const CString& code) override { return n_.AddAutomapCode(code); }
+  bool SelectAutomapEntry(CString& code) override { return n_.SelectAutomapEntry(code); }
+  bool FeatureAttributesOn() override { return n_.FeatureAttributesOn(); }
+  void ResetCurrentFeature() override { n_.ResetCurrentFeature(); }
+  void SavePointAttributes(const CString& name) override { n_.SavePointAttributes(name); }
+  void EditAttributes(const CString& name, const CString& code, int existing) override {
+    n_.EditAttributes(name, code, existing);
+  }
+  int AddFigurePoint(const PNT& record, int lineCommand) override { return n_.AddFigurePoint(record, lineCommand); }
+  bool LastNodeIsArc() override { return n_.LastNodeIsArc(); }
+  void DrawAllFigures() override { n_.DrawAllFigures(); }
+  int RepeatNote() override { return n_.RepeatNote(); }
+  void SetRepeatNote(int on) override { n_.SetRepeatNote(on); }
+  bool EditNote(CWnd* parent, CString& note, int& repeat) override { return n_.EditNote(parent, note, repeat); }
+  double AntennaHeight() override { return n_.AntennaHeight(); }
+  void ChangeAntennaHeight(GnssPositionRecord* gnss, double metres, PNT& record, bool send) override {
+    n_.ChangeAntennaHeight(gnss, metres, record, send);
+  }
+  CString GnssReport(const GnssPositionRecord* gnss) override { return n_.GnssReport(gnss); }
+  void WriteStorePoint(const PNT& record) override { n_.WriteStorePoint(record); }
+  void UpdateMap() override { n_.UpdateMap(); }
+  int AskNameInUse(CWnd* parent, const CString& title, const CString& text) override {
+    return n_.AskNameInUse(parent, title, text);
+  }
+  void ShowMessage(CWnd* parent, const CString& title, const CString& text) override {
+    n_.ShowMessage(parent, title, text);
+  }
+  int AskYesNo(CWnd* parent, const CString& title, const CString& text) override {
+    return n_.AskYesNo(parent, title, text);
+  }
+
+ private:
+  SurveyManager& m_;
+  CTopoToolbar1& bar_;
+  tw::jobdata::EditPointsSeam& n_;
+};
+
+// The map's live-position questions about the instrument and its station, answered from a copy
+// kept under a lock (the instrument and receiver threads ask); every other question goes to the
+// map's own neighbours.
+class MapNeighboursWithStation : public tw::mapview::MapNeighbours {
+ public:
+  explicit MapNeighboursWithStation(tw::mapview::MapNeighbours& next) : n_(next) {}
+  tw::mapview::MapNeighbours& Next() { return n_; }
+  // User-interface thread: the current setup's station, or none.
+  void TakeStation(COrientate& current) {
+    PNT occ;
+    crds_initPnt(&occ);
+    const bool ready = current.IsReady(0) && current.GetOccupiedPnt();
+    if (ready) occ = *current.GetOccupiedPnt();
+    std::lock_guard<std::mutex> g(lock_);
+    occupied_ = occ, hasStation_ = ready;
+  }
+  int InstrumentType() override {
+    CLindquayApp* app = App();
+    return app ? static_cast<int>(app->GetInstType()) : 0;
+  }
+  bool GetOccupiedPnt(PNT* out) override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!hasStation_) return false;
+    if (out) *out = occupied_;
+    return true;
+  }
+  void SaveRestoreCamera(int save) override { n_.SaveRestoreCamera(save); }
+  void SetLastClickPoint(int x, int y) override { n_.SetLastClickPoint(x, y); }
+  void SetLastPick(Object* item) override { n_.SetLastPick(item); }
+  int GetPickMode() override { return n_.GetPickMode(); }
+  void SendPickToRequester(Object* item, long key) override { n_.SendPickToRequester(item, key); }
+  void OnItemPicked(Object* item) override { n_.OnItemPicked(item); }
+  void SetPickedFigure(segment_pnt* node) override { n_.SetPickedFigure(node); }
+  void SendPickedId(segment_pnt* node) override { n_.SendPickedId(node); }
+  void SetPickedAlignment(Object* alignment) override { n_.SetPickedAlignment(alignment); }
+  void PostFrameCommand(int command) override { n_.PostFrameCommand(command); }
+  void ActivateParcelTool(int on, Object* parcel) override { n_.ActivateParcelTool(on, parcel); }
+  void CancelPickRequest() override { n_.CancelPickRequest(); }
+  segment_pnt* FindNodeByHandle(long key) override { return n_.FindNodeByHandle(key); }
+  void SetCurrentNode(segment_pnt* node) override { n_.SetCurrentNode(node); }
+  segment_pnt* NodeNext(segment_pnt* node) override { return n_.NodeNext(node); }
+  segment_pnt* NodePrevious(segment_pnt* node) override { return n_.NodePrevious(node); }
+  bool NodePoint(segment_pnt* node, PNT* out) override { return n_.NodePoint(node, out); }
+  int NodeKind(segment_pnt* node) override { return n_.NodeKind(node); }
+  int FigureClosed(segment_pnt* node) override { return n_.FigureClosed(node); }
+  segment_pnt* FigureFirstNode(segment_pnt* node) override { return n_.FigureFirstNode(node); }
+  segment_pnt* FigureLastNode(segment_pnt* node) override { return n_.FigureLastNode(node); }
+  int DxfSelectionKind(Object* dxf, long key) override { return n_.DxfSelectionKind(dxf, key); }
+  segment_pnt* DxfSelectionToFigure(Object* dxf, long key) override { return n_.DxfSelectionToFigure(dxf, key); }
+  int CanSearch() override { return n_.CanSearch(); }
+  int ReceiverConnected() override { return n_.ReceiverConnected(); }
+  int SouthOrientedProjection() override { return n_.SouthOrientedProjection(); }
+  void UpdateNavigation(double n, double e, double z, double speed, double heading) override {
+    n_.UpdateNavigation(n, e, z, speed, heading);
+  }
+
+ private:
+  tw::mapview::MapNeighbours& n_;
+  std::mutex lock_;
+  PNT occupied_{};
+  bool hasStation_ = false;
+};
+
+// The shell's survey services on the survey manager.
+class MeasureServices : public CSurveyServices {
+ public:
+  MeasureServices(SurveyManager& m, CTopoToolbar1& bar) : m_(m), bar_(bar) {}
+  TSC_STAT* State() override { return m_.GetState(); }
+  void Init() override { m_.Init(); }
+  void ResetNextPointId() override {
+    m_.ResetNextPointId();
+    bar_.InitControls();
+  }
+  void TakeSettings(const ProgramSettings& s) override {
+    m_.TakeSettings(s.defaultMeasureMode, s.quickMeasureMode, s.traverseReciprocate);
+  }
+  void GiveSettings(ProgramSettings& s) override {
+    s.defaultMeasureMode = m_.m_nDefaultMeasureMode;
+    s.quickMeasureMode = m_.m_bQuickMeasureMode;
+    s.traverseReciprocate = m_.m_bTraverseReciprocate;
+  }
+  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  int GetCurrentCode(CString& code) override {
+    bar_.GetDescription(code);
+    return 1;
+  }
+  FEATURE_CONTROL* GetCurrentFeature() override { return bar_.FindFeature(); }
+  void LineworkChanged(int command) override {
+    if (command == 0) GetSeams().figures->SetCurrentFigure(0);
+  }
+  void UpdateLineButtons() override { bar_.UpdateLineButtons(); }
+  int IsConnected() override { return CInstProfDlg::IsConnected(); }
+  int Connect(int on) override { return CInstProfDlg::Connect(on); }
+  int SelectInstrument() override {
+    CInstProfDlg dlg;
+    dlg.DoModal();
+    return 1;
+  }
+  int RunKeyAction(int action) override {
+    switch (action) {
+      case 10: m_.StationSetup(0); return 1;
+      case 19: bar_.OnCodeList(); return 1;
+      case 20: bar_.OnPickFigure(); return 1;
+      default: return 0;
+    }
+  }
+
+ private:
+  SurveyManager& m_;
+  CTopoToolbar1& bar_;
+};
+
+}  // namespace
+
+struct CMeasureProgram::Parts {
+  explicit Parts(T2* t2) : instrument(t2), jobSeam(manager), rawHost(manager, instrument) {}
+  SurveyManager manager;
+  CTopoToolbar1 bar;
+  ShellHost host;
+  ProgramInstrument instrument;
+  ProgramPoints points;
+  TDSRawSeam raw{RawFile};
+  ProgramFigures figures;
+  ProgramMapSeam map;
+  ConverterGnssSeam gnss{TheConverter()};
+  ProgramFrame frame;
+  JobSurveySeam jobSeam;
+  RawHostWithSetup rawHost;
+  std::unique_ptr<EditPointsWithSurvey> editSeam;
+  std::unique_ptr<MapNeighboursWithStation> mapNeighbours;
+  CTDSRaw* rawFile = nullptr;
+  tw::rawdata::RawHost* rawHostBefore = nullptr;
+};
+
+void TDSRawSeam::WriteNote(const CString& text) {
+  if (CTDSRaw* r = m_raw()) r->WriteNote(text);
+}
+void TDSRawSeam::WriteStationSetup(double hi, const PNT& occ, const PNT* bs, double az, const TSObservation& obs) {
+  CTDSRaw* r = m_raw();
+  if (!r) return;
+  r->WriteLineOfSight(hi, obs.TargetHeight, 1);
+  r->WriteOccupyBacksight(occ, bs, az, obs, 0);
+}
+void TDSRawSeam::WriteSideShot(const PNT& occ, const PNT& p, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteSideShot(occ, p, obs);
+}
+void TDSRawSeam::WriteTraverse(const PNT& occ, const PNT& p, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteTraverse(occ, p, obs, 1);
+}
+void TDSRawSeam::WriteOffsetDetails(const TSC_STAT* state, int kind) {
+  if (CTDSRaw* r = m_raw()) r->WriteOffsetDetails(state, kind);
+}
+
+int ConverterGnssSeam::IsConnected() { return App() ? App()->GetGnssServices().IsConnected() : 0; }
+void ConverterGnssSeam::Disconnect() {
+  if (App()) App()->GetGnssServices().DisconnectReceiver(0);
+}
+int ConverterGnssSeam::LlhToGrid(double lat, double lon, double h, double& n, double& e, double& z) {
+  return m_converter.LlhToGrid(lat, lon, h, &n, &e, &z);
+}
+
+CMeasureProgram::CMeasureProgram() = default;
+CMeasureProgram::~CMeasureProgram() {
+  if (!m_parts) return;
+  SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
+  SetMapSeam(nullptr), SetGnssSeam(nullptr), SetFrameSeam(nullptr), SetHostSeam(nullptr);
+  tw::jobdata::SetSurveySeam(nullptr);
+  if (m_parts->mapNeighbours && &tw::mapview::GetMapNeighbours() == m_parts->mapNeighbours.get())
+    tw::mapview::SetMapNeighbours(&m_parts->mapNeighbours->Next());
+  if (m_parts->editSeam && &tw::jobdata::GetEditPointsSeam() == m_parts->editSeam.get())
+    tw::jobdata::SetEditPointsSeam(&m_parts->editSeam->Next());
+  // The raw file outlives these parts: it gets its own host back.
+  if (m_parts->rawFile) m_parts->rawFile->SetHost(m_parts->rawHostBefore);
+}
+
+void CMeasureProgram::Install(CLindquayApp& app) {
+  m_parts = std::make_unique<Parts>(app.GetT2());
+  Parts& p = *m_parts;
+  SetHostSeam(&p.host);
+  SetInstrumentSeam(&p.instrument);
+  SetJobPointsSeam(&p.points);
+  SetRawFileSeam(&p.raw);
+  SetFiguresSeam(&p.figures);
+  SetMapSeam(&p.map);
+  SetGnssSeam(&p.gnss);
+  SetFrameSeam(&p.frame);
+  p.manager.SetTopoToolbar(&p.bar);
+  tw::jobdata::SetSurveySeam(&p.jobSeam);
+  p.editSeam = std::make_unique<EditPointsWithSurvey>(p.manager, p.bar, tw::jobdata::GetEditPointsSeam());
+  tw::jobdata::SetEditPointsSeam(p.editSeam.get());
+  // The map's live position draws its line to the station from here (the map is installed first).
+  p.mapNeighbours = std::make_unique<MapNeighboursWithStation>(tw::mapview::GetMapNeighbours());
+  tw::mapview::SetMapNeighbours(p.mapNeighbours.get());
+  p.manager.SetSetupListener([&p] { p.mapNeighbours->TakeStation(p.manager.CurrentSetup()); });
+  if (CTDSRaw* raw = app.GetRawFile()) {
+    p.rawFile = raw;
+    p.rawHostBefore = &raw->Host();
+    p.rawHost.SetConverter(raw->Host().Converter());
+    raw->SetHost(&p.rawHost);
+  }
+  // The application's services hold the manager's survey state from now on; the scale factor
+  // of the default units carries over.
+  const double scale = app.GetState()->ScaleFactor;
+  p.manager.GetState()->ScaleFactor = scale;
+  auto services = std::make_unique<MeasureServices>(p.manager, p.bar);
+  services->TakeSettings(app.Settings());
+  app.SetSurveyServices(std::move(services));
+}
+
+SurveyManager& CMeasureProgram::Manager() { return m_parts->manager; }
+CTopoToolbar1& CMeasureProgram::TopoBar() { return m_parts->bar; }

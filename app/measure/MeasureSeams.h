@@ -1,0 +1,296 @@
+#pragma once
+// What station setup and measuring need of the subsystems around them, one small interface
+// per neighbour: the total station and its tool bar, the GNSS receiver, the job's points and
+// store dialog, the map, the raw observation file, the figures, stake-out, the COGO tools and
+// the main frame's bars. The program's main file installs the real ones (MeasureProgram.h);
+// until a neighbour is there its default answers "none": not connected, no job point, nothing
+// drawn or written. Tests install small doubles that record the calls.
+//
+// Lengths are in the job's unit unless a name says metres; angles in decimal degrees.
+// User-interface thread only.
+
+#include "platform/framework/values/CString.h"
+#include "tools/calc/Crds.h"
+#include "tools/calc/SurveyState.h"
+
+class CgPoint;
+struct FEATURE_CONTROL;
+struct TSC_STAT;
+
+namespace tw::measure {
+
+constexpr double kNull = -99999999.0;
+
+// A copy of a station setup for reducing observations.
+struct StationCopy {
+  PNT occupied{};
+  double backsightAzimuth = kNull;  // grid azimuth
+  double backsightHz = kNull;       // circle reading of the backsight
+  double instrumentHeight = kNull;
+};
+
+// The total station (the instrument layer's object).
+class InstrumentSeam {
+ public:
+  virtual ~InstrumentSeam() = default;
+  virtual int IsConnected() { return 0; }
+  virtual int Connect() { return 0; }
+  virtual void Disconnect() {}
+  // Reduces the observation from the station into out (easting, northing, elevation, with the
+  // scale factor); 0 when it cannot.
+  virtual int CalcPoint(const TSObservation& obs, const StationCopy& station, PNT* out) {
+    (void)obs, (void)station, (void)out;
+    return 0;
+  }
+  // Heights by kind: 1 prism, 2 reflectorless, 3 temporary, 4 instrument height; metres.
+  virtual double GetTargetHeight(int kind) { return (void)kind, kNull; }
+  virtual void SetTargetHeight(double metres, int kind) { (void)metres, (void)kind; }
+  virtual int TargetKind() { return 1; }
+  virtual void SetTargetKind(int kind) { (void)kind; }
+  virtual int IsReflectorlessMode() { return 0; }
+  // Setting the horizontal circle on a robotic instrument.
+  virtual int CanSetHorizontalAngle() { return 0; }
+  virtual int ReadAngles(TSObservation& obs) { return (void)obs, 0; }
+  virtual int SetHorizontalAngle(double degrees) { return (void)degrees, 0; }
+  virtual int PrismLocked() { return 0; }
+  virtual void SetLock(int on) { (void)on; }
+  virtual void SearchPrism() {}
+  // The robotic model whose lock stays on for the backsight (model 0x20001, variant 3).
+  virtual int KeepsLockOnBacksight() { return 0; }
+  // Tolerances of the profile: 5 vertical angle (seconds), 6 distance (job unit).
+  virtual double GetTolerance(int kind) { return (void)kind, 0.0; }
+  virtual CString ProfileName() { return CString(); }
+  virtual CString ModelName() { return CString(); }
+  virtual void SelectDemoModel() {}
+  // The laser distance meter: whether the model is one, the last reading (job unit) and its
+  // device text, and the window registration for its readings.
+  virtual int IsLaserMeter() { return 0; }
+  virtual double LaserDistance() { return kNull; }
+  virtual CString LaserDevice() { return CString(); }
+  virtual void SetLaserReceiver(int on) { (void)on; }
+  // Profiles: names, the current one, and their management.
+  virtual int ProfileCount() { return 0; }
+  virtual CString ProfileAt(int index) { return (void)index, CString(); }
+  virtual int CurrentProfile() { return -1; }
+  virtual void SelectProfile(int index) { (void)index; }
+  virtual void AddProfile(const CString& name) { (void)name; }
+  virtual void DeleteProfile(int index) { (void)index; }
+  virtual void ShowConfiguration() {}
+};
+
+// The instrument tool bar: its measure mode and map-follow toggle.
+class InstrumentBarSeam {
+ public:
+  virtual ~InstrumentBarSeam() = default;
+  virtual void SetMode(int mode) { (void)mode; }
+  virtual void ReturnToPersistentMode() {}
+  virtual int IsMapFollow() { return 0; }
+  virtual void RebuildButtons(int instrumentType) { (void)instrumentType; }
+};
+
+// The GNSS receiver and its profiles.
+class GnssSeam {
+ public:
+  virtual ~GnssSeam() = default;
+  virtual int IsConnected() { return 0; }
+  virtual int Connect() { return 0; }
+  virtual void Disconnect() {}
+  virtual CString ProfileName() { return CString(); }
+  virtual CString ModelName() { return CString(); }
+  // WGS84 latitude, longitude and height to grid northing, easting, elevation in metres; 4 when
+  // the conversion failed or was busy. Any thread.
+  virtual int LlhToGrid(double lat, double lon, double h, double& n, double& e, double& z) {
+    (void)lat, (void)lon, (void)h, (void)n, (void)e, (void)z;
+    return 4;
+  }
+};
+
+// The job's points and the store/edit point dialog.
+class JobPointsSeam {
+ public:
+  virtual ~JobPointsSeam() = default;
+  // A job is open with its points attached.
+  virtual int IsOpen() { return 0; }
+  virtual CgPoint* Lookup(const CString& name) { return (void)name, nullptr; }
+  virtual void GetPnt(CgPoint* point, PNT* out) { (void)point, (void)out; }
+  virtual int NameExists(const CString& name) { return (void)name, 0; }
+  virtual int IsValidName(const CString& name) { return (void)name, 0; }
+  virtual int AlphaNumericIds() { return 0; }
+  virtual int PointIdRangeMin() { return 1; }
+  virtual int PointIdRangeMax() { return 999999; }
+  // Stores through the point access object (CSvPnts::StorePoint's arguments); 1 when stored.
+  virtual int StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, int dtmAttribute, int pntSurv, int zone,
+                         int lineCommand, int addToUndo) {
+    (void)pnt, (void)overwrite, (void)updateSurface, (void)role, (void)dtmAttribute, (void)pntSurv, (void)zone;
+    (void)lineCommand, (void)addToUndo;
+    return 0;
+  }
+  // The store dialog: 1 when stored (the record and observation then hold the dialog's values,
+  // traverse is 1 when the surveyor stored a traverse shot), else 0.
+  virtual int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) {
+    (void)pnt, (void)flags, (void)obs, (void)prompt, (void)traverse;
+    return 0;
+  }
+  // The stored job point of that record, after a store.
+  virtual CgPoint* StoredPoint(const PNT& pnt) { return Lookup(pnt.name); }
+};
+
+// What the map shows of a station setup: the occupied point, the backsight point and the ray
+// along the backsight azimuth (ends only when there is no backsight point).
+struct SetupDrawing {
+  bool hasOccupied = false, hasBacksight = false, hasRay = false;
+  PNT occupied{}, backsight{};
+  PNT rayEnd{};
+};
+
+// The limits of the map's drawing (the background manager's extent).
+struct DrawingExtent {
+  int valid = 0;
+  double north = 0, south = 0, west = 0, east = 0;
+};
+
+class MapSeam {
+ public:
+  virtual ~MapSeam() = default;
+  virtual int Exists() { return 0; }
+  // Flushes the orientation segment and draws the setup into it.
+  virtual void DrawSetup(const SetupDrawing& drawing) { (void)drawing; }
+  virtual DrawingExtent Extent() { return DrawingExtent(); }
+  virtual void SetMessage(const CString& text) { (void)text; }
+  virtual void ClearNavigation() {}
+  virtual void CenterOn(const PNT& pnt) { (void)pnt; }
+  virtual void Update() {}
+};
+
+// The raw observation file.
+class RawFileSeam {
+ public:
+  virtual ~RawFileSeam() = default;
+  virtual void WriteNote(const CString& text) { (void)text; }
+  // A forced line of sight, then the occupy, backsight and backsight reading records.
+  virtual void WriteStationSetup(double hi, const PNT& occupied, const PNT* backsight, double backsightAzimuth,
+                                 const TSObservation& backsightObs) {
+    (void)hi, (void)occupied, (void)backsight, (void)backsightAzimuth, (void)backsightObs;
+  }
+  virtual void WriteSideShot(const PNT& occupied, const PNT& pnt, const TSObservation& obs) {
+    (void)occupied, (void)pnt, (void)obs;
+  }
+  virtual void WriteTraverse(const PNT& occupied, const PNT& foresight, const TSObservation& obs) {
+    (void)occupied, (void)foresight, (void)obs;
+  }
+  virtual void WriteOffsetDetails(const TSC_STAT* state, int kind) { (void)state, (void)kind; }
+};
+
+// The job's figures (line work).
+class FiguresSeam {
+ public:
+  virtual ~FiguresSeam() = default;
+  // The current figure's number, 0 for none.
+  virtual int CurrentFigure() { return 0; }
+  // Adds the point to the figure (or a new one); the figure's number, 0 for none.
+  virtual int AddPoint(PNT* pnt, int lineCommand, FEATURE_CONTROL* feature, int figure) {
+    (void)pnt, (void)lineCommand, (void)feature, (void)figure;
+    return 0;
+  }
+  virtual void SetCurrentFigure(int number) { (void)number; }
+  virtual CString FigureLabel(int number) { return (void)number, CString(); }
+  // The figure list; the chosen figure's number, 0 when none was chosen.
+  virtual int PickFigure() { return 0; }
+  // The code of a figure's feature.
+  virtual CString FigureCode(int number) { return (void)number, CString(); }
+};
+
+// Stake-out: whether it runs (the observation bar's stake pages).
+class StakeOutSeam {
+ public:
+  virtual ~StakeOutSeam() = default;
+  virtual int IsRunning() { return 0; }
+};
+
+// The COGO tools: the job's local transformation.
+class CogoSeam {
+ public:
+  virtual ~CogoSeam() = default;
+  // Applies the local transformation in place; false when none is set up.
+  virtual bool Transform(double& northing, double& easting, double& elevation) {
+    (void)northing, (void)easting, (void)elevation;
+    return false;
+  }
+};
+
+// The main frame's bars and command menu.
+class FrameSeam {
+ public:
+  virtual ~FrameSeam() = default;
+  virtual void SetCmdMenu() {}
+  virtual void ShowObservationBar(int on) { (void)on; }
+  virtual int IsObservationBarShown() { return 0; }
+  virtual void ShowMeasureToolbar(int on) { (void)on; }
+  virtual void RestoreFullScreen() {}
+};
+
+struct Seams {
+  InstrumentSeam* instrument;
+  InstrumentBarSeam* bar;
+  GnssSeam* gnss;
+  JobPointsSeam* points;
+  MapSeam* map;
+  RawFileSeam* raw;
+  FiguresSeam* figures;
+  StakeOutSeam* stake;
+  CogoSeam* cogo;
+  FrameSeam* frame;
+};
+
+// The installed seams; null puts a default back. The installer keeps the objects alive.
+Seams& GetSeams();
+void SetInstrumentSeam(InstrumentSeam* s);
+void SetInstrumentBarSeam(InstrumentBarSeam* s);
+void SetGnssSeam(GnssSeam* s);
+void SetJobPointsSeam(JobPointsSeam* s);
+void SetMapSeam(MapSeam* s);
+void SetRawFileSeam(RawFileSeam* s);
+void SetFiguresSeam(FiguresSeam* s);
+void SetStakeOutSeam(StakeOutSeam* s);
+void SetCogoSeam(CogoSeam* s);
+void SetFrameSeam(FrameSeam* s);
+
+// The program settings and units the manager reads, and its messages; the shell answers in the
+// program, tests install their own.
+class HostSeam {
+ public:
+  virtual ~HostSeam() = default;
+  virtual int InstrumentType() { return 64; }
+  virtual void SetInstrumentType(int type) { (void)type; }
+  // Job length unit from and to metres.
+  virtual double MetresToJob(double metres) { return metres; }
+  virtual double JobToMetres(double value) { return value; }
+  // South azimuth jobs show azimuth + 180.
+  virtual int SouthAzimuth() { return 0; }
+  virtual CString Text(int id);
+  virtual void Message(const CString& title, const CString& text) { (void)title, (void)text; }
+  virtual int AskYesNo(const CString& title, const CString& text) { return (void)title, (void)text, 0; }
+  virtual int LineworkMode() { return 0; }
+  virtual void SetLineworkMode(int command) { (void)command; }
+  virtual int IsLandscape() { return 1; }
+  virtual int IsAdminMode() { return 1; }
+  virtual void SaveSettings() {}
+  // The automap list on the code: 1 when an entry was chosen (the code then holds it).
+  virtual int SelectCode(CString& code) { return (void)code, 0; }
+  virtual CString FormatAngle(double degrees);
+  virtual CString FormatDistance(double value);
+  // Coordinates in the job's order (axes 0, 1, 2) and their labels (style 2).
+  virtual void FormatCoordinates(double n, double e, double z, CString out[3]);
+  virtual CString CoordinateLabel(int axis);
+  // The parsers answer kNull for text that does not parse.
+  virtual double ParseAngle(const CString& text);
+  virtual double ParseDistance(const CString& text);
+};
+HostSeam& GetHost();
+void SetHostSeam(HostSeam* s);
+
+// The value of an edit field's text: the previous value when the text is empty (an undefined
+// value is shown empty), does not parse, or is the previous value's own text.
+double ReadField(const CString& text, double previous, bool angle);
+
+}  // namespace tw::measure

@@ -1,0 +1,133 @@
+#pragma once
+// The measurement manager: the one object through which the total-station side of the program
+// sets the instrument up on a station and stores what it measures. It owns the survey state of
+// the open job, the setup in progress, the current setup and the multi-set orientation, the
+// next point ID and the three survey settings; the instrument tool bar drives it through its
+// measure modes (StartMode, MeasureInMode).
+//
+// The application makes one at start-up (Init runs then and again for every job created or
+// opened); map-pick callbacks of the measure modes reach it through Instance(). Every operation
+// runs on the user-interface thread.
+
+#include <functional>
+#include <memory>
+
+#include "app/measure/Orientate.h"
+
+class COrientateSetupDlg;
+class CTopoToolbar1;
+
+class SurveyManager {
+ public:
+  SurveyManager();
+  virtual ~SurveyManager();
+  SurveyManager(const SurveyManager&) = delete;
+  SurveyManager& operator=(const SurveyManager&) = delete;
+
+  // The instance map picks call back; null before one is made.
+  static SurveyManager* Instance();
+
+  // A job is created or opened: the survey state starts afresh and the current setup is gone.
+  void Init();
+  TSC_STAT* GetState() { return m_pState.get(); }
+
+  // --- settings ------------------------------------------------------------------------------------
+  // From the program settings file: the default mode is taken only when it is 1 or 2.
+  void TakeSettings(int defaultMode, int quick, int reciprocate);
+  int m_nDefaultMeasureMode = 2;
+  int m_bQuickMeasureMode = 0;
+  int m_bTraverseReciprocate = 0;
+
+  // --- setup queries and drawing -----------------------------------------------------------------
+  // Non-zero when measuring may go on: a receiver needs no setup; without a ready setup the
+  // surveyor is told (informOnly 1) or asked whether to set up now (0).
+  int RequireStationSetup(int informOnly);
+  // The setup in the map (null: the current one): its points and, without a backsight point, a
+  // ray along the azimuth to the edge of the drawing, never shorter than 20 m.
+  void DrawSetup(COrientate* orientate);
+  // The end of that ray.
+  PNT SetupRayEnd(const PNT& occupied, double gridAzimuth);
+  // 1 when the current setup is ready with its backsight observed (the instrument's question).
+  int IsStationReady() { return m_current.IsReady(1); }
+
+  // --- instrument tool bar modes -------------------------------------------------------------------
+  // Choosing a bar mode (0 to 28); 1 when the mode is taken, 0 when its work is not in this build
+  // (the bar then goes back to its persistent mode).
+  int StartMode(int mode);
+  // An observation measured in the mode; 1 when it was used.
+  int MeasureInMode(int mode, TSObservation& obs);
+
+  // --- next point ID -------------------------------------------------------------------------------
+  void SetNextPointId(const wchar_t* name, int noRefresh);
+  void SetNextPointIdStr(CString name, int noRefresh) { SetNextPointId(name.GetString(), noRefresh); }
+  void GetNextPointId(wchar_t* out);  // at least 33 characters
+  CString GetNextPointIdStr() const { return m_strNextPointId; }
+  void ResetNextPointId();
+  // Valid point name: not empty, at most 32 characters, no comma, quote or control character
+  // and, unless alphanumeric names are on, a whole number.
+  static int IsValidPointName(const CString& name);
+
+  // --- storing measured points ---------------------------------------------------------------------
+  // Through the store dialog; 1 when stored. kind: 120 plain, 2005 rounds, 2006 to 2009 the
+  // offset modes, 2015 manual distance.
+  int StoreObservation(TSObservation& obs, int kind, CString name, PNT* stored = nullptr,
+                       CgPoint** storedPoint = nullptr);
+  // The automatic side shot; 1 when stored.
+  int StoreSideShot(TSObservation& obs);
+
+  // --- station setup ---------------------------------------------------------------------------------
+  // States: 0 start, 1 start for multi-set rounds, 2 setup accepted (measure the backsight),
+  // 3 cancel, 4 backsight measured.
+  void StationSetup(int state, SetupRecord* record = nullptr, TSObservation* backsightObs = nullptr,
+                    CgPoint* occupied = nullptr, CgPoint* backsight = nullptr);
+  // Makes the setup in progress current; 1 when it was applied.
+  int ApplySetup();
+  void CheckBacksightResiduals(SetupRecord& record);
+  void PrepareBacksightShot();
+
+  COrientate& CurrentSetup() { return m_current; }
+  COrientate& MultiSetOrientation() { return m_multiSet; }
+  SetupRecord& SetupInProgress() { return m_setup; }
+  COrientateSetupDlg* GetSetupDlg() const { return m_pSetupDlg.get(); }
+  int LockMemory() const { return m_nLockMemory; }
+
+  // Told on the user-interface thread whenever the current setup may have changed (applied,
+  // cleared, a job opened).
+  void SetSetupListener(std::function<void()> listener) { m_setupListener = std::move(listener); }
+  void SetupChanged() {
+    if (m_setupListener) m_setupListener();
+  }
+
+  // The measure tool bar that holds the code, line command and point ID display (may be none).
+  void SetTopoToolbar(CTopoToolbar1* bar) { m_pTopoBar = bar; }
+  CTopoToolbar1* GetTopoToolbar() const { return m_pTopoBar; }
+
+  PNT m_checkPnt{};
+  double m_dCheckHI = 0.0;
+  TSObservation m_checkObs{};
+
+ protected:
+  // The dialogs, so that tests can answer them: the result dialog on a copy of the record
+  // (1 accept, 2 cancel, 100 measure again), and the modeless setup dialog.
+  virtual int RunResultDialog(SetupRecord& record);
+  virtual void ShowSetupDialog(int multiSet);
+  // The message boxes of the manager.
+  void Message(int titleId, int textId);
+
+ private:
+  void PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backsight);
+  void WriteSetupNotes(int storedBacksight);
+  int StoreBacksightPoint();
+  tw::measure::StationCopy CurrentStation();
+  int ReducedPoint(const TSObservation& obs, PNT& pnt);
+
+  std::unique_ptr<TSC_STAT> m_pState;
+  SetupRecord m_setup;
+  int m_nLockMemory = 0;
+  COrientate m_current;
+  COrientate m_multiSet;
+  CString m_strNextPointId;
+  std::unique_ptr<COrientateSetupDlg> m_pSetupDlg;
+  CTopoToolbar1* m_pTopoBar = nullptr;
+  std::function<void()> m_setupListener;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The instrument seam on the total-station object: what the survey manager and its dialogs ask
+// of the instrument, kept to the object's public operations. Setting the horizontal circle is
+// not among them yet: CanSetHorizontalAngle answers 0 until it is.
+
+#include "app/measure/MeasureSeams.h"
+
+class T2;
+
+class T2InstrumentSeam : public tw::measure::InstrumentSeam {
+ public:
+  explicit T2InstrumentSeam(T2* t2) : m_t2(t2) {}
+  T2* Instrument() const { return m_t2; }
+  void SetInstrument(T2* t2) { m_t2 = t2; }
+
+  int IsConnected() override;
+  int Connect() override;
+  void Disconnect() override;
+  int CalcPoint(const TSObservation& obs, const tw::measure::StationCopy& station, PNT* out) override;
+  double GetTargetHeight(int kind) override;
+  void SetTargetHeight(double metres, int kind) override;
+  int TargetKind() override;
+  void SetTargetKind(int kind) override;
+  int IsReflectorlessMode() override;
+  int ReadAngles(TSObservation& obs) override;
+  int PrismLocked() override;
+  void SetLock(int on) override;
+  void SearchPrism() override;
+  double GetTolerance(int kind) override;
+  CString ProfileName() override;
+  CString ModelName() override;
+  void SelectDemoModel() override;
+  double LaserDistance() override;
+  CString LaserDevice() override;
+  void SetLaserReceiver(int on) override;
+  int ProfileCount() override;
+  CString ProfileAt(int index) override;
+  int CurrentProfile() override;
+  void SelectProfile(int index) override;
+  void AddProfile(const CString& name) override;
+  void DeleteProfile(int index) override;
+
+ private:
+  T2* m_t2;
+};

@@ -1,0 +1,125 @@
+#include "app/measure/TopoToolbar1.h"
+
+#include "app/measure/MeasureSeams.h"
+#include "app/measure/SurveyManager.h"
+#include "tools/base/FeatureCodeFile.h"
+
+using namespace tw::measure;
+
+namespace {
+SurveyManager* Manager() { return SurveyManager::Instance(); }
+}  // namespace
+
+CTopoToolbar1::CTopoToolbar1() : m_strFigureLabel(GetHost().Text(24394)) {}
+
+void CTopoToolbar1::InitControls() {
+  if (SurveyManager* m = Manager()) m_strPointId = m->GetNextPointIdStr();
+  m_bInitialised = 1;
+  UpdateLineButtons();
+}
+
+void CTopoToolbar1::SetPointId(const CString& text, int noRefresh) {
+  m_strPointId = text;
+  if (!noRefresh) Refresh();
+}
+
+void CTopoToolbar1::Refresh() {
+  if (!GetSeams().points->IsOpen()) return;
+  if (SurveyManager* m = Manager()) m_strPointId = m->GetNextPointIdStr();
+  UpdateLineButtons();
+}
+
+void CTopoToolbar1::OnPointIdKillFocus(const CString& text) {
+  if (!m_bInitialised) return;
+  m_strPointId = text;
+  if (SurveyManager* m = Manager()) m->SetNextPointIdStr(text, 1);
+  Refresh();
+}
+
+void CTopoToolbar1::SetDescription(const wchar_t* text) {
+  m_strCode = text ? text : L"";
+  Refresh();
+}
+
+CString CTopoToolbar1::GetShownCode() const {
+  return (m_strCode.IsEmpty() || m_strCode == L" ") ? GetHost().Text(22088) : m_strCode;
+}
+
+void CTopoToolbar1::GetDescription(CString& out) const {
+  out = m_strCode == GetHost().Text(22088) ? GetHost().Text(22087) : m_strCode;
+}
+
+FEATURE_CONTROL* CTopoToolbar1::FindFeature() const {
+  if (m_strCode.IsEmpty()) return nullptr;
+  CString code;
+  GetDescription(code);
+  return fcf_findFeat(code.GetString());
+}
+
+int CTopoToolbar1::IsLineFeature() const {
+  const FEATURE_CONTROL* f = FindFeature();
+  return f && (f->connect == L'y' || f->connect == L'Y') ? 1 : 0;
+}
+
+void CTopoToolbar1::UpdateLineMode() {
+  HostSeam& h = GetHost();
+  const bool figure = GetSeams().figures->CurrentFigure() != 0;
+  if (!figure && IsLineFeature()) h.SetLineworkMode(FindFeature()->smoothCurve ? kCurve : kLine);
+  else if (!figure) h.SetLineworkMode(0);
+  else if (h.LineworkMode() == 0) h.SetLineworkMode(kLine);
+  UpdateLineButtons();
+}
+
+void CTopoToolbar1::UpdateLineButtons() {
+  HostSeam& h = GetHost();
+  FiguresSeam& figures = *GetSeams().figures;
+  const int command = h.LineworkMode();
+  const int figure = figures.CurrentFigure();
+  if (command == 0 && figure) {
+    h.SetLineworkMode(kLine);  // comes back here
+    return;
+  }
+  if (command == kLine || command == kCurve || command == kArc) {
+    m_strFigureLabel = figure ? figures.FigureLabel(figure) : h.Text(24405);
+  } else {
+    m_strFigureLabel = h.Text(24394);
+    if (figure) figures.SetCurrentFigure(0);
+  }
+}
+
+void CTopoToolbar1::OnLineButton(int command) {
+  GetHost().SetLineworkMode(GetHost().LineworkMode() == command ? 0 : command);
+  UpdateLineButtons();
+}
+
+bool CTopoToolbar1::IsChecked(int command) const { return GetHost().LineworkMode() == command; }
+
+void CTopoToolbar1::SyncWithCurrentFigure() {
+  FiguresSeam& figures = *GetSeams().figures;
+  const int figure = figures.CurrentFigure();
+  const CString code = figure ? figures.FigureCode(figure) : CString();
+  m_strCode = code;
+  UpdateLineMode();
+}
+
+void CTopoToolbar1::SelectFigure(int number) {
+  FiguresSeam& figures = *GetSeams().figures;
+  m_strFigureLabel = figures.FigureLabel(number);
+  figures.SetCurrentFigure(number);
+  SyncWithCurrentFigure();
+}
+
+void CTopoToolbar1::OnCodeList() {
+  CString code;
+  GetDescription(code);
+  if (GetHost().SelectCode(code) == 1) {
+    SetDescription(code.GetString());
+    UpdateLineMode();
+  }
+  GetSeams().frame->RestoreFullScreen();
+}
+
+void CTopoToolbar1::OnPickFigure() {
+  if (const int number = GetSeams().figures->PickFigure()) SelectFigure(number);
+  GetSeams().frame->RestoreFullScreen();
+}

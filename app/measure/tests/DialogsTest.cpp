@@ -1,0 +1,346 @@
+// The setup, result, target height, manual entry and instrument dialogs, driven in their own
+// modal loops as a person's taps would drive them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cwchar>
+#include <filesystem>
+#include <thread>
+
+#include "app/gnssui/GPSPosition.h"
+#include "app/measure/InstProfDlg.h"
+#include "app/measure/MeasureProgram.h"
+#include "app/measure/ManualDlgs.h"
+#include "app/measure/ObservationToolbar.h"
+#include "app/measure/OrientateDlgs.h"
+#include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "testing/PeerTool.h"
+#include "testing/ScriptedDialog.h"
+
+using namespace mt;
+
+namespace {
+
+// The setup dialog run modally for the test (the work flow shows it modeless).
+struct SetupDlg : COrientateSetupDlg {
+  using COrientateSetupDlg::m_record;
+  int targetRuns = 0;
+  bool ended = false;
+  void RunTargetHeight() override { ++targetRuns; }
+  // OK's hand-over to the work flow ends the test's modal run instead.
+  BOOL DestroyWindow() override {
+    ended = true;
+    EndDialog(IDOK);
+    return TRUE;
+  }
+};
+
+class DialogsTest : public MeasureTest {
+ protected:
+  void SetUp() override {
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
+    TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
+    MeasureTest::SetUp();
+    // The settings the dialogs save land in a folder of the test's own.
+    root_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(root_.empty());
+    tw::SetDeviceRoot(root_);
+    std::filesystem::create_directories(root_ + "/Programs");
+    SetGnssSeam(&gnss);
+    // The unit parsers' own messages for text they cannot read.
+    ShellSetMessageHook([](const CString&, const CString& text) { ShellMessages().push_back(text); });
+  }
+  void TearDown() override {
+    ShellSetMessageHook(nullptr);
+    SetGnssSeam(nullptr);
+    tw::SetDeviceRoot("");
+    std::filesystem::remove_all(root_);
+    MeasureTest::TearDown();
+  }
+  static void Type(CDialog& d, int id, const wchar_t* text, UINT notification = EN_KILLFOCUS) {
+    d.SetDlgItemText(id, text);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(id, notification), 0);
+  }
+  static void Tap(CDialog& d, int id) {
+    d.CheckRadioButton(id, id, id);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  }
+  static CString Get(CDialog& d, int id) {
+    CString t;
+    d.GetDlgItemText(id, t);
+    return t;
+  }
+  std::string root_;
+  struct Gnss : GnssSeam {
+    int connected = 0;
+    int IsConnected() override { return connected; }
+  } gnss;
+};
+
+TEST_F(DialogsTest, SetupDialogRefusesWithoutStationOrWithTheStationAsBacksight) {
+  points.Add(L"1", 100, 100, 10);
+  points.Add(L"2", 200, 100, 12);
+  points.Add(L"3", 100, 100, 10);  // the station's place under another name
+  Scripted<SetupDlg> dlg;
+  SetupRecord r;
+  r.m_nKind = 0;
+  r.m_orientate.m_bHeight = r.m_orientate.m_bOriented = 1;
+  dlg.SetRecord(r);
+  dlg.script = [&](Scripted<SetupDlg>& d) {
+    d.OnOK();
+    EXPECT_EQ(host.messages.back(), T(28717));
+    Type(d, COrientateSetupDlg::kOccupied, L"1");
+    d.OnOK();
+    EXPECT_EQ(host.messages.back(), T(28718)) << "no backsight point";
+    for (const wchar_t* same : {L"1", L"3"}) {
+      Type(d, COrientateSetupDlg::kBacksight, same);
+      d.OnOK();
+      EXPECT_EQ(host.messages.back(), T(28718)) << "backsight on the station";
+      EXPECT_FALSE(d.ended);
+    }
+    Type(d, COrientateSetupDlg::kBacksight, L"2");
+    EXPECT_EQ(Get(d, COrientateSetupDlg::kDistance), host.FormatDistance(100.0));
+    Type(d, COrientateSetupDlg::kBacksight, L"99");
+    EXPECT_EQ(host.messages.back(), T(28716));
+    EXPECT_EQ(d.m_record.m_orientate.m_pBacksight, points.Lookup(L"2")) << "the previous point stays";
+    // By azimuth: the backsight point is forgotten; a typed azimuth that does not parse keeps
+    // the one before.
+    Tap(d, COrientateSetupDlg::kByAzimuth);
+    EXPECT_EQ(d.m_record.m_orientate.m_pBacksight, nullptr);
+    Type(d, COrientateSetupDlg::kAzimuth, L"45");
+    Type(d, COrientateSetupDlg::kAzimuth, L"junk");
+    EXPECT_DOUBLE_EQ(d.m_record.m_orientate.m_dBacksightAzimuth, 45.0);
+    Type(d, COrientateSetupDlg::kInstrumentHeight, L"1.62");
+    Tap(d, COrientateSetupDlg::kOnPoint);
+    EXPECT_TRUE(Get(d, COrientateSetupDlg::kBacksight).IsEmpty());
+    Tap(d, COrientateSetupDlg::kByAzimuth);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(COrientateSetupDlg::kTargetButton, BN_CLICKED), 0);
+    EXPECT_EQ(d.targetRuns, 1);
+    d.OnOK();
+  };
+  dlg.DoModal();
+  EXPECT_TRUE(dlg.ended);
+  EXPECT_EQ(dlg.GetRecord().m_nKind, 1);
+  EXPECT_DOUBLE_EQ(dlg.GetRecord().m_orientate.m_dInstrumentHeight, 1.62);
+}
+
+TEST_F(DialogsTest, ResultDialogShowsNotAvailableCircleKeptAndRedResiduals) {
+  points.Add(L"A", 0, 0, 10);
+  points.Add(L"B", 100, 0, 10);
+  SetupRecord r;
+  r.m_orientate.SetOccupiedPoint(L"A");
+  r.m_orientate.SetBacksightPoint(L"B");
+  r.m_orientate.m_dInstrumentHeight = 1.5;
+  r.m_orientate.m_backsightObs = TSObservation{12.5, 90.0, kNull, 1.5};  // no distance
+  mgr->CheckBacksightResiduals(r);
+  inst.canSet = 0;
+  Scripted<COrientateResultDlg> dlg;
+  dlg.SetRecord(r);
+  dlg.script = [&](Scripted<COrientateResultDlg>& d) {
+    EXPECT_EQ(Get(d, COrientateResultDlg::kComputedDistance), L"N/A");
+    EXPECT_EQ(Get(d, COrientateResultDlg::kDistanceResidual), L"N/A");
+    EXPECT_EQ(Get(d, COrientateResultDlg::kMeasuredElevation), host.FormatDistance(10.0));
+    EXPECT_EQ(d.GetRecord().m_nCircleMode, 2) << "an instrument that cannot set its circle keeps the reading";
+    EXPECT_EQ(Get(d, COrientateResultDlg::kCircleValue), host.FormatAngle(12.5));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CXGDialog::kMiddleKey, BN_CLICKED), 0);
+  };
+  EXPECT_EQ(dlg.DoModal(), COrientateResultDlg::kRemeasure);
+  // 0.5 m short with a tolerance of 0.1: the residual in red.
+  r.m_orientate.m_backsightObs = TSObservation{12.5, 90.0, 99.5, 1.5};
+  mgr->CheckBacksightResiduals(r);
+  Scripted<COrientateResultDlg> red;
+  red.SetRecord(r);
+  red.script = [&](Scripted<COrientateResultDlg>& d) {
+    EXPECT_TRUE(d.DistanceRed());
+    EXPECT_FALSE(d.ElevationRed());
+    d.OnOK();
+  };
+  EXPECT_EQ(red.DoModal(), 1);
+}
+
+TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
+  inst.t2.SetTargetHeight(1.8, 1);
+  inst.t2.SetTargetHeight(kNull, 2);
+  inst.SetTargetKind(1);
+  Scripted<CDlgTargetHeight> dlg;
+  dlg.script = [&](Scripted<CDlgTargetHeight>& d) {
+    EXPECT_EQ(Get(d, CDlgTargetHeight::kPrism), host.FormatDistance(1.8));
+    EXPECT_TRUE(Get(d, CDlgTargetHeight::kReflectorless).IsEmpty());
+    Type(d, CDlgTargetHeight::kPrism, L"2.1");
+    Type(d, CDlgTargetHeight::kPrism, L"nonsense");
+    d.OnOK();
+  };
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(inst.TargetKind(), 1);
+  ASSERT_EQ(inst.heightsSet.size(), 2u) << "prism and temporary; the undefined reflectorless height is not sent";
+  EXPECT_EQ(inst.heightsSet[0], (std::pair<double, int>{2.1, 1}));
+  EXPECT_NE(inst.heightsSet[1].second, 2);
+  inst.heightsSet.clear();
+  inst.SetTargetKind(3);  // the temporary target was current
+  Scripted<CDlgTargetHeight> temp;
+  temp.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
+  temp.DoModal();
+  EXPECT_EQ(inst.TargetKind(), 3);
+}
+
+TEST_F(DialogsTest, ManualShotStartsFromTheLastEntry) {
+  Scripted<CDlgManualShot> first;
+  first.script = [&](Scripted<CDlgManualShot>& d) {
+    EXPECT_EQ(d.m_dHorizontal, 0.0);
+    EXPECT_EQ(d.m_dZenith, 90.0) << "a stored zenith of 0 becomes 90";
+    EXPECT_EQ(d.m_dSlope, 0.0);
+    Type(d, CDlgManualShot::kHorizontal, L"123.5");
+    Type(d, CDlgManualShot::kDistance, L"42.5");
+    Type(d, CDlgManualShot::kDistance, L"x");
+    d.OnOK();
+  };
+  ASSERT_EQ(first.DoModal(), IDOK);
+  EXPECT_EQ(CDlgManualShot::LastObservation().HorizAngle, 123.5);
+  EXPECT_EQ(CDlgManualShot::LastObservation().SlopeDist, 42.5);
+  CDlgManualShot::SaveLastObservation(1.0, 2.0, kNull);  // undefined distance: nothing changes
+  EXPECT_EQ(CDlgManualShot::LastObservation().HorizAngle, 123.5);
+  Scripted<CDlgManualShot> anglesOnly;
+  anglesOnly.m_nEntryMode = 2;
+  anglesOnly.script = [&](Scripted<CDlgManualShot>& d) {
+    EXPECT_TRUE(Get(d, CDlgManualShot::kDistance).IsEmpty());
+    EXPECT_FALSE(d.GetDlgItem(CDlgManualShot::kDistance)->IsWindowEnabled());
+    d.OnOK();
+  };
+  anglesOnly.DoModal();
+  EXPECT_EQ(anglesOnly.m_dSlope, kNull);
+}
+
+TEST_F(DialogsTest, ManualDistanceClosesOnTheLaserReadingOnly) {
+  struct Laser : Instrument {
+    int receiver = 0;
+    int IsLaserMeter() override { return 1; }
+    double LaserDistance() override { return 12.345; }
+    void SetLaserReceiver(int on) override { receiver = on; }
+  } laser;
+  SetInstrumentSeam(&laser);
+  const UINT t2 = RegisterWindowMessage(L"T2_Message");
+  Scripted<CManualDistanceDlg> dlg;
+  dlg.script = [&](Scripted<CManualDistanceDlg>& d) {
+    EXPECT_TRUE(d.IsWaiting());
+    EXPECT_EQ(laser.receiver, 1);
+    d.SendMessage(t2, 1, 0);
+    EXPECT_TRUE(d.IsWaiting()) << "a status event does not close the dialog";
+    d.PostMessage(t2, 0, 0);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_dDistance, 12.345);
+  EXPECT_EQ(laser.receiver, 0);
+  // Without a laser meter: typed, horizontal.
+  SetInstrumentSeam(&inst);
+  Scripted<CManualDistanceDlg> typed;
+  typed.m_bShowSlope = 1;
+  typed.script = [&](Scripted<CManualDistanceDlg>& d) {
+    EXPECT_FALSE(d.IsWaiting());
+    Tap(d, CManualDistanceDlg::kHorizontal);
+    Type(d, CManualDistanceDlg::kDistanceField, L"7.25");
+    d.OnOK();
+  };
+  typed.DoModal();
+  EXPECT_EQ(typed.m_nKind, 0);
+  EXPECT_EQ(typed.m_dDistance, 7.25);
+}
+
+TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
+  host.type = 3;
+  EXPECT_EQ(CInstProfDlg::Connect(1), 1);
+  EXPECT_EQ(CInstProfDlg::SelectionNote(), L"Instrument Selected: Type=Total Station,Profile=None,Model=Demo");
+  host.type = 64;
+  EXPECT_TRUE(CInstProfDlg::SelectionNote().IsEmpty());
+  // With type 64 the connect key closes at once and writes no note.
+  Scripted<CInstProfDlg> dlg;
+  dlg.script = [](Scripted<CInstProfDlg>& d) { d.OnCancel(); };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(raw.lines.empty());
+  // A type radio disconnects first; the connection follows the type.
+  host.type = 2;
+  inst.connected = 1;
+  EXPECT_EQ(CInstProfDlg::IsConnected(), 1);
+  Scripted<CInstProfDlg> choose;
+  choose.script = [&](Scripted<CInstProfDlg>& d) {
+    EXPECT_FALSE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowVisible());
+    Tap(d, CInstProfDlg::kDemo);
+    EXPECT_EQ(host.type, 3);
+    d.OnOK();
+  };
+  choose.DoModal();
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"--Instrument Selected: Type=Total Station,Profile=None,Model=Demo"});
+}
+
+}  // namespace
+
+namespace {
+
+// The observation bar in a frame: a feeder's post reaches the bar's window, which shows the
+// screen; the text size stays within 9..18 and the buttons say so.
+TEST_F(DialogsTest, ObservationBarShowsPostedScreensAndBoundsItsTextSize) {
+  CFrameWnd* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, L"Bar host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 480, 640)));
+  {
+    CObservationToolbar bar;
+    ASSERT_TRUE(bar.Create(frame, CObservationToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                           CObservationToolbar::kTemplate));
+    bar.InitControls();
+    std::thread feeder([&] {
+      bar.Screens().ShowObservation(TSObservation{10.0, 90.0, kNull, kNull}, TSObservation{10.0, 90.0, 25.0, 0.0},
+                                    nullptr, 0.0);
+    });
+    feeder.join();
+    for (int i = 0; i < 50 && bar.Screens().PostPending(); ++i)
+      tw::PumpMessages(), std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kCaptions[0]), T(24188));
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kValues[2]), host.FormatDistance(25.0));
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(CObservationToolbar::kNext, BN_CLICKED), 0);
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kCaptions[1]), T(24191));
+    for (int i = 0; i < 12; ++i) bar.ChangeTextSize(+1);
+    EXPECT_EQ(bar.TextSize(), 18);
+    EXPECT_FALSE(bar.GetDlgItem(CObservationToolbar::kLarger)->IsWindowEnabled());
+    for (int i = 0; i < 12; ++i) bar.ChangeTextSize(-1);
+    EXPECT_EQ(bar.TextSize(), 9);
+    EXPECT_FALSE(bar.GetDlgItem(CObservationToolbar::kSmaller)->IsWindowEnabled());
+    EXPECT_EQ(TestApp().Settings().observationFontSize, 9) << "kept in the program settings";
+    bar.DestroyWindow();
+  }
+  frame->DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The GNSS page's grid coordinates from the converter in the job's system (UTM 33N), against
+// PROJ's cs2cs of the same fix.
+TEST_F(DialogsTest, GnssPageGridEqualsCs2cs) {
+  std::filesystem::create_directories(root_ + "/Programs/mapping");
+  CGPSPosition conv;
+  ASSERT_EQ(conv.SetMappingDirectory(L"GNSS"), 1);
+  const CString none = T(27030);
+  std::string noGeoid;
+  for (int i = 0; i < none.GetLength(); ++i) noGeoid += static_cast<char>(none[i]);
+  ASSERT_EQ(conv.SetJobSystem("EPSG:32633", noGeoid.c_str()), 1) << conv.GetLastError().GetString();
+  ConverterGnssSeam seam(conv);
+  SetGnssSeam(&seam);
+  ObservationScreens screens;
+  GnssFix f;
+  f.solution = 0x8000, f.latitude = 45.2, f.longitude = 15.5, f.height = 100.0;
+  screens.ShowGnssPosition(f);
+  screens.NextScreen();
+  const auto shown = screens.TakeForDisplay().screen;
+  const auto cs =
+      tw::testing::PeerNumbers(tw::testing::RunPeerTool("cs2cs -f %.6f EPSG:4326 EPSG:32633", "45.2 15.5\n"));
+  ASSERT_EQ(cs.size(), 1u);
+  double first = 0, second = 0;
+  ASSERT_EQ(std::swscanf(shown.value[0].GetString(), L"%lf", &first), 1);
+  ASSERT_EQ(std::swscanf(shown.value[1].GetString(), L"%lf", &second), 1);
+  const bool northFirst = TestApp().GetSurveyUtility().m_nCoordinateOrder == 1;
+  EXPECT_NEAR(northFirst ? second : first, cs[0][0], 1e-3) << "easting";
+  EXPECT_NEAR(northFirst ? first : second, cs[0][1], 1e-3) << "northing";
+  SetGnssSeam(&gnss);
+}
+
+}  // namespace

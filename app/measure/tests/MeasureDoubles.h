@@ -1,0 +1,257 @@
+#pragma once
+// Small recording doubles of the survey manager's neighbours and a fixture that installs them:
+// a job of points in memory, the raw file as a list of record lines, the bar's modes, the
+// map's drawings and messages, and a host whose questions are answered from a list. The
+// instrument is the real total-station object (not connected) behind its seam, so the
+// reductions are the instrument layer's.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/measure/MeasureSeams.h"
+#include "app/measure/SurveyManager.h"
+#include "app/measure/T2Instrument.h"
+#include "app/shell/XGDialog.h"
+#include "app/totalstation/T2.h"
+#include "testing/FrameworkSession.h"
+#include "tools/calc/DCalc.h"
+#include "tools/model/CgPoint.h"
+
+namespace mt {
+
+using namespace tw::measure;
+
+inline CString T(int id) { return ShellText(static_cast<UINT>(id)); }
+
+struct Points : JobPointsSeam {
+  std::map<CString, std::unique_ptr<CgPoint>> pts;
+  int open = 1, alnum = 0, lo = 1, hi = 999999;
+  // The store dialog: its answer, and what the surveyor changes in it.
+  int dialogAnswer = 1, dialogTraverse = 0;
+  double dialogTargetHeight = kNull;
+  std::vector<CString> stored;
+  std::vector<unsigned> dialogFlags;
+  int lastLineCommand = -1, lastDtm = -1, lastRole = -1, refuse = 0;
+
+  CgPoint* Add(const CString& name, double n, double e, double z) {
+    auto p = std::make_unique<CgPoint>();
+    p->setName(name);
+    p->setNorthing(n);
+    p->setEasting(e);
+    p->setElevation(z);
+    CgPoint* raw = p.get();
+    pts[name] = std::move(p);
+    return raw;
+  }
+  int IsOpen() override { return open; }
+  CgPoint* Lookup(const CString& name) override {
+    auto it = pts.find(name);
+    return it == pts.end() ? nullptr : it->second.get();
+  }
+  void GetPnt(CgPoint* p, PNT* out) override {
+    crds_initPnt(out);
+    out->owner = p;
+    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
+    wcsncpy(out->name, p->getName().GetString(), 32);
+  }
+  int NameExists(const CString& name) override { return pts.count(name) ? 1 : 0; }
+  int AlphaNumericIds() override { return alnum; }
+  int PointIdRangeMin() override { return lo; }
+  int PointIdRangeMax() override { return hi; }
+  int StorePoint(PNT* p, int, int, int role, int dtm, int, int, int line, int) override {
+    if (refuse) return 0;
+    lastRole = role, lastDtm = dtm, lastLineCommand = line;
+    Add(p->name, p->N, p->E, p->Z)->setCode(p->code);
+    stored.push_back(p->name);
+    return 1;
+  }
+  int StoreWithDialog(PNT* p, unsigned flags, TSObservation* obs, const CString&, int* traverse) override {
+    dialogFlags.push_back(flags);
+    if (dialogAnswer != 1) return 0;
+    if (defined(dialogTargetHeight)) obs->TargetHeight = dialogTargetHeight;
+    *traverse = dialogTraverse;
+    Add(p->name, p->N, p->E, p->Z);
+    stored.push_back(p->name);
+    return 1;
+  }
+};
+
+struct Raw : RawFileSeam {
+  std::vector<std::wstring> lines;
+  void WriteNote(const CString& text) override { lines.push_back(L"--" + std::wstring(text.GetString())); }
+  void WriteStationSetup(double, const PNT& occ, const PNT* bs, double, const TSObservation&) override {
+    lines.push_back(L"SETUP " + std::wstring(occ.name) + L" " + (bs ? bs->name : L"-"));
+  }
+  void WriteSideShot(const PNT& occ, const PNT& p, const TSObservation&) override {
+    lines.push_back(L"SS " + std::wstring(occ.name) + L" " + p.name);
+  }
+  void WriteTraverse(const PNT& occ, const PNT& p, const TSObservation&) override {
+    lines.push_back(L"TR " + std::wstring(occ.name) + L" " + p.name);
+  }
+  void WriteOffsetDetails(const TSC_STAT*, int kind) override { lines.push_back(L"OF " + std::to_wstring(kind)); }
+};
+
+struct Bar : InstrumentBarSeam {
+  std::vector<int> modes;
+  int persistent = 0, follow = 0;
+  void SetMode(int m) override { modes.push_back(m); }
+  void ReturnToPersistentMode() override { ++persistent; }
+  int IsMapFollow() override { return follow; }
+};
+
+struct Map : MapSeam {
+  std::vector<SetupDrawing> drawings;
+  std::vector<CString> messages;
+  DrawingExtent extent;
+  std::vector<CString> centred;
+  int Exists() override { return 1; }
+  void DrawSetup(const SetupDrawing& d) override { drawings.push_back(d); }
+  DrawingExtent Extent() override { return extent; }
+  void SetMessage(const CString& t) override { messages.push_back(t); }
+  void CenterOn(const PNT& p) override { centred.push_back(p.name); }
+};
+
+struct Figures : FiguresSeam {
+  int current = 0, next = 7;
+  std::vector<int> added;
+  int CurrentFigure() override { return current; }
+  int AddPoint(PNT*, int line, FEATURE_CONTROL*, int) override {
+    added.push_back(line);
+    return next;
+  }
+  void SetCurrentFigure(int n) override { current = n; }
+  CString FigureLabel(int n) override {
+    CString t;
+    t.Format(L"CODE:%d", n);
+    return t;
+  }
+};
+
+// The total-station object, not connected, behind its seam; what the tests script on top.
+struct Instrument : T2InstrumentSeam {
+  T2 t2;
+  int connected = 1, canSet = 0, setWorks = 1, locked = 0, keepsLock = 0;
+  std::deque<TSObservation> readings;  // ReadAngles answers, in order; empty: fails
+  std::vector<std::pair<double, int>> heightsSet;
+  std::vector<double> circleSet;
+  std::vector<int> locks;
+  int searches = 0;
+  double tolerance5 = 20.0, tolerance6 = 0.1;
+  Instrument() : T2InstrumentSeam(nullptr) { SetInstrument(&t2); }
+  int IsConnected() override { return connected; }
+  void Disconnect() override { connected = 0; }
+  int CanSetHorizontalAngle() override { return canSet; }
+  int ReadAngles(TSObservation& o) override {
+    if (readings.empty()) return 0;
+    o = readings.front();
+    readings.pop_front();
+    return 1;
+  }
+  int SetHorizontalAngle(double v) override {
+    circleSet.push_back(v);
+    return setWorks;
+  }
+  void SetTargetHeight(double m, int kind) override {
+    heightsSet.push_back({m, kind});
+    T2InstrumentSeam::SetTargetHeight(m, kind);
+  }
+  int PrismLocked() override { return locked; }
+  void SetLock(int on) override { locks.push_back(on), locked = on; }
+  void SearchPrism() override { ++searches; }
+  int KeepsLockOnBacksight() override { return keepsLock; }
+  double GetTolerance(int kind) override { return kind == 5 ? tolerance5 : tolerance6; }
+};
+
+struct Host : HostSeam {
+  int type = 2, south = 0, line = 0;
+  double metresPerUnit = 1.0;  // 0.3048 for a feet job
+  std::vector<CString> messages;
+  std::deque<int> answers;  // yes/no questions, in order; empty: no
+  std::vector<CString> questions;
+  int InstrumentType() override { return type; }
+  void SetInstrumentType(int t) override { type = t; }
+  double MetresToJob(double m) override { return m / metresPerUnit; }
+  double JobToMetres(double v) override { return v * metresPerUnit; }
+  int SouthAzimuth() override { return south; }
+  void Message(const CString&, const CString& text) override { messages.push_back(text); }
+  int AskYesNo(const CString&, const CString& text) override {
+    questions.push_back(text);
+    if (answers.empty()) return 0;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  int LineworkMode() override { return line; }
+  void SetLineworkMode(int c) override { line = c; }
+};
+
+// The manager with its two dialogs answered: the setup dialog only counted, the result dialog
+// answered (and its record seen) by the test.
+struct Manager : SurveyManager {
+  int setupShown = 0;
+  std::deque<int> resultAnswers;
+  SetupRecord seen;
+  void ShowSetupDialog(int) override { ++setupShown; }
+  int RunResultDialog(SetupRecord& r) override {
+    seen = r;
+    if (resultAnswers.empty()) return 2;
+    const int a = resultAnswers.front();
+    resultAnswers.pop_front();
+    return a;
+  }
+};
+
+class MeasureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tw::testing::StartFramework());
+    SetJobPointsSeam(&points);
+    SetRawFileSeam(&raw);
+    SetInstrumentBarSeam(&bar);
+    SetMapSeam(&map);
+    SetFiguresSeam(&figures);
+    SetInstrumentSeam(&inst);
+    SetHostSeam(&host);
+    double one = 1.0;
+    cogoCalc_setScaleFactor(&one);
+    dcalc_applyScaleFactor(1);  // as a job opening does
+    mgr = std::make_unique<Manager>();
+  }
+  void TearDown() override {
+    mgr.reset();
+    SetJobPointsSeam(nullptr);
+    SetRawFileSeam(nullptr);
+    SetInstrumentBarSeam(nullptr);
+    SetMapSeam(nullptr);
+    SetFiguresSeam(nullptr);
+    SetInstrumentSeam(nullptr);
+    SetHostSeam(nullptr);
+    double one = 1.0;
+    cogoCalc_setScaleFactor(&one);
+  }
+  // A current setup on occupied with a backsight point (or azimuth), as ApplySetup leaves it.
+  void SetUpOn(const CString& occ, const CString& bs, double hi, double bsHz = 0.0, double azimuth = 0.0) {
+    COrientate& o = mgr->CurrentSetup();
+    o.SetOccupiedPoint(occ);
+    o.SetBacksightPoint(bs);
+    o.m_dBacksightAzimuth = azimuth;
+    o.m_dInstrumentHeight = hi;
+    o.m_backsightObs = TSObservation{bsHz, 90.0, kNull, 0.0};
+    o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
+  }
+  Points points;
+  Raw raw;
+  Bar bar;
+  Map map;
+  Figures figures;
+  Instrument inst;
+  Host host;
+  std::unique_ptr<Manager> mgr;
+};
+
+}  // namespace mt

@@ -1,0 +1,482 @@
+// The survey manager on recording doubles: setup records and readiness, the setup question,
+// the ray of a setup by azimuth, the next point ID, storing measured points (coordinates
+// against hand-worked survey arithmetic, raw-record order, refusals) and the setup work flow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/measure/OrientateDlgs.h"
+#include "app/measure/tests/MeasureDoubles.h"
+#include "tools/calc/TsCalc.h"
+
+using namespace mt;
+
+namespace {
+
+TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight) {
+  points.Add(L"1", 1000, 2000, 100);
+  struct Case {
+    bool occupied;
+    int oriented, height, backsight, required, ready;
+  } cases[] = {
+      {true, 1, 1, 1, 1, 1},  {true, 1, 1, 0, 1, 0}, {true, 1, 1, 0, 0, 1},
+      {false, 1, 1, 1, 1, 0}, {true, 0, 1, 1, 1, 0}, {true, 1, 0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    COrientate o;
+    if (c.occupied) o.SetOccupiedPoint(L"1");
+    o.m_bOriented = c.oriented, o.m_bHeight = c.height, o.m_bBacksight = c.backsight;
+    o.m_dBacksightAzimuth = 123.0;  // by azimuth: no backsight point, the azimuth is kept
+    EXPECT_EQ(o.IsReady(c.required), c.ready);
+    EXPECT_EQ(o.m_dBacksightAzimuth, 123.0);
+    o.Clear();
+    EXPECT_EQ(o.IsReady(0), 0) << "cleared, though azimuth and height stay";
+    EXPECT_EQ(o.m_dBacksightAzimuth, 123.0);
+  }
+  // A backsight due north: azimuth 0, or 180 in a south azimuth job.
+  points.Add(L"2", 1100, 2000, 100);
+  for (int south : {0, 1}) {
+    host.south = south;
+    COrientate o;
+    o.SetOccupiedPoint(L"1");
+    o.SetBacksightPoint(L"2");
+    o.m_bOriented = o.m_bHeight = o.m_bBacksight = 1;
+    ASSERT_EQ(o.IsReady(1), 1);
+    EXPECT_DOUBLE_EQ(o.m_dBacksightAzimuth, south ? 180.0 : 0.0);
+    EXPECT_DOUBLE_EQ(o.Station().backsightAzimuth, 0.0) << "the reduction takes the grid azimuth";
+  }
+  // A name the job no longer has gives no point.
+  COrientate gone;
+  gone.SetOccupiedPoint(L"99");
+  EXPECT_EQ(gone.GetOccupiedPnt(), nullptr);
+  // Copies take every field.
+  COrientate a;
+  a.SetOccupiedPoint(L"1");
+  a.m_dInstrumentHeight = 1.6, a.m_bHeight = 1;
+  SetupRecord r;
+  r.m_orientate = a;
+  r.m_dElevationResidual = 0.01;
+  SetupRecord copy = r;
+  EXPECT_EQ(copy.m_orientate.m_pOccupied, a.m_pOccupied);
+  EXPECT_EQ(copy.m_orientate.m_dInstrumentHeight, 1.6);
+  EXPECT_EQ(copy.m_dElevationResidual, 0.01);
+}
+
+TEST_F(MeasureTest, RequireStationSetupByInstrumentType) {
+  for (int type : {4, 16, 32}) {
+    host.type = type;
+    EXPECT_EQ(mgr->RequireStationSetup(1), 1) << type;
+  }
+  host.type = 3;  // the demonstration total station needs a setup like a real one
+  EXPECT_EQ(mgr->RequireStationSetup(1), 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], T(25990));
+  EXPECT_EQ(mgr->RequireStationSetup(0), 0) << "answered no";
+  EXPECT_EQ(host.questions.size(), 1u);
+  host.answers = {1};
+  EXPECT_EQ(mgr->RequireStationSetup(0), 0) << "the setup is started but not yet made";
+  EXPECT_EQ(mgr->setupShown, 1);
+  points.Add(L"1", 0, 0, 0);
+  points.Add(L"2", 10, 0, 0);
+  SetUpOn(L"1", L"2", 1.5);
+  EXPECT_EQ(mgr->RequireStationSetup(1), 1);
+  mgr->Init();  // a second job opened
+  EXPECT_EQ(mgr->RequireStationSetup(1), 0);
+}
+
+TEST_F(MeasureTest, SetupByAzimuthDrawsARayToTheDrawingEdgeNeverShorterThanTwentyMetres) {
+  PNT occ;
+  crds_initPnt(&occ);
+  occ.E = 100, occ.N = 200, occ.Z = 5;
+  map.extent = DrawingExtent{1, 300, 150, 50, 180};  // north, south, west, east
+  struct Case {
+    double az, e, n;
+  } cases[] = {
+      {90, 180, 200},   // east edge
+      {0, 100, 300},    // north edge
+      {180, 100, 150},  // south edge
+      {270, 50, 200},   // west edge 50 m away
+      {45, 180, 280},   // north-east corner
+  };
+  for (const Case& c : cases) {
+    const PNT end = mgr->SetupRayEnd(occ, c.az);
+    EXPECT_NEAR(end.E, c.e, 1e-9) << c.az;
+    EXPECT_NEAR(end.N, c.n, 1e-9) << c.az;
+    EXPECT_EQ(end.Z, 5);
+  }
+  map.extent.south = 195;  // 5 m to the edge: 20 m instead
+  EXPECT_NEAR(mgr->SetupRayEnd(occ, 180).N, 180, 1e-9);
+  host.metresPerUnit = 0.3048;  // feet: 65.62 ft
+  EXPECT_NEAR(200 - mgr->SetupRayEnd(occ, 180).N, 65.6168, 1e-4);
+  map.extent.valid = 0;
+  EXPECT_NEAR(mgr->SetupRayEnd(occ, 90).E - 100, 65.6168, 1e-4);
+  // Drawn for the setup: points and, without a backsight point, the ray.
+  points.Add(L"1", 200, 100, 5);
+  mgr->CurrentSetup().SetOccupiedPoint(L"1");
+  mgr->CurrentSetup().m_dBacksightAzimuth = 90;
+  mgr->DrawSetup(nullptr);
+  ASSERT_EQ(map.drawings.size(), 1u);
+  EXPECT_TRUE(map.drawings[0].hasOccupied && map.drawings[0].hasRay && !map.drawings[0].hasBacksight);
+}
+
+TEST_F(MeasureTest, NextPointId) {
+  for (const char* n : {"18", "19"}) points.Add(CString(n), 0, 0, 0);
+  mgr->SetNextPointIdStr(L"17", 0);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"17");
+  points.Add(L"17", 0, 0, 0);
+  mgr->SetNextPointIdStr(L"17", 0);  // the name just stored advances it
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
+  mgr->SetNextPointIdStr(L"A12", 0);  // not a whole number: unchanged
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
+  mgr->SetNextPointIdStr(L"", 0);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
+  points.alnum = 1;
+  const CString forty = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ";
+  mgr->SetNextPointIdStr(forty, 0);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), forty.Left(32));
+  mgr->SetNextPointIdStr(L"A9", 0);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"A9");
+  points.Add(L"A9", 0, 0, 0);
+  mgr->SetNextPointIdStr(L"A9", 0);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"A10");
+  points.alnum = 0;
+  // After a job opens: the first number at or above the range minimum that is free.
+  points.pts.clear();
+  for (int i = 1; i <= 50; ++i)
+    if (i != 7) points.Add(CString(std::to_wstring(i).c_str()), 0, 0, 0);
+  mgr->ResetNextPointId();
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"7");
+  points.pts.clear();
+  mgr->ResetNextPointId();
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"1");
+  points.open = 0;  // no job: taken without the uniqueness step
+  points.Add(L"5", 0, 0, 0);
+  mgr->SetNextPointIdStr(L"5", 0);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
+}
+
+// Station 1 at N 1000, E 2000, Z 100, instrument height 1.5; backsight azimuth 45 with the
+// circle reading 10 there; the shot reads 100 / 80 / 50 with target height 1.8; scale 0.9996.
+// Azimuth 45 - 10 + 100 = 135; HD = 50 sin 80 = 49.2403876506; V = 50 cos 80 = 8.6824088833;
+// E = 2000 + 0.9996 HD sin 135 = 2034.8042847312, N = 1000 + 0.9996 HD cos 135 = 965.1957152688,
+// Z = 100 + 1.5 + 8.6824088833 - 1.8 = 108.3824088833.
+TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
+  points.Add(L"1", 1000, 2000, 100);
+  SetUpOn(L"1", L"", 1.5, 10.0, 45.0);
+  double scale = 0.9996;
+  cogoCalc_setScaleFactor(&scale);
+  mgr->SetNextPointIdStr(L"100", 0);
+  host.line = 0;
+  bar.follow = 1;
+  TSObservation obs{100.0, 80.0, 50.0, 1.8};
+  ASSERT_EQ(mgr->StoreSideShot(obs), 1);
+  CgPoint* p = points.Lookup(L"100");
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->getEasting(), 2034.8042847312, 1e-9);
+  EXPECT_NEAR(p->getNorthing(), 965.1957152688, 1e-9);
+  EXPECT_NEAR(p->getElevation(), 108.3824088833, 1e-9);
+  EXPECT_EQ(points.lastRole, 1);
+  EXPECT_EQ(points.lastDtm, 12);
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"101");
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 100"});
+  EXPECT_EQ(map.centred, std::vector<CString>{L"100"});
+}
+
+TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {
+  points.Add(L"1", 0, 0, 0);
+  SetUpOn(L"1", L"", 1.5);
+  points.hi = 999999;
+  mgr->SetNextPointIdStr(L"1000000", 0);
+  TSObservation obs{0.0, 90.0, 10.0, 0.0};
+  EXPECT_EQ(mgr->StoreSideShot(obs), 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].Find(L"1000000"), -1);
+  EXPECT_TRUE(points.stored.empty() && raw.lines.empty());
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"1000000");
+  // The store dialog's road has no range check.
+  EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
+  // Alphanumeric names skip the check.
+  points.alnum = 1;
+  mgr->SetNextPointIdStr(L"2000000", 0);
+  EXPECT_EQ(mgr->StoreSideShot(obs), 1);
+  // An arc through the next point: the point joins the figure, then the line command is 2332.
+  mgr->SetNextPointIdStr(L"50", 0);
+  host.line = 2334;
+  ASSERT_EQ(mgr->StoreSideShot(obs), 1);
+  EXPECT_EQ(points.lastLineCommand, 2334);
+  EXPECT_EQ(figures.added, std::vector<int>{2334});
+  EXPECT_EQ(figures.current, 7);
+  EXPECT_EQ(mgr->GetState()->FigureNumber, 7);
+  EXPECT_EQ(host.line, 2332);
+}
+
+// Faults mended: without a ready setup (or a reduction) nothing is stored, written or advanced.
+TEST_F(MeasureTest, StoresRefuseWithoutAStationSetup) {
+  points.Add(L"1", 0, 0, 0);
+  mgr->SetNextPointIdStr(L"5", 0);
+  TSObservation obs{0.0, 90.0, 10.0, 0.0};
+  EXPECT_EQ(mgr->StoreSideShot(obs), 0);
+  EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 0);
+  EXPECT_EQ(host.messages, (std::vector<CString>{T(25990), T(25990)}));
+  EXPECT_TRUE(points.stored.empty() && points.dialogFlags.empty() && raw.lines.empty());
+  EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
+  SetUpOn(L"1", L"", 1.5);
+  SetInstrumentSeam(nullptr);  // no instrument: no reduction
+  EXPECT_EQ(mgr->StoreSideShot(obs), 0);
+  EXPECT_TRUE(points.stored.empty());
+}
+
+TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
+  points.Add(L"1", 0, 0, 0);
+  SetUpOn(L"1", L"", 1.5);
+  struct Case {
+    int kind;
+    unsigned flags;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {120, 0x11, {L"SS 1 10"}},
+      {2006, 0x11, {L"OF 2006", L"SS 1 10"}},
+      {2007, 0x111, {L"OF 2007", L"SS 1 10"}},
+      {2009, 0x111, {L"OF 2009", L"SS 1 10"}},
+      {2015, 0x11, {L"--" + std::wstring(T(25985).GetString()), L"SS 1 10"}},
+      {2005, 0x11, {L"SS 1 10"}},
+  };
+  for (const Case& c : cases) {
+    raw.lines.clear();
+    points.dialogFlags.clear();
+    TSObservation obs{30.0, 90.0, 10.0, 1.2};
+    ASSERT_EQ(mgr->StoreObservation(obs, c.kind, L"10"), 1);
+    EXPECT_EQ(raw.lines, c.lines) << c.kind;
+    EXPECT_EQ(points.dialogFlags, std::vector<unsigned>{c.flags});
+    EXPECT_EQ(mgr->GetState()->LastObsKind, c.kind);
+    EXPECT_EQ(mgr->GetState()->LastObs.HorizAngle, 30.0);
+  }
+  // Cancelled: nothing recorded, the target height left alone.
+  raw.lines.clear();
+  points.dialogAnswer = 2;
+  mgr->GetState()->LastObsKind = 0;
+  TSObservation obs{30.0, 90.0, 10.0, 1.2};
+  EXPECT_EQ(mgr->StoreObservation(obs, 2006, CString()), 0);
+  EXPECT_TRUE(raw.lines.empty());
+  EXPECT_EQ(mgr->GetState()->LastObsKind, 0);
+  EXPECT_TRUE(inst.heightsSet.empty());
+}
+
+TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheInstrument) {
+  points.Add(L"1", 0, 0, 0);
+  SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
+  inst.t2.SetTargetHeight(1.5, 4);
+  host.metresPerUnit = 0.3048;  // a feet job
+  points.dialogTraverse = 1;
+  points.dialogTargetHeight = 5.0;  // the surveyor changed it in the dialog
+  TSObservation obs{30.0, 90.0, 100.0, 4.0};
+  ASSERT_EQ(mgr->StoreObservation(obs, 120, L"2"), 1);
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"TR 1 2"});
+  const TSC_STAT& st = *mgr->GetState();
+  EXPECT_STREQ(st.TravOccupied.name, L"1");
+  EXPECT_STREQ(st.TravForesight.name, L"2");
+  EXPECT_STREQ(st.TravSetupBsPnt.name, L"");
+  EXPECT_NEAR(st.TravSetupHI, 1.5 / 0.3048, 1e-9);
+  EXPECT_EQ(st.TravSetupBsAzimuth, 30.0);
+  EXPECT_EQ(st.TravForesightObs.TargetHeight, 5.0);
+  ASSERT_EQ(inst.heightsSet.size(), 1u);
+  EXPECT_NEAR(inst.heightsSet[0].first, 5.0 * 0.3048, 1e-12);
+  EXPECT_EQ(inst.heightsSet[0].second, inst.TargetKind());
+}
+
+TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
+  for (int mode : {0, 1, 2, 7, 8, 9, 16}) {
+    bar.modes.clear();
+    EXPECT_EQ(mgr->StartMode(mode), 1);
+    EXPECT_EQ(bar.modes, std::vector<int>{mode});
+  }
+  for (int mode : {3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 19, 21, 22, 23, 24, 28}) {
+    const int before = bar.persistent;
+    EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
+    EXPECT_EQ(bar.persistent, before + 1) << mode;
+  }
+  EXPECT_EQ(mgr->StartMode(18), 1);
+  EXPECT_EQ(mgr->setupShown, 1);
+}
+
+// --- station setup ---------------------------------------------------------------------------------------
+
+TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) {
+  inst.connected = 0;
+  mgr->StationSetup(0);
+  EXPECT_EQ(host.messages, std::vector<CString>{T(25944)});
+  EXPECT_EQ(mgr->setupShown, 0);
+  inst.connected = 1;
+  points.Add(L"1", 0, 0, 0);
+  points.Add(L"2", 100, 0, 0);
+  points.Add(L"3", 100, 100, 0);
+  SetUpOn(L"1", L"2", 1.5);
+  inst.t2.SetTargetHeight(1.6, 4);
+  mgr->StationSetup(0);
+  EXPECT_EQ(mgr->setupShown, 1);
+  SetupRecord& r = mgr->SetupInProgress();
+  EXPECT_EQ(r.m_nKind, 0);
+  EXPECT_EQ(r.m_orientate.m_pOccupied, points.Lookup(L"1"));
+  EXPECT_EQ(r.m_orientate.m_pBacksight, points.Lookup(L"2"));
+  EXPECT_DOUBLE_EQ(r.m_orientate.m_dInstrumentHeight, 1.6);
+  // The last traverse shot went from 1 to 3: the next setup proposes 3 with backsight 1.
+  wcscpy(mgr->GetState()->TravOccupied.name, L"1");
+  wcscpy(mgr->GetState()->TravForesight.name, L"3");
+  mgr->StationSetup(0);
+  EXPECT_EQ(r.m_orientate.m_pOccupied, points.Lookup(L"3"));
+  EXPECT_EQ(r.m_orientate.m_pBacksight, points.Lookup(L"1"));
+}
+
+TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
+  points.Add(L"1", 1000, 1000, 50);
+  points.Add(L"2", 1100, 1000, 51);  // 100 m due north, 1 m higher
+  mgr->StationSetup(0);
+  SetupRecord& r = mgr->SetupInProgress();
+  r.m_nKind = 0;
+  r.m_orientate.SetOccupiedPoint(L"1");
+  r.m_orientate.SetBacksightPoint(L"2");
+  r.m_orientate.m_dInstrumentHeight = 1.5;
+  mgr->StationSetup(2);
+  EXPECT_EQ(bar.modes.back(), 18);
+  EXPECT_EQ(map.messages.back(), T(25953));
+  inst.locked = 1;
+  mgr->resultAnswers = {1};
+  // Backsight 100.02 m away, zenith so that the height difference is +1.0 with target 1.5.
+  const double sd = std::hypot(100.02, 1.0);
+  TSObservation obs{0.0, std::atan2(100.02, 1.0) / kCalcDegToRad, sd, 1.5};
+  ASSERT_EQ(mgr->MeasureInMode(18, obs), 1);
+  EXPECT_EQ(inst.locks, std::vector<int>{0}) << "the lock goes off for the result dialog";
+  EXPECT_NEAR(mgr->seen.m_dComputedDistance, 100.0, 1e-9);
+  EXPECT_NEAR(mgr->seen.m_dDistanceResidual, 0.02, 1e-9);
+  EXPECT_NEAR(mgr->seen.m_dMeasuredElevation, 51.0, 1e-9);
+  EXPECT_NEAR(mgr->seen.m_dElevationResidual, 0.0, 1e-9);
+  EXPECT_EQ(mgr->IsStationReady(), 1);
+  EXPECT_EQ(inst.searches, 1) << "searched again after acceptance";
+  EXPECT_EQ(bar.modes.back(), 2) << "the default measure mode";
+  ASSERT_GE(raw.lines.size(), 7u);
+  const std::vector<std::wstring> head(raw.lines.begin(), raw.lines.begin() + 3);
+  EXPECT_EQ(head, (std::vector<std::wstring>{L"--" + std::wstring(T(15101).GetString()), L"SETUP 1 2",
+                                             L"--" + std::wstring(T(25959).GetString())}));
+  EXPECT_EQ(raw.lines[4], L"--" + std::wstring((T(25969) + T(25968)).GetString()));
+  EXPECT_EQ(raw.lines[5].rfind(L"--" + std::wstring(T(25970).GetString()), 0), 0u);
+  EXPECT_EQ(raw.lines[7].rfind(L"--" + std::wstring(T(25972).GetString()), 0), 0u);
+  ASSERT_FALSE(inst.heightsSet.empty());
+  EXPECT_EQ(inst.heightsSet[0], (std::pair<double, int>{1.5, 4}));
+  // A store after it goes from the new station.
+  TSObservation shot{90.0, 90.0, 10.0, 1.5};
+  mgr->SetNextPointIdStr(L"3", 0);
+  ASSERT_EQ(mgr->StoreSideShot(shot), 1);
+  EXPECT_NEAR(points.Lookup(L"3")->getEasting(), 1010.0, 1e-9);
+  EXPECT_NEAR(points.Lookup(L"3")->getElevation(), 50.0, 1e-9);
+}
+
+TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
+  points.Add(L"1", 0, 0, 0);
+  mgr->StationSetup(0);
+  mgr->SetupInProgress().m_orientate.SetOccupiedPoint(L"1");
+  TSObservation obs{0.0, 90.0, kNull, 0.0};
+  mgr->resultAnswers = {COrientateResultDlg::kRemeasure};
+  mgr->StationSetup(4, nullptr, &obs);
+  EXPECT_EQ(bar.modes.back(), 18) << "the backsight is measured again";
+  EXPECT_EQ(mgr->IsStationReady(), 0);
+  mgr->resultAnswers = {2};
+  mgr->StationSetup(4, nullptr, &obs);
+  EXPECT_EQ(mgr->IsStationReady(), 0);
+  EXPECT_TRUE(map.messages.back().IsEmpty());
+}
+
+TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
+  points.Add(L"1", 0, 0, 0);
+  struct Case {
+    double reading;
+    int applied;
+  } cases[] = {{10.019, 1}, {9.981, 1}, {10.02, 0}, {9.98, 0}};
+  for (const Case& c : cases) {
+    mgr = std::make_unique<Manager>();
+    host.messages.clear();
+    inst.canSet = 1;
+    inst.readings = {TSObservation{c.reading, 90.0, kNull, kNull}};
+    SetupRecord& r = mgr->SetupInProgress();
+    r.m_nKind = 1;
+    r.m_nCircleMode = 0;
+    r.m_orientate.SetOccupiedPoint(L"1");
+    r.m_orientate.m_dBacksightAzimuth = 45.0;
+    r.m_orientate.m_bOriented = r.m_orientate.m_bHeight = 1;
+    r.m_orientate.m_backsightObs = TSObservation{10.0, 90.0, kNull, 0.0};
+    EXPECT_EQ(mgr->ApplySetup(), c.applied) << c.reading;
+    EXPECT_EQ(mgr->IsStationReady(), c.applied);
+    if (c.applied) EXPECT_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 45.0);
+    else EXPECT_EQ(host.messages, std::vector<CString>{T(25956)});
+  }
+  // Demonstration instrument: no circle is read or set.
+  host.type = 3;
+  inst.circleSet.clear();
+  mgr = std::make_unique<Manager>();
+  SetupRecord& r = mgr->SetupInProgress();
+  r.m_nKind = 1;
+  r.m_orientate.SetOccupiedPoint(L"1");
+  r.m_orientate.m_bOriented = r.m_orientate.m_bHeight = 1;
+  // Measured in face 2: stored as face 1.
+  r.m_orientate.m_backsightObs = TSObservation{200.0, 270.0, kNull, 0.0};
+  ASSERT_EQ(mgr->ApplySetup(), 1);
+  EXPECT_TRUE(inst.circleSet.empty());
+  EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 20.0);
+  EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.Zenith, 90.0);
+  // A setup by azimuth without a measured distance never asks to store the backsight.
+  EXPECT_TRUE(host.questions.empty());
+}
+
+TEST_F(MeasureTest, ResidualsInFaceTwoAndTheReciprocalObservation) {
+  points.Add(L"A", 0, 0, 10);
+  points.Add(L"B", 100, 0, 12);
+  SetupRecord r;
+  r.m_orientate.SetOccupiedPoint(L"A");
+  r.m_orientate.SetBacksightPoint(L"B");
+  r.m_orientate.m_dInstrumentHeight = 1.5;
+  // Angles only, 2 m up over 100 m with target 1.5: zenith atan2(100, 2) in face 1, 360 - that in face 2.
+  const double z1 = std::atan2(100.0, 2.0) / kCalcDegToRad;
+  for (double z : {z1, 360.0 - z1}) {
+    r.m_orientate.m_backsightObs = TSObservation{0.0, z, kNull, 1.5};
+    mgr->CheckBacksightResiduals(r);
+    EXPECT_NEAR(r.m_dHeightDifference, 2.0, 1e-9) << z;
+    EXPECT_NEAR(r.m_dElevationResidual, 0.0, 1e-9) << z;
+    EXPECT_EQ(r.m_dComputedDistance, kNull) << "no slope distance";
+  }
+  // A was the last traverse foresight: the reciprocal observation. Heights cancel to h = 0:
+  // a level line, zenith 90 (no division by zero).
+  wcscpy(mgr->GetState()->TravForesight.name, L"A");
+  mgr->GetState()->TravSetupHI = 1.5;
+  mgr->GetState()->TravForesightObs = TSObservation{33.0, 90.0, 100.0, 3.5};
+  r.m_orientate.m_backsightObs = TSObservation{0.0, z1, kNull, 1.5};
+  mgr->CheckBacksightResiduals(r);
+  ASSERT_EQ(r.m_bReciprocalValid, 1);
+  EXPECT_NEAR(r.m_reciprocalObs.Zenith, 90.0, 1e-9);
+  EXPECT_NEAR(r.m_reciprocalObs.SlopeDist, 100.0, 1e-9);
+  EXPECT_EQ(r.m_reciprocalObs.HorizAngle, 33.0);
+}
+
+TEST_F(MeasureTest, ResultColoursByTolerance) {
+  points.Add(L"A", 0, 0, 10);
+  points.Add(L"B", 100, 0, 10);
+  SetupRecord r;
+  r.m_orientate.SetOccupiedPoint(L"A");
+  r.m_orientate.SetBacksightPoint(L"B");
+  r.m_dComputedDistance = 100.0;
+  struct Case {
+    double distanceResidual, elevationResidual;
+    bool distanceRed, elevationRed;
+  } cases[] = {
+      {-0.5, 0.0, true, false},    {0.5, 0.0, true, false},
+      {0.09, 0.0, false, false},   {0.0, 0.0096, false, false},  // 20 arc seconds is 0.009696 m at 100 m
+      {0.0, -0.0098, false, true}, {0.0, kNull, false, false},
+  };
+  for (const Case& c : cases) {
+    r.m_dDistanceResidual = c.distanceResidual;
+    r.m_dElevationResidual = c.elevationResidual;
+    const ResidualCheck k = CheckResiduals(r, 0.1, 20.0);
+    EXPECT_EQ(k.distanceRed, c.distanceRed) << c.distanceResidual;
+    EXPECT_EQ(k.elevationRed, c.elevationRed) << c.elevationResidual;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The measure tool bar's state: the line command a code chooses, the line buttons, the code
+// shown and read back, and the point ID field's hand-over to the survey manager.
+#include <gtest/gtest.h>
+
+#include "app/measure/TopoToolbar1.h"
+#include "app/measure/tests/MeasureDoubles.h"
+#include "tools/base/FeatureCodeFile.h"
+
+using namespace mt;
+
+namespace {
+
+class TopoToolbarTest : public MeasureTest {
+ protected:
+  void SetUp() override {
+    MeasureTest::SetUp();
+    // Two line features (one curved by the automap list) and a point feature.
+    fcf_done();
+    add(L"EP", L'y', 0);
+    add(L"CL", L'y', 1);
+    add(L"TREE", L'n', 0);
+    mgr->SetTopoToolbar(&bar1);
+    lineHost.figures = &figures;
+    SetHostSeam(&lineHost);
+  }
+  void TearDown() override {
+    fcf_done();
+    MeasureTest::TearDown();
+  }
+  void add(const wchar_t* code, wchar_t connect, short smooth) {
+    FEATURE_CONTROL* last = fcf_getFirstFeat();
+    while (last && last->next) last = last->next;
+    FEATURE_CONTROL* feat = fcf_insertFeat(last, nullptr);
+    ASSERT_NE(feat, nullptr);
+    wcsncpy(feat->code, code, 32);
+    feat->connect = connect;
+    feat->smoothCurve = smooth;
+  }
+  // As the application does: no line command ends the current figure.
+  struct LineHost : Host {
+    Figures* figures = nullptr;
+    void SetLineworkMode(int c) override {
+      line = c;
+      if (c == 0) figures->current = 0;
+    }
+  } lineHost;
+  CTopoToolbar1 bar1;
+};
+
+TEST_F(TopoToolbarTest, ACodeChoosesTheLineCommandUnlessAFigureIsCurrent) {
+  struct Case {
+    const wchar_t* code;
+    int figure, before, after;
+  } cases[] = {
+      {L"EP", 0, 0, 2332},   {L"CL", 0, 0, 2333},      {L"TREE", 0, 2332, 0},
+      {L"TREE", 5, 0, 2332}, {L"TREE", 5, 2333, 2333}, {L"EP", 5, 2334, 2334},
+  };
+  for (const Case& c : cases) {
+    figures.current = c.figure;
+    lineHost.line = c.before;
+    bar1.SetDescription(c.code);
+    bar1.UpdateLineMode();
+    EXPECT_EQ(lineHost.line, c.after) << c.code << " figure " << c.figure;
+  }
+  // The checked line button clears the command: no figure is current, the label says so.
+  figures.current = 5;
+  lineHost.line = 2332;
+  bar1.OnLineButton(2332);
+  EXPECT_EQ(lineHost.line, 0);
+  EXPECT_EQ(figures.current, 0);
+  EXPECT_EQ(bar1.GetFigureLabel(), T(24394));
+  bar1.OnLineButton(2333);
+  EXPECT_TRUE(bar1.IsChecked(2333));
+  EXPECT_EQ(bar1.GetFigureLabel(), T(24405)) << "a line command without a figure";
+}
+
+TEST_F(TopoToolbarTest, CodeTextsAndThePointIdField) {
+  bar1.SetDescription(L"");
+  EXPECT_EQ(bar1.GetShownCode(), T(22088));
+  EXPECT_EQ(bar1.FindFeature(), nullptr) << "an empty code has no feature";
+  bar1.SetDescription(L" ");
+  EXPECT_EQ(bar1.GetShownCode(), T(22088));
+  bar1.SetDescription(T(22088).GetString());
+  CString code;
+  bar1.GetDescription(code);
+  EXPECT_EQ(code, T(22087));
+  bar1.SetDescription(L"NOSUCH");
+  EXPECT_NE(bar1.FindFeature(), nullptr) << "an unknown code gives the file's first feature";
+  // A typed ID in use or invalid is replaced by what the survey manager takes.
+  points.Add(L"20", 0, 0, 0);
+  mgr->SetNextPointIdStr(L"15", 0);
+  bar1.InitControls();
+  bar1.OnPointIdKillFocus(L"20");
+  EXPECT_EQ(bar1.GetPointId(), L"21");
+  bar1.OnPointIdKillFocus(L"A1");
+  EXPECT_EQ(bar1.GetPointId(), L"21");
+}
+
+}  // namespace
