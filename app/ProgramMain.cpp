@@ -15,6 +15,8 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/ProgramMain.h"
+#include "app/stakeout/StakeProgram.h"
+#include "app/stakeout/StkManager.h"
 #include "app/totalstation/T2Program.h"
 
 namespace {
@@ -73,5 +75,7 @@ int RunFieldProgram(int argc, char** argv) {
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
+  // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
+  InstallStakeout(theApp, &TheG2());
   return AfxWinMain(argc, argv);
 }

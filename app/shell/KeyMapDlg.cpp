@@ -99,6 +99,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->ShowRawFileEditor();
     } else if (action == 38) {
       app->GetMapScreens().RunBackgroundMaps(1, 0);
+    } else if (action == 13) {
+      if (app->GetStakeoutServices().StakePoint(nullptr) < 0) app->GetMenuApp().NotAvailable();
     }
   }
 };

@@ -61,6 +61,7 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
   m_settings.coordinateOrder = m_unit.m_nCoordinateOrder;
   svstate_init(&m_state);
   m_state.ScaleFactor = 1.0;
+  m_settings.staking = &m_stakeout->Settings();
   ApplyDisplayTheme();
 }
 
@@ -68,6 +69,13 @@ CLindquayApp::~CLindquayApp() { m_unit.SetHost(nullptr); }
 
 void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services) {
   if (services) m_rawServices = std::move(services);
+}
+
+void CLindquayApp::SetStakeoutServices(std::unique_ptr<CStakeoutServices> services) {
+  if (!services) return;
+  services->Settings() = m_stakeout->Settings();
+  m_stakeout = std::move(services);
+  m_settings.staking = &m_stakeout->Settings();
 }
 
 void CLindquayApp::SetGnssServices(std::unique_ptr<CGnssServices> services) {
@@ -126,6 +134,7 @@ BOOL CLindquayApp::InitInstance() {
 }
 
 int CLindquayApp::ExitInstance() {
+  m_stakeout->Shutdown();
   m_settingsDlg.reset();
   m_pKeyPad.reset();
   m_pKeyMap.reset();
@@ -328,6 +337,7 @@ void CLindquayApp::OnCloseRequest() {
 CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\Tarnwell.ini"; }
 
 void CLindquayApp::LoadSettings() {
+  m_settings.staking = &m_stakeout->Settings();
   settings_load(GetSettingsPath(), m_settings);
   m_totalStation->LoadProfiles(GetSettingsPath());
   // The recent job is joined to the data folder later: a name that could leave it is dropped.
@@ -359,6 +369,7 @@ void CLindquayApp::SaveSettings() {
   m_settings.defaultAnglePrec = m_unit.m_nDefaultAnglePrecision;
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_gnssServices->GiveSettings(m_settings);
+  m_settings.staking = &m_stakeout->Settings();
   if (m_totalStation->OwnsProfiles())
     settings_save(GetSettingsPath(), m_settings, [this] { m_totalStation->SaveProfiles(); });
   else settings_save(GetSettingsPath(), m_settings);

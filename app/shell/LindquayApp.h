@@ -13,6 +13,7 @@
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/RawFileServices.h"
+#include "app/shell/StakeoutServices.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/TotalStationServices.h"
 #include "platform/framework/Afx.h"
@@ -103,6 +104,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetTotalStationServices(std::unique_ptr<CTotalStationServices> services);
   T2* GetT2() override { return m_totalStation->TotalStation(); }
   void SetInstType(unsigned int type) { m_nInstType = type; }
+  // Stake-out: its manager and settings (installed by the program).
+  CStakeoutServices& GetStakeoutServices() { return *m_stakeout; }
+  void SetStakeoutServices(std::unique_ptr<CStakeoutServices> services);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -243,6 +247,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CMapScreens> m_mapScreens = std::make_unique<CMapScreens>();
   std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
+  std::unique_ptr<CStakeoutServices> m_stakeout = std::make_unique<CStakeoutServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   TSC_STAT m_state{};
   CString m_jobInfo[8];

@@ -80,7 +80,7 @@ TEST_F(ProgramSettingsDialog, OnlyDisplayOrderAndLanguageChangesBringTheNotice) 
   Ok();
   EXPECT_TRUE(ShellMessages().empty());
   EXPECT_EQ(S().labelElev, 1);
-  EXPECT_EQ(S().roboticMode, 0);
+  EXPECT_EQ(TestApp().GetStakeoutServices().Settings().roboticMode, 0);
   EXPECT_EQ(S().promptNewDesc, 0);
   dlg.DestroyWindow();
 
@@ -152,7 +152,7 @@ TEST_F(ProgramSettingsDialog, AlphanumericNamesLockTheRangeAndTheToleranceIsChec
   EXPECT_FALSE(Exists("Programs/Tarnwell.ini"));
   dlg.m_rows.tolerance->SetWindowText(L"0.020");
   Ok();
-  EXPECT_NEAR(S().tolerance, 0.02, 1e-9);
+  EXPECT_NEAR(TestApp().GetStakeoutServices().Settings().tolerance, 0.02, 1e-9);
   EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
 }
 
