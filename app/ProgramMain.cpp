@@ -76,6 +76,7 @@ int RunFieldProgram(int argc, char** argv) {
   figureServices->SetMapModel(map->Model());
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
-  InstallStakeout(theApp, &TheG2());
+  StkManager& stakeout = InstallStakeout(theApp, &TheG2());
+  map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
   return AfxWinMain(argc, argv);
 }

@@ -76,6 +76,10 @@ CStakeBar& StkManager::Bar() {
   return *m_bar;
 }
 
+void StkManager::UpdateNavigation(double northing, double easting, double elevation) {
+  if (m_bar && m_bar->IsActive()) m_bar->UpdateNavigation(northing, easting, elevation);
+}
+
 int StkManager::StakePoint(const PNT* target) {
   int r = IsInstrumentReady();
   if (r != 1) return r;

@@ -74,6 +74,9 @@ class StkManager : public CStakeoutServices {
   void ActivateStakeBarValue(int on, double elevation);
 
   CStakeBar& Bar();
+  // A live position for the stake bar (any thread); nothing while the bar is not made or not
+  // active.
+  void UpdateNavigation(double northing, double easting, double elevation);
   CStkPntDlg* PointsDialog() const { return m_pPointsDlg.get(); }
   AlignmentLQ* CurrentAlignment() const { return m_current.get(); }
   // The job's first alignment (the LandXML reader's; cleared when the job's model goes).

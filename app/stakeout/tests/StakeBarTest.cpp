@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "app/rawdata/RawReader.h"
+#include "app/rawdata/tests/FakeRawHost.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "tools/calc/SlopeStake.h"
@@ -331,4 +333,116 @@ TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
   late.join();
   Bar().DeliverMail();
   EXPECT_NEAR(Bar().Nav().position.N, 100.199, 1e-9);
+}
+
+namespace {
+
+// The stake records go through the raw file's own writers into a file.
+class RawFileHost : public RecordingHost {
+ public:
+  explicit RawFileHost(CTDSRaw& raw) : raw_(raw) {}
+  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
+  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
+    return raw_.WriteStake(occupied, staked, obs);
+  }
+
+ private:
+  CTDSRaw& raw_;
+};
+
+}  // namespace
+
+// A design point whose code holds a comma and a line break: the raw file reads back exactly
+// the records written (CF, DE, SD, the station heights and SK), with the values of the stake.
+TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
+  tw::rawdata::testing::FakeRawHost rawHost;
+  CTDSRaw raw(&rawHost);
+  raw.SetFilePath(L"\\stake.raw");
+  RawFileHost fileHost(raw);
+  fileHost.unit.m_nLengthUnit = 1;
+  fileHost.instType = 4;
+  fileHost.textAnswer = 1;
+  fileHost.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
+  mgr->SetHost(&fileHost);
+  station.station = Pt(0, 0, 0, L"BASE");
+  mgr->ActivateStakeBar(1, &fileHost.points["DP1"], nullptr, 0, 0, 0, 0);
+  Bar().GoLive();
+  Bar().UpdateNavigation(1000.012, 499.995, 20.031);
+  Bar().StorePoint(Bar().Nav().position);
+  ASSERT_EQ(fileHost.stored.size(), 1u);
+  std::vector<tw::rawdata::RawLine> lines;
+  CTDSRaw::ProcessReport report;
+  ASSERT_TRUE(tw::rawdata::raw_readFile(L"\\stake.raw", lines, report));
+  std::vector<std::string> codes;
+  for (const auto& l : lines)
+    if (l.kind == tw::rawdata::RawLineKind::kRecord) codes.push_back(l.record.code.ToUtf8());
+  // The detail records, the station heights (first stake of the file) and the stake record.
+  EXPECT_EQ(codes, (std::vector<std::string>{"CF", "DE", "SD", "LS", "SK"}));
+  double v = 0;
+  for (const auto& l : lines) {
+    const tw::rawdata::RawRecord& r = l.record;
+    if (r.code == L"CF") {
+      ASSERT_TRUE(r.Number(L"EL", v));
+      EXPECT_NEAR(v, 20.031, 1e-4);
+      ASSERT_TRUE(r.Number(L"GD", v));
+      EXPECT_NEAR(v, 20.0, 1e-4);
+    } else if (r.code == L"DE") {
+      EXPECT_EQ(r.Text(L"PN"), L"DP1");
+      EXPECT_EQ(r.Note(), L"KERB, TOP LEFT");
+    } else if (r.code == L"SD") {
+      ASSERT_TRUE(r.Number(L"ND", v));
+      EXPECT_NEAR(v, -0.012, 1e-9);
+      ASSERT_TRUE(r.Number(L"ED", v));
+      EXPECT_NEAR(v, 0.005, 1e-9);
+      ASSERT_TRUE(r.Number(L"LD", v));
+      EXPECT_NEAR(v, -0.031, 1e-9);
+    } else if (r.code == L"SK") {
+      EXPECT_EQ(r.Text(L"OP"), L"BASE");
+      EXPECT_EQ(r.Text(L"FP"), L"5000");
+    }
+  }
+  mgr->SetHost(&host);
+}
+
+// The offset stake beside a slope stake: slope stake stored, the offset stake offered and
+// started on the alignment point at the offset distance beyond the catch point, stored as a
+// slope-stake record against the saved alignment, and back to the alignment screen.
+TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
+  host.instType = 4;
+  host.textAnswer = 2624;  // record only
+  host.yesNo = 1;
+  std::vector<PNT> v = {Pt(1000, 0), Pt(1000, 200)};
+  AlignmentLQ* a = Lines(v);
+  S().cutSlope = 2.0;
+  S().fillSlope = 2.0;
+  Bar().Nav().alignStake.slopeStaking = 1;
+  Bar().Nav().alignStake.stakeStation = 50.0;
+  Bar().Nav().alignStake.offsetStake = 3.0;
+  Bar().Nav().hinge = Pt(1005, 50, 100);
+  Bar().StartAlignmentStake(a, -1, 1);
+  Bar().GoLive();
+  for (double e : {1012.0, 1008.0, 1006.5, 1005.0 + 4.0 / 3.0}) Bar().UpdateNavigation(50.0, e, 102.0 - (e - 1005.0));
+  ASSERT_NEAR(Bar().Nav().target.E, 1005.0 + 4.0 / 3.0, 0.01);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0], Id(24673));
+  // Now staking the offset point: 3 beyond the catch point, right of the alignment.
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
+  EXPECT_EQ(Bar().OffsetStakePending(), 1);
+  EXPECT_NEAR(Bar().Nav().target.E, 1005.0 + 4.0 / 3.0 + 3.0, 0.01);
+  EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
+  EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+  EXPECT_TRUE(roads.started.empty());
+  host.raw.clear();
+  Bar().GoLive();
+  Bar().UpdateNavigation(50.0, 1009.3, 98.0);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+  EXPECT_NEAR(host.state.Stake.DistToCentreline, 9.3, 1e-9);
+  ASSERT_EQ(roads.started.size(), 1u);
+  EXPECT_EQ(roads.started[0], a);
+  EXPECT_FALSE(Bar().IsActive());
+  slopestk_done();
 }
