@@ -17,7 +17,9 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/WaitDlg.h"
+#include "platform/grid/CeButtonST.h"
 #include "platform/resources/ResourceLibrary.h"
+#include "platform/system/Sound.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/system/Process.h"
@@ -62,6 +64,13 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
   svstate_init(&m_state);
   m_state.ScaleFactor = 1.0;
   m_settings.staking = &m_stakeout->Settings();
+  // Button clicks play their wave resource through the program's sounds.
+  tw::SetButtonSoundPlayer([](LPCTSTR sound, HINSTANCE module) {
+    if (!sound || !IS_INTRESOURCE(sound)) return;
+    const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(sound));
+    const auto m = module ? tw::res::Module(module) : tw::res::Current();
+    tw::PlayWave(id, m ? m->Sound(id) : nullptr);
+  });
   ApplyDisplayTheme();
 }
 
@@ -467,8 +476,20 @@ HBITMAP CLindquayApp::LoadBitmapTW(unsigned int id) {
 
 HICON CLindquayApp::LoadIconTW(unsigned int id) { return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(id)); }
 
+// The wave resources of the sound kinds 1 to 7; any other kind is the exclamation beep.
+UINT CLindquayApp::SoundWave(int kind) {
+  static const UINT waves[] = {0, 69, 72, 71, 74, 76, 65, 614};
+  return kind >= 1 && kind <= 7 ? waves[kind] : 0;
+}
+
 void CLindquayApp::playSound(int kind) {
-  if (kind == 0 || kind == 8) MessageBeep(MB_ICONEXCLAMATION);
+  const UINT wave = SoundWave(kind);
+  if (!wave) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  const auto module = tw::res::Current();
+  tw::PlayWave(wave, module ? module->Sound(wave) : nullptr);
 }
 
 BOOL CLindquayApp::RunWaitDialog(const CString& title, const CString& text) {

@@ -194,7 +194,10 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int IsLandscape() override { return m_bLandscape; }
   unsigned int GetExtendedEditEnable() override { return static_cast<UINT>(m_settings.extendedEditEnable); }
   unsigned int GetInstType() override { return m_nInstType; }
+  // Plays the sound of a kind (1 to 7, wave resources 69, 72, 71, 74, 76, 65, 614)
+  // asynchronously; any other kind is the exclamation beep.
   void playSound(int kind) override;
+  static UINT SoundWave(int kind);
   int GetMonochrome() override { return m_settings.monoDisplay; }
   int GetStartTips() override { return m_settings.startTips; }
   structAppColours* GetAppColoursPtr() override { return &m_colours; }

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/shell/LindquayApp.h"
 #include "app/shell/ProgramSettings.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "platform/system/DevicePath.h"
@@ -166,4 +168,19 @@ TEST_F(StakeManagerTest, TheAlignmentActuallyUsedIsCheckedAndTheDefaultGoesWithT
   EXPECT_EQ(roads.lists.size(), 3u);
   EXPECT_EQ(roads.started.size(), 1u);
   doc().Init(0);
+}
+
+// Entering and leaving the tolerance are sound kinds 5 and 6: waves 76 and 65 of the resource
+// library, played through the program's wave player.
+TEST_F(StakeManagerTest, ToleranceSoundsAreWavesOfTheResourceLibrary) {
+  EXPECT_EQ(CLindquayApp::SoundWave(5), 76u);
+  EXPECT_EQ(CLindquayApp::SoundWave(6), 65u);
+  EXPECT_EQ(CLindquayApp::SoundWave(8), 0u);
+  const auto module = tw::res::Current();
+  ASSERT_NE(module, nullptr);
+  for (UINT wave : {65u, 69u, 71u, 72u, 74u, 76u, 614u}) {
+    const std::string* bytes = module->Sound(wave);
+    ASSERT_NE(bytes, nullptr) << wave;
+    EXPECT_EQ(bytes->compare(0, 4, "RIFF"), 0);
+  }
 }
