@@ -12,14 +12,23 @@
 namespace tw {
 namespace {
 
-std::mutex g_lock;
-WavePlayer g_player;
-std::deque<std::string> g_trace;
+// Never destroyed: a sound still playing at the program's end may trace after static
+// destruction has begun.
+struct SoundState {
+  std::mutex lock;
+  WavePlayer player;
+  std::deque<std::string> trace;
+};
+SoundState& State() {
+  static SoundState* state = new SoundState;
+  return *state;
+}
 
 void Trace(const std::string& line) {
-  std::lock_guard<std::mutex> l(g_lock);
-  g_trace.push_back(line);
-  while (g_trace.size() > 50) g_trace.pop_front();
+  SoundState& s = State();
+  std::lock_guard<std::mutex> l(s.lock);
+  s.trace.push_back(line);
+  while (s.trace.size() > 50) s.trace.pop_front();
 }
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
@@ -61,10 +70,12 @@ bool ReadWave(const std::string& b, WAVEFORMATEX& fmt, std::string& samples) {
   return false;
 }
 
-void PlayOnDevice(UINT id, std::shared_ptr<const std::string> wave) {
+// Runs on a thread of its own: reading, opening the device and playing never hold up the
+// caller.
+void PlayOnDevice(UINT id, const std::string& wave) {
   WAVEFORMATEX fmt;
-  auto samples = std::make_shared<std::string>();
-  if (!ReadWave(*wave, fmt, *samples)) {
+  std::string samples;
+  if (!ReadWave(wave, fmt, samples)) {
     Trace("wave " + std::to_string(id) + ": not a PCM wave, not played");
     return;
   }
@@ -74,36 +85,35 @@ void PlayOnDevice(UINT id, std::shared_ptr<const std::string> wave) {
     Trace("wave " + std::to_string(id) + ": no sound device (" + std::to_string(r) + "), not played");
     return;
   }
-  // The device plays on its own thread; this one only waits to give the device back.
-  std::thread([device, samples, fmt, id] {
-    WAVEHDR header;
-    header.lpData = samples->data();
-    header.dwBufferLength = static_cast<DWORD>(samples->size());
-    bool ok = waveOutPrepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR &&
-              waveOutWrite(device, &header, sizeof header) == MMSYSERR_NOERROR;
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(2000 + 1000ull * samples->size() / fmt.nAvgBytesPerSec);
-    while (ok && !(header.dwFlags & WHDR_DONE) && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    waveOutReset(device);
-    waveOutUnprepareHeader(device, &header, sizeof header);
-    waveOutClose(device);
-    if (!ok) Trace("wave " + std::to_string(id) + ": the device refused it");
-  }).detach();
+  WAVEHDR header;
+  header.lpData = samples.data();
+  header.dwBufferLength = static_cast<DWORD>(samples.size());
+  const bool ok = waveOutPrepareHeader(device, &header, sizeof header) == MMSYSERR_NOERROR &&
+                  waveOutWrite(device, &header, sizeof header) == MMSYSERR_NOERROR;
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(2000 + 1000ull * samples.size() / fmt.nAvgBytesPerSec);
+  while (ok && !(header.dwFlags & WHDR_DONE) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  waveOutReset(device);
+  waveOutUnprepareHeader(device, &header, sizeof header);
+  waveOutClose(device);
+  if (!ok) Trace("wave " + std::to_string(id) + ": the device refused it");
 }
 
 }  // namespace
 
 void SetWavePlayer(WavePlayer player) {
-  std::lock_guard<std::mutex> l(g_lock);
-  g_player = std::move(player);
+  SoundState& s = State();
+  std::lock_guard<std::mutex> l(s.lock);
+  s.player = std::move(player);
 }
 
 void PlayWave(UINT id, const std::string* bytes) {
   WavePlayer player;
   {
-    std::lock_guard<std::mutex> l(g_lock);
-    player = g_player;
+    SoundState& s = State();
+    std::lock_guard<std::mutex> l(s.lock);
+    player = s.player;
   }
   if (player) {
     player(id, bytes);
@@ -113,13 +123,14 @@ void PlayWave(UINT id, const std::string* bytes) {
     Trace("wave " + std::to_string(id) + ": missing, not played");
     return;
   }
-  PlayOnDevice(id, std::make_shared<const std::string>(*bytes));
+  std::thread([id, wave = *bytes] { PlayOnDevice(id, wave); }).detach();
 }
 
 std::string SoundTrace() {
-  std::lock_guard<std::mutex> l(g_lock);
+  SoundState& s = State();
+  std::lock_guard<std::mutex> l(s.lock);
   std::string out;
-  for (const std::string& line : g_trace) out += line + "\n";
+  for (const std::string& line : s.trace) out += line + "\n";
   return out;
 }
 

@@ -65,7 +65,15 @@ TEST_F(Sound, MissingBrokenAndDevicelessWavesAreSilentAndTraced) {
   tw::PlayWave(65, nullptr);
   tw::PlayWave(66, &broken);
   tw::PlayWave(67, &wave);
-  const std::string trace = tw::SoundTrace();
+  std::string trace;
+  for (int i = 0; i < 300 && trace.find("wave 67") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    trace = tw::SoundTrace();
+  }
+  for (int i = 0; i < 300 && trace.find("wave 66") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    trace = tw::SoundTrace();
+  }
   EXPECT_NE(trace.find("wave 65: missing"), std::string::npos);
   EXPECT_NE(trace.find("wave 66: not a PCM wave"), std::string::npos);
   EXPECT_NE(trace.find("wave 67: no sound device"), std::string::npos);
