@@ -417,6 +417,9 @@ void CStakeBar::OpenSettings() {
 
 void CStakeBar::SetPage(int page) {
   m_nav.page = page;
+  if (auto* list = GetSafeHwnd() ? static_cast<CComboBox*>(GetDlgItem(kPages)) : nullptr)
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (static_cast<int>(list->GetItemData(i)) == page && list->GetCurSel() != i) list->SetCurSel(i);
   ComputeDeltas();
 }
 
@@ -688,7 +691,18 @@ StakeRows CStakeBar::ComputeDeltas() {
   if (!unit) return StakeRows{};
   const StakeRows rows =
       stake_rows(m_nav, m_mgr.Settings(), *unit, Tolerance(), m_mgr.Instrument().HorizontalAngleTolerance());
-  m_mgr.Station().ShowStakeValues(rows.caption, rows.value, rows.colour);
+  StakeStationSeam& station = m_mgr.Station();
+  station.ShowStakeValues(rows.caption, rows.value, rows.colour);
+  if (!station.HasObservationBar()) {
+    // One line a row: its caption and value, and a mark on a value within the tolerance.
+    m_rowsText.Empty();
+    for (int i = 0; i < 3; ++i) {
+      if (rows.caption[i].IsEmpty() && rows.value[i].IsEmpty()) continue;
+      m_rowsText += L"\r\n" + rows.caption[i] + L"  " + rows.value[i];
+      if (rows.colour[i] == StakeRows::kGreen) m_rowsText += L"  \u2714";
+    }
+    ShowCaption();
+  }
   return rows;
 }
 
@@ -707,9 +721,13 @@ void CStakeBar::SetCaption() {
                        static_cast<const wchar_t*>(host.Text(stake_sideWord(o))), std::fabs(o));
     }
   }
+  ShowCaption();
+}
+
+void CStakeBar::ShowCaption() {
   if (GetSafeHwnd())
     if (CWnd* c = GetDlgItem(kCaption)) {
-      c->SetWindowText(m_caption);
+      c->SetWindowText(m_caption + m_rowsText);
       c->Invalidate();
     }
 }

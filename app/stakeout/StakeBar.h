@@ -65,6 +65,7 @@ class CStakeBar : public CXGToolbar {
   // --- display ---
   StakeRows ComputeDeltas();
   void SetCaption();
+  void ShowCaption();
   void DrawStaking(int clearOnly);
   void ComputeTurnTo();
   // The pages of the current mode, in list order.
@@ -72,6 +73,7 @@ class CStakeBar : public CXGToolbar {
 
   StakeNavState& Nav() { return m_nav; }
   const CString& Caption() const { return m_caption; }
+  const CString& RowsText() const { return m_rowsText; }
   const CString& TargetCaption() const { return m_targetCaption; }
   int IsActive() const { return m_active; }
   int Mode() const { return m_nav.mode; }
@@ -102,6 +104,7 @@ class CStakeBar : public CXGToolbar {
   StkManager& m_mgr;
   StakeNavState m_nav;
   CString m_caption, m_targetCaption, m_pointText, m_nextTargetText;
+  CString m_rowsText;  // the rows under the caption while there is no observation bar
   PNT m_nextTarget{};
   AlignmentLQ* m_savedAlignment = nullptr;
   int m_returnToPoints = 0, m_returnToLine = 0;

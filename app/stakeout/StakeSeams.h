@@ -56,7 +56,9 @@ class StakeStationSeam {
   // The set-up follows a new backsight circle reading (marked changed).
   virtual void SetBacksightObservation(const TSObservation& obs) { (void)obs; }
   virtual CString NextPointId() { return CString(); }
-  // The observation bar's stake-out page and the total-station bar's measure mode.
+  // The observation bar's stake-out page and the total-station bar's measure mode. Without an
+  // observation bar the stake bar shows the rows itself, under its caption.
+  virtual bool HasObservationBar() { return false; }
   virtual void SetStakeMode(int on) { (void)on; }
   virtual void ShowStakeValues(const CString* captions, const CString* values, const int* colours) {
     (void)captions, (void)values, (void)colours;
