@@ -128,25 +128,10 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
     EXPECT_EQ(inst.turns[0].first, 350.0);
     EXPECT_EQ(inst.turns[0].second, c.zenith);
   }
-  // Set circle: measured 10 with the target at 350 sets 20; the set-up and the raw file follow.
+  // Set circle (the middle key, then cancel): measured 10 with the target at 350 sets 20; the
+  // set-up and the raw file follow, and the target lies at 0.
   host.yesNo = 1;
-  {
-    Scripted<CStakeInfoDlg> dlg(*mgr);
-    dlg.m_obs = TSObservation{350.0, 90, 25.0, 1.8};
-    dlg.script = [](Scripted<CStakeInfoDlg>& d) {
-      d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
-      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
-    };
-    dlg.DoModal();
-    ASSERT_EQ(inst.circleSets, std::vector<double>{20.0});
-    EXPECT_EQ(dlg.m_obs.HorizAngle, 0.0);
-    EXPECT_EQ(station.setupChanges, 1);
-    ASSERT_EQ(host.backsights.size(), 1u);
-    EXPECT_NEAR(host.backsights[0], 10.0, 1e-9);  // backsight 0 moved by 20 - 10
-  }
-  // A refused circle leaves the set-up, the raw file and the turn angle alone.
-  inst.setAnswer = 0;
-  {
+  auto setCircle = [&] {
     Scripted<CStakeInfoDlg> dlg(*mgr);
     dlg.m_obs = TSObservation{350.0, 90, 25.0, 1.8};
     dlg.script = [](Scripted<CStakeInfoDlg>& d) {
@@ -154,10 +139,18 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
       d.SendMessage(WM_COMMAND, IDCANCEL, 0);
     };
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(dlg.m_obs.HorizAngle, 350.0);
-    EXPECT_EQ(station.setupChanges, 1);
-    EXPECT_EQ(host.backsights.size(), 1u);
-  }
+    return dlg.m_obs.HorizAngle;
+  };
+  EXPECT_EQ(setCircle(), 0.0);
+  ASSERT_EQ(inst.circleSets, std::vector<double>{20.0});
+  EXPECT_EQ(station.setupChanges, 1);
+  ASSERT_EQ(host.backsights.size(), 1u);
+  EXPECT_NEAR(host.backsights[0], 10.0, 1e-9);  // backsight 0 moved by 20 - 10
+  // A refused circle leaves the set-up, the raw file and the turn angle alone.
+  inst.setAnswer = 0;
+  EXPECT_EQ(setCircle(), 350.0);
+  EXPECT_EQ(station.setupChanges, 1);
+  EXPECT_EQ(host.backsights.size(), 1u);
 }
 
 TEST_F(StakeDialogsTest, StakeHeightTakesATypedOrAPointsElevation) {
