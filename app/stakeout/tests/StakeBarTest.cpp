@@ -448,3 +448,38 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
   EXPECT_FALSE(Bar().IsActive());
   slopestk_done();
 }
+
+// Two feeders at a high rate while the user-interface thread delivers, pages, zooms, opens and
+// closes the settings and stores: the workers only touch the mailbox (also run in a
+// ThreadSanitizer build).
+TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
+  host.instType = 4;
+  host.textAnswer = 2;  // the report is closed: navigation goes on
+  StakePoint(Pt(100, 100, 10, L"1"));
+  std::atomic<bool> stop{false};
+  auto feeder = [&](double offset) {
+    for (int i = 0; !stop && i < 20000; ++i) {
+      Bar().UpdateNavigation(100.0 + offset + (i % 100) * 0.001, 100.0, 10.0);
+      Bar().OnObservation(TSObservation{offset, 90.0, 1.0, 0.0});
+      std::this_thread::yield();
+    }
+  };
+  std::thread a(feeder, 0.0), b(feeder, 0.5);
+  for (int round = 0; round < 200; ++round) {
+    Bar().DeliverMail();
+    Bar().SetPage(round % 2 ? 1 : 2);
+    if (round % 50 == 10) Bar().Zoom();
+    if (round % 50 == 20) {
+      Bar().OpenSettings();
+      Bar().OnSettingsChanged(1);
+    }
+    if (round % 50 == 30) Bar().StorePoint(Bar().Nav().position);
+  }
+  stop = true;
+  a.join();
+  b.join();
+  Bar().DeliverMail();
+  EXPECT_EQ(Bar().MailPending(), 0);
+  EXPECT_TRUE(Bar().IsActive());
+  EXPECT_EQ(host.settingsOpened, (std::vector<int>{1, 1, 1, 1}));
+}
