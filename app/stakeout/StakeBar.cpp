@@ -366,6 +366,10 @@ void CStakeBar::EndNavigation() {
       m_mgr.StakeAlignmentStation(m_savedAlignment, 0);
     } else if (m_nav.relativeToAlignment) {
       m_mgr.StakeAlignmentStation(m_nav.alignment, 0);
+    } else {
+      // Nothing to go back to (a height stake from the staking menu): the menu comes back
+      // rather than a bare map.
+      host.ReturnToMenu();
     }
   }
   m_offsetStarting = 0;

@@ -158,6 +158,7 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   mgr->ActivateStakeBarValue(1, 12.0);
   Bar().EndNavigation();
   EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
+  EXPECT_EQ(host.menuReturns, 1);  // a height stake has no screen to go back to
   EXPECT_EQ(roads.started.size(), 2u);
   EXPECT_EQ(roads.lines.size(), 1u);
   // The end also leaves the bars' stake-out pages and the map turned back north.
