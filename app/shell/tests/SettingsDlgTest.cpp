@@ -169,3 +169,22 @@ TEST_F(ProgramSettingsDialog, AJunkToleranceBringsOneClearMessage) {
     EXPECT_EQ(ShellMessages()[0], ShellText(28977));
   }
 }
+
+// Opened by the stake bar on the stake-out group, the dialog hands its end back to stake-out
+// (1 after OK, 0 after cancel) instead of bringing the menu back; stake-out's values change.
+TEST_F(ProgramSettingsDialog, TheStakeOutGroupAnswersTheStakeBar) {
+  struct Recording : CStakeoutServices {
+    void OnSettingsChanged(int ok) override { ends.push_back(ok); }
+    std::vector<int> ends;
+  };
+  auto owned = std::make_unique<Recording>();
+  Recording* stake = owned.get();
+  TestApp().SetStakeoutServices(std::move(owned));
+  Open(1);
+  dlg.m_rows.tolerance->SetWindowText(L"0.015");
+  Ok();
+  EXPECT_NEAR(stake->Settings().tolerance, 0.015, 1e-12);
+  ASSERT_TRUE(dlg.Open(1));
+  dlg.SendMessage(WM_COMMAND, IDCANCEL);
+  EXPECT_EQ(stake->ends, (std::vector<int>{1, 0}));
+}
