@@ -415,3 +415,37 @@ TEST_F(StakeAlignmentNavigation, SlopeStakeCatchPointMeetsAPlaneGround) {
   EXPECT_NEAR(st.target.N, 50.0, 1e-6);
   slopestk_done();
 }
+
+// An arc of radius 100 about the origin, 120 degrees through the north, clockwise: station,
+// offset and the crossing of the navigation line against the circle's closed form.
+TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnAnArc) {
+  AlignmentLQ* a = NewAlignment(L"Arc");
+  const double h = 100.0 * std::sin(60.0 * kCalcDegToRad);
+  const PNT start = Pt(-h, 50), mid = Pt(0, 100), end = Pt(h, 50);
+  ASSERT_EQ(Geometry(a).AddCurveThrough3Points(&start, &mid, &end), 1);
+  Finish(a);
+  ASSERT_NEAR(a->getLength(), kCalcPi * 100.0 * 2.0 / 3.0, 1e-6);
+  FakeNav sv;
+  StakeoutSettings s;
+  s.refMode = 0;
+  StakeNavState st;
+  st.live = 1;
+  st.mode = StakeNavState::kAlignment;
+  st.alignment = a;
+  struct {
+    double e, n;
+  } positions[] = {{30, 60}, {-40, 70}, {70, 90}};
+  for (const auto& p : positions) {
+    SCOPED_TRACE(std::to_string(p.e) + " " + std::to_string(p.n));
+    stake_navigate(st, s, sv, p.n, p.e, 0);
+    const double d = std::hypot(p.e, p.n);
+    // Swept clockwise from azimuth 300 to the position's azimuth from the centre.
+    const double swept = normang(std::atan2(p.e, p.n) / kCalcDegToRad - 300.0);
+    EXPECT_NEAR(st.deltaAlong, 100.0 * swept * kCalcDegToRad, 1e-6);
+    EXPECT_NEAR(st.deltaAcross, 100.0 - d, 1e-6);  // inside the circle is right of the travel
+    // North reference: the vertical line through the position meets the arc once.
+    const double crossN = std::sqrt(100.0 * 100.0 - p.e * p.e);
+    EXPECT_GE(st.crossingCount, 0);
+    EXPECT_NEAR(st.crossingDist[0], std::fabs(crossN - p.n), 1e-6);
+  }
+}
