@@ -449,3 +449,64 @@ TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnAnArc) {
     EXPECT_NEAR(st.crossingDist[0], std::fabs(crossN - p.n), 1e-6);
   }
 }
+
+// A line north and an entry clothoid (80 long to radius 400, turning left): the station and
+// offset of a position beside the spiral against the clothoid integrated numerically.
+TEST_F(StakeAlignmentNavigation, StationAndOffsetOnAClothoidMatchANumericIntegration) {
+  AlignmentLQ* a = NewAlignment(L"Spiral");
+  auto* start = new Start();
+  start->setEasting(0.0);
+  start->setNorthing(0.0);
+  a->setStart(start);
+  CoordGeomLQ& g = Geometry(a);
+  auto* line = new LineLQ(&g);
+  line->Init();
+  line->setDir(0.0);
+  line->setLength(50.0);
+  g.GeomList().AddTail(line);
+  auto* spiral = new SpiralLQ(&g);
+  spiral->Init();
+  spiral->setLength(80.0);
+  spiral->setRadiusStartInfinite(true);
+  spiral->setRadiusEnd(400.0);
+  spiral->setRot(2);
+  g.GeomList().AddTail(spiral);
+  tw::jobdata::GetModelSettings().curveUpdateMode = 1;
+  a->RecomputeGeometry(nullptr);
+  Finish(a);
+  ASSERT_NEAR(a->getLength(), 130.0, 1e-6);
+  // theta(t) = -t^2 / (2 R L) radians (turning left); Simpson's rule in 2,000 steps.
+  auto along = [](double s, double* e, double* n, double* theta) {
+    const int steps = 2000;
+    const double hstep = s / steps;
+    double x = 0, y = 0;
+    auto th = [](double t) { return -t * t / (2.0 * 400.0 * 80.0); };
+    for (int i = 0; i <= steps; ++i) {
+      const double w = i == 0 || i == steps ? 1 : (i % 2 ? 4 : 2);
+      x += w * std::sin(th(i * hstep));
+      y += w * std::cos(th(i * hstep));
+    }
+    *e = x * hstep / 3.0;
+    *n = 50.0 + y * hstep / 3.0;
+    *theta = th(s);
+  };
+  FakeNav sv;
+  StakeoutSettings s;
+  s.refMode = 0;
+  StakeNavState st;
+  st.live = 1;
+  st.mode = StakeNavState::kAlignment;
+  st.alignment = a;
+  for (double sAlong : {10.0, 40.0, 75.0}) {
+    for (double off : {-3.0, 2.5}) {
+      double e, n, theta;
+      along(sAlong, &e, &n, &theta);
+      // Right of the travel: the direction turned by +90 degrees.
+      e += off * std::cos(theta);
+      n -= off * std::sin(theta);
+      stake_navigate(st, s, sv, n, e, 0);
+      EXPECT_NEAR(st.deltaAlong, 50.0 + sAlong, 2e-3) << sAlong << " " << off;
+      EXPECT_NEAR(st.deltaAcross, off, 2e-3) << sAlong << " " << off;
+    }
+  }
+}
