@@ -299,7 +299,8 @@ struct StakeoutParts {
 StkManager& InstallStakeout(CLindquayApp& app, G2* receiver) {
   auto manager = std::make_unique<StkManager>();
   StkManager& m = *manager;
-  static StakeoutParts parts;
+  // Kept to the very end of the process, past the application object that uses them.
+  static auto& parts = *new StakeoutParts;
   parts.host = std::make_unique<StakeProgramHost>(app, m);
   parts.instrument = std::make_unique<StakeInstrumentProgram>(app, receiver);
   parts.station = std::make_unique<StakeStationProgram>(app);
