@@ -110,7 +110,8 @@ void CStkPntDlg::RefreshTarget() {
   StakeHost& host = m_mgr.Host();
   CSurveyUtility* unit = host.Unit();
   m_stake = m_design;
-  if (m_distance != 0.0) dcalc_trav(&m_design, m_direction, m_distance, &m_stake);
+  // An offset moves only a design point that has a position.
+  if (m_distance != 0.0 && crds_xyDefined(&m_design)) dcalc_trav(&m_design, m_direction, m_distance, &m_stake);
   for (int i = 0; i < 3; ++i) m_captions[i] = unit ? unit->GetCoordinateLabel(i, 1) : CString();
   if (!Def(m_design.E) || !Def(m_design.N)) {
     for (CString& v : m_values) v.Empty();

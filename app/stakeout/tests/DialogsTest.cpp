@@ -65,9 +65,12 @@ TEST_F(StakeDialogsTest, MapMarkersNeedOnlyANameAndAreNotKeptAcrossTheReturn) {
   CStkPntDlg& dlg = Open(&marker);
   EXPECT_EQ(dlg.OkEnabled(), 1);  // not a job point, but a marker needs only its name
   PNT halfDefined = Pt(5, kNullValue, 1, L"10");
+  dlg.SetOffset(45.0, 3.0);
   dlg.Start(&halfDefined);
   EXPECT_TRUE(dlg.ValueText(0).IsEmpty());
   EXPECT_TRUE(dlg.CodeText().IsEmpty());
+  EXPECT_EQ(dlg.StakePoint().E, 5.0);  // no position: the offset moves nothing
+  dlg.SetOffset(0.0, 0.0);
   dlg.Start(&marker);
   host.menuReturns = 0;
   EXPECT_EQ(dlg.Start(nullptr), 0);
