@@ -300,7 +300,17 @@ TEST(StakeNavigation, TurnToReadingsMatchThePublishedResection) {
   }
 }
 
-class StakeAlignmentNavigation : public StakeTest {};
+class StakeAlignmentNavigation : public StakeTest {
+ protected:
+  // A live alignment stake-out on the alignment.
+  static StakeNavState Along(AlignmentLQ* a) {
+    StakeNavState st;
+    st.live = 1;
+    st.mode = StakeNavState::kAlignment;
+    st.alignment = a;
+    return st;
+  }
+};
 
 // A straight alignment due north from (1000, 0), start station 100, and a second one that
 // turns east: stations, offsets and crossings against plain geometry.
@@ -310,10 +320,7 @@ TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnALine) {
   FakeNav sv;
   StakeoutSettings s;
   s.refMode = 0;
-  StakeNavState st;
-  st.live = 1;
-  st.mode = StakeNavState::kAlignment;
-  st.alignment = a;
+  StakeNavState st = Along(a);
   // 3 east of the line at 50 along: station 150, offset +3; north reference meets no crossing
   // (parallel), the perpendicular one does at 3.
   stake_navigate(st, s, sv, 50, 1003, 0);
@@ -359,10 +366,7 @@ TEST_F(StakeAlignmentNavigation, LineModesChooseBetweenTheReferenceAndThePerpend
   sv.station = Pt(-50, 50);  // mode 2: the navigation line runs from the station through the position
   StakeoutSettings s;
   s.refMode = 2;
-  StakeNavState st;
-  st.live = 1;
-  st.mode = StakeNavState::kAlignment;
-  st.alignment = a;
+  StakeNavState st = Along(a);
   const PNT pos = Pt(20, 90);
   // The navigation line from the station through the position meets northing 100 at
   // 10 / cos(az); its perpendicular through the position at 10 / |cos(az + 90)|, nearer.
@@ -400,10 +404,7 @@ TEST_F(StakeAlignmentNavigation, SlopeStakeCatchPointMeetsAPlaneGround) {
   s.refMode = 0;
   s.cutSlope = 2.0;
   s.fillSlope = 2.0;
-  StakeNavState st;
-  st.live = 1;
-  st.mode = StakeNavState::kAlignment;
-  st.alignment = a;
+  StakeNavState st = Along(a);
   st.slopeStaking = 1;
   st.alignStake.stakeStation = 50.0;
   st.hinge = Pt(1005, 50, 100);
@@ -428,10 +429,7 @@ TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnAnArc) {
   FakeNav sv;
   StakeoutSettings s;
   s.refMode = 0;
-  StakeNavState st;
-  st.live = 1;
-  st.mode = StakeNavState::kAlignment;
-  st.alignment = a;
+  StakeNavState st = Along(a);
   struct {
     double e, n;
   } positions[] = {{30, 60}, {-40, 70}, {70, 90}};
@@ -493,10 +491,7 @@ TEST_F(StakeAlignmentNavigation, StationAndOffsetOnAClothoidMatchANumericIntegra
   FakeNav sv;
   StakeoutSettings s;
   s.refMode = 0;
-  StakeNavState st;
-  st.live = 1;
-  st.mode = StakeNavState::kAlignment;
-  st.alignment = a;
+  StakeNavState st = Along(a);
   for (double sAlong : {10.0, 40.0, 75.0}) {
     for (double off : {-3.0, 2.5}) {
       double e, n, theta;
