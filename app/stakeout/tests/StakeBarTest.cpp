@@ -3,11 +3,13 @@
 // sequences per kind, naming), and the mailbox between the instruments' threads and the bar.
 
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 #include "app/rawdata/RawReader.h"
 #include "app/rawdata/tests/FakeRawHost.h"
 #include "app/stakeout/StkPntDlg.h"
+#include "testing/PeerTool.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "tools/calc/SlopeStake.h"
 
@@ -404,6 +406,18 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
       EXPECT_EQ(r.Text(L"FP"), L"5000");
     }
   }
+  // The raw file's independent parser reads the same records.
+  const std::string peer = tw::testing::RunTool("PYTHONIOENCODING=utf-8 /usr/bin/python3 " TW_SOURCE_DIR
+                                                "/app/rawdata/tests/data/raw_peer_parse.py " +
+                                                Host("stake.raw"));
+  std::vector<std::string> peerLines;
+  std::istringstream in(peer);
+  for (std::string line; std::getline(in, line);) peerLines.push_back(line);
+  ASSERT_EQ(peerLines.size(), 5u) << peer;
+  EXPECT_EQ(peerLines[1].rfind("DE\tPN=DP1\t", 0), 0u) << peerLines[1];
+  EXPECT_NE(peerLines[1].find("\t--=KERB, TOP LEFT"), std::string::npos) << peerLines[1];
+  EXPECT_EQ(peerLines[2], "SD\tND=-0.012\tED=0.005\tLD=-0.031");
+  EXPECT_EQ(peerLines[4].rfind("SK\tOP=BASE\tFP=5000\t", 0), 0u) << peerLines[4];
   mgr->SetHost(&host);
 }
 
