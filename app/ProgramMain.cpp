@@ -21,6 +21,8 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/ProgramMain.h"
+#include "app/stakeout/StakeProgram.h"
+#include "app/stakeout/StkManager.h"
 #include "app/totalstation/T2Program.h"
 
 namespace {
@@ -169,5 +171,8 @@ int RunFieldProgram(int argc, char** argv) {
   // The survey manager holds the survey state and the next point ID from here on; it answers
   // the map's questions about the station too, so it comes after the map.
   measuring.Install(theApp);
+  // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
+  StkManager& stakeout = InstallStakeout(theApp, &TheG2());
+  map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
   return AfxWinMain(argc, argv);
 }

@@ -5,6 +5,7 @@
 // job data's map seam (point markers and collection segments).
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,12 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   // The figure model's part (nodes by key, the current node, node accessors), forwarded to
   // the object the figure model installs; null keeps the defaults.
   void SetFigureNeighbours(MapNeighbours* figures) { figures_ = figures; }
+  // The stake-out bar's navigation step: every live position goes there (none: nowhere).
+  void SetNavigation(std::function<void(double, double, double)> step) { navigation_ = std::move(step); }
+  void UpdateNavigation(double northing, double easting, double elevation, double speed, double heading) override {
+    (void)speed, (void)heading;
+    if (navigation_) navigation_(northing, easting, elevation);
+  }
   segment_pnt* FindNodeByHandle(long key) override;
   void SetCurrentNode(segment_pnt* node) override;
   segment_pnt* NodeNext(segment_pnt* node) override;
@@ -107,6 +114,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
   MapNeighbours* figures_ = nullptr;
+  std::function<void(double, double, double)> navigation_;
   std::atomic<HWND> hwnd_{nullptr};
   std::atomic<bool> runPosted_{false};
   CDC* paintDc_ = nullptr;

@@ -101,6 +101,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->GetMapScreens().RunBackgroundMaps(1, 0);
     } else if (action == 10 || action == 19 || action == 20) {
       app->GetSurveyServices().RunKeyAction(action);
+    } else if (action == 13) {
+      if (app->GetStakeoutServices().StakePoint(nullptr) < 0) app->GetMenuApp().NotAvailable();
     }
   }
 };

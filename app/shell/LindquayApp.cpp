@@ -17,7 +17,9 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/WaitDlg.h"
+#include "platform/grid/CeButtonST.h"
 #include "platform/resources/ResourceLibrary.h"
+#include "platform/system/Sound.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/system/Process.h"
@@ -59,6 +61,14 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_settings.stationFormat = m_unit.m_nStationFormat;
   m_settings.coordinateOrder = m_unit.m_nCoordinateOrder;
+  m_settings.staking = &m_stakeout->Settings();
+  // Button clicks play their wave resource through the program's sounds.
+  tw::SetButtonSoundPlayer([](LPCTSTR sound, HINSTANCE module) {
+    if (!sound || !IS_INTRESOURCE(sound)) return;
+    const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(sound));
+    const auto m = module ? tw::res::Module(module) : tw::res::Current();
+    tw::PlayWave(id, m ? m->Sound(id) : nullptr);
+  });
   ApplyDisplayTheme();
 }
 
@@ -66,6 +76,13 @@ CLindquayApp::~CLindquayApp() { m_unit.SetHost(nullptr); }
 
 void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services) {
   if (services) m_rawServices = std::move(services);
+}
+
+void CLindquayApp::SetStakeoutServices(std::unique_ptr<CStakeoutServices> services) {
+  if (!services) return;
+  services->Settings() = m_stakeout->Settings();
+  m_stakeout = std::move(services);
+  m_settings.staking = &m_stakeout->Settings();
 }
 
 void CLindquayApp::SetGnssServices(std::unique_ptr<CGnssServices> services) {
@@ -128,6 +145,7 @@ BOOL CLindquayApp::InitInstance() {
 }
 
 int CLindquayApp::ExitInstance() {
+  m_stakeout->Shutdown();
   m_settingsDlg.reset();
   m_pKeyPad.reset();
   m_pKeyMap.reset();
@@ -330,6 +348,7 @@ void CLindquayApp::OnCloseRequest() {
 CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\Tarnwell.ini"; }
 
 void CLindquayApp::LoadSettings() {
+  m_settings.staking = &m_stakeout->Settings();
   settings_load(GetSettingsPath(), m_settings);
   m_totalStation->LoadProfiles(GetSettingsPath());
   for (const auto& reader : m_settingsReaders) reader(GetSettingsPath());
@@ -363,6 +382,7 @@ void CLindquayApp::SaveSettings() {
   m_settings.defaultAnglePrec = m_unit.m_nDefaultAnglePrecision;
   m_settings.defaultDirection = m_unit.m_nDefaultDirectionFormat;
   m_gnssServices->GiveSettings(m_settings);
+  m_settings.staking = &m_stakeout->Settings();
   m_survey->GiveSettings(m_settings);
   std::vector<SettingsGroupWriter> writers;
   if (m_totalStation->OwnsProfiles())
@@ -463,8 +483,20 @@ HBITMAP CLindquayApp::LoadBitmapTW(unsigned int id) {
 
 HICON CLindquayApp::LoadIconTW(unsigned int id) { return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(id)); }
 
+// The wave resources of the sound kinds 1 to 7; any other kind is the exclamation beep.
+UINT CLindquayApp::SoundWave(int kind) {
+  static const UINT waves[] = {0, 69, 72, 71, 74, 76, 65, 614};
+  return kind >= 1 && kind <= 7 ? waves[kind] : 0;
+}
+
 void CLindquayApp::playSound(int kind) {
-  if (kind == 0 || kind == 8) MessageBeep(MB_ICONEXCLAMATION);
+  const UINT wave = SoundWave(kind);
+  if (!wave) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  const auto module = tw::res::Current();
+  tw::PlayWave(wave, module ? module->Sound(wave) : nullptr);
 }
 
 BOOL CLindquayApp::RunWaitDialog(const CString& title, const CString& text) {

@@ -16,6 +16,7 @@
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/RawFileServices.h"
 #include "app/shell/SurveyServices.h"
+#include "app/shell/StakeoutServices.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/TotalStationServices.h"
 #include "platform/framework/Afx.h"
@@ -119,6 +120,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // Station setup and measuring (installed by the program).
   CSurveyServices& GetSurveyServices() { return *m_survey; }
   void SetSurveyServices(std::unique_ptr<CSurveyServices> services);
+  // Stake-out: its manager and settings (installed by the program).
+  CStakeoutServices& GetStakeoutServices() { return *m_stakeout; }
+  void SetStakeoutServices(std::unique_ptr<CStakeoutServices> services);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -209,7 +213,10 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int IsLandscape() override { return m_bLandscape; }
   unsigned int GetExtendedEditEnable() override { return static_cast<UINT>(m_settings.extendedEditEnable); }
   unsigned int GetInstType() override { return m_nInstType; }
+  // Plays the sound of a kind (1 to 7, wave resources 69, 72, 71, 74, 76, 65, 614)
+  // asynchronously; any other kind is the exclamation beep.
   void playSound(int kind) override;
+  static UINT SoundWave(int kind);
   int GetMonochrome() override { return m_settings.monoDisplay; }
   int GetStartTips() override { return m_settings.startTips; }
   structAppColours* GetAppColoursPtr() override { return &m_colours; }
@@ -262,6 +269,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CMapScreens> m_mapScreens = std::make_unique<CMapScreens>();
   std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
+  std::unique_ptr<CStakeoutServices> m_stakeout = std::make_unique<CStakeoutServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   std::unique_ptr<CSurveyServices> m_survey = std::make_unique<CSurveyServices>();
   CString m_jobInfo[8];

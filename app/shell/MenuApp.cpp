@@ -245,10 +245,19 @@ BOOL CMenuApp::SettingsMenu() {
 }
 
 BOOL CMenuApp::StakingMenu() {
-  while (RunBackMenu(19026, L"Staking_Menu.htm",
-                     {{19027, 0, 2943}, {19028, 1, 2946}, {19029, 2, 2945}, {19030, 3, 2944}}) >= 0)
-    NotAvailable();
-  return TRUE;
+  for (;;) {
+    const int item = RunBackMenu(19026, L"Staking_Menu.htm",
+                                 {{19027, 0, 2943}, {19028, 1, 2946}, {19029, 2, 2945}, {19030, 3, 2944}});
+    if (item < 0) return TRUE;
+    CLindquayApp* app = GetLindquayApp();
+    CStakeoutServices* stake = app ? &app->GetStakeoutServices() : nullptr;
+    // Point stake-out and the stake height screen hand over to the stake bar: the menu goes.
+    int started = -1;
+    if (stake && item == 0) started = stake->StakePoint(nullptr);
+    else if (stake && item == 2) started = stake->StakeHeight();
+    if (started < 0) NotAvailable();
+    else if (started > 0) return TRUE;
+  }
 }
 
 BOOL CMenuApp::ExitQuestion() {

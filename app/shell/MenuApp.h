@@ -16,13 +16,11 @@ class CMenuApp {
   BOOL SettingsMenu();
   BOOL StakingMenu();
   BOOL ExitQuestion();
+  // An item whose work another part of the program does, not yet in this build.
+  void NotAvailable();
 
   int m_bReturnToMenu = 0;
   // Set when the program settings were opened from the job menu's settings: when the menus come
   // back, the job menu they were opened from comes first (its back key leads to the main menu).
   int m_bReturnToJobMenu = 0;
-
- private:
-  // An item whose work another part of the program does, not yet in this build.
-  void NotAvailable();
 };

@@ -74,6 +74,9 @@ std::vector<std::pair<CString, std::vector<CString>>> ScanNames(const CString& p
 #define TW_TEXT(m) [](ProgramSettings& s) -> CString& { return s.m; }
 #define TW_INT(m) [](ProgramSettings& s) -> int& { return s.m; }
 #define TW_DBL(m) [](ProgramSettings& s) -> double& { return s.m; }
+#define TW_STK_TEXT(m) [](ProgramSettings& s) -> CString& { return s.staking->m; }
+#define TW_STK_INT(m) [](ProgramSettings& s) -> int& { return s.staking->m; }
+#define TW_STK_DBL(m) [](ProgramSettings& s) -> double& { return s.staking->m; }
 
 using Rule = SettingRule;
 
@@ -130,8 +133,8 @@ std::vector<SettingsEntry> MakeTable() {
       Sw(S, L"BluetoothOff", TW_INT(bluetoothOff), L"YES"),
       Sw(S, L"PrefixCode", TW_INT(prefixCode), L"NO"),
       In(S, L"StationFormat", TW_INT(stationFormat), L"1"),
-      Db(S, L"StationInterval", TW_DBL(stationInterval), L"20"),
-      Db(S, L"OffsetInterval", TW_DBL(offsetInterval), L"5"),
+      Db(S, L"StationInterval", TW_STK_DBL(stationInterval), L"10"),
+      Db(S, L"OffsetInterval", TW_STK_DBL(offsetInterval), L"1"),
       In(S, L"DefaultMeasureMode", TW_INT(defaultMeasureMode), L"2", Rule::IfPresent, 1, 2),
       Sw(S, L"QuickMeasureMode", TW_INT(quickMeasureMode), L"NO"),
       Sw(S, L"TraverseReciprocate", TW_INT(traverseReciprocate), L"NO"),
@@ -213,17 +216,17 @@ std::vector<SettingsEntry> MakeTable() {
       Tx(F, L"GeoCalcVert1", TW_TEXT(geoCalcVert1), L"", Rule::Always),
       Tx(F, L"GeoCalcVert2", TW_TEXT(geoCalcVert2), L"", Rule::Always),
 
-      In(K, L"RefMode", TW_INT(refMode), L"0", Rule::Always),
-      Tx(K, L"AddToId", TW_TEXT(addToId), L"", Rule::Always),
-      Db(K, L"Tolerance", TW_DBL(tolerance), L"0.05"),
-      Db(K, L"CutSlope", TW_DBL(cutSlope), L"1"),
-      Db(K, L"FillSlope", TW_DBL(fillSlope), L"1"),
-      Tx(K, L"RefPnt", TW_TEXT(refPnt), L"", Rule::Always),
-      Tx(K, L"RefLine1", TW_TEXT(refLine1), L"", Rule::Always),
-      Tx(K, L"RefLine2", TW_TEXT(refLine2), L"", Rule::Always),
-      Sw(K, L"Turn3D", TW_INT(turn3D), L"YES", Rule::Always),
-      Sw(K, L"RoboticMode", TW_INT(roboticMode), L"YES", Rule::Always),
-      In(K, L"LineMode", TW_INT(lineMode), L"0", Rule::Always),
+      In(K, L"RefMode", TW_STK_INT(refMode), L"0", Rule::Always),
+      Tx(K, L"AddToId", TW_STK_TEXT(addToId), L"", Rule::Always),
+      Db(K, L"Tolerance", TW_STK_DBL(tolerance), L"0.03"),
+      Db(K, L"CutSlope", TW_STK_DBL(cutSlope), L"0"),
+      Db(K, L"FillSlope", TW_STK_DBL(fillSlope), L"0"),
+      Tx(K, L"RefPnt", TW_STK_TEXT(refPnt), L"", Rule::Always),
+      Tx(K, L"RefLine1", TW_STK_TEXT(refLine1), L"", Rule::Always),
+      Tx(K, L"RefLine2", TW_STK_TEXT(refLine2), L"", Rule::Always),
+      Sw(K, L"Turn3D", TW_STK_INT(turn3D), L"YES", Rule::Always),
+      Sw(K, L"RoboticMode", TW_STK_INT(roboticMode), L"YES", Rule::Always),
+      In(K, L"LineMode", TW_STK_INT(lineMode), L"0", Rule::Always),
   };
   return t;
 }
@@ -231,6 +234,9 @@ std::vector<SettingsEntry> MakeTable() {
 #undef TW_TEXT
 #undef TW_INT
 #undef TW_DBL
+#undef TW_STK_TEXT
+#undef TW_STK_INT
+#undef TW_STK_DBL
 
 bool InRange(const SettingsEntry& e, int v) { return v >= e.lo && v <= e.hi; }
 
@@ -370,7 +376,10 @@ int settings_load(const CString& path, ProgramSettings& s) {
     return 1;
   }
   ProgramSettings r = s;
+  StakeoutSettings unbound;
+  if (!r.staking) r.staking = &unbound;
   for (const SettingsEntry& e : settings_table()) ReadEntry(e, r);
+  r.staking = s.staking;
   rawcipher_loadKeySetting();
 
   // Everything else (key map, instrument and receiver profiles) is carried over as found.
@@ -418,6 +427,13 @@ int settings_save(const CString& path, const ProgramSettings& s, const std::vect
     return false;
   };
   // The key map's group sits before the stake-out group; the other kept groups end the file.
+  StakeoutSettings initial;
+  ProgramSettings bound;
+  if (!s.staking) {
+    bound = s;
+    bound.staking = &initial;
+  }
+  const ProgramSettings& w = s.staking ? s : bound;
   bool shortcutsDone = false;
   for (const SettingsEntry& e : settings_table()) {
     if (!shortcutsDone && CString(e.group) == kStaking) {
@@ -425,7 +441,7 @@ int settings_save(const CString& path, const ProgramSettings& s, const std::vect
         if (group.CompareNoCase(kShortcuts) == 0) putKept(group, items);
       shortcutsDone = true;
     }
-    WriteEntry(e, s);
+    WriteEntry(e, w);
   }
   for (const auto& [group, items] : s.keptGroups)
     if (group.CompareNoCase(kShortcuts) != 0 && !claimed(group)) putKept(group, items);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/StakeoutServices.h"
 #include "platform/framework/values/CString.h"
 
 // Options of the DXF export, handed to the DXF export dialog.
@@ -43,8 +44,6 @@ struct ProgramSettings {
   CString language;
   int prefixCode = 0;
   int stationFormat = 1;
-  double stationInterval = 20.0;
-  double offsetInterval = 5.0;
   int traceLog = 0;
   int bluetoothOff = 1;
   int defaultMeasureMode = 2;
@@ -118,16 +117,10 @@ struct ProgramSettings {
   CString defaultAutomap;
   CString datumHorz, datumVert, geoCalcHorz1, geoCalcHorz2, geoCalcVert1, geoCalcVert2;
 
-  // STAKING (tolerance in metres)
-  int refMode = 0;
-  CString addToId;
-  double tolerance = 0.05;
-  double cutSlope = 1.0;
-  double fillSlope = 1.0;
-  CString refPnt, refLine1, refLine2;
-  int turn3D = 1;
-  int roboticMode = 1;
-  int lineMode = 0;
+  // STAKING and the two intervals of SETTINGS: the stake-out manager's values (not owned).
+  // The loader reads into them and the writer writes from them; while none is bound, a load
+  // reads into a throw-away block and a save writes the initial values.
+  StakeoutSettings* staking = nullptr;
 
   // SHORTCUTS belongs to the keyboard map, the profile groups to the instrument and receiver
   // configuration; both are kept as found: (group, [(item, value)]).

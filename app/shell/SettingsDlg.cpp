@@ -145,7 +145,7 @@ void CSettingsDlg::BuildLabels() {
 
 void CSettingsDlg::BuildStaking() {
   CLindquayApp* app = GetLindquayApp();
-  const ProgramSettings& s = app->Settings();
+  const StakeoutSettings& s = app->GetStakeoutServices().Settings();
   m_rows.staking = m_pTree->InsertItem(new COptionTreeItem, nullptr, ShellText(28969));
   // The tolerance is kept in metres and edited in the job's length unit.
   m_rows.tolerance = AddEdit(m_rows.staking, 28930, 0, app->GetSurveyUtility().FormatDistance(s.tolerance, 1, 0, -1));
@@ -341,15 +341,16 @@ void CSettingsDlg::OnOK() {
     s.timeStamp = CheckOf(m_rows.timeStamp, s.timeStamp) ? 1 : 0;
   }
   if (m_rows.staking) {
-    s.tolerance = tolerance;
-    s.refMode = SelectedOr(m_rows.refMode, s.refMode);
-    if (m_rows.refPnt) s.refPnt = m_rows.refPnt->GetWindowText();
-    if (m_rows.refLine1) s.refLine1 = m_rows.refLine1->GetWindowText();
-    if (m_rows.refLine2) s.refLine2 = m_rows.refLine2->GetWindowText();
-    s.addToId = m_rows.addToId->GetWindowText();
-    s.turn3D = SelectedOr(m_rows.turn3D, s.turn3D);
-    s.lineMode = SelectedOr(m_rows.lineMode, s.lineMode);
-    s.roboticMode = CheckOf(m_rows.robotic, s.roboticMode) ? 1 : 0;
+    StakeoutSettings& k = app->GetStakeoutServices().Settings();
+    k.tolerance = tolerance;
+    k.refMode = SelectedOr(m_rows.refMode, k.refMode);
+    if (m_rows.refPnt) k.refPnt = m_rows.refPnt->GetWindowText();
+    if (m_rows.refLine1) k.refLine1 = m_rows.refLine1->GetWindowText();
+    if (m_rows.refLine2) k.refLine2 = m_rows.refLine2->GetWindowText();
+    k.addToId = m_rows.addToId->GetWindowText();
+    k.turn3D = SelectedOr(m_rows.turn3D, k.turn3D);
+    k.lineMode = SelectedOr(m_rows.lineMode, k.lineMode);
+    k.roboticMode = CheckOf(m_rows.robotic, k.roboticMode) ? 1 : 0;
   }
   if (m_rows.labels) {
     s.labelId = CheckOf(m_rows.labelId, s.labelId) ? 1 : 0;
@@ -365,10 +366,16 @@ void CSettingsDlg::OnOK() {
 
 void CSettingsDlg::OnCancel() { Leave(0); }
 
-void CSettingsDlg::Leave(int) {
+void CSettingsDlg::Leave(int ok) {
   HideModeless();
-  if (CLindquayApp* app = GetLindquayApp())
-    if (CMainFrame* frame = app->GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return;
+  // Opened by the stake bar: the bar goes on, no menu comes back.
+  if (m_nGroup == 1) {
+    app->GetStakeoutServices().OnSettingsChanged(ok);
+    return;
+  }
+  if (CMainFrame* frame = app->GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
 }
 
 void CSettingsDlg::OnPaint() {

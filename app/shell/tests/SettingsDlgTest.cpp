@@ -80,7 +80,7 @@ TEST_F(ProgramSettingsDialog, OnlyDisplayOrderAndLanguageChangesBringTheNotice) 
   Ok();
   EXPECT_TRUE(ShellMessages().empty());
   EXPECT_EQ(S().labelElev, 1);
-  EXPECT_EQ(S().roboticMode, 0);
+  EXPECT_EQ(TestApp().GetStakeoutServices().Settings().roboticMode, 0);
   EXPECT_EQ(S().promptNewDesc, 0);
   dlg.DestroyWindow();
 
@@ -152,7 +152,7 @@ TEST_F(ProgramSettingsDialog, AlphanumericNamesLockTheRangeAndTheToleranceIsChec
   EXPECT_FALSE(Exists("Programs/Tarnwell.ini"));
   dlg.m_rows.tolerance->SetWindowText(L"0.020");
   Ok();
-  EXPECT_NEAR(S().tolerance, 0.02, 1e-9);
+  EXPECT_NEAR(TestApp().GetStakeoutServices().Settings().tolerance, 0.02, 1e-9);
   EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
 }
 
@@ -168,4 +168,23 @@ TEST_F(ProgramSettingsDialog, AJunkToleranceBringsOneClearMessage) {
     ASSERT_EQ(ShellMessages().size(), 1u);
     EXPECT_EQ(ShellMessages()[0], ShellText(28977));
   }
+}
+
+// Opened by the stake bar on the stake-out group, the dialog hands its end back to stake-out
+// (1 after OK, 0 after cancel) instead of bringing the menu back; stake-out's values change.
+TEST_F(ProgramSettingsDialog, TheStakeOutGroupAnswersTheStakeBar) {
+  struct Recording : CStakeoutServices {
+    void OnSettingsChanged(int ok) override { ends.push_back(ok); }
+    std::vector<int> ends;
+  };
+  auto owned = std::make_unique<Recording>();
+  Recording* stake = owned.get();
+  TestApp().SetStakeoutServices(std::move(owned));
+  Open(1);
+  dlg.m_rows.tolerance->SetWindowText(L"0.015");
+  Ok();
+  EXPECT_NEAR(stake->Settings().tolerance, 0.015, 1e-12);
+  ASSERT_TRUE(dlg.Open(1));
+  dlg.SendMessage(WM_COMMAND, IDCANCEL);
+  EXPECT_EQ(stake->ends, (std::vector<int>{1, 0}));
 }

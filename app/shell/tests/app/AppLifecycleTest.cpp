@@ -170,7 +170,7 @@ TEST_F(AppTest, ACloseRequestSavesEverythingAndEndsTheOpenDialogs) {
   CLindquayApp& app = TestApp();
   ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
   app.GetJobInfo()[0] = L"Crew B";  // in memory only so far
-  app.Settings().tolerance = 0.02;
+  app.GetStakeoutServices().Settings().tolerance = 0.02;
   Scripted<CPrompt> open(L"Varnel Layout", app.m_pMainWnd);
   open.script = [&](Scripted<CPrompt>&) { app.OnCloseRequest(); };
   open.AskYesNo(L"Stake the next point?");  // returns once the close has ended it

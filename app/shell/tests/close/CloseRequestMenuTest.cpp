@@ -51,7 +51,7 @@ TEST_F(CloseRequestTest, ACloseRequestEndsTheMainMenuWithoutTheExitQuestion) {
       new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CLindquayView)));
   app.Settings() = ProgramSettings();
   app.Settings().dataPath = L"\\Projects\\";
-  app.Settings().tolerance = 0.03;
+  app.GetStakeoutServices().Settings().tolerance = 0.03;
   app.OnFileNew();
   ASSERT_NE(app.m_pMainWnd, nullptr);
   ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));

@@ -1,0 +1,113 @@
+#pragma once
+// What stake-out asks of the landed parts of the program around it: the application's sounds,
+// texts, messages and settings dialog, the main frame's stake-out mode, the map and its sketch,
+// the job's points, stake list and surface, the store point dialog and the raw observation
+// file. The program installs StakeProgramHost (StakeProgram.h); tests install a recording
+// double. The default does nothing and answers "none". User-interface thread only.
+
+#include "platform/framework/values/CString.h"
+#include "tools/calc/Crds.h"
+#include "tools/calc/SurveyState.h"
+
+class CSurveyUtility;
+class CWnd;
+
+class StakeHost {
+ public:
+  virtual ~StakeHost() = default;
+
+  // --- the application ---
+  virtual CSurveyUtility* Unit() { return nullptr; }
+  // The window the stake bar and the stake screens belong to (the main frame), or none.
+  virtual CWnd* MainWindow() { return nullptr; }
+  // 1 when the screen is wider than high (the screens take their landscape layout).
+  virtual int IsLandscape() { return 0; }
+  virtual int InstrumentType() { return 0; }
+  virtual CString Text(int id);
+  virtual void PlaySound(int kind) { (void)kind; }
+  // The text viewer: keys 0 only the right key, 1 the report's keys (left 24717, right, and
+  // the middle key 2624); answers the command that ended it (1, 2 or 2624).
+  virtual int ShowText(const CString& title, const CString& text, int keys) {
+    return (void)title, (void)text, (void)keys, 2;
+  }
+  virtual int AskYesNo(const CString& title, const CString& text) { return (void)title, (void)text, 2; }
+  virtual void ShowMessage(const CString& title, const CString& text) { (void)title, (void)text; }
+  // The program settings dialog on the stake-out group (its close comes back through the
+  // stake-out services' OnSettingsChanged).
+  virtual void ShowSettings(int group) { (void)group; }
+  virtual void SaveSettings() {}
+  // The main frame's stake-out mode (UI mode 7) on or off, showing or hiding the bar.
+  virtual void SetStakeMode(int on) { (void)on; }
+  virtual void ReturnToMenu() {}
+  // The measure bar's current code.
+  virtual CString CurrentCode() { return CString(); }
+  virtual void SetWaitCursor(int on) { (void)on; }
+
+  // --- the map ---
+  virtual void SetMapUpdates(int on) { (void)on; }
+  virtual void UpdateMap() {}
+  virtual void SetMapMessage(const CString& text) { (void)text; }
+  virtual void SetMapRotation(double azimuth, const CString& label) { (void)azimuth, (void)label; }
+  virtual void CenterOn(const PNT& p) { (void)p; }
+  virtual void ZoomTo(const PNT& a, const PNT& b) { (void)a, (void)b; }
+  virtual void SaveCamera() {}
+  virtual void RedrawArrow() {}
+  virtual void SetModelDisplayMode(int mode) { (void)mode; }
+  virtual void FlushNavTool() {}
+  // The "staking" sketch: begun afresh, then markers, lines and the tolerance circle. Colours
+  // are the map's colour indices.
+  virtual void BeginSketch() {}
+  virtual void ClearSketch() {}
+  virtual void SketchMarker(const PNT& p, int colour, const char* symbol, double size, double contrast,
+                            int contrastColour) {
+    (void)p, (void)colour, (void)symbol, (void)size, (void)contrast, (void)contrastColour;
+  }
+  virtual void SketchLine(const PNT& a, const PNT& b, int colour, const char* pattern, double weight, int arrow) {
+    (void)a, (void)b, (void)colour, (void)pattern, (void)weight, (void)arrow;
+  }
+  virtual void SketchCircle(const PNT& centre, double radius, int colour, const char* pattern, double weight,
+                            int filled, int fillColour) {
+    (void)centre, (void)radius, (void)colour, (void)pattern, (void)weight, (void)filled, (void)fillColour;
+  }
+
+  // --- the job ---
+  virtual bool ResolvePnt(const CString& name, PNT* out) { return (void)name, (void)out, false; }
+  virtual bool PointExists(const CString& name) { return (void)name, false; }
+  // Name order; with an empty name NextPoint gives the first point. 1 when stepped.
+  virtual int NextPoint(PNT* inOut) { return (void)inOut, 0; }
+  virtual int PrevPoint(PNT* inOut) { return (void)inOut, 0; }
+  virtual int NearestPoint(double northing, double easting, PNT* out) {
+    return (void)northing, (void)easting, (void)out, 0;
+  }
+  // A job point picked through the coordinate database; 0 when cancelled.
+  virtual int BrowseSelect(PNT* out) { return (void)out, 0; }
+  // The job's stake list.
+  virtual int ListOrder() { return 0; }
+  virtual void SetListOrder(int on) { (void)on; }
+  virtual void ResetStakeOrder() {}
+  virtual int NextToStake(PNT* out) { return (void)out, 0; }
+  virtual int PrevToStake(PNT* out) { return (void)out, 0; }
+  virtual void MarkStaked(const PNT& design) { (void)design; }
+  virtual void ShowStakeList() {}
+  // The job point of that name, when it is to be staked out (role 2), becomes staked out (3).
+  virtual void MarkPointStaked(const CString& name) { (void)name; }
+  // The current surface's elevation; false without a surface or off it.
+  virtual bool SurfaceZ(double easting, double northing, double* z) {
+    return (void)easting, (void)northing, (void)z, false;
+  }
+  // The store point dialog: 1 stored (the record then holds the stored point), else 2.
+  virtual int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
+    return (void)record, (void)flags, (void)obs, 2;
+  }
+
+  // --- the raw observation file ---
+  virtual TSC_STAT* State() { return nullptr; }
+  virtual int WriteOffsetDetails(int kind) { return (void)kind, 0; }
+  virtual int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) {
+    return (void)occupied, (void)staked, (void)obs, 0;
+  }
+  virtual int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth,
+                                   const TSObservation& obs) {
+    return (void)occupied, (void)backsight, (void)azimuth, (void)obs, 0;
+  }
+};

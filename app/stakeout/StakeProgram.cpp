@@ -1,0 +1,314 @@
+#include "app/stakeout/StakeProgram.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+
+#include "app/gnss/G2.h"
+#include "app/gnssui/GPSPosition.h"
+#include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/DlgEditPnts.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelSeams.h"
+#include "app/jobdata/SvPnts.h"
+#include "app/jobdata/ZonesLQ.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
+#include "app/mapview/TextDlg.h"
+#include "app/rawdata/TDSRaw.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/Prompt.h"
+#include "app/stakeout/StakeBar.h"
+#include "app/stakeout/StkManager.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2Model.h"
+
+namespace {
+
+// The landed neighbours of stake-out, reached through the application object.
+class StakeProgramHost : public StakeHost {
+ public:
+  StakeProgramHost(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
+
+  CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
+  CWnd* MainWindow() override { return app_.GetMainFrame(); }
+  int IsLandscape() override { return app_.IsLandscape(); }
+  int InstrumentType() override { return static_cast<int>(app_.GetInstType()); }
+  CString Text(int id) override { return ShellText(static_cast<UINT>(id)); }
+  void PlaySound(int kind) override { app_.playSound(kind); }
+  int ShowText(const CString& title, const CString& text, int keys) override {
+    CTextDlg dlg(app_.GetMainFrame());
+    if (keys == 1) {
+      dlg.SetKeyLayout(3);
+      dlg.SetLeftKey(Text(24717), -1);
+      dlg.SetMiddleKey(Text(24716), -1);
+    }
+    return dlg.ShowText(title, text, keys);
+  }
+  int AskYesNo(const CString& title, const CString& text) override {
+    CPrompt prompt(title, app_.GetMainFrame());
+    return prompt.AskYesNo(text);
+  }
+  void ShowMessage(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
+  void ShowSettings(int group) override { app_.ShowSettings(group); }
+  void SaveSettings() override { app_.SaveSettings(); }
+  void SetStakeMode(int on) override {
+    CMainFrame* frame = app_.GetMainFrame();
+    if (!frame) return;
+    if (on) {
+      if (frame->GetUIMode() != 7) previousMode_ = frame->GetUIMode();
+      frame->SetUIMode(7);
+    } else if (frame->GetUIMode() == 7) {
+      frame->SetUIMode(previousMode_ == 7 ? 3 : previousMode_);
+    }
+    frame->SetCmdMenu();
+    CStakeBar& bar = mgr_.Bar();
+    if (bar.GetSafeHwnd()) frame->ShowControlBar(&bar, on ? TRUE : FALSE, FALSE);
+    frame->RecalcLayout();
+    if (on) frame->Show();
+  }
+  void ReturnToMenu() override {
+    if (CMainFrame* frame = app_.GetMainFrame()) {
+      app_.GetMenuApp().m_bReturnToMenu = 1;
+      frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+    }
+  }
+
+  void SetMapUpdates(int on) override { app_.SetMapUpdateEnabled(on); }
+  void UpdateMap() override {
+    if (NDCView* v = app_.GetNDCView()) v->UpdateMap(0);
+  }
+  void SetMapMessage(const CString& text) override {
+    if (NDCView* v = app_.GetNDCView()) v->SetMapMessage(text, 0);
+  }
+  void SetMapRotation(double azimuth, const CString& label) override {
+    if (NDCView* v = app_.GetNDCView()) v->SetMapRotation(azimuth, static_cast<const wchar_t*>(label));
+  }
+  void CenterOn(const PNT& p) override {
+    if (NDCView* v = app_.GetNDCView()) v->CenterOnPnt(&p, 0);
+  }
+  void ZoomTo(const PNT& a, const PNT& b) override {
+    if (NDCView* v = app_.GetNDCView()) v->ZoomToPnts(&a, &b, 0.2);
+  }
+  void SaveCamera() override {
+    if (CMainFrame* frame = app_.GetMainFrame())
+      if (CLindquayView* view = frame->GetMapView()) view->SaveRestoreCamera(1);
+  }
+  void RedrawArrow() override {
+    if (NDCView* v = app_.GetNDCView()) v->DrawPositionArrow(1, 0, 0, 0, 0, 0);
+  }
+  void SetModelDisplayMode(int mode) override {
+    if (NDCView* v = app_.GetNDCView()) v->SetModelDisplayMode(mode, 0);
+  }
+  NDCModel* Model() {
+    NDCView* v = app_.GetNDCView();
+    return v ? v->GetNDCModel() : nullptr;
+  }
+  void BeginSketch() override {
+    if (NDCModel* m = Model()) sketch_ = m->BeginSketch("staking");
+  }
+  void ClearSketch() override {
+    if (NDCModel* m = Model()) m->ClearSketch("staking");
+    sketch_ = 0;
+  }
+  void SketchMarker(const PNT& p, int colour, const char* symbol, double size, double contrast,
+                    int contrastColour) override {
+    if (NDCModel* m = Model(); m && sketch_)
+      m->InsertSketchMarker(sketch_, &p, colour, symbol, size, contrast, contrastColour);
+  }
+  void SketchLine(const PNT& a, const PNT& b, int colour, const char* pattern, double weight, int arrow) override {
+    if (NDCModel* m = Model(); m && sketch_) m->InsertLineSegment(sketch_, &a, &b, colour, pattern, weight, arrow);
+  }
+  void SketchCircle(const PNT& c, double r, int colour, const char* pattern, double weight, int filled,
+                    int fillColour) override {
+    NDCModel* m = Model();
+    if (!m || !sketch_) return;
+    // The circle as 36 chords; filled, a fan of lines in the fill colour marks the inside.
+    PNT a = c, b = c;
+    for (int i = 0; i < 36; ++i) {
+      const double t0 = i * 10.0 * kCalcDegToRad, t1 = (i + 1) * 10.0 * kCalcDegToRad;
+      a.E = c.E + r * std::sin(t0), a.N = c.N + r * std::cos(t0);
+      b.E = c.E + r * std::sin(t1), b.N = c.N + r * std::cos(t1);
+      m->InsertLineSegment(sketch_, &a, &b, colour, pattern, weight, 0);
+      if (filled) m->InsertLineSegment(sketch_, &c, &a, fillColour, "----", 1, 0);
+    }
+  }
+
+  bool ResolvePnt(const CString& name, PNT* out) override {
+    CSvPnts* pts = Points();
+    CgPointLQ* p = pts && !name.IsEmpty() ? pts->NameLookup(name) : nullptr;
+    if (!p) return false;
+    p->getPnt(out);
+    return true;
+  }
+  bool PointExists(const CString& name) override {
+    CSvPnts* pts = Points();
+    return pts && !name.IsEmpty() && pts->NameLookup(name) != nullptr;
+  }
+  int NextPoint(PNT* inOut) override {
+    CSvPnts* pts = Points();
+    return pts ? pts->NextPoint(inOut) : 0;
+  }
+  int PrevPoint(PNT* inOut) override {
+    CSvPnts* pts = Points();
+    return pts ? pts->PrevPoint(inOut) : 0;
+  }
+  int NearestPoint(double n, double e, PNT* out) override {
+    CSvPnts* pts = Points();
+    CgPointLQ* p = pts ? pts->NearestPoint(n, e, 0) : nullptr;
+    if (!p) return 0;
+    p->getPnt(out);
+    return 1;
+  }
+  int BrowseSelect(PNT* out) override {
+    CMainFrame* frame = app_.GetMainFrame();
+    auto* p = frame ? dynamic_cast<CgPointLQ*>(frame->DBFBrowseSelect()) : nullptr;
+    if (!p) return 0;
+    p->getPnt(out);
+    return 1;
+  }
+  int ListOrder() override { return listOrder_; }
+  void SetListOrder(int on) override { listOrder_ = on; }
+  void ResetStakeOrder() override {
+    if (app_.IsJobOpened()) theLXDoc().stakingList().m_currentStakeOrder = 0;
+  }
+  int NextToStake(PNT* out) override { return app_.IsJobOpened() ? theLXDoc().stakingList().NextToStake(out) : 0; }
+  int PrevToStake(PNT* out) override { return app_.IsJobOpened() ? theLXDoc().stakingList().PrevToStake(out) : 0; }
+  void MarkStaked(const PNT& design) override {
+    if (app_.IsJobOpened()) theLXDoc().stakingList().MarkStaked(&design);
+  }
+  void MarkPointStaked(const CString& name) override {
+    CSvPnts* pts = Points();
+    CgPointLQ* p = pts && !name.IsEmpty() ? pts->NameLookup(name) : nullptr;
+    if (!p || p->getRole() != 2) return;
+    PNT record;
+    p->getPnt(&record);
+    theLXDoc().stakingList().MarkStaked(&record);
+  }
+  int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
+    CDlgEditPnts dlg(app_.GetMainFrame());
+    return dlg.StorePoint(record, flags, obs, nullptr, CString());
+  }
+  CString CurrentCode() override { return CString(); }
+
+  TSC_STAT* State() override { return app_.GetState(); }
+  int WriteOffsetDetails(int kind) override {
+    CTDSRaw* raw = app_.GetRawFile();
+    return raw ? raw->WriteOffsetDetails(app_.GetState(), kind) : 0;
+  }
+  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
+    CTDSRaw* raw = app_.GetRawFile();
+    return raw ? raw->WriteStake(occupied, staked, obs) : 0;
+  }
+  int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth,
+                           const TSObservation& obs) override {
+    CTDSRaw* raw = app_.GetRawFile();
+    return raw ? raw->WriteOccupyBacksight(occupied, backsight, azimuth, obs, 1) : 0;
+  }
+
+ private:
+  CSvPnts* Points() { return app_.IsJobOpened() ? dynamic_cast<CSvPnts*>(app_.GetPointsBase()) : nullptr; }
+
+  CLindquayApp& app_;
+  StkManager& mgr_;
+  HC_KEY sketch_ = 0;
+  int previousMode_ = 3;
+  int listOrder_ = 0;
+};
+
+// The total station and the GNSS receiver.
+class StakeInstrumentProgram : public StakeInstrumentSeam {
+ public:
+  StakeInstrumentProgram(CLindquayApp& app, G2* receiver) : app_(app), g2_(receiver) {}
+  T2* Ts() { return app_.GetT2(); }
+  int TotalStationConnected() override { return Ts() ? Ts()->IsConnected() : 0; }
+  int ReceiverConnected() override { return g2_ ? (g2_->IsConnected() == 1 ? 1 : 0) : 0; }
+  int HasTracking() override { return Ts() && t2models::HasTracking(Ts()->ModelCopy()) ? 1 : 0; }
+  int SetTracking(int on) override { return Ts() && Ts()->IsConnected() ? Ts()->SetTracking(on, 1) : 1; }
+  int SetLock(int on) override { return Ts() && Ts()->IsConnected() ? Ts()->SetLock(on) : 1; }
+  int IsReflectorlessMode() override {
+    return Ts() && t2models::IsReflectorlessMode(Ts()->ModelCopy(), Ts()->CurrentProfile().edmMode) ? 1 : 0;
+  }
+  double TargetHeight(int kind) override { return Ts() ? Ts()->GetTargetHeight(kind) : 0.0; }
+  void SetTargetKind(int kind) override {
+    if (Ts()) Ts()->SetTargetKind(kind);
+  }
+  int CanTurn() override { return Ts() && t2models::CanTurn(Ts()->ModelCopy()) ? 1 : 0; }
+  int CanSetHorizontalAngle() override { return Ts() && t2models::CanSetHorizontalAngle(Ts()->ModelCopy()) ? 1 : 0; }
+  int Measure(TSObservation* obs, int kind) override { return Ts() && obs ? Ts()->Measure(*obs, kind) : 0; }
+  int TurnTo(double hz, double v) override { return Ts() ? Ts()->TurnBy(hz, v, 0) : 0; }
+  // The total-station link has no circle-setting command yet: refused.
+  int SetHorizontalAngle(double) override { return 0; }
+  double HorizontalAngleTolerance() override { return Ts() ? Ts()->CurrentProfile().toleranceHorzAngle : 0.0; }
+  unsigned ModelCode() override { return Ts() ? Ts()->ModelCode() : 0; }
+  int LastPoint(PNT* out) override { return Ts() && Ts()->IsConnected() ? Ts()->GetLastPoint(out) : 0; }
+  int LatestGridPosition(double* n, double* e) override {
+    if (!g2_ || g2_->IsConnected() != 1) return 0;
+    G2Data data;
+    if (!g2_->GetLatestData(data) || data.Position.SolutionType == 2) return 0;
+    double z = 0;
+    return TheConverter().LlhToGrid(data.Position.Latitude, data.Position.Longitude, 0.0, n, e, &z) == 4 ? 0 : 1;
+  }
+
+ private:
+  CLindquayApp& app_;
+  G2* g2_;
+};
+
+// Station set-up has not landed: no station, and only a GNSS stake-out needs none.
+class StakeStationProgram : public StakeStationSeam {
+ public:
+  explicit StakeStationProgram(CLindquayApp& app) : app_(app) {}
+  int RequireStationSetup() override {
+    const UINT t = app_.GetInstType();
+    return t == 4 || t == 16 || t == 32 ? 1 : 0;
+  }
+  CString NextPointId() override { return tw::jobdata::GetSeams().survey->GetNextPointId(); }
+
+ private:
+  CLindquayApp& app_;
+};
+
+// The job model hands the stake-out manager the first alignment its LandXML reader finishes.
+class StakePeers : public tw::jobdata::ModelPeersSeam {
+ public:
+  explicit StakePeers(StkManager& mgr) : mgr_(mgr) {}
+  Alignment* StakeoutAlignment() override { return mgr_.DefaultAlignment(); }
+  void SetStakeoutAlignment(Alignment* alignment) override {
+    mgr_.SetDefaultAlignment(dynamic_cast<AlignmentLQ*>(alignment));
+  }
+
+ private:
+  StkManager& mgr_;
+};
+
+struct StakeoutParts {
+  std::unique_ptr<StakePeers> peers;
+  std::unique_ptr<StakeProgramHost> host;
+  std::unique_ptr<StakeInstrumentProgram> instrument;
+  std::unique_ptr<StakeStationProgram> station;
+};
+
+}  // namespace
+
+StkManager& InstallStakeout(CLindquayApp& app, G2* receiver) {
+  auto manager = std::make_unique<StkManager>();
+  StkManager& m = *manager;
+  // Kept to the very end of the process, past the application object that uses them.
+  static auto& parts = *new StakeoutParts;
+  parts.host = std::make_unique<StakeProgramHost>(app, m);
+  parts.instrument = std::make_unique<StakeInstrumentProgram>(app, receiver);
+  parts.station = std::make_unique<StakeStationProgram>(app);
+  m.SetHost(parts.host.get());
+  m.SetInstrument(parts.instrument.get());
+  m.SetStation(parts.station.get());
+  parts.peers = std::make_unique<StakePeers>(m);
+  tw::jobdata::SetModelPeersSeam(parts.peers.get());
+  app.SetStakeoutServices(std::move(manager));
+  return m;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Stake-out in the program: the stake-out manager installed as the application's stake-out
+// services, with the seams that reach the landed neighbours (the shell, the map, the job's
+// points and stake list, the store point dialog, the raw file, the total station and the GNSS
+// receiver). Station set-up, road screens and the local transformation have not landed; their
+// seams stay at "none" (a GNSS stake-out needs no set-up station).
+
+class CLindquayApp;
+class G2;
+class StkManager;
+
+// Makes the manager with its seams and hands it to the application; they live until the
+// program ends. Call once, before the framework's entry.
+StkManager& InstallStakeout(CLindquayApp& app, G2* receiver);

@@ -1,0 +1,180 @@
+#include "app/stakeout/StkManager.h"
+
+#include <cmath>
+
+#include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/shell/SurveyUtility.h"
+#include "app/shell/XGDialog.h"
+#include "app/stakeout/StakeBar.h"
+#include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/StkPntDlg.h"
+
+namespace {
+// Whether the alignment still belongs to the job's model.
+bool InJobModel(const AlignmentLQ* alignment) {
+  AlignmentsCollectionLQ& groups = theLXDoc().alignments();
+  for (POSITION p = groups.GetStartPosition(); p;) {
+    CString name;
+    Alignments* group = nullptr;
+    groups.GetNextAssoc(p, name, group);
+    if (!group) continue;
+    AlignmentCollectionLQ& list = group->alignments();
+    for (POSITION q = list.GetStartPosition(); q;) {
+      CString key;
+      AlignmentLQ* member = nullptr;
+      list.GetNextAssoc(q, key, member);
+      if (member == alignment) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+StkManager::StkManager() : m_current(std::make_unique<AlignmentLQ>()) {}
+
+AlignmentLQ* StkManager::DefaultAlignment() {
+  // The job's model owns it: once the model is released (or the alignment deleted) it is gone.
+  if (m_default && !InJobModel(m_default)) m_default = nullptr;
+  return m_default;
+}
+
+StkManager::~StkManager() { FreeDialogs(); }
+
+void StkManager::SetHost(StakeHost* host) { m_host = host ? host : &m_noHost; }
+void StkManager::SetInstrument(StakeInstrumentSeam* seam) { m_instrument = seam ? seam : &m_noInstrument; }
+void StkManager::SetStation(StakeStationSeam* seam) { m_station = seam ? seam : &m_noStation; }
+void StkManager::SetRoads(StakeRoadsSeam* seam) { m_roads = seam ? seam : &m_noRoads; }
+void StkManager::SetTransform(StakeTransformSeam* seam) { m_transform = seam ? seam : &m_noTransform; }
+
+double StkManager::GetTolerance(int inMetres) {
+  const double m = Settings().tolerance;
+  if (inMetres) return m;
+  CSurveyUtility* unit = m_host->Unit();
+  return unit ? unit->ConvertLength(m, 1, 0) : m;
+}
+
+double StkManager::SetTolerance(double value, int inMetres) {
+  CSurveyUtility* unit = m_host->Unit();
+  Settings().tolerance = inMetres || !unit ? value : unit->ConvertLength(value, 0, 1);
+  return Settings().tolerance;
+}
+
+int StkManager::IsInstrumentReady() {
+  if (m_instrument->TotalStationConnected() == 1 || m_instrument->ReceiverConnected() == 1) return 1;
+  m_host->ShowMessage(m_host->Text(24886), m_host->Text(24888));
+  return 0;
+}
+
+CStakeBar& StkManager::Bar() {
+  if (!m_bar) {
+    m_bar = std::make_unique<CStakeBar>(*this);
+    if (CWnd* parent = m_parent ? m_parent : m_host->MainWindow())
+      m_bar->Create(parent, CStakeBar::kTemplate, CBRS_BOTTOM, CStakeBar::kTemplate);
+  }
+  return *m_bar;
+}
+
+void StkManager::UpdateNavigation(double northing, double easting, double elevation) {
+  if (m_bar && m_bar->IsActive()) m_bar->UpdateNavigation(northing, easting, elevation);
+}
+
+int StkManager::StakePoint(const PNT* target) {
+  int r = IsInstrumentReady();
+  if (r != 1) return r;
+  r = m_station->RequireStationSetup();
+  if (r != 1) return r;
+  if (!m_pPointsDlg) {
+    m_pPointsDlg =
+        std::make_unique<CStkPntDlg>(*this, m_parent ? m_parent : m_host->MainWindow(), m_host->IsLandscape());
+  }
+  m_pPointsDlg->ShowModeless(1);
+  return m_pPointsDlg->Start(target);
+}
+
+int StkManager::StakeHeight() {
+  CStakeHgtDlg dlg(*this, m_parent ? m_parent : m_host->MainWindow());
+  if (dlg.DoModal() != IDOK) return 0;
+  ActivateStakeBarValue(1, dlg.Elevation());
+  return 1;
+}
+
+int StkManager::StakeLine(int mode) {
+  int r = IsInstrumentReady();
+  if (r != 1) return r;
+  r = m_station->RequireStationSetup();
+  if (r != 1) return r;
+  return m_roads->StakeLine(mode);
+}
+
+CString StkManager::JobXmlFile() { return m_jobXml; }
+
+int StkManager::StakeAlignment(int owner) { return m_roads->OpenAlignmentList(owner, JobXmlFile()); }
+
+int StkManager::StakeAlignmentStation(AlignmentLQ* alignment, int arg) {
+  AlignmentLQ* use = alignment;
+  if (!use) {
+    // The alignment actually used is the one checked: the current one, else the job's first.
+    use = m_current && m_current->getLength() > 0.0 ? m_current.get() : DefaultAlignment();
+    if (!use || !(use->getLength() > 0.0)) return StakeAlignment(0);
+  }
+  return m_roads->StartAlignmentStake(use, arg);
+}
+
+int StkManager::AlignmentSettings(AlignmentLQ* alignment, const CString& fileName) {
+  return m_roads->OpenAlignSettings(alignment, fileName.IsEmpty() ? JobXmlFile() : fileName) ? 1 : 2;
+}
+
+int StkManager::CheckAlignment(AlignmentLQ* alignment) {
+  if (!m_current) return 0;
+  if (!alignment || !(alignment->getLength() > 0.0)) {
+    m_host->ShowMessage(m_host->Text(20146), m_host->Text(20147));
+    return 0;
+  }
+  return 1;
+}
+
+void StkManager::OnSettingsChanged(int ok) {
+  if (m_bar) m_bar->OnSettingsChanged(ok);
+}
+
+void StkManager::ForgetAlignment(AlignmentLQ* alignment) {
+  if (!alignment || alignment == m_default) m_default = nullptr;
+}
+
+void StkManager::FreeDialogs() {
+  m_current.reset();
+  m_pPointsDlg.reset();
+  m_bar.reset();
+}
+
+void StkManager::ActivateStakeBar(int on, const PNT* target, AlignmentLQ* alignment, int returnToPoints,
+                                  int returnToLine, double station, double offset) {
+  if (!on) {
+    m_host->SetStakeMode(0);
+    return;
+  }
+  m_host->SetStakeMode(1);
+  Bar().StartPointStake(target, alignment, returnToPoints, returnToLine, station, offset);
+}
+
+void StkManager::ActivateStakeBarLine(int on, AlignmentLQ* alignment, int sectionIndex) {
+  if (!on) {
+    m_host->SetStakeMode(0);
+    return;
+  }
+  m_host->SetStakeMode(1);
+  Bar().StartAlignmentStake(alignment, sectionIndex, 0);
+}
+
+void StkManager::ActivateStakeBarValue(int on, double elevation) {
+  if (!on) {
+    m_host->SetStakeMode(0);
+    return;
+  }
+  m_host->SetStakeMode(1);
+  Bar().StartValueStake(elevation);
+}
+
+CString StakeHost::Text(int id) { return ShellText(static_cast<UINT>(id)); }

@@ -1,0 +1,109 @@
+#pragma once
+// The single entry point of stake-out: it owns the stake-out settings of the program settings
+// file, the stake bar and the stake screens (made on first use and kept), the alignment the road
+// screens work on and the job's first alignment, and checks that an instrument delivers
+// positions and that the station is set up before a stake screen opens. One instance belongs
+// to the application from start-up to exit (installed as its stake-out services).
+//
+// User-interface thread only.
+
+#include <memory>
+
+#include "app/shell/StakeoutServices.h"
+#include "app/stakeout/StakeHost.h"
+#include "app/stakeout/StakeSeams.h"
+
+class AlignmentLQ;
+class CStakeBar;
+class CStkPntDlg;
+class CWnd;
+
+class StkManager : public CStakeoutServices {
+ public:
+  StkManager();
+  ~StkManager() override;
+  StkManager(const StkManager&) = delete;
+  StkManager& operator=(const StkManager&) = delete;
+
+  // The neighbours (not owned; null puts the "none" default back).
+  void SetHost(StakeHost* host);
+  void SetInstrument(StakeInstrumentSeam* seam);
+  void SetStation(StakeStationSeam* seam);
+  void SetRoads(StakeRoadsSeam* seam);
+  void SetTransform(StakeTransformSeam* seam);
+  StakeHost& Host() { return *m_host; }
+  StakeInstrumentSeam& Instrument() { return *m_instrument; }
+  StakeStationSeam& Station() { return *m_station; }
+  StakeRoadsSeam& Roads() { return *m_roads; }
+  StakeTransformSeam& Transform() { return *m_transform; }
+  // The window the stake bar and the screens belong to (the main frame).
+  void SetParentWindow(CWnd* parent) { m_parent = parent; }
+
+  // --- settings ---
+  double GetTolerance(int inMetres);
+  double SetTolerance(double value, int inMetres);
+  CString GetRefPoint() const { return Settings().refPnt; }
+  CString GetRefLine1() const { return Settings().refLine1; }
+  CString GetRefLine2() const { return Settings().refLine2; }
+  CString GetAddToId() const { return Settings().addToId; }
+  void SetRefPoint(const CString& s) { Settings().refPnt = s; }
+  void SetRefLine1(const CString& s) { Settings().refLine1 = s; }
+  void SetRefLine2(const CString& s) { Settings().refLine2 = s; }
+  void SetAddToId(const CString& s) { Settings().addToId = s; }
+  using CStakeoutServices::Settings;
+  const StakeoutSettings& Settings() const { return const_cast<StkManager*>(this)->Settings(); }
+  void OpenStakeSettings() { m_host->ShowSettings(2); }
+
+  // --- entries ---
+  int IsInstrumentReady();
+  int StakePoint(const PNT* target) override;
+  int StakeHeight() override;
+  int StakeLine(int mode);
+  int StakeAlignment(int owner);
+  int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
+  int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
+  int CheckAlignment(AlignmentLQ* alignment);
+  void OnSettingsChanged(int ok) override;
+  void Shutdown() override { FreeDialogs(); }
+  void FreeDialogs();
+
+  // The main frame's stake-out mode switches: on enters UI mode 7 and starts the bar.
+  void ActivateStakeBar(int on, const PNT* target, AlignmentLQ* alignment, int returnToPoints, int returnToLine,
+                        double station, double offset);
+  void ActivateStakeBarLine(int on, AlignmentLQ* alignment, int sectionIndex);
+  void ActivateStakeBarValue(int on, double elevation);
+
+  CStakeBar& Bar();
+  // A live position for the stake bar (any thread); nothing while the bar is not made or not
+  // active.
+  void UpdateNavigation(double northing, double easting, double elevation);
+  CStkPntDlg* PointsDialog() const { return m_pPointsDlg.get(); }
+  AlignmentLQ* CurrentAlignment() const { return m_current.get(); }
+  // The job's first alignment (the LandXML reader's; cleared when the job's model goes).
+  AlignmentLQ* DefaultAlignment();
+  void SetDefaultAlignment(AlignmentLQ* alignment) { m_default = alignment; }
+  // The job's model is released, or an alignment deleted: a default alignment that was (in)
+  // it is forgotten.
+  void ForgetAlignment(AlignmentLQ* alignment);
+  // The job's LandXML file name: the job folder, the job name and ".xml".
+  CString JobXmlFile();
+  void SetJobXmlFile(const CString& path) { m_jobXml = path; }
+
+ private:
+  StakeHost m_noHost;
+  StakeInstrumentSeam m_noInstrument;
+  StakeStationSeam m_noStation;
+  StakeRoadsSeam m_noRoads;
+  StakeTransformSeam m_noTransform;
+  StakeHost* m_host = &m_noHost;
+  StakeInstrumentSeam* m_instrument = &m_noInstrument;
+  StakeStationSeam* m_station = &m_noStation;
+  StakeRoadsSeam* m_roads = &m_noRoads;
+  StakeTransformSeam* m_transform = &m_noTransform;
+  CWnd* m_parent = nullptr;
+  std::unique_ptr<CStakeBar> m_bar;
+  std::unique_ptr<CStkPntDlg> m_pPointsDlg;
+  std::unique_ptr<AlignmentLQ> m_current;
+  AlignmentLQ* m_default = nullptr;
+  CString m_jobXml;
+};

@@ -1,0 +1,141 @@
+// Shows one stake-out screen in a real window for a look at it, on a small job of three points
+// with a receiver delivering fixes; it closes by itself after the given time.
+//   tw_stake_demo <points|bar|bar2|elevation|info|report|height> [milliseconds]
+//                 [fix: easting northing elevation]
+// "bar" stakes point 10 (100, 200, 5.000) on the deltas page, "bar2" on the direction and
+// distance page, "elevation" the design elevation 5.000, and feeds the fix (default: 0.8 m
+// away).
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/mapview/TextDlg.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/Prompt.h"
+#include "app/stakeout/StakeBar.h"
+#include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/StkManager.h"
+#include "app/stakeout/StkPntDlg.h"
+#include "platform/system/DevicePath.h"
+#include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
+
+namespace {
+
+PNT Point(const wchar_t* name, double e, double n, double z, const wchar_t* code) {
+  PNT p;
+  crds_initPnt(&p);
+  p.E = e, p.N = n, p.Z = z, p.flag = 1;
+  std::wcsncpy(p.name, name, 32);
+  std::wcsncpy(p.code, code, 65);
+  return p;
+}
+
+class DemoHost : public StakeHost {
+ public:
+  explicit DemoHost(CLindquayApp& app) : app_(app) {
+    points_[L"10"] = Point(L"10", 100.0, 200.0, 5.0, L"MH");
+    points_[L"11"] = Point(L"11", 110.0, 200.0, 6.0, L"KERB");
+    points_[L"12"] = Point(L"12", 300.0, 300.0, 7.0, L"TREE");
+  }
+  CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
+  CWnd* MainWindow() override { return frame; }
+  int InstrumentType() override { return 4; }
+  int ShowText(const CString& title, const CString& text, int keys) override {
+    Timed<CTextDlg> dlg(frame);
+    if (keys == 1) {
+      dlg.SetKeyLayout(3);
+      dlg.SetLeftKey(Text(24717), -1);
+      dlg.SetMiddleKey(Text(24716), -1);
+    }
+    return dlg.ShowText(title, text, keys);
+  }
+  bool ResolvePnt(const CString& name, PNT* out) override {
+    auto it = points_.find(std::wstring(name.GetString()));
+    if (it == points_.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  bool PointExists(const CString& name) override { return points_.count(std::wstring(name.GetString())) != 0; }
+  TSC_STAT* State() override { return &state_; }
+
+  CWnd* frame = nullptr;
+
+ private:
+  CLindquayApp& app_;
+  std::map<std::wstring, PNT> points_;
+  TSC_STAT state_{};
+};
+
+struct DemoReceiver : StakeInstrumentSeam {
+  int ReceiverConnected() override { return 1; }
+};
+struct DemoStation : StakeStationSeam {
+  int RequireStationSetup() override { return 1; }
+  CString NextPointId() override { return L"5000"; }
+};
+
+bool Never(void*) { return false; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string screen = argc > 1 ? argv[1] : "points";
+  if (argc > 2) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[2]));
+  const double e = argc > 5 ? std::atof(argv[3]) : 100.6, n = argc > 5 ? std::atof(argv[4]) : 200.5,
+               z = argc > 5 ? std::atof(argv[5]) : 5.12;
+  const char* env = std::getenv("TW_DEVICE_ROOT");
+  const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-stake-demo";
+  std::filesystem::create_directories(root / "Programs");
+  tw::SetDeviceRoot(root.string());
+  tw::testing::StartFramework();
+  auto* app = new CLindquayApp;
+  app->SetProgramFolder(L"\\Programs");
+  app->SetScreenSize(480, 640);
+  app->GetSurveyUtility().m_nLengthUnit = 1;
+
+  DemoHost host(*app);
+  DemoReceiver receiver;
+  DemoStation station;
+  StkManager mgr;
+  mgr.SetHost(&host);
+  mgr.SetInstrument(&receiver);
+  mgr.SetStation(&station);
+  PNT target;
+  host.ResolvePnt(L"10", &target);
+
+  if (screen == "info") {
+    Timed<CStakeInfoDlg> dlg(mgr);
+    dlg.SetCaption(L"10  Code: MH");
+    dlg.m_obs = TSObservation{187.8836, 91.2500, 48.731, 1.8};
+    dlg.DoModal();
+    return 0;
+  }
+  if (screen == "height") {
+    Timed<CStakeHgtDlg> dlg(mgr);
+    dlg.SetElevation(42.125);
+    dlg.DoModal();
+    return 0;
+  }
+  auto* frame = new CFrameWnd;
+  frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 480, 640));
+  host.frame = frame;
+  mgr.SetParentWindow(frame);
+  if (screen == "points") {
+    mgr.StakePoint(&target);
+  } else {
+    if (screen == "elevation") mgr.ActivateStakeBarValue(1, 5.0);
+    else mgr.ActivateStakeBar(1, &target, nullptr, 1, 0, 0.0, 0.0);
+    if (screen == "bar2") mgr.Bar().SetPage(2);
+    frame->ShowControlBar(&mgr.Bar(), TRUE, FALSE);
+    frame->RecalcLayout();
+    mgr.Bar().GoLive();
+    mgr.Bar().UpdateNavigation(n, e, z);
+    if (screen == "report") mgr.Bar().StorePoint(mgr.Bar().Nav().position);
+  }
+  tw::PumpUntil(Never, nullptr, g_timedQuitAfterMs);
+  return 0;
+}

@@ -1,0 +1,173 @@
+// The stake points screen (offsets, map markers, previous/next, the nearest point and OK), the
+// stake information dialog (turning in 2D and 3D, the circle re-zero and its refusal) and the
+// stake height dialog, driven through their windows as a person would.
+
+#include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/StkPntDlg.h"
+#include "app/stakeout/tests/StakeTestSupport.h"
+#include "testing/ScriptedDialog.h"
+
+using namespace stakeout_test;
+
+namespace {
+
+class StakeDialogsTest : public StakeTest {
+ protected:
+  void SetUp() override {
+    StakeTest::SetUp();
+    host.instType = 4;
+    inst.ts = 0;
+    inst.receiver = 1;
+    host.AddPoint(L"10", 100, 200, 5, L"MH");
+    host.AddPoint(L"11", 110, 200, 6);
+    host.AddPoint(L"12", 300, 300, 7);
+  }
+  CStkPntDlg& Open(const PNT* target) {
+    EXPECT_EQ(mgr->StakePoint(target), 1);
+    return *mgr->PointsDialog();
+  }
+};
+
+}  // namespace
+
+TEST_F(StakeDialogsTest, AnOffsetMovesTheStakePointAndOkHandsItToTheBar) {
+  CStkPntDlg& dlg = Open(&host.points["10"]);
+  EXPECT_EQ(dlg.NameText(), L"10");
+  EXPECT_EQ(dlg.CodeText(), L"MH");
+  EXPECT_EQ(dlg.OkEnabled(), 1);
+  EXPECT_EQ(dlg.ValueText(0), L"200.000m");  // northing first
+  // A direction alone moves nothing; a distance moves the point along it.
+  dlg.SetOffset(90.0, 0.0);
+  dlg.RefreshTarget();
+  EXPECT_EQ(dlg.StakePoint().E, 100.0);
+  dlg.SetOffset(90.0, 2.5);
+  dlg.RefreshTarget();
+  EXPECT_NEAR(dlg.StakePoint().E, 102.5, 1e-9);
+  EXPECT_NEAR(dlg.StakePoint().N, 200.0, 1e-9);
+  EXPECT_EQ(dlg.StakePoint().Z, 5.0);
+  dlg.OnOK();
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_NEAR(Bar().Nav().target.E, 102.5, 1e-9);
+  EXPECT_EQ(Bar().Nav().target.owner, nullptr);  // an offset point is not the job point
+  EXPECT_EQ(Bar().ReturnToPoints(), 1);
+  Bar().EndNavigation();
+  // Back with the same design point; cancel clears the offsets and returns to the menu.
+  EXPECT_EQ(CString(dlg.DesignPoint().name), L"10");
+  EXPECT_EQ(dlg.OffsetDistance(), 2.5);
+  dlg.OnCancel();
+  EXPECT_EQ(dlg.OffsetDistance(), 0.0);
+  EXPECT_EQ(host.menuReturns, 1);
+}
+
+TEST_F(StakeDialogsTest, MapMarkersNeedOnlyANameAndAreNotKeptAcrossTheReturn) {
+  PNT marker = Pt(5, 5, kNullValue, L"DXF1");
+  marker.flag = 2;
+  CStkPntDlg& dlg = Open(&marker);
+  EXPECT_EQ(dlg.OkEnabled(), 1);  // not a job point, but a marker needs only its name
+  PNT halfDefined = Pt(5, kNullValue, 1, L"10");
+  dlg.SetOffset(45.0, 3.0);
+  dlg.Start(&halfDefined);
+  EXPECT_TRUE(dlg.ValueText(0).IsEmpty());
+  EXPECT_TRUE(dlg.CodeText().IsEmpty());
+  EXPECT_EQ(dlg.StakePoint().E, 5.0);  // no position: the offset moves nothing
+  dlg.SetOffset(0.0, 0.0);
+  dlg.Start(&marker);
+  host.menuReturns = 0;
+  EXPECT_EQ(dlg.Start(nullptr), 0);
+  EXPECT_EQ(host.menuReturns, 1);
+  // A typed name that is no job point clears the design point and disables OK.
+  dlg.Start(&host.points["10"]);
+  dlg.SetNameText(L"99");
+  dlg.OnNameChange();
+  EXPECT_EQ(dlg.OkEnabled(), 0);
+  EXPECT_TRUE(dlg.ValueText(0).IsEmpty());
+}
+
+TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
+  CStkPntDlg& dlg = Open(&host.points["10"]);
+  dlg.OnNext();
+  EXPECT_EQ(dlg.NameText(), L"11");
+  dlg.OnNext();
+  dlg.OnNext();  // past the end: unchanged
+  EXPECT_EQ(dlg.NameText(), L"12");
+  dlg.OnPrevious();
+  EXPECT_EQ(dlg.NameText(), L"11");
+  // The nearest point: the receiver's position, then the total station's, which wins.
+  inst.hasGrid = 1;
+  inst.gridN = 299, inst.gridE = 299;
+  EXPECT_EQ(dlg.NearestEnabled(), 1);
+  dlg.OnNearest();
+  EXPECT_EQ(dlg.NameText(), L"12");
+  inst.ts = 1;
+  inst.hasLast = 1;
+  inst.last = Pt(101, 201, 3);
+  dlg.OnNearest();
+  EXPECT_EQ(dlg.NameText(), L"10");
+  // No position: nothing happens.
+  inst.ts = 0, inst.hasGrid = 0, inst.receiver = 0;
+  dlg.RefreshTarget();
+  EXPECT_EQ(dlg.NearestEnabled(), 0);
+  const size_t asked = host.nearestAsked.size();
+  dlg.OnNearest();
+  EXPECT_EQ(host.nearestAsked.size(), asked);
+}
+
+TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
+  host.instType = 2;
+  inst.ts = 1;
+  inst.measured = TSObservation{10.0, 87.0, 0, 0};
+  struct {
+    int turn3D;
+    double zenith;
+  } cases[] = {{0, 87.0}, {1, 93.5}};
+  for (const auto& c : cases) {
+    S().turn3D = c.turn3D;
+    inst.turns.clear();
+    Scripted<CStakeInfoDlg> dlg(*mgr);
+    dlg.m_obs = TSObservation{350.0, 93.5, 25.0, 1.8};
+    dlg.script = [](Scripted<CStakeInfoDlg>& d) { d.SendMessage(WM_COMMAND, IDOK, 0); };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(inst.turns.size(), 1u);
+    EXPECT_EQ(inst.turns[0].first, 350.0);
+    EXPECT_EQ(inst.turns[0].second, c.zenith);
+  }
+  // Set circle (the middle key, then cancel): measured 10 with the target at 350 sets 20; the
+  // set-up and the raw file follow, and the target lies at 0.
+  host.yesNo = 1;
+  auto setCircle = [&] {
+    Scripted<CStakeInfoDlg> dlg(*mgr);
+    dlg.m_obs = TSObservation{350.0, 90, 25.0, 1.8};
+    dlg.script = [](Scripted<CStakeInfoDlg>& d) {
+      d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
+      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    return dlg.m_obs.HorizAngle;
+  };
+  EXPECT_EQ(setCircle(), 0.0);
+  ASSERT_EQ(inst.circleSets, std::vector<double>{20.0});
+  EXPECT_EQ(station.setupChanges, 1);
+  ASSERT_EQ(host.backsights.size(), 1u);
+  EXPECT_NEAR(host.backsights[0], 10.0, 1e-9);  // backsight 0 moved by 20 - 10
+  // A refused circle leaves the set-up, the raw file and the turn angle alone.
+  inst.setAnswer = 0;
+  EXPECT_EQ(setCircle(), 350.0);
+  EXPECT_EQ(station.setupChanges, 1);
+  EXPECT_EQ(host.backsights.size(), 1u);
+}
+
+TEST_F(StakeDialogsTest, StakeHeightTakesATypedOrAPointsElevation) {
+  PNT picked = Pt(1, 1, 42.125, L"BM");
+  host.browsePick = &picked;
+  Scripted<CStakeHgtDlg> dlg(*mgr);
+  dlg.script = [](Scripted<CStakeHgtDlg>& d) {
+    d.SetDlgItemText(CStakeHgtDlg::kElevation, L"12.5");
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CStakeHgtDlg::kElevation, EN_KILLFOCUS), 0);
+    EXPECT_EQ(d.Elevation(), 12.5);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CStakeHgtDlg::kFromPoint, BN_CLICKED), 0);
+    EXPECT_EQ(d.Elevation(), 42.125);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.Elevation(), 42.125);
+}

@@ -1,0 +1,500 @@
+// The stake bar: pages by mode and instrument, the start-up half second, reference-mode repair,
+// where ending returns to, the tolerance sounds and the sketch, storing (report choices, record
+// sequences per kind, naming), and the mailbox between the instruments' threads and the bar.
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "app/rawdata/RawReader.h"
+#include "app/rawdata/tests/FakeRawHost.h"
+#include "app/stakeout/StkPntDlg.h"
+#include "testing/PeerTool.h"
+#include "app/stakeout/tests/StakeTestSupport.h"
+#include "tools/calc/SlopeStake.h"
+
+using namespace stakeout_test;
+
+namespace {
+
+struct RecordingRoads : StakeRoadsSeam {
+  int StartAlignmentStake(AlignmentLQ* a, int) override { return started.push_back(a), 1; }
+  int StakeLine(int mode) override { return lines.push_back(mode), 1; }
+  int OpenAlignmentList(int owner, const CString&) override { return lists.push_back(owner), 1; }
+  std::vector<AlignmentLQ*> started;
+  std::vector<int> lines, lists;
+};
+
+class StakeBarTest : public StakeTest {
+ protected:
+  void SetUp() override {
+    StakeTest::SetUp();
+    mgr->SetRoads(&roads);
+    Bar().runInfoDialog = [this](const CString&, TSObservation& obs, int& turned) {
+      ++infoDialogs;
+      turned = infoTurned;
+      obs.HorizAngle = infoAngle;
+      return infoAnswer;
+    };
+  }
+  RecordingRoads roads;
+  int infoDialogs = 0, infoAnswer = IDOK, infoTurned = 0;
+  double infoAngle = 12.5;
+};
+
+}  // namespace
+
+TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
+  struct {
+    const char* what;
+    int type, robotic, tracking;
+    std::vector<int> pages;
+    int dialogs;
+  } cases[] = {
+      {"total station", 2, 0, 0, {0, 1, 2}, 1},
+      {"robotic with tracking", 2, 1, 1, {1, 2}, 0},
+      {"robotic without tracking", 2, 1, 0, {0, 1, 2}, 1},
+      {"receiver", 4, 0, 0, {1, 2}, 0},
+      {"receiver 16", 16, 1, 1, {1, 2}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.instType = c.type;
+    S().roboticMode = c.robotic;
+    inst.tracking = c.tracking;
+    infoDialogs = 0;
+    Bar().Nav().turnTo.HorizAngle = kNullValue;
+    StakePoint(Pt(10, 10, 1, L"1"));
+    EXPECT_EQ(Bar().Pages(), c.pages);
+    EXPECT_EQ(infoDialogs, c.dialogs);
+    EXPECT_EQ(IsDefinedValue(Bar().Nav().turnTo.HorizAngle), c.type == 2);
+    Bar().EndNavigation();
+  }
+  std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
+  AlignmentLQ* a = Lines(v);
+  host.instType = 2;
+  S().roboticMode = 0;
+  const PNT target = Pt(2, 50, 1);
+  mgr->ActivateStakeBar(1, &target, a, 0, 0, 50.0, 2.0);
+  EXPECT_EQ(Bar().Pages(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(Bar().TargetCaption(), L"50.000m #24592 2.000m");
+  Bar().EndNavigation();
+  mgr->ActivateStakeBarLine(1, a, -1);
+  EXPECT_EQ(Bar().Pages(), (std::vector<int>{1, 3, 4}));
+  Bar().EndNavigation();
+  mgr->ActivateStakeBarValue(1, 100.0);
+  EXPECT_EQ(Bar().Pages(), (std::vector<int>{5}));
+  Bar().EndNavigation();
+}
+
+TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart) {
+  host.instType = 4;
+  const PNT target = Pt(10, 10, 1, L"1");
+  mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
+  Bar().UpdateNavigation(10, 10.5, 1);
+  EXPECT_FALSE(IsDefinedValue(Bar().Nav().distance));
+  Bar().GoLive();
+  Bar().UpdateNavigation(10, 10.5, 1);
+  EXPECT_NEAR(Bar().Nav().distance, 0.5, 1e-12);
+  EXPECT_EQ(station.captions[0], Id(24681));  // reset to north: along 0 reads "go north"
+  EXPECT_EQ(station.captions[1], Id(24683));  // the target lies west
+  // Without an observation bar the rows show under the bar's caption.
+  EXPECT_NE(Bar().RowsText().Find(Id(24683) + L"  0.500m"), -1);
+  // Cancelling the stake information dialog at a total-station start ends navigation and
+  // goes back to the stake points dialog.
+  Bar().EndNavigation();
+  host.instType = 2;
+  infoAnswer = IDCANCEL;
+  host.stakeModes.clear();
+  mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
+  EXPECT_FALSE(Bar().IsActive());
+  EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
+  ASSERT_NE(mgr->PointsDialog(), nullptr);
+}
+
+TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
+  struct {
+    int type, mode, expect;
+  } cases[] = {{2, 6, 0}, {4, 1, 0}, {32, 2, 0}, {16, 1, 1}, {4, 4, 4}, {32, 7, 7}, {2, 2, 2}, {4, 3, 3}};
+  infoAnswer = IDOK;
+  for (const auto& c : cases) {
+    host.instType = c.type;
+    S().refMode = c.mode;
+    StakePoint(Pt(10, 10, 1, L"1"));
+    EXPECT_EQ(S().refMode, c.expect) << c.type << " " << c.mode;
+    Bar().EndNavigation();
+  }
+}
+
+// Where ending goes back to. A station-and-offset stake and an alignment stake relative to an
+// alignment go back to the alignment screen; only a start from the line dialog goes there.
+TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
+  host.instType = 4;
+  std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
+  AlignmentLQ* a = Lines(v);
+  const PNT target = Pt(10, 10, 1, L"1");
+
+  ASSERT_EQ(mgr->StakePoint(&target), 1);
+  mgr->PointsDialog()->OnOK();
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_FALSE(mgr->PointsDialog()->IsWindowVisible());
+  Bar().EndNavigation();
+  EXPECT_TRUE(mgr->PointsDialog()->IsWindowVisible());
+  EXPECT_EQ(CString(mgr->PointsDialog()->DesignPoint().name), L"1");
+
+  mgr->ActivateStakeBar(1, &target, a, 0, 0, 10.0, 10.0);
+  Bar().EndNavigation();
+  ASSERT_EQ(roads.started.size(), 1u);
+  EXPECT_EQ(roads.started[0], a);
+
+  Bar().StartAlignmentStake(a, -1, 1);
+  Bar().EndNavigation();
+  EXPECT_EQ(roads.started.size(), 2u);
+  EXPECT_TRUE(roads.lines.empty());
+
+  mgr->ActivateStakeBarLine(1, a, -1);
+  Bar().EndNavigation();
+  EXPECT_EQ(roads.lines, std::vector<int>{0});
+
+  host.stakeModes.clear();
+  mgr->ActivateStakeBarValue(1, 12.0);
+  Bar().EndNavigation();
+  EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
+  EXPECT_EQ(host.menuReturns, 1);  // a height stake has no screen to go back to
+  EXPECT_EQ(roads.started.size(), 2u);
+  EXPECT_EQ(roads.lines.size(), 1u);
+  // The end also leaves the bars' stake-out pages and the map turned back north.
+  EXPECT_EQ(station.measureMode, -1);
+  EXPECT_EQ(station.stakePage, 0);
+  EXPECT_EQ(host.rotations.back().azimuth, 0.0);
+}
+
+TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
+  host.instType = 4;
+  StakePoint(Pt(100, 100, 10, L"1"));
+  ASSERT_EQ(host.sounds, std::vector<int>{6});  // the first drawing always plays one
+  auto at = [&](double e) { Bar().UpdateNavigation(100, e, 10); };
+  at(101);
+  at(100.02);
+  at(100.01);
+  at(100.5);
+  at(100.6);
+  at(100.029);
+  EXPECT_EQ(host.sounds, (std::vector<int>{6, 5, 6, 5}));
+  // The sketch: the target circle has the tolerance as radius, filled while on target; the
+  // guide line goes at ten tolerances or closer.
+  ASSERT_EQ(host.circles.size(), 1u);
+  EXPECT_EQ(host.circles[0].r, 0.03);
+  EXPECT_EQ(host.circles[0].filled, 1);
+  EXPECT_TRUE(host.lines.empty());
+  at(100.31);
+  EXPECT_EQ(host.lines.size(), 1u);
+  EXPECT_EQ(host.circles[0].filled, 0);
+  at(100.3);
+  EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
+  host.instType = 4;
+  host.AddPoint(L"100", 100, 100, 10, L"PEG");
+  S().addToId = L"1000";
+  struct {
+    const char* what;
+    int report, dialog;
+    std::vector<std::string> raw;
+    size_t stored;
+  } cases[] = {
+      {"store", 1, 1, {"details 2011", "SK 1100"}, 1},
+      {"record only", 2624, 1, {"details 2011", "SK -"}, 0},
+      {"report cancelled", 2, 1, {}, 0},
+      {"store dialog cancelled", 1, 2, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.raw.clear();
+    host.stored.clear();
+    host.textAnswer = c.report;
+    host.storeAnswer = c.dialog;
+    StakePoint(host.points["100"]);
+    Bar().UpdateNavigation(100.01, 100.0, 10.02);
+    Bar().StorePoint(Bar().Nav().position);
+    EXPECT_EQ(host.raw, c.raw);
+    ASSERT_EQ(host.stored.size(), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(CString(host.stored[0].name), L"1100");
+      EXPECT_EQ(host.storeFlags.back(), 0x811u);
+    }
+    const TSC_STAKE& k = host.state.Stake;
+    EXPECT_EQ(k.Kind, 2011);
+    EXPECT_EQ(CString(k.DesignPoint.name), L"100");
+    EXPECT_NEAR(k.StakedPoint.N, 100.01, 1e-12);
+    // A stored or recorded stake goes back to the stake points dialog; otherwise the bar stays.
+    EXPECT_EQ(Bar().IsActive(), c.raw.empty());
+    if (Bar().IsActive()) Bar().EndNavigation();
+  }
+  // The report of a point stake: title and the differences.
+  EXPECT_EQ(host.shownTitles.back(), Id(24780));
+  EXPECT_NE(host.shownTexts.back().Find(Id(24786) + L"-0.010m"), -1);
+}
+
+TEST_F(StakeBarTest, StakedPointNames) {
+  host.instType = 4;
+  struct {
+    const wchar_t* target;
+    bool jobPoint;
+    const wchar_t* add;
+    const wchar_t* expect;
+  } cases[] = {
+      {L"100", true, L"1000", L"1100"}, {L"100", true, L"", L"5000"}, {L"100", false, L"1000", L"5000"},
+      {L"A7", true, L"5", L"5"},        {L"12B", true, L"3", L"15"},  {L"2147483647", true, L"1", L"5000"},
+      {L"-5", true, L"2", L"-3"},
+  };
+  host.currentCode = L"STK";
+  for (const auto& c : cases) {
+    PNT t = Pt(1, 1, 1, c.target);
+    if (c.jobPoint) t.owner = reinterpret_cast<CgPoint*>(&host);
+    S().addToId = c.add;
+    Bar().Nav().target = t;
+    PNT out = Pt(5, 6, 7, L"old", L"old");
+    Bar().MakeStakedPointName(&out);
+    EXPECT_EQ(CString(out.name), c.expect) << CString(c.target).ToUtf8() << " + " << CString(c.add).ToUtf8();
+    EXPECT_EQ(CString(out.code), L"STK");
+    EXPECT_EQ(out.E, 5.0);
+    EXPECT_EQ(out.owner, nullptr);
+  }
+}
+
+TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
+  host.instType = 4;
+  host.AddPoint(L"7", 50, 50, 5);
+  host.listOrder = 1;
+  host.textAnswer = 1;
+  StakePoint(host.points["7"]);
+  Bar().UpdateNavigation(50, 50, 5);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.listStaked, std::vector<CString>{L"7"});
+  EXPECT_EQ(host.pointsStaked, std::vector<CString>{L"7"});
+}
+
+TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
+  host.instType = 4;
+  host.textAnswer = 2624;
+  std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
+  AlignmentLQ* a = Lines(v);
+  const PNT target = Pt(2, 40, 10);
+  mgr->ActivateStakeBar(1, &target, a, 0, 0, 40.0, 2.0);
+  Bar().GoLive();
+  Bar().UpdateNavigation(40.5, 2.2, 10.1);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2013", "SK -"}));
+  const TSC_STAKE& k = host.state.Stake;
+  EXPECT_NEAR(k.Station, 40.0, 1e-9);
+  EXPECT_NEAR(k.StationDiff, 0.5, 1e-9);
+  EXPECT_EQ(k.Side, 1);
+  EXPECT_NEAR(k.Offset, 2.2, 1e-9);
+  EXPECT_NEAR(k.OffsetDiff, 0.2, 1e-9);
+  EXPECT_EQ(roads.started.size(), 1u);  // back to the alignment screen
+
+  host.raw.clear();
+  mgr->ActivateStakeBarValue(1, 100.0);
+  Bar().GoLive();
+  Bar().UpdateNavigation(5, 5, 101.5);
+  EXPECT_NEAR(Bar().Nav().cutFill, 1.5, 1e-12);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2011", "SK -"}));
+  EXPECT_NEAR(k.DesignPoint.Z, 100.0, 1e-12);
+  EXPECT_EQ(CString(k.DesignPoint.code), Id(15071) + L"100.000m");
+  Bar().EndNavigation();
+
+  // An alignment stake without slope staking writes no detail records.
+  host.raw.clear();
+  mgr->ActivateStakeBarLine(1, a, -1);
+  Bar().GoLive();
+  Bar().UpdateNavigation(50, 1, 10);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"SK -"}));
+  EXPECT_EQ(k.Kind, 2012);
+  Bar().EndNavigation();
+}
+
+TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
+  host.instType = 4;
+  StakePoint(Pt(100, 100, 10, L"1"));
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) Bar().UpdateNavigation(100.0 + i * 0.001, 100.0, 10.0);
+    TSObservation o{33.0, 90.0, 10.0, 0.0};
+    Bar().OnObservation(o);
+  });
+  worker.join();
+  EXPECT_EQ(Bar().MailPending(), 1);
+  EXPECT_EQ(Bar().Coalesced(), 199);
+  Bar().DeliverMail();
+  EXPECT_EQ(Bar().MailPending(), 0);
+  EXPECT_NEAR(Bar().Nav().position.N, 100.199, 1e-9);
+  EXPECT_EQ(Bar().Nav().lastObs.HorizAngle, 33.0);
+  // Not live: a delivered fix is dropped.
+  Bar().Nav().live = 0;
+  std::thread late([&] { Bar().UpdateNavigation(50, 50, 1); });
+  late.join();
+  Bar().DeliverMail();
+  EXPECT_NEAR(Bar().Nav().position.N, 100.199, 1e-9);
+}
+
+namespace {
+
+// The stake records go through the raw file's own writers into a file.
+class RawFileHost : public RecordingHost {
+ public:
+  explicit RawFileHost(CTDSRaw& raw) : raw_(raw) {}
+  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
+  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
+    return raw_.WriteStake(occupied, staked, obs);
+  }
+
+ private:
+  CTDSRaw& raw_;
+};
+
+}  // namespace
+
+// A design point whose code holds a comma and a line break: the raw file reads back exactly
+// the records written (CF, DE, SD, the station heights and SK), with the values of the stake.
+TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
+  tw::rawdata::testing::FakeRawHost rawHost;
+  CTDSRaw raw(&rawHost);
+  raw.SetFilePath(L"\\stake.raw");
+  RawFileHost fileHost(raw);
+  fileHost.unit.m_nLengthUnit = 1;
+  fileHost.instType = 4;
+  fileHost.textAnswer = 1;
+  fileHost.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
+  mgr->SetHost(&fileHost);
+  station.station = Pt(0, 0, 0, L"BASE");
+  mgr->ActivateStakeBar(1, &fileHost.points["DP1"], nullptr, 0, 0, 0, 0);
+  Bar().GoLive();
+  Bar().UpdateNavigation(1000.012, 499.995, 20.031);
+  Bar().StorePoint(Bar().Nav().position);
+  ASSERT_EQ(fileHost.stored.size(), 1u);
+  std::vector<tw::rawdata::RawLine> lines;
+  CTDSRaw::ProcessReport report;
+  ASSERT_TRUE(tw::rawdata::raw_readFile(L"\\stake.raw", lines, report));
+  std::vector<std::string> codes;
+  for (const auto& l : lines)
+    if (l.kind == tw::rawdata::RawLineKind::kRecord) codes.push_back(l.record.code.ToUtf8());
+  // The detail records, the station heights (first stake of the file) and the stake record.
+  EXPECT_EQ(codes, (std::vector<std::string>{"CF", "DE", "SD", "LS", "SK"}));
+  double v = 0;
+  for (const auto& l : lines) {
+    const tw::rawdata::RawRecord& r = l.record;
+    if (r.code == L"CF") {
+      ASSERT_TRUE(r.Number(L"EL", v));
+      EXPECT_NEAR(v, 20.031, 1e-4);
+      ASSERT_TRUE(r.Number(L"GD", v));
+      EXPECT_NEAR(v, 20.0, 1e-4);
+    } else if (r.code == L"DE") {
+      EXPECT_EQ(r.Text(L"PN"), L"DP1");
+      EXPECT_EQ(r.Note(), L"KERB, TOP LEFT");
+    } else if (r.code == L"SD") {
+      ASSERT_TRUE(r.Number(L"ND", v));
+      EXPECT_NEAR(v, -0.012, 1e-9);
+      ASSERT_TRUE(r.Number(L"ED", v));
+      EXPECT_NEAR(v, 0.005, 1e-9);
+      ASSERT_TRUE(r.Number(L"LD", v));
+      EXPECT_NEAR(v, -0.031, 1e-9);
+    } else if (r.code == L"SK") {
+      EXPECT_EQ(r.Text(L"OP"), L"BASE");
+      EXPECT_EQ(r.Text(L"FP"), L"5000");
+    }
+  }
+  // The raw file's independent parser reads the same records.
+  const std::string peer = tw::testing::RunTool("PYTHONIOENCODING=utf-8 /usr/bin/python3 " TW_SOURCE_DIR
+                                                "/app/rawdata/tests/data/raw_peer_parse.py " +
+                                                Host("stake.raw"));
+  std::vector<std::string> peerLines;
+  std::istringstream in(peer);
+  for (std::string line; std::getline(in, line);) peerLines.push_back(line);
+  ASSERT_EQ(peerLines.size(), 5u) << peer;
+  EXPECT_EQ(peerLines[1].rfind("DE\tPN=DP1\t", 0), 0u) << peerLines[1];
+  EXPECT_NE(peerLines[1].find("\t--=KERB, TOP LEFT"), std::string::npos) << peerLines[1];
+  EXPECT_EQ(peerLines[2], "SD\tND=-0.012\tED=0.005\tLD=-0.031");
+  EXPECT_EQ(peerLines[4].rfind("SK\tOP=BASE\tFP=5000\t", 0), 0u) << peerLines[4];
+  mgr->SetHost(&host);
+}
+
+// The offset stake beside a slope stake: slope stake stored, the offset stake offered and
+// started on the alignment point at the offset distance beyond the catch point, stored as a
+// slope-stake record against the saved alignment, and back to the alignment screen.
+TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
+  host.instType = 4;
+  host.textAnswer = 2624;  // record only
+  host.yesNo = 1;
+  std::vector<PNT> v = {Pt(1000, 0), Pt(1000, 200)};
+  AlignmentLQ* a = Lines(v);
+  S().cutSlope = 2.0;
+  S().fillSlope = 2.0;
+  Bar().Nav().alignStake.slopeStaking = 1;
+  Bar().Nav().alignStake.stakeStation = 50.0;
+  Bar().Nav().alignStake.offsetStake = 3.0;
+  Bar().Nav().hinge = Pt(1005, 50, 100);
+  Bar().StartAlignmentStake(a, -1, 1);
+  Bar().GoLive();
+  for (double e : {1012.0, 1008.0, 1006.5, 1005.0 + 4.0 / 3.0}) Bar().UpdateNavigation(50.0, e, 102.0 - (e - 1005.0));
+  ASSERT_NEAR(Bar().Nav().target.E, 1005.0 + 4.0 / 3.0, 0.01);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0], Id(24673));
+  // Now staking the offset point: 3 beyond the catch point, right of the alignment.
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
+  EXPECT_EQ(Bar().OffsetStakePending(), 1);
+  EXPECT_NEAR(Bar().Nav().target.E, 1005.0 + 4.0 / 3.0 + 3.0, 0.01);
+  EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
+  EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+  EXPECT_TRUE(roads.started.empty());
+  host.raw.clear();
+  Bar().GoLive();
+  Bar().UpdateNavigation(50.0, 1009.3, 98.0);
+  Bar().StorePoint(Bar().Nav().position);
+  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+  EXPECT_NEAR(host.state.Stake.DistToCentreline, 9.3, 1e-9);
+  ASSERT_EQ(roads.started.size(), 1u);
+  EXPECT_EQ(roads.started[0], a);
+  EXPECT_FALSE(Bar().IsActive());
+  slopestk_done();
+}
+
+// Two feeders at a high rate while the user-interface thread delivers, pages, zooms, opens and
+// closes the settings and stores: the workers only touch the mailbox (also run in a
+// ThreadSanitizer build).
+TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
+  host.instType = 4;
+  host.textAnswer = 2;  // the report is closed: navigation goes on
+  StakePoint(Pt(100, 100, 10, L"1"));
+  std::atomic<bool> stop{false};
+  auto feeder = [&](double offset) {
+    for (int i = 0; !stop && i < 20000; ++i) {
+      Bar().UpdateNavigation(100.0 + offset + (i % 100) * 0.001, 100.0, 10.0);
+      Bar().OnObservation(TSObservation{offset, 90.0, 1.0, 0.0});
+      std::this_thread::yield();
+    }
+  };
+  std::thread a(feeder, 0.0), b(feeder, 0.5);
+  for (int round = 0; round < 200; ++round) {
+    Bar().DeliverMail();
+    Bar().SetPage(round % 2 ? 1 : 2);
+    if (round % 50 == 10) Bar().Zoom();
+    if (round % 50 == 20) {
+      Bar().OpenSettings();
+      Bar().OnSettingsChanged(1);
+    }
+    if (round % 50 == 30) Bar().StorePoint(Bar().Nav().position);
+  }
+  stop = true;
+  a.join();
+  b.join();
+  Bar().DeliverMail();
+  EXPECT_EQ(Bar().MailPending(), 0);
+  EXPECT_TRUE(Bar().IsActive());
+  EXPECT_EQ(host.settingsOpened, (std::vector<int>{1, 1, 1, 1}));
+}

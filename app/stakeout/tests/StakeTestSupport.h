@@ -1,0 +1,333 @@
+#pragma once
+// Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
+// tests read captions by their text numbers), the instruments and the station set-up; and a
+// fixture with a stake-out manager on them, over the job model's fixture (real alignments).
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/jobdata/tests/JobModelFixture.h"
+#include "app/shell/SurveyUtility.h"
+#include "app/stakeout/StakeBar.h"
+#include "app/stakeout/StkManager.h"
+
+namespace stakeout_test {
+
+inline CString Id(int id) {
+  CString s;
+  s.Format(L"#%d", id);
+  return s;
+}
+
+// The unit object's host: texts by number as "#<number>".
+class TextIdHost : public CSurveyUtilityHost {
+ public:
+  CString LoadText(UINT id) override { return Id(static_cast<int>(id)); }
+  void ShowMessage(UINT, UINT, const wchar_t*) override {}
+  CgPoint* NameLookup(const CString&) override { return nullptr; }
+  CString PointName(const CgPoint*) override { return CString(); }
+  void PointCoordinates(const CgPoint*, double& n, double& e, double& z) override { n = e = z = kNullValue; }
+  double PointDistance(const CgPoint*, const CgPoint*) override { return 0.0; }
+  double PointDirection(const CgPoint*, const CgPoint*) override { return 0.0; }
+  void GetPnt(CgPoint*, PNT*) override {}
+};
+
+inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L"", const wchar_t* code = L"") {
+  PNT p;
+  crds_initPnt(&p);
+  p.E = e, p.N = n, p.Z = z;
+  std::wcsncpy(p.name, name, 32);
+  std::wcsncpy(p.code, code, 65);
+  return p;
+}
+
+class RecordingHost : public StakeHost {
+ public:
+  RecordingHost() { unit.SetHost(&texts); }
+  ~RecordingHost() override { unit.SetHost(nullptr); }
+
+  CSurveyUtility* Unit() override { return &unit; }
+  int InstrumentType() override { return instType; }
+  CString Text(int id) override { return Id(id); }
+  void PlaySound(int kind) override { sounds.push_back(kind); }
+  int ShowText(const CString& title, const CString& text, int keys) override {
+    shownTitles.push_back(title);
+    shownTexts.push_back(text);
+    (void)keys;
+    return textAnswer;
+  }
+  int AskYesNo(const CString&, const CString& text) override {
+    questions.push_back(text);
+    return yesNo;
+  }
+  void ShowMessage(const CString& title, const CString& text) override { messages.push_back(title + L"|" + text); }
+  void ShowSettings(int group) override { settingsOpened.push_back(group); }
+  void SetStakeMode(int on) override { stakeModes.push_back(on); }
+  void ReturnToMenu() override { ++menuReturns; }
+  CString CurrentCode() override { return currentCode; }
+  void SetMapUpdates(int on) override { mapUpdates = on; }
+  void SetMapRotation(double azimuth, const CString& label) override { rotations.push_back({azimuth, label}); }
+  void BeginSketch() override {
+    markers.clear();
+    lines.clear();
+    circles.clear();
+    ++sketches;
+  }
+  void ClearSketch() override { ++sketchClears; }
+  void SketchMarker(const PNT& p, int colour, const char*, double, double, int) override {
+    markers.push_back({p, colour});
+  }
+  void SketchLine(const PNT& a, const PNT& b, int colour, const char*, double, int) override {
+    lines.push_back({a, b, colour});
+  }
+  void SketchCircle(const PNT& c, double r, int, const char*, double, int filled, int) override {
+    circles.push_back({c, r, filled});
+  }
+  bool ResolvePnt(const CString& name, PNT* out) override {
+    auto it = points.find(name.ToUtf8());
+    if (it == points.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  bool PointExists(const CString& name) override { return points.count(name.ToUtf8()) != 0; }
+  int NextPoint(PNT* inOut) override { return Walk(inOut, true); }
+  int PrevPoint(PNT* inOut) override { return Walk(inOut, false); }
+  int NearestPoint(double n, double e, PNT* out) override {
+    nearestAsked.push_back({e, n});
+    const PNT* best = nullptr;
+    double d = 1e300;
+    for (const auto& [name, p] : points)
+      if (std::hypot(p.E - e, p.N - n) < d) d = std::hypot(p.E - e, p.N - n), best = &p;
+    if (!best) return 0;
+    *out = *best;
+    return 1;
+  }
+  int BrowseSelect(PNT* out) override {
+    if (!browsePick) return 0;
+    *out = *browsePick;
+    return 1;
+  }
+  int ListOrder() override { return listOrder; }
+  void SetListOrder(int on) override { listOrder = on; }
+  void ResetStakeOrder() override { ++orderResets; }
+  void MarkStaked(const PNT& design) override { listStaked.push_back(design.name); }
+  void MarkPointStaked(const CString& name) override { pointsStaked.push_back(name); }
+  bool SurfaceZ(double, double, double* z) override {
+    if (!IsDefinedValue(surfaceZ)) return false;
+    *z = surfaceZ;
+    return true;
+  }
+  int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
+    storeFlags.push_back(flags);
+    stored.push_back(*record);
+    return storeAnswer;
+  }
+  TSC_STAT* State() override { return &state; }
+  int WriteOffsetDetails(int kind) override {
+    raw.push_back("details " + std::to_string(kind));
+    return 1;
+  }
+  int WriteStake(const PNT*, const PNT* staked, const TSObservation&) override {
+    raw.push_back(std::string("SK ") + (staked ? CString(staked->name).ToUtf8() : std::string("-")));
+    return 1;
+  }
+  int WriteOccupyBacksight(const PNT&, const PNT*, double, const TSObservation& obs) override {
+    backsights.push_back(obs.HorizAngle);
+    return 1;
+  }
+
+  int Walk(PNT* inOut, bool next) {
+    const std::string now = CString(inOut->name).ToUtf8();
+    if (points.empty()) return 0;
+    auto it = now.empty() ? points.begin() : points.find(now);
+    if (it == points.end()) return 0;
+    if (!now.empty()) {
+      if (next) {
+        if (++it == points.end()) return 0;
+      } else {
+        if (it == points.begin()) return 0;
+        --it;
+      }
+    }
+    *inOut = it->second;
+    return 1;
+  }
+  void AddPoint(const wchar_t* name, double e, double n, double z = kNullValue, const wchar_t* code = L"") {
+    PNT p = Pt(e, n, z, name, code);
+    p.flag = 1;
+    p.owner = reinterpret_cast<CgPoint*>(this);  // a job point's handle (never followed)
+    points[CString(name).ToUtf8()] = p;
+  }
+
+  struct Rotation {
+    double azimuth;
+    CString label;
+  };
+  struct Marker {
+    PNT at;
+    int colour;
+  };
+  struct Line {
+    PNT a, b;
+    int colour;
+  };
+  struct Circle {
+    PNT c;
+    double r;
+    int filled;
+  };
+
+  TextIdHost texts;
+  CSurveyUtility unit;
+  int instType = 2;
+  std::vector<int> sounds;
+  std::vector<CString> shownTitles, shownTexts, questions, messages;
+  int textAnswer = 2, yesNo = 2;
+  std::vector<int> settingsOpened, stakeModes;
+  int menuReturns = 0;
+  CString currentCode;
+  int mapUpdates = 0;
+  std::vector<Rotation> rotations;
+  int sketches = 0, sketchClears = 0;
+  std::vector<Marker> markers;
+  std::vector<Line> lines;
+  std::vector<Circle> circles;
+  std::map<std::string, PNT> points;
+  std::vector<std::pair<double, double>> nearestAsked;
+  const PNT* browsePick = nullptr;
+  int listOrder = 0, orderResets = 0;
+  std::vector<CString> listStaked, pointsStaked;
+  double surfaceZ = kNullValue;
+  std::vector<unsigned> storeFlags;
+  std::vector<PNT> stored;
+  int storeAnswer = 1;
+  TSC_STAT state{};
+  std::vector<std::string> raw;
+  std::vector<double> backsights;
+};
+
+class RecordingInstrument : public StakeInstrumentSeam {
+ public:
+  int TotalStationConnected() override { return ts; }
+  int ReceiverConnected() override { return receiver; }
+  int HasTracking() override { return tracking; }
+  int SetTracking(int on) override {
+    trackingCalls.push_back(on);
+    return 1;
+  }
+  int SetLock(int on) override {
+    lockCalls.push_back(on);
+    return 1;
+  }
+  double TargetHeight(int kind) override { return kind == 4 ? instrumentHeight : targetHeight; }
+  int CanTurn() override { return canTurn; }
+  int CanSetHorizontalAngle() override { return canSet; }
+  int Measure(TSObservation* obs, int kind) override {
+    measureKinds.push_back(kind);
+    if (!measureOk) return 0;
+    *obs = measured;
+    return 1;
+  }
+  int TurnTo(double hz, double v) override {
+    turns.push_back({hz, v});
+    return 1;
+  }
+  int SetHorizontalAngle(double reading) override {
+    circleSets.push_back(reading);
+    return setAnswer;
+  }
+  double HorizontalAngleTolerance() override { return angleTolerance; }
+  int LastPoint(PNT* out) override {
+    if (!hasLast) return 0;
+    *out = last;
+    return 1;
+  }
+  int LatestGridPosition(double* n, double* e) override {
+    if (!hasGrid) return 0;
+    *n = gridN, *e = gridE;
+    return 1;
+  }
+
+  int ts = 1, receiver = 0, tracking = 0, canTurn = 1, canSet = 1, measureOk = 1, setAnswer = 1;
+  double instrumentHeight = 1.5, targetHeight = 1.8, angleTolerance = 10.0;
+  TSObservation measured{0, 90, 0, 0};
+  std::vector<int> trackingCalls, lockCalls, measureKinds;
+  std::vector<std::pair<double, double>> turns;
+  std::vector<double> circleSets;
+  int hasLast = 0, hasGrid = 0;
+  PNT last = Pt(0, 0);
+  double gridN = 0, gridE = 0;
+};
+
+class RecordingStation : public StakeStationSeam {
+ public:
+  int RequireStationSetup() override { return setup; }
+  bool OccupiedPnt(PNT* out) override {
+    if (!hasStation) return false;
+    *out = station;
+    return true;
+  }
+  bool BacksightPnt(PNT* out) override {
+    *out = backsight;
+    return true;
+  }
+  double BacksightReading() override { return bsReading; }
+  double BacksightAzimuth() override { return bsAzimuth; }
+  TSObservation BacksightObservation() override { return bsObs; }
+  void SetBacksightObservation(const TSObservation& obs) override { bsObs = obs, ++setupChanges; }
+  CString NextPointId() override { return nextId; }
+  void SetStakeMode(int on) override { stakePage = on; }
+  void ShowStakeValues(const CString* c, const CString* v, const int* col) override {
+    for (int i = 0; i < 3; ++i) captions[i] = c[i], values[i] = v[i], colours[i] = col[i];
+  }
+  void SetMeasureMode(int mode) override { measureMode = mode; }
+  void RestoreMeasureMode() override { measureMode = -1; }
+
+  int setup = 1;
+  int hasStation = 1;
+  PNT station = Pt(0, 0, 100, L"OCC");
+  PNT backsight = Pt(0, 100, 100, L"BS");
+  double bsReading = 0.0, bsAzimuth = 0.0;
+  TSObservation bsObs{0, 90, 100, 0};
+  int setupChanges = 0;
+  CString nextId = L"5000";
+  int stakePage = 0, measureMode = 0;
+  CString captions[3], values[3];
+  int colours[3] = {0, 0, 0};
+};
+
+// A manager on the doubles, over the job model (real alignments from the job model's builders).
+class StakeTest : public jobdata_test::JobModelTest {
+ protected:
+  void SetUp() override {
+    JobModelTest::SetUp();
+    mgr = std::make_unique<StkManager>();
+    mgr->SetHost(&host);
+    mgr->SetInstrument(&inst);
+    mgr->SetStation(&station);
+    host.unit.m_nLengthUnit = 1;
+    host.unit.m_nLengthPrecision = 3;
+  }
+  void TearDown() override {
+    mgr.reset();
+    JobModelTest::TearDown();
+  }
+  StakeoutSettings& S() { return mgr->Settings(); }
+  CStakeBar& Bar() { return mgr->Bar(); }
+  // A point stake-out started and live.
+  CStakeBar& StakePoint(const PNT& target) {
+    mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0.0, 0.0);
+    Bar().GoLive();
+    return Bar();
+  }
+
+  RecordingHost host;
+  RecordingInstrument inst;
+  RecordingStation station;
+  std::unique_ptr<StkManager> mgr;
+};
+
+}  // namespace stakeout_test
