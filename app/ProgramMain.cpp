@@ -9,6 +9,7 @@
 #include "app/jobdata/JobDataScreens.h"
 #include "app/mapview/JobNeighbours.h"
 #include "app/mapview/MapScreensProgram.h"
+#include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/RawProgram.h"
@@ -69,6 +70,10 @@ int RunFieldProgram(int argc, char** argv) {
   auto* map = new tw::mapview::ProgramMap;
   map->Install();
   tw::mapview::SetProgramMapModel(map->Model());
+  // The map tool bars the main frame docks over the map, drawing in the map's model.
+  static tw::mapview::ProgramMapTools mapTools;
+  tw::shell::SetMapTools(&mapTools);
+  tw::mapview::SetToolsMap(map->Model(), nullptr);
   // The figures draw, highlight and erase through the map's model, and the map asks the figure
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
