@@ -6,6 +6,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/mapview/InverseToolbar.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointTool.h"
 #include "app/mapview/SelectPointToolbar.h"
@@ -129,6 +130,7 @@ void SetToolDialogs(ToolDialogs* dialogs) { g_dialogs = dialogs; }
 void WriteStorePoint(const PNT& record) { tw::jobdata::GetSeams().raw->WriteStorePoint(record); }
 
 CViewControlDlg* ViewControlBar() { return FrameBar<CViewControlDlg>(tw::shell::kViewControlRow); }
+CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInverseRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
 CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
 
@@ -137,6 +139,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::kViewControlRow: return std::make_unique<CViewControlDlg>();
     case tw::shell::kSelectPointRow: return std::make_unique<CSelectPointToolbar>();
     case tw::shell::kPointToolRow: return std::make_unique<CPointTool>();
+    case tw::shell::kInverseRow: return std::make_unique<CInverseToolbar>();
     default: return nullptr;
   }
 }
@@ -176,13 +179,14 @@ CString ProgramMapTools::SelectedPointName() {
 }
 
 CInverseToolbar* ProgramMapTools::StartInverse(CgPoint* start) {
-  (void)start;
-  return nullptr;
+  CInverseToolbar* bar = InverseBar();
+  if (bar) bar->Activate(start);
+  return bar;
 }
 
 bool ProgramMapTools::InverseResult(int kind, CString* text, double* value) {
-  (void)kind, (void)text, (void)value;
-  return false;
+  CInverseToolbar* bar = InverseBar();
+  return bar && bar->LastResult(kind, text, value);
 }
 
 }  // namespace tw::mapview
