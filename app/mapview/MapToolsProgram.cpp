@@ -7,6 +7,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/InverseToolbar.h"
+#include "app/mapview/InvertTool.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointTool.h"
 #include "app/mapview/SelectPointToolbar.h"
@@ -131,6 +132,7 @@ void WriteStorePoint(const PNT& record) { tw::jobdata::GetSeams().raw->WriteStor
 
 CViewControlDlg* ViewControlBar() { return FrameBar<CViewControlDlg>(tw::shell::kViewControlRow); }
 CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInverseRow); }
+CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
 CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
 
@@ -140,6 +142,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::kSelectPointRow: return std::make_unique<CSelectPointToolbar>();
     case tw::shell::kPointToolRow: return std::make_unique<CPointTool>();
     case tw::shell::kInverseRow: return std::make_unique<CInverseToolbar>();
+    case tw::shell::kInvertRow: return std::make_unique<CInvertTool>();
     default: return nullptr;
   }
 }
@@ -187,6 +190,10 @@ CInverseToolbar* ProgramMapTools::StartInverse(CgPoint* start) {
 bool ProgramMapTools::InverseResult(int kind, CString* text, double* value) {
   CInverseToolbar* bar = InverseBar();
   return bar && bar->LastResult(kind, text, value);
+}
+
+void ProgramMapTools::StartInvert() {
+  if (CInvertTool* bar = InvertBar()) bar->Activate();
 }
 
 }  // namespace tw::mapview

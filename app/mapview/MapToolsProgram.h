@@ -8,6 +8,7 @@ struct PNT;
 class CMainFrame;
 class Object;
 class CInverseToolbar;
+class CInvertTool;
 class CPointTool;
 class CSelectPointToolbar;
 class CViewControlDlg;
@@ -66,6 +67,7 @@ CViewControlDlg* ViewControlBar();
 CSelectPointToolbar* SelectPointBar();
 CPointTool* PointToolBar();
 CInverseToolbar* InverseBar();
+CInvertTool* InvertBar();
 
 class ProgramMapTools : public tw::shell::MapTools {
  public:
@@ -80,6 +82,7 @@ class ProgramMapTools : public tw::shell::MapTools {
   CString SelectedPointName() override;
   CInverseToolbar* StartInverse(CgPoint* start) override;
   bool InverseResult(int kind, CString* text, double* value) override;
+  void StartInvert() override;
 };
 
 }  // namespace tw::mapview
