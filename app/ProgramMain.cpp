@@ -7,11 +7,13 @@
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/JobDataScreens.h"
+#include "app/mapview/FigureTools.h"
 #include "app/mapview/JobNeighbours.h"
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/FigureProgram.h"
+#include "app/rawdata/Figures.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
@@ -29,6 +31,37 @@ G2& TheG2() {
   static G2 manager;
   return manager;
 }
+
+// The map tools reach the job's figure model through this.
+class ProgramFigureTools : public tw::mapview::FigureTools {
+ public:
+  explicit ProgramFigureTools(CFigureJobServices* services) : services_(services) {}
+  int HasSpline(const figure_rec* fig) override { return CFigures::HasSpline(fig); }
+  int ArcSweep(const PNT* s, const PNT* c, const PNT* e, int dir) override { return CFigures::ArcSweep(s, c, e, dir); }
+  double SegmentLength(const segment_pnt* node) override { return CFigures::SegmentLength(node, 1); }
+  double FigureLength(const figure_rec* fig) override { return CFigures::FigureLength(fig, 1); }
+  figure_rec* NewFigureRecord() override {
+    CFigures* f = services_->Figures();
+    return f ? f->NewFigureRecord() : FigureTools::NewFigureRecord();
+  }
+  void DeleteFigure(figure_rec* fig, int fromTable) override {
+    if (CFigures* f = services_->Figures()) f->DeleteFigure(fig, fromTable);
+    else FigureTools::DeleteFigure(fig, fromTable);
+  }
+  segment_pnt* ReverseFigure(figure_rec* fig, segment_pnt* node) override {
+    CFigures* f = services_->Figures();
+    return f ? f->ReverseFigure(fig, node) : node;
+  }
+  void DrawFigure(figure_rec* fig, long segment, int arrow) override {
+    if (CFigures* f = services_->Figures()) f->DrawFigure(fig, segment, arrow);
+  }
+  void DrawSegment(segment_pnt* node, long segment, int arrows) override {
+    if (CFigures* f = services_->Figures()) f->DrawSegment(node, segment, arrows);
+  }
+
+ private:
+  CFigureJobServices* services_;
+};
 }  // namespace
 
 int RunFieldProgram(int argc, char** argv) {
@@ -74,6 +107,8 @@ int RunFieldProgram(int argc, char** argv) {
   static tw::mapview::ProgramMapTools mapTools;
   tw::shell::SetMapTools(&mapTools);
   tw::mapview::SetToolsMap(map->Model(), nullptr);
+  static ProgramFigureTools figureTools(figureServices);
+  tw::mapview::SetFigureTools(&figureTools);
   // The figures draw, highlight and erase through the map's model, and the map asks the figure
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());

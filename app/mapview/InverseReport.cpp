@@ -103,7 +103,7 @@ CString CInverseReport::InverseLine(const PNT& a, const PNT& b) {
   for (int pass = 1; pass <= 2; ++pass) {
     const double f = pass == 1 ? 1.0 : m_dScale;
     CString header;
-    header.Format(ShellText(pass == 1 ? 22516 : 22517), a.name, b.name);
+    header.Format(pass == 1 ? ShellText(22516) : ShellText(22517), a.name, b.name);
     report += header;
     if (pass == 1) {
       m_dTotal += hd;
@@ -161,7 +161,7 @@ CString CInverseReport::InverseArc(const PNT& a, const PNT& b, const PNT& c, int
     const double f = pass == 1 ? 1.0 : m_dScale;
     auto scaled = [&](double v) { return defined(v) ? v * f : kNullValue; };
     CString header;
-    header.Format(ShellText(pass == 1 ? 22516 : 22517), a.name, b.name);
+    header.Format(pass == 1 ? ShellText(22516) : ShellText(22517), a.name, b.name);
     report += header;
     report += CurveLine(22478, CString(a.name));
     report += CurveLine(22482, direction == 1 ? ShellText(22480) : ShellText(22481));

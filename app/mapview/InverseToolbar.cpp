@@ -344,8 +344,8 @@ void CInverseToolbar::Layout() {
   const int y2 = rc.top + h;
   const UINT labels[3] = {kFromLabel, kToLabel, kCentreLabel};
   const int order[3] = {0, arc ? 2 : 1, 1};  // column pair of from, to, centre
-  SetDlgItemText(kFromLabel, ShellText(arc ? 22511 : 22513));
-  SetDlgItemText(kToLabel, ShellText(arc ? 22512 : 22514));
+  SetDlgItemText(kFromLabel, arc ? ShellText(22511) : ShellText(22513));
+  SetDlgItemText(kToLabel, arc ? ShellText(22512) : ShellText(22514));
   SetDlgItemText(kCentreLabel, m_nKind == 4 ? ShellText(22463) : ShellText(22462));
   for (int i = 0; i < 3; ++i) {
     const bool shown = i < 2 || arc;

@@ -10,6 +10,7 @@
 #include "app/mapview/InvertTool.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointTool.h"
+#include "app/mapview/SelectLineToolbar.h"
 #include "app/mapview/SelectPointToolbar.h"
 #include "app/mapview/ViewControlDlg.h"
 #include "app/shell/LindquayApp.h"
@@ -132,6 +133,7 @@ void WriteStorePoint(const PNT& record) { tw::jobdata::GetSeams().raw->WriteStor
 
 CViewControlDlg* ViewControlBar() { return FrameBar<CViewControlDlg>(tw::shell::kViewControlRow); }
 CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInverseRow); }
+CSelectLineToolbar* SelectLineBar() { return FrameBar<CSelectLineToolbar>(tw::shell::kSelectLineRow); }
 CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
 CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
@@ -143,6 +145,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::kPointToolRow: return std::make_unique<CPointTool>();
     case tw::shell::kInverseRow: return std::make_unique<CInverseToolbar>();
     case tw::shell::kInvertRow: return std::make_unique<CInvertTool>();
+    case tw::shell::kSelectLineRow: return std::make_unique<CSelectLineToolbar>();
     default: return nullptr;
   }
 }
@@ -194,6 +197,15 @@ bool ProgramMapTools::InverseResult(int kind, CString* text, double* value) {
 
 void ProgramMapTools::StartInvert() {
   if (CInvertTool* bar = InvertBar()) bar->Activate();
+}
+
+void ProgramMapTools::StartSelectLine() {
+  if (CSelectLineToolbar* bar = SelectLineBar()) bar->Activate();
+}
+
+void* ProgramMapTools::SelectedLine() {
+  CSelectLineToolbar* bar = SelectLineBar();
+  return bar ? bar->GetResult() : nullptr;
 }
 
 }  // namespace tw::mapview

@@ -10,6 +10,7 @@ class Object;
 class CInverseToolbar;
 class CInvertTool;
 class CPointTool;
+class CSelectLineToolbar;
 class CSelectPointToolbar;
 class CViewControlDlg;
 class NDCModel;
@@ -65,6 +66,7 @@ void WriteStorePoint(const PNT& record);
 // The frame's bars, by their classes (null before the frame made them).
 CViewControlDlg* ViewControlBar();
 CSelectPointToolbar* SelectPointBar();
+CSelectLineToolbar* SelectLineBar();
 CPointTool* PointToolBar();
 CInverseToolbar* InverseBar();
 CInvertTool* InvertBar();
@@ -83,6 +85,8 @@ class ProgramMapTools : public tw::shell::MapTools {
   CInverseToolbar* StartInverse(CgPoint* start) override;
   bool InverseResult(int kind, CString* text, double* value) override;
   void StartInvert() override;
+  void StartSelectLine() override;
+  void* SelectedLine() override;
 };
 
 }  // namespace tw::mapview

@@ -86,7 +86,7 @@ class MapTools {
     return false;
   }
   virtual void StartInvert() {}
-  // The select-line bar: started; its result (a figure's first node, or null) when it ends.
+  // The select-line bar: started; its result (the figure record, or null) when it ends.
   virtual void StartSelectLine() {}
   virtual void* SelectedLine() { return nullptr; }
 };

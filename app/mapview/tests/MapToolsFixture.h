@@ -150,7 +150,7 @@ class MapToolsTest : public ShellTest {
   // Items in the named sketch segment of the model (and below it); -1 when there is none.
   int SketchItems(const char* sketch) {
     const std::string path = PathOf(model_->GetViewSceneKey()) + "/workarea/sketch/" + sketch;
-    return CountDeep(path, "markers,polylines,lines");
+    return CountDeep(path, "geometry");
   }
   static std::string PathOf(HC_KEY key) {
     char path[1024] = "";
