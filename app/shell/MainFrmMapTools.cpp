@@ -200,7 +200,9 @@ void CMainFrame::CancelPickRequest() {
 
 void CMainFrame::OnItemPicked(Object* item) {
   if (!GetMapView()) return;
-  if (m_nUIMode >= 3 && m_nUIMode <= 6) ActivatePointTool(1, dynamic_cast<CgPoint*>(item));
+  // The survey screens (3 to 6), and the plain map screen (19) that stands in for them until the
+  // measuring screens are in the program.
+  if ((m_nUIMode >= 3 && m_nUIMode <= 6) || m_nUIMode == 19) ActivatePointTool(1, dynamic_cast<CgPoint*>(item));
 }
 
 void CMainFrame::HideMapText(int mode) { tw::shell::GetMapTools().SetModelDisplayMode(mode); }

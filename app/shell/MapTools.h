@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/framework/values/CString.h"
+#include "tools/base/XGToolbar.h"
 
 class CEditEx;
 class CMainFrame;
@@ -18,7 +19,6 @@ class CInverseToolbar;
 class CSelectPointToolbar;
 class CgPoint;
 class CgPointLQ;
-class CXGToolbar;
 
 namespace tw::shell {
 
