@@ -6,6 +6,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/mapview/3DCtrlBar.h"
 #include "app/mapview/InverseToolbar.h"
 #include "app/mapview/InvertTool.h"
 #include "app/mapview/NDCView.h"
@@ -134,6 +135,7 @@ void WriteStorePoint(const PNT& record) { tw::jobdata::GetSeams().raw->WriteStor
 CViewControlDlg* ViewControlBar() { return FrameBar<CViewControlDlg>(tw::shell::kViewControlRow); }
 CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInverseRow); }
 CSelectLineToolbar* SelectLineBar() { return FrameBar<CSelectLineToolbar>(tw::shell::kSelectLineRow); }
+C3DCtrlBar* Ctrl3DBar() { return FrameBar<C3DCtrlBar>(tw::shell::k3DCtrlRow); }
 CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
 CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
@@ -146,6 +148,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::kInverseRow: return std::make_unique<CInverseToolbar>();
     case tw::shell::kInvertRow: return std::make_unique<CInvertTool>();
     case tw::shell::kSelectLineRow: return std::make_unique<CSelectLineToolbar>();
+    case tw::shell::k3DCtrlRow: return std::make_unique<C3DCtrlBar>();
     default: return nullptr;
   }
 }
@@ -206,6 +209,10 @@ void ProgramMapTools::StartSelectLine() {
 void* ProgramMapTools::SelectedLine() {
   CSelectLineToolbar* bar = SelectLineBar();
   return bar ? bar->GetResult() : nullptr;
+}
+
+void ProgramMapTools::Start3D() {
+  if (C3DCtrlBar* bar = Ctrl3DBar()) bar->Activate();
 }
 
 }  // namespace tw::mapview

@@ -7,6 +7,7 @@
 struct PNT;
 class CMainFrame;
 class Object;
+class C3DCtrlBar;
 class CInverseToolbar;
 class CInvertTool;
 class CPointTool;
@@ -69,6 +70,7 @@ CSelectPointToolbar* SelectPointBar();
 CSelectLineToolbar* SelectLineBar();
 CPointTool* PointToolBar();
 CInverseToolbar* InverseBar();
+C3DCtrlBar* Ctrl3DBar();
 CInvertTool* InvertBar();
 
 class ProgramMapTools : public tw::shell::MapTools {
@@ -86,6 +88,7 @@ class ProgramMapTools : public tw::shell::MapTools {
   bool InverseResult(int kind, CString* text, double* value) override;
   void StartInvert() override;
   void StartSelectLine() override;
+  void Start3D() override;
   void* SelectedLine() override;
 };
 

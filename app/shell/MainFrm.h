@@ -73,6 +73,8 @@ class CMainFrame : public CLQBaseMainFrame {
   // line for a requesting window. Off returns to the mode each came over.
   void ActivatePointTool(int on, CgPoint* point);
   void ActivateInvertTool(int on);
+  // UI mode 13, the 3D control bar.
+  void Activate3DControl(int on);
   void ActivateSelectLineTool(int on, CWnd* requester);
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
@@ -130,6 +132,7 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nSelectPointPrevious = 3;
   int m_nInversePrevious = 3;
   int m_nInvertPrevious = 3;
+  int m_n3DPrevious = 3;
   int m_nSelectLinePrevious = 3;
   int m_nPickMode = 1;
   Object* m_pPickListener = nullptr;

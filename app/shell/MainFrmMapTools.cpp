@@ -158,6 +158,14 @@ void CMainFrame::ActivateInvertTool(int on) {
   }
 }
 
+void CMainFrame::Activate3DControl(int on) {
+  if (!SwitchMapBar(tw::shell::k3DCtrlRow, 13, on == 1 ? 1 : 0, m_n3DPrevious)) return;
+  if (on == 1) {
+    tw::shell::GetMapTools().Start3D();
+    Show();
+  }
+}
+
 void CMainFrame::ActivateSelectLineTool(int on, CWnd* requester) {
   if (!GetMapBar(tw::shell::kSelectLineRow)) return;
   if (on == 1) {

@@ -86,6 +86,7 @@ class MapTools {
     return false;
   }
   virtual void StartInvert() {}
+  virtual void Start3D() {}
   // The select-line bar: started; its result (the figure record, or null) when it ends.
   virtual void StartSelectLine() {}
   virtual void* SelectedLine() { return nullptr; }
