@@ -52,6 +52,20 @@ class ProgramFigureTools : public tw::mapview::FigureTools {
     CFigures* f = services_->Figures();
     return f ? f->ReverseFigure(fig, node) : node;
   }
+  int GetArcRadius(const segment_pnt* node, double* radius) override { return CFigures::GetArcRadius(node, radius); }
+  int ArcDirection(const PNT* s, const PNT* c, const PNT* e, int longArc) override {
+    return CFigures::ArcDirection(s, c, e, longArc);
+  }
+  int SegmentXY(const segment_pnt* node, double station, PNT* out) override {
+    return CFigures::SegmentXY(node, station, 0.0, out);
+  }
+  figure_rec* AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig, int longArc) override {
+    CFigures* f = services_->Figures();
+    return f ? f->AddPoint(record, lineCommand, feature, fig, 0, longArc) : nullptr;
+  }
+  void DrawAll() override {
+    if (CFigures* f = services_->Figures()) f->DrawAll();
+  }
   void DrawFigure(figure_rec* fig, long segment, int arrow) override {
     if (CFigures* f = services_->Figures()) f->DrawFigure(fig, segment, arrow);
   }

@@ -26,6 +26,22 @@ class FigureTools {
   // Reverses the figure; answers the node from which the segment that started at node now
   // starts.
   virtual segment_pnt* ReverseFigure(figure_rec* fig, segment_pnt* node);
+  // The arc of the segment that starts at the node: its radius (false when it is no arc about a
+  // centre), its turn (0 clockwise, 1 counter-clockwise, ArcSweep's way) for the short or long
+  // way round.
+  virtual int GetArcRadius(const segment_pnt* node, double* radius);
+  virtual int ArcDirection(const PNT* s, const PNT* c, const PNT* e, int longArc) {
+    (void)s, (void)c, (void)e, (void)longArc;
+    return 0;
+  }
+  // The point at a station along the segment that starts at the node (offset 0 on the line);
+  // 0 when there is none.
+  virtual int SegmentXY(const segment_pnt* node, double station, PNT* out);
+  // Adds a node to fig (a new job figure with the feature when fig is null) by the line
+  // command (2332 straight, 2333 spline, 2334 arc through a point, 2336 arc about a centre,
+  // the long way round with longArc 1); the figure, null when nothing was added.
+  virtual figure_rec* AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig, int longArc);
+  virtual void DrawAll() {}
   // Draws the figure, or the segment that starts at the node, into the segment (with arrows).
   virtual void DrawFigure(figure_rec* fig, long segment, int arrow) { (void)fig, (void)segment, (void)arrow; }
   virtual void DrawSegment(segment_pnt* node, long segment, int arrows) { (void)node, (void)segment, (void)arrows; }

@@ -8,6 +8,7 @@
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/3DCtrlBar.h"
 #include "app/mapview/InverseToolbar.h"
+#include "app/mapview/LinePartitionToolbar.h"
 #include "app/mapview/InvertTool.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointTool.h"
@@ -135,6 +136,7 @@ void WriteStorePoint(const PNT& record) { tw::jobdata::GetSeams().raw->WriteStor
 CViewControlDlg* ViewControlBar() { return FrameBar<CViewControlDlg>(tw::shell::kViewControlRow); }
 CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInverseRow); }
 CSelectLineToolbar* SelectLineBar() { return FrameBar<CSelectLineToolbar>(tw::shell::kSelectLineRow); }
+CLinePartitionToolbar* PartitionBar() { return FrameBar<CLinePartitionToolbar>(tw::shell::kLinePartitionRow); }
 C3DCtrlBar* Ctrl3DBar() { return FrameBar<C3DCtrlBar>(tw::shell::k3DCtrlRow); }
 CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
@@ -149,6 +151,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::kInvertRow: return std::make_unique<CInvertTool>();
     case tw::shell::kSelectLineRow: return std::make_unique<CSelectLineToolbar>();
     case tw::shell::k3DCtrlRow: return std::make_unique<C3DCtrlBar>();
+    case tw::shell::kLinePartitionRow: return std::make_unique<CLinePartitionToolbar>();
     default: return nullptr;
   }
 }
@@ -213,6 +216,14 @@ void* ProgramMapTools::SelectedLine() {
 
 void ProgramMapTools::Start3D() {
   if (C3DCtrlBar* bar = Ctrl3DBar()) bar->Activate();
+}
+
+void ProgramMapTools::StartPartition(segment_pnt* node) {
+  if (CLinePartitionToolbar* bar = PartitionBar()) bar->Activate(node);
+}
+
+void ProgramMapTools::EndPartition() {
+  if (CLinePartitionToolbar* bar = PartitionBar()) bar->UpdatePreview(1);
 }
 
 }  // namespace tw::mapview

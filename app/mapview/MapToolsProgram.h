@@ -8,6 +8,7 @@ struct PNT;
 class CMainFrame;
 class Object;
 class C3DCtrlBar;
+class CLinePartitionToolbar;
 class CInverseToolbar;
 class CInvertTool;
 class CPointTool;
@@ -71,6 +72,7 @@ CSelectLineToolbar* SelectLineBar();
 CPointTool* PointToolBar();
 CInverseToolbar* InverseBar();
 C3DCtrlBar* Ctrl3DBar();
+CLinePartitionToolbar* PartitionBar();
 CInvertTool* InvertBar();
 
 class ProgramMapTools : public tw::shell::MapTools {
@@ -89,6 +91,8 @@ class ProgramMapTools : public tw::shell::MapTools {
   void StartInvert() override;
   void StartSelectLine() override;
   void Start3D() override;
+  void StartPartition(segment_pnt* node) override;
+  void EndPartition() override;
   void* SelectedLine() override;
 };
 

@@ -15,6 +15,7 @@ class CMapViewBar;
 class CNDCSectionViewbar;
 class CXGDialog;
 class Object;
+struct segment_pnt;
 
 class CMainFrame : public CLQBaseMainFrame {
   DECLARE_DYNCREATE(CMainFrame)
@@ -73,8 +74,9 @@ class CMainFrame : public CLQBaseMainFrame {
   // line for a requesting window. Off returns to the mode each came over.
   void ActivatePointTool(int on, CgPoint* point);
   void ActivateInvertTool(int on);
-  // UI mode 13, the 3D control bar.
+  // UI mode 13, the 3D control bar; 27 the divide-line bar on a figure segment.
   void Activate3DControl(int on);
+  void ActivatePartitionTool(int on, segment_pnt* node);
   void ActivateSelectLineTool(int on, CWnd* requester);
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
@@ -133,6 +135,7 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nInversePrevious = 3;
   int m_nInvertPrevious = 3;
   int m_n3DPrevious = 3;
+  int m_nPartitionPrevious = 3;
   int m_nSelectLinePrevious = 3;
   int m_nPickMode = 1;
   Object* m_pPickListener = nullptr;

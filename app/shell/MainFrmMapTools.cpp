@@ -166,6 +166,18 @@ void CMainFrame::Activate3DControl(int on) {
   }
 }
 
+void CMainFrame::ActivatePartitionTool(int on, segment_pnt* node) {
+  if (on == 1) {
+    if (!SwitchMapBar(tw::shell::kLinePartitionRow, 27, 1, m_nPartitionPrevious)) return;
+    tw::shell::GetMapTools().StartPartition(node);
+    Show();
+    return;
+  }
+  if (!GetMapBar(tw::shell::kLinePartitionRow)) return;
+  tw::shell::GetMapTools().EndPartition();
+  if (m_nUIMode == 27) SwitchMapBar(tw::shell::kLinePartitionRow, 27, 0, m_nPartitionPrevious);
+}
+
 void CMainFrame::ActivateSelectLineTool(int on, CWnd* requester) {
   if (!GetMapBar(tw::shell::kSelectLineRow)) return;
   if (on == 1) {

@@ -18,6 +18,7 @@ class CMainFrame;
 class CInverseToolbar;
 class CSelectPointToolbar;
 class CgPoint;
+struct segment_pnt;
 class CgPointLQ;
 
 namespace tw::shell {
@@ -87,6 +88,9 @@ class MapTools {
   }
   virtual void StartInvert() {}
   virtual void Start3D() {}
+  // The divide-line bar on the segment that starts at the node; off clears its preview.
+  virtual void StartPartition(segment_pnt* node) { (void)node; }
+  virtual void EndPartition() {}
   // The select-line bar: started; its result (the figure record, or null) when it ends.
   virtual void StartSelectLine() {}
   virtual void* SelectedLine() { return nullptr; }
