@@ -14,6 +14,7 @@
 
 namespace {
 
+using maptools_test::Figure;
 using maptools_test::MapToolsTest;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -79,26 +80,6 @@ class NextNames : public tw::jobdata::SurveySeam {
     return n;
   }
   std::deque<CString> names;
-};
-
-struct Figure {
-  figure_rec rec;
-  Figure(std::initializer_list<std::tuple<const wchar_t*, double, double, short>> nodes) {
-    segment_pnt* prev = nullptr;
-    for (const auto& [name, n, e, type] : nodes) {
-      segment_pnt* s = segment_pnt_new();
-      crds_initPnt(&s->pnt);
-      crds_copyText(s->pnt.name, name, 33);
-      s->pnt.N = n;
-      s->pnt.E = e;
-      s->type = type;
-      s->owner = &rec;
-      if (prev) prev->next = s, s->prev = prev;
-      else rec.first = s;
-      prev = s;
-    }
-  }
-  ~Figure() { segment_pnt_freeChain(rec.first); }
 };
 
 std::vector<std::pair<std::wstring, short>> Nodes(const figure_rec* fig) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/jobdata/CgPointLQ.h"
@@ -21,6 +24,7 @@
 #include "platform/graphics/db/Database.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
+#include "tools/base/SegmentPnt.h"
 
 namespace maptools_test {
 
@@ -41,6 +45,41 @@ class FakeQuestions : public tw::jobdata::PromptSeam {
   void ShowNotice(const CString&, const CString& text) override { notices.push_back(text); }
   std::vector<CString> asked, notices;
   int yes = 1;
+};
+
+// The map tests' segment walks, for this fixture of the application's.
+struct SegmentWalk : SmallMap {
+  using GkTest::PathOf;
+  using SmallMap::CountDeep;
+};
+
+// A figure of nodes (name, northing, easting, node type) and its figure type; it frees its nodes.
+struct Figure {
+  figure_rec rec;
+  Figure(std::initializer_list<std::tuple<const wchar_t*, double, double, short>> nodes, short figType = 0) {
+    rec.figType = figType;
+    segment_pnt* prev = nullptr;
+    for (const auto& [name, n, e, type] : nodes) {
+      segment_pnt* s = segment_pnt_new();
+      crds_initPnt(&s->pnt);
+      crds_copyText(s->pnt.name, name, 33);
+      s->pnt.N = n;
+      s->pnt.E = e;
+      s->type = type;
+      s->owner = &rec;
+      if (prev) prev->next = s, s->prev = prev;
+      else rec.first = s;
+      prev = s;
+    }
+  }
+  ~Figure() { segment_pnt_freeChain(rec.first); }
+  Figure(const Figure&) = delete;
+  Figure& operator=(const Figure&) = delete;
+  segment_pnt* Node(int i) {
+    segment_pnt* n = rec.first;
+    while (i-- > 0 && n) n = n->next;
+    return n;
+  }
 };
 
 // The bars' dialogs: the store/edit dialog stores the record in the job unless told to cancel,
@@ -152,26 +191,8 @@ class MapToolsTest : public ShellTest {
     const std::string path = PathOf(model_->GetViewSceneKey()) + "/workarea/sketch/" + sketch;
     return CountDeep(path, "geometry");
   }
-  static std::string PathOf(HC_KEY key) {
-    char path[1024] = "";
-    HC_Show_Segment(key, path);
-    return path;
-  }
-  static int CountDeep(const std::string& path, const char* kinds) {
-    if (!HC_QShow_Existence(path.c_str(), "self")) return -1;
-    int n = 0;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), kinds);
-    while (HC_Find_Contents(type, &key)) ++n;
-    HC_End_Contents_Search();
-    std::vector<std::string> subs;
-    HC_Begin_Contents_Search(path.c_str(), "segments");
-    while (HC_Find_Contents(type, &key)) subs.push_back(PathOf(key));
-    HC_End_Contents_Search();
-    for (const std::string& sub : subs) n += CountDeep(sub, kinds);
-    return n;
-  }
+  static std::string PathOf(HC_KEY key) { return SegmentWalk::PathOf(key); }
+  static int CountDeep(const std::string& path, const char* kinds) { return SegmentWalk::CountDeep(path, kinds); }
   static void Click(CWnd* bar, UINT id) {
     CWnd* b = bar->GetDlgItem(id);
     ASSERT_NE(b, nullptr) << id;

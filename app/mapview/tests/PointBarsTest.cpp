@@ -18,6 +18,22 @@ void Requester(int code, CgPointLQ* point) {
     frame->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 1, nullptr);
 }
 
+// A point of another point group (G7, a hydrant) and a marker of a background drawing.
+struct OtherPoints {
+  OtherPoints() {
+    other.setName(L"G7");
+    other.setDesc(L"hydrant");
+    other.setNorthing(1020.0);
+    other.setEasting(520.0);
+    marker.setType(eDXFObject);
+    marker.setNorthing(1030.0);
+    marker.setEasting(530.0);
+  }
+  CgPointsLQ group{nullptr};
+  CgPointLQ other{&group};
+  CgPointLQ marker{nullptr};
+};
+
 TEST_F(PointBars, ATypedNameShowsItsPointAndAnUnknownNameLeavesNothingToAccept) {
   Store(L"10", 1000.0, 500.0, 100.0, L"MH");
   Store(L"11", 1010.0, 510.0);
@@ -58,15 +74,9 @@ TEST_F(PointBars, ATypedNameShowsItsPointAndAnUnknownNameLeavesNothingToAccept) 
 }
 
 TEST_F(PointBars, PointsThatAreNoJobsAreStoredFirstWhenTheRequesterSaysSo) {
-  CgPointsLQ group(nullptr);
-  CgPointLQ other(&group);
-  other.setName(L"G7");
-  other.setNorthing(1020.0);
-  other.setEasting(520.0);
-  CgPointLQ marker(nullptr);
-  marker.setType(eDXFObject);
-  marker.setNorthing(1030.0);
-  marker.setEasting(530.0);
+  OtherPoints others;
+  CgPointLQ& other = others.other;
+  CgPointLQ& marker = others.marker;
   Store(L"1", 1000.0, 500.0);
   g_handed.clear();
   CSelectPointToolbar* bar = frame_->ActivateSelectPointTool(1, L"Pick", L"", Requester, 1, nullptr);
@@ -223,16 +233,9 @@ TEST_F(PointBars, DeletingMovesToTheNextThePreviousOrNoPoint) {
 
 TEST_F(PointBars, MarkersAndPointsOfOtherGroupsAreStoredAsJobPoints) {
   Store(L"1", 1000.0, 500.0);
-  CgPointsLQ group(nullptr);
-  CgPointLQ other(&group);
-  other.setName(L"G7");
-  other.setDesc(L"hydrant");
-  other.setNorthing(1020.0);
-  other.setEasting(520.0);
-  CgPointLQ marker(nullptr);
-  marker.setType(eDXFObject);
-  marker.setNorthing(1030.0);
-  marker.setEasting(530.0);
+  OtherPoints others;
+  CgPointLQ& other = others.other;
+  CgPointLQ& marker = others.marker;
   struct Case {
     CgPointLQ* point;
     int kind;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using maptools_test::Figure;
 using maptools_test::MapToolsTest;
 
 // The figure model's answers: arcs by their sweep, drawing and reversing recorded.
@@ -30,34 +31,6 @@ class FakeFigures : public tw::mapview::FigureTools {
   }
   std::vector<figure_rec*> drawn, reversed;
   std::vector<segment_pnt*> drawnSegments;
-};
-
-// A figure of nodes (name, N, E, type).
-struct Figure {
-  figure_rec rec;
-  Figure(std::initializer_list<std::pair<const wchar_t*, short>> nodes, short figType = 0) {
-    rec.figType = figType;
-    segment_pnt* prev = nullptr;
-    double n = 1000.0;
-    for (const auto& [name, type] : nodes) {
-      segment_pnt* s = segment_pnt_new();
-      crds_initPnt(&s->pnt);
-      crds_copyText(s->pnt.name, name, 33);
-      s->pnt.N = (n += 10.0);
-      s->pnt.E = 500.0;
-      s->type = type;
-      s->owner = &rec;
-      if (prev) prev->next = s, s->prev = prev;
-      else rec.first = s;
-      prev = s;
-    }
-  }
-  ~Figure() { segment_pnt_freeChain(rec.first); }
-  segment_pnt* Node(int i) {
-    segment_pnt* n = rec.first;
-    while (i-- > 0 && n) n = n->next;
-    return n;
-  }
 };
 
 std::vector<short> Types(const figure_rec* fig) {
@@ -88,9 +61,9 @@ class SelectLine : public MapToolsTest {
 };
 
 TEST_F(SelectLine, TappedFiguresAndSegmentsAreTakenOrRefused) {
-  Figure plain({{L"1", 0}, {L"2", 0}, {L"3", 1}, {L"4", 0}});
-  Figure spline({{L"5", 0}, {L"6", 6}, {L"7", 6}});
-  Figure dxf({{L"", 0}, {L"", 0}}, 6);
+  Figure plain({{L"1", 1010, 500, 0}, {L"2", 1020, 500, 0}, {L"3", 1030, 500, 1}, {L"4", 1040, 500, 0}});
+  Figure spline({{L"5", 1010, 500, 0}, {L"6", 1020, 500, 6}, {L"7", 1030, 500, 6}});
+  Figure dxf({{L"", 1010, 500, 0}, {L"", 1020, 500, 0}}, 6);
   CSelectLineToolbar* bar = Open(1);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(frame_->GetUIMode(), 10);
@@ -134,7 +107,7 @@ TEST_F(SelectLine, TappedFiguresAndSegmentsAreTakenOrRefused) {
 }
 
 TEST_F(SelectLine, AcceptedSegmentsBecomeTwoOrThreeNodeFigures) {
-  Figure fig({{L"1", 0}, {L"2", 0}, {L"3", 1}, {L"4", 0}});
+  Figure fig({{L"1", 1010, 500, 0}, {L"2", 1020, 500, 0}, {L"3", 1030, 500, 1}, {L"4", 1040, 500, 0}});
   struct Case {
     int node;
     std::vector<short> types;
