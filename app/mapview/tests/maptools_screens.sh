@@ -7,6 +7,7 @@
 # (tw_map_sample_points).
 # Needs xvfb-run, xdotool and ImageMagick's import.
 #   app/mapview/tests/maptools_screens.sh <build dir> [output folder]
+# The taps are placed for the bare X server (no window manager), as in map_screens.sh.
 set -euo pipefail
 build="${1:?build directory}"
 out="${2:-$build/maptools-screens}"
@@ -24,18 +25,27 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   program=$1 out=$2
   export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
   shot() { sleep 1.5; import -window root "$out/$1.png"; }
-  click() { xdotool mousemove --window "$(xdotool getwindowfocus)" "$1" "$2" click 1; }
+  # click X Y in the focused window; a negative coordinate counts from its right or bottom edge
+  # (a window manager takes its title bar off the height).
+  click() {
+    local w x=$1 y=$2 WIDTH HEIGHT
+    w=$(xdotool getwindowfocus)
+    eval "$(xdotool getwindowgeometry --shell "$w" | grep -E "^(WIDTH|HEIGHT)=")"
+    [ "${x#-}" = "$x" ] || x=$((WIDTH + x))
+    [ "${y#-}" = "$y" ] || y=$((HEIGHT + y))
+    xdotool mousemove --window "$w" "$x" "$y" click 1
+  }
   typed() { xdotool type --delay 80 "$1"; }
   "$program" & pid=$!
   sleep 3
-  click 100 623                       # close the tip (OK)
+  click 100 -17                       # close the tip (OK)
   sleep 1.5
   click 240 313                       # Open or new job
   sleep 1.5
   click 100 77; sleep 1               # the Demo row
-  click 400 623                       # Open
+  click 400 -17                       # Open
   shot 01-main-menu
-  click 240 ${CALC_Y:-200}            # Calculations
+  click 240 ${CALC_Y:-294}            # Calculations
   shot 02-calculations-menu
   click 240 ${INVERSE_Y:-205}         # Inverse
   shot 03-inverse-bar
@@ -47,14 +57,14 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   shot 05-inverse-triangle
   xdotool key Escape                  # close: back to the main menu
   shot 06-main-menu-again
-  click 100 623                       # Map
+  click 100 -17                       # Map
   shot 07-map-with-view-bar
   click ${PAGE_X:-30} ${PAGE_Y:-20}   # the view bar'"'"'s page key
   shot 08-view-bar-second-page
   click ${PAGE_X:-30} ${PAGE_Y:-20}
   click ${POINT_X:-241} ${POINT_Y:-322}   # a tap on a point
   shot 09-point-tool-bar
-  click ${INVKEY_X:-85} ${INVKEY_Y:-592}  # inverse from the point
+  click ${INVKEY_X:-85} ${INVKEY_Y:--48}  # inverse from the point
   shot 10-inverse-from-point
   xdotool key Escape
   shot 11-after-inverse
