@@ -186,13 +186,3 @@ void C3DCtrlBar::Layout() {
   Button(kClose)->MoveWindow(xc, bottom, std::max(0, right - 1 - xc), h);
   m_bSizeChanged = 0;
 }
-
-void C3DCtrlBar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void C3DCtrlBar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}

@@ -6,11 +6,11 @@
 #include "app/mapview/3DSettingsDlg.h"
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 
 class CgPointLQ;
 
-class C3DCtrlBar : public CXGToolbar {
+class C3DCtrlBar : public CMapToolBar {
  public:
   static constexpr UINT kTemplate = 2109;
   enum : UINT {
@@ -36,11 +36,9 @@ class C3DCtrlBar : public CXGToolbar {
   // Whether the survey state's two plane points are two different job points.
   static bool HasPlane();
   CBtn* Button(UINT id);
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  protected:
   // Runs the map grid settings; its result (1 OK, 2 cancel, 3 pick the origin).

@@ -366,13 +366,3 @@ void CInverseToolbar::Layout() {
   m_btnClose.MoveWindow(rc.left + 1 + 2 * cwide, y3, right - (rc.left + 1 + 2 * cwide) - 1, 31);
   m_bSizeChanged = 0;
 }
-
-void CInverseToolbar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CInverseToolbar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}

@@ -14,13 +14,13 @@
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/model/Object.h"
 
 class CgPoint;
 class CgPointLQ;
 
-class CInverseToolbar : public CXGToolbar, public Object {
+class CInverseToolbar : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2163;
   enum : UINT {
@@ -70,11 +70,9 @@ class CInverseToolbar : public CXGToolbar, public Object {
   CInverseReport& Report() { return m_report; }
   // The last straight leg: kind 2 its azimuth, 4 its horizontal distance; false when none.
   bool LastResult(int kind, CString* text, double* value) const;
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  private:
   bool Resolves(int field);

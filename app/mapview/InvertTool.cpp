@@ -170,13 +170,3 @@ void CInvertTool::Layout() {
   m_btnClose.MoveWindow(x, rc.top + 1, std::max(0, right - 1 - x), h);
   m_bSizeChanged = 0;
 }
-
-void CInvertTool::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CInvertTool::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}

@@ -10,12 +10,12 @@
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/calc/Crds.h"
 
 class CgPointLQ;
 
-class CInvertTool : public CXGToolbar {
+class CInvertTool : public CMapToolBar {
  public:
   static constexpr UINT kTemplate = 2113;
   enum : UINT { kStore = 1, kChoose = 1787, kDepthLabel = 1616, kDepth = 1799, kClose = 52 };
@@ -34,11 +34,9 @@ class CInvertTool : public CXGToolbar {
   int IsReady() const { return m_bReady; }
   double GetDepth() const { return m_dDepth; }
   const CString& GetChosenName() const { return m_strChosen; }
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  private:
   static void PointChosen(int code, CgPointLQ* point);

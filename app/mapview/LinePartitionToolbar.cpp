@@ -294,13 +294,3 @@ void CLinePartitionToolbar::Layout() {
   m_btnBack.MoveWindow(x2, rc.top + 23, std::max(0, right - x2 - 1), h);
   m_bSizeChanged = 0;
 }
-
-void CLinePartitionToolbar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CLinePartitionToolbar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}

@@ -15,10 +15,10 @@
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
 #include "tools/base/SegmentPnt.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/model/Object.h"
 
-class CLinePartitionToolbar : public CXGToolbar, public Object {
+class CLinePartitionToolbar : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2979;
   enum : UINT { kLabel1 = 2991, kLabel2 = 2992, kMode = 2759, kValue = 2990, kStore = 1151, kBack = 1501 };
@@ -44,11 +44,9 @@ class CLinePartitionToolbar : public CXGToolbar, public Object {
   const CString& GetValueText() const { return m_strValue; }
   int StoreEnabled() const { return m_bStoreEnabled; }
   const std::vector<PNT>& Preview() const { return m_preview; }
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  private:
   void FormatValue();

@@ -379,11 +379,6 @@ void CPointTool::Layout() {
   m_bLayoutPending = 0;
 }
 
-void CPointTool::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
 void CPointTool::OnSize(UINT type, int cx, int cy) {
   CXGToolbar::OnSize(type, cx, cy);
   m_bLayoutPending = 1;

@@ -11,14 +11,14 @@
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/calc/Crds.h"
 #include "tools/model/Object.h"
 
 class CgPoint;
 class CgPointLQ;
 
-class CPointTool : public CXGToolbar, public Object {
+class CPointTool : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2031;
   enum : UINT {
@@ -60,10 +60,9 @@ class CPointTool : public CXGToolbar, public Object {
   CBtn* Button(UINT id);
   // Whether a command is enabled now (the bar enables its buttons by these rules).
   bool IsEnabled(UINT id) const;
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
 
  private:

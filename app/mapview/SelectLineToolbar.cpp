@@ -381,13 +381,3 @@ void CSelectLineToolbar::Layout() {
   m_edit[2].MoveWindow(fx, rc.top + 67, fw, std::max(21, bottom - (rc.top + 67)));
   m_bSizeChanged = 0;
 }
-
-void CSelectLineToolbar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CSelectLineToolbar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}

@@ -12,12 +12,12 @@
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
 #include "tools/base/SegmentPnt.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/model/Object.h"
 
 class CgPointLQ;
 
-class CSelectLineToolbar : public CXGToolbar, public Object {
+class CSelectLineToolbar : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2905;
   enum : UINT {
@@ -56,11 +56,9 @@ class CSelectLineToolbar : public CXGToolbar, public Object {
   const CString& GetRefusal() const { return m_strRefusal; }
   const CString& GetInfo() const { return m_strInfo; }
   const CString& GetPointName(int field) const { return m_strName[field]; }
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  private:
   void ResolvePoints();

@@ -213,13 +213,3 @@ void CSelectPointToolbar::Layout() {
   m_btnCancel.MoveWindow(rc.left + 3 * w + 1, y, rc.right - (rc.left + 3 * w + 1) - 1, 32);
   m_bLayoutPending = 0;
 }
-
-void CSelectPointToolbar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CSelectPointToolbar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}

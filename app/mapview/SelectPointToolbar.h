@@ -12,12 +12,12 @@
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/model/Object.h"
 
 class CgPointLQ;
 
-class CSelectPointToolbar : public CXGToolbar, public Object {
+class CSelectPointToolbar : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2069;
   enum : UINT {
@@ -56,11 +56,9 @@ class CSelectPointToolbar : public CXGToolbar, public Object {
   // The name as typed: resolves it and shows the point.
   void SetName(const CString& name);
   void UpdateCoordinates();
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  private:
   // The point a tap hands over, after the store-first question; null when it is not taken.

@@ -130,16 +130,6 @@ void CViewControlDlg::Layout() {
   m_bSizeChanged = 0;
 }
 
-void CViewControlDlg::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CViewControlDlg::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  Layout();
-}
-
 void CViewControlDlg::ToggleCamera(int mode) {
   m_nCameraMode = m_nCameraMode == mode ? kNone : mode;
   const int on = m_nCameraMode == mode ? 1 : 0;

@@ -10,9 +10,9 @@
 
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 
-class CViewControlDlg : public CXGToolbar {
+class CViewControlDlg : public CMapToolBar {
  public:
   static constexpr UINT kTemplate = 2065;
   // Commands (also the buttons' ids).
@@ -55,12 +55,10 @@ class CViewControlDlg : public CXGToolbar {
   void RunHelpItem(int item);
   // Column width for a client width: one seventh less one pixel, at most 60.
   static int ColumnWidth(int clientWidth);
-  void Layout();
+  void Layout() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
 
  protected:
   // Shows the help menu under the button and answers the chosen item (0 none).

@@ -20,13 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The figure model's geometry for straight segments and arcs about a centre (node types 1 the
 // short and 2 the long way round, turning as the arc's direction says).
-class FakeFigures : public tw::mapview::FigureTools {
+class FakeFigures : public maptools_test::SweepFigures {
  public:
-  int ArcSweep(const PNT* s, const PNT* c, const PNT* e, int dir) override {
-    const double sweep = CInverseReport::SweepAngle(*s, *c, *e, dir == 0 ? 1 : -1);
-    if (std::fabs(sweep - 180.0) < 1e-7) return dir == 1 ? 1 : 0;
-    return sweep > 180.0 ? 1 : 0;
-  }
   // The turn that makes the arc short (long) as asked.
   int ArcDirection(const PNT* s, const PNT* c, const PNT* e, int longArc) override {
     const bool cwLong = CInverseReport::SweepAngle(*s, *c, *e, 1) > 180.0;

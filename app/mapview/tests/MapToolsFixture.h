@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/mapview/FigureTools.h"
+#include "app/mapview/InverseReport.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/tests/MapFixture.h"
 #include "app/shell/MainFrm.h"
@@ -45,6 +48,17 @@ class FakeQuestions : public tw::jobdata::PromptSeam {
   void ShowNotice(const CString&, const CString& text) override { notices.push_back(text); }
   std::vector<CString> asked, notices;
   int yes = 1;
+};
+
+// The figure model's arc test, from the arc's sweep: long past 180 degrees, exactly 180 long
+// only counter-clockwise (dir 1).
+class SweepFigures : public tw::mapview::FigureTools {
+ public:
+  int ArcSweep(const PNT* s, const PNT* c, const PNT* e, int dir) override {
+    const double sweep = CInverseReport::SweepAngle(*s, *c, *e, dir == 0 ? 1 : -1);
+    if (std::fabs(sweep - 180.0) < 1e-7) return dir == 1 ? 1 : 0;
+    return sweep > 180.0 ? 1 : 0;
+  }
 };
 
 // The map tests' segment walks, for this fixture of the application's.

@@ -16,13 +16,8 @@ using maptools_test::Figure;
 using maptools_test::MapToolsTest;
 
 // The figure model's answers: arcs by their sweep, drawing and reversing recorded.
-class FakeFigures : public tw::mapview::FigureTools {
+class FakeFigures : public maptools_test::SweepFigures {
  public:
-  int ArcSweep(const PNT* s, const PNT* c, const PNT* e, int dir) override {
-    const double sweep = CInverseReport::SweepAngle(*s, *c, *e, dir == 0 ? 1 : -1);
-    if (std::fabs(sweep - 180.0) < 1e-7) return dir == 1 ? 1 : 0;
-    return sweep > 180.0 ? 1 : 0;
-  }
   void DrawFigure(figure_rec* fig, long, int) override { drawn.push_back(fig); }
   void DrawSegment(segment_pnt* node, long, int) override { drawnSegments.push_back(node); }
   segment_pnt* ReverseFigure(figure_rec* fig, segment_pnt* node) override {
