@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
@@ -230,6 +231,23 @@ void ProgramMap::SetLastPick(Object* item) {
   if (CLindquayView* v = MapWindow(window_)) v->SetLastPick(item);
 }
 
+int ProgramMap::GetPickMode() {
+  CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+  return frame ? frame->GetPickMode() : 0;
+}
+void ProgramMap::SendPickToRequester(Object* item, long key) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->SendPickToRequester(item, key);
+}
+void ProgramMap::OnItemPicked(Object* item) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->OnItemPicked(item);
+}
+void ProgramMap::SendPickedId(segment_pnt* node) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->SendPickedId(node);
+}
+void ProgramMap::CancelPickRequest() {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->CancelPickRequest();
+}
+
 segment_pnt* ProgramMap::FindNodeByHandle(long key) {
   return figures_ ? figures_->FindNodeByHandle(key) : MapNeighbours::FindNodeByHandle(key);
 }
@@ -262,21 +280,7 @@ void ProgramMap::LButtonDown(UINT flags, CPoint p) { Pointer(static_cast<int>(HE
 void ProgramMap::LButtonUp(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::LButtonUp), flags, p); }
 void ProgramMap::MouseMove(UINT flags, CPoint p) { Pointer(static_cast<int>(HEventType::MouseMove), flags, p); }
 
-void ProgramMap::ArrowKey(int key, int navigationMode) {
-  if (!view_) return;
-  const int dx = key == VK_LEFT ? 1 : key == VK_RIGHT ? -1 : 0;
-  const int dy = key == VK_UP ? -1 : key == VK_DOWN ? 1 : 0;
-  if (dx == 0 && dy == 0) return;
-  switch (navigationMode) {
-    case 6: view_->PanSteps(dx, dy); break;
-    case 1:
-      if (dx != 0) view_->PanSteps(dx, 0);
-      else view_->ZoomStep(dy < 0 ? 1 : -1);
-      break;
-    case 12: view_->OrbitSteps(dx, dy); break;
-    default: break;
-  }
-}
+void ProgramMap::ArrowKey(int key, int navigationMode) { StepCamera(view_.get(), key, navigationMode); }
 
 void ProgramMap::Wheel(int delta) {
   if (view_) view_->ZoomStep(delta < 0 ? -1 : 1);

@@ -58,6 +58,12 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void SaveRestoreCamera(int save) override;
   void SetLastClickPoint(int x, int y) override;
   void SetLastPick(Object* item) override;
+  // The main frame's pick hand-over (to the listening map tool bar, or the point tool bar).
+  int GetPickMode() override;
+  void SendPickToRequester(Object* item, long key) override;
+  void OnItemPicked(Object* item) override;
+  void SendPickedId(segment_pnt* node) override;
+  void CancelPickRequest() override;
   // The figure model's part (nodes by key, the current node, node accessors), forwarded to
   // the object the figure model installs; null keeps the defaults.
   void SetFigureNeighbours(MapNeighbours* figures) { figures_ = figures; }

@@ -119,6 +119,7 @@ void CRawProgramHost::CheckFreeMemory() {
 void CRawDataSeam::WriteDeletePoint(const PNT& pnt) { raw_.WriteDeletePoint(pnt.name); }
 void CRawDataSeam::WriteNote(const CString& text) { raw_.WriteNote(text); }
 void CRawDataSeam::WriteAdjustedPoint(const PNT& pnt) { raw_.WriteAdjustedPoint(&pnt); }
+void CRawDataSeam::WriteStorePoint(const PNT& pnt) { raw_.WriteStorePoint(&pnt); }
 void CRawDataSeam::ShowPendingError(const CString& message, const CString& detail, const CString& third) {
   CString text = detail;
   if (!third.IsEmpty()) text += L"\n" + third;

@@ -48,6 +48,7 @@ class CRawDataSeam : public tw::jobdata::RawFileSeam {
   void WriteDeletePoint(const PNT& pnt) override;
   void WriteNote(const CString& text) override;
   void WriteAdjustedPoint(const PNT& pnt) override;
+  void WriteStorePoint(const PNT& pnt) override;
   void ShowPendingError(const CString& message, const CString& detail, const CString& third) override;
 
  private:

@@ -85,6 +85,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
     if (!app) return;
     if (action == 24) {
       if (CMainFrame* frame = app->GetMainFrame()) frame->SendMessage(WM_COMMAND, kCoordDbCommand);
+    } else if (action == 15) {
+      if (CMainFrame* frame = app->GetMainFrame()) frame->ActivateInverseTool(1, nullptr, nullptr, 0);
     } else if (action == 22) {
       app->GetJobServices().EnterPoints();
     } else if (action == 23) {

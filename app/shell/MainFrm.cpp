@@ -1,5 +1,6 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MapService.h"
+#include "app/shell/MapTools.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,8 @@ CMainFrame::~CMainFrame() {
   for (CControlBar* bar :
        {static_cast<CControlBar*>(m_pMapViewBar.get()), static_cast<CControlBar*>(m_pMapToolbar.get()),
         static_cast<CControlBar*>(m_pSectionBar.get())})
+    if (bar && bar->GetSafeHwnd()) bar->DestroyWindow();
+  for (auto& bar : m_mapBars)
     if (bar && bar->GetSafeHwnd()) bar->DestroyWindow();
   if (m_pCoordDb && m_pCoordDb->GetSafeHwnd()) m_pCoordDb->DestroyWindow();
 }
@@ -88,9 +91,15 @@ void CMainFrame::CreateToolbars() {
     // A bar whose template is missing is left out; its switch then does nothing.
     if (bar->Create(this, templateId, style, templateId)) holder = std::move(bar);
   };
+  // The map tools' bars take their rows of the creation order between the shell's own.
+  CreateMapBars(1, 4);
   make(m_pSectionBar, CNDCSectionViewbar::kTemplate, CBRS_TOP);
+  CreateMapBars(6, 23);
   make(m_pMapToolbar, CMapToolbar::kTemplate, CBRS_BOTTOM);
+  CreateMapBars(25, 25);
   make(m_pMapViewBar, CMapViewBar::kTemplate, CBRS_BOTTOM);
+  CreateMapBars(27, 31);
+  tw::shell::GetMapTools().BarsCreated(this);
 }
 
 CMapViewBar* CMainFrame::ShowMapViewBar(int on, CXGDialog* caller) {
@@ -200,6 +209,7 @@ void CMainFrame::SetCmdMenu() {
   };
   show(m_pMapViewBar.get(), m_nUIMode == 21);
   show(m_pMapToolbar.get(), m_nUIMode == 19);
+  ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
   RecalcLayout();
   if (app) app->SetMapUpdateEnabled(saved);

@@ -7,12 +7,15 @@
 
 #include "platform/framework/Afx.h"
 #include "tools/base/LQBaseApp.h"
+#include "tools/base/XGToolbar.h"
 
 class CLindquayView;
 class CMapToolbar;
 class CMapViewBar;
 class CNDCSectionViewbar;
 class CXGDialog;
+class Object;
+struct segment_pnt;
 
 class CMainFrame : public CLQBaseMainFrame {
   DECLARE_DYNCREATE(CMainFrame)
@@ -38,6 +41,11 @@ class CMainFrame : public CLQBaseMainFrame {
   CDialogBar* GetWorkerToolbar() override { return m_pWorkerBar; }
   void SetUIMode(int mode) override { m_nUIMode = mode; }
   void SetCmdMenu() override;
+  // The map tools' bars (app/shell/MapTools.h): UI mode 18 the inverse, 9 the pick of a point.
+  CInverseToolbar* ActivateInverseTool(int activate, CgPoint* start, CEditEx* field, unsigned int mode) override;
+  CSelectPointToolbar* ActivateSelectPointTool(int activate, const wchar_t* prompt, const wchar_t* startName,
+                                               void (*callback)(int, CgPointLQ*), int databaseOnly,
+                                               CEditEx* field) override;
   // The points browser: the coordinate database picks one job point.
   CgPoint* DBFBrowseSelect() override;
   // Command 1573: the coordinate database, made once and kept, shown modeless.
@@ -59,6 +67,30 @@ class CMainFrame : public CLQBaseMainFrame {
   CMapViewBar* GetMapViewBar() const { return m_pMapViewBar.get(); }
   CNDCSectionViewbar* GetSectionViewBar() const { return m_pSectionBar.get(); }
   CMapToolbar* GetMapToolbar() const { return m_pMapToolbar.get(); }
+
+  // The bar the program handed for a row of the bar table (tw::shell::MapBarRow); null when none.
+  CXGToolbar* GetMapBar(int row) const;
+  // UI mode 5, the point tool bar on a tapped point; 14 compute-and-store; 10 the pick of a
+  // line for a requesting window. Off returns to the mode each came over.
+  void ActivatePointTool(int on, CgPoint* point);
+  void ActivateInvertTool(int on);
+  // UI mode 13, the 3D control bar; 27 the divide-line bar on a figure segment.
+  void Activate3DControl(int on);
+  void ActivatePartitionTool(int on, segment_pnt* node);
+  void ActivateSelectLineTool(int on, CWnd* requester);
+  // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
+  // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
+  // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
+  void SetPickListener(int mode, Object* listener);
+  void ClearPickRequest();
+  void SendPickToRequester(Object* item, long value);
+  void SendPickedId(void* item);
+  void CancelPickRequest();
+  void OnItemPicked(Object* item);
+  int GetPickMode() const { return m_nPickMode; }
+  Object* GetPickListener() const { return m_pPickListener; }
+  // The model in grey (0) while a tool draws its sketch, back in colour (1) afterwards.
+  void HideMapText(int mode);
 
   // A hardware key for the keyboard map and the input-panel action; TRUE when it was used.
   BOOL DispatchKey(int key);
@@ -89,6 +121,29 @@ class CMainFrame : public CLQBaseMainFrame {
   CXGDialog* m_pMapViewCaller = nullptr;
   HWND m_hMapViewCaller = nullptr;
   std::unique_ptr<CXGDialog> m_pCoordDb;
+
+  // The map tools' bars by row, made in CreateToolbars; shown by SetCmdMenu.
+  void CreateMapBars(int firstRow, int lastRow);
+  void ShowMapBars();
+  // The common part of a map bar's switch: on remembers the mode, makes the bar the worker bar
+  // and sets the mode; off restores the remembered mode (3 for the bar's own) and clears the
+  // worker bar when it is still this one. Both lay out. Null when the row has no bar.
+  CXGToolbar* SwitchMapBar(int row, int mode, int on, int& remembered);
+  std::unique_ptr<CXGToolbar> m_mapBars[32];
+  int m_nPointToolPrevious = 3;
+  int m_nSelectPointPrevious = 3;
+  int m_nInversePrevious = 3;
+  int m_nInvertPrevious = 3;
+  int m_n3DPrevious = 3;
+  int m_nPartitionPrevious = 3;
+  int m_nSelectLinePrevious = 3;
+  int m_nPickMode = 1;
+  Object* m_pPickListener = nullptr;
+  // The edit field waiting for the inverse (mode 18) or the pick of a point (mode 9).
+  CEditEx* m_pRequesterField = nullptr;
+  int m_nRequesterKind = 0;
+  int m_nRequesterMode = 3;
+  CWnd* m_pLineRequester = nullptr;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -158,15 +158,21 @@ int CMenuApp::JobStartMenu(int atStart) {
 // An item whose work is not in this build did nothing: after its notice the surveyor is back
 // in the sub-menu the item was chosen from. The back key returns TRUE (stay in the main menu).
 BOOL CMenuApp::CalculationsMenu() {
-  while (RunBackMenu(19014, L"Calculations_Menu.htm",
-                     {{19015, 0, 2923},
-                      {19016, 1, 2925},
-                      {19017, 2, 2924},
-                      {19019, 3, 2926},
-                      {19020, 4, 2930},
-                      {19021, 5, 2929},
-                      {19042, 6, 2928}}) >= 0)
+  int chosen;
+  while ((chosen = RunBackMenu(19014, L"Calculations_Menu.htm",
+                               {{19015, 0, 2923},
+                                {19016, 1, 2925},
+                                {19017, 2, 2924},
+                                {19019, 3, 2926},
+                                {19020, 4, 2930},
+                                {19021, 5, 2929},
+                                {19042, 6, 2928}})) >= 0) {
+    // The inverse tool bar over the map; closing it comes back to the main menu.
+    CLindquayApp* app = GetLindquayApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) return FALSE;
     NotAvailable();
+  }
   return TRUE;
 }
 

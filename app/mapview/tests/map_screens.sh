@@ -59,4 +59,6 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
 if [ -x "$build/app/mapview/tw_map_mode_shots" ]; then
   "$build/app/mapview/tw_map_mode_shots" "$out" >/dev/null
 fi
+# The map tool bars on the same site (their own walk).
+"$(dirname "$0")/maptools_screens.sh" "$build" "$out/tools"
 echo "screens in $out"

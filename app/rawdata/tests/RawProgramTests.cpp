@@ -62,6 +62,13 @@ TEST_F(RawProgram, OpeningAJobWritesTheProgramNoteJobAndModeRecords) {
   // The job points' records go to the same file.
   tw::jobdata::GetSeams().raw->WriteNote(L"from the points");
   EXPECT_EQ(Lines("Projects/J1/J1.raw").back(), "--from the points");
+  // So does a point stored through them (a map tool's, the coordinate grid's).
+  PNT stored;
+  crds_initPnt(&stored);
+  crds_copyText(stored.name, L"P7", 33);
+  stored.N = 1000.0, stored.E = 500.0, stored.Z = 10.0;
+  tw::jobdata::GetSeams().raw->WriteStorePoint(stored);
+  EXPECT_EQ(Lines("Projects/J1/J1.raw").back().rfind("SP,PNP7,", 0), 0u) << Lines("Projects/J1/J1.raw").back();
 
   // The units page's OK on the open job writes the new units.
   Scripted<CPageSettingsMisc> page;

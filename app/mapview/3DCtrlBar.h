@@ -1,0 +1,57 @@
+#pragma once
+// The 3D control bar (UI mode 13): orbit the camera, choose the camera target by a job point,
+// switch the horizontal and the vertical map grid, open the map grid settings, look at the
+// vertical plane from the station, and leave the 3D mode. The bar keeps the map grid settings.
+
+#include "app/mapview/3DSettingsDlg.h"
+#include "platform/framework/values/CString.h"
+#include "tools/base/Btn.h"
+#include "app/mapview/MapToolBar.h"
+
+class CgPointLQ;
+
+class C3DCtrlBar : public CMapToolBar {
+ public:
+  static constexpr UINT kTemplate = 2109;
+  enum : UINT {
+    kOrbit = 1794,
+    kHorizontalGrid = 1793,
+    kVerticalGrid = 59,
+    kSettings = 1209,
+    kTarget = 1211,
+    kPlaneView = 67,
+    kHidden = 70,
+    kClose = 52,
+  };
+  static constexpr int kButtons = 8;
+
+  C3DCtrlBar();
+  ~C3DCtrlBar() override;
+
+  void Activate();
+  C3DSettingsDlg& Settings() { return m_settings; }
+  const CString& GetTargetName() const { return m_strTarget; }
+  // The camera target on a job point (none leaves it as it is).
+  void SetTarget(CgPointLQ* point);
+  // Whether the survey state's two plane points are two different job points.
+  static bool HasPlane();
+  CBtn* Button(UINT id);
+  void Layout() override;
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  // Runs the map grid settings; its result (1 OK, 2 cancel, 3 pick the origin).
+  virtual int RunSettings();
+
+ private:
+  static void PickCallback(int code, CgPointLQ* point);
+  void OnGridSettings();
+  void UpdateControls();
+
+  CBtn m_buttons[kButtons];
+  C3DSettingsDlg m_settings;
+  CString m_strTarget;
+  int m_bOrbit = 0;
+  int m_bReady = 0;
+};

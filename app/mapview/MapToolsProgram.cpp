@@ -1,0 +1,229 @@
+#include "app/mapview/MapToolsProgram.h"
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DlgEditPnts.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/SvPnts.h"
+#include "app/mapview/3DCtrlBar.h"
+#include "app/mapview/InverseToolbar.h"
+#include "app/mapview/LinePartitionToolbar.h"
+#include "app/mapview/InvertTool.h"
+#include "app/mapview/NDCView.h"
+#include "app/mapview/PointTool.h"
+#include "app/mapview/SelectLineToolbar.h"
+#include "app/mapview/SelectPointToolbar.h"
+#include "app/mapview/ViewControlDlg.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
+#include "app/shell/Prompt.h"
+#include "app/shell/XGDialog.h"
+#include "tools/calc/Crds.h"
+
+namespace tw::mapview {
+
+namespace {
+ToolDialogs g_defaultDialogs;
+ToolDialogs* g_dialogs = nullptr;
+NDCModel* g_model = nullptr;
+NDCView* g_view = nullptr;
+
+template <class Bar>
+Bar* FrameBar(int row) {
+  CMainFrame* frame = ToolsFrame();
+  return frame ? dynamic_cast<Bar*>(frame->GetMapBar(row)) : nullptr;
+}
+}  // namespace
+
+void SetToolsMap(NDCModel* model, NDCView* view) {
+  g_model = model;
+  g_view = view;
+}
+
+NDCView* ToolsView() { return g_view ? g_view : tw::shell::GetMapService().GetNDCView(); }
+
+NDCModel* ToolsModel() {
+  if (g_model) return g_model;
+  NDCView* view = ToolsView();
+  return view ? view->GetNDCModel() : nullptr;
+}
+
+void ToolsUpdateMap(int flags) {
+  if (NDCView* view = ToolsView()) view->UpdateMap(flags);
+}
+
+void ToolsSetMapMessage(const wchar_t* text, int mode) {
+  if (NDCView* view = ToolsView()) view->SetMapMessage(text, mode);
+}
+
+CMainFrame* ToolsFrame() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? app->GetMainFrame() : nullptr;
+}
+
+void EndMapTool() {
+  ToolsSetMapMessage(L"", 0);
+  if (CMainFrame* frame = ToolsFrame()) frame->ClearPickRequest();
+}
+
+void StepCamera(NDCView* view, int key, int mode) {
+  if (!view) return;
+  const int dx = key == VK_LEFT ? 1 : key == VK_RIGHT ? -1 : 0;
+  const int dy = key == VK_UP ? -1 : key == VK_DOWN ? 1 : 0;
+  if (dx == 0 && dy == 0) return;
+  switch (mode) {
+    case 6: view->PanSteps(dx, dy); break;
+    case 1:
+      if (dx != 0) view->PanSteps(dx, 0);
+      else view->ZoomStep(dy < 0 ? 1 : -1);
+      break;
+    case 12: view->OrbitSteps(dx, dy); break;
+    default: break;
+  }
+}
+
+int PointKind(Object* item) {
+  if (!item) return 0;
+  if (item->getType() == eDXFObject) return 2;
+  if (item->getType() != eCgPoint) return 0;
+  CgPointsLQ* job = tw::jobdata::theJobPoints();
+  return job && item->getParent() == job ? 1 : 3;
+}
+
+CgPointLQ* FindJobPoint(const CString& name, int warn) {
+  CSvPnts* access = tw::jobdata::CurrentPointAccess();
+  CgPointLQ* found = name.IsEmpty() || !access ? nullptr : access->NameLookup(name);
+  if (!found && warn && !name.IsEmpty()) GetToolDialogs().ShowMessage(ShellText(25072), ShellText(25073));
+  return found;
+}
+
+CString NextPointName() {
+  CString next = tw::jobdata::GetSeams().survey->GetNextPointId();
+  if (!next.IsEmpty()) return next;
+  wchar_t name[33] = L"1";
+  if (CSvPnts* access = tw::jobdata::CurrentPointAccess()) access->MakeUniqueName(name);
+  return CString(name);
+}
+
+int ToolDialogs::StorePoint(PNT* record, unsigned flags) {
+  CDlgEditPnts dlg(ToolsFrame());
+  return dlg.StorePoint(record, flags, nullptr, nullptr, CString()) == 1 ? 1 : 0;
+}
+
+CgPoint* ToolDialogs::BrowseSelect() {
+  CMainFrame* frame = ToolsFrame();
+  return frame ? frame->DBFBrowseSelect() : nullptr;
+}
+
+int ToolDialogs::AskYesNo(const CString& title, const CString& text) {
+  CPrompt prompt(title, ToolsFrame());
+  return prompt.AskYesNo(text, 1, CString()) == 1 ? 1 : 0;
+}
+
+void ToolDialogs::ShowMessage(const CString& title, const CString& text) { ShellShowMessage(title, text); }
+
+void ToolDialogs::PlaySound(int kind) {
+  if (CLindquayApp* app = GetLindquayApp()) app->playSound(kind);
+}
+
+ToolDialogs& GetToolDialogs() { return g_dialogs ? *g_dialogs : g_defaultDialogs; }
+void SetToolDialogs(ToolDialogs* dialogs) { g_dialogs = dialogs; }
+
+void WriteStorePoint(const PNT& record) { tw::jobdata::GetSeams().raw->WriteStorePoint(record); }
+
+CViewControlDlg* ViewControlBar() { return FrameBar<CViewControlDlg>(tw::shell::kViewControlRow); }
+CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInverseRow); }
+CSelectLineToolbar* SelectLineBar() { return FrameBar<CSelectLineToolbar>(tw::shell::kSelectLineRow); }
+CLinePartitionToolbar* PartitionBar() { return FrameBar<CLinePartitionToolbar>(tw::shell::kLinePartitionRow); }
+C3DCtrlBar* Ctrl3DBar() { return FrameBar<C3DCtrlBar>(tw::shell::k3DCtrlRow); }
+CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
+CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
+CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
+
+std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
+  switch (row) {
+    case tw::shell::kViewControlRow: return std::make_unique<CViewControlDlg>();
+    case tw::shell::kSelectPointRow: return std::make_unique<CSelectPointToolbar>();
+    case tw::shell::kPointToolRow: return std::make_unique<CPointTool>();
+    case tw::shell::kInverseRow: return std::make_unique<CInverseToolbar>();
+    case tw::shell::kInvertRow: return std::make_unique<CInvertTool>();
+    case tw::shell::kSelectLineRow: return std::make_unique<CSelectLineToolbar>();
+    case tw::shell::k3DCtrlRow: return std::make_unique<C3DCtrlBar>();
+    case tw::shell::kLinePartitionRow: return std::make_unique<CLinePartitionToolbar>();
+    default: return nullptr;
+  }
+}
+
+void ProgramMapTools::BarsCreated(CMainFrame* frame) {
+  if (auto* bar = frame ? dynamic_cast<CViewControlDlg*>(frame->GetMapBar(tw::shell::kViewControlRow)) : nullptr)
+    bar->InitButtons();
+}
+
+void ProgramMapTools::SetModelDisplayMode(int mode) {
+  if (CViewControlDlg* bar = ViewControlBar()) bar->SetModelDisplayMode(mode);
+}
+
+void ProgramMapTools::SetNavigationMode(int mode) {
+  if (CViewControlDlg* bar = ViewControlBar()) bar->SetCameraMode(mode);
+}
+
+void ProgramMapTools::StartPointTool(CgPoint* point) {
+  if (CPointTool* bar = PointToolBar()) bar->Activate(point);
+}
+
+CSelectPointToolbar* ProgramMapTools::StartSelectPoint(const wchar_t* prompt, const wchar_t* startName,
+                                                       void (*callback)(int, CgPointLQ*), int storeFirst) {
+  CSelectPointToolbar* bar = SelectPointBar();
+  if (bar) bar->Activate(prompt, startName, callback, storeFirst);
+  return bar;
+}
+
+CgPoint* ProgramMapTools::SelectedPoint() {
+  CSelectPointToolbar* bar = SelectPointBar();
+  return bar ? bar->GetPickedPoint() : nullptr;
+}
+
+CString ProgramMapTools::SelectedPointName() {
+  CSelectPointToolbar* bar = SelectPointBar();
+  return bar ? bar->GetPointName() : CString();
+}
+
+CInverseToolbar* ProgramMapTools::StartInverse(CgPoint* start) {
+  CInverseToolbar* bar = InverseBar();
+  if (bar) bar->Activate(start);
+  return bar;
+}
+
+bool ProgramMapTools::InverseResult(int kind, CString* text, double* value) {
+  CInverseToolbar* bar = InverseBar();
+  return bar && bar->LastResult(kind, text, value);
+}
+
+void ProgramMapTools::StartInvert() {
+  if (CInvertTool* bar = InvertBar()) bar->Activate();
+}
+
+void ProgramMapTools::StartSelectLine() {
+  if (CSelectLineToolbar* bar = SelectLineBar()) bar->Activate();
+}
+
+void* ProgramMapTools::SelectedLine() {
+  CSelectLineToolbar* bar = SelectLineBar();
+  return bar ? bar->GetResult() : nullptr;
+}
+
+void ProgramMapTools::Start3D() {
+  if (C3DCtrlBar* bar = Ctrl3DBar()) bar->Activate();
+}
+
+void ProgramMapTools::StartPartition(segment_pnt* node) {
+  if (CLinePartitionToolbar* bar = PartitionBar()) bar->Activate(node);
+}
+
+void ProgramMapTools::EndPartition() {
+  if (CLinePartitionToolbar* bar = PartitionBar()) bar->UpdatePreview(1);
+}
+
+}  // namespace tw::mapview

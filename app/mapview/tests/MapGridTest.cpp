@@ -1,0 +1,130 @@
+// The map grids and the 3D control bar: the fit to the drawing, the cell counts, the grids that
+// are not drawn (no size, no interval, too many cells, an empty drawing), and the bar's grid
+// keys and way out.
+
+#include <cmath>
+
+#include "app/mapview/3DCtrlBar.h"
+#include "app/mapview/3DSettingsDlg.h"
+#include "app/mapview/tests/MapToolsFixture.h"
+
+namespace {
+
+using maptools_test::MapToolsTest;
+
+class MapGrid : public MapToolsTest {
+ protected:
+  // A drawing from local (0, 0) to (500, 200).
+  void Draw() {
+    HC_Open_Segment_By_Key(view_->GetModel()->GetModelKey());
+    HC_Open_Segment("drawing");
+    const HPoint pts[2] = {{0.0f, 0.0f, 0.0f}, {500.0f, 200.0f, 0.0f}};
+    HC_Insert_Polyline(2, pts);
+    HC_Close_Segment();
+    HC_Close_Segment();
+  }
+  int Grid(const char* name) { return CountDeep(PathOf(view_->GetSceneKey()) + "/" + name, "geometry"); }
+};
+
+TEST_F(MapGrid, CellsAreTheLengthOverTheIntervalRoundedUp) {
+  struct Case {
+    double length, interval;
+    bool ok;
+    long cells;
+  };
+  const Case cases[] = {
+      {105.0, 10.0, true, 11},      {500.0, 100.0, true, 5},       {200.0, 40.0, true, 5},  {0.3, 0.1, true, 3},
+      {0.0, 10.0, false, 0},        {100.0, 0.0, false, 0},        {100.0, -5.0, false, 0}, {-100.0, 5.0, false, 0},
+      {kNullValue, 10.0, false, 0}, {100.0, kNullValue, false, 0}, {NAN, 1.0, false, 0},    {1.0, INFINITY, false, 0},
+  };
+  for (const Case& c : cases) {
+    long cells = -1;
+    EXPECT_EQ(C3DSettingsDlg::CellCount(c.length, c.interval, &cells), c.ok) << c.length << " / " << c.interval;
+    if (c.ok) EXPECT_EQ(cells, c.cells) << c.length << " / " << c.interval;
+  }
+}
+
+TEST_F(MapGrid, TheHorizontalGridFitsTheDrawingAndRefusesWhatItCannotDraw) {
+  C3DSettingsDlg grids;
+  // An empty drawing: no extent, no grid.
+  EXPECT_FALSE(grids.FitToDrawing());
+  EXPECT_FALSE(grids.ApplyHorizontalGrid(1));
+  EXPECT_LE(Grid("xygrid"), 0);
+
+  Draw();
+  ASSERT_TRUE(grids.FitToDrawing());
+  EXPECT_NEAR(grids.m_lengthX, 500.0, 1e-3);
+  EXPECT_NEAR(grids.m_lengthY, 200.0, 1e-3);
+  EXPECT_NEAR(grids.m_intervalX, 100.0, 1e-3);
+  EXPECT_NEAR(grids.m_intervalY, 40.0, 1e-3);
+  EXPECT_NEAR(grids.m_origin.E, 0.0, 1e-3);
+  EXPECT_NEAR(grids.m_origin.N, 0.0, 1e-3);
+  EXPECT_TRUE(grids.ApplyHorizontalGrid(1));
+  EXPECT_EQ(Grid("xygrid"), 1);
+
+  struct Case {
+    const char* what;
+    double lengthX, intervalX;
+    bool message;
+  };
+  const Case cases[] = {
+      {"zero interval", 500.0, 0.0, false},
+      {"negative length", -500.0, 100.0, false},
+      {"undefined interval", 500.0, kNullValue, false},
+      {"ten thousand million cells", 1e6, 0.01, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    grids.m_lengthX = c.lengthX;
+    grids.m_intervalX = c.intervalX;
+    dialogs.messages.clear();
+    EXPECT_FALSE(grids.ApplyHorizontalGrid(1));
+    EXPECT_LE(Grid("xygrid"), 0);
+    EXPECT_EQ(dialogs.messages.size(), c.message ? 1u : 0u);
+  }
+  // Switched off, the grid goes.
+  grids.m_lengthX = 105.0;
+  grids.m_intervalX = 10.0;
+  EXPECT_TRUE(grids.ApplyHorizontalGrid(1));
+  EXPECT_FALSE(grids.ApplyHorizontalGrid(0));
+  EXPECT_LE(Grid("xygrid"), 0);
+}
+
+TEST_F(MapGrid, TheThreeDBarSwitchesBothGridsAndLeavesItsMode) {
+  Draw();
+  Store(L"A", 0.0, 0.0, 10.0);
+  Store(L"B", 100.0, 0.0, 10.0);
+  frame_->SetUIMode(3);
+  frame_->Activate3DControl(1);
+  EXPECT_EQ(frame_->GetUIMode(), 13);
+  C3DCtrlBar* bar = tw::mapview::Ctrl3DBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->IsWindowVisible());
+  // No plane points: the vertical grid and the plane view stay off.
+  EXPECT_FALSE(Enabled(bar, C3DCtrlBar::kVerticalGrid));
+  EXPECT_FALSE(Enabled(bar, C3DCtrlBar::kPlaneView));
+  Click(bar, C3DCtrlBar::kHorizontalGrid);
+  EXPECT_EQ(Grid("xygrid"), 1);
+  EXPECT_EQ(bar->Button(C3DCtrlBar::kHorizontalGrid)->GetCheck(), 1);
+
+  TSC_STAT* state = TestApp().GetState();
+  Point(L"A")->getPnt(&state->PlanePoint1);
+  Point(L"B")->getPnt(&state->PlanePoint2);
+  frame_->Activate3DControl(1);
+  ASSERT_TRUE(Enabled(bar, C3DCtrlBar::kVerticalGrid));
+  Click(bar, C3DCtrlBar::kVerticalGrid);
+  EXPECT_EQ(Grid("vertgrid"), 1);
+  // Two plane points at one place show no vertical grid.
+  state->PlanePoint2 = state->PlanePoint1;
+  state->PlanePoint2.owner = nullptr;
+  EXPECT_FALSE(bar->Settings().ApplyVerticalGrid(1));
+  EXPECT_LE(Grid("vertgrid"), 0);
+  crds_initPnt(&state->PlanePoint1);
+  crds_initPnt(&state->PlanePoint2);
+
+  Click(bar, C3DCtrlBar::kClose);
+  EXPECT_EQ(frame_->GetUIMode(), 3);
+  EXPECT_FALSE(bar->IsWindowVisible());
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Drives the map tool bars of the program on the sample job in a virtual display and saves
+# screenshots: the inverse from the calculations menu, an inverse round a triangle of job points
+# (1 -> 8 -> 57 -> 1, with its area) and Escape back to the main menu, the map with the view
+# control bar and its second page, a tap on a point (the point tool bar) and its inverse key.
+# Before the start the sample job's points table is filled with a generated site
+# (tw_map_sample_points).
+# Needs xvfb-run, xdotool and ImageMagick's import.
+#   app/mapview/tests/maptools_screens.sh <build dir> [output folder]
+# The taps are placed for the bare X server (no window manager), as in map_screens.sh.
+set -euo pipefail
+build="${1:?build directory}"
+out="${2:-$build/maptools-screens}"
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+program="$build/bin/VarnelLayoutWM6"
+[ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
+device=$(mktemp -d)
+trap 'rm -rf "$device"' EXIT
+mkdir -p "$out" "$device/Programs/Help" "$device/Projects"
+cp -r "$root/resources/sample/Projects/." "$device/Projects/"
+cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
+"$build/app/mapview/tw_map_sample_points" "$device/Projects/Demo/Demo.dbf" "$device/Projects/Demo/Demo_figures.dbf"
+xvfb-run -a -s "-screen 0 480x640x24" bash -c '
+  set -u
+  program=$1 out=$2
+  export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
+  shot() { sleep 1.5; import -window root "$out/$1.png"; }
+  # click X Y in the focused window; a negative coordinate counts from its right or bottom edge
+  # (a window manager takes its title bar off the height).
+  click() {
+    local w x=$1 y=$2 WIDTH HEIGHT
+    w=$(xdotool getwindowfocus)
+    eval "$(xdotool getwindowgeometry --shell "$w" | grep -E "^(WIDTH|HEIGHT)=")"
+    [ "${x#-}" = "$x" ] || x=$((WIDTH + x))
+    [ "${y#-}" = "$y" ] || y=$((HEIGHT + y))
+    xdotool mousemove --window "$w" "$x" "$y" click 1
+  }
+  typed() { xdotool type --delay 80 "$1"; }
+  "$program" & pid=$!
+  sleep 3
+  click 100 -17                       # close the tip (OK)
+  sleep 1.5
+  click 240 313                       # Open or new job
+  sleep 1.5
+  click 100 77; sleep 1               # the Demo row
+  click 400 -17                       # Open
+  shot 01-main-menu
+  click 240 ${CALC_Y:-294}            # Calculations
+  shot 02-calculations-menu
+  click 240 ${INVERSE_Y:-205}         # Inverse
+  shot 03-inverse-bar
+  typed 1; xdotool key Tab            # from 1
+  typed 8; xdotool key Tab            # to 8
+  shot 04-inverse-first-leg
+  typed 57; xdotool key Tab           # to 57
+  typed 1; xdotool key Tab            # back to 1: the area
+  shot 05-inverse-triangle
+  xdotool key Escape                  # close: back to the main menu
+  shot 06-main-menu-again
+  click 100 -17                       # Map
+  shot 07-map-with-view-bar
+  click ${PAGE_X:-30} ${PAGE_Y:-20}   # the view bar'"'"'s page key
+  shot 08-view-bar-second-page
+  click ${PAGE_X:-30} ${PAGE_Y:-20}
+  click ${POINT_X:-241} ${POINT_Y:-322}   # a tap on a point
+  shot 09-point-tool-bar
+  click ${INVKEY_X:-85} ${INVKEY_Y:--48}  # inverse from the point
+  shot 10-inverse-from-point
+  xdotool key Escape
+  shot 11-after-inverse
+  kill $pid 2>/dev/null; sleep 2; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null || true
+' _ "$program" "$out" "$device"
+echo "screens in $out"
