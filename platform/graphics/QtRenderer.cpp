@@ -1,4 +1,5 @@
 #include "platform/graphics/QtRenderer.h"
+#include "platform/graphics/WindowSurface.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -684,11 +685,40 @@ struct Registry {
   std::mutex lock;
   std::map<HC_KEY, std::shared_ptr<Surface>> byDriver;
   std::map<std::uintptr_t, std::shared_ptr<Surface>> byWindow;
+  std::map<HC_KEY, std::shared_ptr<PictureTextSource>> textSources;
 };
 
 Registry& Surfaces() {
   static Registry r;
   return r;
+}
+
+std::shared_ptr<PictureTextSource> TextSourceFor(HC_KEY driver) {
+  Registry& reg = Surfaces();
+  std::lock_guard<std::mutex> g(reg.lock);
+  auto it = reg.textSources.find(driver);
+  return it == reg.textSources.end() ? nullptr : it->second;
+}
+
+// The source's texts over a freshly drawn picture; each text laid out once per drawing.
+void DrawPictureTexts(HC_KEY driver, QPainter& p) {
+  std::shared_ptr<PictureTextSource> source = TextSourceFor(driver);
+  if (!source || !*source) return;
+  PictureTexts texts;
+  (*source)(texts);
+  if (texts.items.empty()) return;
+  QFont font(FontFamily(gk::Lower(texts.face)));
+  font.setPixelSize(std::clamp(texts.pixelHeight, 1, 200));
+  p.setFont(font);
+  p.setPen(QColor::fromRgb(static_cast<QRgb>(texts.rgb & 0xFFFFFFu)));
+  const QFontMetricsF fm(font);
+  const double ascent = fm.ascent();
+  for (const PictureText& t : texts.items) {
+    if (t.text.empty() || !std::isfinite(t.x) || !std::isfinite(t.y)) continue;
+    const QString text = QString::fromStdWString(t.text);
+    const double x = t.rightAligned ? t.x - fm.horizontalAdvance(text) : t.x;
+    p.drawText(QPointF(x, t.y + ascent), text);
+  }
 }
 
 std::shared_ptr<Surface> SurfaceFor(Database& db, HC_KEY driver) {
@@ -718,6 +748,7 @@ class Backend : public RenderBackend {
       {
         QPainter p(&base);
         RenderDriverWith(driver, p, surface->size, 1, true);
+        DrawPictureTexts(driver, p);
       }
       surface->base = std::move(base);
       surface->baseRevision = db.baseRevision;
@@ -742,6 +773,7 @@ class Backend : public RenderBackend {
     Registry& reg = Surfaces();
     std::lock_guard<std::mutex> g(reg.lock);
     reg.byDriver.erase(driver);
+    reg.textSources.erase(driver);
   }
 };
 
@@ -846,6 +878,21 @@ QImage Frame(HC_KEY driver) {
   if (!s) return {};
   std::lock_guard<std::mutex> g(s->frameLock);
   return s->frame.copy();
+}
+
+void SetPictureTextSource(HC_KEY driver, PictureTextSource source) {
+  Registry& reg = Surfaces();
+  std::lock_guard<std::mutex> g(reg.lock);
+  if (source) {
+    reg.textSources[driver] = std::make_shared<PictureTextSource>(std::move(source));
+  } else {
+    reg.textSources.erase(driver);
+  }
+}
+
+void InvalidatePicture(HC_KEY driver) {
+  Locked l;
+  if (std::shared_ptr<Surface> s = SurfaceFor(l.db(), driver)) s->baseRevision = 0;
 }
 
 void PaintOverlay(HC_KEY driver, const std::function<void(QPainter&)>& paint) {

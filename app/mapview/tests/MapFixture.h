@@ -45,7 +45,11 @@ class FakeHost : public tw::mapview::MapHost {
   void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override {
     lines.push_back({x, y, text, colour});
   }
-  void DrawLabels() override { ++labelPasses; }
+  void DrawLabels(tw::mapview::MapLabels& out) override {
+    ++labelPasses;
+    out.items.insert(out.items.end(), labels.begin(), labels.end());
+  }
+  unsigned long LabelState() override { return labelState; }
   void RequestRepaint() override { ++repaints; }
   void RequestUserInterfaceRun() override { ++runRequests; }
   int ScaleBarOn() override { return scaleBar; }
@@ -84,6 +88,8 @@ class FakeHost : public tw::mapview::MapHost {
   int menuChoice = -1;
   std::vector<Line> lines;
   int labelPasses = 0;
+  std::vector<tw::mapview::MapLabel> labels;
+  unsigned long labelState = 0;
   std::atomic<int> repaints{0};
   std::atomic<int> runRequests{0};
   int scaleBar = 1;
