@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <mutex>
 #include <new>
@@ -57,6 +58,25 @@ void dp_remove(HC_KEY key) {
   s.entries.erase(it);
 }
 
+// Forgets the entries of many keys under one hold of the lock.
+void dp_remove_many(const std::vector<HC_KEY>& keys) {
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.entries.empty()) return;
+  for (HC_KEY key : keys) {
+    auto it = s.entries.find(key);
+    if (it == s.entries.end()) continue;
+    s.total -= static_cast<long>(it->second.size());
+    s.entries.erase(it);
+  }
+}
+
+bool dp_empty() {
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.entries.empty();
+}
+
 bool dp_copy(const double* src, std::size_t n, std::vector<double>& out) {
   if (!src) return true;
   try {
@@ -88,6 +108,8 @@ HC_KEY dp_original_key(HC_KEY key) {
   if (key < 0) return key;
   char scope[32] = "";
   HC_Show_Key_Status(key, scope);
+  // The kit's own key (or no key at all) is its own original.
+  if (std::strcmp(scope, "local") != 0) return key;
   const HC_KEY kit = HC_KRenumber_Key(key, -1, scope);
   if (kit == 0) return key;
   HC_Renumber_Key(kit, key, scope);
@@ -194,34 +216,33 @@ void dp_show_circular_arc(HC_KEY key, double* start, double* middle, double* end
 }
 
 void dp_forget_segment_tree() {
-  std::vector<std::string> subs;
-  HC_Begin_Segment_Search("*");
-  char path[1024];
-  while (HC_Find_Segment(path)) subs.emplace_back(path);
-  HC_End_Segment_Search();
-  for (const std::string& p : subs) {
-    HC_Open_Segment(p.c_str());
-    dp_forget_segment_tree();
-    HC_Close_Segment();
+  // The kit hands every geometry key of the tree over in one pass, and the store forgets them
+  // under one hold of its lock (a drawing of a million items unloads in a fraction of a second).
+  // The kit's keys are the store's keys: entries are filed under the original key.
+  if (dp_empty()) return;
+  std::vector<HC_KEY> keys;
+  const long n = HC_Count_Tree_Geometry(".");
+  if (n <= 0) return;
+  try {
+    keys.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    dp_report_alloc_failure(static_cast<std::size_t>(n) * sizeof(HC_KEY));
+    return;
   }
-  HC_Begin_Contents_Search(".", "everything");
-  char type[64];
-  HC_KEY key = 0;
-  std::vector<HC_KEY> items;
-  while (HC_Find_Contents(type, &key))
-    if (std::string(type) != "segment") items.push_back(key);
-  HC_End_Contents_Search();
-  for (HC_KEY k : items) dp_remove(dp_original_key(k));
+  keys.resize(static_cast<std::size_t>(HC_Show_Tree_Geometry_Keys(".", keys.data(), n)));
+  dp_remove_many(keys);
 }
 
 void dp_flush_contents(const char* segment, const char* kinds) {
-  std::vector<std::pair<HC_KEY, std::string>> found;
+  std::vector<HC_KEY> items, segments;
   HC_Begin_Contents_Search(segment, kinds);
   char type[64];
   HC_KEY key = 0;
-  while (HC_Find_Contents(type, &key)) found.emplace_back(dp_original_key(key), type);
+  while (HC_Find_Contents(type, &key)) (std::strcmp(type, "segment") == 0 ? segments : items).push_back(key);
   HC_End_Contents_Search();
-  for (const auto& [k, t] : found) ForgetItem(k, t.c_str());
+  for (HC_KEY& k : items) k = dp_original_key(k);
+  dp_remove_many(items);
+  for (HC_KEY k : segments) ForgetItem(dp_original_key(k), "segment");
   HC_Flush_Contents(segment, kinds);
 }
 
