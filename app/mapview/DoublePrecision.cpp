@@ -1,9 +1,13 @@
 #include "app/mapview/DoublePrecision.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -15,10 +19,75 @@ struct DoublePointEntry {
   std::vector<double> arrays[4];
 };
 
-// Entries by kit key; several entries may share a key (the first answers lookups).
+using EntryList = std::vector<DoublePointEntry>;
+
+// Entries by kit key; several entries may share a key (the first answers lookups). The kit
+// hands out keys -1, -2, ... in turn, so the lists sit in an array in blocks of 4096 keys (a
+// block made with its first entry and given back with its last): finding, adding and dropping
+// touch one slot, and the items of one drawing lie side by side. Other keys (none the kit
+// makes) go to a map.
+class EntryTable {
+ public:
+  EntryList* Find(HC_KEY key) {
+    std::size_t b = 0, i = 0;
+    if (!Split(key, &b, &i)) {
+      auto it = other_.find(key);
+      return it == other_.end() ? nullptr : &it->second;
+    }
+    if (b >= blocks_.size() || !blocks_[b]) return nullptr;
+    EntryList& l = blocks_[b]->lists[i];
+    return l.empty() ? nullptr : &l;
+  }
+  // The list of a key, made when missing (it is counted once it holds an entry).
+  EntryList& Get(HC_KEY key) {
+    std::size_t b = 0, i = 0;
+    if (!Split(key, &b, &i)) return other_[key];
+    if (b >= blocks_.size()) blocks_.resize(b + 1);
+    if (!blocks_[b]) blocks_[b] = std::make_unique<Block>();
+    return blocks_[b]->lists[i];
+  }
+  // Call after an entry went into a list that was empty.
+  void Counted(HC_KEY key) {
+    std::size_t b = 0, i = 0;
+    if (Split(key, &b, &i)) ++blocks_[b]->live;
+  }
+  // Takes a key's list out (empty when it had none).
+  EntryList Take(HC_KEY key) {
+    std::size_t b = 0, i = 0;
+    if (!Split(key, &b, &i)) {
+      auto it = other_.find(key);
+      if (it == other_.end()) return {};
+      EntryList l = std::move(it->second);
+      other_.erase(it);
+      return l;
+    }
+    if (b >= blocks_.size() || !blocks_[b] || blocks_[b]->lists[i].empty()) return {};
+    EntryList l = std::move(blocks_[b]->lists[i]);
+    blocks_[b]->lists[i] = EntryList();
+    if (--blocks_[b]->live == 0) blocks_[b].reset();
+    return l;
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Block {
+    std::array<EntryList, std::size_t{1} << kBits> lists;
+    std::size_t live = 0;
+  };
+  static bool Split(HC_KEY key, std::size_t* b, std::size_t* i) {
+    if (key >= 0) return false;
+    const auto index = static_cast<std::uint64_t>(-static_cast<std::int64_t>(key));
+    *b = static_cast<std::size_t>(index >> kBits);
+    *i = static_cast<std::size_t>(index & ((std::uint64_t{1} << kBits) - 1));
+    return true;
+  }
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::unordered_map<HC_KEY, EntryList> other_;
+};
+
 struct Store {
   std::mutex lock;
-  std::unordered_map<HC_KEY, std::vector<DoublePointEntry>> entries;
+  EntryTable entries;
   long total = 0;
 };
 
@@ -40,7 +109,9 @@ bool dp_add(HC_KEY key, DoublePointEntry&& e) {
   Store& s = dp_store();
   try {
     std::lock_guard<std::mutex> g(s.lock);
-    s.entries[key].push_back(std::move(e));
+    EntryList& list = s.entries.Get(key);
+    list.push_back(std::move(e));
+    if (list.size() == 1) s.entries.Counted(key);
     ++s.total;
   } catch (const std::bad_alloc&) {
     dp_report_alloc_failure(sizeof(DoublePointEntry));
@@ -52,29 +123,45 @@ bool dp_add(HC_KEY key, DoublePointEntry&& e) {
 void dp_remove(HC_KEY key) {
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(key);
-  if (it == s.entries.end()) return;
-  s.total -= static_cast<long>(it->second.size());
-  s.entries.erase(it);
+  const EntryList gone = s.entries.Take(key);
+  s.total -= static_cast<long>(gone.size());
 }
 
-// Forgets the entries of many keys under one hold of the lock.
+// Forgets the entries of many keys under one hold of the lock. The entries of a big batch (a
+// background drawing) are taken out of the store here and their memory is given back on a
+// thread of its own.
 void dp_remove_many(const std::vector<HC_KEY>& keys) {
+  constexpr std::size_t kReclaimApart = 20000;
+  std::vector<EntryList> gone;
+  const bool apart = keys.size() > kReclaimApart;
   Store& s = dp_store();
-  std::lock_guard<std::mutex> g(s.lock);
-  if (s.entries.empty()) return;
-  for (HC_KEY key : keys) {
-    auto it = s.entries.find(key);
-    if (it == s.entries.end()) continue;
-    s.total -= static_cast<long>(it->second.size());
-    s.entries.erase(it);
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.total == 0) return;
+    try {
+      if (apart) gone.reserve(keys.size());
+    } catch (const std::bad_alloc&) {
+      // Without room for the list the entries are freed here.
+    }
+    for (HC_KEY key : keys) {
+      EntryList l = s.entries.Take(key);
+      if (l.empty()) continue;
+      s.total -= static_cast<long>(l.size());
+      if (gone.size() < gone.capacity()) gone.push_back(std::move(l));
+    }
+  }
+  if (gone.empty()) return;
+  try {
+    std::thread([list = std::move(gone)]() mutable { list.clear(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: freed here.
   }
 }
 
 bool dp_empty() {
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  return s.entries.empty();
+  return s.total == 0;
 }
 
 bool dp_copy(const double* src, std::size_t n, std::vector<double>& out) {
@@ -140,9 +227,10 @@ HC_KEY dp_insert_ink(const char* segment, double x, double y, double z) {
   Store& s = dp_store();
   try {
     std::lock_guard<std::mutex> g(s.lock);
-    auto& list = s.entries[kit];
+    auto& list = s.entries.Get(kit);
     if (list.empty()) {
       list.emplace_back();
+      s.entries.Counted(kit);
       ++s.total;
     }
     auto& a = list.front().arrays[0];
@@ -183,9 +271,9 @@ void dp_show_polyline(HC_KEY key, int* count, double* points) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty()) return;
-  const auto& a = it->second.front().arrays[0];
+  const EntryList* list = s.entries.Find(kit);
+  if (!list) return;
+  const auto& a = list->front().arrays[0];
   std::copy(a.begin(), a.end(), points);
 }
 
@@ -193,9 +281,9 @@ void dp_show_marker(HC_KEY key, double* x, double* y, double* z) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty() || it->second.front().arrays[0].size() < 3) return;
-  const auto& a = it->second.front().arrays[0];
+  const EntryList* list = s.entries.Find(kit);
+  if (!list || list->front().arrays[0].size() < 3) return;
+  const auto& a = list->front().arrays[0];
   if (x) *x = a[0];
   if (y) *y = a[1];
   if (z) *z = a[2];
@@ -206,11 +294,11 @@ void dp_show_circular_arc(HC_KEY key, double* start, double* middle, double* end
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty()) return;
+  const EntryList* list = s.entries.Find(kit);
+  if (!list) return;
   double* outs[3] = {start, middle, end};
   for (int i = 0; i < 3; ++i) {
-    const auto& a = it->second.front().arrays[i];
+    const auto& a = list->front().arrays[i];
     if (outs[i] && a.size() >= 3) std::copy(a.begin(), a.begin() + 3, outs[i]);
   }
 }
@@ -265,8 +353,8 @@ int dp_entry_count(HC_KEY key) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  return it == s.entries.end() ? 0 : static_cast<int>(it->second.size());
+  const EntryList* list = s.entries.Find(kit);
+  return list ? static_cast<int>(list->size()) : 0;
 }
 
 long dp_total_entries() {
@@ -280,7 +368,7 @@ void dp_entry_counts(HC_KEY key, int counts[4]) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty()) return;
-  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(it->second.front().arrays[i].size());
+  const EntryList* list = s.entries.Find(kit);
+  if (!list) return;
+  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(list->front().arrays[i].size());
 }

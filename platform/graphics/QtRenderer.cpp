@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <map>
 #include <memory>
@@ -677,6 +678,7 @@ struct Surface {
   // The picture without its overlays, and the database revision it shows (0: none yet).
   QImage base;
   std::uint64_t baseRevision = 0;
+  QImage spare;  // the frame before the presented one, reused (guarded by the database lock)
 };
 
 std::atomic<long> g_fullRenders{0}, g_overlayRenders{0};
@@ -743,20 +745,26 @@ class Backend : public RenderBackend {
     if (!surface) return;
     // A window's picture is kept without its overlays: while nothing else changed (the camera
     // included), a frame is that picture with the overlays drawn over it.
+    // The images are reused from frame to frame (a fresh image of a window's size is fresh
+    // memory, and touching it first costs more than drawing into it).
     if (surface->baseRevision != db.baseRevision || surface->base.size() != surface->size) {
-      QImage base(surface->size, QImage::Format_RGB32);
+      if (surface->base.size() != surface->size || surface->base.format() != QImage::Format_RGB32)
+        surface->base = QImage(surface->size, QImage::Format_RGB32);
       {
-        QPainter p(&base);
+        QPainter p(&surface->base);
         RenderDriverWith(driver, p, surface->size, 1, true);
         DrawPictureTexts(driver, p);
       }
-      surface->base = std::move(base);
       surface->baseRevision = db.baseRevision;
       ++g_fullRenders;
     } else {
       ++g_overlayRenders;
     }
-    QImage back = surface->base.copy();
+    QImage back;
+    back.swap(surface->spare);
+    if (back.size() != surface->base.size() || back.format() != surface->base.format() || back.isDetached() == false)
+      back = QImage(surface->base.size(), surface->base.format());
+    std::memcpy(back.bits(), surface->base.constBits(), static_cast<std::size_t>(surface->base.sizeInBytes()));
     {
       QPainter p(&back);
       RenderDriverWith(driver, p, surface->size, 2, false);
@@ -768,6 +776,8 @@ class Backend : public RenderBackend {
       presented = surface->frame;
     }
     if (surface->presenter) surface->presenter(driver, presented);
+    // The frame before this one is the next frame's buffer, unless a reader still holds it.
+    surface->spare.swap(back);
   }
   void DriverDeleted(HC_KEY driver) override {
     Registry& reg = Surfaces();

@@ -6,6 +6,7 @@
 // state. Per-thread state (open segments, searches, the last selection) lives in the database
 // keyed by thread, so it is guarded by the same lock and vanishes with the database.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,6 +102,52 @@ struct KeyRef {
   Geometry* geometry = nullptr;
 };
 
+// What each key names, looked up by the key itself: the kit hands out keys -1, -2, ... in turn,
+// so the table is an array in blocks of 4096 keys, a block made when its first key is entered
+// and given back when its last key goes. Finding, entering and forgetting a key touch one
+// slot, and the items of one drawing lie side by side.
+class KeyTable {
+ public:
+  KeyRef* Find(HC_KEY key) {
+    std::size_t block = 0, slot = 0;
+    if (!Split(key, &block, &slot) || block >= blocks_.size() || !blocks_[block]) return nullptr;
+    KeyRef& r = blocks_[block]->refs[slot];
+    return r.segment ? &r : nullptr;
+  }
+  void Set(HC_KEY key, const KeyRef& ref) {
+    std::size_t block = 0, slot = 0;
+    if (!Split(key, &block, &slot) || !ref.segment) return;
+    if (block >= blocks_.size()) blocks_.resize(block + 1);
+    if (!blocks_[block]) blocks_[block] = std::make_unique<Block>();
+    KeyRef& r = blocks_[block]->refs[slot];
+    if (!r.segment) ++blocks_[block]->live;
+    r = ref;
+  }
+  void Erase(HC_KEY key) {
+    std::size_t block = 0, slot = 0;
+    if (!Split(key, &block, &slot) || block >= blocks_.size() || !blocks_[block]) return;
+    KeyRef& r = blocks_[block]->refs[slot];
+    if (!r.segment) return;
+    r = KeyRef{};
+    if (--blocks_[block]->live == 0) blocks_[block].reset();
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Block {
+    std::array<KeyRef, std::size_t{1} << kBits> refs{};
+    std::size_t live = 0;
+  };
+  static bool Split(HC_KEY key, std::size_t* block, std::size_t* slot) {
+    if (key >= 0) return false;
+    const auto index = static_cast<std::uint64_t>(-static_cast<std::int64_t>(key));
+    *block = static_cast<std::size_t>(index >> kBits);
+    *slot = static_cast<std::size_t>(index & ((std::uint64_t{1} << kBits) - 1));
+    return true;
+  }
+  std::vector<std::unique_ptr<Block>> blocks_;
+};
+
 struct SelectionHit {
   HC_KEY key = 0;
   int offset1 = -1, offset2 = -1, offset3 = -1;
@@ -179,8 +226,8 @@ class Database {
   void DefineAlias(const std::string& alias, const std::string& expansion);
 
   HC_KEY NewKey(const char* routine);
-  void Register(HC_KEY key, const KeyRef& ref) { keys_[key] = ref; }
-  void Unregister(HC_KEY key) { keys_.erase(key); }
+  void Register(HC_KEY key, const KeyRef& ref) { keys_.Set(key, ref); }
+  void Unregister(HC_KEY key) { keys_.Erase(key); }
   Geometry* AddGeometry(Segment* s, GeoType t, const char* routine);
   void DeleteSegment(Segment* s);
   void DeleteGeometry(Geometry* g);
@@ -231,7 +278,7 @@ class Database {
   void UnregisterGeometry(Geometry* g);
 
   std::unique_ptr<Segment> root_;
-  std::unordered_map<HC_KEY, KeyRef> keys_;
+  KeyTable keys_;
   std::map<std::string, std::string> aliases_;
   std::map<std::thread::id, ThreadState> threads_;
   std::map<HC_KEY, DriverState> drivers_;

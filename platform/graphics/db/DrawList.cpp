@@ -169,17 +169,19 @@ class Walker {
                float* depth) {
     *first = static_cast<std::uint32_t>(out_.pixels.size());
     double z = 0;
-    for (const Vec3& p : pts) {
-      const Vec3 w = identity ? p : m.Apply(p);
-      Vec3 px;
-      if (!view.WorldToPixels(w, &px)) {
+    // Room for all the points first, then filled in place.
+    out_.pixels.resize(*first + pts.size());
+    out_.world.resize(*first + pts.size());
+    Vec3* px = out_.pixels.data() + *first;
+    Vec3* wd = out_.world.data() + *first;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      wd[i] = identity ? pts[i] : m.Apply(pts[i]);
+      if (!view.WorldToPixels(wd[i], &px[i])) {
         out_.pixels.resize(*first);
         out_.world.resize(*first);
         return false;
       }
-      out_.pixels.push_back(px);
-      out_.world.push_back(w);
-      z += px.z;
+      z += px[i].z;
     }
     *depth = pts.empty() ? 0.0f : static_cast<float>(z / pts.size());
     return true;
@@ -538,9 +540,11 @@ class Walker {
 }  // namespace
 
 bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
-  for (Layer& layer : layers) {
-    layer.prims.clear();
-    spare.push_back(std::move(layer.prims));
+  // Layers take their storage back in the order they are built again (the last pushed is the
+  // first taken), so the big scene layer gets the big vector and does not grow it each frame.
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    it->prims.clear();
+    spare.push_back(std::move(it->prims));
   }
   layers.clear();
   pixels.clear();
