@@ -341,7 +341,15 @@ class Painter : public DeviceSink {
 
   void Draw(Database& db, const Prim& prim) {
     const PrimStyle& st = dl_.styles[prim.style];
-    const QColor col = ToQ(prim.color);
+    // The colour of the primitive before (most primitives share their neighbour's).
+    if (!(prim.color.r == lastRgb_.r && prim.color.g == lastRgb_.g && prim.color.b == lastRgb_.b) || !lastColValid_) {
+      lastRgb_ = prim.color;
+      lastCol_ = ToQ(prim.color);
+      lastColValid_ = true;
+    }
+    const QColor col = lastCol_;
+    // Only line work keeps the line pen set from one primitive to the next.
+    if (prim.kind != PrimKind::Polyline) penStyle_ = kNoPen;
     switch (prim.kind) {
       case PrimKind::Polyline: {
         if (!st.net.dcPolylineCallback.empty()) {
@@ -351,6 +359,7 @@ class Painter : public DeviceSink {
             auto pts = DcPoints(prim);
             if (prim.closed) pts.push_back(pts.front());
             WithDrawing(db, st, [&] { cb->second(&nr, static_cast<int>(pts.size()), pts.data()); });
+            penStyle_ = kNoPen;
             return;
           }
         }
@@ -359,8 +368,13 @@ class Painter : public DeviceSink {
           const Vec3& v = dl_.pixels[prim.first + i];
           poly_ << QPointF(v.x, v.y);
         }
-        p_.setPen(LinePen(st, col));
-        p_.setBrush(Qt::NoBrush);
+        // Setting the same pen again costs the painter as much as a new one.
+        if (penStyle_ != prim.style || penRgb_ != col.rgba()) {
+          p_.setPen(LinePen(st, col));
+          p_.setBrush(Qt::NoBrush);
+          penStyle_ = prim.style;
+          penRgb_ = col.rgba();
+        }
         if (prim.closed) p_.drawPolygon(poly_);
         else p_.drawPolyline(poly_);
         return;
@@ -660,6 +674,13 @@ class Painter : public DeviceSink {
   std::pair<std::string, int> metricsKey_{"", -1};
   double ascent_ = 0.0, descent_ = 0.0;
   const std::array<double, 256>* advances_ = nullptr;
+  // The line pen last set (the primitive's style and colour), and the colour last converted.
+  static constexpr std::uint32_t kNoPen = 0xFFFFFFFFu;
+  std::uint32_t penStyle_ = kNoPen;
+  QRgb penRgb_ = 0;
+  RGB lastRgb_{};
+  QColor lastCol_;
+  bool lastColValid_ = false;
   std::unordered_map<int, Sprite>* spriteSet_ = nullptr;
   QImage* direct_ = nullptr;  // set while markers may be copied straight into the image
   uchar* directBits_ = nullptr;

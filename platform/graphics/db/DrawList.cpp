@@ -245,9 +245,34 @@ class Walker {
     return kept - first;
   }
 
-  void Lines(int layer, Prim proto, const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
+  // A long run seen small (a spline of a hundred points a few pixels long at whole-job scale)
+  // is projected from every so many of its points, enough for three a pixel along its length
+  // as nine of its points measure it on screen; the ends always. Null when all are needed.
+  const std::vector<Vec3>* Sampled(const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
+    const std::size_t n = pts.size();
+    if (n < 64 || opt_.selection) return nullptr;
+    double length = 0.0;
+    Vec3 prev;
+    for (int k = 0; k <= 8; ++k) {
+      const Vec3& p = pts[(n - 1) * static_cast<std::size_t>(k) / 8];
+      Vec3 px;
+      if (!view.WorldToPixels(identity ? p : m.Apply(p), &px)) return nullptr;
+      if (k > 0) length += std::hypot(px.x - prev.x, px.y - prev.y);
+      prev = px;
+    }
+    const std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) / (3.0 * length + 8.0));
+    if (stride < 2) return nullptr;
+    sample_.clear();
+    for (std::size_t i = 0; i + 1 < n; i += stride) sample_.push_back(pts[i]);
+    sample_.push_back(pts[n - 1]);
+    return &sample_;
+  }
+
+  void Lines(int layer, Prim proto, const std::vector<Vec3>& all, const Mat4& m, bool identity, const View& view) {
     std::uint32_t first;
     float depth;
+    const std::vector<Vec3>* sampled = Sampled(all, m, identity, view);
+    const std::vector<Vec3>& pts = sampled ? *sampled : all;
     if (Project(pts, m, identity, view, &first, &depth)) {
       proto.depth = depth;
       const std::uint32_t count = Thin(first, static_cast<std::uint32_t>(pts.size()));
@@ -531,6 +556,7 @@ class Walker {
   const DrawOptions& opt_;
   Segment* start_;
   std::uint32_t order_ = 0;
+  std::vector<Vec3> sample_;  // the points of a long run that are projected (see Sampled)
   Segment* styleFor_ = nullptr;
   std::uint32_t styleIndex_ = 0;
   std::vector<std::uint32_t> candidates_;
