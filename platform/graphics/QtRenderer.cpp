@@ -392,6 +392,13 @@ class Painter : public DeviceSink {
       }
       case PrimKind::TexturedFace: DrawTextured(prim); return;
       case PrimKind::Marker: {
+        if (st.net.dcMarkerCallback.empty() && !prim.highlighted) {
+          // The usual marker: its pixel from the primitive itself.
+          const double size = st.net.markerSize * kMarkerPixels;
+          if (!markerCells_.Take(prim.x, prim.y, size)) return;
+          DrawSprite(st.net.markerSymbol, prim.x, prim.y, size, col);
+          return;
+        }
         const Vec3& v = dl_.pixels[prim.first];
         if (!st.net.dcMarkerCallback.empty()) {
           auto cb = db.markerCallbacks.find(st.net.dcMarkerCallback);
@@ -496,11 +503,19 @@ class Painter : public DeviceSink {
     const QRgb rgb = col.rgb();
     FrameCaches& caches = Caches();
     if (!spriteSet_ || symbol != spriteSymbol_ || size != spriteSize_ || rgb != spriteRgb_) {
-      std::string key = symbol;
-      key += '\0';
-      key.append(reinterpret_cast<const char*>(&size), sizeof size);
-      key.append(reinterpret_cast<const char*>(&rgb), sizeof rgb);
-      spriteSet_ = &caches.sprites[key];
+      // Styles alternate from marker to marker when the painter's order mixes them (a turned
+      // or tilted view); the sets of the styles met in this frame are found without a key.
+      RecentSet& recent = recent_[(rgb ^ static_cast<QRgb>(std::lround(size * 16.0))) % recent_.size()];
+      if (recent.set && recent.size == size && recent.rgb == rgb && recent.symbol == symbol) {
+        spriteSet_ = recent.set;
+      } else {
+        std::string key = symbol;
+        key += '\0';
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(reinterpret_cast<const char*>(&rgb), sizeof rgb);
+        spriteSet_ = &caches.sprites[key];
+        recent = {symbol, size, rgb, spriteSet_};
+      }
       spriteSymbol_ = symbol;
       spriteSize_ = size;
       spriteRgb_ = rgb;
@@ -674,6 +689,15 @@ class Painter : public DeviceSink {
   std::pair<std::string, int> metricsKey_{"", -1};
   double ascent_ = 0.0, descent_ = 0.0;
   const std::array<double, 256>* advances_ = nullptr;
+  // Sprite sets of the marker styles met in this frame (the sets themselves live in the
+  // frame caches, whose entries stay where they are).
+  struct RecentSet {
+    std::string symbol;
+    double size = 0.0;
+    QRgb rgb = 0;
+    std::unordered_map<int, Sprite>* set = nullptr;
+  };
+  std::array<RecentSet, 64> recent_;
   // The line pen last set (the primitive's style and colour), and the colour last converted.
   static constexpr std::uint32_t kNoPen = 0xFFFFFFFFu;
   std::uint32_t penStyle_ = kNoPen;

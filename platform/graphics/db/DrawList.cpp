@@ -209,6 +209,10 @@ class Walker {
     p.first = first;
     p.count = count;
     p.order = order_++;
+    if (count > 0) {
+      p.x = static_cast<float>(out_.pixels[first].x);
+      p.y = static_cast<float>(out_.pixels[first].y);
+    }
     out_.layers[layer].prims.push_back(p);
   }
 
@@ -609,15 +613,28 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
       for (const Prim& p : prims) ++count[static_cast<std::size_t>(p.cls) & 7];
       std::array<std::size_t, 8> at{};
       for (std::size_t c = 1; c < at.size(); ++c) at[c] = at[c - 1] + count[c - 1];
-      std::vector<Prim> sorted(prims.size());
+      // Into the storage kept from the frame before, which then keeps this frame's.
+      std::vector<Prim>& sorted = sortScratch;
+      sorted.resize(prims.size());
       for (Prim& p : prims) sorted[at[static_cast<std::size_t>(p.cls) & 7]++] = std::move(p);
       prims.swap(sorted);
       continue;
     }
-    std::stable_sort(prims.begin(), prims.end(), [](const Prim& a, const Prim& b) {
+    // The order is found on small keys that carry what it depends on (depth, class, and the
+    // position for equal ones, so a plain sort keeps the list's order there) and applied once.
+    std::vector<SortKey>& order = sortOrder;
+    order.resize(prims.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+      order[i] = {std::isnan(prims[i].depth) ? 0.0f : prims[i].depth, static_cast<std::uint32_t>(prims[i].cls), i};
+    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
       if (a.depth != b.depth) return a.depth > b.depth;
-      return a.cls < b.cls;
+      if (a.cls != b.cls) return a.cls < b.cls;
+      return a.index < b.index;
     });
+    std::vector<Prim>& sorted = sortScratch;
+    sorted.resize(prims.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = std::move(prims[order[i].index]);
+    prims.swap(sorted);
   }
   return true;
 }
