@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -127,34 +125,15 @@ void dp_remove(HC_KEY key) {
   s.total -= static_cast<long>(gone.size());
 }
 
-// Forgets the entries of many keys under one hold of the lock. The entries of a big batch (a
-// background drawing) are taken out of the store here and their memory is given back on a
-// thread of its own.
+// Forgets the entries of many keys under one hold of the lock. (Giving their memory back on
+// another thread was tried: the two threads then contend for the allocator and it is slower.)
 void dp_remove_many(const std::vector<HC_KEY>& keys) {
-  constexpr std::size_t kReclaimApart = 20000;
-  std::vector<EntryList> gone;
-  const bool apart = keys.size() > kReclaimApart;
   Store& s = dp_store();
-  {
-    std::lock_guard<std::mutex> g(s.lock);
-    if (s.total == 0) return;
-    try {
-      if (apart) gone.reserve(keys.size());
-    } catch (const std::bad_alloc&) {
-      // Without room for the list the entries are freed here.
-    }
-    for (HC_KEY key : keys) {
-      EntryList l = s.entries.Take(key);
-      if (l.empty()) continue;
-      s.total -= static_cast<long>(l.size());
-      if (gone.size() < gone.capacity()) gone.push_back(std::move(l));
-    }
-  }
-  if (gone.empty()) return;
-  try {
-    std::thread([list = std::move(gone)]() mutable { list.clear(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: freed here.
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.total == 0) return;
+  for (HC_KEY key : keys) {
+    const EntryList gone = s.entries.Take(key);
+    s.total -= static_cast<long>(gone.size());
   }
 }
 
