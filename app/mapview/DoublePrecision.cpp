@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/graphics/db/KeyBlocks.h"
+
 namespace {
 
 struct DoublePointEntry {
@@ -19,67 +21,43 @@ struct DoublePointEntry {
 
 using EntryList = std::vector<DoublePointEntry>;
 
-// Entries by kit key; several entries may share a key (the first answers lookups). The kit
-// hands out keys -1, -2, ... in turn, so the lists sit in an array in blocks of 4096 keys (a
-// block made with its first entry and given back with its last): finding, adding and dropping
-// touch one slot, and the items of one drawing lie side by side. Other keys (none the kit
-// makes) go to a map.
+// Entries by kit key, one list a key (KeyBlocks.h); several entries may share a key (the first
+// answers lookups). Other keys (none the kit makes) go to a map.
 class EntryTable {
  public:
   EntryList* Find(HC_KEY key) {
-    std::size_t b = 0, i = 0;
-    if (!Split(key, &b, &i)) {
-      auto it = other_.find(key);
-      return it == other_.end() ? nullptr : &it->second;
-    }
-    if (b >= blocks_.size() || !blocks_[b]) return nullptr;
-    EntryList& l = blocks_[b]->lists[i];
-    return l.empty() ? nullptr : &l;
+    EntryList* l = key < 0 ? lists_.Slot(key, false) : Other(key);
+    return l && !l->empty() ? l : nullptr;
   }
-  // The list of a key, made when missing (it is counted once it holds an entry).
+  // The list of a key, made when missing; Counted once it holds its first entry.
   EntryList& Get(HC_KEY key) {
-    std::size_t b = 0, i = 0;
-    if (!Split(key, &b, &i)) return other_[key];
-    if (b >= blocks_.size()) blocks_.resize(b + 1);
-    if (!blocks_[b]) blocks_[b] = std::make_unique<Block>();
-    return blocks_[b]->lists[i];
+    if (key >= 0) return other_[key];
+    return *lists_.Slot(key, true);
   }
-  // Call after an entry went into a list that was empty.
-  void Counted(HC_KEY key) {
-    std::size_t b = 0, i = 0;
-    if (Split(key, &b, &i)) ++blocks_[b]->live;
-  }
+  void Counted(HC_KEY key) { lists_.Took(key); }
   // Takes a key's list out (empty when it had none).
   EntryList Take(HC_KEY key) {
-    std::size_t b = 0, i = 0;
-    if (!Split(key, &b, &i)) {
+    if (key >= 0) {
       auto it = other_.find(key);
       if (it == other_.end()) return {};
       EntryList l = std::move(it->second);
       other_.erase(it);
       return l;
     }
-    if (b >= blocks_.size() || !blocks_[b] || blocks_[b]->lists[i].empty()) return {};
-    EntryList l = std::move(blocks_[b]->lists[i]);
-    blocks_[b]->lists[i] = EntryList();
-    if (--blocks_[b]->live == 0) blocks_[b].reset();
+    EntryList* slot = lists_.Slot(key, false);
+    if (!slot || slot->empty()) return {};
+    EntryList l = std::move(*slot);
+    *slot = EntryList();
+    lists_.Freed(key);
     return l;
   }
 
  private:
-  static constexpr int kBits = 12;
-  struct Block {
-    std::array<EntryList, std::size_t{1} << kBits> lists;
-    std::size_t live = 0;
-  };
-  static bool Split(HC_KEY key, std::size_t* b, std::size_t* i) {
-    if (key >= 0) return false;
-    const auto index = static_cast<std::uint64_t>(-static_cast<std::int64_t>(key));
-    *b = static_cast<std::size_t>(index >> kBits);
-    *i = static_cast<std::size_t>(index & ((std::uint64_t{1} << kBits) - 1));
-    return true;
+  EntryList* Other(HC_KEY key) {
+    auto it = other_.find(key);
+    return it == other_.end() ? nullptr : &it->second;
   }
-  std::vector<std::unique_ptr<Block>> blocks_;
+  gk::KeyBlocks<EntryList> lists_;
   std::unordered_map<HC_KEY, EntryList> other_;
 };
 

@@ -11,23 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/WindowSurface.h"
+
 class Object;
 
 namespace tw::mapview {
 
 // Point labels as the map draws them into its picture, in window pixels: a left-aligned text
-// has its top left at (x, y), a right-aligned one its top right; one font and colour for all.
-struct MapLabel {
-  double x = 0.0, y = 0.0;
-  std::wstring text;
-  bool rightAligned = false;
-};
-struct MapLabels {
-  std::vector<MapLabel> items;
-  std::string face = "tahoma.ttf";
-  int height = 13;
-  unsigned long rgb = 0xFFFFFF;  // 0xRRGGBB
-};
+// has its top left at (x, y), a right-aligned one its top right; one font and colour for all
+// (the texts a window draws into its kept picture, WindowSurface.h).
+using MapLabel = gk::qt::PictureText;
+using MapLabels = gk::qt::PictureTexts;
 
 class MapHost {
  public:

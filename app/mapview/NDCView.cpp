@@ -305,14 +305,7 @@ void NDCView::DoUpdate(int flags) {
 }
 
 void NDCView::DrawLabelsInto(gk::qt::PictureTexts& out) {
-  if (!labelsWanted_) return;
-  tw::mapview::MapLabels labels;
-  GetMapHost().DrawLabels(labels);
-  out.face = labels.face;
-  out.pixelHeight = labels.height;
-  out.rgb = static_cast<std::uint32_t>(labels.rgb);
-  out.items.reserve(labels.items.size());
-  for (tw::mapview::MapLabel& l : labels.items) out.items.push_back({l.x, l.y, std::move(l.text), l.rightAligned});
+  if (labelsWanted_) GetMapHost().DrawLabels(out);
 }
 
 void NDCView::RedrawSegment(HC_KEY key) {

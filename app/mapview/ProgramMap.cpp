@@ -378,8 +378,8 @@ void ProgramMap::DrawLabels(MapLabels& out) {
   options.elev = s.labelElev == 1;
   options.lod = s.labelLod == 1;
   out.face = Narrow(app->GetMapFontName());
-  out.height = app->GetMapFontHeight() > 0 ? app->GetMapFontHeight() : 13;
-  out.rgb = MapColorScheme() == 2 ? 0x000000ul : 0xFFFFFFul;
+  out.pixelHeight = app->GetMapFontHeight() > 0 ? app->GetMapFontHeight() : 13;
+  out.rgb = MapColorScheme() == 2 ? 0x000000u : 0xFFFFFFu;
   BuildPointLabels(*view_, options, LabelledGroups(), out);
 }
 

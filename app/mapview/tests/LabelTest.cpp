@@ -16,28 +16,15 @@ namespace {
 
 constexpr double kE = 512000.0, kN = 6234000.0;
 
-class Labels : public MapTest {
+class Labels : public SmallMap {
  protected:
   void SetUp() override {
-    MapTest::SetUp();
-    model_ = std::make_unique<NDCModel>();
-    view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
-    view_->Init();
     // The origin at (kE, kN); 200 x 100 pixels over local x 0..200, y 0..100.
-    HC_Open_Segment_By_Key(model_->GetModelKey());
-    model_->InsertMarker(kE, kN, 10.0, 1);
-    HC_Close_Segment();
-    HC_Open_Segment_By_Key(view_->GetSceneKey());
-    HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
-    HC_Close_Segment();
+    originE_ = kE, originN_ = kN, originZ_ = 10.0;
+    SmallMap::SetUp();
     gk::qt::BindWindowSurface(view_->GetViewKey(), 200, 100);
     job_.setVisible();
     group_.setVisible();
-  }
-  void TearDown() override {
-    view_.reset();
-    model_.reset();
-    MapTest::TearDown();
   }
   static CgPointLQ* Add(CgPointsLQ& group, const wchar_t* name, double x, double y, double z, const wchar_t* code) {
     auto* p = new CgPointLQ(&group);
@@ -73,8 +60,6 @@ class Labels : public MapTest {
         if (qGray(img.pixel(x, y)) > 128) ++n;
     return n;
   }
-  std::unique_ptr<NDCModel> model_;
-  std::unique_ptr<NDCView> view_;
   CgPointsLQ job_{nullptr};
   CgPointsLQ group_{nullptr};
 };

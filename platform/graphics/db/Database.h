@@ -22,6 +22,7 @@
 
 #include "platform/graphics/db/Attributes.h"
 #include "platform/graphics/db/HC.h"
+#include "platform/graphics/db/KeyBlocks.h"
 
 namespace gk {
 
@@ -102,50 +103,28 @@ struct KeyRef {
   Geometry* geometry = nullptr;
 };
 
-// What each key names, looked up by the key itself: the kit hands out keys -1, -2, ... in turn,
-// so the table is an array in blocks of 4096 keys, a block made when its first key is entered
-// and given back when its last key goes. Finding, entering and forgetting a key touch one
-// slot, and the items of one drawing lie side by side.
+// What each key names, looked up by the key itself (KeyBlocks.h): one slot per key.
 class KeyTable {
  public:
   KeyRef* Find(HC_KEY key) {
-    std::size_t block = 0, slot = 0;
-    if (!Split(key, &block, &slot) || block >= blocks_.size() || !blocks_[block]) return nullptr;
-    KeyRef& r = blocks_[block]->refs[slot];
-    return r.segment ? &r : nullptr;
+    KeyRef* r = refs_.Slot(key, false);
+    return r && r->segment ? r : nullptr;
   }
   void Set(HC_KEY key, const KeyRef& ref) {
-    std::size_t block = 0, slot = 0;
-    if (!Split(key, &block, &slot) || !ref.segment) return;
-    if (block >= blocks_.size()) blocks_.resize(block + 1);
-    if (!blocks_[block]) blocks_[block] = std::make_unique<Block>();
-    KeyRef& r = blocks_[block]->refs[slot];
-    if (!r.segment) ++blocks_[block]->live;
-    r = ref;
+    KeyRef* r = ref.segment ? refs_.Slot(key, true) : nullptr;
+    if (!r) return;
+    if (!r->segment) refs_.Took(key);
+    *r = ref;
   }
   void Erase(HC_KEY key) {
-    std::size_t block = 0, slot = 0;
-    if (!Split(key, &block, &slot) || block >= blocks_.size() || !blocks_[block]) return;
-    KeyRef& r = blocks_[block]->refs[slot];
-    if (!r.segment) return;
-    r = KeyRef{};
-    if (--blocks_[block]->live == 0) blocks_[block].reset();
+    KeyRef* r = refs_.Slot(key, false);
+    if (!r || !r->segment) return;
+    *r = KeyRef{};
+    refs_.Freed(key);
   }
 
  private:
-  static constexpr int kBits = 12;
-  struct Block {
-    std::array<KeyRef, std::size_t{1} << kBits> refs{};
-    std::size_t live = 0;
-  };
-  static bool Split(HC_KEY key, std::size_t* block, std::size_t* slot) {
-    if (key >= 0) return false;
-    const auto index = static_cast<std::uint64_t>(-static_cast<std::int64_t>(key));
-    *block = static_cast<std::size_t>(index >> kBits);
-    *slot = static_cast<std::size_t>(index & ((std::uint64_t{1} << kBits) - 1));
-    return true;
-  }
-  std::vector<std::unique_ptr<Block>> blocks_;
+  KeyBlocks<KeyRef> refs_;
 };
 
 struct SelectionHit {
