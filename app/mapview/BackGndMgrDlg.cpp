@@ -262,6 +262,20 @@ std::wstring CBackGndMgrDlg::GetXmlLayerPath() const {
   return r ? r->path : std::wstring();
 }
 
+void CBackGndMgrDlg::ReplaceXmlLayer(const std::wstring& path) {
+  const std::wstring old = GetXmlLayerPath();
+  if (!old.empty())
+    m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
+                                   [&](const auto& x) {
+                                     return x->path == old && (x->kind == R::kXmlFile || x->kind == R::kXmlCollection);
+                                   }),
+                    m_records.end());
+  if (!path.empty()) AddXmlLayer(path, L"", true);
+  RefreshTree();
+  CLindquayApp* app = GetLindquayApp();
+  if (app && app->GetDocument()) app->GetDocument()->WriteJobIni();
+}
+
 int CBackGndMgrDlg::GetConfValue(const std::wstring& text, int n) {
   if (text.empty() || text[0] == L'\n' || text[0] == L'\r') return -1;
   const auto f = Fields(text);
@@ -353,14 +367,14 @@ bool CBackGndMgrDlg::AddDxfLayer(const std::wstring& path, const std::wstring& c
   return true;
 }
 
-bool CBackGndMgrDlg::AddXmlLayer(const std::wstring& path, const std::wstring& conf) {
+bool CBackGndMgrDlg::AddXmlLayer(const std::wstring& path, const std::wstring& conf, bool alreadyLoaded) {
   if (Find(R::kXmlFile)) {
     Message(15010);
     return false;
   }
   CLindquayApp* app = GetLindquayApp();
-  if (app && !app->CheckFreeMemory(10240.0, 1)) return false;
-  if (!GetLandXmlLayerSeam().Load(path)) {
+  if (!alreadyLoaded && app && !app->CheckFreeMemory(10240.0, 1)) return false;
+  if (!alreadyLoaded && !GetLandXmlLayerSeam().Load(path)) {
     Message(15009);
     return false;
   }

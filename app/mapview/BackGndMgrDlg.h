@@ -126,6 +126,10 @@ class CBackGndMgrDlg : public CXGDialog {
   std::wstring GetLayerPath(int n) const;
   std::wstring GetLayerConf(int n) const;
   std::wstring GetXmlLayerPath() const;
+  // After the job's LandXML file was saved under a new name: the LandXML layer becomes that
+  // file (its contents are already in the job, so it is not read again) and the job settings
+  // file is written.
+  void ReplaceXmlLayer(const std::wstring& path);
   LayerExtents GetLayerExtents();
 
   // Adds a file as the Add command does (after the file browser); false after its message.
@@ -160,7 +164,7 @@ class CBackGndMgrDlg : public CXGDialog {
   void RefreshFeatureCodes();
   void RefreshTree();
   bool AddDxfLayer(const std::wstring& path, const std::wstring& conf);
-  bool AddXmlLayer(const std::wstring& path, const std::wstring& conf);
+  bool AddXmlLayer(const std::wstring& path, const std::wstring& conf, bool alreadyLoaded = false);
   bool AddRasterLayer(const std::wstring& path, const std::wstring& conf);
   void ApplyDxfTextFlag(const structRecTree& file);
   structRecTree* Find(int kind) const;

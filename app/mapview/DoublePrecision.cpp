@@ -1,12 +1,17 @@
 #include "app/mapview/DoublePrecision.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/graphics/db/KeyBlocks.h"
 
 namespace {
 
@@ -14,10 +19,51 @@ struct DoublePointEntry {
   std::vector<double> arrays[4];
 };
 
-// Entries by kit key; several entries may share a key (the first answers lookups).
+using EntryList = std::vector<DoublePointEntry>;
+
+// Entries by kit key, one list a key (KeyBlocks.h); several entries may share a key (the first
+// answers lookups). Other keys (none the kit makes) go to a map.
+class EntryTable {
+ public:
+  EntryList* Find(HC_KEY key) {
+    EntryList* l = key < 0 ? lists_.Slot(key, false) : Other(key);
+    return l && !l->empty() ? l : nullptr;
+  }
+  // The list of a key, made when missing; Counted once it holds its first entry.
+  EntryList& Get(HC_KEY key) {
+    if (key >= 0) return other_[key];
+    return *lists_.Slot(key, true);
+  }
+  void Counted(HC_KEY key) { lists_.Took(key); }
+  // Takes a key's list out (empty when it had none).
+  EntryList Take(HC_KEY key) {
+    if (key >= 0) {
+      auto it = other_.find(key);
+      if (it == other_.end()) return {};
+      EntryList l = std::move(it->second);
+      other_.erase(it);
+      return l;
+    }
+    EntryList* slot = lists_.Slot(key, false);
+    if (!slot || slot->empty()) return {};
+    EntryList l = std::move(*slot);
+    *slot = EntryList();
+    lists_.Freed(key);
+    return l;
+  }
+
+ private:
+  EntryList* Other(HC_KEY key) {
+    auto it = other_.find(key);
+    return it == other_.end() ? nullptr : &it->second;
+  }
+  gk::KeyBlocks<EntryList> lists_;
+  std::unordered_map<HC_KEY, EntryList> other_;
+};
+
 struct Store {
   std::mutex lock;
-  std::unordered_map<HC_KEY, std::vector<DoublePointEntry>> entries;
+  EntryTable entries;
   long total = 0;
 };
 
@@ -39,7 +85,9 @@ bool dp_add(HC_KEY key, DoublePointEntry&& e) {
   Store& s = dp_store();
   try {
     std::lock_guard<std::mutex> g(s.lock);
-    s.entries[key].push_back(std::move(e));
+    EntryList& list = s.entries.Get(key);
+    list.push_back(std::move(e));
+    if (list.size() == 1) s.entries.Counted(key);
     ++s.total;
   } catch (const std::bad_alloc&) {
     dp_report_alloc_failure(sizeof(DoublePointEntry));
@@ -51,10 +99,26 @@ bool dp_add(HC_KEY key, DoublePointEntry&& e) {
 void dp_remove(HC_KEY key) {
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(key);
-  if (it == s.entries.end()) return;
-  s.total -= static_cast<long>(it->second.size());
-  s.entries.erase(it);
+  const EntryList gone = s.entries.Take(key);
+  s.total -= static_cast<long>(gone.size());
+}
+
+// Forgets the entries of many keys under one hold of the lock. (Giving their memory back on
+// another thread was tried: the two threads then contend for the allocator and it is slower.)
+void dp_remove_many(const std::vector<HC_KEY>& keys) {
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.total == 0) return;
+  for (HC_KEY key : keys) {
+    const EntryList gone = s.entries.Take(key);
+    s.total -= static_cast<long>(gone.size());
+  }
+}
+
+bool dp_empty() {
+  Store& s = dp_store();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.total == 0;
 }
 
 bool dp_copy(const double* src, std::size_t n, std::vector<double>& out) {
@@ -88,6 +152,8 @@ HC_KEY dp_original_key(HC_KEY key) {
   if (key < 0) return key;
   char scope[32] = "";
   HC_Show_Key_Status(key, scope);
+  // The kit's own key (or no key at all) is its own original.
+  if (std::strcmp(scope, "local") != 0) return key;
   const HC_KEY kit = HC_KRenumber_Key(key, -1, scope);
   if (kit == 0) return key;
   HC_Renumber_Key(kit, key, scope);
@@ -118,9 +184,10 @@ HC_KEY dp_insert_ink(const char* segment, double x, double y, double z) {
   Store& s = dp_store();
   try {
     std::lock_guard<std::mutex> g(s.lock);
-    auto& list = s.entries[kit];
+    auto& list = s.entries.Get(kit);
     if (list.empty()) {
       list.emplace_back();
+      s.entries.Counted(kit);
       ++s.total;
     }
     auto& a = list.front().arrays[0];
@@ -161,9 +228,9 @@ void dp_show_polyline(HC_KEY key, int* count, double* points) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty()) return;
-  const auto& a = it->second.front().arrays[0];
+  const EntryList* list = s.entries.Find(kit);
+  if (!list) return;
+  const auto& a = list->front().arrays[0];
   std::copy(a.begin(), a.end(), points);
 }
 
@@ -171,9 +238,9 @@ void dp_show_marker(HC_KEY key, double* x, double* y, double* z) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty() || it->second.front().arrays[0].size() < 3) return;
-  const auto& a = it->second.front().arrays[0];
+  const EntryList* list = s.entries.Find(kit);
+  if (!list || list->front().arrays[0].size() < 3) return;
+  const auto& a = list->front().arrays[0];
   if (x) *x = a[0];
   if (y) *y = a[1];
   if (z) *z = a[2];
@@ -184,44 +251,43 @@ void dp_show_circular_arc(HC_KEY key, double* start, double* middle, double* end
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty()) return;
+  const EntryList* list = s.entries.Find(kit);
+  if (!list) return;
   double* outs[3] = {start, middle, end};
   for (int i = 0; i < 3; ++i) {
-    const auto& a = it->second.front().arrays[i];
+    const auto& a = list->front().arrays[i];
     if (outs[i] && a.size() >= 3) std::copy(a.begin(), a.begin() + 3, outs[i]);
   }
 }
 
 void dp_forget_segment_tree() {
-  std::vector<std::string> subs;
-  HC_Begin_Segment_Search("*");
-  char path[1024];
-  while (HC_Find_Segment(path)) subs.emplace_back(path);
-  HC_End_Segment_Search();
-  for (const std::string& p : subs) {
-    HC_Open_Segment(p.c_str());
-    dp_forget_segment_tree();
-    HC_Close_Segment();
+  // The kit hands every geometry key of the tree over in one pass, and the store forgets them
+  // under one hold of its lock (a drawing of a million items unloads in a fraction of a second).
+  // The kit's keys are the store's keys: entries are filed under the original key.
+  if (dp_empty()) return;
+  std::vector<HC_KEY> keys;
+  const long n = HC_Count_Tree_Geometry(".");
+  if (n <= 0) return;
+  try {
+    keys.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    dp_report_alloc_failure(static_cast<std::size_t>(n) * sizeof(HC_KEY));
+    return;
   }
-  HC_Begin_Contents_Search(".", "everything");
-  char type[64];
-  HC_KEY key = 0;
-  std::vector<HC_KEY> items;
-  while (HC_Find_Contents(type, &key))
-    if (std::string(type) != "segment") items.push_back(key);
-  HC_End_Contents_Search();
-  for (HC_KEY k : items) dp_remove(dp_original_key(k));
+  keys.resize(static_cast<std::size_t>(HC_Show_Tree_Geometry_Keys(".", keys.data(), n)));
+  dp_remove_many(keys);
 }
 
 void dp_flush_contents(const char* segment, const char* kinds) {
-  std::vector<std::pair<HC_KEY, std::string>> found;
+  std::vector<HC_KEY> items, segments;
   HC_Begin_Contents_Search(segment, kinds);
   char type[64];
   HC_KEY key = 0;
-  while (HC_Find_Contents(type, &key)) found.emplace_back(dp_original_key(key), type);
+  while (HC_Find_Contents(type, &key)) (std::strcmp(type, "segment") == 0 ? segments : items).push_back(key);
   HC_End_Contents_Search();
-  for (const auto& [k, t] : found) ForgetItem(k, t.c_str());
+  for (HC_KEY& k : items) k = dp_original_key(k);
+  dp_remove_many(items);
+  for (HC_KEY k : segments) ForgetItem(dp_original_key(k), "segment");
   HC_Flush_Contents(segment, kinds);
 }
 
@@ -244,8 +310,8 @@ int dp_entry_count(HC_KEY key) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  return it == s.entries.end() ? 0 : static_cast<int>(it->second.size());
+  const EntryList* list = s.entries.Find(kit);
+  return list ? static_cast<int>(list->size()) : 0;
 }
 
 long dp_total_entries() {
@@ -259,7 +325,7 @@ void dp_entry_counts(HC_KEY key, int counts[4]) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.entries.find(kit);
-  if (it == s.entries.end() || it->second.empty()) return;
-  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(it->second.front().arrays[i].size());
+  const EntryList* list = s.entries.Find(kit);
+  if (!list) return;
+  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(list->front().arrays[i].size());
 }

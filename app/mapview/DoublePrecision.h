@@ -4,8 +4,8 @@
 // inserted through these calls, which keep the doubles keyed by the item's kit key. Every
 // flush and delete of map graphics goes through this store so no entry outlives its item.
 //
-// Threads: any thread may call; one lock guards the store. Lookups and removals are hashed
-// (constant time on average at any size).
+// Threads: any thread may call; one lock guards the store. Lookups and removals index an array
+// by key (constant time at any size); a deleted tree's entries go in one pass.
 
 #include "platform/graphics/db/HC.h"
 

@@ -1,6 +1,7 @@
 #include "app/mapview/JobNeighbours.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 
 #include "app/jobdata/CgPointLQ.h"
@@ -11,6 +12,11 @@
 #include "app/jobdata/LandXML.h"
 #include "app/jobdata/LandXMLFactory.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
+#include "app/jobdata/SurfaceLQ.h"
+#include "app/shell/LindquayApp.h"
+#include "surface/api/kv.h"
+#include "app/mapview/MapScreensProgram.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/SegmentPnt.h"
@@ -45,7 +51,9 @@ JobLandXmlLayer::JobLandXmlLayer() = default;
 JobLandXmlLayer::~JobLandXmlLayer() = default;
 
 bool JobLandXmlLayer::Load(const std::wstring& path) {
-  auto factory = std::make_unique<tw::jobdata::LandXMLModelFactory>(&theLXDoc());
+  // The program's factory files what the file holds in the document's own collections, which
+  // draw it and which the manager shows and hides.
+  auto factory = std::make_unique<tw::jobdata::ProgramLandXMLFactory>(&theLXDoc());
   tw::jobdata::LandXML reader(*factory);
   if (reader.Load(CString(path.c_str())) != 1) return false;
   factory_ = std::move(factory);
@@ -71,6 +79,17 @@ HC_KEY JobLandXmlLayer::CollectionSegment(const std::wstring& name) {
   Object* c = Collection(name);
   const HC_KEY key = c ? c->getNDCkey() : 0;
   return key && HC_Show_Existence_By_Key(key, "self") ? key : 0;
+}
+
+// The document's LandXML file
+
+CString JobDocumentFiles::GetXmlLayerPath() {
+  CBackGndMgrDlg* m = ProgramBackgroundMgr();
+  return m ? CString(m->GetXmlLayerPath().c_str()) : CString();
+}
+
+void JobDocumentFiles::ReplaceXmlLayer(const CString& path) {
+  if (CBackGndMgrDlg* m = ProgramBackgroundMgr()) m->ReplaceXmlLayer(path.GetString());
 }
 
 // The export's job
@@ -131,11 +150,58 @@ std::vector<std::wstring> JobDxfSource::AutomapLayersInUse() {
   return out;
 }
 
+bool JobDxfSource::WriteContours(std::string* out) {
+  static const char* const kHead = " 0\nPOLYLINE\n 8\nCONTOUR\n 10\n0.0\n 20\n0.0\n 30\n%f\n 66\n1\n 70\n0\n";
+  static const char* const kSeqEnd = " 0\nSEQEND\n 8\nCONTOUR\n";
+  static const char* const kVertex = " 0\nVERTEX\n 8\nCONTOUR\n 10\n%f\n 20\n%f\n 30\n%f\n 70\n0\n";
+  if (!out) return false;
+  // The library writes into a file of ours; what it wrote is appended to the drawing.
+  std::FILE* file = std::tmpfile();
+  if (!file) return false;
+  if (kvContourDefineDXF(file, kHead, kSeqEnd, kVertex) != 1) {
+    std::fclose(file);
+    return false;
+  }
+  double ox = 0.0, oy = 0.0, oz = 0.0;
+  tw::jobdata::GetModelSeams().draw->LocalOrigin(ox, oy, oz);
+  SurfacesCollectionLQ& groups = theLXDoc().surfaces();
+  for (POSITION gp = groups.GetStartPosition(); gp;) {
+    CString groupName;
+    SurfacesLQ* group = nullptr;
+    groups.GetNextAssoc(gp, groupName, group);
+    if (!group) continue;
+    SurfaceCollectionLQ& surfaces = group->surfaces();
+    for (POSITION sp = surfaces.GetStartPosition(); sp;) {
+      CString name;
+      SurfaceLQ* surface = nullptr;
+      surfaces.GetNextAssoc(sp, name, surface);
+      if (surface && surface->linesVisible()) kvContour(surface->getNameChar(), 0, ox, oy, oz, 1);
+    }
+  }
+  // The library keeps no pointer to the file once it is closed.
+  kvContourDefineDXF(nullptr, kHead, kSeqEnd, kVertex);
+  const bool ok = std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  char buffer[65536];
+  std::size_t n = 0;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return ok && !failed;
+}
+
+int JobDxfSource::CurveResolution() {
+  CLindquayApp* app = GetLindquayApp();
+  const int res = app ? app->Settings().viewRes : 0;
+  return res > 0 ? res : DxfJobSource::CurveResolution();
+}
+
 void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
   static JobDxfLayers layers;
   static JobLandXmlLayer landXml;
   static JobDxfSource source;
+  static JobDocumentFiles files;
   source.SetFigures(std::move(firstFigure));
+  tw::jobdata::SetDocumentFileSeam(&files);
   SetDxfLayerSeam(&layers);
   SetLandXmlLayerSeam(&landXml);
   SetDxfJobSource(&source);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/ModelSeams.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/NDCDxf.h"
 
@@ -50,6 +51,14 @@ class JobLandXmlLayer : public LandXmlLayerSeam {
   std::unique_ptr<tw::jobdata::LandXMLFactory> factory_;
 };
 
+// The job document's save asks the manager for the LandXML layer's path and hands it the new
+// one after a save under another name (the file browser and questions keep their defaults).
+class JobDocumentFiles : public tw::jobdata::DocumentFileSeam {
+ public:
+  CString GetXmlLayerPath() override;
+  void ReplaceXmlLayer(const CString& path) override;
+};
+
 class JobDxfSource : public DxfJobSource {
  public:
   // The job's figures: the first of the chain (linked by next), or none.
@@ -62,12 +71,16 @@ class JobDxfSource : public DxfJobSource {
   bool FindFeature(const std::wstring& code, DxfFeature* out) override;
   // The line layers of the features the job's points and figures use, in the list's order.
   std::vector<std::wstring> AutomapLayersInUse() override;
+  // The contours of every surface shown with contours, as the surface library writes them.
+  bool WriteContours(std::string* out) override;
+  // The map display's curve resolution (the ViewRes setting).
+  int CurveResolution() override;
 
  private:
   FirstFigure firstFigure_;
 };
 
-// Installs the three seams above for the program's lifetime; firstFigure answers the open
+// Installs the seams above for the program's lifetime; firstFigure answers the open
 // job's figures.
 void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure);
 

@@ -11,9 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/WindowSurface.h"
+
 class Object;
 
 namespace tw::mapview {
+
+// Point labels as the map draws them into its picture, in window pixels: a left-aligned text
+// has its top left at (x, y), a right-aligned one its top right; one font and colour for all
+// (the texts a window draws into its kept picture, WindowSurface.h).
+using MapLabel = gk::qt::PictureText;
+using MapLabels = gk::qt::PictureTexts;
 
 class MapHost {
  public:
@@ -70,8 +78,13 @@ class MapHost {
   virtual void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) {
     (void)x, (void)y, (void)text, (void)colour;
   }
-  // The point labels over the picture (the job's collection, then the visible point groups).
-  virtual void DrawLabels() {}
+  // The point labels over the picture (the job's collection, then the visible point groups),
+  // for the view's camera as it is drawn. The map asks while it draws its picture again, so
+  // labels stay with the picture as long as the camera and the job stand still.
+  virtual void DrawLabels(MapLabels& out) { (void)out; }
+  // Changes whenever what DrawLabels would give changes without the scene changing (the label
+  // settings, the labelled groups, the colours): the map then draws its picture again.
+  virtual unsigned long LabelState() { return 0; }
   // Asks the user-interface thread to present the window's latest frame.
   virtual void RequestRepaint() {}
   // Asks the user-interface thread to call NDCView::RunPosted soon (any thread may ask; asks

@@ -11,6 +11,7 @@
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
+#include "platform/graphics/WindowSurface.h"
 #include "tools/model/Object.h"
 
 namespace tw::mapview {
@@ -118,6 +119,7 @@ NDCView::NDCView(NDCModel* model, const char* alias, const char* driverType, con
       uiThread_(std::this_thread::get_id()) {}
 
 NDCView::~NDCView() {
+  gk::qt::SetPictureTextSource(GetViewKey(), {});
   if (GetSelection() == selectionSet_.get()) SetSelection(nullptr);
 }
 
@@ -132,6 +134,7 @@ void NDCView::Init() {
   HC_Define_Callback_Name("sketch_marker_contrast", &SketchMarkerContrast);
   SetColorMap(1);
   HBaseView::Init();
+  gk::qt::SetPictureTextSource(GetViewKey(), [this](gk::qt::PictureTexts& out) { DrawLabelsInto(out); });
   selectionSet_ = std::make_unique<HSelectionSet>(this);
   SetSelection(selectionSet_.get());
   selectionSet_->Init();
@@ -271,7 +274,10 @@ void NDCView::UpdateMap(int flags) {
 void NDCView::DoUpdate(int flags) {
   ++drawn_;
   HBaseOperator* op = GetOperator();
+  tw::mapview::MapHost& host = GetMapHost();
   if (cameraMode_ != 0 && op && op->m_bOpStarted) {
+    // The labels are left out of the pictures of a camera drag (and come back after it).
+    labelsWanted_ = false;
     DrawPositionArrow(1, 0, 0, 0, 0, 0);
     HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
     HC_Update_Display();
@@ -279,6 +285,13 @@ void NDCView::DoUpdate(int flags) {
     GetMapHost().RequestRepaint();
     return;
   }
+  // The point labels are drawn into the picture (see DrawLabelsInto): a picture kept from an
+  // earlier refresh keeps its labels unless they would now come out differently.
+  const bool wantLabels = displayMode_ == 1;
+  const unsigned long labelState = host.LabelState();
+  if (wantLabels != labelsWanted_ || (wantLabels && labelState != labelState_)) gk::qt::InvalidatePicture(GetViewKey());
+  labelsWanted_ = wantLabels;
+  labelState_ = labelState;
   HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
   HC_Update_Display();
   if (flags & 1) {
@@ -286,10 +299,13 @@ void NDCView::DoUpdate(int flags) {
     HC_Control_Update_By_Key(hud_, "redraw everything");
     HC_Update_Display();
   }
-  if (displayMode_ == 1) GetMapHost().DrawLabels();
   DrawMapMessage();
   // The new frame is presented by the window's next paint.
   GetMapHost().RequestRepaint();
+}
+
+void NDCView::DrawLabelsInto(gk::qt::PictureTexts& out) {
+  if (labelsWanted_) GetMapHost().DrawLabels(out);
 }
 
 void NDCView::RedrawSegment(HC_KEY key) {

@@ -18,6 +18,10 @@
 
 #include "platform/graphics/db/HBaseView.h"
 
+namespace gk::qt {
+struct PictureTexts;
+}
+
 class NDCModel;
 class Object;
 struct PNT;
@@ -204,6 +208,11 @@ class NDCView : public HBaseView {
   std::atomic<long> navigationUpdates_{0};
   bool zoomSelectionBusy_ = false;
   HC_KEY lastPicked_ = 0;
+  // Point labels: whether the picture drawn next carries them (display mode 1, no camera
+  // drag), and the host's label state they were drawn with.
+  std::atomic<bool> labelsWanted_{false};
+  unsigned long labelState_ = 0;
+  void DrawLabelsInto(gk::qt::PictureTexts& out);
 };
 
 namespace tw::mapview {

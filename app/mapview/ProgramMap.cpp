@@ -1,15 +1,22 @@
 #include "app/mapview/ProgramMap.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapToolsProgram.h"
+#include "app/mapview/ModelDraw.h"
 #include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/PointLabels.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
@@ -50,13 +57,14 @@ class KitSegments : public tw::model::SegmentKit {
 
 }  // namespace
 
-ProgramMap::ProgramMap() : model_(std::make_unique<NDCModel>()) {}
+ProgramMap::ProgramMap() : model_(std::make_unique<NDCModel>()), draw_(std::make_unique<KitModelDraw>(model_.get())) {}
 
 ProgramMap::~ProgramMap() {
   if (&tw::shell::GetMapService() == this) tw::shell::SetMapService(nullptr);
   if (&GetMapHost() == this) SetMapHost(nullptr);
   if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
   if (&GetMapNeighbours() == this) SetMapNeighbours(nullptr);
+  if (tw::jobdata::GetModelSeams().draw == draw_.get()) tw::jobdata::SetModelDrawSeam(nullptr);
   tw::model::SetSegmentKit(nullptr);
 }
 
@@ -65,6 +73,8 @@ void ProgramMap::Install() {
   SetMapHost(this);
   tw::jobdata::SetMapSeam(this);
   SetMapNeighbours(this);
+  // The job model's collections draw into the map model.
+  tw::jobdata::SetModelDrawSeam(draw_.get());
   static KitSegments kit;
   tw::model::SetSegmentKit(&kit);
 }
@@ -348,6 +358,50 @@ void ProgramMap::DrawMessageLine(int x, int y, const std::wstring& text, unsigne
   paintDc_->SelectObject(old);
 }
 
+std::vector<CgPointsLQ*> ProgramMap::LabelledGroups() {
+  std::vector<CgPointsLQ*> groups;
+  CgPointsLQ* job = tw::jobdata::theJobPoints();
+  if (job) groups.push_back(job);
+  CgPointsCollectionLQ& all = theLXDoc().cgPoints();
+  for (POSITION pos = all.GetStartPosition(); pos;) {
+    CString name;
+    CgPointsLQ* group = nullptr;
+    all.GetNextAssoc(pos, name, group);
+    if (group && group != job && group->isVisible()) groups.push_back(group);
+  }
+  return groups;
+}
+
+void ProgramMap::DrawLabels(MapLabels& out) {
+  CLindquayApp* app = App();
+  if (!app || !view_ || !window_ || IsMapUpdateEnabled() != 1) return;
+  const ProgramSettings& s = app->Settings();
+  LabelOptions options;
+  options.id = s.labelId == 1;
+  options.desc = s.labelDesc == 1;
+  options.elev = s.labelElev == 1;
+  options.lod = s.labelLod == 1;
+  out.face = Narrow(app->GetMapFontName());
+  out.pixelHeight = app->GetMapFontHeight() > 0 ? app->GetMapFontHeight() : 13;
+  out.rgb = MapColorScheme() == 2 ? 0x000000u : 0xFFFFFFu;
+  BuildPointLabels(*view_, options, LabelledGroups(), out);
+}
+
+unsigned long ProgramMap::LabelState() {
+  CLindquayApp* app = App();
+  if (!app) return 0;
+  const ProgramSettings& s = app->Settings();
+  unsigned long state = (s.labelId == 1) | (s.labelDesc == 1) << 1 | (s.labelElev == 1) << 2 | (s.labelLod == 1) << 3 |
+                        static_cast<unsigned long>(MapColorScheme() & 0xF) << 4 |
+                        static_cast<unsigned long>(app->GetMapFontHeight() & 0xFF) << 8;
+  // Points entered, renamed or removed; the labelled groups, by address.
+  state = state * 31u + tw::jobdata::PointsGeneration();
+  for (CgPointsLQ* g : LabelledGroups())
+    state = state * 31u + static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(g));
+  for (wchar_t c : std::wstring(app->GetMapFontName().GetString())) state = state * 31u + static_cast<unsigned long>(c);
+  return state;
+}
+
 void ProgramMap::RequestRepaint() {
   if (!tw::IsUiThread()) return RequestUserInterfaceRun();
   // A frame rendered by the paint itself is presented by that paint.
@@ -365,6 +419,12 @@ std::wstring ProgramMap::FormatDistance(double value, int decimals) {
   CLindquayApp* app = App();
   if (!app) return MapHost::FormatDistance(value, decimals);
   return app->GetSurveyUtility().FormatDistance(value, 0, 0, decimals).GetString();
+}
+
+double ProgramMap::ReferenceAzimuth() {
+  CLindquayApp* app = App();
+  const double a = app ? app->Settings().coordinatesOriented : 0.0;
+  return std::isfinite(a) ? a : 0.0;
 }
 
 std::wstring ProgramMap::LoadText(int id) {

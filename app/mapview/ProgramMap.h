@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/ModelSeams.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/shell/MapService.h"
@@ -98,11 +99,14 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   bool HasMapWindow() override { return window_ != nullptr; }
   int MessageLineHeight(const std::wstring& text) override;
   void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override;
+  void DrawLabels(MapLabels& out) override;
+  unsigned long LabelState() override;
   void RequestRepaint() override;
   void RequestUserInterfaceRun() override;
   std::wstring FormatDistance(double value, int decimals) override;
   std::wstring LoadText(int id) override;
   int MapClientHeight() override { return ScreenHeight(); }
+  double ReferenceAzimuth() override;
   bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override;
 
   // tw::jobdata::MapSeam
@@ -115,8 +119,11 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
  private:
   void CreateView(CWnd* mapWindow);
   void Pointer(int type, UINT flags, CPoint p);
+  // The job's collection, then the point groups marked for labelling.
+  std::vector<CgPointsLQ*> LabelledGroups();
 
   std::unique_ptr<NDCModel> model_;
+  std::unique_ptr<tw::jobdata::ModelDrawSeam> draw_;
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
   MapNeighbours* figures_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,13 @@ void MakePicture(const std::string& tif, const std::string& jpg, int size) {
 
 }  // namespace
 
+// Processor time of the whole process so far, threads included.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 int main(int argc, char** argv) {
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tw_dxf_bench";
   fs::create_directories(dir);
@@ -184,6 +192,7 @@ int main(int argc, char** argv) {
                       // Unloading, in its two parts: the store forgetting the layers' doubles, then the
                       // kit deleting their segments.
                       auto u = Clock::now();
+                      const double cpu0 = CpuSeconds();
                       for (const auto& l : dxf.Layers()) {
                         HC_Open_Segment_By_Key(l.segment);
                         dp_forget_segment_tree();
@@ -193,7 +202,11 @@ int main(int argc, char** argv) {
                       u = Clock::now();
                       dxf.UnloadAll();
                       const double us = Seconds(u) + forget;
-                      std::fprintf(stderr, "(unloading: store %.3f s, kit %.3f s)\n", forget, us - forget);
+                      // The machine's other work stretches the wall clock; the unloading's own
+                      // processor time (its freeing thread included) is given beside it.
+                      const double cpu = CpuSeconds() - cpu0;
+                      std::fprintf(stderr, "(unloading: store %.3f s, kit %.3f s; processor time %.3f s)\n", forget,
+                                   us - forget, cpu);
                       char line[512];
                       std::snprintf(
                           line, sizeof line,

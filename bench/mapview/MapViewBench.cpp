@@ -29,6 +29,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/PointLabels.h"
 #include "tools/calc/Crds.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
@@ -45,9 +46,31 @@ struct Job {
 
 // Counts the user-interface runs a worker asks for, so the benchmark's own thread can act as
 // the user-interface thread.
+// Its label pass is the map's (the same window box, level of detail, pixels and placing) over
+// the benchmark's own points: name, code and elevation, as a job with all three labels on.
 class BenchHost : public tw::mapview::MapHost {
  public:
   void RequestUserInterfaceRun() override { runs = true; }
+  void DrawLabels(tw::mapview::MapLabels& out) override {
+    if (!view) return;
+    double box[4], area = 0.0;
+    if (!tw::mapview::LabelWindow(*view, box, &area)) return;
+    auto inside = [&](const Pt& p) { return p.e >= box[0] && p.e <= box[2] && p.n >= box[1] && p.n <= box[3]; };
+    long count = 0;
+    for (const Pt& p : points) count += inside(p);
+    if (count > 0 && area / static_cast<double>(count) < 200.0) return;
+    for (const Pt& p : points) {
+      double x = 0, y = 0;
+      if (!inside(p) || !tw::mapview::LabelPixel(*view, p.e, p.n, 100.0, &x, &y)) continue;
+      tw::mapview::PlaceLabels(x, y, std::to_wstring(p.number), L"C" + std::to_wstring(p.code), L"100.000", out);
+    }
+  }
+  struct Pt {
+    double e, n;
+    int number, code;
+  };
+  std::vector<Pt> points;
+  NDCView* view = nullptr;
   std::atomic<bool> runs{false};
 };
 BenchHost& Host() {
@@ -103,10 +126,8 @@ Job& Map() {
       for (int i = 0; i < 5000; ++i) {
         const double e = kE0 + u(rng), n = kN0 + u(rng);
         j.model->InsertMarker(e, n, 100.0, 1);
-        // The point's label: crowded labels are left out by the renderer, as the label pass
-        // leaves them out at whole-job scale.
-        std::snprintf(name, sizeof name, "  %d", ++number);
-        j.model->InsertText(e, n, 100.0, name);
+        // The point's labels come from the label pass (BenchHost::DrawLabels).
+        Host().points.push_back({e, n, ++number, c});
       }
       HC_Close_Segment();
     }
@@ -135,6 +156,7 @@ Job& Map() {
     HC_Close_Segment();
     gk::qt::BindWindowSurface(j.view->GetViewKey(), 480, 640);
     j.view->SetProjectionMode(2);
+    Host().view = j.view.get();
     return j;
   }();
   return job;
@@ -172,7 +194,7 @@ void BM_WholeJobFrameKept(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeJobFrameKept)->Args({480, 640})->Unit(benchmark::kMillisecond);
 
-// Zoomed in to about 500 points (and their labels) in view.
+// Zoomed in to about 500 points (and their three labels each) in view.
 void BM_ZoomedFrame(benchmark::State& state) {
   Job& j = Sized(state);
   HC_Open_Segment_By_Key(j.view->GetSceneKey());

@@ -1,4 +1,5 @@
 #include "platform/graphics/QtRenderer.h"
+#include "platform/graphics/WindowSurface.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <map>
 #include <memory>
@@ -339,7 +341,15 @@ class Painter : public DeviceSink {
 
   void Draw(Database& db, const Prim& prim) {
     const PrimStyle& st = dl_.styles[prim.style];
-    const QColor col = ToQ(prim.color);
+    // The colour of the primitive before (most primitives share their neighbour's).
+    if (!(prim.color.r == lastRgb_.r && prim.color.g == lastRgb_.g && prim.color.b == lastRgb_.b) || !lastColValid_) {
+      lastRgb_ = prim.color;
+      lastCol_ = ToQ(prim.color);
+      lastColValid_ = true;
+    }
+    const QColor col = lastCol_;
+    // Only line work keeps the line pen set from one primitive to the next.
+    if (prim.kind != PrimKind::Polyline) penStyle_ = kNoPen;
     switch (prim.kind) {
       case PrimKind::Polyline: {
         if (!st.net.dcPolylineCallback.empty()) {
@@ -349,6 +359,7 @@ class Painter : public DeviceSink {
             auto pts = DcPoints(prim);
             if (prim.closed) pts.push_back(pts.front());
             WithDrawing(db, st, [&] { cb->second(&nr, static_cast<int>(pts.size()), pts.data()); });
+            penStyle_ = kNoPen;
             return;
           }
         }
@@ -357,8 +368,13 @@ class Painter : public DeviceSink {
           const Vec3& v = dl_.pixels[prim.first + i];
           poly_ << QPointF(v.x, v.y);
         }
-        p_.setPen(LinePen(st, col));
-        p_.setBrush(Qt::NoBrush);
+        // Setting the same pen again costs the painter as much as a new one.
+        if (penStyle_ != prim.style || penRgb_ != col.rgba()) {
+          p_.setPen(LinePen(st, col));
+          p_.setBrush(Qt::NoBrush);
+          penStyle_ = prim.style;
+          penRgb_ = col.rgba();
+        }
         if (prim.closed) p_.drawPolygon(poly_);
         else p_.drawPolyline(poly_);
         return;
@@ -376,6 +392,13 @@ class Painter : public DeviceSink {
       }
       case PrimKind::TexturedFace: DrawTextured(prim); return;
       case PrimKind::Marker: {
+        if (st.net.dcMarkerCallback.empty() && !prim.highlighted) {
+          // The usual marker: its pixel from the primitive itself.
+          const double size = st.net.markerSize * kMarkerPixels;
+          if (!markerCells_.Take(prim.x, prim.y, size)) return;
+          DrawSprite(st.net.markerSymbol, prim.x, prim.y, size, col);
+          return;
+        }
         const Vec3& v = dl_.pixels[prim.first];
         if (!st.net.dcMarkerCallback.empty()) {
           auto cb = db.markerCallbacks.find(st.net.dcMarkerCallback);
@@ -480,11 +503,19 @@ class Painter : public DeviceSink {
     const QRgb rgb = col.rgb();
     FrameCaches& caches = Caches();
     if (!spriteSet_ || symbol != spriteSymbol_ || size != spriteSize_ || rgb != spriteRgb_) {
-      std::string key = symbol;
-      key += '\0';
-      key.append(reinterpret_cast<const char*>(&size), sizeof size);
-      key.append(reinterpret_cast<const char*>(&rgb), sizeof rgb);
-      spriteSet_ = &caches.sprites[key];
+      // Styles alternate from marker to marker when the painter's order mixes them (a turned
+      // or tilted view); the sets of the styles met in this frame are found without a key.
+      RecentSet& recent = recent_[(rgb ^ static_cast<QRgb>(std::lround(size * 16.0))) % recent_.size()];
+      if (recent.set && recent.size == size && recent.rgb == rgb && recent.symbol == symbol) {
+        spriteSet_ = recent.set;
+      } else {
+        std::string key = symbol;
+        key += '\0';
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(reinterpret_cast<const char*>(&rgb), sizeof rgb);
+        spriteSet_ = &caches.sprites[key];
+        recent = {symbol, size, rgb, spriteSet_};
+      }
       spriteSymbol_ = symbol;
       spriteSize_ = size;
       spriteRgb_ = rgb;
@@ -658,6 +689,22 @@ class Painter : public DeviceSink {
   std::pair<std::string, int> metricsKey_{"", -1};
   double ascent_ = 0.0, descent_ = 0.0;
   const std::array<double, 256>* advances_ = nullptr;
+  // Sprite sets of the marker styles met in this frame (the sets themselves live in the
+  // frame caches, whose entries stay where they are).
+  struct RecentSet {
+    std::string symbol;
+    double size = 0.0;
+    QRgb rgb = 0;
+    std::unordered_map<int, Sprite>* set = nullptr;
+  };
+  std::array<RecentSet, 64> recent_;
+  // The line pen last set (the primitive's style and colour), and the colour last converted.
+  static constexpr std::uint32_t kNoPen = 0xFFFFFFFFu;
+  std::uint32_t penStyle_ = kNoPen;
+  QRgb penRgb_ = 0;
+  RGB lastRgb_{};
+  QColor lastCol_;
+  bool lastColValid_ = false;
   std::unordered_map<int, Sprite>* spriteSet_ = nullptr;
   QImage* direct_ = nullptr;  // set while markers may be copied straight into the image
   uchar* directBits_ = nullptr;
@@ -676,6 +723,7 @@ struct Surface {
   // The picture without its overlays, and the database revision it shows (0: none yet).
   QImage base;
   std::uint64_t baseRevision = 0;
+  QImage spare;  // the frame before the presented one, reused (guarded by the database lock)
 };
 
 std::atomic<long> g_fullRenders{0}, g_overlayRenders{0};
@@ -684,11 +732,40 @@ struct Registry {
   std::mutex lock;
   std::map<HC_KEY, std::shared_ptr<Surface>> byDriver;
   std::map<std::uintptr_t, std::shared_ptr<Surface>> byWindow;
+  std::map<HC_KEY, std::shared_ptr<PictureTextSource>> textSources;
 };
 
 Registry& Surfaces() {
   static Registry r;
   return r;
+}
+
+std::shared_ptr<PictureTextSource> TextSourceFor(HC_KEY driver) {
+  Registry& reg = Surfaces();
+  std::lock_guard<std::mutex> g(reg.lock);
+  auto it = reg.textSources.find(driver);
+  return it == reg.textSources.end() ? nullptr : it->second;
+}
+
+// The source's texts over a freshly drawn picture; each text laid out once per drawing.
+void DrawPictureTexts(HC_KEY driver, QPainter& p) {
+  std::shared_ptr<PictureTextSource> source = TextSourceFor(driver);
+  if (!source || !*source) return;
+  PictureTexts texts;
+  (*source)(texts);
+  if (texts.items.empty()) return;
+  QFont font(FontFamily(gk::Lower(texts.face)));
+  font.setPixelSize(std::clamp(texts.pixelHeight, 1, 200));
+  p.setFont(font);
+  p.setPen(QColor::fromRgb(static_cast<QRgb>(texts.rgb & 0xFFFFFFu)));
+  const QFontMetricsF fm(font);
+  const double ascent = fm.ascent();
+  for (const PictureText& t : texts.items) {
+    if (t.text.empty() || !std::isfinite(t.x) || !std::isfinite(t.y)) continue;
+    const QString text = QString::fromStdWString(t.text);
+    const double x = t.rightAligned ? t.x - fm.horizontalAdvance(text) : t.x;
+    p.drawText(QPointF(x, t.y + ascent), text);
+  }
 }
 
 std::shared_ptr<Surface> SurfaceFor(Database& db, HC_KEY driver) {
@@ -713,19 +790,26 @@ class Backend : public RenderBackend {
     if (!surface) return;
     // A window's picture is kept without its overlays: while nothing else changed (the camera
     // included), a frame is that picture with the overlays drawn over it.
+    // The images are reused from frame to frame (a fresh image of a window's size is fresh
+    // memory, and touching it first costs more than drawing into it).
     if (surface->baseRevision != db.baseRevision || surface->base.size() != surface->size) {
-      QImage base(surface->size, QImage::Format_RGB32);
+      if (surface->base.size() != surface->size || surface->base.format() != QImage::Format_RGB32)
+        surface->base = QImage(surface->size, QImage::Format_RGB32);
       {
-        QPainter p(&base);
+        QPainter p(&surface->base);
         RenderDriverWith(driver, p, surface->size, 1, true);
+        DrawPictureTexts(driver, p);
       }
-      surface->base = std::move(base);
       surface->baseRevision = db.baseRevision;
       ++g_fullRenders;
     } else {
       ++g_overlayRenders;
     }
-    QImage back = surface->base.copy();
+    QImage back;
+    back.swap(surface->spare);
+    if (back.size() != surface->base.size() || back.format() != surface->base.format() || back.isDetached() == false)
+      back = QImage(surface->base.size(), surface->base.format());
+    std::memcpy(back.bits(), surface->base.constBits(), static_cast<std::size_t>(surface->base.sizeInBytes()));
     {
       QPainter p(&back);
       RenderDriverWith(driver, p, surface->size, 2, false);
@@ -737,11 +821,14 @@ class Backend : public RenderBackend {
       presented = surface->frame;
     }
     if (surface->presenter) surface->presenter(driver, presented);
+    // The frame before this one is the next frame's buffer, unless a reader still holds it.
+    surface->spare.swap(back);
   }
   void DriverDeleted(HC_KEY driver) override {
     Registry& reg = Surfaces();
     std::lock_guard<std::mutex> g(reg.lock);
     reg.byDriver.erase(driver);
+    reg.textSources.erase(driver);
   }
 };
 
@@ -846,6 +933,21 @@ QImage Frame(HC_KEY driver) {
   if (!s) return {};
   std::lock_guard<std::mutex> g(s->frameLock);
   return s->frame.copy();
+}
+
+void SetPictureTextSource(HC_KEY driver, PictureTextSource source) {
+  Registry& reg = Surfaces();
+  std::lock_guard<std::mutex> g(reg.lock);
+  if (source) {
+    reg.textSources[driver] = std::make_shared<PictureTextSource>(std::move(source));
+  } else {
+    reg.textSources.erase(driver);
+  }
+}
+
+void InvalidatePicture(HC_KEY driver) {
+  Locked l;
+  if (std::shared_ptr<Surface> s = SurfaceFor(l.db(), driver)) s->baseRevision = 0;
 }
 
 void PaintOverlay(HC_KEY driver, const std::function<void(QPainter&)>& paint) {

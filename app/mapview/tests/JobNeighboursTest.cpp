@@ -10,10 +10,14 @@
 #include <set>
 #include <sstream>
 
+#include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/JobNeighbours.h"
+#include "app/mapview/ProgramMap.h"
+#include "app/mapview/NDCView.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -106,6 +110,61 @@ TEST_F(JobNeighbours, TheLandXmlLayerIsReadUnderTheJobAndABrokenFileChangesNothi
   m->RemoveAllLayers();
   EXPECT_FALSE(xml.Loaded());
   tw::mapview::SetLandXmlLayerSeam(nullptr);
+}
+
+TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANewNameTakesItOver) {
+  std::ofstream(Host("Projects/J1/site.xml"))
+      << "<?xml version=\"1.0\"?><LandXML><CgPoints name=\"Control\"><CgPoint name=\"1\">2000 1000 10</CgPoint>"
+         "<CgPoint name=\"2\">2010 1030 11</CgPoint></CgPoints>"
+         "<Parcels><Parcel name=\"Lot 1\"><CoordGeom><Line><Start>2000 1000</Start><End>2000 1040</End></Line>"
+         "<Line><Start>2000 1040</Start><End>2020 1040</End></Line></CoordGeom></Parcel></Parcels></LandXML>";
+  // The map as the program installs it: the model's segments, the job data's markers and the
+  // job model's drawing calls.
+  tw::mapview::ProgramMap map;
+  map.Install();
+  theLXDoc().Init(0);
+  tw::mapview::JobLandXmlLayer xml;
+  tw::mapview::SetLandXmlLayerSeam(&xml);
+  auto m = Manager();
+  m->SetModel(map.Model());
+  ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\site.xml", L""));
+  // The file's point group and parcel are filed in the document's own collections, whose
+  // segments hang under the map model.
+  const HC_KEY points = xml.CollectionSegment(L"Points"), parcels = xml.CollectionSegment(L"Parcels");
+  ASSERT_NE(points, 0);
+  ASSERT_NE(parcels, 0);
+  CgPointsLQ* control = theLXDoc().cgPoints().Find(L"Control");
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->pointMap().GetCount(), 2);
+  EXPECT_EQ(theLXDoc().parcels().GetCount(), 1);
+  char path[512] = "";
+  HC_Show_Segment(parcels, path);
+  char model[512] = "";
+  HC_Show_Segment(map.Model()->GetModelKey(), model);
+  EXPECT_EQ(std::string(path).rfind(model, 0), 0u) << path;
+  // Hiding a collection hides its segment.
+  tw::mapview::GetLandXmlLayerSeam().SetCollectionVisible(L"Parcels", false);
+  char vis[256] = "";
+  HC_Open_Segment_By_Key(parcels);
+  HC_Show_Visibility(vis);
+  HC_Close_Segment();
+  EXPECT_NE(std::string(vis).find("off"), std::string::npos) << vis;
+
+  // Saved under another name, the job's LandXML layer is that file (not read again).
+  m->ReplaceXmlLayer(L"\\Projects\\J1\\site2.xml");
+  EXPECT_EQ(m->GetXmlLayerPath(), L"\\Projects\\J1\\site2.xml");
+  int xmlFiles = 0, collections = 0;
+  for (const auto& r : m->Records()) {
+    xmlFiles += r->kind == structRecTree::kXmlFile;
+    collections += r->kind == structRecTree::kXmlCollection;
+  }
+  EXPECT_EQ(xmlFiles, 1);
+  EXPECT_EQ(collections, 4);
+  EXPECT_EQ(theLXDoc().cgPoints().Find(L"Control"), control);
+  m->RemoveAllLayers();
+  theLXDoc().Reset();
+  tw::mapview::SetLandXmlLayerSeam(nullptr);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 
 // A figure of the given nodes (E, N, Z, node type), its code and feature.

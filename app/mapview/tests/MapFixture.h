@@ -45,7 +45,11 @@ class FakeHost : public tw::mapview::MapHost {
   void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override {
     lines.push_back({x, y, text, colour});
   }
-  void DrawLabels() override { ++labelPasses; }
+  void DrawLabels(tw::mapview::MapLabels& out) override {
+    ++labelPasses;
+    out.items.insert(out.items.end(), labels.begin(), labels.end());
+  }
+  unsigned long LabelState() override { return labelState; }
   void RequestRepaint() override { ++repaints; }
   void RequestUserInterfaceRun() override { ++runRequests; }
   int ScaleBarOn() override { return scaleBar; }
@@ -84,6 +88,8 @@ class FakeHost : public tw::mapview::MapHost {
   int menuChoice = -1;
   std::vector<Line> lines;
   int labelPasses = 0;
+  std::vector<tw::mapview::MapLabel> labels;
+  unsigned long labelState = 0;
   std::atomic<int> repaints{0};
   std::atomic<int> runRequests{0};
   int scaleBar = 1;
@@ -205,8 +211,8 @@ class SmallMap : public MapTest {
     HC_Open_Segment_By_Key(view_->GetSceneKey());
     HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
     HC_Close_Segment();
-    double origin[3] = {0, 0, 0};
-    model_->ToLocal(origin);  // world and local coordinates alike
+    double origin[3] = {originE_, originN_, originZ_};
+    model_->ToLocal(origin);  // the local frame's origin (by default world and local alike)
     Draw();
   }
   void TearDown() override {
@@ -219,6 +225,8 @@ class SmallMap : public MapTest {
     const auto& c = tw::mapview::kMapColors[index];
     return qRgb(c.r, c.g, c.b);
   }
+  // A fixture may put the origin elsewhere before SmallMap::SetUp.
+  double originE_ = 0.0, originN_ = 0.0, originZ_ = 0.0;
   // Centre of the pixels of a colour within a box of pixels (x0..x1, y0..y1 from the top
   // left); false when none.
   static bool Find(const QImage& img, QRgb want, double* x, double* y, int x0 = 0, int y0 = 0, int x1 = 199,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/mapview/DoublePrecision.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 
@@ -86,6 +89,36 @@ TEST_F(Store, FlushAndDeleteForgetWholeTrees) {
   dp_delete_segment("/gone");
   EXPECT_EQ(dp_entry_count(inGone), 0);
   EXPECT_EQ(HC_QShow_Existence("/gone", "self"), 0);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Store, ADrawingTooBigToFreeInPlaceLeavesNothingBehind) {
+  // Over the size whose memory is given back apart, across several of the key table's blocks
+  // and in sub-segments; a neighbour outside the tree keeps its entry.
+  const HC_KEY keep = dp_insert_marker("/store", 7, 8, 9);
+  const long before = dp_total_entries();
+  std::vector<HC_KEY> keys;
+  for (int layer = 0; layer < 3; ++layer) {
+    const std::string seg = "/drawing/layer" + std::to_string(layer);
+    HC_KCreate_Segment(seg.c_str());
+    for (int i = 0; i < 9000; ++i) keys.push_back(dp_insert_marker(seg.c_str(), i, layer, 0.5));
+  }
+  EXPECT_EQ(dp_total_entries(), before + 27000);
+  HC_KEY tree[4] = {0, 0, 0, 0};
+  EXPECT_EQ(HC_Show_Tree_Geometry_Keys("/drawing", tree, 4), 4);
+  EXPECT_EQ(HC_Count_Tree_Geometry("/drawing"), 27000);
+  dp_delete_segment("/drawing");
+  EXPECT_EQ(dp_total_entries(), before);
+  for (HC_KEY k : {keys.front(), keys[13000], keys.back()}) {
+    EXPECT_EQ(dp_entry_count(k), 0);
+    EXPECT_EQ(HC_Show_Existence_By_Key(k, "self"), 0);
+  }
+  double x = 0;
+  dp_show_marker(keep, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 7);
+  // Keys handed out later are found again.
+  const HC_KEY next = dp_insert_marker("/store", 1.25, 0, 0);
+  EXPECT_EQ(dp_entry_count(next), 1);
   EXPECT_TRUE(Errors().empty());
 }
 

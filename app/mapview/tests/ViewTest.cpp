@@ -9,6 +9,7 @@
 #include "app/mapview/ColorTable.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/tests/MapFixture.h"
+#include "platform/graphics/WindowSurface.h"
 #include "tools/model/Object.h"
 
 namespace {
@@ -62,6 +63,7 @@ TEST_F(View, ColourMapKeepsTheProgramsOwnEntries) {
 }
 
 TEST_F(View, RefreshesAreDroppedWhenDisabledOrWhenTheMutexIsBusy) {
+  gk::qt::BindWindowSurface(view_->GetViewKey(), 200, 100);
   view_->UpdateMap(0);
   EXPECT_EQ(view_->DrawnUpdates(), 1);
   EXPECT_EQ(host.labelPasses, 1);

@@ -164,15 +164,12 @@ if [ "${1:-}" = --walk ]; then
   step="DXF export"
   expect "Exporting DXF"
   shot 12-dxf-export
-  tap $SK_LEFT $SK_Y # OK: the job written as Demo.dxf
-  step="the export's notice on contours"
-  expect "Exporting DXF"
-  shot 13-contours-notice
-  key Return
+  tap $SK_LEFT $SK_Y # OK: the job written as Demo.dxf (its surfaces show no contours: none written, no notice)
   step="import / export after the export"
   expect "Import / export"
   [ -s "$device/Projects/Demo/Demo.dxf" ] || screens_fail "no Demo.dxf written"
   echo "  Demo.dxf: $(grep -c '^POINT' "$device/Projects/Demo/Demo.dxf") points"
+  grep -q '^CONTOUR' "$device/Projects/Demo/Demo.dxf" || screens_fail "no CONTOUR layer in Demo.dxf"
   shot 14-after-export
   exit 0
 fi

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace gk {
 
@@ -50,7 +52,7 @@ Database::Database() : root_(std::make_unique<Segment>()) {
   errorHandler = &DefaultErrorHandler;
   root_->key = NewKey("database");
   root_->seq = NextSeq();
-  keys_[root_->key] = KeyRef{KeyKind::Segment, root_.get(), nullptr};
+  keys_.Set(root_->key, KeyRef{KeyKind::Segment, root_.get(), nullptr});
   aliases_["?style library"] = "/style library";
   aliases_["?include library"] = "/include library";
 }
@@ -97,14 +99,11 @@ HC_KEY Database::NewKey(const char* routine) {
 }
 
 const KeyRef* Database::Ref(HC_KEY key) {
-  auto it = keys_.find(key);
-  if (it == keys_.end()) {
-    auto u = userKeys.find(key);
-    if (u == userKeys.end()) return nullptr;
-    it = keys_.find(u->second);
-    if (it == keys_.end()) return nullptr;
-  }
-  return &it->second;
+  if (const KeyRef* r = keys_.Find(key)) return r;
+  if (userKeys.empty()) return nullptr;
+  auto u = userKeys.find(key);
+  if (u == userKeys.end()) return nullptr;
+  return keys_.Find(u->second);
 }
 
 Segment* Database::SegmentByKey(HC_KEY key) {
@@ -170,7 +169,7 @@ Segment* Database::CreateChild(Segment* parent, std::string_view name) {
   // Any segment two levels under "/driver" ("/driver/<type>/<name>") is an output window.
   s->isDriver = parent->parent && parent->parent->parent == root_.get() && parent->parent->folded == "driver";
   Segment* raw = s.get();
-  keys_[raw->key] = KeyRef{KeyKind::Segment, raw, nullptr};
+  keys_.Set(raw->key, KeyRef{KeyKind::Segment, raw, nullptr});
   parent->children.push_back(std::move(s));
   if (raw->isDriver) drivers_[raw->key];
   return raw;
@@ -273,7 +272,7 @@ Geometry* Database::AddGeometry(Segment* s, GeoType t, const char* routine) {
   g->type = t;
   g->owner = s;
   Geometry* raw = g.get();
-  keys_[raw->key] = KeyRef{KeyKind::Geometry, s, raw};
+  keys_.Set(raw->key, KeyRef{KeyKind::Geometry, s, raw});
   s->geometry.push_back(std::move(g));
   GeometryChanged(s);
   // Anything else inserted ends the segment's ink line.
@@ -282,21 +281,35 @@ Geometry* Database::AddGeometry(Segment* s, GeoType t, const char* routine) {
 }
 
 void Database::UnregisterGeometry(Geometry* g) {
-  keys_.erase(g->key);
-  highlighted.erase(g->key);
+  keys_.Erase(g->key);
+  if (!highlighted.empty()) highlighted.erase(g->key);
 }
 
 void Database::Unregister(Segment* s) {
   for (auto& c : s->children) Unregister(c.get());
   for (auto& g : s->geometry) UnregisterGeometry(g.get());
-  for (auto& i : s->includes) keys_.erase(i.key);
-  for (auto& st : s->styles) keys_.erase(st.key);
-  keys_.erase(s->key);
+  for (auto& i : s->includes) keys_.Erase(i.key);
+  for (auto& st : s->styles) keys_.Erase(st.key);
+  keys_.Erase(s->key);
   if (s->isDriver) {
     drivers_.erase(s->key);
     if (backend) backend->DriverDeleted(s->key);
   }
 }
+
+namespace {
+
+// Items in a tree, counted until the count passes a limit.
+std::size_t CountItems(const Segment* s, std::size_t limit) {
+  std::size_t n = s->geometry.size();
+  for (const auto& c : s->children) {
+    if (n > limit) break;
+    n += CountItems(c.get(), limit - n);
+  }
+  return n;
+}
+
+}  // namespace
 
 void Database::DeleteSegment(Segment* s) {
   Touch(s);
@@ -306,8 +319,21 @@ void Database::DeleteSegment(Segment* s) {
   }
   Unregister(s);
   auto& kids = s->parent->children;
-  kids.erase(std::remove_if(kids.begin(), kids.end(), [&](const std::unique_ptr<Segment>& c) { return c.get() == s; }),
-             kids.end());
+  auto it = std::find_if(kids.begin(), kids.end(), [&](const std::unique_ptr<Segment>& c) { return c.get() == s; });
+  if (it == kids.end()) return;
+  std::unique_ptr<Segment> gone = std::move(*it);
+  kids.erase(it);
+  // A big tree (a background drawing) is out of the database now: nothing reaches it by key,
+  // path or parent. Its memory is given back on a thread of its own, so deleting a drawing of
+  // a million items does not wait for a million frees.
+  constexpr std::size_t kReclaimApart = 20000;
+  if (CountItems(gone.get(), kReclaimApart) > kReclaimApart) {
+    try {
+      std::thread([tree = std::move(gone)]() mutable { tree.reset(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: freed here.
+    }
+  }
 }
 
 void Database::DeleteGeometry(Geometry* g) {
@@ -342,11 +368,11 @@ void Database::FlushContents(Segment* s, std::uint32_t kinds) {
     while (!s->children.empty()) DeleteSegment(s->children.back().get());
   }
   if (kinds & kFlushIncludes) {
-    for (auto& i : s->includes) keys_.erase(i.key);
+    for (auto& i : s->includes) keys_.Erase(i.key);
     s->includes.clear();
   }
   if (kinds & kFlushStyles) {
-    for (auto& st : s->styles) keys_.erase(st.key);
+    for (auto& st : s->styles) keys_.Erase(st.key);
     s->styles.clear();
   }
   if (kinds & kFlushAttributes) s->attrs = AttrBlock{};

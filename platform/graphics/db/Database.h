@@ -6,6 +6,7 @@
 // state. Per-thread state (open segments, searches, the last selection) lives in the database
 // keyed by thread, so it is guarded by the same lock and vanishes with the database.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 
 #include "platform/graphics/db/Attributes.h"
 #include "platform/graphics/db/HC.h"
+#include "platform/graphics/db/KeyBlocks.h"
 
 namespace gk {
 
@@ -101,6 +103,30 @@ struct KeyRef {
   Geometry* geometry = nullptr;
 };
 
+// What each key names, looked up by the key itself (KeyBlocks.h): one slot per key.
+class KeyTable {
+ public:
+  KeyRef* Find(HC_KEY key) {
+    KeyRef* r = refs_.Slot(key, false);
+    return r && r->segment ? r : nullptr;
+  }
+  void Set(HC_KEY key, const KeyRef& ref) {
+    KeyRef* r = ref.segment ? refs_.Slot(key, true) : nullptr;
+    if (!r) return;
+    if (!r->segment) refs_.Took(key);
+    *r = ref;
+  }
+  void Erase(HC_KEY key) {
+    KeyRef* r = refs_.Slot(key, false);
+    if (!r || !r->segment) return;
+    *r = KeyRef{};
+    refs_.Freed(key);
+  }
+
+ private:
+  KeyBlocks<KeyRef> refs_;
+};
+
 struct SelectionHit {
   HC_KEY key = 0;
   int offset1 = -1, offset2 = -1, offset3 = -1;
@@ -179,8 +205,8 @@ class Database {
   void DefineAlias(const std::string& alias, const std::string& expansion);
 
   HC_KEY NewKey(const char* routine);
-  void Register(HC_KEY key, const KeyRef& ref) { keys_[key] = ref; }
-  void Unregister(HC_KEY key) { keys_.erase(key); }
+  void Register(HC_KEY key, const KeyRef& ref) { keys_.Set(key, ref); }
+  void Unregister(HC_KEY key) { keys_.Erase(key); }
   Geometry* AddGeometry(Segment* s, GeoType t, const char* routine);
   void DeleteSegment(Segment* s);
   void DeleteGeometry(Geometry* g);
@@ -231,7 +257,7 @@ class Database {
   void UnregisterGeometry(Geometry* g);
 
   std::unique_ptr<Segment> root_;
-  std::unordered_map<HC_KEY, KeyRef> keys_;
+  KeyTable keys_;
   std::map<std::string, std::string> aliases_;
   std::map<std::thread::id, ThreadState> threads_;
   std::map<HC_KEY, DriverState> drivers_;

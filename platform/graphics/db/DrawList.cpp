@@ -169,17 +169,19 @@ class Walker {
                float* depth) {
     *first = static_cast<std::uint32_t>(out_.pixels.size());
     double z = 0;
-    for (const Vec3& p : pts) {
-      const Vec3 w = identity ? p : m.Apply(p);
-      Vec3 px;
-      if (!view.WorldToPixels(w, &px)) {
+    // Room for all the points first, then filled in place.
+    out_.pixels.resize(*first + pts.size());
+    out_.world.resize(*first + pts.size());
+    Vec3* px = out_.pixels.data() + *first;
+    Vec3* wd = out_.world.data() + *first;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      wd[i] = identity ? pts[i] : m.Apply(pts[i]);
+      if (!view.WorldToPixels(wd[i], &px[i])) {
         out_.pixels.resize(*first);
         out_.world.resize(*first);
         return false;
       }
-      out_.pixels.push_back(px);
-      out_.world.push_back(w);
-      z += px.z;
+      z += px[i].z;
     }
     *depth = pts.empty() ? 0.0f : static_cast<float>(z / pts.size());
     return true;
@@ -207,6 +209,10 @@ class Walker {
     p.first = first;
     p.count = count;
     p.order = order_++;
+    if (count > 0) {
+      p.x = static_cast<float>(out_.pixels[first].x);
+      p.y = static_cast<float>(out_.pixels[first].y);
+    }
     out_.layers[layer].prims.push_back(p);
   }
 
@@ -243,9 +249,34 @@ class Walker {
     return kept - first;
   }
 
-  void Lines(int layer, Prim proto, const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
+  // A long run seen small (a spline of a hundred points a few pixels long at whole-job scale)
+  // is projected from every so many of its points, enough for three a pixel along its length
+  // as nine of its points measure it on screen; the ends always. Null when all are needed.
+  const std::vector<Vec3>* Sampled(const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
+    const std::size_t n = pts.size();
+    if (n < 64 || opt_.selection) return nullptr;
+    double length = 0.0;
+    Vec3 prev;
+    for (int k = 0; k <= 8; ++k) {
+      const Vec3& p = pts[(n - 1) * static_cast<std::size_t>(k) / 8];
+      Vec3 px;
+      if (!view.WorldToPixels(identity ? p : m.Apply(p), &px)) return nullptr;
+      if (k > 0) length += std::hypot(px.x - prev.x, px.y - prev.y);
+      prev = px;
+    }
+    const std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) / (3.0 * length + 8.0));
+    if (stride < 2) return nullptr;
+    sample_.clear();
+    for (std::size_t i = 0; i + 1 < n; i += stride) sample_.push_back(pts[i]);
+    sample_.push_back(pts[n - 1]);
+    return &sample_;
+  }
+
+  void Lines(int layer, Prim proto, const std::vector<Vec3>& all, const Mat4& m, bool identity, const View& view) {
     std::uint32_t first;
     float depth;
+    const std::vector<Vec3>* sampled = Sampled(all, m, identity, view);
+    const std::vector<Vec3>& pts = sampled ? *sampled : all;
     if (Project(pts, m, identity, view, &first, &depth)) {
       proto.depth = depth;
       const std::uint32_t count = Thin(first, static_cast<std::uint32_t>(pts.size()));
@@ -529,6 +560,7 @@ class Walker {
   const DrawOptions& opt_;
   Segment* start_;
   std::uint32_t order_ = 0;
+  std::vector<Vec3> sample_;  // the points of a long run that are projected (see Sampled)
   Segment* styleFor_ = nullptr;
   std::uint32_t styleIndex_ = 0;
   std::vector<std::uint32_t> candidates_;
@@ -538,9 +570,11 @@ class Walker {
 }  // namespace
 
 bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
-  for (Layer& layer : layers) {
-    layer.prims.clear();
-    spare.push_back(std::move(layer.prims));
+  // Layers take their storage back in the order they are built again (the last pushed is the
+  // first taken), so the big scene layer gets the big vector and does not grow it each frame.
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    it->prims.clear();
+    spare.push_back(std::move(it->prims));
   }
   layers.clear();
   pixels.clear();
@@ -579,15 +613,28 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
       for (const Prim& p : prims) ++count[static_cast<std::size_t>(p.cls) & 7];
       std::array<std::size_t, 8> at{};
       for (std::size_t c = 1; c < at.size(); ++c) at[c] = at[c - 1] + count[c - 1];
-      std::vector<Prim> sorted(prims.size());
+      // Into the storage kept from the frame before, which then keeps this frame's.
+      std::vector<Prim>& sorted = sortScratch;
+      sorted.resize(prims.size());
       for (Prim& p : prims) sorted[at[static_cast<std::size_t>(p.cls) & 7]++] = std::move(p);
       prims.swap(sorted);
       continue;
     }
-    std::stable_sort(prims.begin(), prims.end(), [](const Prim& a, const Prim& b) {
+    // The order is found on small keys that carry what it depends on (depth, class, and the
+    // position for equal ones, so a plain sort keeps the list's order there) and applied once.
+    std::vector<SortKey>& order = sortOrder;
+    order.resize(prims.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+      order[i] = {std::isnan(prims[i].depth) ? 0.0f : prims[i].depth, static_cast<std::uint32_t>(prims[i].cls), i};
+    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
       if (a.depth != b.depth) return a.depth > b.depth;
-      return a.cls < b.cls;
+      if (a.cls != b.cls) return a.cls < b.cls;
+      return a.index < b.index;
     });
+    std::vector<Prim>& sorted = sortScratch;
+    sorted.resize(prims.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = std::move(prims[order[i].index]);
+    prims.swap(sorted);
   }
   return true;
 }

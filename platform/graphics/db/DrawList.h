@@ -34,6 +34,9 @@ struct Prim {
   HC_KEY key = 0;
   int offset = -1;     // face or vertex index within the item
   float depth = 0.0f;  // local window z, larger is farther
+  // The first point's pixel, kept in the primitive: a marker is drawn from it without a read
+  // elsewhere in memory (primitives in depth order lie in no order of their points).
+  float x = 0.0f, y = 0.0f;
   std::uint32_t order = 0;
   const Geometry* geometry = nullptr;
   const ImageData* texture = nullptr;
@@ -85,6 +88,14 @@ class DrawList {
   // Primitive storage of earlier builds, reused so that a list built again for every frame
   // does not claim fresh memory each time.
   std::vector<std::vector<Prim>> spare;
+  // Storage the painter's order is made in, kept from build to build.
+  struct SortKey {
+    float depth;
+    std::uint32_t cls;
+    std::uint32_t index;
+  };
+  std::vector<Prim> sortScratch;
+  std::vector<SortKey> sortOrder;
 };
 
 // Pixels of a marker of size 1.0.

@@ -110,6 +110,10 @@ void HC_Show_Pathname_Expansion(const char* segment, char* path, std::size_t siz
 void HC_Begin_Segment_Search(const char* pattern);
 bool HC_Find_Segment(char* segment, std::size_t size);
 void HC_End_Segment_Search();
+// Not in the original kit: the keys of every geometry item in a segment (".": the open one) and
+// all its sub-segments, appended in one pass; the count appended.
+long HC_Show_Tree_Geometry_Keys(const char* segment, HC_KEY* keys, long capacity);
+long HC_Count_Tree_Geometry(const char* segment);
 void HC_Begin_Contents_Search(const char* segment, const char* filter);
 bool HC_Find_Contents(char* type, std::size_t size, HC_KEY* key);
 void HC_End_Contents_Search();

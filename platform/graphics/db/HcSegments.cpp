@@ -539,6 +539,33 @@ void HC_End_Segment_Search() {
   searches.pop_back();
 }
 
+namespace {
+template <class Fn>
+void EachTreeGeometry(const Segment* s, Fn&& fn) {
+  for (const auto& g : s->geometry) fn(g->key);
+  for (const auto& c : s->children) EachTreeGeometry(c.get(), fn);
+}
+}  // namespace
+
+long HC_Count_Tree_Geometry(const char* segment) {
+  Locked l;
+  const Segment* s = Named(l.db(), "Count_Tree_Geometry", segment ? segment : ".");
+  long n = 0;
+  if (s) EachTreeGeometry(s, [&](HC_KEY) { ++n; });
+  return n;
+}
+
+long HC_Show_Tree_Geometry_Keys(const char* segment, HC_KEY* keys, long capacity) {
+  Locked l;
+  const Segment* s = Named(l.db(), "Show_Tree_Geometry_Keys", segment ? segment : ".");
+  long n = 0;
+  if (s && keys)
+    EachTreeGeometry(s, [&](HC_KEY k) {
+      if (n < capacity) keys[n++] = k;
+    });
+  return n;
+}
+
 void HC_Begin_Contents_Search(const char* segment, const char* filter) {
   Locked l;
   Database& db = l.db();

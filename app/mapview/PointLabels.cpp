@@ -1,0 +1,96 @@
+#include "app/mapview/PointLabels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
+#include "tools/calc/Crds.h"
+
+namespace tw::mapview {
+
+namespace {
+
+constexpr double kPixelsPerLabel = 200.0;
+
+bool Defined(double v) { return std::isfinite(v) && v != -99999999.0; }
+
+}  // namespace
+
+bool LabelWindow(NDCView& view, double box[4], double* area) {
+  NDCModel* model = view.GetNDCModel();
+  if (!model) return false;
+  const HC_KEY scene = view.GetSceneKey();
+  // The window's corners in the local frame (all four, so a turned map is covered too), and
+  // its size in pixels.
+  const HPoint corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (const HPoint& c : corners) {
+    HPoint w{0, 0, 0};
+    if (!HC_Compute_Coordinates_By_Key(scene, "local window", &c, "world", &w)) return false;
+    lo[0] = std::min(lo[0], double(w.x)), hi[0] = std::max(hi[0], double(w.x));
+    lo[1] = std::min(lo[1], double(w.y)), hi[1] = std::max(hi[1], double(w.y));
+  }
+  HPoint p0{0, 0, 0}, p1{0, 0, 0};
+  const HPoint w0{-1, -1, 0}, w1{1, 1, 0};
+  HC_Compute_Coordinates_By_Key(scene, "local window", &w0, "local pixels", &p0);
+  HC_Compute_Coordinates_By_Key(scene, "local window", &w1, "local pixels", &p1);
+  *area = std::fabs(double(p1.x) - p0.x) * std::fabs(double(p1.y) - p0.y);
+  if (!(*area > 0.0)) return false;
+  double oe = 0.0, on = 0.0, oz = 0.0;
+  if (model->IsOriginDefined()) model->GetOrigin(&oe, &on, &oz);
+  box[0] = lo[0] + oe, box[1] = lo[1] + on, box[2] = hi[0] + oe, box[3] = hi[1] + on;
+  return true;
+}
+
+bool LabelPixel(NDCView& view, double easting, double northing, double elevation, double* x, double* y) {
+  NDCModel* model = view.GetNDCModel();
+  if (!model) return false;
+  const HPoint local{static_cast<float>(model->ToLocalX(easting)), static_cast<float>(model->ToLocalY(northing)),
+                     static_cast<float>(Defined(elevation) ? model->ToLocalZ(elevation) : 0.0)};
+  HPoint px{0, 0, 0};
+  if (!HC_Compute_Coordinates_By_Key(view.GetSceneKey(), "world", &local, "local pixels", &px)) return false;
+  *x = px.x, *y = px.y;
+  return true;
+}
+
+void PlaceLabels(double x, double y, const std::wstring& id, const std::wstring& code, const std::wstring& elevation,
+                 MapLabels& out) {
+  if (!id.empty()) out.items.push_back({x + 8, y - 6, id, false});
+  if (!code.empty()) out.items.push_back({x + 8, y + 6, code, false});
+  if (!elevation.empty()) out.items.push_back({x - 3, y - 6, elevation, true});
+}
+
+void BuildPointLabels(NDCView& view, const LabelOptions& options, const std::vector<CgPointsLQ*>& groups,
+                      MapLabels& out) {
+  if (!options.id && !options.desc && !options.elev) return;
+  double box[4], area = 0.0;
+  if (!LabelWindow(view, box, &area)) return;
+  const double minE = box[0], minN = box[1], maxE = box[2], maxN = box[3];
+  if (options.lod && view.GetProjMode() != 1) {
+    long count = 0;
+    for (CgPointsLQ* group : groups) {
+      if (!group) continue;
+      group->pointMap().ForEach([&](CgPointLQ* p) {
+        const double e = p->getEasting(), n = p->getNorthing();
+        if (e >= minE && e <= maxE && n >= minN && n <= maxN && p->IsVisible()) ++count;
+        return true;
+      });
+    }
+    if (count > 0 && area / static_cast<double>(count) < kPixelsPerLabel) return;
+  }
+  for (CgPointsLQ* group : groups) {
+    if (!group) continue;
+    for (const CgPointsLQ::Label& label :
+         group->ComputeLabels(minE, minN, maxE, maxN, area, options.id, options.desc, options.elev, 0, 1)) {
+      CgPointLQ* p = label.point;
+      double x = 0.0, y = 0.0;
+      if (!LabelPixel(view, p->getEasting(), p->getNorthing(), p->getElevation(), &x, &y)) continue;
+      PlaceLabels(x, y, label.id.GetString(), label.code.GetString(), label.elevation.GetString(), out);
+    }
+  }
+}
+
+}  // namespace tw::mapview

@@ -1,0 +1,37 @@
+#pragma once
+// The point labels of the map: names, codes and elevations of the visible points in the
+// window, placed beside their markers in window pixels. Left out altogether when the level of
+// detail finds the window crowded (less than 200 square pixels for each visible point in it).
+
+#include <string>
+#include <vector>
+
+#include "app/mapview/MapHost.h"
+
+class CgPointsLQ;
+class NDCView;
+
+namespace tw::mapview {
+
+struct LabelOptions {
+  int id = 0;    // the point's name
+  int desc = 0;  // its code
+  int elev = 0;  // its elevation
+  int lod = 1;   // the level-of-detail rule
+};
+
+// The window of the view's camera as a box in the job's coordinates (minimum easting and
+// northing, maximum easting and northing) and its area in pixels; false when it has none.
+bool LabelWindow(NDCView& view, double box[4], double* area);
+// A job position's window pixel; false when it cannot be drawn (behind the eye).
+bool LabelPixel(NDCView& view, double easting, double northing, double elevation, double* x, double* y);
+// The three label texts of a point at a pixel, placed as the map places them.
+void PlaceLabels(double x, double y, const std::wstring& id, const std::wstring& code, const std::wstring& elevation,
+                 MapLabels& out);
+
+// Appends the labels of the groups (the job's collection first) for the view's camera. The
+// level of detail counts the visible points of all the groups together.
+void BuildPointLabels(NDCView& view, const LabelOptions& options, const std::vector<CgPointsLQ*>& groups,
+                      MapLabels& out);
+
+}  // namespace tw::mapview
