@@ -64,8 +64,10 @@ int64_t TickMs() {
 // The driver classes that exist register here (adding a make touches its own file and this
 // list).
 void RegisterG2NMEA();
+void RegisterG2Novatel5();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
+  RegisterG2Novatel5();
   return true;
 }();
 
