@@ -83,6 +83,46 @@ TEST(Novatel5Frame, CrcAgreesWithZlib) {
   EXPECT_EQ(G2Base::VerifyChecksum(line.data(), static_cast<int>(line.size())), 1);
 }
 
+// RTKLIB's convbin, which frames every NovAtel log and checks its CRC-32, reads the simulator's
+// binary stream without a CRC error, and names the one log whose byte a test flipped.
+TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
+  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnov");
+  ASSERT_FALSE(dir.empty());
+  std::string stream;
+  for (int i = 0; i < 50; ++i) {
+    const uint32_t ms = 345600000u + 100u * static_cast<uint32_t>(i);
+    stream += nv::Binary(42, nv::BestPosBody(0, 50, 51.1, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1.0f, 9), 2230, ms);
+    stream += nv::Binary(174, nv::PsrDopBody(1.9f, 1.1f), 2230, ms);
+    stream += nv::Binary(686, nv::BslnXyzBody(10.0, 20.0, 30.0, 0.01f, 0.01f, 0.02f), 2230, ms);
+  }
+  auto crcErrors = [&](const std::string& bytes) {
+    std::ofstream(dir / "in.bin", std::ios::binary) << bytes;
+    std::filesystem::remove(dir / "convbin.trace");
+    const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
+    (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
+    std::ifstream in(dir / "convbin.trace");
+    std::vector<std::string> errors;
+    for (std::string line; std::getline(in, line);)
+      if (line.find("crc error") != std::string::npos) errors.push_back(line);
+    return errors;
+  };
+  EXPECT_TRUE(crcErrors(stream).empty());
+  std::string flipped = stream;
+  flipped[104 + 40] ^= 0x10;  // inside the first PSRDOP
+  const auto errors = crcErrors(flipped);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("type=174"), std::string::npos) << errors[0];
+  // Our check agrees log by log.
+  Parser p;
+  for (size_t at = 0; at < flipped.size();) {
+    const size_t n = 28 + static_cast<unsigned char>(flipped[at + 8]) + 4;
+    p.Feed(flipped.substr(at, n));
+    at += n;
+  }
+  EXPECT_EQ(p.driver.m_ChecksumFailures, 1);
+  std::filesystem::remove_all(dir);
+}
+
 // Bad input never reaches the record: a flipped bit anywhere, a frame whose lengths disagree
 // with what was framed, an ASCII log with a wrong or missing CRC.
 TEST(Novatel5Parser, DamagedLogsAreDroppedAndCounted) {
