@@ -65,9 +65,11 @@ int64_t TickMs() {
 // list).
 void RegisterG2NMEA();
 void RegisterG2Novatel5();
+void RegisterG2Javad();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
+  RegisterG2Javad();
   return true;
 }();
 

@@ -159,7 +159,7 @@ int G2Novatel5::RequestCorrectionInfo() {
 }
 
 int G2Novatel5::RequestSatelliteInfo() {
-  m_GlonassGsa = 0;
+  m_Satellites.Start();
   bool ok = SendText("log gpgsa once") == 0;
   ok = SendText("log gpgsv once") == 0 && ok;
   return ok ? 1 : 0;

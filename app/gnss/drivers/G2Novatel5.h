@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/gnss/G2Base.h"
+#include "app/gnss/drivers/SatelliteQuery.h"
 
 class ModemPacket;
 
@@ -102,8 +103,6 @@ class G2Novatel5 : public G2Base {
   int ParsePassThrough(const CString& line, const CString& pending);
   void StoreSolution(int statusOk, int solution, double lat, double lon, double height, float sn, float se, float sh,
                      double age, int used);
-  void FinishSatellites();
-  void AddUsed(const CString& line);
   void SetPortName(int correctionPort);
 
   int m_OutputHold = 0;
@@ -114,8 +113,7 @@ class G2Novatel5 : public G2Base {
   CString m_SourcetableLine;
   CString m_CurrentLogFile;
   std::atomic<int> m_GlonassCapable{0};
-  std::atomic<int> m_GlonassGsa{0};
-  std::vector<int> m_Used;
+  SatelliteQuery m_Satellites;
   double m_Fixed[3] = {};
   std::mutex m_fixedLock;  // the fixed position: written by the monitor, read by the caller
 };

@@ -166,23 +166,6 @@ int G2Novatel5::ParseBinary(const unsigned char* b, int length) {
   return 0;
 }
 
-void G2Novatel5::AddUsed(const CString& line) {
-  for (int i = 4; i <= 15; ++i) {
-    CString f;
-    if (!GetField(line, i, f) || f.IsEmpty() || !iswdigit(f[0])) continue;
-    int prn = static_cast<int>(std::wcstol(f, nullptr, 10));
-    if (prn >= 33 && prn <= 64) prn += 87;
-    m_Used.push_back(prn);
-  }
-}
-
-void G2Novatel5::FinishSatellites() {
-  G2DataSatelliteList& s = m_WorkingData.Satellites;
-  s.ClearUsedFlags();
-  for (int prn : m_Used) s.SetUsed(prn, 1);
-  s.SortByPrn();
-}
-
 int G2Novatel5::ParseText(const char* bytes, int length) {
   // The cleaned line: no CR or LF, and without the first bracketed part (the port prompt).
   std::string raw;
@@ -421,49 +404,11 @@ int G2Novatel5::ParseText(const char* bytes, int length) {
     m_LastGga = raw;
     answer();
   }
-  if (Contains(line, L"$GPGSA")) {
-    m_Used.clear();
-    AddUsed(line);
-    answer();
-  }
-  if (Contains(line, L"$GNGSA")) {
-    if (!m_GlonassGsa) {
-      m_GlonassGsa = 1;
-      m_Used.clear();
-      AddUsed(line);
-    } else {
-      AddUsed(line);
-      answer();
-    }
-  }
-  const bool gps = Contains(line, L"$GPGSV");
-  if (gps || (Contains(line, L"$GLGSV") && m_GlonassGsa)) {
-    int count = 0, index = 0;
-    if (GetFieldInt(line, 2, count) && GetFieldInt(line, 3, index)) {
-      G2DataSatelliteList& s = m_WorkingData.Satellites;
-      if (gps && index == 1) s.Clear();
-      for (int k = 0; k < 4; ++k) {
-        int prn = 0, elevation = 0, azimuth = 0;
-        if (!GetFieldInt(line, 5 + 4 * k, prn) || !GetFieldInt(line, 6 + 4 * k, elevation) ||
-            !GetFieldInt(line, 7 + 4 * k, azimuth))
-          continue;
-        G2DataSatellite sat;
-        if (prn >= 33 && prn <= 64) prn += 87;
-        sat.Prn = prn;
-        sat.Elevation = elevation;
-        sat.Azimuth = azimuth;
-        double snr = 0.0;
-        GetFieldDouble(line, 8 + 4 * k, snr);
-        sat.Signal[0] = snr;
-        sat.System = gps ? 1 : 2;
-        s.Add(sat);
-      }
-      result = 0;
-      if (index == count && (gps ? !m_GlonassGsa : true)) {
-        FinishSatellites();
-        publishAck();
-      }
-    }
+  switch (m_Satellites.Read(line, m_WorkingData.Satellites)) {
+    case SatelliteQuery::kAnswers: answer(); break;
+    case SatelliteQuery::kFinished: publishAck(); break;
+    case SatelliteQuery::kTaken: result = 0; break;
+    default: break;
   }
   return result;
 }
