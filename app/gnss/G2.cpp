@@ -66,10 +66,12 @@ int64_t TickMs() {
 void RegisterG2NMEA();
 void RegisterG2Novatel5();
 void RegisterG2Javad();
+void RegisterG2Topcon();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
   RegisterG2Javad();
+  RegisterG2Topcon();
   return true;
 }();
 

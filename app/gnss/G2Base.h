@@ -237,6 +237,10 @@ class G2Base {
   std::atomic<int> m_MessagesParsed{0};
 
  protected:
+  // Asks the queue thread to run RunQueueJob once, at once: the monitor thread never sends, so a
+  // parser that must send hands the work over with this.
+  void PostQueueJob();
+  virtual void RunQueueJob() {}
   // Parsers of the other parse modes (radio replies, device packets); the base knows none.
   virtual int ParseRadio(const char* bytes, int length) { return (void)bytes, (void)length, 0; }
   virtual int ParseDevicePacket(int mode, const char* bytes, int length) {
@@ -300,6 +304,7 @@ class G2Base {
   // Set by a task, applied by the monitor before its next message: the working record's
   // correction part is the monitor's.
   std::atomic<bool> m_resetCorrection{false};
+  std::atomic<bool> m_queueJob{false};
 
  protected:
   // Read by the monitor: parsers may look at the pending command.

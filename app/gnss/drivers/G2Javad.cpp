@@ -19,8 +19,10 @@ std::string Fmt(const char* format, A... args) {
   return buffer;
 }
 
+}  // namespace
+
 // Degrees as sign letter, whole degrees, whole minutes and seconds (GRIL "%c%.0fd%.0fm%08.5fs").
-std::string GrilAngle(double value, char positive, char negative) {
+std::string G2Javad::GrilAngleText(double value, char positive, char negative) {
   const char letter = value < 0 ? negative : positive;
   double a = std::fabs(value);
   // Rounded at the seconds' fifth decimal first, so 59.999999 s never prints as 60.
@@ -30,7 +32,6 @@ std::string GrilAngle(double value, char positive, char negative) {
   const double seconds = total - degrees * 3600.0 - minutes * 60.0;
   return Fmt("%c%.0lfd%.0lfm%08.5lfs", letter, degrees, minutes, seconds);
 }
-}  // namespace
 
 G2Javad::G2Javad(CGPSConfig* config, CGPSSerial* port) : G2Base(config, port) {}
 
@@ -321,7 +322,7 @@ int G2Javad::SetBase(double latitude, double longitude, double height, int stati
   ok = Send(Fmt("%%ack%%set,/par/cmr/base/desc,{\"%d\",\"%d\",\"%d\"}", stationId, stationId, stationId)) == 0 && ok;
   ok = Send(Fmt("%%ack%%set,/par/cmr/base/stid,%d", stationId)) == 0 && ok;
   const double h = height + (m_Config ? m_Config->GetAntennaHeight(1) : 0.0);
-  const std::string lat = GrilAngle(latitude, 'N', 'S'), lon = GrilAngle(longitude, 'E', 'W');
+  const std::string lat = GrilAngleText(latitude, 'N', 'S'), lon = GrilAngleText(longitude, 'E', 'W');
   // The reference-point commands carry the phase-centre height too, as the receivers expect.
   for (const char* path :
        {"/par/ref/pos/gps/geo", "/par/ref/pos/glo/geo", "/par/ref/arp/gps/geo", "/par/ref/arp/glo/geo"})

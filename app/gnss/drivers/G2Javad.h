@@ -66,6 +66,8 @@ class G2Javad : public G2Base {
   int Send(const std::string& text, int wait = -1, int tries = 1);
   // The UHF power in milliwatts as the dBm the modem takes.
   static int PowerToDbm(int milliwatts);
+  // An angle as the GRIL reference commands take it: "N51d07m00.00000s".
+  static std::string GrilAngleText(double degrees, char positive, char negative);
   std::string LinkPortPath() const { return m_LinkPortPath; }
 
  protected:
@@ -73,6 +75,17 @@ class G2Javad : public G2Base {
   int ParseGrilLine(CString line);
   int ParseNavPos(CString line);
   int ParseReplies(CString line, int result);
+
+  // The Topcon dialect of the replies (set by the Topcon driver): a reply's status from the tag
+  // after its header, data-link records published without answering, its own error, state and
+  // sourcetable replies, and the AT modem and internal radio dialogues.
+  bool m_topcon = false;
+  std::atomic<int> m_OutputsOn{0};
+  std::atomic<int> m_LastSolutionType{2};
+  int m_RadioSwitchState = 0;
+  int m_LastCsq = -1;  // per driver, the last "+CSQ:" signal value
+  char m_TerminalPort[2] = {};
+  void ParseTopconReplies(const CString& line, const CString& pending, int& result);
 
   CString m_PendingReply;
   char m_LinkPortPath[51] = {};

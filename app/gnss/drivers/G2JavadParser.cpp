@@ -68,7 +68,7 @@ int G2Javad::ParseGrilLine(CString line) {
       line.TrimLeft(L' ');
     }
   }
-  if (EndsWith(line, L",") || EndsWith(line, L"{")) {
+  if (EndsWith(line, L",") || (!m_topcon && EndsWith(line, L"{"))) {
     // A reply never grows without end: one that keeps going past a command's length is dropped.
     if (m_PendingReply.GetLength() + line.GetLength() > 64 * 1024) m_PendingReply.Empty();
     else m_PendingReply += line;
@@ -81,7 +81,8 @@ int G2Javad::ParseGrilLine(CString line) {
   line.Replace(L"}{", L"},{");
 
   int result = 0;
-  if (EndsWith(line, L"%ack%")) {
+  const CString tag = line.Mid(5, 5);
+  if (m_topcon ? line.GetLength() >= 10 && (tag == L"%ack%" || tag == L"%req%") : EndsWith(line, L"%ack%")) {
     m_ReplyStatus = line.Left(2) == L"RE" ? 0 : 1;
     result = 1;
   }
@@ -138,14 +139,18 @@ int G2Javad::ParseGrilLine(CString line) {
         GetFieldInt(chosen, 7, c.LinkQuality);
       }
     } else {
-      c.StationId.Empty();
+      if (!m_topcon) c.StationId.Empty();
       c.Age = 99.0;
       c.Format = L"None";
       c.MessageCount = 0;
       c.LinkQuality = 0;
     }
-    PublishData(0, 1);
-    result = 1;
+    if (m_topcon) {
+      PublishData(0, 0);  // a periodic record: it answers nothing
+    } else {
+      PublishData(0, 1);
+      result = 1;
+    }
   }
   switch (m_Satellites.Read(line, w.Satellites)) {
     case SatelliteQuery::kAnswers: m_ReplyStatus = 0, result = 1; break;
@@ -168,6 +173,11 @@ int G2Javad::ParseNavPos(CString line) {
   if (GetField(line, 5, f) && GetFieldInt(line, 5, valid) && valid == 0) {
     GetField(line, 6, f);
     p.SolutionType = SolutionOf(f);
+    // A new solution restarts the outputs; the monitor never sends: the queue thread does it.
+    if (m_topcon && p.SolutionType != m_LastSolutionType.load() && m_OutputsOn.load() == 1) {
+      m_LastSolutionType = p.SolutionType;
+      PostQueueJob();
+    }
     CString group;
     int a = 0, b = 0;
     if (GetField(line, 7, group) && GetFieldInt(group, 1, a) && GetFieldInt(group, 2, b))
@@ -205,6 +215,8 @@ int G2Javad::ParseReplies(CString line, int result) {
   if (two) GetField(fields, 2, value);
   if (Has(line, L"%req%/par/pwr") && two) {
     if (GroupValue(value, L"ext", v, 2)) w.Hardware.PowerText[2].Format(L"%.1fV", tatof(v));
+    if (m_topcon && GroupValue(value, L"a", v, 2)) w.Hardware.PowerText[0].Format(L"%.1fV", tatof(v));
+    if (m_topcon && GroupValue(value, L"b", v, 2)) w.Hardware.PowerText[1].Format(L"%.1fV", tatof(v));
     CString bat;
     if (GroupValue(value, L"bat", bat, 2)) {
       if (GroupValue(bat, L"a", v)) w.Hardware.PowerText[0].Format(L"%.1fV", tatof(v));
@@ -292,9 +304,18 @@ int G2Javad::ParseReplies(CString line, int result) {
     w.Files = files;
     publish();
   }
-  if (Has(line, L"%req%/cur/log") && two) {
+  if (m_topcon && (Has(line, L"%req%/cur/log") || Has(line, L"%req%/cur/file"))) {
+    w.Files.SetCurrentFile(two ? value.Mid(5) : CString());
+    publish();
+  } else if (Has(line, L"%req%/cur/log") && two) {
     w.Files.SetCurrentFile(value.Mid(5));
     publish();
+  }
+  if (m_topcon) {
+    char pending[kCommandSize];
+    PendingCommand(pending, sizeof pending);
+    ParseTopconReplies(line, CSurveyUtility::AnsiToCString(pending), result);
+    return result;
   }
   if (Has(line, L"%/par/modem/c/state") || Has(line, L"%/par/net/tcpcl/state")) {
     m_ReplyStatus = 2;
@@ -337,4 +358,86 @@ int G2Javad::ParseReplies(CString line, int result) {
     if (Has(rest, L"ENDSOURCETABLE")) publish();
   }
   return result;
+}
+
+void G2Javad::ParseTopconReplies(const CString& line, const CString& pending, int& result) {
+  G2Data& w = m_WorkingData;
+  CString fields = line;
+  fields.Replace(L'=', L',');
+  const bool two = CountFields(fields) == 2;
+  CString value;
+  if (two) GetField(fields, 2, value);
+  if (Has(line, L"%req%/cur/term") && two) {
+    CString path = value, name;
+    path.Replace(L'/', L',');
+    if (GetField(path, 4, name) && name.GetLength() == 1 && Has(L"abcd", name)) {
+      m_TerminalPort[0] = static_cast<char>(name[0]);
+      PublishData(0, 1), result = 1;
+    }
+  }
+  if (Has(line, L"%req%/par/ntrip/error") || Has(line, L"%req%/par/mobile/error") ||
+      Has(line, L"%req%/par/ppp/error")) {
+    if (two) {
+      value.Remove(L'"');
+      w.Correction.LinkStatus = value == L"none" ? CString(L"Connected to internet") : value;
+    }
+    PublishData(0, 1), result = 1;
+  }
+  struct Poll {
+    const wchar_t* path;
+    const wchar_t* tag;
+    const wchar_t* state;
+  } polls[] = {{L"%/par/ppp/state", L"%req-off%", L"off"},
+               {L"%/par/ppp/state", L"%req-off%", L"disconnected"},
+               {L"%/par/ppp/state", L"%req-connected%", L"connected"},
+               {L"%/par/ntrip/state", L"%req-off%", L"off"},
+               {L"%/par/ntrip/state", L"%req-data%", L"data"},
+               {L"%/par/mobile/state", L"%req-off%", L"off"},
+               {L"%/par/mobile/state", L"%req-available%", L"available"}};
+  for (const wchar_t* path : {L"%/par/ppp/state", L"%/par/ntrip/state", L"%/par/mobile/state"}) {
+    if (!Has(line, path)) continue;
+    result = 1;
+    if (!two) continue;
+    int status = 1;
+    for (const auto& p : polls)
+      if (std::wcscmp(p.path, path) == 0 && Has(line, p.tag) && value == p.state) status = 0;
+    m_ReplyStatus = status;
+    if (std::wcscmp(path, L"%/par/ppp/state") == 0 && Has(line, L"%req-connected%") && value == L"connecting")
+      Host().UpdateWaitDialog(L"Connecting GSM modem");
+  }
+  if (Has(line, L"%req-sourcetable%/par/ntrip/caster/table") && Has(line, L"=")) {
+    const CString rest = line.Mid(line.Find(L'=') + 1);
+    if (rest.Left(11) == L"SOURCETABLE") w.Sourcetable.Reset();
+    if (Has(rest, L"STR;")) {
+      G2DataNTRIPMountpoint entry;
+      if (G2Internet::ParseSourcetableLine(rest.Mid(rest.Find(L"STR;")), &entry)) w.Sourcetable.Add(entry);
+    }
+    if (Has(rest, L"ENDSOURCETABLE")) PublishData(0, 1), result = 1;
+  }
+  // The internal radio's dialogue behind the pass-through.
+  if (Has(pending, L"++++") || Has(pending, L"save") || Has(pending, L"link rfsw") || Has(pending, L"state temp")) {
+    m_ReplyStatus = Has(line, L"@00") || Has(line, L"C") ? 0 : 1;
+    result = 1;
+    if (Has(pending, L"link rfsw") && (line.GetAt(0) == L'0' || line.GetAt(0) == L'1')) {
+      GetFieldInt(line, 1, m_RadioSwitchState);
+      m_ReplyStatus = 0;
+    }
+  }
+  // The AT modem's dialogue (3GPP TS 27.007: +CSQ signal 0-31, 99 unknown).
+  if (Has(line, L"OK") && (Has(pending, L"+++") || Has(pending, L"ate"))) m_ReplyStatus = 0, result = 1;
+  if ((Has(line, L"+CSQ:") || Has(line, L"OK")) && Has(pending, L"at+csq")) {
+    if (Has(line, L"+CSQ:")) {
+      CString csq = line;
+      csq.Replace(L':', L',');
+      GetFieldInt(csq, 2, m_LastCsq);
+    } else {
+      if (m_LastCsq == 99) {
+        m_ReplyStatus = 1;
+        w.Correction.LinkStatus = L"No signal";
+      } else {
+        m_ReplyStatus = 0;
+      }
+      result = 1;
+    }
+  }
 }

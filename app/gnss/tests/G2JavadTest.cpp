@@ -350,3 +350,117 @@ TEST_F(JavadLink, OperationsAndTheirCommands) {
 }
 
 }  // namespace
+
+// --- Topcon -------------------------------------------------------------------------------------
+
+#include "app/gnss/drivers/G2Topcon.h"
+
+namespace {
+
+TEST(TopconParser, DialectOfTheSharedParser) {
+  FakeG2Host host;
+  CGPSConfig config;
+  G2Topcon t(&config, nullptr);
+  auto feed = [&](const std::string& s) { return t.ParseData(s.data(), static_cast<int>(s.size())); };
+  G2Data d;
+  // The status comes from the tag after the header.
+  EXPECT_EQ(feed("ER012%req%/par/x=1"), 1);
+  EXPECT_EQ(t.m_ReplyStatus, 1);
+  // A data-link record with two links takes the younger one; it answers nothing.
+  EXPECT_EQ(feed(GrilRecord("DL040,DLINK,2,{a,R,0001,3.0,10,x,50},{b,T,0002,1.0,20,x,60}")), 0);
+  t.GetLatestData(d);
+  EXPECT_EQ(d.Correction.Format, L"RTCM3");
+  EXPECT_EQ(d.Correction.MessageCount, 20);
+  // The receiver's own error texts.
+  EXPECT_EQ(feed("RE020%req%/par/ntrip/error=none"), 1);
+  t.GetLatestData(d);
+  EXPECT_EQ(d.Correction.LinkStatus, L"Connected to internet");
+  struct State {
+    const char* reply;
+    int status;
+  } states[] = {{"RE020%req-off%/par/ppp/state=disconnected", 0},
+                {"RE020%req-data%/par/ntrip/state=data", 0},
+                {"RE020%req-available%/par/mobile/state=off", 1}};
+  for (const auto& s : states) {
+    EXPECT_EQ(feed(s.reply), 1) << s.reply;
+    EXPECT_EQ(t.m_ReplyStatus, s.status) << s.reply;
+  }
+  EXPECT_EQ(feed("RE020%req%/cur/term=/dev/ser/c"), 1);
+}
+
+class TopconLink : public JavadLink {
+ protected:
+  int ConnectTopcon(int code) {
+    config.Profile().GNSSModel = code;
+    topcon = new G2Topcon(&config, &port);
+    driver.reset(topcon);
+    driver->SetPortFlags(0, 0);
+    driver->m_timing.secondMs = 100;
+    return driver->StartTask(1);
+  }
+  G2Topcon* topcon = nullptr;
+};
+
+TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
+  ASSERT_EQ(ConnectTopcon(0x1000001), 1);
+  const std::vector<std::string> expected = {"QUIT",
+                                             "%req%print,/par/rcv:on",
+                                             "%ack%set,/par/dev/ser/a/echo,/dev/null",
+                                             "%ack%set,/par/dev/ser/b/echo,/dev/null",
+                                             "%ack%set,/par/dev/ser/c/echo,/dev/null",
+                                             "%ack%set,/par/dev/ser/d/echo,/dev/null",
+                                             "%ack%dm,/cur/term",
+                                             "%ack%set,/par/pos/minsnr,30",
+                                             "%ack%set,/par/pos/datum/cur,W84",
+                                             "%req%print,/par/opts:on",
+                                             "%ack%set,/par/lock/glo/fcn,{y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y}",
+                                             "%ack%set,/par/pos/sys,{on,on}",
+                                             "%ack%set,/par/pos/pd/dyn,1",
+                                             "%ack%set,/par/ref/ant/offs,{0,0,0}",
+                                             "%ack%set,/par/pos/elm,10",
+                                             "%ack%set,/par/out/elm/cur/log,10",
+                                             "%ack%set,/par/out/elm/cur/term,10",
+                                             "%ack%set,/par/pos/mode/cur,pd",
+                                             "%ack%set,/par/base/mode/,off",
+                                             "em,/cur/term,/msg/jps/DL:1",
+                                             "em,/cur/term,/msg/jps/AP:1",
+                                             "em,/cur/term,/msg/jps/AB:1",
+                                             "em,/cur/term,/msg/jps/NP:1"};
+  // The outputs go out without waiting for an answer.
+  EXPECT_TRUE(WaitFor([&] { return script.Commands().size() >= expected.size(); }));
+  EXPECT_EQ(Take(), expected);
+  // A new solution restarts the outputs from the queue thread; commands keep working meanwhile.
+  sim.SetScript({NavPos("0", "R") + "\r\n", NavPos("0", "F") + "\r\n"}, 100);
+  EXPECT_TRUE(WaitFor([&] {
+    const auto c = script.Commands();
+    return std::count(c.begin(), c.end(), "em,/cur/term,/msg/jps/NP:1") >= 2;
+  }));
+  EXPECT_EQ(driver->RequestHardwareInfo(), 1);
+  sim.SetScript({}, 0);
+  // A base: degrees, minutes and zero-padded seconds, the phase-centre height added.
+  config.Profile().CorrectionMode = 4;
+  config.Profile().CorrectionPort = 1;
+  config.Profile().CorrectionMsg = 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Take();
+  EXPECT_EQ(driver->StartLink(2, nullptr, -(45 + 30 / 60.0 + 15.5 / 3600.0), -10.0, 100.0, 5), 1);
+  const auto c = Take();
+  char pos[160];
+  std::snprintf(pos, sizeof pos, "%%ack%%set,/par/ref/arp/glo/geo,{W84,S45d30m15.50000s,W10d0m00.00000s,%+.3lf}",
+                100.0 + config.GetAntennaHeight(1));
+  EXPECT_NE(std::find(c.begin(), c.end(), pos), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/rtcm3/base/stid,5"), c.end());
+  EXPECT_EQ(c.back(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}");
+  // The rover on the link port: the message stop ends with CR LF before the line end.
+  sim.ClearReceived();
+  EXPECT_EQ(driver->SetRover(2), 1);
+  EXPECT_NE(sim.Received().find("%ack%dm,dev/ser/b\r\n\n\r"), std::string::npos);
+  EXPECT_EQ(driver->GetCapabilities(), 111);
+  // The modem's signal: 99 is no signal, the command refused.
+  script.SetReply("at+csq", "+CSQ: 99,0\r\nOK\r\n");
+  EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 1);
+  script.SetReply("at+csq", "+CSQ: 17,0\r\nOK\r\n");
+  EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 0);
+}
+
+}  // namespace
