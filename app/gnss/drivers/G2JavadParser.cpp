@@ -152,10 +152,21 @@ int G2Javad::ParseGrilLine(CString line) {
       result = 1;
     }
   }
-  switch (m_Satellites.Read(line, w.Satellites)) {
-    case SatelliteQuery::kAnswers: m_ReplyStatus = 0, result = 1; break;
-    case SatelliteQuery::kFinished: PublishData(0, 1), result = 1; break;
-    default: break;
+  if (line.Find(L'$') >= 0) {
+    switch (m_Satellites.Read(line, w.Satellites)) {
+      case SatelliteQuery::kAnswers: m_ReplyStatus = 0, result = 1; break;
+      case SatelliteQuery::kFinished: PublishData(0, 1), result = 1; break;
+      default: break;
+    }
+  }
+  // Every reply to a query carries its tag; the records and sentences carry none.
+  if (line.Find(L'%') < 0) {
+    if (m_topcon) {
+      char pending[kCommandSize];
+      PendingCommand(pending, sizeof pending);
+      if (pending[0]) ParseTopconReplies(line, CSurveyUtility::AnsiToCString(pending), result);
+    }
+    return result;
   }
   return ParseReplies(line, result);
 }
