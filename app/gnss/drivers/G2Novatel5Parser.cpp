@@ -55,22 +55,6 @@ int TextSolution(const CString& status, const CString& type) {
 // VDOP from PDOP and HDOP; a rounded HDOP at or above the PDOP gives 0, never NaN.
 double Vdop(double pdop, double hdop) { return std::sqrt(std::max(0.0, pdop * pdop - hdop * hdop)); }
 
-// WGS84 earth-centred coordinates to latitude, longitude (degrees) and ellipsoidal height.
-void XyzToLlh(double x, double y, double z, double* lat, double* lon, double* h) {
-  constexpr double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2 - f);
-  const double p = std::hypot(x, y);
-  double phi = std::atan2(z, p * (1 - e2)), height = 0.0;
-  for (int i = 0; i < 10; ++i) {
-    const double s = std::sin(phi);
-    const double n = a / std::sqrt(1 - e2 * s * s);
-    height = p / std::cos(phi) - n;
-    phi = std::atan2(z, p * (1 - e2 * n / (n + height)));
-  }
-  *lat = phi * 180.0 / M_PI;
-  *lon = std::atan2(y, x) * 180.0 / M_PI;
-  *h = height;
-}
-
 bool Contains(const CString& text, const wchar_t* what) { return text.Find(what) >= 0; }
 
 CString Unquoted(CString text) {

@@ -1,6 +1,7 @@
 #include "app/gnss/drivers/NovatelFrame.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace gnss::novatel {
@@ -53,6 +54,21 @@ BinaryCheck CheckBinaryLog(const unsigned char* b, int length) {
   if (header + body + 4 != length) return BinaryCheck::kBadLength;
   const uint32_t want = Le32(b + length - 4);
   return Crc32(b, static_cast<size_t>(length - 4)) == want ? BinaryCheck::kValid : BinaryCheck::kBadCrc;
+}
+
+void XyzToLlh(double x, double y, double z, double* lat, double* lon, double* h) {
+  constexpr double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2 - f);
+  const double p = std::hypot(x, y);
+  double phi = std::atan2(z, p * (1 - e2)), height = 0.0;
+  for (int i = 0; i < 10; ++i) {
+    const double s = std::sin(phi);
+    const double n = a / std::sqrt(1 - e2 * s * s);
+    height = p / std::cos(phi) - n;
+    phi = std::atan2(z, p * (1 - e2 * n / (n + height)));
+  }
+  *lat = phi * 180.0 / M_PI;
+  *lon = std::atan2(y, x) * 180.0 / M_PI;
+  *h = height;
 }
 
 }  // namespace gnss::novatel

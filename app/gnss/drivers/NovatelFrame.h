@@ -28,4 +28,8 @@ uint32_t Le32(const unsigned char* p);
 float LeFloat(const unsigned char* p);
 double LeDouble(const unsigned char* p);
 
+// WGS84 earth-centred coordinates (metres) to latitude, longitude (degrees) and ellipsoidal
+// height (metres), as the boards report their reference stations.
+void XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height);
+
 }  // namespace gnss::novatel
