@@ -5,21 +5,12 @@
 #include <cstring>
 
 #include "app/gnss/G2.h"
+#include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnss/drivers/GrilShared.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/GPSSerial.h"
-
-namespace {
-template <class... A>
-std::string Fmt(const char* format, A... args) {
-  char buffer[G2Base::kCommandSize];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
-
-}  // namespace
 
 // Degrees as sign letter, whole degrees, whole minutes and seconds (GRIL "%c%.0fd%.0fm%08.5fs").
 std::string G2Javad::GrilAngleText(double value, char positive, char negative) {
@@ -30,7 +21,7 @@ std::string G2Javad::GrilAngleText(double value, char positive, char negative) {
   const double degrees = std::floor(total / 3600.0);
   const double minutes = std::floor((total - degrees * 3600.0) / 60.0);
   const double seconds = total - degrees * 3600.0 - minutes * 60.0;
-  return Fmt("%c%.0lfd%.0lfm%08.5lfs", letter, degrees, minutes, seconds);
+  return gnss::CommandText("%c%.0lfd%.0lfm%08.5lfs", letter, degrees, minutes, seconds);
 }
 
 G2Javad::G2Javad(CGPSConfig* config, CGPSSerial* port) : G2Base(config, port) {}
@@ -70,8 +61,8 @@ int G2Javad::InitReceiver() {
 int G2Javad::SetAntennaHeight() {
   const double l1 = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
   const double arp = m_Config ? m_Config->GetAntennaHeight(2) : 0.0;
-  Send(Fmt("%%ack%%set,/par/ref/ant/offs,{0,0,%.3f}", l1));
-  Send(Fmt("%%ack%%set,/par/ref/ant/arpoffs,{0,0,%.3f}", arp));
+  Send(gnss::CommandText("%%ack%%set,/par/ref/ant/offs,{0,0,%.3f}", l1));
+  Send(gnss::CommandText("%%ack%%set,/par/ref/ant/arpoffs,{0,0,%.3f}", arp));
   return 1;
 }
 
@@ -79,14 +70,14 @@ int G2Javad::ApplyProfile() {
   const int set = m_Profile && m_Profile->Tolerance >= 0 && m_Profile->Tolerance < 3 ? m_Profile->Tolerance : 0;
   SetElevationMask(m_Profile ? m_Profile->ToleranceSVMask[set] : 10);
   const bool dgps = m_Profile && m_Profile->ToleranceSolution[set] == 32;
-  Send(Fmt("%%ack%%set,/par/pos/mode/cur,%s", dgps ? "cd" : "pd"));
+  Send(gnss::CommandText("%%ack%%set,/par/pos/mode/cur,%s", dgps ? "cd" : "pd"));
   return 1;
 }
 
 int G2Javad::SetElevationMask(int degrees) {
-  bool ok = Send(Fmt("%%ack%%set,/par/pos/elm,%d", degrees)) == 0;
-  ok = Send(Fmt("%%ack%%set,/par/out/elm/cur/log,%d", degrees)) == 0 && ok;
-  ok = Send(Fmt("%%ack%%set,/par/out/elm/cur/term,%d", degrees)) == 0 && ok;
+  bool ok = Send(gnss::CommandText("%%ack%%set,/par/pos/elm,%d", degrees)) == 0;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/out/elm/cur/log,%d", degrees)) == 0 && ok;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/out/elm/cur/term,%d", degrees)) == 0 && ok;
   if (!ok) return 0;
   m_ElevationMask = degrees;
   return 1;
@@ -155,8 +146,8 @@ int G2Javad::StartLogging(const char* file, int rateMs) {
     m_LastError = L"The file name holds a quote, a separator, a blank or a control character.";
     return 0;
   }
-  bool ok = Send(Fmt("%%ack%%create,/log/%s", file)) == 0;
-  ok = Send(Fmt("%%ack%%em,/cur/log,/msg/def:%f", rateMs * 0.001)) == 0 && ok;
+  bool ok = Send(gnss::CommandText("%%ack%%create,/log/%s", file)) == 0;
+  ok = Send(gnss::CommandText("%%ack%%em,/cur/log,/msg/def:%f", rateMs * 0.001)) == 0 && ok;
   return ok ? 1 : 0;
 }
 
@@ -175,7 +166,7 @@ int G2Javad::DeleteFile(const char* file) {
       m_LastError = L"The file name holds a quote, a separator, a blank or a control character.";
       return 0;
     }
-  return Send(Fmt("%%ack%%remove,%s", file)) == 0 ? 1 : 0;
+  return Send(gnss::CommandText("%%ack%%remove,%s", file)) == 0 ? 1 : 0;
 }
 
 int G2Javad::ResetRtk(int) {
@@ -212,21 +203,51 @@ int G2Javad::PowerToDbm(int milliwatts) {
 
 int G2Javad::SetPortPassThrough(int on, const char* letter) {
   if (!letter || std::strlen(letter) != 1 || !std::strchr("abd", letter[0])) return 1;
-  if (on == 1) {
-    int sum = 0;
-    sum += Send(Fmt("%%ack%%set,/par/dev/ser/%s/echo,/cur/term", letter));
-    sum += Send(Fmt("%%ack%%set,/par/dev/ser/%s/imode,echo", letter));
-    sum += Send("%ack%set,/par/cur/term/eoff,QUIT");
-    sum += Send("%ack%set,/par/cur/term/echo,/dev/null");
-    sum += Send("%ack%set,/par/cur/term/imode,echo");
-    sum += Send(Fmt("%%ack%%set,/par/cur/term/echo,/dev/ser/%s", letter));
-    return sum;
-  }
+  if (on == 1) return JoinPort(letter);
+  LeavePort(letter);
+  return 0;
+}
+
+int G2Javad::JoinPort(const char* letter) {
+  int sum = 0;
+  sum += Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/echo,/cur/term", letter));
+  sum += Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/imode,echo", letter));
+  sum += Send("%ack%set,/par/cur/term/eoff,QUIT");
+  sum += Send("%ack%set,/par/cur/term/echo,/dev/null");
+  sum += Send("%ack%set,/par/cur/term/imode,echo");
+  sum += Send(gnss::CommandText("%%ack%%set,/par/cur/term/echo,/dev/ser/%s", letter));
+  return sum;
+}
+
+void G2Javad::LeavePort(const char* letter) {
   Send("QUIT", 0);
   Send("%ack%set,/par/cur/term/imode,cmd");
-  Send(Fmt("%%ack%%set,/par/dev/ser/%s/echo,/dev/null", letter));
-  Send(Fmt("%%ack%%set,/par/dev/ser/%s/imode,cmd", letter));
-  return 0;
+  Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/echo,/dev/null", letter));
+  Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/imode,cmd", letter));
+}
+
+void G2Javad::SendBaseSettings() {
+  for (const char* c :
+       {"%ack%set,/par/rtcm/base/ver,v2.3", "%ack%set,/par/rtcm/base/locdtm,off", "%ack%set,/par/rtcm/base/sys,{on,on}",
+        "%ack%set,/par/rtcm/base/svm,0", "%ack%set,/par/rtcm/base/health,good", "%ack%set,/par/rtcm/base/meas/ca,on",
+        "%ack%set,/par/rtcm/base/meas/p1,off", "%ack%set,/par/rtcm/base/meas/p2,off",
+        "%ack%set,/par/cmr/base/motion,unknown", "%ack%set,/par/cmr/base/meas/p2,on",
+        "%ack%set,/par/cmr/base/pcode,off", "%ack%set,/par/cmr/base/glo/type,3", "%ack%set,/par/ref/avg/mode,off"})
+    Send(c);
+}
+
+bool G2Javad::SendReferencePosition(double latitude, double longitude, double height) {
+  // The reference-point commands carry the phase-centre height too, as the receivers expect;
+  // the antenna height is asked again before each.
+  bool ok = true;
+  for (const char* path :
+       {"/par/ref/pos/gps/geo", "/par/ref/pos/glo/geo", "/par/ref/arp/gps/geo", "/par/ref/arp/glo/geo"}) {
+    const double h = height + (m_Config ? m_Config->GetAntennaHeight(1) : 0.0);
+    ok = Send(gnss::CommandText("%%ack%%set,%s,{W84,%s,%s,%+.3lf}", path, GrilAngleText(latitude, 'N', 'S').c_str(),
+                                GrilAngleText(longitude, 'E', 'W').c_str(), h)) == 0 &&
+         ok;
+  }
+  return ok;
 }
 
 int G2Javad::SetInternalUhfModem(int on) {
@@ -296,11 +317,11 @@ int G2Javad::SetRover(int format) {
   for (const char* c : kFixed) Send(c);
   const char* input = m_CorrectionInputPath;
   switch (format) {
-    case 1: Send(Fmt("%%ack%%set,/par/%s/imode,rtcm", input)); break;
-    case 2: Send(Fmt("%%ack%%set,/par/%s/imode,rtcm3", input)); break;
+    case 1: Send(gnss::CommandText("%%ack%%set,/par/%s/imode,rtcm", input)); break;
+    case 2: Send(gnss::CommandText("%%ack%%set,/par/%s/imode,rtcm3", input)); break;
     case 4:
-    case 8: Send(Fmt("%%ack%%set,/par/%s/imode,cmr", input)); break;
-    case 32: Send(Fmt("%%ack%%set,/par/%s/imode,jps", input)); break;
+    case 8: Send(gnss::CommandText("%%ack%%set,/par/%s/imode,cmr", input)); break;
+    case 32: Send(gnss::CommandText("%%ack%%set,/par/%s/imode,jps", input)); break;
     case 0: ok = Send("%ack%set,/par/rover/mode/,off") == 0 && ok; break;
     default: break;
   }
@@ -310,38 +331,29 @@ int G2Javad::SetRover(int format) {
 int G2Javad::SetBase(double latitude, double longitude, double height, int stationId) {
   bool ok = Send("%ack%set,/par/rover/mode/,off") == 0;
   ok = Send("%ack%set,/par/base/mode/,off") == 0 && ok;
-  Send(Fmt("%%ack%%dm,%s", m_LinkPortPath));
-  for (const char* c :
-       {"%ack%set,/par/rtcm/base/ver,v2.3", "%ack%set,/par/rtcm/base/locdtm,off", "%ack%set,/par/rtcm/base/sys,{on,on}",
-        "%ack%set,/par/rtcm/base/svm,0", "%ack%set,/par/rtcm/base/health,good", "%ack%set,/par/rtcm/base/meas/ca,on",
-        "%ack%set,/par/rtcm/base/meas/p1,off", "%ack%set,/par/rtcm/base/meas/p2,off",
-        "%ack%set,/par/cmr/base/motion,unknown", "%ack%set,/par/cmr/base/meas/p2,on",
-        "%ack%set,/par/cmr/base/pcode,off", "%ack%set,/par/cmr/base/glo/type,3", "%ack%set,/par/ref/avg/mode,off"})
-    Send(c);
-  ok = Send(Fmt("%%ack%%set,/par/rtcm/base/stid,%d", stationId)) == 0 && ok;
-  ok = Send(Fmt("%%ack%%set,/par/cmr/base/desc,{\"%d\",\"%d\",\"%d\"}", stationId, stationId, stationId)) == 0 && ok;
-  ok = Send(Fmt("%%ack%%set,/par/cmr/base/stid,%d", stationId)) == 0 && ok;
-  const double h = height + (m_Config ? m_Config->GetAntennaHeight(1) : 0.0);
-  const std::string lat = GrilAngleText(latitude, 'N', 'S'), lon = GrilAngleText(longitude, 'E', 'W');
-  // The reference-point commands carry the phase-centre height too, as the receivers expect.
-  for (const char* path :
-       {"/par/ref/pos/gps/geo", "/par/ref/pos/glo/geo", "/par/ref/arp/gps/geo", "/par/ref/arp/glo/geo"})
-    ok = Send(Fmt("%%ack%%set,%s,{W84,%s,%s,%+.3lf}", path, lat.c_str(), lon.c_str(), h)) == 0 && ok;
+  Send(gnss::CommandText("%%ack%%dm,%s", m_LinkPortPath));
+  SendBaseSettings();
+  ok = Send(gnss::CommandText("%%ack%%set,/par/rtcm/base/stid,%d", stationId)) == 0 && ok;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/cmr/base/desc,{\"%d\",\"%d\",\"%d\"}", stationId, stationId,
+                              stationId)) == 0 &&
+       ok;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/cmr/base/stid,%d", stationId)) == 0 && ok;
+  ok = SendReferencePosition(latitude, longitude, height) && ok;
   const char* p = m_LinkPortPath;
   std::string messages;
   switch (m_Profile ? m_Profile->CorrectionMsg : 0) {
     case 1:
       switch (m_Profile->CorrectionMsgRTCM) {
-        case 1: messages = Fmt("%%ack%%em,/%s,/msg/rtcm{/18:1,/19:1,/22:15,/3:15}", p); break;
-        case 2: messages = Fmt("%%ack%%em,/%s,/msg/rtcm{/1:1,/31:1,/3:15}", p); break;
-        case 4: messages = Fmt("%%ack%%em,/%s,/msg/rtcm{/18:1,/19:1,/22:15,/3:15,/1:1,/31:1}", p); break;
+        case 1: messages = gnss::CommandText("%%ack%%em,/%s,/msg/rtcm{/18:1,/19:1,/22:15,/3:15}", p); break;
+        case 2: messages = gnss::CommandText("%%ack%%em,/%s,/msg/rtcm{/1:1,/31:1,/3:15}", p); break;
+        case 4: messages = gnss::CommandText("%%ack%%em,/%s,/msg/rtcm{/18:1,/19:1,/22:15,/3:15,/1:1,/31:1}", p); break;
         default: break;
       }
       break;
-    case 2: messages = Fmt("%%ack%%em,/%s,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}", p); break;
-    case 4: messages = Fmt("%%ack%%em,/%s,/msg/cmr{/10:1,/0:1,/1:10}", p); break;
-    case 8: messages = Fmt("%%ack%%em,/%s,/msg/cmr{/10:1,/0:1,/9:1}", p); break;
-    case 32: messages = Fmt("%%ack%%em,/%s,/msg/rtk/jps/max", p); break;
+    case 2: messages = gnss::CommandText("%%ack%%em,/%s,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}", p); break;
+    case 4: messages = gnss::CommandText("%%ack%%em,/%s,/msg/cmr{/10:1,/0:1,/1:10}", p); break;
+    case 8: messages = gnss::CommandText("%%ack%%em,/%s,/msg/cmr{/10:1,/0:1,/9:1}", p); break;
+    case 32: messages = gnss::CommandText("%%ack%%em,/%s,/msg/rtk/jps/max", p); break;
     default: break;
   }
   if (!messages.empty()) ok = Send(messages) == 0 && ok;

@@ -72,6 +72,12 @@ class G2Javad : public G2Base {
 
  protected:
   // The shared command sets of the GRIL drivers (the Topcon driver calls these bodies).
+  // The fixed base settings and the reference position of both GRIL receivers; joining and
+  // leaving the pass-through between a receiver port and the controller's terminal.
+  void SendBaseSettings();
+  bool SendReferencePosition(double latitude, double longitude, double height);
+  int JoinPort(const char* letter);
+  void LeavePort(const char* letter);
   int ParseGrilLine(CString line);
   int ParseNavPos(CString line);
   int ParseReplies(CString line, int result);

@@ -4,21 +4,13 @@
 #include <cstring>
 
 #include "app/gnss/G2.h"
+#include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/G2NMEA.h"
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/GPSSerial.h"
 #include "platform/system/Threads.h"
 #include "tools/base/TextUtils.h"
-
-namespace {
-template <class... A>
-std::string Fmt(const char* format, A... args) {
-  char buffer[G2Base::kCommandSize];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
-}  // namespace
 
 G2Novatel3::G2Novatel3(CGPSConfig* config, CGPSSerial* port) : G2Base(config, port) {}
 
@@ -65,8 +57,8 @@ int G2Novatel3::ApplyProfile() {
 }
 
 int G2Novatel3::SetElevationMask(int degrees) {
-  SendText(Fmt("ecutoff %d", degrees));
-  SendText(Fmt("rtkmode elev_mask %d", degrees));
+  SendText(gnss::CommandText("ecutoff %d", degrees));
+  SendText(gnss::CommandText("rtkmode elev_mask %d", degrees));
   m_ElevationMask = degrees;
   return 1;
 }
@@ -133,42 +125,45 @@ int G2Novatel3::StartLink(int kind, void*, double latitude, double longitude, do
   if (p && p->CorrectionMode != 1) {
     const char parity = p->CorrectionParity == 1 ? 'o' : p->CorrectionParity == 2 ? 'e' : 'n';
     const char* flow = p->CorrectionFlow == 1 ? "xon" : p->CorrectionFlow == 2 ? "cts" : "n";
-    counted(Fmt("%s %d,%c,%d,%d,%s,off,on", port, p->CorrectionBaud, parity, p->CorrectionDataBits,
-                p->CorrectionStopBits, flow));
+    counted(gnss::CommandText("%s %d,%c,%d,%d,%s,off,on", port, p->CorrectionBaud, parity, p->CorrectionDataBits,
+                              p->CorrectionStopBits, flow));
     if (p->CorrectionMode == 4) {
-      counted(Fmt("accept %s none", port));
+      counted(gnss::CommandText("accept %s none", port));
       if (p->RadioModel == 4 || p->RadioModel == 0x4000) {
         const int channel = p->RadioChannel & 0xFF;
         Sleep(m_radioWaitMs[0]);
-        SendText(Fmt("sendhex %s 2B2B2B", port));
+        SendText(gnss::CommandText("sendhex %s 2B2B2B", port));
         Sleep(m_radioWaitMs[0]);
-        SendText(Fmt("sendhex %s 0103%02X%02X", port, channel, (252 - channel) & 0xFF));
+        SendText(gnss::CommandText("sendhex %s 0103%02X%02X", port, channel, (252 - channel) & 0xFF));
         Sleep(m_radioWaitMs[1]);
-        SendText(Fmt("sendhex %s 011EE1", port));
+        SendText(gnss::CommandText("sendhex %s 011EE1", port));
         Sleep(m_radioWaitMs[1]);
-        SendText(Fmt("sendhex %s 011D00E2", port));
+        SendText(gnss::CommandText("sendhex %s 011D00E2", port));
         Sleep(m_radioWaitMs[1]);
       } else if (p->RadioModel == 16) {
-        SendText(Fmt("send %s SL&F=%.5lf", port, p->RadioFrequency));
+        SendText(gnss::CommandText("send %s SL&F=%.5lf", port, p->RadioFrequency));
         Sleep(m_radioWaitMs[2]);
-        SendText(Fmt("send %s SL**>", port));
+        SendText(gnss::CommandText("send %s SL**>", port));
         Sleep(m_radioWaitMs[2]);
       }
-      counted(Fmt("accept %s commands", port));
+      counted(gnss::CommandText("accept %s commands", port));
     }
     if (kind == 2) {
       const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-      counted(Fmt("fix position %.10lf,%.10lf,%.3lf,%d,0", latitude, longitude, height + antenna, stationId));
+      counted(
+          gnss::CommandText("fix position %.10lf,%.10lf,%.3lf,%d,0", latitude, longitude, height + antenna, stationId));
       if (p->CorrectionMsg == 1) {
         counted("rtcmrule 6cr");
         counted("rtkmode rtcmver 2.2");
-        counted(Fmt("log %s,rtcm3,ontime,15.0", port));
-        counted(Fmt("log %s,rtcm22,ontime,15.0", port));
-        if (p->CorrectionMsgRTCM == 2 || p->CorrectionMsgRTCM == 4) counted(Fmt("log %s,rtcm1,ontime,1.0", port));
-        if (p->CorrectionMsgRTCM == 1 || p->CorrectionMsgRTCM == 4) counted(Fmt("log %s,rtcm1819,ontime,1.0", port));
+        counted(gnss::CommandText("log %s,rtcm3,ontime,15.0", port));
+        counted(gnss::CommandText("log %s,rtcm22,ontime,15.0", port));
+        if (p->CorrectionMsgRTCM == 2 || p->CorrectionMsgRTCM == 4)
+          counted(gnss::CommandText("log %s,rtcm1,ontime,1.0", port));
+        if (p->CorrectionMsgRTCM == 1 || p->CorrectionMsgRTCM == 4)
+          counted(gnss::CommandText("log %s,rtcm1819,ontime,1.0", port));
       } else if (p->CorrectionMsg == 4) {
-        counted(Fmt("log %s,cmrref,ontime,15.0", port));
-        counted(Fmt("log %s,cmrobs,ontime,1.0", port));
+        counted(gnss::CommandText("log %s,cmrref,ontime,15.0", port));
+        counted(gnss::CommandText("log %s,cmrobs,ontime,1.0", port));
       }
     } else {
       for (const char* c : {"dgpstimeout 30", "rtkmode default", "rtkmode enable", "rtkmode kinematic", "rtkmode fixed",
@@ -176,9 +171,9 @@ int G2Novatel3::StartLink(int kind, void*, double latitude, double longitude, do
         counted(c);
       if (p->CorrectionMsg == 1) {
         counted("rtcmrule 6cr\r\n");
-        counted(Fmt("accept %s,rtcm", port));
+        counted(gnss::CommandText("accept %s,rtcm", port));
       } else if (p->CorrectionMsg == 4) {
-        counted(Fmt("accept %s,cmr", port));
+        counted(gnss::CommandText("accept %s,cmr", port));
       }
     }
   }
@@ -191,8 +186,8 @@ int G2Novatel3::StartLink(int kind, void*, double latitude, double longitude, do
 int G2Novatel3::StopLink() {
   std::snprintf(m_CorrectionPort, sizeof m_CorrectionPort, "%s",
                 m_Profile && m_Profile->CorrectionPort == 1 ? "com2" : "com1");
-  bool ok = SendText(Fmt("accept %s none", m_CorrectionPort)) == 0;
-  ok = SendText(Fmt("unlogall %s", m_CorrectionPort)) == 0 && ok;
+  bool ok = SendText(gnss::CommandText("accept %s none", m_CorrectionPort)) == 0;
+  ok = SendText(gnss::CommandText("unlogall %s", m_CorrectionPort)) == 0 && ok;
   m_LinkActive = 0;
   return ok ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/gnss/G2.h"
+#include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/ModemPacket.h"
@@ -16,13 +17,6 @@ namespace {
 std::string Ansi(const CString& text) {
   char buffer[512];
   CSurveyUtility::WideToAnsi(text, buffer, sizeof buffer);
-  return buffer;
-}
-
-template <class... A>
-std::string Fmt(const char* format, A... args) {
-  char buffer[G2Base::kCommandSize];
-  std::snprintf(buffer, sizeof buffer, format, args...);
   return buffer;
 }
 
@@ -123,9 +117,9 @@ int G2Novatel5::ApplyProfile() {
 }
 
 int G2Novatel5::SetElevationMask(int degrees) {
-  bool ok = SendText(Fmt("ecutoff %d", degrees).c_str()) == 0;
-  ok = SendText(Fmt("gloecutoff %d", degrees).c_str()) == 0 && ok;
-  ok = SendText(Fmt("rtkelevmask user %d", degrees).c_str()) == 0 && ok;
+  bool ok = SendText(gnss::CommandText("ecutoff %d", degrees).c_str()) == 0;
+  ok = SendText(gnss::CommandText("gloecutoff %d", degrees).c_str()) == 0 && ok;
+  ok = SendText(gnss::CommandText("rtkelevmask user %d", degrees).c_str()) == 0 && ok;
   if (!ok) return 0;
   m_ElevationMask = degrees;
   return 1;
@@ -239,15 +233,15 @@ int G2Novatel5::StartLogging(const char* file, int rateMs) {
       "grouplog add lindquay file almanacb onchanged 0.0",
       "grouplog add lindquay file ionutcb onchanged 0.0",
       "grouplog add lindquay file bestposb onchanged 30.0",
-      Fmt("grouplog add lindquay file rangecmpb ontime %.3f", rateMs / 1000.0),
+      gnss::CommandText("grouplog add lindquay file rangecmpb ontime %.3f", rateMs / 1000.0),
       "grouplog add lindquay file rawephemb onchanged 0.0",
       "groupecutoff set lindquay 0",
-      Fmt("groupantheight set lindquay %.3f", antenna),
+      gnss::CommandText("groupantheight set lindquay %.3f", antenna),
       "groupantsn clear lindquay",
       "groupsitename clear lindquay",
       "groupmode set lindquay kinematic",
       "groupposave clear lindquay",
-      Fmt("groupuse start lindquay file \"%s\"", file),
+      gnss::CommandText("groupuse start lindquay file \"%s\"", file),
   };
   for (const auto& c : commands) SendText(c.c_str());
   return 1;
@@ -257,7 +251,7 @@ int G2Novatel5::StopLogging() {
   char name[256] = {};
   QueryLogFile(name, sizeof name);
   if (!IsSafeFileName(name)) return 0;
-  return SendText(Fmt("logfile close \"%s\"", name).c_str()) == 0 ? 1 : 0;
+  return SendText(gnss::CommandText("logfile close \"%s\"", name).c_str()) == 0 ? 1 : 0;
 }
 
 int G2Novatel5::AnnotateLog(int kind, const char* text1, const char*) {
@@ -274,8 +268,8 @@ int G2Novatel5::AnnotateLog(int kind, const char* text1, const char*) {
     name.push_back(*p == '"' ? '\'' : static_cast<char>(*p));
   }
   const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-  bool ok = SendText(Fmt("siteupdatename set %s", name.c_str()).c_str()) == 0;
-  ok = SendText(Fmt("siteupdateantheight set %.3f", antenna).c_str()) == 0 && ok;
+  bool ok = SendText(gnss::CommandText("siteupdatename set %s", name.c_str()).c_str()) == 0;
+  ok = SendText(gnss::CommandText("siteupdateantheight set %.3f", antenna).c_str()) == 0 && ok;
   ok = SendText("siteupdateanttype clear") == 0 && ok;
   SendText("site leave");
   return ok ? 1 : 0;
@@ -287,7 +281,7 @@ int G2Novatel5::DeleteFile(const char* file) {
     m_LastError = L"The file name holds a quote, a separator or a control character.";
     return 0;
   }
-  return SendText(Fmt("del file \"%s\"", file).c_str()) == 0 ? 1 : 0;
+  return SendText(gnss::CommandText("del file \"%s\"", file).c_str()) == 0 ? 1 : 0;
 }
 
 int G2Novatel5::ResetRtk(int) { return SendText("rtkcommand reset") == 1 ? 0 : 1; }
@@ -316,11 +310,11 @@ int G2Novatel5::SetRover(int format) {
           "rtkdynamics dynamic", "rtknetwork auto", "rtksource auto \"any\"", "psrdiffsource auto \"any\""})
       SendText(c);
     const char* kind = format == 1 ? "rtcm" : format == 2 ? "rtcmv3" : (format == 4 || format == 8) ? "cmr" : nullptr;
-    if (kind) SendText(Fmt("interfacemode %s %s novatel", m_PortName, kind).c_str());
+    if (kind) SendText(gnss::CommandText("interfacemode %s %s novatel", m_PortName, kind).c_str());
     if (GetVariant() != kS8 && m_PortName[0]) {
       if (m_Profile && m_Profile->CorrectionMode == 8 && m_Profile->MobileMode == 8 && m_Profile->NTRIPCasterNMEA == 1)
-        ok = SendText(Fmt("log %s gpgga ontime 5", m_PortName).c_str()) == 0;
-      else SendText(Fmt("unlog %s gpgga", m_PortName).c_str());
+        ok = SendText(gnss::CommandText("log %s gpgga ontime 5", m_PortName).c_str()) == 0;
+      else SendText(gnss::CommandText("unlog %s gpgga", m_PortName).c_str());
     }
   }
   StartOutput();
@@ -335,39 +329,39 @@ int G2Novatel5::SetBase(double latitude, double longitude, double height, int st
   } else {
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
     std::vector<std::string> c;
-    c.push_back(Fmt("fix position %.10lf %.10lf %.3lf", latitude, longitude, height + antenna));
+    c.push_back(gnss::CommandText("fix position %.10lf %.10lf %.3lf", latitude, longitude, height + antenna));
     const char* p = m_PortName;
     switch (m_Profile ? m_Profile->CorrectionMsg : 0) {
       case 1: {
-        c.push_back(Fmt("interfacemode %s none rtcm off", p));
-        c.push_back(Fmt("dgpstxid rtcm \"%d\"", stationId));
-        c.push_back(Fmt("log %s rtcm3 ontime 15.0", p));
-        c.push_back(Fmt("log %s rtcm22 ontime 15.0", p));
+        c.push_back(gnss::CommandText("interfacemode %s none rtcm off", p));
+        c.push_back(gnss::CommandText("dgpstxid rtcm \"%d\"", stationId));
+        c.push_back(gnss::CommandText("log %s rtcm3 ontime 15.0", p));
+        c.push_back(gnss::CommandText("log %s rtcm22 ontime 15.0", p));
         const int rtcm = m_Profile->CorrectionMsgRTCM;
-        if (rtcm == 1) c.push_back(Fmt("log %s rtcm1819 ontime 1.0", p));
-        if (rtcm == 2 || rtcm == 4) c.push_back(Fmt("log %s rtcm1 ontime 1.0", p));
-        if (rtcm == 4) c.push_back(Fmt("log %s rtcm1819 ontime 1.0", p));
+        if (rtcm == 1) c.push_back(gnss::CommandText("log %s rtcm1819 ontime 1.0", p));
+        if (rtcm == 2 || rtcm == 4) c.push_back(gnss::CommandText("log %s rtcm1 ontime 1.0", p));
+        if (rtcm == 4) c.push_back(gnss::CommandText("log %s rtcm1819 ontime 1.0", p));
         break;
       }
       case 2:
-        c.push_back(Fmt("interfacemode %s none rtcmv3 off", p));
-        c.push_back(Fmt("dgpstxid rtcmv3 \"%d\"", stationId));
-        c.push_back(Fmt("log %s rtcm1006 ontime 10", p));
-        c.push_back(Fmt("log %s rtcm1004 ontime 1", p));
-        c.push_back(Fmt("log %s rtcm1012 ontime 1", p));
+        c.push_back(gnss::CommandText("interfacemode %s none rtcmv3 off", p));
+        c.push_back(gnss::CommandText("dgpstxid rtcmv3 \"%d\"", stationId));
+        c.push_back(gnss::CommandText("log %s rtcm1006 ontime 10", p));
+        c.push_back(gnss::CommandText("log %s rtcm1004 ontime 1", p));
+        c.push_back(gnss::CommandText("log %s rtcm1012 ontime 1", p));
         break;
       case 4:
-        c.push_back(Fmt("interfacemode %s none cmr off", p));
-        c.push_back(Fmt("dgpstxid cmr \"%d\"", stationId));
-        c.push_back(Fmt("log %s cmrobs ontime 1.0", p));
-        c.push_back(Fmt("log %s cmrref ontime 10.0", p));
-        c.push_back(Fmt("log %s cmrdesc ontime 10.0", p));
+        c.push_back(gnss::CommandText("interfacemode %s none cmr off", p));
+        c.push_back(gnss::CommandText("dgpstxid cmr \"%d\"", stationId));
+        c.push_back(gnss::CommandText("log %s cmrobs ontime 1.0", p));
+        c.push_back(gnss::CommandText("log %s cmrref ontime 10.0", p));
+        c.push_back(gnss::CommandText("log %s cmrdesc ontime 10.0", p));
         break;
       case 8:
-        c.push_back(Fmt("interfacemode %s none cmr off", p));
-        c.push_back(Fmt("dgpstxid cmr \"%d\"", stationId));
-        c.push_back(Fmt("log %s cmrobs ontime 1.0", p));
-        c.push_back(Fmt("log %s cmrplus ontime 1.0", p));
+        c.push_back(gnss::CommandText("interfacemode %s none cmr off", p));
+        c.push_back(gnss::CommandText("dgpstxid cmr \"%d\"", stationId));
+        c.push_back(gnss::CommandText("log %s cmrobs ontime 1.0", p));
+        c.push_back(gnss::CommandText("log %s cmrplus ontime 1.0", p));
         break;
       default: break;
     }
@@ -401,20 +395,20 @@ int G2Novatel5::StartLink(int kind, void*, double latitude, double longitude, do
       }
       const char parity = p->CorrectionParity == 1 ? 'o' : p->CorrectionParity == 2 ? 'e' : 'n';
       const char* flow = p->CorrectionFlow == 1 ? "xon" : p->CorrectionFlow == 2 ? "cts" : "n";
-      ok = SendText(Fmt("com %s %d %c %d %d %s off on", port, p->CorrectionBaud, parity, p->CorrectionDataBits,
-                        p->CorrectionStopBits, flow)
+      ok = SendText(gnss::CommandText("com %s %d %c %d %d %s off on", port, p->CorrectionBaud, parity,
+                                      p->CorrectionDataBits, p->CorrectionStopBits, flow)
                         .c_str()) == 0;
-      ok = SendText(Fmt("interfacemode %s novatel novatel", port).c_str()) == 0 && ok;
+      ok = SendText(gnss::CommandText("interfacemode %s novatel novatel", port).c_str()) == 0 && ok;
       if (mode == 4) {
         host.UpdateWaitDialog(host.LoadText(15159));
         if (p->RadioModel == 4 || p->RadioModel == 0x4000) {
-          ok = SendText(Fmt("log pass%sa onnew", port).c_str()) == 0 && ok;
+          ok = SendText(gnss::CommandText("log pass%sa onnew", port).c_str()) == 0 && ok;
           const int channel = p->RadioChannel & 0xFF;
-          SendText(Fmt("sendhex %s 3 2B2B2B", port).c_str(), 2);
-          SendText(Fmt("sendhex %s 4 0103%02X%02X", port, channel, (252 - channel) & 0xFF).c_str());
-          SendText(Fmt("sendhex %s 3 011EE1", port).c_str(), 4);
-          SendText(Fmt("sendhex %s 4 011D00E2", port).c_str(), 4);
-          SendText(Fmt("unlog pass%sa", port).c_str());
+          SendText(gnss::CommandText("sendhex %s 3 2B2B2B", port).c_str(), 2);
+          SendText(gnss::CommandText("sendhex %s 4 0103%02X%02X", port, channel, (252 - channel) & 0xFF).c_str());
+          SendText(gnss::CommandText("sendhex %s 3 011EE1", port).c_str(), 4);
+          SendText(gnss::CommandText("sendhex %s 4 011D00E2", port).c_str(), 4);
+          SendText(gnss::CommandText("unlog pass%sa", port).c_str());
         } else if (p->RadioModel == 32) {
           m_LastError = L"This radio is not supported on a board port.";
           ok = false;
@@ -433,11 +427,12 @@ int G2Novatel5::StartLink(int kind, void*, double latitude, double longitude, do
         ok = SendText("log lbandinfoa once") == 0;
       } else if (kind == 4) {
         host.UpdateWaitDialog(host.LoadText(15155));
-        ok = SendText(Fmt("assignlband omnistar %.0f %d", p->RadioFrequency, p->RadioRate).c_str()) == 0;
+        ok = SendText(gnss::CommandText("assignlband omnistar %.0f %d", p->RadioFrequency, p->RadioRate).c_str()) == 0;
       }
     } else if (mode == 256) {
       host.UpdateWaitDialog(host.LoadText(15162));
-      SendText(Fmt("assignlband cdgps %d %d", static_cast<int>(p->RadioFrequency * 1000.0), p->RadioRate).c_str());
+      SendText(gnss::CommandText("assignlband cdgps %d %d", static_cast<int>(p->RadioFrequency * 1000.0), p->RadioRate)
+                   .c_str());
       SendText("psrdiffsource cdgps");
     }
   }
@@ -474,14 +469,14 @@ bool G2Novatel5::StartModemLink() {
   G2Host& host = Host();
   const char* port = m_PortName;
   if (!CheckPacketTexts({&p.GSMUsername, &p.GSMPassword, &p.NetworkUsername, &p.NetworkPassword})) return false;
-  bool ok = SendText(Fmt("log pass%sa onnew", port).c_str()) == 0;
+  bool ok = SendText(gnss::CommandText("log pass%sa onnew", port).c_str()) == 0;
   ok = SendText("appcontrol USERGPIO 1 0") == 0 && ok;
   ModemPacket packet;
   packet.MakeDisconnect();
   SendPacket(packet, 5, 4);
   packet.MakeGprsBearer(Ansi(p.GSMUsername).c_str(), Ansi(p.GSMPassword).c_str(), Ansi(p.GSMAPN).c_str(), 0);
   if (SendPacket(packet, 30, 1) != 0) {
-    SendText(Fmt("unlog pass%sa", port).c_str());
+    SendText(gnss::CommandText("unlog pass%sa", port).c_str());
     return false;
   }
   bool built = false;
@@ -495,10 +490,10 @@ bool G2Novatel5::StartModemLink() {
   }
   // A connect packet that fails does not fail the set-up.
   if (built && SendPacket(packet, 30, 1) == 0) {
-    if (p.MobileMode == 4 && p.NetworkNMEA == 1) SendText(Fmt("log %s gpgga ontime 5", port).c_str());
+    if (p.MobileMode == 4 && p.NetworkNMEA == 1) SendText(gnss::CommandText("log %s gpgga ontime 5", port).c_str());
     m_edits |= kEditLinkConnected;
   }
-  SendText(Fmt("unlog pass%sa", port).c_str());
+  SendText(gnss::CommandText("unlog pass%sa", port).c_str());
   return ok;
 }
 
@@ -526,8 +521,8 @@ int G2Novatel5::RequestSourcetable(int) {
   bool ok = true;
   if (m_PortName[0]) {
     const char* port = m_PortName;
-    ok = SendText(Fmt("interfacemode %s novatel novatel", port).c_str(), 30) == 0;
-    ok = SendText(Fmt("log pass%sa onnew", port).c_str()) == 0 && ok;
+    ok = SendText(gnss::CommandText("interfacemode %s novatel novatel", port).c_str(), 30) == 0;
+    ok = SendText(gnss::CommandText("log pass%sa onnew", port).c_str()) == 0 && ok;
     ModemPacket packet;
     if (packet.MakeTcpConnect(Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort)) SendPacket(packet, 30, 1);
     packet.MakeType27();
@@ -537,7 +532,7 @@ int G2Novatel5::RequestSourcetable(int) {
     packet.MakeData(reinterpret_cast<const unsigned char*>(kRequest), static_cast<int>(sizeof kRequest - 1));
     ok = SendPacket(packet, 30, 1) == 0 && ok;
     m_SourcetableFlag = 0;
-    ok = SendText(Fmt("unlog pass%sa", port).c_str()) == 0 && ok;
+    ok = SendText(gnss::CommandText("unlog pass%sa", port).c_str()) == 0 && ok;
     SetRover(p.CorrectionMsg);
   }
   StartOutput();
@@ -555,21 +550,21 @@ int G2Novatel5::ConnectMountpoint(const char* mountpoint, int, int sendNmea) {
   if (connect && !CheckPacketTexts({&p.NTRIPUsername, &p.NTRIPPassword})) return 0;
   StopOutput();
   const char* port = m_PortName;
-  bool ok = SendText(Fmt("interfacemode %s novatel novatel", port).c_str(), 30) == 0;
-  ok = SendText(Fmt("log pass%sa onnew", port).c_str()) == 0 && ok;
+  bool ok = SendText(gnss::CommandText("interfacemode %s novatel novatel", port).c_str(), 30) == 0;
+  ok = SendText(gnss::CommandText("log pass%sa onnew", port).c_str()) == 0 && ok;
   ModemPacket packet;
   if (connect) {
     ok = packet.MakeNtripConnect(Ansi(p.NTRIPUsername).c_str(), Ansi(p.NTRIPPassword).c_str(),
                                  Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort, mountpoint, sendNmea == 1) &&
          ok;
     ok = SendPacket(packet, 30, 1) == 0 && ok;
-    ok = SendText(Fmt("unlog pass%sa", port).c_str()) == 0 && ok;
+    ok = SendText(gnss::CommandText("unlog pass%sa", port).c_str()) == 0 && ok;
     if (ok) SetRover(p.CorrectionMsg);
   } else {
     packet.MakeDisconnect();
     ok = SendPacket(packet, 5, 5) == 0 && ok;
-    SendText(Fmt("unlog pass%sa", port).c_str());
-    SendText(Fmt("unlog %s gpgga", port).c_str());
+    SendText(gnss::CommandText("unlog pass%sa", port).c_str());
+    SendText(gnss::CommandText("unlog %s gpgga", port).c_str());
   }
   StartOutput();
   return ok ? 1 : 0;

@@ -5,18 +5,10 @@
 #include <cstring>
 
 #include "app/gnss/G2.h"
+#include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnss/drivers/GrilShared.h"
 #include "app/totalstation/GPSSerial.h"
-
-namespace {
-template <class... A>
-std::string Fmt(const char* format, A... args) {
-  char buffer[G2Base::kCommandSize];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
-}  // namespace
 
 G2Topcon::G2Topcon(CGPSConfig* config, CGPSSerial* port) : G2Javad(config, port) { m_topcon = true; }
 
@@ -27,7 +19,8 @@ int G2Topcon::CheckReceiver() {
   m_Port->SetReadMode(1);
   Send("QUIT", 0);
   const int r = Send("%req%print,/par/rcv:on");
-  for (const char* letter : {"a", "b", "c", "d"}) Send(Fmt("%%ack%%set,/par/dev/ser/%s/echo,/dev/null", letter));
+  for (const char* letter : {"a", "b", "c", "d"})
+    Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/echo,/dev/null", letter));
   return r == 0 ? 1 : 0;
 }
 
@@ -102,8 +95,8 @@ int G2Topcon::StartLogging(const char* file, int rateMs) {
   }
   StopOutput();
   if (IsKrv5()) Send("%ack%set,/ext/audio/vol/1,0");
-  bool ok = Send(Fmt("%%ack%%create,/log/%s", file)) == 0;
-  ok = Send(Fmt("%%ack%%em,/cur/log,/msg/def:%f", rateMs * 0.001)) == 0 && ok;
+  bool ok = Send(gnss::CommandText("%%ack%%create,/log/%s", file)) == 0;
+  ok = Send(gnss::CommandText("%%ack%%em,/cur/log,/msg/def:%f", rateMs * 0.001)) == 0 && ok;
   StartOutput();
   return ok ? 1 : 0;
 }
@@ -144,7 +137,7 @@ int G2Topcon::SetRover(int format) {
   bool ok = Send("%ack%set,/par/base/mode/,off") == 0;
   if (format == -1 || !m_LinkPort[0]) return ok ? 1 : 0;
   const char* port = m_LinkPort;
-  Send(Fmt("%%ack%%dm,dev/ser/%s\r\n", port));
+  Send(gnss::CommandText("%%ack%%dm,dev/ser/%s\r\n", port));
   static const char* const kFixed[] = {
       "%ack%set,/par/rtcm/rover/ver,v2.3",  "%ack%set,/par/rtcm/rover/locdtm,off", "%ack%set,/par/rtcm/rover/usenm,on",
       "%ack%set,/par/rtcm/rover/seqnum,on", "%ack%set,/par/rtcm/rover/mmi,off",    "%ack%set,/par/rtcm/rover/full,def",
@@ -162,11 +155,11 @@ int G2Topcon::SetRover(int format) {
   std::string last;
   switch (format) {
     case 0: last = "%ack%set,/par/rover/mode/,off"; break;
-    case 1: last = Fmt("%%ack%%set,/par/dev/ser/%s/imode,rtcm", port); break;
-    case 2: last = Fmt("%%ack%%set,/par/dev/ser/%s/imode,rtcm3", port); break;
+    case 1: last = gnss::CommandText("%%ack%%set,/par/dev/ser/%s/imode,rtcm", port); break;
+    case 2: last = gnss::CommandText("%%ack%%set,/par/dev/ser/%s/imode,rtcm3", port); break;
     case 4:
-    case 8: last = Fmt("%%ack%%set,/par/dev/ser/%s/imode,cmr", port); break;
-    case 32: last = Fmt("%%ack%%set,/par/dev/ser/%s/imode,jps", port); break;
+    case 8: last = gnss::CommandText("%%ack%%set,/par/dev/ser/%s/imode,cmr", port); break;
+    case 32: last = gnss::CommandText("%%ack%%set,/par/dev/ser/%s/imode,jps", port); break;
     default: break;
   }
   if (!last.empty()) ok = Send(last) == 0 && ok;
@@ -177,39 +170,31 @@ int G2Topcon::SetBase(double latitude, double longitude, double height, int stat
   bool ok = Send("%ack%set,/par/rover/mode/,off") == 0;
   ok = Send("%ack%set,/par/base/mode/,off") == 0 && ok;
   const char* port = m_LinkPort;
-  Send(Fmt("%%ack%%dm,dev/ser/%s", port));
-  for (const char* c :
-       {"%ack%set,/par/rtcm/base/ver,v2.3", "%ack%set,/par/rtcm/base/locdtm,off", "%ack%set,/par/rtcm/base/sys,{on,on}",
-        "%ack%set,/par/rtcm/base/svm,0", "%ack%set,/par/rtcm/base/health,good", "%ack%set,/par/rtcm/base/meas/ca,on",
-        "%ack%set,/par/rtcm/base/meas/p1,off", "%ack%set,/par/rtcm/base/meas/p2,off",
-        "%ack%set,/par/cmr/base/motion,unknown", "%ack%set,/par/cmr/base/meas/p2,on",
-        "%ack%set,/par/cmr/base/pcode,off", "%ack%set,/par/cmr/base/glo/type,3", "%ack%set,/par/ref/avg/mode,off"})
-    Send(c);
-  Send(Fmt("%%ack%%set,/par/rtcm/base/stid,%d", stationId));
-  Send(Fmt("%%ack%%set,/par/rtcm3/base/stid,%d", stationId));
-  Send(Fmt("%%ack%%set,/par/cmr/base/desc,{\"%d\",\"%d\",\"%d\"}", stationId, stationId, stationId));
-  Send(Fmt("%%ack%%set,/par/cmr/base/stid,%d", stationId));
-  // The reference-point commands carry the phase-centre height too, as the receivers expect.
-  for (const char* path :
-       {"/par/ref/pos/gps/geo", "/par/ref/pos/glo/geo", "/par/ref/arp/gps/geo", "/par/ref/arp/glo/geo"}) {
-    const double h = height + (m_Config ? m_Config->GetAntennaHeight(1) : 0.0);
-    Send(Fmt("%%ack%%set,%s,{W84,%s,%s,%+.3lf}", path, GrilAngleText(latitude, 'N', 'S').c_str(),
-             GrilAngleText(longitude, 'E', 'W').c_str(), h));
-  }
+  Send(gnss::CommandText("%%ack%%dm,dev/ser/%s", port));
+  SendBaseSettings();
+  Send(gnss::CommandText("%%ack%%set,/par/rtcm/base/stid,%d", stationId));
+  Send(gnss::CommandText("%%ack%%set,/par/rtcm3/base/stid,%d", stationId));
+  Send(gnss::CommandText("%%ack%%set,/par/cmr/base/desc,{\"%d\",\"%d\",\"%d\"}", stationId, stationId, stationId));
+  Send(gnss::CommandText("%%ack%%set,/par/cmr/base/stid,%d", stationId));
+  SendReferencePosition(latitude, longitude, height);
   std::string output;
   switch (m_Profile ? m_Profile->CorrectionMsg : 0) {
     case 1:
       switch (m_Profile->CorrectionMsgRTCM) {
-        case 1: output = Fmt("%%ack%%em,/dev/ser/%s,rtcm{/18:1,/19:1,/22:15,/3:15}", port); break;
-        case 2: output = Fmt("%%ack%%em,/dev/ser/%s,rtcm{/1:1,/31:1,/3:15}", port); break;
-        case 4: output = Fmt("%%ack%%em,/dev/ser/%s,rtcm{/18:1,/19:1,/22:15,/3:15,/1:1,/31:1}", port); break;
+        case 1: output = gnss::CommandText("%%ack%%em,/dev/ser/%s,rtcm{/18:1,/19:1,/22:15,/3:15}", port); break;
+        case 2: output = gnss::CommandText("%%ack%%em,/dev/ser/%s,rtcm{/1:1,/31:1,/3:15}", port); break;
+        case 4:
+          output = gnss::CommandText("%%ack%%em,/dev/ser/%s,rtcm{/18:1,/19:1,/22:15,/3:15,/1:1,/31:1}", port);
+          break;
         default: break;
       }
       break;
-    case 2: output = Fmt("%%ack%%em,/dev/ser/%s,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}", port); break;
-    case 4: output = Fmt("%%ack%%em,/dev/ser/%s,cmr{/10:1,/0:1,/1:10}", port); break;
-    case 8: output = Fmt("%%ack%%em,/dev/ser/%s,cmr{/10:1,/0:1,/9:1}", port); break;
-    case 32: output = Fmt("%%ack%%em,/dev/ser/%s,/msg/rtk/jps/max", port); break;
+    case 2:
+      output = gnss::CommandText("%%ack%%em,/dev/ser/%s,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}", port);
+      break;
+    case 4: output = gnss::CommandText("%%ack%%em,/dev/ser/%s,cmr{/10:1,/0:1,/1:10}", port); break;
+    case 8: output = gnss::CommandText("%%ack%%em,/dev/ser/%s,cmr{/10:1,/0:1,/9:1}", port); break;
+    case 32: output = gnss::CommandText("%%ack%%em,/dev/ser/%s,/msg/rtk/jps/max", port); break;
     default: break;
   }
   if (!output.empty()) ok = Send(output) == 0 && ok;
@@ -219,22 +204,13 @@ int G2Topcon::SetBase(double latitude, double longitude, double height, int stat
 int G2Topcon::SetPortPassThrough(int on, int setFlow) {
   const char* p = m_LinkPort[0] ? m_LinkPort : "a";
   if (on == 1) {
-    if (setFlow == 1) Send(Fmt("%%ack%%set,/par/dev/ser/%s/rtscts,off", p));
-    int sum = 0;
-    sum += Send(Fmt("%%ack%%set,/par/dev/ser/%s/echo,/cur/term", p));
-    sum += Send(Fmt("%%ack%%set,/par/dev/ser/%s/imode,echo", p));
-    sum += Send("%ack%set,/par/cur/term/eoff,QUIT");
-    sum += Send("%ack%set,/par/cur/term/echo,/dev/null");
-    sum += Send("%ack%set,/par/cur/term/imode,echo");
-    sum += Send(Fmt("%%ack%%set,/par/cur/term/echo,/dev/ser/%s", p));
-    return sum;
+    if (setFlow == 1) Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/rtscts,off", p));
+    return JoinPort(p);
   }
-  Send("QUIT", 0);
-  Send("%ack%set,/par/cur/term/imode,cmd");
-  Send(Fmt("%%ack%%set,/par/dev/ser/%s/echo,/dev/null", p));
-  Send(Fmt("%%ack%%set,/par/dev/ser/%s/imode,cmd", p));
+  LeavePort(p);
   if (setFlow == 1)
-    Send(Fmt("%%ack%%set,/par/dev/ser/%s/rtscts,%s", p, m_Profile && m_Profile->CorrectionFlow == 2 ? "on" : "off"));
+    Send(gnss::CommandText("%%ack%%set,/par/dev/ser/%s/rtscts,%s", p,
+                           m_Profile && m_Profile->CorrectionFlow == 2 ? "on" : "off"));
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "testing/gnss/GrilScript.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/WaitFor.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using tw::testing::GrilRecord;
 using tw::testing::GrilScript;
 using tw::testing::Nmea;
 using tw::testing::NmeaSimulator;
+using tw::testing::WaitFor;
 
 struct Parser {
   FakeG2Host host;
@@ -245,14 +247,6 @@ class JavadLink : public ::testing::Test {
     std::vector<std::string> c = script.Commands();
     script.ClearCommands();
     return c;
-  }
-  template <class F>
-  bool WaitFor(F cond, int ms = 3000) {
-    for (int i = 0; i < ms / 10; ++i) {
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
   }
 
   FakeG2Host host;

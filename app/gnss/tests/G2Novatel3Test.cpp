@@ -80,10 +80,13 @@ TEST_F(Oem3Link, ConnectPollAndLinkSetUp) {
   driver->m_radioWaitMs[0] = driver->m_radioWaitMs[1] = driver->m_radioWaitMs[2] = 10;
   ASSERT_EQ(driver->StartTask(1), 1);
   EXPECT_EQ(driver->PromptPort(), "com1");
-  const std::vector<std::string> first = {"log vera,once", "unlogall ", "sleep off", "datum wgs84"};
+  // The prompt that follows the version answer names the port, unless StopOutput came first.
   const auto c = Take();
-  ASSERT_GE(c.size(), first.size());
-  EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 4), first);
+  ASSERT_GE(c.size(), 4u);
+  EXPECT_EQ(c[0], "log vera,once");
+  EXPECT_TRUE(c[1] == "unlogall com1" || c[1] == "unlogall ") << c[1];
+  EXPECT_EQ(c[2], "sleep off");
+  EXPECT_EQ(c[3], "datum wgs84");
   G2Data d;
   driver->GetLatestData(d);
   EXPECT_EQ(d.Hardware.InfoText[1], L"4.45");

@@ -20,6 +20,7 @@
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/WaitFor.h"
 #include "testing/gnss/NovatelScript.h"
 #include "testing/gnss/NovatelText.h"
 
@@ -29,6 +30,7 @@ using tw::testing::FakeG2Host;
 using tw::testing::Nmea;
 using tw::testing::NmeaSimulator;
 using tw::testing::NovatelScript;
+using tw::testing::WaitFor;
 namespace nv = tw::testing::novatel;
 
 struct Parser {
@@ -318,14 +320,6 @@ class Novatel5Link : public tw::testing::TempDeviceRoot {
     std::vector<std::string> c = script.Commands();
     script.ClearCommands();
     return c;
-  }
-  template <class F>
-  bool WaitFor(F cond, int ms = 3000) {
-    for (int i = 0; i < ms / 10; ++i) {
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
   }
 
   FakeG2Host host;
