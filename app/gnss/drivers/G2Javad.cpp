@@ -47,9 +47,11 @@ int G2Javad::InitReceiver() {
     m_Port->SetTerminator("\r\n");
   }
   StopOutput();
-  for (const char* c : {"%ack%set,/par/pos/minsnr,30", "%ack%set,/par/pos/datum/cur,W84", "%ack%set,/par/nmea/gp,off",
-                        "%req%print,/par/opts:on"})
-    Send(c);
+  Send("%ack%set,/par/pos/minsnr,30");
+  Send("%ack%set,/par/pos/datum/cur,W84");
+  // The Topcon receivers keep their NMEA talker setting.
+  if (!m_topcon) Send("%ack%set,/par/nmea/gp,off");
+  Send("%req%print,/par/opts:on");
   SetGlonass(1);
   SetDynamics(1, 1);
   SetAntennaHeight();

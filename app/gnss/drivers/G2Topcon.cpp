@@ -24,24 +24,6 @@ int G2Topcon::CheckReceiver() {
   return r == 0 ? 1 : 0;
 }
 
-int G2Topcon::InitReceiver() {
-  if (m_Port) {
-    SetPortWatch(0, 5);
-    m_Port->SetWritePause(0.0, false);
-    m_Port->SetReadMode(1);
-    m_Port->SetTerminator("\r\n");
-  }
-  StopOutput();
-  for (const char* c : {"%ack%set,/par/pos/minsnr,30", "%ack%set,/par/pos/datum/cur,W84", "%req%print,/par/opts:on"})
-    Send(c);
-  SetGlonass(1);
-  SetDynamics(1, 1);
-  SetAntennaHeight();
-  ApplyProfile();
-  SetPortWatch(1, 5);
-  return 1;
-}
-
 int G2Topcon::SetAntennaHeight() {
   Send("%ack%set,/par/ref/ant/offs,{0,0,0}");
   return 1;

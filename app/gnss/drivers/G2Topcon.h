@@ -18,7 +18,6 @@ class G2Topcon : public G2Javad {
   ~G2Topcon() override;
 
   int CheckReceiver() override;
-  int InitReceiver() override;
   int SetAntennaHeight() override;
   int RequestHardwareInfo() override;
   int RequestCorrectionInfo() override;

@@ -19,6 +19,7 @@
 #include "testing/gnss/GrilScript.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/ReceiverLink.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -222,39 +223,9 @@ TEST(JavadDriver, PowerInDbm) {
 
 // --- Over a pseudo-terminal ---------------------------------------------------------------------
 
-class JavadLink : public ::testing::Test {
+class JavadLink : public tw::testing::ReceiverLink<G2Javad, GrilScript> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.ok());
-    sim.MapTo(L"COM53:");
-    sim.SetResponder(script.Responder());
-    config.Profile().Port = 53;
-    config.Profile().Baud = 9600;
-    config.Profile().GNSSModel = 0x80004;
-    host.instrumentType = 4;
-  }
-  void TearDown() override {
-    driver.reset();
-    port.Close();
-  }
-  int Connect() {
-    driver = std::make_unique<G2Javad>(&config, &port);
-    driver->SetPortFlags(0, 0);
-    driver->m_timing.secondMs = 100;
-    return driver->StartTask(1);
-  }
-  std::vector<std::string> Take() {
-    std::vector<std::string> c = script.Commands();
-    script.ClearCommands();
-    return c;
-  }
-
-  FakeG2Host host;
-  NmeaSimulator sim{9600};
-  GrilScript script;
-  CGPSConfig config;
-  CGPSSerial port;
-  std::unique_ptr<G2Javad> driver;
+  JavadLink() : ReceiverLink(53, 0x80004) {}
 };
 
 TEST_F(JavadLink, ConnectMeasureDisconnect) {

@@ -22,6 +22,7 @@
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/WaitFor.h"
 #include "testing/gnss/NovatelScript.h"
+#include "testing/gnss/ReceiverLink.h"
 #include "testing/gnss/NovatelText.h"
 
 namespace {
@@ -291,43 +292,25 @@ TEST(ModemPacket, WireFormsAreExact) {
 
 // --- Over a pseudo-terminal ---------------------------------------------------------------------
 
-class Novatel5Link : public tw::testing::TempDeviceRoot {
+// The trace is written under a device root of the test's own.
+class Novatel5Link : public tw::testing::ReceiverLink<G2Novatel5, NovatelScript> {
  protected:
+  Novatel5Link() : ReceiverLink(51, 0x800004) {}
   void SetUp() override {
-    TempDeviceRoot::SetUp();
-    ASSERT_TRUE(sim.ok());
-    sim.MapTo(L"COM51:");
-    sim.SetResponder(script.Responder());
+    root_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(root_.empty());
+    tw::SetDeviceRoot(root_);
     std::filesystem::create_directories(Host("Programs"));
-    config.Profile().Port = 51;
-    config.Profile().Baud = 9600;
-    config.Profile().GNSSModel = 0x800004;
-    host.instrumentType = 4;
+    ReceiverLink::SetUp();
   }
   void TearDown() override {
-    driver.reset();
-    port.Close();
-    TempDeviceRoot::TearDown();
+    ReceiverLink::TearDown();
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
   }
-  int Connect() {
-    driver = std::make_unique<G2Novatel5>(&config, &port);
-    driver->SetPortFlags(0, 0);  // the byte reader, as the manager gives this driver
-    driver->m_timing.secondMs = 100;
-    return driver->StartTask(1);
-  }
-  // The commands the board received since the last call.
-  std::vector<std::string> Take() {
-    std::vector<std::string> c = script.Commands();
-    script.ClearCommands();
-    return c;
-  }
-
-  FakeG2Host host;
-  NmeaSimulator sim{9600};
-  NovatelScript script;
-  CGPSConfig config;
-  CGPSSerial port;
-  std::unique_ptr<G2Novatel5> driver;
+  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string root_;
 };
 
 TEST_F(Novatel5Link, ConnectMeasureDisconnect) {
