@@ -348,4 +348,31 @@ TEST_F(G2InternetTest, RtklibCasterStreamsByteForByte) {
   EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 5000));
 }
 
+// While a driver talks to a host unit the client is paused: the corrections that come meanwhile
+// wait and follow in order, so the receiver still gets the caster's bytes one for one.
+TEST_F(G2InternetTest, CorrectionsArrivingWhilePausedAreHeldNotLost) {
+  const int inPort = FreePort(), casterPort = FreePort();
+  Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(WaitListening(casterPort));
+  ASSERT_TRUE(WaitListening(inPort));
+  client.SetCaster("127.0.0.1", casterPort, "RTCM3", "user", "secret", 0);
+  ASSERT_EQ(client.StartStream(8), 1);
+  const std::string rtcm = Shared("gnss/raw/GMSD7_20121014.rtcm3");
+  ASSERT_GT(rtcm.size(), 10000u);
+  sim.ClearReceived();
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  int chunk = 0;
+  for (size_t at = 0; at < rtcm.size(); at += 2048, ++chunk) {
+    if (chunk % 16 == 1) client.SetPaused(1);  // the client's own 500 ms pause included
+    feed.Send(rtcm.substr(at, 2048), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (chunk % 16 == 3) client.SetPaused(0);
+  }
+  client.SetPaused(0);
+  feed.Send(std::string(), 100);
+  EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= rtcm.size(); }, 15000));
+  EXPECT_TRUE(sim.Received() == rtcm) << sim.Received().size() << " of " << rtcm.size();
+}
+
 }  // namespace
