@@ -61,6 +61,7 @@ class G2Internet {
   void SetPaused(int paused);
   // 1 while the stream's connection is open and has not ended.
   int IsConnected() const;
+  int IsPaused() const { return m_paused.load(); }
   CString LastError() const;
   int SkippedLines() const { return m_skipped; }
 

@@ -107,6 +107,11 @@ void NmeaSimulator::SetResponder(std::function<std::string(const std::string&)> 
   partial_.clear();
 }
 
+void NmeaSimulator::SetChunkResponder(std::function<std::string(const std::string&)> responder) {
+  std::lock_guard<std::mutex> g(lock_);
+  chunkResponder_ = std::move(responder);
+}
+
 void NmeaSimulator::OnSent(std::function<void(int, long long)> callback) {
   std::lock_guard<std::mutex> g(lock_);
   onSent_ = std::move(callback);
@@ -200,6 +205,10 @@ void NmeaSimulator::Run() {
       if (r > 0) {
         std::lock_guard<std::mutex> g(lock_);
         received_.append(buf, static_cast<size_t>(r));
+        if (chunkResponder_) {
+          const std::string reply = chunkResponder_(std::string(buf, static_cast<size_t>(r)));
+          if (!reply.empty()) WriteLocked(reply);
+        }
         if (responder_) {
           for (ssize_t i = 0; i < r; ++i) {
             const char c = buf[i];

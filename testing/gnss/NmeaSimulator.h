@@ -45,6 +45,9 @@ class NmeaSimulator {
   // skipped); what it returns is sent at once (empty: nothing). Runs on the simulator's thread
   // under its lock: it must not call the simulator.
   void SetResponder(std::function<std::string(const std::string& line)> responder);
+  // Called with every chunk of bytes the program writes, for binary protocols; what it returns is
+  // sent at once. Same thread and lock rules as SetResponder.
+  void SetChunkResponder(std::function<std::string(const std::string& chunk)> responder);
   // Sends bytes now when the slave's rate matches; true when sent.
   bool Send(const std::string& bytes);
   // Everything the program wrote so far; Clear empties it.
@@ -81,6 +84,7 @@ class NmeaSimulator {
   std::function<void(int, long long)> onSent_;
   std::function<std::string(const std::string&)> responder_;
   std::string partial_;
+  std::function<std::string(const std::string&)> chunkResponder_;
   std::atomic<int> sent_{0};
   std::atomic<bool> stop_{false};
   int wakeFd_[2] = {-1, -1};
