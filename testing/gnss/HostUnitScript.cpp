@@ -51,6 +51,7 @@ std::string HostUnitScript::Answer(const Packet& p) {
   if (p.code == 11) {
     std::string text = p.payload;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.erase(0, 1);
     return board_ ? board_(text) : std::string();
   }
   if (p.code == 50) {

@@ -57,12 +57,14 @@ int G2Novatel5::SendText(const char* text, int timeout, int tries, int delayMs) 
   if (!text) return 2;
   const size_t n = std::strlen(text);
   if (n + 2 >= static_cast<size_t>(kCommandSize)) return 2;
-  // The host units take their board's commands inside device packets, which this controller
-  // does not build: their commands are not sent.
-  const Variant v = GetVariant();
-  if (v == kA20) return 2;
   std::string line(text, n);
   line += "\r\n";
+  // The A20 unit hands its board's commands on inside device packets of code 11.
+  if (GetVariant() == kA20)
+    return SendDevicePacket(11, reinterpret_cast<const unsigned char*>(line.data()), static_cast<int>(line.size()),
+                            nullptr, nullptr) == 1
+               ? 0
+               : 1;
   return SendCommand(line.c_str(), static_cast<int>(line.size()), timeout, tries, delayMs);
 }
 
@@ -72,12 +74,18 @@ int G2Novatel5::SendPacket(const ModemPacket& packet, int timeout, int tries) {
   return SendText(command.c_str(), timeout, tries, 1000);
 }
 
+bool G2Novatel5::Packet(int code, std::initializer_list<int> payload) {
+  return Packet(code, std::vector<int>(payload));
+}
+
+bool G2Novatel5::Packet(int code, const std::vector<int>& payload) {
+  std::vector<unsigned char> bytes;
+  for (int b : payload) bytes.push_back(static_cast<unsigned char>(b & 0xFF));
+  return SendDevicePacket(code, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr) == 1;
+}
+
 int G2Novatel5::CheckReceiver() {
   if (!m_Port) return 0;
-  if (GetVariant() == kA20) {
-    m_LastError = L"The A20 unit's device packets are not available on this controller.";
-    return 0;
-  }
   m_Port->SetReadMode(128);
   if (m_Profile && m_Profile->GNSSModel == 0x800010) SendCommand("NOVATEL", 7, 0, 1, 1000);
   if (SendText("\r\nlog versiona once") == 0) return 1;
@@ -95,7 +103,8 @@ int G2Novatel5::InitReceiver() {
   for (const char* c : {"datum wgs84", "dynamics foot", "magvar auto", "posave off", "unlockoutall",
                         "undulation user 0", "nmeatalker auto"})
     SendText(c);
-  if (GetVariant() != kS8) SendText("interfacemode novatel novatel on");
+  if (GetVariant() == kA20) Packet(26);
+  else if (GetVariant() != kS8) SendText("interfacemode novatel novatel on");
   SetAntennaHeight();
   ApplyProfile();
   RequestHardwareInfo();
@@ -128,8 +137,10 @@ int G2Novatel5::SetElevationMask(int degrees) {
 int G2Novatel5::RequestHardwareInfo() {
   StopOutput();
   bool ok = true;
-  if (GetVariant() == kA20 || GetVariant() == kS8) {
-    ok = false;  // the units' own queries travel in device packets
+  if (GetVariant() == kA20) {
+    for (int code : {1, 2, 17, 18, 3, 4, 5}) ok = Packet(code) && ok;
+  } else if (GetVariant() == kS8) {
+    ok = false;  // the S8 unit's modem packets are not driven by this build
   } else {
     for (const char* c : {"log rxhwlevelsa once", "log rxstatusa once", "log versiona once"})
       ok = SendText(c) == 0 && ok;
@@ -303,7 +314,20 @@ int G2Novatel5::SetRover(int format) {
   StopOutput();
   bool ok = true;
   if (GetVariant() == kA20) {
-    ok = false;
+    if (format == -1) {
+      ok = Packet(8, {2});
+    } else {
+      const int port = m_Profile ? m_Profile->CorrectionPort : 0, mode = m_Profile ? m_Profile->CorrectionMode : 1;
+      const int routing = port == 1      ? (mode == 4 ? 0x82 : 0x02)
+                          : mode == 4    ? 0x12
+                          : mode == 8    ? 0x22
+                          : mode == 1024 ? 0x42
+                                         : 0x02;
+      const int kind = format == 1 ? 0 : format == 2 ? 1 : (format == 4 || format == 8) ? 2 : 0;
+      const int set = m_Profile && m_Profile->Tolerance >= 0 && m_Profile->Tolerance < 3 ? m_Profile->Tolerance : 0;
+      const int mask = m_Profile ? m_Profile->ToleranceSVMask[set] & 0xFF : 10;
+      ok = Packet(8, {routing, kind, 255, mask, 99});
+    }
   } else {
     for (const char* c :
          {"fix none", "dgpstimeout 10", "rtktimeout 10", "rtksolution auto", "rtkbaseline unknown",
@@ -325,7 +349,20 @@ int G2Novatel5::SetBase(double latitude, double longitude, double height, int st
   StopOutput();
   bool ok = true;
   if (GetVariant() == kA20) {
-    ok = false;
+    const std::string text = gnss::CommandText("%.8lf %.8lf %.3lf", latitude, longitude, height);
+    const int msg = m_Profile ? m_Profile->CorrectionMsg : 0;
+    std::vector<int> payload = {msg == 1   ? 0
+                                : msg == 4 ? 2
+                                : msg == 8 ? 3
+                                           : 1,
+                                stationId & 0xFF, static_cast<int>(text.size())};
+    for (unsigned char c : text) payload.push_back(c);
+    payload.push_back(0);
+    ok = Packet(114, payload);
+    StopOutput();
+    const int port = m_Profile ? m_Profile->CorrectionPort : 0, mode = m_Profile ? m_Profile->CorrectionMode : 1;
+    const int routing = port == 1 ? (mode == 8 ? 0x01 : 0x81) : (mode == 8 ? 0x21 : 0x11);
+    ok = Packet(8, {routing}) && ok;
   } else {
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
     std::vector<std::string> c;
@@ -381,9 +418,12 @@ int G2Novatel5::StartLink(int kind, void*, double latitude, double longitude, do
   const Variant v = GetVariant();
   const structProfileG2* p = m_Profile;
   const int mode = p ? p->CorrectionMode : 1;
-  if (v == kA20 || v == kS8) {
-    // The units' routing and modems answer device packets only.
-    m_LastError = L"The host unit's device packets are not available on this controller.";
+  if (v == kA20) {
+    ok = StartLinkA20(kind);
+  } else if (v == kS8) {
+    // The S8 unit's routing and modem answer '$' packets and "SOUTH," commands, which this
+    // build does not drive.
+    m_LastError = L"The S8 unit's correction link is not available in this build.";
     ok = false;
   } else if (mode != 1) {
     SetPortName(p->CorrectionPort);
@@ -501,8 +541,14 @@ int G2Novatel5::StopLink() {
   m_Internet.Close();
   const Variant v = GetVariant();
   bool ok = true;
-  if (v == kA20 || v == kS8) {
-    ok = true;  // nothing was set up through device packets
+  if (v == kA20) {
+    StopOutput();
+    Packet(8, {0});
+    Packet(25, {0});
+    Packet(24, {0});  // radio and modem off
+    StartOutput();
+  } else if (v == kS8) {
+    ok = true;  // nothing was set up
   } else {
     for (const char* c : {"rtksource none", "psrdiffsource none", "unlogall all_ports"}) ok = SendText(c) == 0 && ok;
     if (v == kModemBoard) {
@@ -515,6 +561,7 @@ int G2Novatel5::StopLink() {
 }
 
 int G2Novatel5::RequestSourcetable(int) {
+  if (GetVariant() == kA20) return RequestSourcetableA20();
   if (GetVariant() != kModemBoard) return 1;
   const structProfileG2& p = *m_Profile;
   StopOutput();
@@ -539,7 +586,8 @@ int G2Novatel5::RequestSourcetable(int) {
   return ok ? 1 : 0;
 }
 
-int G2Novatel5::ConnectMountpoint(const char* mountpoint, int, int sendNmea) {
+int G2Novatel5::ConnectMountpoint(const char* mountpoint, int format, int sendNmea) {
+  if (GetVariant() == kA20) return ConnectMountpointA20(mountpoint, format, sendNmea);
   if (GetVariant() != kModemBoard) return 1;
   const structProfileG2& p = *m_Profile;
   const bool connect = mountpoint && *mountpoint;
@@ -565,6 +613,164 @@ int G2Novatel5::ConnectMountpoint(const char* mountpoint, int, int sendNmea) {
     ok = SendPacket(packet, 5, 5) == 0 && ok;
     SendText(gnss::CommandText("unlog pass%sa", port).c_str());
     SendText(gnss::CommandText("unlog %s gpgga", port).c_str());
+  }
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+// --- The A20 unit's link -----------------------------------------------------------------------
+
+bool G2Novatel5::AppendText(std::vector<int>& payload, const CString& text, bool secret) {
+  const std::string t = Ansi(text);
+  if (t.size() > 255) {
+    m_LastError = L"A setting is longer than 255 bytes and cannot go to the host unit.";
+    return false;
+  }
+  if (secret) AddSecret(t.c_str());
+  payload.push_back(static_cast<int>(t.size()));
+  for (unsigned char c : t) payload.push_back(c);
+  return true;
+}
+
+bool G2Novatel5::StartLinkA20(int kind) {
+  const structProfileG2& p = *m_Profile;
+  G2Host& host = Host();
+  std::snprintf(m_PortName, sizeof m_PortName, "%s", "com2");
+  bool ok = true;
+  if (p.CorrectionPort == 1) {
+    const int b = p.CorrectionBaud;
+    ok = Packet(115, {b == 4800 ? 0 : b == 9600 ? 1 : b == 19200 ? 2 : b == 57600 ? 4 : b == 115200 ? 5 : 3});
+  }
+  if (!ok) return false;
+  switch (p.CorrectionMode) {
+    case 4:
+      if (p.CorrectionPort != 2) break;
+      if (kind >= 1 && kind <= 3) {
+        host.UpdateWaitDialog(L"Powering radio");
+        if (!Packet(25, {1}) || !Packet(24, {0})) return false;
+      }
+      if (kind == 3 || kind == 4) {
+        m_LastError = L"Reading and programming the unit's radio is not available in this build.";
+        return false;
+      }
+      break;
+    case 8: {
+      host.UpdateWaitDialog(L"Powering GSM");
+      if (!Packet(25, {0}) || !Packet(24, {1})) return false;
+      host.UpdateWaitDialog(host.LoadText(15145));
+      std::vector<int> account, apn;
+      if (!AppendText(account, p.GSMUsername, true) || !AppendText(account, p.GSMPassword, true) ||
+          !AppendText(apn, p.GSMAPN, false))
+        return false;
+      if (!Packet(35, {0x82}) || !Packet(33, account) || !Packet(34, apn)) return false;
+      host.UpdateWaitDialog(L"Waiting for signal");
+      bool signal = false;
+      for (int round = 0; round < 30 && !signal; ++round) {
+        unsigned char reply[kCommandSize];
+        int length = 0;
+        if (SendDevicePacket(40, nullptr, 0, reply, &length) != 1) continue;
+        if (length == 6 && reply[4] < 30) signal = true;
+        else Sleep(m_signalWaitMs);
+      }
+      if (!signal) {
+        m_LastError = L"The unit's modem found no signal.";
+        return false;
+      }
+      break;
+    }
+    case 1024: {
+      m_Profile->CorrectionPort = 2;
+      if (!Packet(25, {0}) || !Packet(24, {0})) return false;
+      // The unit takes corrections only on the board's command port: the client writes there.
+      m_Internet.OutputKind = 2;
+      const std::string address = Ansi(p.NTRIPIPAddress);
+      if (!m_Internet.SetCaster(address.c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0)) {
+        m_LastError = m_Internet.LastError();
+        return false;
+      }
+      if (!FetchSourcetable()) return false;
+      break;
+    }
+    default: break;
+  }
+  if (p.CorrectionMode != 1 && (kind == 1 || kind == 2)) host.UpdateWaitDialog(host.LoadText(15150));
+  return true;
+}
+
+bool G2Novatel5::FetchSourcetable() {
+  auto table = std::make_unique<G2DataNTRIPSourcetable>();
+  if (m_Internet.GetSourcetable(table.get()) != 1) {
+    m_LastError = m_Internet.LastError();
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> g(m_fixedLock);
+    m_fetchedTable = std::move(table);
+  }
+  m_edits |= kEditSourcetable;
+  return true;
+}
+
+int G2Novatel5::RequestSourcetableA20() {
+  const structProfileG2& p = *m_Profile;
+  if (p.CorrectionMode == 1024) return FetchSourcetable() ? 1 : 0;
+  if (p.CorrectionMode != 8) return 1;
+  std::vector<int> payload = {0};
+  if (!AppendText(payload, p.NTRIPIPAddress, false)) return 0;
+  payload.push_back((p.NTRIPPort >> 8) & 0xFF);
+  payload.push_back(p.NTRIPPort & 0xFF);
+  if (!AppendText(payload, p.NTRIPUsername, true) || !AppendText(payload, p.NTRIPPassword, true)) return 0;
+  if (payload.size() > 255) {
+    m_LastError = L"The caster settings are longer than one host-unit packet; nothing was sent.";
+    return 0;
+  }
+  StopOutput();
+  Packet(8, {0});
+  const bool ok = Packet(50, payload);
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+int G2Novatel5::ConnectMountpointA20(const char* mountpoint, int, int sendNmea) {
+  const structProfileG2& p = *m_Profile;
+  const bool connect = mountpoint && *mountpoint;
+  if (connect && !IsValidMountpoint(mountpoint)) {
+    m_LastError = L"The mount point is not a valid name.";
+    return 0;
+  }
+  if (p.CorrectionMode == 1024) {
+    const std::string address = Ansi(p.NTRIPIPAddress), user = Ansi(p.NTRIPUsername), password = Ansi(p.NTRIPPassword);
+    if (!m_Internet.SetCaster(address.c_str(), p.NTRIPPort, mountpoint, user.c_str(), password.c_str(), sendNmea) ||
+        !m_Internet.StartStream(8)) {
+      m_LastError = m_Internet.LastError();
+      return 0;
+    }
+    SetRover(p.CorrectionMsg);
+    return 1;
+  }
+  if (p.CorrectionMode != 8) return 1;
+  // The whole packet is built and checked before anything is sent.
+  std::vector<int> payload = {0};
+  if (connect) {
+    bool built = AppendText(payload, p.NTRIPIPAddress, false);
+    payload.push_back((p.NTRIPPort >> 8) & 0xFF);
+    payload.push_back(p.NTRIPPort & 0xFF);
+    built = built && AppendText(payload, CString(mountpoint), false) && AppendText(payload, p.NTRIPUsername, true) &&
+            AppendText(payload, p.NTRIPPassword, true);
+    payload.push_back(0);
+    if (built && payload.size() > 255) {
+      m_LastError = L"The caster settings are longer than one host-unit packet; nothing was sent.";
+      built = false;
+    }
+    if (!built) return 0;
+  }
+  bool ok = true;
+  StopOutput();
+  if (connect) {
+    ok = Packet(8, {0}) && Packet(56, payload);
+    if (ok) SetRover(p.CorrectionMsg);
+  } else {
+    ok = Packet(53);
   }
   StartOutput();
   return ok ? 1 : 0;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,9 +86,13 @@ class G2Novatel5 : public G2Base {
 
   // The waits of the link set-up (tests shorten them).
   DWORD m_auxSettleMs = 2000;
+  DWORD m_signalWaitMs = 1000;
 
  private:
   int SendPacket(const ModemPacket& packet, int timeout, int tries);
+  // One '^' device packet of the A20 unit (payload bytes as ints); true when accepted.
+  bool Packet(int code, std::initializer_list<int> payload = {});
+  bool Packet(int code, const std::vector<int>& payload);
   // The modem board's modem link: pass-through log, bearer and connect packets.
   bool StartModemLink();
   // Texts that go into modem packets: refused with a message when one holds a control
@@ -96,7 +101,17 @@ class G2Novatel5 : public G2Base {
   // Changes of the working record asked for by the calling thread; the monitor applies them
   // (and publishes) before its next message.
   void ApplyEdits();
-  enum { kEditResetHardware = 1, kEditLinkConnected = 2, kEditLinkCleared = 4 };
+  enum { kEditResetHardware = 1, kEditLinkConnected = 2, kEditLinkCleared = 4, kEditSourcetable = 8 };
+  // The A20 unit's link, sourcetable and mount point through its device packets.
+  bool StartLinkA20(int kind);
+  int RequestSourcetableA20();
+  int ConnectMountpointA20(const char* mountpoint, int format, int sendNmea);
+  // A text with its length byte; refused with a message beyond 255 bytes. A secret is
+  // registered with the trace mask first.
+  bool AppendText(std::vector<int>& payload, const CString& text, bool secret);
+  // The controller's own fetch of the caster's table, handed to the monitor for the record.
+  bool FetchSourcetable();
+  std::unique_ptr<G2DataNTRIPSourcetable> m_fetchedTable;  // under m_fixedLock
   std::atomic<int> m_edits{0};
   int ParseBinary(const unsigned char* bytes, int length);
   int ParseText(const char* bytes, int length);

@@ -83,6 +83,11 @@ void G2Novatel5::ApplyEdits() {
   if (e & kEditResetHardware) m_WorkingData.Hardware.Reset();
   if (e & kEditLinkConnected) m_WorkingData.Correction.LinkStatus = L"Connected to internet";
   if (e & kEditLinkCleared) m_WorkingData.Correction.LinkStatus.Empty();
+  if (e & kEditSourcetable) {
+    std::lock_guard<std::mutex> g(m_fixedLock);
+    if (m_fetchedTable) m_WorkingData.Sourcetable = *m_fetchedTable;
+    m_fetchedTable.reset();
+  }
   PublishData(0, 0);
 }
 

@@ -479,3 +479,149 @@ TEST_F(Novatel5Link, ModemBoardLinkTiesEachPhraseToItsPacket) {
 }
 
 }  // namespace
+
+// --- The A20 unit -------------------------------------------------------------------------------
+
+#include "testing/gnss/HostUnitScript.h"
+#include "testing/gnss/Str2StrCaster.h"
+
+namespace {
+
+// The A20 unit in front of the board: device packets to the unit, the board's commands inside
+// code 11, the board's text answers as usual.
+class A20Link : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(root_.empty());
+    tw::SetDeviceRoot(root_);
+    std::filesystem::create_directories(root_ + "/Programs");
+    ASSERT_TRUE(sim.ok());
+    sim.MapTo(L"COM56:");
+    unit.SetBoard(board.Responder());
+    unit.SetReplyPayload(8, std::string(1, '\x11'));
+    unit.SetReplyPayload(40, std::string(1, '\x0A'));  // signal
+    sim.SetChunkResponder(unit.Responder());
+    config.Profile().Port = 56;
+    config.Profile().Baud = 9600;
+    config.Profile().GNSSModel = 0x20001;
+    host.instrumentType = 4;
+    host.traceOn = 1;
+  }
+  void TearDown() override {
+    driver.reset();
+    port.Close();
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  int Connect() {
+    driver = std::make_unique<G2Novatel5>(&config, &port);
+    driver->SetPortFlags(0, 0);
+    driver->m_timing.secondMs = 100;
+    driver->m_packetSettleMs = 1;
+    driver->m_signalWaitMs = 1;
+    return driver->StartTask(1);
+  }
+  std::vector<int> Codes() {
+    std::vector<int> codes;
+    for (const auto& p : unit.Packets()) codes.push_back(p.code);
+    return codes;
+  }
+
+  std::string root_;
+  FakeG2Host host;
+  NmeaSimulator sim{9600};
+  NovatelScript board;
+  tw::testing::HostUnitScript unit;
+  CGPSConfig config;
+  CGPSSerial port;
+  std::unique_ptr<G2Novatel5> driver;
+};
+
+TEST_F(A20Link, CommandsTravelInDevicePackets) {
+  ASSERT_EQ(Connect(), 1);
+  const auto commands = board.Commands();
+  EXPECT_EQ(commands.front(), "log versiona once");
+  EXPECT_EQ(commands.back(), "log bestposb ontime 1.0");  // binary logs from the unit
+  const auto codes = Codes();
+  for (int code : {26, 1, 2, 17, 18, 3, 4, 5, 8}) EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end());
+  // A base: the position text in code 114, then the routing.
+  config.Profile().CorrectionMsg = 2;
+  config.Profile().CorrectionMode = 4;
+  config.Profile().CorrectionPort = 0;
+  EXPECT_EQ(driver->SetBase(51.5, -1.25, 100.0, 7), 1);
+  const auto packets = unit.Packets();
+  const auto base = std::find_if(packets.begin(), packets.end(), [](const auto& p) { return p.code == 114; });
+  ASSERT_NE(base, packets.end());
+  const std::string text = "51.50000000 -1.25000000 100.000";
+  EXPECT_EQ(base->payload, std::string("\x01\x07", 2) + static_cast<char>(text.size()) + text + std::string(1, '\0'));
+  EXPECT_EQ(packets.back().code, 8);
+  EXPECT_EQ(packets.back().payload, std::string(1, '\x11'));
+}
+
+TEST_F(A20Link, ModemLinkKeepsTheAccountOutOfTheTrace) {
+  config.Profile().CorrectionMode = 8;
+  config.Profile().GSMUsername = L"gsmuser";
+  config.Profile().GSMPassword = L"A20-Secret5";
+  config.Profile().GSMAPN = L"internet";
+  config.Profile().NTRIPIPAddress = L"10.0.0.1";
+  config.Profile().NTRIPUsername = L"caster";
+  config.Profile().NTRIPPassword = L"Caster-Secret6";
+  ASSERT_EQ(Connect(), 1);
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_EQ(driver->RequestSourcetable(0), 1);
+  EXPECT_EQ(driver->ConnectMountpoint("MP1", 0, 0), 1);
+  // A caster address too long for one packet is refused before anything is sent.
+  config.Profile().NTRIPIPAddress = CString(std::wstring(250, L'1').c_str());
+  const size_t before = unit.Packets().size();
+  EXPECT_EQ(driver->ConnectMountpoint("MP1", 0, 0), 0);
+  EXPECT_EQ(unit.Packets().size(), before);
+  driver.reset();
+  port.Close();
+  std::ifstream in(root_ + "/Programs/TraceGPS.txt", std::ios::binary);
+  std::stringstream trace;
+  trace << in.rdbuf();
+  ASSERT_FALSE(trace.str().empty());
+  for (const char* secret : {"A20-Secret5", "Caster-Secret6"})
+    EXPECT_EQ(trace.str().find(secret), std::string::npos) << secret;
+}
+
+// The controller's internet link: the caster's bytes go into the board's command port, byte
+// for byte (the unit takes corrections only there).
+TEST_F(A20Link, InternetCorrectionsReachTheCommandPort) {
+  const int inPort = tw::testing::FreePort(), casterPort = tw::testing::FreePort();
+  tw::testing::Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(tw::testing::WaitListening(casterPort));
+  ASSERT_TRUE(tw::testing::WaitListening(inPort));
+  config.Profile().CorrectionMode = 1024;
+  config.Profile().NTRIPIPAddress = L"127.0.0.1";
+  config.Profile().NTRIPPort = casterPort;
+  config.Profile().NTRIPUsername = L"user";
+  config.Profile().NTRIPPassword = L"secret";
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(WaitFor([&] {
+    G2Data d;
+    driver->GetLatestData(d);
+    return d.Sourcetable.GetCount() == 1;
+  }));
+  ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sim.ClearReceived();
+  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string rtcm = bytes.str();
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  for (size_t at = 0; at < rtcm.size(); at += 4096) {
+    feed.Send(rtcm.substr(at, 4096), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= rtcm.size(); }, 15000));
+  EXPECT_TRUE(sim.Received() == rtcm) << sim.Received().size() << " of " << rtcm.size();
+  driver->StopLink();
+}
+
+}  // namespace
