@@ -244,7 +244,12 @@ int G2Base::ParseDollarPacket(const unsigned char* b, int length) {
   const int pendingLength = PendingCommand(reinterpret_cast<char*>(pending), sizeof pending);
   if (pendingLength <= 5 || pending[0] != '$') return 0;
   const int code = pending[1];
-  const CString line = CSurveyUtility::AnsiToCString(std::string(reinterpret_cast<const char*>(b), length).c_str());
+  CString line = CSurveyUtility::AnsiToCString(std::string(reinterpret_cast<const char*>(b), length).c_str());
+  // The board's port prompt may still stand before the unit's sentence: it starts at its "$".
+  for (const wchar_t* tag : {L"$GPXXX,", L"$GPYYY,"}) {
+    const int at = line.Find(tag);
+    if (at > 0) line = line.Mid(at);
+  }
   CString f;
   switch (code) {
     case '4':

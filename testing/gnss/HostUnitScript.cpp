@@ -21,12 +21,20 @@ std::function<std::string(const std::string&)> HostUnitScript::Responder() {
     pending_ += chunk;
     std::string out;
     for (;;) {
-      const size_t at = pending_.find_first_of("^$");
-      if (at == std::string::npos) {
-        pending_.clear();
-        break;
+      if (pending_.empty()) break;
+      if (pending_[0] != '^' && pending_[0] != '$') {
+        // Text outside packets goes to the board behind the unit, line by line.
+        const size_t end = pending_.find_first_of("\r\n"), packet = pending_.find_first_of("^$");
+        if (packet != std::string::npos && (end == std::string::npos || packet < end)) {
+          pending_.erase(0, packet);
+          continue;
+        }
+        if (end == std::string::npos) break;
+        const std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        if (!line.empty() && board_) out += board_(line);
+        continue;
       }
-      pending_.erase(0, at);
       const bool dollar = pending_[0] == '$';
       const size_t head = dollar ? 5 : 4;
       if (pending_.size() < head) break;
@@ -37,7 +45,8 @@ std::function<std::string(const std::string&)> HostUnitScript::Responder() {
       pending_.erase(0, head + n + 1);
       packets_.push_back(p);
       if (dollar) {
-        out += garbage_ + whole;  // the unit echoes the packet
+        auto m = modemReplies_.find(p.code);
+        out += m != modemReplies_.end() ? m->second : garbage_ + whole;  // else the unit echoes it
         continue;
       }
       out += Answer(p);
@@ -74,6 +83,10 @@ void HostUnitScript::SetReplyPayload(int code, const std::string& payload) {
 void HostUnitScript::Silent(int code) {
   std::lock_guard<std::mutex> g(lock_);
   silent_[code] = true;
+}
+void HostUnitScript::SetModemReply(int code, const std::string& text) {
+  std::lock_guard<std::mutex> g(lock_);
+  modemReplies_[code] = text;
 }
 void HostUnitScript::SetEchoGarbage(const std::string& garbage) {
   std::lock_guard<std::mutex> g(lock_);

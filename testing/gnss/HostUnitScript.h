@@ -2,7 +2,7 @@
 // A host unit in front of a receiver board, for the pseudo-terminal simulator
 // (NmeaSimulator::SetChunkResponder): it frames the '^' and '$' packets the program writes,
 // keeps them, and answers each code as the host units' reply table says; code 11 carries a
-// board command, which goes to the board's line responder. Proves conformance to the reply
+// board command, which goes to the board's line responder, as does text outside packets. Proves conformance to the reply
 // table, not to a real unit.
 
 #include <functional>
@@ -27,6 +27,8 @@ class HostUnitScript {
   // when the code is in Silent.
   void SetReplyPayload(int code, const std::string& payload);
   void Silent(int code);
+  // The text a '$' packet of a code is answered with instead of its echo.
+  void SetModemReply(int code, const std::string& text);
   // Bytes sent before a '$' packet's echo.
   void SetEchoGarbage(const std::string& garbage);
   // Code 50: "started", the sourcetable text in code-51 packets of at most 40 bytes, the end.
@@ -42,6 +44,7 @@ class HostUnitScript {
   std::map<int, std::string> replies_;
   std::map<int, bool> silent_;
   std::string garbage_;
+  std::map<int, std::string> modemReplies_;
   std::string sourcetable_;
 };
 

@@ -103,8 +103,14 @@ int G2Novatel5::InitReceiver() {
   for (const char* c : {"datum wgs84", "dynamics foot", "magvar auto", "posave off", "unlockoutall",
                         "undulation user 0", "nmeatalker auto"})
     SendText(c);
-  if (GetVariant() == kA20) Packet(26);
-  else if (GetVariant() != kS8) SendText("interfacemode novatel novatel on");
+  if (GetVariant() == kA20) {
+    Packet(26);
+  } else if (GetVariant() == kS8) {
+    const unsigned char zero = 0;
+    SendModemPacket('=', &zero, 1);
+  } else {
+    SendText("interfacemode novatel novatel on");
+  }
   SetAntennaHeight();
   ApplyProfile();
   RequestHardwareInfo();
@@ -140,7 +146,8 @@ int G2Novatel5::RequestHardwareInfo() {
   if (GetVariant() == kA20) {
     for (int code : {1, 2, 17, 18, 3, 4, 5}) ok = Packet(code) && ok;
   } else if (GetVariant() == kS8) {
-    ok = false;  // the S8 unit's modem packets are not driven by this build
+    ok = SendModemPacket('4', nullptr, 0) == 1;
+    ok = SendModemPacket('>', nullptr, 0) == 1 && ok;
   } else {
     for (const char* c : {"log rxhwlevelsa once", "log rxstatusa once", "log versiona once"})
       ok = SendText(c) == 0 && ok;

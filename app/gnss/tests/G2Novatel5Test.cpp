@@ -624,4 +624,23 @@ TEST_F(A20Link, InternetCorrectionsReachTheCommandPort) {
   driver->StopLink();
 }
 
+// The S8 unit: its routing packet at start-up and its identity and power in '$' replies.
+TEST_F(A20Link, S8UnitAnswersItsModemPackets) {
+  config.Profile().GNSSModel = 0x2000001;
+  unit.SetModemReply('4', "$GPXXX,SN: S8-0042,x,V1.2,x,x,x,FW3\r");
+  unit.SetModemReply('>', "$GPYYY,87\r");
+  ASSERT_EQ(Connect(), 1);
+  // The board's prompt before the unit's sentence is passed over.
+  EXPECT_EQ(driver->RequestHardwareInfo(), 1);
+  std::vector<int> dollar;
+  for (const auto& p : unit.Packets())
+    if (p.lead == '$') dollar.push_back(p.code);
+  EXPECT_EQ(dollar, (std::vector<int>{'=', '4', '>', '4', '>'}));
+  G2Data d;
+  EXPECT_TRUE(WaitFor([&] { return driver->GetLatestData(d), d.Hardware.PowerText[0] == L"87%"; }));
+  EXPECT_EQ(d.Hardware.InfoText[0], L"S8-0042");
+  EXPECT_EQ(d.Hardware.InfoText[2], L"FW3");
+  EXPECT_EQ(driver->GetCapabilities(), 103);
+}
+
 }  // namespace
