@@ -16,19 +16,12 @@
 #include "app/gnss/G2Base.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/system/DevicePath.h"
-#include "testing/FrameworkSession.h"
+#include "testing/gnss/DemoShell.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NovatelScript.h"
 
 int main() {
-  const char* env = std::getenv("TW_DEVICE_ROOT");
-  const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-gnss-link-demo";
-  std::filesystem::create_directories(root / "Programs");
-  tw::SetDeviceRoot(root.string());
-  tw::testing::StartFramework();
-  auto* app = new CLindquayApp;
-  app->SetProgramFolder(L"\\Programs");
-  app->SetScreenSize(480, 640);
+  tw::testing::StartDemoShell("tw-gnss-link-demo");
 
   tw::testing::NmeaSimulator receiver(9600);
   if (!receiver.ok()) return 1;
