@@ -64,8 +64,16 @@ int64_t TickMs() {
 // The driver classes that exist register here (adding a make touches its own file and this
 // list).
 void RegisterG2NMEA();
+void RegisterG2Novatel5();
+void RegisterG2Javad();
+void RegisterG2Topcon();
+void RegisterG2Novatel3();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
+  RegisterG2Novatel5();
+  RegisterG2Javad();
+  RegisterG2Topcon();
+  RegisterG2Novatel3();
   return true;
 }();
 

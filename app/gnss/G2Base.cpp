@@ -269,6 +269,7 @@ DWORD G2Base::QueueLoop() {
     HANDLE handles[2] = {m_queueStop, m_queueChanged};
     const DWORD w = WaitForMultipleObjects(2, handles, FALSE, wait);
     if (w == WAIT_OBJECT_0 || m_stopping) break;
+    if (m_queueJob.exchange(false)) RunQueueJob();
     const int64_t start = NowMs();
     int lengths[kQueueSlots] = {};
     int timeout = 2;
@@ -297,6 +298,11 @@ DWORD G2Base::QueueLoop() {
     wait = left > 0 ? static_cast<DWORD>(left) : 0;
   }
   return 0;
+}
+
+void G2Base::PostQueueJob() {
+  m_queueJob = true;
+  if (m_queueChanged) SetEvent(m_queueChanged);
 }
 
 // --- Records ---------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/gnss/G2Data.h"
 #include "app/gnss/G2Internet.h"
@@ -130,6 +131,23 @@ class G2Base {
   void PublishData(int post, int acknowledge);
   // 1 with a copy of the published record; 0 when the lock stayed busy (out untouched).
   int GetLatestData(G2Data& out);
+
+  // --- Device packets of host units (G2DevicePackets.cpp) -------------------------------------
+  // A '^' packet (code, payload of at most 255 bytes) and its reply; 1 accepted. Code 11 carries
+  // a text command for the board, whose answer the driver's ParseData reads; every other code
+  // switches the parse mode and the port framing for the one exchange and restores both on
+  // every path. reply (kCommandSize bytes) and replyLength may be null.
+  int SendDevicePacket(int code, const unsigned char* payload, int length, unsigned char* reply, int* replyLength);
+  // A '$' packet (code an ASCII character, payload of at most 255 bytes); 1 accepted.
+  int SendModemPacket(int code, const unsigned char* payload, int length);
+  // The wire forms (empty when the payload is longer than 255 bytes).
+  static std::string BuildDevicePacket(int code, const unsigned char* payload, int length);
+  static std::string BuildModemPacket(int code, const unsigned char* payload, int length);
+  // The host unit's modem path switched for corrections (1) or commands (0).
+  void SetModemDataMode(int on);
+  // Waits of the exchanges (tests shorten them).
+  DWORD m_packetSettleMs = 100;
+  DWORD m_modemSettleMs = 750;
 
   // --- Connection, tasks and the raw-logging glue ---------------------------------------------
   int Connect();
@@ -237,11 +255,14 @@ class G2Base {
   std::atomic<int> m_MessagesParsed{0};
 
  protected:
+  // Asks the queue thread to run RunQueueJob once, at once: the monitor thread never sends, so a
+  // parser that must send hands the work over with this.
+  void PostQueueJob();
+  virtual void RunQueueJob() {}
   // Parsers of the other parse modes (radio replies, device packets); the base knows none.
   virtual int ParseRadio(const char* bytes, int length) { return (void)bytes, (void)length, 0; }
-  virtual int ParseDevicePacket(int mode, const char* bytes, int length) {
-    return (void)mode, (void)bytes, (void)length, 0;
-  }
+  // The host units' '^' replies (mode 2) and '$' replies (mode 3); G2DevicePackets.cpp.
+  virtual int ParseDevicePacket(int mode, const char* bytes, int length);
   // The port's inactivity watch: the port takes the setting, the driver remembers it.
   void SetPortWatch(int on, int seconds);
   G2Host& Host();
@@ -300,6 +321,13 @@ class G2Base {
   // Set by a task, applied by the monitor before its next message: the working record's
   // correction part is the monitor's.
   std::atomic<bool> m_resetCorrection{false};
+  std::atomic<bool> m_queueJob{false};
+  // The last '^' reply packet kept for the sender (under m_replyLock), and the sourcetable text
+  // of a relayed request (monitor thread).
+  std::string m_deviceReply;
+  std::string m_sourcetableText;
+  int ParseCaretPacket(const unsigned char* bytes, int length);
+  int ParseDollarPacket(const unsigned char* bytes, int length);
 
  protected:
   // Read by the monitor: parsers may look at the pending command.

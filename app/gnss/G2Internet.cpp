@@ -313,6 +313,7 @@ int G2Internet::Close() {
     CloseHandle(m_thread);
     m_thread = nullptr;
   }
+  m_held.clear();
   if (m_valid) CloseHandle(m_valid);
   m_valid = nullptr;
   m_socket->Close();
@@ -362,7 +363,24 @@ void G2Internet::EndStream() {
 }
 
 void G2Internet::Forward(const char* bytes, size_t n) {
-  if (n == 0 || m_paused.load() == 1) return;
+  if (n == 0 && m_held.empty()) return;
+  // While the driver talks to a host unit the corrections wait, in order, and go out first
+  // when the pause ends; beyond kMaxHeldBytes they are dropped and counted.
+  if (m_paused.load() == 1) {
+    const size_t room = kMaxHeldBytes - std::min(kMaxHeldBytes, m_held.size());
+    m_held.append(bytes, std::min(room, n));
+    if (n > room) m_bytesDropped += static_cast<long long>(n - room);
+    return;
+  }
+  if (!m_held.empty()) {
+    std::string held;
+    held.swap(m_held);
+    Deliver(held.data(), held.size());
+  }
+  if (n > 0) Deliver(bytes, n);
+}
+
+void G2Internet::Deliver(const char* bytes, size_t n) {
   switch (OutputKind) {
     case 1: m_port->Write(bytes, static_cast<int>(n)); break;
     case 2:
@@ -411,7 +429,10 @@ void G2Internet::StreamNtrip() {
       const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
       wait = left > 0 ? static_cast<DWORD>(left) : 0;
     }
+    // Held corrections go out soon after the pause ends, even when no new ones come.
+    if (!m_held.empty()) wait = std::min<DWORD>(wait, 100);
     const auto r = m_socket->Receive(buffer, sizeof buffer, n, wait);
+    if (r == tw::TcpSocket::Result::TimedOut) Forward(buffer, 0);
     if (r == tw::TcpSocket::Result::Closed) {
       SetError(L"The caster closed the connection.");
       return;
@@ -492,7 +513,10 @@ void G2Internet::StreamTcp() {
       const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
       wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
     }
+    // Held corrections go out soon after the pause ends, even when no new ones come.
+    if (!m_held.empty()) wait = std::min<DWORD>(wait, 100);
     const auto r = m_socket->Receive(buffer, sizeof buffer, n, wait);
+    if (r == tw::TcpSocket::Result::TimedOut) Forward(buffer, 0);
     if (r == tw::TcpSocket::Result::Closed) {
       SetError(L"The server closed the connection.");
       return;

@@ -61,6 +61,7 @@ class G2Internet {
   void SetPaused(int paused);
   // 1 while the stream's connection is open and has not ended.
   int IsConnected() const;
+  int IsPaused() const { return m_paused.load(); }
   CString LastError() const;
   int SkippedLines() const { return m_skipped; }
 
@@ -92,6 +93,10 @@ class G2Internet {
 
   // Counters (stream thread writes).
   std::atomic<long long> m_bytesForwarded{0};
+  std::atomic<long long> m_bytesDropped{0};
+  // Corrections that came while the client was paused (stream thread only; emptied by Close).
+  static constexpr size_t kMaxHeldBytes = 1 << 20;
+  std::string m_held;
   std::atomic<int> m_ggaSent{0};
 
  private:
@@ -99,6 +104,7 @@ class G2Internet {
   void StreamNtrip();
   void StreamTcp();
   void Forward(const char* bytes, size_t n);
+  void Deliver(const char* bytes, size_t n);
   // A GGA of the owner's latest fix when one exists; false when the send failed.
   bool SendGga();
   bool Open(bool withOutput);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/gnss/G2Base.h"
+#include "app/gnss/drivers/NovatelFrame.h"
 #include "app/gnss/GnssTime.h"
 #include "app/shell/SurveyUtility.h"
 #include "tools/base/TextUtils.h"
@@ -70,6 +71,12 @@ bool FindField(const CString& line, int index, int* begin, int* end) {
 int G2Base::VerifyChecksum(const char* buffer, int length) {
   if (!buffer || length <= 0) return 1;
   const auto* b = reinterpret_cast<const unsigned char*>(buffer);
+  // A binary NovAtel log: whole (header + body + CRC is what was framed) and its CRC right.
+  switch (gnss::novatel::CheckBinaryLog(b, length)) {
+    case gnss::novatel::BinaryCheck::kValid: return 1;
+    case gnss::novatel::BinaryCheck::kNotBinary: break;
+    default: return 0;
+  }
   if (length >= 3 && b[0] == 0x02 && b[length - 1] == 0x03) {
     unsigned sum = 0;
     for (int i = 1; i <= length - 3; ++i) sum += b[i];
@@ -97,13 +104,7 @@ int G2Base::VerifyChecksum(const char* buffer, int length) {
       if (h < 0) return 0;
       want = (want << 4) | static_cast<unsigned>(h);
     }
-    uint32_t crc = 0;
-    for (int i = 1; i <= n - 10; ++i) {
-      uint32_t x = (crc ^ b[i]) & 0xFF;
-      for (int k = 0; k < 8; ++k) x = (x & 1) ? (x >> 1) ^ 0xEDB88320u : x >> 1;
-      crc = (crc >> 8) ^ x;
-    }
-    return crc == want ? 1 : 0;
+    return gnss::novatel::Crc32(b + 1, static_cast<size_t>(n - 10)) == want ? 1 : 0;
   }
   return 1;
 }

@@ -101,6 +101,17 @@ void NmeaSimulator::SetAnswer(const std::string& key, const std::string& answer)
   answers_[key] = answer;
 }
 
+void NmeaSimulator::SetResponder(std::function<std::string(const std::string&)> responder) {
+  std::lock_guard<std::mutex> g(lock_);
+  responder_ = std::move(responder);
+  partial_.clear();
+}
+
+void NmeaSimulator::SetChunkResponder(std::function<std::string(const std::string&)> responder) {
+  std::lock_guard<std::mutex> g(lock_);
+  chunkResponder_ = std::move(responder);
+}
+
 void NmeaSimulator::OnSent(std::function<void(int, long long)> callback) {
   std::lock_guard<std::mutex> g(lock_);
   onSent_ = std::move(callback);
@@ -194,6 +205,23 @@ void NmeaSimulator::Run() {
       if (r > 0) {
         std::lock_guard<std::mutex> g(lock_);
         received_.append(buf, static_cast<size_t>(r));
+        if (chunkResponder_) {
+          const std::string reply = chunkResponder_(std::string(buf, static_cast<size_t>(r)));
+          if (!reply.empty()) WriteLocked(reply);
+        }
+        if (responder_) {
+          for (ssize_t i = 0; i < r; ++i) {
+            const char c = buf[i];
+            if (c != '\r' && c != '\n') {
+              partial_.push_back(c);
+              continue;
+            }
+            if (partial_.empty()) continue;
+            const std::string reply = responder_(partial_);
+            partial_.clear();
+            if (!reply.empty()) WriteLocked(reply);
+          }
+        }
         for (auto& [key, answer] : answers_) {
           const size_t at = received_.rfind(key);
           if (at != std::string::npos && at + key.size() + static_cast<size_t>(r) > received_.size())

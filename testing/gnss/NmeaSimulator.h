@@ -41,6 +41,13 @@ class NmeaSimulator {
   void SetScriptOnce(std::vector<std::string> lines, int periodMs);
   // When a write of the program contains key, the answer is sent (at the line rate only).
   void SetAnswer(const std::string& key, const std::string& answer);
+  // Called with every complete line the program writes (split at CR or LF, empty lines
+  // skipped); what it returns is sent at once (empty: nothing). Runs on the simulator's thread
+  // under its lock: it must not call the simulator.
+  void SetResponder(std::function<std::string(const std::string& line)> responder);
+  // Called with every chunk of bytes the program writes, for binary protocols; what it returns is
+  // sent at once. Same thread and lock rules as SetResponder.
+  void SetChunkResponder(std::function<std::string(const std::string& chunk)> responder);
   // Sends bytes now when the slave's rate matches; true when sent.
   bool Send(const std::string& bytes);
   // Everything the program wrote so far; Clear empties it.
@@ -75,6 +82,9 @@ class NmeaSimulator {
   std::map<std::string, std::string> answers_;
   std::string received_;
   std::function<void(int, long long)> onSent_;
+  std::function<std::string(const std::string&)> responder_;
+  std::string partial_;
+  std::function<std::string(const std::string&)> chunkResponder_;
   std::atomic<int> sent_{0};
   std::atomic<bool> stop_{false};
   int wakeFd_[2] = {-1, -1};

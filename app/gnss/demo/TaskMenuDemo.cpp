@@ -11,21 +11,14 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
 #include "platform/system/DevicePath.h"
-#include "testing/FrameworkSession.h"
+#include "testing/gnss/DemoShell.h"
 #include "testing/ScriptedDialog.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
-  const char* env = std::getenv("TW_DEVICE_ROOT");
-  const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-gnss-menu-demo";
-  std::filesystem::create_directories(root / "Programs");
-  tw::SetDeviceRoot(root.string());
-  tw::testing::StartFramework();
-  auto* app = new CLindquayApp;
-  app->SetProgramFolder(L"\\Programs");
-  app->SetScreenSize(480, 640);
+  tw::testing::StartDemoShell("tw-gnss-menu-demo");
 
   tw::testing::NmeaSimulator receiver(9600);
   if (!receiver.ok()) return 1;

@@ -21,8 +21,13 @@
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/ScriptedTcpServer.h"
+#include "testing/gnss/Str2StrCaster.h"
 
 namespace {
+
+using tw::testing::FreePort;
+using tw::testing::Str2Str;
+using tw::testing::WaitListening;
 
 using tw::testing::FakeG2Host;
 using tw::testing::NmeaSimulator;
@@ -271,47 +276,6 @@ TEST_F(G2InternetTest, PositionsLoginsSilenceAndCloses) {
 
 // --- RTKLIB's caster ----------------------------------------------------------------------------
 
-int FreePort() {
-  tw::TcpSocket probe;
-  ScriptedTcpServer s([](int, ScriptedTcpServer&) {});
-  return s.port();
-}
-
-class Str2Str {
- public:
-  Str2Str(int inPort, int casterPort) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string in = "tcpsvr://:" + std::to_string(inPort);
-      // The text after the mount point is the rest of its sourcetable line.
-      const std::string out = "ntripc://user:secret@:" + std::to_string(casterPort) +
-                              "/RTCM3:RTCM3;RTCM 3.0;1004(1);2;GPS+GLO;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;";
-      execlp("str2str", "str2str", "-in", in.c_str(), "-out", out.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Str2Str() { Kill(); }
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitListening(int port) {
-  for (int i = 0; i < 100; ++i) {
-    tw::TcpSocket s;
-    if (s.Connect("127.0.0.1", static_cast<unsigned short>(port), 200)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 TEST_F(G2InternetTest, RtklibCasterStreamsByteForByte) {
   const int inPort = FreePort(), casterPort = FreePort();
   Str2Str caster(inPort, casterPort);
@@ -346,6 +310,33 @@ TEST_F(G2InternetTest, RtklibCasterStreamsByteForByte) {
   // The caster going away ends the stream.
   caster.Kill();
   EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 5000));
+}
+
+// While a driver talks to a host unit the client is paused: the corrections that come meanwhile
+// wait and follow in order, so the receiver still gets the caster's bytes one for one.
+TEST_F(G2InternetTest, CorrectionsArrivingWhilePausedAreHeldNotLost) {
+  const int inPort = FreePort(), casterPort = FreePort();
+  Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(WaitListening(casterPort));
+  ASSERT_TRUE(WaitListening(inPort));
+  client.SetCaster("127.0.0.1", casterPort, "RTCM3", "user", "secret", 0);
+  ASSERT_EQ(client.StartStream(8), 1);
+  const std::string rtcm = Shared("gnss/raw/GMSD7_20121014.rtcm3");
+  ASSERT_GT(rtcm.size(), 10000u);
+  sim.ClearReceived();
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  int chunk = 0;
+  for (size_t at = 0; at < rtcm.size(); at += 2048, ++chunk) {
+    if (chunk % 16 == 1) client.SetPaused(1);  // the client's own 500 ms pause included
+    feed.Send(rtcm.substr(at, 2048), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (chunk % 16 == 3) client.SetPaused(0);
+  }
+  client.SetPaused(0);
+  feed.Send(std::string(), 100);
+  EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= rtcm.size(); }, 15000));
+  EXPECT_TRUE(sim.Received() == rtcm) << sim.Received().size() << " of " << rtcm.size();
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(G2Factory, EveryReceiverCodeHasItsDriverClass) {
 // A code without a driver row, and a row whose class does not exist, fail alike and leave
 // nothing behind.
 TEST_F(G2Test, CodesWithoutADriverConnectNothing) {
-  for (int code : {0x20003, 0x80004}) {
+  for (int code : {0x20003, 0x8000001}) {
     g2.Config().Profile().GNSSModel = code;
     EXPECT_EQ(g2.ConnectReceiver(), 0) << code;
     EXPECT_EQ(g2.Driver(), nullptr);

@@ -1,0 +1,122 @@
+// The host units' device packets: their wire forms, and the exchanges over a pseudo-terminal
+// against a unit that answers from the reply table (the parse mode and the port framing come
+// back on every path, a board command inside code 11 is answered by the board's own text).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/gnss/G2Base.h"
+#include "app/totalstation/GPSSerial.h"
+#include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/HostUnitScript.h"
+#include "testing/gnss/NmeaSimulator.h"
+
+namespace {
+
+using tw::testing::CaretPacket;
+using tw::testing::FakeG2Host;
+using tw::testing::HostUnitScript;
+using tw::testing::NmeaSimulator;
+
+// A board behind the unit that answers "<OK".
+class BoardDriver : public G2Base {
+ public:
+  using G2Base::G2Base;
+  ~BoardDriver() override { StopThreads(); }
+  int ParseData(const char* bytes, int) override { return std::strcmp(bytes, "<OK") == 0 ? (m_ReplyStatus = 0, 1) : 0; }
+};
+
+TEST(DevicePackets, WireForms) {
+  const unsigned char two = 2;
+  EXPECT_EQ(G2Base::BuildDevicePacket(8, &two, 1), std::string("\x5E\x08\xF7\x01\x02\xA2", 6));
+  EXPECT_EQ(G2Base::BuildModemPacket('5', &two, 1), std::string("$5\xCA\x01\x00\x02\xD8", 7));
+  const std::string big(256, 'x');
+  EXPECT_TRUE(G2Base::BuildDevicePacket(50, reinterpret_cast<const unsigned char*>(big.data()), 256).empty());
+}
+
+class DevicePacketLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok());
+    sim.MapTo(L"COM55:");
+    unit.SetBoard([](const std::string& line) { return line == "log versiona once" ? "<OK\r\n" : ""; });
+    sim.SetChunkResponder(unit.Responder());
+    ASSERT_EQ(port.Open(driver.MonitorThreadId(), 55, 9600, 8, 0, 0, 0, 0, 0), CGPSSerial::kOpened);
+    port.SetReadMode(128);
+    driver.m_Profile = &config.Profile();
+    driver.m_packetSettleMs = 1;
+    driver.m_modemSettleMs = 1;
+    driver.m_timing.secondMs = 100;
+  }
+  void TearDown() override {
+    driver.StopThreads();
+    port.Close();
+  }
+  G2Data Latest() {
+    G2Data d;
+    driver.GetLatestData(d);
+    return d;
+  }
+
+  FakeG2Host host;
+  NmeaSimulator sim{9600};
+  HostUnitScript unit;
+  CGPSConfig config;
+  CGPSSerial port;
+  BoardDriver driver{&config, &port};
+};
+
+TEST_F(DevicePacketLink, RepliesByCodeAndTheModesComeBack) {
+  // Identity and battery: 0x03 0x20 is 9.95 V.
+  unit.SetReplyPayload(2, "A20-0042");
+  unit.SetReplyPayload(5, std::string("\x03\x20", 2));
+  EXPECT_EQ(driver.SendDevicePacket(2, nullptr, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(driver.SendDevicePacket(5, nullptr, 0, nullptr, nullptr), 1);
+  driver.PublishData(0, 0);
+  EXPECT_EQ(Latest().Hardware.InfoText[0], L"A20-0042");
+  EXPECT_EQ(Latest().Hardware.PowerText[0], L"9.95V");
+  EXPECT_EQ(port.GetReadMode(), 128);
+  EXPECT_EQ(driver.m_ParseMode.load(), 0);
+  // Code 8 refused when a nibble is zero; a silent unit: 0, and the modes still come back.
+  unit.SetReplyPayload(8, std::string(1, '\x10'));
+  const unsigned char routing = 0x12;
+  EXPECT_EQ(driver.SendDevicePacket(8, &routing, 1, nullptr, nullptr), 0);
+  unit.Silent(24);
+  EXPECT_EQ(driver.SendDevicePacket(24, &routing, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(port.GetReadMode(), 128);
+  EXPECT_EQ(driver.m_ParseMode.load(), 0);
+  // Code 11: the board's text answers, parse mode 0 throughout.
+  const std::string command = "log versiona once\r\n";
+  EXPECT_EQ(driver.SendDevicePacket(11, reinterpret_cast<const unsigned char*>(command.data()),
+                                    static_cast<int>(command.size()), nullptr, nullptr),
+            1);
+  // A reply packet kept for the sender.
+  unit.SetReplyPayload(40, std::string("\x00\x00\x00\x00\x12\x00", 6));
+  unsigned char reply[G2Base::kCommandSize];
+  int replyLength = 0;
+  EXPECT_EQ(driver.SendDevicePacket(40, nullptr, 0, reply, &replyLength), 1);
+  ASSERT_EQ(replyLength, 11);
+  EXPECT_EQ(reply[4 + 4], 0x12);
+}
+
+TEST_F(DevicePacketLink, RelayedSourcetableAndModemEchoes) {
+  unit.SetSourcetable(
+      "SOURCETABLE 200 OK\r\nSTR;MP1;Town;RTCM 3.2;1004(1);2;GPS;NET;DEU;51.0;7.0;1;0;sNTRIP;none;B;N;9600;\r\n"
+      "STR;BAD NAME;Town;RTCM 3.2;1004(1);2;GPS;NET;DEU;51.0;7.0;1;0;sNTRIP;none;B;N;9600;\r\n"
+      "STR;MP2;Town;RTCM 3.2;1004(1);2;GPS;NET;DEU;51.0;7.0;1;0;sNTRIP;none;B;N;9600;\r\nENDSOURCETABLE\r\n");
+  const unsigned char request[] = {0, 3, '1', '.', '2'};
+  EXPECT_EQ(driver.SendDevicePacket(50, request, sizeof request, nullptr, nullptr), 1);
+  const G2Data d = Latest();
+  ASSERT_EQ(d.Sourcetable.GetCount(), 2);
+  EXPECT_EQ(d.Sourcetable.GetAt(1)->Mountpoint, L"MP2");
+  // A '$' acknowledgement found behind leading garbage.
+  unit.SetEchoGarbage("\x01\x02garbage");
+  // (Without a terminator the port ends the echo after half a second of silence.)
+  driver.m_timing.secondMs = 1000;
+  const unsigned char two = 2;
+  EXPECT_EQ(driver.SendModemPacket('5', &two, 1), 1);
+  EXPECT_EQ(port.GetReadMode(), 128);
+  EXPECT_EQ(driver.m_ParseMode.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// The Javad GRIL driver: its reply parser on built replies and records, on recorded GREIS
+// streams and on the satellite sentences of recorded receivers (gpsd's decodings as the peer),
+// and its command lists over a pseudo-terminal against the receiver's script.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/gnss/GnssTime.h"
+#include "app/gnss/drivers/G2Javad.h"
+#include "app/gnss/drivers/G2Novatel5.h"
+#include "app/totalstation/GPSSerial.h"
+#include "app/totalstation/PortFramer.h"
+#include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/GrilScript.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
+#include "testing/gnss/ReceiverLink.h"
+#include "testing/gnss/WaitFor.h"
+
+namespace {
+
+using tw::testing::FakeG2Host;
+using tw::testing::GrilRecord;
+using tw::testing::GrilScript;
+using tw::testing::Nmea;
+using tw::testing::NmeaSimulator;
+using tw::testing::WaitFor;
+
+struct Parser {
+  FakeG2Host host;
+  CGPSConfig config;
+  G2Javad driver{&config, nullptr};
+  int Feed(const std::string& s) { return driver.ParseData(s.data(), static_cast<int>(s.size())); }
+  G2Data Latest() {
+    G2Data d;
+    driver.GetLatestData(d);
+    return d;
+  }
+};
+
+std::string NavPos(const std::string& valid, const std::string& solution, const std::string& speed = "36.0") {
+  return GrilRecord("NP0A0,NAVPOS,x,123456.00," + valid + "," + solution +
+                    ",{8,4},x,N51d07m00.000000s,W114d02m00.000000s,1061.250,x,x,0.9,1.2,0.011,0.025," + speed +
+                    ",x,271.5,x,x,x,x,x,1.5");
+}
+
+TEST(JavadParser, RepliesRecordsAndSentences) {
+  Parser p;
+  // Acknowledgements, and an error reply.
+  EXPECT_EQ(p.Feed("RE005%ack%"), 1);
+  EXPECT_EQ(p.driver.m_ReplyStatus, 0);
+  EXPECT_EQ(p.Feed("ER014{1,Bad command}%ack%"), 1);
+  EXPECT_EQ(p.driver.m_ReplyStatus, 1);
+  // A reply split over two lines is joined without the second header and tag.
+  EXPECT_EQ(p.Feed("RE040%req%/par/rcv={id=00ABC,"), 0);
+  EXPECT_EQ(p.Feed("RE020 %req% model=TRIUMPH,ver={main=\"3.6\"}}"), 1);
+  G2Data r = p.Latest();
+  EXPECT_EQ(r.Hardware.InfoText[0], L"00ABC");
+  EXPECT_EQ(r.Hardware.InfoText[1], L"TRIUMPH");
+  EXPECT_EQ(r.Hardware.InfoText[2], L"3.6");
+  // Position records: R is fixed, D is code differential; km/h to m/s; an invalid one clears.
+  p.config.Profile().AntennaHeight = 0.0;
+  EXPECT_EQ(p.Feed(NavPos("0", "R")), 0);
+  r = p.Latest();
+  EXPECT_EQ(r.Position.SolutionType, 0x8000);
+  EXPECT_NEAR(r.Position.Latitude, 51.116666666667, 1e-9);
+  EXPECT_NEAR(r.Position.Longitude, -114.033333333333, 1e-9);
+  EXPECT_NEAR(r.Position.Speed, 10.0, 1e-12);
+  EXPECT_NEAR(r.Satellites.PDOP, 1.5, 1e-12);
+  EXPECT_EQ(r.Satellites.SatellitesUsed, 12);
+  EXPECT_EQ(r.Correction.Age, 1.5);
+  p.Feed(NavPos("0", "D"));
+  EXPECT_EQ(p.Latest().Position.SolutionType, 32);
+  p.Feed(NavPos("1", "R"));
+  EXPECT_EQ(p.Latest().Position.SolutionType, 2);
+  // A record with a wrong "@hh" is dropped and counted.
+  std::string damaged = NavPos("0", "F");
+  damaged[40] = damaged[40] == '1' ? '2' : '1';
+  EXPECT_EQ(p.Feed(damaged), 0);
+  EXPECT_EQ(p.driver.m_ChecksumFailures, 1);
+  EXPECT_EQ(p.Latest().Position.SolutionType, 2);
+  // A data-link record without links.
+  EXPECT_EQ(p.Feed(GrilRecord("DL005,DLINK,0")), 1);
+  EXPECT_EQ(p.Latest().Correction.Format, L"None");
+  EXPECT_EQ(p.Latest().Correction.Age, 99.0);
+  // Satellite 35 is SBAS 122.
+  EXPECT_EQ(p.Feed(Nmea("GPGSA,M,3,02,35,,,,,,,,,,,2.5,1.3,2.1")), 1);
+  EXPECT_EQ(p.Feed(Nmea("GPGSV,1,1,2,02,45,120,44,35,30,200,40")), 1);
+  r = p.Latest();
+  ASSERT_EQ(r.Satellites.GetCount(), 2);
+  EXPECT_EQ(r.Satellites.GetAt(1)->Prn, 122);
+  EXPECT_EQ(r.Satellites.GetAt(1)->Used, 1);
+  // Memory and files: bytes to kilobytes.
+  EXPECT_EQ(p.Feed("RE02F%req%/par/dev/blk/a={size=1048576,free=524288}"), 1);
+  EXPECT_EQ(p.Latest().Files.MemoryTotal, 1024);
+  EXPECT_EQ(p.Feed("RE050%req%/log={a.jps={1500,2024Y03M05D09h15m02s},b.jps={2048000,2024Y03M06D10h11m12s}}"), 1);
+  r = p.Latest();
+  ASSERT_EQ(r.Files.GetCount(), 2);
+  EXPECT_EQ(r.Files.GetAt(0)->SizeKB, 1);
+  EXPECT_EQ(r.Files.GetAt(0)->Time, gnss::UtcFromFields(2024, 3, 5, 9, 15, 2));
+  // State polls: the state must be the tag's.
+  struct State {
+    const char* reply;
+    int status;
+  } states[] = {{"RE020%req-ready%/par/modem/c/state=ready", 0},
+                {"RE020%req-off%/par/modem/c/state=ready", 1},
+                {"RE020%req-connected%/par/net/tcpcl/state=connected", 0},
+                {"RE020%req-off%/par/modem/c/state", 2}};
+  for (const auto& s : states) {
+    EXPECT_EQ(p.Feed(s.reply), 1) << s.reply;
+    EXPECT_EQ(p.driver.m_ReplyStatus, s.status) << s.reply;
+  }
+  // The receiver's NTRIP client: caster lines through the client's own line check.
+  const std::string table = "RE000%req%/par/net/tcpcl/ntrip/table=";
+  EXPECT_EQ(p.Feed(table + "SOURCETABLE 200 OK"), 0);
+  EXPECT_EQ(p.Feed(table + "STR;MP1;Town;RTCM 3.2;1004(1);2;GPS;NET;DEU;51.0;7.0;1;0;sNTRIP;none;B;N;9600;"), 0);
+  EXPECT_EQ(p.Feed(table + "STR;M\"P;Town;RTCM 3.2;1004(1);2;GPS;NET;DEU;51.0;7.0;1;0;sNTRIP;none;B;N;9600;"), 0);
+  EXPECT_EQ(p.Feed(table + "CAS;caster;2101;x;y;0;DEU;51;7"), 0);  // neither header, entry nor end
+  EXPECT_EQ(p.Feed(table + "ENDSOURCETABLE"), 1);
+  r = p.Latest();
+  ASSERT_EQ(r.Sourcetable.GetCount(), 1);
+  EXPECT_EQ(r.Sourcetable.GetAt(0)->Mountpoint, L"MP1");
+}
+
+// The first satellite answer of recorded receivers gives the satellites of gpsd's first SKY
+// record: number (gpsd's svid, so SBAS 33-64 raised by 87), elevation, azimuth, signal, used.
+TEST(GrilAndNovatelParsers, RecordedSatellitesMatchGpsd) {
+  const std::regex satellite(
+      R"(\{"PRN":\d+,"el":([\d.]+),"az":([\d.]+),"ss":([\d.]+),"used":(true|false),"gnssid":\d+,"svid":(\d+)\})");
+  for (const char* name : {"isync.log", "polarx2.log"}) {
+    const std::string base = std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/" + name;
+    std::ifstream chk(base + ".chk");
+    std::string line, sky;
+    while (std::getline(chk, line))
+      if (line.find("\"class\":\"SKY\"") != std::string::npos && line.find("\"satellites\"") != std::string::npos) {
+        sky = line;
+        break;
+      }
+    ASSERT_FALSE(sky.empty()) << name;
+    std::vector<std::string> want;
+    for (std::sregex_iterator it(sky.begin(), sky.end(), satellite), end; it != end; ++it)
+      want.push_back((*it)[5].str() + " " + std::to_string(std::stoi((*it)[1])) + " " +
+                     std::to_string(std::stoi((*it)[2])) + " " + std::to_string(std::stoi((*it)[3])) + " " +
+                     ((*it)[4] == "true" ? "1" : "0"));
+    std::sort(want.begin(), want.end());
+    // One GSA and the GSV cycle that follows it.
+    std::vector<std::string> sentences;
+    std::ifstream log(base);
+    bool gsa = false;
+    while (std::getline(log, line)) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+      if (line.rfind("$GPGSA", 0) == 0) gsa = true, sentences.clear();
+      if (gsa && (line.rfind("$GPGSA", 0) == 0 || line.rfind("$GPGSV", 0) == 0)) sentences.push_back(line);
+      if (gsa && line.rfind("$GPGSV", 0) == 0) {
+        int count = 0, index = 0;
+        std::sscanf(line.c_str(), "$GPGSV,%d,%d", &count, &index);
+        if (count == index) break;
+      }
+    }
+    Parser javad;
+    FakeG2Host host;
+    CGPSConfig config;
+    G2Novatel5 novatel(&config, nullptr);
+    for (const auto& s : sentences) {
+      javad.Feed(s);
+      novatel.ParseData(s.data(), static_cast<int>(s.size()));
+    }
+    G2Data j, n;
+    javad.driver.GetLatestData(j);
+    novatel.GetLatestData(n);
+    for (const G2Data* d : {&j, &n}) {
+      std::vector<std::string> got;
+      for (int i = 0; i < d->Satellites.GetCount(); ++i) {
+        const G2DataSatellite* s = d->Satellites.GetAt(i);
+        got.push_back(std::to_string(s->Prn) + " " + std::to_string(s->Elevation) + " " + std::to_string(s->Azimuth) +
+                      " " + std::to_string(static_cast<int>(s->Signal[0])) + " " + std::to_string(s->Used));
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << name;
+    }
+  }
+}
+
+// Recorded GREIS streams through the text framing: the reset reply carries a tag no command of
+// ours has, the binary records are no replies; nothing changes and nothing fails.
+TEST(JavadParser, RecordedGreisStreamsChangeNothing) {
+  for (const char* name :
+       {"greis-reset.log", "greis-binary.log", "greis-def.log", "greis-test.log", "greis-test2.log"}) {
+    std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string s = bytes.str();
+    ASSERT_FALSE(s.empty()) << name;
+    Parser p;
+    const G2Data before = p.Latest();
+    CPortFramer framer;
+    framer.SetReadMode(1);
+    framer.SetTerminators("\r\n");
+    int answers = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (framer.Feed(static_cast<uint8_t>(s[i]), 0)) {
+        const std::string_view m = framer.Message();
+        std::string message(m);
+        answers += p.Feed(message) == 1 && p.driver.m_ReplyStatus == 0 && message.find("%reset%") != std::string::npos;
+      }
+    EXPECT_EQ(answers, 0) << name;
+    const G2Data after = p.Latest();
+    EXPECT_EQ(after.Position.SolutionType, before.Position.SolutionType) << name;
+    EXPECT_EQ(after.Position.Latitude, before.Position.Latitude) << name;
+    EXPECT_EQ(after.Hardware.InfoText[0], before.Hardware.InfoText[0]) << name;
+  }
+}
+
+TEST(JavadDriver, PowerInDbm) {
+  const int cases[][2] = {{500, 26}, {2000, 30}, {10, 15}, {1000, 30}, {100, 20}, {0, 15}};
+  for (const auto& c : cases) EXPECT_EQ(G2Javad::PowerToDbm(c[0]), c[1]) << c[0];
+}
+
+// --- Over a pseudo-terminal ---------------------------------------------------------------------
+
+class JavadLink : public tw::testing::ReceiverLink<G2Javad, GrilScript> {
+ protected:
+  JavadLink() : ReceiverLink(53, 0x80004) {}
+};
+
+TEST_F(JavadLink, ConnectMeasureDisconnect) {
+  ASSERT_EQ(Connect(), 1);
+  char offs[64], arp[64];
+  std::snprintf(offs, sizeof offs, "%%ack%%set,/par/ref/ant/offs,{0,0,%.3f}", config.GetAntennaHeight(1));
+  std::snprintf(arp, sizeof arp, "%%ack%%set,/par/ref/ant/arpoffs,{0,0,%.3f}", config.GetAntennaHeight(2));
+  const std::vector<std::string> expected = {
+      "QUIT", "%req%print,/par/rcv:on", "%ack%dm,/cur/term", "%ack%set,/par/pos/minsnr,30",
+      "%ack%set,/par/pos/datum/cur,W84", "%ack%set,/par/nmea/gp,off", "%req%print,/par/opts:on",
+      "%ack%set,/par/lock/glo/fcn,{y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y}", "%ack%set,/par/pos/pd/dyn,1", offs, arp,
+      "%ack%set,/par/pos/elm,10", "%ack%set,/par/out/elm/cur/log,10", "%ack%set,/par/out/elm/cur/term,10",
+      "%ack%set,/par/pos/mode/cur,pd",
+      // the rover without a link leaves base mode only
+      "%ack%set,/par/base/mode/,off", "%ack%em,/cur/term,/msg/jps/AB:1", "%ack%em,/cur/term,/msg/jps/AP:1",
+      "%ack%em,/cur/term,/msg/jps/NP:1"};
+  EXPECT_EQ(Take(), expected);
+  EXPECT_EQ(driver->SupportsGlonass(), 1);
+  sim.SetScript({NavPos("0", "R") + "\r\n"}, 100);
+  EXPECT_TRUE(WaitFor([&] {
+    G2Data d;
+    driver->GetLatestData(d);
+    return d.Position.SolutionType == 0x8000;
+  }));
+  sim.SetScript({}, 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  driver.reset();
+  port.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+}
+
+TEST_F(JavadLink, OperationsAndTheirCommands) {
+  ASSERT_EQ(Connect(), 1);
+  Take();
+  EXPECT_EQ(driver->RequestHardwareInfo(), 1);
+  G2Data d;
+  driver->GetLatestData(d);
+  EXPECT_EQ(d.Hardware.PowerText[2], L"12.1V");
+  EXPECT_EQ(d.Hardware.PowerText[1], L"8.0V");
+  EXPECT_EQ(driver->RequestSatelliteInfo(), 1);
+  EXPECT_EQ(driver->RequestCorrectionInfo(), 1);
+  driver->GetLatestData(d);
+  EXPECT_EQ(d.Satellites.GetCount(), 5);
+  EXPECT_EQ(d.Correction.Format, L"RTCM2");
+  EXPECT_EQ(d.Correction.StationId, L"0042");
+  EXPECT_EQ(d.Correction.MessageCount, 120);
+  char file[32] = {};
+  EXPECT_EQ(driver->QueryLogFile(file, sizeof file), 1);
+  EXPECT_STREQ(file, "log0306a.jps");
+  Take();
+  EXPECT_EQ(driver->StartLogging("rover1", 1000), 1);
+  EXPECT_EQ(driver->DeleteFile("*"), 1);
+  EXPECT_EQ(driver->DeleteFile("/log/a.jps"), 1);
+  EXPECT_EQ(driver->DeleteFile("a,b"), 0);
+  EXPECT_EQ(driver->StartLogging("x\"y", 1000), 0);
+  EXPECT_EQ(driver->SetRover(1), 1);  // no link yet: base mode off only
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"%ack%create,/log/rover1", "%ack%em,/cur/log,/msg/def:1.000000",
+                                      "%ack%remove,/log/", "%ack%remove,/log/a.jps", "%ack%set,/par/base/mode/,off"}));
+  double lat = 0, lon = 0, h = 0;
+  EXPECT_EQ(driver->RequestBasePosition(&lat, &lon, &h), 1);
+  EXPECT_NEAR(lat, 51.116666666667, 1e-9);
+  EXPECT_NEAR(h, 1061.2, 1e-9);
+  script.SetReply("%req%print,/par/base/mode:on", "RE018%req%/par/base/mode=off\r\n");
+  lat = 7;
+  EXPECT_EQ(driver->RequestBasePosition(&lat, &lon, &h), 0);
+  EXPECT_EQ(lat, 7);
+  // A base on port b with RTCM 3: position in degrees, minutes, seconds, phase-centre height.
+  config.Profile().CorrectionMode = 4;
+  config.Profile().CorrectionPort = 1;
+  config.Profile().CorrectionMsg = 2;
+  EXPECT_EQ(driver->GetCapabilities(), 111);
+  Take();
+  EXPECT_EQ(driver->StartLink(2, nullptr, -33.5, 151.25, 20.0, 7), 1);
+  const auto c = Take();
+  char pos[160];
+  std::snprintf(pos, sizeof pos, "%%ack%%set,/par/ref/pos/gps/geo,{W84,S33d30m00.00000s,E151d15m00.00000s,%+.3lf}",
+                20.0 + config.GetAntennaHeight(1));
+  EXPECT_NE(std::find(c.begin(), c.end(), pos), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%dm,dev/ser/b"), c.end());
+  EXPECT_EQ(c.back(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}");
+  // The internal modem polls its state until it is the one asked for.
+  script.SetModemState("off");
+  Take();
+  EXPECT_EQ(driver->SetInternalUhfModem(0), 0);
+  EXPECT_EQ(Take().size(), 2u);
+}
+
+}  // namespace
+
+// --- Topcon -------------------------------------------------------------------------------------
+
+#include "app/gnss/drivers/G2Topcon.h"
+
+namespace {
+
+TEST(TopconParser, DialectOfTheSharedParser) {
+  FakeG2Host host;
+  CGPSConfig config;
+  G2Topcon t(&config, nullptr);
+  auto feed = [&](const std::string& s) { return t.ParseData(s.data(), static_cast<int>(s.size())); };
+  G2Data d;
+  // The status comes from the tag after the header.
+  EXPECT_EQ(feed("ER012%req%/par/x=1"), 1);
+  EXPECT_EQ(t.m_ReplyStatus, 1);
+  // A data-link record with two links takes the younger one; it answers nothing.
+  EXPECT_EQ(feed(GrilRecord("DL040,DLINK,2,{a,R,0001,3.0,10,x,50},{b,T,0002,1.0,20,x,60}")), 0);
+  t.GetLatestData(d);
+  EXPECT_EQ(d.Correction.Format, L"RTCM3");
+  EXPECT_EQ(d.Correction.MessageCount, 20);
+  // The receiver's own error texts.
+  EXPECT_EQ(feed("RE020%req%/par/ntrip/error=none"), 1);
+  t.GetLatestData(d);
+  EXPECT_EQ(d.Correction.LinkStatus, L"Connected to internet");
+  struct State {
+    const char* reply;
+    int status;
+  } states[] = {{"RE020%req-off%/par/ppp/state=disconnected", 0},
+                {"RE020%req-data%/par/ntrip/state=data", 0},
+                {"RE020%req-available%/par/mobile/state=off", 1}};
+  for (const auto& s : states) {
+    EXPECT_EQ(feed(s.reply), 1) << s.reply;
+    EXPECT_EQ(t.m_ReplyStatus, s.status) << s.reply;
+  }
+  EXPECT_EQ(feed("RE020%req%/cur/term=/dev/ser/c"), 1);
+}
+
+class TopconLink : public JavadLink {
+ protected:
+  int ConnectTopcon(int code) {
+    config.Profile().GNSSModel = code;
+    topcon = new G2Topcon(&config, &port);
+    driver.reset(topcon);
+    driver->SetPortFlags(0, 0);
+    driver->m_timing.secondMs = 100;
+    return driver->StartTask(1);
+  }
+  G2Topcon* topcon = nullptr;
+};
+
+TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
+  ASSERT_EQ(ConnectTopcon(0x1000001), 1);
+  const std::vector<std::string> expected = {"QUIT",
+                                             "%req%print,/par/rcv:on",
+                                             "%ack%set,/par/dev/ser/a/echo,/dev/null",
+                                             "%ack%set,/par/dev/ser/b/echo,/dev/null",
+                                             "%ack%set,/par/dev/ser/c/echo,/dev/null",
+                                             "%ack%set,/par/dev/ser/d/echo,/dev/null",
+                                             "%ack%dm,/cur/term",
+                                             "%ack%set,/par/pos/minsnr,30",
+                                             "%ack%set,/par/pos/datum/cur,W84",
+                                             "%req%print,/par/opts:on",
+                                             "%ack%set,/par/lock/glo/fcn,{y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y,y}",
+                                             "%ack%set,/par/pos/sys,{on,on}",
+                                             "%ack%set,/par/pos/pd/dyn,1",
+                                             "%ack%set,/par/ref/ant/offs,{0,0,0}",
+                                             "%ack%set,/par/pos/elm,10",
+                                             "%ack%set,/par/out/elm/cur/log,10",
+                                             "%ack%set,/par/out/elm/cur/term,10",
+                                             "%ack%set,/par/pos/mode/cur,pd",
+                                             "%ack%set,/par/base/mode/,off",
+                                             "em,/cur/term,/msg/jps/DL:1",
+                                             "em,/cur/term,/msg/jps/AP:1",
+                                             "em,/cur/term,/msg/jps/AB:1",
+                                             "em,/cur/term,/msg/jps/NP:1"};
+  // The outputs go out without waiting for an answer.
+  EXPECT_TRUE(WaitFor([&] { return script.Commands().size() >= expected.size(); }));
+  EXPECT_EQ(Take(), expected);
+  // A new solution restarts the outputs from the queue thread; commands keep working meanwhile.
+  sim.SetScript({NavPos("0", "R") + "\r\n", NavPos("0", "F") + "\r\n"}, 100);
+  EXPECT_TRUE(WaitFor([&] {
+    const auto c = script.Commands();
+    return std::count(c.begin(), c.end(), "em,/cur/term,/msg/jps/NP:1") >= 2;
+  }));
+  EXPECT_EQ(driver->RequestHardwareInfo(), 1);
+  sim.SetScript({}, 0);
+  // A base: degrees, minutes and zero-padded seconds, the phase-centre height added.
+  config.Profile().CorrectionMode = 4;
+  config.Profile().CorrectionPort = 1;
+  config.Profile().CorrectionMsg = 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Take();
+  EXPECT_EQ(driver->StartLink(2, nullptr, -(45 + 30 / 60.0 + 15.5 / 3600.0), -10.0, 100.0, 5), 1);
+  const auto c = Take();
+  char pos[160];
+  std::snprintf(pos, sizeof pos, "%%ack%%set,/par/ref/arp/glo/geo,{W84,S45d30m15.50000s,W10d0m00.00000s,%+.3lf}",
+                100.0 + config.GetAntennaHeight(1));
+  EXPECT_NE(std::find(c.begin(), c.end(), pos), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/rtcm3/base/stid,5"), c.end());
+  EXPECT_EQ(c.back(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}");
+  // The rover on the link port: the message stop ends with CR LF before the line end.
+  sim.ClearReceived();
+  EXPECT_EQ(driver->SetRover(2), 1);
+  EXPECT_NE(sim.Received().find("%ack%dm,dev/ser/b\r\n\n\r"), std::string::npos);
+  EXPECT_EQ(driver->GetCapabilities(), 111);
+  // The modem's signal: 99 is no signal, the command refused.
+  script.SetReply("at+csq", "+CSQ: 99,0\r\nOK\r\n");
+  EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 1);
+  script.SetReply("at+csq", "+CSQ: 17,0\r\nOK\r\n");
+  EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 0);
+}
+
+}  // namespace

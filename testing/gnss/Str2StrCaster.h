@@ -1,0 +1,61 @@
+#pragma once
+// RTKLIB's str2str as a real NTRIP version 1 caster on loopback: whatever is written to its
+// input port is served on mount point "RTCM3" (account user/secret).
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/system/Socket.h"
+#include "testing/gnss/ScriptedTcpServer.h"
+
+namespace tw::testing {
+
+// A loopback port nobody listens on now.
+inline int FreePort() {
+  ScriptedTcpServer s([](int, ScriptedTcpServer&) {});
+  return s.port();
+}
+
+class Str2Str {
+ public:
+  Str2Str(int inPort, int casterPort) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string in = "tcpsvr://:" + std::to_string(inPort);
+      // The text after the mount point is the rest of its sourcetable line.
+      const std::string out = "ntripc://user:secret@:" + std::to_string(casterPort) +
+                              "/RTCM3:RTCM3;RTCM 3.0;1004(1);2;GPS+GLO;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;";
+      execlp("str2str", "str2str", "-in", in.c_str(), "-out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Str2Str() { Kill(); }
+  Str2Str(const Str2Str&) = delete;
+  Str2Str& operator=(const Str2Str&) = delete;
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+inline bool WaitListening(int port) {
+  for (int i = 0; i < 100; ++i) {
+    tw::TcpSocket s;
+    if (s.Connect("127.0.0.1", static_cast<unsigned short>(port), 200)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace tw::testing
