@@ -107,11 +107,20 @@ void LineInstrumentSimulator::Run() {
   std::string pending;
   while (!stop_) {
     const std::string got = pty_.Receive(50, 5);
+    {
+      std::string due;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!delayed_.empty() && std::chrono::steady_clock::now() >= delayedAt_) due.swap(delayed_);
+      }
+      if (!due.empty()) pty_.Send(due);
+    }
     if (got.empty()) continue;
     pending += got;
     for (;;) {
       std::string request;
-      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts) {
+      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
+          family_ == Family::Robotic) {
         // Requests end in ETX (the NTS adds CR LF).
         const size_t end = pending.find('\x03');
         if (end == std::string::npos) break;
@@ -158,7 +167,9 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     case Fault::Nak: return kNak;
     case Fault::Error:
       if (family_ == Family::TriggerSeries || family_ == Family::Register5600) return "7=\r\n\x04";
-      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts) return "021\x03";
+      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
+          family_ == Family::Robotic)
+        return "021\x03";
       return family_ == Family::GsiOnline || family_ == Family::Gsi8 ? "@E158\r\n" : std::string("E999\r\n");
     case Fault::LongLine: return std::string(2500, 'Z') + "\r\n";
     case Fault::None: break;
@@ -269,8 +280,67 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
       if (r.rfind("TFA", 0) == 0) return "TMS" + end;
       return ack;
     }
+    case Family::Robotic: return RoboticTable(r);
+    case Family::NewSeries:
+    case Family::OldSeries: return SeriesTable(r);
   }
   return {};
+}
+
+namespace {
+// Degrees as DDDMMSSs (tenths of seconds), the Robotic's and New Series' fixed digits.
+std::string TenthsDigits(double degrees, int degreeDigits) {
+  int d, m, t;
+  Split(degrees, d, m, t);
+  return Format("%0*d%02d%03d", degreeDigits, d, m, t);
+}
+}  // namespace
+
+// The Robotic: 'Q' records at fixed positions (sexagesimal unit 'd'), "006" acknowledges.
+std::string LineInstrumentSimulator::RoboticTable(const std::string& r) {
+  const std::string end = "\x03";
+  const std::string v = TenthsDigits(zenith_, 3), h = TenthsDigits(hz_, 3);
+  const std::string dist = Format("%010ldm", std::lround(distance_ * 10000));
+  if (r == "C51071") return "Q1000" + end;  // battery
+  if (r == "C56064") return "Q0100000" + end;
+  if (r == "C32066") {  // angles and tilt
+    auto tilt = [](double deg) {
+      const long tenths = std::lround(std::fabs(deg) * 36000.0);
+      return Format("%c%02ld%03ld", deg < 0 ? '-' : '+', tenths / 600, tenths % 600);
+    };
+    return "Q" + v + "+" + h + tilt(tiltX_) + tilt(tiltY_) + "d 0000000" + end;
+  }
+  if (r == "C31065") return "Q" + v + "+" + h + "      d 100000" + end;
+  if (r == "C12064") return "Q" + dist + v + "+" + h + "d000" + (lockState_ ? "1" : "0") + "0000" + end;
+  if (r == "C10066") {
+    delayed_ = "Q" + dist + std::string(54, '0') + end;
+    delayedAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    return "006" + end;
+  }
+  if (r == "C50070") return "Q1" + std::string(5, '0') + end;
+  return "006" + end;
+}
+
+// The New and Old Series: framed requests SOH "CT" STX text ETX check EOT; replies begin "TC"
+// and end in a check character. A distance follows "$MSR" or "$TRK" on its own.
+std::string LineInstrumentSimulator::SeriesTable(const std::string& request) {
+  std::string r = request;
+  if (r.size() > 4 && r[0] == 0x01 && r.compare(1, 2, "CT") == 0 && r[3] == 0x02) {
+    const size_t etx = r.find('\x03', 4);
+    r = r.substr(4, etx == std::string::npos ? std::string::npos : etx - 4);
+  }
+  const std::string end = "?\r\n";
+  if (r == "?HAN") return "TCHAN HA:" + TenthsDigits(hz_, 4) + end;
+  if (r == "?VAN") return "TCVAN VA:" + TenthsDigits(zenith_, 4) + end;
+  if (r == "?CND") return "TCCND:00000000Z0M" + end;  // metres (0.1 mm digits)
+  if (r == "?BAT") return "TCBAT:4" + end;
+  if (r == "?SER") return "TCSER:123456" + end;
+  if (r == "!TGTN" || r == "!TGTR") return "TC=\r\n";
+  if (r == "$MSR" || r == "$TRK") {
+    delayed_ = Format("TCSD SD:%ld X:0 Y:0", std::lround(distance_ * 10000)) + end;
+    delayedAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  }
+  return "TC" + end;
 }
 
 }  // namespace tw::testing
