@@ -510,6 +510,8 @@ int T2::DriveMotors(int key, int step) {
     case 0x28: v = roboticUp ? -s : s; break;
     default: break;
   }
+  h += 0.0;  // no negative zero: a stop prints "+00"
+  v += 0.0;
   T2Command c{};
   switch (m.code) {
     case kGeoComRobot:

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace tw::testing {
 
@@ -44,6 +46,11 @@ void LineInstrumentSimulator::Aim(double hzDeg, double zenithDeg, double slopeDi
   hz_ = hzDeg;
   zenith_ = zenithDeg;
   distance_ = slopeDistance;
+}
+
+LineInstrumentSimulator::Pointing LineInstrumentSimulator::Pointed() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return {hz_, zenith_};
 }
 
 void LineInstrumentSimulator::SetTilt(double x, double y) {
@@ -161,6 +168,7 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     return reply;
   }
   if (std::find(refused_.begin(), refused_.end(), request) != refused_.end()) return {};
+  if (fault_ == Fault::None) Move(request);
   switch (fault_) {
     case Fault::Silent: return {};
     case Fault::Garbage: return "\x7f\xff#?!garbage\r\n";
@@ -196,7 +204,7 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
         Split(hz_, d2, m2, t2);
         return Format("0,%03d%02d%02d,%03d%02d%02d\r\n", d, m, t / 10, d2, m2, t2 / 10);
       }
-      if (r.rfind("*TBON", 0) == 0 || r.rfind("*SJ", 0) == 0) return "OK\r\n";
+      if (r.rfind("*TBON", 0) == 0 || r.rfind("*SJ", 0) == 0 || r.rfind("*DHA", 0) == 0) return "OK\r\n";
       return kAck;
     case Family::KzrBasic:
       if (r == std::string(1, '\0') || r == "\x11") {
@@ -341,6 +349,80 @@ std::string LineInstrumentSimulator::SeriesTable(const std::string& request) {
     delayedAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
   }
   return "TC" + end;
+}
+
+namespace {
+double Wrap(double a) {
+  a = std::fmod(a, 360.0);
+  return a < 0 ? a + 360.0 : a;
+}
+// DDDMMSS digits (seconds) from a text position; false when they are not digits.
+bool Dms7(const std::string& s, size_t at, double& out) {
+  if (at + 7 > s.size()) return false;
+  for (size_t i = at; i < at + 7; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  out = std::stod(s.substr(at, 3)) + std::stod(s.substr(at + 3, 2)) / 60 + std::stod(s.substr(at + 5, 2)) / 3600;
+  return true;
+}
+double PackedToDegrees(double packed) {
+  const double d = std::floor(packed + 1e-9);
+  const double rest = (packed - d) * 100;
+  const double m = std::floor(rest + 1e-7);
+  return d + m / 60 + (rest - m) * 100 / 3600;
+}
+}  // namespace
+
+// The pointing moves with the families' turn and set-circle requests.
+void LineInstrumentSimulator::Move(const std::string& r) {
+  double a = 0, b = 0;
+  switch (family_) {
+    case Family::Mzq:
+      if (r.rfind("*DHA", 0) == 0 && r.size() >= 18 && Dms7(r, 4, a) && Dms7(r, 13, b)) {
+        hz_ = a;
+        zenith_ = b;
+      }
+      [[fallthrough]];
+    case Family::KzrAdvanced:
+    case Family::Rts:
+      if (r.rfind("/Dc ", 0) == 0) hz_ = PackedToDegrees(std::atof(r.c_str() + 4));
+      break;
+    case Family::GsiOnline:
+      if (r.rfind("POSIT/A/", 0) == 0 && std::sscanf(r.c_str() + 8, "%lf/%lf", &a, &b) == 2) {
+        hz_ = PackedToDegrees(a);
+        zenith_ = PackedToDegrees(b);
+      }
+      if (r.rfind("PUT/21...3+", 0) == 0) hz_ = std::atof(r.c_str() + 11) / 100000.0;
+      break;
+    case Family::TriggerSeries:
+    case Family::Register5600:
+      if (r.rfind("WG,27=", 0) == 0) pendingHz_ = PackedToDegrees(std::atof(r.c_str() + 6));
+      if (r.rfind("WG,26=", 0) == 0) pendingZenith_ = PackedToDegrees(std::atof(r.c_str() + 6));
+      if (r.rfind("WS=PH", 0) == 0) {
+        hz_ = pendingHz_;
+        zenith_ = pendingZenith_;
+      }
+      if (r.rfind("WG,21=", 0) == 0) hz_ = PackedToDegrees(std::atof(r.c_str() + 6));
+      break;
+    case Family::Robotic:
+      // "T10" vertical sign and DDDMMSS, horizontal sign and DDDMMSS, 'd', checksum: relative.
+      if (r.rfind("T10", 0) == 0 && r.size() >= 20 && Dms7(r, 4, a) && Dms7(r, 12, b)) {
+        zenith_ = Wrap(zenith_ + (r[3] == '-' ? a : -a));
+        hz_ = Wrap(hz_ + (r[11] == '-' ? -b : b));
+      }
+      if (r.rfind("ZB1+", 0) == 0 && Dms7(r, 4, a)) hz_ = a;
+      break;
+    case Family::NonRobotic:
+    case Family::Etx300R:
+      if (r.rfind("J+", 0) == 0 && Dms7(r, 2, a)) hz_ = a;
+      break;
+    case Family::NewSeries:
+    case Family::OldSeries: {
+      const size_t at = r.find("!HAN");
+      if (at != std::string::npos && Dms7(r, at + 4, a)) hz_ = a;
+      break;
+    }
+    default: break;
+  }
 }
 
 }  // namespace tw::testing

@@ -47,6 +47,12 @@ class LineInstrumentSimulator {
   // The aimed target as seen from the station: degrees and metres; tilt in degrees.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
   void SetTilt(double xDeg, double yDeg);
+  // Where the telescope points (degrees): turn, relative-turn and set-circle requests move it, so
+  // a following angle read returns it.
+  struct Pointing {
+    double hz, zenith;
+  };
+  Pointing Pointed() const;
   void SetFault(Fault fault);
   // Requests (exactly as received, line end removed) that get no answer at all, as an
   // instrument that does not know them.
@@ -71,13 +77,15 @@ class LineInstrumentSimulator {
   std::string Table(const std::string& request);
   std::string RoboticTable(const std::string& request);
   std::string SeriesTable(const std::string& request);
+  void Move(const std::string& request);  // turns and circle settings (lock_ held)
 
   PseudoTerminal& pty_;
   const Family family_;
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
   double hz_ = 0, zenith_ = 90, distance_ = 10, tiltX_ = 0, tiltY_ = 0;
   Fault fault_ = Fault::None;
-  bool lockState_ = false;  // the Robotic's lock digit
+  bool lockState_ = false;                     // the Robotic's lock digit
+  double pendingHz_ = 0, pendingZenith_ = 90;  // register instruments: set, then turned to
   std::vector<std::string> refused_;
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;
