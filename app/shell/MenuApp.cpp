@@ -93,6 +93,9 @@ void CMenuApp::MainMenu() {
       case 3:
         if (!DataManagementMenu()) return;
         break;
+      case 6:
+        if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) NotAvailable();
+        break;
       default: NotAvailable(); break;
     }
   }

@@ -22,4 +22,22 @@ class CTotalStationServices {
   virtual void SaveProfiles() {}
   // Disconnects the instrument at exit.
   virtual void Shutdown() {}
+
+  // The keyboard map's questions and the instrument's actions (1-9, 30-37, 39-44): whether the
+  // instrument bar exists, whether its measure mode is a one-shot mode, whether the total
+  // station is connected; an EDM mode by entry number (1 when the instrument took it); an
+  // action run (1 when it was taken).
+  virtual int HasInstrumentBar() { return 0; }
+  virtual int IsOneShotMode() { return 0; }
+  virtual int IsConnected() { return 0; }
+  virtual int SetEdmMode(int entry) {
+    (void)entry;
+    return 0;
+  }
+  virtual int PerformInstrumentAction(int action) {
+    (void)action;
+    return 0;
+  }
+  // The main menu's measure-modes menu; 0 when there is none.
+  virtual int ShowMeasureModesMenu() { return 0; }
 };

@@ -50,7 +50,6 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
     if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
   }
   if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
-  if (m_bluetoothBound) return kOpened;  // the virtual port takes the remote device's settings
   Sleep(kSettleMs);
   DCB dcb;
   if (!GetCommState(m_device, &dcb)) {

@@ -102,7 +102,8 @@ class CGPSSerial {
   void TraceData(const char* direction, const char* bytes, int length);
 
   // Bluetooth: the port's flow (made by the factory the program installs; the default reports
-  // no Bluetooth). A bound virtual port is opened without writing line settings.
+  // no Bluetooth). A bound virtual port is a tty like any other: it is opened and set to raw
+  // mode as usual (its line speed means nothing to the link).
   int SetBluetoothRadio(int on);
   int IsBluetoothRadioOn();
   int InquireBluetoothDevices(tw::BluetoothDeviceEntry* devices, int maxDevices, int* found, int seconds);

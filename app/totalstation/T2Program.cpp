@@ -1,9 +1,12 @@
 #include "app/totalstation/T2Program.h"
 
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
 #include "platform/system/Threads.h"
+#include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
+#include "tools/base/ProgressWnd.h"
 
 namespace {
 
@@ -44,6 +47,42 @@ class ShellHost : public T2Host {
     // The raw file belongs to the user-interface thread.
     if (GetCurrentThreadId() == m_uiThread) m_app.GetRawFileServices().WriteNote(CString(note.c_str()));
   }
+  // Two progress windows over the main frame, made hidden on first use.
+  void ProgressShow(int window, const std::wstring& title, const std::wstring& text, int range) override {
+    CProgressWnd* p = Progress(window);
+    if (!p) return;
+    p->CancelledReset();
+    p->SetTitle(CString(title.c_str()));
+    p->SetRange(0, range > 0 ? range : 1, 1);
+    p->SetPos(0);
+    p->SetText(L"%ls", text.c_str());
+    p->Show();
+    p->PeekAndPump();
+  }
+  void ProgressText(int window, const std::wstring& text) override {
+    if (CProgressWnd* p = Progress(window)) p->SetText(L"%ls", text.c_str());
+  }
+  void ProgressCancelText(int window, const std::wstring& text) override {
+    if (CProgressWnd* p = Progress(window)) p->SetCancelBtnText(CString(text.c_str()));
+  }
+  void ProgressStep(int window) override {
+    if (CProgressWnd* p = Progress(window)) {
+      p->StepIt();
+      p->PeekAndPump();
+    }
+  }
+  int ProgressCancelled(int window) override {
+    CProgressWnd* p = Progress(window);
+    if (!p) return 0;
+    p->PeekAndPump();
+    return p->Cancelled() ? 1 : 0;
+  }
+  void ProgressHide(int window) override {
+    if (CProgressWnd* p = Progress(window)) p->Hide();
+  }
+  void SaveSettings() override { m_app.SaveSettings(); }
+  int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
+
   void PostLastObservation(const TSObservation& obs) override {
     // The survey state belongs to the user-interface thread.
     if (GetCurrentThreadId() != m_uiThread) return;
@@ -51,8 +90,22 @@ class ShellHost : public T2Host {
   }
 
  private:
+  CProgressWnd* Progress(int window) {
+    if (GetCurrentThreadId() != m_uiThread || window < 0 || window > 1) return nullptr;
+    if (!m_progress[window]) {
+      m_progress[window] = std::make_unique<CProgressWnd>();
+      if (!m_progress[window]->Create(m_app.GetMainFrame(), CString(L""), 1)) {
+        m_progress[window].reset();
+        return nullptr;
+      }
+      m_progress[window]->Hide();
+    }
+    return m_progress[window].get();
+  }
+
   CLindquayApp& m_app;
   DWORD m_uiThread;
+  std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
 }  // namespace
@@ -75,3 +128,37 @@ void CT2ProgramServices::LoadProfiles(const CString& settingsPath) {
 void CT2ProgramServices::SaveProfiles() { m_t2->SaveProfiles(); }
 
 void CT2ProgramServices::Shutdown() { m_t2->Disconnect(); }
+
+int CT2ProgramServices::IsConnected() { return m_t2->IsConnected(); }
+
+int CT2ProgramServices::SetEdmMode(int entry) {
+  if (!m_t2->IsConnected() || m_t2->SetEdmMode(entry) != 1) return 0;
+  m_t2->StoreCurrentProfile();
+  return 1;
+}
+
+// The instrument's own switches; the actions that go through the instrument bar wait for it.
+int CT2ProgramServices::PerformInstrumentAction(int action) {
+  T2& t2 = *m_t2;
+  if (!t2.IsConnected()) return 0;
+  const T2Model m = t2.ModelCopy();
+  switch (action) {
+    case 40:
+      if (!t2models::HasAtr(m)) return 0;
+      t2.SetAtr(t2.AtrOn() ? 0 : 1);
+      return 1;
+    case 41:
+      if (!t2models::HasLaserPointer(m)) return 0;
+      t2.SetLaserPointer(t2.LaserOn() ? 0 : 1);
+      return 1;
+    case 42:
+      if (!t2models::HasGuideLight(m)) return 0;
+      t2.SetGuideLight(t2.GuideLightOn() ? 0 : 1);
+      return 1;
+    case 44:
+      if (!t2models::HasTracking(m) || t2.IsStationReady() != 1) return 0;
+      t2.SetTracking(t2.TrackingOn() ? 0 : 1, 1);
+      return 1;
+    default: return 0;
+  }
+}

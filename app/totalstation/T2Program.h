@@ -25,6 +25,9 @@ class CT2ProgramServices : public CTotalStationServices {
   void LoadProfiles(const CString& settingsPath) override;
   void SaveProfiles() override;
   void Shutdown() override;
+  int IsConnected() override;
+  int SetEdmMode(int entry) override;
+  int PerformInstrumentAction(int action) override;
 
  private:
   std::unique_ptr<T2Host> m_host;

@@ -128,6 +128,16 @@ void LineInstrumentSimulator::Run() {
       std::string request;
       if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
           family_ == Family::Robotic) {
+        // The Robotic's radio modem registers are lines.
+        if (family_ == Family::Robotic && !pending.empty() && pending[0] == '@') {
+          const size_t line = pending.find("\r\n");
+          if (line == std::string::npos) break;
+          request = pending.substr(0, line);
+          pending.erase(0, line + 2);
+          const std::string reply = Answer(request);
+          if (!reply.empty()) pty_.Send(reply);
+          continue;
+        }
         // Requests end in ETX (the NTS adds CR LF).
         const size_t end = pending.find('\x03');
         if (end == std::string::npos) break;
@@ -309,7 +319,10 @@ std::string LineInstrumentSimulator::RoboticTable(const std::string& r) {
   const std::string end = "\x03";
   const std::string v = TenthsDigits(zenith_, 3), h = TenthsDigits(hz_, 3);
   const std::string dist = Format("%010ldm", std::lround(distance_ * 10000));
-  if (r == "C51071") return "Q1000" + end;  // battery
+  if (r == "C51071") return "Q1000" + end;       // battery
+  if (!r.empty() && r[0] == '@') return "P0\r";  // radio modem register or reset
+  if (r.rfind("\x02V4", 0) == 0) return "\x02V5" + end;
+  if (r.rfind("\x02V3", 0) == 0) return "06" + end;
   if (r == "C56064") return "Q0100000" + end;
   if (r == "C32066") {  // angles and tilt
     auto tilt = [](double deg) {
