@@ -1,8 +1,11 @@
 #include "app/totalstation/T2Program.h"
 
+#include <atomic>
+
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2LevelDlg.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
@@ -81,6 +84,20 @@ class ShellHost : public T2Host {
     if (CProgressWnd* p = Progress(window)) p->Hide();
   }
   void SaveSettings() override { m_app.SaveSettings(); }
+  // The level window gets each tilt reading as a posted "T2_Message" (coalesced by the dialog,
+  // which reads the latest reading when it handles one).
+  void ShowLevelDialog() override {
+    if (!m_t2 || GetCurrentThreadId() != m_uiThread) return;
+    CT2LevelDlg dlg(*m_t2, m_app.IsLandscape(), m_app.GetMainFrame());
+    m_levelWindow = &dlg;
+    dlg.DoModal();
+    m_levelWindow = nullptr;
+  }
+  void PostLevelUpdate() override {
+    CWnd* level = m_levelWindow.load();
+    if (level && level->GetSafeHwnd()) level->PostMessage(CT2LevelDlg::MessageId(), 0, 0);
+  }
+  void SetTotalStation(T2* t2) { m_t2 = t2; }
   int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
 
   void PostLastObservation(const TSObservation& obs) override {
@@ -105,6 +122,8 @@ class ShellHost : public T2Host {
 
   CLindquayApp& m_app;
   DWORD m_uiThread;
+  T2* m_t2 = nullptr;
+  std::atomic<CWnd*> m_levelWindow{nullptr};
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
@@ -113,6 +132,7 @@ class ShellHost : public T2Host {
 CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
     : m_host(std::make_unique<ShellHost>(app)), m_t2(std::make_unique<T2>()) {
   m_t2->SetHost(m_host.get());
+  static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());
 }
 
 CT2ProgramServices::~CT2ProgramServices() {
