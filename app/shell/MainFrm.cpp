@@ -91,6 +91,7 @@ void CMainFrame::CreateToolbars() {
   make(m_pSectionBar, CNDCSectionViewbar::kTemplate, CBRS_TOP);
   make(m_pMapToolbar, CMapToolbar::kTemplate, CBRS_BOTTOM);
   make(m_pMapViewBar, CMapViewBar::kTemplate, CBRS_BOTTOM);
+  if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
 }
 
 CMapViewBar* CMainFrame::ShowMapViewBar(int on, CXGDialog* caller) {
@@ -201,6 +202,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pMapViewBar.get(), m_nUIMode == 21);
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   show(m_pSectionBar.get(), m_nUIMode == 22);
+  show(m_pInstrumentBar, app && app->GetTotalStationServices().InstrumentBarWanted(m_nUIMode) == 1);
   RecalcLayout();
   if (app) app->SetMapUpdateEnabled(saved);
 }

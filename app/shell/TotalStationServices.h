@@ -6,6 +6,8 @@
 
 #include "platform/framework/values/CString.h"
 
+class CControlBar;
+class CFrameWnd;
 class T2;
 
 class CTotalStationServices {
@@ -40,4 +42,14 @@ class CTotalStationServices {
   }
   // The main menu's measure-modes menu; 0 when there is none.
   virtual int ShowMeasureModesMenu() { return 0; }
+  // The instrument tool bar, made once by the main frame (owned here); null without one. Whether
+  // the frame shows it in a user-interface mode.
+  virtual CControlBar* CreateInstrumentBar(CFrameWnd* frame) {
+    (void)frame;
+    return nullptr;
+  }
+  virtual int InstrumentBarWanted(int uiMode) {
+    (void)uiMode;
+    return 0;
+  }
 };

@@ -5,6 +5,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2LevelDlg.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
@@ -127,16 +128,36 @@ class ShellHost : public T2Host {
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
+// The bar's survey side: the prompts and sounds of the program; the survey workflows and their
+// dialogs answer "none" until the station-setup screens install theirs.
+class ShellBarHost : public T2BarHost {
+ public:
+  explicit ShellBarHost(CLindquayApp& app) : m_app(app) {}
+  void Prompt(int titleId, int textId) override {
+    (void)titleId;
+    CLoadStr text(static_cast<UINT>(textId));
+    AfxMessageBox(text.IsEmpty() ? CString(L"The measurement failed.") : CString(text), MB_OK | MB_ICONEXCLAMATION);
+  }
+  void PlaySound(int kind) override { m_app.playSound(kind); }
+
+ private:
+  CLindquayApp& m_app;
+};
+
 }  // namespace
 
 CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
-    : m_host(std::make_unique<ShellHost>(app)), m_t2(std::make_unique<T2>()) {
+    : m_host(std::make_unique<ShellHost>(app)),
+      m_t2(std::make_unique<T2>()),
+      m_barHost(std::make_unique<ShellBarHost>(app)),
+      m_app(app) {
   m_t2->SetHost(m_host.get());
   static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());
 }
 
 CT2ProgramServices::~CT2ProgramServices() {
   if (m_t2) m_t2->Disconnect();
+  if (m_bar && m_bar->GetSafeHwnd()) m_bar->DestroyWindow();
 }
 
 T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
@@ -179,6 +200,51 @@ int CT2ProgramServices::PerformInstrumentAction(int action) {
       if (!t2models::HasTracking(m) || t2.IsStationReady() != 1) return 0;
       t2.SetTracking(t2.TrackingOn() ? 0 : 1, 1);
       return 1;
+    default: break;
+  }
+  // The actions that go through the bar.
+  CT2DialogBar* bar = m_bar.get();
+  if (!bar || !bar->GetSafeHwnd()) return 0;
+  switch (action) {
+    case 1: bar->SendMessage(WM_COMMAND, CT2DialogBar::kMeasure); return 1;
+    case 2: bar->SetMeasureMode(1); break;
+    case 3: bar->SetMeasureMode(2); break;
+    case 4: bar->SetMeasureMode(0); break;
+    case 5: bar->Core().RunMeasureMode(7); break;
+    case 6: bar->Core().RunMeasureMode(5); break;
+    case 7: bar->Core().RunMeasureMode(3); break;
+    case 8: bar->Core().RunMeasureMode(4); break;
+    case 39: bar->SendMessage(WM_COMMAND, CT2DialogBar::kSearch); return 1;
     default: return 0;
   }
+  bar->UpdateButtons();
+  return 1;
+}
+
+int CT2ProgramServices::HasInstrumentBar() { return m_bar && m_bar->GetSafeHwnd() ? 1 : 0; }
+
+int CT2ProgramServices::IsOneShotMode() { return m_bar ? m_bar->IsOneShotMode() : 0; }
+
+int CT2ProgramServices::ShowMeasureModesMenu() { return m_bar ? m_bar->RunMeasureModesMenu() : 0; }
+
+CControlBar* CT2ProgramServices::CreateInstrumentBar(CFrameWnd* frame) {
+  if (!frame || m_bar) return m_bar.get();
+  auto bar = std::make_unique<CT2DialogBar>(*m_t2, *m_barHost, static_cast<int>(m_app.GetInstType()));
+  const DWORD side = m_app.IsLandscape() ? CBRS_RIGHT : CBRS_BOTTOM;
+  if (!bar->Create(frame, CT2DialogBar::kTemplate, side, CT2DialogBar::kTemplate)) return nullptr;
+  bar->RebuildButtons(static_cast<int>(m_app.GetInstType()));
+  m_bar = std::move(bar);
+  return m_bar.get();
+}
+
+// Shown on the survey, stake-out, map and section screens with a connected total station.
+int CT2ProgramServices::InstrumentBarWanted(int uiMode) {
+  if (!(uiMode == 3 || uiMode == 7 || uiMode == 19 || uiMode == 22 || uiMode == 26)) return 0;
+  const unsigned type = m_app.GetInstType();
+  if (type == 64) return 0;
+  if (type == 2 || type == 3) {
+    if (!m_t2->IsConnected()) return 0;
+    if (m_t2->ModelCopy().distanceMeter == 1) return 0;
+  }
+  return 1;
 }
