@@ -106,6 +106,14 @@ int CT2DialogBar::UpdateButtons() {
   if (const int suffix = t2bar::ModeSuffixId(mode, m_core.Settings())) caption += Text(suffix, L"");
   SetCaption(Button(kMode), caption, sets);
   enable(Button(kHeight), connected);
+  {
+    const int kind = m_t2.TargetKind();
+    CString height;
+    height.Format(L"%.3f", m_t2.GetTargetHeight(kind == 2 || kind == 3 ? kind : 1));
+    SetCaption(Button(kHeight), Text(28300, L"HT ") + height, sets);
+    const int check = kind == 3 ? BST_CHECKED : BST_UNCHECKED;
+    if (CBtn* b = Button(kHeight); b && b->GetSafeHwnd() && b->GetCheck() != check) b->SetCheck(check);
+  }
   enable(Button(kTracking), connected && ready);
   const std::wstring edmName = t2models::EdmModeShortName(m, m_t2.CurrentProfile().edmMode);
   enable(Button(kEdm), connected && !t2models::EdmModeName(m, 0).empty());
