@@ -18,30 +18,22 @@ constexpr double kFoot = 0.3048;
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-bool Digits(const std::string& s, size_t from, size_t count, double& out) {
-  if (from + count > s.size()) return false;
-  out = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
 // An angle at [at, at + 8) in the record's unit: 'd' DDDMMSSs, 'g' gon and 'm' mil digits.
 bool RoboticAngle(const std::string& s, size_t at, char unit, double& out) {
   double d = 0, m = 0, t = 0;
   switch (unit) {
     case 'd':
-      if (!Digits(s, at, 3, d) || !Digits(s, at + 3, 2, m) || !Digits(s, at + 5, 3, t)) return false;
+      if (!t2fields::DigitsAt(s, at, 3, d) || !t2fields::DigitsAt(s, at + 3, 2, m) ||
+          !t2fields::DigitsAt(s, at + 5, 3, t))
+        return false;
       out = d + m / 60.0 + t / 36000.0;
       return true;
     case 'g':
-      if (!Digits(s, at, 8, d)) return false;
+      if (!t2fields::DigitsAt(s, at, 8, d)) return false;
       out = d * 0.00001 * 0.9;
       return true;
     case 'm':
-      if (!Digits(s, at, 8, d)) return false;
+      if (!t2fields::DigitsAt(s, at, 8, d)) return false;
       out = d * 0.0001 * 0.05625;
       return true;
     default: return false;
@@ -137,7 +129,7 @@ int T2::ParseRoboticReply(const char* text, int port) {
       ((!remote && last == "C12064\x03") || (remote && (last.empty() || last == "Angle\x03")))) {
     LockFromDigit(m_prismLocked, r[33], true);
     double d = 0, zenith = 0, hz = 0;
-    bool haveDistance = r[2] != '*' && Digits(r, 1, 10, d);
+    bool haveDistance = r[2] != '*' && t2fields::DigitsAt(r, 1, 10, d);
     if (haveDistance) {
       d *= 0.0001;
       if (r[11] == 'f') d *= kFoot;
@@ -146,8 +138,9 @@ int T2::ParseRoboticReply(const char* text, int port) {
     bool angles;
     if (unit == 'd') {
       double vd, vm, vt, hd, hm, ht;
-      angles = Digits(r, 12, 3, vd) && Digits(r, 15, 2, vm) && Digits(r, 17, 3, vt) && Digits(r, 21, 3, hd) &&
-               Digits(r, 24, 2, hm) && Digits(r, 26, 3, ht);
+      angles = t2fields::DigitsAt(r, 12, 3, vd) && t2fields::DigitsAt(r, 15, 2, vm) &&
+               t2fields::DigitsAt(r, 17, 3, vt) && t2fields::DigitsAt(r, 21, 3, hd) &&
+               t2fields::DigitsAt(r, 24, 2, hm) && t2fields::DigitsAt(r, 26, 3, ht);
       zenith = vd + vm / 60 + vt / 36000;
       hz = hd + hm / 60 + ht / 36000;
     } else {
@@ -216,11 +209,13 @@ int T2::ParseRoboticReply(const char* text, int port) {
     }
     if (unit == 'd') {
       double xm, xt, ym, yt;
-      if (!Digits(r, 19, 2, xm) || !Digits(r, 21, 3, xt) || !Digits(r, 25, 2, ym) || !Digits(r, 27, 3, yt)) return 0;
+      if (!t2fields::DigitsAt(r, 19, 2, xm) || !t2fields::DigitsAt(r, 21, 3, xt) || !t2fields::DigitsAt(r, 25, 2, ym) ||
+          !t2fields::DigitsAt(r, 27, 3, yt))
+        return 0;
       tx = xm / 60 + xt / 36000;
       ty = ym / 60 + yt / 36000;
     } else {
-      if (!Digits(r, 19, 5, tx) || !Digits(r, 25, 5, ty)) return 0;
+      if (!t2fields::DigitsAt(r, 19, 5, tx) || !t2fields::DigitsAt(r, 25, 5, ty)) return 0;
       const double f = unit == 'g' ? 0.00001 * 0.9 : 0.00001 * 0.05625;
       tx *= f;
       ty *= f;
@@ -242,7 +237,7 @@ int T2::ParseRoboticReply(const char* text, int port) {
       m_reply.status = kT2StatusNoDistance;
       return 0;
     }
-    if (!Digits(r, 1, 10, d)) return 0;
+    if (!t2fields::DigitsAt(r, 1, 10, d)) return 0;
     d *= 0.0001;
     if (r[11] == 'f') d *= kFoot;
     m_reply.slopeDistance = d;

@@ -50,16 +50,6 @@ bool NameValue(const std::string& r, int n, char sep, std::string& name, std::st
   return t2fields::GetField(f.c_str(), sep, 0, name) && t2fields::GetField(f.c_str(), sep, 1, value);
 }
 
-bool DigitsAt(const std::string& s, size_t from, size_t count, double& out) {
-  if (from + count > s.size()) return false;
-  out = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string T2::SeriesFramedCommand(const char* text) { return Framed(text); }
@@ -105,7 +95,9 @@ int T2::ParseSeriesReply(const char* text) {
     std::string name, value;
     if (!NameValue(r, 1, sep, name, value) || name != (last == "?HAN" ? "HA" : "VA")) return 0;
     double d = 0, m = 0, t = 0;
-    if (!DigitsAt(value, 0, 4, d) || !DigitsAt(value, 4, 2, m) || !DigitsAt(value, 6, 3, t)) return 0;
+    if (!t2fields::DigitsAt(value, 0, 4, d) || !t2fields::DigitsAt(value, 4, 2, m) ||
+        !t2fields::DigitsAt(value, 6, 3, t))
+      return 0;
     const double a = d + m / 60.0 + t / 36000.0;
     if (last == "?HAN") {
       m_reply.hz = a;
@@ -119,7 +111,7 @@ int T2::ParseSeriesReply(const char* text) {
     std::string name, value;
     if (!NameValue(r, 1, sep, name, value) || name != "SD") return 0;
     double v = 0;
-    if (!DigitsAt(value, 0, value.size(), v) || value.empty()) return 0;
+    if (!t2fields::DigitsAt(value, 0, value.size(), v) || value.empty()) return 0;
     switch (m_seriesUnit) {
       case 1: v *= 0.0003048006096012192; break;
       case 2: v *= 0.0003048; break;

@@ -80,6 +80,13 @@ class CountingHost : public ScriptedT2Host {
   std::vector<std::wstring> titles;
 };
 
+// The profile's instrument port is a Bluetooth virtual port.
+void OnBluetoothPort(T2& t2) {
+  T2PortSettings s;
+  s.port = -1;
+  t2.SetPortSettings(s);
+}
+
 class BluetoothConnect : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,9 +102,7 @@ TEST_F(BluetoothConnect, ChoosesBindsAndReleasesTheDevice) {
   CountingHost host;  // outlives the link
   LineLink link(Family::Mzq, kMzq);
   link.t2.SetHost(&host);
-  T2PortSettings s;
-  s.port = -1;
-  link.t2.SetPortSettings(s);
+  OnBluetoothPort(link.t2);
   ASSERT_EQ(link.t2.Connect(), 1);
   EXPECT_EQ(stack.selected, 1);
   EXPECT_EQ(stack.bound, 1);
@@ -120,9 +125,7 @@ TEST_F(BluetoothConnect, AFailedBindingFailsTheConnect) {
   CountingHost host;  // outlives the link
   LineLink link(Family::Mzq, kMzq);
   link.t2.SetHost(&host);
-  T2PortSettings s;
-  s.port = -1;
-  link.t2.SetPortSettings(s);
+  OnBluetoothPort(link.t2);
   EXPECT_EQ(link.t2.Connect(), 0);
   EXPECT_EQ(link.t2.LastErrorText(), 34911);
   EXPECT_EQ(host.notices, std::vector<int>{34911});
@@ -132,9 +135,7 @@ TEST_F(BluetoothConnect, AFailedBindingFailsTheConnect) {
 // Without an installed stack there is no Bluetooth: the connect fails at once.
 TEST(BluetoothDefault, NoBluetoothFailsTheConnect) {
   LineLink link(Family::Mzq, kMzq);
-  T2PortSettings s;
-  s.port = -1;
-  link.t2.SetPortSettings(s);
+  OnBluetoothPort(link.t2);
   EXPECT_EQ(link.t2.Connect(), 0);
   EXPECT_EQ(link.t2.LastErrorText(), 34911);
 }
