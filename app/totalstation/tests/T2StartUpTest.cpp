@@ -226,3 +226,23 @@ TEST(RadioLink, RoboticSequences) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 5600 Robot's handshake fails closed: without an answer to register 127 (or without a
+// formula) the table's commands stay and the level is not offered.
+TEST(RadioLink, HandshakeFailsClosed) {
+  for (const bool withFormula : {false, true}) {
+    SCOPED_TRACE(withFormula);
+    T2 t2;
+    ASSERT_EQ(t2.SelectModel(0x80001), 1);
+    ASSERT_NE(t2.ModelCopy().readTilt.length, 0);
+    if (withFormula) t2.SetHandshakeFormula([](double, unsigned* answer) { return *answer = 1, true; });
+    t2.InitialiseInstrument();  // nothing answers
+    const T2Model m = t2.ModelCopy();
+    EXPECT_EQ(m.readTilt.length, 0);
+    EXPECT_STRNE(m.readAngles.text, "Angle\x04");
+  }
+}
+
+}  // namespace
