@@ -619,18 +619,31 @@ int T2::OpenRemoteRadioLink() {
     T2Model& m = m_model;
     const std::string connect = std::string(m.connect.text) + "ZB21027\x03";
     Build(m.connect, "%s", connect.c_str());
-    Build(m.levelOn, "N078\x03F323116\x03");
-    Build(m.levelOff, "N078\x03F123118\x03");
+    Build(m.levelOn,
+          "N078\x03"
+          "F323116\x03");
+    Build(m.levelOff,
+          "N078\x03"
+          "F123118\x03");
     m.readTilt.length = -1;
     Build(m.readAngles, "Angle\x03");
     m.readAngles.length = -1;
     m.measureStart.length = 0;
     Build(m.measureDistance, "F103116\x03");
     m.measureDistanceResend = 0;
-    Build(m.afterMeasure, "N078\x03ZB21027\x03F123118\x03");
-    Build(m.guideLightOff, "N078\x03ZD50027\x03F123118\x03");
-    Build(m.guideLight3, "N078\x03ZD51026\x03F123118\x03");
-    Build(m.identify, "N078\x03C51071\x03\x02Y91\x03\x02T86\x03F123118\x03");
+    Build(m.afterMeasure,
+          "N078\x03ZB21027\x03"
+          "F123118\x03");
+    Build(m.guideLightOff,
+          "N078\x03ZD50027\x03"
+          "F123118\x03");
+    Build(m.guideLight3,
+          "N078\x03ZD51026\x03"
+          "F123118\x03");
+    Build(m.identify,
+          "N078\x03"
+          "C51071\x03\x02Y91\x03\x02T86\x03"
+          "F123118\x03");
     static const char* const kEdm[4] = {"N078\x03ZB23025\x03", "N078\x03ZB24030\x03", "N078\x03ZB21027\x03",
                                         "N078\x03ZB22024\x03"};
     for (int i = 0; i < 4; ++i) Build(m.edmModes[i].command, "%s", kEdm[i]);

@@ -137,7 +137,7 @@ int T2::ParseRoboticReply(const char* text, int port) {
     const char unit = r[29];
     bool angles;
     if (unit == 'd') {
-      double vd, vm, vt, hd, hm, ht;
+      double vd = 0, vm = 0, vt = 0, hd = 0, hm = 0, ht = 0;
       angles = t2fields::DigitsAt(r, 12, 3, vd) && t2fields::DigitsAt(r, 15, 2, vm) &&
                t2fields::DigitsAt(r, 17, 3, vt) && t2fields::DigitsAt(r, 21, 3, hd) &&
                t2fields::DigitsAt(r, 24, 2, hm) && t2fields::DigitsAt(r, 26, 3, ht);

@@ -63,9 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "e",
                                    "a",
                                    "DISTANCE",
-                                   "\x01CT\x02?HAN\x03R\x04\r\n",
-                                   "\x01CT\x02?CND\x03P\x04\r\n",
-                                   "\x01CT\x02!TGTN\x03Z\x04\r\n"};
+                                   "\x01"
+                                   "CT\x02?HAN\x03R\x04\r\n",
+                                   "\x01"
+                                   "CT\x02?CND\x03P\x04\r\n",
+                                   "\x01"
+                                   "CT\x02!TGTN\x03Z\x04\r\n"};
   static T2* t2 = new T2;
   t2->SelectModel(kModels[(data[0] >> 3) % (sizeof kModels / sizeof kModels[0])]);
   CPortFramer framer;

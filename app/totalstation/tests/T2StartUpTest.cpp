@@ -246,3 +246,28 @@ TEST(RadioLink, HandshakeFailsClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The remote radio link rewrites the Robotic's commands: each between "N078" and "F123118",
+// byte for byte.
+TEST(RadioLink, RemoteLinkRewritesTheCommands) {
+  T2 t2;
+  ASSERT_EQ(t2.SelectModel(0x20001), 1);
+  structProfileT2 p = t2.CurrentProfile();
+  p.radioConnection = 3;
+  t2.SetCurrentProfile(p);
+  EXPECT_EQ(t2.SetUpRadioLink(), 0);  // nothing answers the link's opening
+  const T2Model m = t2.ModelCopy();
+  EXPECT_EQ(std::string(m.levelOff.text), std::string("N078\x03"
+                                                      "F123118\x03"));
+  EXPECT_EQ(std::string(m.identify.text), std::string("N078\x03"
+                                                      "C51071\x03\x02Y91\x03\x02T86\x03"
+                                                      "F123118\x03"));
+  EXPECT_EQ(std::string(m.readAngles.text), "Angle\x03");
+  EXPECT_EQ(m.readAngles.length, -1);
+  EXPECT_EQ(m.edmModes[5].command.length, 0);
+  EXPECT_EQ(t2.CurrentProfile().search.mode, 0x400);
+}
+
+}  // namespace
