@@ -69,21 +69,30 @@ constexpr DefaultRow kDefaults43[kKeyMapActions] = {
     {43, L"Joystick", 28525, 0},
 };
 
-// The program's own answers, until the instrument objects arrive: no instrument bar, nothing
-// connected; the actions of the shell itself run.
+// The program's answers: the shell's own actions, and the instrument's through the installed
+// total-station services (which answer "none" until the program installs them).
 class CShellKeyMapEnvironment : public CKeyMapEnvironment {
+  static CTotalStationServices* Services() {
+    CLindquayApp* app = GetLindquayApp();
+    return app ? &app->GetTotalStationServices() : nullptr;
+  }
+
  public:
   UINT InstrumentType() override {
     CLindquayApp* app = GetLindquayApp();
     return app ? app->GetInstType() : 0;
   }
-  bool HasInstrumentBar() override { return false; }
-  bool IsOneShotMode() override { return false; }
-  bool IsConnected() override { return false; }
+  // The instrument's answers come from the total-station services the program installs.
+  bool HasInstrumentBar() override { return Services() && Services()->HasInstrumentBar() == 1; }
+  bool IsOneShotMode() override { return Services() && Services()->IsOneShotMode() == 1; }
+  bool IsConnected() override { return Services() && Services()->IsConnected() == 1; }
+  int SetEdmMode(int entry) override { return Services() ? Services()->SetEdmMode(entry) : 0; }
   void Perform(int action) override {
     CLindquayApp* app = GetLindquayApp();
     if (!app) return;
-    if (action == 24) {
+    if ((action >= 1 && action <= 9) || (action >= 39 && action <= 44)) {
+      app->GetTotalStationServices().PerformInstrumentAction(action);
+    } else if (action == 24) {
       if (CMainFrame* frame = app->GetMainFrame()) frame->SendMessage(WM_COMMAND, kCoordDbCommand);
     } else if (action == 15) {
       if (CMainFrame* frame = app->GetMainFrame()) frame->ActivateInverseTool(1, nullptr, nullptr, 0);

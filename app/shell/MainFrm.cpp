@@ -100,6 +100,7 @@ void CMainFrame::CreateToolbars() {
   make(m_pMapViewBar, CMapViewBar::kTemplate, CBRS_BOTTOM);
   CreateMapBars(27, 31);
   tw::shell::GetMapTools().BarsCreated(this);
+  if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
 }
 
 CMapViewBar* CMainFrame::ShowMapViewBar(int on, CXGDialog* caller) {
@@ -211,6 +212,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
+  show(m_pInstrumentBar, app && app->GetTotalStationServices().InstrumentBarWanted(m_nUIMode) == 1);
   RecalcLayout();
   if (app) app->SetMapUpdateEnabled(saved);
 }

@@ -116,6 +116,7 @@ class CMainFrame : public CLQBaseMainFrame {
   std::unique_ptr<CNDCSectionViewbar> m_pSectionBar;
   std::unique_ptr<CMapToolbar> m_pMapToolbar;
   std::unique_ptr<CMapViewBar> m_pMapViewBar;
+  CControlBar* m_pInstrumentBar = nullptr;  // owned by the total-station services
   // The dialog that stepped aside for the map-view bar, and its window, so a dialog that has
   // gone meanwhile is not shown again.
   CXGDialog* m_pMapViewCaller = nullptr;

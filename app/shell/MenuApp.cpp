@@ -102,6 +102,9 @@ void CMenuApp::MainMenu() {
         if (connected) app->GetSurveyServices().Connect(0);
         else if (!app->GetSurveyServices().SelectInstrument()) NotAvailable();
         break;
+      case 6:
+        if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) NotAvailable();
+        break;
       default: NotAvailable(); break;
     }
   }

@@ -6,6 +6,8 @@
 
 #include "platform/framework/values/CString.h"
 
+class CControlBar;
+class CFrameWnd;
 class T2;
 
 class CTotalStationServices {
@@ -22,4 +24,32 @@ class CTotalStationServices {
   virtual void SaveProfiles() {}
   // Disconnects the instrument at exit.
   virtual void Shutdown() {}
+
+  // The keyboard map's questions and the instrument's actions (1-9, 30-37, 39-44): whether the
+  // instrument bar exists, whether its measure mode is a one-shot mode, whether the total
+  // station is connected; an EDM mode by entry number (1 when the instrument took it); an
+  // action run (1 when it was taken).
+  virtual int HasInstrumentBar() { return 0; }
+  virtual int IsOneShotMode() { return 0; }
+  virtual int IsConnected() { return 0; }
+  virtual int SetEdmMode(int entry) {
+    (void)entry;
+    return 0;
+  }
+  virtual int PerformInstrumentAction(int action) {
+    (void)action;
+    return 0;
+  }
+  // The main menu's measure-modes menu; 0 when there is none.
+  virtual int ShowMeasureModesMenu() { return 0; }
+  // The instrument tool bar, made once by the main frame (owned here); null without one. Whether
+  // the frame shows it in a user-interface mode.
+  virtual CControlBar* CreateInstrumentBar(CFrameWnd* frame) {
+    (void)frame;
+    return nullptr;
+  }
+  virtual int InstrumentBarWanted(int uiMode) {
+    (void)uiMode;
+    return 0;
+  }
 };

@@ -428,6 +428,7 @@ void CGPSSerial::AddTraceSecret(const std::string& secret) {
 }
 
 std::string CGPSSerial::PortDescription() const {
+  if (m_bluetoothBound) return "Bluetooth";
   char text[64];
   const char parity = m_settings[4] == 1 ? 'O' : m_settings[4] == 2 ? 'E' : 'N';
   std::snprintf(text, sizeof text, "COM%d-%d-%d-%c-%d", m_settings[0], m_settings[1], m_settings[2], parity,
@@ -604,4 +605,46 @@ void CGPSSerial::ReplayLoop() {
   }
   std::fclose(file);
   if (started && !m_stop) deliver();  // the last batch too
+}
+
+// --- Bluetooth ------------------------------------------------------------------------------
+
+tw::BluetoothPortFlow& CGPSSerial::Bluetooth() {
+  if (!m_bluetooth) m_bluetooth = tw::MakeBluetoothPortFlow();
+  return *m_bluetooth;
+}
+
+int CGPSSerial::SetBluetoothRadio(int on) { return Bluetooth().SetBluetoothRadio(on); }
+
+int CGPSSerial::IsBluetoothRadioOn() { return Bluetooth().IsBluetoothRadioOn(); }
+
+int CGPSSerial::InquireBluetoothDevices(tw::BluetoothDeviceEntry* devices, int maxDevices, int* found, int seconds) {
+  if (found) *found = 0;
+  if (!devices || maxDevices <= 0) return 0;
+  return Bluetooth().InquireBluetoothDevices(devices, maxDevices, found, seconds);
+}
+
+int CGPSSerial::SelectBluetoothDevice(std::wstring& name, std::wstring& address, std::wstring& pin,
+                                      std::wstring& parameter, int seconds) {
+  return Bluetooth().SelectBluetoothDevice(name, address, pin, parameter, seconds) == 1 ? 1 : 0;
+}
+
+int CGPSSerial::OpenBluetoothPort(int* port, const std::wstring& address, const std::wstring& pin,
+                                  const std::wstring& parameter) {
+  if (!port) return 0;
+  int number = 0;
+  if (Bluetooth().OpenBluetoothPort(&number, address, pin, parameter) != 1 || number <= 0) return 0;
+  *port = number;
+  m_bluetoothBound = true;
+  return 1;
+}
+
+void CGPSSerial::CloseBluetoothPort() {
+  if (!m_bluetooth) return;  // nothing was ever bound or switched through this port
+  if (m_bluetoothBound) {
+    m_bluetooth->CloseBluetoothPort();
+    m_bluetoothBound = false;
+  } else {
+    m_bluetooth->SetBluetoothRadio(0);
+  }
 }

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "app/totalstation/PortClock.h"
 #include "app/totalstation/PortFramer.h"
 #include "platform/framework/values/WinTypes.h"
+#include "platform/system/BluetoothLink.h"
 #include "platform/system/Handles.h"
 
 class CGPSSerial {
@@ -99,6 +101,23 @@ class CGPSSerial {
   // Logs a block: direction "TX", "RX" or "US".
   void TraceData(const char* direction, const char* bytes, int length);
 
+  // Bluetooth: the port's flow (made by the factory the program installs; the default reports
+  // no Bluetooth). A bound virtual port is a tty like any other: it is opened and set to raw
+  // mode as usual (its line speed means nothing to the link).
+  int SetBluetoothRadio(int on);
+  int IsBluetoothRadioOn();
+  int InquireBluetoothDevices(tw::BluetoothDeviceEntry* devices, int maxDevices, int* found, int seconds);
+  // The user picks a device and types its PIN; 1 with the name, the address ("0x%012llX"), the
+  // PIN and the parameter text.
+  int SelectBluetoothDevice(std::wstring& name, std::wstring& address, std::wstring& pin, std::wstring& parameter,
+                            int seconds);
+  // Binds the device; 1 with the number of the virtual port to open. A failure leaves nothing
+  // bound (the flow revokes the pairing).
+  int OpenBluetoothPort(int* port, const std::wstring& address, const std::wstring& pin,
+                        const std::wstring& parameter = std::wstring());
+  void CloseBluetoothPort();
+  int IsBluetoothBound() const { return m_bluetoothBound ? 1 : 0; }
+
   // The port settings last requested: port, baud, data bits, stop bits, parity.
   const int* PortSettings() const { return m_settings; }
 
@@ -144,6 +163,10 @@ class CGPSSerial {
   int m_settings[5] = {0, 0, 0, 0, 0};
   double m_writePause = 0.0;
   bool m_writePauseOn = false;
+
+  tw::BluetoothPortFlow& Bluetooth();
+  std::unique_ptr<tw::BluetoothPortFlow> m_bluetooth;  // owner's thread
+  std::atomic<bool> m_bluetoothBound{false};
 
   HANDLE m_traceLock = nullptr;
   std::atomic<bool> m_traceOn{false};

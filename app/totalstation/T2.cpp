@@ -150,8 +150,11 @@ bool HasParser(uint32_t code) {
     case 0x20002:
     case 0x8000001:
     case 0x2000001:
-    case 0x100001: return true;
-    default: return false;  // the parsers of the other families are not part of this build yet
+    case 0x100001:
+    case 0x20001:
+    case 0x400001:
+    case 0x400002: return true;
+    default: return false;  // ELTA (Old Style): its replies are ignored
   }
 }
 }  // namespace
@@ -185,27 +188,55 @@ int T2::Connect() {
   m_receiveStop = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   m_receiveThread = CreateThread(nullptr, 0, &T2::ReceiveEntry, this, 0, &m_receiveThreadId);
 
+  // Progress over the main frame, one step a stage; cancelling it fails the connect there.
+  auto text = [this](int id, const wchar_t* fallback) {
+    const std::wstring t = m_host->Text(id);
+    return t.empty() ? std::wstring(fallback) : t;
+  };
+  m_host->ProgressShow(0, text(35515, L"Connecting"), std::wstring(), 4);
+  auto fail = [this](int textId) {
+    if (textId) m_lastErrorText = textId;
+    m_host->ProgressHide(0);
+    Disconnect();
+    return 0;
+  };
+  auto step = [this] {
+    m_host->ProgressStep(0);
+    return m_host->ProgressCancelled(0) == 0;
+  };
+
   CGPSSerial& port = m_ports[0];
+  int number = m_profile.ports[0].port;
+  if (number == -1) {
+    m_host->ProgressText(0, text(35516, L"Connecting the Bluetooth device"));
+    if (!BindBluetooth(0, &number)) {
+      m_host->Notice(35500, 34911, nullptr);
+      return fail(34911);
+    }
+  }
   port.SetReadMode(model.framingMode);
   port.SetWritePause(model.writePause, false);
   port.SetTerminator(model.terminators);
   port.SetInactivityReport(0, model.replyWait + 2);
   const T2PortBlock& s = m_profile.ports[0];
-  if (port.Open(m_receiveThreadId, s.port, s.baud, s.dataBits, s.stopBits, s.parity, 0, 0, 0) != CGPSSerial::kOpened) {
-    m_lastErrorText = kTextPortNotOpened;
-    Disconnect();
-    return 0;
+  if (port.Open(m_receiveThreadId, number, s.baud, s.dataBits, s.stopBits, s.parity, 0, 0, 0) != CGPSSerial::kOpened) {
+    m_host->Notice(35500, kTextPortNotOpened, nullptr);
+    return fail(kTextPortNotOpened);
   }
+  if (!step()) return fail(kTextNoCommunication);
+  m_host->ProgressText(0, text(35400, L"Waking the instrument"));
   if (!InitialiseLink()) {
-    m_lastErrorText = kTextNoCommunication;
     m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
-    Disconnect();
-    return 0;
+    return fail(kTextNoCommunication);
   }
+  if (!step()) return fail(kTextNoCommunication);
+  if (const int radio = ConnectRadioPort(model); radio != 0) return fail(radio);
   m_connected = true;
+  m_host->ProgressText(0, text(35380, L"Setting up the instrument"));
   InitialiseInstrument();
   ConnectPort2();
   m_host->PostToolbarRefresh();
+  if (!step()) return fail(kTextNoCommunication);
   const T2Model now = ModelCopy();
   if (now.lockStatus.length != 0 || now.readTilt.length != 0 || now.liveRead.length != 0 || now.joystick == 1) {
     m_statusStopping = false;
@@ -213,8 +244,85 @@ int T2::Connect() {
     m_statusThread = CreateThread(nullptr, 0, &T2::StatusEntry, this, 0, &m_statusThreadId);
     if (now.lockStatus.length != 0) port.SetInactivityReport(1, now.replyWait + 2);
   }
-  if (now.readTilt.length == 0 && now.levelMode.length != 0) SetLevelMode(3);
+  m_host->ProgressHide(0);
+  if (now.readTilt.length != 0) m_host->ShowLevelDialog();
+  else if (now.levelMode.length != 0) SetLevelMode(3);
   return 1;
+}
+
+// Chooses (when the profile holds no address) and binds the Bluetooth device of a profile port:
+// 1 with the virtual port's number. The PIN stays in memory.
+int T2::BindBluetooth(int portIndex, int* number) {
+  CGPSSerial& port = m_ports[portIndex];
+  T2PortBlock b = m_profile.ports[portIndex];
+  if (b.btAddress.empty()) {
+    std::wstring name, address, pin, parameter;
+    if (!port.SelectBluetoothDevice(name, address, pin, parameter, 5)) return 0;
+    b.btName = name.substr(0, 100);
+    b.btAddress = address.substr(0, 30);
+    b.btPin = pin.substr(0, 30);
+    b.btParameter = parameter.substr(0, 200);
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_profile.ports[portIndex] = b;
+    }
+    StoreCurrentProfile();
+  }
+  m_host->SaveSettings();
+  return port.OpenBluetoothPort(number, b.btAddress, b.btPin, b.btParameter);
+}
+
+// The Robotic's radio link on the second port; 0, or the text of the reason it failed.
+int T2::ConnectRadioPort(const T2Model& model) {
+  if (model.code != 0x20001u) return 0;
+  T2PortBlock b = m_profile.ports[1];
+  int number = b.port;
+  auto text = [this](int id, const wchar_t* fallback) {
+    const std::wstring t = m_host->Text(id);
+    return t.empty() ? std::wstring(fallback) : t;
+  };
+  if (number == -1) {
+    m_host->ProgressText(0, text(35364, L"Connecting the radio"));
+    if (!BindBluetooth(1, &number)) {
+      m_host->Notice(35500, 35002, nullptr);
+      return 35002;
+    }
+  } else if (number == 0 || number == m_profile.ports[0].port) {
+    return 0;
+  }
+  m_host->ProgressText(0, text(35363, L"Opening the radio port"));
+  CGPSSerial& radio = m_ports[1];
+  if (m_profile.search.mode == 0x400 || m_profile.search.mode == 0x1000) {
+    b.baud = m_profile.search.mode == 0x400 ? 4800 : 9600;
+    b.dataBits = 8;
+    b.stopBits = 1;
+    b.parity = 0;
+    radio.SetReadMode(2);
+  }
+  radio.SetWritePause(model.writePause, false);
+  radio.SetTerminator(model.terminators);
+  radio.SetInactivityReport(0, model.replyWait + 2);
+  if (radio.Open(m_receiveThreadId, number, b.baud, b.dataBits, b.stopBits, b.parity, 0, 0, 1) != CGPSSerial::kOpened) {
+    m_host->Notice(35500, 34913, nullptr);
+    return 34913;
+  }
+  m_host->ProgressStep(0);
+  if (!InitPort2()) {
+    m_host->Notice(35500, 35007, L"no_communication.htm");
+    return 35007;
+  }
+  m_host->ProgressStep(0);
+  return 0;
+}
+
+int T2::InitPort2() {
+  const T2Model m = ModelCopy();
+  const T2WakeCommand& init = m.initPort2;
+  if (init.command.length == 0 || !m_ports[1].IsOpen()) return 1;
+  const int tries = init.tries > 0 ? init.tries : 1;
+  for (int i = 0; i < tries; ++i)
+    if (SendCommandPort2(init.command.text, init.command.length, m.separator, 0, 1)) return 1;
+  return 0;
 }
 
 DWORD T2::StatusEntry(LPVOID self) {
@@ -228,6 +336,8 @@ void T2::StatusLoop() {
     if (WaitForSingleObject(m_statusStop, wait) == WAIT_OBJECT_0 || m_statusStopping) return;
     const DWORD start = GetTickCount();
     if (!m_pollingPaused) {
+      PendingTurnStep();
+      if (m_statusStopping) return;
       if (m_levelMode == 1) {
         ReadTilt();
       } else {
@@ -251,10 +361,11 @@ int T2::InitialiseLink() {
     m_ports[0].SetBreak(0);
     Sleep(500);
   }
-  if (init.command.length == 0) return 1;
+  if (SetUpRadioLink() != 1) return 0;
+  if (init.command.length == 0) return SetUpRadioModem();
   const int tries = init.tries > 0 ? init.tries : 1;
   for (int i = 0; i < tries; ++i)
-    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1)) return 1;
+    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1)) return SetUpRadioModem();
   return 0;
 }
 
@@ -285,9 +396,14 @@ void T2::Disconnect() {
       m_receiveThread = nullptr;
     }
   }
+  m_pollingPaused = 0;
+  m_searchBusy = false;
+  SetPendingTurn(0, 0);
   if (!m_receiveThread) {
     m_ports[0].Close();
+    m_ports[0].CloseBluetoothPort();
     m_ports[1].Close();
+    m_ports[1].CloseBluetoothPort();
   }
   // A receive thread that did not end keeps its stop event and the reply event.
   if (!m_receiveThread) {
@@ -317,20 +433,31 @@ int T2::SendCommandPort2(const char* text, int length, char separator, int waitC
   return SendToPort(1, text, length, separator, waitCount, writeFlag);
 }
 
-int T2::SendToPort(int portIndex, const char* text, int length, char separator, int waitCount, int writeFlag) {
+int T2::SendToPort(int portIndex, const char* text, int length, char separator, int waitCount, int writeFlag,
+                   const Progress* progress) {
   if (!m_sendMutex) return 0;
   const T2Model model = ModelCopy();
   const int tries = model.retries > 0 ? model.retries : 1;
   int result = 0;
   for (int i = 0; i < tries && !result; ++i) {
     if (WaitForSingleObject(m_sendMutex, kSendMutexWaitMs) != WAIT_OBJECT_0) continue;
-    result = SendAndWait(text, length, separator, waitCount, writeFlag, portIndex);
+    result = Exchange(text, length, separator, waitCount, writeFlag, portIndex, progress);
     ReleaseMutex(m_sendMutex);
   }
   return result;
 }
 
+int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
+                                int writeFlag, int port) {
+  return SendToPort(port, text, length, separator, waitCount, writeFlag, &progress);
+}
+
 int T2::SendAndWait(const char* text, int length, char separator, int waitCount, int writeFlag, int portIndex) {
+  return Exchange(text, length, separator, waitCount, writeFlag, portIndex, nullptr);
+}
+
+int T2::Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int portIndex,
+                 const Progress* progress) {
   if (t_inExchange || !text || !m_response || portIndex < 0 || portIndex > 1) return 0;
   CGPSSerial& port = m_ports[portIndex];
   if (!port.IsOpen()) return 0;
@@ -376,6 +503,14 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
       break;
     }
     DWORD got;
+    if (progress && !progress->title.empty()) {
+      got = WaitWithProgress(*progress, port, commands[i], lengths[i], waitCount, writeFlag, model);
+      if (got == WAIT_OBJECT_0 && i == 0) result = 1;
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_lastCommand.clear();
+      if (got != WAIT_OBJECT_0 && progress->cancel && *progress->cancel) break;
+      continue;
+    }
     if (m_statusStop && GetCurrentThreadId() == m_statusThreadId) {
       // The status thread's waits end when it is asked to stop.
       const HANDLE both[2] = {m_response, m_statusStop};
@@ -394,6 +529,33 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
   }
   t_inExchange = false;
   return result;
+}
+
+DWORD T2::WaitWithProgress(const Progress& p, CGPSSerial& port, const std::string& command, int length, int waitCount,
+                           int writeFlag, const T2Model& model) {
+  const std::wstring busy = m_host->Text(27613).empty() ? L"Please wait" : m_host->Text(27613);
+  if (p.cancel) *p.cancel = 0;
+  m_host->ProgressShow(p.window, p.title, p.text.empty() ? busy : p.text + L"\n" + busy, waitCount);
+  DWORD got = WAIT_TIMEOUT;
+  int timeouts = 0;
+  for (int second = 0; second < waitCount; ++second) {
+    got = WaitForSingleObject(m_response, 1000);
+    if (m_host->ProgressCancelled(p.window)) {
+      if (p.cancel) *p.cancel = 1;
+      if (got != WAIT_OBJECT_0) got = WAIT_TIMEOUT;
+      break;
+    }
+    if (got == WAIT_OBJECT_0) break;
+    ++timeouts;
+    const bool again = (command == model.measureDistance.text && model.measureDistanceResend == 1) ||
+                       (((command == model.search.text && model.searchResend == 1) ||
+                         (command == model.turnTo.text && model.turnToResend == 1)) &&
+                        timeouts % 2 == 1);
+    if (again && writeFlag == 1) port.Write(command.data(), length);
+    m_host->ProgressStep(p.window);
+  }
+  m_host->ProgressHide(p.window);
+  return got;
 }
 
 DWORD T2::ReceiveEntry(LPVOID self) {
@@ -440,7 +602,7 @@ void T2::HandlePortMessage(int portIndex, int slot) {
   }
 }
 
-int T2::DispatchReply(const char* text, int length, int) {
+int T2::DispatchReply(const char* text, int length, int port) {
   if (!text || length <= 0) return 0;
   std::lock_guard<std::mutex> guard(m_lock);
   switch (m_model.code) {
@@ -466,6 +628,9 @@ int T2::DispatchReply(const char* text, int length, int) {
     case 0x8000001: return ParseNonRoboticReply(text);
     case 0x2000001: return ParseNtsReply(text);
     case 0x100001: return ParseAllModelsReply(text);
+    case 0x20001: return ParseRoboticReply(text, port);
+    case 0x400001:
+    case 0x400002: return ParseSeriesReply(text);
     default: return 0;
   }
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -110,6 +111,16 @@ class T2 {
   // started while another runs on the same thread (a message pumped during a wait) answers 0
   // and sends nothing.
   int SendAndWait(const char* text, int length, char separator, int waitCount, int writeFlag, int port);
+  // An exchange with a progress window: with a title the window shows it and the text, one step
+  // a second; its cancel key ends the wait (cancel set to 1); an unanswered second writes the
+  // distance, search and turn commands again as their resend flags say.
+  struct Progress {
+    int window = 0;
+    int* cancel = nullptr;
+    std::wstring title, text;
+  };
+  int SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
+                              int writeFlag = 1, int port = 0);
 
   // The same on the radio port.
   int SendCommandPort2(const char* text, int length, char separator, int waitCount, int writeFlag = 1);
@@ -133,6 +144,13 @@ class T2 {
   int ParseNonRoboticReply(const char* text);
   int ParseNtsReply(const char* text);
   int ParseAllModelsReply(const char* text);
+  // port: 0 the instrument port, 1 the radio port (acknowledgements go back where the reply
+  // came from).
+  int ParseRoboticReply(const char* text, int port);
+  int ParseSeriesReply(const char* text);
+  // A New/Old Series command framed with its check character (SOH "CT" STX text ETX check EOT
+  // CR LF).
+  static std::string SeriesFramedCommand(const char* text);
 
   // A window waits for laser readings: each is confirmed to the meter and announced.
   void SetDistoWindow(int registered);
@@ -164,12 +182,33 @@ class T2 {
   // digits.
   int SetRtsSettings(const FoifSettings& settings);
   FoifSettings GetRtsSettings();
-  // Motor, search and start-up commands (built with the instrument tool bar): search and turn
-  // answer 0, the radio link 1, the start-up settings send nothing.
+  // --- motor, angle and search commands (user-interface thread; TurnBy also the status thread).
+  // Angles in degrees; a non-finite angle sends nothing and fails. ---
+  // Points the telescope: 1 when the instrument acknowledged; 0 for a model that cannot turn.
+  int TurnTo(double hz, double v, int precise);
+  // Turns by differences from the angles read now; 0 when they cannot be read.
+  int TurnBy(double hz, double v, int precise);
+  int SetHorizontalAngle(double angle);
+  // Searches for the prism (lock 1: first try to lock onto one in view); 1 when locked or found.
+  // The cancel flag is set when the user cancelled. A second call while one runs answers 0.
   int SearchPrism(int lock, int* cancel);
-  int TurnBy(double hz, double v, int relative);
+  int IsSearching() const { return m_searching ? 1 : 0; }
+  // Direction key 0x25 left, 0x26 up, 0x27 right, 0x28 down (another key stops), speed step
+  // 0..3 (0 stops). Models without drive commands turn by steps from the status thread.
+  int DriveMotors(int key, int step);
+  // Ends any motion the joystick started and lets the status thread poll again.
+  void StopMotion();
+  void SetPendingTurn(double hz, double v);
+  int PendingTurnStep();
+  // Start-up: the radio path of the profile (before the wake-up command) and the instrument's
+  // settings (after the connect).
   int SetUpRadioLink();
   void InitialiseInstrument();
+  // The 5600 Robot's register-127 handshake: the answer to a register value (16 bits), false
+  // when there is none. Without a formula the handshake fails closed: the table's commands stay
+  // and the level is not offered.
+  void SetHandshakeFormula(std::function<bool(double, unsigned*)> formula);
+  int PollingPaused() const { return m_pollingPaused; }
 
   int AtrOn() const { return m_atrOn; }
   int LockRequested() const { return m_lockRequested; }
@@ -267,7 +306,20 @@ class T2 {
   int InitialiseLink();
   // Writers of the streamed triple hold m_lock and the track mutex; readers hold either.
   void SetStream(double hz, double zenith, double distance, bool markNew);
-  int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag);
+  int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag,
+                 const Progress* progress = nullptr);
+  int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
+               const Progress* progress);
+  int BindBluetooth(int portIndex, int* number);
+  DWORD WaitWithProgress(const Progress& p, CGPSSerial& port, const std::string& command, int length, int waitCount,
+                         int writeFlag, const T2Model& model);
+  int ConnectRadioPort(const T2Model& model);
+  int SendBuiltTurn(const T2Command& slot, int titled, int window);
+  int RoboticTurn(double hz, double v);
+  int SearchPrismSteps(int lock, int* cancel);
+  bool RoboticRadioSearch(int mode, T2Command& buffer, T2Command& search, T2Command& stop, int& resend);
+  int OpenRemoteRadioLink();
+  int InitPort2();
   int SendSlot(const T2Command& c, int waitCount);
   int SendFormatted(const char* pattern, int value, char separator, int waitCount);
   int ParseEtxRecord(const char* text, bool nts);
@@ -276,6 +328,7 @@ class T2 {
   int GeoComUnlockBeforeAngles();
   void UseOlderGeoComCommands();
   void AnnounceDisto(int kind, bool confirm);
+  void NoteSearchStart(bool awaitResult);
   void CheckZenithRepeat(double zenith);
   structProfileT2 ProfileCopy() const;
   static DWORD StatusEntry(LPVOID self);
@@ -327,7 +380,18 @@ class T2 {
   DWORD m_fineAimTick = 0;
   FoifSettings m_foif;
 
+  // Motion: the pending turn (under m_lock) the status thread performs, the search flags.
+  double m_pendingTurnHz = 0, m_pendingTurnV = 0;
+  std::atomic<bool> m_searchBusy{false}, m_searching{false};
+  std::function<bool(double, unsigned*)> m_handshake;
+
   // Parser state, under m_lock.
+  DWORD m_searchStartTick = 0;          // when the current search began
+  bool m_awaitingSearchResult = false;  // the search waits for its result
+  std::atomic<int> m_radioFlag{0};      // the Robotic's radio link runs in its second mode
+  DWORD m_pollTick = 0;                 // the last remote-control poll reply
+  bool m_pollTickSet = false;
+  int m_seriesUnit = 0;  // New/Old Series distance unit: 0 unknown, 1 US ft, 2 ft, 3 0.1 mm
   bool m_distanceFeet = false;
   std::wstring m_batteryText;
   bool m_compensatorWarning = false;

@@ -18,21 +18,11 @@ constexpr double kFoot = 0.3048;
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Digits at positions [from, from + count) as a number; false when one is not a digit.
-bool Digits(const std::string& s, size_t from, size_t count, double& out) {
-  if (from + count > s.size()) return false;
-  out = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
 // Degrees, minutes and seconds (or tenths of seconds when secondsDigits is 3) at fixed places.
 bool Sexagesimal(const std::string& s, size_t degreesAt, size_t secondsDigits, double& out) {
   double d = 0, m = 0, sec = 0;
-  if (!Digits(s, degreesAt, 3, d) || !Digits(s, degreesAt + 3, 2, m) || !Digits(s, degreesAt + 5, secondsDigits, sec))
+  if (!t2fields::DigitsAt(s, degreesAt, 3, d) || !t2fields::DigitsAt(s, degreesAt + 3, 2, m) ||
+      !t2fields::DigitsAt(s, degreesAt + 5, secondsDigits, sec))
     return false;
   if (secondsDigits == 3) sec *= 0.1;
   out = d + m / 60.0 + sec / 3600.0;
@@ -116,7 +106,8 @@ int T2::ParseEtxRecord(const char* text, bool nts) {
     } else if ((r[0] == '(' && !nts) || r[0] == '?') {
       const bool fine = r[0] == '(';
       const size_t unitAt = fine ? 11 : 10;
-      if (!Digits(r, 1, fine ? 10 : 9, d) || unitAt >= r.size() || (r[unitAt] != 'f' && r[unitAt] != 'm')) return 0;
+      if (!t2fields::DigitsAt(r, 1, fine ? 10 : 9, d) || unitAt >= r.size() || (r[unitAt] != 'f' && r[unitAt] != 'm'))
+        return 0;
       d *= fine ? 0.0001 : 0.001;
       if (r[unitAt] == 'f') d *= kFoot;
       if (nts || m_model.measureAll.length != 0) {

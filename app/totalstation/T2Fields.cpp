@@ -108,4 +108,15 @@ void AppendSumChecksum(std::string& command) {
   command += '\x03';
 }
 
+bool DigitsAt(const std::string& s, size_t from, size_t count, double& out) {
+  if (from + count > s.size()) return false;
+  double v = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  out = v;
+  return true;
+}
+
 }  // namespace t2fields

@@ -22,6 +22,9 @@ int GetFieldInt(const char* text, char separator, int n, int& out);
 // Characters first..last inclusive; 0 when first < 0, last < first or last is beyond the text.
 int GetSubstring(const char* text, int first, int last, std::string& out);
 int GetSubstringDouble(const char* text, int first, int last, double& out);
+// The count digits at positions [from, from + count) of a fixed-position record as a number;
+// false when one is missing or not a digit.
+bool DigitsAt(const std::string& text, size_t from, size_t count, double& out);
 // Overwrites the first occurrence of oldPart with newPart when both have the same length.
 void ReplaceCommandPart(std::string& command, const std::string& oldPart, const std::string& newPart);
 // Appends the XOR of all bytes as a signed byte "%03d" and ETX: "C" becomes "C067\x03".

@@ -45,6 +45,27 @@ class T2Host {
   // The manual observation of a manual instrument: 1 with the values filled, 0 cancelled.
   virtual int ManualObservation(int /*kind*/, TSObservation&) { return 0; }
 
+  // Progress windows (0 the first, 1 the second): shown with a title, a text and a range of
+  // steps; Step advances one and lets messages through; Cancelled is 1 once the user pressed
+  // its cancel key (whose caption cancelText names when not empty).
+  virtual void ProgressShow(int /*window*/, const std::wstring& /*title*/, const std::wstring& /*text*/,
+                            int /*range*/) {}
+  virtual void ProgressText(int /*window*/, const std::wstring& /*text*/) {}
+  virtual void ProgressCancelText(int /*window*/, const std::wstring& /*cancelText*/) {}
+  virtual void ProgressStep(int /*window*/) {}
+  virtual int ProgressCancelled(int /*window*/) { return 0; }
+  virtual void ProgressHide(int /*window*/) {}
+  // The electronic-level dialog, modal, after a connect to an instrument that reads its tilt.
+  virtual void ShowLevelDialog() {}
+  // The search settings page, modal: 1 when it ended with OK.
+  virtual int ShowSearchPage() { return 0; }
+  // The controller's model (0 unknown) and the power step of its built-in radio: 1 when the
+  // radio was powered. Nothing on this machine powers a radio: the step fails.
+  virtual int ControllerModel() { return 0; }
+  virtual int PowerControllerRadio(int /*controllerModel*/, int /*firstPort*/) { return 0; }
+  // Writes the program settings file with every profile (after a Bluetooth device was chosen).
+  virtual void SaveSettings() {}
+
   // A message with an OK button.
   virtual void Message(const std::wstring& /*title*/, const std::wstring& /*text*/) {}
   // An angle in degrees as the job shows it.

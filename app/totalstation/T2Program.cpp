@@ -1,9 +1,16 @@
 #include "app/totalstation/T2Program.h"
 
+#include <atomic>
+
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2LevelDlg.h"
 #include "platform/system/Threads.h"
+#include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
+#include "tools/base/ProgressWnd.h"
 
 namespace {
 
@@ -44,6 +51,56 @@ class ShellHost : public T2Host {
     // The raw file belongs to the user-interface thread.
     if (GetCurrentThreadId() == m_uiThread) m_app.GetRawFileServices().WriteNote(CString(note.c_str()));
   }
+  // Two progress windows over the main frame, made hidden on first use.
+  void ProgressShow(int window, const std::wstring& title, const std::wstring& text, int range) override {
+    CProgressWnd* p = Progress(window);
+    if (!p) return;
+    p->CancelledReset();
+    p->SetTitle(CString(title.c_str()));
+    p->SetRange(0, range > 0 ? range : 1, 1);
+    p->SetPos(0);
+    p->SetText(L"%ls", text.c_str());
+    p->Show();
+    p->PeekAndPump();
+  }
+  void ProgressText(int window, const std::wstring& text) override {
+    if (CProgressWnd* p = Progress(window)) p->SetText(L"%ls", text.c_str());
+  }
+  void ProgressCancelText(int window, const std::wstring& text) override {
+    if (CProgressWnd* p = Progress(window)) p->SetCancelBtnText(CString(text.c_str()));
+  }
+  void ProgressStep(int window) override {
+    if (CProgressWnd* p = Progress(window)) {
+      p->StepIt();
+      p->PeekAndPump();
+    }
+  }
+  int ProgressCancelled(int window) override {
+    CProgressWnd* p = Progress(window);
+    if (!p) return 0;
+    p->PeekAndPump();
+    return p->Cancelled() ? 1 : 0;
+  }
+  void ProgressHide(int window) override {
+    if (CProgressWnd* p = Progress(window)) p->Hide();
+  }
+  void SaveSettings() override { m_app.SaveSettings(); }
+  // The level window gets each tilt reading as a posted "T2_Message" (coalesced by the dialog,
+  // which reads the latest reading when it handles one).
+  void ShowLevelDialog() override {
+    if (!m_t2 || GetCurrentThreadId() != m_uiThread) return;
+    CT2LevelDlg dlg(*m_t2, m_app.IsLandscape(), m_app.GetMainFrame());
+    m_levelWindow = &dlg;
+    dlg.DoModal();
+    m_levelWindow = nullptr;
+  }
+  void PostLevelUpdate() override {
+    CWnd* level = m_levelWindow.load();
+    if (level && level->GetSafeHwnd()) level->PostMessage(CT2LevelDlg::MessageId(), 0, 0);
+  }
+  void SetTotalStation(T2* t2) { m_t2 = t2; }
+  int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
+
   void PostLastObservation(const TSObservation& obs) override {
     // The survey state belongs to the user-interface thread.
     if (GetCurrentThreadId() != m_uiThread) return;
@@ -51,19 +108,56 @@ class ShellHost : public T2Host {
   }
 
  private:
+  CProgressWnd* Progress(int window) {
+    if (GetCurrentThreadId() != m_uiThread || window < 0 || window > 1) return nullptr;
+    if (!m_progress[window]) {
+      m_progress[window] = std::make_unique<CProgressWnd>();
+      if (!m_progress[window]->Create(m_app.GetMainFrame(), CString(L""), 1)) {
+        m_progress[window].reset();
+        return nullptr;
+      }
+      m_progress[window]->Hide();
+    }
+    return m_progress[window].get();
+  }
+
   CLindquayApp& m_app;
   DWORD m_uiThread;
+  T2* m_t2 = nullptr;
+  std::atomic<CWnd*> m_levelWindow{nullptr};
+  std::unique_ptr<CProgressWnd> m_progress[2];
+};
+
+// The bar's survey side: the prompts and sounds of the program; the survey workflows and their
+// dialogs answer "none" until the station-setup screens install theirs.
+class ShellBarHost : public T2BarHost {
+ public:
+  explicit ShellBarHost(CLindquayApp& app) : m_app(app) {}
+  void Prompt(int titleId, int textId) override {
+    (void)titleId;
+    CLoadStr text(static_cast<UINT>(textId));
+    AfxMessageBox(text.IsEmpty() ? CString(L"The measurement failed.") : CString(text), MB_OK | MB_ICONEXCLAMATION);
+  }
+  void PlaySound(int kind) override { m_app.playSound(kind); }
+
+ private:
+  CLindquayApp& m_app;
 };
 
 }  // namespace
 
 CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
-    : m_host(std::make_unique<ShellHost>(app)), m_t2(std::make_unique<T2>()) {
+    : m_host(std::make_unique<ShellHost>(app)),
+      m_t2(std::make_unique<T2>()),
+      m_barHost(std::make_unique<ShellBarHost>(app)),
+      m_app(app) {
   m_t2->SetHost(m_host.get());
+  static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());
 }
 
 CT2ProgramServices::~CT2ProgramServices() {
   if (m_t2) m_t2->Disconnect();
+  if (m_bar && m_bar->GetSafeHwnd()) m_bar->DestroyWindow();
 }
 
 T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
@@ -75,3 +169,82 @@ void CT2ProgramServices::LoadProfiles(const CString& settingsPath) {
 void CT2ProgramServices::SaveProfiles() { m_t2->SaveProfiles(); }
 
 void CT2ProgramServices::Shutdown() { m_t2->Disconnect(); }
+
+int CT2ProgramServices::IsConnected() { return m_t2->IsConnected(); }
+
+int CT2ProgramServices::SetEdmMode(int entry) {
+  if (!m_t2->IsConnected() || m_t2->SetEdmMode(entry) != 1) return 0;
+  m_t2->StoreCurrentProfile();
+  return 1;
+}
+
+// The instrument's own switches; the actions that go through the instrument bar wait for it.
+int CT2ProgramServices::PerformInstrumentAction(int action) {
+  T2& t2 = *m_t2;
+  if (!t2.IsConnected()) return 0;
+  const T2Model m = t2.ModelCopy();
+  switch (action) {
+    case 40:
+      if (!t2models::HasAtr(m)) return 0;
+      t2.SetAtr(t2.AtrOn() ? 0 : 1);
+      return 1;
+    case 41:
+      if (!t2models::HasLaserPointer(m)) return 0;
+      t2.SetLaserPointer(t2.LaserOn() ? 0 : 1);
+      return 1;
+    case 42:
+      if (!t2models::HasGuideLight(m)) return 0;
+      t2.SetGuideLight(t2.GuideLightOn() ? 0 : 1);
+      return 1;
+    case 44:
+      if (!t2models::HasTracking(m) || t2.IsStationReady() != 1) return 0;
+      t2.SetTracking(t2.TrackingOn() ? 0 : 1, 1);
+      return 1;
+    default: break;
+  }
+  // The actions that go through the bar.
+  CT2DialogBar* bar = m_bar.get();
+  if (!bar || !bar->GetSafeHwnd()) return 0;
+  switch (action) {
+    case 1: bar->SendMessage(WM_COMMAND, CT2DialogBar::kMeasure); return 1;
+    case 2: bar->SetMeasureMode(1); break;
+    case 3: bar->SetMeasureMode(2); break;
+    case 4: bar->SetMeasureMode(0); break;
+    case 5: bar->Core().RunMeasureMode(7); break;
+    case 6: bar->Core().RunMeasureMode(5); break;
+    case 7: bar->Core().RunMeasureMode(3); break;
+    case 8: bar->Core().RunMeasureMode(4); break;
+    case 39: bar->SendMessage(WM_COMMAND, CT2DialogBar::kSearch); return 1;
+    default: return 0;
+  }
+  bar->UpdateButtons();
+  return 1;
+}
+
+int CT2ProgramServices::HasInstrumentBar() { return m_bar && m_bar->GetSafeHwnd() ? 1 : 0; }
+
+int CT2ProgramServices::IsOneShotMode() { return m_bar ? m_bar->IsOneShotMode() : 0; }
+
+int CT2ProgramServices::ShowMeasureModesMenu() { return m_bar ? m_bar->RunMeasureModesMenu() : 0; }
+
+CControlBar* CT2ProgramServices::CreateInstrumentBar(CFrameWnd* frame) {
+  if (!frame || m_bar) return m_bar.get();
+  auto bar = std::make_unique<CT2DialogBar>(*m_t2, *m_barHost, static_cast<int>(m_app.GetInstType()));
+  const DWORD side = m_app.IsLandscape() ? CBRS_RIGHT : CBRS_BOTTOM;
+  if (!bar->Create(frame, CT2DialogBar::kTemplate, side, CT2DialogBar::kTemplate)) return nullptr;
+  bar->RebuildButtons(static_cast<int>(m_app.GetInstType()));
+  m_bar = std::move(bar);
+  return m_bar.get();
+}
+
+// Shown on the survey, stake-out, map and section screens with a connected total station.
+int CT2ProgramServices::InstrumentBarWanted(int uiMode) {
+  if (!(uiMode == 3 || uiMode == 7 || uiMode == 19 || uiMode == 22 || uiMode == 26)) return 0;
+  const unsigned type = m_app.GetInstType();
+  if (type == 64) return 0;
+  if (type == 2 || type == 3) {
+    if (!m_t2->IsConnected()) return 0;
+    if (m_t2->ModelCopy().distanceMeter == 1) return 0;
+  }
+  return 1;
+}

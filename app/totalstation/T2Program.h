@@ -12,7 +12,9 @@
 #include "app/shell/TotalStationServices.h"
 
 class CLindquayApp;
+class CT2DialogBar;
 class T2;
+class T2BarHost;
 class T2Host;
 
 class CT2ProgramServices : public CTotalStationServices {
@@ -25,8 +27,20 @@ class CT2ProgramServices : public CTotalStationServices {
   void LoadProfiles(const CString& settingsPath) override;
   void SaveProfiles() override;
   void Shutdown() override;
+  int IsConnected() override;
+  int SetEdmMode(int entry) override;
+  int PerformInstrumentAction(int action) override;
+  int HasInstrumentBar() override;
+  int IsOneShotMode() override;
+  int ShowMeasureModesMenu() override;
+  CControlBar* CreateInstrumentBar(CFrameWnd* frame) override;
+  int InstrumentBarWanted(int uiMode) override;
+  CT2DialogBar* InstrumentBar() { return m_bar.get(); }
 
  private:
   std::unique_ptr<T2Host> m_host;
   std::unique_ptr<T2> m_t2;
+  std::unique_ptr<T2BarHost> m_barHost;
+  std::unique_ptr<CT2DialogBar> m_bar;
+  CLindquayApp& m_app;
 };

@@ -299,12 +299,6 @@ FoifSettings T2::GetRtsSettings() {
   return m_foif;
 }
 
-// Declared for the motor, search and start-up commands, which are built elsewhere.
-int T2::SearchPrism(int, int*) { return 0; }
-int T2::TurnBy(double, double, int) { return 0; }
-int T2::SetUpRadioLink() { return 1; }
-void T2::InitialiseInstrument() {}
-
 int T2::GeoComUnlockBeforeAngles() {
   if (ModelCode() == kGeoComRobot && !m_prismLocked) return SetLock(0);
   return 1;

@@ -16,6 +16,11 @@ GeoComSimulator::~GeoComSimulator() {
   thread_.join();
 }
 
+GeoComSimulator::Pointing GeoComSimulator::Pointed() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return {hz_, zenith_};
+}
+
 void GeoComSimulator::Aim(double hzDeg, double zenithDeg, double slopeDistance) {
   std::lock_guard<std::mutex> guard(lock_);
   hz_ = hzDeg;
@@ -59,6 +64,14 @@ void GeoComSimulator::Run() {
   }
 }
 
+namespace {
+std::string Reply(int tid, int rc) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%%R1P,0,%d:%d\r\n", tid, rc);
+  return text;
+}
+}  // namespace
+
 std::string GeoComSimulator::Answer(const std::string& request) {
   std::lock_guard<std::mutex> guard(lock_);
   requests_.push_back(request);
@@ -91,6 +104,22 @@ std::string GeoComSimulator::Answer(const std::string& request) {
     case 2108:  // TMC_GetSimpleMea
       std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f,%.4f\r\n", tid, hz_ * kRadiansPerDegree,
                     zenith_ * kRadiansPerDegree, distance_);
+      return text;
+    case 9027: {  // AUT_MakePositioning: Hz, V (radians), position mode, ATR mode, 0
+      double h = 0, v = 0;
+      if (std::sscanf(request.c_str(), "%%R1Q,%*d,%*d:%lf,%lf", &h, &v) != 2) return Reply(tid, 2);
+      hz_ = h / kRadiansPerDegree;
+      zenith_ = v / kRadiansPerDegree;
+      return Reply(tid, 0);
+    }
+    case 2113: {  // TMC_SetOrientation: the horizontal circle reads the given angle
+      double h = 0;
+      if (std::sscanf(request.c_str(), "%%R1Q,%*d,%*d:%lf", &h) != 1) return Reply(tid, 2);
+      hz_ = h / kRadiansPerDegree;
+      return Reply(tid, 0);
+    }
+    case 5035:  // CSV_GetDeviceConfig: precision, configuration bits (motorised, ATR, lock, EGL, RL ...)
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,3,%d\r\n", tid, 0x3FFFF);
       return text;
     case 5004:  // CSV_GetInstrumentName
       std::snprintf(text, sizeof text, "%%R1P,0,%d:0,\"%s\"\r\n", tid, name_.c_str());

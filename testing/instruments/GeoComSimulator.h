@@ -1,7 +1,8 @@
 #pragma once
 // A GeoCOM instrument on a pseudo-terminal: answers ASCII requests "%R1Q,<rpc>,<tid>:<params>"
 // with "%R1P,0,<tid>:<rc>,<values>\r\n" after the public GeoCOM manuals. The aimed target
-// gives the angles (radians on the wire) and the slope distance; faults can be injected.
+// gives the angles (radians on the wire) and the slope distance; the telescope turns with
+// AUT_MakePositioning and the circle is set with TMC_SetOrientation; faults can be injected.
 
 #include <atomic>
 #include <mutex>
@@ -23,6 +24,11 @@ class GeoComSimulator {
   // The aimed target as seen from the station: degrees and metres.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
   void SetFault(Fault fault, int errorCode = 0);
+  // Where the telescope points (degrees): positioning and set-orientation requests move it.
+  struct Pointing {
+    double hz, zenith;
+  };
+  Pointing Pointed() const;
   void SetInstrumentName(const std::string& name);
   // The bytes sent in answer to the next request instead of the protocol's reply.
   void SetNextReply(const std::string& bytes);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace tw::testing {
 
@@ -44,6 +46,11 @@ void LineInstrumentSimulator::Aim(double hzDeg, double zenithDeg, double slopeDi
   hz_ = hzDeg;
   zenith_ = zenithDeg;
   distance_ = slopeDistance;
+}
+
+LineInstrumentSimulator::Pointing LineInstrumentSimulator::Pointed() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return {hz_, zenith_};
 }
 
 void LineInstrumentSimulator::SetTilt(double x, double y) {
@@ -107,11 +114,30 @@ void LineInstrumentSimulator::Run() {
   std::string pending;
   while (!stop_) {
     const std::string got = pty_.Receive(50, 5);
+    {
+      std::string due;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!delayed_.empty() && std::chrono::steady_clock::now() >= delayedAt_) due.swap(delayed_);
+      }
+      if (!due.empty()) pty_.Send(due);
+    }
     if (got.empty()) continue;
     pending += got;
     for (;;) {
       std::string request;
-      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts) {
+      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
+          family_ == Family::Robotic) {
+        // The Robotic's radio modem registers are lines.
+        if (family_ == Family::Robotic && !pending.empty() && pending[0] == '@') {
+          const size_t line = pending.find("\r\n");
+          if (line == std::string::npos) break;
+          request = pending.substr(0, line);
+          pending.erase(0, line + 2);
+          const std::string reply = Answer(request);
+          if (!reply.empty()) pty_.Send(reply);
+          continue;
+        }
         // Requests end in ETX (the NTS adds CR LF).
         const size_t end = pending.find('\x03');
         if (end == std::string::npos) break;
@@ -152,13 +178,16 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     return reply;
   }
   if (std::find(refused_.begin(), refused_.end(), request) != refused_.end()) return {};
+  if (fault_ == Fault::None) Move(request);
   switch (fault_) {
     case Fault::Silent: return {};
     case Fault::Garbage: return "\x7f\xff#?!garbage\r\n";
     case Fault::Nak: return kNak;
     case Fault::Error:
       if (family_ == Family::TriggerSeries || family_ == Family::Register5600) return "7=\r\n\x04";
-      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts) return "021\x03";
+      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
+          family_ == Family::Robotic)
+        return "021\x03";
       return family_ == Family::GsiOnline || family_ == Family::Gsi8 ? "@E158\r\n" : std::string("E999\r\n");
     case Fault::LongLine: return std::string(2500, 'Z') + "\r\n";
     case Fault::None: break;
@@ -185,7 +214,7 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
         Split(hz_, d2, m2, t2);
         return Format("0,%03d%02d%02d,%03d%02d%02d\r\n", d, m, t / 10, d2, m2, t2 / 10);
       }
-      if (r.rfind("*TBON", 0) == 0 || r.rfind("*SJ", 0) == 0) return "OK\r\n";
+      if (r.rfind("*TBON", 0) == 0 || r.rfind("*SJ", 0) == 0 || r.rfind("*DHA", 0) == 0) return "OK\r\n";
       return kAck;
     case Family::KzrBasic:
       if (r == std::string(1, '\0') || r == "\x11") {
@@ -269,8 +298,144 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
       if (r.rfind("TFA", 0) == 0) return "TMS" + end;
       return ack;
     }
+    case Family::Robotic: return RoboticTable(r);
+    case Family::NewSeries:
+    case Family::OldSeries: return SeriesTable(r);
   }
   return {};
+}
+
+namespace {
+// Degrees as DDDMMSSs (tenths of seconds), the Robotic's and New Series' fixed digits.
+std::string TenthsDigits(double degrees, int degreeDigits) {
+  int d, m, t;
+  Split(degrees, d, m, t);
+  return Format("%0*d%02d%03d", degreeDigits, d, m, t);
+}
+}  // namespace
+
+// The Robotic: 'Q' records at fixed positions (sexagesimal unit 'd'), "006" acknowledges.
+std::string LineInstrumentSimulator::RoboticTable(const std::string& r) {
+  const std::string end = "\x03";
+  const std::string v = TenthsDigits(zenith_, 3), h = TenthsDigits(hz_, 3);
+  const std::string dist = Format("%010ldm", std::lround(distance_ * 10000));
+  if (r == "C51071") return "Q1000" + end;       // battery
+  if (!r.empty() && r[0] == '@') return "P0\r";  // radio modem register or reset
+  if (r.rfind("\x02V4", 0) == 0) return "\x02V5" + end;
+  if (r.rfind("\x02V3", 0) == 0) return "06" + end;
+  if (r == "C56064") return "Q0100000" + end;
+  if (r == "C32066") {  // angles and tilt
+    auto tilt = [](double deg) {
+      const long tenths = std::lround(std::fabs(deg) * 36000.0);
+      return Format("%c%02ld%03ld", deg < 0 ? '-' : '+', tenths / 600, tenths % 600);
+    };
+    return "Q" + v + "+" + h + tilt(tiltX_) + tilt(tiltY_) + "d 0000000" + end;
+  }
+  if (r == "C31065") return "Q" + v + "+" + h + "      d 100000" + end;
+  if (r == "C12064") return "Q" + dist + v + "+" + h + "d000" + (lockState_ ? "1" : "0") + "0000" + end;
+  if (r == "C10066") {
+    delayed_ = "Q" + dist + std::string(54, '0') + end;
+    delayedAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    return "006" + end;
+  }
+  if (r == "C50070") return "Q1" + std::string(5, '0') + end;
+  return "006" + end;
+}
+
+// The New and Old Series: framed requests SOH "CT" STX text ETX check EOT; replies begin "TC"
+// and end in a check character. A distance follows "$MSR" or "$TRK" on its own.
+std::string LineInstrumentSimulator::SeriesTable(const std::string& request) {
+  std::string r = request;
+  if (r.size() > 4 && r[0] == 0x01 && r.compare(1, 2, "CT") == 0 && r[3] == 0x02) {
+    const size_t etx = r.find('\x03', 4);
+    r = r.substr(4, etx == std::string::npos ? std::string::npos : etx - 4);
+  }
+  const std::string end = "?\r\n";
+  if (r == "?HAN") return "TCHAN HA:" + TenthsDigits(hz_, 4) + end;
+  if (r == "?VAN") return "TCVAN VA:" + TenthsDigits(zenith_, 4) + end;
+  if (r == "?CND") return "TCCND:00000000Z0M" + end;  // metres (0.1 mm digits)
+  if (r == "?BAT") return "TCBAT:4" + end;
+  if (r == "?SER") return "TCSER:123456" + end;
+  if (r == "!TGTN" || r == "!TGTR") return "TC=\r\n";
+  if (r == "$MSR" || r == "$TRK") {
+    delayed_ = Format("TCSD SD:%ld X:0 Y:0", std::lround(distance_ * 10000)) + end;
+    delayedAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  }
+  return "TC" + end;
+}
+
+namespace {
+double Wrap(double a) {
+  a = std::fmod(a, 360.0);
+  return a < 0 ? a + 360.0 : a;
+}
+// DDDMMSS digits (seconds) from a text position; false when they are not digits.
+bool Dms7(const std::string& s, size_t at, double& out) {
+  if (at + 7 > s.size()) return false;
+  for (size_t i = at; i < at + 7; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  out = std::stod(s.substr(at, 3)) + std::stod(s.substr(at + 3, 2)) / 60 + std::stod(s.substr(at + 5, 2)) / 3600;
+  return true;
+}
+double PackedToDegrees(double packed) {
+  const double d = std::floor(packed + 1e-9);
+  const double rest = (packed - d) * 100;
+  const double m = std::floor(rest + 1e-7);
+  return d + m / 60 + (rest - m) * 100 / 3600;
+}
+}  // namespace
+
+// The pointing moves with the families' turn and set-circle requests.
+void LineInstrumentSimulator::Move(const std::string& r) {
+  double a = 0, b = 0;
+  switch (family_) {
+    case Family::Mzq:
+      if (r.rfind("*DHA", 0) == 0 && r.size() >= 18 && Dms7(r, 4, a) && Dms7(r, 13, b)) {
+        hz_ = a;
+        zenith_ = b;
+      }
+      [[fallthrough]];
+    case Family::KzrAdvanced:
+    case Family::Rts:
+      if (r.rfind("/Dc ", 0) == 0) hz_ = PackedToDegrees(std::atof(r.c_str() + 4));
+      break;
+    case Family::GsiOnline:
+      if (r.rfind("POSIT/A/", 0) == 0 && std::sscanf(r.c_str() + 8, "%lf/%lf", &a, &b) == 2) {
+        hz_ = PackedToDegrees(a);
+        zenith_ = PackedToDegrees(b);
+      }
+      if (r.rfind("PUT/21...3+", 0) == 0) hz_ = std::atof(r.c_str() + 11) / 100000.0;
+      break;
+    case Family::TriggerSeries:
+    case Family::Register5600:
+      if (r.rfind("WG,27=", 0) == 0) pendingHz_ = PackedToDegrees(std::atof(r.c_str() + 6));
+      if (r.rfind("WG,26=", 0) == 0) pendingZenith_ = PackedToDegrees(std::atof(r.c_str() + 6));
+      if (r.rfind("WS=PH", 0) == 0) {
+        hz_ = pendingHz_;
+        zenith_ = pendingZenith_;
+      }
+      if (r.rfind("WG,21=", 0) == 0) hz_ = PackedToDegrees(std::atof(r.c_str() + 6));
+      break;
+    case Family::Robotic:
+      // "T10" vertical sign and DDDMMSS, horizontal sign and DDDMMSS, 'd', checksum: relative.
+      if (r.rfind("T10", 0) == 0 && r.size() >= 20 && Dms7(r, 4, a) && Dms7(r, 12, b)) {
+        zenith_ = Wrap(zenith_ + (r[3] == '-' ? a : -a));
+        hz_ = Wrap(hz_ + (r[11] == '-' ? -b : b));
+      }
+      if (r.rfind("ZB1+", 0) == 0 && Dms7(r, 4, a)) hz_ = a;
+      break;
+    case Family::NonRobotic:
+    case Family::Etx300R:
+      if (r.rfind("J+", 0) == 0 && Dms7(r, 2, a)) hz_ = a;
+      break;
+    case Family::NewSeries:
+    case Family::OldSeries: {
+      const size_t at = r.find("!HAN");
+      if (at != std::string::npos && Dms7(r, at + 4, a)) hz_ = a;
+      break;
+    }
+    default: break;
+  }
 }
 
 }  // namespace tw::testing

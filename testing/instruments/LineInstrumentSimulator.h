@@ -2,13 +2,15 @@
 // Instruments whose requests are short text lines (or single control bytes) on a
 // pseudo-terminal: MZQ, KZR Advanced, KZR Basic, RTS/OTS, GSI Online, GSI-8 and the register
 // instruments (the trigger and servo series, the 5600), and the instruments whose requests end in
-// a checksum and ETX (Non-Robotic, 300R, NTS). One table per
+// a checksum and ETX (Non-Robotic, 300R, NTS, Robotic) and the framed "CT" commands of the New and
+// Old Series. One table per
 // family maps a request to its replies; the aimed target of the shared scene gives the angles
 // and the distance in the family's own number forms (packed D.MMSS, DDDMMSS integers, GSI
 // words). Faults can be injected: silence, garbage, NAK, an error reply, over-long lines, a
 // scripted reply, the master closing.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,7 +34,10 @@ class LineInstrumentSimulator {
     Register5600,
     NonRobotic,
     Etx300R,
-    Nts
+    Nts,
+    Robotic,
+    NewSeries,
+    OldSeries
   };
   enum class Fault { None, Silent, Garbage, Nak, Error, LongLine };
 
@@ -42,6 +47,12 @@ class LineInstrumentSimulator {
   // The aimed target as seen from the station: degrees and metres; tilt in degrees.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
   void SetTilt(double xDeg, double yDeg);
+  // Where the telescope points (degrees): turn, relative-turn and set-circle requests move it, so
+  // a following angle read returns it.
+  struct Pointing {
+    double hz, zenith;
+  };
+  Pointing Pointed() const;
   void SetFault(Fault fault);
   // Requests (exactly as received, line end removed) that get no answer at all, as an
   // instrument that does not know them.
@@ -64,16 +75,23 @@ class LineInstrumentSimulator {
   void Run();
   std::string Answer(const std::string& request);
   std::string Table(const std::string& request);
+  std::string RoboticTable(const std::string& request);
+  std::string SeriesTable(const std::string& request);
+  void Move(const std::string& request);  // turns and circle settings (lock_ held)
 
   PseudoTerminal& pty_;
   const Family family_;
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
   double hz_ = 0, zenith_ = 90, distance_ = 10, tiltX_ = 0, tiltY_ = 0;
   Fault fault_ = Fault::None;
+  bool lockState_ = false;                     // the Robotic's lock digit
+  double pendingHz_ = 0, pendingZenith_ = 90;  // register instruments: set, then turned to
   std::vector<std::string> refused_;
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;
-  bool distanceMode_ = false;      // ETX instruments: "C067" answers with a distance record
+  bool distanceMode_ = false;  // ETX instruments: "C067" answers with a distance record
+  std::string delayed_;        // sent on its own once delayedAt_ has passed
+  std::chrono::steady_clock::time_point delayedAt_{};
   std::vector<std::string> acks_;  // ETX instruments: acknowledgements the program wrote back
   std::atomic<bool> stop_{false};
   std::thread thread_;

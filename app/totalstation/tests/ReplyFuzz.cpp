@@ -12,8 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const int kModes[] = {1, 2, 4, 8, 32, 64, 128, 256, 512, 3};
-  static const uint32_t kModels[] = {0x10001, 0x40001,   0x40002,  0x40004,  0x4000001, 0x10002, 0x10004, 0x10010,
-                                     0x10008, 0x1000002, 0x800001, 0x200001, 0x200004,  0x80002, 0x80001};
+  static const uint32_t kModels[] = {0x10001, 0x40001, 0x40002,   0x40004,  0x4000001, 0x10002,  0x10004,
+                                     0x10010, 0x10008, 0x1000002, 0x800001, 0x200001,  0x200004, 0x80002,
+                                     0x80001, 0x20002, 0x2000001, 0x100001, 0x20001,   0x400001, 0x400002};
   static const char* kPending[] = {"",
                                    "Ea\r\n",
                                    "Ee\r\n",
@@ -45,7 +46,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    "PV,4=1\x04",
                                    "PV,20=0\x04",
                                    "TG\r\n",
-                                   "Angle"};
+                                   "Angle",
+                                   "Angle\x03",
+                                   "C12064\x03",
+                                   "C31065\x03",
+                                   "C32066\x03",
+                                   "C10066\x03",
+                                   "C50070\x03",
+                                   "C56064\x03",
+                                   "C51071\x03",
+                                   "\x02O81\x03",
+                                   "\x02Y91\x03",
+                                   "\x02T86\x03",
+                                   "\x02I1072\x03",
+                                   "C067\x03",
+                                   "e",
+                                   "a",
+                                   "DISTANCE",
+                                   "\x01"
+                                   "CT\x02?HAN\x03R\x04\r\n",
+                                   "\x01"
+                                   "CT\x02?CND\x03P\x04\r\n",
+                                   "\x01"
+                                   "CT\x02!TGTN\x03Z\x04\r\n"};
   static T2* t2 = new T2;
   t2->SelectModel(kModels[(data[0] >> 3) % (sizeof kModels / sizeof kModels[0])]);
   CPortFramer framer;

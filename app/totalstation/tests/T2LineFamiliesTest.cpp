@@ -88,6 +88,7 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
   {
     LineLink link(Family::KzrAdvanced, kKzrAdvanced);
     ASSERT_EQ(link.t2.Connect(), 1);
+    link.t2.SelectModel(kKzrAdvanced);               // the table's row again, before the connect settings' answers
     EXPECT_EQ(link.Exchange("C\r\n", "Cx\r\n"), 0);  // "C" without a comma
     EXPECT_EQ(link.t2.ModelCopy().edmModes[5].command.length, 0);
     ASSERT_EQ(link.Exchange("C\r\n", "C,0\r\n"), 1);
@@ -113,6 +114,7 @@ TEST(LineFamilies, GsiReplies) {
   {
     LineLink link(Family::GsiOnline, kGsiOnline);
     ASSERT_EQ(link.t2.Connect(), 1);
+    link.t2.SelectModel(kGsiOnline);  // the table's row again, before the connect settings' answers
     ASSERT_EQ(link.Exchange("SET/36/0\r\n", "@W127\r\n"), 1);
     EXPECT_EQ(link.t2.ModelCopy().laserOn.length, 0);
     ASSERT_EQ(link.Exchange("GSI/EXTEND\r\n", "@W127\r\n"), 1);  // without a refused QUINDARO

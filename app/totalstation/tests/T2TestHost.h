@@ -15,7 +15,10 @@ class ScriptedT2Host : public T2Host {
   void SetInstrumentType(int t) override { type = t; }
   double MetresToJob(double m) override { return m * unitPerMetre; }
   double JobToMetres(double v) override { return v / unitPerMetre; }
-  int AskYesNo(const std::wstring&, const std::wstring&) override { return answer; }
+  int AskYesNo(const std::wstring&, const std::wstring&) override {
+    ++questions;
+    return answer;
+  }
   void Message(const std::wstring&, const std::wstring& text) override {
     std::lock_guard<std::mutex> g(lock);
     messages.push_back(text);
@@ -56,7 +59,7 @@ class ScriptedT2Host : public T2Host {
   TSObservation manual{0, 0, 0, 0};
   bool hasStation = false;
   T2Station station;
-  std::atomic<int> refreshes{0}, measureKeys{0};
+  std::atomic<int> refreshes{0}, measureKeys{0}, questions{0};
   std::mutex lock;
   std::vector<std::wstring> notes, messages;
   std::vector<TSObservation> published, keptCopies;

@@ -1,0 +1,222 @@
+#include "app/totalstation/T2DialogBar.h"
+
+#include "app/shell/MenuDlg.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2Model.h"
+
+namespace {
+constexpr UINT kIds[7] = {CT2DialogBar::kMeasure,  CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
+                          CT2DialogBar::kSettings, CT2DialogBar::kEdm,  CT2DialogBar::kSearch};
+
+CString Text(UINT id, const wchar_t* fallback) {
+  CString t;
+  if (id == 0 || !t.LoadString(id) || t.IsEmpty()) t = fallback;
+  return t;
+}
+
+CRect ToRect(const t2bar::Rect& r) { return CRect(r.x, r.y, r.x + r.w, r.y + r.h); }
+}  // namespace
+
+CT2DialogBar::CT2DialogBar(T2& t2, T2BarHost& host, int instrumentType)
+    : m_t2(t2), m_core(t2, host), m_type(instrumentType) {}
+
+CT2DialogBar::~CT2DialogBar() = default;
+
+CBtn* CT2DialogBar::Button(UINT id) const {
+  for (int i = 0; i < 7; ++i)
+    if (kIds[i] == id) return m_buttons[i].get();
+  return nullptr;
+}
+
+void CT2DialogBar::RebuildButtons(int instrumentType) {
+  m_type = instrumentType;
+  for (auto& b : m_buttons) {
+    if (b && b->GetSafeHwnd()) b->DestroyWindow();
+    b.reset();
+  }
+  m_searching = 0;
+  SetInitialized(1);
+  m_core.ChooseModeForRebuild();
+  const T2Model m = m_t2.ModelCopy();
+  const CRect none(0, 0, 10, 10);
+  auto add = [&](int slot, int icon, const CString& hint, int check) {
+    CBtn* b = CBtn::AddButton(this, kIds[slot], none, icon, icon, 0, hint, check, 1, 12, 0, 0, 32);
+    m_buttons[slot].reset(b);
+  };
+  add(0, 665, Text(28309, L"Measure"), 1);
+  add(1, 0, Text(28311, L"Measure mode"), 0);
+  add(2, 0, Text(28312, L"Target height"), 1);
+  add(3, t2models::HasTracking(m) ? 0 : 422, Text(28313, L"Tracking"), 1);
+  add(4, 2960, Text(28314, L"Instrument"), 0);
+  if (m_type != 3) add(5, 0, Text(28327, L"EDM mode"), 0);
+  if (t2models::CanSearch(m)) add(6, 2970, Text(28315, L"Search"), 0);
+  if (m_buttons[3] && t2models::HasTracking(m)) m_buttons[3]->SetWindowText(L"Trk");
+  m_layoutPending = 1;
+  Layout();
+  UpdateButtons();
+}
+
+void CT2DialogBar::Layout() {
+  CRect client;
+  GetClientRect(&client);
+  if (!m_layoutPending || !GetInitialized() || client.Width() <= 0) return;
+  const t2bar::Layout l =
+      t2bar::TotalStationLayout(client.Width(), client.Height(), m_buttons[6] != nullptr, m_buttons[5] != nullptr, 1);
+  const t2bar::Rect* rects[7] = {&l.measure, &l.mode, &l.height, &l.tracking, &l.settings, &l.edm, &l.search};
+  for (int i = 0; i < 7; ++i)
+    if (m_buttons[i] && m_buttons[i]->GetSafeHwnd()) m_buttons[i]->MoveWindow(ToRect(*rects[i]));
+  m_layoutPending = 0;
+  Invalidate();
+}
+
+void CT2DialogBar::OnPaint() {
+  CXGToolbar::OnPaint();
+  Layout();
+}
+
+void CT2DialogBar::OnSize(UINT type, int cx, int cy) {
+  CXGToolbar::OnSize(type, cx, cy);
+  m_layoutPending = 1;
+  Layout();
+}
+
+void CT2DialogBar::SetCaption(CBtn* b, const CString& text, int& sets) {
+  if (!b || !b->GetSafeHwnd()) return;
+  CString now;
+  b->GetWindowText(now);
+  if (now == text) return;
+  b->SetWindowText(text);
+  ++sets;
+}
+
+int CT2DialogBar::UpdateButtons() {
+  int sets = 0;
+  const bool connected = m_t2.IsConnected() == 1;
+  const bool ready = m_t2.IsStationReady() == 1;
+  const int mode = m_core.MeasureMode();
+  const T2Model m = m_t2.ModelCopy();
+  auto enable = [](CBtn* b, bool on) {
+    if (b && b->GetSafeHwnd() && (b->IsWindowEnabled() != 0) != on) b->EnableWindow(on ? TRUE : FALSE);
+  };
+  const bool modeReady = mode == 0 || mode == 3 || mode == 18 || mode == 19 || mode == 28 || (mode != 31 && ready);
+  enable(Button(kMeasure), connected && modeReady);
+  SetCaption(Button(kMeasure), connected && modeReady && m_t2.AtrOn() ? CString(L"ATR") : CString(), sets);
+  enable(Button(kMode), connected);
+  CString caption = Text(t2bar::ModeCaptionId(mode), L"");
+  if (const int suffix = t2bar::ModeSuffixId(mode, m_core.Settings())) caption += Text(suffix, L"");
+  SetCaption(Button(kMode), caption, sets);
+  enable(Button(kHeight), connected);
+  {
+    const int kind = m_t2.TargetKind();
+    CString height;
+    height.Format(L"%.3f", m_t2.GetTargetHeight(kind == 2 || kind == 3 ? kind : 1));
+    SetCaption(Button(kHeight), Text(28300, L"HT ") + height, sets);
+    const int check = kind == 3 ? BST_CHECKED : BST_UNCHECKED;
+    if (CBtn* b = Button(kHeight); b && b->GetSafeHwnd() && b->GetCheck() != check) b->SetCheck(check);
+  }
+  enable(Button(kTracking), connected && ready);
+  const std::wstring edmName = t2models::EdmModeShortName(m, m_t2.CurrentProfile().edmMode);
+  enable(Button(kEdm), connected && !t2models::EdmModeName(m, 0).empty());
+  SetCaption(Button(kEdm), CString(L"EDM\n") + CString(edmName.c_str()), sets);
+  if (CBtn* s = Button(kSearch)) {
+    enable(s, connected && t2models::CanSearch(m));
+    int icon = 0, sound = 0;
+    if (t2bar::LockIcon(m_searching, m_t2.PrismLocked(), &icon, &sound) && s->GetIcon() != icon) {
+      s->SetIcon(icon, CSize(24, 24));
+      s->Invalidate();
+      ++sets;
+    }
+  }
+  return sets;
+}
+
+// Search and lock: a tap on a locked prism releases it; otherwise search (not in a
+// reflectorless EDM mode, where the prompt says so).
+void CT2DialogBar::OnSearch() {
+  if (m_searchBusy) return;
+  m_searchBusy = true;
+  if (m_t2.PrismLocked() == 1) {
+    m_t2.SetLock(0);
+  } else if (m_t2.PrismLocked() == 0) {
+    if (t2models::IsReflectorlessMode(m_t2.ModelCopy(), m_t2.CurrentProfile().edmMode)) {
+      AfxMessageBox(Text(28320, L"The prism was not found."), MB_OK);
+    } else {
+      m_searching = 1;
+      UpdateButtons();
+      int cancel = 0;
+      if (m_t2.SearchPrism(1, &cancel) != 1 && !cancel) AfxMessageBox(Text(28320, L"The prism was not found."), MB_OK);
+    }
+  }
+  m_searching = 0;
+  m_searchBusy = false;
+  UpdateButtons();
+}
+
+void CT2DialogBar::OnEdmMenu() {
+  const T2Model m = m_t2.ModelCopy();
+  CMenu1Dlg menu;
+  menu.SetTitle(Text(28327, L"EDM mode"));
+  for (int i = 0; i < 10; ++i) {
+    const std::wstring name = t2models::EdmModeName(m, i);
+    if (!name.empty()) menu.AddItem(CString(name.c_str()), i, 0);
+  }
+  if (menu.DoModal(1) == kMenuItemSelected) m_t2.SetEdmMode(menu.GetSelectedItem());
+  UpdateButtons();
+}
+
+// The measure-modes menu: 1 when a mode was chosen and started.
+int CT2DialogBar::RunMeasureModesMenu() {
+  if (m_t2.IsConnected() != 1) {
+    AfxMessageBox(Text(28472, L"No total station is connected."), MB_OK);
+    return 0;
+  }
+  CMenu1Dlg menu;
+  menu.SetTitle(Text(28471, L"Measure modes"));
+  menu.SetHelpPage(L"measurement_modes.htm");
+  struct Item {
+    UINT text;
+    int mode, icon;
+    const wchar_t* fallback;
+  };
+  const Item always[] = {
+      {28455, 18, 2931, L"Station setup"}, {28466, 4, 2932, L"Resection"}, {28427, 28, 2991, L"Reference line"}};
+  const Item ready[] = {{28330, 21, 2933, L"Benchmark"},
+                        {28468, 22, 2935, L"Check backsight"},
+                        {28459, 23, 2934, L"Check shot"},
+                        {28432, 2, 2962, L"Measure and store"}};
+  for (const Item& i : always) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
+  if (m_t2.IsStationReady() == 1)
+    for (const Item& i : ready) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
+  if (menu.DoModal(1) != kMenuItemSelected) return 0;
+  m_core.RunMeasureMode(menu.GetSelectedItem());
+  UpdateButtons();
+  return 1;
+}
+
+BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case kMeasure:
+      m_core.OnMeasure();
+      UpdateButtons();
+      return TRUE;
+    case kMode: RunMeasureModesMenu(); return TRUE;
+    case kTracking:
+      m_t2.SetTracking(m_t2.TrackingOn() ? 0 : 1, 1);
+      UpdateButtons();
+      return TRUE;
+    case kSearch: OnSearch(); return TRUE;
+    case kEdm: OnEdmMenu(); return TRUE;
+    case kHeight:
+    case kSettings: return TRUE;  // the target-height dialog and settings menu come with their pages
+    default: return CXGToolbar::OnCommand(wParam, lParam);
+  }
+}
+
+LRESULT CT2DialogBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Message 3: a worker's refresh after a reply.
+  if (message == 3) {
+    UpdateButtons();
+    return 0;
+  }
+  return CXGToolbar::WindowProc(message, wParam, lParam);
+}

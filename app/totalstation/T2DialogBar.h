@@ -1,0 +1,57 @@
+#pragma once
+// The instrument tool bar docked beside the map: the total-station column (measure, measure
+// mode, target height, tracking, instrument settings, EDM mode, search and lock). Its measuring
+// state is t2bar::Core; the window creates and lays out the buttons, refreshes captions and the
+// lock icon only when they change, and runs the menus.
+//
+// User-interface thread only; workers post message 3 (a refresh) and WM_COMMAND 2587 (the
+// instrument's measure key), never touch the window.
+
+#include <memory>
+
+#include "app/totalstation/T2Bar.h"
+#include "tools/base/Btn.h"
+#include "tools/base/XGToolbar.h"
+
+class T2;
+
+class CT2DialogBar : public CXGToolbar {
+ public:
+  static constexpr UINT kTemplate = 2059;
+  static constexpr UINT kMeasure = 2587, kMode = 1609, kHeight = 1605, kTracking = 1613, kSettings = 1603, kEdm = 2588,
+                        kSearch = 1607;
+
+  CT2DialogBar(T2& t2, T2BarHost& host, int instrumentType);
+  ~CT2DialogBar() override;
+
+  // Deletes and creates the buttons for the instrument, chooses the measure mode (31 without a
+  // station) and lays them out.
+  void RebuildButtons(int instrumentType);
+  void SetMeasureMode(int mode) { m_core.SetMeasureMode(mode); }
+  void RestoreMeasureMode() { m_core.RestoreMeasureMode(); }
+  int IsOneShotMode() const { return t2bar::IsOneShotMode(m_core.MeasureMode()) ? 1 : 0; }
+  int RunMeasureModesMenu();
+  // Sets captions, icons and states that changed; the number of sets made (for tests).
+  int UpdateButtons();
+  t2bar::Core& Core() { return m_core; }
+  CBtn* Button(UINT id) const;
+
+  void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void Layout();
+  void OnSearch();
+  void OnEdmMenu();
+  void SetCaption(CBtn* b, const CString& text, int& sets);
+
+  T2& m_t2;
+  t2bar::Core m_core;
+  int m_type;
+  std::unique_ptr<CBtn> m_buttons[7];
+  int m_layoutPending = 1;
+  int m_searching = 0;
+  bool m_searchBusy = false;
+};

@@ -1,0 +1,137 @@
+#include "app/totalstation/T2Tools.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "app/totalstation/T2.h"
+#include "platform/system/SystemTime.h"
+
+namespace t2tools {
+
+namespace {
+double Into360(double a) {
+  a = std::fmod(a, 360.0);
+  return a < 0 ? a + 360.0 : a;
+}
+int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+uint32_t SystemMs() { return GetTickCount(); }
+}  // namespace
+
+int64_t ScanPointCount(const ScanWindow& w) {
+  if (!std::isfinite(w.step) || !(w.step > 0) || !std::isfinite(w.hzStart) || !std::isfinite(w.hzEnd) ||
+      !std::isfinite(w.zenithStart) || !std::isfinite(w.zenithEnd))
+    return -1;
+  const double dH = Into360(w.hzEnd - w.hzStart);
+  const double dV = w.zenithEnd - w.zenithStart;
+  const double rows = dV / w.step + 1, columns = dH / w.step + 1;
+  const double count = rows * columns;
+  if (!std::isfinite(count) || count > static_cast<double>(INT_MAX) || count < static_cast<double>(INT_MIN)) return -1;
+  return static_cast<int64_t>(count);
+}
+
+void ForEachScanDirection(const ScanWindow& w, const std::function<bool(double, double)>& visit) {
+  if (ScanPointCount(w) < 0) return;
+  double end = w.hzEnd;
+  if (end < w.hzStart) end += 360;
+  int64_t column = 0;
+  // Counting steps (not adding them up) keeps the last row and column exact.
+  for (int64_t i = 0;; ++i) {
+    const double h = w.hzStart + static_cast<double>(i) * w.step;
+    if (h > end + 1e-9) break;
+    ++column;
+    if (w.zenithStart > w.zenithEnd) continue;
+    for (int64_t j = 0;; ++j) {
+      const double v = w.zenithStart + static_cast<double>(j) * w.step;
+      if (v > w.zenithEnd + 1e-9) break;
+      const double direction = column % 2 == 1 ? v : w.zenithEnd - (v - w.zenithStart);
+      if (!visit(Into360(h), direction)) return;
+    }
+  }
+}
+
+bool ScanRemaining(uint32_t elapsedMs, int64_t n, int64_t count, int64_t* hours, int* minutes, int* seconds) {
+  if (n < 6) return false;
+  const int64_t perPoint = static_cast<int64_t>(elapsedMs / 1000) / n;
+  const int64_t remaining = perPoint * std::max<int64_t>(0, count - n);
+  *hours = remaining / 3600;
+  *minutes = static_cast<int>((remaining / 60) % 60);
+  *seconds = static_cast<int>(remaining % 60);
+  return true;
+}
+
+ScanResult RunScan(T2& t2, const ScanWindow& w, ScanHost& host, uint32_t (*clockMs)()) {
+  ScanResult r;
+  const int64_t count = ScanPointCount(w);
+  if (count <= 0) return r;
+  if (!clockMs) clockMs = &SystemMs;
+  const uint32_t start = clockMs();
+  bool asking = true;
+  ForEachScanDirection(w, [&](double hz, double zenith) {
+    t2.SetTargetKind(1);
+    TSObservation obs{};
+    const bool ok = t2.TurnTo(hz, zenith, 0) == 1 && t2.Measure(obs, 1) == 1 && host.StoreSideShot(obs);
+    ++r.tried;
+    const int percent = static_cast<int>(std::min<int64_t>(100, r.tried * 100 / count));
+    std::wstring text = L"Scanning";
+    int64_t h;
+    int m, s;
+    if (ScanRemaining(clockMs() - start, r.tried, count, &h, &m, &s)) {
+      wchar_t buffer[96];
+      std::swprintf(buffer, 96, L"Remaining %lld:%02d:%02d", static_cast<long long>(h), m, s);
+      text = buffer;
+    }
+    if (host.Progress(percent, text)) r.cancelled = true;
+    if (!ok) {
+      ++r.failed;
+      if (asking && !r.cancelled && host.StopAsking()) asking = false;
+    }
+    return !r.cancelled;
+  });
+  return r;
+}
+
+BubbleOffsets LevelBubbles(double x, double y) {
+  BubbleOffsets b;
+  if (!std::isfinite(x) || !std::isfinite(y)) return b;
+  double r = std::sqrt(y * y + x * x);
+  const double theta = std::atan2(x, -y);
+  r = std::min(r, 0.13333333333333333);
+  const double limit = 0.02666666666666667;
+  const double ny = std::clamp(-y, -limit, limit), nx = std::clamp(x, -limit, limit);
+  b.circleDx = RoundHalfUp(r * 345 * std::cos(theta));
+  b.circleDy = RoundHalfUp(r * 345 * std::sin(theta));
+  b.horizontalDx = RoundHalfUp(ny * 1725);
+  b.verticalDy = RoundHalfUp(nx * 1725);
+  return b;
+}
+
+bool LevelReadings::Take(int failed, double tiltX, double tiltY, const std::function<std::wstring(double)>& formatAngle,
+                         const std::wstring& invalidText) {
+  std::wstring x, y;
+  bool valid = false;
+  if (!m_seen) {
+    m_seen = true;  // the first reading after opening may be stale
+  } else if (failed || !std::isfinite(tiltX) || !std::isfinite(tiltY)) {
+    x = y = invalidText;
+  } else {
+    valid = true;
+    x = formatAngle(tiltX);
+    y = formatAngle(tiltY);
+  }
+  const bool changed = x != m_x || y != m_y;
+  m_x = x;
+  m_y = y;
+  m_valid = valid;
+  m_tiltX = valid ? tiltX : 0;
+  m_tiltY = valid ? tiltY : 0;
+  return changed;
+}
+
+double TemperatureToUnit(double c, int unit) { return unit == 1 ? c * 1.8 + 32 : c; }
+double TemperatureFromUnit(double v, int unit) { return unit == 1 ? (v - 32) * 0.5555555555555556 : v; }
+double PressureToUnit(double hPa, int unit) { return unit == 1 ? hPa * 0.75 : unit == 2 ? hPa * 0.0296 : hPa; }
+double PressureFromUnit(double v, int unit) { return unit == 1 ? v * 1.333 : unit == 2 ? v * 33.77 : v; }
+
+}  // namespace t2tools

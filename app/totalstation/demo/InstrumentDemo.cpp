@@ -1,0 +1,103 @@
+// Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
+// a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
+//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|level] [tilted|flat]
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <filesystem>
+#include <string>
+
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2LevelDlg.h"
+#include "platform/system/DevicePath.h"
+#include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace {
+
+// A station is set up; tilt readings go to the level window.
+class DemoHost : public T2Host {
+ public:
+  bool CurrentStation(T2Station& s) override {
+    s.occupiedSet = s.heightSet = s.backsightObserved = true;
+    return true;
+  }
+  void PostLevelUpdate() override {
+    if (level && level->GetSafeHwnd()) level->PostMessage(CT2LevelDlg::MessageId(), 0, 0);
+  }
+  CWnd* level = nullptr;
+};
+
+class DemoLevel : public Timed<CT2LevelDlg> {
+ public:
+  using Timed<CT2LevelDlg>::Timed;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
+  const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
+  const bool barOnly = argc > 3 && std::string(argv[3]) == "bar";
+  const bool tilted = !(argc > 4 && std::string(argv[4]) == "flat");
+  const char* env = std::getenv("TW_DEVICE_ROOT");
+  const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-instrument-demo";
+  std::filesystem::create_directories(root / "Programs");
+  tw::SetDeviceRoot(root.string());
+
+  tw::testing::StartFramework();
+  auto* app = new CLindquayApp;
+  app->SetProgramFolder(L"\\Programs");
+  landscape ? app->SetScreenSize(640, 480) : app->SetScreenSize(480, 640);
+
+  tw::testing::PseudoTerminal pty;
+  pty.MapTo(L"COM1:");
+  tw::testing::LineInstrumentSimulator sim(pty, tw::testing::LineInstrumentSimulator::Family::Rts);
+  sim.Aim(123.5, 87.25, 42.123);
+  sim.SetTilt(tilted ? 0.012 : 0, tilted ? -0.02 : 0);
+
+  DemoHost host;
+  T2 t2;
+  t2.SetHost(&host);
+  t2.SelectModel(0x4000001);
+  T2PortSettings s;
+  s.port = 1;
+  s.baud = 38400;
+  t2.SetPortSettings(s);
+  t2.Connect();
+
+  auto* frame = new CMainFrame;
+  frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW,
+                landscape ? RECT{0, 0, 640, 480} : RECT{0, 0, 480, 640});
+  app->m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOW);
+  T2BarHost barHost;
+  CT2DialogBar bar(t2, barHost, 2);
+  bar.Create(frame, CT2DialogBar::kTemplate, landscape ? CBRS_RIGHT : CBRS_BOTTOM, CT2DialogBar::kTemplate);
+  bar.RebuildButtons(2);
+  frame->ShowControlBar(&bar, TRUE, FALSE);
+  frame->RecalcLayout();
+
+  if (barOnly) {
+    // The frame closes itself after the time (a post from another thread).
+    std::thread closer([frame] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(g_timedQuitAfterMs));
+      frame->PostMessage(WM_CLOSE);
+    });
+    app->Run();
+    closer.join();
+  } else {
+    DemoLevel level(t2, landscape ? 1 : 0, frame);
+    host.level = &level;
+    level.DoModal();
+    host.level = nullptr;
+  }
+  t2.Disconnect();
+  return 0;
+}

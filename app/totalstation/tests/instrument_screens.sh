@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Screenshots of the instrument tool bar and the electronic level on a simulated instrument,
+# in both layouts, with and without a window manager (testing/screenshot.sh).
+#   app/totalstation/tests/instrument_screens.sh <build dir> <output dir>
+set -euo pipefail
+build="${1:?build dir}"
+out="${2:?output dir}"
+here="$(cd "$(dirname "$0")/../../.." && pwd)"
+demo="$build/app/totalstation/tw_instrument_demo"
+mkdir -p "$out"
+"$here/testing/screenshot.sh" "$demo" "$out/bar_portrait.png" 480x640 6000 portrait bar
+"$here/testing/screenshot.sh" "$demo" "$out/bar_landscape.png" 640x480 6000 landscape bar
+"$here/testing/screenshot.sh" "$demo" "$out/level_tilted.png" 480x640 6000 portrait level tilted
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/level_flat_wm.png" 640x480 6000 landscape level flat
