@@ -11,6 +11,7 @@
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/FigureProgram.h"
+#include "app/rawdata/JobModelProgram.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
@@ -39,6 +40,8 @@ int RunFieldProgram(int argc, char** argv) {
   // points, figures and feature codes.
   CFigures* figures = jobServices->Figures();
   tw::mapview::InstallJobNeighbours([figures]() -> const figure_rec* { return figures->GetFirstFigure(); });
+  // The LandXML layer of the background map manager is the job model's import.
+  tw::rawdata::InstallProgramLandXmlLayer();
   CFigureJobServices* figureServices = jobServices.get();
   jobServices->SetLoadJobSystem([] {
     CString reason;

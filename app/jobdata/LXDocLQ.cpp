@@ -280,7 +280,7 @@ void LXDocLQ::Reset() {
     surfaces_->RemoveSurfacesBySource(SurfaceLQ::kFromLandXml);
     GetModelSeams().peers->InvalidateSurfaceTree();
   }
-  sourceFile_.Empty();
+  sourceFiles_.clear();
   tw::jobdata::BumpPointsGeneration();
   Init(1);
 }
@@ -429,6 +429,30 @@ void ForEachLandXmlSurface(SurfacesCollectionLQ* groups, F&& f) {
 }
 }  // namespace
 
+void LXDocLQ::SetSourceFile(const CString& path) {
+  if (path.IsEmpty()) return;
+  for (auto it = sourceFiles_.begin(); it != sourceFiles_.end(); ++it) {
+    if (SamePath(*it, path)) {
+      sourceFiles_.erase(it);
+      break;
+    }
+  }
+  sourceFiles_.push_back(path);
+}
+
+bool LXDocLQ::IsSourceFile(const CString& path) const {
+  for (const CString& file : sourceFiles_)
+    if (SamePath(file, path)) return true;
+  return false;
+}
+
+void LXDocLQ::SetSurfacesSource(const CString& path) {
+  ForEachLandXmlSurface(surfaces_, [&](SurfaceLQ* surface) {
+    if (surface->SourceFile().IsEmpty()) surface->SetSourceFile(path);
+    return true;
+  });
+}
+
 CString LXDocLQ::LossyKinds() {
   CString kinds;
   auto add = [&kinds](int text) {
@@ -570,7 +594,7 @@ int LXDocLQ::Save(CString path, int alignments, int jobPoints, int figures, int 
 
   // Writing over the file the document read data from that this save does not write: say
   // what would be lost and overwrite only when the user chooses to.
-  if (!userChosen && (SamePath(path, sourceFile_) || SamePath(path, files.GetXmlLayerPath()))) {
+  if (!userChosen && (IsSourceFile(path) || SamePath(path, files.GetXmlLayerPath()))) {
     const CString kinds = LossyKinds();
     if (!kinds.IsEmpty()) {
       CString text;

@@ -57,7 +57,10 @@ int SurfaceLQ::EnsureDefinitionLoaded() {
   Definition* definition = getDefinition();
   if (!definition || definition->isLoadedCache() || definition->getPnts()) return 1;
   definition->CacheLoad();
-  CString path = theLXDoc().SourceFile();
+  // The surface's own file; a surface that does not know it, the document's latest file or the
+  // background map's LandXML layer.
+  CString path = sourceFile_;
+  if (path.IsEmpty()) path = theLXDoc().SourceFile();
   if (path.IsEmpty()) path = GetModelSeams().file->GetXmlLayerPath();
   if (!path.IsEmpty()) GetModelSeams().reader->Load(path, theLXDoc());
   // The reader fills the document's surfaces; this one counts when its points are back.

@@ -4,9 +4,11 @@
 
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/rawdata/FigureProgram.h"
+#include "app/rawdata/JobModelProgram.h"
 #include <deque>
 #include <functional>
 
+#include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
@@ -242,6 +244,22 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
   EXPECT_TRUE(theLXDoc().automap().KeptLines().empty());
   doc.DeleteContents();
   EXPECT_EQ(theLXDoc().automap().GetCount(), 0);
+}
+
+// The background map manager's LandXML layer reads its file into the job's document as the
+// job model's own elements and records it as a source of the document.
+TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J5"));
+  TestApp().OnJobOpened();
+  const std::string sample = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/mac999_landxml_road_cl_sample.xml";
+  tw::rawdata::ProgramLandXmlLayer layer;
+  ASSERT_TRUE(layer.Load(CString::FromUtf8(sample).str()));
+  EXPECT_NE(dynamic_cast<AlignmentLQ*>(theLXDoc().FindAlignment(L"Main Road CL")), nullptr);
+  EXPECT_TRUE(theLXDoc().IsSourceFile(CString::FromUtf8(sample)));
+  EXPECT_FALSE(layer.Load(CString::FromUtf8(Host("Projects/none.xml")).str()));
+  doc.DeleteContents();
+  EXPECT_EQ(theLXDoc().FindAlignment(L"Main Road CL"), nullptr);
 }
 
 // The import/export menu's first two items run the import and the export and come back to the
