@@ -1,5 +1,7 @@
 #include "app/jobdata/LXDocLQ.h"
 
+#include "app/jobdata/JobDataSeams.h"
+
 #include "app/jobdata/DXFLayers.h"
 
 #include <ctime>
@@ -391,20 +393,28 @@ void LXDocLQ::toXml(FStream& stream) {
     WriteAttrClose(stream);
   }
   stream.write(L">");
-  if (getInclude(kIncUnits)) units().toXml(stream);
-  if (getInclude(kIncProject)) project().toXml(stream);
-  if (getInclude(kIncApplication)) application().toXml(stream);
-  if (cgPoints_ && getInclude(kIncCgPoints)) WriteMapElements(*cgPoints_, stream);
-  if (m_jobPoints && getInclude(kIncJobPoints)) m_jobPoints->toXml(stream);
-  if (alignments_ && getInclude(kIncAlignments)) alignments_->toXml(stream);
-  if (gradeModels_ && getInclude(kIncGradeModels)) gradeModels_->toXml(stream);
-  if (parcels_ && getInclude(kIncParcels)) parcels_->toXml(stream);
-  if (planFeatures_ && getInclude(kIncPlanFeatures)) {
-    // Plan feature groups keep Object's writer, which writes nothing.
-    WriteMapElements(*planFeatures_, stream);
-  }
-  if (surfaces_ && getInclude(kIncSurfaces)) surfaces_->toXml(stream);
-  if (figures_ && getInclude(kIncFigures)) figures_->toXml(stream);
+  // A progress window over the main window, one step after each part, written or not.
+  tw::jobdata::PromptSeam& prompt = *tw::jobdata::GetSeams().prompt;
+  const CString text(CLoadStr(27917));
+  prompt.BeginProgress(text, text, 10);
+  int step = 0;
+  auto part = [&](bool write, const auto& writer) {
+    if (write) writer();
+    prompt.StepProgress(++step);
+  };
+  part(getInclude(kIncUnits), [&] { units().toXml(stream); });
+  part(getInclude(kIncProject), [&] { project().toXml(stream); });
+  part(getInclude(kIncApplication), [&] { application().toXml(stream); });
+  part(cgPoints_ && getInclude(kIncCgPoints), [&] { WriteMapElements(*cgPoints_, stream); });
+  part(m_jobPoints && getInclude(kIncJobPoints), [&] { m_jobPoints->toXml(stream); });
+  part(alignments_ && getInclude(kIncAlignments), [&] { alignments_->toXml(stream); });
+  part(gradeModels_ && getInclude(kIncGradeModels), [&] { gradeModels_->toXml(stream); });
+  part(parcels_ && getInclude(kIncParcels), [&] { parcels_->toXml(stream); });
+  // Plan feature groups keep Object's writer, which writes nothing.
+  part(planFeatures_ && getInclude(kIncPlanFeatures), [&] { WriteMapElements(*planFeatures_, stream); });
+  part(surfaces_ && getInclude(kIncSurfaces), [&] { surfaces_->toXml(stream); });
+  part(figures_ && getInclude(kIncFigures), [&] { figures_->toXml(stream); });
+  prompt.EndProgress();
   stream.write(L"</LandXML>");
 }
 

@@ -94,10 +94,24 @@ int SurfaceLQ::BuildFromJobPoints() {
   kvAddListStart(name);
   auto& prompt = *tw::jobdata::GetSeams().prompt;
   auto& document = *tw::jobdata::GetSeams().document;
+  // A progress window with a cancel key, one step per hundred points.
+  CgPointsLQ* jobPoints = tw::jobdata::theJobPoints();
+  const int count = jobPoints ? jobPoints->pointMap().GetCount() : 0;
+  prompt.BeginCancellableProgress(CString(CLoadStr(28117)), count > 0 ? CString(CLoadStr(28118)) : CString(),
+                                  (count + 99) / 100);
+  int walked = 0, step = 0;
+  bool cancelled = false;
   const int doNotInclude = EnumDTMAttributeType::parseString(L"donotinclude");
   const int byFeature = EnumDTMAttributeType::parseString(L"determinebyfeature");
-  if (CgPointsLQ* points = tw::jobdata::theJobPoints()) {
-    points->pointMap().ForEach([&](CgPointLQ* p) {
+  if (jobPoints) {
+    jobPoints->pointMap().ForEach([&](CgPointLQ* p) {
+      if (++walked % 100 == 0) {
+        prompt.StepProgress(++step);
+        if (prompt.ProgressCancelled()) {
+          cancelled = true;
+          return false;
+        }
+      }
       bool take = true;
       const int dtm = p->hasValue_DTMAttribute() ? p->getDTMAttribute() : 0;
       if (p->hasValue_DTMAttribute() && dtm == doNotInclude) {
@@ -108,9 +122,16 @@ int SurfaceLQ::BuildFromJobPoints() {
       if (take) kvAddListPnt(p->getEasting(), p->getNorthing(), p->getElevation());
       return true;
     });
+    if (!cancelled && count > 0) prompt.StepProgress(++step);
   }
   prompt.CheckFreeMemory();
   kvAddListEnd();
+  prompt.EndProgress();
+  if (cancelled) {
+    // A cancelled build leaves no half surface behind.
+    kvClearSurface(name);
+    return 0;
+  }
   return 1;
 }
 

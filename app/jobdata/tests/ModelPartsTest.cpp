@@ -361,3 +361,38 @@ TEST_F(ModelPartsTest, TemplatesDrawRibbonsAndMakeSections) {
   EXPECT_EQ(empty.m_left, 99999999.0);
   EXPECT_EQ(empty.Draw(1, 1), 0);
 }
+
+// Building the point-database surface shows its progress every hundred points and stops, with
+// no surface left, when the cancel key is pressed; saving the document steps once per part.
+TEST_F(ModelPartsTest, SurfaceBuildsAndSavesShowProgressAndABuildCanBeCancelled) {
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  for (int i = 0; i < 250; ++i) {
+    CString name;
+    name.Format(L"%d", i + 1);
+    ASSERT_EQ(Store(name, (i % 16) * 10.0, (i / 16) * 10.0, 100.0 + (i % 7)), 1);
+  }
+  prompts.ranges.clear();
+  prompts.steps.clear();
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  EXPECT_EQ(prompts.ranges, std::vector<int>{3});
+  EXPECT_EQ(prompts.steps, (std::vector<int>{1, 2, 3}));
+  double z = 0;
+  EXPECT_EQ(kvGetZ(surface->getNameChar(), 15.0, 15.0, &z), 1);
+
+  prompts.steps.clear();
+  prompts.cancelAt = 1;
+  EXPECT_EQ(surface->BuildFromJobPoints(), 0);
+  EXPECT_EQ(prompts.steps, std::vector<int>{1});
+  EXPECT_EQ(kvGetZ(surface->getNameChar(), 15.0, 15.0, &z), 0);
+  prompts.cancelAt = 0;
+
+  prompts.ranges.clear();
+  prompts.steps.clear();
+  const int ended = prompts.ended;
+  FStream stream;
+  doc().toXml(stream);
+  EXPECT_EQ(prompts.ranges, std::vector<int>{10});
+  EXPECT_EQ(prompts.steps.size(), 11u);
+  EXPECT_EQ(prompts.ended, ended + 1);
+}
