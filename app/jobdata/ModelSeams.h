@@ -79,6 +79,8 @@ class ModelDrawSeam {
   // The map model's local origin (elevation used for drawings laid flat).
   virtual void LocalOrigin(double& x, double& y, double& z) { x = y = z = 0.0; }
   virtual void UpdateMap() {}
+  // Fits the map's camera to the world box of the segment or item.
+  virtual void ZoomToKey(long key) { (void)key; }
   // The map's foreground colour index (0 on a white map).
   virtual int ForegroundColour() { return 0; }
   virtual int BackgroundColour() { return 255; }

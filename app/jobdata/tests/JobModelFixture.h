@@ -56,6 +56,8 @@ class RecordingDraw : public tw::jobdata::ModelDrawSeam {
   }
   long OpenSubSegment(const char*) override { return ++nextKey; }
   void DeleteByKey(long key) override { deleted.push_back(key); }
+  void ZoomToKey(long key) override { zoomed.push_back(key); }
+  std::vector<long> zoomed;
 
   struct XYZ {
     double x, y, z;

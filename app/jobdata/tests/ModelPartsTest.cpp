@@ -13,6 +13,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "platform/framework/Controls.h"
 #include "platform/grid/GridCtrl.h"
 #include "surface/api/kv.h"
 #include "tools/model/FStream.h"
@@ -78,6 +79,33 @@ TEST_F(ModelPartsTest, CrossSectionsAreFoundByStationAndPlacedWithinTheAlignment
   EXPECT_EQ(text.rfind("<CrossSects curveCorrection=\"true\">", 0), 0u) << text;
   CStringList names;
   EXPECT_EQ(a->CollectSectionSurfaceNames(names), 1);
+
+  // The station list of the road screens: one item per section with that surface.
+  auto* other = new CrossSectSurfLQ(group->FindAtStation(120.0));
+  other->setName(L"Design");
+  group->FindAtStation(120.0)->surfaces().AddHead(other);
+  struct Host : CWnd {
+    BOOL Make() { return CreateEx(0, L"TwTest", L"host", WS_POPUP, CRect(0, 0, 300, 300), nullptr, 0); }
+  } host;
+  ASSERT_TRUE(host.Make());
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 200, 200), &host, 300));
+  a->FillSectionStations(&combo, L"Ground (survey)");
+  ASSERT_EQ(combo.GetCount(), 5);
+  CString item;
+  combo.GetLBText(1, item);
+  EXPECT_EQ(item, L"120.000");
+  EXPECT_EQ(reinterpret_cast<CrossSectSurfLQ*>(combo.GetItemData(1)),
+            group->FindAtStation(120.0)->FindSurface(L"Ground (survey)"));
+  a->FillSectionStations(&combo, nullptr);  // each section's first surface
+  ASSERT_EQ(combo.GetCount(), 5);
+  EXPECT_EQ(reinterpret_cast<CrossSectSurfLQ*>(combo.GetItemData(1)), other);
+  a->FillSectionStations(&combo, L"Design");
+  EXPECT_EQ(combo.GetCount(), 1);
+  combo.DestroyWindow();
+  host.DestroyWindow();
+  names.RemoveAll();
+  EXPECT_EQ(a->CollectSectionSurfaceNames(names), 2);
 }
 
 TEST_F(ModelPartsTest, AutomapFieldsAreEditedAndSavedWhole) {
@@ -170,6 +198,23 @@ TEST_F(ModelPartsTest, ParcelsWriteTheirNumbersAndLabels) {
   ParcelLQ unsegmented(nullptr);
   unsegmented.DrawLabel();
   EXPECT_FALSE(unsegmented.isLoadedNDC());
+
+  // A click on a loaded, shown parcel of the parcel list fits the map to it.
+  ParcelsLQ group(nullptr);
+  parcel.setNDCkey(77);
+  parcel.setCache();
+  parcel.setVisible();
+  CGridCtrl grid;
+  grid.SetRowCount(3);
+  grid.SetColumnCount(2);
+  grid.SetItemData(1, 0, reinterpret_cast<LPARAM>(&parcel));
+  grid.SetItemData(2, 0, reinterpret_cast<LPARAM>(&unsegmented));
+  EXPECT_EQ(group.OnGridClick(&grid, 1, 1), 0);
+  EXPECT_EQ(group.OnGridClick(&grid, 2, 0), 1);
+  EXPECT_TRUE(draw.zoomed.empty());
+  EXPECT_EQ(group.OnGridClick(&grid, 1, 0), 1);
+  EXPECT_EQ(draw.zoomed, std::vector<long>{77});
+  parcel.setNDCkey(0);
 }
 
 TEST_F(ModelPartsTest, TheStakeListOrdersStepsAndGivesRolesBack) {
