@@ -9,6 +9,7 @@
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "surface/api/kv.h"
+#include "surface/contour/ContourOutput.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/AttrIO.h"
 #include "tools/model/Definition.h"
@@ -246,8 +247,22 @@ void SurfaceLQ::Draw() {
       }
     }
   }
-  // Contours come with the contour engine's drawing call (not part of the engine's interface
-  // yet); the contours segment stays empty until then.
+  if (getSurfaceLoaded() && linesVisible() && getNDCkey() != 0) {
+    // The library inks the contours into the open "contours" segment, each as one polyline
+    // shifted into the map's local frame.
+    double ox = 0.0, oy = 0.0, oz = 0.0;
+    seam.LocalOrigin(ox, oy, oz);
+    seam.OpenSegmentByKey(getNDCkey());
+    setContourKey(seam.OpenSubSegment("contours"));
+    const ContourInkHooks kept = g_contour_ink;
+    g_contour_ink.restart = [&seam] { seam.RestartInk(); };
+    g_contour_ink.insert = [&seam](double x, double y, double z) { seam.InkPnt(x, y, z); };
+    kvContour(getNameChar(), 0, ox, oy, oz, 0);
+    g_contour_ink = kept;
+    seam.CloseSegment();
+    seam.CloseSegment();
+    changed = true;
+  }
   if (changed) seam.UpdateMap();
 }
 

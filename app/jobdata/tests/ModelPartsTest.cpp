@@ -1,6 +1,8 @@
 // Cross sections, the automap list, parcels, the stake list, surface groups, the point-database
 // surface and road templates.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -440,4 +442,36 @@ TEST_F(ModelPartsTest, SurfaceBuildsAndSavesShowProgressAndABuildCanBeCancelled)
   EXPECT_EQ(prompts.ranges, std::vector<int>{10});
   EXPECT_EQ(prompts.steps.size(), 11u);
   EXPECT_EQ(prompts.ended, ended + 1);
+}
+
+// With contours shown the surface library inks them into the surface's "contours" segment, each
+// vertex at a contour level; switched off, the segment goes at the next draw.
+TEST_F(ModelPartsTest, ContoursAreInkedIntoTheSurfacesSegment) {
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  for (int i = 0; i < 25; ++i) {
+    CString name;
+    name.Format(L"%d", i + 1);
+    ASSERT_EQ(Store(name, (i % 5) * 10.0, (i / 5) * 10.0, 100.0 + (i % 5) * 2.0 + (i / 5)), 1);
+  }
+  const double automatic = kvGetContourInterval();
+  kvSetContourInterval(1.0);
+  surface->setLinesVisible();
+  ASSERT_EQ(surface->Rebuild(1), 1);
+  kvSetContourInterval(automatic);
+  ASSERT_NE(surface->getContourKey(), 0);
+  EXPECT_GT(draw.restarts, 0);
+  ASSERT_FALSE(draw.ink.empty());
+  const double interval = 1.0;
+  for (const auto& p : draw.ink) {
+    const double steps = p.z / interval;
+    EXPECT_NEAR(steps, std::round(steps), 1e-4) << p.z;
+    EXPECT_GE(p.z, 100.0 - 1e-6);
+    EXPECT_LE(p.z, 112.0 + 1e-6);
+  }
+  const long contours = surface->getContourKey();
+  surface->resetLinesVisible();
+  surface->Draw();
+  EXPECT_EQ(surface->getContourKey(), 0);
+  EXPECT_NE(std::find(draw.deleted.begin(), draw.deleted.end(), contours), draw.deleted.end());
 }
