@@ -75,6 +75,8 @@ int RunFieldProgram(int argc, char** argv) {
   // The figures draw, highlight and erase through the map's model, and the map asks the figure
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
+  // The job model (alignments, parcels, surfaces, templates) draws on the same map.
+  tw::rawdata::InstallModelDrawing(map->Model());
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
   return AfxWinMain(argc, argv);
 }

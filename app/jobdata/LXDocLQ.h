@@ -115,6 +115,10 @@ class LXDocLQ : public LXDoc {
   CString LossyKinds();
   // Adds a file the document read from; it becomes the latest.
   void SetSourceFile(const CString& path);
+  // The map model's segment the document's drawings go under (0: none, nothing is drawn);
+  // taken at the next Init.
+  void SetModelKey(long key) { modelKey_ = key; }
+  long ModelKey() const { return modelKey_; }
   // The latest file the document read from (empty when none).
   CString SourceFile() const { return sourceFiles_.empty() ? CString() : sourceFiles_.back(); }
   const std::vector<CString>& SourceFiles() const { return sourceFiles_; }

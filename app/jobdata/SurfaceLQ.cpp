@@ -248,16 +248,14 @@ void SurfaceLQ::Draw() {
     }
   }
   if (getSurfaceLoaded() && linesVisible() && getNDCkey() != 0) {
-    // The library inks the contours into the open "contours" segment, each as one polyline
-    // shifted into the map's local frame.
-    double ox = 0.0, oy = 0.0, oz = 0.0;
-    seam.LocalOrigin(ox, oy, oz);
+    // The library inks the contours into the open "contours" segment, each as one polyline in
+    // model coordinates (the map shifts them into its local frame).
     seam.OpenSegmentByKey(getNDCkey());
     setContourKey(seam.OpenSubSegment("contours"));
     const ContourInkHooks kept = g_contour_ink;
     g_contour_ink.restart = [&seam] { seam.RestartInk(); };
     g_contour_ink.insert = [&seam](double x, double y, double z) { seam.InkPnt(x, y, z); };
-    kvContour(getNameChar(), 0, ox, oy, oz, 0);
+    kvContour(getNameChar(), 0, 0.0, 0.0, 0.0, 0);
     g_contour_ink = kept;
     seam.CloseSegment();
     seam.CloseSegment();

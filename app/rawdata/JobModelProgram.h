@@ -1,14 +1,60 @@
 #pragma once
-// The job model's hand-offs that need the map view: the background map manager's LandXML
-// layer reads its file into the job's document as the program's own elements (the program's
-// import), so that what the file brings is drawn, edited and saved like the job's own data,
-// and its surfaces are read again from that file when their points are needed.
+// The job model's hand-offs that need the map view:
 //
-// Installed by the program's main file after the map's job neighbours.
+// - the job model draws through the map's model: its segments, ink, lines, arcs, polygons,
+//   texts, markers, meshes with face colours and the work area's station ticks;
+// - the background map manager's LandXML layer reads its file into the job's document as the
+//   program's own elements (the program's import), so that what the file brings is drawn,
+//   edited and saved like the job's own data, and its surfaces are read again from that file
+//   when their points are needed.
+//
+// Installed by the program's main file after the map; user-interface thread only.
 
+#include "app/jobdata/ModelSeams.h"
 #include "app/mapview/JobNeighbours.h"
 
+class NDCModel;
+
 namespace tw::rawdata {
+
+// The job model's drawing on the map model. Coordinates are model coordinates, shifted into
+// the map's local frame here. Draws nothing until a model is set.
+class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
+ public:
+  void SetModel(NDCModel* model) { model_ = model; }
+  NDCModel* Model() const { return model_; }
+
+  void OpenSegmentByKey(long key) override;
+  long OpenSubSegment(const char* name) override;
+  void CloseSegment() override;
+  void DeleteByKey(long key) override;
+  void FlushContents(long key, const char* what) override;
+  void SetColorByIndex(const char* what, int index) override;
+  void SetVisibility(const char* options) override;
+  void SetSelectability(const char* options) override;
+  void SetTextAlignment(const char* alignment) override;
+  void RestartInk() override;
+  void InkPnt(double x, double y, double z) override;
+  int InsertLinePnts(const PNT& a, const PNT& b) override;
+  int InsertArcPnts(const PNT& a, const PNT& m, const PNT& b) override;
+  long InsertPolygon(int count, const double* points) override;
+  long InsertText(double x, double y, double z, const CString& text) override;
+  long InsertMarker(double x, double y, double z) override;
+  long InsertShell(int vertexCount, const float* vertices, int faceListLength, const int* faceList) override;
+  void SetFaceColor(long shellKey, int face, int index) override;
+  void ClearWorkareaMarkers(int set) override;
+  void DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) override;
+  void LocalOrigin(double& x, double& y, double& z) override;
+  void UpdateMap() override;
+  void ZoomToKey(long key) override;
+  int ForegroundColour() override;
+  int BackgroundColour() override;
+
+ private:
+  // Segment opens this seam made, so that a close without a model closes nothing.
+  int opened_ = 0;
+  NDCModel* model_ = nullptr;
+};
 
 class ProgramLandXmlLayer : public tw::mapview::JobLandXmlLayer {
  public:
@@ -19,5 +65,7 @@ class ProgramLandXmlLayer : public tw::mapview::JobLandXmlLayer {
 
 // Installs the layer above for the program's lifetime.
 void InstallProgramLandXmlLayer();
+// Installs the job model's drawing on the map's model for the program's lifetime.
+void InstallModelDrawing(NDCModel* model);
 
 }  // namespace tw::rawdata
