@@ -128,6 +128,23 @@ int SurfaceLQ::BuildFromJobPoints() {
   prompt.CheckFreeMemory();
   kvAddListEnd();
   prompt.EndProgress();
+  // The figures as break lines, one step per ten figures.
+  tw::jobdata::ModelPeersSeam& peers = *GetModelSeams().peers;
+  const int figures = cancelled ? 0 : peers.FigureCount();
+  if (figures > 0) {
+    kvAddBrkListStart_multiple(name);
+    prompt.BeginCancellableProgress(CString(CLoadStr(28117)), CString(CLoadStr(28221)), (figures + 9) / 10);
+    step = 0;
+    const bool walked = peers.AddFigureBreakLines([&](int done) {
+      if (done % 10 != 0) return true;
+      prompt.StepProgress(++step);
+      return !prompt.ProgressCancelled();
+    });
+    if (walked) prompt.StepProgress(++step);
+    kvAddBrkListEnd_multiple();
+    prompt.EndProgress();
+    cancelled = !walked;
+  }
   if (cancelled) {
     // A cancelled build leaves no half surface behind.
     kvClearSurface(name);

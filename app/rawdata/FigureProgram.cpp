@@ -10,6 +10,7 @@
 #include "app/rawdata/AsciiXYZDlg.h"
 #include "app/rawdata/AutomapListDlg.h"
 #include "app/shell/LindquayApp.h"
+#include "surface/api/kv.h"
 #include "tools/base/FeatureCodeFile.h"
 
 namespace tw::rawdata {
@@ -166,6 +167,55 @@ bool FeatureDocumentSeam::FeatureExcludedFromSurface(const FEATURE_CONTROL* feat
 
 void FigureModelPeers::WriteFigures(FStream& stream) {
   for (figure_rec* fig = figures_.GetFirstFigure(); fig; fig = fig->next) figures_.WriteLandXml(stream, fig);
+}
+
+bool FigureModelPeers::AddFigureBreakLines(const std::function<bool(int walked)>& step) {
+  // The library answers 1 when a vertex filled and committed its buffer: the line then goes
+  // on from that vertex as a new line, so that no span is lost.
+  int newLine = 1;
+  bool carry = false;
+  PNT last;
+  crds_initPnt(&last);
+  auto vertex = [&](const PNT& p) {
+    if (!defined(p.E) || !defined(p.N) || !defined(p.Z)) {
+      newLine = 1;
+      carry = false;
+      return;
+    }
+    if (carry) {
+      kvAddBrkListPnt_multiple(1, last.E, last.N, last.Z);
+      newLine = 0;
+      carry = false;
+    }
+    carry = kvAddBrkListPnt_multiple(newLine, p.E, p.N, p.Z) == 1;
+    newLine = 0;
+    last = p;
+  };
+  int walked = 0;
+  for (figure_rec* fig = figures_.GetFirstFigure(); fig; fig = fig->next) {
+    if (!(fig->feature && fig->feature->surfaceFlag != 0) && fig->first) {
+      newLine = 1;
+      carry = false;
+      vertex(fig->first->pnt);
+      for (segment_pnt* node = fig->first; node && node->next;) {
+        const int kind = CFigures::GetNextSegmentType(node);
+        segment_pnt* end = CFigures::NextVertex(node);
+        if (!end) break;
+        if (kind == kNodeCentreShort || kind == kNodeCentreLong || kind == kNodeThrough) {
+          const double length = CFigures::SegmentLength(node, 1);
+          for (int i = 1; i < 16 && length > 0.0; ++i) {
+            PNT on;
+            crds_initPnt(&on);
+            if (CFigures::SegmentXY(node, length * i / 16.0, 0.0, &on)) vertex(on);
+          }
+        }
+        vertex(end->pnt);
+        node = end;
+      }
+    }
+    if (!step(++walked)) return false;
+  }
+  return true;
 }
 
 int FigureModelPeers::FigureCount() {

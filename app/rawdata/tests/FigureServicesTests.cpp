@@ -11,6 +11,9 @@
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/LXDocLQ.h"
+#include "surface/api/kv.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MainFrm.h"
@@ -260,6 +263,55 @@ TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
   EXPECT_FALSE(layer.Load(CString::FromUtf8(Host("Projects/none.xml")).str()));
   doc.DeleteContents();
   EXPECT_EQ(theLXDoc().FindAlignment(L"Main Road CL"), nullptr);
+}
+
+// The point-database surface takes the job's figures as break lines, leaving out the figures
+// whose feature keeps them out of surfaces; an arc goes in as chords on the arc.
+TEST_F(FigureServicesTest, ThePointSurfaceTakesTheFiguresAsBreakLines) {
+  Write("Projects/default.csv", "KEY,DESC TEXT\nEP,Edge,,,,,,,,,,1\nTREE,Tree,,,,,,,,,,1\n");
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J6"));
+  TestApp().OnJobOpened();
+  for (int i = 0; i < 16; ++i) {
+    PNT p = jobdata_test::JobDataTest::Pnt(std::to_wstring(i + 1).c_str(), (i / 4) * 10.0, (i % 4) * 10.0,
+                                           100.0 + i % 3, i < 8 ? L"EP" : L"TREE");
+    ASSERT_EQ(services->Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+  }
+  auto& edit = tw::jobdata::GetEditPointsSeam();
+  CFigures* figs = TestApp().GetFigures();
+  auto line = [&](std::vector<std::pair<int, int>> nodes) {
+    figs->SetCurrentFigure(0);
+    for (auto [name, command] : nodes) {
+      CgPointLQ* point = services->Points().NameLookup(std::to_wstring(name).c_str());
+      ASSERT_NE(point, nullptr);
+      PNT p;
+      crds_initPnt(&p);
+      point->getPnt(&p);
+      figs->SetCurrentFigure(edit.AddFigurePoint(p, command));
+    }
+  };
+  line({{1, 2332}, {2, 2332}, {6, 2334}, {3, 2332}});  // a straight span, then an arc through 6
+  line({{9, 2332}, {10, 2332}, {11, 2332}});           // TREE: kept out of surfaces
+  fcf_findFeatNotDefault(L"TREE")->surfaceFlag = 1;
+  ASSERT_EQ(tw::jobdata::GetModelSeams().peers->FigureCount(), 2);
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  auto breaks = [&] {
+    double x0, y0, z0, x1, y1, z1;
+    int vertices = 0, breaklines = 0, triangles = 0, memory = 0;
+    float stats[6];
+    char desc[256];
+    kvGetStats(surface->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaklines, &triangles, stats, desc,
+               256, &memory);
+    return breaklines;
+  };
+  const int withoutTrees = breaks();
+  EXPECT_GE(withoutTrees, 1);
+  fcf_findFeatNotDefault(L"TREE")->surfaceFlag = 0;
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  EXPECT_GT(breaks(), withoutTrees);
+  doc.DeleteContents();
 }
 
 // The import/export menu's first two items run the import and the export and come back to the
