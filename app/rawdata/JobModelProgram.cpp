@@ -9,34 +9,12 @@
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
+#include "app/rawdata/MapDrawing.h"
 #include "app/mapview/NDCView.h"
 #include "app/shell/MapService.h"
 #include "tools/calc/Crds.h"
 
 namespace tw::rawdata {
-
-namespace {
-
-std::string Narrow(const CString& text) {
-  std::string out;
-  for (const wchar_t* c = text.GetString(); c && *c; ++c) out += static_cast<char>(*c < 128 ? *c : '?');
-  return out;
-}
-
-std::string PathOf(long key) {
-  char path[1024] = "";
-  HC_Show_Segment(static_cast<HC_KEY>(key), path);
-  return path;
-}
-
-// A point as the map draws it: an unknown elevation at 0.
-PNT Drawn(const PNT& p) {
-  PNT c = p;
-  if (!defined(c.Z)) c.Z = 0.0;
-  return c;
-}
-
-}  // namespace
 
 void MapModelDrawSeam::OpenSegmentByKey(long key) {
   if (!model_ || !key) return;
@@ -63,7 +41,7 @@ void MapModelDrawSeam::DeleteByKey(long key) {
 }
 
 void MapModelDrawSeam::FlushContents(long key, const char* what) {
-  if (model_ && key && what) dp_flush_contents(PathOf(key).c_str(), what);
+  if (model_ && key && what) dp_flush_contents(SegmentPathOf(key).c_str(), what);
 }
 
 void MapModelDrawSeam::SetColorByIndex(const char* what, int index) {
@@ -92,13 +70,13 @@ void MapModelDrawSeam::InkPnt(double x, double y, double z) {
 
 int MapModelDrawSeam::InsertLinePnts(const PNT& a, const PNT& b) {
   if (!model_ || !opened_) return 0;
-  const PNT p = Drawn(a), q = Drawn(b);
+  const PNT p = DrawnPnt(a), q = DrawnPnt(b);
   return model_->InsertLinePnts(&p, &q, 1) != 0 ? 1 : 0;
 }
 
 int MapModelDrawSeam::InsertArcPnts(const PNT& a, const PNT& m, const PNT& b) {
   if (!model_ || !opened_) return 0;
-  const PNT p = Drawn(a), q = Drawn(m), r = Drawn(b);
+  const PNT p = DrawnPnt(a), q = DrawnPnt(m), r = DrawnPnt(b);
   return model_->InsertArcPnts(&p, &q, &r) != 0 ? 1 : 0;
 }
 
@@ -115,7 +93,7 @@ long MapModelDrawSeam::InsertPolygon(int count, const double* points) {
 
 long MapModelDrawSeam::InsertText(double x, double y, double z, const CString& text) {
   if (!model_ || !opened_) return 0;
-  return static_cast<long>(model_->InsertText(x, y, z, Narrow(text).c_str()));
+  return static_cast<long>(model_->InsertText(x, y, z, NarrowText(text).c_str()));
 }
 
 long MapModelDrawSeam::InsertMarker(double x, double y, double z) {
@@ -143,7 +121,7 @@ void MapModelDrawSeam::ClearWorkareaMarkers(int set) {
 
 void MapModelDrawSeam::DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) {
   if (!model_) return;
-  const PNT p = Drawn(at);
+  const PNT p = DrawnPnt(at);
   model_->DrawWorkareaPoint(&p, symbol, set, 0, label.IsEmpty() ? nullptr : label.GetString(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "surface/api/kv.h"
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/LXDocLQ.h"
@@ -167,6 +168,21 @@ class JobModelTest : public JobDataTest {
   FakeFiles files;
   CountingKit kit;
 };
+
+// The surface library's vertex and break-line counts of a surface; -1 and -1 when it does not
+// hold the surface.
+struct SurfaceCounts {
+  int vertices = -1, breaklines = -1;
+};
+inline SurfaceCounts CountSurface(const char* name) {
+  double x0, y0, z0, x1, y1, z1;
+  int vertices = 0, breaklines = 0, triangles = 0, memory = 0;
+  float stats[6];
+  char desc[256];
+  if (!kvGetStats(name, &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaklines, &triangles, stats, desc, 256, &memory))
+    return {};
+  return {vertices, breaklines};
+}
 
 inline std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string out;

@@ -32,6 +32,14 @@ class ModelPartsTest : public JobModelTest {
     element.toXml(stream);
     return stream.Bytes();
   }
+  // Stores points 1 … count on a grid of the given columns, 10 apart, at elevation(i).
+  void StoreGrid(int count, int columns, double (*elevation)(int)) {
+    for (int i = 0; i < count; ++i) {
+      CString name;
+      name.Format(L"%d", i + 1);
+      ASSERT_EQ(Store(name, (i % columns) * 10.0, (i / columns) * 10.0, elevation(i)), 1);
+    }
+  }
 };
 
 std::string ReadFile(const std::string& path) {
@@ -307,25 +315,11 @@ TEST_F(ModelPartsTest, SurfaceGroupsLoadRemoveAndForgetTheirGridObject) {
 TEST_F(ModelPartsTest, ThePointDatabaseSurfaceFollowsTheJobPoints) {
   SurfaceLQ* surface = thePointSurface();
   ASSERT_NE(surface, nullptr);
-  for (int i = 0; i < 20; ++i) {
-    CString name;
-    name.Format(L"%d", i + 1);
-    ASSERT_EQ(Store(name, (i % 5) * 10.0, (i / 5) * 10.0, 100.0 + i), 1);
-  }
+  StoreGrid(20, 5, [](int i) { return 100.0 + i; });
   surface->setFacesVisible();
   ASSERT_EQ(surface->Rebuild(1), 1);
   ASSERT_TRUE(tw::jobdata::GetSeams().surface->IsBuilt());
-  auto count = [&] {
-    double x0, y0, z0, x1, y1, z1;
-    int vertices = 0, breaks = 0, triangles = 0, memory = 0;
-    float stats[6];
-    char desc[256];
-    if (!kvGetStats(surface->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaks, &triangles, stats, desc,
-                    256, &memory)) {
-      return -1;
-    }
-    return vertices;
-  };
+  auto count = [&] { return CountSurface(surface->getNameChar()).vertices; };
   EXPECT_EQ(count(), 20);
   ASSERT_EQ(Store(L"21", 5.0, 5.0, 200.0), 1);  // a new point
   EXPECT_EQ(count(), 21);
@@ -414,11 +408,7 @@ TEST_F(ModelPartsTest, TemplatesDrawRibbonsAndMakeSections) {
 TEST_F(ModelPartsTest, SurfaceBuildsAndSavesShowProgressAndABuildCanBeCancelled) {
   SurfaceLQ* surface = thePointSurface();
   ASSERT_NE(surface, nullptr);
-  for (int i = 0; i < 250; ++i) {
-    CString name;
-    name.Format(L"%d", i + 1);
-    ASSERT_EQ(Store(name, (i % 16) * 10.0, (i / 16) * 10.0, 100.0 + (i % 7)), 1);
-  }
+  StoreGrid(250, 16, [](int i) { return 100.0 + (i % 7); });
   prompts.ranges.clear();
   prompts.steps.clear();
   ASSERT_EQ(surface->BuildFromJobPoints(), 1);
@@ -449,11 +439,7 @@ TEST_F(ModelPartsTest, SurfaceBuildsAndSavesShowProgressAndABuildCanBeCancelled)
 TEST_F(ModelPartsTest, ContoursAreInkedIntoTheSurfacesSegment) {
   SurfaceLQ* surface = thePointSurface();
   ASSERT_NE(surface, nullptr);
-  for (int i = 0; i < 25; ++i) {
-    CString name;
-    name.Format(L"%d", i + 1);
-    ASSERT_EQ(Store(name, (i % 5) * 10.0, (i / 5) * 10.0, 100.0 + (i % 5) * 2.0 + (i / 5)), 1);
-  }
+  StoreGrid(25, 5, [](int i) { return 100.0 + (i % 5) * 2.0 + (i / 5); });
   const double automatic = kvGetContourInterval();
   kvSetContourInterval(1.0);
   surface->setLinesVisible();

@@ -297,15 +297,7 @@ TEST_F(FigureServicesTest, ThePointSurfaceTakesTheFiguresAsBreakLines) {
   SurfaceLQ* surface = thePointSurface();
   ASSERT_NE(surface, nullptr);
   ASSERT_EQ(surface->BuildFromJobPoints(), 1);
-  auto breaks = [&] {
-    double x0, y0, z0, x1, y1, z1;
-    int vertices = 0, breaklines = 0, triangles = 0, memory = 0;
-    float stats[6];
-    char desc[256];
-    kvGetStats(surface->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaklines, &triangles, stats, desc,
-               256, &memory);
-    return breaklines;
-  };
+  auto breaks = [&] { return jobdata_test::CountSurface(surface->getNameChar()).breaklines; };
   const int withoutTrees = breaks();
   EXPECT_GE(withoutTrees, 1);
   fcf_findFeatNotDefault(L"TREE")->surfaceFlag = 0;
