@@ -1,5 +1,7 @@
 #include "app/jobdata/AlignmentLQ.h"
 
+#include "platform/framework/Controls.h"
+
 #include <cmath>
 #include <vector>
 
@@ -423,6 +425,23 @@ void AlignmentLQ::DrawStationing(int clearOnly) {
     if (!element->getPntAtDistanceOffset(&tick, distance - before, 0.0)) continue;
     tick.Z = z0;
     seam.DrawWorkareaPoint(tick, 1443, 8, Distance(DistanceToStation(distance)));
+  }
+}
+
+void AlignmentLQ::FillSectionStations(CComboBox* combo, const wchar_t* label) {
+  if (!combo) return;
+  combo->ResetContent();
+  if (!crossSects_) return;
+  for (POSITION pos = crossSects_->crossSections().GetHeadPosition(); pos;) {
+    CrossSectLQ* section = crossSects_->crossSections().GetNext(pos);
+    if (!section) continue;
+    for (POSITION sp = section->surfaces().GetHeadPosition(); sp;) {
+      CrossSectSurfLQ* surface = section->surfaces().GetNext(sp);
+      if (!surface || (label && surface->Label() != label)) continue;
+      const int item = combo->AddString(Distance(section->getSta()).GetString());
+      if (item >= 0) combo->SetItemData(item, reinterpret_cast<DWORD_PTR>(surface));
+      break;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tools/model/LandXMLEnums.h"
 #include "tools/model/ModelAccessors.h"
 
+class CComboBox;
 class CoordGeomCollectionLQ;
 class CoordGeomLQ;
 class CoordGeomType;
@@ -67,6 +68,10 @@ class AlignmentLQ : public Alignment {
   // the alignment and labelled with the station there (station equations applied).
   void DrawStationing(int clearOnly);
   int CollectSectionSurfaceNames(CStringList& names);
+  // Lists the station of every cross section that has a section surface of that label ("name
+  // (description)", or the name), or of its first surface when label is null; each item's
+  // data is that section surface.
+  void FillSectionStations(CComboBox* combo, const wchar_t* label);
 
  private:
   CoordGeomLQ* FirstGroup() const;

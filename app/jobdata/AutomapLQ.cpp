@@ -1,10 +1,13 @@
 #include "app/jobdata/AutomapLQ.h"
 
+#include <cwchar>
 #include <string>
 
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/shell/LindquayDoc.h"
 #include "platform/system/Files.h"
+#include "tools/base/FeatureCodeFile.h"
 #include "tools/base/LoadStr.h"
 
 namespace tw::jobdata {
@@ -42,31 +45,46 @@ CString AutomapCollectionLQ::StyleNameOf(const CString& code) {
   return name;
 }
 
+AutomapObjectLQ* AutomapCollectionLQ::AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) {
+  if (code.IsEmpty() || !AutomapFieldTextOk(code)) return nullptr;
+  AutomapObjectLQ* entry = nullptr;
+  if (Lookup(code, entry)) return entry;
+  entry = new AutomapObjectLQ();
+  entry->m_list = this;
+  entry->setFeature(feature);
+  entry->SetLine(line);
+  entry->setNDCkey(GetAutomapSeam().CreateStyle(StyleNameOf(code)));
+  if (feature) {
+    feature->styleKey = entry->getNDCkey();
+    GetAutomapSeam().ApplyStyle(entry->getNDCkey(), *feature);
+  }
+  entry->setName(code);
+  SetAt(code, entry);
+  return entry;
+}
+
 AutomapObjectLQ* AutomapCollectionLQ::AddCode(const CString& code) {
   if (code.IsEmpty() || !AutomapFieldTextOk(code)) return nullptr;
   AutomapObjectLQ* entry = nullptr;
-  if (!Lookup(code, entry)) {
-    entry = new AutomapObjectLQ();
-    entry->m_list = this;
-    entry->setFeature(GetAutomapSeam().AddFeature(code));
-    entry->SetLine(code);
-    entry->setNDCkey(GetAutomapSeam().CreateStyle(StyleNameOf(code)));
-    entry->setName(code);
-    SetAt(code, entry);
-  }
+  if (!Lookup(code, entry)) entry = AddEntry(code, code, GetAutomapSeam().AddFeature(code));
   GetAutomapSeam().NotifyCodesChanged();
   return entry;
 }
 
 int AutomapCollectionLQ::Save(const wchar_t* path) {
   const CString target = (path && *path) ? CString(path) : path_;
-  std::string bytes = header_.ToAnsi();
+  // A list that had no file yet gets the header a new job's list starts with.
+  std::string bytes = header_.IsEmpty() ? std::string(CLindquayDoc::AutomapHeader()) + "\n" : header_.ToAnsi();
   for (POSITION pos = GetStartPosition(); pos;) {
     CString key;
     AutomapObjectLQ* entry = nullptr;
     GetNextAssoc(pos, key, entry);
     if (!entry || entry->m_exclude) continue;
     bytes += entry->getLine().ToAnsi();
+    bytes += '\n';
+  }
+  for (const CString& line : keptLines_) {
+    bytes += line.ToAnsi();
     bytes += '\n';
   }
   // A temporary file renamed over the list: a failed write leaves the old list whole.
@@ -155,38 +173,76 @@ int AutomapObjectLQ::SaveList() {
   return list->Save();
 }
 
+namespace {
+
+template <std::size_t N>
+bool CopyIntoField(wchar_t (&field)[N], const CString& text) {
+  if (static_cast<std::size_t>(text.GetLength()) >= N) return false;
+  std::wmemcpy(field, text.GetString(), static_cast<std::size_t>(text.GetLength()));
+  field[text.GetLength()] = 0;
+  return true;
+}
+
+}  // namespace
+
+void AutomapObjectLQ::WriteFields() {
+  const FEATURE_CONTROL* f = getFeature();
+  if (!f) return;
+  SetFieldFloat(22, f->symbolSize);
+  SetFieldInt(21, f->symbolIndex);
+  SetFieldInt(23, f->pntColor);
+  SetFieldInt(15, f->color);
+  SetFieldInt(12, (f->connect == L'y' || f->connect == L'Y') ? 1 : 0);
+  ReplaceField(13, CString(f->lineLayer));
+  SetFieldInt(24, f->surfaceFlag ? 1 : 0);
+}
+
+void AutomapObjectLQ::ApplyStyle() {
+  if (FEATURE_CONTROL* f = getFeature()) GetAutomapSeam().ApplyStyle(getNDCkey(), *f);
+}
+
 int AutomapObjectLQ::SetDescText(const CString& text) {
   if (!AutomapFieldTextOk(text)) return 0;
+  if (FEATURE_CONTROL* f = getFeature(); f && !CopyIntoField(f->desc, text)) return 0;
   ReplaceField(2, text);
   return SaveList();
 }
 
 int AutomapObjectLQ::SetLineLayer(const CString& text) {
   if (!AutomapFieldTextOk(text)) return 0;
+  if (FEATURE_CONTROL* f = getFeature(); f && !CopyIntoField(f->lineLayer, text)) return 0;
   ReplaceField(13, text);
   return SaveList();
 }
 
 int AutomapObjectLQ::SetSymbolSize(float size) {
-  if (size < 0.0f || size > 9.99f) return 0;
+  if (!(size >= 0.0f && size <= 9.99f)) return 0;
+  if (FEATURE_CONTROL* f = getFeature()) f->symbolSize = size;
+  ApplyStyle();
   SetFieldFloat(22, size);
   return SaveList();
 }
 
 int AutomapObjectLQ::SetSymbol(int index) {
   if (index < 0 || index > 26) index = 10;
+  if (FEATURE_CONTROL* f = getFeature()) f->symbolIndex = static_cast<short>(index);
+  ApplyStyle();
   SetFieldInt(21, index);
   return SaveList();
 }
 
 int AutomapObjectLQ::SetSymbolColour(unsigned index) {
   if (index > 255) return 0;
+  if (FEATURE_CONTROL* f = getFeature()) f->pntColor = static_cast<short>(index);
+  ApplyStyle();
   SetFieldInt(23, static_cast<int>(index));
   return SaveList();
 }
 
 int AutomapObjectLQ::SetLineColour(unsigned index) {
   if (index > 255) return 0;
+  if (FEATURE_CONTROL* f = getFeature()) f->color = static_cast<short>(index);
+  ApplyStyle();
   SetFieldInt(15, static_cast<int>(index));
   return SaveList();
 }

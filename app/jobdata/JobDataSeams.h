@@ -154,6 +154,12 @@ class PromptSeam {
   }
   virtual void StepProgress(int position) { (void)position; }
   virtual void EndProgress() {}
+  // A progress window with a cancel key; ProgressCancelled says whether it was pressed (the
+  // defaults: a plain progress window, never cancelled).
+  virtual void BeginCancellableProgress(const CString& title, const CString& text, int range) {
+    BeginProgress(title, text, range);
+  }
+  virtual bool ProgressCancelled() { return false; }
   // Free memory check during long loads (the application's warning).
   virtual void CheckFreeMemory() {}
 };

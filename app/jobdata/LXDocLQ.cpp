@@ -1,5 +1,7 @@
 #include "app/jobdata/LXDocLQ.h"
 
+#include "app/jobdata/JobDataSeams.h"
+
 #include "app/jobdata/DXFLayers.h"
 
 #include <ctime>
@@ -280,7 +282,7 @@ void LXDocLQ::Reset() {
     surfaces_->RemoveSurfacesBySource(SurfaceLQ::kFromLandXml);
     GetModelSeams().peers->InvalidateSurfaceTree();
   }
-  sourceFile_.Empty();
+  sourceFiles_.clear();
   tw::jobdata::BumpPointsGeneration();
   Init(1);
 }
@@ -391,20 +393,28 @@ void LXDocLQ::toXml(FStream& stream) {
     WriteAttrClose(stream);
   }
   stream.write(L">");
-  if (getInclude(kIncUnits)) units().toXml(stream);
-  if (getInclude(kIncProject)) project().toXml(stream);
-  if (getInclude(kIncApplication)) application().toXml(stream);
-  if (cgPoints_ && getInclude(kIncCgPoints)) WriteMapElements(*cgPoints_, stream);
-  if (m_jobPoints && getInclude(kIncJobPoints)) m_jobPoints->toXml(stream);
-  if (alignments_ && getInclude(kIncAlignments)) alignments_->toXml(stream);
-  if (gradeModels_ && getInclude(kIncGradeModels)) gradeModels_->toXml(stream);
-  if (parcels_ && getInclude(kIncParcels)) parcels_->toXml(stream);
-  if (planFeatures_ && getInclude(kIncPlanFeatures)) {
-    // Plan feature groups keep Object's writer, which writes nothing.
-    WriteMapElements(*planFeatures_, stream);
-  }
-  if (surfaces_ && getInclude(kIncSurfaces)) surfaces_->toXml(stream);
-  if (figures_ && getInclude(kIncFigures)) figures_->toXml(stream);
+  // A progress window over the main window, one step after each part, written or not.
+  tw::jobdata::PromptSeam& prompt = *tw::jobdata::GetSeams().prompt;
+  const CString text(CLoadStr(27917));
+  prompt.BeginProgress(text, text, 10);
+  int step = 0;
+  auto part = [&](bool write, const auto& writer) {
+    if (write) writer();
+    prompt.StepProgress(++step);
+  };
+  part(getInclude(kIncUnits), [&] { units().toXml(stream); });
+  part(getInclude(kIncProject), [&] { project().toXml(stream); });
+  part(getInclude(kIncApplication), [&] { application().toXml(stream); });
+  part(cgPoints_ && getInclude(kIncCgPoints), [&] { WriteMapElements(*cgPoints_, stream); });
+  part(m_jobPoints && getInclude(kIncJobPoints), [&] { m_jobPoints->toXml(stream); });
+  part(alignments_ && getInclude(kIncAlignments), [&] { alignments_->toXml(stream); });
+  part(gradeModels_ && getInclude(kIncGradeModels), [&] { gradeModels_->toXml(stream); });
+  part(parcels_ && getInclude(kIncParcels), [&] { parcels_->toXml(stream); });
+  // Plan feature groups keep Object's writer, which writes nothing.
+  part(planFeatures_ && getInclude(kIncPlanFeatures), [&] { WriteMapElements(*planFeatures_, stream); });
+  part(surfaces_ && getInclude(kIncSurfaces), [&] { surfaces_->toXml(stream); });
+  part(figures_ && getInclude(kIncFigures), [&] { figures_->toXml(stream); });
+  prompt.EndProgress();
   stream.write(L"</LandXML>");
 }
 
@@ -428,6 +438,30 @@ void ForEachLandXmlSurface(SurfacesCollectionLQ* groups, F&& f) {
   }
 }
 }  // namespace
+
+void LXDocLQ::SetSourceFile(const CString& path) {
+  if (path.IsEmpty()) return;
+  for (auto it = sourceFiles_.begin(); it != sourceFiles_.end(); ++it) {
+    if (SamePath(*it, path)) {
+      sourceFiles_.erase(it);
+      break;
+    }
+  }
+  sourceFiles_.push_back(path);
+}
+
+bool LXDocLQ::IsSourceFile(const CString& path) const {
+  for (const CString& file : sourceFiles_)
+    if (SamePath(file, path)) return true;
+  return false;
+}
+
+void LXDocLQ::SetSurfacesSource(const CString& path) {
+  ForEachLandXmlSurface(surfaces_, [&](SurfaceLQ* surface) {
+    if (surface->SourceFile().IsEmpty()) surface->SetSourceFile(path);
+    return true;
+  });
+}
 
 CString LXDocLQ::LossyKinds() {
   CString kinds;
@@ -570,7 +604,7 @@ int LXDocLQ::Save(CString path, int alignments, int jobPoints, int figures, int 
 
   // Writing over the file the document read data from that this save does not write: say
   // what would be lost and overwrite only when the user chooses to.
-  if (!userChosen && (SamePath(path, sourceFile_) || SamePath(path, files.GetXmlLayerPath()))) {
+  if (!userChosen && (IsSourceFile(path) || SamePath(path, files.GetXmlLayerPath()))) {
     const CString kinds = LossyKinds();
     if (!kinds.IsEmpty()) {
       CString text;

@@ -5,6 +5,8 @@
 // file. One document lives for the whole program run (theLXDoc); opening a job initialises
 // it, closing one empties it.
 
+#include <vector>
+
 #include "platform/framework/values/CString.h"
 #include "tools/model/LXDoc.h"
 
@@ -107,12 +109,22 @@ class LXDocLQ : public LXDoc {
   // outside the job's folders or a surface whose points are not available.
   int Save(CString path, int alignments, int jobPoints, int figures, int pointGroups, int gradeModels, int parcels);
 
-  // What a save to the document's source file would lose: kinds of data the document read
-  // that its writer does not write (empty when nothing). The file the data came from is the
-  // path the reader set with SetSourceFile.
+  // What a save to one of the document's source files would lose: kinds of data the document
+  // read that its writer does not write (empty when nothing). The files the data came from are
+  // the paths the reader named with SetSourceFile, every one of them since the job opened.
   CString LossyKinds();
-  void SetSourceFile(const CString& path) { sourceFile_ = path; }
-  CString SourceFile() const { return sourceFile_; }
+  // Adds a file the document read from; it becomes the latest.
+  void SetSourceFile(const CString& path);
+  // The map model's segment the document's drawings go under (0: none, nothing is drawn);
+  // taken at the next Init.
+  void SetModelKey(long key) { modelKey_ = key; }
+  long ModelKey() const { return modelKey_; }
+  // The latest file the document read from (empty when none).
+  CString SourceFile() const { return sourceFiles_.empty() ? CString() : sourceFiles_.back(); }
+  const std::vector<CString>& SourceFiles() const { return sourceFiles_; }
+  bool IsSourceFile(const CString& path) const;
+  // Every surface read from a LandXML file that has no file of its own yet takes this one.
+  void SetSurfacesSource(const CString& path);
 
   // Date and time as the writer sets them (the schema's forms, any locale).
   static void NowDateTime(CString& date, CString& time);
@@ -138,7 +150,7 @@ class LXDocLQ : public LXDoc {
   PlanFeaturesCollectionLQ* planFeatures_ = nullptr;
   ParcelsCollectionLQ* parcels_ = nullptr;
   CgPointsCollectionLQ* cgPoints_ = nullptr;
-  CString sourceFile_;
+  std::vector<CString> sourceFiles_;
   long modelKey_ = 0;
 };
 

@@ -635,9 +635,29 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
       if (Loading(current_[eCoordGeom])) append(current_[eCoordGeom], type);
       break;
     case eChain:
-      if (current_[eCoordGeom] && current_[eCoordGeom]->loadAny() && Loading(current_[eCoordGeom]))
-        append(current_[eCoordGeom], eChain);
+      if (current_[eCoordGeom] && current_[eCoordGeom]->loadAny()) {
+        if (Loading(current_[eCoordGeom])) append(current_[eCoordGeom], eChain);
+      } else if (Object* data = current_[eSourceData]; data && data->loadAny() && Loading(data)) {
+        // A source chain, filed under its name in the source data (found again or new).
+        const CString key = NameOr(a, 0).IsEmpty() ? CString(L"Chain") : NameOr(a, 0);
+        Object* chain = f.FindMember(data, eChain, key);
+        if (!chain) chain = f.MakeMember(data, eChain, key);
+        if (chain) f.Start(chain, eChain, a);
+        current_[eChain] = chain;
+      }
       break;
+    case eSourceData: {
+      // The source data of a surface; the factory answers none where the model keeps none.
+      Object* surface = current_[eSurface];
+      if (!surface || !surface->loadAny()) break;
+      Object* data = f.FindMember(surface, eSourceData, CString());
+      if (!data) {
+        data = f.MakeMember(surface, eSourceData, CString());
+        if (data) f.Start(data, eSourceData, a);
+      }
+      current_[eSourceData] = data;
+      break;
+    }
     case eStart: {
       LandXMLElemType which = eUnknownElem;
       Object* owner = FirstOpen({eSpiral, eCurve, eLine, eAlignment}, &which);
@@ -720,14 +740,17 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eCircCurve: {
       auto* pa = static_cast<ProfAlign*>(current_[eProfAlign]);
       if (!Loading(pa)) break;
-      Object* e = nullptr;
-      if (type == ePVI) e = new PVI(pa);
-      else if (type == eParaCurve) e = new ParaCurve(pa);
-      else if (type == eUnsymParaCurve) e = new UnsymParaCurve(pa);
-      else e = new CircCurve(pa);
-      e->setType(type);
+      // The factory's own class of the element where it has one (appended by the factory).
+      Object* e = f.Append(pa, type);
+      if (!e) {
+        if (type == ePVI) e = new PVI(pa);
+        else if (type == eParaCurve) e = new ParaCurve(pa);
+        else if (type == eUnsymParaCurve) e = new UnsymParaCurve(pa);
+        else e = new CircCurve(pa);
+        e->setType(type);
+        pa->PVIElements().AddTail(e);
+      }
       f.Start(e, type, a);
-      pa->PVIElements().AddTail(e);
       current_[type] = e;
       break;
     }
@@ -974,6 +997,7 @@ void LandXML::EndAction(LandXMLElemType type) {
     case eCurve:
     case eSpiral:
     case eChain:
+    case eSourceData:
     case eParcels:
     case eParcel:
     case ePlanFeatures:

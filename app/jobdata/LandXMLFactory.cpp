@@ -166,6 +166,7 @@ Object* LandXMLModelFactory::MakeMember(Object* owner, LandXMLElemType type, con
       break;
     }
     case eCoordGeom: member = new CoordGeom(owner); break;
+    case eChain: member = new Chain(owner); break;
     default:
       // Profiles: an element that keeps the key and its members.
       member = new Object(owner);

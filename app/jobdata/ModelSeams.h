@@ -10,6 +10,8 @@
 // default is the program's import. The installed objects belong to whoever installs them and
 // must outlive their use; passing null puts the default back. User-interface thread only.
 
+#include <functional>
+
 #include "platform/framework/values/CString.h"
 
 struct PNT;
@@ -79,6 +81,8 @@ class ModelDrawSeam {
   // The map model's local origin (elevation used for drawings laid flat).
   virtual void LocalOrigin(double& x, double& y, double& z) { x = y = z = 0.0; }
   virtual void UpdateMap() {}
+  // Fits the map's camera to the world box of the segment or item.
+  virtual void ZoomToKey(long key) { (void)key; }
   // The map's foreground colour index (0 on a white map).
   virtual int ForegroundColour() { return 0; }
   virtual int BackgroundColour() { return 255; }
@@ -132,6 +136,14 @@ class ModelPeersSeam {
   // the number of figures.
   virtual void WriteFigures(FStream& stream) { (void)stream; }
   virtual int FigureCount() { return 0; }
+  // Feeds the figures into the surface library's open break-line list (kvAddBrkListPnt_multiple),
+  // one line per figure, leaving out the figures whose feature keeps them out of surfaces.
+  // step is called after each figure with the number walked so far and answers false to stop;
+  // false when stopped.
+  virtual bool AddFigureBreakLines(const std::function<bool(int walked)>& step) {
+    (void)step;
+    return true;
+  }
 };
 
 // Program settings the model reads.

@@ -131,7 +131,10 @@ int ParcelsLQ::OnGridClick(CGridCtrl* grid, int row, int column) {
   if (row < 1 || column != 0 || !grid) return 0;
   auto* parcel = reinterpret_cast<Object*>(grid->GetItemData(row, 0));
   if (!parcel) return 1;
-  if (parcel->isLoadedCache() && parcel->isVisible() && parcel->getNDCkey() != 0) GetModelSeams().draw->UpdateMap();
+  if (parcel->isLoadedCache() && parcel->isVisible() && parcel->getNDCkey() != 0) {
+    GetModelSeams().draw->ZoomToKey(parcel->getNDCkey());
+    GetModelSeams().draw->UpdateMap();
+  }
   return 1;
 }
 

@@ -128,6 +128,15 @@ Object* ProgramLandXMLFactory::FindMember(Object* owner, LandXMLElemType type, c
     case eGradeSurface:
       if (auto* g = dynamic_cast<GradeModelLQ*>(owner)) return g->surfaces().Find(key);
       return nullptr;
+    case eSourceData:
+      if (auto* s = dynamic_cast<SurfaceLQ*>(owner)) return s->getSourceData();
+      return nullptr;
+    case eChain:
+      if (auto* d = dynamic_cast<SourceDataLQ*>(owner)) {
+        ChainLQ* found = nullptr;
+        return d->chains().Lookup(key, found) ? found : nullptr;
+      }
+      return nullptr;
     default: return nullptr;
   }
 }
@@ -198,6 +207,22 @@ Object* ProgramLandXMLFactory::MakeMember(Object* owner, LandXMLElemType type, c
         return g;
       }
       break;
+    case eSourceData:
+      // The surface owns its source data (and writes it back with the surface).
+      if (auto* s = dynamic_cast<SurfaceLQ*>(owner)) {
+        auto* d = NewSourceData(owner);
+        d->setType(type);
+        s->setSourceData(d);
+        return d;
+      }
+      break;
+    case eChain:
+      if (auto* d = dynamic_cast<SourceDataLQ*>(owner)) {
+        auto* c = Named(NewChain(owner), type, key);
+        d->chains().SetAt(key, c);
+        return c;
+      }
+      break;
     default: break;
   }
   // An owner of another kind than the builder gives: an element that reads nothing, kept by
@@ -245,6 +270,15 @@ Object* ProgramLandXMLFactory::Append(Object* owner, LandXMLElemType type) {
     side->setType(type);
     surface->zones().AddTail(side);
     return side;
+  }
+  if (type == ePVI) {
+    // The program's own vertex class; the curves of a profile are the model's.
+    auto* profile = dynamic_cast<ProfAlign*>(owner);
+    if (!profile) return nullptr;
+    auto* pvi = NewPVI(owner);
+    pvi->setType(type);
+    profile->PVIElements().AddTail(pvi);
+    return pvi;
   }
   if (type == eGradeModel) {
     // Grade models have no key to find them by: a second read of the file (a surface's
@@ -327,9 +361,20 @@ void ProgramLandXMLFactory::Start(Object* element, LandXMLElemType type, const w
     case eZones:
       if (auto* z = dynamic_cast<Zones*>(element)) z->OnStartElement(attributes);
       break;
+    case eSourceData:
+      if (auto* d = dynamic_cast<SourceDataLQ*>(element)) d->OnStartElement(attributes);
+      break;
     case eUnknownElem: break;
     default: LandXMLModelFactory::Start(element, type, attributes); break;
   }
+}
+
+void ProgramLandXMLFactory::Finish(Object* element, LandXMLElemType type, const wchar_t* text) {
+  if (type == eSourceData) {
+    if (auto* d = dynamic_cast<SourceDataLQ*>(element)) d->OnEndElement();
+    return;
+  }
+  LandXMLModelFactory::Finish(element, type, text);
 }
 
 int ImportLandXmlFile(const CString& path, bool showMessages) {
@@ -338,6 +383,8 @@ int ImportLandXmlFile(const CString& path, bool showMessages) {
   LandXML reader(factory);
   reader.SetShowMessages(showMessages);
   const int ok = reader.Load(path);
+  // The surfaces this file brought are read again from it, whatever files come later.
+  doc.SetSurfacesSource(path);
   if (ok) doc.SetSourceFile(path);
   return ok;
 }

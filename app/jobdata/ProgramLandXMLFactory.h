@@ -33,6 +33,7 @@ class ProgramLandXMLFactory : public LandXMLModelFactory {
   CgPoint* NewPoint(Object* group) override;
   void FilePoint(Object* group, CgPoint* point, const CString& name) override;
   void Start(Object* element, LandXMLElemType type, const wchar_t** attributes) override;
+  void Finish(Object* element, LandXMLElemType type, const wchar_t* text) override;
 
  private:
   LXDocLQ& doc_;

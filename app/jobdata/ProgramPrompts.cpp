@@ -23,8 +23,13 @@ class ProgramPrompts : public PromptSeam {
     const int answer = prompt.AskYesNo(text);
     return answer == 594 || answer == IDOK || answer == IDYES ? 1 : 0;
   }
-  void BeginProgress(const CString& title, const CString& text, int range) override {
-    progress_ = std::make_unique<CProgressWnd>(nullptr, title, 0);
+  void BeginProgress(const CString& title, const CString& text, int range) override { Begin(title, text, range, 0); }
+  void BeginCancellableProgress(const CString& title, const CString& text, int range) override {
+    Begin(title, text, range, 1);
+  }
+  bool ProgressCancelled() override { return progress_ && progress_->Cancelled(); }
+  void Begin(const CString& title, const CString& text, int range, int cancel) {
+    progress_ = std::make_unique<CProgressWnd>(nullptr, title, cancel);
     progress_->SetRange(0, range);
     progress_->SetText(L"%s", text.GetString());
     progress_->Show();

@@ -9,6 +9,7 @@
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "surface/api/kv.h"
+#include "surface/contour/ContourOutput.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/AttrIO.h"
 #include "tools/model/Definition.h"
@@ -57,7 +58,10 @@ int SurfaceLQ::EnsureDefinitionLoaded() {
   Definition* definition = getDefinition();
   if (!definition || definition->isLoadedCache() || definition->getPnts()) return 1;
   definition->CacheLoad();
-  CString path = theLXDoc().SourceFile();
+  // The surface's own file; a surface that does not know it, the document's latest file or the
+  // background map's LandXML layer.
+  CString path = sourceFile_;
+  if (path.IsEmpty()) path = theLXDoc().SourceFile();
   if (path.IsEmpty()) path = GetModelSeams().file->GetXmlLayerPath();
   if (!path.IsEmpty()) GetModelSeams().reader->Load(path, theLXDoc());
   // The reader fills the document's surfaces; this one counts when its points are back.
@@ -91,10 +95,24 @@ int SurfaceLQ::BuildFromJobPoints() {
   kvAddListStart(name);
   auto& prompt = *tw::jobdata::GetSeams().prompt;
   auto& document = *tw::jobdata::GetSeams().document;
+  // A progress window with a cancel key, one step per hundred points.
+  CgPointsLQ* jobPoints = tw::jobdata::theJobPoints();
+  const int count = jobPoints ? jobPoints->pointMap().GetCount() : 0;
+  prompt.BeginCancellableProgress(CString(CLoadStr(28117)), count > 0 ? CString(CLoadStr(28118)) : CString(),
+                                  (count + 99) / 100);
+  int walked = 0, step = 0;
+  bool cancelled = false;
   const int doNotInclude = EnumDTMAttributeType::parseString(L"donotinclude");
   const int byFeature = EnumDTMAttributeType::parseString(L"determinebyfeature");
-  if (CgPointsLQ* points = tw::jobdata::theJobPoints()) {
-    points->pointMap().ForEach([&](CgPointLQ* p) {
+  if (jobPoints) {
+    jobPoints->pointMap().ForEach([&](CgPointLQ* p) {
+      if (++walked % 100 == 0) {
+        prompt.StepProgress(++step);
+        if (prompt.ProgressCancelled()) {
+          cancelled = true;
+          return false;
+        }
+      }
       bool take = true;
       const int dtm = p->hasValue_DTMAttribute() ? p->getDTMAttribute() : 0;
       if (p->hasValue_DTMAttribute() && dtm == doNotInclude) {
@@ -105,9 +123,33 @@ int SurfaceLQ::BuildFromJobPoints() {
       if (take) kvAddListPnt(p->getEasting(), p->getNorthing(), p->getElevation());
       return true;
     });
+    if (!cancelled && count > 0) prompt.StepProgress(++step);
   }
   prompt.CheckFreeMemory();
   kvAddListEnd();
+  prompt.EndProgress();
+  // The figures as break lines, one step per ten figures.
+  tw::jobdata::ModelPeersSeam& peers = *GetModelSeams().peers;
+  const int figures = cancelled ? 0 : peers.FigureCount();
+  if (figures > 0) {
+    kvAddBrkListStart_multiple(name);
+    prompt.BeginCancellableProgress(CString(CLoadStr(28117)), CString(CLoadStr(28221)), (figures + 9) / 10);
+    step = 0;
+    const bool walked = peers.AddFigureBreakLines([&](int done) {
+      if (done % 10 != 0) return true;
+      prompt.StepProgress(++step);
+      return !prompt.ProgressCancelled();
+    });
+    if (walked) prompt.StepProgress(++step);
+    kvAddBrkListEnd_multiple();
+    prompt.EndProgress();
+    cancelled = !walked;
+  }
+  if (cancelled) {
+    // A cancelled build leaves no half surface behind.
+    kvClearSurface(name);
+    return 0;
+  }
   return 1;
 }
 
@@ -222,8 +264,20 @@ void SurfaceLQ::Draw() {
       }
     }
   }
-  // Contours come with the contour engine's drawing call (not part of the engine's interface
-  // yet); the contours segment stays empty until then.
+  if (getSurfaceLoaded() && linesVisible() && getNDCkey() != 0) {
+    // The library inks the contours into the open "contours" segment, each as one polyline in
+    // model coordinates (the map shifts them into its local frame).
+    seam.OpenSegmentByKey(getNDCkey());
+    setContourKey(seam.OpenSubSegment("contours"));
+    const ContourInkHooks kept = g_contour_ink;
+    g_contour_ink.restart = [&seam] { seam.RestartInk(); };
+    g_contour_ink.insert = [&seam](double x, double y, double z) { seam.InkPnt(x, y, z); };
+    kvContour(getNameChar(), 0, 0.0, 0.0, 0.0, 0);
+    g_contour_ink = kept;
+    seam.CloseSegment();
+    seam.CloseSegment();
+    changed = true;
+  }
   if (changed) seam.UpdateMap();
 }
 

@@ -41,8 +41,12 @@ class SurfaceLQ : public Surface {
   // dropped): 1 when they are there.
   int EnsureDefinitionLoaded();
   bool WriteRefused() const { return refused_; }
+  // The LandXML file the surface was read from (its points are read again from there).
+  void SetSourceFile(const CString& path) { sourceFile_ = path; }
+  CString SourceFile() const { return sourceFile_; }
 
  private:
+  CString sourceFile_;
   SourceDataLQ* sourceData_ = nullptr;
   bool refused_ = false;
 };

@@ -9,6 +9,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/FindDlg.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
@@ -306,6 +307,7 @@ void StakingListLQ::FillGrid(CGridCtrl* grid) {
   for (CgPointLQ* p : listed) {
     grid->InsertRow(p->getName(), -1);
     grid->SetItemText(row, 1, p->getCode());
+    grid->SetItemImage(row, 2, p->getRole() == 3 ? kStakedImage : kToStakeImage);
     CString order;
     order.Format(L"%ld", p->GetStakeOrder());
     grid->SetItemText(row, 3, order);
@@ -458,6 +460,13 @@ int StakingListLQ::PrevToStake(PNT* out) {
   m_currentPoint = best;
   if (out) best->getPnt(out);
   return 1;
+}
+
+void StakingListLQ::AddByFind(CGridCtrl* grid) {
+  CFindDlg* find = tw::jobdata::GetFindDlg();
+  if (!find) return;
+  find->SetTarget(CFindDlg::kTargetStakeList, grid, m_nextStakeOrder);
+  if (find->DoModal() == IDOK) FillGrid(grid);
 }
 
 void StakingListLQ::MarkStaked(const PNT* record) {

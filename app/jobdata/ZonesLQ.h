@@ -71,4 +71,11 @@ class StakingListLQ : public StakingList {
   int NextToStake(PNT* out);
   int PrevToStake(PNT* out);
   void MarkStaked(const PNT* record);
+  // The point search in its stake-list mode, appending from the next stake order; the grid
+  // is filled again when the search ends with OK.
+  void AddByFind(CGridCtrl* grid);
+
+  // The images of column 2: a staked point, a point still to stake.
+  static constexpr int kStakedImage = 35;
+  static constexpr int kToStakeImage = 12;
 };

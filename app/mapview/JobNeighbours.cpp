@@ -51,16 +51,15 @@ JobLandXmlLayer::JobLandXmlLayer() = default;
 JobLandXmlLayer::~JobLandXmlLayer() = default;
 
 bool JobLandXmlLayer::Load(const std::wstring& path) {
-  // The program's factory files what the file holds in the document's own collections, which
-  // draw it and which the manager shows and hides.
-  auto factory = std::make_unique<tw::jobdata::ProgramLandXMLFactory>(&theLXDoc());
-  tw::jobdata::LandXML reader(*factory);
-  if (reader.Load(CString(path.c_str())) != 1) return false;
-  factory_ = std::move(factory);
+  // The program's import files what the file holds in the document's own collections, which
+  // draw it and which the manager shows and hides; the document remembers the file as a
+  // source for later re-reads of its surfaces.
+  if (tw::jobdata::ImportLandXmlFile(CString(path.c_str())) != 1) return false;
+  loaded_ = true;
   return true;
 }
 
-void JobLandXmlLayer::Reset() { factory_.reset(); }
+void JobLandXmlLayer::Reset() { loaded_ = false; }
 
 void JobLandXmlLayer::SetCollectionVisible(const std::wstring& name, bool visible) {
   Object* c = Collection(name);

@@ -45,10 +45,10 @@ class JobLandXmlLayer : public LandXmlLayerSeam {
   void SetCollectionVisible(const std::wstring& name, bool visible) override;
   HC_KEY CollectionSegment(const std::wstring& name) override;
   // Whether a file's contents are held.
-  bool Loaded() const { return factory_ != nullptr; }
+  bool Loaded() const { return loaded_; }
 
  private:
-  std::unique_ptr<tw::jobdata::LandXMLFactory> factory_;
+  bool loaded_ = false;
 };
 
 // The job document's save asks the manager for the LandXML layer's path and hands it the new

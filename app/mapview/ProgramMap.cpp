@@ -11,7 +11,6 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapToolsProgram.h"
-#include "app/mapview/ModelDraw.h"
 #include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
@@ -57,14 +56,13 @@ class KitSegments : public tw::model::SegmentKit {
 
 }  // namespace
 
-ProgramMap::ProgramMap() : model_(std::make_unique<NDCModel>()), draw_(std::make_unique<KitModelDraw>(model_.get())) {}
+ProgramMap::ProgramMap() : model_(std::make_unique<NDCModel>()) {}
 
 ProgramMap::~ProgramMap() {
   if (&tw::shell::GetMapService() == this) tw::shell::SetMapService(nullptr);
   if (&GetMapHost() == this) SetMapHost(nullptr);
   if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
   if (&GetMapNeighbours() == this) SetMapNeighbours(nullptr);
-  if (tw::jobdata::GetModelSeams().draw == draw_.get()) tw::jobdata::SetModelDrawSeam(nullptr);
   tw::model::SetSegmentKit(nullptr);
 }
 
@@ -73,8 +71,6 @@ void ProgramMap::Install() {
   SetMapHost(this);
   tw::jobdata::SetMapSeam(this);
   SetMapNeighbours(this);
-  // The job model's collections draw into the map model.
-  tw::jobdata::SetModelDrawSeam(draw_.get());
   static KitSegments kit;
   tw::model::SetSegmentKit(&kit);
 }

@@ -123,7 +123,6 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   std::vector<CgPointsLQ*> LabelledGroups();
 
   std::unique_ptr<NDCModel> model_;
-  std::unique_ptr<tw::jobdata::ModelDrawSeam> draw_;
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
   MapNeighbours* figures_ = nullptr;

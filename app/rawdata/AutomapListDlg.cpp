@@ -7,7 +7,7 @@ namespace {
 constexpr UINT kTitleText = 29380, kCodeText = 29366, kDescText = 29381;
 }  // namespace
 
-CDlgAutomapList::CDlgAutomapList(CEdFcfDoc& doc) : CGridListDlg(nullptr), m_doc(doc) {}
+CDlgAutomapList::CDlgAutomapList(CEdFcfDoc& doc) : CGridListDlg(nullptr), m_doc(doc) { SetHelp(L"Automap_List.htm"); }
 
 void CDlgAutomapList::Prepare(const CString& code) {
   std::vector<std::vector<CString>> rows;

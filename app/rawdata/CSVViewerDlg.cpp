@@ -85,6 +85,7 @@ bool CCSVViewerDlg::Load() {
   wchar_t title[300];
   std::swprintf(title, 300, ShellText(kTitleText).GetString(), FileName(m_path).GetString());
   SetContent(title, m_rows, m_headerRows);
+  SetHelp(L"Report_Viewer.htm");
   return true;
 }
 

@@ -97,7 +97,11 @@ int CEdFcfDoc::OnOpenDocument(const CString& path) {
   m_path = path;
 
   std::ifstream in(tw::HostPath(path.str()), std::ios::binary);
-  if (!in) return 0;
+  if (!in) {
+    // The job's list starts empty: nothing of an earlier job's list stays behind.
+    GetAutomapSeam().BeginList(CString(), path);
+    return 0;
+  }
   std::stringstream buffer;
   buffer << in.rdbuf();
   const CString text = DecodeText(buffer.str());
@@ -124,18 +128,22 @@ int CEdFcfDoc::OnOpenDocument(const CString& path) {
   for (const CString& line : lines) {
     CString code;
     std::vector<CString> fields;
-    if (!FillFromLine(line, code, fields)) {
+    auto skip = [&] {
       m_skipped.push_back(line);
+      GetAutomapSeam().KeepLine(line);
+    };
+    if (!FillFromLine(line, code, fields)) {
+      skip();
       continue;
     }
     FEATURE_CONTROL* feat = fcf_findFeatNotDefault(code.GetString());
     if (feat && feat != m_default) {  // a second line for a code: kept for the save only
-      m_skipped.push_back(line);
+      skip();
       continue;
     }
     feat = AddFeature(code);
     if (!feat) {
-      m_skipped.push_back(line);
+      skip();
       continue;
     }
     auto num = [&](int column, double fallback) {
@@ -200,6 +208,12 @@ FEATURE_CONTROL* CEdFcfDoc::AddFeature(const CString& code) {
   for (FEATURE_CONTROL* f = after ? after->next : nullptr; f && Before(f, feat); f = f->next) after = f;
   fcf_insertFeat(after, feat);
   return feat;
+}
+
+void CEdFcfDoc::AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) {
+  for (const Entry& e : m_entries)
+    if (e.code.CompareNoCase(code) == 0) return;
+  m_entries.push_back(Entry{code, PadLine(line), feature});
 }
 
 bool CEdFcfDoc::Save(const CString& path) const {

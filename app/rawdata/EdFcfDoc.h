@@ -32,6 +32,8 @@ class AutomapSeam {
   virtual void AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) {
     (void)code, (void)line, (void)feature;
   }
+  // A line the list could not take, to be written back as it is.
+  virtual void KeepLine(const CString& line) { (void)line; }
 };
 AutomapSeam& GetAutomapSeam();
 void SetAutomapSeam(AutomapSeam* seam);
@@ -63,6 +65,9 @@ class CEdFcfDoc {
   // code answers its record.
   FEATURE_CONTROL* AddFeature(const CString& code);
   FEATURE_CONTROL* DefaultFeature() const { return m_default; }
+  // Files an entry added to the list after the open step (its line padded to 32 fields); an
+  // entry already listed under the code stays as it is.
+  void AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature);
   // Writes the list: the header, every entry and the skipped lines as read; through a
   // temporary file renamed over the old one. False when it could not be written (the old file unchanged).
   bool Save(const CString& path) const;

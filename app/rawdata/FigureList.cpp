@@ -25,6 +25,7 @@ CDlgFigureList::CDlgFigureList(CFigures& figures, int mode, CWnd* parent) : CGri
   }
   SetContent(ShellText(kTitleText), std::move(rows), 1);
   SetInitialRow(initial);
+  SetHelp(L"Figure_List.htm");
 }
 
 figure_rec* CDlgFigureList::Chosen() const {

@@ -1,10 +1,17 @@
 #include "app/rawdata/FigureProgram.h"
 
+#include <string>
+
 #include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/mapview/MapHost.h"
+#include "app/mapview/NDCModel.h"
+#include "app/rawdata/MapDrawing.h"
 #include "app/rawdata/AsciiXYZ.h"
 #include "app/rawdata/AsciiXYZDlg.h"
 #include "app/rawdata/AutomapListDlg.h"
 #include "app/shell/LindquayApp.h"
+#include "surface/api/kv.h"
 #include "tools/base/FeatureCodeFile.h"
 
 namespace tw::rawdata {
@@ -87,6 +94,136 @@ bool FigureEditPointsSeam::LastNodeIsArc() {
   return last && (last->type == kNodeCentreShort || last->type == kNodeCentreLong || last->type == kNodeThrough);
 }
 
+bool FigureEditPointsSeam::AddAutomapCode(const CString& code) {
+  AutomapCollectionLQ& list = theLXDoc().automap();
+  AutomapObjectLQ* entry = list.AddCode(code);
+  if (!entry) return false;
+  doc_.AddEntry(code, entry->getLine(), entry->getFeature());
+  return list.Save() == 1;
+}
+
+void ModelAutomapHandOff::BeginList(const CString& header, const CString& path) {
+  AutomapCollectionLQ& list = theLXDoc().automap();
+  list.DeleteAll();
+  list.SetHeader(header);
+  list.SetPath(path);
+}
+
+void ModelAutomapHandOff::AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) {
+  theLXDoc().automap().AddEntry(code, line, feature);
+}
+
+void ModelAutomapHandOff::KeepLine(const CString& line) { theLXDoc().automap().KeepLine(line); }
+
+namespace {
+
+// The marker glyphs of the automap list's symbol indices 0-26.
+const char* const kGlyphs[27] = {"*",    "X",    "+",    ".",   "()",  "(*)", "(.)", "(+)", "(x)",
+                                 "(())", "[]",   "[*]",  "[.]", "[x]", "<>",  "<*>", "<.>", "<+>",
+                                 "/\\",  "/*\\", "/.\\", "|>",  "|*>", "<|",  "<*|", "\\/", "\\*/"};
+
+}  // namespace
+
+int FeatureCodeStyles::StyleColour(int index) {
+  tw::mapview::MapHost& host = tw::mapview::GetMapHost();
+  if (host.MonochromeMap() == 1 || index == host.BackgroundColorIndex() || (index == 7 && host.MapColorScheme() == 2))
+    return host.ForegroundColorIndex();
+  return index;
+}
+
+long FeatureCodeStyles::CreateStyle(const CString& styleName) {
+  if (!map_.Model()) return 0;
+  const std::string name = NarrowText(styleName);
+  HC_Open_Segment("?style library");
+  HC_Open_Segment("featurecodes");
+  const HC_KEY key = HC_KOpen_Segment(name.c_str());
+  HC_Set_Text_Alignment("**|");
+  HC_Close_Segment();
+  HC_Close_Segment();
+  HC_Close_Segment();
+  return static_cast<long>(key);
+}
+
+void FeatureCodeStyles::ApplyStyle(long styleKey, const FEATURE_CONTROL& feature) {
+  if (!map_.Model() || !styleKey) return;
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(styleKey));
+  HC_Set_Marker_Size(feature.symbolSize);
+  const int symbol = feature.symbolIndex >= 0 && feature.symbolIndex <= 26 ? feature.symbolIndex : 10;
+  HC_Set_Marker_Symbol(kGlyphs[symbol]);
+  HC_Set_Color_By_Index("markers", StyleColour(feature.pntColor));
+  HC_Set_Color_By_Index("edges,lines,faces", StyleColour(feature.color));
+  HC_Close_Segment();
+}
+
+void FeatureCodeStyles::ShowNotice(const CString& title, const CString& text) {
+  tw::jobdata::GetSeams().prompt->ShowNotice(title, text);
+}
+
+bool FeatureDocumentSeam::FeatureDisplayed(const FEATURE_CONTROL* feature) { return !feature || feature->displayed; }
+
+bool FeatureDocumentSeam::FeatureExcludedFromSurface(const FEATURE_CONTROL* feature) {
+  return feature && feature->surfaceFlag == 1;
+}
+
+void FigureModelPeers::WriteFigures(FStream& stream) {
+  for (figure_rec* fig = figures_.GetFirstFigure(); fig; fig = fig->next) figures_.WriteLandXml(stream, fig);
+}
+
+bool FigureModelPeers::AddFigureBreakLines(const std::function<bool(int walked)>& step) {
+  // The library answers 1 when a vertex filled and committed its buffer: the line then goes
+  // on from that vertex as a new line, so that no span is lost.
+  int newLine = 1;
+  bool carry = false;
+  PNT last;
+  crds_initPnt(&last);
+  auto vertex = [&](const PNT& p) {
+    if (!defined(p.E) || !defined(p.N) || !defined(p.Z)) {
+      newLine = 1;
+      carry = false;
+      return;
+    }
+    if (carry) {
+      kvAddBrkListPnt_multiple(1, last.E, last.N, last.Z);
+      newLine = 0;
+      carry = false;
+    }
+    carry = kvAddBrkListPnt_multiple(newLine, p.E, p.N, p.Z) == 1;
+    newLine = 0;
+    last = p;
+  };
+  int walked = 0;
+  for (figure_rec* fig = figures_.GetFirstFigure(); fig; fig = fig->next) {
+    if (!(fig->feature && fig->feature->surfaceFlag != 0) && fig->first) {
+      newLine = 1;
+      carry = false;
+      vertex(fig->first->pnt);
+      for (segment_pnt* node = fig->first; node && node->next;) {
+        const int kind = CFigures::GetNextSegmentType(node);
+        segment_pnt* end = CFigures::NextVertex(node);
+        if (!end) break;
+        if (kind == kNodeCentreShort || kind == kNodeCentreLong || kind == kNodeThrough) {
+          const double length = CFigures::SegmentLength(node, 1);
+          for (int i = 1; i < 16 && length > 0.0; ++i) {
+            PNT on;
+            crds_initPnt(&on);
+            if (CFigures::SegmentXY(node, length * i / 16.0, 0.0, &on)) vertex(on);
+          }
+        }
+        vertex(end->pnt);
+        node = end;
+      }
+    }
+    if (!step(++walked)) return false;
+  }
+  return true;
+}
+
+int FigureModelPeers::FigureCount() {
+  int count = 0;
+  for (figure_rec* fig = figures_.GetFirstFigure(); fig; fig = fig->next) ++count;
+  return count;
+}
+
 }  // namespace tw::rawdata
 
 CFigureJobServices::CFigureJobServices()
@@ -95,6 +232,10 @@ CFigureJobServices::CFigureJobServices()
   tw::rawdata::SetFigureSeam(&m_figureSeam);
   tw::jobdata::SetFiguresSeam(&m_pointsSeam);
   tw::jobdata::SetEditPointsSeam(&m_editSeam);
+  tw::rawdata::SetAutomapSeam(&m_automapHandOff);
+  tw::jobdata::SetAutomapSeam(&m_featureStyles);
+  tw::jobdata::SetDocumentSeam(&m_documentSeam);
+  tw::jobdata::SetModelPeersSeam(&m_modelPeers);
 }
 
 CFigureJobServices::~CFigureJobServices() {
@@ -103,6 +244,10 @@ CFigureJobServices::~CFigureJobServices() {
   if (&tw::rawdata::GetFigureSeam() == &m_figureSeam) tw::rawdata::SetFigureSeam(nullptr);
   if (tw::jobdata::GetSeams().figures == &m_pointsSeam) tw::jobdata::SetFiguresSeam(nullptr);
   if (&tw::jobdata::GetEditPointsSeam() == &m_editSeam) tw::jobdata::SetEditPointsSeam(nullptr);
+  if (&tw::rawdata::GetAutomapSeam() == &m_automapHandOff) tw::rawdata::SetAutomapSeam(nullptr);
+  if (&tw::jobdata::GetAutomapSeam() == &m_featureStyles) tw::jobdata::SetAutomapSeam(nullptr);
+  if (tw::jobdata::GetSeams().document == &m_documentSeam) tw::jobdata::SetDocumentSeam(nullptr);
+  if (tw::jobdata::GetModelSeams().peers == &m_modelPeers) tw::jobdata::SetModelPeersSeam(nullptr);
 }
 
 void CFigureJobServices::OpenFigures(const CString& jobFolder, const CString& jobName) {

@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/EditPointsSeam.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/ModelSeams.h"
 #include "app/rawdata/EdFcfDoc.h"
 #include "app/rawdata/FeatureDB.h"
 #include "app/rawdata/FigureMap.h"
@@ -33,7 +35,9 @@ class FigureModelHost : public tw::jobdata::JobModelHost {
 };
 
 // The figures' messages, questions and memory warnings through the program's prompts, and
-// their drawing on the map once the map's model is set.
+// their drawing on the map once the map's model is set. The current figure (with its last
+// node) and the current node are passed on to whoever listens: the measure tool bar and the
+// main frame, once they are made.
 class ProgramFigureSeam : public MapFigureSeam {
  public:
   void ShowMessage(const CString& title, const CString& text) override;
@@ -41,6 +45,72 @@ class ProgramFigureSeam : public MapFigureSeam {
   void CheckFreeMemory() override;
   // The line command ends: the application's line-work mode goes off.
   void EndLineCommand() override;
+  void CurrentFigureChanged(segment_pnt* lastNode) override {
+    if (onCurrentFigure) onCurrentFigure(lastNode);
+  }
+  void CurrentNodeChanged(segment_pnt* node) override {
+    if (onCurrentNode) onCurrentNode(node);
+  }
+
+  std::function<void(segment_pnt* lastNode)> onCurrentFigure;
+  std::function<void(segment_pnt* node)> onCurrentNode;
+};
+
+// The feature-code list hands its entries, and the lines it could not take, on to the job
+// model's automap list (the document's), which edits and saves the file from then on.
+class ModelAutomapHandOff : public AutomapSeam {
+ public:
+  void BeginList(const CString& header, const CString& path) override;
+  void AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) override;
+  void KeepLine(const CString& line) override;
+};
+
+// The job model's automap list asks for feature records from the feature-code list and keeps
+// one style per code in the map's style library ("featurecodes", under a neutral name per
+// code). Without a map model no style is made.
+class FeatureCodeStyles : public tw::jobdata::AutomapSeam {
+ public:
+  FeatureCodeStyles(CEdFcfDoc& doc, MapFigureSeam& map) : doc_(doc), map_(map) {}
+  FEATURE_CONTROL* AddFeature(const CString& code) override { return doc_.AddFeature(code); }
+  long CreateStyle(const CString& styleName) override;
+  void ApplyStyle(long styleKey, const FEATURE_CONTROL& feature) override;
+  void ShowNotice(const CString& title, const CString& text) override;
+  // The colour a style is drawn with: the map's drawing colour on a monochrome map, for the
+  // map's background colour, and for 7 on a white map.
+  static int StyleColour(int index);
+
+ private:
+  CEdFcfDoc& doc_;
+  MapFigureSeam& map_;
+};
+
+// The job's document asks the feature-code list for the default feature and each feature's
+// display and surface switches.
+class FeatureDocumentSeam : public tw::jobdata::DocumentSeam {
+ public:
+  explicit FeatureDocumentSeam(CEdFcfDoc& doc) : doc_(doc) {}
+  FEATURE_CONTROL* DefaultFeature() override { return doc_.DefaultFeature(); }
+  bool FeatureDisplayed(const FEATURE_CONTROL* feature) override;
+  bool FeatureExcludedFromSurface(const FEATURE_CONTROL* feature) override;
+
+ private:
+  CEdFcfDoc& doc_;
+};
+
+// The job model writes the job's figures, in list order, into the source data of its figures
+// surface. A later subsystem that installs its own peers (the stake-out alignment, the
+// surface tree) derives from this one.
+class FigureModelPeers : public tw::jobdata::ModelPeersSeam {
+ public:
+  explicit FigureModelPeers(CFigures& figures) : figures_(figures) {}
+  void WriteFigures(FStream& stream) override;
+  int FigureCount() override;
+  // Straight and spline segments as straight spans, arcs as 16 chords each; a node without
+  // coordinates ends the line there.
+  bool AddFigureBreakLines(const std::function<bool(int walked)>& step) override;
+
+ private:
+  CFigures& figures_;
 };
 
 // The job points tell the figures about renamed and deleted points and moved coordinates.
@@ -65,6 +135,7 @@ class FigureEditPointsSeam : public tw::jobdata::EditPointsSeam {
   bool HasFeatureRecord(const CString& code) override;
   int FeatureZoneNumber(const CString& code) override;
   bool SelectAutomapEntry(CString& code) override { return select_(code) == 1; }
+  bool AddAutomapCode(const CString& code) override;
   int AddFigurePoint(const PNT& record, int lineCommand) override;
   bool LastNodeIsArc() override;
   void DrawAllFigures() override { figures_.DrawAll(); }
@@ -97,6 +168,12 @@ class CFigureJobServices : public CRawJobServices {
   // neighbours, which the map forwards its figure questions to.
   void SetMapModel(NDCModel* model) { m_figureSeam.SetModel(model); }
   tw::mapview::MapNeighbours* FigureNeighbours() { return &m_mapNeighbours; }
+  // Who hears of the current figure (with its last node) and of the current node; null
+  // functions for nobody.
+  void SetCurrentFigureListeners(std::function<void(segment_pnt*)> figure, std::function<void(segment_pnt*)> node) {
+    m_figureSeam.onCurrentFigure = std::move(figure);
+    m_figureSeam.onCurrentNode = std::move(node);
+  }
   // Puts the job's coordinate system in force before an import (the program's converter).
   void SetLoadJobSystem(std::function<void()> load) { m_loadJobSystem = std::move(load); }
   // How the import and export files are chosen (the file dialog when not set; tests answer).
@@ -111,6 +188,10 @@ class CFigureJobServices : public CRawJobServices {
   tw::rawdata::FigureEditPointsSeam m_editSeam;
   tw::rawdata::ProgramFigureSeam m_figureSeam;
   tw::rawdata::FigureMapNeighbours m_mapNeighbours{m_figures};
+  tw::rawdata::ModelAutomapHandOff m_automapHandOff;
+  tw::rawdata::FeatureCodeStyles m_featureStyles{m_fcf, m_figureSeam};
+  tw::rawdata::FeatureDocumentSeam m_documentSeam{m_fcf};
+  tw::rawdata::FigureModelPeers m_modelPeers{m_figures};
   std::unique_ptr<CDlgAutomapList> m_automapList;
   std::function<void()> m_loadJobSystem;
 };

@@ -6,6 +6,7 @@
 
 #include "app/jobdata/CoordDatabaseDlg.h"
 #include "app/jobdata/FindDlg.h"
+#include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/grid/GridCtrl.h"
@@ -366,6 +367,41 @@ TEST_F(PointSearchTest, TheStakeListSearchAppendsOnlyPointsNotYetOnTheList) {
   // With no next order nothing is appended.
   find.SetTarget(CFindDlg::kTargetStakeList, nullptr, 0);
   EXPECT_EQ(find.Search(&Collection()), 0);
+}
+
+// The stake list's search key runs the program's one search dialog in its stake-list mode and
+// shows the list again with what it appended; column 2 shows whether a point is staked.
+void OkRun(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_running && g_running->GetSafeHwnd() && g_running->IsWindowVisible())
+    g_running->SendMessage(WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(PointSearchTest, TheStakeListAddsByFindAndShowsWhatIsStaked) {
+  ASSERT_EQ(Store(L"T1", 1, 1, 0, L"TREE", 1, 1), 1);
+  ASSERT_EQ(Store(L"T2", 2, 2, 0, L"TREE", 1, 1), 1);
+  ASSERT_EQ(Store(L"W1", 4, 4, 0, L"WALL", 1, 1), 1);
+  StakingListLQ list;
+  PNT first = Pnt(L"W1", 0, 0);
+  ASSERT_EQ(list.AddPoint(&first, nullptr), 1);
+  list.MarkStaked(&first);
+  CGridCtrl grid;
+  grid.SetColumnCount(4);
+  grid.SetRowCount(1);
+  CFindDlg* global = tw::jobdata::GetFindDlg();
+  global->m_strCode = L"tree";
+  g_running = global;
+  host.SetTimer(0x52, 20, OkRun);
+  list.AddByFind(&grid);
+  host.KillTimer(0x52);
+  g_running = nullptr;
+  ASSERT_EQ(grid.GetRowCount(), 4);
+  EXPECT_EQ(grid.GetItemText(1, 0), L"W1");
+  EXPECT_EQ(grid.GetItemImage(1, 2), StakingListLQ::kStakedImage);
+  EXPECT_EQ(grid.GetItemText(2, 0), L"T1");
+  EXPECT_EQ(grid.GetItemText(2, 3), L"2");
+  EXPECT_EQ(grid.GetItemImage(2, 2), StakingListLQ::kToStakeImage);
+  EXPECT_EQ(grid.GetItemText(3, 3), L"3");
+  global->DestroyWindow();
 }
 
 // The screen itself in a window: the job's rows, the button states after taps, a header tap,

@@ -37,6 +37,14 @@ class FakePrompts : public tw::jobdata::PromptSeam {
     if (whileAsking) whileAsking();
     return yes;
   }
+  // Progress windows: the range of each and every position stepped to; a cancel key pressed
+  // once the position reaches cancelAt (0: never).
+  void BeginProgress(const CString&, const CString&, int range) override { ranges.push_back(range); }
+  void StepProgress(int position) override { steps.push_back(position); }
+  void EndProgress() override { ++ended; }
+  bool ProgressCancelled() override { return cancelAt > 0 && !steps.empty() && steps.back() >= cancelAt; }
+  std::vector<int> ranges, steps;
+  int ended = 0, cancelAt = 0;
   std::vector<CString> notices, questions;
   int yes = 1;
   // Runs while a question is up (as the question's own window would, taking the activation).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "surface/api/kv.h"
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/LXDocLQ.h"
@@ -56,6 +57,8 @@ class RecordingDraw : public tw::jobdata::ModelDrawSeam {
   }
   long OpenSubSegment(const char*) override { return ++nextKey; }
   void DeleteByKey(long key) override { deleted.push_back(key); }
+  void ZoomToKey(long key) override { zoomed.push_back(key); }
+  std::vector<long> zoomed;
 
   struct XYZ {
     double x, y, z;
@@ -165,6 +168,21 @@ class JobModelTest : public JobDataTest {
   FakeFiles files;
   CountingKit kit;
 };
+
+// The surface library's vertex and break-line counts of a surface; -1 and -1 when it does not
+// hold the surface.
+struct SurfaceCounts {
+  int vertices = -1, breaklines = -1;
+};
+inline SurfaceCounts CountSurface(const char* name) {
+  double x0, y0, z0, x1, y1, z1;
+  int vertices = 0, breaklines = 0, triangles = 0, memory = 0;
+  float stats[6];
+  char desc[256];
+  if (!kvGetStats(name, &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaklines, &triangles, stats, desc, 256, &memory))
+    return {};
+  return {vertices, breaklines};
+}
 
 inline std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string out;

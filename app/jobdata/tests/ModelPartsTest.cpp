@@ -1,6 +1,8 @@
 // Cross sections, the automap list, parcels, the stake list, surface groups, the point-database
 // surface and road templates.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "platform/framework/Controls.h"
 #include "platform/grid/GridCtrl.h"
 #include "surface/api/kv.h"
 #include "tools/model/FStream.h"
@@ -28,6 +31,14 @@ class ModelPartsTest : public JobModelTest {
     FStream stream;
     element.toXml(stream);
     return stream.Bytes();
+  }
+  // Stores points 1 … count on a grid of the given columns, 10 apart, at elevation(i).
+  void StoreGrid(int count, int columns, double (*elevation)(int)) {
+    for (int i = 0; i < count; ++i) {
+      CString name;
+      name.Format(L"%d", i + 1);
+      ASSERT_EQ(Store(name, (i % columns) * 10.0, (i / columns) * 10.0, elevation(i)), 1);
+    }
   }
 };
 
@@ -78,6 +89,33 @@ TEST_F(ModelPartsTest, CrossSectionsAreFoundByStationAndPlacedWithinTheAlignment
   EXPECT_EQ(text.rfind("<CrossSects curveCorrection=\"true\">", 0), 0u) << text;
   CStringList names;
   EXPECT_EQ(a->CollectSectionSurfaceNames(names), 1);
+
+  // The station list of the road screens: one item per section with that surface.
+  auto* other = new CrossSectSurfLQ(group->FindAtStation(120.0));
+  other->setName(L"Design");
+  group->FindAtStation(120.0)->surfaces().AddHead(other);
+  struct Host : CWnd {
+    BOOL Make() { return CreateEx(0, L"TwTest", L"host", WS_POPUP, CRect(0, 0, 300, 300), nullptr, 0); }
+  } host;
+  ASSERT_TRUE(host.Make());
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 200, 200), &host, 300));
+  a->FillSectionStations(&combo, L"Ground (survey)");
+  ASSERT_EQ(combo.GetCount(), 5);
+  CString item;
+  combo.GetLBText(1, item);
+  EXPECT_EQ(item, L"120.000");
+  EXPECT_EQ(reinterpret_cast<CrossSectSurfLQ*>(combo.GetItemData(1)),
+            group->FindAtStation(120.0)->FindSurface(L"Ground (survey)"));
+  a->FillSectionStations(&combo, nullptr);  // each section's first surface
+  ASSERT_EQ(combo.GetCount(), 5);
+  EXPECT_EQ(reinterpret_cast<CrossSectSurfLQ*>(combo.GetItemData(1)), other);
+  a->FillSectionStations(&combo, L"Design");
+  EXPECT_EQ(combo.GetCount(), 1);
+  combo.DestroyWindow();
+  host.DestroyWindow();
+  names.RemoveAll();
+  EXPECT_EQ(a->CollectSectionSurfaceNames(names), 2);
 }
 
 TEST_F(ModelPartsTest, AutomapFieldsAreEditedAndSavedWhole) {
@@ -170,6 +208,23 @@ TEST_F(ModelPartsTest, ParcelsWriteTheirNumbersAndLabels) {
   ParcelLQ unsegmented(nullptr);
   unsegmented.DrawLabel();
   EXPECT_FALSE(unsegmented.isLoadedNDC());
+
+  // A click on a loaded, shown parcel of the parcel list fits the map to it.
+  ParcelsLQ group(nullptr);
+  parcel.setNDCkey(77);
+  parcel.setCache();
+  parcel.setVisible();
+  CGridCtrl grid;
+  grid.SetRowCount(3);
+  grid.SetColumnCount(2);
+  grid.SetItemData(1, 0, reinterpret_cast<LPARAM>(&parcel));
+  grid.SetItemData(2, 0, reinterpret_cast<LPARAM>(&unsegmented));
+  EXPECT_EQ(group.OnGridClick(&grid, 1, 1), 0);
+  EXPECT_EQ(group.OnGridClick(&grid, 2, 0), 1);
+  EXPECT_TRUE(draw.zoomed.empty());
+  EXPECT_EQ(group.OnGridClick(&grid, 1, 0), 1);
+  EXPECT_EQ(draw.zoomed, std::vector<long>{77});
+  parcel.setNDCkey(0);
 }
 
 TEST_F(ModelPartsTest, TheStakeListOrdersStepsAndGivesRolesBack) {
@@ -260,25 +315,11 @@ TEST_F(ModelPartsTest, SurfaceGroupsLoadRemoveAndForgetTheirGridObject) {
 TEST_F(ModelPartsTest, ThePointDatabaseSurfaceFollowsTheJobPoints) {
   SurfaceLQ* surface = thePointSurface();
   ASSERT_NE(surface, nullptr);
-  for (int i = 0; i < 20; ++i) {
-    CString name;
-    name.Format(L"%d", i + 1);
-    ASSERT_EQ(Store(name, (i % 5) * 10.0, (i / 5) * 10.0, 100.0 + i), 1);
-  }
+  StoreGrid(20, 5, [](int i) { return 100.0 + i; });
   surface->setFacesVisible();
   ASSERT_EQ(surface->Rebuild(1), 1);
   ASSERT_TRUE(tw::jobdata::GetSeams().surface->IsBuilt());
-  auto count = [&] {
-    double x0, y0, z0, x1, y1, z1;
-    int vertices = 0, breaks = 0, triangles = 0, memory = 0;
-    float stats[6];
-    char desc[256];
-    if (!kvGetStats(surface->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaks, &triangles, stats, desc,
-                    256, &memory)) {
-      return -1;
-    }
-    return vertices;
-  };
+  auto count = [&] { return CountSurface(surface->getNameChar()).vertices; };
   EXPECT_EQ(count(), 20);
   ASSERT_EQ(Store(L"21", 5.0, 5.0, 200.0), 1);  // a new point
   EXPECT_EQ(count(), 21);
@@ -360,4 +401,63 @@ TEST_F(ModelPartsTest, TemplatesDrawRibbonsAndMakeSections) {
   empty.ComputeExtents(0.0, 1);
   EXPECT_EQ(empty.m_left, 99999999.0);
   EXPECT_EQ(empty.Draw(1, 1), 0);
+}
+
+// Building the point-database surface shows its progress every hundred points and stops, with
+// no surface left, when the cancel key is pressed; saving the document steps once per part.
+TEST_F(ModelPartsTest, SurfaceBuildsAndSavesShowProgressAndABuildCanBeCancelled) {
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  StoreGrid(250, 16, [](int i) { return 100.0 + (i % 7); });
+  prompts.ranges.clear();
+  prompts.steps.clear();
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  EXPECT_EQ(prompts.ranges, std::vector<int>{3});
+  EXPECT_EQ(prompts.steps, (std::vector<int>{1, 2, 3}));
+  double z = 0;
+  EXPECT_EQ(kvGetZ(surface->getNameChar(), 15.0, 15.0, &z), 1);
+
+  prompts.steps.clear();
+  prompts.cancelAt = 1;
+  EXPECT_EQ(surface->BuildFromJobPoints(), 0);
+  EXPECT_EQ(prompts.steps, std::vector<int>{1});
+  EXPECT_EQ(kvGetZ(surface->getNameChar(), 15.0, 15.0, &z), 0);
+  prompts.cancelAt = 0;
+
+  prompts.ranges.clear();
+  prompts.steps.clear();
+  const int ended = prompts.ended;
+  FStream stream;
+  doc().toXml(stream);
+  EXPECT_EQ(prompts.ranges, std::vector<int>{10});
+  EXPECT_EQ(prompts.steps.size(), 11u);
+  EXPECT_EQ(prompts.ended, ended + 1);
+}
+
+// With contours shown the surface library inks them into the surface's "contours" segment, each
+// vertex at a contour level; switched off, the segment goes at the next draw.
+TEST_F(ModelPartsTest, ContoursAreInkedIntoTheSurfacesSegment) {
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  StoreGrid(25, 5, [](int i) { return 100.0 + (i % 5) * 2.0 + (i / 5); });
+  const double automatic = kvGetContourInterval();
+  kvSetContourInterval(1.0);
+  surface->setLinesVisible();
+  ASSERT_EQ(surface->Rebuild(1), 1);
+  kvSetContourInterval(automatic);
+  ASSERT_NE(surface->getContourKey(), 0);
+  EXPECT_GT(draw.restarts, 0);
+  ASSERT_FALSE(draw.ink.empty());
+  const double interval = 1.0;
+  for (const auto& p : draw.ink) {
+    const double steps = p.z / interval;
+    EXPECT_NEAR(steps, std::round(steps), 1e-4) << p.z;
+    EXPECT_GE(p.z, 100.0 - 1e-6);
+    EXPECT_LE(p.z, 112.0 + 1e-6);
+  }
+  const long contours = surface->getContourKey();
+  surface->resetLinesVisible();
+  surface->Draw();
+  EXPECT_EQ(surface->getContourKey(), 0);
+  EXPECT_NE(std::find(draw.deleted.begin(), draw.deleted.end(), contours), draw.deleted.end());
 }

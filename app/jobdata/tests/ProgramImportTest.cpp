@@ -3,6 +3,7 @@
 // read again; a surface's points are read when first needed and are written whole after
 // they were dropped from memory.
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -12,7 +13,11 @@
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
+#include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/GeometryLQ.h"
+#include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
+#include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
@@ -236,4 +241,87 @@ TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAg
   ASSERT_NE(doc().cgPoints().Find(L"Office"), nullptr);
   EXPECT_EQ(Written(doc().cgPoints().Find(L"Office")), points);
   EXPECT_EQ(Written(&doc().parcels()), lots);
+}
+
+// A surface's source data comes in with its chains, a profile's vertices as the job model's own;
+// surfaces of two files are each read again from their own file, and the document knows both
+// files as sources of what it read.
+TEST_F(ProgramImportTest, SourceDataProfilesAndTheSurfacesOfTwoFilesComeInWhole) {
+  auto file = [&](const char* surface, const char* chain, double shift) {
+    char points[400];
+    std::snprintf(points, sizeof points,
+                  "<P id=\"1\">%.1f 0 1</P><P id=\"2\">%.1f 10 2</P><P id=\"3\">%.1f 0 3</P><P id=\"4\">%.1f 10 4</P>",
+                  shift, shift, shift + 10, shift + 10);
+    return std::string(
+               "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" "
+               "date=\"2026-01-01\" time=\"00:00:00\" version=\"1.0\">") +
+           Written(&doc().units()) + "<Alignments name=\"G\"><Alignment name=\"A" + surface +
+           "\" length=\"100\" staStart=\"0\"><CoordGeom>"
+           "<Line><Start>0 0</Start><End>100 0</End></Line></CoordGeom><Profile name=\"P1\"><ProfAlign name=\"PA\">"
+           "<PVI>0 10</PVI><ParaCurve length=\"20\">50 12</ParaCurve><PVI>100 11</PVI></ProfAlign></Profile>"
+           "</Alignment></Alignments><Surfaces><Surface name=\"" +
+           surface + "\"><SourceData><Chain name=\"" + chain +
+           "\">\n  1\n\t2 3\n</Chain></SourceData>"
+           "<Definition surfType=\"TIN\"><Pnts>" +
+           points + "</Pnts><Faces><F>1 2 3</F><F>2 4 3</F></Faces></Definition></Surface></Surfaces></LandXML>\n";
+  };
+  Write("Job/a.xml", file("SA", "BL1", 0.0));
+  Write("Job/b.xml", file("SB", "BL2", 500.0));
+  ASSERT_EQ(Import(Host("Job/a.xml")), 1);
+  ASSERT_EQ(Import(Host("Job/b.xml")), 1);
+  EXPECT_EQ(doc().SourceFiles().size(), 2u);
+  EXPECT_TRUE(doc().IsSourceFile(CString::FromUtf8(Host("Job/a.xml"))));
+  EXPECT_EQ(doc().SourceFile(), CString::FromUtf8(Host("Job/b.xml")));
+
+  // The profile's vertices are the program's; its curves the model's.
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"ASA"));
+  ASSERT_NE(a, nullptr);
+  Profile* profile = a->profiles().Find(L"P1");
+  ASSERT_NE(profile, nullptr);
+  ProfAlignLQ* pa = profile->profAligns().Find(L"PA");
+  ASSERT_NE(pa, nullptr);
+  ASSERT_EQ(pa->PVIElements().GetCount(), 3);
+  POSITION pos = pa->PVIElements().GetHeadPosition();
+  EXPECT_NE(dynamic_cast<PVILQ*>(pa->PVIElements().GetNext(pos)), nullptr);
+  EXPECT_NE(dynamic_cast<ParaCurve*>(pa->PVIElements().GetNext(pos)), nullptr);
+  EXPECT_NE(dynamic_cast<PVILQ*>(pa->PVIElements().GetNext(pos)), nullptr);
+
+  SurfacesLQ* group = doc().surfaces().Find(L"LandXML Surfaces");
+  ASSERT_NE(group, nullptr);
+  SurfaceLQ* sa = group->surfaces().Find(L"SA");
+  SurfaceLQ* sb = group->surfaces().Find(L"SB");
+  ASSERT_TRUE(sa && sb);
+  EXPECT_EQ(sa->SourceFile(), CString::FromUtf8(Host("Job/a.xml")));
+  EXPECT_EQ(sb->SourceFile(), CString::FromUtf8(Host("Job/b.xml")));
+  // The source chain, its pretty-printed names split at any white space.
+  ASSERT_NE(sa->getSourceData(), nullptr);
+  ChainLQ* chain = nullptr;
+  ASSERT_TRUE(sa->getSourceData()->chains().Lookup(L"BL1", chain));
+  ASSERT_EQ(chain->getList().GetCount(), 3);
+  EXPECT_EQ(chain->getList().GetTail(), L"3");
+
+  // Each surface's points come again from its own file, after an unload too.
+  for (int round = 0; round < 2; ++round) {
+    const std::string written = Written(group);
+    EXPECT_FALSE(sa->WriteRefused());
+    EXPECT_FALSE(sb->WriteRefused());
+    EXPECT_EQ(Count(written, "<P "), 8u) << round;
+    EXPECT_NE(written.find("<SourceData><Chain name=\"BL1\">1 2 3 </Chain></SourceData>"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("510.00000000"), std::string::npos) << written;
+    sa->CacheUnload();
+    sb->CacheUnload();
+  }
+  if (HaveCommand("xmllint")) {
+    Write("Job/Surfaces.xml",
+          "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" "
+          "date=\"2026-01-01\" time=\"00:00:00\" version=\"1.0\">" +
+              Written(&doc().units()) + Written(group) + "</LandXML>\n");
+    int status = -1;
+    const std::string out = Validate(Host("Job/Surfaces.xml"), &status);
+    EXPECT_EQ(status, 0) << out;
+  }
+  // A job close forgets the files.
+  FreshDocument();
+  EXPECT_TRUE(doc().SourceFiles().empty());
 }

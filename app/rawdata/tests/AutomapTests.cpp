@@ -122,6 +122,7 @@ TEST_F(AutomapTest, TheAutomapListShowsEntriesAndAnswersTheChosenCode) {
   ASSERT_EQ(doc.OnOpenDocument(L"\\Job\\Job_automap.csv"), 1);
   Scripted<CDlgAutomapList> dlg(doc);
   dlg.script = [](Scripted<CDlgAutomapList>& list) {
+    EXPECT_EQ(list.GetHelpPage(), L"Automap_List.htm");
     EXPECT_EQ(list.CellText(2, 0), L"FH");
     EXPECT_EQ(list.CellText(2, 1), L"Fire hydrant");
     EXPECT_EQ(list.Grid()->GetFocusCell().row, 2);  // the given code is preselected

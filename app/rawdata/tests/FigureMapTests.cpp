@@ -5,7 +5,10 @@
 #include <map>
 #include <set>
 
+#include "app/jobdata/AutomapLQ.h"
+#include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
+#include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/FigureMap.h"
 #include "app/rawdata/tests/FiguresFixture.h"
 #include "platform/graphics/db/Database.h"
@@ -177,6 +180,51 @@ TEST_F(FigureMapTest, WithoutAMapNothingIsDrawnAndNothingFails) {
   figs->HighlightFigure(a->first);
   figs->DeleteFigure(a, 1);
   EXPECT_TRUE(Ink().empty());
+}
+
+// Each feature code of the job model's automap list gets a style of its own in the map's style
+// library, under a neutral name (codes with path characters included), carrying the record's
+// symbol, size and colours; the list's setters change record and style together.
+TEST_F(FigureMapTest, AutomapCodesGetStylesOfTheirOwn) {
+  CEdFcfDoc fcf;
+  fcf.OnOpenDocument(L"\\nothing.csv");
+  FeatureCodeStyles styles(fcf, mapSeam);
+  tw::jobdata::SetAutomapSeam(&styles);
+  AutomapCollectionLQ list;
+  list.SetPath(L"\\list.csv");
+  AutomapObjectLQ* a = list.AddCode(L"A/B=C");
+  AutomapObjectLQ* b = list.AddCode(L"A-B+C");
+  ASSERT_TRUE(a && b);
+  ASSERT_NE(a->getNDCkey(), 0);
+  ASSERT_NE(a->getNDCkey(), b->getNDCkey());
+  EXPECT_EQ(a->getFeature()->styleKey, a->getNDCkey());
+  char path[1024] = "";
+  HC_Show_Segment(static_cast<HC_KEY>(a->getNDCkey()), path);
+  EXPECT_EQ(std::string(path), "/style library/featurecodes/fc1");
+  gk::Segment* seg = gk::Database::Get().SegmentByKey(static_cast<HC_KEY>(a->getNDCkey()));
+  ASSERT_NE(seg, nullptr);
+  EXPECT_EQ(seg->attrs.markerSymbol.value_or(""), "*");
+  EXPECT_DOUBLE_EQ(seg->attrs.markerSize.value_or(0), 0.5);
+
+  ASSERT_EQ(a->SetSymbol(19), 1);
+  EXPECT_EQ(a->getFeature()->symbolIndex, 19);
+  EXPECT_EQ(seg->attrs.markerSymbol.value_or(""), "/*\\");
+  ASSERT_EQ(a->SetSymbolSize(2.5f), 1);
+  EXPECT_DOUBLE_EQ(seg->attrs.markerSize.value_or(0), 2.5);
+  EXPECT_EQ(a->SetSymbolSize(10.0f), 0);
+  EXPECT_FLOAT_EQ(a->getFeature()->symbolSize, 2.5f);
+  ASSERT_EQ(a->SetLineColour(5), 1);
+  ASSERT_TRUE(seg->attrs.colors[gk::kCLines].has_value());
+  EXPECT_EQ(seg->attrs.colors[gk::kCLines]->index, 5);
+  // The map's background colour would hide the symbol: the drawing colour stands in.
+  const int background = tw::mapview::GetMapHost().BackgroundColorIndex();
+  ASSERT_EQ(a->SetSymbolColour(static_cast<unsigned>(background)), 1);
+  EXPECT_EQ(a->getFeature()->pntColor, background);
+  EXPECT_EQ(seg->attrs.colors[gk::kCMarkers]->index, tw::mapview::GetMapHost().ForegroundColorIndex());
+  CString written;
+  written.Format(L"%d", background);
+  EXPECT_EQ(a->Field(23), written);
+  tw::jobdata::SetAutomapSeam(nullptr);
 }
 
 }  // namespace

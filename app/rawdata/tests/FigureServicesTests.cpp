@@ -4,9 +4,18 @@
 
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/rawdata/FigureProgram.h"
+#include "app/mapview/JobNeighbours.h"
+#include "app/rawdata/JobModelProgram.h"
 #include <deque>
 #include <functional>
 
+#include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "surface/api/kv.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/SurfaceLQ.h"
+#include "app/jobdata/tests/JobModelFixture.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/MenuDlg.h"
@@ -132,6 +141,169 @@ TEST_F(FigureServicesTest, ImportAndExportRunFromTheApplication) {
   EXPECT_EQ(importFolder, L"\\Projects\\");
   ASSERT_NE(services->Points().NameLookup(L"7"), nullptr);
   EXPECT_DOUBLE_EQ(services->Points().NameLookup(L"7")->getEasting(), 1.0);
+  doc.DeleteContents();
+}
+
+// The feature-code list hands its entries to the job model's automap list, which edits and
+// saves the file from then on without losing the lines it could not take; a code added from
+// the store dialog is filed in both; the document asks the feature-code list about features;
+// the figures are written into the job's LandXML file, which validates; the current figure and
+// node reach their listeners.
+TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
+  Write("Projects/default.csv",
+        "KEY,DESC TEXT\nEP,Edge of pavement,,,,,,,,,,1\nTREE,Tree\nBAD\"CODE,kept\nTREE,second line\n");
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J4"));
+  TestApp().OnJobOpened();
+  AutomapCollectionLQ& list = theLXDoc().automap();
+  AutomapObjectLQ* ep = nullptr;
+  ASSERT_TRUE(list.Lookup(L"EP", ep));
+  EXPECT_EQ(ep->getFeature(), fcf_findFeatNotDefault(L"EP"));
+  EXPECT_EQ(ep->FieldCount(), 32);
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.KeptLines().size(), 2u);
+  EXPECT_EQ(list.GetPath(), doc.GetJobFolder() + L"J4_automap.csv");
+
+  // An edit goes into the feature record and the file; the skipped lines stay in the file.
+  ASSERT_EQ(ep->SetDescText(L"Kerb edge"), 1);
+  EXPECT_EQ(CString(fcf_findFeatNotDefault(L"EP")->desc), L"Kerb edge");
+  ASSERT_EQ(ep->SetSymbolColour(3), 1);
+  EXPECT_EQ(fcf_findFeatNotDefault(L"EP")->pntColor, 3);
+  std::string file = Read("Projects/J4/J4_automap.csv");
+  EXPECT_EQ(file.rfind("KEY,DESC TEXT\nEP,Kerb edge,", 0), 0u) << file;
+  EXPECT_NE(file.find("\nBAD\"CODE,kept\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\nTREE,second line\n"), std::string::npos) << file;
+
+  // A new code from the store dialog: a feature record, an entry in both lists, the file saved.
+  auto& edit = tw::jobdata::GetEditPointsSeam();
+  EXPECT_FALSE(edit.AddAutomapCode(L"A,B"));
+  ASSERT_TRUE(edit.AddAutomapCode(L"WALL"));
+  EXPECT_TRUE(edit.HasFeatureRecord(L"WALL"));
+  EXPECT_EQ(edit.AutomapCodes(), (std::vector<CString>{L"EP", L"TREE", L"WALL"}));
+  EXPECT_NE(Read("Projects/J4/J4_automap.csv").find("\nWALL,,,,"), std::string::npos);
+
+  // The document's feature questions.
+  tw::jobdata::DocumentSeam& document = *tw::jobdata::GetSeams().document;
+  EXPECT_EQ(document.DefaultFeature(), TestApp().GetFcfDoc()->DefaultFeature());
+  FEATURE_CONTROL* tree = fcf_findFeatNotDefault(L"TREE");
+  tree->surfaceFlag = 1;
+  tree->displayed = 0;
+  EXPECT_TRUE(document.FeatureExcludedFromSurface(tree));
+  EXPECT_FALSE(document.FeatureDisplayed(tree));
+  EXPECT_FALSE(document.FeatureExcludedFromSurface(fcf_findFeatNotDefault(L"EP")));
+
+  // Figures in the job's LandXML file, which the schema accepts.
+  StorePoint(L"1", 0, 0);
+  StorePoint(L"2", 10, 0);
+  CFigures* figs = TestApp().GetFigures();
+  segment_pnt* lastSeen = nullptr;
+  segment_pnt* nodeSeen = nullptr;
+  int figureNotices = 0;
+  services->SetCurrentFigureListeners(
+      [&](segment_pnt* n) {
+        ++figureNotices;
+        lastSeen = n;
+      },
+      [&](segment_pnt* n) { nodeSeen = n; });
+  PNT p = jobdata_test::JobDataTest::Pnt(L"1", 0, 0, 1.0, L"EP");
+  const int number = edit.AddFigurePoint(p, 2332);
+  p = jobdata_test::JobDataTest::Pnt(L"2", 0, 10, 1.0, L"EP");
+  figs->SetCurrentFigure(number);
+  edit.AddFigurePoint(p, 2332);
+  figs->SetCurrentFigure(number);
+  EXPECT_EQ(figureNotices, 2);
+  EXPECT_EQ(lastSeen, figs->GetLastNode(figs->FindFigure(number)));
+  figs->SetCurrentNode(figs->FindFigure(number)->first);
+  EXPECT_EQ(nodeSeen, figs->FindFigure(number)->first);
+  figs->SetCurrentFigure(0);
+  EXPECT_EQ(lastSeen, nullptr);
+  services->SetCurrentFigureListeners(nullptr, nullptr);
+
+  EXPECT_EQ(tw::jobdata::GetModelSeams().peers->FigureCount(), 1);
+  struct JobFiles : tw::jobdata::DocumentFileSeam {
+    CString folder;
+    CString JobFolder() override { return folder; }
+  } files;
+  files.folder = doc.GetJobFolder();
+  tw::jobdata::SetDocumentFileSeam(&files);
+  const int saved = theLXDoc().Save(doc.GetJobFolder() + L"J4.xml", 0, 1, 1, 0, 0, 0);
+  tw::jobdata::SetDocumentFileSeam(nullptr);
+  ASSERT_EQ(saved, LXDocLQ::kSaved);
+  const std::string xml = Read("Projects/J4/J4.xml");
+  EXPECT_NE(xml.find("<SourceData><Chain name=\"1\" desc=\"Kerb edge\" code=\"EP\">1 2</Chain>"), std::string::npos)
+      << xml;
+  if (jobdata_test::HaveCommand("xmllint")) {
+    int status = -1;
+    const std::string out =
+        jobdata_test::RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
+                                     "/landxml/schema/LandXML-1.0.xsd' '" + Host("Projects/J4/J4.xml") + "'",
+                                 &status);
+    EXPECT_EQ(status, 0) << out;
+  }
+
+  // A list that cannot be read leaves the model's list empty, never an earlier list's entries
+  // over freed feature records; closing the job empties it too.
+  EXPECT_EQ(TestApp().GetFcfDoc()->OnOpenDocument(L"\\Projects\\none.csv"), 0);
+  EXPECT_EQ(theLXDoc().automap().GetCount(), 0);
+  EXPECT_TRUE(theLXDoc().automap().KeptLines().empty());
+  doc.DeleteContents();
+  EXPECT_EQ(theLXDoc().automap().GetCount(), 0);
+}
+
+// The background map manager's LandXML layer reads its file into the job's document as the
+// job model's own elements and records it as a source of the document.
+TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J5"));
+  TestApp().OnJobOpened();
+  const std::string sample = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/mac999_landxml_road_cl_sample.xml";
+  tw::mapview::JobLandXmlLayer layer;
+  ASSERT_TRUE(layer.Load(CString::FromUtf8(sample).str()));
+  EXPECT_NE(dynamic_cast<AlignmentLQ*>(theLXDoc().FindAlignment(L"Main Road CL")), nullptr);
+  EXPECT_TRUE(theLXDoc().IsSourceFile(CString::FromUtf8(sample)));
+  EXPECT_FALSE(layer.Load(CString::FromUtf8(Host("Projects/none.xml")).str()));
+  doc.DeleteContents();
+  EXPECT_EQ(theLXDoc().FindAlignment(L"Main Road CL"), nullptr);
+}
+
+// The point-database surface takes the job's figures as break lines, leaving out the figures
+// whose feature keeps them out of surfaces; an arc goes in as chords on the arc.
+TEST_F(FigureServicesTest, ThePointSurfaceTakesTheFiguresAsBreakLines) {
+  Write("Projects/default.csv", "KEY,DESC TEXT\nEP,Edge,,,,,,,,,,1\nTREE,Tree,,,,,,,,,,1\n");
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J6"));
+  TestApp().OnJobOpened();
+  for (int i = 0; i < 16; ++i) {
+    PNT p = jobdata_test::JobDataTest::Pnt(std::to_wstring(i + 1).c_str(), (i / 4) * 10.0, (i % 4) * 10.0,
+                                           100.0 + i % 3, i < 8 ? L"EP" : L"TREE");
+    ASSERT_EQ(services->Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+  }
+  auto& edit = tw::jobdata::GetEditPointsSeam();
+  CFigures* figs = TestApp().GetFigures();
+  auto line = [&](std::vector<std::pair<int, int>> nodes) {
+    figs->SetCurrentFigure(0);
+    for (auto [name, command] : nodes) {
+      CgPointLQ* point = services->Points().NameLookup(std::to_wstring(name).c_str());
+      ASSERT_NE(point, nullptr);
+      PNT p;
+      crds_initPnt(&p);
+      point->getPnt(&p);
+      figs->SetCurrentFigure(edit.AddFigurePoint(p, command));
+    }
+  };
+  line({{1, 2332}, {2, 2332}, {6, 2334}, {3, 2332}});  // a straight span, then an arc through 6
+  line({{9, 2332}, {10, 2332}, {11, 2332}});           // TREE: kept out of surfaces
+  fcf_findFeatNotDefault(L"TREE")->surfaceFlag = 1;
+  ASSERT_EQ(tw::jobdata::GetModelSeams().peers->FigureCount(), 2);
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  auto breaks = [&] { return jobdata_test::CountSurface(surface->getNameChar()).breaklines; };
+  const int withoutTrees = breaks();
+  EXPECT_GE(withoutTrees, 1);
+  fcf_findFeatNotDefault(L"TREE")->surfaceFlag = 0;
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  EXPECT_GT(breaks(), withoutTrees);
   doc.DeleteContents();
 }
 

@@ -40,6 +40,7 @@ TEST_F(ViewerTest, ShowsTheCutSheetWithItsHeaderAndPrecision) {
   dlg.script = [&](Scripted<CCSVViewerDlg>& v) {
     shown = true;
     EXPECT_EQ(v.GetTitle(), L"Report: cut.csv");
+    EXPECT_EQ(v.GetHelpPage(), L"Report_Viewer.htm");
     EXPECT_EQ(v.Grid()->GetFixedRowCount(), 1);
     EXPECT_EQ(v.CellText(0, 0), L"Point");
     EXPECT_EQ(v.CellText(1, 0), L"S100");
@@ -84,6 +85,7 @@ TEST_F(FiguresTest, TheFigureListAnswersTheChosenFigure) {
   Scripted<CDlgFigureList> all(*figs, 0);
   all.script = [&](Scripted<CDlgFigureList>& dlg) {
     EXPECT_EQ(dlg.DataRowCount(), 2);
+    EXPECT_EQ(dlg.GetHelpPage(), L"Figure_List.htm");
     EXPECT_EQ(dlg.CellText(1, 0), L"1");
     EXPECT_EQ(dlg.CellText(2, 1), L":2");
     EXPECT_EQ(dlg.CellText(2, 3), L"3");

@@ -1,19 +1,27 @@
 #pragma once
-// The job model's drawing calls on the map: the document's collections (alignments, surfaces,
-// parcels, grade models, point groups read from LandXML, profiles, zones) draw through this
-// object into the map model, shifted into its local frame. A key of 0 opens the map model's
-// own segment (the document's segment tree hangs below it). Deleting and flushing go through
-// the double-precision store like all map graphics.
+// The job model's hand-offs that need the map view:
+//
+// - the job model draws through the map's model: its segments, ink, lines, arcs, polygons,
+//   texts, markers, meshes with face colours and the work area's station ticks;
+// - the background map manager's LandXML layer reads its file into the job's document as the
+//   program's own elements (the program's import), so that what the file brings is drawn,
+//   edited and saved like the job's own data, and its surfaces are read again from that file
+//   when their points are needed.
+//
+// Installed by the program's main file after the map; user-interface thread only.
 
 #include "app/jobdata/ModelSeams.h"
 
 class NDCModel;
 
-namespace tw::mapview {
+namespace tw::rawdata {
 
-class KitModelDraw : public tw::jobdata::ModelDrawSeam {
+// The job model's drawing on the map model. Coordinates are model coordinates, shifted into
+// the map's local frame here. Draws nothing until a model is set.
+class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
  public:
-  explicit KitModelDraw(NDCModel* model) : model_(model) {}
+  void SetModel(NDCModel* model) { model_ = model; }
+  NDCModel* Model() const { return model_; }
 
   void OpenSegmentByKey(long key) override;
   long OpenSubSegment(const char* name) override;
@@ -37,11 +45,17 @@ class KitModelDraw : public tw::jobdata::ModelDrawSeam {
   void DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) override;
   void LocalOrigin(double& x, double& y, double& z) override;
   void UpdateMap() override;
+  void ZoomToKey(long key) override;
   int ForegroundColour() override;
   int BackgroundColour() override;
 
  private:
-  NDCModel* model_;
+  // Segment opens this seam made, so that a close without a model closes nothing.
+  int opened_ = 0;
+  NDCModel* model_ = nullptr;
 };
 
-}  // namespace tw::mapview
+// Installs the job model's drawing on the map's model for the program's lifetime.
+void InstallModelDrawing(NDCModel* model);
+
+}  // namespace tw::rawdata
