@@ -90,6 +90,9 @@ void COffsetToolbar::Activate(figure_rec* figure, CgPointLQ* point) {
     SetDlgItemText(kOffsetLabel, ShellText(32102));
     m_btnPick.Initialize(this, kPickLine, 0, ShellText(32111), 0, 0, 16, 0, 32, 0);
     m_btnReverse.Initialize(this, kReverse, 0, ShellText(32112), 0, 0, 16, 0, 32, 0);
+    // Without icons these two show their captions.
+    m_btnPick.SetWindowText(ShellText(32111));
+    m_btnReverse.SetWindowText(ShellText(32112));
     m_btnStore.Initialize(this, kStore, 559, ShellText(32113), 0, 0, 16, 0, 32, 0);
     m_btnStore.SetIcon(559, CSize(18, 18), 0, CSize(32, 32));
     m_btnClose.Initialize(this, kClose, 593, ShellText(32114), 0, 0, 16, 0, 32, 0);
