@@ -47,16 +47,6 @@ double ParseDistance(const CString& text) {
   return u ? u->ParseDistance(text) : CSurveyUtility::ParseNumber(text);
 }
 
-int LineCommand(short type) {
-  switch (type) {
-    case 1:
-    case 2: return 2336;
-    case 3: return 2334;
-    case 6: return 2333;
-    default: return 2332;
-  }
-}
-
 // The map message for an offset figure that is not whole.
 UINT FaultText(int fault) {
   switch (fault) {
@@ -394,7 +384,7 @@ int COffsetToolbar::StoreOffsetFigures() {
         }
       }
       // The source figure's feature: the measuring bar's current code is not the line's.
-      fig = tools.AddPoint(&p, LineCommand(n->type), m_pSource->feature, fig, n->type == 2 ? 1 : 0);
+      fig = tools.AddPoint(&p, tw::mapview::LineCommandFor(n->type), m_pSource->feature, fig, n->type == 2 ? 1 : 0);
     }
   }
   tools.DrawAll();
