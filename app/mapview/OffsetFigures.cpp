@@ -34,14 +34,36 @@ constexpr double kNoLength = 1e-9;
 // A line this near a circle (per metre of radius) touches it.
 constexpr double kTouch = 1e-9;
 
+// A segment's plan length and its offset start and end points, from one set-up of the station
+// calculator; ok 0 when they cannot be computed.
+struct SegEnds {
+  double len = 0.0;
+  PNT p0{}, p1{};
+  bool ok = false;
+};
+
+SegEnds Ends(const segment_pnt* s, double o) {
+  SegEnds r;
+  r.p0 = r.p1 = s->pnt;
+  if (!SetUpSegment(s)) return r;
+  r.len = stacalc_getArclen();
+  if (!std::isfinite(r.len) || !(r.len > kNoLength)) return r;
+  PNT a = s->pnt, b = s->pnt;
+  if (!stacalc_xy(0.0, o, &a) || !stacalc_xy(r.len, o, &b)) return r;
+  r.p0.E = a.E, r.p0.N = a.N, r.p1.E = b.E, r.p1.N = b.N;
+  r.ok = std::isfinite(a.E) && std::isfinite(a.N) && std::isfinite(b.E) && std::isfinite(b.N);
+  return r;
+}
+
+int CornerFrom(double o, const segment_pnt* a, const SegEnds& ea, const segment_pnt* b, const SegEnds& eb,
+               segment_pnt* out);
+
 // 1 when the offset keeps the arc of the segment that starts at the node on its own side of
-// the centre (always for a straight segment).
-bool OffsetKeepsArc(const segment_pnt* node, double offset) {
+// the centre (always for a straight segment); p is the segment's offset start point.
+bool OffsetKeepsArc(const segment_pnt* node, const PNT& p) {
   PNT c;
   crds_initPnt(&c);
   if (!OffsetArcCentre(node, &c)) return true;
-  PNT p = node->pnt;
-  if (!OffsetSegmentXY(node, 0.0, offset, &p)) return false;
   const double r = Dist(node->pnt, c);
   const double dot = (p.E - c.E) * (node->pnt.E - c.E) + (p.N - c.N) * (node->pnt.N - c.N);
   return dot > 0.0 && Dist(p, c) > kNoLength * std::max(1.0, r);
@@ -101,11 +123,14 @@ int FigureIsClosed(const figure_rec* fig) {
 int OffsetCorner(double o, const segment_pnt* a, const segment_pnt* b, segment_pnt* out) {
   if (!b) return 1;
   if (!a || !out) return 0;
-  const double la = OffsetSegmentLength(a), lb = OffsetSegmentLength(b);
-  PNT a0 = a->pnt, a1 = a->pnt, b0 = b->pnt, b1 = b->pnt;
-  if (!OffsetSegmentXY(a, 0.0, o, &a0) || !OffsetSegmentXY(a, la, o, &a1) || !OffsetSegmentXY(b, 0.0, o, &b0) ||
-      !OffsetSegmentXY(b, lb, o, &b1))
-    return 0;
+  return CornerFrom(o, a, Ends(a, o), b, Ends(b, o), out);
+}
+
+namespace {
+int CornerFrom(double o, const segment_pnt* a, const SegEnds& ea, const segment_pnt* b, const SegEnds& eb,
+               segment_pnt* out) {
+  if (!ea.ok || !eb.ok) return 0;
+  const PNT &a0 = ea.p0, &a1 = ea.p1, &b0 = eb.p0, &b1 = eb.p1;
   const short ta = a->next->type, tb = b->next->type;
   PNT c;
   crds_initPnt(&c);
@@ -145,6 +170,7 @@ int OffsetCorner(double o, const segment_pnt* a, const segment_pnt* b, segment_p
   }
   return 1;
 }
+}  // namespace
 
 figure_rec* BuildOffsetFigure(const figure_rec* source, double o, int* fault) {
   int dummy = 0;
@@ -167,19 +193,21 @@ figure_rec* BuildOffsetFigure(const figure_rec* source, double o, int* fault) {
   }
   // Segments of no length have no direction, and an arc offset to or past its centre would
   // turn inside out: no offset figure for either.
+  std::vector<SegEnds> ends(vert.size() - 1);
   for (size_t k = 0; k + 1 < vert.size(); ++k) {
     const segment_pnt* s = src[vert[k]];
     if (!crds_xyDefined(&s->pnt) || !crds_xyDefined(&src[vert[k + 1]]->pnt)) {
       why = kOffsetCorner;
       continue;
     }
-    if (!(OffsetSegmentLength(s) > kNoLength * std::max(1.0, std::fabs(s->pnt.E) + std::fabs(s->pnt.N)))) {
+    ends[k] = Ends(s, o);
+    if (!(ends[k].len > kNoLength * std::max(1.0, std::fabs(s->pnt.E) + std::fabs(s->pnt.N)))) {
       why = kOffsetNoLength;
       return nullptr;
     }
-    if (!OffsetKeepsArc(s, o)) {
-      why = kOffsetPastCentre;
-      return nullptr;
+    if (!ends[k].ok || !OffsetKeepsArc(s, ends[k].p0)) {
+      why = ends[k].ok ? kOffsetPastCentre : kOffsetCorner;
+      if (ends[k].ok) return nullptr;
     }
   }
 
@@ -202,8 +230,9 @@ figure_rec* BuildOffsetFigure(const figure_rec* source, double o, int* fault) {
   const bool closed = FigureIsClosed(source) != 0;
   const size_t last = vert.size() - 1;
   if (!closed) {
-    if (!OffsetSegmentXY(src[0], 0.0, o, &cp[0]->pnt)) why = kOffsetCorner;
-  } else if (!OffsetCorner(o, src[vert[last - 1]], src[0], cp[0])) {
+    if (ends[0].ok) cp[0]->pnt.E = ends[0].p0.E, cp[0]->pnt.N = ends[0].p0.N;
+    else why = kOffsetCorner;
+  } else if (!CornerFrom(o, src[vert[last - 1]], ends[last - 1], src[0], ends[0], cp[0])) {
     why = kOffsetCorner;
   }
   if (src[1]->type == 3) {
@@ -213,12 +242,13 @@ figure_rec* BuildOffsetFigure(const figure_rec* source, double o, int* fault) {
   }
   // Every inner corner must be placed for the figure to be whole.
   for (size_t k = 1; k < last; ++k)
-    if (!OffsetCorner(o, src[vert[k - 1]], src[vert[k]], cp[vert[k]])) why = kOffsetCorner;
-  const segment_pnt* u = src[vert[last - 1]];
+    if (!CornerFrom(o, src[vert[k - 1]], ends[k - 1], src[vert[k]], ends[k], cp[vert[k]])) why = kOffsetCorner;
   segment_pnt* endCopy = cp[vert[last]];
   if (closed) {
     endCopy->pnt = cp[0]->pnt;
-  } else if (!OffsetSegmentXY(u, OffsetSegmentLength(u), o, &endCopy->pnt)) {
+  } else if (ends[last - 1].ok) {
+    endCopy->pnt.E = ends[last - 1].p1.E, endCopy->pnt.N = ends[last - 1].p1.N;
+  } else {
     why = kOffsetCorner;
   }
   return fig;
