@@ -89,4 +89,14 @@ segment_pnt* CopyNode(const segment_pnt* node, segment_pnt* prev) {
   return n;
 }
 
+int LineCommandFor(short nodeType) {
+  switch (nodeType) {
+    case 1:
+    case 2: return 2336;
+    case 3: return 2334;
+    case 6: return 2333;
+    default: return 2332;
+  }
+}
+
 }  // namespace tw::mapview

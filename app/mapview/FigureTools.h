@@ -55,5 +55,8 @@ void SetFigureTools(FigureTools* tools);
 segment_pnt* NextVertex(segment_pnt* node);
 // A copy of the node's point and type, linked after prev (when given).
 segment_pnt* CopyNode(const segment_pnt* node, segment_pnt* prev);
+// The line command that adds a node of the type (0 straight 2332, 1 and 2 arc about a centre
+// 2336, 3 arc through a point 2334, 6 spline 2333).
+int LineCommandFor(short nodeType);
 
 }  // namespace tw::mapview

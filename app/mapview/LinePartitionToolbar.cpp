@@ -24,16 +24,6 @@ CSurveyUtility* Units() {
   return app ? &app->GetSurveyUtility() : nullptr;
 }
 
-int LineCommand(short type) {
-  switch (type) {
-    case 1:
-    case 2: return 2336;
-    case 3: return 2334;
-    case 6: return 2333;
-    default: return 2332;
-  }
-}
-
 }  // namespace
 
 CLinePartitionToolbar::CLinePartitionToolbar() = default;
@@ -227,7 +217,7 @@ int CLinePartitionToolbar::Store() {
     int longArc = n->type == 2 ? 1 : 0;
     // The last piece of a divided arc turns the short or long way round as it itself does.
     if (n == following && arc && arcEnd) longArc = figures.ArcSweep(&pieceStart, &centre, &arcEnd->pnt, dir);
-    fig = figures.AddPoint(&own, LineCommand(n->type), old->feature, fig, longArc);
+    fig = figures.AddPoint(&own, tw::mapview::LineCommandFor(n->type), old->feature, fig, longArc);
   }
   figures.DeleteFigure(old, 1);
   m_pNode = nullptr;

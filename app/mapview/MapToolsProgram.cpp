@@ -11,6 +11,7 @@
 #include "app/mapview/LinePartitionToolbar.h"
 #include "app/mapview/InvertTool.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/OffsetToolbar.h"
 #include "app/mapview/PointTool.h"
 #include "app/mapview/SelectLineToolbar.h"
 #include "app/mapview/SelectPointToolbar.h"
@@ -138,6 +139,7 @@ CInverseToolbar* InverseBar() { return FrameBar<CInverseToolbar>(tw::shell::kInv
 CSelectLineToolbar* SelectLineBar() { return FrameBar<CSelectLineToolbar>(tw::shell::kSelectLineRow); }
 CLinePartitionToolbar* PartitionBar() { return FrameBar<CLinePartitionToolbar>(tw::shell::kLinePartitionRow); }
 C3DCtrlBar* Ctrl3DBar() { return FrameBar<C3DCtrlBar>(tw::shell::k3DCtrlRow); }
+COffsetToolbar* OffsetBar() { return FrameBar<COffsetToolbar>(tw::shell::kOffsetRow); }
 CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
 CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
@@ -152,6 +154,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::kSelectLineRow: return std::make_unique<CSelectLineToolbar>();
     case tw::shell::k3DCtrlRow: return std::make_unique<C3DCtrlBar>();
     case tw::shell::kLinePartitionRow: return std::make_unique<CLinePartitionToolbar>();
+    case tw::shell::kOffsetRow: return std::make_unique<COffsetToolbar>();
     default: return nullptr;
   }
 }
@@ -224,6 +227,14 @@ void ProgramMapTools::StartPartition(segment_pnt* node) {
 
 void ProgramMapTools::EndPartition() {
   if (CLinePartitionToolbar* bar = PartitionBar()) bar->UpdatePreview(1);
+}
+
+void ProgramMapTools::StartOffset(figure_rec* figure, CgPoint* point) {
+  if (COffsetToolbar* bar = OffsetBar()) bar->Activate(figure, dynamic_cast<CgPointLQ*>(point));
+}
+
+void ProgramMapTools::EndOffset() {
+  if (COffsetToolbar* bar = OffsetBar()) bar->UpdatePreview(1);
 }
 
 }  // namespace tw::mapview

@@ -9,6 +9,7 @@ class CMainFrame;
 class Object;
 class C3DCtrlBar;
 class CLinePartitionToolbar;
+class COffsetToolbar;
 class CInverseToolbar;
 class CInvertTool;
 class CPointTool;
@@ -74,6 +75,7 @@ CInverseToolbar* InverseBar();
 C3DCtrlBar* Ctrl3DBar();
 CLinePartitionToolbar* PartitionBar();
 CInvertTool* InvertBar();
+COffsetToolbar* OffsetBar();
 
 class ProgramMapTools : public tw::shell::MapTools {
  public:
@@ -94,6 +96,8 @@ class ProgramMapTools : public tw::shell::MapTools {
   void StartPartition(segment_pnt* node) override;
   void EndPartition() override;
   void* SelectedLine() override;
+  void StartOffset(figure_rec* figure, CgPoint* point) override;
+  void EndOffset() override;
 };
 
 }  // namespace tw::mapview

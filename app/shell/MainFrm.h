@@ -16,6 +16,7 @@ class CNDCSectionViewbar;
 class CXGDialog;
 class Object;
 struct segment_pnt;
+struct figure_rec;
 
 class CMainFrame : public CLQBaseMainFrame {
   DECLARE_DYNCREATE(CMainFrame)
@@ -78,6 +79,10 @@ class CMainFrame : public CLQBaseMainFrame {
   void Activate3DControl(int on);
   void ActivatePartitionTool(int on, segment_pnt* node);
   void ActivateSelectLineTool(int on, CWnd* requester);
+  // UI mode 12, the offset bar on a figure (with a point: on that point). Without a figure the
+  // line is picked first and the bar opens on it. Off clears its preview and, with
+  // returnToMenu 1, goes back to the menu.
+  void ActivateOffsetTool(int on, figure_rec* figure, CgPoint* point, int returnToMenu);
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -145,6 +150,8 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nRequesterKind = 0;
   int m_nRequesterMode = 3;
   CWnd* m_pLineRequester = nullptr;
+  int m_nOffsetPrevious = 3;
+  CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -187,9 +187,45 @@ void CMainFrame::ActivateSelectLineTool(int on, CWnd* requester) {
     Show();
     return;
   }
-  SwitchMapBar(tw::shell::kSelectLineRow, 10, 0, m_nSelectLinePrevious);
-  // The requesters (offset tool, line stake-out, chain editor) take the line as they land.
+  CWnd* waiting = m_pLineRequester;
   m_pLineRequester = nullptr;
+  SwitchMapBar(tw::shell::kSelectLineRow, 10, 0, m_nSelectLinePrevious);
+  // The offset bar opens on the picked line; the other requesters (line stake-out, chain
+  // editor) take it as they land.
+  CXGToolbar* offsetBar = GetMapBar(tw::shell::kOffsetRow);
+  if (waiting && offsetBar && waiting == offsetBar) {
+    CgPoint* point = m_pOffsetPoint;
+    m_pOffsetPoint = nullptr;
+    if (auto* line = static_cast<figure_rec*>(tw::shell::GetMapTools().SelectedLine()))
+      ActivateOffsetTool(1, line, point, 0);
+  }
+}
+
+void CMainFrame::ActivateOffsetTool(int on, figure_rec* figure, CgPoint* point, int returnToMenu) {
+  if (!GetMapBar(tw::shell::kOffsetRow)) return;
+  tw::shell::MapTools& tools = tw::shell::GetMapTools();
+  CLindquayView* view = GetMapView();
+  if (on == 1) {
+    if (!figure) {
+      // The line first; the bar opens on it (with the point, when one was given).
+      m_pOffsetPoint = point;
+      ActivateSelectLineTool(1, GetMapBar(tw::shell::kOffsetRow));
+      return;
+    }
+    SwitchMapBar(tw::shell::kOffsetRow, 12, 1, m_nOffsetPrevious);
+    if (view) view->SetSelectMode(0);
+    tools.StartOffset(figure, point);
+    Show();
+    return;
+  }
+  tools.EndOffset();
+  if (view) view->SetSelectMode(1);
+  if (m_nUIMode == 12) SwitchMapBar(tw::shell::kOffsetRow, 12, 0, m_nOffsetPrevious);
+  if (returnToMenu == 1)
+    if (CLindquayApp* app = GetLindquayApp()) {
+      app->GetMenuApp().m_bReturnToMenu = 1;
+      PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+    }
 }
 
 void CMainFrame::SetPickListener(int mode, Object* listener) {

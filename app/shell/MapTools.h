@@ -19,6 +19,7 @@ class CInverseToolbar;
 class CSelectPointToolbar;
 class CgPoint;
 struct segment_pnt;
+struct figure_rec;
 class CgPointLQ;
 
 namespace tw::shell {
@@ -94,6 +95,9 @@ class MapTools {
   // The select-line bar: started; its result (the figure record, or null) when it ends.
   virtual void StartSelectLine() {}
   virtual void* SelectedLine() { return nullptr; }
+  // The offset bar on a figure and a point (either may be null); off clears its preview.
+  virtual void StartOffset(figure_rec* figure, CgPoint* point) { (void)figure, (void)point; }
+  virtual void EndOffset() {}
 };
 
 // The installed map tools (never null); null puts the default back.

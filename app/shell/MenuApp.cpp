@@ -7,6 +7,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapTools.h"
 #include "app/shell/MenuDlg.h"
 #include "app/shell/Prompt.h"
 #include "platform/system/Files.h"
@@ -174,6 +175,11 @@ BOOL CMenuApp::CalculationsMenu() {
     CLindquayApp* app = GetLindquayApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
     if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) return FALSE;
+    // Offsets: a line is picked in the map, then the offset bar works on it.
+    if (chosen == 2 && frame && frame->GetMapBar(tw::shell::kOffsetRow)) {
+      frame->ActivateOffsetTool(1, nullptr, nullptr, 0);
+      return FALSE;
+    }
     NotAvailable();
   }
   return TRUE;

@@ -17,7 +17,7 @@ TEST_F(ViewControl, TheFrameTakesTheBarsItIsHandedAndShowsThemByMode) {
   EXPECT_EQ(tw::mapview::ViewControlBar(), bar);
   EXPECT_EQ(bar->GetDlgCtrlID(), static_cast<int>(CViewControlDlg::kTemplate));
   // Rows the program has no bar for stay empty; the shell's own bars keep theirs.
-  EXPECT_EQ(frame_->GetMapBar(tw::shell::kOffsetRow), nullptr);
+  EXPECT_EQ(frame_->GetMapBar(tw::shell::kLineCmdRow), nullptr);
   EXPECT_NE(frame_->GetMapViewBar(), nullptr);
   // Without a job the view control bar is hidden; with one, shown in every mode but 22.
   EXPECT_FALSE(bar->IsWindowVisible());

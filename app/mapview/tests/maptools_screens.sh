@@ -2,7 +2,9 @@
 # Drives the map tool bars of the program on the sample job in a virtual display and saves
 # screenshots: the inverse from the calculations menu, an inverse round a triangle of job points
 # (1 -> 8 -> 57 -> 1, with its area) and Escape back to the main menu, the map with the view
-# control bar and its second page, a tap on a point (the point tool bar) and its inverse key.
+# control bar and its second page, a tap on a point (the point tool bar) and its inverse key;
+# Offsets from the calculations menu: a line through two points picked, offset to both sides
+# by 5 m, stored, and closed back to the main menu.
 # Before the start the sample job's points table is filled with a generated site
 # (tw_map_sample_points).
 # Needs xvfb-run, xdotool and ImageMagick's import.
@@ -57,6 +59,22 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   shot 05-inverse-triangle
   xdotool key Escape                  # close: back to the main menu
   shot 06-main-menu-again
+  click 240 ${CALC_Y:-294}            # Calculations
+  click 240 ${OFFSETS_Y:-277}         # Offsets: the line is picked first
+  shot 06a-offsets-pick-line
+  click 50 565; click 30 610          # a line through points
+  typed 1; xdotool key Tab; typed 57; xdotool key Tab
+  shot 06b-line-through-points
+  click 22 618                        # accept: the offset bar opens on it
+  shot 06c-offset-bar
+  click 70 546; sleep 0.5; click 60 592   # kind: offset lines
+  click 280 546; xdotool key ctrl+a; typed 5; xdotool key Tab
+  click 180 620                       # both sides
+  shot 06d-offset-both-sides
+  click 28 620                        # store
+  shot 06e-offset-stored
+  click 84 620                        # close: back to the main menu
+  shot 06f-main-menu-after-offset
   click 100 -17                       # Map
   shot 07-map-with-view-bar
   click ${PAGE_X:-30} ${PAGE_Y:-20}   # the view bar'"'"'s page key
