@@ -59,6 +59,13 @@ class GnssSeam {
   // The caster's table from the newest published record; 0 without a driver.
   virtual int GetSourcetable(G2DataNTRIPSourcetable& table) { return (void)table, 0; }
 
+  // --- Tolerances --------------------------------------------------------------------------
+  // The largest correction age (s) a tolerance test accepts (the program's setting).
+  virtual double MaxCorrectionAge() { return 5.0; }
+  // The six L-band station identifiers the receiver tracked with this fix; 0 when not known
+  // (then no required station counts as tracked).
+  virtual int GetTrackedLBandStations(const G2Data& fix, int ids[6]) { return (void)fix, (void)ids, 0; }
+
   // --- The port ---------------------------------------------------------------------------------
   // Inquiry, device list and PIN question; 1 with the chosen device.
   virtual int SelectBluetoothDevice(int inquiry, BluetoothDevice& device) { return (void)inquiry, (void)device, 0; }
