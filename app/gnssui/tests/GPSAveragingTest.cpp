@@ -3,13 +3,17 @@
 // auto-record rule and the tolerance note.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSPosition.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/PeerTool.h"
 #include "tools/calc/Matrix.h"
 
 using namespace gnssui;
@@ -259,6 +263,44 @@ TEST_F(GPSAveragingTest, WindowKeepsFifteenAndTheFirstAndAgreesWithTheNormalEqua
       EXPECT_NEAR(rec.SigmaUp, std::sqrt(N[2][2] * s0), 1e-12);
       for (DMatrix m : {A, P, L, AtP, N, AtPL, X}) dfree2d(m);
     }
+  }
+}
+
+// A real receiver's positions (a Javad log as decoded by gpsd) against an independent weighted
+// least squares in Python, projected by cs2cs.
+TEST_F(GPSAveragingTest, RealLogAgreesWithAnIndependentAdjustment) {
+  const std::string chk = std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/greis-reset.log.chk";
+  std::ifstream in(chk);
+  ASSERT_TRUE(in) << chk;
+  auto field = [](const std::string& line, const char* key, double& out) {
+    size_t at = line.find(std::string("\"") + key + "\":");
+    if (at == std::string::npos) return false;
+    out = std::strtod(line.c_str() + at + std::strlen(key) + 3, nullptr);
+    return true;
+  };
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32610", NoGeoid().c_str()), 1);
+  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  std::vector<std::array<double, 6>> ours;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"class\":\"TPV\"") == std::string::npos) continue;
+    structObservation o;
+    double eph = 0, epv = 0;
+    if (!field(line, "lat", o.Latitude) || !field(line, "lon", o.Longitude) || !field(line, "altHAE", o.Height) ||
+        !field(line, "eph", eph) || !field(line, "epv", epv))
+      continue;
+    o.SigmaNorth = o.SigmaEast = eph;
+    o.SigmaUp = epv;
+    ASSERT_EQ(conv_.AddToAverage(o), 1);
+    const GnssPositionRecord& r = conv_.GetAverage();
+    ours.push_back({r.Easting, r.Northing, r.Elevation, r.SigmaNorth, r.SigmaEast, r.SigmaUp});
+  }
+  auto peer = tw::testing::PeerNumbers(
+      tw::testing::RunPeerTool("/usr/bin/python3 '" TW_GNSSUI_TEST_DIR "/averaging_peer.py' '" + chk + "' EPSG:32610"));
+  ASSERT_EQ(ours.size(), 89u);
+  ASSERT_EQ(peer.size(), ours.size());
+  for (size_t k = 16; k < ours.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(ours[k][i], peer[k][i], 1e-9);
   }
 }
 
