@@ -55,6 +55,11 @@ int TimeOfDay(int64_t seconds) {
 
 }  // namespace
 
+double MeasureNeighbours::MetresToJob(double metres) {
+  CSurveyUtility* u = Units();
+  return u ? u->ConvertLength(metres, 1, 0) : metres;
+}
+
 MeasureNeighbours& TheMeasureNeighbours() {
   MeasureNeighbours* n = installed.load();
   return n ? *n : defaultNeighbours;
@@ -96,6 +101,9 @@ BOOL CGPSDlgMeas::OnInitDialog() {
   SetKeyLayout(1);
   SetLeftKey(CLoadStr(m_mode == kCheckShot ? IDS_CHECK_KEY : IDS_STORE_KEY), 594);
   CXGDialog::OnInitDialog();
+  m_statusLabel.SubclassDlgItem(kStatus, this);
+  m_statusLabel.SetFontBold(1);
+  m_statusLabel.SetTextColor(kRed);
   crds_initPnt(&m_point);
   seam.SetDynamics(1);
   m_preNamed = 0;
@@ -161,6 +169,8 @@ void CGPSDlgMeas::OnG2Message() {
   ShowTexts();
   if (!m_done) return;
   seam.SetMeasureForwarding(this, 0);
+  m_statusLabel.SetTextColor(kGreen);
+  m_statusLabel.Invalidate();
   m_end = m_fix.Position.Time;
   if (CLindquayApp* app = GetLindquayApp()) app->playSound(2);
   if (CWnd* ok = GetDlgItem(IDOK)) {

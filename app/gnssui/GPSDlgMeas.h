@@ -9,6 +9,7 @@
 
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSPosition.h"
+#include "app/shell/StaticEx.h"
 #include "app/shell/XGDialog.h"
 #include "tools/calc/Crds.h"
 
@@ -46,8 +47,8 @@ class MeasureNeighbours {
   virtual void StartPair(double easting, double northing, double elevation) {
     (void)easting, (void)northing, (void)elevation;
   }
-  // Metres to the job's length unit.
-  virtual double MetresToJob(double metres) { return metres; }
+  // Metres to the job's length unit (the application's units).
+  virtual double MetresToJob(double metres);
   // The raw file: a note, and the GNSS rover records (1 written).
   virtual int WriteNote(const CString& text) { return (void)text, 0; }
   struct RoverRecords {
@@ -97,6 +98,7 @@ class CGPSDlgMeas : public CXGDialog {
   const PNT& Point() const { return m_point; }
   const CString& StatusText() const { return m_status; }
   int Mode() const { return m_mode; }
+  COLORREF StatusColour() const { return m_statusLabel.GetTextColor(); }
 
  protected:
   virtual int AskYesNo(const CString& text, const CString& caption);
@@ -112,6 +114,7 @@ class CGPSDlgMeas : public CXGDialog {
 
   CGPSConfig* m_config;
   CGPSPosition* m_converter;
+  CStaticEx m_statusLabel;
   int m_mode = 0;
   CString m_status, m_horizontal, m_vertical;
   int m_autoRecord = 0, m_pair = 0;

@@ -65,6 +65,7 @@ class FakeNeighbours : public MeasureNeighbours {
   void Transform(double& e, double& n, double&) override { e += 100.0, n += 200.0; }
   void StartPair(double e, double n, double z) override { pair[0] = e, pair[1] = n, pair[2] = z; }
   int WriteGnssRover(const RoverRecords& r) override { return rovers.push_back(r), 1; }
+  double MetresToJob(double metres) override { return metres; }  // a metre job
 };
 
 class Dlg : public CGPSDlgMeas {
@@ -132,8 +133,10 @@ class GPSDlgMeasTest : public ShellTest {
   static void Measure(Scripted_& d) {
     d.OnG2Message();
     EXPECT_FALSE(d.IsDone());
+    EXPECT_EQ(d.StatusColour(), RGB(255, 0, 0));
     d.OnG2Message();
     EXPECT_TRUE(d.IsDone()) << d.StatusText().GetString();
+    EXPECT_EQ(d.StatusColour(), RGB(0, 0x80, 0));
   }
   CGPSConfig cfg;
   CGPSPosition conv_;
