@@ -131,10 +131,11 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     m_record.SigmaUp = p.SigmaHeight;
     return status = Text(IDS_PRECISION_NOT_MET), done(4);
   }
-  if (m_lbandCheck && m_tolerance.Solution == 1024 && p.SolutionType == 1024) {
-    int tracked[6] = {};
-    if (!gnssui::TheGnssSeam().GetTrackedLBandStations(fix, tracked))
-      for (int& t : tracked) t = 0;
+  // The receiver interface reports the tracked L-band stations with the fix; a fix without
+  // that report is not refused for it.
+  int tracked[6] = {};
+  if (m_lbandCheck && m_tolerance.Solution == 1024 && p.SolutionType == 1024 &&
+      gnssui::TheGnssSeam().GetTrackedLBandStations(fix, tracked)) {
     bool missed = false;
     for (int want : m_lband) {
       if (want == 0) continue;

@@ -126,6 +126,7 @@ BOOL CGPSDlgMeas::OnInitDialog() {
       if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
   }
   const GnssToleranceBlock& t = Tolerance();
+  m_converter->SetLBandStations(m_config->Current().Omnistar, (m_config->Model().CorrectionModes & 0x20) != 0);
   m_converter->BeginAveraging(t.Solution, t.SVs, t.PDOP, t.ReferenceID, t.StdDevHorz, t.StdDevVert, t.Time,
                               t.Observations);
   m_mean = m_converter->GetAverage();

@@ -86,8 +86,8 @@ class GnssSeam {
   // --- Tolerances --------------------------------------------------------------------------
   // The largest correction age (s) a tolerance test accepts (the program's setting).
   virtual double MaxCorrectionAge() { return 5.0; }
-  // The six L-band station identifiers the receiver tracked with this fix; 0 when not known
-  // (then no required station counts as tracked).
+  // The six L-band station identifiers the receiver tracked with this fix; 0 when the receiver
+  // interface does not report them (the L-band station test is then left out).
   virtual int GetTrackedLBandStations(const G2Data& fix, int ids[6]) { return (void)fix, (void)ids, 0; }
 
   // --- The port ---------------------------------------------------------------------------------

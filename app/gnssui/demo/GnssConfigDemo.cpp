@@ -19,6 +19,7 @@
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
@@ -179,12 +180,8 @@ int main(int argc, char** argv) {
   } else if (screen == "measuring" || screen == "measured") {
     std::filesystem::create_directories(root / "Programs" / "mapping");
     CGPSPosition converter;
-    CString noGeoid;
-    noGeoid.LoadString(27030);
-    std::string narrow;
-    for (int i = 0; i < noGeoid.GetLength(); ++i) narrow += static_cast<char>(noGeoid[i]);
     converter.SetMappingDirectory(L"GNSS");
-    converter.SetJobSystem("EPSG:32633", narrow.c_str());
+    converter.SetJobSystem("EPSG:32633", NoGeoid().c_str());
     seam.fixes = ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
     config.Edit([](gnssui::structProfileG2& p) {
       p.Tolerance = 0;

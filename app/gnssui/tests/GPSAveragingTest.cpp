@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/GnssSeam.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/PeerTool.h"
 #include "tools/calc/Matrix.h"
@@ -19,19 +23,6 @@
 using namespace gnssui;
 
 namespace {
-
-CString Text(UINT id) {
-  CString t;
-  t.LoadString(id);
-  return t;
-}
-
-std::string NoGeoid() {
-  CString t = Text(27030);
-  std::string out;
-  for (int i = 0; i < t.GetLength(); ++i) out += static_cast<char>(t[i]);
-  return out;
-}
 
 // UTM zone 33 north; grid positions are given as offsets from a point near 45.2 N 15.5 E.
 class GPSAveragingTest : public ShellTest {
@@ -116,6 +107,40 @@ TEST_F(GPSAveragingTest, EachToleranceTestRefusesWithItsText) {
     EXPECT_EQ(r.Epochs, c.result == 1 ? 1 : 0) << "a refused epoch leaves the mean unchanged";
     if (c.text == 27049) { EXPECT_EQ(r.SigmaNorth, f.Position.SigmaNorth) << "the fix's precision is shown"; }
   }
+}
+
+TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
+  struct Tracking : GnssSeam {
+    int reports = 1;
+    int GetTrackedLBandStations(const G2Data&, int ids[6]) override {
+      ids[0] = 101;
+      ids[3] = 303;
+      return reports;
+    }
+  } seam;
+  SetGnssSeam(&seam);
+  G2Data f = Fix();
+  f.Position.SolutionType = 1024;
+  struct {
+    int wanted[6];
+    bool check;
+    int reports;
+    int result;
+  } cases[] = {
+      {{101, 303}, true, 1, 1},
+      {{101, 202}, true, 1, 4},   // 202 is not tracked
+      {{101, 202}, false, 1, 1},  // the receiver's correction modes ask for no test
+      {{101, 202}, true, 0, 1},   // the receiver interface does not report them
+  };
+  for (const auto& c : cases) {
+    seam.reports = c.reports;
+    conv_.SetLBandStations(c.wanted, c.check);
+    conv_.BeginAveraging(1024, 5, 4.0, -1, 1.0, 1.0, 0, 1);
+    GnssPositionRecord r;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), c.result) << c.wanted[1] << c.check << c.reports;
+    if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
+  }
+  SetGnssSeam(nullptr);
 }
 
 TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
@@ -352,6 +377,41 @@ TEST_F(GPSAveragingTest, AutoRecordByDistanceAndByTime) {
   // A new rule starts afresh: the next good fix records at once.
   conv_.SetAutoRecordRule(8, 5, 4.0, -1, 0, 3.0);
   EXPECT_EQ(conv_.CheckAutoRecord(Fix(), &n, &e, &u, &msg), 1);
+}
+
+// The GNSS manager's thread tests fixes for auto-record while the user-interface thread averages
+// and changes the rule: the two tolerances stay apart (run it under ThreadSanitizer too).
+TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
+  CGPSPosition::SetTickSource(nullptr);
+  conv_.SetAutoRecordRule(8, 5, 4.0, -1, 1, 0.5);
+  std::atomic<bool> stop{false};
+  std::atomic<int> records{0}, refusals{0};
+  G2Data moving = Fix();
+  std::thread gnss([&] {
+    int k = 0;
+    while (!stop) {
+      G2Data f = moving;
+      f.Position.Latitude += 1e-5 * (k++ % 100);
+      double n, e, u;
+      CString msg;
+      (conv_.CheckAutoRecord(f, &n, &e, &u, &msg) == 1 ? records : refusals)++;
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    // A reference-style averaging asks for nothing: it must not loosen the rule's 5 satellites.
+    conv_.BeginAveraging(8, 0, 99, 0, 1000, 1000, 1, 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(conv_.AddToAverage(Obs(0.01 * i, 0, 0, .01, .01, .01)), 1);
+    conv_.SetAutoRecordRule(8, 5, 4.0, -1, round % 2, 0.5);
+  }
+  while (records.load() + refusals.load() < 200) std::this_thread::yield();
+  stop = true;
+  gnss.join();
+  EXPECT_GT(records.load(), 0);
+  EXPECT_EQ(conv_.GetAverage().Epochs, 5);
+  G2Data few = Fix();
+  few.Satellites.SatellitesUsed = 3;
+  double n, e, u;
+  EXPECT_EQ(conv_.CheckAutoRecord(few, &n, &e, &u), 4) << "the rule's satellites still hold";
 }
 
 TEST_F(GPSAveragingTest, ToleranceNoteOncePerChange) {

@@ -9,20 +9,13 @@
 
 #include "app/gnssui/GPSDlgMeas.h"
 #include "app/gnssui/GnssSeam.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace gnssui;
 
 namespace {
-
-std::string NoGeoid() {
-  CString t;
-  t.LoadString(27030);
-  std::string out;
-  for (int i = 0; i < t.GetLength(); ++i) out += static_cast<char>(t[i]);
-  return out;
-}
 
 class FakeReceiver : public GnssSeam {
  public:
