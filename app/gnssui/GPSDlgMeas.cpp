@@ -99,7 +99,8 @@ BOOL CGPSDlgMeas::OnInitDialog() {
   SetTitle(CLoadStr(IDS_TITLE));
   SetHelpPage(L"gps_measurement.htm");
   SetKeyLayout(1);
-  SetLeftKey(CLoadStr(m_mode == kCheckShot ? IDS_CHECK_KEY : IDS_STORE_KEY), 594);
+  const UINT leftKey = m_mode == kCheckShot ? IDS_CHECK_KEY : IDS_STORE_KEY;
+  SetLeftKey(CLoadStr(leftKey), 594);
   CXGDialog::OnInitDialog();
   m_statusLabel.SubclassDlgItem(kStatus, this);
   m_statusLabel.SetFontBold(1);
