@@ -7,10 +7,13 @@
 #include "app/gnss/G2ShellServices.h"
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSConfigBridge.h"
+#include "app/gnssui/GPSDlgMeas.h"
 #include "app/gnssui/GPSDlgNTRIP.h"
+#include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
+#include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobDataScreens.h"
 #include "app/mapview/FigureTools.h"
 #include "app/mapview/JobNeighbours.h"
@@ -89,6 +92,27 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
   void SetSourcetableArg(int value) override {
     if (Driver()) Driver()->m_SourcetableArg = value;
   }
+  // Measuring.
+  int GetLatestData(G2Data& out) override { return TheG2().GetLatestData(out) == 1 ? 1 : 0; }
+  void SetDynamics(int staticMode) override {
+    if (Driver()) Driver()->SetDynamics(staticMode ? 0 : 1, 1);
+  }
+  int IsRawLogging() override { return Driver() ? Driver()->IsRawLogging() : 0; }
+  void AnnotateRawLog(int kind, const CString& name, const CString& code) override {
+    if (Driver()) Driver()->AnnotateRawLog(kind, name, code);
+  }
+  void SetMeasureForwarding(CWnd* window, int on) override {
+    if (on) TheG2().RegisterMeasureWindow(window ? window->GetSafeHwnd() : nullptr);
+    TheG2().m_MeasDlgWantsData = on ? 1 : 0;
+  }
+  void SetAutoRecord(int on) override { TheG2().SetAutoRecord(on); }
+  int AutoStats() override { return TheG2().m_AutoStats; }
+  int AutoStore() override { return TheG2().m_AutoStore; }
+  int PozTagging() override { return TheG2().m_PozTagging; }
+  unsigned GetGpsWeek(int64_t time) override { return G2::GetGpsWeek(time); }
+  double GetGpsSecondsOfWeek(int64_t time) override { return G2::GetGpsSecondsOfWeek(time); }
+  double MaxCorrectionAge() override { return TheG2().m_MaxCorrectionAge; }
+
   int GetSourcetable(G2DataNTRIPSourcetable& table) override {
     G2Data data;
     if (TheG2().GetLatestData(data) != 1) return 0;
@@ -107,6 +131,50 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
 };
 CProgramGnssSeam gnssSeam;
 
+// What a GNSS point measured on the measurement dialog needs of the job and the raw file.
+// Stake-out, check shots, the local transformation and the survey's next point name come with
+// their modules; until then the defaults answer "none".
+class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
+ public:
+  int StorePointDialog(PNT& point, int flags) override {
+    CDlgEditPnts dialog;
+    return dialog.StorePoint(&point, static_cast<unsigned>(flags), nullptr, nullptr, CString()) == 1 ? 1 : 0;
+  }
+  int AskNameAndCode(PNT& point) override { return StorePointDialog(point, 0x4060); }
+  int WriteNote(const CString& text) override {
+    CTDSRaw* raw = theApp.GetRawFile();
+    return raw ? raw->WriteNote(text) : 0;
+  }
+  int WriteGnssRover(const RoverRecords& r) override {
+    CTDSRaw* raw = theApp.GetRawFile();
+    if (!raw) return 0;
+    gnssui::CGPSConfig& cfg = TheGnssConfig();
+    GnssRoverRaw out;
+    out.pnt = r.point;
+    out.measuredHeight = MetresToJob(cfg.GetAntennaHeight(0));
+    out.antennaL1Height = MetresToJob(cfg.GetAntennaHeight(1));
+    out.timeHhmmss = r.timeHhmmss;
+    out.latitude = r.mean.Latitude;
+    out.longitude = r.mean.Longitude;
+    out.height = r.mean.Height;
+    out.sigmaN = MetresToJob(r.mean.SigmaNorth);
+    out.sigmaE = MetresToJob(r.mean.SigmaEast);
+    out.sigmaH = MetresToJob(r.mean.SigmaUp);
+    out.satellites = r.mean.FewestSatellites;
+    out.hdop = r.mean.WorstHdop;
+    out.vdop = r.mean.WorstVdop;
+    out.solutionCode = cfg.SolutionCodeText(r.mean.LowestSolution).IsEmpty()
+                           ? 0
+                           : std::wcstol(cfg.SolutionCodeText(r.mean.LowestSolution).GetString(), nullptr, 10);
+    out.epochs = r.mean.Epochs;
+    out.obs = {r.azimuth, r.zenith, r.slope, 0.0};
+    out.stake = r.stake;
+    out.toleranceNote = cfg.BuildToleranceNote();
+    return raw->WriteGnssRover(out);
+  }
+};
+CProgramMeasureNeighbours measureNeighbours;
+
 // The configuration dialogs the GNSS manager's task menu opens.
 class CProgramG2Services : public G2Services {
  public:
@@ -115,6 +183,13 @@ class CProgramG2Services : public G2Services {
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
   void ShowLinkPage() override { TheGnssConfig().ShowLinkPage(); }
+  void RunMeasureDialog(int value) override {
+    gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
+    dialog.Run(value);
+  }
+  int CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) override {
+    return TheConverter().CheckAutoRecord(data, northing, easting, elevation);
+  }
   void RunNtripDialog() override {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
     dialog.DoModal();
@@ -190,6 +265,8 @@ int RunFieldProgram(int argc, char** argv) {
   TheGnssConfig().InstallSettings(theApp);
   TheGnssConfig().SetChangeListener([] { CProgramGnssSeam::PublishProfile(); });
   gnssui::SetGnssSeam(&gnssSeam);
+  gnssui::SetMeasureNeighbours(&measureNeighbours);
+  TheGnssConfig().SetLengthToJob([](double metres) { return theApp.GetSurveyUtility().ConvertLength(metres, 1, 0); });
   TheG2().SetServices(&g2Services);
   // The raw observation file, made at start-up, takes the shell's records.
   auto rawFile = std::make_unique<CRawFileProgramServices>();

@@ -630,7 +630,10 @@ void CGPSConfig::FillModelCombo(CComboBox* combo, int mode, uint32_t make) {
 void CGPSConfig::LoadReceiverModelRow(uint32_t code) {
   const G2ReceiverModel* row = FindReceiverRow(code);
   if (!row) return;
-  m_model = *row;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);  // the tolerance note reads the codes from any thread
+    m_model = *row;
+  }
   CLindquayApp* app = GetLindquayApp();
   // In debug view, NMEA receivers are offered for reference profiles for the rest of the run.
   if (GetMake(code) == kMakeNmea && app && app->GetViewDebug()) m_nmeaForReference = true;
@@ -685,6 +688,48 @@ void CGPSConfig::SetLastToleranceNote(const CString& note) {
 void CGPSConfig::ClearToleranceNotes() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_lastToleranceNote.Empty();
+}
+
+CString CGPSConfig::SolutionCodeText(int solution) const {
+  static constexpr int kSpecial[3] = {1024, 512, 256};
+  static constexpr int kFurther[3] = {0x4000, 8192, 4096};
+  CString out;
+  switch (solution) {
+    case 8: return L"2";
+    case 32:
+    case 128: return L"6";
+    case 64: return L"7";
+    case 2048: return L"3";
+    case 0x8000: return L"4";
+    default: break;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (int i = 0; i < 3; ++i) {
+    if (solution == kSpecial[i]) out.Format(L"%d", static_cast<int>(m_model.SpecialCode[i]));
+    if (solution == kFurther[i]) out.Format(L"%d", static_cast<int>(m_model.FurtherCode[i]));
+  }
+  return out;
+}
+
+CString CGPSConfig::BuildToleranceNote() const {
+  structProfileG2 p = CopyCurrentProfile();
+  const GnssToleranceBlock& t = p.Tol[p.Tolerance >= 0 && p.Tolerance < 3 ? p.Tolerance : 0];
+  auto toJob = [this](double metres) { return m_lengthToJob ? m_lengthToJob(metres) : metres; };
+  CString note;
+  note.Format(L"GPS Tolerance: Sol=%s,Elev=%d,PDOP=%.1f,SVs=%d,RefID=%d,HRMS=%.3f,VRMS=%.3f,Obs=%d,Time=%d",
+              SolutionCodeText(t.Solution).GetString(), t.SVMask, t.PDOP, t.SVs, t.ReferenceID, toJob(t.StdDevHorz),
+              toJob(t.StdDevVert), t.Observations, t.Time);
+  return note;
+}
+
+int CGPSConfig::WriteToleranceNote() {
+  CString note = BuildToleranceNote();
+  // Held while writing, so two threads never write the same note twice.
+  std::lock_guard<std::mutex> write(m_noteLock);
+  if (note == GetLastToleranceNote()) return 0;
+  if (!m_noteWriter || !m_noteWriter(note)) return 0;
+  SetLastToleranceNote(note);
+  return 1;
 }
 
 }  // namespace gnssui

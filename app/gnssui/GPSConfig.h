@@ -7,7 +7,8 @@
 // Threads and locks:
 //  - The user-interface thread owns the list, the three indexes, the model row and every
 //    operation here, except the ones marked otherwise.
-//  - m_lock guards the current profile, the list and the last tolerance note. The pages edit
+//  - m_lock guards the current profile, the list, the last tolerance note and stores into the
+//    model row (the tolerance note reads its solution codes from any thread). The pages edit
 //    the current profile in place on the user-interface thread: each store into it goes through
 //    Edit(), which holds the lock. Other threads (the GNSS manager, the drivers) never read the
 //    current profile directly: they take CopyCurrentProfile() (any thread).
@@ -132,6 +133,17 @@ class CGPSConfig {
   CString GetLastToleranceNote() const;
   void SetLastToleranceNote(const CString& note);
   void ClearToleranceNotes();
+  // The solution code the notes give for a solution-type bit (the receiver row's own codes for
+  // its special services); empty for any other.
+  CString SolutionCodeText(int solution) const;
+  // The note of the active tolerance mode of the current profile (any thread).
+  CString BuildToleranceNote() const;
+  // Writes the note through the note writer when it differs from the last one written; 1 when
+  // written. Both threads call it; the last note is kept under the lock.
+  int WriteToleranceNote();
+  // The raw file's note record (1 written) and metres to the job's length unit.
+  void SetNoteWriter(std::function<int(const CString&)> writer) { m_noteWriter = std::move(writer); }
+  void SetLengthToJob(std::function<double(double)> convert) { m_lengthToJob = std::move(convert); }
 
   // --- What the configuration needs of the program around it -----------------------------
   // Traces (a key that was refused; never a value). Default: standard error.
@@ -147,6 +159,7 @@ class CGPSConfig {
   int ModeSlot(int mode) const;
 
   mutable std::mutex m_lock;
+  std::mutex m_noteLock;  // one tolerance note written at a time
   CString m_lastToleranceNote;
   G2ReceiverModel m_model;
   structProfileG2 m_profile;
@@ -156,6 +169,8 @@ class CGPSConfig {
   std::function<void(const CString&)> m_trace;
   std::function<void()> m_changed;
   std::function<void()> m_save;
+  std::function<int(const CString&)> m_noteWriter;
+  std::function<double(double)> m_lengthToJob;
 };
 
 }  // namespace gnssui

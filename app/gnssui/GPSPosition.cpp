@@ -261,6 +261,7 @@ int CGPSPosition::SetJobSystem(const char* key, const char* geoidName) {
   m_transform = std::move(transform);
   m_geoid = std::move(geoid);
   m_bNoGeoid = noGeoid;
+  ++m_generation;
   {
     std::lock_guard<std::mutex> lock(m_textLock);
     m_strKey = key;

@@ -18,14 +18,25 @@
 //    geoid name. It is held only while a text is copied, never while the library works.
 //  - the catalogue operations read an immutable snapshot of the catalogue and need neither.
 //
+// Tolerances, averaging and auto-record:
+//  - the averaging (BeginAveraging, AddEpoch, AddToAverage and the window of epochs) belongs to
+//    the user-interface thread alone and is not locked;
+//  - the auto-record rule and its state (last position, last tick) sit under m_autoLock:
+//    CheckAutoRecord runs on the GNSS manager's thread, SetAutoRecordRule on the user-interface
+//    thread. The two tolerances are kept apart, so a BeginAveraging never changes a running
+//    auto-record test.
+//
 // No library type appears here.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "app/gnss/G2Data.h"
 #include "platform/framework/Afx.h"
 
 class CComboEx;
@@ -34,6 +45,41 @@ namespace tw::geo {
 class SystemTransform;
 class GeoidModel;
 }  // namespace tw::geo
+
+// One epoch kept for the averaging: WGS 84 position and the fix's standard deviations (m).
+struct structObservation {
+  double Latitude = 0.0, Longitude = 0.0, Height = 0.0;
+  double SigmaNorth = 0.0, SigmaEast = 0.0, SigmaUp = 0.0;
+};
+
+// An averaged GNSS position. Copying copies every field, texts included.
+struct GnssPositionRecord {
+  int Epochs = 0;  // epochs accepted
+  double Latitude = 0.0, Longitude = 0.0, Height = 0.0;
+  double SigmaNorth = 99.0, SigmaEast = 99.0, SigmaUp = 99.0;  // of the mean, metres
+  double Northing = 0.0, Easting = 0.0, Elevation = 0.0;       // mean grid position, metres
+  // In job units after the local transformation and the offset (the measurement dialog).
+  double JobNorthing = 0.0, JobEasting = 0.0, JobElevation = 0.0;
+  double AntennaHeight = 0.0;
+  int AntennaApplied = 0;
+  double WorstHdop = 99.0, WorstVdop = 99.0;
+  int FewestSatellites = 0;
+  int LowestSolution = 2;
+  G2DataCorrection Correction;
+  int64_t StartTime = 0, EndTime = 0;  // seconds since 1970
+  CString Text[3];                     // Text[1]: the status message of the last test
+};
+
+// The tolerance a fix is tested against.
+struct GnssTolerance {
+  int Solution = 8;
+  int Satellites = 0;
+  double Pdop = 99.0;
+  int ReferenceId = -1;  // -1 any
+  double MaxHorizontal = 1000.0, MaxVertical = 1000.0;
+  int Time = 0;  // seconds
+  int Epochs = 1;
+};
 
 class CGPSPosition : public CObject {
  public:
@@ -74,6 +120,36 @@ class CGPSPosition : public CObject {
   std::string GetJobKey();
   std::string GetGeoidName();
 
+  // --- Tolerances and averaging (user-interface thread)
+  // Starts a new averaging against the given tolerance (a least time of 1 s counts as none).
+  void BeginAveraging(int solution, int satellites, double pdop, int referenceId, double maxHorizontal,
+                      double maxVertical, int leastTime, int leastEpochs);
+  // The L-band stations the next fixes must track (the profile's first six; 0 = none) and
+  // whether the receiver's correction modes ask for the test.
+  void SetLBandStations(const int ids[6], bool check);
+  // 1 the averaging is complete, 4 go on (record.Text[1] says why); record := the running mean.
+  int AddEpoch(const G2Data& fix, GnssPositionRecord* record);
+  // 1 the epoch is in the mean, 0 refused (the mean is unchanged).
+  int AddToAverage(const structObservation& epoch);
+  // The epochs in the window (oldest first).
+  int GetEpochCount() const { return static_cast<int>(m_epochs.size()); }
+  const structObservation& GetEpoch(int index) const { return m_epochs[static_cast<size_t>(index)].obs; }
+  const GnssPositionRecord& GetAverage() const { return m_record; }
+  const GnssTolerance& GetAveragingTolerance() const { return m_tolerance; }
+
+  // --- Auto-record (rule: user-interface thread; test: GNSS manager's thread)
+  // mode 1 by distance (threshold metres), 0 by time (threshold seconds).
+  void SetAutoRecordRule(int solution, int satellites, double pdop, int referenceId, int mode, double threshold);
+  // 1 record this fix now, 4 not. The grid position goes to the outputs when it was converted.
+  int CheckAutoRecord(const G2Data& fix, double* northing, double* easting, double* elevation,
+                      CString* message = nullptr);
+
+  // The controller's millisecond tick and the clock (seconds since 1970); tests replace them.
+  using TickSource = std::function<uint32_t()>;
+  using ClockSource = std::function<int64_t()>;
+  static void SetTickSource(TickSource source);
+  static void SetClockSource(ClockSource source);
+
   // --- The catalogue (user-interface thread)
   void FillGroupCombo(CComboEx* combo, const wchar_t* selectDescription, int leaveOutLL);
   void FillSystemCombo(CComboEx* combo, int groupIndex, const char* selectKey);
@@ -106,6 +182,34 @@ class CGPSPosition : public CObject {
   CString m_strLastError;
 
   std::atomic<int> m_bSouthOriented{0};
+  // Raised by every SetJobSystem that put a system in force.
+  std::atomic<uint32_t> m_generation{0};
+
+  // The averaging (user-interface thread). Each epoch keeps its grid position and the system
+  // generation it was converted with, and is converted again only when the system changed.
+  struct Epoch {
+    structObservation obs;
+    double grid[3] = {0.0, 0.0, 0.0};
+    uint32_t generation = 0;
+  };
+  int AddConverted(const Epoch& epoch);
+  bool SolveWindow(double mean[3], double sigma[3]);
+  GnssTolerance m_tolerance;
+  int m_lband[6] = {};
+  bool m_lbandCheck = false;
+  uint32_t m_startTick = 0;  // 0 not started
+  std::vector<Epoch> m_epochs;
+  int m_windowIndex = 1;
+  GnssPositionRecord m_record;
+
+  // Auto-record, under m_autoLock.
+  std::mutex m_autoLock;
+  GnssTolerance m_autoTolerance;
+  int m_autoMode = 1;
+  double m_autoThreshold = 5.0;
+  double m_lastNorthing = 0.0, m_lastEasting = 0.0;
+  uint32_t m_lastTick = 0;
+  bool m_lastTickSet = false;
 };
 
 // The program's one converter. The application holds it until the GNSS manager owns it.

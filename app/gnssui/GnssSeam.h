@@ -11,10 +11,13 @@
 // back the baud rate it found or the mount point it connected) is posted with PostToUi and
 // runs on the user-interface thread, where the settings cache lives.
 
+#include <cstdint>
 #include <functional>
 
 #include "app/gnss/G2Data.h"
 #include "platform/framework/values/CString.h"
+
+class CWnd;
 
 namespace gnssui {
 
@@ -58,6 +61,34 @@ class GnssSeam {
   virtual void SetSourcetableArg(int value) { (void)value; }
   // The caster's table from the newest published record; 0 without a driver.
   virtual int GetSourcetable(G2DataNTRIPSourcetable& table) { return (void)table, 0; }
+
+  // --- Measuring ----------------------------------------------------------------------------
+  // A copy of the newest published record; 0 when there is none.
+  virtual int GetLatestData(G2Data& out) { return (void)out, 0; }
+  // 1 static (while a point is measured), 0 dynamic.
+  virtual void SetDynamics(int staticMode) { (void)staticMode; }
+  virtual int IsRawLogging() { return 0; }
+  // kind 0 start of a point, 1 stored, 2 abandoned.
+  virtual void AnnotateRawLog(int kind, const CString& name, const CString& code) {
+    (void)kind, (void)name, (void)code;
+  }
+  // The manager posts "G2_Message" to the window while on is 1.
+  virtual void SetMeasureForwarding(CWnd* window, int on) { (void)window, (void)on; }
+  // Continuous recording with the converter's auto-record rule.
+  virtual void SetAutoRecord(int on) { (void)on; }
+  // The program's settings "GPSAutoStats", "GPSAutoStore" and "GPSOnPOZTagging".
+  virtual int AutoStats() { return 0; }
+  virtual int AutoStore() { return 0; }
+  virtual int PozTagging() { return 0; }
+  virtual unsigned GetGpsWeek(int64_t time) { return (void)time, 0u; }
+  virtual double GetGpsSecondsOfWeek(int64_t time) { return (void)time, 0.0; }
+
+  // --- Tolerances --------------------------------------------------------------------------
+  // The largest correction age (s) a tolerance test accepts (the program's setting).
+  virtual double MaxCorrectionAge() { return 5.0; }
+  // The six L-band station identifiers the receiver tracked with this fix; 0 when the receiver
+  // interface does not report them (the L-band station test is then left out).
+  virtual int GetTrackedLBandStations(const G2Data& fix, int ids[6]) { return (void)fix, (void)ids, 0; }
 
   // --- The port ---------------------------------------------------------------------------------
   // Inquiry, device list and PIN question; 1 with the chosen device.

@@ -1,19 +1,25 @@
 // Shows one screen of the GNSS configuration in a real window for a look at it; it closes by
 // itself after the given time.
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
-// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, link, antenna, auto, ntrip
-// The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser.
+// screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, link, antenna, auto, ntrip,
+//         measuring, measured
+// The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser;
+// the measurement dialog averages the positions of a real u-blox log (gpsd's decode).
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/gnssui/GPSDlgMeas.h"
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
@@ -27,8 +33,57 @@ namespace {
 class DemoSeam : public gnssui::GnssSeam {
  public:
   G2DataNTRIPSourcetable table;
+  std::vector<G2Data> fixes;
+  size_t next = 0;
   int StartTask(int) override { return 1; }
   int GetSourcetable(G2DataNTRIPSourcetable& out) override { return out = table, 1; }
+  int GetLatestData(G2Data& out) override {
+    if (fixes.empty()) return 0;
+    out = fixes[next++ % fixes.size()];
+    return 1;
+  }
+};
+
+// The 3-D positions of a gpsd check file as autonomous fixes.
+std::vector<G2Data> ReadFixes(const std::string& path) {
+  std::vector<G2Data> out;
+  std::ifstream in(path);
+  auto field = [](const std::string& line, const std::string& key, double& v) {
+    size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return false;
+    v = std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+    return true;
+  };
+  for (std::string line; std::getline(in, line);) {
+    G2Data f;
+    double eph = 0;
+    if (line.find("\"TPV\"") == std::string::npos || !field(line, "lat", f.Position.Latitude) ||
+        !field(line, "lon", f.Position.Longitude) || !field(line, "altHAE", f.Position.Height))
+      continue;
+    if (!field(line, "eph", eph)) eph = 5.0;
+    f.Kind = 1;
+    f.Position.SigmaNorth = f.Position.SigmaEast = eph;
+    f.Position.SigmaHeight = 1.5 * eph;
+    f.Position.SolutionType = 8;
+    f.Satellites.SatellitesUsed = 8;
+    f.Satellites.PDOP = 1.9;
+    f.Satellites.HDOP = 1.1;
+    f.Satellites.VDOP = 1.6;
+    out.push_back(f);
+  }
+  return out;
+}
+
+// The measurement dialog with a number of fixes handed over as it opens.
+class DemoMeas : public Timed<gnssui::CGPSDlgMeas> {
+ public:
+  using Timed::Timed;
+  int fixes = 0;
+  BOOL OnInitDialog() override {
+    const BOOL r = Timed::OnInitDialog();
+    for (int i = 0; i < fixes; ++i) OnG2Message();
+    return r;
+  }
 };
 
 }  // namespace
@@ -122,6 +177,25 @@ int main(int argc, char** argv) {
     config.Edit([](gnssui::structProfileG2& p) { gnssui::SetText(p.NTRIPCasterMountpoint, "MAC_3_2G"); });
     Timed<gnssui::CGPSDlgNTRIP> dlg(&config);
     dlg.DoModal();
+  } else if (screen == "measuring" || screen == "measured") {
+    std::filesystem::create_directories(root / "Programs" / "mapping");
+    CGPSPosition converter;
+    converter.SetMappingDirectory(L"GNSS");
+    converter.SetJobSystem("EPSG:32633", NoGeoid().c_str());
+    seam.fixes = ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
+    config.Edit([](gnssui::structProfileG2& p) {
+      p.Tolerance = 0;
+      p.Tol[0].Solution = 8;
+      p.Tol[0].SVs = 5;
+      p.Tol[0].PDOP = 6.0;
+      p.Tol[0].StdDevHorz = 50.0;
+      p.Tol[0].StdDevVert = 50.0;
+      p.Tol[0].Observations = 5;
+      p.Tol[0].Time = 0;
+    });
+    DemoMeas dlg(&config, &converter);
+    dlg.fixes = screen == "measured" ? 5 : 2;
+    dlg.Run(0);
   }
   gnssui::SetGnssSeam(nullptr);
   return 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/ComboEx.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/system/Sync.h"
@@ -23,19 +24,6 @@ std::string Fmt(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.10f", v);
   return buf;
-}
-
-CString Text(UINT id) {
-  CString t;
-  t.LoadString(id);
-  return t;
-}
-
-std::string NoGeoid() {
-  CString t = Text(27030);
-  std::string out;
-  for (int i = 0; i < t.GetLength(); ++i) out += static_cast<char>(t[i]);
-  return out;
 }
 
 // The separation of proj-data's EGM96 at a point, through PROJ.

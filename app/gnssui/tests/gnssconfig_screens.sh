@@ -8,7 +8,7 @@ out="${2:?output folder}"
 here="$(cd "$(dirname "$0")/../../.." && pwd)"
 mkdir -p "$out"
 demo="$build/app/gnssui/tw_gnssconfig_demo"
-for screen in menu reference-menu sensor-com sensor-bt rover reference modem link antenna auto; do
+for screen in menu reference-menu sensor-com sensor-bt rover reference modem link antenna auto measuring measured; do
   "$here/testing/screenshot.sh" "$demo" "$out/gnss-$screen.png" 480x640 6000 portrait "$screen"
 done
 "$here/testing/screenshot.sh" "$demo" "$out/gnss-ntrip.png" 640x480 6000 landscape ntrip

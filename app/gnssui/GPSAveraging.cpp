@@ -1,0 +1,344 @@
+// The converter's tolerance tests, the weighted mean of a window of epochs and the auto-record
+// rule.
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/GnssSeam.h"
+#include "platform/system/SystemTime.h"
+
+namespace {
+
+constexpr UINT IDS_TOO_FEW_SATELLITES = 27044;
+constexpr UINT IDS_CORRECTIONS_TOO_OLD = 27045;
+constexpr UINT IDS_WRONG_REFERENCE = 27046;
+constexpr UINT IDS_SOLUTION_TOO_LOW = 27047;
+constexpr UINT IDS_PDOP_TOO_HIGH = 27048;
+constexpr UINT IDS_PRECISION_NOT_MET = 27049;
+constexpr UINT IDS_NOT_CONVERTED = 27051;
+constexpr UINT IDS_MEAN_FAILED = 27052;
+constexpr UINT IDS_TIME_TO_WAIT = 27053;
+constexpr UINT IDS_EPOCHS_NEEDED = 27054;
+constexpr UINT IDS_COMPLETE = 27056;
+constexpr UINT IDS_POSITION_GOOD = 27062;
+constexpr UINT IDS_TIME_TO_NEXT = 27063;
+constexpr UINT IDS_DISTANCE_TO_NEXT = 27064;
+
+constexpr size_t kWindow = 16;           // epochs in the mean at most
+constexpr int kLastWindowIndex = 14;     // the index of the epoch dropped next runs 1..14
+constexpr double kZeroSigma = 0.001;     // a fix reporting σ 0 is weighted as 1 mm
+constexpr double kDistanceSlack = 1e-6;  // metres
+
+CGPSPosition::TickSource& Ticks() {
+  static CGPSPosition::TickSource source;
+  return source;
+}
+CGPSPosition::ClockSource& Clock() {
+  static CGPSPosition::ClockSource source;
+  return source;
+}
+uint32_t Now() { return Ticks() ? Ticks()() : static_cast<uint32_t>(GetTickCount()); }
+int64_t Seconds() { return Clock() ? Clock()() : static_cast<int64_t>(std::time(nullptr)); }
+
+CString Text(UINT id) {
+  CString t;
+  t.LoadString(id);
+  return t;
+}
+
+int ReferenceIdOf(const G2Data& fix) {
+  CString id = fix.Correction.StationId;
+  std::string narrow;
+  for (int i = 0; i < id.GetLength(); ++i) narrow += static_cast<char>(id[i]);
+  double v = std::atof(narrow.c_str());
+  return std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(v) : 0;
+}
+
+bool IsUncorrectedSolution(int solution) {
+  switch (solution) {
+    case 8:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 4096:
+    case 8192:
+    case 0x4000: return true;
+    default: return false;
+  }
+}
+
+bool UsesReference(int solution) { return solution == 32 || solution == 2048 || solution == 0x8000; }
+
+}  // namespace
+
+void CGPSPosition::SetTickSource(TickSource source) { Ticks() = std::move(source); }
+void CGPSPosition::SetClockSource(ClockSource source) { Clock() = std::move(source); }
+
+// ---------------------------------------------------------------------------------------------
+// Averaging
+
+void CGPSPosition::BeginAveraging(int solution, int satellites, double pdop, int referenceId, double maxHorizontal,
+                                  double maxVertical, int leastTime, int leastEpochs) {
+  m_tolerance.Solution = solution;
+  m_tolerance.Satellites = satellites;
+  m_tolerance.Pdop = pdop;
+  m_tolerance.ReferenceId = referenceId;
+  m_tolerance.MaxHorizontal = maxHorizontal;
+  m_tolerance.MaxVertical = maxVertical;
+  m_tolerance.Time = leastTime == 1 ? 0 : leastTime;
+  m_tolerance.Epochs = leastEpochs;
+  m_epochs.clear();
+  m_windowIndex = 1;
+  m_record = GnssPositionRecord();
+  m_record.StartTime = m_record.EndTime = Seconds();
+  m_startTick = 0;
+}
+
+void CGPSPosition::SetLBandStations(const int ids[6], bool check) {
+  for (int i = 0; i < 6; ++i) m_lband[i] = ids ? ids[i] : 0;
+  m_lbandCheck = check;
+}
+
+int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
+  const G2DataPosition& p = fix.Position;
+  const G2DataSatelliteList& s = fix.Satellites;
+  CString& status = m_record.Text[1];
+  status.Empty();
+  if (m_startTick == 0) m_startTick = Now();
+  if (m_startTick == 0) m_startTick = 1;  // 0 means "not started"
+  int referenceId = ReferenceIdOf(fix);
+  int result = 4;
+  auto done = [&](int r) {
+    m_record.EndTime = Seconds();
+    if (record) *record = m_record;
+    return r;
+  };
+
+  if (s.SatellitesUsed < m_tolerance.Satellites) return status = Text(IDS_TOO_FEW_SATELLITES), done(4);
+  if (fix.Correction.Age > gnssui::TheGnssSeam().MaxCorrectionAge() && !IsUncorrectedSolution(m_tolerance.Solution))
+    return status = Text(IDS_CORRECTIONS_TOO_OLD), done(4);
+  if (m_tolerance.ReferenceId >= 0 && m_tolerance.ReferenceId != referenceId && UsesReference(p.SolutionType))
+    return status = Text(IDS_WRONG_REFERENCE), done(4);
+  if (p.SolutionType < m_tolerance.Solution) return status = Text(IDS_SOLUTION_TOO_LOW), done(4);
+  if (s.PDOP > m_tolerance.Pdop) return status = Text(IDS_PDOP_TOO_HIGH), done(4);
+  if (p.SigmaNorth > m_tolerance.MaxHorizontal || p.SigmaEast > m_tolerance.MaxHorizontal ||
+      p.SigmaHeight > m_tolerance.MaxVertical) {
+    m_record.SigmaNorth = p.SigmaNorth;
+    m_record.SigmaEast = p.SigmaEast;
+    m_record.SigmaUp = p.SigmaHeight;
+    return status = Text(IDS_PRECISION_NOT_MET), done(4);
+  }
+  // The receiver interface reports the tracked L-band stations with the fix; a fix without
+  // that report is not refused for it.
+  int tracked[6] = {};
+  if (m_lbandCheck && m_tolerance.Solution == 1024 && p.SolutionType == 1024 &&
+      gnssui::TheGnssSeam().GetTrackedLBandStations(fix, tracked)) {
+    bool missed = false;
+    for (int want : m_lband) {
+      if (want == 0) continue;
+      bool found = false;
+      for (int t : tracked) found = found || t == want;
+      missed = missed || !found;
+    }
+    if (missed) return status = Text(IDS_WRONG_REFERENCE), done(4);
+  }
+
+  Epoch epoch;
+  epoch.obs = {p.Latitude, p.Longitude, p.Height, p.SigmaNorth, p.SigmaEast, p.SigmaHeight};
+  epoch.generation = m_generation.load();
+  if (LlhToGrid(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+    return status = Text(IDS_NOT_CONVERTED), done(4);
+  if (!AddConverted(epoch)) return status = Text(IDS_MEAN_FAILED), done(4);
+
+  m_record.AntennaHeight = p.AntennaHeight;
+  m_record.AntennaApplied = p.AntennaApplied;
+  m_record.Correction = fix.Correction;
+  if (m_record.Epochs == 1) {
+    m_record.LowestSolution = p.SolutionType;
+    m_record.FewestSatellites = s.SatellitesUsed;
+    m_record.WorstHdop = s.HDOP;
+    m_record.WorstVdop = s.VDOP;
+  } else {
+    if (static_cast<uint32_t>(p.SolutionType) < static_cast<uint32_t>(m_record.LowestSolution))
+      m_record.LowestSolution = p.SolutionType;
+    if (s.SatellitesUsed < m_record.FewestSatellites) m_record.FewestSatellites = s.SatellitesUsed;
+    if (s.HDOP > m_record.WorstHdop) m_record.WorstHdop = s.HDOP;
+    if (s.VDOP > m_record.WorstVdop) m_record.WorstVdop = s.VDOP;
+  }
+
+  // Unsigned differences: the tick's wrap after 49.7 days is harmless.
+  double elapsed = static_cast<uint32_t>(Now() - m_startTick) * 0.001;
+  if (std::floor(elapsed) < m_tolerance.Time) {
+    status.Format(Text(IDS_TIME_TO_WAIT).GetString(), m_tolerance.Time - elapsed);
+  } else if (m_record.Epochs < m_tolerance.Epochs) {
+    status.Format(Text(IDS_EPOCHS_NEEDED).GetString(), m_tolerance.Epochs - m_record.Epochs);
+  } else if (m_record.SigmaNorth > m_tolerance.MaxHorizontal || m_record.SigmaEast > m_tolerance.MaxHorizontal ||
+             m_record.SigmaUp > m_tolerance.MaxVertical) {
+    status = Text(IDS_PRECISION_NOT_MET);
+  } else {
+    status = Text(IDS_COMPLETE);
+    result = 1;
+  }
+  return done(result);
+}
+
+int CGPSPosition::AddToAverage(const structObservation& obs) {
+  Epoch epoch;
+  epoch.obs = obs;
+  epoch.generation = m_generation.load();
+  if (LlhToGrid(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4) return 0;
+  return AddConverted(epoch);
+}
+
+int CGPSPosition::AddConverted(const Epoch& given) {
+  Epoch epoch = given;
+  // Each σ of 0 counts as 1 mm; a receiver may report 0 on one axis only.
+  for (double* sigma : {&epoch.obs.SigmaNorth, &epoch.obs.SigmaEast, &epoch.obs.SigmaUp})
+    if (*sigma == 0.0) *sigma = kZeroSigma;
+  for (double sigma : {epoch.obs.SigmaNorth, epoch.obs.SigmaEast, epoch.obs.SigmaUp})
+    if (!std::isfinite(sigma) || sigma < 0.0) return 0;
+
+  // The window: the first epoch and the newest stay; one of the others makes room.
+  std::vector<Epoch> before = m_epochs;
+  int indexBefore = m_windowIndex;
+  m_epochs.push_back(epoch);
+  if (m_epochs.size() < kWindow) {
+    m_windowIndex = 1;
+  } else {
+    m_epochs.erase(m_epochs.begin() + m_windowIndex);
+    if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
+  }
+
+  double mean[3], sigma[3], lat = 0.0, lon = 0.0, h = 0.0;
+  if (!SolveWindow(mean, sigma) || GridToLlh(mean[0], mean[1], mean[2], &lat, &lon, &h) == 4) {
+    // The mean stays as it was, without the refused epoch.
+    m_epochs = std::move(before);
+    m_windowIndex = indexBefore;
+    return 0;
+  }
+  m_record.Northing = mean[0];
+  m_record.Easting = mean[1];
+  m_record.Elevation = mean[2];
+  m_record.SigmaNorth = sigma[0];
+  m_record.SigmaEast = sigma[1];
+  m_record.SigmaUp = sigma[2];
+  m_record.Latitude = lat;
+  m_record.Longitude = lon;
+  m_record.Height = h;
+  ++m_record.Epochs;
+  return 1;
+}
+
+// The weighted least-squares mean: unit design rows and a diagonal weight matrix make the
+// normal matrix diagonal, so each axis is solved alone. The variance factor takes the whole
+// redundancy, 3n observations less 3 unknowns.
+bool CGPSPosition::SolveWindow(double mean[3], double sigma[3]) {
+  uint32_t generation = m_generation.load();
+  for (Epoch& e : m_epochs) {
+    if (e.generation == generation) continue;
+    if (LlhToGrid(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2]) == 4) return false;
+    e.generation = generation;
+  }
+  const size_t n = m_epochs.size();
+  double normal[3] = {0.0, 0.0, 0.0}, vPv = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    double sumW = 0.0, sumWL = 0.0;
+    // Reduced to the first epoch: large grid numbers keep their decimals.
+    double origin = m_epochs[0].grid[axis];
+    for (const Epoch& e : m_epochs) {
+      double s = axis == 0 ? e.obs.SigmaNorth : axis == 1 ? e.obs.SigmaEast : e.obs.SigmaUp;
+      double w = 1.0 / (s * s);
+      sumW += w;
+      sumWL += w * (e.grid[axis] - origin);
+    }
+    if (!std::isfinite(sumW) || sumW <= 0.0) return false;
+    double x = sumWL / sumW;
+    for (const Epoch& e : m_epochs) {
+      double s = axis == 0 ? e.obs.SigmaNorth : axis == 1 ? e.obs.SigmaEast : e.obs.SigmaUp;
+      double v = (e.grid[axis] - origin) - x;
+      vPv += v * v / (s * s);
+    }
+    mean[axis] = origin + x;
+    normal[axis] = sumW;
+  }
+  double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
+  if (!(s0 >= 1.0)) s0 = 1.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    sigma[axis] = std::sqrt(s0 / normal[axis]);
+    if (!std::isfinite(mean[axis]) || !std::isfinite(sigma[axis])) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Auto-record
+
+void CGPSPosition::SetAutoRecordRule(int solution, int satellites, double pdop, int referenceId, int mode,
+                                     double threshold) {
+  std::lock_guard<std::mutex> lock(m_autoLock);
+  m_autoTolerance.Solution = solution;
+  m_autoTolerance.Satellites = satellites;
+  m_autoTolerance.Pdop = pdop;
+  m_autoTolerance.ReferenceId = referenceId;
+  m_autoMode = mode;
+  m_autoThreshold = threshold;
+  m_lastNorthing = m_lastEasting = 0.0;
+  m_lastTick = 0;
+  m_lastTickSet = false;
+}
+
+int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* easting, double* elevation,
+                                  CString* message) {
+  if (message) message->Empty();
+  int referenceId = ReferenceIdOf(fix);
+  GnssTolerance rule;
+  {
+    std::lock_guard<std::mutex> lock(m_autoLock);
+    rule = m_autoTolerance;
+  }
+  const G2DataPosition& p = fix.Position;
+  auto refuse = [&](UINT id) {
+    if (message) *message = Text(id);
+    return 4;
+  };
+  if (fix.Satellites.SatellitesUsed < rule.Satellites) return refuse(IDS_TOO_FEW_SATELLITES);
+  if (rule.ReferenceId >= 0 && rule.ReferenceId != referenceId && p.SolutionType != 8 && p.SolutionType != 64)
+    return refuse(IDS_WRONG_REFERENCE);
+  if (p.SolutionType < rule.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
+  if (fix.Satellites.PDOP > rule.Pdop) return refuse(IDS_PDOP_TOO_HIGH);
+  double n = 0.0, e = 0.0, u = 0.0;
+  if (LlhToGrid(p.Latitude, p.Longitude, p.Height, &n, &e, &u) == 4) return 4;
+  if (northing) *northing = n;
+  if (easting) *easting = e;
+  if (elevation) *elevation = u;
+  if (message) *message = Text(IDS_POSITION_GOOD);
+
+  std::lock_guard<std::mutex> lock(m_autoLock);
+  if (m_autoMode == 0) {
+    uint32_t now = Now();
+    if (m_lastTickSet) {
+      double elapsed = static_cast<uint32_t>(now - m_lastTick) * 0.001;
+      if (elapsed < m_autoThreshold) {
+        if (message) message->Format(Text(IDS_TIME_TO_NEXT).GetString(), m_autoThreshold - elapsed);
+        return 4;
+      }
+    }
+    m_lastTick = now;
+    m_lastTickSet = true;
+    return 1;
+  }
+  if (m_lastNorthing != 0.0 || m_lastEasting != 0.0) {
+    double d = std::hypot(n - m_lastNorthing, e - m_lastEasting);
+    // Round trips through the projection leave nanometres: a fix at the threshold records.
+    if (d < m_autoThreshold - kDistanceSlack) {
+      if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), m_autoThreshold - d);
+      return 4;
+    }
+  }
+  m_lastNorthing = n;
+  m_lastEasting = e;
+  return 1;
+}
