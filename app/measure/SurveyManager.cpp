@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "app/measure/MeasureCalc.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
 #include "platform/framework/Wnd.h"
@@ -152,6 +153,7 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
     case 9:
     case 16: return StoreObservation(obs, 120, CString());
     case 8: return StoreObservation(obs, 2015, CString());
+    case 10: return ProjectToPlane(obs) ? StoreObservation(obs, 2009, CString()) : 0;
     case 18:
       PrepareBacksightShot();
       StationSetup(4, nullptr, &obs);
@@ -254,6 +256,38 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
     s.instrument->SetTargetHeight(GetHost().JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   if (s.bar->IsMapFollow()) s.map->CenterOn(pnt);
   return 1;
+}
+
+int SurveyManager::StoreAngleOffset(const TSObservation& direction, const TSObservation& distance, int remoteHeight) {
+  OnUiThread();
+  TSObservation r;
+  if (remoteHeight) {
+    if (!RemoteHeightReduce(direction, distance, &r)) return 0;
+    m_pState->OffsetZenith = direction.Zenith;
+  } else {
+    r = AngleOffsetReduce(direction, distance);
+    m_pState->OffsetHorizAngle = direction.HorizAngle;
+  }
+  m_pState->OffsetObs = distance;
+  return StoreObservation(r, remoteHeight ? 2007 : 2006, CString());
+}
+
+int SurveyManager::StoreDistanceOffset(TSObservation& obs, double dH, double dL, double dV) {
+  OnUiThread();
+  TSObservation r = obs;
+  if (!DistanceOffsetReduce(&r, dH, dL, dV)) return 0;
+  m_pState->OffsetObs = obs;
+  m_pState->OffsetHorizDist = dH, m_pState->OffsetLeftRight = dL, m_pState->OffsetVertDist = dV;
+  obs = r;
+  return StoreObservation(obs, 2008, CString());
+}
+
+int SurveyManager::ProjectToPlane(TSObservation& obs) {
+  OnUiThread();
+  const PNT* occ = m_current.GetOccupiedPnt();
+  if (!occ || !IsStationReady()) return 0;
+  const double orientation = m_current.m_dBacksightAzimuth - m_current.m_backsightObs.HorizAngle;
+  return tw::measure::ProjectToPlane(m_planePoint1, m_planePoint2, *occ, orientation, &obs);
 }
 
 int SurveyManager::StoreSideShot(TSObservation& obs) {
