@@ -459,6 +459,15 @@ void TDSRawSeam::WriteTraverse(const PNT& occ, const PNT& p, const TSObservation
 void TDSRawSeam::WriteOffsetDetails(const TSC_STAT* state, int kind) {
   if (CTDSRaw* r = m_raw()) r->WriteOffsetDetails(state, kind);
 }
+void TDSRawSeam::WriteStorePoint(const PNT& pnt) {
+  if (CTDSRaw* r = m_raw()) r->WriteStorePoint(&pnt);
+}
+void TDSRawSeam::WriteLineOfSight(double hi, double hr) {
+  if (CTDSRaw* r = m_raw()) r->WriteLineOfSight(hi, hr, 0);
+}
+void TDSRawSeam::WriteResection(const CString& name, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteResection(name, obs);
+}
 
 int ConverterGnssSeam::IsConnected() { return App() ? App()->GetGnssServices().IsConnected() : 0; }
 void ConverterGnssSeam::Disconnect() {

@@ -282,6 +282,56 @@ int SurveyManager::StoreDistanceOffset(TSObservation& obs, double dH, double dL,
   return StoreObservation(obs, 2008, CString());
 }
 
+int SurveyManager::AcceptResection(CResection& resection) {
+  OnUiThread();
+  Seams& s = GetSeams();
+  HostSeam& h = GetHost();
+  if (!resection.m_solved) return 0;
+  PNT st;
+  resection.GetStationPnt(&st);
+  std::wcsncpy(st.name, m_strNextPointId.GetString(), 32);
+  int traverse = 0;
+  if (s.points->StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  RawFileSeam& raw = *s.raw;
+  raw.WriteNote(h.Text(24154));
+  for (ResectionObs* o = resection.GetFirstUsedPoint(); o; o = resection.GetNextUsedPoint()) {
+    PNT p;
+    crds_initPnt(&p);
+    if (o->point) s.points->GetPnt(o->point, &p);
+    else p.E = o->easting, p.N = o->northing, p.Z = o->elevation;
+    std::wcsncpy(p.name, o->name.GetString(), 32);
+    raw.WriteStorePoint(p);
+  }
+  s.instrument->SetTargetHeight(h.JobToMetres(resection.instrumentHeight), 4);
+  for (ResectionObs* o = resection.GetFirst(); o; o = resection.GetNext()) {
+    if (!o->useHorizontal && !o->useVertical) continue;
+    raw.WriteNote(h.Text(o->useHorizontal ? 24155 : 24156) + h.Text(o->useVertical ? 24157 : 24158));
+    raw.WriteLineOfSight(h.MetresToJob(s.instrument->GetTargetHeight(4)), o->observation.TargetHeight);
+    raw.WriteResection(o->name, o->observation);
+  }
+  CString errors;
+  errors.Format(h.Text(24159).GetString(), h.FormatDistance(resection.northingError).GetString(),
+                h.FormatDistance(resection.eastingError).GetString());
+  raw.WriteNote(errors);
+  raw.WriteStorePoint(st);
+
+  if (ResectionObs* bs = resection.GetBacksight()) {
+    SetupRecord record;
+    record.m_nKind = 0;
+    record.m_nCircleMode = 2;
+    COrientate& o = record.m_orientate;
+    o.SetOccupiedPoint(st.name);
+    o.SetBacksightPoint(bs->name);
+    o.m_dInstrumentHeight = resection.instrumentHeight;
+    o.m_bHeight = 1;
+    o.UpdateBacksightAzimuth();
+    o.m_bOriented = 1;
+    TSObservation obs = bs->observation;
+    StationSetup(4, &record, &obs);
+  }
+  return 1;
+}
+
 int SurveyManager::ProjectToPlane(TSObservation& obs) {
   OnUiThread();
   const PNT* occ = m_current.GetOccupiedPnt();

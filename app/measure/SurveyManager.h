@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/measure/Orientate.h"
+#include "app/measure/Resection.h"
 
 class COrientateSetupDlg;
 class CTopoToolbar1;
@@ -83,6 +84,11 @@ class SurveyManager {
   // Distance offset (kind 2008) of the measured observation by the signed offsets; obs becomes
   // the reduced observation. 0 when the offsets bring the point onto the instrument.
   int StoreDistanceOffset(TSObservation& obs, double dH, double dL, double dV);
+  // Accepting a solved resection: the station through the store dialog, then the raw records
+  // (the observed points, each used observation with its heights, the error figures, the
+  // station) and, with an observation flagged as backsight, the setup's backsight result
+  // (state 4) on the stored station keeping the circle as it reads. 1 when stored.
+  int AcceptResection(tw::measure::CResection& resection);
   // The plane of the planar projection, through two job points.
   void SetPlanePoints(const PNT& a, const PNT& b) { m_planePoint1 = a, m_planePoint2 = b; }
   // Rewrites an angles-only sighting to where it pierces the plane (face one, target height

@@ -289,4 +289,78 @@ TEST_F(ResectionTest, DiagonalWeightsGiveTheDenseInversionsNumbers) {
   }
 }
 
+// From a station among four job points, measured and accepted through the survey manager on
+// its doubles: the stored station, the raw records in order and the backsight result on it.
+TEST_F(ResectionTest, AcceptStoresTheStationWritesTheRecordsAndOrientsOnTheBacksight) {
+  const double se = 2000.0, sn = 3000.0, sz = 20.0, hi = 1.45;
+  struct K {
+    const wchar_t* name;
+    double n, e, z;
+  } known[] = {
+      {L"11", 3080, 2050, 22.5}, {L"12", 3010, 1900, 19.0}, {L"13", 2920, 1950, 21.0}, {L"14", 2950, 2100, 18.0}};
+  CResection r;
+  r.instrumentHeight = hi;
+  for (const K& k : known) {
+    CgPoint* p = points.Add(k.name, k.n, k.e, k.z);
+    r.AddObservation(p, Shot(se, sn, sz, hi, k.e, k.n, k.z, 77.0, k.name[1] != L'3', 1.3));
+  }
+  ResectionObs* first = r.GetFirst();
+  ResectionObs* second = r.GetNext();
+  second->useVertical = 0;
+  ASSERT_EQ(r.Solve(), 1);
+  mgr->SetNextPointIdStr(L"500", 0);
+  mgr->resultAnswers = {2};
+  ASSERT_EQ(mgr->AcceptResection(r), 1);
+  CgPoint* st = points.Lookup(L"500");
+  ASSERT_TRUE(st);
+  EXPECT_NEAR(st->getEasting(), se, 0.002);
+  EXPECT_NEAR(st->getNorthing(), sn, 0.002);
+  EXPECT_NEAR(st->getElevation(), sz, 0.002);
+  const std::wstring note = L"--" + std::wstring(T(24154).GetString());
+  auto use = [](int h, int v) {
+    return L"--" + std::wstring((T(h ? 24155 : 24156) + T(v ? 24157 : 24158)).GetString());
+  };
+  CString errors;
+  errors.Format(T(24159).GetString(), host.FormatDistance(r.northingError).GetString(),
+                host.FormatDistance(r.eastingError).GetString());
+  const std::vector<std::wstring> want = {note,
+                                          L"SP 11",
+                                          L"SP 12",
+                                          L"SP 13",
+                                          L"SP 14",
+                                          use(1, 1),
+                                          L"LS 1.450 1.300",
+                                          L"RS 11",
+                                          use(1, 0),
+                                          L"LS 1.450 1.300",
+                                          L"RS 12",
+                                          use(1, 1),
+                                          L"LS 1.450 1.300",
+                                          L"RS 13",
+                                          use(1, 1),
+                                          L"LS 1.450 1.300",
+                                          L"RS 14",
+                                          L"--" + std::wstring(errors.GetString()),
+                                          L"SP 500"};
+  EXPECT_EQ(raw.lines, want);
+  EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{hi, 4}));
+  // The backsight result on the stored station: the first point, the circle kept.
+  EXPECT_EQ(mgr->seen.m_nCircleMode, 2);
+  EXPECT_EQ(mgr->seen.m_nKind, 0);
+  EXPECT_EQ(mgr->seen.m_orientate.m_pOccupied, st);
+  EXPECT_EQ(mgr->seen.m_orientate.m_pBacksight, first->point);
+  EXPECT_EQ(mgr->seen.m_orientate.m_dInstrumentHeight, hi);
+  EXPECT_NEAR(mgr->seen.m_dDistanceResidual, 0.0, 0.002);
+  EXPECT_NEAR(mgr->seen.m_dElevationResidual, 0.0, 0.002);
+
+  // Unsolved, or the store dialog cancelled: nothing written.
+  raw.lines.clear();
+  points.dialogAnswer = 2;
+  EXPECT_EQ(mgr->AcceptResection(r), 0);
+  r.m_solved = 0;
+  points.dialogAnswer = 1;
+  EXPECT_EQ(mgr->AcceptResection(r), 0);
+  EXPECT_TRUE(raw.lines.empty());
+}
+
 }  // namespace
