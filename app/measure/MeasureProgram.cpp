@@ -462,6 +462,10 @@ void TDSRawSeam::WriteOffsetDetails(const TSC_STAT* state, int kind) {
 void TDSRawSeam::WriteStorePoint(const PNT& pnt) {
   if (CTDSRaw* r = m_raw()) r->WriteStorePoint(&pnt);
 }
+CString TDSRawSeam::FormatAngle(double degrees) {
+  CTDSRaw* r = m_raw();
+  return r ? r->FormatAngle(degrees) : RawFileSeam::FormatAngle(degrees);
+}
 void TDSRawSeam::WriteLineOfSight(double hi, double hr) {
   if (CTDSRaw* r = m_raw()) r->WriteLineOfSight(hi, hr, 0);
 }

@@ -183,6 +183,12 @@ class RawFileSeam {
   virtual void WriteStorePoint(const PNT& pnt) { (void)pnt; }
   // The instrument and target heights (LS), written only when one of them changed.
   virtual void WriteLineOfSight(double hi, double hr) { (void)hi, (void)hr; }
+  // An angle in the raw file's own notation.
+  virtual CString FormatAngle(double degrees) {
+    CString t;
+    t.Format(L"%.4f", degrees);
+    return t;
+  }
   // A resection observation (RS) to the named point.
   virtual void WriteResection(const CString& name, const TSObservation& obs) { (void)name, (void)obs; }
 };

@@ -332,6 +332,36 @@ int SurveyManager::AcceptResection(CResection& resection) {
   return 1;
 }
 
+int SurveyManager::StoreLineIntersection(const LineRow rows[4]) {
+  OnUiThread();
+  Seams& s = GetSeams();
+  HostSeam& h = GetHost();
+  if (!RequireStationSetup(1)) return 0;
+  PNT p[4];
+  for (int i = 0; i < 4; ++i)
+    if (!ReducedPoint(rows[i].obs, p[i])) return 0;
+  PNT x;
+  if (!TwoLineIntersection(p, &x)) {
+    h.Message(h.Text(22887), h.Text(22907));
+    return 0;
+  }
+  std::wcsncpy(x.name, m_strNextPointId.GetString(), 32);
+  int traverse = 0;
+  if (s.points->StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  RawFileSeam& raw = *s.raw;
+  raw.WriteNote(h.Text(22906));
+  for (int i = 0; i < 4; ++i) {
+    const TSObservation& o = rows[i].obs;
+    CString t;
+    t.Format(L"HI%.3f,HR%.3f,AR%ls,ZE%ls,SD%.4f,--Pnt %d of Line %d", rows[i].instrumentHeight, o.TargetHeight,
+             raw.FormatAngle(o.HorizAngle).GetString(), raw.FormatAngle(o.Zenith).GetString(), o.SlopeDist, i % 2 + 1,
+             i / 2 + 1);
+    raw.WriteNote(t);
+  }
+  raw.WriteStorePoint(x);
+  return 1;
+}
+
 int SurveyManager::ProjectToPlane(TSObservation& obs) {
   OnUiThread();
   const PNT* occ = m_current.GetOccupiedPnt();

@@ -89,6 +89,16 @@ class SurveyManager {
   // station) and, with an observation flagged as backsight, the setup's backsight result
   // (state 4) on the stored station keeping the circle as it reads. 1 when stored.
   int AcceptResection(tw::measure::CResection& resection);
+  // Two-line intersection from four sightings (rows 1 and 2 the first line, 3 and 4 the
+  // second) with the instrument height of each: the crossing through the store dialog, then
+  // the note, the four sightings and the stored point in the raw file. 0 when nothing was
+  // stored: no ready setup (the setup message), parallel lines (a message) or the store
+  // dialog cancelled.
+  struct LineRow {
+    TSObservation obs;
+    double instrumentHeight;
+  };
+  int StoreLineIntersection(const LineRow rows[4]);
   // The plane of the planar projection, through two job points.
   void SetPlanePoints(const PNT& a, const PNT& b) { m_planePoint1 = a, m_planePoint2 = b; }
   // Rewrites an angles-only sighting to where it pierces the plane (face one, target height

@@ -385,4 +385,41 @@ TEST_F(MeasureCalcTest, OffsetModesStoreThroughTheManager) {
   EXPECT_EQ(st.OffsetObs.SlopeDist, 10.0) << "the measured sighting, not the reduced one";
 }
 
+TEST_F(MeasureCalcTest, TwoLineIntersectionStoresTheCornerAndItsRecords) {
+  const PNT st = P(0, 0, 0);
+  const PNT line[4] = {P(10, -5, 100), P(10, 5, 101), P(5, 20, 99), P(15, 20, 99)};
+  SurveyManager::LineRow rows[4];
+  for (int i = 0; i < 4; ++i) rows[i] = {Sight(st, 1.5, line[i], 1.3, 0.0), 1.5};
+  // Without a setup: the setup message, nothing stored.
+  EXPECT_EQ(mgr->StoreLineIntersection(rows), 0);
+  EXPECT_EQ(host.messages, std::vector<CString>{T(25990)});
+  points.Add(L"1", 0, 0, 0);
+  SetUpOn(L"1", L"", 1.5);
+  mgr->SetNextPointIdStr(L"700", 0);
+  ASSERT_EQ(mgr->StoreLineIntersection(rows), 1);
+  CgPoint* x = points.Lookup(L"700");
+  ASSERT_TRUE(x);
+  EXPECT_NEAR(x->getNorthing(), 10.0, 1e-6);
+  EXPECT_NEAR(x->getEasting(), 20.0, 1e-6);
+  EXPECT_NEAR(x->getElevation(), (102.5 + 99.0) / 2, 1e-6) << "line 1 carried beyond its second point";
+  std::vector<std::wstring> want = {L"--" + std::wstring(T(22906).GetString())};
+  for (int i = 0; i < 4; ++i) {
+    CString t;
+    t.Format(L"--HI1.500,HR1.300,AR%.4f,ZE%.4f,SD%.4f,--Pnt %d of Line %d", rows[i].obs.HorizAngle, rows[i].obs.Zenith,
+             rows[i].obs.SlopeDist, i % 2 + 1, i / 2 + 1);
+    want.push_back(t.GetString());
+  }
+  want.push_back(L"SP 700");
+  EXPECT_EQ(raw.lines, want);
+  EXPECT_EQ(points.dialogFlags.back(), 1u);
+  // Parallel lines: a message, nothing stored.
+  raw.lines.clear();
+  host.messages.clear();
+  rows[2] = {Sight(st, 1.5, P(20, -5, 99), 1.3, 0.0), 1.5};
+  rows[3] = {Sight(st, 1.5, P(20, 5, 99), 1.3, 0.0), 1.5};
+  EXPECT_EQ(mgr->StoreLineIntersection(rows), 0);
+  EXPECT_EQ(host.messages, std::vector<CString>{T(22907)});
+  EXPECT_TRUE(raw.lines.empty());
+}
+
 }  // namespace
