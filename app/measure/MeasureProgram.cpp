@@ -459,6 +459,19 @@ void TDSRawSeam::WriteTraverse(const PNT& occ, const PNT& p, const TSObservation
 void TDSRawSeam::WriteOffsetDetails(const TSC_STAT* state, int kind) {
   if (CTDSRaw* r = m_raw()) r->WriteOffsetDetails(state, kind);
 }
+void TDSRawSeam::WriteStorePoint(const PNT& pnt) {
+  if (CTDSRaw* r = m_raw()) r->WriteStorePoint(&pnt);
+}
+CString TDSRawSeam::FormatAngle(double degrees) {
+  CTDSRaw* r = m_raw();
+  return r ? r->FormatAngle(degrees) : RawFileSeam::FormatAngle(degrees);
+}
+void TDSRawSeam::WriteLineOfSight(double hi, double hr) {
+  if (CTDSRaw* r = m_raw()) r->WriteLineOfSight(hi, hr, 0);
+}
+void TDSRawSeam::WriteResection(const CString& name, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteResection(name, obs);
+}
 
 int ConverterGnssSeam::IsConnected() { return App() ? App()->GetGnssServices().IsConnected() : 0; }
 void ConverterGnssSeam::Disconnect() {

@@ -44,6 +44,10 @@ class TDSRawSeam : public tw::measure::RawFileSeam {
   void WriteSideShot(const PNT& occupied, const PNT& pnt, const TSObservation& obs) override;
   void WriteTraverse(const PNT& occupied, const PNT& foresight, const TSObservation& obs) override;
   void WriteOffsetDetails(const TSC_STAT* state, int kind) override;
+  void WriteStorePoint(const PNT& pnt) override;
+  CString FormatAngle(double degrees) override;
+  void WriteLineOfSight(double hi, double hr) override;
+  void WriteResection(const CString& name, const TSObservation& obs) override;
 
  private:
   std::function<CTDSRaw*()> m_raw;

@@ -179,6 +179,18 @@ class RawFileSeam {
     (void)occupied, (void)foresight, (void)obs;
   }
   virtual void WriteOffsetDetails(const TSC_STAT* state, int kind) { (void)state, (void)kind; }
+  // A stored-point record (SP) of a point as it is.
+  virtual void WriteStorePoint(const PNT& pnt) { (void)pnt; }
+  // The instrument and target heights (LS), written only when one of them changed.
+  virtual void WriteLineOfSight(double hi, double hr) { (void)hi, (void)hr; }
+  // An angle in the raw file's own notation.
+  virtual CString FormatAngle(double degrees) {
+    CString t;
+    t.Format(L"%.4f", degrees);
+    return t;
+  }
+  // A resection observation (RS) to the named point.
+  virtual void WriteResection(const CString& name, const TSObservation& obs) { (void)name, (void)obs; }
 };
 
 // The job's figures (line work).

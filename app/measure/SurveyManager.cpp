@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "app/measure/MeasureCalc.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
 #include "platform/framework/Wnd.h"
@@ -152,6 +153,7 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
     case 9:
     case 16: return StoreObservation(obs, 120, CString());
     case 8: return StoreObservation(obs, 2015, CString());
+    case 10: return ProjectToPlane(obs) ? StoreObservation(obs, 2009, CString()) : 0;
     case 18:
       PrepareBacksightShot();
       StationSetup(4, nullptr, &obs);
@@ -254,6 +256,118 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
     s.instrument->SetTargetHeight(GetHost().JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   if (s.bar->IsMapFollow()) s.map->CenterOn(pnt);
   return 1;
+}
+
+int SurveyManager::StoreAngleOffset(const TSObservation& direction, const TSObservation& distance, int remoteHeight) {
+  OnUiThread();
+  TSObservation r;
+  if (remoteHeight) {
+    if (!RemoteHeightReduce(direction, distance, &r)) return 0;
+    m_pState->OffsetZenith = direction.Zenith;
+  } else {
+    r = AngleOffsetReduce(direction, distance);
+    m_pState->OffsetHorizAngle = direction.HorizAngle;
+  }
+  m_pState->OffsetObs = distance;
+  return StoreObservation(r, remoteHeight ? 2007 : 2006, CString());
+}
+
+int SurveyManager::StoreDistanceOffset(TSObservation& obs, double dH, double dL, double dV) {
+  OnUiThread();
+  TSObservation r = obs;
+  if (!DistanceOffsetReduce(&r, dH, dL, dV)) return 0;
+  m_pState->OffsetObs = obs;
+  m_pState->OffsetHorizDist = dH, m_pState->OffsetLeftRight = dL, m_pState->OffsetVertDist = dV;
+  obs = r;
+  return StoreObservation(obs, 2008, CString());
+}
+
+int SurveyManager::AcceptResection(CResection& resection) {
+  OnUiThread();
+  Seams& s = GetSeams();
+  HostSeam& h = GetHost();
+  if (!resection.m_solved) return 0;
+  PNT st;
+  resection.GetStationPnt(&st);
+  std::wcsncpy(st.name, m_strNextPointId.GetString(), 32);
+  int traverse = 0;
+  if (s.points->StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  RawFileSeam& raw = *s.raw;
+  raw.WriteNote(h.Text(24154));
+  for (ResectionObs* o = resection.GetFirstUsedPoint(); o; o = resection.GetNextUsedPoint()) {
+    PNT p;
+    crds_initPnt(&p);
+    if (o->point) s.points->GetPnt(o->point, &p);
+    else p.E = o->easting, p.N = o->northing, p.Z = o->elevation;
+    std::wcsncpy(p.name, o->name.GetString(), 32);
+    raw.WriteStorePoint(p);
+  }
+  s.instrument->SetTargetHeight(h.JobToMetres(resection.instrumentHeight), 4);
+  for (ResectionObs* o = resection.GetFirst(); o; o = resection.GetNext()) {
+    if (!o->useHorizontal && !o->useVertical) continue;
+    raw.WriteNote(h.Text(o->useHorizontal ? 24155 : 24156) + h.Text(o->useVertical ? 24157 : 24158));
+    raw.WriteLineOfSight(h.MetresToJob(s.instrument->GetTargetHeight(4)), o->observation.TargetHeight);
+    raw.WriteResection(o->name, o->observation);
+  }
+  CString errors;
+  errors.Format(h.Text(24159).GetString(), h.FormatDistance(resection.northingError).GetString(),
+                h.FormatDistance(resection.eastingError).GetString());
+  raw.WriteNote(errors);
+  raw.WriteStorePoint(st);
+
+  if (ResectionObs* bs = resection.GetBacksight()) {
+    SetupRecord record;
+    record.m_nKind = 0;
+    record.m_nCircleMode = 2;
+    COrientate& o = record.m_orientate;
+    o.SetOccupiedPoint(st.name);
+    o.SetBacksightPoint(bs->name);
+    o.m_dInstrumentHeight = resection.instrumentHeight;
+    o.m_bHeight = 1;
+    o.UpdateBacksightAzimuth();
+    o.m_bOriented = 1;
+    TSObservation obs = bs->observation;
+    StationSetup(4, &record, &obs);
+  }
+  return 1;
+}
+
+int SurveyManager::StoreLineIntersection(const LineRow rows[4]) {
+  OnUiThread();
+  Seams& s = GetSeams();
+  HostSeam& h = GetHost();
+  if (!RequireStationSetup(1)) return 0;
+  PNT p[4];
+  for (int i = 0; i < 4; ++i)
+    if (!ReducedPoint(rows[i].obs, p[i])) return 0;
+  PNT x;
+  if (!TwoLineIntersection(p, &x)) {
+    h.Message(h.Text(22887), h.Text(22907));
+    return 0;
+  }
+  std::wcsncpy(x.name, m_strNextPointId.GetString(), 32);
+  int traverse = 0;
+  if (s.points->StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  RawFileSeam& raw = *s.raw;
+  raw.WriteNote(h.Text(22906));
+  for (int i = 0; i < 4; ++i) {
+    const TSObservation& o = rows[i].obs;
+    CString t;
+    t.Format(L"HI%.3f,HR%.3f,AR%ls,ZE%ls,SD%.4f,--Pnt %d of Line %d", rows[i].instrumentHeight, o.TargetHeight,
+             raw.FormatAngle(o.HorizAngle).GetString(), raw.FormatAngle(o.Zenith).GetString(), o.SlopeDist, i % 2 + 1,
+             i / 2 + 1);
+    raw.WriteNote(t);
+  }
+  raw.WriteStorePoint(x);
+  return 1;
+}
+
+int SurveyManager::ProjectToPlane(TSObservation& obs) {
+  OnUiThread();
+  const PNT* occ = m_current.GetOccupiedPnt();
+  if (!occ || !IsStationReady()) return 0;
+  const double orientation = m_current.m_dBacksightAzimuth - m_current.m_backsightObs.HorizAngle;
+  return tw::measure::ProjectToPlane(m_planePoint1, m_planePoint2, *occ, orientation, &obs);
 }
 
 int SurveyManager::StoreSideShot(TSObservation& obs) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/measure/Orientate.h"
+#include "app/measure/Resection.h"
 
 class COrientateSetupDlg;
 class CTopoToolbar1;
@@ -75,6 +76,35 @@ class SurveyManager {
   // The automatic side shot; 1 when stored.
   int StoreSideShot(TSObservation& obs);
 
+  // --- offset and projection modes ------------------------------------------------------------
+  // Angle offset (remoteHeight 0) or remote height (1) from the object's direction sighting
+  // and the prism sighting; kinds 2006 and 2007. 0 when nothing was stored (a remote height
+  // sighted straight up or down has no solution).
+  int StoreAngleOffset(const TSObservation& direction, const TSObservation& distance, int remoteHeight);
+  // Distance offset (kind 2008) of the measured observation by the signed offsets; obs becomes
+  // the reduced observation. 0 when the offsets bring the point onto the instrument.
+  int StoreDistanceOffset(TSObservation& obs, double dH, double dL, double dV);
+  // Accepting a solved resection: the station through the store dialog, then the raw records
+  // (the observed points, each used observation with its heights, the error figures, the
+  // station) and, with an observation flagged as backsight, the setup's backsight result
+  // (state 4) on the stored station keeping the circle as it reads. 1 when stored.
+  int AcceptResection(tw::measure::CResection& resection);
+  // Two-line intersection from four sightings (rows 1 and 2 the first line, 3 and 4 the
+  // second) with the instrument height of each: the crossing through the store dialog, then
+  // the note, the four sightings and the stored point in the raw file. 0 when nothing was
+  // stored: no ready setup (the setup message), parallel lines (a message) or the store
+  // dialog cancelled.
+  struct LineRow {
+    TSObservation obs;
+    double instrumentHeight;
+  };
+  int StoreLineIntersection(const LineRow rows[4]);
+  // The plane of the planar projection, through two job points.
+  void SetPlanePoints(const PNT& a, const PNT& b) { m_planePoint1 = a, m_planePoint2 = b; }
+  // Rewrites an angles-only sighting to where it pierces the plane (face one, target height
+  // 0); 0 without a ready setup or when the sighting does not meet the plane ahead.
+  int ProjectToPlane(TSObservation& obs);
+
   // --- station setup ---------------------------------------------------------------------------------
   // States: 0 start, 1 start for multi-set rounds, 2 setup accepted (measure the backsight),
   // 3 cancel, 4 backsight measured.
@@ -122,6 +152,7 @@ class SurveyManager {
   int ReducedPoint(const TSObservation& obs, PNT& pnt);
 
   std::unique_ptr<TSC_STAT> m_pState;
+  PNT m_planePoint1{}, m_planePoint2{};
   SetupRecord m_setup;
   int m_nLockMemory = 0;
   COrientate m_current;

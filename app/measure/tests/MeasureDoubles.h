@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <deque>
 #include <map>
 #include <memory>
@@ -94,6 +95,15 @@ struct Raw : RawFileSeam {
     lines.push_back(L"TR " + std::wstring(occ.name) + L" " + p.name);
   }
   void WriteOffsetDetails(const TSC_STAT*, int kind) override { lines.push_back(L"OF " + std::to_wstring(kind)); }
+  void WriteStorePoint(const PNT& p) override { lines.push_back(L"SP " + std::wstring(p.name)); }
+  void WriteLineOfSight(double hi, double hr) override {
+    wchar_t t[64];
+    std::swprintf(t, 64, L"LS %.3f %.3f", hi, hr);
+    lines.push_back(t);
+  }
+  void WriteResection(const CString& name, const TSObservation&) override {
+    lines.push_back(L"RS " + std::wstring(name.GetString()));
+  }
 };
 
 struct Bar : InstrumentBarSeam {
