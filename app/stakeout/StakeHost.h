@@ -70,6 +70,10 @@ class StakeHost {
     (void)centre, (void)radius, (void)colour, (void)pattern, (void)weight, (void)filled, (void)fillColour;
   }
 
+  // The map's pick-line tool for a requester (its end comes back through the stake-out manager's
+  // line stake-out with the picked figure); the line stake-out's map graphics removed.
+  virtual void PickLine(CWnd* requester) { (void)requester; }
+  virtual void ClearStakeLineGraphics() {}
   // --- the job ---
   virtual bool ResolvePnt(const CString& name, PNT* out) { return (void)name, (void)out, false; }
   virtual bool PointExists(const CString& name) { return (void)name, false; }
@@ -106,6 +110,18 @@ class StakeHost {
   virtual int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) {
     return (void)occupied, (void)staked, (void)obs, 0;
   }
+  // The cut sheet of the raw file's stake records of the kind (1: staked points) into the
+  // report file; 0 when nothing was written (no raw file, not writable, no records).
+  virtual int MakeCutSheet(const CString& report, int kind) { return (void)report, (void)kind, 0; }
+  // --- files ---
+  virtual CString JobFolder() { return CString(); }
+  // The file browser in the folder with its mode flags (0x02 an existing file, 0x04 a name may be
+  // typed, 0x10 an existing file is replaced only after a question); 1 and the path when confirmed.
+  virtual int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) {
+    return (void)title, (void)folder, (void)mode, (void)path, 0;
+  }
+  // The report viewer on a comma-separated file (one header row, cells as stored), modally.
+  virtual void ShowReport(const CString& path) { (void)path; }
   virtual int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth,
                                    const TSObservation& obs) {
     return (void)occupied, (void)backsight, (void)azimuth, (void)obs, 0;

@@ -18,13 +18,17 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/TextDlg.h"
+#include "app/rawdata/CSVViewerDlg.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/Prompt.h"
 #include "app/stakeout/StakeBar.h"
+#include "app/stakeout/StkLineDlg.h"
 #include "app/stakeout/StkManager.h"
+#include "app/rawdata/Figures.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Model.h"
 
@@ -55,6 +59,25 @@ class StakeProgramHost : public StakeHost {
     return prompt.AskYesNo(text);
   }
   void ShowMessage(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
+  int MakeCutSheet(const CString& report, int kind) override {
+    CTDSRaw* raw = app_.GetRawFile();
+    return raw ? raw->ProcessFile(CTDSRaw::kCutSheet, report, kind) : 0;
+  }
+  CString JobFolder() override { return app_.GetJobFolder(); }
+  int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
+    CFileBrowse browse(app_.GetMainFrame());
+    browse.SetTitle(title);
+    browse.SetInitialPath(folder);
+    browse.SetMode(mode);
+    if (browse.DoModal() != IDOK) return 0;
+    *path = browse.GetFilePath();
+    return 1;
+  }
+  void ShowReport(const CString& path) override {
+    CCSVViewerDlg viewer(app_.GetMainFrame());
+    viewer.SetFile(path, L',', 1, -1);
+    viewer.DoModal();
+  }
   void ShowSettings(int group) override { app_.ShowSettings(group); }
   void SaveSettings() override { app_.SaveSettings(); }
   void SetStakeMode(int on) override {
@@ -111,6 +134,9 @@ class StakeProgramHost : public StakeHost {
   }
   void BeginSketch() override {
     if (NDCModel* m = Model()) sketch_ = m->BeginSketch("staking");
+  }
+  void ClearStakeLineGraphics() override {
+    if (NDCModel* m = Model()) m->ClearSketch("stakeline");
   }
   void ClearSketch() override {
     if (NDCModel* m = Model()) m->ClearSketch("staking");
@@ -287,7 +313,26 @@ class StakePeers : public tw::jobdata::ModelPeersSeam {
   StkManager& mgr_;
 };
 
+// Line stake-out: the stake line screen, made on first use and kept, on the job's current figure.
+class StakeRoadsProgram : public StakeRoadsSeam {
+ public:
+  StakeRoadsProgram(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
+  int StakeLine(int mode) override {
+    if (!line_) line_ = std::make_unique<CStkLineDlg>(mgr_, app_.GetMainFrame(), app_.IsLandscape());
+    CFigures* figures = app_.GetFigures();
+    line_->ShowModeless(1);
+    line_->Start(figures ? figures->GetCurrentFigure() : nullptr, mode);
+    return 1;
+  }
+
+ private:
+  CLindquayApp& app_;
+  StkManager& mgr_;
+  std::unique_ptr<CStkLineDlg> line_;
+};
+
 struct StakeoutParts {
+  std::unique_ptr<StakeRoadsProgram> roads;
   std::unique_ptr<StakePeers> peers;
   std::unique_ptr<StakeProgramHost> host;
   std::unique_ptr<StakeInstrumentProgram> instrument;
@@ -307,6 +352,8 @@ StkManager& InstallStakeout(CLindquayApp& app, G2* receiver) {
   m.SetHost(parts.host.get());
   m.SetInstrument(parts.instrument.get());
   m.SetStation(parts.station.get());
+  parts.roads = std::make_unique<StakeRoadsProgram>(app, m);
+  m.SetRoads(parts.roads.get());
   parts.peers = std::make_unique<StakePeers>(m);
   tw::jobdata::SetModelPeersSeam(parts.peers.get());
   app.SetStakeoutServices(std::move(manager));

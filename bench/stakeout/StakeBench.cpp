@@ -25,7 +25,13 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/rawdata/Figures.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/AlignStakeCalc.h"
+#include "app/stakeout/StkLineDlg.h"
+#include "tools/base/SegmentPnt.h"
+#include "tools/model/PntList2D.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Afx.h"
@@ -219,6 +225,73 @@ int main(int argc, char** argv) {
     }
     std::printf("staoff: %4d elements %.3f ms per query (%d of 2000 found)\n", n, Us(t0, Clock::now()) / 2000 / 1000,
                 found);
+  }
+
+  // Alignment stake-out: station stepping over 500 cross sections of 20 points (find the
+  // section, compute the stake point and its elevation).
+  {
+    CrossSectsLQ* group = road->crossSects();
+    const double spacing = road->getLength() / 500.0;
+    for (int i = 0; i < 500; ++i) {
+      auto* section = new CrossSectLQ(group);
+      section->setSta(spacing * i);
+      auto* surface = new CrossSectSurfLQ(section);
+      surface->setName(L"Design");
+      auto* list = new PntList2D(surface);
+      CString pairs;
+      for (int k = 0; k < 20; ++k) {
+        CString pair;
+        pair.Format(L"%.3f %.3f ", -9.5 + k, 100.0 + 0.01 * i - 0.02 * std::fabs(-9.5 + k));
+        pairs += pair;
+      }
+      list->OnEndElement(pairs);
+      surface->getPntList2D().AddTail(list);
+      section->surfaces().AddTail(surface);
+      group->crossSections().AddTail(section);
+    }
+    AlignStakeSettings settings;
+    settings.sectionSource = 1;
+    settings.sectionLabel = L"Design";
+    AlignStakeCalc calc;
+    auto t0 = Clock::now();
+    calc.Start(road, &settings, 10.0, 10.0, 0);
+    const double start = Us(t0, Clock::now()) / 1000.0;
+    calc.SetSectionOffset(4.2);
+    t0 = Clock::now();
+    for (int i = 0; i < 499; ++i) calc.NextStation();
+    const double step = Us(t0, Clock::now()) / 499 / 1000.0;
+    std::printf("alignment stake: start with 500 sections %.3f ms, station step %.3f ms (at %.1f)\n", start, step,
+                calc.station);
+  }
+
+  // Line stake-out: the work alignment rebuilt from a figure of 10,000 nodes (lines and arcs
+  // through three points), and the point at a station near its end.
+  {
+    figure_rec fig;
+    segment_pnt* prev = nullptr;
+    for (int i = 0; i < 10000; ++i) {
+      segment_pnt* n = segment_pnt_new();
+      const double x = 10.0 * i;
+      n->pnt = P(x, i % 3 == 1 ? 3.0 : 0.0);
+      n->type = i % 3 == 1 ? 3 : 0;
+      n->owner = &fig;
+      n->prev = prev;
+      (prev ? prev->next : fig.first) = n;
+      prev = n;
+      ++fig.nodeCount;
+    }
+    auto* work = new AlignmentLQ(&theLXDoc().alignments());
+    auto t0 = Clock::now();
+    stake_buildLineAlignment(*work, &fig);
+    const double build = Us(t0, Clock::now()) / 1000.0;
+    PNT at = P(0, 0);
+    t0 = Clock::now();
+    const int ok = CFigures::FindSegmentAt(&fig, work->getLength() - 5.0, 1.0, &at);
+    const double find = Us(t0, Clock::now()) / 1000.0;
+    std::printf("line: rebuild of 10,000 nodes %.2f ms (%.0f m), FindSegmentAt near the end %.3f ms (%d)\n", build,
+                work->getLength(), find, ok);
+    segment_pnt_freeChain(fig.first);
+    delete work;
   }
 
   // The mailbox: a worker at 20 Hz, a consumer polling as a user-interface loop (1 ms).

@@ -17,7 +17,11 @@
 #include "app/shell/Prompt.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/rawdata/CSVViewerDlg.h"
+#include "app/stakeout/CutSheetRpt.h"
+#include "app/stakeout/StkLineDlg.h"
 #include "app/stakeout/StkManager.h"
+#include "tools/base/SegmentPnt.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
@@ -114,6 +118,26 @@ int main(int argc, char** argv) {
     dlg.DoModal();
     return 0;
   }
+  if (screen == "cutsheet") {
+    Timed<CCutSheetRpt> dlg(mgr);
+    dlg.DoModal();
+    return 0;
+  }
+  if (screen == "viewer") {
+    // A cut sheet as the raw file writes it, a code with a comma and a quote in one cell.
+    const std::filesystem::path report = root / "cut.csv";
+    std::FILE* f = std::fopen(report.string().c_str(), "wb");
+    std::fputs(
+        "Point,Code,Design point,Design N,Design E,Design Z,Staked N,Staked E,Staked Z,dN,dE,dZ,Station,Offset,Side\r\n"
+        "5000,\"KERB, \"\"TOP\"\"\",10,200.0000,100.0000,5.0000,200.0200,99.9900,5.0120,-0.0200,0.0100,-0.0120,,,\r\n"
+        "5001,'=SUM(A1),11,200.0000,110.0000,6.0000,199.9850,110.0040,5.9810,0.0150,-0.0040,0.0190,125.500,3.500,2\r\n",
+        f);
+    std::fclose(f);
+    Timed<CCSVViewerDlg> viewer;
+    viewer.SetFile(L"\\cut.csv", L',', 1, -1);
+    viewer.DoModal();
+    return 0;
+  }
   if (screen == "height") {
     Timed<CStakeHgtDlg> dlg(mgr);
     dlg.SetElevation(42.125);
@@ -126,6 +150,30 @@ int main(int argc, char** argv) {
   mgr.SetParentWindow(frame);
   if (screen == "points") {
     mgr.StakePoint(&target);
+  } else if (screen == "line" || screen == "linebar") {
+    // A figure north 60 m, then east 40 m.
+    static figure_rec fig;
+    segment_pnt* prev = nullptr;
+    for (const PNT& p : {Point(L"1", 100, 150, 0, L""), Point(L"2", 100, 210, 0, L""), Point(L"3", 140, 210, 0, L"")}) {
+      segment_pnt* node = segment_pnt_new();
+      node->pnt = p;
+      node->owner = &fig;
+      node->prev = prev;
+      (prev ? prev->next : fig.first) = node;
+      prev = node;
+    }
+    static CStkLineDlg line(mgr, frame);
+    line.m_station = 50.0;
+    line.m_offset = 1.5;
+    line.ShowModeless(1);
+    line.Start(&fig, 0);
+    if (screen == "linebar") {
+      line.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
+      frame->ShowControlBar(&mgr.Bar(), TRUE, FALSE);
+      frame->RecalcLayout();
+      mgr.Bar().GoLive();
+      mgr.Bar().UpdateNavigation(n, e, z);
+    }
   } else {
     if (screen == "elevation") mgr.ActivateStakeBarValue(1, 5.0);
     else mgr.ActivateStakeBar(1, &target, nullptr, 1, 0, 0.0, 0.0);

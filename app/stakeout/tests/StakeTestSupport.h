@@ -67,6 +67,9 @@ class RecordingHost : public StakeHost {
   void ShowSettings(int group) override { settingsOpened.push_back(group); }
   void SetStakeMode(int on) override { stakeModes.push_back(on); }
   void ReturnToMenu() override { ++menuReturns; }
+  void SaveSettings() override { ++settingsSaves; }
+  void PickLine(CWnd* requester) override { lineRequests.push_back(requester); }
+  void ClearStakeLineGraphics() override { ++stakeLineClears; }
   CString CurrentCode() override { return currentCode; }
   void SetMapUpdates(int on) override { mapUpdates = on; }
   void SetMapRotation(double azimuth, const CString& label) override { rotations.push_back({azimuth, label}); }
@@ -188,6 +191,8 @@ class RecordingHost : public StakeHost {
   int textAnswer = 2, yesNo = 2;
   std::vector<int> settingsOpened, stakeModes;
   int menuReturns = 0;
+  int settingsSaves = 0, stakeLineClears = 0;
+  std::vector<CWnd*> lineRequests;
   CString currentCode;
   int mapUpdates = 0;
   std::vector<Rotation> rotations;

@@ -29,3 +29,7 @@ shot page2_out bar2 5000 100.6 200.5 5.12
 shot page2_in bar2 5000 100.01 200.02 5.005
 shot page5_out elevation 5000 100.6 200.5 5.12
 shot page5_in elevation 5000 100.6 200.5 5.01
+shot cutsheet cutsheet 5000
+shot viewer viewer 5000
+shot line line 5000
+shot line_bar linebar 5000 102.0 160.0 0

@@ -1,0 +1,51 @@
+#include "app/stakeout/CutSheetRpt.h"
+
+#include "app/stakeout/StkManager.h"
+
+CCutSheetRpt::CCutSheetRpt(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
+
+BOOL CCutSheetRpt::OnInitDialog() {
+  StakeHost& host = m_mgr.Host();
+  SetTitle(host.Text(20932));
+  SetKeyLayout(3);
+  SetLeftKey(host.Text(20933), -1);
+  SetMiddleKey(host.Text(20934), -1);
+  SetRightKey(GetAltRightKeyText(), -1);
+  SetHelpPage(L"cut_sheet_reports.htm");
+  CXGDialog::OnInitDialog();
+  for (UINT id : kHiddenKinds)
+    if (CWnd* c = GetDlgItem(id)) c->ShowWindow(SW_HIDE);
+  CheckRadioButton(kStaked, kHiddenKinds[2], kStaked);
+  return TRUE;
+}
+
+void CCutSheetRpt::OnOK() {
+  StakeHost& host = m_mgr.Host();
+  CString path;
+  if (!host.BrowseFile(host.Text(20938), host.JobFolder(), kSaveMode, &path)) return;
+  if (host.MakeCutSheet(path, m_nKind)) {
+    host.ShowReport(path);
+  } else {
+    host.ShowMessage(GetTitle(), host.Text(20937));
+  }
+}
+
+void CCutSheetRpt::OnViewReport() {
+  StakeHost& host = m_mgr.Host();
+  CString path;
+  if (host.BrowseFile(host.Text(20938), host.JobFolder(), kOpenMode, &path)) host.ShowReport(path);
+}
+
+BOOL CCutSheetRpt::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(static_cast<DWORD>(wParam));
+  const UINT code = HIWORD(static_cast<std::uintptr_t>(wParam));
+  if (id == kStaked && code == BN_CLICKED) {
+    m_nKind = 1;
+    return TRUE;
+  }
+  if (id == kMiddleKey) {
+    OnViewReport();
+    return TRUE;
+  }
+  return CXGDialog::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,145 @@
+// The cut sheet report dialog driven through its window: a report of stakes made with the
+// stake bar, written through the raw file into the job folder, shown in the report viewer and
+// read back by Python's csv module; the refusals and the viewing of an existing report.
+
+#include <cstdlib>
+
+#include "app/rawdata/CSVViewerDlg.h"
+#include "app/rawdata/TDSRaw.h"
+#include "app/rawdata/tests/FakeRawHost.h"
+#include "app/stakeout/CutSheetRpt.h"
+#include "app/stakeout/tests/StakeTestSupport.h"
+#include "testing/PeerTool.h"
+#include "testing/ScriptedDialog.h"
+
+using namespace stakeout_test;
+
+namespace {
+
+// Stakes go into a raw file; the browser answers a scripted path; the viewer loads the report.
+class ReportHost : public RecordingHost {
+ public:
+  explicit ReportHost(CTDSRaw& raw) : raw_(raw) {}
+  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
+  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
+    return raw_.WriteStake(occupied, staked, obs);
+  }
+  int MakeCutSheet(const CString& report, int kind) override {
+    kinds.push_back(kind);
+    return raw_.ProcessFile(CTDSRaw::kCutSheet, report, kind);
+  }
+  CString JobFolder() override { return L"\\"; }
+  int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
+    browses.push_back({title, mode});
+    (void)folder;
+    if (answer.IsEmpty()) return 0;
+    *path = answer;
+    return 1;
+  }
+  void ShowReport(const CString& path) override {
+    CCSVViewerDlg viewer;
+    viewer.SetFile(path, L',', 1, -1);
+    ASSERT_TRUE(viewer.Load()) << viewer.Error().ToUtf8();
+    shown = viewer.Rows();
+  }
+
+  CString answer;
+  std::vector<int> kinds;
+  std::vector<std::pair<CString, int>> browses;
+  std::vector<std::vector<CString>> shown;
+
+ private:
+  CTDSRaw& raw_;
+};
+
+class CutSheetRptTest : public StakeTest {
+ protected:
+  void SetUp() override {
+    StakeTest::SetUp();
+    raw.SetFilePath(L"\\job.raw");
+    report.unit.m_nLengthUnit = 1;
+    report.instType = 4;
+    report.textAnswer = 1;
+    mgr->SetHost(&report);
+    station.station = Pt(0, 0, 0, L"BASE");
+  }
+  void StakeAndStore(const wchar_t* name, const wchar_t* code, double n, double e, double z) {
+    report.AddPoint(name, e - 0.01, n + 0.02, z - 0.05);
+    report.currentCode = code;  // the stored point's code
+    mgr->ActivateStakeBar(1, &report.points[CString(name).ToUtf8()], nullptr, 0, 0, 0, 0);
+    Bar().GoLive();
+    Bar().UpdateNavigation(n, e, z);
+    Bar().StorePoint(Bar().Nav().position);
+  }
+  // Runs the dialog: the script's steps, then the right key.
+  void Run(std::function<void(Scripted<CCutSheetRpt>&)> steps) {
+    Scripted<CCutSheetRpt> dlg(*mgr);
+    dlg.script = [&](Scripted<CCutSheetRpt>& d) {
+      steps(d);
+      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_nKind, 1);
+  }
+
+  tw::rawdata::testing::FakeRawHost rawHost;
+  CTDSRaw raw{&rawHost};
+  ReportHost report{raw};
+};
+
+}  // namespace
+
+TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
+  StakeAndStore(L"D1", L"KERB, \"TOP\"", 1000.0, 500.0, 20.0);
+  StakeAndStore(L"D2", L"=SUM(A1)", 1010.0, 505.0, 21.0);
+  report.answer = L"\\cut.csv";
+  Run([](Scripted<CCutSheetRpt>& d) {
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CCutSheetRpt::kStaked, BN_CLICKED), 0);
+    d.SendMessage(WM_COMMAND, IDOK, 0);  // a report; the dialog stays
+    d.SendMessage(WM_COMMAND, IDOK, 0);  // and another over it
+    EXPECT_TRUE(d.IsWindowVisible());
+  });
+  EXPECT_EQ(report.kinds, (std::vector<int>{1, 1}));
+  ASSERT_EQ(report.browses.size(), 2u);
+  EXPECT_EQ(report.browses[0].first, Id(20938));
+  EXPECT_EQ(report.browses[0].second, 0x14);  // typed names; replacing asks first
+  EXPECT_TRUE(report.messages.empty());
+  // The viewer: a header row and one row per stake, the code with a comma in one cell.
+  ASSERT_EQ(report.shown.size(), 3u);
+  EXPECT_EQ(report.shown[0][1], CString(L"Code"));
+  EXPECT_EQ(report.shown[1][2], CString(L"D1"));
+  EXPECT_EQ(report.shown[1][1], CString(L"KERB, \"TOP\""));
+  EXPECT_EQ(report.shown[2][1], CString(L"'=SUM(A1)"));
+  // Python's csv module: the same rows, the design coordinates and the differences as staked.
+  Write("read.py",
+        "import csv,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline='')))\n"
+        "print(len(rows), len(set(map(len,rows))), repr(rows[1][1]), rows[2][1], rows[1][3], rows[1][4], rows[1][9], "
+        "rows[1][10])\n");
+  EXPECT_EQ(tw::testing::RunTool("/usr/bin/python3 " + Host("read.py") + " " + Host("cut.csv")),
+            "3 1 'KERB, \"TOP\"' '=SUM(A1) 1000.0200 499.9900 0.0200 -0.0100\n");
+}
+
+TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport) {
+  report.answer = L"\\cut.csv";
+  Run([](Scripted<CCutSheetRpt>& d) {
+    d.SendMessage(WM_COMMAND, IDOK, 0);  // no stakes in the raw file
+  });
+  ASSERT_EQ(report.messages.size(), 1u);
+  EXPECT_EQ(report.messages[0], Id(20932) + L"|" + Id(20937));
+  EXPECT_TRUE(report.shown.empty());
+  // Cancelled browsers: nothing made, nothing shown.
+  report.answer.Empty();
+  Run([](Scripted<CCutSheetRpt>& d) {
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+    d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
+  });
+  EXPECT_EQ(report.kinds.size(), 1u);
+  EXPECT_EQ(report.browses.back().second, 0x02);
+  // Viewing an existing report that is not a ".csv": split at commas, first row the header.
+  Write("notes.txt", "a,b\n1,\"2,5\"\n");
+  report.answer = L"\\notes.txt";
+  Run([](Scripted<CCutSheetRpt>& d) { d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0); });
+  ASSERT_EQ(report.shown.size(), 2u);
+  EXPECT_EQ(report.shown[1][1], CString(L"2,5"));
+}
