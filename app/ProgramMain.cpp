@@ -23,7 +23,6 @@
 #include "app/measure/MeasureProgram.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/Figures.h"
-#include "app/rawdata/JobModelProgram.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
@@ -300,7 +299,6 @@ int RunFieldProgram(int argc, char** argv) {
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
   // The job model (alignments, parcels, surfaces, templates) draws on the same map.
-  tw::rawdata::InstallModelDrawing(map->Model());
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
   // The survey manager holds the survey state and the next point ID from here on; it answers
   // the map's questions about the station too, so it comes after the map.

@@ -11,6 +11,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapToolsProgram.h"
+#include "app/mapview/ModelDraw.h"
 #include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
@@ -63,6 +64,7 @@ ProgramMap::~ProgramMap() {
   if (&GetMapHost() == this) SetMapHost(nullptr);
   if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
   if (&GetMapNeighbours() == this) SetMapNeighbours(nullptr);
+  RemoveModelDrawing(model_.get());
   tw::model::SetSegmentKit(nullptr);
 }
 
@@ -71,6 +73,8 @@ void ProgramMap::Install() {
   SetMapHost(this);
   tw::jobdata::SetMapSeam(this);
   SetMapNeighbours(this);
+  // The job model's collections draw into the map model.
+  InstallModelDrawing(model_.get());
   static KitSegments kit;
   tw::model::SetSegmentKit(&kit);
 }

@@ -5,7 +5,7 @@
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
-#include "app/rawdata/MapDrawing.h"
+#include "app/mapview/MapDrawing.h"
 #include "app/shell/MapService.h"
 #include "tools/calc/StaCalc.h"
 
@@ -26,7 +26,7 @@ long MapFigureSeam::FigureSegment(figure_rec* fig) {
 }
 
 void MapFigureSeam::EmptySegment(long seg) {
-  if (model_ && seg) dp_flush_contents(SegmentPathOf(seg).c_str(), "everything");
+  if (model_ && seg) dp_flush_contents(tw::mapview::SegmentPathOf(seg).c_str(), "everything");
 }
 
 void MapFigureSeam::DeleteSegment(long seg) {
@@ -35,7 +35,7 @@ void MapFigureSeam::DeleteSegment(long seg) {
 
 long MapFigureSeam::InsertLine(long seg, const PNT& a, const PNT& b) {
   if (!model_ || !seg) return 0;
-  const PNT p = DrawnPnt(a), q = DrawnPnt(b);
+  const PNT p = tw::mapview::DrawnPnt(a), q = tw::mapview::DrawnPnt(b);
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
   const HC_KEY key = model_->InsertLinePnts(&p, &q, 1);
   HC_Close_Segment();
@@ -45,7 +45,7 @@ long MapFigureSeam::InsertLine(long seg, const PNT& a, const PNT& b) {
 long MapFigureSeam::InsertArc(long seg, const PNT& start, const PNT& centre, const PNT& end, int longArc) {
   if (!model_ || !seg) return 0;
   // The arc's middle point at half its length, the short or the long way about the centre.
-  PNT s = DrawnPnt(start), c = DrawnPnt(centre), e = DrawnPnt(end);
+  PNT s = tw::mapview::DrawnPnt(start), c = tw::mapview::DrawnPnt(centre), e = tw::mapview::DrawnPnt(end);
   stacalc_initWithPnts(1, longArc ? 1 : 0, 0.0, &s, nullptr, &c, nullptr, &e);
   PNT mid;
   crds_initPnt(&mid);
@@ -56,7 +56,7 @@ long MapFigureSeam::InsertArc(long seg, const PNT& start, const PNT& centre, con
 
 long MapFigureSeam::InsertArcPnt(long seg, const PNT& start, const PNT& through, const PNT& end) {
   if (!model_ || !seg) return 0;
-  const PNT s = DrawnPnt(start), m = DrawnPnt(through), e = DrawnPnt(end);
+  const PNT s = tw::mapview::DrawnPnt(start), m = tw::mapview::DrawnPnt(through), e = tw::mapview::DrawnPnt(end);
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
   const HC_KEY key = model_->InsertArcPnts(&s, &m, &e);
   HC_Close_Segment();
@@ -66,9 +66,9 @@ long MapFigureSeam::InsertArcPnt(long seg, const PNT& start, const PNT& through,
 long MapFigureSeam::InsertSpline(long seg, const PNT* before, const PNT& start, const PNT& end, const PNT* after) {
   if (!model_ || !seg) return 0;
   PNT b, a;
-  if (before) b = DrawnPnt(*before);
-  if (after) a = DrawnPnt(*after);
-  const PNT s = DrawnPnt(start), e = DrawnPnt(end);
+  if (before) b = tw::mapview::DrawnPnt(*before);
+  if (after) a = tw::mapview::DrawnPnt(*after);
+  const PNT s = tw::mapview::DrawnPnt(start), e = tw::mapview::DrawnPnt(end);
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
   // Each span is its own polyline, so that deleting one span's item leaves the others.
   NDCModel::RestartInk();
@@ -90,7 +90,7 @@ long MapFigureSeam::ActiveFigureSegment() {
   HC_Close_Segment();
   HC_Close_Segment();
   HC_Close_Segment();
-  dp_flush_contents(SegmentPathOf(static_cast<long>(key)).c_str(), "everything");
+  dp_flush_contents(tw::mapview::SegmentPathOf(static_cast<long>(key)).c_str(), "everything");
   HC_Open_Segment_By_Key(key);
   HC_Set_Color("geometry=red,text=red");
   HC_Set_Line_Pattern("----");
@@ -102,7 +102,7 @@ long MapFigureSeam::ActiveFigureSegment() {
 void MapFigureSeam::InsertNodeMarker(long seg, const PNT& at, int nodeType, int isEnd) {
   (void)nodeType, (void)isEnd;
   if (!model_ || !seg) return;
-  const PNT p = DrawnPnt(at);
+  const PNT p = tw::mapview::DrawnPnt(at);
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
   model_->InsertMarker(p.E, p.N, p.Z, 1);
   HC_Close_Segment();
@@ -110,9 +110,9 @@ void MapFigureSeam::InsertNodeMarker(long seg, const PNT& at, int nodeType, int 
 
 void MapFigureSeam::InsertLabel(long seg, const PNT& at, const CString& text) {
   if (!model_ || !seg || text.IsEmpty()) return;
-  const PNT p = DrawnPnt(at);
+  const PNT p = tw::mapview::DrawnPnt(at);
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
-  model_->InsertText(p.E, p.N, p.Z, NarrowText(text).c_str());
+  model_->InsertText(p.E, p.N, p.Z, tw::mapview::NarrowText(text).c_str());
   HC_Close_Segment();
 }
 

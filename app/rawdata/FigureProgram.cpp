@@ -6,7 +6,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
-#include "app/rawdata/MapDrawing.h"
+#include "app/mapview/MapDrawing.h"
 #include "app/rawdata/AsciiXYZ.h"
 #include "app/rawdata/AsciiXYZDlg.h"
 #include "app/rawdata/AutomapListDlg.h"
@@ -133,7 +133,7 @@ int FeatureCodeStyles::StyleColour(int index) {
 
 long FeatureCodeStyles::CreateStyle(const CString& styleName) {
   if (!map_.Model()) return 0;
-  const std::string name = NarrowText(styleName);
+  const std::string name = tw::mapview::NarrowText(styleName);
   HC_Open_Segment("?style library");
   HC_Open_Segment("featurecodes");
   const HC_KEY key = HC_KOpen_Segment(name.c_str());

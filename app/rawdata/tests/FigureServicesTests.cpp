@@ -5,7 +5,6 @@
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/mapview/JobNeighbours.h"
-#include "app/rawdata/JobModelProgram.h"
 #include <deque>
 #include <functional>
 

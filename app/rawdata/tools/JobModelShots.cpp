@@ -23,7 +23,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/ProgramMap.h"
-#include "app/rawdata/JobModelProgram.h"
+#include "app/mapview/ModelDraw.h"
 #include "app/shell/LindquayView.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   tw::mapview::ProgramMap map;
   map.Install();
   NDCModel* model = map.Model();
-  tw::rawdata::InstallModelDrawing(model);
+  tw::mapview::InstallModelDrawing(model);
   tw::jobdata::GetModelSettings().surfaceColours = true;
 
   LXDocLQ& doc = theLXDoc();

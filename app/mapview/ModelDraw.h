@@ -1,20 +1,13 @@
 #pragma once
-// The job model's hand-offs that need the map view:
-//
-// - the job model draws through the map's model: its segments, ink, lines, arcs, polygons,
-//   texts, markers, meshes with face colours and the work area's station ticks;
-// - the background map manager's LandXML layer reads its file into the job's document as the
-//   program's own elements (the program's import), so that what the file brings is drawn,
-//   edited and saved like the job's own data, and its surfaces are read again from that file
-//   when their points are needed.
-//
-// Installed by the program's main file after the map; user-interface thread only.
+// The job model draws through the map's model: its segments, ink, lines, arcs, polygons,
+// texts, markers, meshes with face colours and the work area's station ticks. The program's
+// map installs it; user-interface thread only.
 
 #include "app/jobdata/ModelSeams.h"
 
 class NDCModel;
 
-namespace tw::rawdata {
+namespace tw::mapview {
 
 // The job model's drawing on the map model. Coordinates are model coordinates, shifted into
 // the map's local frame here. Draws nothing until a model is set.
@@ -57,5 +50,7 @@ class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
 
 // Installs the job model's drawing on the map's model for the program's lifetime.
 void InstallModelDrawing(NDCModel* model);
+// Takes the drawing off the map's model when that model goes; another model's stays.
+void RemoveModelDrawing(NDCModel* model);
 
-}  // namespace tw::rawdata
+}  // namespace tw::mapview

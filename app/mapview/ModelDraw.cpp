@@ -1,4 +1,4 @@
-#include "app/rawdata/JobModelProgram.h"
+#include "app/mapview/ModelDraw.h"
 
 #include <algorithm>
 #include <string>
@@ -9,12 +9,12 @@
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
-#include "app/rawdata/MapDrawing.h"
+#include "app/mapview/MapDrawing.h"
 #include "app/mapview/NDCView.h"
 #include "app/shell/MapService.h"
 #include "tools/calc/Crds.h"
 
-namespace tw::rawdata {
+namespace tw::mapview {
 
 void MapModelDrawSeam::OpenSegmentByKey(long key) {
   if (!model_ || !key) return;
@@ -150,15 +150,29 @@ void MapModelDrawSeam::ZoomToKey(long key) {
   view->ZoomToPnts(&a, &b, 0.1);
 }
 
-int MapModelDrawSeam::ForegroundColour() { return tw::mapview::GetMapHost().ForegroundColorIndex(); }
+int MapModelDrawSeam::ForegroundColour() { return GetMapHost().ForegroundColorIndex(); }
 
-int MapModelDrawSeam::BackgroundColour() { return tw::mapview::GetMapHost().BackgroundColorIndex(); }
+int MapModelDrawSeam::BackgroundColour() { return GetMapHost().BackgroundColorIndex(); }
+
+namespace {
+MapModelDrawSeam& TheModelDrawing() {
+  static MapModelDrawSeam draw;
+  return draw;
+}
+}  // namespace
 
 void InstallModelDrawing(NDCModel* model) {
-  static MapModelDrawSeam draw;
+  MapModelDrawSeam& draw = TheModelDrawing();
   draw.SetModel(model);
   tw::jobdata::SetModelDrawSeam(&draw);
   theLXDoc().SetModelKey(model ? static_cast<long>(model->GetModelKey()) : 0);
 }
 
-}  // namespace tw::rawdata
+void RemoveModelDrawing(NDCModel* model) {
+  MapModelDrawSeam& draw = TheModelDrawing();
+  if (draw.Model() != model) return;
+  draw.SetModel(nullptr);
+  if (tw::jobdata::GetModelSeams().draw == &draw) tw::jobdata::SetModelDrawSeam(nullptr);
+}
+
+}  // namespace tw::mapview

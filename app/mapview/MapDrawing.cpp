@@ -1,8 +1,8 @@
-#include "app/rawdata/MapDrawing.h"
+#include "app/mapview/MapDrawing.h"
 
 #include "app/mapview/NDCModel.h"
 
-namespace tw::rawdata {
+namespace tw::mapview {
 
 std::string SegmentPathOf(long key) {
   char path[1024] = "";
@@ -22,4 +22,4 @@ PNT DrawnPnt(const PNT& p) {
   return c;
 }
 
-}  // namespace tw::rawdata
+}  // namespace tw::mapview

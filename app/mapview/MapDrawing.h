@@ -6,7 +6,7 @@
 #include "platform/framework/values/CString.h"
 #include "tools/calc/Crds.h"
 
-namespace tw::rawdata {
+namespace tw::mapview {
 
 // The path of a graphics segment by its key.
 std::string SegmentPathOf(long key);
@@ -15,4 +15,4 @@ std::string NarrowText(const CString& text);
 // A point as the map draws it: an unknown elevation at 0.
 PNT DrawnPnt(const PNT& p);
 
-}  // namespace tw::rawdata
+}  // namespace tw::mapview
