@@ -422,9 +422,16 @@ double CLindquayApp::GetSurfaceMaxSide() { return kvGetMaxside(); }
 void CLindquayApp::SetSurfaceMaxSide(double v) { kvSetMaxside(v); }
 void CLindquayApp::SetSurfaceTinOrGrid(int v) { kvSetTinOrTgrid(v); }
 
-// The calculator joins with the COGO tools; until then the start value comes back unchanged,
-// so a caller that treats an empty answer as "cancelled" loses nothing the surveyor typed.
-CString CLindquayApp::Calculator(CString start, int) { return start; }
+// Without the COGO tools the start value comes back unchanged, so a caller that treats an
+// empty answer as "cancelled" loses nothing the surveyor typed.
+CString CLindquayApp::Calculator(CString start, int flag) { return m_cogo->Calculator(start, flag); }
+
+void CLindquayApp::ShowCogoHistory(const CString& title) {
+  const CString folder = GetJobFolder();
+  if (folder.IsEmpty()) return;
+  m_cogo->ViewFile(m_pMainWnd, folder + L"CogoCalcs.txt", title.IsEmpty() ? LoadText(22024) : title,
+                   L"COGO_History.htm");
+}
 
 void CLindquayApp::KeyPad(CWnd* target, int numeric, int password) {
   if (!target || !target->GetSafeHwnd()) return;

@@ -171,6 +171,10 @@ BOOL CMenuApp::CalculationsMenu() {
     CLindquayApp* app = GetLindquayApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
     if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) return FALSE;
+    if (chosen == 1 && app && app->HasCalculator()) {
+      app->Calculator(CString(), 0);
+      continue;
+    }
     NotAvailable();
   }
   return TRUE;
