@@ -114,7 +114,7 @@ BOOL CCalculatorDlg::OnInitDialog() {
   CXGDialog::OnInitDialog();
   if (CWnd* picture = GetDlgItem(kPicture)) picture->ShowWindow(SW_HIDE);  // the dialog draws the keypad
   SetDlgItemText(kShift, ShellText(20651));
-  SetDlgItemText(kClose, ShellText(m_nReturnMode == 1 ? 20683 : 20650));
+  SetDlgItemText(kClose, m_nReturnMode == 1 ? ShellText(20683) : ShellText(20650));
   if (m_bStackFile) m_calc.LoadStack(StackPath());
   m_calc.SetEntryMode(0);
   m_calc.shift = 0;
@@ -241,7 +241,7 @@ void CCalculatorDlg::SetShift(int on) {
   const int was = m_calc.shift;
   m_calc.shift = on ? 1 : 0;
   if (CButton* b = static_cast<CButton*>(GetDlgItem(kShift)); b && was != m_calc.shift) b->SetCheck(m_calc.shift);
-  if (m_nReturnMode == 1) SetDlgItemText(kClose, ShellText(m_calc.shift ? 20678 : 20683));
+  if (m_nReturnMode == 1) SetDlgItemText(kClose, m_calc.shift ? ShellText(20678) : ShellText(20683));
   Invalidate();
 }
 
