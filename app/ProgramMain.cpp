@@ -27,6 +27,7 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/ProgramMain.h"
+#include "app/cogo/CogoProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
 #include "app/totalstation/T2Program.h"
@@ -306,5 +307,7 @@ int RunFieldProgram(int argc, char** argv) {
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
+  // The COGO tools: the stack calculator and the results text viewer.
+  InstallCogo(theApp);
   return AfxWinMain(argc, argv);
 }

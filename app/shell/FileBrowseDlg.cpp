@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
@@ -337,6 +338,9 @@ BOOL CFileBrowse::OnCommand(WPARAM wParam, LPARAM lParam) {
       ShellShowMessage(GetTitle(), ShellText(28542));
       return TRUE;
     }
+    if (CLindquayApp* app = GetLindquayApp();
+        app && app->GetCogoServices().ViewFile(this, m_strFilePath, ShellText(28543), GetHelpPage()))
+      return TRUE;
     if (tw::ReadFileBytes(m_strFilePath.str(), bytes)) {
       CPrompt viewer(ShellText(28543), this);
       viewer.ShowMessage(CString::FromUtf8(bytes));

@@ -104,6 +104,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->GetMenuApp().ShowMainMenu();
     } else if (action == 18) {
       app->Calculator(CString(), 0);
+    } else if (action == 27) {
+      app->ShowCogoHistory(CString());
     } else if (action == 25) {
       app->GetRawFileServices().AddComment();
     } else if (action == 26) {

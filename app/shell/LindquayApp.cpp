@@ -1,4 +1,6 @@
 #include "app/shell/LindquayApp.h"
+
+#include "tools/base/FileUtils.h"
 #include "app/shell/MapService.h"
 
 #include <fstream>
@@ -422,9 +424,16 @@ double CLindquayApp::GetSurfaceMaxSide() { return kvGetMaxside(); }
 void CLindquayApp::SetSurfaceMaxSide(double v) { kvSetMaxside(v); }
 void CLindquayApp::SetSurfaceTinOrGrid(int v) { kvSetTinOrTgrid(v); }
 
-// The calculator joins with the COGO tools; until then the start value comes back unchanged,
-// so a caller that treats an empty answer as "cancelled" loses nothing the surveyor typed.
-CString CLindquayApp::Calculator(CString start, int) { return start; }
+// Without the COGO tools the start value comes back unchanged, so a caller that treats an
+// empty answer as "cancelled" loses nothing the surveyor typed.
+CString CLindquayApp::Calculator(CString start, int flag) { return m_cogo->Calculator(start, flag); }
+
+void CLindquayApp::ShowCogoHistory(const CString& title) {
+  const CString folder = GetJobFolder();
+  if (folder.IsEmpty()) return;
+  m_cogo->ViewFile(m_pMainWnd, folder + L"CogoCalcs.txt", title.IsEmpty() ? LoadText(22024) : title,
+                   L"COGO_History.htm");
+}
 
 void CLindquayApp::KeyPad(CWnd* target, int numeric, int password) {
   if (!target || !target->GetSafeHwnd()) return;
@@ -627,21 +636,24 @@ CString CLindquayApp::GetPntSurvText(int code) {
 }
 CString CLindquayApp::GetPointGeometryText(int code) { return CodeText(code, {{0, 22030}, {1, 22048}, {2, 22049}}); }
 
+// The COGO log is a text file of the program's kind: Windows-1252, or UTF-8 with its mark when
+// that code page cannot hold it. Each result is added by rewriting the whole file through a
+// temporary one, so the encoding stays one for the whole file.
 void CLindquayApp::LogCogoResults(const CString& text) {
   const CString folder = GetJobFolder();
   if (folder.IsEmpty()) return;
-  std::ofstream out(tw::HostPath((folder + L"CogoCalcs.txt").str()), std::ios::binary | std::ios::app);
-  if (!out) return;
+  const CString path = folder + L"CogoCalcs.txt";
+  std::wstring log;
+  if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES && !file_readMarkedText(path, log)) return;
   CString body = text;
   body.Replace(L"\r\n", L"\n");
   const int nl = body.Find(L'\n');
   const CString title = nl >= 0 ? body.Left(nl) : body;
   const CString rest = nl >= 0 ? body.Mid(nl + 1) : CString();
-  const std::string dashes(40, '-');
-  out << dashes << "\r\n" << title.ToUtf8() << "\r\n" << dashes << "\r\n";
-  CString lines = rest;
-  lines.Replace(L"\n", L"\r\n");
-  if (!lines.IsEmpty()) out << lines.ToUtf8() << "\r\n";
+  const std::wstring dashes(40, L'-');
+  log += dashes + L"\n" + title.str() + L"\n" + dashes + L"\n";
+  if (!rest.IsEmpty()) log += rest.str() + L"\n";
+  file_writeWideText(path, log);
 }
 
 void CLindquayApp::EditJobUnits(int mode) {

@@ -17,6 +17,7 @@
 #include "app/shell/RawFileServices.h"
 #include "app/shell/SurveyServices.h"
 #include "app/shell/StakeoutServices.h"
+#include "app/shell/CogoServices.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/TotalStationServices.h"
 #include "platform/framework/Afx.h"
@@ -123,6 +124,12 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // Stake-out: its manager and settings (installed by the program).
   CStakeoutServices& GetStakeoutServices() { return *m_stakeout; }
   void SetStakeoutServices(std::unique_ptr<CStakeoutServices> services);
+  CCogoServices& GetCogoServices() { return *m_cogo; }
+  void SetCogoServices(std::unique_ptr<CCogoServices> services) {
+    if (services) m_cogo = std::move(services);
+  }
+  // The job's COGO history in the results viewer (title text 22024 when empty).
+  void ShowCogoHistory(const CString& title);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
@@ -204,7 +211,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CPoint GetXGDialogPosition() override { return CPoint(-1, -1); }
   CString Calculator(CString start, int flag) override;
   // 0 while the program has no calculator: the keys that would open it stay disabled.
-  int HasCalculator() const { return 0; }
+  int HasCalculator() const { return m_cogo->HasCalculator(); }
   unsigned int GetSIPType() override { return static_cast<UINT>(m_settings.sipType); }
   void KeyPad(CWnd* target, int numeric, int password) override;
   CKeyMapDlg* GetKeyMap() override;
@@ -270,6 +277,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
   std::unique_ptr<CStakeoutServices> m_stakeout = std::make_unique<CStakeoutServices>();
+  std::unique_ptr<CCogoServices> m_cogo = std::make_unique<CCogoServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
   std::unique_ptr<CSurveyServices> m_survey = std::make_unique<CSurveyServices>();
   CString m_jobInfo[8];

@@ -180,6 +180,10 @@ BOOL CMenuApp::CalculationsMenu() {
       frame->ActivateOffsetTool(1, nullptr, nullptr, 0);
       return FALSE;
     }
+    if (chosen == 1 && app && app->HasCalculator()) {
+      app->Calculator(CString(), 0);
+      continue;
+    }
     NotAvailable();
   }
   return TRUE;

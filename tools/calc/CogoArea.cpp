@@ -64,6 +64,24 @@ double courseMoment(const PNT& l, const PNT& q) {
 // Trapezoid rule for the area under a course (the coordinate or "shoelace" method).
 double chordTerm(const PNT& l, const PNT& q) { return (q.E - l.E) * (q.N + l.N) / 2.0; }
 
+// The side of the course from l to q that p lies on: 1 left, -1 right, 0 on its line.
+int sideOfCourse(const PNT& l, const PNT& q, const PNT& p) {
+  const double dE = q.E - l.E, dN = q.N - l.N;
+  const double cross = dE * (p.N - l.N) - dN * (p.E - l.E);
+  const double scale = std::hypot(dE, dN) * std::hypot(p.E - l.E, p.N - l.N);
+  if (std::fabs(cross) <= 1e-12 * scale) return 0;
+  return cross > 0.0 ? 1 : -1;
+}
+
+// The circular segment between a course and its arc, signed as the trapezoid sums are
+// (clockwise boundaries positive): positive when the arc lies to the left of the course.
+// The radius is taken on the grid, as the trapezoid sums are; the closing divides both by the
+// square of the scale factor.
+double signedSegment(double radius, double theta, int arcSide) {
+  const double segment = radius * radius * (theta / 2.0 - std::sin(theta) / 2.0);
+  return arcSide < 0 ? -segment : segment;
+}
+
 int closesOnFirst(const PNT* q) { return cogoCalc_samePnts(q, &t_area.first) == 1 ? 1 : 0; }
 
 void rememberCurve(const PNT* pc, const PNT* poc, const PNT* pt, const PNT* centre) {
@@ -112,12 +130,14 @@ int cogoArea_addArc(const PNT* centre, const PNT* q, int longArc) {
   if (!centre || !q) return 0;
   const PNT& l = t_area.last;
   if (cogoCalc_samePnts(&l, centre) == 1 || cogoCalc_samePnts(centre, q) == 1) return 0;
-  const double radius = dist(&l, centre);
   double theta = std::fabs(shrtang(&l, centre, q)) * kCalcDegToRad;
   if (longArc == 1) theta = kCalcTwoPi - theta;
-  const double segment = radius * radius * (theta / 2.0 - std::sin(theta) / 2.0);
+  // The short arc lies on the far side of the chord from the centre, the long arc on the
+  // centre's side; a half circle (centre on the chord) counts as lying to the left.
+  const int centreSide = sideOfCourse(l, *q, *centre);
+  const int arcSide = centreSide == 0 ? 1 : longArc == 1 ? centreSide : -centreSide;
   t_area.areaSum += chordTerm(l, *q);
-  t_area.areaSum += segment;
+  t_area.areaSum += signedSegment(std::hypot(l.E - centre->E, l.N - centre->N), theta, arcSide);
   t_area.perimeter += std::fabs(longArc == 1 ? arc_longLen(&l, centre, q) : arc_len(&l, centre, q));
   t_area.last = *q;
   return closesOnFirst(q);
@@ -131,10 +151,15 @@ int cogoArea_add3ptArc(const PNT* onCurve, const PNT* q) {
   crds_initPnt(&centre);
   if (!tsc3ptc_calc3PntCurve(0, &l, onCurve, q, &centre)) return 0;
   const double radius = dist(&l, &centre);
-  const double theta = shrtang(&l, &centre, q) * kCalcDegToRad;
-  const double segment = radius * radius * (theta / 2.0 - std::sin(theta) / 2.0);
-  t_area.areaSum += chordTerm(l, *q) + segment;
-  t_area.perimeter += std::fabs(arc_len(&l, &centre, q));
+  // The arc runs through the point on the curve: the long arc when that point lies on the
+  // centre's side of the chord.
+  const int throughSide = sideOfCourse(l, *q, *onCurve);
+  const int centreSide = sideOfCourse(l, *q, centre);
+  double theta = std::fabs(shrtang(&l, &centre, q)) * kCalcDegToRad;
+  if (centreSide == 0) theta = kCalcPi;
+  else if (throughSide == centreSide) theta = kCalcTwoPi - theta;
+  t_area.areaSum += chordTerm(l, *q) + signedSegment(std::hypot(l.E - centre.E, l.N - centre.N), theta, throughSide);
+  t_area.perimeter += radius * theta;
   t_area.last = *q;
   return closesOnFirst(q);
 }

@@ -220,3 +220,77 @@ TEST_F(CogoArea, ErrorBoxJoinsOnlyTheTextsGiven) {
 }
 
 }  // namespace
+
+// One course of the boundary is an arc of radius 10 about the centre (3, 4), from A to B; the
+// boundary closes through a far point P on one side of the chord. Each arc, walked both ways,
+// bulging out of or into the boundary, short or long, by its centre or through its middle,
+// against the same boundary traced with 10^5 vertices on the arc (signed shoelace here).
+TEST_F(CogoArea, ArcsAreSignedByTheirSideInEveryDirection) {
+  const double ce = 3, cn = 4, r = 10;
+  struct ArcCase {
+    double fromDeg, toDeg;  // math angles of A and B about the centre
+    int longArc;
+    double apexSide;  // P at this many metres along the chord's left normal
+  };
+  const ArcCase cases[] = {{10, 80, 0, 60},   {10, 80, 0, -60},   {10, 80, 1, 60},   {10, 80, 1, -60},
+                           {200, 330, 0, 60}, {200, 330, 1, -90}, {-20, 150, 0, 45}, {-20, 150, 1, -45}};
+  for (const ArcCase& c : cases) {
+    const double a0 = c.fromDeg * M_PI / 180, a1 = c.toDeg * M_PI / 180;
+    double delta = std::remainder(a1 - a0, 2 * M_PI);
+    if (c.longArc) delta -= std::copysign(2 * M_PI, delta);
+    const PNT A = Pnt(ce + r * std::cos(a0), cn + r * std::sin(a0));
+    const PNT B = Pnt(ce + r * std::cos(a1), cn + r * std::sin(a1));
+    const double mid = a0 + delta / 2;
+    const PNT M = Pnt(ce + r * std::cos(mid), cn + r * std::sin(mid));
+    const double le = -(B.N - A.N), ln = B.E - A.E, len = std::hypot(le, ln);
+    const PNT P = Pnt((A.E + B.E) / 2 + c.apexSide * le / len, (A.N + B.N) / 2 + c.apexSide * ln / len);
+    const PNT C = Pnt(ce, cn);
+
+    // Signed shoelace (clockwise positive, as the accumulator counts) of A, arc, B, P.
+    std::vector<std::array<double, 2>> ring{{A.E, A.N}};
+    const int steps = 100000;
+    for (int i = 1; i <= steps; ++i) {
+      const double t = a0 + delta * i / steps;
+      ring.push_back({ce + r * std::cos(t), cn + r * std::sin(t)});
+    }
+    ring.push_back({P.E, P.N});
+    double twice = 0, length = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const auto& p = ring[i];
+      const auto& q = ring[(i + 1) % ring.size()];
+      twice += (q[0] - p[0]) * (q[1] + p[1]);
+      length += std::hypot(q[0] - p[0], q[1] - p[1]);
+    }
+    const double expectArea = std::fabs(twice / 2);
+    const std::string name = std::to_string(c.fromDeg) + "-" + std::to_string(c.toDeg) + " long " +
+                             std::to_string(c.longArc) + " apex " + std::to_string(c.apexSide);
+
+    for (int by = 0; by < 2; ++by) {
+      // Forward: A, arc to B, P.  Backward: A, P, B, arc back to A.
+      cogoArea_init(&A);
+      if (by == 0) cogoArea_addArc(&C, &B, c.longArc);
+      else cogoArea_add3ptArc(&M, &B);
+      cogoArea_addLine(&P);
+      Closed f = closeArea();
+      EXPECT_NEAR(f.area, expectArea, 1e-6 * expectArea) << name << " forward by " << by;
+      EXPECT_NEAR(f.perimeter, length, 1e-6 * length) << name << " forward by " << by;
+
+      cogoArea_init(&A);
+      cogoArea_addLine(&P);
+      cogoArea_addLine(&B);
+      if (by == 0) cogoArea_addArc(&C, &A, c.longArc);
+      else cogoArea_add3ptArc(&M, &A);
+      Closed b = closeArea();
+      EXPECT_NEAR(b.area, expectArea, 1e-6 * expectArea) << name << " backward by " << by;
+      EXPECT_NEAR(b.perimeter, length, 1e-6 * length) << name << " backward by " << by;
+      EXPECT_NE(b.clockwise, f.clockwise) << name;
+    }
+  }
+  // Grid areas come back to ground by the square of the scale factor.
+  UseScaleFactor(2.0);
+  const PNT A = Pnt(13, 4), B = Pnt(3, 14), C = Pnt(3, 4), M = Pnt(3 - 10 / std::sqrt(2.0), 4 - 10 / std::sqrt(2.0));
+  cogoArea_init(&A);
+  cogoArea_add3ptArc(&M, &B);  // three quarters of the circle, then the chord back
+  const Closed q = closeArea();
+  EXPECT_NEAR(q.area, (0.75 * M_PI * 100 + 50) / 4, 1e-6 * q.area);
+}

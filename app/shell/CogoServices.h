@@ -1,0 +1,21 @@
+#pragma once
+// What the shell asks of the COGO tools: the stack calculator and the results text viewer.
+// The program installs one object (CLindquayApp::SetCogoServices); until then there is no
+// calculator (the start text comes back unchanged) and no viewer.
+
+#include "platform/framework/values/CString.h"
+
+class CWnd;
+
+class CCogoServices {
+ public:
+  virtual ~CCogoServices() = default;
+  virtual int HasCalculator() const { return 0; }
+  // Runs the calculator; in return mode 1 its result text (empty when none).
+  virtual CString Calculator(const CString& start, int returnMode) { return (void)returnMode, start; }
+  // Shows a text file in the results viewer; 0 when there is no viewer.
+  virtual int ViewFile(CWnd* parent, const CString& path, const CString& title, const CString& helpPage) {
+    (void)parent, (void)path, (void)title, (void)helpPage;
+    return 0;
+  }
+};
