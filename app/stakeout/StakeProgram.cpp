@@ -301,17 +301,39 @@ class StakeStationProgram : public StakeStationSeam {
 };
 
 // The job model hands the stake-out manager the first alignment its LandXML reader finishes.
+// The job model's questions to its peers: the stake-out manager answers for its alignment; the
+// rest (the job's figures in the saved file and in surfaces, the surface tree) go on to the
+// peers installed before, so that installing stake-out loses none of them.
 class StakePeers : public tw::jobdata::ModelPeersSeam {
  public:
-  explicit StakePeers(StkManager& mgr) : mgr_(mgr) {}
+  StakePeers(StkManager& mgr, tw::jobdata::ModelPeersSeam* next) : mgr_(mgr), next_(next) {}
   Alignment* StakeoutAlignment() override { return mgr_.DefaultAlignment(); }
   void SetStakeoutAlignment(Alignment* alignment) override {
     mgr_.SetDefaultAlignment(dynamic_cast<AlignmentLQ*>(alignment));
   }
+  void InvalidateSurfaceTree() override {
+    if (next_) next_->InvalidateSurfaceTree();
+  }
+  void WriteFigures(FStream& stream) override {
+    if (next_) next_->WriteFigures(stream);
+  }
+  int FigureCount() override { return next_ ? next_->FigureCount() : 0; }
+  bool AddFigureBreakLines(const std::function<bool(int walked)>& step) override {
+    return next_ ? next_->AddFigureBreakLines(step) : true;
+  }
 
  private:
   StkManager& mgr_;
+  tw::jobdata::ModelPeersSeam* next_;
 };
+
+}  // namespace
+
+std::unique_ptr<tw::jobdata::ModelPeersSeam> MakeStakePeers(StkManager& manager, tw::jobdata::ModelPeersSeam* next) {
+  return std::make_unique<StakePeers>(manager, next);
+}
+
+namespace {
 
 // Line stake-out: the stake line screen, made on first use and kept, on the job's current figure.
 class StakeRoadsProgram : public StakeRoadsSeam {
@@ -333,7 +355,7 @@ class StakeRoadsProgram : public StakeRoadsSeam {
 
 struct StakeoutParts {
   std::unique_ptr<StakeRoadsProgram> roads;
-  std::unique_ptr<StakePeers> peers;
+  std::unique_ptr<tw::jobdata::ModelPeersSeam> peers;
   std::unique_ptr<StakeProgramHost> host;
   std::unique_ptr<StakeInstrumentProgram> instrument;
   std::unique_ptr<StakeStationProgram> station;
@@ -354,7 +376,7 @@ StkManager& InstallStakeout(CLindquayApp& app, G2* receiver) {
   m.SetStation(parts.station.get());
   parts.roads = std::make_unique<StakeRoadsProgram>(app, m);
   m.SetRoads(parts.roads.get());
-  parts.peers = std::make_unique<StakePeers>(m);
+  parts.peers = MakeStakePeers(m, tw::jobdata::GetModelSeams().peers);
   tw::jobdata::SetModelPeersSeam(parts.peers.get());
   app.SetStakeoutServices(std::move(manager));
   return m;

@@ -8,6 +8,9 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/ProgramSettings.h"
 #include "platform/resources/ResourceLibrary.h"
+#include "app/jobdata/ModelSeams.h"
+#include "tools/model/FStream.h"
+#include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "platform/system/DevicePath.h"
@@ -183,4 +186,33 @@ TEST_F(StakeManagerTest, ToleranceSoundsAreWavesOfTheResourceLibrary) {
     ASSERT_NE(bytes, nullptr) << wave;
     EXPECT_EQ(bytes->compare(0, 4, "RIFF"), 0);
   }
+}
+
+// Stake-out answers the job model for its alignment only: the job's figures (written into the
+// saved file and fed to surfaces) and the surface tree stay with the peers installed before.
+TEST_F(StakeManagerTest, ThePeersInstalledBeforeKeepTheFiguresAndTheSurfaceTree) {
+  struct Before : tw::jobdata::ModelPeersSeam {
+    int invalidated = 0, written = 0, breakLines = 0;
+    void InvalidateSurfaceTree() override { ++invalidated; }
+    void WriteFigures(FStream&) override { ++written; }
+    int FigureCount() override { return 7; }
+    bool AddFigureBreakLines(const std::function<bool(int)>& step) override {
+      ++breakLines;
+      return step(1);
+    }
+  } before;
+  auto peers = MakeStakePeers(*mgr, &before);
+  peers->InvalidateSurfaceTree();
+  FStream stream;
+  peers->WriteFigures(stream);
+  EXPECT_EQ(peers->FigureCount(), 7);
+  EXPECT_FALSE(peers->AddFigureBreakLines([](int) { return false; }));
+  EXPECT_EQ(before.invalidated, 1);
+  EXPECT_EQ(before.written, 1);
+  EXPECT_EQ(before.breakLines, 1);
+  EXPECT_EQ(peers->StakeoutAlignment(), mgr->DefaultAlignment());
+  // Without earlier peers nothing is written and break lines succeed empty.
+  auto alone = MakeStakePeers(*mgr, nullptr);
+  EXPECT_EQ(alone->FigureCount(), 0);
+  EXPECT_TRUE(alone->AddFigureBreakLines([](int) { return false; }));
 }
