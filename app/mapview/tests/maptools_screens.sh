@@ -13,15 +13,7 @@
 set -euo pipefail
 build="${1:?build directory}"
 out="${2:-$build/maptools-screens}"
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-program="$build/bin/VarnelLayoutWM6"
-[ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
-device=$(mktemp -d)
-trap 'rm -rf "$device"' EXIT
-mkdir -p "$out" "$device/Programs/Help" "$device/Projects"
-cp -r "$root/resources/sample/Projects/." "$device/Projects/"
-cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
-"$build/app/mapview/tw_map_sample_points" "$device/Projects/Demo/Demo.dbf" "$device/Projects/Demo/Demo_figures.dbf"
+source "$(dirname "$0")/map_screens_lib.sh"
 xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   set -u
   program=$1 out=$2
