@@ -184,6 +184,13 @@ class RadioFrame {
   char m_terminator[8] = {};
 };
 
+// The framing mode of a radio exchange, with no terminator.
+void RawFraming(CGPSSerial* port, int mode) {
+  if (!port) return;
+  port->SetReadMode(mode);
+  port->SetTerminator("");
+}
+
 std::string SlCommand(int model, const char* prefix, const std::string& text) {
   if (model == 32) return std::string(prefix ? prefix : "") + "\"" + text + "\"\r\n";
   return text;
@@ -198,10 +205,7 @@ int G2Base::QueryRadio(int model, const char* prefix, G2RadioInfo* info) {
   m_ParseMode = 1;
   switch (model) {
     case 2: {
-      if (m_Port) {
-        m_Port->SetReadMode(2);
-        m_Port->SetTerminator("");
-      }
+      RawFraming(m_Port, 2);
       m_Radio.reserved2 = 0;
       Sleep(m_radioSettleMs);
       RadioSend("+++", 2);
@@ -223,10 +227,7 @@ int G2Base::QueryRadio(int model, const char* prefix, G2RadioInfo* info) {
     }
     case 8:
     case 32: {
-      if (model == 8 && m_Port) {
-        m_Port->SetReadMode(1);
-        m_Port->SetTerminator("");
-      }
+      if (model == 8) RawFraming(m_Port, 1);
       const bool frequency = RadioSend(SlCommand(model, prefix, "SL&F?"), -1) == 0;
       const bool power = RadioSend(SlCommand(model, prefix, "SL@P?"), -1) == 0;
       if (!frequency || !power) return 0;
@@ -346,10 +347,7 @@ int G2Base::ConfigureRadio(int model, const char* prefix, int linkKind, int chan
   m_ParseMode = 1;
   switch (model) {
     case 2: {
-      if (m_Port) {
-        m_Port->SetReadMode(2);
-        m_Port->SetTerminator("");
-      }
+      RawFraming(m_Port, 2);
       if (channel < 0 || channel > 15) return 0;
       m_Radio.reserved2 = 0;
       Sleep(m_radioSettleMs);
@@ -369,10 +367,7 @@ int G2Base::ConfigureRadio(int model, const char* prefix, int linkKind, int chan
     }
     case 8:
     case 32: {
-      if (model == 8 && m_Port) {
-        m_Port->SetReadMode(1);
-        m_Port->SetTerminator("");
-      }
+      if (model == 8) RawFraming(m_Port, 1);
       bool ok = RadioSend(SlCommand(model, prefix, Format("SL&F=%.5lf", channel / 1000000.0)), -1) == 0;
       ok = RadioSend(SlCommand(model, prefix, FormatInt("SL@P=%d", powerMw)), -1) == 0 && ok;
       ok = RadioSend(SlCommand(model, prefix, "SL**>"), -1) == 0 && ok;

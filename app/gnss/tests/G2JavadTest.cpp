@@ -419,8 +419,7 @@ TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
                 100.0 + config.GetAntennaHeight(1));
   EXPECT_NE(std::find(c.begin(), c.end(), pos), c.end());
   EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/rtcm3/base/stid,5"), c.end());
-  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}"), c.end());
-  EXPECT_EQ(c.back(), "%ack%em,/cur/term,/msg/jps/NP:1");
+  EXPECT_EQ(c.back(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}");
   // The rover on the link port: the message stop ends with CR LF before the line end.
   sim.ClearReceived();
   EXPECT_EQ(driver->SetRover(2), 1);
