@@ -36,6 +36,7 @@
 
 #include "app/gnss/G2Data.h"
 #include "app/gnss/G2Internet.h"
+#include "app/gnss/G2Radio.h"
 #include "app/gnss/GnssProfile.h"
 #include "platform/framework/values/CString.h"
 #include "platform/framework/values/WinTypes.h"
@@ -149,6 +150,21 @@ class G2Base {
   DWORD m_packetSettleMs = 100;
   DWORD m_modemSettleMs = 750;
 
+  // --- Radio modems (G2Radio.cpp) ---------------------------------------------------------------
+  // Reads the radio of the model (one bit of the profile's radio models) into m_Radio and, when
+  // given, into info; prefix is the receiver's pass-through command (model 32 only). 1 read.
+  int QueryRadio(int model, const char* prefix, G2RadioInfo* info);
+  // Writes the radio from info (none only with model 256); the channel argument's meaning
+  // depends on the model. info receives m_Radio back. 1 when every command was accepted.
+  int ConfigureRadio(int model, const char* prefix, int linkKind, int channel, int protocol, int powerMw,
+                     G2RadioInfo* info);
+  // The replies of the radio in use (parse mode 1).
+  int ParseRadioText(const char* bytes, int length);
+  G2RadioInfo m_Radio;
+  // The radios' own settle times (tests shorten them).
+  DWORD m_radioSettleMs = 2000;
+  DWORD m_radioEscapeSettleMs = 500;
+
   // --- Connection, tasks and the raw-logging glue ---------------------------------------------
   int Connect();
   // Runs the task on a thread behind the wait dialog; 1 when it succeeded. The thread is
@@ -260,7 +276,7 @@ class G2Base {
   void PostQueueJob();
   virtual void RunQueueJob() {}
   // Parsers of the other parse modes (radio replies, device packets); the base knows none.
-  virtual int ParseRadio(const char* bytes, int length) { return (void)bytes, (void)length, 0; }
+  virtual int ParseRadio(const char* bytes, int length) { return ParseRadioText(bytes, length); }
   // The host units' '^' replies (mode 2) and '$' replies (mode 3); G2DevicePackets.cpp.
   virtual int ParseDevicePacket(int mode, const char* bytes, int length);
   // The port's inactivity watch: the port takes the setting, the driver remembers it.
@@ -327,6 +343,16 @@ class G2Base {
   std::string m_deviceReply;
   std::string m_sourcetableText;
   int ParseCaretPacket(const unsigned char* bytes, int length);
+  // The radio exchanges (G2Radio.cpp): the "SL" parser's unfinished text and the open state of
+  // a protocol list, per driver (monitor thread).
+  std::string m_radioKeptText;
+  bool m_radioListOpen = false;
+  int RadioSend(const std::string& text, int timeout);
+  int RadioBinary(int code, const int* values, int count);
+  int RadioEscape(int model);
+  int QueryLinkRadio(int model);
+  int ConfigureLinkRadio(int model, int channel, int protocol, int powerMw);
+  int ParseLinkRadio(const std::string& text, const std::string& pending);
   int ParseDollarPacket(const unsigned char* bytes, int length);
 
  protected:

@@ -72,6 +72,8 @@ std::string GrilScript::Answer(const std::string& line) {
     return Reply("%req%/log={log0305a.jps={1500,2024Y03M05D09h15m02s},log0306a.jps={2048000,2024Y03M06D10h11m12s}}");
   if (line == "%req%print,/cur/log:on") return Reply("%req%/cur/log=/log/log0306a.jps");
   if (line.find("/par/modem/c/state:on") != std::string::npos) return Reply(tag + "/par/modem/c/state=" + modemState_);
+  if (line.find("/par/net/tcpcl/state:on") != std::string::npos)
+    return Reply(tag + "/par/net/tcpcl/state=" + (tag == "%req-off%" ? "off" : "connected"));
   if (line == "out,/cur/term,/msg/nmea/GSA:0") return Nmea("GPGSA,M,3,02,05,35,,,,,,,,,,2.5,1.3,2.1", true);
   if (line == "out,/cur/term,/msg/nmea/GSV:0")
     return Nmea("GPGSV,2,1,5,02,45,120,44,05,30,200,40,35,20,090,35,12,10,300,30", true) +

@@ -265,22 +265,267 @@ int G2Javad::SetInternalUhfModem(int on) {
   return Send("%req-off%print,/par/modem/c/state:on", -1, 25);
 }
 
-int G2Javad::StartLink(int kind, void*, double latitude, double longitude, double height, int stationId) {
-  // The paths of the link port; the radio, modem and internet set-ups of the link are not part
-  // of this build: the link port is configured for the rover or base only.
+namespace {
+std::string Ansi(const CString& text) {
+  char buffer[512];
+  CSurveyUtility::WideToAnsi(text, buffer, sizeof buffer);
+  return buffer;
+}
+}  // namespace
+
+int G2Javad::StartLink(int kind, void* link, double latitude, double longitude, double height, int stationId) {
+  G2Host& host = Host();
+  StopOutput();
   SetPortWatch(0, 5);
   bool ok = true;
   const int mode = m_Profile ? m_Profile->CorrectionMode : 1;
   if (mode != 1) {
-    const int port = m_Profile->CorrectionPort;
-    std::snprintf(m_LinkPortPath, sizeof m_LinkPortPath, "dev/ser/%c", port == 1 ? 'b' : port == 2 ? 'd' : 'a');
-    std::snprintf(m_CorrectionInputPath, sizeof m_CorrectionInputPath, "%s",
-                  mode == 8 ? "dev/tcpcl/a" : m_LinkPortPath);
-    if (kind == 1) ok = SetRover(m_Profile->CorrectionMsg) == 1;
-    else if (kind == 2) ok = SetBase(latitude, longitude, height, stationId) == 1;
+    const structProfileG2& p = *m_Profile;
+    const char letter = p.CorrectionPort == 1 ? 'b' : p.CorrectionPort == 2 ? 'd' : 'a';
+    const char letterText[2] = {letter, 0};
+    std::snprintf(m_LinkPortPath, sizeof m_LinkPortPath, "dev/ser/%c", letter);
+    std::snprintf(m_CorrectionInputPath, sizeof m_CorrectionInputPath, "%s", m_LinkPortPath);
+    if (letter != 'd') {
+      const char* path = m_LinkPortPath;
+      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/rate,%d", path, p.CorrectionBaud)) == 0 && ok;
+      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/bits,%d", path, p.CorrectionDataBits)) == 0 && ok;
+      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/stops,%d", path, p.CorrectionStopBits)) == 0 && ok;
+      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/parity,%s", path,
+                                  p.CorrectionParity == 1   ? "odd"
+                                  : p.CorrectionParity == 2 ? "even"
+                                                            : "N")) == 0 &&
+           ok;
+      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/rtscts,%s", path, p.CorrectionFlow == 2 ? "on" : "off")) == 0 &&
+           ok;
+    }
+    bool roverOrBase = true;
+    if (mode == 4) {
+      auto* record = static_cast<G2RadioInfo*>(link);
+      const int model = p.RadioModel;
+      if (!ok) {
+        roverOrBase = false;
+      } else if (model == 2 || model == 8 || (model == 8192 && letter != 'd')) {
+        const int radio = model == 8192 ? 2048 : model;
+        if (SetPortPassThrough(1, letterText) != 1) {
+          ok = false;
+        } else {
+          if (kind == 3 && record) {
+            host.UpdateWaitDialog(host.LoadText(15143));
+            ok = QueryRadio(radio, nullptr, record) == 1 && ok;
+          } else if (kind == 4 && record) {
+            host.UpdateWaitDialog(host.LoadText(15144));
+            int result = 0;
+            if (radio == 2) {
+              result = ConfigureRadio(2, nullptr, 4, record->currentChannel, record->protocol, 0, record);
+            } else if (radio == 8) {
+              result = ConfigureRadio(8, nullptr, 4, static_cast<int>(record->frequency), 0, record->power, nullptr);
+            } else {
+              const int c = record->currentChannel;
+              const int number = c >= 0 && c < record->channelCount
+                                     ? static_cast<int>(CSurveyUtility::ParseNumber(record->channels[c].label))
+                                     : -1;
+              result = ConfigureRadio(2048, nullptr, 4, number, record->protocol, record->power, record);
+            }
+            ok = result == 1 && ok;
+          }
+          SetPortPassThrough(0, letterText);
+        }
+      } else if (model == 8192) {
+        if (kind == 3 && record) {
+          ok = ReadInternalUhf(record) && ok;
+        } else if (kind == 4 && record) {
+          ProgramInternalUhf(*record);
+          roverOrBase = false;
+        } else if (kind == 1 || kind == 2) {
+          host.UpdateWaitDialog(host.LoadText(15156));
+          SetInternalUhfModem(1);
+        }
+      }
+    } else if (mode == 8) {
+      ok = StartGsmLink(ok) && ok;
+      roverOrBase = ok;
+    } else if (mode == 1024) {
+      m_Internet.OutputKind = 1;
+      m_Internet.SetPortSettings(p.InternetDataPort, p.CorrectionBaud, 8, 1, 0);
+      if (p.InternetMode == 4) {
+        const std::string user = Ansi(p.NetworkUsername), password = Ansi(p.NetworkPassword);
+        ok = m_Internet.SetTcpServer(Ansi(p.NetworkIPAddress).c_str(), p.NetworkPort, user.c_str(), password.c_str(),
+                                     p.NetworkNMEA) == 1 &&
+             m_Internet.StartStream(4) == 1 && ok;
+      } else if (p.InternetMode == 8) {
+        host.UpdateWaitDialog(L"Testing internet connection");
+        ok = m_Internet.SetCaster(Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0) == 1 &&
+             m_Internet.GetSourcetable(&m_WorkingData.Sourcetable) == 1 && ok;
+      }
+      if (!ok && m_LastError.IsEmpty()) m_LastError = m_Internet.LastError();
+    }
+    if (ok && roverOrBase) {
+      if (kind == 1) ok = SetRover(p.CorrectionMsg) == 1;
+      else if (kind == 2) ok = SetBase(latitude, longitude, height, stationId) == 1;
+    }
   }
+  StartOutput();
   SetPortWatch(1, 5);
   m_LinkActive = 1;
+  return ok ? 1 : 0;
+}
+
+bool G2Javad::ReadInternalUhf(G2RadioInfo* record) {
+  G2Host& host = Host();
+  host.UpdateWaitDialog(host.LoadText(15143));
+  m_RadioQuery = record;
+  bool ok = true;
+  for (const char* c : {"%req%print,/par/modem/c/uhf/link/freq:on", "%req%print,/par/modem/c/uhf/link/pwr:on",
+                        "%req%print,/par/modem/c/uhf/link/prot:on"})
+    ok = Send(c) == 0 && ok;
+  const int protocol = record->protocol;
+  const char* family = protocol == 1 || protocol == 2     ? "sim"
+                       : protocol == 7 || protocol == 8   ? "trm"
+                       : protocol == 12 || protocol == 13 ? "tmo"
+                                                          : nullptr;
+  if (protocol == 14 || protocol == 15) ok = Send("%req%print,/par/modem/c/uhf/link/protst/stl/space:on") == 0 && ok;
+  if (family) {
+    ok = Send(gnss::CommandText("%%req%%print,/par/modem/c/uhf/link/protst/%s/scr:on", family)) == 0 && ok;
+    ok = Send(gnss::CommandText("%%req%%print,/par/modem/c/uhf/link/protst/%s/space:on", family)) == 0 && ok;
+  }
+  m_RadioQuery = nullptr;
+  return ok;
+}
+
+void G2Javad::ProgramInternalUhf(const G2RadioInfo& r) {
+  G2Host& host = Host();
+  host.UpdateWaitDialog(host.LoadText(15144));
+  SetInternalUhfModem(0);
+  Send(gnss::CommandText("%%ack%%set,/par/modem/c/uhf/link/freq,%.0f", r.frequency));
+  Send(gnss::CommandText("%%ack%%set,/par/modem/c/uhf/link/pwr,%d", PowerToDbm(r.power)));
+  static const struct {
+    int code;
+    const char* name;
+  } kProtocols[] = {{1, "simrx"}, {2, "simtx"}, {7, "trmrx"}, {8, "trmtx"}, {12, "tmorx"}, {13, "tmotx"}};
+  for (const auto& k : kProtocols)
+    if (k.code == r.protocol) Send(gnss::CommandText("%%ack%%set,/par/modem/c/uhf/link/prot,%s", k.name));
+  const char* family = r.protocol == 1 || r.protocol == 2     ? "sim"
+                       : r.protocol == 7 || r.protocol == 8   ? "trm"
+                       : r.protocol == 12 || r.protocol == 13 ? "tmo"
+                                                              : nullptr;
+  if (family) {
+    Send(gnss::CommandText("%%ack%%set,/par/modem/c/uhf/link/protst/%s/scr,%d", family, r.scrambling));
+    Send(gnss::CommandText("%%ack%%set,/par/modem/c/uhf/link/protst/%s/space,%d", family, r.spacing));
+  } else if (r.protocol == 14 || r.protocol == 15) {
+    Send(gnss::CommandText("%%ack%%set,/par/modem/c/uhf/link/protst/stl/space,%d", r.spacing));
+  }
+}
+
+bool G2Javad::StartGsmLink(bool ok) {
+  G2Host& host = Host();
+  const structProfileG2& p = *m_Profile;
+  host.UpdateWaitDialog(host.LoadText(15145));
+  std::snprintf(m_CorrectionInputPath, sizeof m_CorrectionInputPath, "dev/tcpcl/a");
+  const std::string user = Ansi(p.GSMUsername), password = Ansi(p.GSMPassword), apn = Ansi(p.GSMAPN),
+                    pin = Ansi(p.GSMPIN);
+  // Every account field is checked (and the secrets masked) before the first is sent.
+  if (!gril::CheckGrilField(*this, "GSMUsername", user, true) ||
+      !gril::CheckGrilField(*this, "GSMPassword", password, true) ||
+      !gril::CheckGrilField(*this, "GSMAPN", apn, false) || !gril::CheckGrilField(*this, "GSMPIN", pin, true))
+    return false;
+  std::string ntripAddress, ntripUser, ntripPassword, tcpAddress;
+  if (p.MobileMode == 8) {
+    ntripAddress = Ansi(p.NTRIPIPAddress), ntripUser = Ansi(p.NTRIPUsername), ntripPassword = Ansi(p.NTRIPPassword);
+    if (!gril::CheckGrilField(*this, "NTRIPIPAddress", ntripAddress, false) ||
+        !gril::CheckGrilField(*this, "NTRIPUsername", ntripUser, true) ||
+        !gril::CheckGrilField(*this, "NTRIPPassword", ntripPassword, true))
+      return false;
+  } else if (p.MobileMode == 4) {
+    tcpAddress = Ansi(p.NetworkIPAddress);
+    if (!gril::CheckGrilField(*this, "NetworkIPAddress", tcpAddress, false)) return false;
+  }
+  Send("%ack%set,/par/net/tcpcl/mode,off");
+  Send("%ack%set,/par/modem/c/type,gsm");
+  Send(gnss::CommandText("%%ack%%set,/par/net/ppp/gprs/user,%s", user.c_str()));
+  Send(gnss::CommandText("%%ack%%set,/par/net/ppp/gprs/passwd,%s", password.c_str()));
+  Send(gnss::CommandText("%%ack%%set,/par/net/ppp/gprs/pdp/apn,%s", apn.c_str()));
+  if (!pin.empty()) Send(gnss::CommandText("%%ack%%set,/par/modem/c/pin,\"%s\"", pin.c_str()));
+  if (Send("%req-connect%print,/par/modem/c/state:on") != 0) {
+    Send("%ack%set,/par/modem/c/mode,off");
+    ok = Send("%req-off%print,/par/modem/c/state:on", -1, 25) == 0 && ok;
+    Send("%ack%set,/par/modem/c/mode,gprs");
+    ok = Send("%req-connect%print,/par/modem/c/state:on", -1, 75) == 0 && ok;
+  }
+  Send("%req%print,/par/modem/c/err:on");
+  if (!ok) return false;
+  if (p.MobileMode == 4) {
+    Send("%ack%set,/par/net/tcpcl/mode,off");
+    ok = Send("%req-off%print,/par/net/tcpcl/state:on", -1, 15) == 0 && ok;
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/rcv/addr,%s", tcpAddress.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/rcv/port,%d", p.NetworkPort));
+    Send("%ack%set,/par/net/tcpcl/rcv/login,\"\"");
+    Send("%ack%set,/par/net/tcpcl/rcv/passwd,\"\"");
+    Send("%ack%set,/par/net/tcpcl/rcv/raw,on");
+    host.UpdateWaitDialog(host.LoadText(15148));
+    Send("%ack%set,/par/net/tcpcl/mode,rcv");
+    ok = Send("%req-connected%print,/par/net/tcpcl/state:on", -1, 30) == 0 && ok;
+  } else if (p.MobileMode == 8) {
+    Send("%ack%set,/par/net/tcpcl/mode,off");
+    ok = Send("%req-off%print,/par/net/tcpcl/state:on", -1, 15) == 0 && ok;
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/ntrip/addr,%s", ntripAddress.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/ntrip/port,%d", p.NTRIPPort));
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/ntrip/user,\"%s\"", ntripUser.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/ntrip/passwd,\"%s\"", ntripPassword.c_str()));
+  }
+  Send("%req%print,/par/net/tcpcl/error:on");
+  return ok;
+}
+
+int G2Javad::ConnectMountpoint(const char* mountpoint, int, int sendNmea) {
+  const int mode = m_Profile ? m_Profile->CorrectionMode : 1;
+  const bool connect = mountpoint && *mountpoint;
+  if (connect && !IsValidMountpoint(mountpoint)) {
+    m_LastError = L"The mount point is not a valid name.";
+    return 0;
+  }
+  const structProfileG2& p = *m_Profile;
+  if (mode == 1024) {
+    const std::string user = Ansi(p.NTRIPUsername), password = Ansi(p.NTRIPPassword);
+    if (!m_Internet.SetCaster(Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort, mountpoint, user.c_str(), password.c_str(),
+                              sendNmea) ||
+        !m_Internet.StartStream(8)) {
+      m_LastError = m_Internet.LastError();
+      return 0;
+    }
+    SetRover(p.CorrectionMsg);
+    return 1;
+  }
+  if (mode != 8) return 1;
+  StopOutput();
+  Send("%ack%set,/par/net/tcpcl/mode,off");
+  bool ok = Send("%req-off%print,/par/net/tcpcl/state:on", -1, 15) == 0;
+  if (connect) {
+    Send(sendNmea == 1 ? "%ack%set,/par/net/tcpcl/ntrip/nmea,10" : "%ack%set,/par/net/tcpcl/ntrip/nmea,-1");
+    Send(gnss::CommandText("%%ack%%set,/par/net/tcpcl/ntrip/mountpt,%s", mountpoint));
+    Send("%ack%set,/par/net/tcpcl/mode,ntrip");
+    ok = Send("%req-connected%print,/par/net/tcpcl/state:on", -1, 30) == 0 && ok;
+    if (ok) SetRover(p.CorrectionMsg);
+  }
+  Send("%req%print,/par/net/tcpcl/error:on");
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+int G2Javad::RequestSourcetable(int) {
+  const int mode = m_Profile ? m_Profile->CorrectionMode : 1;
+  if (mode == 1024) {
+    if (m_Internet.GetSourcetable(&m_WorkingData.Sourcetable) != 1) {
+      m_LastError = m_Internet.LastError();
+      return 0;
+    }
+    PublishData(0, 0);
+    return 1;
+  }
+  if (mode != 8) return 1;
+  StopOutput();
+  const bool ok = Send("%req%print,/par/net/tcpcl/ntrip/table:on", 30, 1) == 0;
+  Send("%req%print,/par/net/tcpcl/error:on");
+  StartOutput();
   return ok ? 1 : 0;
 }
 

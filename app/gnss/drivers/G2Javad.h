@@ -52,6 +52,8 @@ class G2Javad : public G2Base {
   int HasLinkPage() override { return 1; }
   int StartLink(int kind, void* link, double latitude, double longitude, double height, int stationId) override;
   int StopLink() override;
+  int ConnectMountpoint(const char* mountpoint, int format, int sendNmea) override;
+  int RequestSourcetable(int answer) override;
   int SetRover(int format) override;
   int SetBase(double latitude, double longitude, double height, int stationId) override;
   int RequestBasePosition() override { return RequestBasePosition(nullptr, nullptr, nullptr); }
@@ -92,6 +94,14 @@ class G2Javad : public G2Base {
   int m_LastCsq = -1;  // per driver, the last "+CSQ:" signal value
   char m_TerminalPort[2] = {};
   void ParseTopconReplies(const CString& line, const CString& pending, int& result);
+
+  // The link record being filled while the internal UHF modem is read (task thread sets it,
+  // the parser only reads it).
+  std::atomic<G2RadioInfo*> m_RadioQuery{nullptr};
+  bool ReadInternalUhf(G2RadioInfo* record);
+  void ProgramInternalUhf(const G2RadioInfo& record);
+  // The receiver's GSM/GPRS modem and its TCP or NTRIP client; ok carries the port's failures.
+  bool StartGsmLink(bool ok);
 
   CString m_PendingReply;
   char m_LinkPortPath[51] = {};

@@ -94,4 +94,16 @@ int QueryLogFromFileList(G2Base& driver, char* fileOut, int size) {
   return 1;
 }
 
+bool CheckGrilField(G2Base& driver, const char* setting, const std::string& value, bool secret) {
+  for (unsigned char c : value) {
+    if (c >= 0x20 && c != 0x7F && !std::strchr(",\"{} ", c)) continue;
+    if (c < 0x20 || c == 0x7F) driver.m_LastError.Format(L"The setting %S holds a control character.", setting);
+    else if (c == ' ') driver.m_LastError.Format(L"The setting %S holds a blank.", setting);
+    else driver.m_LastError.Format(L"The setting %S holds the character '%S'.", setting, std::string(1, c).c_str());
+    return false;
+  }
+  if (secret) driver.AddSecret(value.c_str());
+  return true;
+}
+
 }  // namespace gril

@@ -34,6 +34,12 @@ int QueryLogFromFileList(G2Base& driver, char* fileOut, int size);
 using AntennaLookup = std::function<bool(const CString& model, CString& name)>;
 void SetAntennaLookup(AntennaLookup lookup);
 
+// A setting of the profile for a GRIL command field (an address, an account, a password, a PIN):
+// true when it holds none of the field separators , " { }, no blank and no control character;
+// otherwise m_LastError names the setting and the character, and nothing is sent. A secret is
+// registered with the port's trace mask before it is sent.
+bool CheckGrilField(G2Base& driver, const char* setting, const std::string& value, bool secret);
+
 // A user's text for a quoted GRIL field: control characters dropped, '"' made '\''.
 std::string QuotableText(const char* text);
 

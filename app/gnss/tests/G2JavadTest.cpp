@@ -3,7 +3,9 @@
 // and its command lists over a pseudo-terminal against the receiver's script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -15,6 +17,7 @@
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/totalstation/GPSSerial.h"
 #include "app/totalstation/PortFramer.h"
+#include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -306,7 +309,8 @@ TEST_F(JavadLink, OperationsAndTheirCommands) {
                 20.0 + config.GetAntennaHeight(1));
   EXPECT_NE(std::find(c.begin(), c.end(), pos), c.end());
   EXPECT_NE(std::find(c.begin(), c.end(), "%ack%dm,dev/ser/b"), c.end());
-  EXPECT_EQ(c.back(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}");
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}"), c.end());
+  EXPECT_EQ(c.back(), "%ack%em,/cur/term,/msg/jps/NP:1");
   // The internal modem polls its state until it is the one asked for.
   script.SetModemState("off");
   Take();
@@ -426,6 +430,92 @@ TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
   EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 1);
   script.SetReply("at+csq", "+CSQ: 17,0\r\nOK\r\n");
   EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The receiver's GSM modem with its NTRIP client: the account, the PIN and the caster's password
+// go into GRIL commands; the trace (under a device root of the test's own) shows none of them.
+class JavadModemLink : public JavadLink {
+ protected:
+  void SetUp() override {
+    root_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(root_.empty());
+    tw::SetDeviceRoot(root_);
+    std::filesystem::create_directories(root_ + "/Programs");
+    JavadLink::SetUp();
+    host.traceOn = 1;
+    structProfileG2& p = config.Profile();
+    p.CorrectionMode = 8;
+    p.CorrectionPort = 1;
+    p.MobileMode = 8;
+    p.GSMUsername = L"gsmuser";
+    p.GSMPassword = L"Gsm-Secret3";
+    p.GSMAPN = L"internet";
+    p.GSMPIN = L"975319";
+    p.CorrectionBaud = 9600;
+    p.CorrectionMsg = 2;
+    p.NTRIPIPAddress = L"10.0.0.1";
+    p.NTRIPPort = 2101;
+    p.NTRIPUsername = L"caster";
+    p.NTRIPPassword = L"Ntrip-Secret4";
+    script.SetModemState("connect");
+  }
+  void TearDown() override {
+    JavadLink::TearDown();
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  std::string Trace() {
+    std::ifstream in(root_ + "/Programs/TraceGPS.txt", std::ios::binary);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  }
+  std::string root_;
+};
+
+TEST_F(JavadModemLink, NtripClientKeepsSecretsOutOfTheTrace) {
+  ASSERT_EQ(Connect(), 1);
+  Take();
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  const auto c = Take();
+  for (const char* want :
+       {"%ack%set,/par/dev/ser/b/rate,9600", "%ack%set,/par/modem/c/type,gsm",
+        "%ack%set,/par/net/ppp/gprs/user,gsmuser", "%ack%set,/par/net/ppp/gprs/passwd,Gsm-Secret3",
+        "%ack%set,/par/modem/c/pin,\"975319\"", "%ack%set,/par/net/tcpcl/ntrip/addr,10.0.0.1",
+        "%ack%set,/par/net/tcpcl/ntrip/passwd,\"Ntrip-Secret4\"", "%ack%set,/par/dev/tcpcl/a/imode,rtcm3"})
+    EXPECT_NE(std::find(c.begin(), c.end(), want), c.end()) << want;
+  EXPECT_EQ(driver->m_LinkActive.load(), 1);
+  EXPECT_EQ(driver->ConnectMountpoint("MP1", 0, 1), 1);
+  const auto m = Take();
+  EXPECT_NE(std::find(m.begin(), m.end(), "%ack%set,/par/net/tcpcl/ntrip/mountpt,MP1"), m.end());
+  EXPECT_NE(std::find(m.begin(), m.end(), "%ack%set,/par/net/tcpcl/ntrip/nmea,10"), m.end());
+  // A mount point that would change the command is refused before anything is sent.
+  EXPECT_EQ(driver->ConnectMountpoint("MP,1", 0, 0), 0);
+  EXPECT_TRUE(Take().empty());
+
+  // A password holding a field separator or a control character is refused, naming it, and
+  // nothing of the account is sent.
+  for (const wchar_t* bad : {L"a,b", L"a\"b", L"a}b", L"a b", L"a\rb"}) {
+    config.Profile().NTRIPPassword = bad;
+    EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 0);
+    for (const auto& s : Take()) EXPECT_EQ(s.find("ppp/gprs"), std::string::npos) << s;
+  }
+  config.Profile().NTRIPPassword = L"a,b";
+  driver->StartLink(1, nullptr, 0, 0, 0, 0);
+  EXPECT_NE(std::wstring(driver->m_LastError.GetString()).find(L"NTRIPPassword holds the character ','"),
+            std::wstring::npos);
+
+  driver.reset();
+  port.Close();
+  const std::string t = Trace();
+  ASSERT_NE(t.find("ppp/gprs/passwd"), std::string::npos);
+  for (const char* secret : {"Gsm-Secret3", "Ntrip-Secret4", "975319", "gsmuser"})
+    EXPECT_EQ(t.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace
