@@ -74,6 +74,11 @@ std::string GrilScript::Answer(const std::string& line) {
   if (line.find("/par/modem/c/state:on") != std::string::npos) return Reply(tag + "/par/modem/c/state=" + modemState_);
   if (line.find("/par/net/tcpcl/state:on") != std::string::npos)
     return Reply(tag + "/par/net/tcpcl/state=" + (tag == "%req-off%" ? "off" : "connected"));
+  // The Topcon PPP, NTRIP and mobile clients report the state their tag polls for ("%req-off%": off).
+  for (const char* path : {"/par/ppp/state", "/par/ntrip/state", "/par/mobile/state"})
+    if (tag.rfind("%req-", 0) == 0 && line == tag + "print," + path + ":on")
+      return Reply(tag + path + "=" + tag.substr(5, tag.size() - 6));
+  if (line == "%req%print,/cur/term:on") return Reply("%req%/cur/term=/dev/ser/a");
   if (line == "out,/cur/term,/msg/nmea/GSA:0") return Nmea("GPGSA,M,3,02,05,35,,,,,,,,,,2.5,1.3,2.1", true);
   if (line == "out,/cur/term,/msg/nmea/GSV:0")
     return Nmea("GPGSV,2,1,5,02,45,120,44,05,30,200,40,35,20,090,35,12,10,300,30", true) +

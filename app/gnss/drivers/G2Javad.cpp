@@ -265,13 +265,43 @@ int G2Javad::SetInternalUhfModem(int on) {
   return Send("%req-off%print,/par/modem/c/state:on", -1, 25);
 }
 
-namespace {
-std::string Ansi(const CString& text) {
+std::string G2Javad::Ansi(const CString& text) {
   char buffer[512];
   CSurveyUtility::WideToAnsi(text, buffer, sizeof buffer);
   return buffer;
 }
-}  // namespace
+
+bool G2Javad::SendPortSettings(const char* path) {
+  const structProfileG2& p = *m_Profile;
+  bool ok = Send(gnss::CommandText("%%ack%%set,/par/%s/rate,%d", path, p.CorrectionBaud)) == 0;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/%s/bits,%d", path, p.CorrectionDataBits)) == 0 && ok;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/%s/stops,%d", path, p.CorrectionStopBits)) == 0 && ok;
+  ok = Send(gnss::CommandText("%%ack%%set,/par/%s/parity,%s", path,
+                              p.CorrectionParity == 1   ? "odd"
+                              : p.CorrectionParity == 2 ? "even"
+                                                        : "N")) == 0 &&
+       ok;
+  return Send(gnss::CommandText("%%ack%%set,/par/%s/rtscts,%s", path, p.CorrectionFlow == 2 ? "on" : "off")) == 0 && ok;
+}
+
+bool G2Javad::StartInternetLink() {
+  const structProfileG2& p = *m_Profile;
+  bool ok = true;
+  m_Internet.OutputKind = 1;
+  m_Internet.SetPortSettings(p.InternetDataPort, p.CorrectionBaud, 8, 1, 0);
+  if (p.InternetMode == 4) {
+    const std::string user = Ansi(p.NetworkUsername), password = Ansi(p.NetworkPassword);
+    ok = m_Internet.SetTcpServer(Ansi(p.NetworkIPAddress).c_str(), p.NetworkPort, user.c_str(), password.c_str(),
+                                 p.NetworkNMEA) == 1 &&
+         m_Internet.StartStream(4) == 1;
+  } else if (p.InternetMode == 8) {
+    Host().UpdateWaitDialog(L"Testing internet connection");
+    ok = m_Internet.SetCaster(Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0) == 1 &&
+         m_Internet.GetSourcetable(&m_WorkingData.Sourcetable) == 1;
+  }
+  if (!ok && m_LastError.IsEmpty()) m_LastError = m_Internet.LastError();
+  return ok;
+}
 
 int G2Javad::StartLink(int kind, void* link, double latitude, double longitude, double height, int stationId) {
   G2Host& host = Host();
@@ -285,19 +315,7 @@ int G2Javad::StartLink(int kind, void* link, double latitude, double longitude, 
     const char letterText[2] = {letter, 0};
     std::snprintf(m_LinkPortPath, sizeof m_LinkPortPath, "dev/ser/%c", letter);
     std::snprintf(m_CorrectionInputPath, sizeof m_CorrectionInputPath, "%s", m_LinkPortPath);
-    if (letter != 'd') {
-      const char* path = m_LinkPortPath;
-      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/rate,%d", path, p.CorrectionBaud)) == 0 && ok;
-      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/bits,%d", path, p.CorrectionDataBits)) == 0 && ok;
-      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/stops,%d", path, p.CorrectionStopBits)) == 0 && ok;
-      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/parity,%s", path,
-                                  p.CorrectionParity == 1   ? "odd"
-                                  : p.CorrectionParity == 2 ? "even"
-                                                            : "N")) == 0 &&
-           ok;
-      ok = Send(gnss::CommandText("%%ack%%set,/par/%s/rtscts,%s", path, p.CorrectionFlow == 2 ? "on" : "off")) == 0 &&
-           ok;
-    }
+    if (letter != 'd') { ok = SendPortSettings(m_LinkPortPath) && ok; }
     bool roverOrBase = true;
     if (mode == 4) {
       auto* record = static_cast<G2RadioInfo*>(link);
@@ -345,19 +363,7 @@ int G2Javad::StartLink(int kind, void* link, double latitude, double longitude, 
       ok = StartGsmLink(ok) && ok;
       roverOrBase = ok;
     } else if (mode == 1024) {
-      m_Internet.OutputKind = 1;
-      m_Internet.SetPortSettings(p.InternetDataPort, p.CorrectionBaud, 8, 1, 0);
-      if (p.InternetMode == 4) {
-        const std::string user = Ansi(p.NetworkUsername), password = Ansi(p.NetworkPassword);
-        ok = m_Internet.SetTcpServer(Ansi(p.NetworkIPAddress).c_str(), p.NetworkPort, user.c_str(), password.c_str(),
-                                     p.NetworkNMEA) == 1 &&
-             m_Internet.StartStream(4) == 1 && ok;
-      } else if (p.InternetMode == 8) {
-        host.UpdateWaitDialog(L"Testing internet connection");
-        ok = m_Internet.SetCaster(Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0) == 1 &&
-             m_Internet.GetSourcetable(&m_WorkingData.Sourcetable) == 1 && ok;
-      }
-      if (!ok && m_LastError.IsEmpty()) m_LastError = m_Internet.LastError();
+      ok = StartInternetLink() && ok;
     }
     if (ok && roverOrBase) {
       if (kind == 1) ok = SetRover(p.CorrectionMsg) == 1;

@@ -77,6 +77,11 @@ class G2Javad : public G2Base {
   // The fixed base settings and the reference position of both GRIL receivers; joining and
   // leaving the pass-through between a receiver port and the controller's terminal.
   void SendBaseSettings();
+  // The link port's rate, bits, stops, parity and flow (path "dev/ser/b"); true when all were taken.
+  bool SendPortSettings(const char* path);
+  // The controller's own internet link (TCP server or NTRIP caster test) on its data port.
+  bool StartInternetLink();
+  static std::string Ansi(const CString& text);
   bool SendReferencePosition(double latitude, double longitude, double height);
   int JoinPort(const char* letter);
   void LeavePort(const char* letter);

@@ -1,10 +1,13 @@
 #include "app/gnss/drivers/G2Topcon.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "app/gnss/G2.h"
+#include "app/gnss/G2Host.h"
 #include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnss/drivers/GrilShared.h"
@@ -88,19 +91,186 @@ int G2Topcon::ResetRtk(int) { return Send("%ack%set,/par/pos/pd/reset,on") == 0 
 int G2Topcon::GetCapabilities() { return m_Profile && m_Profile->CorrectionMode == 8 ? 127 : 111; }
 
 int G2Topcon::StartLink(int kind, void*, double latitude, double longitude, double height, int stationId) {
-  // The link port; the radio, modem and internet set-ups of the link are not part of this
-  // build: the link port is configured for the rover or base only.
+  // The radio modems of the link (external and internal) are not driven from here yet: with a
+  // radio link the port is configured and the rover or base set.
+  G2Host& host = Host();
+  StopOutput();
   SetPortWatch(0, 5);
   bool ok = true;
   const int mode = m_Profile ? m_Profile->CorrectionMode : 1;
   if (mode != 1) {
-    const int port = m_Profile->CorrectionPort;
+    structProfileG2& p = *m_Profile;
+    m_TerminalPort[0] = 0;
+    Send("%req%print,/cur/term:on");
+    const int port = p.CorrectionPort;
     m_LinkPort[0] = port == 1 ? 'b' : port == 2 ? 'c' : port == 3 ? 'd' : 'a';
-    if (kind == 1) ok = SetRover(m_Profile->CorrectionMsg) == 1;
-    else if (kind == 2) ok = SetBase(latitude, longitude, height, stationId) == 1;
+    if (IsKrv5()) {
+      Send("%ack%set,/par/pwr/switch/2,y");
+      if (port == 2 && ((mode == 4 && p.RadioModel == 4096) || mode == 8)) {
+        p.CorrectionBaud = 115200, p.CorrectionDataBits = 8, p.CorrectionStopBits = 1;
+        p.CorrectionParity = 0, p.CorrectionFlow = 0;
+      }
+    } else {
+      Send("%ack%set,/par/pwr/slots,on");
+      Send("%ack%set,/par/pwr/switch,{y,y,y}");
+    }
+    ok = SendPortSettings(("dev/ser/" + std::string(m_LinkPort)).c_str());
+    bool roverOrBase = ok;
+    if (ok && mode == 8) {
+      ok = StartModemLink(roverOrBase);
+    } else if (ok && mode == 1024) {
+      ok = StartInternetLink();
+      roverOrBase = ok && p.InternetMode != 8;
+    }
+    if (ok && roverOrBase && (kind == 1 || kind == 2)) {
+      host.UpdateWaitDialog(host.LoadText(15150));
+      ok = (kind == 1 ? SetRover(p.CorrectionMsg) : SetBase(latitude, longitude, height, stationId)) == 1;
+    }
   }
+  StartOutput();
   SetPortWatch(1, 5);
   m_LinkActive = 1;
+  return ok ? 1 : 0;
+}
+
+bool G2Topcon::StartModemLink(bool& roverOrBase) {
+  G2Host& host = Host();
+  const structProfileG2& p = *m_Profile;
+  const std::string user = Ansi(p.GSMUsername), password = Ansi(p.GSMPassword), apn = Ansi(p.GSMAPN),
+                    pin = Ansi(p.GSMPIN);
+  std::string address, accountUser, accountPassword;
+  const bool tcp = p.MobileMode == 4, ntrip = p.MobileMode == 8;
+  if (tcp) {
+    address = Ansi(p.NetworkIPAddress), accountUser = Ansi(p.NetworkUsername);
+    accountPassword = Ansi(p.NetworkPassword);
+  } else if (ntrip) {
+    address = Ansi(p.NTRIPIPAddress), accountUser = Ansi(p.NTRIPUsername), accountPassword = Ansi(p.NTRIPPassword);
+  }
+  // Every account field is checked (and the secrets masked) before the first is sent.
+  const char* prefix = tcp ? "Network" : "NTRIP";
+  if (!gril::CheckGrilField(*this, "GSMUsername", user, true) ||
+      !gril::CheckGrilField(*this, "GSMPassword", password, true) ||
+      !gril::CheckGrilField(*this, "GSMAPN", apn, false) || !gril::CheckGrilField(*this, "GSMPIN", pin, true) ||
+      !gril::CheckGrilField(*this, (prefix + std::string("IPAddress")).c_str(), address, false) ||
+      !gril::CheckGrilField(*this, (prefix + std::string("Username")).c_str(), accountUser, true) ||
+      !gril::CheckGrilField(*this, (prefix + std::string("Password")).c_str(), accountPassword, true))
+    return false;
+
+  Send("%ack%set,/par/rover/mode/,off");
+  if (SetInternalRadioSwitch(1) != 1) return false;
+  host.UpdateWaitDialog(L"Waiting for signal");
+  SetPortPassThrough(1, 1);
+  bool signal = false;
+  for (int round = 0; round < 5 && !signal; ++round) {
+    if (round) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    SendCommand("+++", 0, 1, 1, 1000);
+    if (SendCommand("ate0\r\n", 0, 1, 1, 1000) == 0) signal = SendCommand("at+csq\r\n", 0, 20, 1, 1000) == 0;
+  }
+  SetPortPassThrough(0, 1);
+  if (!signal) return false;
+  if (IsKrv5()) {
+    if (m_TerminalPort[0] == 'a') m_LinkPort[0] = 'd';
+    else if (m_TerminalPort[0] == 'd') m_LinkPort[0] = 'a';
+  } else {
+    m_LinkPort[0] = 'b';
+  }
+
+  host.UpdateWaitDialog(L"Configuring GSM modem");
+  if (!pin.empty()) Send(gnss::CommandText("%%ack%%set,/par/modem/c/pin,\"%s\"", pin.c_str()));
+  for (const char* c :
+       {"%ack%set,/par/ppp/modem,arwest", "%ack%set,/par/ppp/debug,off", "%ack%set,/par/ppp/speed,115200",
+        "%ack%set,/par/ppp/gprs/dial,\"*99***1#\"", "%ack%set,/par/modem/c/mode,off"})
+    Send(c);
+  if (Send("%req-off%print,/par/ppp/state:on", -1, 20) != 0) {
+    Send("%req%print,/par/ppp/error:on");
+    return false;
+  }
+  Send(gnss::CommandText("%%ack%%set,/par/ppp/gprs/pdp/apn,\"%s\"", apn.c_str()));
+  Send(gnss::CommandText("%%ack%%set,/par/ppp/gprs/user,\"%s\"", user.c_str()));
+  Send(gnss::CommandText("%%ack%%set,/par/ppp/gprs/passwd,\"%s\"", password.c_str()));
+  Send("%ack%set,/par/modem/c/mode,gprs");
+  if (Send("%req-connected%print,/par/ppp/state:on", -1, 60) != 0) {
+    Send("%req%print,/par/ppp/error:on");
+    return false;
+  }
+
+  bool ok = true;
+  if (tcp) {
+    host.UpdateWaitDialog(L"Configuring Network");
+    Send("%ack%set,/par/ntrip/mode,off");
+    Send("%req-off%print,/par/ntrip/state:on", -1, 30);
+    Send("%ack%set,/par/mobile/debug,off");
+    Send("%ack%set,/par/mobile/mode,off");
+    Send("%req-off%print,/par/mobile/state:on", -1, 30);
+    Send("%ack%set,/par/mobile/service,ip");
+    Send(gnss::CommandText("%%ack%%set,/par/mobile/ip/addr,%s", address.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/mobile/ip/port,%d", p.NetworkPort));
+    Send(gnss::CommandText("%%ack%%set,/par/mobile/ip/user,\"%s\"", accountUser.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/mobile/ip/passwd,\"%s\"", accountPassword.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/mobile/data/port,/dev/ser/%s", m_LinkPort));
+    Send(p.NetworkNMEA == 1 ? "%ack%set,/par/mobile/ip/gga,10" : "%ack%set,/par/mobile/ip/gga,0");
+    host.UpdateWaitDialog(host.LoadText(15150));
+    ok = SetRover(p.CorrectionMsg) == 1;
+    if (ok) {
+      Send("%ack%set,/par/mobile/mode,on");
+      ok = Send("%req-available%print,/par/mobile/state:on", -1, 10) == 0;
+    }
+    Send("%req%print,/par/mobile/error:on");
+    roverOrBase = false;
+  } else if (ntrip) {
+    host.UpdateWaitDialog(L"Configuring NTRIP");
+    Send("%ack%set,/par/mobile/mode,off");
+    Send("%req-off%print,/par/mobile/state:on", -1, 30);
+    Send("%ack%set,/par/ntrip/debug,off");
+    Send("%ack%set,/par/ntrip/mode,off");
+    Send("%req-off%print,/par/ntrip/state:on", -1, 30);
+    Send(gnss::CommandText("%%ack%%set,/par/ntrip/caster/addr,%s", address.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/ntrip/caster/port,%d", p.NTRIPPort));
+    Send(gnss::CommandText("%%ack%%set,/par/ntrip/caster/user,\"%s\"", accountUser.c_str()));
+    Send(gnss::CommandText("%%ack%%set,/par/ntrip/caster/passwd,\"%s\"", accountPassword.c_str()));
+    Send("%req%print,/par/ntrip/error:on");
+    roverOrBase = false;
+  }
+  return ok;
+}
+
+int G2Topcon::ConnectMountpoint(const char* mountpoint, int format, int sendNmea) {
+  const int mode = m_Profile ? m_Profile->CorrectionMode : 1;
+  if (mode != 8) return G2Javad::ConnectMountpoint(mountpoint, format, sendNmea);
+  const bool connect = mountpoint && *mountpoint;
+  if (connect && !IsValidMountpoint(mountpoint)) {
+    m_LastError = L"The mount point is not a valid name.";
+    return 0;
+  }
+  StopOutput();
+  bool ok = Send("%ack%set,/par/ntrip/mode,off") == 0;
+  if (connect) {
+    ok = Send("%req-off%print,/par/ntrip/state:on", -1, 30) == 0 && ok;
+    ok = Send(gnss::CommandText("%%ack%%set,/par/ntrip/data/port,/dev/ser/%s", m_LinkPort)) == 0 && ok;
+    Send(sendNmea == 1 ? "%ack%set,/par/ntrip/caster/nmea,10" : "%ack%set,/par/ntrip/caster/nmea,0");
+    ok = Send(gnss::CommandText("%%ack%%set,/par/ntrip/caster/mountpt,%s", mountpoint)) == 0 && ok;
+    if (ok) {
+      SetRover(m_Profile->CorrectionMsg);
+      ok = Send("%ack%set,/par/ntrip/mode,on") == 0;
+      ok = Send("%req-data%print,/par/ntrip/state:on", -1, 10) == 0 && ok;
+    }
+  } else {
+    ok = Send("%req-off%print,/par/ntrip/state:on", -1, 10) == 0 && ok;
+  }
+  Send("%req%print,/par/ntrip/error:on");
+  ok = Send("%ack%set,/par/pos/pd/ref/clean,on") == 0 && ok;
+  ok = Send("%ack%set,/par/pos/pd/ref/keep,off") == 0 && ok;
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+int G2Topcon::RequestSourcetable(int answer) {
+  const int mode = m_Profile ? m_Profile->CorrectionMode : 1;
+  if (mode != 8) return G2Javad::RequestSourcetable(answer);
+  StopOutput();
+  const bool ok = Send("%req-sourcetable%print,/par/ntrip/caster/table:on", 30, 1) == 0;
+  Send("%req%print,/par/ntrip/error:on");
+  StartOutput();
   return ok ? 1 : 0;
 }
 

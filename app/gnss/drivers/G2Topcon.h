@@ -30,6 +30,8 @@ class G2Topcon : public G2Javad {
   int ResetRtk(int value) override;
   int StartLink(int kind, void* link, double latitude, double longitude, double height, int stationId) override;
   int StopLink() override;
+  int ConnectMountpoint(const char* mountpoint, int format, int sendNmea) override;
+  int RequestSourcetable(int answer) override;
   int SetRover(int format) override;
   int SetBase(double latitude, double longitude, double height, int stationId) override;
   int GetCapabilities() override;
@@ -43,5 +45,8 @@ class G2Topcon : public G2Javad {
   void RunQueueJob() override { StartOutput(); }
 
  private:
+  // The receiver's GSM/GPRS modem and its TCP or NTRIP client; roverOrBase is cleared when the
+  // client sets the rover itself (or leaves it to the mount point).
+  bool StartModemLink(bool& roverOrBase);
   char m_LinkPort[2] = {};
 };

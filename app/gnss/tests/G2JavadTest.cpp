@@ -14,6 +14,7 @@
 
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/G2Javad.h"
+#include "app/gnss/drivers/G2Topcon.h"
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/totalstation/GPSSerial.h"
 #include "app/totalstation/PortFramer.h"
@@ -229,6 +230,16 @@ TEST(JavadDriver, PowerInDbm) {
 class JavadLink : public tw::testing::ReceiverLink<G2Javad, GrilScript> {
  protected:
   JavadLink() : ReceiverLink(53, 0x80004) {}
+  // The Topcon driver (receiver model code) in place of the Javad one.
+  int ConnectTopcon(int code) {
+    config.Profile().GNSSModel = code;
+    topcon = new G2Topcon(&config, &port);
+    driver.reset(topcon);
+    driver->SetPortFlags(0, 0);
+    driver->m_timing.secondMs = 100;
+    return driver->StartTask(1);
+  }
+  G2Topcon* topcon = nullptr;
 };
 
 TEST_F(JavadLink, ConnectMeasureDisconnect) {
@@ -322,8 +333,6 @@ TEST_F(JavadLink, OperationsAndTheirCommands) {
 
 // --- Topcon -------------------------------------------------------------------------------------
 
-#include "app/gnss/drivers/G2Topcon.h"
-
 namespace {
 
 TEST(TopconParser, DialectOfTheSharedParser) {
@@ -357,18 +366,7 @@ TEST(TopconParser, DialectOfTheSharedParser) {
   EXPECT_EQ(feed("RE020%req%/cur/term=/dev/ser/c"), 1);
 }
 
-class TopconLink : public JavadLink {
- protected:
-  int ConnectTopcon(int code) {
-    config.Profile().GNSSModel = code;
-    topcon = new G2Topcon(&config, &port);
-    driver.reset(topcon);
-    driver->SetPortFlags(0, 0);
-    driver->m_timing.secondMs = 100;
-    return driver->StartTask(1);
-  }
-  G2Topcon* topcon = nullptr;
-};
+class TopconLink : public JavadLink {};
 
 TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
   ASSERT_EQ(ConnectTopcon(0x1000001), 1);
@@ -419,7 +417,7 @@ TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
                 100.0 + config.GetAntennaHeight(1));
   EXPECT_NE(std::find(c.begin(), c.end(), pos), c.end());
   EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/rtcm3/base/stid,5"), c.end());
-  EXPECT_EQ(c.back(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}");
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%em,/dev/ser/b,/msg/rtcm3{/1004:1,/1012:1,/1006:10,/1008:10}"), c.end());
   // The rover on the link port: the message stop ends with CR LF before the line end.
   sim.ClearReceived();
   EXPECT_EQ(driver->SetRover(2), 1);
@@ -515,6 +513,115 @@ TEST_F(JavadModemLink, NtripClientKeepsSecretsOutOfTheTrace) {
   const std::string t = Trace();
   ASSERT_NE(t.find("ppp/gprs/passwd"), std::string::npos);
   for (const char* secret : {"Gsm-Secret3", "Ntrip-Secret4", "975319", "gsmuser"})
+    EXPECT_EQ(t.find(secret), std::string::npos) << secret;
+}
+
+// The Topcon receiver's GSM modem (KRV5, terminal on port a, so the modem's data port is d) with
+// its NTRIP client: the commands as the receiver takes them, account fields that would shift the
+// command refused before any account command, and no secret in the trace.
+TEST_F(JavadModemLink, TopconNtripClientCommandsAndSecrets) {
+  ASSERT_EQ(ConnectTopcon(0x1000001), 1);
+  EXPECT_TRUE(WaitFor([&] { return script.Commands().size() >= 23; }));
+  Take();
+  sim.SetAnswer("++++", "@00\r\n");
+  script.SetReply("link rfsw", "1\r\n");
+  script.SetReply("state temp", "@00\r\n");
+  sim.SetAnswer("ate0", "OK\r\n");
+  script.SetReply("at+csq", "+CSQ: 17,0\r\nOK\r\n");
+  // The outputs go out without waiting for an answer: wait for the last before taking the list.
+  auto outputsOn = [&] {
+    return WaitFor([&] {
+      const auto all = script.Commands();
+      return !all.empty() && all.back() == "em,/cur/term,/msg/jps/NP:1";
+    });
+  };
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  auto c = Take();
+  auto tail = [](const std::vector<std::string>& all, const std::string& first) {
+    const auto at = std::find(all.begin(), all.end(), first);
+    return std::vector<std::string>(at, all.end());
+  };
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/pwr/switch/2,y"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/dev/ser/b/rate,9600"), c.end());
+  std::vector<std::string> account = tail(c, "%ack%set,/par/modem/c/pin,\"975319\"");
+  account.resize(std::min<size_t>(account.size(), 23));
+  const std::vector<std::string> expected = {"%ack%set,/par/modem/c/pin,\"975319\"",
+                                             "%ack%set,/par/ppp/modem,arwest",
+                                             "%ack%set,/par/ppp/debug,off",
+                                             "%ack%set,/par/ppp/speed,115200",
+                                             "%ack%set,/par/ppp/gprs/dial,\"*99***1#\"",
+                                             "%ack%set,/par/modem/c/mode,off",
+                                             "%req-off%print,/par/ppp/state:on",
+                                             "%ack%set,/par/ppp/gprs/pdp/apn,\"internet\"",
+                                             "%ack%set,/par/ppp/gprs/user,\"gsmuser\"",
+                                             "%ack%set,/par/ppp/gprs/passwd,\"Gsm-Secret3\"",
+                                             "%ack%set,/par/modem/c/mode,gprs",
+                                             "%req-connected%print,/par/ppp/state:on",
+                                             "%ack%set,/par/mobile/mode,off",
+                                             "%req-off%print,/par/mobile/state:on",
+                                             "%ack%set,/par/ntrip/debug,off",
+                                             "%ack%set,/par/ntrip/mode,off",
+                                             "%req-off%print,/par/ntrip/state:on",
+                                             "%ack%set,/par/ntrip/caster/addr,10.0.0.1",
+                                             "%ack%set,/par/ntrip/caster/port,2101",
+                                             "%ack%set,/par/ntrip/caster/user,\"caster\"",
+                                             "%ack%set,/par/ntrip/caster/passwd,\"Ntrip-Secret4\"",
+                                             "%req%print,/par/ntrip/error:on",
+                                             "em,/cur/term,/msg/jps/DL:1"};
+  EXPECT_EQ(account, expected);
+  EXPECT_EQ(topcon->LinkPort(), "d");
+  EXPECT_EQ(driver->m_LinkActive.load(), 1);
+
+  EXPECT_EQ(driver->ConnectMountpoint("MP1", 0, 1), 1);
+  EXPECT_TRUE(outputsOn());
+  c = tail(Take(), "%ack%set,/par/ntrip/mode,off");
+  ASSERT_GE(c.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 5),
+            (std::vector<std::string>{"%ack%set,/par/ntrip/mode,off", "%req-off%print,/par/ntrip/state:on",
+                                      "%ack%set,/par/ntrip/data/port,/dev/ser/d", "%ack%set,/par/ntrip/caster/nmea,10",
+                                      "%ack%set,/par/ntrip/caster/mountpt,MP1"}));
+  c = tail(c, "%ack%set,/par/ntrip/mode,on");
+  ASSERT_GE(c.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 5),
+            (std::vector<std::string>{"%ack%set,/par/ntrip/mode,on", "%req-data%print,/par/ntrip/state:on",
+                                      "%req%print,/par/ntrip/error:on", "%ack%set,/par/pos/pd/ref/clean,on",
+                                      "%ack%set,/par/pos/pd/ref/keep,off"}));
+  EXPECT_EQ(driver->ConnectMountpoint("MP,1", 0, 0), 0);
+  EXPECT_TRUE(Take().empty());
+  driver->RequestSourcetable(0);
+  EXPECT_TRUE(outputsOn());
+  c = Take();
+  EXPECT_NE(std::find(c.begin(), c.end(), "%req-sourcetable%print,/par/ntrip/caster/table:on"), c.end());
+
+  // A field that would shift the command is refused, naming it, before any account command.
+  for (const wchar_t* bad : {L"a,b", L"a\"b", L"a{b", L"a b",
+                             L"a\x01"
+                             L"b"}) {
+    config.Profile().NTRIPPassword = bad;
+    EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(outputsOn());
+    for (const auto& s : Take()) {
+      EXPECT_EQ(s.find("/par/ppp/"), std::string::npos) << s;
+      EXPECT_EQ(s.find("/par/modem/c/pin"), std::string::npos) << s;
+      EXPECT_EQ(s.find("rover/mode"), std::string::npos) << s;
+    }
+    EXPECT_NE(std::wstring(driver->m_LastError.GetString()).find(L"NTRIPPassword"), std::wstring::npos);
+  }
+
+  // Without a link only the outputs are stopped and started again.
+  config.Profile().CorrectionMode = 1;
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"%ack%dm,/cur/term", "em,/cur/term,/msg/jps/DL:1", "em,/cur/term,/msg/jps/AP:1",
+                                      "em,/cur/term,/msg/jps/AB:1", "em,/cur/term,/msg/jps/NP:1"}));
+
+  driver.reset();
+  port.Close();
+  const std::string t = Trace();
+  ASSERT_NE(t.find("ppp/gprs/passwd"), std::string::npos);
+  for (const char* secret : {"Gsm-Secret3", "Ntrip-Secret4", "975319", "gsmuser", "\"caster\""})
     EXPECT_EQ(t.find(secret), std::string::npos) << secret;
 }
 
