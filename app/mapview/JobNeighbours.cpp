@@ -9,8 +9,6 @@
 #include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/LXDocLQ.h"
-#include "app/jobdata/LandXML.h"
-#include "app/jobdata/LandXMLFactory.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"

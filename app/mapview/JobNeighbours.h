@@ -11,7 +11,6 @@
 // The program installs them at start-up (InstallJobNeighbours); tests install them alone.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,6 @@
 #include "app/mapview/NDCDxf.h"
 
 struct figure_rec;
-namespace tw::jobdata {
-class LandXMLFactory;
-}
-
 namespace tw::mapview {
 
 class JobDxfLayers : public DxfLayerSeam {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/jobdata/LXDocLQ.h"
-#include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
