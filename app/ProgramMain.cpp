@@ -28,6 +28,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/ProgramMain.h"
 #include "app/cogo/CogoProgram.h"
+#include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
 #include "app/totalstation/T2Program.h"
@@ -309,5 +310,6 @@ int RunFieldProgram(int argc, char** argv) {
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
   // The COGO tools: the stack calculator and the results text viewer.
   InstallCogo(theApp);
+  InstallRoads(theApp);
   return AfxWinMain(argc, argv);
 }
