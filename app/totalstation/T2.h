@@ -324,6 +324,9 @@ class T2 {
   int SendFormatted(const char* pattern, int value, char separator, int waitCount);
   int ParseEtxRecord(const char* text, bool nts);
   void ApplySettingsReply(const std::string& reply, const char* pattern);
+  void ReadMeasureAllReply(const std::string& reply, bool unitField);
+  void ReadTiltReply(const std::string& reply, double tiltXSign);
+  void ReadIdentityReply(const std::string& reply);
   std::wstring InfoText(int id, const wchar_t* fallback, const std::wstring& value) const;
   int GeoComUnlockBeforeAngles();
   void UseOlderGeoComCommands();

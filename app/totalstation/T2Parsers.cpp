@@ -62,6 +62,51 @@ std::wstring T2::InfoText(int id, const wchar_t* fallback, const std::wstring& v
   return t2texts::WithText(m_host->Text(id), fallback, value);
 }
 
+// The "Ea" reply shared by the MZQ, KZR and RTS instruments: unit flag, distance, zenith, Hz.
+// A missing distance keeps the angles; missing angles make the whole reading unusable.
+void T2::ReadMeasureAllReply(const std::string& r, bool unitField) {
+  std::string unit;
+  if (unitField) t2fields::GetField(r.c_str(), ',', 1, unit);
+  double a = 0, b = 0, c = 0;
+  m_reply.status = kT2StatusOk;
+  if (Dbl(r, 5, c)) m_reply.slopeDistance = !unit.empty() && unit[0] == '1' ? c * kFoot : c;
+  else m_reply.status = kT2StatusNoDistance;
+  if (Dbl(r, 6, a) && Dbl(r, 7, b)) {
+    m_reply.zenith = ddms2d(a);
+    m_reply.hz = ddms2d(b);
+  } else {
+    m_reply.zenith = m_reply.hz = kT2Unset;
+    m_reply.status = kT2StatusUnusable;
+  }
+}
+
+// The "Ee" angle-and-tilt reply; the makers count the cross-axis tilt with opposite signs.
+void T2::ReadTiltReply(const std::string& r, double tiltXSign) {
+  double a = 0, b = 0;
+  if (Dbl(r, 5, a) && Dbl(r, 6, b)) {
+    m_reply.zenith = ddms2d(a);
+    m_reply.hz = ddms2d(b);
+    m_reply.status = kT2StatusOk;
+  } else {
+    m_reply.zenith = m_reply.hz = kT2Unset;
+    m_reply.status = kT2StatusUnusable;
+  }
+  if (Dbl(r, 7, a)) m_reply.tiltX = Normalize180(tiltXSign * ddms2d(a));
+  if (Dbl(r, 8, b)) m_reply.tiltY = Normalize180(-ddms2d(b));
+}
+
+// The "A" identity reply: model, serial number and the two version fields.
+void T2::ReadIdentityReply(const std::string& r) {
+  std::string model;
+  t2fields::GetField(r.c_str(), ',', 1, model);
+  m_reply.infoModel = m_host->Text(35517);
+  if (m_reply.infoModel.empty()) m_reply.infoModel = L"Model: ";
+  m_reply.infoModel += std::wstring(model.begin(), model.end());
+  m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::to_wstring(IntOr0(r, 2)));
+  m_reply.infoVersion = InfoText(35519, L"Version: %ls", std::to_wstring(IntOr0(r, 3)));
+  m_reply.infoVersion2 = InfoText(35520, L"Version: %ls", std::to_wstring(IntOr0(r, 4)));
+}
+
 // --- MZQ ------------------------------------------------------------------------------------
 
 int T2::ParseMzqReply(const char* text, int) {
@@ -81,32 +126,12 @@ int T2::ParseMzqReply(const char* text, int) {
   const int fields = t2fields::CountFields(r.c_str(), ',');
   double a = 0, b = 0, c = 0;
   if (last == "Ea\r\n" && StartsWith(r, "Ea") && fields >= 8) {
-    std::string unit;
-    t2fields::GetField(r.c_str(), ',', 1, unit);
-    m_reply.status = kT2StatusOk;
-    if (Dbl(r, 5, c)) m_reply.slopeDistance = !unit.empty() && unit[0] == '1' ? c * kFoot : c;
-    else m_reply.status = kT2StatusNoDistance;
-    if (Dbl(r, 6, a) && Dbl(r, 7, b)) {
-      m_reply.zenith = ddms2d(a);
-      m_reply.hz = ddms2d(b);
-    } else {
-      m_reply.zenith = m_reply.hz = kT2Unset;
-      m_reply.status = kT2StatusUnusable;
-    }
+    ReadMeasureAllReply(r, true);
     SetStream(m_reply.hz, m_reply.zenith, m_reply.slopeDistance, true);
     return 1;
   }
   if (last == "Ee\r\n" && StartsWith(r, "Ee") && fields >= 9) {
-    if (Dbl(r, 5, a) && Dbl(r, 6, b)) {
-      m_reply.zenith = ddms2d(a);
-      m_reply.hz = ddms2d(b);
-      m_reply.status = kT2StatusOk;
-    } else {
-      m_reply.zenith = m_reply.hz = kT2Unset;
-      m_reply.status = kT2StatusUnusable;
-    }
-    if (Dbl(r, 7, a)) m_reply.tiltX = Normalize180(-ddms2d(a));
-    if (Dbl(r, 8, b)) m_reply.tiltY = Normalize180(-ddms2d(b));
+    ReadTiltReply(r, -1);
     return 1;
   }
   if (StartsWith(last, "*DHA") && r == "OK") return 1;
@@ -140,14 +165,7 @@ int T2::ParseMzqReply(const char* text, int) {
     return pending ? 1 : 0;
   }
   if (last == "A\r\n" && StartsWith(r, "A") && fields >= 5) {
-    std::string model;
-    t2fields::GetField(r.c_str(), ',', 1, model);
-    m_reply.infoModel = m_host->Text(35517);
-    if (m_reply.infoModel.empty()) m_reply.infoModel = L"Model: ";
-    m_reply.infoModel += std::wstring(model.begin(), model.end());
-    m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::to_wstring(IntOr0(r, 2)));
-    m_reply.infoVersion = InfoText(35519, L"Version: %ls", std::to_wstring(IntOr0(r, 3)));
-    m_reply.infoVersion2 = InfoText(35520, L"Version: %ls", std::to_wstring(IntOr0(r, 4)));
+    ReadIdentityReply(r);
     m_reply.infoBattery = m_batteryText;
     return 1;
   }
@@ -182,7 +200,7 @@ int T2::ParseKzrAdvancedReply(const char* text, int) {
     return 0;
   }
   const int fields = t2fields::CountFields(r.c_str(), ',');
-  double a = 0, b = 0, c = 0;
+  double a = 0, b = 0;
   if ((last.empty() || last[0] == kDc1) && fields > 2) {
     if (!Dbl(r, 1, a) || !Dbl(r, 2, b)) return 0;
     m_reply.zenith = ddms2d(a * 0.0001);
@@ -191,29 +209,12 @@ int T2::ParseKzrAdvancedReply(const char* text, int) {
     return 1;
   }
   if (last == "Ea\r\n" && StartsWith(r, "Ea") && fields >= 8) {
-    std::string unit;
-    t2fields::GetField(r.c_str(), ',', 1, unit);
-    m_reply.status = kT2StatusOk;
-    if (Dbl(r, 5, c)) m_reply.slopeDistance = !unit.empty() && unit[0] == '1' ? c * kFoot : c;
-    else m_reply.status = kT2StatusNoDistance;
-    if (Dbl(r, 6, a) && Dbl(r, 7, b)) {
-      m_reply.zenith = ddms2d(a);
-      m_reply.hz = ddms2d(b);
-    } else {
-      m_reply.status = kT2StatusUnusable;
-    }
+    ReadMeasureAllReply(r, true);
     SetStream(m_reply.hz, m_reply.zenith, m_reply.slopeDistance, true);
     return 1;
   }
   if (last == "A\r\n" && StartsWith(r, "A") && fields >= 5) {
-    std::string model;
-    t2fields::GetField(r.c_str(), ',', 1, model);
-    m_reply.infoModel = m_host->Text(35517);
-    if (m_reply.infoModel.empty()) m_reply.infoModel = L"Model: ";
-    m_reply.infoModel += std::wstring(model.begin(), model.end());
-    m_reply.infoSerial = InfoText(35518, L"Serial number: %ls", std::to_wstring(IntOr0(r, 2)));
-    m_reply.infoVersion = InfoText(35519, L"Version: %ls", std::to_wstring(IntOr0(r, 3)));
-    m_reply.infoVersion2 = InfoText(35520, L"Version: %ls", std::to_wstring(IntOr0(r, 4)));
+    ReadIdentityReply(r);
     return 1;
   }
   if (last == "C\r\n" && StartsWith(r, "C,")) {
@@ -254,7 +255,7 @@ int T2::ParseRtsReply(const char* text, int) {
   if (!r.empty() && r[0] == kAck) return 1;
   if (!r.empty() && r[0] == kNak) return 0;
   const int fields = t2fields::CountFields(r.c_str(), ',');
-  double a = 0, b = 0, c = 0;
+  double a = 0, b = 0;
   if (last.empty() && fields > 2) {
     if (!Dbl(r, 1, a) || !Dbl(r, 2, b)) return 0;
     m_reply.zenith = ddms2d(a * 0.0001);
@@ -264,30 +265,13 @@ int T2::ParseRtsReply(const char* text, int) {
     return 1;
   }
   if (last == "Ea\r\n" && StartsWith(r, "Ea") && fields >= 8) {
-    m_reply.status = kT2StatusOk;
-    if (Dbl(r, 5, c)) m_reply.slopeDistance = c;
-    else m_reply.status = kT2StatusNoDistance;
-    if (Dbl(r, 6, a) && Dbl(r, 7, b)) {
-      m_reply.zenith = ddms2d(a);
-      m_reply.hz = ddms2d(b);
-    } else {
-      m_reply.status = kT2StatusUnusable;
-    }
+    ReadMeasureAllReply(r, false);
     if (m_compensatorWarning) m_reply.status = kT2StatusUnusable;
     SetStream(m_reply.hz, m_reply.zenith, m_reply.slopeDistance, true);
     return 1;
   }
   if (last == "Ee\r\n" && StartsWith(r, "Ee") && fields >= 9) {
-    if (Dbl(r, 5, a) && Dbl(r, 6, b)) {
-      m_reply.zenith = ddms2d(a);
-      m_reply.hz = ddms2d(b);
-      m_reply.status = kT2StatusOk;
-    } else {
-      m_reply.zenith = m_reply.hz = kT2Unset;
-      m_reply.status = kT2StatusUnusable;
-    }
-    if (Dbl(r, 7, a)) m_reply.tiltX = Normalize180(ddms2d(a));
-    if (Dbl(r, 8, b)) m_reply.tiltY = Normalize180(-ddms2d(b));
+    ReadTiltReply(r, 1);
     const double x = m_reply.tiltX == kT2Unset ? 0 : m_reply.tiltX, y = m_reply.tiltY == kT2Unset ? 0 : m_reply.tiltY;
     m_compensatorWarning = std::sqrt(x * x + y * y) > 0.05;
     return 1;
