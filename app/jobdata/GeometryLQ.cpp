@@ -627,26 +627,36 @@ void SpiralLQ::OnEndElement() {
 CoordGeomLQ::CoordGeomLQ(Object* parent) : CoordGeom(parent) {}
 CoordGeomLQ::~CoordGeomLQ() = default;
 
-double CoordGeomLQ::StartStationForNext() {
+double CoordGeomLQ::LengthOfElements() {
   ObjectCollection& list = GeomList();
-  Object* owner = getParent() ? getParent()->getParent() : nullptr;
-  auto* alignment = dynamic_cast<AlignmentLQ*>(owner);
-  if (!alignment) return 0.0;
-  // The first element starts at the alignment's start station.
-  // Where the last element ends: the station after the lengths of every element before it
-  // and its own.
   double total = 0.0;
   for (POSITION pos = list.GetHeadPosition(); pos;) {
     if (auto* geom = dynamic_cast<CoordGeomType*>(list.GetNext(pos))) total += geom->getLength();
   }
-  return alignment->DistanceToStation(total);
+  return total;
+}
+
+double CoordGeomLQ::StartStationForNext() {
+  Object* owner = getParent() ? getParent()->getParent() : nullptr;
+  auto* alignment = dynamic_cast<AlignmentLQ*>(owner);
+  if (!alignment) return 0.0;
+  // The first element starts at the alignment's start station; a new one where the last ends,
+  // the station after the lengths of every element before. While a figure is appended the
+  // running length is kept, so a long figure is not summed again for every element.
+  return alignment->DistanceToStation(m_appending ? m_appendedLength : LengthOfElements());
+}
+
+template <class Element>
+void CoordGeomLQ::Append(Element* element) {
+  element->setStaStart(StartStationForNext());
+  GeomList().AddTail(element);
+  if (m_appending) m_appendedLength += element->getLength();
 }
 
 void CoordGeomLQ::AddLine(const PNT* from, const PNT* to) {
   auto* line = new LineLQ(this);
   line->SetFromPnts(from, to);
-  line->setStaStart(StartStationForNext());
-  GeomList().AddTail(line);
+  Append(line);
 }
 
 void CoordGeomLQ::AddCurveByCentre(const PNT* start, const PNT* centre, const PNT* end, int longWay) {
@@ -660,8 +670,7 @@ void CoordGeomLQ::AddCurveByCentre(const PNT* start, const PNT* centre, const PN
   if (longWay) clockwise = !clockwise;
   curve->Init(const_cast<PNT*>(start), const_cast<PNT*>(centre), const_cast<PNT*>(end), clockwise ? 1 : 2);
   curve->Validate();
-  curve->setStaStart(StartStationForNext());
-  GeomList().AddTail(curve);
+  Append(curve);
 }
 
 int CoordGeomLQ::AddCurveThrough3Points(const PNT* start, const PNT* middle, const PNT* end) {
@@ -676,12 +685,18 @@ int CoordGeomLQ::AddCurveThrough3Points(const PNT* start, const PNT* middle, con
   auto* curve = new CurveLQ(this);
   curve->Init(const_cast<PNT*>(start), &centre, const_cast<PNT*>(end), tests < 2 ? 1 : 2);
   curve->Validate();
-  curve->setStaStart(StartStationForNext());
-  GeomList().AddTail(curve);
+  Append(curve);
   return 1;
 }
 
 void CoordGeomLQ::AddFigureElements(const std::vector<FigureNode>& nodes) {
+  m_appendedLength = LengthOfElements();
+  m_appending = true;
+  AppendFigure(nodes);
+  m_appending = false;
+}
+
+void CoordGeomLQ::AppendFigure(const std::vector<FigureNode>& nodes) {
   const size_t count = nodes.size();
   size_t i = 0;
   while (i < count) {

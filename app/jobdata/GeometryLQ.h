@@ -135,6 +135,14 @@ class CoordGeomLQ : public CoordGeom {
   // Stores the ends (and centres) of the lines and curves as job points, with a figure
   // through them unless noFigure; the number stored.
   int StoreAsPoints(int noFigure);
+
+ private:
+  double LengthOfElements();
+  template <class Element>
+  void Append(Element* element);
+  void AppendFigure(const std::vector<FigureNode>& nodes);
+  bool m_appending = false;
+  double m_appendedLength = 0.0;
 };
 
 namespace tw::jobdata {
