@@ -358,6 +358,14 @@ double Curve::getLength() {
   return length_;
 }
 
+// The arc set-up's long-arc flag for this curve's turning sense. A half circle has no short
+// or long way: there the flag only picks the turning sense (clear for clockwise).
+int Curve::LongArcFlag(CalcServices* calc, PNT* s, PNT* c, PNT* e) const {
+  const int sense = calc->crvdir(s, c, e);
+  if (sense == 0) return rot_ == 1 ? 0 : 1;
+  return (rot_ == 1) ? (sense != 1) : (sense != -1);
+}
+
 int Curve::getPntAtDistanceOffset(PNT* out, double distance, double offset) {
   CalcServices* calc = GetCalcServices();
   if (!calc || !out || !start_ || !center_ || !end_) return 0;
@@ -365,8 +373,7 @@ int Curve::getPntAtDistanceOffset(PNT* out, double distance, double offset) {
   start_->getPnt(*s.get());
   center_->getPnt(*c.get());
   end_->getPnt(*e.get());
-  const int sense = calc->crvdir(s, c, e);
-  const int longArc = (rot_ == 1) ? (sense != 1) : (sense != -1);
+  const int longArc = LongArcFlag(calc, s, c, e);
   if (!calc->stacalc_initWithPnts(1, longArc, 0.0, s, nullptr, c, nullptr, e)) return 0;
   if (!calc->stacalc_xy(distance, offset, p)) return 0;
   calc->SetPntCoords(out, p.E(), p.N(), p.Z());
@@ -380,8 +387,7 @@ int Curve::getDistanceOffsetAtPnt(double* distance, double* offset, double easti
   start_->getPnt(*s.get());
   center_->getPnt(*c.get());
   end_->getPnt(*e.get());
-  const int sense = calc->crvdir(s, c, e);
-  const int longArc = (rot_ == 1) ? (sense != 1) : (sense != -1);
+  const int longArc = LongArcFlag(calc, s, c, e);
   if (!calc->stacalc_initWithPnts(1, longArc, 0.0, s, nullptr, c, nullptr, e)) return 0;
   q.Set(easting, northing, kNullValue);
   return calc->stacalc_staoff(q, distance, offset);

@@ -9,6 +9,9 @@
 #include "tools/model/LandXMLEnums.h"
 #include "tools/model/ModelAccessors.h"
 
+namespace tw::model {
+class CalcServices;
+}
 class Start;
 class Center;
 class End;
@@ -120,6 +123,7 @@ class Curve : public CoordGeomType {
   void lowInit();
   void lowCopy(const Curve* source);
   int SolveThreePoint();
+  int LongArcFlag(tw::model::CalcServices* calc, PNT* s, PNT* c, PNT* e) const;
   void DeleteChildren();
 
   Start* start_ = nullptr;

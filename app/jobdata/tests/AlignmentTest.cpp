@@ -330,3 +330,28 @@ TEST_F(AlignmentTest, AnAppendedElementStartsWhereTheLastOneEnds) {
   loose.AddLine(&p0, &p1);
   EXPECT_EQ(loose.StartStationForNext(), 0.0);
 }
+
+TEST_F(AlignmentTest, AHalfCircleThroughThreePointsHasStationsBothWays) {
+  // Start (0,0), end (20,0), centre (10,0), radius 10: through (10,10) clockwise, through
+  // (10,-10) counter-clockwise. A half circle has no short or long way, only its sense.
+  for (const double side : {1.0, -1.0}) {
+    AlignmentLQ* arc = NewAlignment(L"Half", 0.0);
+    PNT s = P(0, 0), m = P(10, 10 * side), e = P(20, 0);
+    ASSERT_EQ(Geometry(arc).AddCurveThrough3Points(&s, &m, &e), 1);
+    Finish(arc);
+    struct Case {
+      double e, n, station, offset;  // offset positive to the right of the direction of travel
+    } cases[] = {{10, 12, kCalcPi * 5, -2}, {10, 8, kCalcPi * 5, 2}, {1.339746, 5, kCalcPi * 10 / 6, 0}};
+    for (const Case& c : cases) {
+      PNT p = P(c.e, c.n * side);
+      double station = 0, offset = 0;
+      ASSERT_EQ(arc->getStationOffset(&station, &offset, &p, 1), 1) << side << " " << c.e;
+      EXPECT_NEAR(station, c.station, 1e-5) << side << " " << c.e;
+      EXPECT_NEAR(offset, c.offset * side, 1e-5) << side << " " << c.e;
+      PNT back = P(0, 0);
+      ASSERT_EQ(arc->getPntAtStationOffset(&back, station, offset, 1), 1);
+      EXPECT_NEAR(back.E, p.E, 1e-6);
+      EXPECT_NEAR(back.N, p.N, 1e-6);
+    }
+  }
+}
