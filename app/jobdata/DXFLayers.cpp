@@ -356,30 +356,31 @@ int FigureToPoints(figure_rec* figure, DxfLineworkSeam& linework) {
   // The first answer stores points only; the other also builds a new figure.
   const bool build = prompt.AskYesNo(CLoadStr(27802), CLoadStr(27803)) != 1;
   const CString note = CLoadStr(27806);
-  auto store = [&](const segment_pnt* n) {
-    PNT p;
+  // Each vertex is stored under its new name; the new figure runs through the stored points.
+  auto store = [&](const segment_pnt* n, PNT& p) {
     crds_initPnt(&p);
     p.E = n->pnt.E;
     p.N = n->pnt.N;
     p.Z = n->pnt.Z;
     return linework.StorePoint(p, note.GetString()) != 0;
   };
-  auto add = [&](const segment_pnt* n, int command) {
-    if (build) linework.AddPoint(feature, n->pnt, command);
+  auto add = [&](const PNT& p, int command) {
+    if (build) linework.AddPoint(feature, p, command);
   };
+  PNT a, b, c;
   for (const segment_pnt* n = figure->first; n && n->next;) {
     const segment_pnt* s = n->next;
     if (s->type == 0) {
-      if (!store(n) || !store(s)) return 0;
-      add(n, kStraightNode);
-      add(s, kStraightNode);
+      if (!store(n, a) || !store(s, b)) return 0;
+      add(a, kStraightNode);
+      add(b, kStraightNode);
       n = s;
     } else if (s->type == 3 && s->next) {
       const segment_pnt* t = s->next;
-      if (!store(n) || !store(s) || !store(t)) return 0;
-      add(n, kStraightNode);
-      add(s, kArcMiddleNode);
-      add(t, kStraightNode);
+      if (!store(n, a) || !store(s, b) || !store(t, c)) return 0;
+      add(a, kStraightNode);
+      add(b, kArcMiddleNode);
+      add(c, kStraightNode);
       if (build) linework.SetFigureOpen(0);
       n = t;
     } else {

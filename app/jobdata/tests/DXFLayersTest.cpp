@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -243,14 +244,19 @@ TEST_F(DxfLayers, SameNamedLayersOfTwoFilesAreBothKeptSwitchedAndUnloadedFileByF
 class Linework : public tw::jobdata::DxfLineworkSeam {
  public:
   int StorePoint(PNT& point, const wchar_t* note) override {
+    // The store names the point, as the job's next point name would.
+    std::swprintf(point.name, sizeof point.name / sizeof point.name[0], L"D%zu", stored.size() + 1);
     stored.push_back(point);
     notes.push_back(note);
     return failAt == static_cast<int>(stored.size()) ? 0 : 1;
   }
-  void AddPoint(FEATURE_CONTROL*, const PNT&, int command) override { commands.push_back(command); }
+  void AddPoint(FEATURE_CONTROL*, const PNT& point, int command) override {
+    commands.push_back(command);
+    names.emplace_back(point.name);
+  }
   void SetFigureOpen(int open) override { closes.push_back(open); }
   std::vector<PNT> stored;
-  std::vector<std::wstring> notes;
+  std::vector<std::wstring> notes, names;
   std::vector<int> commands, closes;
   int failAt = 0;
 };
@@ -288,6 +294,8 @@ TEST_F(DxfLayers, PickedLineWorkAndMarkersBecomeJobData) {
   EXPECT_EQ(tw::jobdata::FigureToPoints(figure, built), 1);
   EXPECT_EQ(built.stored.size(), 3u);
   EXPECT_EQ(built.commands, (std::vector<int>{2332, 2334, 2332}));
+  // The new figure runs through the points just stored, by their names.
+  EXPECT_EQ(built.names, (std::vector<std::wstring>{L"D1", L"D2", L"D3"}));
   EXPECT_FALSE(built.closes.empty());
   for (int open : built.closes) EXPECT_EQ(open, 0);
 
