@@ -26,6 +26,7 @@
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 #include "app/ProgramMain.h"
 #include "app/cogo/CogoProgram.h"
 #include "app/roads/RoadsProgram.h"
@@ -198,50 +199,6 @@ class CProgramG2Services : public G2Services {
 };
 CProgramG2Services g2Services;
 
-// The map tools reach the job's figure model through this.
-class ProgramFigureTools : public tw::mapview::FigureTools {
- public:
-  explicit ProgramFigureTools(CFigureJobServices* services) : services_(services) {}
-  int HasSpline(const figure_rec* fig) override { return CFigures::HasSpline(fig); }
-  int ArcSweep(const PNT* s, const PNT* c, const PNT* e, int dir) override { return CFigures::ArcSweep(s, c, e, dir); }
-  double SegmentLength(const segment_pnt* node) override { return CFigures::SegmentLength(node, 1); }
-  double FigureLength(const figure_rec* fig) override { return CFigures::FigureLength(fig, 1); }
-  figure_rec* NewFigureRecord() override {
-    CFigures* f = services_->Figures();
-    return f ? f->NewFigureRecord() : FigureTools::NewFigureRecord();
-  }
-  void DeleteFigure(figure_rec* fig, int fromTable) override {
-    if (CFigures* f = services_->Figures()) f->DeleteFigure(fig, fromTable);
-    else FigureTools::DeleteFigure(fig, fromTable);
-  }
-  segment_pnt* ReverseFigure(figure_rec* fig, segment_pnt* node) override {
-    CFigures* f = services_->Figures();
-    return f ? f->ReverseFigure(fig, node) : node;
-  }
-  int GetArcRadius(const segment_pnt* node, double* radius) override { return CFigures::GetArcRadius(node, radius); }
-  int ArcDirection(const PNT* s, const PNT* c, const PNT* e, int longArc) override {
-    return CFigures::ArcDirection(s, c, e, longArc);
-  }
-  int SegmentXY(const segment_pnt* node, double station, PNT* out) override {
-    return CFigures::SegmentXY(node, station, 0.0, out);
-  }
-  figure_rec* AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig, int longArc) override {
-    CFigures* f = services_->Figures();
-    return f ? f->AddPoint(record, lineCommand, feature, fig, 0, longArc) : nullptr;
-  }
-  void DrawAll() override {
-    if (CFigures* f = services_->Figures()) f->DrawAll();
-  }
-  void DrawFigure(figure_rec* fig, long segment, int arrow) override {
-    if (CFigures* f = services_->Figures()) f->DrawFigure(fig, segment, arrow);
-  }
-  void DrawSegment(segment_pnt* node, long segment, int arrows) override {
-    if (CFigures* f = services_->Figures()) f->DrawSegment(node, segment, arrows);
-  }
-
- private:
-  CFigureJobServices* services_;
-};
 }  // namespace
 
 int RunFieldProgram(int argc, char** argv) {
@@ -295,13 +252,18 @@ int RunFieldProgram(int argc, char** argv) {
   static tw::mapview::ProgramMapTools mapTools;
   tw::shell::SetMapTools(&mapTools);
   tw::mapview::SetToolsMap(map->Model(), nullptr);
-  static ProgramFigureTools figureTools(figureServices);
+  static tw::rawdata::ProgramFigureTools figureTools(figureServices);
   tw::mapview::SetFigureTools(&figureTools);
   // The figures draw, highlight and erase through the map's model, and the map asks the figure
   // model about nodes (picks by key, the current node, arcs and spline runs).
   figureServices->SetMapModel(map->Model());
   // The job model (alignments, parcels, surfaces, templates) draws on the same map.
   map->SetFigureNeighbours(figureServices->FigureNeighbours());
+  // A figure segment tapped on the map becomes the current node; over the survey screens the
+  // figure-line command bar opens on it.
+  figureServices->SetCurrentNodeListener([](segment_pnt* node) {
+    if (CMainFrame* frame = theApp.GetMainFrame()) frame->ActivateLineCmdBar(1, node);
+  });
   // The survey manager holds the survey state and the next point ID from here on; it answers
   // the map's questions about the station too, so it comes after the map.
   measuring.Install(theApp);

@@ -5,6 +5,7 @@
 // the defaults answer from the records alone (no table, nothing drawn) and a figure is reversed
 // in memory only.
 
+#include "platform/framework/values/CString.h"
 #include "tools/base/SegmentPnt.h"
 
 namespace tw::mapview {
@@ -45,6 +46,25 @@ class FigureTools {
   // Draws the figure, or the segment that starts at the node, into the segment (with arrows).
   virtual void DrawFigure(figure_rec* fig, long segment, int arrow) { (void)fig, (void)segment, (void)arrow; }
   virtual void DrawSegment(segment_pnt* node, long segment, int arrows) { (void)node, (void)segment, (void)arrows; }
+
+  // The figure-line commands. Highlight: the figure of the node is drawn as the picked one
+  // (null takes the highlight away). The report of the node's figure; the figure deleted after
+  // the figure model's own question (1 when deleted); a node deleted; the figure list's pick
+  // (1 with the chosen figure); a figure opened again or finished; closed on its first point;
+  // its nodes made splines or straight; the current (measured) figure and its choice; an
+  // imported figure's vertices stored as job points (1 when every point was stored).
+  virtual void HighlightFigure(segment_pnt* node) { (void)node; }
+  virtual CString ReportFigure(const segment_pnt* node) { return (void)node, CString(); }
+  virtual int DeleteFigurePrompt(figure_rec* fig) { return (void)fig, 0; }
+  virtual void DeleteNode(segment_pnt* node) { (void)node; }
+  virtual int PickFigure(figure_rec** out) { return (void)out, 0; }
+  virtual void SetFigureOpen(figure_rec* fig, int open) { (void)fig, (void)open; }
+  virtual void CloseFigure(figure_rec* fig) { (void)fig; }
+  virtual void MakeSpline(figure_rec* fig) { (void)fig; }
+  virtual void MakeStraight(figure_rec* fig) { (void)fig; }
+  virtual figure_rec* CurrentFigure() { return nullptr; }
+  virtual void SetCurrentFigure(figure_rec* fig) { (void)fig; }
+  virtual int FigureToPoints(figure_rec* fig) { return (void)fig, 0; }
 };
 
 FigureTools& GetFigureTools();

@@ -8,6 +8,7 @@
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/3DCtrlBar.h"
 #include "app/mapview/InverseToolbar.h"
+#include "app/mapview/LineCmdBar.h"
 #include "app/mapview/LinePartitionToolbar.h"
 #include "app/mapview/InvertTool.h"
 #include "app/mapview/NDCView.h"
@@ -141,6 +142,7 @@ CLinePartitionToolbar* PartitionBar() { return FrameBar<CLinePartitionToolbar>(t
 C3DCtrlBar* Ctrl3DBar() { return FrameBar<C3DCtrlBar>(tw::shell::k3DCtrlRow); }
 COffsetToolbar* OffsetBar() { return FrameBar<COffsetToolbar>(tw::shell::kOffsetRow); }
 CInvertTool* InvertBar() { return FrameBar<CInvertTool>(tw::shell::kInvertRow); }
+CLineCmdBar* LineCmdBar() { return FrameBar<CLineCmdBar>(tw::shell::kLineCmdRow); }
 CPointTool* PointToolBar() { return FrameBar<CPointTool>(tw::shell::kPointToolRow); }
 CSelectPointToolbar* SelectPointBar() { return FrameBar<CSelectPointToolbar>(tw::shell::kSelectPointRow); }
 
@@ -155,6 +157,7 @@ std::unique_ptr<CXGToolbar> ProgramMapTools::MakeBar(int row) {
     case tw::shell::k3DCtrlRow: return std::make_unique<C3DCtrlBar>();
     case tw::shell::kLinePartitionRow: return std::make_unique<CLinePartitionToolbar>();
     case tw::shell::kOffsetRow: return std::make_unique<COffsetToolbar>();
+    case tw::shell::kLineCmdRow: return std::make_unique<CLineCmdBar>();
     default: return nullptr;
   }
 }
@@ -232,6 +235,12 @@ void ProgramMapTools::EndPartition() {
 void ProgramMapTools::StartOffset(figure_rec* figure, CgPoint* point) {
   if (COffsetToolbar* bar = OffsetBar()) bar->Activate(figure, dynamic_cast<CgPointLQ*>(point));
 }
+
+void ProgramMapTools::StartLineCmd(segment_pnt* node) {
+  if (CLineCmdBar* bar = LineCmdBar()) bar->Activate(node);
+}
+
+void ProgramMapTools::EndLineCmd() { ToolsSetMapMessage(L"", 0); }
 
 void ProgramMapTools::EndOffset() {
   if (COffsetToolbar* bar = OffsetBar()) bar->UpdatePreview(1);

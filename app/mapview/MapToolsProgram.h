@@ -8,6 +8,7 @@ struct PNT;
 class CMainFrame;
 class Object;
 class C3DCtrlBar;
+class CLineCmdBar;
 class CLinePartitionToolbar;
 class COffsetToolbar;
 class CInverseToolbar;
@@ -76,6 +77,7 @@ C3DCtrlBar* Ctrl3DBar();
 CLinePartitionToolbar* PartitionBar();
 CInvertTool* InvertBar();
 COffsetToolbar* OffsetBar();
+CLineCmdBar* LineCmdBar();
 
 class ProgramMapTools : public tw::shell::MapTools {
  public:
@@ -98,6 +100,8 @@ class ProgramMapTools : public tw::shell::MapTools {
   void* SelectedLine() override;
   void StartOffset(figure_rec* figure, CgPoint* point) override;
   void EndOffset() override;
+  void StartLineCmd(segment_pnt* node) override;
+  void EndLineCmd() override;
 };
 
 }  // namespace tw::mapview

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
@@ -294,3 +295,121 @@ bool CFigureJobServices::ExportCoordinates(const CString& folder) {
   dlg.DoModal();
   return true;
 }
+
+// --- the map tools' figure operations ------------------------------------------------------------
+
+namespace tw::rawdata {
+
+figure_rec* ProgramFigureTools::NewFigureRecord() {
+  CFigures* f = Figures();
+  return f ? f->NewFigureRecord() : FigureTools::NewFigureRecord();
+}
+
+void ProgramFigureTools::DeleteFigure(figure_rec* fig, int fromTable) {
+  if (CFigures* f = Figures()) f->DeleteFigure(fig, fromTable);
+  else FigureTools::DeleteFigure(fig, fromTable);
+}
+
+segment_pnt* ProgramFigureTools::ReverseFigure(figure_rec* fig, segment_pnt* node) {
+  CFigures* f = Figures();
+  return f ? f->ReverseFigure(fig, node) : node;
+}
+
+figure_rec* ProgramFigureTools::AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig,
+                                         int longArc) {
+  CFigures* f = Figures();
+  return f ? f->AddPoint(record, lineCommand, feature, fig, 0, longArc) : nullptr;
+}
+
+void ProgramFigureTools::DrawAll() {
+  if (CFigures* f = Figures()) f->DrawAll();
+}
+
+void ProgramFigureTools::DrawFigure(figure_rec* fig, long segment, int arrow) {
+  if (CFigures* f = Figures()) f->DrawFigure(fig, segment, arrow);
+}
+
+void ProgramFigureTools::DrawSegment(segment_pnt* node, long segment, int arrows) {
+  if (CFigures* f = Figures()) f->DrawSegment(node, segment, arrows);
+}
+
+void ProgramFigureTools::HighlightFigure(segment_pnt* node) {
+  if (CFigures* f = Figures()) f->HighlightFigure(node);
+}
+
+CString ProgramFigureTools::ReportFigure(const segment_pnt* node) {
+  CFigures* f = Figures();
+  return f ? f->ReportFigure(node) : CString();
+}
+
+int ProgramFigureTools::DeleteFigurePrompt(figure_rec* fig) {
+  CFigures* f = Figures();
+  return f && fig ? f->DeleteFigurePrompt(fig) : 0;
+}
+
+void ProgramFigureTools::DeleteNode(segment_pnt* node) {
+  if (CFigures* f = Figures(); f && node) f->DeleteNode(node);
+}
+
+int ProgramFigureTools::PickFigure(figure_rec** out) {
+  CFigures* f = Figures();
+  return f ? f->PickFigure(out, 0) : 0;
+}
+
+void ProgramFigureTools::SetFigureOpen(figure_rec* fig, int open) {
+  if (CFigures* f = Figures(); f && fig) f->SetFigureOpen(fig, open);
+}
+
+void ProgramFigureTools::CloseFigure(figure_rec* fig) {
+  if (CFigures* f = Figures(); f && fig) f->CloseFigure(fig);
+}
+
+void ProgramFigureTools::MakeSpline(figure_rec* fig) {
+  if (CFigures* f = Figures(); f && fig) f->MakeSpline(fig);
+}
+
+void ProgramFigureTools::MakeStraight(figure_rec* fig) {
+  if (CFigures* f = Figures(); f && fig) f->MakeStraight(fig);
+}
+
+figure_rec* ProgramFigureTools::CurrentFigure() {
+  CFigures* f = Figures();
+  return f ? f->GetCurrentFigure() : nullptr;
+}
+
+void ProgramFigureTools::SetCurrentFigure(figure_rec* fig) {
+  if (CFigures* f = Figures(); f && fig) f->SetCurrentFigure(fig->figNum);
+}
+
+namespace {
+
+// An imported figure's vertices become job points under the next point names; the new figure,
+// when one is wanted, is built in the job's figures through the stored points.
+class FigureLinework : public tw::jobdata::DxfLineworkSeam {
+ public:
+  explicit FigureLinework(CFigures& figures) : figures_(figures) {}
+  void AddPoint(FEATURE_CONTROL* feature, const PNT& point, int command) override {
+    PNT copy = point;
+    figure_rec* added = figures_.AddPoint(&copy, command, feature, building_, 0, 0);
+    if (added) building_ = added;
+  }
+  void SetFigureOpen(int open) override {
+    if (building_) figures_.SetFigureOpen(building_, open);
+    building_ = nullptr;
+  }
+
+ private:
+  CFigures& figures_;
+  figure_rec* building_ = nullptr;
+};
+
+}  // namespace
+
+int ProgramFigureTools::FigureToPoints(figure_rec* fig) {
+  CFigures* f = Figures();
+  if (!f || !fig) return 0;
+  FigureLinework linework(*f);
+  return tw::jobdata::FigureToPoints(fig, linework);
+}
+
+}  // namespace tw::rawdata

@@ -12,6 +12,7 @@
 #include "app/jobdata/EditPointsSeam.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/mapview/FigureTools.h"
 #include "app/rawdata/EdFcfDoc.h"
 #include "app/rawdata/FeatureDB.h"
 #include "app/rawdata/FigureMap.h"
@@ -174,6 +175,8 @@ class CFigureJobServices : public CRawJobServices {
     m_figureSeam.onCurrentFigure = std::move(figure);
     m_figureSeam.onCurrentNode = std::move(node);
   }
+  // Who hears of the current node alone (the current figure's listener stays).
+  void SetCurrentNodeListener(std::function<void(segment_pnt*)> node) { m_figureSeam.onCurrentNode = std::move(node); }
   // Puts the job's coordinate system in force before an import (the program's converter).
   void SetLoadJobSystem(std::function<void()> load) { m_loadJobSystem = std::move(load); }
   // How the import and export files are chosen (the file dialog when not set; tests answer).
@@ -195,3 +198,47 @@ class CFigureJobServices : public CRawJobServices {
   std::unique_ptr<CDlgAutomapList> m_automapList;
   std::function<void()> m_loadJobSystem;
 };
+
+namespace tw::rawdata {
+
+// The map tools reach the job's figure model through this (nothing without an open model).
+class ProgramFigureTools : public tw::mapview::FigureTools {
+ public:
+  explicit ProgramFigureTools(CFigureJobServices* services) : services_(services) {}
+  int HasSpline(const figure_rec* fig) override { return CFigures::HasSpline(fig); }
+  int ArcSweep(const PNT* s, const PNT* c, const PNT* e, int dir) override { return CFigures::ArcSweep(s, c, e, dir); }
+  double SegmentLength(const segment_pnt* node) override { return CFigures::SegmentLength(node, 1); }
+  double FigureLength(const figure_rec* fig) override { return CFigures::FigureLength(fig, 1); }
+  figure_rec* NewFigureRecord() override;
+  void DeleteFigure(figure_rec* fig, int fromTable) override;
+  segment_pnt* ReverseFigure(figure_rec* fig, segment_pnt* node) override;
+  int GetArcRadius(const segment_pnt* node, double* radius) override { return CFigures::GetArcRadius(node, radius); }
+  int ArcDirection(const PNT* s, const PNT* c, const PNT* e, int longArc) override {
+    return CFigures::ArcDirection(s, c, e, longArc);
+  }
+  int SegmentXY(const segment_pnt* node, double station, PNT* out) override {
+    return CFigures::SegmentXY(node, station, 0.0, out);
+  }
+  figure_rec* AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig, int longArc) override;
+  void DrawAll() override;
+  void DrawFigure(figure_rec* fig, long segment, int arrow) override;
+  void DrawSegment(segment_pnt* node, long segment, int arrows) override;
+  void HighlightFigure(segment_pnt* node) override;
+  CString ReportFigure(const segment_pnt* node) override;
+  int DeleteFigurePrompt(figure_rec* fig) override;
+  void DeleteNode(segment_pnt* node) override;
+  int PickFigure(figure_rec** out) override;
+  void SetFigureOpen(figure_rec* fig, int open) override;
+  void CloseFigure(figure_rec* fig) override;
+  void MakeSpline(figure_rec* fig) override;
+  void MakeStraight(figure_rec* fig) override;
+  figure_rec* CurrentFigure() override;
+  void SetCurrentFigure(figure_rec* fig) override;
+  int FigureToPoints(figure_rec* fig) override;
+
+ private:
+  CFigures* Figures() { return services_ ? services_->Figures() : nullptr; }
+  CFigureJobServices* services_;
+};
+
+}  // namespace tw::rawdata

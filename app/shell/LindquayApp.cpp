@@ -701,7 +701,8 @@ void CLindquayApp::SetLineworkMode(int command) {
     // line command bar down.
     m_survey->LineworkChanged(m_nLineworkMode);
     if (CMainFrame* frame = GetMainFrame(); m_nLineworkMode == 0 && frame && frame->GetUIMode() == 6) {
-      frame->SetUIMode(3);
+      frame->ActivateLineCmdBar(0, nullptr);
+      if (frame->GetUIMode() == 6) frame->SetUIMode(3);
       frame->RecalcLayout();
     }
   }

@@ -83,6 +83,10 @@ class CMainFrame : public CLQBaseMainFrame {
   // line is picked first and the bar opens on it. Off clears its preview and, with
   // returnToMenu 1, goes back to the menu.
   void ActivateOffsetTool(int on, figure_rec* figure, CgPoint* point, int returnToMenu);
+  // UI mode 6, the figure-line command bar on the segment that starts at the node; it opens
+  // only over the survey screens (UI modes 3, 5, 6, and the plain map screen 19). Off goes back
+  // to the mode it came over and clears the map message.
+  void ActivateLineCmdBar(int on, segment_pnt* node);
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -142,6 +146,7 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nInvertPrevious = 3;
   int m_n3DPrevious = 3;
   int m_nPartitionPrevious = 3;
+  int m_nLineCmdPrevious = 3;
   int m_nSelectLinePrevious = 3;
   int m_nPickMode = 1;
   Object* m_pPickListener = nullptr;

@@ -228,6 +228,25 @@ void CMainFrame::ActivateOffsetTool(int on, figure_rec* figure, CgPoint* point, 
     }
 }
 
+void CMainFrame::ActivateLineCmdBar(int on, segment_pnt* node) {
+  if (!GetMapBar(tw::shell::kLineCmdRow)) return;
+  if (on == 1) {
+    const int mode = m_nUIMode;
+    if (!(mode == 3 || mode == 5 || mode == 6 || mode == 19)) return;
+    // Over the point tool bar the line bar takes its place: the point tool's own mode is left
+    // first, so that closing the line bar goes back to the screen under both.
+    if (mode == 5) ActivatePointTool(0, nullptr);
+    SwitchMapBar(tw::shell::kLineCmdRow, 6, 1, m_nLineCmdPrevious);
+    tw::shell::GetMapTools().StartLineCmd(node);
+    Show();
+    return;
+  }
+  if (m_nUIMode == 6) SwitchMapBar(tw::shell::kLineCmdRow, 6, 0, m_nLineCmdPrevious);
+  tw::shell::GetMapTools().EndLineCmd();
+  m_nPickMode = 1;
+  if (CLindquayView* view = GetMapView()) view->SetSelectMode(1);
+}
+
 void CMainFrame::SetPickListener(int mode, Object* listener) {
   m_nPickMode = mode;
   m_pPickListener = listener;

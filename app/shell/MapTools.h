@@ -97,6 +97,9 @@ class MapTools {
   virtual void* SelectedLine() { return nullptr; }
   // The offset bar on a figure and a point (either may be null); off clears its preview.
   virtual void StartOffset(figure_rec* figure, CgPoint* point) { (void)figure, (void)point; }
+  // The figure-line command bar on the segment that starts at the node.
+  virtual void StartLineCmd(segment_pnt* node) { (void)node; }
+  virtual void EndLineCmd() {}
   virtual void EndOffset() {}
 };
 

@@ -9,6 +9,7 @@
 #include "platform/framework/values/CString.h"
 
 struct PNT;
+struct figure_rec;
 
 // The stake-out settings (tolerance in metres; slope ratios run per unit of rise, 0 vertical),
 // with the values they have before the settings file is read.
@@ -34,6 +35,9 @@ class CStakeoutServices {
   // when stake-out is not available; otherwise the entry's result.
   virtual int StakePoint(const PNT* target) { return (void)target, -1; }
   virtual int StakeHeight() { return -1; }
+  // Line stake-out on a figure (null: the job's current figure); mode 1 asks for a line when
+  // there is none.
+  virtual int StakeLine(figure_rec* line, int mode) { return (void)line, (void)mode, -1; }
   // The settings dialog opened on the stake-out group closed: 1 after OK, 0 after cancel.
   virtual void OnSettingsChanged(int ok) { (void)ok; }
   // The program ends: the stake-out dialogs go.

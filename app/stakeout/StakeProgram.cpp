@@ -339,11 +339,12 @@ namespace {
 class StakeRoadsProgram : public StakeRoadsSeam {
  public:
   StakeRoadsProgram(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
-  int StakeLine(int mode) override {
+  int StakeLine(int mode, figure_rec* line) override {
     if (!line_) line_ = std::make_unique<CStkLineDlg>(mgr_, app_.GetMainFrame(), app_.IsLandscape());
     CFigures* figures = app_.GetFigures();
+    if (!line && figures) line = figures->GetCurrentFigure();
     line_->ShowModeless(1);
-    line_->Start(figures ? figures->GetCurrentFigure() : nullptr, mode);
+    line_->Start(line, mode);
     return 1;
   }
 

@@ -9,6 +9,7 @@
 #include "tools/calc/SurveyState.h"
 
 class AlignmentLQ;
+struct figure_rec;
 class CWnd;
 
 // The total station and the GNSS receiver.
@@ -79,7 +80,8 @@ class StakeRoadsSeam {
   }
   // Starts the alignment stake-out screen on an alignment; 0 when there is none.
   virtual int StartAlignmentStake(AlignmentLQ* alignment, int arg) { return (void)alignment, (void)arg, 0; }
-  virtual int StakeLine(int mode) { return (void)mode, 0; }
+  // The line stake-out screen on a figure (null: the job's current figure).
+  virtual int StakeLine(int mode, figure_rec* line) { return (void)mode, (void)line, 0; }
 };
 
 // The job's local transformation.

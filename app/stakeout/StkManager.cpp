@@ -100,12 +100,12 @@ int StkManager::StakeHeight() {
   return 1;
 }
 
-int StkManager::StakeLine(int mode) {
+int StkManager::StakeLine(figure_rec* line, int mode) {
   int r = IsInstrumentReady();
   if (r != 1) return r;
   r = m_station->RequireStationSetup();
   if (r != 1) return r;
-  return m_roads->StakeLine(mode);
+  return m_roads->StakeLine(mode, line);
 }
 
 CString StkManager::JobXmlFile() { return m_jobXml; }

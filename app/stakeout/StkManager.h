@@ -58,7 +58,8 @@ class StkManager : public CStakeoutServices {
   int IsInstrumentReady();
   int StakePoint(const PNT* target) override;
   int StakeHeight() override;
-  int StakeLine(int mode);
+  int StakeLine(int mode) { return StakeLine(nullptr, mode); }
+  int StakeLine(figure_rec* line, int mode) override;
   int StakeAlignment(int owner);
   int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);

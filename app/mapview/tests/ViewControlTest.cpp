@@ -16,8 +16,7 @@ TEST_F(ViewControl, TheFrameTakesTheBarsItIsHandedAndShowsThemByMode) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(tw::mapview::ViewControlBar(), bar);
   EXPECT_EQ(bar->GetDlgCtrlID(), static_cast<int>(CViewControlDlg::kTemplate));
-  // Rows the program has no bar for stay empty; the shell's own bars keep theirs.
-  EXPECT_EQ(frame_->GetMapBar(tw::shell::kLineCmdRow), nullptr);
+  // The shell's own bars keep theirs.
   EXPECT_NE(frame_->GetMapViewBar(), nullptr);
   // Without a job the view control bar is hidden; with one, shown in every mode but 22.
   EXPECT_FALSE(bar->IsWindowVisible());

@@ -19,7 +19,7 @@ namespace {
 
 struct RecordingRoads : StakeRoadsSeam {
   int StartAlignmentStake(AlignmentLQ* a, int) override { return started.push_back(a), 1; }
-  int StakeLine(int mode) override { return lines.push_back(mode), 1; }
+  int StakeLine(int mode, figure_rec*) override { return lines.push_back(mode), 1; }
   int OpenAlignmentList(int owner, const CString&) override { return lists.push_back(owner), 1; }
   std::vector<AlignmentLQ*> started;
   std::vector<int> lines, lists;
