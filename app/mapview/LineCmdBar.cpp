@@ -35,9 +35,13 @@ constexpr ButtonDef kDefs[CLineCmdBar::kButtons] = {
 // no code), or the numbered figure text without a feature.
 CString FigureLabel(const figure_rec* fig) {
   CString label;
+  CString code;
   if (const FEATURE_CONTROL* f = fig->feature) {
-    CString code = f->code;
+    code = f->code;
     if (code.IsEmpty()) code = f->desc;
+  }
+  // A feature with neither code nor description names the figure as one without a feature.
+  if (!code.IsEmpty()) {
     label.Format(L"%s:%d", code.GetString(), static_cast<int>(fig->figNum));
   } else {
     label.Format(ShellText(22769), static_cast<int>(fig->figNum));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
@@ -16,6 +18,10 @@ long MapFigureSeam::FigureSegment(figure_rec* fig) {
   if (!model_) return 0;
   HC_Open_Segment_By_Key(model_->GetModelKey());
   HC_Open_Segment("figures");
+  // A figure line tapped on the map answers for the job's points (the map's pick then asks
+  // the figure model for the node by the line's key).
+  if (CgPointsLQ* points = tw::jobdata::theJobPoints())
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(points)));
   // Figure lines without a style of their own show in the map's foreground colour.
   HC_Set_Color_By_Index("lines", tw::mapview::GetMapHost().ForegroundColorIndex());
   const HC_KEY key = HC_KOpen_Segment("");

@@ -274,6 +274,17 @@ BOOL CMainFrame::DispatchKey(int key) {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  // Escape over the map (the focus in no tool bar) leaves the map tool bar that is up, as its
+  // own Escape does when it holds the focus.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && m_nUIMode == 6)
+    if (auto* bar = dynamic_cast<CXGToolbar*>(m_pWorkerBar); bar && bar->IsWindowVisible()) {
+      CWnd* focus = CWnd::GetFocus();
+      while (focus && focus != bar) focus = focus->GetParent();
+      if (!focus) {
+        bar->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(bar->GetEscapeCmd()), 0), 0);
+        return TRUE;
+      }
+    }
   if (msg->message == WM_KEYDOWN) {
     if (DispatchKey(static_cast<int>(msg->wParam))) return TRUE;
   } else if (msg->message == WM_HOTKEY && IsWindowEnabled()) {

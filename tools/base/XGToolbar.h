@@ -25,6 +25,7 @@ class CXGToolbar : public CDialogBar {
     m_nFocusCmd = cmd;
   }
   void SetEscapeCmd(int cmd) { m_nEscapeCmd = cmd; }
+  int GetEscapeCmd() const { return m_nEscapeCmd; }
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* msg) override;

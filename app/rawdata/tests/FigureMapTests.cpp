@@ -6,6 +6,8 @@
 #include <set>
 
 #include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
 #include "app/rawdata/FigureProgram.h"
@@ -107,6 +109,20 @@ TEST_F(FigureMapTest, AddedReversedAndDeletedFigureLeavesExactlyItsInk) {
   EXPECT_EQ(kindsB.size(), 1u);
 
   // Picks by key find the node whose segment was hit; the map reads chains through the model.
+  // A tapped figure line answers for the job's points, whose owner the map's pick reads from
+  // the line's segment.
+  {
+    CgPointsLQ points(nullptr);
+    tw::jobdata::SetTheJobPoints(&points);
+    const long seg = mapSeam.FigureSegment(a);
+    tw::jobdata::SetTheJobPoints(nullptr);
+    void* owner = nullptr;
+    HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+    EXPECT_TRUE(HC_Show_One_Net_User_Index(0, &owner));
+    HC_Close_Segment();
+    EXPECT_EQ(owner, static_cast<void*>(static_cast<Object*>(&points)));
+    mapSeam.DeleteSegment(seg);
+  }
   FigureMapNeighbours neighbours(*figs);
   for (segment_pnt* n = a->first; n; n = n->next) {
     if (!n->key) continue;
