@@ -329,14 +329,19 @@ BOOL CPointTool::OnCommand(WPARAM wParam, LPARAM lParam) {
       ClearSketch();
       if (frame) frame->ActivateInverseTool(1, m_pSelection, nullptr, 0);
       break;
-    case kStake:
+    case kStake: {
       ClearSketch();
-      tw::mapview::GetToolDialogs().ShowMessage(ShellText(23851), ShellText(23870));
+      CLindquayApp* app = GetLindquayApp();
+      if (!app || app->GetStakeoutServices().StakePoint(&m_pnt) < 0)
+        tw::mapview::GetToolDialogs().ShowMessage(ShellText(23851), ShellText(23870));
       break;
-    case kDraw:
+    }
     case kOffset:
-      tw::mapview::GetToolDialogs().ShowMessage(id == kDraw ? ShellText(23852) : ShellText(23841), ShellText(23871));
+      // The offset tool asks for its line first and then opens on it from this point.
+      ClearSketch();
+      if (frame) frame->ActivateOffsetTool(1, nullptr, m_pSelection, 0);
       break;
+    case kDraw: tw::mapview::GetToolDialogs().ShowMessage(ShellText(23852), ShellText(23871)); break;
     case kZoom: ZoomToPoint(); break;
     case kNext: Step(1); break;
     case kPrevious: Step(0); break;

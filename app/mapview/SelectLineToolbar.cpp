@@ -146,10 +146,12 @@ void CSelectLineToolbar::FieldFocused(int field) {
   m_nPicking = field + 1;
 }
 
-void CSelectLineToolbar::InputCallback(int code, void* data, long, unsigned) {
+void CSelectLineToolbar::InputCallback(int code, void* data, long, unsigned kind) {
   if (code != kPickCode) return;
   tw::mapview::FigureTools& figures = tw::mapview::GetFigureTools();
   if (m_nKind == 1 || m_nKind == 2) {
+    // Only a picked line (kind 3) is a figure node; a point handed on here is not one.
+    if (data && kind != 3) return;
     auto* node = static_cast<segment_pnt*>(data);
     m_pSegment = node;
     m_strRefusal.Empty();
@@ -167,6 +169,7 @@ void CSelectLineToolbar::InputCallback(int code, void* data, long, unsigned) {
     ResolvePoints();
     return;
   }
+  if (data && kind != 2) return;  // a line picked while a point is asked for
   auto* point = static_cast<CgPointLQ*>(static_cast<Object*>(data));
   if (!point || m_nPicking == 0) return;
   const int field = m_nPicking - 1;

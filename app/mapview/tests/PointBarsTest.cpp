@@ -3,6 +3,7 @@
 // and the point actions that follow the point shown.
 
 #include "app/mapview/PointTool.h"
+#include "app/mapview/SelectLineToolbar.h"
 #include "app/mapview/SelectPointToolbar.h"
 #include "app/mapview/tests/MapToolsFixture.h"
 
@@ -180,10 +181,29 @@ TEST_F(PointBars, ThePointToolShowsJobPointsAndTurnsItsActionsOffForAnUnknownNam
   EXPECT_EQ(bar->GetSelection(), Point(L"2"));
   EXPECT_TRUE(Enabled(bar, CPointTool::kDelete));
 
-  // Stake-out is not in the program yet: it says so.
+  // Without stake-out the bar says so; with it, the shown point is staked.
   Click(bar, CPointTool::kStake);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0], ShellText(23870));
+  struct Staking : CStakeoutServices {
+    int StakePoint(const PNT* target) override { return staked.push_back(target->name), 1; }
+    std::vector<CString>& staked;
+    explicit Staking(std::vector<CString>& s) : staked(s) {}
+  };
+  std::vector<CString> staked;
+  TestApp().SetStakeoutServices(std::make_unique<Staking>(staked));
+  Click(bar, CPointTool::kStake);
+  TestApp().SetStakeoutServices(std::make_unique<CStakeoutServices>());
+  EXPECT_EQ(staked, std::vector<CString>{L"2"});
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  // Offset from the point: the line is picked first, then the bar comes back.
+  Click(bar, CPointTool::kOffset);
+  EXPECT_EQ(frame_->GetUIMode(), 10);
+  // A point handed to the line pick is no line: nothing happens.
+  frame_->SendPickToRequester(Point(L"1"), 0);
+  tw::mapview::SelectLineBar()->SendMessage(WM_COMMAND, MAKEWPARAM(CSelectLineToolbar::kCancel, BN_CLICKED), 0);
+  EXPECT_EQ(frame_->GetUIMode(), 5);
+  frame_->ActivatePointTool(1, Point(L"2"));  // as a tap on the point does
 
   // A tap on another job point moves the bar there; close goes back to mode 3.
   frame_->SendPickToRequester(Point(L"1"), 0);
