@@ -364,6 +364,11 @@ void ProgramLandXMLFactory::Start(Object* element, LandXMLElemType type, const w
     case eSourceData:
       if (auto* d = dynamic_cast<SourceDataLQ*>(element)) d->OnStartElement(attributes);
       break;
+    case eCgPoints:
+      // A point group of the file gets its own map segment, which its points' markers go into.
+      if (auto* g = dynamic_cast<CgPointsLQ*>(element)) g->ReadAttributes(attributes);
+      else LandXMLModelFactory::Start(element, type, attributes);
+      break;
     case eUnknownElem: break;
     default: LandXMLModelFactory::Start(element, type, attributes); break;
   }
@@ -374,7 +379,44 @@ void ProgramLandXMLFactory::Finish(Object* element, LandXMLElemType type, const 
     if (auto* d = dynamic_cast<SourceDataLQ*>(element)) d->OnEndElement();
     return;
   }
+  if (type == eCgPoints) {
+    if (auto* g = dynamic_cast<CgPointsLQ*>(element)) g->FinishLoad(text);
+    return;
+  }
   LandXMLModelFactory::Finish(element, type, text);
+  // What the file brings is drawn on the map as it is read: an alignment as a whole when it
+  // ends, the lines and arcs of parcels and plan features each in its own segment, a parcel's
+  // name at its centre. A re-read (a surface's points) draws nothing again.
+  if (rereading_ || !element) return;
+  switch (type) {
+    case eAlignment:
+      if (auto* a = dynamic_cast<AlignmentLQ*>(element)) {
+        const bool draw = a->loadNDC() && !a->isLoadedNDC();
+        a->OnLoaded();
+        if (draw) a->Draw();
+      }
+      break;
+    case eLine:
+    case eCurve:
+    case eSpiral:
+    case eChain: {
+      // Elements of an alignment are drawn with it.
+      for (Object* up = element->getParent(); up; up = up->getParent())
+        if (up->getType() == eAlignment) return;
+      if (auto* line = dynamic_cast<LineLQ*>(element)) line->OnLoaded();
+      else if (auto* curve = dynamic_cast<CurveLQ*>(element)) curve->FinishRead();
+      else if (auto* spiral = dynamic_cast<SpiralLQ*>(element)) spiral->OnEndElement();
+      else if (auto* chain = dynamic_cast<ChainLQ*>(element); chain && chain->loadNDC() && !chain->isLoadedNDC()) {
+        chain->Draw();
+        chain->setNDC();
+      }
+      break;
+    }
+    case eParcel:
+      if (auto* parcel = dynamic_cast<ParcelLQ*>(element)) parcel->DrawLabel();
+      break;
+    default: break;
+  }
 }
 
 int ImportLandXmlFile(const CString& path, bool showMessages) {

@@ -112,6 +112,24 @@ TEST_F(JobNeighbours, TheLandXmlLayerIsReadUnderTheJobAndABrokenFileChangesNothi
   tw::mapview::SetLandXmlLayerSeam(nullptr);
 }
 
+// Items of the kinds under a segment and all its sub-segments.
+int ItemsUnder(HC_KEY segment, const char* kinds) {
+  char path[1024] = "";
+  HC_Show_Segment(segment, path);
+  int n = 0;
+  std::vector<HC_KEY> subs;
+  HC_Begin_Contents_Search(path, "segments");
+  char type[64];
+  HC_KEY key = 0;
+  while (HC_Find_Contents(type, &key)) subs.push_back(key);
+  HC_End_Contents_Search();
+  HC_Begin_Contents_Search(path, kinds);
+  while (HC_Find_Contents(type, &key)) ++n;
+  HC_End_Contents_Search();
+  for (HC_KEY sub : subs) n += ItemsUnder(sub, kinds);
+  return n;
+}
+
 TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANewNameTakesItOver) {
   std::ofstream(Host("Projects/J1/site.xml"))
       << "<?xml version=\"1.0\"?><LandXML><CgPoints name=\"Control\"><CgPoint name=\"1\">2000 1000 10</CgPoint>"
@@ -142,6 +160,11 @@ TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANe
   char model[512] = "";
   HC_Show_Segment(map.Model()->GetModelKey(), model);
   EXPECT_EQ(std::string(path).rfind(model, 0), 0u) << path;
+  // What shows: the group's two markers in its own segment under the map model, and the
+  // parcel's two lines.
+  ASSERT_NE(control->getNDCkey(), 0);
+  EXPECT_EQ(ItemsUnder(static_cast<HC_KEY>(control->getNDCkey()), "marker"), 2);
+  EXPECT_EQ(ItemsUnder(parcels, "polyline,line"), 2) << ItemsUnder(parcels, "everything");
   // Hiding a collection hides its segment.
   tw::mapview::GetLandXmlLayerSeam().SetCollectionVisible(L"Parcels", false);
   char vis[256] = "";
