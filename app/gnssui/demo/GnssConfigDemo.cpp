@@ -20,6 +20,7 @@
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
+#include "app/gnssui/tests/GpsdCheckFile.h"
 #include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
@@ -43,36 +44,6 @@ class DemoSeam : public gnssui::GnssSeam {
     return 1;
   }
 };
-
-// The 3-D positions of a gpsd check file as autonomous fixes.
-std::vector<G2Data> ReadFixes(const std::string& path) {
-  std::vector<G2Data> out;
-  std::ifstream in(path);
-  auto field = [](const std::string& line, const std::string& key, double& v) {
-    size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos) return false;
-    v = std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-    return true;
-  };
-  for (std::string line; std::getline(in, line);) {
-    G2Data f;
-    double eph = 0;
-    if (line.find("\"TPV\"") == std::string::npos || !field(line, "lat", f.Position.Latitude) ||
-        !field(line, "lon", f.Position.Longitude) || !field(line, "altHAE", f.Position.Height))
-      continue;
-    if (!field(line, "eph", eph)) eph = 5.0;
-    f.Kind = 1;
-    f.Position.SigmaNorth = f.Position.SigmaEast = eph;
-    f.Position.SigmaHeight = 1.5 * eph;
-    f.Position.SolutionType = 8;
-    f.Satellites.SatellitesUsed = 8;
-    f.Satellites.PDOP = 1.9;
-    f.Satellites.HDOP = 1.1;
-    f.Satellites.VDOP = 1.6;
-    out.push_back(f);
-  }
-  return out;
-}
 
 // The measurement dialog with a number of fixes handed over as it opens.
 class DemoMeas : public Timed<gnssui::CGPSDlgMeas> {
@@ -182,7 +153,8 @@ int main(int argc, char** argv) {
     CGPSPosition converter;
     converter.SetMappingDirectory(L"GNSS");
     converter.SetJobSystem("EPSG:32633", NoGeoid().c_str());
-    seam.fixes = ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
+    seam.fixes =
+        gpsdcheck::ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
     config.Edit([](gnssui::structProfileG2& p) {
       p.Tolerance = 0;
       p.Tol[0].Solution = 8;
