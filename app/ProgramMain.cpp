@@ -12,6 +12,7 @@
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GPSDlgLog.h"
 #include "app/gnssui/GPSDlgRef.h"
+#include "app/gnssui/GPSDlgSkyPlot.h"
 #include "app/gnssui/GPSDlgTerminal.h"
 #include "app/gnssui/GPSStatusDialogs.h"
 #include "app/gnssui/GnssSeam.h"
@@ -362,6 +363,25 @@ class CProgramG2Services : public G2Services {
 };
 CProgramG2Services g2Services;
 
+// The shell's GNSS entries: the manager's task menu and measure entry, and the sky plot.
+class CProgramShellGnss : public CG2ShellServices {
+ public:
+  using CG2ShellServices::CG2ShellServices;
+  int ShowTaskMenu() override {
+    TheG2().ShowTaskMenu();
+    return 1;
+  }
+  int Measure() override {
+    TheG2().Measure(0);
+    return 1;
+  }
+  int ShowSkyPlot() override {
+    gnssui::CGPSDlgSkyPlot dialog;
+    dialog.DoModal();
+    return 1;
+  }
+};
+
 // The map tools reach the job's figure model through this.
 class ProgramFigureTools : public tw::mapview::FigureTools {
  public:
@@ -424,7 +444,7 @@ int RunFieldProgram(int argc, char** argv) {
   });
   theApp.SetJobServices(std::move(jobServices));
   theApp.SetMapScreens(std::make_unique<tw::mapview::ProgramMapScreens>());
-  theApp.SetGnssServices(std::make_unique<CG2ShellServices>(TheG2()));
+  theApp.SetGnssServices(std::make_unique<CProgramShellGnss>(TheG2()));
   // The GNSS profiles are read and written with the program settings; the configuration
   // reaches the manager through the seam, and the manager's task menu reaches the configuration.
   TheGnssConfig().InstallSettings(theApp);

@@ -53,28 +53,51 @@ double NormalizeLongitude(double degrees) {
   return d;
 }
 
-// --- The mean of the receiver's own fixes -----------------------------------------------------------
+// --- What both share ----------------------------------------------------------------------------------
 
-CGPSDlgRefAuto::CGPSDlgRefAuto(CGPSConfig* config, CGPSPosition* converter, CWnd* parent)
-    : CXGDialog(GetLindquayApp() && GetLindquayApp()->IsLandscape() ? 2684 : 465, parent),
-      m_config(config),
-      m_converter(converter) {
-  crds_initPnt(&m_jobPoint);
-}
-
-int CGPSDlgRefAuto::AskYesNo(const CString& text) {
+int CGPSRefDialog::AskYesNo(const CString& text) {
   CPrompt prompt(GetTitle(), this);
   return prompt.AskYesNo(text);
 }
 
-void CGPSDlgRefAuto::ShowNotice(const CString& text) {
+void CGPSRefDialog::ShowNotice(const CString& text) {
   CPrompt prompt(GetTitle(), this);
   prompt.ShowNotice(text);
 }
 
-void CGPSDlgRefAuto::Leave(int result) {
+void CGPSRefDialog::Leave(int result) {
   if (result == IDOK) CXGDialog::OnOK();
   else CXGDialog::OnCancel();
+}
+
+void CGPSRefDialog::WriteBase(const PNT* stored, double latitude, double longitude, double height) {
+  MeasureNeighbours& n = TheMeasureNeighbours();
+  MeasureNeighbours::BaseRecords base;
+  if (stored) {
+    base.point = *stored;
+    base.hasPoint = 1;
+  }
+  base.l1Height = n.MetresToJob(m_config->GetAntennaHeight(1));
+  base.measuredHeight = n.MetresToJob(m_config->GetAntennaHeight(0));
+  base.latitude = latitude;
+  base.longitude = longitude;
+  base.height = n.MetresToJob(height);
+  n.WriteGnssBase(base);
+}
+
+void CGPSRefDialog::Complete() {
+  if (GetSafeHwnd()) Invalidate();
+  TheGnssSeam().SetReferencePositionSet();
+  m_config->ShowLinkPage();
+  Leave(IDOK);
+}
+
+// --- The mean of the receiver's own fixes -----------------------------------------------------------
+
+CGPSDlgRefAuto::CGPSDlgRefAuto(CGPSConfig* config, CGPSPosition* converter, CWnd* parent)
+    : CGPSRefDialog(GetLindquayApp() && GetLindquayApp()->IsLandscape() ? 2684 : 465, config, parent),
+      m_converter(converter) {
+  crds_initPnt(&m_jobPoint);
 }
 
 BOOL CGPSDlgRefAuto::OnInitDialog() {
@@ -226,25 +249,10 @@ int CGPSDlgRefAuto::TakeMean(PNT& record) {
   return 1;
 }
 
-void CGPSDlgRefAuto::Finish(const PNT* stored) {
-  MeasureNeighbours& n = TheMeasureNeighbours();
-  MeasureNeighbours::BaseRecords base;
-  if (stored) {
-    base.point = *stored;
-    base.hasPoint = 1;
-  }
-  base.l1Height = n.MetresToJob(m_config->GetAntennaHeight(1));
-  base.measuredHeight = n.MetresToJob(m_config->GetAntennaHeight(0));
-  base.latitude = m_mean[0];
-  base.longitude = m_mean[1];
-  base.height = n.MetresToJob(m_mean[2]);
-  n.WriteGnssBase(base);
+void CGPSDlgRefAuto::Finish() {
   m_status = Text(26938);
   UpdateDisplay(0);
-  if (GetSafeHwnd()) Invalidate();
-  TheGnssSeam().SetReferencePositionSet();
-  m_config->ShowLinkPage();
-  Leave(IDOK);
+  Complete();
 }
 
 void CGPSDlgRefAuto::OnOK() {
@@ -265,7 +273,8 @@ void CGPSDlgRefAuto::OnOK() {
       n.SetPointGeodetic(record.name, m_mean[0], m_mean[1], m_mean[2]);
       stored = 1;
     }
-    Finish(stored ? &record : nullptr);
+    WriteBase(stored ? &record : nullptr, m_mean[0], m_mean[1], m_mean[2]);
+    Finish();
     return;
   }
   // Tied to the job point: the measured point is stored, then paired with the job point.
@@ -275,26 +284,11 @@ void CGPSDlgRefAuto::OnOK() {
   MeasureNeighbours::ControlPair pair;
   pair.jobPoint = m_jobPoint;
   pair.measured = record;
-  MeasureNeighbours::BaseRecords base;
-  n.WriteGnssBase([&] {
-    base.point = record;
-    base.hasPoint = 1;
-    base.l1Height = n.MetresToJob(m_config->GetAntennaHeight(1));
-    base.measuredHeight = n.MetresToJob(m_config->GetAntennaHeight(0));
-    base.latitude = m_mean[0];
-    base.longitude = m_mean[1];
-    base.height = n.MetresToJob(m_mean[2]);
-    return base;
-  }());
+  WriteBase(&record, m_mean[0], m_mean[1], m_mean[2]);
   n.WriteTransformPair(pair);
   n.WriteTransformRefPoint(pair);
   n.RecomputeLocalTransform(m_mean[0], m_mean[1], m_mean[2]);
-  m_status = Text(26938);
-  UpdateDisplay(0);
-  if (GetSafeHwnd()) Invalidate();
-  TheGnssSeam().SetReferencePositionSet();
-  m_config->ShowLinkPage();
-  Leave(IDOK);
+  Finish();
 }
 
 void CGPSDlgRefAuto::OnCancel() {
@@ -315,8 +309,7 @@ BOOL CGPSDlgRefAuto::OnCommand(WPARAM wParam, LPARAM lParam) {
 CGPSDlgRefKnown* CGPSDlgRefKnown::s_instance = nullptr;
 
 CGPSDlgRefKnown::CGPSDlgRefKnown(CGPSConfig* config, CGPSPosition* converter, CWnd* parent)
-    : CXGDialog(GetLindquayApp() && GetLindquayApp()->IsLandscape() ? 2681 : 2683, parent),
-      m_config(config),
+    : CGPSRefDialog(GetLindquayApp() && GetLindquayApp()->IsLandscape() ? 2681 : 2683, config, parent),
       m_converter(converter) {
   crds_initPnt(&m_pickedPoint);
   s_instance = this;
@@ -324,21 +317,6 @@ CGPSDlgRefKnown::CGPSDlgRefKnown(CGPSConfig* config, CGPSPosition* converter, CW
 
 CGPSDlgRefKnown::~CGPSDlgRefKnown() {
   if (s_instance == this) s_instance = nullptr;
-}
-
-int CGPSDlgRefKnown::AskYesNo(const CString& text) {
-  CPrompt prompt(GetTitle(), this);
-  return prompt.AskYesNo(text);
-}
-
-void CGPSDlgRefKnown::ShowNotice(const CString& text) {
-  CPrompt prompt(GetTitle(), this);
-  prompt.ShowNotice(text);
-}
-
-void CGPSDlgRefKnown::Leave(int result) {
-  if (result == IDOK) CXGDialog::OnOK();
-  else CXGDialog::OnCancel();
 }
 
 BOOL CGPSDlgRefKnown::OnInitDialog() {
@@ -467,28 +445,21 @@ void CGPSDlgRefKnown::OnOK() {
     p.ReferenceHeight = m_values[2];
   });
   MeasureNeighbours& n = TheMeasureNeighbours();
-  MeasureNeighbours::BaseRecords base;
-  crds_initPnt(&base.point);
-  base.point.N = n.MetresToJob(m_values[3]);
-  base.point.E = n.MetresToJob(m_values[4]);
-  base.point.Z = n.MetresToJob(m_values[5]);
+  PNT record;
+  crds_initPnt(&record);
+  record.N = n.MetresToJob(m_values[3]);
+  record.E = n.MetresToJob(m_values[4]);
+  record.Z = n.MetresToJob(m_values[5]);
+  int named = 0;
   if (m_picked) {
-    wcsncpy(base.point.name, m_pickedPoint.name, 32);
-    base.hasPoint = 1;
-  } else if (AskYesNo(Text(26978)) == IDYES && n.StorePointDialog(base.point, 1) == 1) {
-    n.SetPointGeodetic(base.point.name, m_values[0], m_values[1], m_values[2]);
-    base.hasPoint = 1;
+    wcsncpy(record.name, m_pickedPoint.name, 32);
+    named = 1;
+  } else if (AskYesNo(Text(26978)) == IDYES && n.StorePointDialog(record, 1) == 1) {
+    n.SetPointGeodetic(record.name, m_values[0], m_values[1], m_values[2]);
+    named = 1;
   }
-  base.l1Height = n.MetresToJob(m_config->GetAntennaHeight(1));
-  base.measuredHeight = n.MetresToJob(m_config->GetAntennaHeight(0));
-  base.latitude = m_values[0];
-  base.longitude = m_values[1];
-  base.height = n.MetresToJob(m_values[2]);
-  n.WriteGnssBase(base);
-  if (GetSafeHwnd()) Invalidate();
-  TheGnssSeam().SetReferencePositionSet();
-  m_config->ShowLinkPage();
-  Leave(IDOK);
+  WriteBase(named ? &record : nullptr, m_values[0], m_values[1], m_values[2]);
+  Complete();
 }
 
 void CGPSDlgRefKnown::OnCancel() { Leave(IDCANCEL); }

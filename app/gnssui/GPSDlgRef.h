@@ -25,7 +25,27 @@ namespace gnssui {
 // Brings a longitude difference into (-180, 180].
 double NormalizeLongitude(double degrees);
 
-class CGPSDlgRefAuto : public CXGDialog {
+// What both set-up dialogs share: their questions, how they close (hidden when shown modeless),
+// the GNSS base records and the end of a set-up.
+class CGPSRefDialog : public CXGDialog {
+ public:
+  CGPSRefDialog(UINT templateId, CGPSConfig* config, CWnd* parent) : CXGDialog(templateId, parent), m_config(config) {}
+
+ protected:
+  virtual int AskYesNo(const CString& text);
+  virtual void ShowNotice(const CString& text);
+  // OK or Cancel: hidden when shown modeless, ended when run modally.
+  void Leave(int result);
+  // The GNSS base records of a position (degrees, metres) with the stored point, or none.
+  void WriteBase(const PNT* stored, double latitude, double longitude, double height);
+  // The base position is set: the driver learns it, the correction link page opens, the dialog
+  // closes as OK.
+  void Complete();
+
+  CGPSConfig* m_config;
+};
+
+class CGPSDlgRefAuto : public CGPSRefDialog {
  public:
   static constexpr int kLatitude = 1275, kLongitude = 1277, kHeight = 772, kPointName = 746, kNorthing = 1235,
                        kEasting = 745, kElevation = 2744, kStatus = 1270, kAntenna = 1152;
@@ -52,12 +72,6 @@ class CGPSDlgRefAuto : public CXGDialog {
   const PNT& JobPoint() const { return m_jobPoint; }
   int Variant() const { return m_variant; }
 
- protected:
-  virtual int AskYesNo(const CString& text);
-  virtual void ShowNotice(const CString& text);
-  // Hides the dialog (OK and Cancel keep it for the next use).
-  virtual void Leave(int result);
-
  private:
   void UpdateDisplay(int keep);
   void ReadFields();
@@ -65,9 +79,8 @@ class CGPSDlgRefAuto : public CXGDialog {
   // Steps 1 and 2 of OK: the profile and the grid record of the mean; 0 when the mean does not
   // convert.
   int TakeMean(PNT& record);
-  void Finish(const PNT* stored);
+  void Finish();
 
-  CGPSConfig* m_config;
   CGPSPosition* m_converter;
   int m_variant = 0;
   int m_count = 0;
@@ -81,7 +94,7 @@ class CGPSDlgRefAuto : public CXGDialog {
   CString m_fields[8];  // latitude, longitude, height, point name, northing, easting, elevation, status
 };
 
-class CGPSDlgRefKnown : public CXGDialog {
+class CGPSDlgRefKnown : public CGPSRefDialog {
  public:
   static constexpr int kLatitude = 1275, kLongitude = 1277, kHeight = 772, kNorthing = 1885, kEasting = 766,
                        kElevation = 746, kGeodeticEntry = 1197, kGridEntry = 1511, kPick = 1151, kAntenna = 1152;
@@ -114,14 +127,8 @@ class CGPSDlgRefKnown : public CXGDialog {
   // The one instance, for the select-point tool's callback.
   static CGPSDlgRefKnown* Instance() { return s_instance; }
 
- protected:
-  virtual int AskYesNo(const CString& text);
-  virtual void ShowNotice(const CString& text);
-  virtual void Leave(int result);
-
  private:
   void UpdateDisplay();
-  CGPSConfig* m_config;
   CGPSPosition* m_converter;
   int m_mode = 0;
   int m_failed = 0;

@@ -11,6 +11,7 @@
 namespace gnssui {
 namespace {
 constexpr int kCommandEdit = 1001;  // the edit box inside the command list
+constexpr int kScrollToEnd = 1 << 24;
 
 UINT PortMessage() {
   static const UINT id = RegisterWindowMessage(L"CGPSSerial_Message");
@@ -94,7 +95,7 @@ void CGPSDlgTerminal::TakeReceived() {
   if (console) console->SetRedraw(FALSE);
   for (const std::string& b : blocks) Append(b);
   if (console) {
-    console->LineScroll(console->GetLineCount());
+    console->LineScroll(kScrollToEnd);  // the scroll bar stops at the last line (no count of lines)
     console->SetRedraw(TRUE);
     console->Invalidate();
   }
@@ -109,11 +110,11 @@ void CGPSDlgTerminal::Append(const std::string& block) {
   console->SetSel(INT_MAX, -1, TRUE);
   console->ReplaceSel(text);
   ++m_lines;
-  if (m_lines > kMaxLines) {
-    // The oldest line goes, with its line end.
-    console->SetSel(0, console->LineIndex(1), TRUE);
+  if (m_lines > kMaxLines + kTrimStep) {
+    // The oldest lines go, with their line ends, a step at a time: the cost stays flat.
+    console->SetSel(0, console->LineIndex(m_lines - kMaxLines), TRUE);
     console->ReplaceSel(L"");
-    --m_lines;
+    m_lines = kMaxLines;
   }
 }
 

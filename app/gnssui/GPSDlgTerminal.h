@@ -1,7 +1,7 @@
 #pragma once
 // A plain-text console to the connected receiver: a typed command goes to the receiver's port
 // as one line ending in CR LF; whatever the receiver sends shows in the console, one received
-// block per line, non-printing bytes as blanks, the last 10,000 lines kept. A script file plays
+// block per line, non-printing bytes as blanks, at least the last 10,000 lines kept. A script file plays
 // its lines as commands, one every 500 ms, from a timer (the user-interface thread never
 // sleeps). While the terminal is open the port is the terminal's (GnssSeam::BeginTerminal).
 //
@@ -24,7 +24,9 @@ namespace gnssui {
 class CGPSDlgTerminal : public CXGDialog {
  public:
   static constexpr int kConsole = 744, kCommand = 2779, kSend = 1151;
-  static constexpr int kMaxLines = 10000;
+  // The console keeps the last kMaxLines lines; the oldest go kTrimStep at a time, so it holds up
+  // to kMaxLines + kTrimStep.
+  static constexpr int kMaxLines = 10000, kTrimStep = 500;
   static constexpr int kMaxCommandBytes = 2000;
   static constexpr UINT kScriptPauseMs = 500;
   static constexpr UINT_PTR kScriptTimer = 2;

@@ -126,7 +126,8 @@ TEST_F(TerminalTest, ConsoleKeepsTheLastLines) {
   int lines = 0;
   CString first;
   t.steps = [&](Terminal& d) {
-    for (int i = 0; i < CGPSDlgTerminal::kMaxLines + 5; ++i) {
+    // One block past the limit and its step: the oldest go down to the last 10,000.
+    for (int i = 0; i < CGPSDlgTerminal::kMaxLines + CGPSDlgTerminal::kTrimStep + 1; ++i) {
       const std::string block = "line " + std::to_string(i);
       d.Receive(block.c_str(), static_cast<int>(block.size()));
       if (i % 500 == 0) d.TakeReceived();
@@ -138,7 +139,7 @@ TEST_F(TerminalTest, ConsoleKeepsTheLastLines) {
   };
   t.DoModal();
   EXPECT_EQ(lines, CGPSDlgTerminal::kMaxLines);
-  EXPECT_EQ(first, CString(L"line 5"));
+  EXPECT_EQ(first, CString(L"line 501"));
 }
 
 TEST_F(TerminalTest, ScriptPlaysFromTheTimer) {
