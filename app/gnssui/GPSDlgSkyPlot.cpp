@@ -57,7 +57,8 @@ BOOL CGPSDlgSkyPlot::OnInitDialog() {
 
 void CGPSDlgSkyPlot::SetGlonassKey() {
   if (GetKeyLayout() != 3) return;
-  SetMiddleKey(CLoadStr(TheGnssSeam().GlonassOn() == 1 ? 28818 : 28819), 0);
+  const UINT text = TheGnssSeam().GlonassOn() == 1 ? 28818 : 28819;
+  SetMiddleKey(CLoadStr(text), 0);
 }
 
 void CGPSDlgSkyPlot::ShowPage(int page) {

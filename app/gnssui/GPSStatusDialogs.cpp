@@ -20,6 +20,7 @@ namespace {
 
 constexpr COLORREF kRed = 255;
 constexpr UINT IDS_NOT_AVAILABLE = 26745;
+constexpr int kLBandLink = 2048;
 
 CSurveyUtility* Units() {
   CLindquayApp* app = GetLindquayApp();
@@ -92,10 +93,11 @@ BOOL CGPSDlgDatumInfo::OnInitDialog() {
   CStatusList& list = List();
   list.SetUp();
   CSurveyUtility* u = Units();
-  static const UINT kLabels[kRowCount] = {26679, 26680, 26681, 26694, 26695, 0,     0,     0,    26682,
+  // The grid rows take the job's axis labels in its coordinate order (these texts without units).
+  static const UINT kLabels[kRowCount] = {26679, 26680, 26681, 26694, 26695, 26946, 26947, 26948, 26682,
                                           26683, 26684, 26685, 26686, 26687, 26688, 26689, 26690};
   for (int row = 0; row < kRowCount; ++row) {
-    CString label = kLabels[row] ? CString(CLoadStr(kLabels[row])) : CString();
+    CString label = CLoadStr(kLabels[row]);
     if (row >= kAxis0 && row <= kAxis2 && u) label = u->GetCoordinateLabel(row - kAxis0);
     list.AddRow(label);
   }
@@ -244,7 +246,8 @@ INT_PTR CGPSDlgLinkInfo::RunModal(int linkType) {
 }
 
 BOOL CGPSDlgLinkInfo::OnInitDialog() {
-  SetTitle(CLoadStr(m_linkType == 2048 ? 35567 : 26732));
+  const UINT title = m_linkType == kLBandLink ? 35567 : 26732;
+  SetTitle(CLoadStr(title));
   SetHelpPage(L"GPS_Correction_Information.htm");
   SetKeyLayout(2);
   SetRightKey(CLoadStr(26296), 595);
@@ -368,7 +371,8 @@ std::vector<LinkRow> LinkRows(int linkType, const G2Data& data, int mask, bool a
       add(35541, l.LicenceText);
       add(35542, l.ServiceText1);
       add(35543, l.ServiceText2);
-      add(35544, l.ServiceText2.IsEmpty() ? na : CString(CLoadStr(l.StatusCode == 0 ? 35553 : 35552)));
+      const UINT active = l.StatusCode == 0 ? 35553 : 35552;
+      add(35544, l.ServiceText2.IsEmpty() ? na : CString(CLoadStr(active)));
       add(35572, l.ServiceText3);
       add(35545, l.ServiceText4);
       add(35579, licenceDate(l.LicenceStart));

@@ -7,7 +7,8 @@ namespace gnssui {
 static_assert(CStatusList::kGroupEnd == GVIS_GROUPEND && CStatusList::kDefaultColour == CLR_DEFAULT);
 namespace {
 constexpr UINT kCellFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-}
+constexpr int kLabelAir = 8;
+}  // namespace
 
 void CStatusList::SetUp() {
   CGridCtrl& g = m_grid;
@@ -70,8 +71,13 @@ int CStatusList::SetValue(int row, const CString& text, COLORREF colour, int gro
 }
 
 void CStatusList::SizeColumns(int width0, int width1) {
-  if (width0 > 0) m_grid.SetColumnWidth(0, width0);
-  else m_grid.AutoSizeColumn(0);
+  if (width0 > 0) {
+    m_grid.SetColumnWidth(0, width0);
+  } else {
+    // The longest label and a little air: the measured width leaves none.
+    m_grid.AutoSizeColumn(0);
+    m_grid.SetColumnWidth(0, m_grid.GetColumnWidth(0) + kLabelAir);
+  }
   m_grid.SetColumnWidth(1, width1);
   m_grid.ExpandLastColumn();
   m_grid.Invalidate();
