@@ -10,9 +10,15 @@
 #include "app/gnssui/GPSDlgMeas.h"
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/GPSDlgLog.h"
+#include "app/gnssui/GPSDlgRef.h"
+#include "app/gnssui/GPSDlgSkyPlot.h"
+#include "app/gnssui/GPSDlgTerminal.h"
+#include "app/gnssui/GPSStatusDialogs.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
+#include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobDataScreens.h"
 #include "app/mapview/FigureTools.h"
@@ -32,7 +38,10 @@
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
+#include "app/totalstation/GPSSerial.h"
 #include "app/totalstation/T2Program.h"
+#include "tools/calc/SurveyState.h"
+#include "tools/model/CgPoint.h"
 
 namespace {
 // The raw file converts GNSS points again through the application's converter; made before
@@ -114,6 +123,65 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
   unsigned GetGpsWeek(int64_t time) override { return G2::GetGpsWeek(time); }
   double GetGpsSecondsOfWeek(int64_t time) override { return G2::GetGpsSecondsOfWeek(time); }
   double MaxCorrectionAge() override { return TheG2().m_MaxCorrectionAge; }
+  // Status dialogs.
+  int RequestHardwareInfo() override { return Driver() ? Driver()->RequestHardwareInfo() : 0; }
+  int RequestCorrectionInfo() override { return Driver() ? Driver()->RequestCorrectionInfo() : 0; }
+  int RequestSatelliteInfo() override { return Driver() ? Driver()->RequestSatelliteInfo() : 0; }
+  int GetCapabilities() override { return Driver() ? Driver()->GetCapabilities() : 0; }
+  int SupportsGlonass() override { return Driver() ? Driver()->SupportsGlonass() : 0; }
+  int SetGlonass(int on) override { return Driver() ? Driver()->SetGlonass(on) : 0; }
+  int GlonassOn() override { return Driver() ? Driver()->m_GlonassOn : 0; }
+  int ElevationMask() override { return Driver() ? Driver()->m_ElevationMask : 0; }
+  int StartOutput() override { return Driver() ? Driver()->StartOutput() : 0; }
+  int StopOutput() override { return Driver() ? Driver()->StopOutput() : 0; }
+  void OnSkyPlotOpened() override {
+    if (Driver()) Driver()->OnSkyPlotOpened();
+  }
+  // The terminal: the port reads lines and hands them to the terminal; the driver's output and
+  // the network corrections rest meanwhile.
+  int BeginTerminal(std::function<void(const char*, int)> receive) override {
+    G2Base* d = Driver();
+    if (!d) return 0;
+    d->StopOutput();
+    d->m_Internet.SetPaused(1);
+    if (CGPSSerial* port = d->Port()) {
+      m_terminalReadMode = port->GetReadMode();
+      port->SetReadMode(1);
+    }
+    d->SetTerminalSink(std::move(receive));
+    m_terminalDriver = d;
+    return 1;
+  }
+  void EndTerminal() override {
+    G2Base* d = Driver();
+    if (!d || d != m_terminalDriver) return;  // the driver went: nothing of the terminal is left
+    d->SetTerminalSink(nullptr);
+    if (CGPSSerial* port = d->Port()) port->SetReadMode(m_terminalReadMode);
+    d->m_Internet.SetPaused(0);
+    d->StopOutput();
+    d->StartOutput();
+    m_terminalDriver = nullptr;
+  }
+  // Reference set-up.
+  int SetRover(int format) override { return Driver() ? Driver()->SetRover(format) : 0; }
+  int StopLink() override { return Driver() ? Driver()->StopLink() : 0; }
+  void SetReferenceForwarding(CWnd* window, int on) override {
+    if (on) TheG2().RegisterRefAutoWindow(window ? window->GetSafeHwnd() : nullptr);
+    TheG2().m_RefAutoDlgWantsData = on ? 1 : 0;
+  }
+  void SetReferencePositionSet() override {
+    if (Driver()) Driver()->m_ReferenceSet = 1;
+  }
+  // Receiver logging.
+  int RequestFileList() override { return Driver() ? Driver()->RequestFileList() : 0; }
+  int RequestMemoryInfo() override { return Driver() ? Driver()->RequestMemoryInfo() : 0; }
+  int QueryLogFile(char* buffer, int size) override { return Driver() ? Driver()->QueryLogFile(buffer, size) : 0; }
+  int DeleteFile(const char* name) override { return Driver() ? Driver()->DeleteFile(name) : 0; }
+  int StartRawLogging(const CString& name, int rateMs) override {
+    return Driver() ? Driver()->StartRawLogging(name, rateMs) : 0;
+  }
+  int StopRawLogging(const CString& name) override { return Driver() ? Driver()->StopRawLogging(name) : 0; }
+  int SendData(const char* bytes, int length) override { return Driver() ? Driver()->SendData(bytes, length) : 0; }
 
   int GetSourcetable(G2DataNTRIPSourcetable& table) override {
     G2Data data;
@@ -130,6 +198,8 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
 
  private:
   static G2Base* Driver() { return TheG2().Driver(); }
+  G2Base* m_terminalDriver = nullptr;
+  int m_terminalReadMode = 0;
 };
 CProgramGnssSeam gnssSeam;
 
@@ -143,6 +213,67 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
     return dialog.StorePoint(&point, static_cast<unsigned>(flags), nullptr, nullptr, CString()) == 1 ? 1 : 0;
   }
   int AskNameAndCode(PNT& point) override { return StorePointDialog(point, 0x4060); }
+  void SetGeodetic(const PNT& point, const GnssPositionRecord& mean) override {
+    // Degrees and metres, as the receiver gives them.
+    if (CgPoint* stored = theApp.NameLookup(point.name))
+      stored->SetGeodetic(mean.Latitude, mean.Longitude, mean.Height, mean.SigmaNorth, mean.SigmaEast, mean.SigmaUp);
+  }
+  void SetPointGeodetic(const CString& name, double latitude, double longitude, double height) override {
+    if (CgPoint* stored = theApp.NameLookup(name)) stored->SetGeodetic(latitude, longitude, height, 0.0, 0.0, 0.0);
+  }
+  int LocalHorizontalInUse() override {
+    const TSC_STAT* state = theApp.GetState();
+    return state && state->LocalTransform.OriginEasting != 0.0 ? 1 : 0;
+  }
+  int LookupPoint(const CString& name, PNT& point) override {
+    CgPoint* found = theApp.NameLookup(name);
+    if (!found) return 0;
+    crds_initPnt(&point);
+    found->getPnt(&point);
+    return 1;
+  }
+  int WriteGnssBase(const BaseRecords& r) override {
+    CTDSRaw* raw = theApp.GetRawFile();
+    if (!raw) return 0;
+    gnssui::CGPSConfig& cfg = TheGnssConfig();
+    const gnssui::G2Antenna* antenna = cfg.FindAntenna();
+    const CString code = antenna ? CString(antenna->NgsRecord).Left(20) : CString();
+    return raw->WriteGnssBase(r.hasPoint ? &r.point : nullptr, r.l1Height, r.measuredHeight, 0, code,
+                              cfg.Current().AntennaModel, r.latitude, r.longitude, r.height);
+  }
+  int WriteTransformPair(const ControlPair& pair) override {
+    CTDSRaw* raw = theApp.GetRawFile();
+    return raw ? raw->WriteTransformPair(pair.jobPoint.name, pair.dimension, pair.residualH, pair.residualV) : 0;
+  }
+  int WriteTransformRefPoint(const ControlPair& pair) override {
+    CTDSRaw* raw = theApp.GetRawFile();
+    return raw ? raw->WriteTransformRefPoint(pair.jobPoint.name, pair.measured.N, pair.measured.E, pair.measured.Z) : 0;
+  }
+  // A job point picked with the map's select-point tool: the tool calls a plain function, which
+  // hands the point to the waiting dialog.
+  void PickPoint(const CString& prompt, std::function<void(const PickedPoint*)> done) override {
+    CMainFrame* frame = theApp.GetMainFrame();
+    if (!frame) return done(nullptr);
+    s_pickDone = std::move(done);
+    frame->ActivateSelectPointTool(1, prompt, L"", &OnPointPicked, 0, nullptr);
+  }
+  static void OnPointPicked(int, CgPointLQ* point) {
+    if (CMainFrame* frame = theApp.GetMainFrame())
+      frame->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 1, nullptr);
+    std::function<void(const PickedPoint*)> done = std::move(s_pickDone);
+    s_pickDone = nullptr;
+    if (!done) return;
+    if (!point) return done(nullptr);
+    PickedPoint picked;
+    crds_initPnt(&picked.point);
+    point->getPnt(&picked.point);
+    picked.hasGeodetic = point->HasGeodetic();
+    picked.latitude = point->GetLat();
+    picked.longitude = point->GetLon();
+    picked.height = point->GetHgt();
+    done(&picked);
+  }
+  static std::function<void(const PickedPoint*)> s_pickDone;
   int WriteNote(const CString& text) override {
     CTDSRaw* raw = theApp.GetRawFile();
     return raw ? raw->WriteNote(text) : 0;
@@ -175,6 +306,7 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
     return raw->WriteGnssRover(out);
   }
 };
+std::function<void(const gnssui::MeasureNeighbours::PickedPoint*)> CProgramMeasureNeighbours::s_pickDone;
 CProgramMeasureNeighbours measureNeighbours;
 
 // The configuration dialogs the GNSS manager's task menu opens.
@@ -192,6 +324,38 @@ class CProgramG2Services : public G2Services {
   int CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) override {
     return TheConverter().CheckAutoRecord(data, northing, easting, elevation);
   }
+  void RunDatumInfoDialog() override {
+    gnssui::CGPSDlgDatumInfo dialog(&TheGnssConfig(), &TheConverter());
+    dialog.DoModal();
+  }
+  void RunSensorInfoDialog() override {
+    gnssui::CGPSDlgInfo dialog(&TheGnssConfig());
+    dialog.DoModal();
+  }
+  void RunLinkInfoDialog(int correctionMode) override {
+    gnssui::CGPSDlgLinkInfo dialog(&TheGnssConfig());
+    dialog.RunModal(correctionMode);
+  }
+  // The reference set-up dialogs: made on first use, kept for the run (never destroyed after
+  // the framework), shown modeless and started.
+  void StartReferenceKnown() override {
+    static auto* known = new gnssui::CGPSDlgRefKnown(&TheGnssConfig(), &TheConverter());
+    if (known->ShowModeless(1)) known->Start();
+  }
+  void StartReferenceAuto(int averaging) override {
+    static auto* automatic = new gnssui::CGPSDlgRefAuto(&TheGnssConfig(), &TheConverter());
+    if (automatic->ShowModeless(1)) automatic->Start(averaging);
+  }
+  void RunRawLoggingDialog() override {
+    gnssui::CGPSDlgLogCtrl dialog(&TheGnssConfig());
+    dialog.DoModal();
+  }
+  void RunTerminalDialog() override {
+    // Made once and kept to the end of the run (never destroyed after the framework): the
+    // command history lasts the program run.
+    static gnssui::CGPSDlgTerminal* terminal = new gnssui::CGPSDlgTerminal;
+    terminal->DoModal();
+  }
   void RunNtripDialog() override {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
     dialog.DoModal();
@@ -199,6 +363,24 @@ class CProgramG2Services : public G2Services {
 };
 CProgramG2Services g2Services;
 
+// The shell's GNSS entries: the manager's task menu and measure entry, and the sky plot.
+class CProgramShellGnss : public CG2ShellServices {
+ public:
+  using CG2ShellServices::CG2ShellServices;
+  int ShowTaskMenu() override {
+    TheG2().ShowTaskMenu();
+    return 1;
+  }
+  int Measure() override {
+    TheG2().Measure(0);
+    return 1;
+  }
+  int ShowSkyPlot() override {
+    gnssui::CGPSDlgSkyPlot dialog;
+    dialog.DoModal();
+    return 1;
+  }
+};
 }  // namespace
 
 int RunFieldProgram(int argc, char** argv) {
@@ -217,7 +399,7 @@ int RunFieldProgram(int argc, char** argv) {
   });
   theApp.SetJobServices(std::move(jobServices));
   theApp.SetMapScreens(std::make_unique<tw::mapview::ProgramMapScreens>());
-  theApp.SetGnssServices(std::make_unique<CG2ShellServices>(TheG2()));
+  theApp.SetGnssServices(std::make_unique<CProgramShellGnss>(TheG2()));
   // The GNSS profiles are read and written with the program settings; the configuration
   // reaches the manager through the seam, and the manager's task menu reaches the configuration.
   TheGnssConfig().InstallSettings(theApp);

@@ -108,6 +108,11 @@ void G2Base::AddSecret(const char* secret) {
   if (m_Port && secret && *secret) m_Port->AddTraceSecret(secret);
 }
 
+void G2Base::SetTerminalSink(std::function<void(const char*, int)> sink) {
+  std::lock_guard<std::mutex> lock(m_terminalLock);
+  m_terminalSink = std::move(sink);
+}
+
 // --- Monitor ---------------------------------------------------------------------------------------
 
 DWORD G2Base::MonitorEntry(LPVOID self) { return static_cast<G2Base*>(self)->MonitorLoop(); }
@@ -148,6 +153,13 @@ void G2Base::HandleMessage(const MSG& msg, char* buffer) {
   }
   if (m_PortActive.exchange(1) == 0) Host().NotifyToolbar();
   if (std::strncmp(buffer, "COM_OVERRUN", 11) == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(m_terminalLock);
+    if (m_terminalSink) {
+      m_terminalSink(buffer, length);
+      return;
+    }
+  }
   if (m_resetCorrection.exchange(false)) m_WorkingData.Correction.Reset();
   m_ReplyStatus = 2;
   int r = 0;

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -221,6 +222,9 @@ class G2Base {
   // Secrets of the profile that must never reach the port trace; drivers add each encoded form
   // they send.
   void AddSecret(const char* secret);
+  // Terminal use of the port: while a sink is set, every received block (8-bit, length bytes)
+  // goes to it on the monitor thread instead of to the parser. Null gives the port back.
+  void SetTerminalSink(std::function<void(const char*, int)> sink);
 
   // The time limits; tests shorten them.
   struct Timing {
@@ -265,6 +269,10 @@ class G2Base {
   int m_SourcetableArg = 0;
   int m_ReferenceSet = 0;
   int m_RadioModelInUse = 1;
+
+  // The terminal's sink (SetTerminalSink), called under its lock.
+  std::mutex m_terminalLock;
+  std::function<void(const char*, int)> m_terminalSink;
 
   // Counters (monitor thread writes, anyone reads).
   std::atomic<int> m_ChecksumFailures{0};

@@ -74,6 +74,8 @@ bool UsesReference(int solution) { return solution == 32 || solution == 2048 || 
 
 }  // namespace
 
+uint32_t CGPSPosition::TickCount() { return Now(); }
+
 void CGPSPosition::SetTickSource(TickSource source) { Ticks() = std::move(source); }
 void CGPSPosition::SetClockSource(ClockSource source) { Clock() = std::move(source); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "app/gnssui/GPSPageText.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
@@ -60,6 +61,11 @@ double MeasureNeighbours::MetresToJob(double metres) {
   return u ? u->ConvertLength(metres, 1, 0) : metres;
 }
 
+double MeasureNeighbours::JobToMetres(double jobValue) {
+  CSurveyUtility* u = Units();
+  return u ? u->ConvertLength(jobValue, 0, 1) : jobValue;
+}
+
 MeasureNeighbours& TheMeasureNeighbours() {
   MeasureNeighbours* n = installed.load();
   return n ? *n : defaultNeighbours;
@@ -68,7 +74,7 @@ void SetMeasureNeighbours(MeasureNeighbours* neighbours) { installed.store(neigh
 int IsGnssMeasurementClosed() { return measurementClosed.load(); }
 
 CGPSDlgMeas::CGPSDlgMeas(CGPSConfig* config, CGPSPosition* converter, CWnd* parent)
-    : CXGDialog(420, parent), m_config(config), m_converter(converter) {
+    : CXGDialog(pages::Portrait() ? 420 : 2420, parent), m_config(config), m_converter(converter) {
   m_status = m_horizontal = m_vertical = CLoadStr(IDS_NO_VALUE);
   crds_initPnt(&m_point);
 }

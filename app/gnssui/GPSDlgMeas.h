@@ -7,6 +7,8 @@
 // transformation and the raw file through MeasureNeighbours, whose defaults store nothing.
 // Every handler runs on the user-interface thread; fixes arrive as "G2_Message".
 
+#include <functional>
+
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSPosition.h"
 #include "app/shell/StaticEx.h"
@@ -47,8 +49,9 @@ class MeasureNeighbours {
   virtual void StartPair(double easting, double northing, double elevation) {
     (void)easting, (void)northing, (void)elevation;
   }
-  // Metres to the job's length unit (the application's units).
+  // Metres to the job's length unit and back (the application's units).
   virtual double MetresToJob(double metres);
+  virtual double JobToMetres(double jobValue);
   // The raw file: a note, and the GNSS rover records (1 written).
   virtual int WriteNote(const CString& text) { return (void)text, 0; }
   struct RoverRecords {
@@ -60,6 +63,49 @@ class MeasureNeighbours {
     double azimuth = 0.0, zenith = 90.0, slope = 0.0;
   };
   virtual int WriteGnssRover(const RoverRecords& records) { return (void)records, 0; }
+
+  // --- The reference set-up ---
+  // The job's local horizontal transformation is in use (its origin easting is set).
+  virtual int LocalHorizontalInUse() { return 0; }
+  // A job point by name (grid in job units); 0 when there is none.
+  virtual int LookupPoint(const CString& name, PNT& point) { return (void)name, (void)point, 0; }
+  // The GNSS base records: the point (none when hasPoint is 0), the antenna heights to the L1
+  // phase centre and as measured and the height, in job units, the position in degrees.
+  struct BaseRecords {
+    PNT point{};
+    int hasPoint = 0;
+    double l1Height = 0.0, measuredHeight = 0.0;
+    double latitude = 0.0, longitude = 0.0, height = 0.0;
+  };
+  virtual int WriteGnssBase(const BaseRecords& records) { return (void)records, 0; }
+  // A control pair of the local transformation: a job point and its measured grid position.
+  struct ControlPair {
+    PNT jobPoint{};
+    PNT measured{};
+    int dimension = 4;
+    double residualH = 0.0, residualV = 0.0;
+  };
+  virtual int WriteTransformPair(const ControlPair& pair) { return (void)pair, 0; }
+  virtual int WriteTransformRefPoint(const ControlPair& pair) { return (void)pair, 0; }
+  // Replays the raw file, recomputes the local transformation, sets its combined scale factor at
+  // the position (degrees, metres) and writes the note and the transformation records; 1 done.
+  virtual int RecomputeLocalTransform(double latitude, double longitude, double height) {
+    return (void)latitude, (void)longitude, (void)height, 0;
+  }
+  // A job point picked on the map (the dialog is hidden meanwhile); done gets it, or null.
+  struct PickedPoint {
+    PNT point{};
+    int hasGeodetic = 0;
+    double latitude = 0.0, longitude = 0.0, height = 0.0;
+  };
+  virtual void PickPoint(const CString& prompt, std::function<void(const PickedPoint*)> done) {
+    (void)prompt;
+    done(nullptr);
+  }
+  // Gives a job point a geodetic position (degrees, metres; standard deviations 0).
+  virtual void SetPointGeodetic(const CString& name, double latitude, double longitude, double height) {
+    (void)name, (void)latitude, (void)longitude, (void)height;
+  }
 };
 
 MeasureNeighbours& TheMeasureNeighbours();

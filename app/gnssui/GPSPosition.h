@@ -148,6 +148,8 @@ class CGPSPosition : public CObject {
   using TickSource = std::function<uint32_t()>;
   using ClockSource = std::function<int64_t()>;
   static void SetTickSource(TickSource source);
+  // The tick count (ms) of the source in force: the system's, or a test's.
+  static uint32_t TickCount();
   static void SetClockSource(ClockSource source);
 
   // --- The catalogue (user-interface thread)

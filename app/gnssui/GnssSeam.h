@@ -83,12 +83,63 @@ class GnssSeam {
   virtual unsigned GetGpsWeek(int64_t time) { return (void)time, 0u; }
   virtual double GetGpsSecondsOfWeek(int64_t time) { return (void)time, 0.0; }
 
+  // --- Reference set-up (each 0 without a driver) ---------------------------------------------
+  // Rover without corrections (format -1), and the correction link stopped.
+  virtual int SetRover(int format) { return (void)format, 0; }
+  virtual int StopLink() { return 0; }
+  // The manager posts "G2_Message" to the window after each new epoch while on is 1.
+  virtual void SetReferenceForwarding(CWnd* window, int on) { (void)window, (void)on; }
+  // Raises the driver's flag that the base position has been set.
+  virtual void SetReferencePositionSet() {}
+
   // --- Tolerances --------------------------------------------------------------------------
   // The largest correction age (s) a tolerance test accepts (the program's setting).
   virtual double MaxCorrectionAge() { return 5.0; }
   // The six L-band station identifiers the receiver tracked with this fix; 0 when the receiver
   // interface does not report them (the L-band station test is then left out).
   virtual int GetTrackedLBandStations(const G2Data& fix, int ids[6]) { return (void)fix, (void)ids, 0; }
+
+  // --- Status dialogs (each 0 without a driver) --------------------------------------------
+  // Ask the receiver for fresh information; the answer reaches a later published record.
+  virtual int RequestHardwareInfo() { return 0; }
+  virtual int RequestCorrectionInfo() { return 0; }
+  virtual int RequestSatelliteInfo() { return 0; }
+  // What the driver reports of the correction link: 1 format, 2 counter, 4 age, 8 link quality,
+  // 16 status, 32 reference station, 64 reference position.
+  virtual int GetCapabilities() { return 0; }
+  virtual int SupportsGlonass() { return 0; }
+  virtual int SetGlonass(int on) { return (void)on, 0; }
+  // The driver's GLONASS state (1 on) and elevation mask (whole degrees).
+  virtual int GlonassOn() { return 0; }
+  virtual int ElevationMask() { return 0; }
+  // The receiver's periodic position output.
+  virtual int StartOutput() { return 0; }
+  virtual int StopOutput() { return 0; }
+  // Once when the sky plot has opened.
+  virtual void OnSkyPlotOpened() {}
+
+  // --- Receiver logging (each 0 without a driver) ---------------------------------------------
+  // The file list and the memory state reach a later published record (its file list).
+  virtual int RequestFileList() { return 0; }
+  virtual int RequestMemoryInfo() { return 0; }
+  // 1 when the receiver answered; the buffer (size bytes) holds the name of the file it records,
+  // empty when it records none.
+  virtual int QueryLogFile(char* buffer, int size) { return (void)buffer, (void)size, 0; }
+  // "*" deletes every file.
+  virtual int DeleteFile(const char* name) { return (void)name, 0; }
+  // Start and stop recording, with the raw file's notes.
+  virtual int StartRawLogging(const CString& name, int rateMs) { return (void)name, (void)rateMs, 0; }
+  virtual int StopRawLogging(const CString& name) { return (void)name, 0; }
+
+  // --- The terminal --------------------------------------------------------------------------
+  // From Begin to End the port is the terminal's: the periodic output is stopped, network
+  // corrections are dropped, the port reads text lines and every received block goes to receive
+  // (on the driver's thread) instead of the driver. End gives everything back and restarts the
+  // output. 1 when a driver took the port.
+  virtual int BeginTerminal(std::function<void(const char*, int)> receive) { return (void)receive, 0; }
+  virtual void EndTerminal() {}
+  // One write to the receiver's port; 1 written.
+  virtual int SendData(const char* bytes, int length) { return (void)bytes, (void)length, 0; }
 
   // --- The port ---------------------------------------------------------------------------------
   // Inquiry, device list and PIN question; 1 with the chosen device.

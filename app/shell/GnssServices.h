@@ -15,4 +15,9 @@ class CGnssServices {
   // The settings just read from the file, and the manager's values before they are written.
   virtual void TakeSettings(const ProgramSettings& settings) { (void)settings; }
   virtual void GiveSettings(ProgramSettings& settings) { (void)settings; }
+  // The receiver's task menu, a point measured, and the sky plot (the GNSS buttons); 0 when
+  // nothing was shown.
+  virtual int ShowTaskMenu() { return 0; }
+  virtual int Measure() { return 0; }
+  virtual int ShowSkyPlot() { return 0; }
 };

@@ -74,6 +74,13 @@ void CMenuApp::MainMenu() {
     const int connected = app->GetSurveyServices().IsConnected();
     menu.AddItem(ShellText(connected ? 19007 : 19006), 4, 2913);
     menu.AddItem(ShellText(19008), 6, 2918);
+    // A connected GNSS receiver: its tasks, a measurement and the sky plot.
+    const int gnss = app->GetGnssServices().IsConnected();
+    if (gnss) {
+      menu.AddItem(ShellText(26430), 7, 3020);
+      menu.AddItem(ShellText(26894), 8, 665);
+      menu.AddItem(ShellText(28814), 9, 3021);
+    }
     const int r = menu.DoModal(1);
     if (Closing()) return;
     if (r == 1) {
@@ -105,6 +112,15 @@ void CMenuApp::MainMenu() {
         break;
       case 6:
         if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) NotAvailable();
+        break;
+      case 7:
+        if (!app->GetGnssServices().ShowTaskMenu()) NotAvailable();
+        break;
+      case 8:
+        if (!app->GetGnssServices().Measure()) NotAvailable();
+        break;
+      case 9:
+        if (!app->GetGnssServices().ShowSkyPlot()) NotAvailable();
         break;
       default: NotAvailable(); break;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/gnssui/GPSDlgNTRIP.h"
+#include "bench/gnssui/BenchSupport.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
@@ -26,34 +27,9 @@
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
 
+using namespace gnssbench;
+
 namespace {
-
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A dialog that ends at its first paint and notes when that was.
-template <class D>
-class FirstPaint : public D {
- public:
-  using D::D;
-  double paintedAt = 0;
-  void OnPaint() override {
-    D::OnPaint();
-    if (paintedAt == 0) {
-      paintedAt = NowMs();
-      this->EndDialog(IDCANCEL);
-    }
-  }
-};
-
-struct Stats {
-  double median, p95;
-};
-Stats Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)]};
-}
 
 class BenchSeam : public gnssui::GnssSeam {
  public:

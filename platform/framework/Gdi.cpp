@@ -1388,6 +1388,8 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rc, UINT format) {
     flags |= Qt::AlignTop;
     if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
   }
+  // Without clipping the text may run past the rectangle (Qt clips text to it otherwise).
+  if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
   QRect r(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
   if (format & DT_END_ELLIPSIS) s = fm.elidedText(s, Qt::ElideRight, r.width());
   if (format & DT_CALCRECT) {

@@ -32,6 +32,8 @@ constexpr UINT GVIS_MODIFIED = 0x0080;
 // name column of a point list (drawn bold so the row is found by its name at a glance).
 constexpr UINT GVIS_SORTASCENDING = 0x0100;
 constexpr UINT GVIS_SORTDESCENDING = 0x0200;
+// The same bit on an ordinary cell: the last row of a group (drawn as a line under the row).
+constexpr UINT GVIS_GROUPEND = 0x0200;
 constexpr UINT GVIS_NAMECOLUMN = 0x0400;
 
 // --- Item fields (GV_ITEM::mask) -----------------------------------------------------------------

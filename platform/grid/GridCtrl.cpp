@@ -711,8 +711,9 @@ class GridImpl {
       images->Draw(&dc, item.iImage, CPoint(text.left, cell.top + (cell.Height() - cy) / 2), ILD_TRANSPARENT);
       text.left += cx + margin;
     }
-    // Sort marks: the grid's own sort column, or the marks a callback set.
-    UINT marks = item.nState & (GVIS_SORTASCENDING | GVIS_SORTDESCENDING);
+    // Sort marks, on header cells only: the grid's own sort column, or the marks a callback set.
+    // On an ordinary cell the descending bit marks the end of a group (a line under the row).
+    UINT marks = fixed ? item.nState & (GVIS_SORTASCENDING | GVIS_SORTDESCENDING) : 0;
     if (!virtualMode && row < fixedRows && row == fixedRows - 1 && col == sortCol && headerSort)
       marks = sortAsc ? GVIS_SORTASCENDING : GVIS_SORTDESCENDING;
     if (marks && text.Width() > 12) {
@@ -759,6 +760,13 @@ class GridImpl {
       dc.SetTextColor(fg);
       dc.DrawText(item.strText, &text, static_cast<UINT>(item.nFormat) | DT_NOPREFIX | DT_END_ELLIPSIS);
       if (old) dc.SelectObject(old);
+    }
+    if (!fixed && (item.nState & GVIS_GROUPEND)) {
+      CPen pen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+      CPen* op = dc.SelectObject(&pen);
+      dc.MoveTo(cell.left, cell.bottom - 1);
+      dc.LineTo(cell.right, cell.bottom - 1);
+      dc.SelectObject(op);
     }
     if (focused && frameFocus && !fixed) {
       CRect f = cell;

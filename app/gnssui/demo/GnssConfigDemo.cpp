@@ -2,17 +2,25 @@
 // itself after the given time.
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
 // screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, link, antenna, auto, ntrip,
-//         measuring, measured
+//         measuring, measured, position, position-nofix, sensor-info, link-base, link-lband, logging,
+//         log-files, sky-plot, sky-list, terminal, reference-known, reference-auto
 // The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser;
 // the measurement dialog averages the positions of a real u-blox log (gpsd's decode).
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/gnssui/GPSDlgLog.h"
 #include "app/gnssui/GPSDlgMeas.h"
+#include "app/gnssui/GPSDlgRef.h"
+#include "app/gnssui/GPSDlgSkyPlot.h"
+#include "app/gnssui/GPSDlgTerminal.h"
+#include "app/gnssui/GPSStatusDialogs.h"
 #include "app/gnssui/GPSDlgNTRIP.h"
 #include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GPSModemPage.h"
@@ -20,6 +28,8 @@
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
+#include "app/gnssui/tests/GpsdCheckFile.h"
+#include "app/gnss/GnssTime.h"
 #include "app/gnssui/tests/SourcetableFile.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
@@ -35,6 +45,7 @@ class DemoSeam : public gnssui::GnssSeam {
   G2DataNTRIPSourcetable table;
   std::vector<G2Data> fixes;
   size_t next = 0;
+  int capabilities = 127;
   int StartTask(int) override { return 1; }
   int GetSourcetable(G2DataNTRIPSourcetable& out) override { return out = table, 1; }
   int GetLatestData(G2Data& out) override {
@@ -42,37 +53,32 @@ class DemoSeam : public gnssui::GnssSeam {
     out = fixes[next++ % fixes.size()];
     return 1;
   }
+  CString GetSolutionTypeText(int type, int) override { return type == 8 ? L"Autonomous" : L"RTK Fixed"; }
+  int GetCapabilities() override { return capabilities; }
+  int SupportsGlonass() override { return 1; }
+  int GlonassOn() override { return 1; }
+  int ElevationMask() override { return 10; }
+  int RequestFileList() override { return 1; }
+  int QueryLogFile(char* buffer, int size) override { return std::snprintf(buffer, size, "BASE017"), 1; }
+  int BeginTerminal(std::function<void(const char*, int)> r) override { return receive = std::move(r), 1; }
+  std::function<void(const char*, int)> receive;
 };
 
-// The 3-D positions of a gpsd check file as autonomous fixes.
-std::vector<G2Data> ReadFixes(const std::string& path) {
-  std::vector<G2Data> out;
-  std::ifstream in(path);
-  auto field = [](const std::string& line, const std::string& key, double& v) {
-    size_t at = line.find("\"" + key + "\":");
-    if (at == std::string::npos) return false;
-    v = std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-    return true;
-  };
-  for (std::string line; std::getline(in, line);) {
-    G2Data f;
-    double eph = 0;
-    if (line.find("\"TPV\"") == std::string::npos || !field(line, "lat", f.Position.Latitude) ||
-        !field(line, "lon", f.Position.Longitude) || !field(line, "altHAE", f.Position.Height))
-      continue;
-    if (!field(line, "eph", eph)) eph = 5.0;
-    f.Kind = 1;
-    f.Position.SigmaNorth = f.Position.SigmaEast = eph;
-    f.Position.SigmaHeight = 1.5 * eph;
-    f.Position.SolutionType = 8;
-    f.Satellites.SatellitesUsed = 8;
-    f.Satellites.PDOP = 1.9;
-    f.Satellites.HDOP = 1.1;
-    f.Satellites.VDOP = 1.6;
-    out.push_back(f);
+// The receiver's answers of a session the terminal shows.
+class DemoTerminal : public Timed<gnssui::CGPSDlgTerminal> {
+ public:
+  using Timed::Timed;
+  BOOL OnInitDialog() override {
+    const BOOL r = Timed::OnInitDialog();
+    for (const char* line : {"$PASHR,RID,MB2,51,0A90,BVGS,0AC0*3E", "$PASHR,PRT,A,9*5F", "$PASHR,ACK*3D",
+                             "RE 017  %J%GPS week 2345, 11 SVs", "\t@\x7f  non-printing bytes\x01\x02"})
+      Receive(line, static_cast<int>(std::strlen(line)));
+    TakeReceived();
+    SendCommand(L"$PASHQ,PRT");
+    SendCommand(L"$PASHQ,RID");
+    return r;
   }
-  return out;
-}
+};
 
 // The measurement dialog with a number of fixes handed over as it opens.
 class DemoMeas : public Timed<gnssui::CGPSDlgMeas> {
@@ -177,12 +183,132 @@ int main(int argc, char** argv) {
     config.Edit([](gnssui::structProfileG2& p) { gnssui::SetText(p.NTRIPCasterMountpoint, "MAC_3_2G"); });
     Timed<gnssui::CGPSDlgNTRIP> dlg(&config);
     dlg.DoModal();
+  } else if (screen.rfind("position", 0) == 0 || screen == "sensor-info" || screen.rfind("link-", 0) == 0 ||
+             screen.rfind("sky-", 0) == 0 || screen == "logging" || screen == "log-files" || screen == "terminal" ||
+             screen.rfind("reference-", 0) == 0) {
+    std::filesystem::create_directories(root / "Programs" / "mapping");
+    CGPSPosition converter;
+    converter.SetMappingDirectory(L"GNSS");
+    converter.SetJobSystem("EPSG:32633", NoGeoid().c_str());
+    const std::string chk = std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk";
+    seam.fixes = gpsdcheck::ReadFixes(chk);
+    const auto skies = gpsdcheck::ReadSkies(chk);
+    for (G2Data& f : seam.fixes) {
+      if (!skies.empty()) f.Satellites = skies.front();
+      f.Satellites.PDOP = 1.59;
+      f.Hardware.InfoText[0] = L"APS-3 rev B";
+      f.Hardware.InfoText[1] = L"4.2.17";
+      f.Hardware.InfoText[2] = L"APS3-20417";
+      f.Hardware.PowerText[0] = L"87 %";
+      f.Hardware.PowerText[1] = L"64 %";
+      f.Correction.Format = L"RTCM 3.2";
+      f.Correction.MessageCount = 1734;
+      f.Correction.Age = 1.4;
+      f.Correction.LinkQuality = 96;
+      f.Correction.LinkStatus = L"Receiving";
+      f.Correction.StationId = L"0017";
+      f.Correction.RefLatitude = 52.51;
+      f.Correction.RefLongitude = 13.46;
+      f.Correction.RefHeight = 102.3;
+      f.LBand.ServiceName = L"Precise";
+      f.LBand.TrackingStatus = L"Locked";
+      f.LBand.SignalToNoise = 42.5;
+      f.LBand.LicenceText = L"Licensed/Enabled";
+      f.LBand.ServiceText1 = L"Precise";
+      f.LBand.ServiceText2 = L"Calendar";
+      f.LBand.StatusCode = 1;
+      f.LBand.ServiceValue = 1;
+      f.LBand.LicenceEnd = gnss::UtcFromFields(2027, 6, 30, 0, 0, 0);
+      G2DataFile a, b;
+      a.Name = L"BASE016.jps", a.Time = gnss::UtcFromFields(2026, 12, 16, 7, 12, 0), a.SizeKB = 20480;
+      b.Name = L"BASE017.jps", b.Time = gnss::UtcFromFields(2026, 12, 17, 7, 5, 30), b.SizeKB = 3120, b.Current = 1;
+      f.Files.Add(a);
+      f.Files.Add(b);
+      f.Files.MemoryTotal = 1048576;
+      f.Files.MemoryFree = 1025000;
+    }
+    if (screen == "position-nofix")
+      for (G2Data& f : seam.fixes) f.Position.SolutionType = 2;
+    if (screen == "position") {
+      Timed<gnssui::CGPSDlgDatumInfo> dlg(&config, &converter);
+      dlg.DoModal();
+    } else if (screen == "position-nofix") {
+      Timed<gnssui::CGPSDlgDatumInfo> dlg(&config, &converter);
+      dlg.DoModal();
+    } else if (screen == "sensor-info") {
+      Timed<gnssui::CGPSDlgInfo> dlg(&config);
+      dlg.DoModal();
+    } else if (screen == "link-base" || screen == "link-lband") {
+      Timed<gnssui::CGPSDlgLinkInfo> dlg(&config);
+      dlg.RunModal(screen == "link-base" ? 1024 : 2048);
+    } else if (screen == "sky-plot" || screen == "sky-list") {
+      class Sky : public Timed<gnssui::CGPSDlgSkyPlot> {
+       public:
+        using Timed::Timed;
+        int list = 0;
+        BOOL OnInitDialog() override {
+          const BOOL r = Timed::OnInitDialog();
+          if (list) OnOK();
+          return r;
+        }
+      } dlg;
+      dlg.list = screen == "sky-list";
+      dlg.DoModal();
+    } else if (screen == "logging" || screen == "log-files") {
+      class Log : public Timed<gnssui::CGPSDlgLogCtrl> {
+       public:
+        using Timed::Timed;
+        gnssui::G2ReceiverModel model;
+        const gnssui::G2ReceiverModel& Model() const override { return model; }
+      };
+      class Files : public Timed<gnssui::CGPSDlgLogView> {
+       public:
+        using Timed::Timed;
+      };
+      gnssui::G2ReceiverModel m = config.Model();
+      m.LogNameLength = 8;
+      m.LogIntervals = "00001111001";
+      m.FileList = m.DeleteOneFile = m.DeleteAllFiles = m.ReportsLogFile = 1;
+      if (screen == "logging") {
+        Log dlg(&config);
+        dlg.model = m;
+        dlg.DoModal();
+      } else {
+        Files dlg(&config, m);
+        dlg.DoModal();
+      }
+    } else if (screen == "terminal") {
+      DemoTerminal dlg;
+      dlg.DoModal();
+    } else if (screen == "reference-known") {
+      config.Edit([](gnssui::structProfileG2& p) {
+        p.ReferenceLatitude = 52.514809167;
+        p.ReferenceLongitude = 13.464265167;
+        p.ReferenceHeight = 104.7;
+      });
+      Timed<gnssui::CGPSDlgRefKnown> dlg(&config, &converter);
+      dlg.DoModal();
+    } else if (screen == "reference-auto") {
+      class Auto : public Timed<gnssui::CGPSDlgRefAuto> {
+       public:
+        using Timed::Timed;
+        BOOL OnInitDialog() override {
+          const BOOL r = Timed::OnInitDialog();
+          Start(1);
+          for (int i = 0; i < 4; ++i) OnG2Message();
+          SetDlgItemText(kPointName, L"CP7");
+          return r;
+        }
+      } dlg(&config, &converter);
+      dlg.DoModal();
+    }
   } else if (screen == "measuring" || screen == "measured") {
     std::filesystem::create_directories(root / "Programs" / "mapping");
     CGPSPosition converter;
     converter.SetMappingDirectory(L"GNSS");
     converter.SetJobSystem("EPSG:32633", NoGeoid().c_str());
-    seam.fixes = ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
+    seam.fixes =
+        gpsdcheck::ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
     config.Edit([](gnssui::structProfileG2& p) {
       p.Tolerance = 0;
       p.Tol[0].Solution = 8;

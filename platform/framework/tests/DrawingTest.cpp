@@ -196,3 +196,21 @@ TEST_F(FrameworkTest, WindowPaintHandlerDrawsIntoTheWindow) {
   w.ReleaseDC(dc);
   w.DestroyWindow();
 }
+
+// Text drawn without clipping runs past its rectangle, aligned to it; with clipping it stays in.
+TEST_F(FrameworkTest, TextWithoutClippingRunsPastItsRectangle) {
+  auto inked = [](UINT format) {
+    Canvas c(60, 30);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.SetTextColor(kBlack);
+    CRect r(30, 20, 31, 21);
+    c.dc.DrawText(CString(L"WWW"), &r, format | DT_SINGLELINE);
+    int dark = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (c.dc.GetPixel(x, y) != kWhite && !(x == 30 && y == 20)) ++dark;
+    return dark;
+  };
+  EXPECT_GT(inked(DT_CENTER | DT_BOTTOM | DT_NOCLIP), 10);
+  EXPECT_EQ(inked(DT_CENTER | DT_BOTTOM), 0);
+}

@@ -140,6 +140,41 @@ TEST_F(GridTest, AHeaderRowShowsEveryColumnAlsoWithoutDataRows) {
   EXPECT_EQ(empty, headerBand()) << "the third column's header is drawn as it is with a data row";
 }
 
+// On an ordinary cell the descending-sort bit marks the last row of a group: a line under the row,
+// never a sort mark; on a header cell it stays a sort mark.
+TEST_F(GridTest, GroupEndDrawsALineUnderOrdinaryCells) {
+  grid.SetColumnCount(2);
+  grid.SetRowCount(3);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(0);
+  for (int c = 0; c < 2; ++c) grid.SetColumnWidth(c, 80);
+  auto cellPixels = [&](int row, int col) {
+    Paint();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 400, 300);
+    CBitmap* old = dc.SelectObject(&bmp);
+    grid.Print(&dc);
+    CRect rc;
+    EXPECT_TRUE(grid.GetCellRect(row, col, &rc));
+    // The row's last pixel line inside the grid lines, and the place a sort mark takes.
+    std::vector<COLORREF> out{dc.GetPixel(rc.CenterPoint().x, rc.bottom - 2),
+                              dc.GetPixel(rc.right - 7, rc.CenterPoint().y)};
+    dc.SelectObject(old);
+    return out;
+  };
+  const std::vector<COLORREF> plain = cellPixels(1, 0);
+  grid.SetItemState(1, 0, grid.GetItemState(1, 0) | GVIS_GROUPEND);
+  const std::vector<COLORREF> marked = cellPixels(1, 0);
+  EXPECT_NE(marked[0], plain[0]) << "a line under the row";
+  EXPECT_EQ(marked[0], GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(marked[1], plain[1]) << "no sort mark on an ordinary cell";
+  const std::vector<COLORREF> header = cellPixels(0, 1);
+  grid.SetItemState(0, 1, grid.GetItemState(0, 1) | GVIS_SORTDESCENDING);
+  EXPECT_NE(cellPixels(0, 1)[1], header[1]) << "a header cell keeps its sort mark";
+}
+
 TEST_F(GridTest, HeaderTapSortsNumericallyAndTogglesDirection) {
   FillJobs();
   grid.SetCompareFunction(&CGridCtrl::pfnCellNumericCompare);

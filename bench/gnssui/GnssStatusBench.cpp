@@ -1,0 +1,326 @@
+// The GNSS measurement and status dialogs' costs, offscreen, in one run:
+//  - the auto-record test on 100,000 fixes against bare proj_trans of the same points to UTM;
+//  - one epoch into a full 16-epoch averaging window, 10,000 times, against a floor of a bare
+//    proj_trans forward and inverse per epoch plus a closed-form weighted mean of the window;
+//  - opening each status dialog to its first paint (median and 95th percentile; the satellite
+//    list with 60 satellites and six signals), and the cells an unchanged record rewrites;
+//  - the terminal console with 20,000 received 80-byte blocks: the cost per block of the first
+//    and the last thousand.
+//   bench_gnssui_status [openings]
+#include <proj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/gnssui/GPSDlgLog.h"
+#include "app/gnssui/GPSDlgMeas.h"
+#include "app/gnssui/GPSDlgRef.h"
+#include "app/gnssui/GPSDlgSkyPlot.h"
+#include "app/gnssui/GPSDlgTerminal.h"
+#include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/GPSStatusDialogs.h"
+#include "app/gnssui/GnssSeam.h"
+#include "bench/gnssui/BenchSupport.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/framework/values/CString.h"
+#include "platform/grid/GridCtrl.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/Sync.h"
+#include "testing/FrameworkSession.h"
+
+using namespace gnssbench;
+
+namespace {
+
+class BenchSeam : public gnssui::GnssSeam {
+ public:
+  G2Data data;
+  int GetLatestData(G2Data& out) override { return out = data, 1; }
+  CString GetSolutionTypeText(int, int) override { return L"RTK Fixed"; }
+  int GetCapabilities() override { return 127; }
+  int SupportsGlonass() override { return 1; }
+  int RequestFileList() override { return 1; }
+  int BeginTerminal(std::function<void(const char*, int)>) override { return 1; }
+};
+
+G2Data Fix(int i) {
+  G2Data f;
+  f.Kind = 1;
+  f.Position.Latitude = 52.5 + 1e-7 * (i % 97);
+  f.Position.Longitude = 13.4 + 1e-7 * (i % 89);
+  f.Position.Height = 80.0 + 0.001 * (i % 13);
+  f.Position.SigmaNorth = 0.010 + 0.0001 * (i % 7);
+  f.Position.SigmaEast = 0.012;
+  f.Position.SigmaHeight = 0.02;
+  f.Position.SolutionType = 0x8000;
+  f.Satellites.SatellitesUsed = 12;
+  f.Satellites.PDOP = 1.4;
+  f.Correction.Age = 1.0;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int openings = argc > 1 ? std::atoi(argv[1]) : 50;
+  const auto root = std::filesystem::temp_directory_path() / "tw-bench-gnssui-status";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "Programs" / "mapping");
+  tw::SetDeviceRoot(root.string());
+  setenv("TW_SECRET_KEY_FILE", (root / "secret.key").string().c_str(), 1);
+  tw::testing::StartFramework();
+  auto* app = new CLindquayApp;
+  app->SetProgramFolder(L"\\Programs");
+  app->SetScreenSize(480, 640);
+  app->GetSurveyUtility().SetLengthUnit(1, 0);
+
+  CGPSPosition converter;
+  converter.SetMappingDirectory(L"GNSS");
+  CString none;
+  none.LoadString(27030);
+  std::string noGeoid;
+  for (int i = 0; i < none.GetLength(); ++i) noGeoid += static_cast<char>(none[i]);
+  if (converter.SetJobSystem("EPSG:32633", noGeoid.c_str()) != 1) {
+    std::fprintf(stderr, "no job system\n");
+    return 1;
+  }
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4326", "EPSG:32633", nullptr);
+  PJ* utm = proj_normalize_for_visualization(ctx, raw);
+  proj_destroy(raw);
+
+  // --- The auto-record test against bare proj_trans -------------------------------------------
+  {
+    const int n = 100000;
+    std::vector<G2Data> fixes;
+    for (int i = 0; i < n; ++i) fixes.push_back(Fix(i));
+    converter.SetAutoRecordRule(2048, 5, 4.0, -1, 1, 5.0);
+    double sink = 0, north = 0, east = 0, up = 0;
+    double t = NowMs();
+    for (const G2Data& f : fixes) sink += converter.CheckAutoRecord(f, &north, &east, &up);
+    const double ours = NowMs() - t;
+    t = NowMs();
+    for (const G2Data& f : fixes) {
+      PJ_COORD c = proj_coord(f.Position.Longitude, f.Position.Latitude, f.Position.Height, 0);
+      c = proj_trans(utm, PJ_FWD, c);
+      sink += c.xyz.x;
+    }
+    const double bare = NowMs() - t;
+    // What the converter's named lock costs by itself (taken once per conversion).
+    HANDLE lock = CreateMutex(nullptr, FALSE, L"ConvertMutex");
+    t = NowMs();
+    for (int i = 0; i < n; ++i)
+      if (WaitForSingleObject(lock, 100) == WAIT_OBJECT_0) ReleaseMutex(lock);
+    const double locking = NowMs() - t;
+    CloseHandle(lock);
+    std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.1f ms\n",
+                "auto-record test, 100,000 fixes", ours, "bare proj_trans, same points", bare, "ratio", ours / bare,
+                "  of it the named conversion lock alone", locking);
+    if (sink == 0.123) std::printf(" ");
+  }
+
+  // --- One epoch into a full window against the floor ---------------------------------------------
+  {
+    const int n = 10000;
+    std::vector<G2Data> fixes;
+    for (int i = 0; i < n + 16; ++i) fixes.push_back(Fix(i));
+    GnssPositionRecord record;
+    converter.BeginAveraging(2048, 5, 4.0, -1, 1.0, 1.0, 0, 1000000);
+    for (int i = 0; i < 16; ++i) converter.AddEpoch(fixes[static_cast<size_t>(i)], &record);
+    double t = NowMs();
+    for (int i = 16; i < n + 16; ++i) converter.AddEpoch(fixes[static_cast<size_t>(i)], &record);
+    const double ours = NowMs() - t;
+    // The floor: each epoch projected and its mean projected back, plus the weighted mean of the
+    // 16 epochs in the window.
+    std::vector<double> wn(16), we(16), wu(16), pn(16), pe(16), pu(16);
+    double sink = 0;
+    t = NowMs();
+    for (int i = 16; i < n + 16; ++i) {
+      const G2DataPosition& p = fixes[static_cast<size_t>(i)].Position;
+      PJ_COORD c = proj_trans(utm, PJ_FWD, proj_coord(p.Longitude, p.Latitude, p.Height, 0));
+      const size_t k = static_cast<size_t>(i % 16);
+      pn[k] = c.xyz.y, pe[k] = c.xyz.x, pu[k] = c.xyz.z;
+      wn[k] = 1.0 / (p.SigmaNorth * p.SigmaNorth), we[k] = 1.0 / (p.SigmaEast * p.SigmaEast);
+      wu[k] = 1.0 / (p.SigmaHeight * p.SigmaHeight);
+      double sn = 0, se = 0, su = 0, mn = 0, me = 0, mu = 0;
+      for (size_t j = 0; j < 16; ++j) {
+        sn += wn[j], se += we[j], su += wu[j];
+        mn += wn[j] * pn[j], me += we[j] * pe[j], mu += wu[j] * pu[j];
+      }
+      PJ_COORD back = proj_trans(utm, PJ_INV, proj_coord(me / se, mn / sn, mu / su, 0));
+      sink += back.lpz.lam;
+    }
+    const double floor = NowMs() - t;
+    std::printf("\n%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.5)\n",
+                "AddEpoch, full window, 10,000 fixes", ours, "floor: proj_trans both ways + weighted mean", floor,
+                "ratio", ours / floor);
+    if (sink == 0.123) std::printf(" ");
+  }
+
+  // --- First paint of each dialog -------------------------------------------------------------
+  BenchSeam seam;
+  gnssui::SetGnssSeam(&seam);
+  gnssui::CGPSConfig config;
+  config.SetSaver([] {});
+  config.SetDefaults();
+  config.Edit([](gnssui::structProfileG2& p) { p.GNSSModel = 0x10001; });
+  config.LoadReceiverModel();
+  seam.data = Fix(0);
+  seam.data.Satellites.SignalMask = 63;
+  for (int i = 0; i < 60; ++i) {
+    G2DataSatellite s;
+    s.Prn = i + 1;
+    s.Azimuth = (i * 37) % 360;
+    s.Elevation = (i * 13) % 90;
+    for (int k = 0; k < 6; ++k) s.Signal[k] = 30.0 + k + i * 0.1;
+    s.Used = i % 3 != 0;
+    seam.data.Satellites.Add(s);
+  }
+  for (int i = 0; i < 3; ++i) seam.data.Hardware.InfoText[i].Format(L"value %d", i);
+  std::printf("\n%-44s %10s %10s\n", "first paint (ms)", "median", "p95");
+  auto open = [&](const char* name, const std::function<double()> run) {
+    std::vector<double> times;
+    for (int i = 0; i < openings; ++i) times.push_back(run());
+    const Stats s = Summarise(times);
+    std::printf("%-44s %10.2f %10.2f\n", name, s.median, s.p95);
+  };
+  open("position information", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgDatumInfo> d(&config, &converter);
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("receiver information", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgInfo> d(&config);
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("correction link (base)", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgLinkInfo> d(&config);
+    d.RunModal(1024);
+    return d.paintedAt - start;
+  });
+  open("sky plot (60 satellites)", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgSkyPlot> d;
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("satellite list (60 satellites, 6 signals)", [&] {
+    class List : public FirstPaint<gnssui::CGPSDlgSkyPlot> {
+     public:
+      BOOL OnInitDialog() override {
+        const BOOL r = FirstPaint::OnInitDialog();
+        OnOK();
+        return r;
+      }
+    } d;
+    const double start = NowMs();
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("receiver logging", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgLogCtrl> d(&config);
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("terminal", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgTerminal> d;
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("reference, known position", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgRefKnown> d(&config, &converter);
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+  open("reference, averaged position", [&] {
+    const double start = NowMs();
+    FirstPaint<gnssui::CGPSDlgRefAuto> d(&config, &converter);
+    d.DoModal();
+    return d.paintedAt - start;
+  });
+
+  // Cells an unchanged record rewrites.
+  {
+    class Datum : public gnssui::CGPSDlgDatumInfo {
+     public:
+      using CGPSDlgDatumInfo::CGPSDlgDatumInfo;
+      int rewrites = -1;
+      BOOL OnInitDialog() override {
+        const BOOL r = CGPSDlgDatumInfo::OnInitDialog();
+        const int before = List().Writes();
+        for (int i = 0; i < 100; ++i) Refresh();
+        rewrites = List().Writes() - before;
+        EndDialog(IDCANCEL);
+        return r;
+      }
+    } d(&config, &converter);
+    d.DoModal();
+    class Sky : public gnssui::CGPSDlgSkyPlot {
+     public:
+      int rewrites = -1;
+      BOOL OnInitDialog() override {
+        const BOOL r = CGPSDlgSkyPlot::OnInitDialog();
+        OnOK();
+        int total = 0;
+        for (int i = 0; i < 100; ++i) {
+          Refresh();
+          total += LastWrites();
+        }
+        rewrites = total;
+        EndDialog(IDCANCEL);
+        return r;
+      }
+    } s;
+    s.DoModal();
+    std::printf("%-44s %10d\n%-44s %10d\n", "cells rewritten, 100 unchanged refreshes", d.rewrites,
+                "list cells rewritten, 100 unchanged refreshes", s.rewrites);
+  }
+
+  // --- The terminal console ---------------------------------------------------------------------
+  {
+    class Console : public gnssui::CGPSDlgTerminal {
+     public:
+      double first = 0, last = 0;
+      BOOL OnInitDialog() override {
+        const BOOL r = CGPSDlgTerminal::OnInitDialog();
+        const std::string block(80, 'x');
+        const int blocks = 20000;
+        std::vector<double> each;
+        for (int i = 0; i < blocks; ++i) {
+          const double t = NowMs();
+          Receive(block.c_str(), static_cast<int>(block.size()));
+          TakeReceived();
+          each.push_back(NowMs() - t);
+        }
+        // Medians of each thousand: a load spike on the machine does not count.
+        first = Summarise(std::vector<double>(each.begin(), each.begin() + 1000)).median;
+        last = Summarise(std::vector<double>(each.end() - 1000, each.end())).median;
+        EndDialog(IDCANCEL);
+        return r;
+      }
+    } c;
+    c.DoModal();
+    std::printf("\n%-44s %10.3f ms\n%-44s %10.3f ms\n%-44s %10.2f  (target 1.5)\n",
+                "terminal, per block, first 1,000 (median)", c.first,
+                "terminal, per block, last 1,000 of 20,000 (median)", c.last, "ratio", c.last / c.first);
+  }
+
+  gnssui::SetGnssSeam(nullptr);
+  proj_destroy(utm);
+  proj_context_destroy(ctx);
+  return 0;
+}
