@@ -34,6 +34,8 @@ class CStakeoutServices {
   // when stake-out is not available; otherwise the entry's result.
   virtual int StakePoint(const PNT* target) { return (void)target, -1; }
   virtual int StakeHeight() { return -1; }
+  // The alignment list of road stake-out (the staking menu's lines entry); -1 when not available.
+  virtual int StakeAlignmentList() { return -1; }
   // The settings dialog opened on the stake-out group closed: 1 after OK, 0 after cancel.
   virtual void OnSettingsChanged(int ok) { (void)ok; }
   // The program ends: the stake-out dialogs go.

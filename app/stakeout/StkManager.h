@@ -60,6 +60,7 @@ class StkManager : public CStakeoutServices {
   int StakeHeight() override;
   int StakeLine(int mode);
   int StakeAlignment(int owner);
+  int StakeAlignmentList() override { return StakeAlignment(0); }
   int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
   int CheckAlignment(AlignmentLQ* alignment);
