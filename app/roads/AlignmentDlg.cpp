@@ -288,6 +288,7 @@ void CAlignmentDlg::Layout() {
   GetClientRect(&rc);
   RecalcLayout(&rc);
   const int w = rc.Width(), h = rc.Height();
+  m_grid.ShowWindow(SW_SHOW);
   m_grid.MoveWindow(rc.left, rc.top, w * 2 / 3, h / 2);
   m_grid.SetColumnWidth(0, w * 2 / 3 - 4);
   if (m_pView) m_pView->MoveWindow(rc.left, rc.top + h / 2, w * 2 / 3, std::max(10, h / 2 + 24 - 24));

@@ -562,9 +562,27 @@ void CTemplateTool::RedrawPreview() {
     HC_Set_Line_Weight(1.0);
     HC_Set_Marker_Size(3.0);
     HC_Set_Visibility("lines=on,markers=on");
-    m_pTemplate->DrawTemplateAt(m_station, 1.0, m_bByStation);
-  } else {
-    m_pTemplate->ComputeExtents(m_station, m_bByStation);
+  }
+  // The extents as the template's section drawing leaves them, and the two sides drawn here in
+  // the view's own coordinates (the model's drawing goes to the map, shifted into its frame).
+  m_pTemplate->ComputeExtents(m_station, m_bByStation);
+  if (key) {
+    for (POSITION pos = m_pTemplate->zones().GetHeadPosition(); pos;) {
+      ZonesLQ* side = m_pTemplate->zones().GetNext(pos);
+      if (!side || side->zone().IsEmpty()) continue;
+      std::vector<HPoint> line(1);
+      const int count = static_cast<int>(side->zone().GetCount());
+      Zone* z = side->getZoneByPriority(0);
+      for (int guard = 0; z && guard <= count; ++guard, z = side->getZoneByPriority(z->getPriority())) {
+        double inner = 0.0;
+        double offset = side->getZoneOffset(z, m_station, m_bByStation);
+        const double height = side->getZoneVertOffset(z, m_station, &inner, m_bByStation);
+        if (side->IsLeft()) offset = -offset;
+        line.push_back(HPoint{static_cast<float>(offset), static_cast<float>(height), 0.0f});
+        HC_Insert_Marker(offset, height, 0.0);
+      }
+      HC_Insert_Polyline(static_cast<int>(line.size()), line.data());
+    }
   }
   TemplateExtents e =
       template_completeExtents(m_pTemplate->m_left, m_pTemplate->m_right, m_pTemplate->m_low, m_pTemplate->m_high);
@@ -677,6 +695,7 @@ void CTemplateTool::Layout() {
     }
   }
   m_grid.MoveWindow(rc.left, top, rc.Width(), std::max(20, gridBottom - top));
+  m_grid.ShowWindow(SW_SHOW);
   const int cell = rc.Width() / 4;
   if (CButton* k = GetKey(0)) k->MoveWindow(rc.left, bottomRow, cell - 1, keyH);
   if (CWnd* w = GetDlgItem(kZoneMenu)) w->MoveWindow(rc.left + cell, bottomRow, cell - 1, keyH);

@@ -490,6 +490,7 @@ void CZoneEditorDlg::OnPaint() {
   if (CWnd* w = GetDlgItem(kWidths))
     w->MoveWindow(rc.left + 2 * a + 1, rc.top + 2, rc.right - 1 - (rc.left + 2 * a + 1), 32);
   if (m_grid.GetSafeHwnd()) {
+    m_grid.ShowWindow(SW_SHOW);
     m_grid.MoveWindow(rc.left + 1, rc.top + 36, rc.Width() - 2, std::max(20, static_cast<int>(rc.Height()) - 72));
     if (m_nMode == 0) {
       m_grid.SetColumnWidth(0, (rc.Width() - 4) / 2);

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   app->GetSurveyUtility().m_nLengthUnit = 1;
   kvLoadKv(L"\\Programs\\");
   app->SetSurfaceDefaults();
+  app->SetSurfaceScreens(std::make_unique<tw::roads::RoadsSurfaceScreens>());
   static DemoUi ui;
   tw::roads::SetRoadsUi(&ui);
 
@@ -187,5 +188,6 @@ int main(int argc, char** argv) {
     if (screen == "report") v->OnOK();
   }
   tw::PumpUntil(Never, nullptr, g_timedQuitAfterMs);
-  return 0;
+  // The kept screens outlive the graphics kit's teardown otherwise.
+  std::_Exit(0);
 }
