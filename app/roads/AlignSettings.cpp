@@ -57,20 +57,6 @@ constexpr UINT kCommands[7] = {CAlignSettings::kEditGeometry, CAlignSettings::kE
 
 CAlignSettings* g_settings = nullptr;
 
-CSurveyUtility* RoadUnits() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-CString Distance(double v) {
-  if (!IsDefinedValue(v)) return CString();
-  if (CSurveyUtility* u = RoadUnits()) return u->FormatDistance(v);
-  return CString::Formatted(L"%.3f", v);
-}
-double ParseDistance(const CString& text) {
-  if (CSurveyUtility* u = RoadUnits()) return u->ParseDistance(text);
-  return text.IsEmpty() ? 0.0 : CSurveyUtility::ParseNumber(text);
-}
-
 // A point the name resolves to through the document (job points, then the point groups).
 const PointType* ResolvePoint(const CString& name) {
   if (name.IsEmpty()) return nullptr;
@@ -132,7 +118,7 @@ BOOL CAlignSettings::OnInitDialog() {
     if (GetDlgItem(lists[i])) m_lists[i].SubclassDlgItem(lists[i], this);
   for (int i = 0; i < 5; ++i) SetDlgItemText(kMenuButtons[i], RoadText(kMenuTips + static_cast<UINT>(i)));
   SetDlgItemText(kPick, RoadText(kPickCaption));
-  if (CSurveyUtility* u = RoadUnits()) {
+  if (CSurveyUtility* u = tw::roads::RoadUnits()) {
     SetDlgItemText(kFirstLabel, u->GetCoordinateLabel(0, 1));
     SetDlgItemText(kSecondLabel, u->GetCoordinateLabel(1, 1));
   }
@@ -217,16 +203,16 @@ void CAlignSettings::Reload(int result) {
 
 void CAlignSettings::ShowStartValues() {
   if (!GetSafeHwnd()) return;
-  SetDlgItemText(kStation, Distance(m_startStation));
-  if (CSurveyUtility* u = RoadUnits()) {
+  SetDlgItemText(kStation, tw::roads::RoadDistance(m_startStation));
+  if (CSurveyUtility* u = tw::roads::RoadUnits()) {
     u->SetCoordinates(m_startNorthing, m_startEasting, 0.0);
     SetDlgItemText(kFirst, IsDefinedValue(m_startNorthing) ? u->FormatCoordinate(0) : CString());
     SetDlgItemText(kSecond, IsDefinedValue(m_startEasting) ? u->FormatCoordinate(1) : CString());
   } else {
-    SetDlgItemText(kFirst, Distance(m_startNorthing));
-    SetDlgItemText(kSecond, Distance(m_startEasting));
+    SetDlgItemText(kFirst, tw::roads::RoadDistance(m_startNorthing));
+    SetDlgItemText(kSecond, tw::roads::RoadDistance(m_startEasting));
   }
-  SetDlgItemText(kLength, Distance(m_length));
+  SetDlgItemText(kLength, tw::roads::RoadDistance(m_length));
   SetDlgItemText(kPointName, m_startPoint);
   UpdateControls();
 }
@@ -235,7 +221,7 @@ void CAlignSettings::OnStartStationChanged() {
   if (!CheckAlignmentThere()) return;
   CString text;
   GetDlgItemText(kStation, text);
-  const double v = ParseDistance(text);
+  const double v = tw::roads::RoadParseDistance(text);
   if (!IsDefinedValue(v)) {
     ShowStartValues();
     return;
@@ -250,7 +236,7 @@ void CAlignSettings::CoordinateChanged(int first) {
   if (!CheckAlignmentThere()) return;
   CString text;
   GetDlgItemText(first ? kFirst : kSecond, text);
-  const double v = ParseDistance(text);
+  const double v = tw::roads::RoadParseDistance(text);
   if (!IsDefinedValue(v)) {
     ShowStartValues();
     return;
@@ -258,7 +244,7 @@ void CAlignSettings::CoordinateChanged(int first) {
   PNT record;
   crds_initPnt(&record);
   double n = m_startNorthing, e = m_startEasting;
-  if (CSurveyUtility* u = RoadUnits()) {
+  if (CSurveyUtility* u = tw::roads::RoadUnits()) {
     if (first) u->PutFirstCoordinate(v, &record, &n, &e);
     else u->PutSecondCoordinate(v, &record, &n, &e);
   } else if (first) {

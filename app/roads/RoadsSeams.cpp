@@ -6,6 +6,7 @@
 #include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
+#include "app/shell/SurveyUtility.h"
 
 namespace tw::roads {
 
@@ -81,6 +82,28 @@ void SetRoadsUi(RoadsUi* ui) { g_seams.ui = ui ? ui : &g_ui; }
 void SetRoadEditorsSeam(RoadEditorsSeam* seam) { g_seams.editors = seam ? seam : &g_editors; }
 void SetRoadChoiceSeam(RoadChoiceSeam* seam) { g_seams.choice = seam ? seam : &g_choice; }
 void SetRoadStakeSeam(RoadStakeSeam* seam) { g_seams.stake = seam ? seam : &g_stake; }
+
+CSurveyUtility* RoadUnits() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? &app->GetSurveyUtility() : nullptr;
+}
+CString RoadDistance(double v) {
+  if (!IsDefinedValue(v)) return CString();
+  if (CSurveyUtility* u = RoadUnits()) return u->FormatDistance(v);
+  return CString::Formatted(L"%.3f", v);
+}
+double RoadParseDistance(const CString& text) {
+  if (CSurveyUtility* u = RoadUnits()) return u->ParseDistance(text);
+  return text.IsEmpty() ? 0.0 : CSurveyUtility::ParseNumber(text);
+}
+CString RoadVolume(double v) {
+  if (CSurveyUtility* u = RoadUnits()) return u->FormatVolume(v);
+  return CString::Formatted(L"%.3f", v);
+}
+CString RoadArea(double v) {
+  if (CSurveyUtility* u = RoadUnits()) return u->FormatArea(v);
+  return CString::Formatted(L"%.3f", v);
+}
 
 CString RoadText(unsigned id) { return ShellText(id); }
 CString RoadFormat(unsigned id, const CString& argument) {

@@ -8,6 +8,7 @@
 #include "platform/framework/values/CString.h"
 
 class AlignmentLQ;
+class CSurveyUtility;
 class CXGDialog;
 class GradeSurfaceLQ;
 class ProfAlignLQ;
@@ -109,6 +110,14 @@ void SetRoadsUi(RoadsUi* ui);
 void SetRoadEditorsSeam(RoadEditorsSeam* seam);
 void SetRoadChoiceSeam(RoadChoiceSeam* seam);
 void SetRoadStakeSeam(RoadStakeSeam* seam);
+
+// Distances, volumes and areas in the job's units (the program's unit object; plain numbers
+// without a program). An undefined value shows empty; an empty text reads as 0.0.
+CSurveyUtility* RoadUnits();
+CString RoadDistance(double value);
+double RoadParseDistance(const CString& text);
+CString RoadVolume(double value);
+CString RoadArea(double value);
 
 // Resource text by number.
 CString RoadText(unsigned id);

@@ -77,8 +77,7 @@ void ReturnToMenu() {
     if (frame->GetSafeHwnd()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
 }
 
-bool IsJobSurface(const SurfaceLQ* surface) {
-  if (!surface) return false;
+void ForEachJobSurface(const std::function<void(SurfaceLQ&)>& visit) {
   SurfacesCollectionLQ& groups = theLXDoc().surfaces();
   for (POSITION pos = groups.GetStartPosition(); pos;) {
     CString key;
@@ -89,10 +88,15 @@ bool IsJobSurface(const SurfaceLQ* surface) {
       CString name;
       SurfaceLQ* s = nullptr;
       group->surfaces().GetNextAssoc(sp, name, s);
-      if (s == surface) return true;
+      if (s) visit(*s);
     }
   }
-  return false;
+}
+
+bool IsJobSurface(const SurfaceLQ* surface) {
+  bool found = false;
+  if (surface) ForEachJobSurface([&](SurfaceLQ& s) { found = found || &s == surface; });
+  return found;
 }
 
 SurfaceLQ* CurrentSurface() {

@@ -5,6 +5,7 @@
 //
 // User-interface thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,8 @@ void ReturnToMenu();
 // The current surface; null when none or when it is no longer one of the job's surfaces.
 SurfaceLQ* CurrentSurface();
 void SetCurrentSurface(SurfaceLQ* surface);
+// Every surface of every surface group of the job, in map order.
+void ForEachJobSurface(const std::function<void(SurfaceLQ&)>& visit);
 // Whether the surface is one of the document's surfaces (compared by address only).
 bool IsJobSurface(const SurfaceLQ* surface);
 

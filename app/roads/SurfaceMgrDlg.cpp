@@ -186,19 +186,9 @@ int CSurfaceMgrDlg::OnIconTap(HTREEITEM item) {
 void CSurfaceMgrDlg::RebuildSurfaces(int force) {
   tw::roads::RoadsUi& ui = *GetRoadsSeams().ui;
   ui.BeginWait();
-  SurfacesCollectionLQ& groups = theLXDoc().surfaces();
-  for (POSITION pos = groups.GetStartPosition(); pos;) {
-    CString key;
-    SurfacesLQ* group = nullptr;
-    groups.GetNextAssoc(pos, key, group);
-    if (!group) continue;
-    for (POSITION sp = group->surfaces().GetStartPosition(); sp;) {
-      CString name;
-      SurfaceLQ* surface = nullptr;
-      group->surfaces().GetNextAssoc(sp, name, surface);
-      if (surface && !surface->Rebuild(force)) ui.Message(GetTitle(), RoadText(kBuildFailed));
-    }
-  }
+  tw::roads::ForEachJobSurface([&](SurfaceLQ& surface) {
+    if (!surface.Rebuild(force)) ui.Message(GetTitle(), RoadText(kBuildFailed));
+  });
   ui.EndWait();
 }
 
@@ -276,22 +266,12 @@ void CSurfaceMgrDlg::FillSurfaceCombo(CComboBox* box) {
   if (!box) return;
   box->ResetContent();
   SurfaceLQ* current = tw::roads::CurrentSurface();
-  SurfacesCollectionLQ& groups = theLXDoc().surfaces();
-  for (POSITION pos = groups.GetStartPosition(); pos;) {
-    CString key;
-    SurfacesLQ* group = nullptr;
-    groups.GetNextAssoc(pos, key, group);
-    if (!group) continue;
-    for (POSITION sp = group->surfaces().GetStartPosition(); sp;) {
-      CString name;
-      SurfaceLQ* surface = nullptr;
-      group->surfaces().GetNextAssoc(sp, name, surface);
-      if (!surface || !surface->getSurfaceLoaded()) continue;
-      const int index = box->AddString(surface->getName());
-      box->SetItemData(index, reinterpret_cast<DWORD_PTR>(surface));
-      if (surface == current) box->SetCurSel(index);
-    }
-  }
+  tw::roads::ForEachJobSurface([&](SurfaceLQ& surface) {
+    if (!surface.getSurfaceLoaded()) return;
+    const int index = box->AddString(surface.getName());
+    box->SetItemData(index, reinterpret_cast<DWORD_PTR>(&surface));
+    if (&surface == current) box->SetCurSel(index);
+  });
   if (box->GetCount() > 0) {
     box->EnableWindow(TRUE);
     if (box->GetCurSel() < 0) box->SetCurSel(0);

@@ -25,12 +25,6 @@ enum : UINT {
   kNotANumber = 28799,
 };
 
-CString Distance(double v) {
-  CLindquayApp* app = GetLindquayApp();
-  if (!IsDefinedValue(v)) return CString();
-  return app ? app->GetSurveyUtility().FormatDistance(v) : CString::Formatted(L"%.3f", v);
-}
-
 // The field's value: a finite number, at least the minimum when one is given; a message naming
 // the field otherwise.
 bool ReadField(CWnd& dlg, UINT id, UINT name, const double* minimum, double* out) {
@@ -48,9 +42,10 @@ bool ReadField(CWnd& dlg, UINT id, UINT name, const double* minimum, double* out
     *out = v;
     return true;
   }
-  const CString message =
-      minimum ? CString::Formatted(static_cast<const wchar_t*>(RoadText(kAtLeast)), RoadText(name), Distance(*minimum))
-              : CString::Formatted(static_cast<const wchar_t*>(RoadText(kNotANumber)), RoadText(name));
+  const CString message = minimum
+                              ? CString::Formatted(static_cast<const wchar_t*>(RoadText(kAtLeast)), RoadText(name),
+                                                   tw::roads::RoadDistance(*minimum))
+                              : CString::Formatted(static_cast<const wchar_t*>(RoadText(kNotANumber)), RoadText(name));
   GetRoadsSeams().ui->Message(RoadText(kTitle), message);
   if (CWnd* w = dlg.GetDlgItem(id)) w->SetFocus();
   return false;
@@ -64,10 +59,10 @@ BOOL CSurfaceSettingDlg::OnInitDialog() {
   SetTitle(RoadText(kTitle));
   SetHelpPage(L"Surface_Settings.htm");
   CXGDialog::OnInitDialog();
-  SetDlgItemText(kInterval, Distance(kvGetContourInterval()));
-  SetDlgItemText(kMinZ, Distance(kvGetMinZ()));
-  SetDlgItemText(kGridSize, Distance(kvGetGridSize()));
-  SetDlgItemText(kMaxSide, Distance(kvGetMaxside()));
+  SetDlgItemText(kInterval, tw::roads::RoadDistance(kvGetContourInterval()));
+  SetDlgItemText(kMinZ, tw::roads::RoadDistance(kvGetMinZ()));
+  SetDlgItemText(kGridSize, tw::roads::RoadDistance(kvGetGridSize()));
+  SetDlgItemText(kMaxSide, tw::roads::RoadDistance(kvGetMaxside()));
   CLindquayApp* app = GetLindquayApp();
   const tw::jobdata::ModelSettings& model = tw::jobdata::GetModelSettings();
   const int colours = app ? app->Settings().surfaceColours : (model.surfaceColours ? 1 : 0);

@@ -39,24 +39,6 @@ enum : UINT {
   kPrompt = 26658,
 };
 
-CSurveyUtility* RoadUnits() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-CString Distance(double v) {
-  if (!IsDefinedValue(v)) return CString();
-  if (CSurveyUtility* u = RoadUnits()) return u->FormatDistance(v);
-  return CString::Formatted(L"%.3f", v);
-}
-CString Volume(double v) {
-  if (CSurveyUtility* u = RoadUnits()) return u->FormatVolume(v);
-  return CString::Formatted(L"%.3f", v);
-}
-CString Area(double v) {
-  if (CSurveyUtility* u = RoadUnits()) return u->FormatArea(v);
-  return CString::Formatted(L"%.3f", v);
-}
-
 SurfaceLQ* Selected(CComboBox& box) {
   if (!box.GetSafeHwnd()) return nullptr;
   const int sel = box.GetCurSel();
@@ -112,7 +94,7 @@ void CSurfaceVolumeDlg::UpdateControls() {
       break;
     }
   }
-  SetDlgItemText(kElevation, Distance(m_elevation));
+  SetDlgItemText(kElevation, tw::roads::RoadDistance(m_elevation));
   const BOOL two = IsDlgButtonChecked(kTwoSurfaces) == BST_CHECKED;
   m_second.EnableWindow(two && m_second.GetCount() > 0);
   if (CWnd* w = GetDlgItem(kElevation)) w->EnableWindow(!two);
@@ -129,8 +111,8 @@ void CSurfaceVolumeDlg::OnAreaCheck() {
 void CSurfaceVolumeDlg::OnElevationKillFocus() {
   CString text;
   GetDlgItemText(kElevation, text);
-  if (CSurveyUtility* u = RoadUnits()) m_elevation = u->ParseDistance(text);
-  else m_elevation = text.IsEmpty() ? kNullValue : CSurveyUtility::ParseNumber(text);
+  // An empty field gives no elevation (the computation then refuses it).
+  m_elevation = text.IsEmpty() ? kNullValue : tw::roads::RoadParseDistance(text);
   UpdateControls();
 }
 
@@ -174,12 +156,13 @@ bool CSurfaceVolumeDlg::Compute(CString* report, VolumeResult* r) {
     return false;
   }
   CString text = RoadFormat(kTopLine, top->getName());
-  text += second ? RoadFormat(kSecondLine, second->getName()) : RoadFormat(kElevationLine, Distance(m_elevation));
-  text += RoadFormat(kPositiveLine, Volume(v.positive));
-  text += RoadFormat(kNegativeLine, Volume(v.negative));
-  text += RoadFormat(kNetLine, Volume(v.net));
-  text += RoadFormat(kDepthLine, Distance(v.averageDepth));
-  text += RoadFormat(kAreaLine, Area(v.planArea));
+  text += second ? RoadFormat(kSecondLine, second->getName())
+                 : RoadFormat(kElevationLine, tw::roads::RoadDistance(m_elevation));
+  text += RoadFormat(kPositiveLine, tw::roads::RoadVolume(v.positive));
+  text += RoadFormat(kNegativeLine, tw::roads::RoadVolume(v.negative));
+  text += RoadFormat(kNetLine, tw::roads::RoadVolume(v.net));
+  text += RoadFormat(kDepthLine, tw::roads::RoadDistance(v.averageDepth));
+  text += RoadFormat(kAreaLine, tw::roads::RoadArea(v.planArea));
   if (report) *report = text;
   if (r) *r = v;
   return true;

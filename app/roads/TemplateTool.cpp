@@ -58,21 +58,6 @@ constexpr UINT kMenuCommands[8] = {CTemplateTool::kAddZone,         CTemplateToo
 constexpr int kCurrentImage = 28;
 constexpr double kUnset = -99999999.0;
 
-CSurveyUtility* RoadUnits() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-
-CString Distance(double v) {
-  if (CSurveyUtility* u = RoadUnits()) return u->FormatDistance(v);
-  return CString::Formatted(L"%.3f", v);
-}
-
-double ParseDistance(const CString& text) {
-  if (CSurveyUtility* u = RoadUnits()) return u->ParseDistance(text);
-  return CSurveyUtility::ParseNumber(text);
-}
-
 CString Percent(double v) { return CString::Formatted(L"%.3f%%", v); }
 
 double StationOf(double v) { return IsDefinedValue(v) ? v : kUnset; }
@@ -226,7 +211,7 @@ void CTemplateTool::OpenTemplate(GradeSurfaceLQ* gradeSurface, CXGDialog* owner)
 
 void CTemplateTool::WriteFields() {
   if (!GetSafeHwnd()) return;
-  SetDlgItemText(kStation, Distance(m_station));
+  SetDlgItemText(kStation, tw::roads::RoadDistance(m_station));
   if (auto* slider = dynamic_cast<CSliderCtrl*>(GetDlgItem(kSlider))) slider->SetPos(static_cast<int>(m_station));
   CheckDlgButton(kByStation, m_bByStation ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -235,7 +220,7 @@ void CTemplateTool::ReadFields() {
   if (!GetSafeHwnd()) return;
   CString text;
   GetDlgItemText(kStation, text);
-  m_station = text.IsEmpty() ? 0.0 : ParseDistance(text);
+  m_station = text.IsEmpty() ? 0.0 : tw::roads::RoadParseDistance(text);
   m_bByStation = IsDlgButtonChecked(kByStation) == BST_CHECKED ? 1 : 0;
 }
 
@@ -285,18 +270,18 @@ void CTemplateTool::WriteRow(int row, Zone* zone, int rebuild) {
   m_grid.SetItemData(row, 0, reinterpret_cast<LPARAM>(zone));
   m_grid.SetItemEditEx(row, 0, 1);
   m_grid.SetItemText(row, 0, zone->getName());
-  m_grid.SetItemText(row, 1, Distance(std::fabs(v.width)));
+  m_grid.SetItemText(row, 1, tw::roads::RoadDistance(std::fabs(v.width)));
   // The type: slope or vertical distance; an unset type shows neither value and lets the
   // surveyor choose one first.
   if (v.type == 1) {
     m_grid.SetItemText(row, 2, RoadText(kSlopeHeading));
     m_grid.SetItemText(row, 3, Percent(v.slope));
-    m_grid.SetItemText(row, 4, Distance(v.vertDistance));
+    m_grid.SetItemText(row, 4, tw::roads::RoadDistance(v.vertDistance));
     m_grid.SetCellReadOnly(row, 4, 1);
   } else if (v.type == 2) {
     m_grid.SetItemText(row, 2, RoadText(kVertHeading));
     m_grid.SetItemText(row, 3, Percent(v.slope));
-    m_grid.SetItemText(row, 4, Distance(v.vertDistance));
+    m_grid.SetItemText(row, 4, tw::roads::RoadDistance(v.vertDistance));
     m_grid.SetCellReadOnly(row, 3, 1);
   } else {
     m_grid.SetItemText(row, 2, CString());
@@ -386,7 +371,7 @@ void CTemplateTool::OnCellEdited(int row, int column, const CString& text) {
   switch (column) {
     case 0: zone->setName(text); break;
     case 1: {
-      const double w = ParseDistance(text);
+      const double w = tw::roads::RoadParseDistance(text);
       if (IsDefinedValue(w) && w > 0.0) {
         zone->setStartWidth(w);
         zone->setEndWidth(w);
@@ -421,7 +406,7 @@ void CTemplateTool::OnCellEdited(int row, int column, const CString& text) {
     }
     case 4: {
       if (zone->getStartVertType() != 2) break;
-      double v = text.IsEmpty() ? 0.0 : ParseDistance(text);
+      double v = text.IsEmpty() ? 0.0 : tw::roads::RoadParseDistance(text);
       if (!IsDefinedValue(v)) v = 0.0;
       zone->setStartVertValue(v);
       zone->setEndVertValue(v);
@@ -719,7 +704,7 @@ BOOL CTemplateTool::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (code == EN_KILLFOCUS && id == kStation) {
     CString text;
     GetDlgItemText(kStation, text);
-    SetStation(text.IsEmpty() ? 0.0 : ParseDistance(text));
+    SetStation(text.IsEmpty() ? 0.0 : tw::roads::RoadParseDistance(text));
     return TRUE;
   }
   if (code == BN_CLICKED || code == 0) {

@@ -53,19 +53,6 @@ enum : UINT {
 
 constexpr COLORREF kReadOnly = RGB(230, 230, 230);
 
-CSurveyUtility* RoadUnits() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-CString Distance(double v) {
-  if (!IsDefinedValue(v)) return CString();
-  if (CSurveyUtility* u = RoadUnits()) return u->FormatDistance(v);
-  return CString::Formatted(L"%.3f", v);
-}
-double ParseDistance(const CString& text) {
-  if (CSurveyUtility* u = RoadUnits()) return u->ParseDistance(text);
-  return CSurveyUtility::ParseNumber(text);
-}
 CString Percent(double v) { return IsDefinedValue(v) ? RoadFormat(kPercentFormat, v) : CString(); }
 
 template <class T, class List>
@@ -167,14 +154,14 @@ void CZoneEditorDlg::FillZoneGrid() {
   const Zone& z = *m_pZone;
   rows.push_back({kNameLabel, z.getName()});
   rows.push_back({kPriorityLabel, CString::Formatted(L"%d", z.getPriority())});
-  rows.push_back({kStaStartLabel, Distance(z.getStaStart())});
-  rows.push_back({kStartWidthLabel, Distance(z.getStartWidth())});
+  rows.push_back({kStaStartLabel, tw::roads::RoadDistance(z.getStaStart())});
+  rows.push_back({kStartWidthLabel, tw::roads::RoadDistance(z.getStartWidth())});
   if (z.getStartVertType() == 1) rows.push_back({kStartSlopeLabel, Percent(z.getStartVertValue())});
-  if (z.getStartVertType() == 2) rows.push_back({kStartVertLabel, Distance(z.getStartVertValue())});
-  rows.push_back({kStaEndLabel, Distance(z.getStaEnd())});
-  rows.push_back({kEndWidthLabel, Distance(z.getEndWidth())});
+  if (z.getStartVertType() == 2) rows.push_back({kStartVertLabel, tw::roads::RoadDistance(z.getStartVertValue())});
+  rows.push_back({kStaEndLabel, tw::roads::RoadDistance(z.getStaEnd())});
+  rows.push_back({kEndWidthLabel, tw::roads::RoadDistance(z.getEndWidth())});
   if (z.getEndVertType() == 1) rows.push_back({kEndSlopeLabel, Percent(z.getEndVertValue())});
-  if (z.getEndVertType() == 2) rows.push_back({kEndVertLabel, Distance(z.getEndVertValue())});
+  if (z.getEndVertType() == 2) rows.push_back({kEndVertLabel, tw::roads::RoadDistance(z.getEndVertValue())});
   m_grid.SetRowCount(static_cast<int>(rows.size()));
   for (size_t r = 0; r < rows.size(); ++r) {
     m_grid.SetItemText(static_cast<int>(r), 0, RoadText(rows[r].first));
@@ -189,20 +176,20 @@ void CZoneEditorDlg::WriteSlopeRow(int row) {
   const double w0 = m_pZone->getWidthAtSta(s->getStaStart());
   const double w1 = m_pZone->getWidthAtSta(s->getStaEnd());
   m_grid.SetItemText(row, 0, type == 1 ? RoadText(kSlopeOption) : type == 2 ? RoadText(kVertOption) : CString());
-  m_grid.SetItemText(row, 1, Distance(s->getStaStart()));
-  m_grid.SetItemText(row, 4, Distance(s->getStaEnd()));
+  m_grid.SetItemText(row, 1, tw::roads::RoadDistance(s->getStaStart()));
+  m_grid.SetItemText(row, 4, tw::roads::RoadDistance(s->getStaEnd()));
   for (int c : {2, 3, 5, 6}) m_grid.SetCellReadOnly(row, c, 0);
   const double v0 = s->getStartVertValue(), v1 = s->getEndVertValue();
   if (type == 1) {
     m_grid.SetItemText(row, 2, Percent(v0));
     m_grid.SetItemText(row, 5, Percent(v1));
-    m_grid.SetItemText(row, 3, IsDefinedValue(v0) ? Distance(w0 * v0 * 0.01) : CString());
-    m_grid.SetItemText(row, 6, IsDefinedValue(v1) ? Distance(w1 * v1 * 0.01) : CString());
+    m_grid.SetItemText(row, 3, IsDefinedValue(v0) ? tw::roads::RoadDistance(w0 * v0 * 0.01) : CString());
+    m_grid.SetItemText(row, 6, IsDefinedValue(v1) ? tw::roads::RoadDistance(w1 * v1 * 0.01) : CString());
     m_grid.SetCellReadOnly(row, 3, 1, kReadOnly);
     m_grid.SetCellReadOnly(row, 6, 1, kReadOnly);
   } else if (type == 2) {
-    m_grid.SetItemText(row, 3, Distance(v0));
-    m_grid.SetItemText(row, 6, Distance(v1));
+    m_grid.SetItemText(row, 3, tw::roads::RoadDistance(v0));
+    m_grid.SetItemText(row, 6, tw::roads::RoadDistance(v1));
     m_grid.SetItemText(row, 2, IsDefinedValue(v0) ? Percent(SlopeFromVertDistance(w0, v0)) : CString());
     m_grid.SetItemText(row, 5, IsDefinedValue(v1) ? Percent(SlopeFromVertDistance(w1, v1)) : CString());
     m_grid.SetCellReadOnly(row, 2, 1, kReadOnly);
@@ -251,10 +238,10 @@ void CZoneEditorDlg::FillWidthGrid() {
   for (POSITION pos = m_pZone->zonewidth().GetHeadPosition(); pos; ++row) {
     ZoneWidth* w = m_pZone->zonewidth().GetNext(pos);
     m_grid.SetItemData(row, 0, reinterpret_cast<LPARAM>(w));
-    m_grid.SetItemText(row, 0, Distance(w->getStaStart()));
-    m_grid.SetItemText(row, 1, Distance(w->getStartWidth()));
-    m_grid.SetItemText(row, 2, Distance(w->getStaEnd()));
-    m_grid.SetItemText(row, 3, Distance(w->getEndWidth()));
+    m_grid.SetItemText(row, 0, tw::roads::RoadDistance(w->getStaStart()));
+    m_grid.SetItemText(row, 1, tw::roads::RoadDistance(w->getStartWidth()));
+    m_grid.SetItemText(row, 2, tw::roads::RoadDistance(w->getStaEnd()));
+    m_grid.SetItemText(row, 3, tw::roads::RoadDistance(w->getEndWidth()));
     const COLORREF bk = row % 2 ? RGB(255, 255, 255) : RGB(245, 245, 255);
     for (int c = 0; c < 4; ++c) m_grid.SetItemBkColour(row, c, bk);
   }
@@ -276,8 +263,8 @@ void CZoneEditorDlg::FillCutFillGrid() {
   for (POSITION pos = m_pZone->zonecutfill().GetHeadPosition(); pos; ++row) {
     ZoneCutFill* f = m_pZone->zonecutfill().GetNext(pos);
     m_grid.SetItemData(row, 0, reinterpret_cast<LPARAM>(f));
-    m_grid.SetItemText(row, 0, Distance(f->getStaStart()));
-    m_grid.SetItemText(row, 1, Distance(f->getStaEnd()));
+    m_grid.SetItemText(row, 0, tw::roads::RoadDistance(f->getStaStart()));
+    m_grid.SetItemText(row, 1, tw::roads::RoadDistance(f->getStaEnd()));
     m_grid.SetItemText(row, 2, Percent(f->getCutSlope()));
     m_grid.SetItemText(row, 3, Percent(f->getFillSlope()));
     const COLORREF bk = row % 2 ? RGB(255, 255, 255) : RGB(245, 245, 255);
@@ -310,8 +297,8 @@ void CZoneEditorDlg::OnGridEndEdit(int row, int column, const CString& text) {
         s->setEndVertType(type);
         break;
       }
-      case 1: s->setStaStart(ParseDistance(text)); break;
-      case 4: s->setStaEnd(ParseDistance(text)); break;
+      case 1: s->setStaStart(tw::roads::RoadParseDistance(text)); break;
+      case 4: s->setStaEnd(tw::roads::RoadParseDistance(text)); break;
       case 2:
         if (s->getStartVertType() == 1) s->setStartVertValue(CSurveyUtility::ParseNumber(text));
         break;
@@ -319,17 +306,17 @@ void CZoneEditorDlg::OnGridEndEdit(int row, int column, const CString& text) {
         if (s->getEndVertType() == 1) s->setEndVertValue(CSurveyUtility::ParseNumber(text));
         break;
       case 3:
-        if (s->getStartVertType() == 2) s->setStartVertValue(ParseDistance(text));
+        if (s->getStartVertType() == 2) s->setStartVertValue(tw::roads::RoadParseDistance(text));
         break;
       case 6:
-        if (s->getEndVertType() == 2) s->setEndVertValue(ParseDistance(text));
+        if (s->getEndVertType() == 2) s->setEndVertValue(tw::roads::RoadParseDistance(text));
         break;
       default: break;
     }
     WriteSlopeRow(row);
   } else if (m_nMode == 2) {
     auto* w = static_cast<ZoneWidth*>(entry);
-    const double v = ParseDistance(text);
+    const double v = tw::roads::RoadParseDistance(text);
     switch (column) {
       case 0: w->setStaStart(v); break;
       case 2: w->setStaEnd(v); break;
@@ -341,15 +328,15 @@ void CZoneEditorDlg::OnGridEndEdit(int row, int column, const CString& text) {
         break;
       default: break;
     }
-    m_grid.SetItemText(row, 0, Distance(w->getStaStart()));
-    m_grid.SetItemText(row, 1, Distance(w->getStartWidth()));
-    m_grid.SetItemText(row, 2, Distance(w->getStaEnd()));
-    m_grid.SetItemText(row, 3, Distance(w->getEndWidth()));
+    m_grid.SetItemText(row, 0, tw::roads::RoadDistance(w->getStaStart()));
+    m_grid.SetItemText(row, 1, tw::roads::RoadDistance(w->getStartWidth()));
+    m_grid.SetItemText(row, 2, tw::roads::RoadDistance(w->getStaEnd()));
+    m_grid.SetItemText(row, 3, tw::roads::RoadDistance(w->getEndWidth()));
   } else {
     auto* f = static_cast<ZoneCutFill*>(entry);
     switch (column) {
-      case 0: f->setStaStart(ParseDistance(text)); break;
-      case 1: f->setStaEnd(ParseDistance(text)); break;
+      case 0: f->setStaStart(tw::roads::RoadParseDistance(text)); break;
+      case 1: f->setStaEnd(tw::roads::RoadParseDistance(text)); break;
       case 2: {
         const double v = CSurveyUtility::ParseNumber(text);
         if (v > 0.0) f->setCutSlope(v);
@@ -362,8 +349,8 @@ void CZoneEditorDlg::OnGridEndEdit(int row, int column, const CString& text) {
       }
       default: break;
     }
-    m_grid.SetItemText(row, 0, Distance(f->getStaStart()));
-    m_grid.SetItemText(row, 1, Distance(f->getStaEnd()));
+    m_grid.SetItemText(row, 0, tw::roads::RoadDistance(f->getStaStart()));
+    m_grid.SetItemText(row, 1, tw::roads::RoadDistance(f->getStaEnd()));
     m_grid.SetItemText(row, 2, Percent(f->getCutSlope()));
     m_grid.SetItemText(row, 3, Percent(f->getFillSlope()));
   }
