@@ -484,37 +484,37 @@ void CAlignSettings::FillSectionSurfaceList() {
   }
 }
 
-void CAlignSettings::OnProfileSelected() {
-  CComboBox* box = List(kProfiles);
+bool CAlignSettings::SelectedEntry(UINT id, CString* text, DWORD_PTR* data) {
+  CComboBox* box = List(id);
   const int sel = box ? box->GetCurSel() : -1;
-  if (sel < 0 || !m_pAlignment) return;
+  if (sel < 0 || !m_pAlignment) return false;
+  box->GetLBText(sel, *text);
+  *data = box->GetItemData(sel);
+  return !text->IsEmpty();
+}
+
+void CAlignSettings::OnProfileSelected() {
   CString text;
-  box->GetLBText(sel, text);
-  if (text.IsEmpty()) return;
+  DWORD_PTR data = 0;
+  if (!SelectedEntry(kProfiles, &text, &data)) return;
   tw::roads::RoadChoice& c = Choice();
   c.profileLabel = text;
-  c.stakeProfile = reinterpret_cast<ProfAlignLQ*>(box->GetItemData(sel));
+  c.stakeProfile = reinterpret_cast<ProfAlignLQ*>(data);
 }
 
 void CAlignSettings::OnTemplateSelected() {
-  CComboBox* box = List(kTemplates);
-  const int sel = box ? box->GetCurSel() : -1;
-  if (sel < 0 || !m_pAlignment) return;
   CString text;
-  box->GetLBText(sel, text);
-  if (text.IsEmpty()) return;
+  DWORD_PTR data = 0;
+  if (!SelectedEntry(kTemplates, &text, &data)) return;
   tw::roads::RoadChoice& c = Choice();
   c.templateLabel = text;
-  c.stakeTemplate = reinterpret_cast<GradeSurfaceLQ*>(box->GetItemData(sel));
+  c.stakeTemplate = reinterpret_cast<GradeSurfaceLQ*>(data);
 }
 
 void CAlignSettings::OnSectionSurfaceSelected() {
-  CComboBox* box = List(kSections);
-  const int sel = box ? box->GetCurSel() : -1;
-  if (sel < 0 || !m_pAlignment) return;
   CString text;
-  box->GetLBText(sel, text);
-  if (text.IsEmpty()) return;
+  DWORD_PTR data = 0;
+  if (!SelectedEntry(kSections, &text, &data)) return;
   tw::roads::RoadChoice& c = Choice();
   c.sectionLabel = text;
   c.useSections = 1;

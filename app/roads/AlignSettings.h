@@ -113,6 +113,8 @@ class CAlignSettings : public CXGDialog, public tw::roads::RoadEditorOwner {
   void ReadStartPoint(const CString& name);
   void CoordinateChanged(int first);
   CComboBox* List(UINT id);
+  // The selected entry's text and data of a list; false without a selection or with an empty text.
+  bool SelectedEntry(UINT id, CString* text, DWORD_PTR* data);
   void PopupMenu(UINT button);
   tw::roads::RoadChoice& Choice();
 

@@ -17,7 +17,7 @@ trap 'rm -rf "$device"' EXIT
 shot() {
   local name=$1 size=$2
   shift 2
-  TW_DEVICE_ROOT="$device" "$root/testing/screenshot.sh" "$demo" "$out/$name.png" "$size" "$@"
+  TW_DEVICE_ROOT="$device" TW_WM="${TW_WM:-}" "$root/testing/screenshot.sh" "$demo" "$out/$name.png" "$size" "$@"
 }
 shot list 480x640 list 5000
 shot settings 480x640 settings 5000
@@ -30,4 +30,7 @@ shot surfaces 480x640 surfaces 5000
 shot surfsettings 480x640 surfsettings 5000
 shot volume 480x640 volume 5000
 shot report 480x640 report 5000
-shot template_wm 480x640 template 5000 0
+shot template_landscape 640x480 bystation 5000 1
+# The same screens under a window manager.
+TW_WM=openbox shot settings_openbox 480x640 settings 5000
+TW_WM=openbox shot zone_openbox 480x640 zone 5000
