@@ -358,3 +358,17 @@ TEST_F(AlignTest, TheSettingsDropAnAlignmentThatWasDeleted) {
   s.OnEditTemplate();
   EXPECT_TRUE(stake.staked.empty());
 }
+
+TEST_F(AlignTest, AFailedSaveIsReportedAndTheChangesStayToBeSaved) {
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 100)}, 0.0);
+  files.layer = L"\\Job\\NoSuchFolder\\Job.xml";
+  CAlignSettings& s = Settings(a);
+  Type(CAlignSettings::kStation, L"250");
+  EXPECT_FALSE(s.SaveDocument());
+  EXPECT_EQ(s.m_bChanged, 1);
+  EXPECT_FALSE(ui.messages.empty() && files.notices.empty());
+  // Written once the file can be.
+  files.layer = L"\\Job\\Job.xml";
+  EXPECT_TRUE(s.SaveDocument());
+  EXPECT_EQ(s.m_bChanged, 0);
+}
