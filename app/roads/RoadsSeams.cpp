@@ -67,6 +67,10 @@ void RoadChoiceSeam::ForgetSurface(SurfaceLQ* surface) {
   for (auto& [alignment, choice] : Choices())
     if (choice.stakeSurface == surface) choice.stakeSurface = nullptr;
 }
+void RoadChoiceSeam::DropSurfacesNotIn(const std::function<bool(SurfaceLQ*)>& keep) {
+  for (auto& [alignment, choice] : Choices())
+    if (choice.stakeSurface && !keep(choice.stakeSurface)) choice.stakeSurface = nullptr;
+}
 void RoadChoiceSeam::ForgetAll() { Choices().clear(); }
 
 namespace {

@@ -5,6 +5,8 @@
 //
 // User-interface thread only.
 
+#include <functional>
+
 #include "platform/framework/values/CString.h"
 
 class AlignmentLQ;
@@ -78,6 +80,8 @@ class RoadChoiceSeam {
   virtual void Forget(AlignmentLQ* alignment);
   // A surface goes: no choice keeps it.
   virtual void ForgetSurface(SurfaceLQ* surface);
+  // Every chosen surface for which keep answers false is dropped.
+  virtual void DropSurfacesNotIn(const std::function<bool(SurfaceLQ*)>& keep);
   virtual void ForgetAll();
 };
 

@@ -99,6 +99,11 @@ bool IsJobSurface(const SurfaceLQ* surface) {
   return found;
 }
 
+void DropGoneSurfaces() {
+  CurrentSurface();
+  GetRoadsSeams().choice->DropSurfacesNotIn([](SurfaceLQ* s) { return IsJobSurface(s); });
+}
+
 SurfaceLQ* CurrentSurface() {
   CLindquayApp* app = GetLindquayApp();
   SurfaceLQ*& current = app ? app->m_pCurrentSurface : g_current;

@@ -50,6 +50,9 @@ SurfaceLQ* CurrentSurface();
 void SetCurrentSurface(SurfaceLQ* surface);
 // Every surface of every surface group of the job, in map order.
 void ForEachJobSurface(const std::function<void(SurfaceLQ&)>& visit);
+// The current surface and the alignments' chosen surfaces drop surfaces that are no longer the
+// job's.
+void DropGoneSurfaces();
 // Whether the surface is one of the document's surfaces (compared by address only).
 bool IsJobSurface(const SurfaceLQ* surface);
 

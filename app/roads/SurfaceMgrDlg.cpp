@@ -226,7 +226,10 @@ void CSurfaceMgrDlg::OnLoadSurfaceFile() {
   const CString path =
       GetRoadsSeams().ui->BrowseFile(RoadText(kLoadTitle), 2, L"*.kvb", app ? app->GetDataPath() : CString());
   if (path.IsEmpty()) return;
-  if (theLXDoc().surfaces().AddSurfaceFile(path)) FillTree(1);
+  if (!theLXDoc().surfaces().AddSurfaceFile(path)) return;
+  // A file read again replaces its group's surfaces: nothing may keep one that went.
+  tw::roads::DropGoneSurfaces();
+  FillTree(1);
 }
 
 void CSurfaceMgrDlg::OnSaveSurfaceFile() {

@@ -288,6 +288,11 @@ TEST_F(SurfacesTest, ASurfaceSavedAndLoadedBackIsTheSame) {
     ASSERT_EQ(kvGetZ(back->getNameChar(), x, 40.0, &zb), 1);
     EXPECT_DOUBLE_EQ(za, zb);
   }
+  // The same file loaded again replaces its surfaces: the current surface does not keep the old one.
+  tw::roads::SetCurrentSurface(back);
+  ui.files = {path};
+  m.OnLoadSurfaceFile();
+  EXPECT_EQ(tw::roads::CurrentSurface(), nullptr);
 }
 
 TEST_F(SurfacesTest, SurfaceListsHoldTheBuiltSurfacesAndPreselectTheCurrentOne) {
