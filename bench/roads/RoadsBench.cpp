@@ -5,6 +5,9 @@
 //   volume   the volume dialog's computation (engine keys, report formatting) on two surfaces of
 //            about 50,000 triangles each beside the bare kvVolSurface call
 //   tree     the surface manager's tree built from scratch with 200 surfaces
+//   rebuild  RebuildSurfaces(1) with the job's 100,000 points as the point-database surface
+//            shown, beside the same points handed to the engine and triangulated bare
+//            (kvAddList* and kvTinNew)
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,11 @@
 #include <vector>
 
 #include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/SvPnts.h"
+#include <random>
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/LXDocLQ.h"
@@ -26,6 +34,8 @@
 #include "app/roads/TemplateTool.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/tables/Tables.h"
 #include "surface/api/kv.h"
 #include "testing/FrameworkSession.h"
 #include "tools/model/SegmentKit.h"
@@ -196,6 +206,66 @@ int main(int argc, char** argv) {
     tree.push_back(Ms(t0, Clock::now()));
   }
   std::printf("tree     200 surfaces from scratch %.2f ms\n", Median(tree));
+
+  // ---- rebuild ----
+  tw::CreateFolders(L"\\Job");
+  static Code4 code;
+  static CSvPnts access;
+  tw::jobdata::SetCurrentPointAccess(&access);
+  auto* points = new CgPointsLQ(nullptr);
+  points->setName(L"Job");
+  tw::jobdata::SetTheJobPoints(points);
+  access.SetPoints(points);
+  access.SetJobFolder(L"\\Job\\");
+  points->Table().SetCodebase(&code);
+  if (points->OpenDatabase(L"\\Job\\Job.dbf") == 1) {
+    points->LoadPoints();
+    doc.m_jobPoints = points;
+    points->SetAutoFlush(0);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> coord(0.0, 2000.0), height(90.0, 110.0);
+    std::vector<PNT> stored;
+    for (long i = 0; i < 100000; ++i) {
+      PNT p;
+      crds_initPnt(&p);
+      p.E = coord(rng), p.N = coord(rng), p.Z = height(rng);
+      CString name;
+      name.Format(L"%ld", i + 1);
+      crds_copyText(p.name, name.GetString(), 33);
+      access.StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0);
+      stored.push_back(p);
+    }
+    points->SetAutoFlush(1);
+    // Only the point-database surface is shown.
+    tw::roads::ForEachJobSurface([](SurfaceLQ& s) { s.setLoadFlag(static_cast<int>(s.loadAny() & ~0x3200u)); });
+    mgr.RebuildSurfaces(0);
+    if (SurfaceLQ* pdb = thePointSurface()) pdb->setFacesVisible();
+    std::vector<double> managed, floor2;
+    for (int i = 0; i < 3; ++i) {
+      auto t0 = Clock::now();
+      mgr.RebuildSurfaces(1);
+      auto t1 = Clock::now();
+      kvAddListStart("BenchBare");
+      for (const PNT& p : stored) kvAddListPnt(p.E, p.N, p.Z);
+      kvAddListEnd();
+      kvTinNew("BenchBare");
+      auto t2 = Clock::now();
+      kvClearSurface("BenchBare");
+      managed.push_back(Ms(t0, t1));
+      floor2.push_back(Ms(t1, t2));
+    }
+    double x0, y0, z0, x1, y1, z1;
+    int vertices = 0, breaklines = 0, triangles = 0, memory = 0;
+    float stats[6];
+    char desc[256];
+    if (SurfaceLQ* pdb = thePointSurface())
+      kvGetStats(pdb->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaklines, &triangles, stats, desc, 256,
+                 &memory);
+    std::printf("rebuild  the point-database surface holds %d vertices, %d triangles\n", vertices, triangles);
+    std::printf(
+        "rebuild  100,000 points: manager %.0f ms   bare list + kvTinNew %.0f ms   ratio %.2f   target <= 1.1\n",
+        Median(managed), Median(floor2), Median(managed) / Median(floor2));
+  }
   std::fflush(stdout);
   std::_Exit(0);
 }
