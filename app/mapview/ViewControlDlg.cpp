@@ -223,7 +223,7 @@ BOOL CViewControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       if (app) app->GetMapScreens().RunBackgroundMaps(1, 0);
       return TRUE;
     case kSurfaces:
-      // The surface manager comes with the road and surface editors.
+      if (app) app->GetSurfaceScreens().ShowSurfaceManager();
       return TRUE;
     case kObservation:
       // The live observation bar comes with the measuring screens; the button keeps its state.

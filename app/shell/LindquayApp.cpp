@@ -148,6 +148,8 @@ BOOL CLindquayApp::InitInstance() {
 
 int CLindquayApp::ExitInstance() {
   m_stakeout->Shutdown();
+  m_surfaceScreens->Free();
+  m_pCurrentSurface = nullptr;
   m_settingsDlg.reset();
   m_pKeyPad.reset();
   m_pKeyMap.reset();

@@ -11,6 +11,7 @@
 #include "app/shell/GnssServices.h"
 #include "app/shell/JobServices.h"
 #include "app/shell/MapScreens.h"
+#include "app/shell/SurfaceScreens.h"
 #include "app/shell/PointScreens.h"
 #include "app/shell/MenuApp.h"
 #include "app/shell/ProgramSettings.h"
@@ -31,6 +32,7 @@ class CLindquayDoc;
 class CMainFrame;
 class CSettingsDlg;
 class CWaitDlg;
+class SurfaceLQ;
 
 // The tools library reaches the program through the CLQBaseApp hooks; the unit object through
 // CSurveyUtilityHost.
@@ -136,6 +138,16 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetMapScreens(std::unique_ptr<CMapScreens> screens) { m_mapScreens = std::move(screens); }
   CBackGndMgrDlg* GetBackgroundMgrDlg() { return m_mapScreens->BackgroundMgr(); }
   BOOL ExportDXF() { return m_mapScreens->ExportDXF() ? TRUE : FALSE; }
+  // The surface screens (the road and surface editors install them).
+  CSurfaceScreens& GetSurfaceScreens() { return *m_surfaceScreens; }
+  void SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens) {
+    m_surfaceScreens = screens ? std::move(screens) : std::make_unique<CSurfaceScreens>();
+  }
+  CSurfaceMgrDlg* GetSurfaceMgrDlg() { return m_surfaceScreens->SurfaceMgr(); }
+  CSurfaceVolumeDlg* GetSurfaceVolumeDlg() { return m_surfaceScreens->SurfaceVolume(); }
+  // The current surface (none at start): the surface lists preselect it, alignment stake-out
+  // takes elevations from it. Cleared when the job's model is reset.
+  SurfaceLQ* m_pCurrentSurface = nullptr;
   CMenuApp& GetMenuApp() { return m_menuApp; }
   CString* GetJobInfo() { return m_jobInfo; }
 
@@ -274,6 +286,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   std::unique_ptr<CRawFileServices> m_rawServices = std::make_unique<CRawFileServices>();
   std::unique_ptr<CPointScreens> m_pointScreens = std::make_unique<CPointScreens>();
   std::unique_ptr<CMapScreens> m_mapScreens = std::make_unique<CMapScreens>();
+  std::unique_ptr<CSurfaceScreens> m_surfaceScreens = std::make_unique<CSurfaceScreens>();
   std::unique_ptr<CGnssServices> m_gnssServices = std::make_unique<CGnssServices>();
   std::unique_ptr<CTotalStationServices> m_totalStation = std::make_unique<CTotalStationServices>();
   std::unique_ptr<CStakeoutServices> m_stakeout = std::make_unique<CStakeoutServices>();

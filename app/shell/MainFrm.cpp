@@ -212,6 +212,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
+  show(m_pSurfaceBar.get(), m_nUIMode == 25);
   show(m_pInstrumentBar, app && app->GetTotalStationServices().InstrumentBarWanted(m_nUIMode) == 1);
   RecalcLayout();
   if (app) app->SetMapUpdateEnabled(saved);

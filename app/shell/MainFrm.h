@@ -87,6 +87,11 @@ class CMainFrame : public CLQBaseMainFrame {
   // only over the survey screens (UI modes 3, 5, 6, and the plain map screen 19). Off goes back
   // to the mode it came over and clears the map message.
   void ActivateLineCmdBar(int on, segment_pnt* node);
+  // UI mode 25, the volume-area bar of the surface screens (made on first use from template
+  // 2850 along the bottom edge): its picks of a figure give the volume boundary. Off returns to
+  // the mode it came over. Null when there is no such bar.
+  CXGToolbar* ActivateSurfaceTool(int on);
+  CXGToolbar* GetSurfaceToolbar() const { return m_pSurfaceBar.get(); }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -156,6 +161,8 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nRequesterMode = 3;
   CWnd* m_pLineRequester = nullptr;
   int m_nOffsetPrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pSurfaceBar;
+  int m_nSurfacePrevious = 3;
   CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
 };
 

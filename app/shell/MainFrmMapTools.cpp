@@ -281,3 +281,26 @@ void CMainFrame::OnItemPicked(Object* item) {
 }
 
 void CMainFrame::HideMapText(int mode) { tw::shell::GetMapTools().SetModelDisplayMode(mode); }
+
+CXGToolbar* CMainFrame::ActivateSurfaceTool(int on) {
+  CLindquayApp* app = GetLindquayApp();
+  if (!m_pSurfaceBar && on == 1 && app) {
+    std::unique_ptr<CXGToolbar> bar = app->GetSurfaceScreens().MakeSurfaceToolbar();
+    if (bar && GetSafeHwnd() && bar->Create(this, 2850, CBRS_BOTTOM, 2850)) m_pSurfaceBar = std::move(bar);
+  }
+  CXGToolbar* bar = m_pSurfaceBar.get();
+  if (!bar) return nullptr;
+  if (on == 1) {
+    if (m_nUIMode != 25) m_nSurfacePrevious = m_nUIMode;
+    m_pWorkerBar = bar;
+    m_nUIMode = 25;
+    SetCmdMenu();
+    if (app) app->GetSurfaceScreens().StartSurfaceToolbar(bar);
+    Show();
+    return bar;
+  }
+  if (m_pWorkerBar == bar) m_pWorkerBar = nullptr;
+  if (m_nUIMode == 25) m_nUIMode = m_nSurfacePrevious == 25 ? 3 : m_nSurfacePrevious;
+  SetCmdMenu();
+  return nullptr;
+}

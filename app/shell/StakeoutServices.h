@@ -38,6 +38,8 @@ class CStakeoutServices {
   // Line stake-out on a figure (null: the job's current figure); mode 1 asks for a line when
   // there is none.
   virtual int StakeLine(figure_rec* line, int mode) { return (void)line, (void)mode, -1; }
+  // The alignment list of road stake-out (the staking menu's lines entry); -1 when not available.
+  virtual int StakeAlignmentList() { return -1; }
   // The settings dialog opened on the stake-out group closed: 1 after OK, 0 after cancel.
   virtual void OnSettingsChanged(int ok) { (void)ok; }
   // The program ends: the stake-out dialogs go.

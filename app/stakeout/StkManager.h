@@ -61,6 +61,7 @@ class StkManager : public CStakeoutServices {
   int StakeLine(int mode) { return StakeLine(nullptr, mode); }
   int StakeLine(figure_rec* line, int mode) override;
   int StakeAlignment(int owner);
+  int StakeAlignmentList() override { return StakeAlignment(0); }
   int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
   int CheckAlignment(AlignmentLQ* alignment);

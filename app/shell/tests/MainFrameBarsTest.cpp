@@ -125,3 +125,43 @@ TEST_F(MainFrameBarsTest, KeysGoToTheKeyboardMapFirstAndTheInputPanelKeyToggles)
 }
 
 }  // namespace
+
+namespace {
+// Surface screens that hand the frame a plain bar and count its starts.
+class CountingSurfaceScreens : public CSurfaceScreens {
+ public:
+  std::unique_ptr<CXGToolbar> MakeSurfaceToolbar() override {
+    ++made;
+    return std::make_unique<CXGToolbar>();
+  }
+  void StartSurfaceToolbar(CXGToolbar* bar) override { started.push_back(bar); }
+  int made = 0;
+  std::vector<CXGToolbar*> started;
+};
+}  // namespace
+
+TEST_F(MainFrameBarsTest, TheVolumeAreaBarTakesModeTwentyFiveAndGivesTheModeBack) {
+  // Without surface screens there is no bar and the mode stays.
+  frame_->SetUIMode(19);
+  EXPECT_EQ(frame_->ActivateSurfaceTool(1), nullptr);
+  EXPECT_EQ(frame_->GetUIMode(), 19);
+  EXPECT_EQ(TestApp().GetSurfaceMgrDlg(), nullptr);
+  EXPECT_EQ(TestApp().m_pCurrentSurface, nullptr);
+  auto screens = std::make_unique<CountingSurfaceScreens>();
+  CountingSurfaceScreens& s = *screens;
+  TestApp().SetSurfaceScreens(std::move(screens));
+  CXGToolbar* bar = frame_->ActivateSurfaceTool(1);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(frame_->GetUIMode(), 25);
+  EXPECT_EQ(frame_->GetWorkerToolbar(), bar);
+  EXPECT_TRUE(bar->IsWindowVisible());
+  EXPECT_EQ(s.started, std::vector<CXGToolbar*>{bar});
+  // Made once and kept; off gives the mode it came over back.
+  EXPECT_EQ(frame_->ActivateSurfaceTool(1), bar);
+  EXPECT_EQ(s.made, 1);
+  EXPECT_EQ(frame_->ActivateSurfaceTool(0), nullptr);
+  EXPECT_EQ(frame_->GetUIMode(), 19);
+  EXPECT_EQ(frame_->GetWorkerToolbar(), nullptr);
+  EXPECT_FALSE(bar->IsWindowVisible());
+  TestApp().SetSurfaceScreens(nullptr);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// What the road and surface editors ask of their surroundings, one seam each; the defaults
+// answer "none" or put up the program's own message dialogs. Tests install recording doubles;
+// the program installs the real neighbours as they land.
+//
+// User-interface thread only.
+
+#include <functional>
+
+#include "platform/framework/values/CString.h"
+
+class AlignmentLQ;
+class CSurveyUtility;
+class CXGDialog;
+class GradeSurfaceLQ;
+class ProfAlignLQ;
+class SurfaceLQ;
+
+namespace tw::roads {
+
+// A screen that opens a road editor and is called back when it closes: 1 after OK, 0 after
+// Cancel.
+class RoadEditorOwner {
+ public:
+  virtual ~RoadEditorOwner() = default;
+  virtual void Reload(int result) = 0;
+};
+
+// The questions and messages of the road screens. The default puts up the program's message
+// dialogs (CPrompt, the file browser and the text viewer).
+class RoadsUi {
+ public:
+  virtual ~RoadsUi() = default;
+  virtual void Message(const CString& title, const CString& text);
+  // A question with OK and Cancel: true for OK.
+  virtual bool Confirm(const CString& title, const CString& text);
+  // A one-line entry offered with text; true for OK, text then holds the answer.
+  virtual bool AskText(const CString& title, const CString& label, CString& text);
+  // The file browser: an empty result when cancelled. flags 2 picks an existing file, 0x14
+  // names a new one (asking before an existing file is replaced).
+  virtual CString BrowseFile(const CString& title, int flags, const CString& filter, const CString& folder);
+  virtual void ReportFileSaved(const CString& path);
+  // A report in the text viewer, modal.
+  virtual void ShowReport(const CString& title, const CString& text, const CString& helpPage);
+  virtual void BeginWait();
+  virtual void EndWait();
+  // Appended to the job's COGO log.
+  virtual void LogCogo(const CString& text);
+};
+
+// The editors of the first road screens: the horizontal alignment editor and the vertical
+// profile editor. Until they are installed nothing opens (the caller is shown again).
+class RoadEditorsSeam {
+ public:
+  virtual ~RoadEditorsSeam() = default;
+  // 1 when the editor opened (it calls the owner's Reload when it closes).
+  virtual int OpenAlignEditor(AlignmentLQ* alignment, CXGDialog* owner) { return (void)alignment, (void)owner, 0; }
+  virtual int OpenProfileEditor(AlignmentLQ* alignment, ProfAlignLQ* profile, CXGDialog* owner) {
+    return (void)alignment, (void)profile, (void)owner, 0;
+  }
+  // The editors go (program exit).
+  virtual void Free() {}
+};
+
+// The alignment's stake-out choice (held in memory only, never written to the job's file).
+struct RoadChoice {
+  CString profileLabel, sectionLabel, templateLabel;
+  int useSections = 0, useTemplate = 0, useSurface = 0;
+  ProfAlignLQ* stakeProfile = nullptr;
+  GradeSurfaceLQ* stakeTemplate = nullptr;
+  SurfaceLQ* stakeSurface = nullptr;
+};
+
+// Where the choice lives. The default keeps one choice per alignment here until the alignment
+// is forgotten; the program hands it to the alignment's own members once they exist.
+class RoadChoiceSeam {
+ public:
+  virtual ~RoadChoiceSeam() = default;
+  virtual RoadChoice& Choice(AlignmentLQ* alignment);
+  virtual void Forget(AlignmentLQ* alignment);
+  // A surface goes: no choice keeps it.
+  virtual void ForgetSurface(SurfaceLQ* surface);
+  // Every chosen surface for which keep answers false is dropped.
+  virtual void DropSurfacesNotIn(const std::function<bool(SurfaceLQ*)>& keep);
+  virtual void ForgetAll();
+};
+
+// The stake-out manager as the road screens use it.
+class RoadStakeSeam {
+ public:
+  virtual ~RoadStakeSeam() = default;
+  virtual int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName) {
+    return (void)alignment, (void)fileName, 0;
+  }
+  // 1 when the alignment can be staked (the manager shows its own message otherwise).
+  virtual int CheckAlignment(AlignmentLQ* alignment) { return (void)alignment, 0; }
+  virtual int StakeAlignmentStation(AlignmentLQ* alignment, int arg) { return (void)alignment, (void)arg, 0; }
+  virtual void OpenStakeSettings() {}
+  // An alignment is deleted: the manager drops what it holds of it.
+  virtual void AlignmentDeleted(AlignmentLQ* alignment) { (void)alignment; }
+  // The alignment list is shown again (the settings were cancelled); 0 when there is none.
+  virtual int ShowAlignmentList() { return 0; }
+};
+
+struct RoadsSeams {
+  RoadsUi* ui;
+  RoadEditorsSeam* editors;
+  RoadChoiceSeam* choice;
+  RoadStakeSeam* stake;
+};
+RoadsSeams& GetRoadsSeams();
+// Null puts the default back.
+void SetRoadsUi(RoadsUi* ui);
+void SetRoadEditorsSeam(RoadEditorsSeam* seam);
+void SetRoadChoiceSeam(RoadChoiceSeam* seam);
+void SetRoadStakeSeam(RoadStakeSeam* seam);
+
+// Distances, volumes and areas in the job's units (the program's unit object; plain numbers
+// without a program). An undefined value shows empty; an empty text reads as 0.0.
+CSurveyUtility* RoadUnits();
+CString RoadDistance(double value);
+double RoadParseDistance(const CString& text);
+CString RoadVolume(double value);
+CString RoadArea(double value);
+
+// Resource text by number.
+CString RoadText(unsigned id);
+// A resource format text with one argument.
+CString RoadFormat(unsigned id, const CString& argument);
+CString RoadFormat(unsigned id, int argument);
+CString RoadFormat(unsigned id, double argument);
+
+}  // namespace tw::roads
