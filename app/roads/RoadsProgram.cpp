@@ -40,7 +40,7 @@ class RoadScreensProgram : public StakeRoadsSeam, public tw::roads::RoadStakeSea
   int StartAlignmentStake(AlignmentLQ* alignment, int arg) override {
     return before_.StartAlignmentStake(alignment, arg);
   }
-  int StakeLine(int mode) override { return before_.StakeLine(mode); }
+  int StakeLine(int mode, figure_rec* line) override { return before_.StakeLine(mode, line); }
 
   // --- the road screens' side ---
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName) override {
