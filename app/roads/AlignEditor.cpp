@@ -19,13 +19,12 @@
 #include "platform/graphics/db/HC.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/Btn.h"
-#include "tools/base/LoadStr.h"
 #include "tools/model/Chain.h"
 #include "tools/model/PointType.h"
 
 namespace {
 
-CString Text(UINT id) { return CString(CLoadStr(id)); }
+CString Text(UINT id) { return ShellText(id); }
 
 // Grid text of an element kind.
 UINT KindText(LandXMLElemType type) {
@@ -203,6 +202,7 @@ void CAlignEditor::Open(AlignmentLQ* alignment, CRoadEditorOwner* owner) {
   if (!m_pGeometry) return;
   m_pBackup = std::make_unique<CoordGeomLQ>(m_pGeometry->getParent());
   m_pBackup->CopyFrom(*m_pGeometry);
+  m_dBackupLength = alignment->getLength();
   alignment->RecomputeGeometry(nullptr);
   FillElementGrid();
   UpdateButtons();
@@ -370,8 +370,11 @@ void CAlignEditor::ElementEdited(CoordGeomType* element) {
   if (!m_pAlignment || !element) return;
   m_pAlignment->RecomputeGeometry(element);
   m_pSelected = element;
+  // A curve without a length of its own answers one made up from its (unset) points: it
+  // counts as undefined, as a curve abandoned right after Add is.
+  const bool noLength = element->getType() == eCurve && !element->hasValue_Length();
   const double length = element->getLength();
-  if (!IsDefinedValue(length) || length == 0.0) {
+  if (noLength || !IsDefinedValue(length) || length == 0.0) {
     RemoveElement(element);
     m_pSelected = nullptr;
     m_nSelectedRow = -1;
@@ -578,7 +581,11 @@ void CAlignEditor::OnCancel() {
       }
     }
     m_pGeometry->CopyFrom(*m_pBackup);
-    if (m_pAlignment) m_pAlignment->RecomputeGeometry(nullptr);
+    if (m_pAlignment) {
+      m_pAlignment->RecomputeGeometry(nullptr);
+      // The length the grid kept up to date goes back with the elements.
+      m_pAlignment->setLength(m_dBackupLength);
+    }
   }
   m_nResult = 0;
   Close();

@@ -97,6 +97,7 @@ class CAlignEditor : public CXGDialog {
   CoordGeomType* m_pSelected = nullptr;
   int m_nSelectedRow = -1;
   std::unique_ptr<CoordGeomLQ> m_pBackup;
+  double m_dBackupLength = 0.0;
   CRoadEditorOwner* m_pOwner = nullptr;
   int m_nResult = 0;
   int m_bPreview = 0;

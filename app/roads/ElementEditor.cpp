@@ -7,7 +7,6 @@
 #include "app/shell/SurveyUtility.h"
 #include "platform/grid/GridCellCombo.h"
 #include "platform/grid/GridCtrl.h"
-#include "tools/base/LoadStr.h"
 
 CElementEditor::CElementEditor(UINT templateId, UINT titleId)
     : CXGDialog(templateId, nullptr), m_pGrid(std::make_unique<CGridCtrl>()), m_nTitleId(titleId) {}
@@ -129,7 +128,7 @@ CString CElementEditor::Direction(double value) {
 }
 double CElementEditor::ParseDist(const CString& text) { return Unit().ParseDistance(text); }
 double CElementEditor::ParseAngle(const CString& text) { return Unit().ParseAngle(text); }
-CString CElementEditor::Text(UINT id) { return CString(CLoadStr(id)); }
+CString CElementEditor::Text(UINT id) { return ShellText(id); }
 
 void CElementEditor::Highlight(const std::function<void()>& draw, const std::vector<int>& markerSets,
                                const std::vector<Marker>& markers) {

@@ -16,12 +16,11 @@
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
-#include "tools/base/LoadStr.h"
 #include "tools/model/Profiles.h"
 
 namespace {
 
-CString Text(UINT id) { return CString(CLoadStr(id)); }
+CString Text(UINT id) { return ShellText(id); }
 CSurveyUtility& Unit() { return tw::roads::GetRoadsUi().Unit(); }
 CString Dist(double v) { return IsDefinedValue(v) ? Unit().FormatDistance(v) : CString(); }
 
@@ -91,12 +90,13 @@ BOOL CProfileEditor::OnInitDialog() {
 }
 
 void CProfileEditor::SetCheck(UINT id, int on) {
-  if (auto* b = dynamic_cast<CButton*>(GetDlgItem(id))) b->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+  CBtn* b = id == kQueryToggle ? m_pButtons[3].get() : id == kHighLowToggle ? m_pButtons[4].get() : nullptr;
+  if (b && b->GetSafeHwnd()) b->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int CProfileEditor::GetCheck(UINT id) const {
-  auto* b = dynamic_cast<CButton*>(GetDlgItem(id));
-  return b && b->GetCheck() == BST_CHECKED ? 1 : 0;
+  const CBtn* b = id == kQueryToggle ? m_pButtons[3].get() : id == kHighLowToggle ? m_pButtons[4].get() : nullptr;
+  return b && b->GetSafeHwnd() && b->GetCheck() == BST_CHECKED ? 1 : 0;
 }
 
 int CProfileEditor::IsHighLowShown() const { return GetCheck(kHighLowToggle); }

@@ -70,6 +70,9 @@ class CProfileEditor : public CXGDialog {
   void SetAddMode(int mode) { m_nAddMode = mode; }
   int GetResult() const { return m_nResult; }
   int IsHighLowShown() const;
+  // The two toggles (kQueryToggle, kHighLowToggle).
+  void SetCheck(UINT id, int on);
+  int GetCheck(UINT id) const;
   const ViewBox& GetViewBox() const { return m_box; }
   CGridCtrl& Grid() { return *m_pGrid; }
 
@@ -93,8 +96,6 @@ class CProfileEditor : public CXGDialog {
   double ElevationAt(double station, bool* found);
   void Close();
   void Layout(const CRect& area);
-  void SetCheck(UINT id, int on);
-  int GetCheck(UINT id) const;
 
   AlignmentLQ* m_pAlignment = nullptr;
   ProfAlignLQ* m_pProfile = nullptr;
