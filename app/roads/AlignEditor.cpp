@@ -329,6 +329,8 @@ void CAlignEditor::AddElement(UINT command) {
       auto* exit = new SpiralLQ(m_pGeometry);
       exit->Init();
       InsertElement(exit);
+      m_justAdded = {entry, curve, exit};
+      m_nEditorResult = 1;
       HideModeless();
       m_pSCSEditor->ShowModeless(1);
       m_pOpenEditor = m_pSCSEditor.get();
@@ -338,6 +340,8 @@ void CAlignEditor::AddElement(UINT command) {
     default: return;
   }
   InsertElement(element);
+  m_justAdded = {element};
+  m_nEditorResult = 1;
   OpenEditorFor(element);
 }
 
@@ -370,15 +374,24 @@ void CAlignEditor::ElementEdited(CoordGeomType* element) {
   if (!m_pAlignment || !element) return;
   m_pAlignment->RecomputeGeometry(element);
   m_pSelected = element;
-  // A curve without a length of its own answers one made up from its (unset) points: it
-  // counts as undefined, as a curve abandoned right after Add is.
-  const bool noLength = element->getType() == eCurve && !element->hasValue_Length();
-  const double length = element->getLength();
-  if (noLength || !IsDefinedValue(length) || length == 0.0) {
-    RemoveElement(element);
+  // New elements left with Cancel right after Add go again (a curve would otherwise keep a
+  // length made up from its unset points, and a group its curve and exit spiral).
+  const std::vector<CoordGeomType*> added = m_justAdded;
+  m_justAdded.clear();
+  if (m_nEditorResult == 0 && !added.empty() && added.front() == element) {
+    for (CoordGeomType* e : added) RemoveElement(e);
     m_pSelected = nullptr;
     m_nSelectedRow = -1;
+    m_pAlignment->RecomputeGeometry(nullptr);
+  } else {
+    const double length = element->getLength();
+    if (!IsDefinedValue(length) || length == 0.0) {
+      RemoveElement(element);
+      m_pSelected = nullptr;
+      m_nSelectedRow = -1;
+    }
   }
+  m_nEditorResult = 1;
   FillElementGrid();
   UpdateButtons();
   DrawWorkArea(1);

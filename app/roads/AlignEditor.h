@@ -9,6 +9,7 @@
 // Modeless; user-interface thread only.
 
 #include <memory>
+#include <vector>
 
 #include "app/shell/XGDialog.h"
 
@@ -51,6 +52,9 @@ class CAlignEditor : public CXGDialog {
   void Open(AlignmentLQ* alignment, CRoadEditorOwner* owner);
   // An element editor closed (after OK or Cancel) with this element.
   void ElementEdited(CoordGeomType* element);
+  // How the element editor about to call ElementEdited closed: 1 OK, 0 Cancel. New elements
+  // left with Cancel right after Add go again, all three of a spiral-curve-spiral group.
+  void NoteEditorResult(int ok) { m_nEditorResult = ok; }
 
   void EditElement();
   void OnDeleteElement();
@@ -112,4 +116,6 @@ class CAlignEditor : public CXGDialog {
   std::unique_ptr<CSCSEditor> m_pSCSEditor;
   std::unique_ptr<CChainEditor> m_pChainEditor;
   CXGDialog* m_pOpenEditor = nullptr;
+  std::vector<CoordGeomType*> m_justAdded;
+  int m_nEditorResult = 1;
 };

@@ -248,12 +248,14 @@ int CChainEditor::CreateProfileFromChain() {
 }
 
 void CChainEditor::OnOK() {
+  m_nClosedWith = 1;
   if (!m_pChain || m_pChain->getList().IsEmpty() || !m_pChain->AllPointsResolved()) return;
   if (tw::roads::GetRoadsUi().AskYesNo(Text(20793), Text(20794), this) == IDYES) CreateProfileFromChain();
   Close();
 }
 
 void CChainEditor::OnCancel() {
+  m_nClosedWith = 0;
   if (m_pChain && m_pBackup) m_pChain->Copy(m_pBackup.get());
   Close();
 }

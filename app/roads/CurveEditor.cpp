@@ -289,12 +289,16 @@ void CCurveEditor::PlaceControls(const CRect& area) {
 }
 
 void CCurveEditor::OnOK() {
+  m_nClosedWith = 1;
   if (!m_pCopy || m_bFailed) return;
   m_pCurve->Copy(m_pCopy.get());
   Close();
 }
 
-void CCurveEditor::OnCancel() { Close(); }
+void CCurveEditor::OnCancel() {
+  m_nClosedWith = 0;
+  Close();
+}
 
 void CCurveEditor::Close() {
   ClearHighlight({7, 8});

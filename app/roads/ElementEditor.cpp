@@ -173,6 +173,7 @@ void CElementEditor::ReturnToOwner(CoordGeomType* element) {
   HideModeless();
   if (m_pOwner) {
     m_pOwner->ShowModeless(1);
+    m_pOwner->NoteEditorResult(m_nClosedWith);
     m_pOwner->ElementEdited(element);
   }
 }

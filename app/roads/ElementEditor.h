@@ -96,7 +96,8 @@ class CElementEditor : public CXGDialog {
   void PickAnswered(int code, CgPointLQ* point, bool keepOn = false);
   virtual void OnPointPicked(int row, CgPointLQ* point) { (void)row, (void)point; }
 
-  // Hides the editor, shows the alignment editor again and hands it the element.
+  // Hides the editor, shows the alignment editor again and hands it the element (with how the
+  // editor closed: 1 OK, 0 Cancel).
   void ReturnToOwner(CoordGeomType* element);
   // The solver failed: message with the editor's title and the failure text.
   void ShowFailure(UINT textId);
@@ -107,4 +108,5 @@ class CElementEditor : public CXGDialog {
   UINT m_nTitleId;
   int m_nPickRow = -1;
   int m_nLabelWidth = 100;
+  int m_nClosedWith = 0;
 };

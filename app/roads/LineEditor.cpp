@@ -107,6 +107,13 @@ void CLineEditor::OnGridEndEdit(int row, const CString& text) {
     case kEndEast:
       if (end) {
         const double v = ParseDist(text);
+        // A typed coordinate ends the reference; the other coordinate keeps the point's value.
+        if (end->hasValue_PntRef()) {
+          const double n = end->getNorthing(), e = end->getEasting();
+          end->resetValue_PntRef();
+          end->setNorthing(n);
+          end->setEasting(e);
+        }
         if (row == kEndNorth) end->setNorthing(v);
         else end->setEasting(v);
         l.UpdateLengthAndDir();
@@ -127,9 +134,13 @@ void CLineEditor::OnGridEndEdit(int row, const CString& text) {
   FillGrid();
 }
 
-void CLineEditor::OnOK() { Close(); }
+void CLineEditor::OnOK() {
+  m_nClosedWith = 1;
+  Close();
+}
 
 void CLineEditor::OnCancel() {
+  m_nClosedWith = 0;
   if (m_pLine && m_pBackup) m_pLine->Copy(m_pBackup.get());
   Close();
 }

@@ -145,6 +145,7 @@ void CSCSEditor::DrawHighlight() {
 }
 
 void CSCSEditor::OnOK() {
+  m_nClosedWith = 1;
   if (!m_pCurve || m_bFailed) return;
   m_pCurveElement->Copy(m_pCurve.get());
   m_pEntryElement->Copy(m_pEntry.get());
@@ -152,7 +153,10 @@ void CSCSEditor::OnOK() {
   Close();
 }
 
-void CSCSEditor::OnCancel() { Close(); }
+void CSCSEditor::OnCancel() {
+  m_nClosedWith = 0;
+  Close();
+}
 
 void CSCSEditor::Close() {
   ClearHighlight({7, 8, 9, 10});

@@ -113,12 +113,16 @@ void CSpiralEditor::DrawHighlight() {
 }
 
 void CSpiralEditor::OnOK() {
+  m_nClosedWith = 1;
   if (!m_pCopy || m_bFailed) return;
   m_pSpiral->Copy(m_pCopy.get());
   Close();
 }
 
-void CSpiralEditor::OnCancel() { Close(); }
+void CSpiralEditor::OnCancel() {
+  m_nClosedWith = 0;
+  Close();
+}
 
 void CSpiralEditor::Close() {
   ClearHighlight({7, 8});

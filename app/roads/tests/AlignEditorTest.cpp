@@ -155,9 +155,10 @@ TEST_F(AlignEditorTest, SpiralCurveSpiralFollowsTheSelectedElementInThatOrder) {
   EXPECT_TRUE(editor->GetSCSEditor().LastSolveFailed());
   editor->GetSCSEditor().OnOK();
   EXPECT_EQ(editor->GetOpenEditor(), &editor->GetSCSEditor());
+  // Cancel right after Add takes all three away again.
   editor->GetSCSEditor().OnCancel();
-  editor->OnCancel();
   EXPECT_EQ(Elements(a).size(), 2u);
+  EXPECT_EQ(Elements(a)[1], e[4]);
 }
 
 TEST_F(AlignEditorTest, DeletingAsksWithTheElementNumber) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/jobdata/JobDataServices.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "app/roads/RoadEditorOwner.h"
 #include "app/roads/RoadsSeams.h"
@@ -20,6 +21,12 @@ namespace roads_test {
 
 class FakeUi : public tw::roads::RoadsUi {
  public:
+  // Metres to four decimals, angles in degrees, minutes and seconds to hundredths.
+  FakeUi() {
+    unit.SetLengthUnit(1, 0);
+    unit.m_nLengthPrecision = 4;
+    unit.m_nAnglePrecision = 2;
+  }
   int AskYesNo(const CString& title, const CString& text, CWnd*) override {
     questions.push_back(title + L"|" + text);
     return yesNo;
@@ -83,8 +90,12 @@ class RoadsTest : public jobdata_test::JobModelTest {
   void SetUp() override {
     JobModelTest::SetUp();
     tw::roads::SetRoadsUi(&ui);
+    host = std::make_unique<tw::jobdata::JobModelHost>(*points);
+    tw::model::SetModelHost(host.get());
   }
   void TearDown() override {
+    tw::model::SetModelHost(nullptr);
+    host.reset();
     tw::roads::SetRoadsUi(nullptr);
     JobModelTest::TearDown();
   }
@@ -110,6 +121,7 @@ class RoadsTest : public jobdata_test::JobModelTest {
 
   FakeUi ui;
   FakeOwner owner;
+  std::unique_ptr<tw::jobdata::JobModelHost> host;
 };
 
 }  // namespace roads_test
