@@ -206,8 +206,8 @@ void CAlignEditor::Open(AlignmentLQ* alignment, CRoadEditorOwner* owner) {
   alignment->RecomputeGeometry(nullptr);
   FillElementGrid();
   UpdateButtons();
-  DrawWorkArea(1);
-  // While editing the alignment shows only through the work area's copy.
+  // While editing the alignment shows only through the work area's copy; the work area's
+  // drawing then makes the one map update.
   auto& seam = *tw::jobdata::GetModelSeams().draw;
   ObjectCollection& list = m_pGeometry->GeomList();
   for (POSITION pos = list.GetHeadPosition(); pos;) {
@@ -215,7 +215,7 @@ void CAlignEditor::Open(AlignmentLQ* alignment, CRoadEditorOwner* owner) {
     if (element && IsEditable(element->getType()) && element->getNDCkey() != 0)
       seam.FlushContents(element->getNDCkey(), "geometry");
   }
-  seam.UpdateMap();
+  DrawWorkArea(1);
 }
 
 void CAlignEditor::FillElementGrid() {
@@ -394,9 +394,9 @@ void CAlignEditor::ElementEdited(CoordGeomType* element) {
   m_nEditorResult = 1;
   FillElementGrid();
   UpdateButtons();
-  DrawWorkArea(1);
   if (m_pAlignment->getNDCkey() != 0)
     tw::jobdata::GetModelSeams().draw->FlushContents(m_pAlignment->getNDCkey(), "geometry");
+  DrawWorkArea(1);
 }
 
 void CAlignEditor::RemoveElement(CoordGeomType* element) {

@@ -8,6 +8,7 @@
 #include "app/jobdata/ProfileLQ.h"
 #include "app/roads/AlignEditor.h"
 #include "app/roads/RoadsSeams.h"
+#include "app/shell/MainFrm.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/Btn.h"
 #include "tools/base/SegmentPnt.h"
@@ -33,7 +34,10 @@ bool ProfileNameUsed(AlignmentLQ& alignment, const CString& name) {
 }
 }  // namespace
 
-CChainEditor::CChainEditor() : CElementEditor(kTemplate, 20784) { s_pThis = this; }
+CChainEditor::CChainEditor() : CElementEditor(kTemplate, 20784) {
+  s_pThis = this;
+  SetHelpPage(L"chain_element.htm");
+}
 
 CChainEditor::~CChainEditor() {
   if (s_pThis == this) s_pThis = nullptr;
@@ -193,7 +197,7 @@ BOOL CChainEditor::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CChainEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kLinePickedMessage) {
+  if (message == CMainFrame::kLinePickedMessage) {
     AddPickedLines(reinterpret_cast<figure_rec*>(lParam));
     return 0;
   }

@@ -20,9 +20,6 @@ class CChainEditor : public CElementEditor {
   static constexpr UINT kRemovePoint = 1721;
   static constexpr UINT kPickLine = 2606;
   static constexpr UINT kRemoveAll = 1602;
-  // The message the main frame sends the requester of a line pick: lParam the picked
-  // line-work figure (null when none).
-  static constexpr UINT kLinePickedMessage = WM_APP + 0x2606;
 
   CChainEditor();
   ~CChainEditor() override;

@@ -267,10 +267,15 @@ void CCurveEditor::DrawHighlight() {
   const PNT start = Plan(c.getStart()), end = Plan(c.getEnd()), centre = Plan(c.getCenter());
   tw::roads::RoadsUi& ui = tw::roads::GetRoadsUi();
   ui.ClearConstructionLines(98);
-  Highlight([&] { drawn = c.DrawElement() != 0; }, {7, 8}, {{start, kStartMarker, 7}, {end, kEndMarker, 8}});
-  if (!drawn) return;
-  ui.DrawConstructionLine(centre, start, 3, 98);
-  ui.DrawConstructionLine(centre, end, 3, 98);
+  // The construction lines go in before the highlight's one map update.
+  Highlight(
+      [&] {
+        drawn = c.DrawElement() != 0;
+        if (!drawn) return;
+        ui.DrawConstructionLine(centre, start, 3, 98);
+        ui.DrawConstructionLine(centre, end, 3, 98);
+      },
+      {7, 8}, {{start, kStartMarker, 7}, {end, kEndMarker, 8}});
 }
 
 void CCurveEditor::PlaceControls(const CRect& area) {

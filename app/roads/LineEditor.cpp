@@ -9,7 +9,10 @@
 
 CLineEditor* CLineEditor::s_pThis = nullptr;
 
-CLineEditor::CLineEditor() : CElementEditor(kTemplate, 22852) { s_pThis = this; }
+CLineEditor::CLineEditor() : CElementEditor(kTemplate, 22852) {
+  s_pThis = this;
+  SetHelpPage(L"line_element.htm");
+}
 
 CLineEditor::~CLineEditor() {
   if (s_pThis == this) s_pThis = nullptr;

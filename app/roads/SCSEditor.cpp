@@ -18,7 +18,7 @@ PNT Plan(const PointType* p) {
 }
 }  // namespace
 
-CSCSEditor::CSCSEditor() : CElementEditor(kTemplate, 24233) {}
+CSCSEditor::CSCSEditor() : CElementEditor(kTemplate, 24233) { SetHelpPage(L"spiral_curve_spiral.htm"); }
 CSCSEditor::~CSCSEditor() = default;
 
 void CSCSEditor::Open(SpiralLQ* entry, CurveLQ* curve, SpiralLQ* exit, AlignmentLQ* alignment, CAlignEditor* owner) {

@@ -20,7 +20,7 @@ PNT Plan(const PointType* p) {
 constexpr unsigned kFromLength = 369;
 }  // namespace
 
-CSpiralEditor::CSpiralEditor() : CElementEditor(kTemplate, 24466) {}
+CSpiralEditor::CSpiralEditor() : CElementEditor(kTemplate, 24466) { SetHelpPage(L"spiral_element.htm"); }
 CSpiralEditor::~CSpiralEditor() = default;
 
 void CSpiralEditor::Open(SpiralLQ* spiral, AlignmentLQ* alignment, CAlignEditor* owner) {

@@ -13,6 +13,7 @@
 #include "app/roads/ChainEditor.h"
 #include "app/roads/ProfileEditor.h"
 #include "app/roads/tests/RoadsTestSupport.h"
+#include "app/shell/MainFrm.h"
 #include "tools/base/SegmentPnt.h"
 #include "tools/model/Profiles.h"
 
@@ -76,7 +77,7 @@ TEST_F(ChainEditorTest, PickedLinesAddEachPointOnceAndOkNeedsEveryNameResolved) 
   Command(ce, CChainEditor::kPickLine);
   EXPECT_EQ(ui.lineRequester, &ce);
   EXPECT_FALSE(ce.IsWindowVisible());
-  ce.SendMessage(CChainEditor::kLinePickedMessage, 0, reinterpret_cast<LPARAM>(Figure({L"1", L"2", L"3"})));
+  ce.SendMessage(CMainFrame::kLinePickedMessage, 0, reinterpret_cast<LPARAM>(Figure({L"1", L"2", L"3"})));
   EXPECT_TRUE(ce.IsWindowVisible());
   ce.AddPickedLines(Figure({L"3", L"4", L"2"}));
   EXPECT_EQ(Names(chain), (std::vector<CString>{L"1", L"2", L"3", L"4"}));
