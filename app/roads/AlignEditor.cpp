@@ -136,6 +136,7 @@ CAlignEditor::CAlignEditor(CWnd* parent)
       m_pSpiralEditor(std::make_unique<CSpiralEditor>()),
       m_pSCSEditor(std::make_unique<CSCSEditor>()),
       m_pChainEditor(std::make_unique<CChainEditor>()) {
+  tw::grid::RegisterGridClass();
   SetTitle(Text(20063));
 }
 
@@ -496,6 +497,7 @@ void CAlignEditor::Layout(const CRect& area) {
   const int gridTop = area.top;
   const int gridHeight = std::max(40, client.Height() - gridTop - (m_bPreview ? 102 : 34) - 34);
   m_pGrid->MoveWindow(1, gridTop, w - 2, gridHeight);
+  m_pGrid->ShowWindow(SW_SHOW);
   m_pGrid->ExpandColumnsToFit();
   const int bottom = client.bottom - 33;
   CWnd* preview = GetDlgItem(kPreview);

@@ -281,6 +281,7 @@ void CChainEditor::PlaceControls(const CRect& area) {
     m_pKeys[1]->MoveWindow(3 + 2 * w, keyY, client.Width() - (3 + 2 * w) - 1, 32);
   if (Grid().GetSafeHwnd()) {
     Grid().MoveWindow(1, area.top + 2, client.Width() - 2, std::max(20, y - area.top - 4));
+    Grid().ShowWindow(SW_SHOW);
     Grid().ExpandColumnsToFit();
   }
 }

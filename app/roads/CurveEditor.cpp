@@ -289,6 +289,7 @@ void CCurveEditor::PlaceControls(const CRect& area) {
   }
   if (Grid().GetSafeHwnd()) {
     Grid().MoveWindow(area.left + 1, top, area.Width() - 2, area.bottom - top - 2);
+    Grid().ShowWindow(SW_SHOW);
     Grid().ExpandLastColumn();
   }
 }

@@ -9,7 +9,9 @@
 #include "platform/grid/GridCtrl.h"
 
 CElementEditor::CElementEditor(UINT templateId, UINT titleId)
-    : CXGDialog(templateId, nullptr), m_pGrid(std::make_unique<CGridCtrl>()), m_nTitleId(titleId) {}
+    : CXGDialog(templateId, nullptr), m_pGrid(std::make_unique<CGridCtrl>()), m_nTitleId(titleId) {
+  tw::grid::RegisterGridClass();
+}
 
 CElementEditor::~CElementEditor() = default;
 
@@ -37,6 +39,7 @@ void CElementEditor::OnPaint() {
 void CElementEditor::PlaceControls(const CRect& area) {
   if (!m_pGrid->GetSafeHwnd()) return;
   m_pGrid->MoveWindow(area.left + 1, area.top + 2, area.Width() - 2, area.Height() - 4);
+  m_pGrid->ShowWindow(SW_SHOW);
   m_pGrid->ExpandLastColumn();
 }
 

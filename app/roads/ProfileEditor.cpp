@@ -46,7 +46,9 @@ CProfileEditor::CProfileEditor(CWnd* parent)
     : CXGDialog(kTemplate, parent),
       m_dStation(kNullValue),
       m_dElevation(kNullValue),
-      m_pGrid(std::make_unique<CGridCtrl>()) {}
+      m_pGrid(std::make_unique<CGridCtrl>()) {
+  tw::grid::RegisterGridClass();
+}
 
 CProfileEditor::~CProfileEditor() {
   if (m_pMenu) m_pMenu->DestroyMenu();
@@ -644,6 +646,11 @@ void CProfileEditor::Layout(const CRect& area) {
   if (CWnd* f = GetDlgItem(kStationField)) f->MoveWindow(w / 3 + 8, rowY, w / 2, 22);
   if (CWnd* l = GetDlgItem(kElevationLabel)) l->MoveWindow(4, rowY + 26, w / 3, 22);
   if (CWnd* f = GetDlgItem(kElevationField)) f->MoveWindow(w / 3 + 8, rowY + 26, w / 2, 22);
-  m_pGrid->ExpandColumnsToFit();
+  m_pGrid->ShowWindow(SW_SHOW);
+  CRect gridRect;
+  m_pGrid->GetClientRect(&gridRect);
+  const int columns = m_pGrid->GetColumnCount();
+  if (columns > 0)
+    for (int c = 0; c < columns; ++c) m_pGrid->SetColumnWidth(c, std::max(20, gridRect.Width() / columns));
   UpdateButtons();
 }

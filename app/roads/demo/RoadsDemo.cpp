@@ -15,10 +15,12 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
+#include "app/mapview/ProgramMap.h"
 #include "app/roads/AlignEditor.h"
 #include "app/roads/ChainEditor.h"
 #include "app/roads/CurveEditor.h"
 #include "app/roads/ProfileEditor.h"
+#include "app/roads/RoadsSeams.h"
 #include "app/roads/SCSEditor.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/grid/GridCtrl.h"
@@ -29,6 +31,16 @@
 namespace {
 
 bool Never(void*) { return false; }
+
+// Messages go to the console so that a screen shown for a picture never waits for a tap.
+class DemoUi : public tw::roads::RoadsUi {
+ public:
+  void ShowMessage(const CString& title, const CString& text, CWnd*) override {
+    std::fprintf(stderr, "%s: %s\n", title.ToUtf8().c_str(), text.ToUtf8().c_str());
+  }
+  int AskYesNo(const CString&, const CString&, CWnd*) override { return IDNO; }
+  int AskOkCancel(const CString&, const CString&, CWnd*) override { return IDCANCEL; }
+};
 
 void Notify(CWnd& screen, UINT code, int row, int col, const wchar_t* text = nullptr) {
   GV_DISPINFO info;
@@ -81,6 +93,18 @@ int main(int argc, char** argv) {
   app->SetScreenSize(w, h);
   app->GetSurveyUtility().SetLengthUnit(1, 0);  // metres
 
+  // The program's map, made by a first paint into a window behind the editors, so that the
+  // preview and the profile view get their small maps.
+  auto* map = new tw::mapview::ProgramMap;
+  map->Install();
+  auto* behind = new CFrameWnd;
+  behind->Create(nullptr, L"Map", WS_OVERLAPPEDWINDOW, CRect(0, 0, w, h));
+  {
+    CClientDC dc(behind);
+    map->Paint(behind, &dc, CRect(0, 0, w, h));
+  }
+  static DemoUi ui;
+  tw::roads::SetRoadsUi(&ui);
   LXDocLQ& doc = theLXDoc();
   doc.Init(1);
   doc.EnsureUnits();
