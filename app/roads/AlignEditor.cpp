@@ -5,6 +5,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCView.h"
 #include "app/roads/ChainEditor.h"
 #include "app/roads/CurveEditor.h"
@@ -474,6 +475,7 @@ void CAlignEditor::OnTogglePreview() {
   Layout(area);
   if (m_nPreviewKey != 0)
     if (NDCView* view = tw::shell::GetMapService().GetNDCView()) view->RedrawSegment(m_nPreviewKey);
+  if (auto* control = dynamic_cast<CNDCControl*>(GetDlgItem(kPreview))) control->Redraw();
 }
 
 void CAlignEditor::OnShowMap() {

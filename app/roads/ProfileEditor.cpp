@@ -6,6 +6,7 @@
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ProfileLQ.h"
+#include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCView.h"
 #include "app/roads/RoadEditorOwner.h"
 #include "app/roads/RoadsSeams.h"
@@ -93,7 +94,10 @@ BOOL CProfileEditor::OnInitDialog() {
 
 void CProfileEditor::SetCheck(UINT id, int on) {
   CBtn* b = id == kQueryToggle ? m_pButtons[3].get() : id == kHighLowToggle ? m_pButtons[4].get() : nullptr;
-  if (b && b->GetSafeHwnd()) b->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+  if (!b || !b->GetSafeHwnd()) return;
+  // The button kit keeps its own state; the check box drawn is the button's.
+  b->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+  b->CButton::SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int CProfileEditor::GetCheck(UINT id) const {
@@ -367,9 +371,12 @@ void CProfileEditor::DrawView() {
   m_box.y1 = low;
   m_box.y2 = high;
   if (!live) return;
-  if (NDCView* view = tw::shell::GetMapService().GetNDCView()) {
-    double x0 = 0.0, y0 = 0.0, z0 = 0.0;
-    seam.LocalOrigin(x0, y0, z0);
+  double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+  seam.LocalOrigin(x0, y0, z0);
+  if (auto* control = dynamic_cast<CNDCControl*>(GetDlgItem(kView))) {
+    control->FitVolume(first - x0, last - x0, low - y0, high - y0, 0.05, 1);
+    control->Redraw();
+  } else if (NDCView* view = tw::shell::GetMapService().GetNDCView()) {
     view->FitVolume(first - x0, last - x0, low - y0, high - y0, m_nViewKey, 0.05, 1);
     view->RedrawSegment(m_nViewKey);
   }
@@ -653,4 +660,6 @@ void CProfileEditor::Layout(const CRect& area) {
   if (columns > 0)
     for (int c = 0; c < columns; ++c) m_pGrid->SetColumnWidth(c, std::max(20, gridRect.Width() / columns));
   UpdateButtons();
+  // The view draws once it has its place and size.
+  if (m_nViewKey != 0) DrawView();
 }
