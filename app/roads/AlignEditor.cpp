@@ -11,6 +11,7 @@
 #include "app/roads/CurveEditor.h"
 #include "app/roads/LineEditor.h"
 #include "app/roads/RoadEditorOwner.h"
+#include "app/roads/RoadsGrid.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/roads/SCSEditor.h"
 #include "app/roads/SpiralEditor.h"
@@ -157,9 +158,7 @@ BOOL CAlignEditor::OnInitDialog() {
   CXGDialog::OnInitDialog();
   if (GetDlgItem(kGridId) && !m_pGrid->GetSafeHwnd()) m_pGrid->SubclassDlgItem(kGridId, this);
   if (!m_pGrid->GetSafeHwnd()) m_pGrid->Create(CRect(0, 0, 10, 10), this, kGridId);
-  m_pImages = std::make_unique<CImageList>();
-  m_pImages->Create(430, 16, 1, RGB(255, 255, 255));
-  m_pGrid->SetImageList(m_pImages.get());
+  m_pGrid->SetImageList(tw::roads::RoadImages(m_pImages));
 
   struct ButtonSpec {
     UINT id;
@@ -223,18 +222,7 @@ void CAlignEditor::Open(AlignmentLQ* alignment, CRoadEditorOwner* owner) {
 void CAlignEditor::FillElementGrid() {
   CGridCtrl& g = *m_pGrid;
   if (!g.GetSafeHwnd()) return;
-  g.CancelEditing();
-  g.DeleteAllItems();
-  g.SetColumnCount(3);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetListMode(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetEditable(FALSE);
-  g.SetItemText(0, 0, Text(20079));
-  g.SetItemText(0, 1, Text(20080));
-  g.SetItemText(0, 2, Text(20081));
+  tw::roads::ResetListGrid(g, {20079, 20080, 20081});
   if (!m_pAlignment || !m_pGeometry) return;
   CSurveyUtility& unit = tw::roads::GetRoadsUi().Unit();
   const double start = m_pAlignment->getStaStart();

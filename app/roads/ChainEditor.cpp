@@ -7,6 +7,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/roads/AlignEditor.h"
+#include "app/roads/RoadsGrid.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/shell/MainFrm.h"
 #include "platform/grid/GridCtrl.h"
@@ -110,23 +111,8 @@ void CChainEditor::AddPickedLines(figure_rec* line) {
 void CChainEditor::FillGrid() {
   CGridCtrl& g = Grid();
   if (!g.GetSafeHwnd() || !m_pChain) return;
-  g.CancelEditing();
-  g.DeleteAllItems();
-  g.SetColumnCount(3);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetListMode(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetEditable(FALSE);
-  if (!m_pImages) {
-    m_pImages = std::make_unique<CImageList>();
-    m_pImages->Create(430, 16, 1, RGB(255, 255, 255));
-  }
-  g.SetImageList(m_pImages.get());
-  g.SetItemText(0, 0, Text(20790));
-  g.SetItemText(0, 1, Text(20791));
-  g.SetItemText(0, 2, Text(20792));
+  tw::roads::ResetListGrid(g, {20790, 20791, 20792});
+  g.SetImageList(tw::roads::RoadImages(m_pImages));
   CStringList& list = m_pChain->getList();
   for (POSITION pos = list.GetHeadPosition(); pos;) {
     const CString name = list.GetNext(pos);

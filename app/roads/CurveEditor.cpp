@@ -3,6 +3,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/roads/AlignEditor.h"
+#include "app/roads/RoadsGrid.h"
 #include "app/roads/RoadsSeams.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/model/PointType.h"
@@ -45,16 +46,6 @@ PointType* PointOf(CurveLQ& c, int index) {
     case 2: return c.getEnd();
     default: return nullptr;
   }
-}
-
-PNT Plan(const PointType* p) {
-  PNT out;
-  crds_initPnt(&out);
-  if (p) {
-    out.N = p->getNorthing();
-    out.E = p->getEasting();
-  }
-  return out;
 }
 
 }  // namespace
@@ -137,23 +128,23 @@ void CCurveEditor::Recalculate(int rebuild) {
   SetValue(kDegreeChord, Angle(c.getDegreeOfCurveChord()));
   SetValue(kTangent, Dist(c.getTangent()));
   SetValue(kCenterName, m_names[0]);
-  SetValue(kCenterNorth, Dist(Plan(c.getCenter()).N));
-  SetValue(kCenterEast, Dist(Plan(c.getCenter()).E));
+  SetValue(kCenterNorth, Dist(tw::roads::PlanOf(c.getCenter()).N));
+  SetValue(kCenterEast, Dist(tw::roads::PlanOf(c.getCenter()).E));
   SetValue(kStartName, m_names[1]);
   SetValue(kStartStation, Dist(sta));
-  SetValue(kStartNorth, Dist(Plan(c.getStart()).N));
-  SetValue(kStartEast, Dist(Plan(c.getStart()).E));
+  SetValue(kStartNorth, Dist(tw::roads::PlanOf(c.getStart()).N));
+  SetValue(kStartEast, Dist(tw::roads::PlanOf(c.getStart()).E));
   SetValue(kDirStart, Direction(c.getDirStart()));
   SetValue(kEndName, m_names[2]);
   SetValue(kEndStation, IsDefinedValue(sta) && IsDefinedValue(length) ? Dist(sta + length) : CString());
-  SetValue(kEndNorth, Dist(Plan(c.getEnd()).N));
-  SetValue(kEndEast, Dist(Plan(c.getEnd()).E));
+  SetValue(kEndNorth, Dist(tw::roads::PlanOf(c.getEnd()).N));
+  SetValue(kEndEast, Dist(tw::roads::PlanOf(c.getEnd()).E));
   SetValue(kDirEnd, Direction(c.getDirEnd()));
   if (c.getPI()) {
     const double t = c.getTangent();
     SetValue(kPIStation, IsDefinedValue(sta) && IsDefinedValue(t) ? Dist(sta + t) : CString());
-    SetValue(kPINorth, Dist(Plan(c.getPI()).N));
-    SetValue(kPIEast, Dist(Plan(c.getPI()).E));
+    SetValue(kPINorth, Dist(tw::roads::PlanOf(c.getPI()).N));
+    SetValue(kPIEast, Dist(tw::roads::PlanOf(c.getPI()).E));
   }
   const unsigned method = c.GetCalcMethod();
   for (int r = 0; r < kRows; ++r) {
@@ -264,7 +255,8 @@ void CCurveEditor::OnPointPicked(int row, CgPointLQ* point) {
 void CCurveEditor::DrawHighlight() {
   CurveLQ& c = *m_pCopy;
   bool drawn = false;
-  const PNT start = Plan(c.getStart()), end = Plan(c.getEnd()), centre = Plan(c.getCenter());
+  const PNT start = tw::roads::PlanOf(c.getStart()), end = tw::roads::PlanOf(c.getEnd()),
+            centre = tw::roads::PlanOf(c.getCenter());
   tw::roads::RoadsUi& ui = tw::roads::GetRoadsUi();
   ui.ClearConstructionLines(98);
   // The construction lines go in before the highlight's one map update.

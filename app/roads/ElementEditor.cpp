@@ -3,6 +3,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/roads/AlignEditor.h"
+#include "app/roads/RoadsGrid.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/grid/GridCellCombo.h"
@@ -88,13 +89,7 @@ void CElementEditor::BuildPropertyGrid(const std::vector<UINT>& labels, int labe
   g.SetFixedRowCount(0);
   g.SetFixedColumnCount(1);
   g.SetRowCount(static_cast<int>(labels.size()));
-  if (withImages) {
-    if (!m_pImages) {
-      m_pImages = std::make_unique<CImageList>();
-      m_pImages->Create(430, 16, 1, RGB(255, 255, 255));
-    }
-    g.SetImageList(m_pImages.get());
-  }
+  if (withImages) { g.SetImageList(tw::roads::RoadImages(m_pImages)); }
   for (int r = 0; r < static_cast<int>(labels.size()); ++r) {
     g.SetRowHeight(r, 18);
     g.SetItemFormat(r, 0, DT_LEFT | DT_VCENTER | DT_SINGLELINE);

@@ -9,6 +9,7 @@
 #include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCView.h"
 #include "app/roads/RoadEditorOwner.h"
+#include "app/roads/RoadsGrid.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/shell/MapService.h"
 #include "app/shell/SurveyUtility.h"
@@ -226,18 +227,7 @@ void CProfileEditor::SetGrade(int row) {
 void CProfileEditor::FillHighLowList() {
   CGridCtrl& g = *m_pGrid;
   if (!g.GetSafeHwnd()) return;
-  g.CancelEditing();
-  g.DeleteAllItems();
-  g.SetColumnCount(3);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetEditable(FALSE);
-  g.SetListMode(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetItemText(0, 0, Text(23906));
-  g.SetItemText(0, 1, Text(23897));
-  g.SetItemText(0, 2, Text(23898));
+  tw::roads::ResetListGrid(g, {23906, 23897, 23898});
   if (m_pProfile && m_pProfile->HasPVIs()) {
     double s = 0.0, z = 0.0;
     int high = 0;
@@ -401,14 +391,7 @@ void CProfileEditor::OnRowClick(int row, int col) {
   auto* e = reinterpret_cast<Object*>(g.GetItemData(row, 0));
   if (!e) return;
   if (col == 0) g.SetSelectedRange(row, 1, row, g.GetColumnCount() - 1);
-  m_pSelected = e;
-  if (IsParabolicOrPVI(e)) {
-    m_dStation = ProfAlign::GetStation(e);
-    bool found = false;
-    const double z = ElevationAt(m_dStation, &found);
-    m_dElevation = found ? z : kNullValue;
-    DrawView();
-  }
+  if (SelectElement(e)) DrawView();
   UpdateButtons();
 }
 
@@ -461,15 +444,19 @@ void CProfileEditor::OnCellEdit(int row, int col, const CString& text) {
     SetGrade(row);
     SetGrade(row + 1);
   }
-  m_pSelected = e;
-  if (IsParabolicOrPVI(e)) {
-    m_dStation = ProfAlign::GetStation(e);
-    bool found = false;
-    const double z = ElevationAt(m_dStation, &found);
-    m_dElevation = found ? z : kNullValue;
-  }
+  SelectElement(e);
   UpdateButtons();
   DrawView();
+}
+
+bool CProfileEditor::SelectElement(Object* e) {
+  m_pSelected = e;
+  if (!IsParabolicOrPVI(e)) return false;
+  m_dStation = ProfAlign::GetStation(e);
+  bool found = false;
+  const double z = ElevationAt(m_dStation, &found);
+  m_dElevation = found ? z : kNullValue;
+  return true;
 }
 
 void CProfileEditor::AddElement(UINT command) {

@@ -94,6 +94,9 @@ class CProfileEditor : public CXGDialog {
   void WriteFields();
   void ReadFields();
   double ElevationAt(double station, bool* found);
+  // The element becomes the selection; a PVI or parabolic curve also gives the current
+  // station (and its elevation): then true.
+  bool SelectElement(Object* element);
   void Close();
   void Layout(const CRect& area);
 

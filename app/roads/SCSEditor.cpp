@@ -2,20 +2,14 @@
 
 #include "app/jobdata/GeometryLQ.h"
 #include "app/roads/AlignEditor.h"
+#include "app/roads/RoadsGrid.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/model/PointType.h"
 
 namespace {
-double North(const PointType* p) { return p ? p->getNorthing() : kNullValue; }
-double East(const PointType* p) { return p ? p->getEasting() : kNullValue; }
-PNT Plan(const PointType* p) {
-  PNT out;
-  crds_initPnt(&out);
-  out.N = North(p);
-  out.E = East(p);
-  return out;
-}
+double North(const PointType* p) { return tw::roads::PlanOf(p).N; }
+double East(const PointType* p) { return tw::roads::PlanOf(p).E; }
 }  // namespace
 
 CSCSEditor::CSCSEditor() : CElementEditor(kTemplate, 24233) { SetHelpPage(L"spiral_curve_spiral.htm"); }
@@ -138,10 +132,10 @@ void CSCSEditor::DrawHighlight() {
         m_pExit->DrawElement();
       },
       {7, 8, 9, 10},
-      {{Plan(m_pEntry->getStart()), kStartMarker, 7},
-       {Plan(m_pCurve->getStart()), kMidMarker, 9},
-       {Plan(m_pCurve->getEnd()), kMidMarker, 10},
-       {Plan(m_pExit->getEnd()), kEndMarker, 8}});
+      {{tw::roads::PlanOf(m_pEntry->getStart()), kStartMarker, 7},
+       {tw::roads::PlanOf(m_pCurve->getStart()), kMidMarker, 9},
+       {tw::roads::PlanOf(m_pCurve->getEnd()), kMidMarker, 10},
+       {tw::roads::PlanOf(m_pExit->getEnd()), kEndMarker, 8}});
 }
 
 void CSCSEditor::OnOK() {

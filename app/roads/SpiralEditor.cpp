@@ -4,19 +4,13 @@
 
 #include "app/jobdata/GeometryLQ.h"
 #include "app/roads/AlignEditor.h"
+#include "app/roads/RoadsGrid.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/model/PointType.h"
 
 namespace {
-double North(const PointType* p) { return p ? p->getNorthing() : kNullValue; }
-double East(const PointType* p) { return p ? p->getEasting() : kNullValue; }
-PNT Plan(const PointType* p) {
-  PNT out;
-  crds_initPnt(&out);
-  out.N = North(p);
-  out.E = East(p);
-  return out;
-}
+double North(const PointType* p) { return tw::roads::PlanOf(p).N; }
+double East(const PointType* p) { return tw::roads::PlanOf(p).E; }
 constexpr unsigned kFromLength = 369;
 }  // namespace
 
@@ -109,7 +103,7 @@ void CSpiralEditor::OnGridEndEdit(int row, const CString& text) {
 void CSpiralEditor::DrawHighlight() {
   SpiralLQ& s = *m_pCopy;
   Highlight([&] { s.DrawElement(); }, {7, 8},
-            {{Plan(s.getStart()), kStartMarker, 7}, {Plan(s.getEnd()), kEndMarker, 8}});
+            {{tw::roads::PlanOf(s.getStart()), kStartMarker, 7}, {tw::roads::PlanOf(s.getEnd()), kEndMarker, 8}});
 }
 
 void CSpiralEditor::OnOK() {
