@@ -49,8 +49,8 @@ AlignmentLQ::~AlignmentLQ() {
 }
 
 void AlignmentLQ::SetCurrentProfAlign(ProfAlignLQ* profAlign, const CString& name) {
-  currentProfAlign_ = profAlign;
-  currentProfAlignName_ = name;
+  stakeProfile = profAlign;
+  profileLabel = name;
 }
 
 void AlignmentLQ::toXml(FStream& stream) {

@@ -18,6 +18,8 @@ class CrossSectsLQ;
 class CrossSectLQ;
 class ProfileCollection;
 class ProfAlignLQ;
+class GradeModelLQ;
+class SurfaceLQ;
 class AlignmentCollectionLQ;
 class FeatureCollection;
 #include "platform/framework/values/Collections.h"
@@ -40,10 +42,16 @@ class AlignmentLQ : public Alignment {
   virtual const CoordGeomCollectionLQ& coordGeoms() const { return *geometry_; }
   virtual CoordGeomCollectionLQ& coordGeoms() { return *geometry_; }
 
-  // The vertical alignment in use (one of the profiles'; not owned) and its name.
-  ProfAlignLQ* CurrentProfAlign() const { return currentProfAlign_; }
+  // The stake-out choice's objects (not owned; null when none): the vertical alignment, the
+  // template and the surface stake-out follows. Their names are the Alignment's labels.
+  ProfAlignLQ* stakeProfile = nullptr;
+  GradeModelLQ* stakeTemplate = nullptr;
+  SurfaceLQ* stakeSurface = nullptr;
+
+  // The vertical alignment in use (stakeProfile) and its name (profileLabel).
+  ProfAlignLQ* CurrentProfAlign() const { return stakeProfile; }
   void SetCurrentProfAlign(ProfAlignLQ* profAlign, const CString& name = CString());
-  CString CurrentProfAlignName() const { return currentProfAlignName_; }
+  CString CurrentProfAlignName() const { return profileLabel; }
 
   // A new alignment entered in the group under the name, with one empty geometry group.
   void AttachNew(class Alignments* group, const CString& name);
@@ -79,8 +87,6 @@ class AlignmentLQ : public Alignment {
   CrossSectsLQ* crossSects_;
   ProfileCollection* profiles_;
   CoordGeomCollectionLQ* geometry_;
-  ProfAlignLQ* currentProfAlign_ = nullptr;
-  CString currentProfAlignName_;
 };
 
 // A named group of alignments (the LandXML Alignments element).

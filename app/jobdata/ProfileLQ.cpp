@@ -262,15 +262,20 @@ void ProfAlignLQ::ComputeExtents() {
 }
 
 Object* ProfAlignLQ::FindInvalidPVI() {
+  // Every element needs a station and an elevation; along the list the stations increase and
+  // a vertical curve ends before the next one begins. Every consecutive pair is checked,
+  // however short the profile: two PVIs with no stations or in the wrong order are refused.
   const int count = Count();
-  for (int i = 0; i + 2 < count; ++i) {
+  for (int i = 0; i < count; ++i) {
+    Object* e = ElementAt(i);
+    if (!IsDefinedValue(GetStation(e)) || !IsDefinedValue(GetElev(e))) return e;
+  }
+  for (int i = 0; i + 1 < count; ++i) {
     Object* cur = ElementAt(i);
     Object* next = ElementAt(i + 1);
-    Object* after = ElementAt(i + 2);
-    const double sc = GetStation(cur), sn = GetStation(next), sa = GetStation(after);
-    if (sc >= sn || sn >= sa) return next;
+    const double sc = GetStation(cur), sn = GetStation(next);
+    if (sc >= sn) return next;
     if (sc + OutPart(cur) > sn - InPart(next)) return next;
-    if (sn + OutPart(next) > sa - InPart(after)) return next;
   }
   return nullptr;
 }

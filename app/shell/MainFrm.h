@@ -79,6 +79,9 @@ class CMainFrame : public CLQBaseMainFrame {
   void Activate3DControl(int on);
   void ActivatePartitionTool(int on, segment_pnt* node);
   void ActivateSelectLineTool(int on, CWnd* requester);
+  // What a requester of a line pick other than the offset bar is sent when the pick ends:
+  // lParam the picked line-work figure (figure_rec*), null when none was picked.
+  static constexpr UINT kLinePickedMessage = WM_APP + 0x2606;
   // UI mode 12, the offset bar on a figure (with a point: on that point). Without a figure the
   // line is picked first and the bar opens on it. Off clears its preview and, with
   // returnToMenu 1, goes back to the menu.

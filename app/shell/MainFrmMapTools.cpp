@@ -190,14 +190,16 @@ void CMainFrame::ActivateSelectLineTool(int on, CWnd* requester) {
   CWnd* waiting = m_pLineRequester;
   m_pLineRequester = nullptr;
   SwitchMapBar(tw::shell::kSelectLineRow, 10, 0, m_nSelectLinePrevious);
-  // The offset bar opens on the picked line; the other requesters (line stake-out, chain
-  // editor) take it as they land.
+  // The offset bar opens on the picked line; the other requesters (the chain editor) are sent
+  // it.
   CXGToolbar* offsetBar = GetMapBar(tw::shell::kOffsetRow);
   if (waiting && offsetBar && waiting == offsetBar) {
     CgPoint* point = m_pOffsetPoint;
     m_pOffsetPoint = nullptr;
     if (auto* line = static_cast<figure_rec*>(tw::shell::GetMapTools().SelectedLine()))
       ActivateOffsetTool(1, line, point, 0);
+  } else if (waiting && waiting->GetSafeHwnd()) {
+    waiting->SendMessage(kLinePickedMessage, 0, reinterpret_cast<LPARAM>(tw::shell::GetMapTools().SelectedLine()));
   }
 }
 

@@ -65,6 +65,7 @@ CGridCell::CGridCell(const CGridCell& o)
       m_pNormalFont(CopyFont(o.m_pNormalFont)),
       m_nEditExMode(o.m_nEditExMode),
       m_bEditExShow(o.m_bEditExShow),
+      m_pOptions(o.m_pOptions),
       m_bEditing(FALSE),
       m_pGrid(o.m_pGrid) {}
 
@@ -83,6 +84,7 @@ CGridCell& CGridCell::operator=(const CGridCell& o) {
   m_pNormalFont = CopyFont(o.m_pNormalFont);
   m_nEditExMode = o.m_nEditExMode;
   m_bEditExShow = o.m_bEditExShow;
+  m_pOptions = o.m_pOptions;
   m_pGrid = o.m_pGrid;
   return *this;
 }

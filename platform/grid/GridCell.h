@@ -11,6 +11,7 @@
 // the editor factory (GridCtrl.h, tw::grid::SetExtendedEditFactory) for the in-place editor.
 
 #include <memory>
+#include <vector>
 
 #include "platform/framework/Wnd.h"
 
@@ -167,6 +168,13 @@ class CGridCell {
   UINT GetEditExMode() const { return m_nEditExMode; }
   BOOL GetEditExShow() const { return m_bEditExShow; }
 
+  // A drop-down list cell (CGridCellCombo) edits by choosing one of its options; an empty
+  // list makes it a text cell again.
+  void SetOptions(const std::vector<CString>& options) {
+    m_pOptions = options.empty() ? nullptr : std::make_shared<const std::vector<CString>>(options);
+  }
+  const std::vector<CString>* GetOptions() const { return m_pOptions.get(); }
+
   BOOL IsEditing() const { return m_bEditing; }
   BOOL IsFocused() const { return (m_nState & GVIS_FOCUSED) != 0; }
   BOOL IsSelected() const { return (m_nState & GVIS_SELECTED) != 0; }
@@ -195,6 +203,7 @@ class CGridCell {
   std::unique_ptr<LOGFONT> m_pNormalFont;
   UINT m_nEditExMode = 0;
   BOOL m_bEditExShow = FALSE;
+  std::shared_ptr<const std::vector<CString>> m_pOptions;
   BOOL m_bEditing = FALSE;
   CGridCtrl* m_pGrid = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridCellCombo.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -81,6 +82,9 @@ class GridImpl {
   bool barsDirty = false;
 
   std::unique_ptr<CEdit> editor;
+  // The drop-down list of a list cell's edit (CGridCellCombo); open instead of 'editor'.
+  std::unique_ptr<CComboBox> list;
+  std::vector<std::unique_ptr<CComboBox>> retiredLists;
   // Editors of ended edits. An edit can end while the editor's own code is still running (an
   // extended field that moves the focus or opens a dialog from a tap), so the object is kept
   // until the next edit begins or the grid goes; its window is gone at once.
@@ -124,7 +128,7 @@ class GridImpl {
   void Resize(int newRows, int newCols) {
     newRows = std::max(0, newRows);
     newCols = std::max(0, newCols);
-    if (editor) Cancel();
+    if (editor || list) Cancel();
     rowH.resize(static_cast<size_t>(newRows), DefaultRowHeight());
     colW.resize(static_cast<size_t>(newCols), DefaultColWidth());
     if (!virtualMode) {
@@ -428,7 +432,7 @@ class GridImpl {
     scrollY = y;
     ClampScroll();
     if (ox == scrollX && oy == scrollY) return;
-    if (editor) Finish(true);
+    if (editor || list) Finish(true);
     if (vbar && vbarShown) vbar->SetScrollPos(scrollY);
     if (hbar && hbarShown) hbar->SetScrollPos(scrollX);
     Redraw();
@@ -545,8 +549,9 @@ class GridImpl {
     return (OwnState(row, col) & GVIS_READONLY) == 0;
   }
   bool Begin(int row, int col, UINT ch) {
-    if (editor) Finish(true);
+    if (editor || list) Finish(true);
     retired.clear();
+    retiredLists.clear();
     if (!CanEdit(row, col)) return false;
     if (NotifyItem(GVN_BEGINLABELEDIT, row, col, CString()) < 0) return false;
     EnsureVisible(row, col);
@@ -558,6 +563,7 @@ class GridImpl {
     BOOL show = FALSE;
     if (!virtualMode) {
       const CGridCell& c = cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
+      if (const auto* options = c.GetOptions()) return BeginList(row, col, *options, item.strText, rc);
       mode = c.m_nEditExMode;
       show = c.m_bEditExShow;
     }
@@ -603,22 +609,50 @@ class GridImpl {
     else editor->SetSel(0, -1);
     return true;
   }
+  // A list cell's edit: a drop-down list of the options over the cell, the option equal to
+  // the cell's text selected.
+  bool BeginList(int row, int col, const std::vector<CString>& options, const CString& text, const CRect& cell) {
+    auto box = std::make_unique<CComboBox>();
+    CRect rc = cell;
+    rc.bottom = rc.top + std::max<LONG>(cell.Height(), 20) * (1 + static_cast<LONG>(options.size()));
+    if (!box->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, rc, self, kEditorId))
+      return false;
+    int selected = -1;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      box->AddString(options[i]);
+      if (selected < 0 && options[i].CompareNoCase(text) == 0) selected = static_cast<int>(i);
+    }
+    box->SetCurSel(selected);
+    if (CFont* f = DefaultFor(row, col).GetFontObject()) box->SetFont(f, FALSE);
+    list = std::move(box);
+    editCell = CCellID(row, col);
+    cells[static_cast<size_t>(row)][static_cast<size_t>(col)].m_bEditing = TRUE;
+    list->SetFocus();
+    return true;
+  }
   // Ends the open edit; 'keep' stores the text (unless the parent refuses it).
   void Finish(bool keep) {
-    if (!editor || ending) return;
+    if ((!editor && !list) || ending) return;
     ending = true;
     CString text;
-    editor->GetWindowText(text);
+    CWnd* window = editor ? static_cast<CWnd*>(editor.get()) : static_cast<CWnd*>(list.get());
     const CCellID cell = editCell;
-    const bool hadFocus = CWnd::GetFocus() == editor.get();
-    std::unique_ptr<CEdit> e = std::move(editor);
+    if (editor) {
+      editor->GetWindowText(text);
+    } else {
+      const int chosen = list->GetCurSel();
+      if (chosen >= 0) list->GetLBText(chosen, text);
+      else text = self->GetItemText(cell.row, cell.col);
+    }
+    const bool hadFocus = CWnd::GetFocus() == window;
     editCell = CCellID();
     if (!virtualMode && Valid(cell.row, cell.col))
       cells[static_cast<size_t>(cell.row)][static_cast<size_t>(cell.col)].m_bEditing = FALSE;
-    e->ShowWindow(SW_HIDE);
+    window->ShowWindow(SW_HIDE);
     if (hadFocus) self->SetFocus();
-    e->DestroyWindow();
-    retired.push_back(std::move(e));
+    window->DestroyWindow();
+    if (editor) retired.push_back(std::move(editor));
+    else retiredLists.push_back(std::move(list));
     if (keep && Valid(cell.row, cell.col)) {
       const CString old = self->GetItemText(cell.row, cell.col);
       const LRESULT answer = NotifyItem(GVN_ENDLABELEDIT, cell.row, cell.col, text);
@@ -642,7 +676,7 @@ class GridImpl {
       Redraw();
       return true;
     }
-    if (editor) Finish(true);
+    if (editor || list) Finish(true);
     if (!fn) fn = compare ? compare : &CGridCtrl::pfnCellTextCompare;
     const auto first = cells.begin() + fixedRows;
     // Row heights and focus travel with their rows.
@@ -896,6 +930,10 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols) : m_grid(
 }
 
 CGridCtrl::~CGridCtrl() {
+  if (m_grid->list) {
+    m_grid->list->DestroyWindow();
+    m_grid->list.reset();
+  }
   if (m_grid->editor) {
     m_grid->editor->DestroyWindow();
     m_grid->editor.reset();
@@ -1684,7 +1722,7 @@ void CGridCtrl::OnSize(UINT type, int cx, int cy) {
 
 void CGridCtrl::OnLButtonDown(UINT flags, CPoint p) {
   GridImpl& g = *m_grid;
-  if (g.editor) g.Finish(true);
+  if (g.editor || g.list) g.Finish(true);
   if (GetFocus() != this) SetFocus();
   if ((g.sizingCol = g.ColumnEdgeAt(p)) >= 0) {
     g.sizingFrom = p.x;
@@ -1892,6 +1930,7 @@ void CGridCtrl::OnKillFocus(CWnd* newWnd) {
   GridImpl& g = *m_grid;
   // Going to our own cell editor is not leaving the grid.
   if (newWnd && g.editor && newWnd == g.editor.get()) return;
+  if (newWnd && g.list && (newWnd == g.list.get() || g.list->IsChild(newWnd))) return;
   if (CWnd* parent = GetParent()) parent->PostMessage(WM_USER, static_cast<WPARAM>(GetDlgCtrlID()), 0);
   g.Redraw();
 }
@@ -1912,11 +1951,31 @@ BOOL CGridCtrl::PreTranslateMessage(MSG* msg) {
       default: break;
     }
   }
+  // Keys of a list cell's drop-down list: Enter and Tab keep the chosen option, Escape throws
+  // the edit away.
+  if (msg && g.list && msg->message == WM_KEYDOWN &&
+      (msg->hwnd == g.list->m_hWnd || g.list->IsChild(CWnd::FromHandle(msg->hwnd)))) {
+    switch (msg->wParam) {
+      case VK_RETURN:
+      case VK_TAB: g.Finish(true); return TRUE;
+      case VK_ESCAPE: g.Finish(false); return TRUE;
+      default: break;
+    }
+  }
   return CWnd::PreTranslateMessage(msg);
 }
 
 BOOL CGridCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
   GridImpl& g = *m_grid;
+  if (g.list && reinterpret_cast<HWND>(lParam) == g.list->m_hWnd && !g.ending) {
+    // A chosen option ends the edit with it; so does leaving the list.
+    if (HIWORD(wParam) == CBN_SELENDOK || HIWORD(wParam) == CBN_KILLFOCUS) {
+      CWnd* now = GetFocus();
+      if (HIWORD(wParam) == CBN_KILLFOCUS && now && (now == g.list.get() || g.list->IsChild(now))) return TRUE;
+      g.Finish(true);
+    }
+    return TRUE;
+  }
   if (HIWORD(wParam) == tw::detail::kEditorFocusCheck && LOWORD(wParam) == tw::detail::kEditorId) {
     if (g.editor && reinterpret_cast<HWND>(lParam) == g.editor->m_hWnd && !g.ending && GetFocus() != g.editor.get())
       g.Finish(true);
@@ -1940,3 +1999,27 @@ BOOL CGridCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   return CWnd::OnCommand(wParam, lParam);
 }
+
+// --- drop-down list cells ----------------------------------------------------------------------
+
+BOOL CGridCellCombo::SetCell(CGridCtrl& grid, int row, int col, const std::vector<CString>& options) {
+  CGridCell* c = grid.GetCell(row, col);
+  if (!c) return FALSE;
+  c->SetOptions(options);
+  return TRUE;
+}
+
+BOOL CGridCellCombo::ClearCell(CGridCtrl& grid, int row, int col) { return SetCell(grid, row, col, {}); }
+
+BOOL CGridCellCombo::IsComboCell(const CGridCtrl& grid, int row, int col) {
+  const CGridCell* c = grid.GetCell(row, col);
+  return c && c->GetOptions() ? TRUE : FALSE;
+}
+
+std::vector<CString> CGridCellCombo::GetOptions(const CGridCtrl& grid, int row, int col) {
+  const CGridCell* c = grid.GetCell(row, col);
+  if (!c || !c->GetOptions()) return {};
+  return *c->GetOptions();
+}
+
+CComboBox* CGridCellCombo::GetEditList(const CGridCtrl& grid) { return grid.m_grid->list.get(); }

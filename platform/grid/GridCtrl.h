@@ -337,5 +337,6 @@ class CGridCtrl : public CWnd {
   void PreSubclassWindow() override;
 
  private:
+  friend class CGridCellCombo;
   std::unique_ptr<tw::detail::GridImpl> m_grid;
 };

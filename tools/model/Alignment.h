@@ -69,6 +69,16 @@ class Alignment : public Object {
   TW_MODEL_TEXT_QUAD(OID, oID_)
   TW_MODEL_ENUM_QUAD(EnumStateType, State, state_)
 
+  // The stake-out choice, held in memory only (the LandXML reader and writer leave it alone):
+  // the names of the vertical profile, the cross-section surface and the template to stake
+  // with, and whether cross sections, the template or the current surface give the design.
+  CString profileLabel;
+  CString sectionLabel;
+  CString templateLabel;
+  int useSections = 0;
+  int useTemplate = 0;
+  int useSurface = 0;
+
   // The program's alignment creates its graphics segment under this name.
   virtual void CreateNDCSegment(CString name);
   using Object::CreateNDCSegment;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/jobdata/ProfileLQ.h"
+#include "tools/model/FStream.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 
 using namespace jobdata_test;
@@ -354,4 +355,51 @@ TEST_F(AlignmentTest, AHalfCircleThroughThreePointsHasStationsBothWays) {
       EXPECT_NEAR(back.N, p.N, 1e-6);
     }
   }
+}
+
+// The check before a profile is accepted: every element with a station and an elevation, the
+// stations increasing and the curves apart, for every consecutive pair whatever the count.
+TEST_F(ProfileTest, EveryPairIsCheckedAndEveryElementNeedsStationAndElevation) {
+  struct Case {
+    const char* what;
+    double s1, z1, s2, z2;
+    int invalid;  // 0 none, 1 the first, 2 the second
+  } cases[] = {
+      {"two good PVIs", 0.0, 10.0, 100.0, 11.0, 0},
+      {"decreasing stations", 100.0, 10.0, 50.0, 11.0, 2},
+      {"equal stations", 100.0, 10.0, 100.0, 11.0, 2},
+      {"no stations", kNullValue, 10.0, kNullValue, 11.0, 1},
+      {"second without elevation", 0.0, 10.0, 100.0, kNullValue, 2},
+  };
+  for (const Case& c : cases) {
+    AlignmentLQ* a = Lines({P(0, 0), P(0, 600)});
+    auto* p1 = new PVILQ(nullptr);
+    auto* p2 = new PVILQ(nullptr);
+    ProfAlignLQ* v = Vertical(a, {{p1, {c.s1, c.z1}}, {p2, {c.s2, c.z2}}});
+    Object* expected = c.invalid == 0 ? nullptr : (c.invalid == 1 ? static_cast<Object*>(p1) : p2);
+    EXPECT_EQ(v->FindInvalidPVI(), expected) << c.what;
+  }
+  // Curves that overlap in a profile of two.
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 600)});
+  auto* c2 = Para(100.0);
+  ProfAlignLQ* v = Vertical(a, {{Para(100.0), {0.0, 10.0}}, {c2, {80.0, 12.0}}});
+  EXPECT_EQ(v->FindInvalidPVI(), c2);
+}
+
+// The stake-out choice lives in memory only: the alignment's LandXML carries none of it.
+TEST_F(ProfileTest, TheStakeOutChoiceIsNotWritten) {
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 600)});
+  ProfAlignLQ* v = Vertical(a, {{new PVILQ(nullptr), {0.0, 10.0}}, {new PVILQ(nullptr), {100.0, 12.0}}});
+  a->SetCurrentProfAlign(v, L"StakeProfileLabel");
+  a->sectionLabel = L"SectionLabelX";
+  a->templateLabel = L"TemplateLabelX";
+  a->useSections = a->useTemplate = a->useSurface = 1;
+  EXPECT_EQ(a->stakeProfile, v);
+  EXPECT_EQ(a->CurrentProfAlignName(), CString(L"StakeProfileLabel"));
+  FStream stream;
+  a->toXml(stream);
+  const std::string& text = stream.Bytes();
+  EXPECT_NE(text.find("<Alignment"), std::string::npos);
+  for (const char* word : {"StakeProfileLabel", "SectionLabelX", "TemplateLabelX", "useSurface", "useTemplate"})
+    EXPECT_EQ(text.find(word), std::string::npos) << word;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/framework/Afx.h"
 #include "platform/framework/tests/FrameworkFixture.h"
+#include "platform/grid/GridCellCombo.h"
 #include "platform/grid/GridCtrl.h"
 
 namespace {
@@ -518,6 +519,76 @@ TEST_F(GridTest, TheGridClassIsRegisteredByName) {
   ASSERT_NE(make, nullptr);
   std::unique_ptr<CWnd> w(make());
   EXPECT_NE(dynamic_cast<CGridCtrl*>(w.get()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A list cell in the value column of a two-row property grid, the rotation row of the road editors.
+class GridListCellTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    grid.SetRowCount(2);
+    grid.SetColumnCount(2);
+    grid.SetFixedColumnCount(1);
+    grid.SetItemText(0, 1, L"Right");
+    grid.SetItemText(1, 1, L"12.5");
+    ASSERT_TRUE(CGridCellCombo::SetCell(grid, 0, 1, {L"Right", L"Left"}));
+  }
+  CComboBox* List() { return CGridCellCombo::GetEditList(grid); }
+  void Choose(int index) {
+    ASSERT_NE(List(), nullptr);
+    List()->SetCurSel(index);
+    grid.SendMessage(WM_COMMAND, MAKEWPARAM(0x7FF0, CBN_SELENDOK), reinterpret_cast<LPARAM>(List()->m_hWnd));
+  }
+};
+
+TEST_F(GridListCellTest, EditingOpensAListOfTheOptionsWithTheCellsTextChosen) {
+  EXPECT_TRUE(CGridCellCombo::IsComboCell(grid, 0, 1));
+  EXPECT_FALSE(CGridCellCombo::IsComboCell(grid, 1, 1));
+  EXPECT_EQ(CGridCellCombo::GetOptions(grid, 0, 1), (std::vector<CString>{L"Right", L"Left"}));
+  grid.SetItemText(0, 1, L"LEFT");  // case ignored when the option is looked up
+  ASSERT_TRUE(grid.EditCell(0, 1));
+  ASSERT_NE(List(), nullptr);
+  EXPECT_EQ(grid.GetEditWnd(), nullptr);
+  EXPECT_EQ(List()->GetCount(), 2);
+  EXPECT_EQ(List()->GetCurSel(), 1);
+  // A text cell still edits in a text field.
+  ASSERT_TRUE(grid.EditCell(1, 1));
+  EXPECT_EQ(List(), nullptr);
+  EXPECT_NE(grid.GetEditWnd(), nullptr);
+  grid.CancelEditing();
+}
+
+TEST_F(GridListCellTest, ChoosingAnOptionEndsTheEditWithItsTextAndEscapeKeepsTheOldText) {
+  ASSERT_TRUE(grid.EditCell(0, 1));
+  Choose(1);
+  EXPECT_EQ(List(), nullptr);
+  const auto* end = parent.Last(GVN_ENDLABELEDIT);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->row, 0);
+  EXPECT_EQ(end->text, CString(L"Left"));
+  EXPECT_EQ(grid.GetItemText(0, 1), CString(L"Left"));
+
+  const int ends = parent.Count(GVN_ENDLABELEDIT);
+  ASSERT_TRUE(grid.EditCell(0, 1));
+  List()->SetCurSel(0);
+  List()->PostMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+  tw::PumpMessages();
+  EXPECT_EQ(List(), nullptr);
+  EXPECT_EQ(parent.Count(GVN_ENDLABELEDIT), ends);
+  EXPECT_EQ(grid.GetItemText(0, 1), CString(L"Left"));
+
+  // A read-only list cell does not open; cleared, the cell edits as text.
+  grid.SetCellReadOnly(0, 1, 1);
+  EXPECT_FALSE(grid.EditCell(0, 1));
+  grid.SetCellReadOnly(0, 1, 0);
+  CGridCellCombo::ClearCell(grid, 0, 1);
+  ASSERT_TRUE(grid.EditCell(0, 1));
+  EXPECT_NE(grid.GetEditWnd(), nullptr);
+  grid.CancelEditing();
 }
 
 }  // namespace
