@@ -28,10 +28,12 @@
 #include "app/shell/LindquayApp.h"
 #include "app/ProgramMain.h"
 #include "app/cogo/CogoProgram.h"
+#include "app/cogo/LTPairsDlg.h"
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
 #include "app/totalstation/T2Program.h"
+#include "platform/system/TextCodec.h"
 
 namespace {
 // The raw file converts GNSS points again through the application's converter; made before
@@ -142,6 +144,17 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
     return dialog.StorePoint(&point, static_cast<unsigned>(flags), nullptr, nullptr, CString()) == 1 ? 1 : 0;
   }
   int AskNameAndCode(PNT& point) override { return StorePointDialog(point, 0x4060); }
+  int LocalTransformActive() override { return cogo_transformActive(); }
+  void Transform(double& easting, double& northing, double& elevation) override {
+    cogo_transform(easting, northing, elevation);
+  }
+  // A measurement for the local transformation opens the pairs on a new pair with it.
+  void StartPair(double easting, double northing, double elevation) override {
+    if (CLTPairsDlg* pairs = theApp.GetLTPairsDlg()) {
+      pairs->ShowModeless(1);
+      pairs->RefreshAndAddPair(1, northing, easting, elevation);
+    }
+  }
   int WriteNote(const CString& text) override {
     CTDSRaw* raw = theApp.GetRawFile();
     return raw ? raw->WriteNote(text) : 0;
@@ -189,7 +202,12 @@ class CProgramG2Services : public G2Services {
     dialog.Run(value);
   }
   int CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) override {
+    // Nothing is recorded while the local transformation is being rebuilt.
+    if (cogo_transformUpdating()) return 4;
     return TheConverter().CheckAutoRecord(data, northing, easting, elevation);
+  }
+  void Transform(double* easting, double* northing, double* elevation) override {
+    if (easting && northing && elevation) cogo_transform(*easting, *northing, *elevation);
   }
   void RunNtripDialog() override {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
@@ -197,6 +215,20 @@ class CProgramG2Services : public G2Services {
   }
 };
 CProgramG2Services g2Services;
+
+// The local transformation for stake-out and the survey's measurements.
+class CProgramStakeTransform : public StakeTransformSeam {
+ public:
+  void Transform(double* easting, double* northing, double* elevation) override {
+    if (easting && northing && elevation) cogo_transform(*easting, *northing, *elevation);
+  }
+};
+class CProgramMeasureCogo : public tw::measure::CogoSeam {
+ public:
+  bool Transform(double& northing, double& easting, double& elevation) override {
+    return cogo_transform(easting, northing, elevation);
+  }
+};
 
 // The map tools reach the job's figure model through this.
 class ProgramFigureTools : public tw::mapview::FigureTools {
@@ -308,8 +340,27 @@ int RunFieldProgram(int argc, char** argv) {
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
-  // The COGO tools: the stack calculator and the results text viewer.
-  InstallCogo(theApp);
+  // The COGO tools: the stack calculator, the results text viewer and the local
+  // transformation, which every GNSS position, staked point and transformed job point passes.
+  LtProgramHooks hooks;
+  hooks.receiverConnected = [] { return TheG2().IsConnected() ? 1 : 0; };
+  hooks.latestPosition = [](double& lat, double& lon, double& height) {
+    G2Data data;
+    if (TheG2().GetLatestData(data) != 1 || data.Kind != 1 || data.Position.SolutionType == 2) return 0;
+    lat = data.Position.Latitude, lon = data.Position.Longitude, height = data.Position.Height;
+    return 1;
+  };
+  hooks.scaleFactors = [](double lat, double lon, double height, double& grid, double& elevation) {
+    grid = TheConverter().GetGridScaleFactor(lat, lon);
+    elevation = TheConverter().GetHeightScaleFactor(lat, lon, height);
+    return 1;
+  };
+  hooks.geoidName = [] { return CString(tw::AnsiToWide(TheConverter().GetGeoidName()).c_str()); };
+  InstallCogo(theApp, std::move(hooks));
+  static CProgramStakeTransform stakeTransform;
+  stakeout.SetTransform(&stakeTransform);
+  static CProgramMeasureCogo measureCogo;
+  tw::measure::SetCogoSeam(&measureCogo);
   InstallRoads(theApp);
   return AfxWinMain(argc, argv);
 }

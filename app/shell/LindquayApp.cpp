@@ -129,6 +129,8 @@ BOOL CLindquayApp::InitInstance() {
     return FALSE;
   }
   SetRunningStatus(1);
+  // The long-lived objects of the tools (the local transformation's dialogs).
+  m_cogo->CreateLongLived();
   LoadSettings();
   ApplyDisplayTheme();
 
@@ -148,6 +150,7 @@ BOOL CLindquayApp::InitInstance() {
 
 int CLindquayApp::ExitInstance() {
   m_stakeout->Shutdown();
+  m_cogo->DestroyLongLived();
   m_settingsDlg.reset();
   m_pKeyPad.reset();
   m_pKeyMap.reset();
