@@ -62,7 +62,10 @@ BOOL CLTPairsDlg::OnInitDialog() {
   }
   const int ids[4] = {kCompute, kEdit, kAdd, kPick};
   const UINT texts[4] = {22975, 22976, 22977, 22978};
-  for (int i = 0; i < 4; ++i) m_btn[i]->Initialize(this, ids[i], 0, CLoadStr(texts[i]).GetString(), 0, 0, 13, 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    m_btn[i]->Initialize(this, ids[i], 0, CLoadStr(texts[i]).GetString(), 0, 0, 13, 0, 0);
+    m_btn[i]->SetWindowText(CLoadStr(texts[i]));
+  }
   const int fields[4] = {kName, kNorthing, kEasting, kElevation};
   for (int i = 0; i < 4; ++i) {
     m_edit[i]->SubclassDlgItem(fields[i], this);
@@ -87,9 +90,6 @@ BOOL CLTPairsDlg::OnInitDialog() {
       g.SetItemText(0, c, CLoadStr(22979 + c));
       g.SetColumnWidth(c, 5);
     }
-    m_images = std::make_unique<CImageList>();
-    if (m_images->Create(430, 16, 1, RGB(255, 255, 255))) g.SetImageList(m_images.get());
-    else m_images.reset();
   }
   FillPairGrid();
   SetMode(m_nMode);
@@ -169,8 +169,9 @@ void CLTPairsDlg::FillPairGrid() {
     g.SetItemData(row, 0, reinterpret_cast<LPARAM>(p));
     g.SetItemText(row, 0, p->pnt.name);
     const bool h = p->use == 3 || p->use == 4, v = p->use == 2 || p->use == 4;
-    g.SetItemImage(row, 1, p->valid ? (h ? 13 : 12) : 14);
-    g.SetItemImage(row, 2, p->valid ? (v ? 13 : 12) : 14);
+    // The use columns in words: used, not used, or no valid pair.
+    g.SetItemText(row, 1, CLoadStr(p->valid ? (h ? 22985 : 22986) : 22987));
+    g.SetItemText(row, 2, CLoadStr(p->valid ? (v ? 22985 : 22986) : 22987));
     if (p->valid) {
       double e = p->MeasuredEasting, n = p->MeasuredNorthing, z = p->MeasuredElevation, te = 0, tn = 0, tz = 0;
       m_pTransform->Transform(&e, &n, &z, &te, &tn, &tz);
@@ -422,8 +423,12 @@ void CLTPairsDlg::OnPaint() {
     if (CWnd* b = GetDlgItem(kMeanHeight)) b->MoveWindow(r.left + 6, r.top + 49, r.Width() - 7, 14);
     if (m_grid->GetSafeHwnd()) {
       m_grid->MoveWindow(r.left + 1, r.top + 64, r.Width() - 2, r.Height() - 64);
-      m_grid->AutoSizeColumns();
-      m_grid->ExpandLastColumn();
+      // Name, the two use columns and the three residuals share the width.
+      const int gw = r.Width() - 24;
+      const int widths[6] = {gw * 18 / 100, gw * 12 / 100, gw * 12 / 100, gw * 19 / 100, gw * 19 / 100, 0};
+      int used = 0;
+      for (int c = 0; c < 5; ++c) used += widths[c], m_grid->SetColumnWidth(c, widths[c]);
+      m_grid->SetColumnWidth(5, std::max(30, gw - used));
     }
   } else {
     const int labels[4] = {2661, 2662, 884, 2765};

@@ -13,7 +13,6 @@
 class CBtn;
 class CEditEx;
 class CGridCtrl;
-class CImageList;
 class CgPointLQ;
 class CLTParamDlg;
 
@@ -90,7 +89,6 @@ class CLTPairsDlg : public CXGDialog {
   std::unique_ptr<CGridCtrl> m_grid;
   std::unique_ptr<CBtn> m_btn[4];      // compute, edit, add, pick
   std::unique_ptr<CEditEx> m_edit[4];  // name, northing, easting, elevation
-  std::unique_ptr<CImageList> m_images;
 };
 
 // The pairs dialog the map pick answers (the pick's callback receives no object).

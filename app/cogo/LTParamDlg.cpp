@@ -72,7 +72,10 @@ BOOL CLTParamDlg::OnInitDialog() {
   }
   const int ids[3] = {kPairs, kScaleFactor, kRecompute};
   const UINT texts[3] = {23031, 23029, 23030};
-  for (int i = 0; i < 3; ++i) m_btn[i]->Initialize(this, ids[i], 0, CLoadStr(texts[i]).GetString(), 0, 0, 13, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    m_btn[i]->Initialize(this, ids[i], 0, CLoadStr(texts[i]).GetString(), 0, 0, 13, 0, 0);
+    m_btn[i]->SetWindowText(CLoadStr(texts[i]));
+  }
   CGridCtrl& g = *m_grid;
   if (g.GetSafeHwnd()) {
     g.DeleteAllItems();
@@ -264,6 +267,7 @@ void CLTParamDlg::OnPaint() {
   }
   if (m_grid->GetSafeHwnd()) {
     m_grid->MoveWindow(r.left + 1, r.top + 33, r.Width() - 2, r.Height() - 35);
+    m_grid->ShowWindow(SW_SHOW);
     m_grid->ExpandLastColumn();
   }
 }

@@ -1,5 +1,6 @@
 #include "app/cogo/TriangleDlg.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/mapview/TextDlg.h"
@@ -191,8 +192,13 @@ void CTriangleDlg::OnCancel() {
 
 void CTriangleDlg::OnPaint() {
   CRect r;
+  CLindquayApp* app = GetLindquayApp();
+  CRect client;
+  GetClientRect(&client);
+  const int landscape = app && app->IsLandscape() && client.Width() > client.Height() ? 1 : 0;
   if (PaintAndLayout(r)) {
-    const int w = r.Width();
+    // In a landscape screen the fields keep left of the diagram.
+    const int w = landscape ? std::min(r.Width(), 170) : r.Width();
     if (CWnd* list = GetDlgItem(kCases)) list->MoveWindow(r.left + 2, r.top + 2, w - 4, 120);
     const int captions[3] = {2755, 2756, 2786};
     for (int i = 0; i < 3; ++i) {
@@ -201,8 +207,6 @@ void CTriangleDlg::OnPaint() {
       m_edit[i]->MoveWindow(r.left + 78, y, w - 82, 22);
     }
   }
-  CLindquayApp* app = GetLindquayApp();
-  const int landscape = app && app->IsLandscape() && r.Width() > r.Height() ? 1 : 0;
   CClientDC dc(this);
   dc.SetBkMode(TRANSPARENT);
   for (const TriangleStroke& s : triangle_diagram(m_nCase, landscape)) {
