@@ -6,6 +6,7 @@
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
+#include "app/cogo/TapeDlg.h"
 #include "app/cogo/TriangleDlg.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/rawdata/RawHost.h"
@@ -149,6 +150,8 @@ void CogoProgramServices::CreateLongLived() {
 void CogoProgramServices::DestroyLongLived() {
   if (m_triangle && m_triangle->GetSafeHwnd()) m_triangle->DestroyWindow();
   m_triangle.reset();
+  if (m_tape && m_tape->GetSafeHwnd()) m_tape->DestroyWindow();
+  m_tape.reset();
   if (!m_ltParam) return;
   if (g_transform.load() == m_ltParam.get()) g_transform.store(nullptr);
   if (m_ltPairs && m_ltPairs->GetSafeHwnd()) m_ltPairs->DestroyWindow();
@@ -158,6 +161,10 @@ void CogoProgramServices::DestroyLongLived() {
 }
 
 int CogoProgramServices::RunMenuTool(int id) {
+  if (id == 19042) {
+    if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
+    return m_tape->Open();
+  }
   if (id != 19021) return 0;
   if (!m_triangle) m_triangle = std::make_unique<CTriangleDlg>(nullptr);
   m_triangle->ShowModeless(1);

@@ -12,6 +12,7 @@
 class CLindquayApp;
 class CCalculatorDlg;
 class CTriangleDlg;
+class CTapeDlg;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -63,9 +64,11 @@ class CogoProgramServices : public CCogoServices {
   CLTParamDlg* LTParamDlg() override { return m_ltParam.get(); }
   CLTPairsDlg* LTPairsDlg() override { return m_ltPairs.get(); }
   void JobClosing() override;
-  // The calculations menu's tools: the triangle solver (made on first use, kept).
+  // The calculations menu's tools: the triangle solver and the tape distances (made on first
+  // use, kept).
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
+  CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
 
  private:
   CLindquayApp& m_app;
@@ -73,6 +76,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CLTParamDlg> m_ltParam;
   std::unique_ptr<CLTPairsDlg> m_ltPairs;
   std::unique_ptr<CTriangleDlg> m_triangle;
+  std::unique_ptr<CTapeDlg> m_tape;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

@@ -1,5 +1,5 @@
 // Shows a COGO screen in a real window for a look at it; it closes by itself.
-//   tw_cogo_demo <calculator|calculator-shift|results|lt-pairs|lt-pair|lt-params|triangle> <width> <height>
+//   tw_cogo_demo <calculator|calculator-shift|results|lt-pairs|lt-pair|lt-params|triangle|tape> <width> <height>
 //                [milliseconds]
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
+#include "app/cogo/TapeDlg.h"
 #include "app/cogo/TriangleDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/system/DevicePath.h"
@@ -107,6 +108,12 @@ int main(int argc, char** argv) {
     Timed<CDlgResults> dlg(nullptr);
     dlg.SetFile(L"\\Programs\\CogoCalcs.txt");
     dlg.SetTitle(L"COGO history");
+    dlg.DoModal();
+    return 0;
+  }
+  if (screen == "tape") {
+    // Without a job: names would be refused with a message as the focus leaves them.
+    Timed<CTapeDlg> dlg(nullptr);
     dlg.DoModal();
     return 0;
   }
