@@ -35,6 +35,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/ProgramMain.h"
 #include "app/cogo/CogoProgram.h"
+#include "app/cogo/LTPairsDlg.h"
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
@@ -42,6 +43,7 @@
 #include "app/totalstation/T2Program.h"
 #include "tools/calc/SurveyState.h"
 #include "tools/model/CgPoint.h"
+#include "platform/system/TextCodec.h"
 
 namespace {
 // The raw file converts GNSS points again through the application's converter; made before
@@ -274,6 +276,17 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
     done(&picked);
   }
   static std::function<void(const PickedPoint*)> s_pickDone;
+  int LocalTransformActive() override { return cogo_transformActive(); }
+  void Transform(double& easting, double& northing, double& elevation) override {
+    cogo_transform(easting, northing, elevation);
+  }
+  // A measurement for the local transformation opens the pairs on a new pair with it.
+  void StartPair(double easting, double northing, double elevation) override {
+    if (CLTPairsDlg* pairs = theApp.GetLTPairsDlg()) {
+      pairs->ShowModeless(1);
+      pairs->RefreshAndAddPair(1, northing, easting, elevation);
+    }
+  }
   int WriteNote(const CString& text) override {
     CTDSRaw* raw = theApp.GetRawFile();
     return raw ? raw->WriteNote(text) : 0;
@@ -322,6 +335,8 @@ class CProgramG2Services : public G2Services {
     dialog.Run(value);
   }
   int CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) override {
+    // Nothing is recorded while the local transformation is being rebuilt.
+    if (cogo_transformUpdating()) return 4;
     return TheConverter().CheckAutoRecord(data, northing, easting, elevation);
   }
   void RunDatumInfoDialog() override {
@@ -356,12 +371,29 @@ class CProgramG2Services : public G2Services {
     static gnssui::CGPSDlgTerminal* terminal = new gnssui::CGPSDlgTerminal;
     terminal->DoModal();
   }
+  void Transform(double* easting, double* northing, double* elevation) override {
+    if (easting && northing && elevation) cogo_transform(*easting, *northing, *elevation);
+  }
   void RunNtripDialog() override {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
     dialog.DoModal();
   }
 };
 CProgramG2Services g2Services;
+
+// The local transformation for stake-out and the survey's measurements.
+class CProgramStakeTransform : public StakeTransformSeam {
+ public:
+  void Transform(double* easting, double* northing, double* elevation) override {
+    if (easting && northing && elevation) cogo_transform(*easting, *northing, *elevation);
+  }
+};
+class CProgramMeasureCogo : public tw::measure::CogoSeam {
+ public:
+  bool Transform(double& northing, double& easting, double& elevation) override {
+    return cogo_transform(easting, northing, elevation);
+  }
+};
 
 // The shell's GNSS entries: the manager's task menu and measure entry, and the sky plot.
 class CProgramShellGnss : public CG2ShellServices {
@@ -452,8 +484,27 @@ int RunFieldProgram(int argc, char** argv) {
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
-  // The COGO tools: the stack calculator and the results text viewer.
-  InstallCogo(theApp);
+  // The COGO tools: the stack calculator, the results text viewer and the local
+  // transformation, which every GNSS position, staked point and transformed job point passes.
+  LtProgramHooks hooks;
+  hooks.receiverConnected = [] { return TheG2().IsConnected() ? 1 : 0; };
+  hooks.latestPosition = [](double& lat, double& lon, double& height) {
+    G2Data data;
+    if (TheG2().GetLatestData(data) != 1 || data.Kind != 1 || data.Position.SolutionType == 2) return 0;
+    lat = data.Position.Latitude, lon = data.Position.Longitude, height = data.Position.Height;
+    return 1;
+  };
+  hooks.scaleFactors = [](double lat, double lon, double height, double& grid, double& elevation) {
+    grid = TheConverter().GetGridScaleFactor(lat, lon);
+    elevation = TheConverter().GetHeightScaleFactor(lat, lon, height);
+    return 1;
+  };
+  hooks.geoidName = [] { return CString(tw::AnsiToWide(TheConverter().GetGeoidName()).c_str()); };
+  InstallCogo(theApp, std::move(hooks));
+  static CProgramStakeTransform stakeTransform;
+  stakeout.SetTransform(&stakeTransform);
+  static CProgramMeasureCogo measureCogo;
+  tw::measure::SetCogoSeam(&measureCogo);
   InstallRoads(theApp);
   return AfxWinMain(argc, argv);
 }

@@ -1,11 +1,125 @@
 #include "app/cogo/CogoProgram.h"
 
+#include <atomic>
+
 #include "app/cogo/CalculatorDlg.h"
+#include "app/cogo/LTPairsDlg.h"
+#include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
+#include "app/cogo/TapeDlg.h"
+#include "app/cogo/TriangleDlg.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/rawdata/RawHost.h"
+#include "app/rawdata/RawRecord.h"
+#include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 
+namespace {
+// The transformation other threads read; set while the dialogs exist.
+std::atomic<CLTParamDlg*> g_transform{nullptr};
+
+// The raw file's re-processing and the job points' transformation through the one object.
+class CLtSeams : public tw::rawdata::RawLocalTransform, public tw::jobdata::TransformSeam {
+ public:
+  void BeginReprocessing() override {
+    if (CLTParamDlg* t = g_transform.load()) {
+      t->BeginUpdate();
+      t->ResetParameters();
+    }
+  }
+  void ParametersRead() override {
+    if (CLTParamDlg* t = g_transform.load()) t->EndUpdate();
+  }
+  void SetPairUse(const CString& name, int use) override {
+    if (CLTParamDlg* t = g_transform.load()) t->SetPairUse(name.GetString(), use);
+  }
+  void SetPairLocal(const CString& name, double n, double e, double z) override {
+    if (CLTParamDlg* t = g_transform.load()) t->SetPairLocal(name.GetString(), n, e, z);
+  }
+  bool Transform(double& northing, double& easting, double& elevation) override {
+    return cogo_transform(easting, northing, elevation);
+  }
+};
+CLtSeams g_seams;
+}  // namespace
+
+bool cogo_transform(double& easting, double& northing, double& elevation) {
+  CLTParamDlg* t = g_transform.load();
+  if (!t || !t->IsActive()) return false;
+  t->Transform(&easting, &northing, &elevation);
+  return true;
+}
+
+tw::rawdata::RawLocalTransform& cogo_rawTransformSeam() { return g_seams; }
+
+int cogo_transformActive() {
+  CLTParamDlg* t = g_transform.load();
+  return t ? t->IsActive() : 0;
+}
+
+int cogo_transformUpdating() {
+  CLTParamDlg* t = g_transform.load();
+  return t ? t->IsUpdating() : 0;
+}
+
+// --- the local transformation's services --------------------------------------------------------
+
+int CLtProgramServices::WriteNote(const CString& text) {
+  CTDSRaw* raw = m_app.GetRawFile();
+  return raw ? raw->WriteNote(text) : 0;
+}
+
+int CLtProgramServices::WriteHorizTransform(const TSC_STAT* state) {
+  CTDSRaw* raw = m_app.GetRawFile();
+  return raw ? raw->WriteHorizTransform(state) : 0;
+}
+
+int CLtProgramServices::WriteVertTransform(const TSC_STAT* state) {
+  CTDSRaw* raw = m_app.GetRawFile();
+  return raw ? raw->WriteVertTransform(state, m_hooks.geoidName ? m_hooks.geoidName() : CString()) : 0;
+}
+
+int CLtProgramServices::WriteTransformPair(const CString& name, int use, double residualH, double residualV) {
+  CTDSRaw* raw = m_app.GetRawFile();
+  return raw ? raw->WriteTransformPair(name, use, residualH, residualV) : 0;
+}
+
+int CLtProgramServices::WriteTransformRefPoint(const CString& name, double n, double e, double el) {
+  CTDSRaw* raw = m_app.GetRawFile();
+  return raw ? raw->WriteTransformRefPoint(name, n, e, el) : 0;
+}
+
+int CLtProgramServices::IsRecordableName(const CString& name) { return tw::rawdata::raw_isWritableName(name) ? 1 : 0; }
+
+void CLtProgramServices::RecomputeJob() {
+  if (CTDSRaw* raw = m_app.GetRawFile()) {
+    raw->ProcessFile(CTDSRaw::kDrawMap, CString(), 1);
+    raw->ProcessFile(CTDSRaw::kRecompute, CString(), 1);
+  }
+  tw::jobdata::Seams& seams = tw::jobdata::GetSeams();
+  seams.survey->ClearSetup();
+  seams.figures->DrawAll();
+}
+
+int CLtProgramServices::IsReceiverConnected() { return m_hooks.receiverConnected ? m_hooks.receiverConnected() : 0; }
+
+int CLtProgramServices::LatestPosition(double& latitude, double& longitude, double& height) {
+  return m_hooks.latestPosition ? m_hooks.latestPosition(latitude, longitude, height) : 0;
+}
+
+int CLtProgramServices::ScaleFactors(double latitude, double longitude, double height, double& grid,
+                                     double& elevation) {
+  return m_hooks.scaleFactors ? m_hooks.scaleFactors(latitude, longitude, height, grid, elevation) : 0;
+}
+
+CString CLtProgramServices::FindNearestPoint(double northing, double easting, double maxDistance) {
+  return m_hooks.nearestPoint ? m_hooks.nearestPoint(northing, easting, maxDistance) : CString();
+}
+
+// --- the COGO services ----------------------------------------------------------------------------
+
 CogoProgramServices::CogoProgramServices(CLindquayApp& app) : m_app(app) {}
-CogoProgramServices::~CogoProgramServices() = default;
+CogoProgramServices::~CogoProgramServices() { DestroyLongLived(); }
 
 CString CogoProgramServices::Calculator(const CString& start, int returnMode) {
   if (!m_calc) m_calc = std::make_unique<CCalculatorDlg>(nullptr);
@@ -25,4 +139,50 @@ int CogoProgramServices::ViewFile(CWnd* parent, const CString& path, const CStri
   return 1;
 }
 
-void InstallCogo(CLindquayApp& app) { app.SetCogoServices(std::make_unique<CogoProgramServices>(app)); }
+void CogoProgramServices::CreateLongLived() {
+  if (m_ltParam) return;
+  m_ltParam = std::make_unique<CLTParamDlg>(nullptr);
+  m_ltPairs = std::make_unique<CLTPairsDlg>(m_ltParam.get(), nullptr);
+  m_ltParam->SetPairsDlg(m_ltPairs.get());
+  g_transform.store(m_ltParam.get());
+}
+
+void CogoProgramServices::DestroyLongLived() {
+  if (m_triangle && m_triangle->GetSafeHwnd()) m_triangle->DestroyWindow();
+  m_triangle.reset();
+  if (m_tape && m_tape->GetSafeHwnd()) m_tape->DestroyWindow();
+  m_tape.reset();
+  if (!m_ltParam) return;
+  if (g_transform.load() == m_ltParam.get()) g_transform.store(nullptr);
+  if (m_ltPairs && m_ltPairs->GetSafeHwnd()) m_ltPairs->DestroyWindow();
+  if (m_ltParam->GetSafeHwnd()) m_ltParam->DestroyWindow();
+  m_ltPairs.reset();
+  m_ltParam.reset();
+}
+
+int CogoProgramServices::RunMenuTool(int id) {
+  if (id == 19042) {
+    if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
+    return m_tape->Open();
+  }
+  if (id != 19021) return 0;
+  if (!m_triangle) m_triangle = std::make_unique<CTriangleDlg>(nullptr);
+  m_triangle->ShowModeless(1);
+  return 1;
+}
+
+void CogoProgramServices::JobClosing() {
+  if (m_ltPairs) m_ltPairs->WritePairs();
+  if (m_ltParam) m_ltParam->WritePending();
+}
+
+void InstallCogo(CLindquayApp& app, LtProgramHooks hooks) {
+  static CLtProgramServices* services = nullptr;
+  if (!services) services = new CLtProgramServices(app);
+  services->SetHooks(std::move(hooks));
+  SetLtServices(services);
+  tw::jobdata::SetTransformSeam(&g_seams);
+  if (CRawFileServices* raw = &app.GetRawFileServices())
+    if (CTDSRaw* file = raw->RawFile()) file->Host().SetLocalTransform(&cogo_rawTransformSeam());
+  app.SetCogoServices(std::make_unique<CogoProgramServices>(app));
+}

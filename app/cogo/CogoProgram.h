@@ -1,13 +1,54 @@
 #pragma once
 // Installs the COGO tools in the application: the stack calculator (one per program, kept with
-// its stack) and the results text viewer.
+// its stack), the results text viewer and the local transformation (its two dialogs made at
+// start-up and kept, the raw file's records and re-processing, the job points' transformation).
 
+#include <functional>
 #include <memory>
 
+#include "app/cogo/LtServices.h"
 #include "app/shell/CogoServices.h"
 
 class CLindquayApp;
 class CCalculatorDlg;
+class CTriangleDlg;
+class CTapeDlg;
+namespace tw::rawdata {
+class RawLocalTransform;
+}
+
+// What the local transformation needs of the GNSS receiver, its converter and the survey,
+// which the program's main file holds.
+struct LtProgramHooks {
+  std::function<int()> receiverConnected;
+  std::function<int(double& lat, double& lon, double& height)> latestPosition;
+  std::function<int(double lat, double lon, double height, double& grid, double& elevation)> scaleFactors;
+  std::function<CString()> geoidName;
+  std::function<CString(double n, double e, double maxDistance)> nearestPoint;
+};
+
+// The local transformation's services over the running program: the job's raw file and the
+// hooks above.
+class CLtProgramServices : public CLtServices {
+ public:
+  explicit CLtProgramServices(CLindquayApp& app) : m_app(app) {}
+  void SetHooks(LtProgramHooks hooks) { m_hooks = std::move(hooks); }
+  int WriteNote(const CString& text) override;
+  int WriteHorizTransform(const TSC_STAT* state) override;
+  int WriteVertTransform(const TSC_STAT* state) override;
+  int WriteTransformPair(const CString& name, int use, double residualH, double residualV) override;
+  int WriteTransformRefPoint(const CString& name, double n, double e, double el) override;
+  int IsRecordableName(const CString& name) override;
+  void RecomputeJob() override;
+  int IsReceiverConnected() override;
+  int LatestPosition(double& latitude, double& longitude, double& height) override;
+  int ScaleFactors(double latitude, double longitude, double height, double& grid, double& elevation) override;
+  CString FindNearestPoint(double northing, double easting, double maxDistance) override;
+
+ private:
+  CLindquayApp& m_app;
+  LtProgramHooks m_hooks;
+};
 
 class CogoProgramServices : public CCogoServices {
  public:
@@ -18,9 +59,35 @@ class CogoProgramServices : public CCogoServices {
   int ViewFile(CWnd* parent, const CString& path, const CString& title, const CString& helpPage) override;
   CCalculatorDlg* GetCalculator() const { return m_calc.get(); }
 
+  void CreateLongLived() override;
+  void DestroyLongLived() override;
+  CLTParamDlg* LTParamDlg() override { return m_ltParam.get(); }
+  CLTPairsDlg* LTPairsDlg() override { return m_ltPairs.get(); }
+  void JobClosing() override;
+  // The calculations menu's tools: the triangle solver and the tape distances (made on first
+  // use, kept).
+  int RunMenuTool(int id) override;
+  CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
+  CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
+
  private:
   CLindquayApp& m_app;
   std::unique_ptr<CCalculatorDlg> m_calc;
+  std::unique_ptr<CLTParamDlg> m_ltParam;
+  std::unique_ptr<CLTPairsDlg> m_ltPairs;
+  std::unique_ptr<CTriangleDlg> m_triangle;
+  std::unique_ptr<CTapeDlg> m_tape;
 };
 
-void InstallCogo(CLindquayApp& app);
+// The local transformation in force, for callers on any thread: transforms in place (easting,
+// northing, elevation) and answers false when there is no transformation object or it is the
+// identity.
+bool cogo_transform(double& easting, double& northing, double& elevation);
+int cogo_transformActive();
+// 1 while re-processing rebuilds the transformation (positions then take the old set).
+int cogo_transformUpdating();
+
+// The raw file's view of the transformation (re-processing's batch, pairs and transform).
+tw::rawdata::RawLocalTransform& cogo_rawTransformSeam();
+
+void InstallCogo(CLindquayApp& app, LtProgramHooks hooks = LtProgramHooks());

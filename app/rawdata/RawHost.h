@@ -33,9 +33,29 @@ class RawConverter {
   virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z) = 0;
 };
 
+// The local transformation as re-processing rebuilds it: one batch from the reset to the end of
+// the first pass (the parameter records read); positions transformed meanwhile take the set in
+// force before the batch, those of the second pass the new one. The program installs the
+// transformation through RawHost::SetLocalTransform.
+class RawLocalTransform {
+ public:
+  virtual ~RawLocalTransform() = default;
+  // Starts the batch: the pairs deleted and the working parameters reset.
+  virtual void BeginReprocessing() = 0;
+  // The first pass has read the parameter records: they are put in force.
+  virtual void ParametersRead() = 0;
+  virtual void SetPairUse(const CString& name, int use) = 0;
+  virtual void SetPairLocal(const CString& name, double n, double e, double z) = 0;
+  // Transforms in place; false when no transformation is in force.
+  virtual bool Transform(double& n, double& e, double& z) = 0;
+};
+
 class RawHost {
  public:
   virtual ~RawHost() = default;
+
+  // The local transformation the members below hand over to; none by default.
+  void SetLocalTransform(RawLocalTransform* transform) { m_transform = transform; }
 
   // The converter the coordinate-system members below hand over to; none by default.
   void SetConverter(RawConverter* converter) { m_converter = converter; }
@@ -107,16 +127,21 @@ class RawHost {
     return m_converter && m_converter->GeodeticToGrid(lat, lon, height, n, e, z);
   }
   // The local transformation's pairs and its application; Transform answers false when no
-  // transformation is set.
-  virtual void ResetLocalTransform() {}
-  virtual void SetPairUse(const CString& name, int use) { (void)name, (void)use; }
+  // transformation is set. ResetLocalTransform starts re-processing's batch, which
+  // LocalTransformRead ends once the first pass has read the parameter records.
+  virtual void ResetLocalTransform() {
+    if (m_transform) m_transform->BeginReprocessing();
+  }
+  virtual void LocalTransformRead() {
+    if (m_transform) m_transform->ParametersRead();
+  }
+  virtual void SetPairUse(const CString& name, int use) {
+    if (m_transform) m_transform->SetPairUse(name, use);
+  }
   virtual void SetPairLocal(const CString& name, double n, double e, double z) {
-    (void)name, (void)n, (void)e, (void)z;
+    if (m_transform) m_transform->SetPairLocal(name, n, e, z);
   }
-  virtual bool Transform(double& n, double& e, double& z) {
-    (void)n, (void)e, (void)z;
-    return false;
-  }
+  virtual bool Transform(double& n, double& e, double& z) { return m_transform && m_transform->Transform(n, e, z); }
   // The traverse definition (the traverse dialog).
   virtual void ResetTraverseState() {}
   virtual void StartTraverseFromSetup() {}
@@ -128,6 +153,7 @@ class RawHost {
 
  private:
   RawConverter* m_converter = nullptr;
+  RawLocalTransform* m_transform = nullptr;
 };
 
 }  // namespace tw::rawdata

@@ -381,6 +381,7 @@ int CTDSRaw::ProcessFile(int mode, const CString& file, int flag) {
     m_host->ResetTraverseState();
     m_host->ResetLocalTransform();
     replay.FirstPass(lines);
+    m_host->LocalTransformRead();
   }
   replay.SecondPass(lines);
   for (const RawLine& l : lines) {

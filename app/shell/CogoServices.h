@@ -6,6 +6,8 @@
 #include "platform/framework/values/CString.h"
 
 class CWnd;
+class CLTParamDlg;
+class CLTPairsDlg;
 
 class CCogoServices {
  public:
@@ -18,4 +20,13 @@ class CCogoServices {
     (void)parent, (void)path, (void)title, (void)helpPage;
     return 0;
   }
+  // The local transformation's two dialogs: made at start-up, kept until exit (none here).
+  virtual void CreateLongLived() {}
+  virtual void DestroyLongLived() {}
+  virtual CLTParamDlg* LTParamDlg() { return nullptr; }
+  virtual CLTPairsDlg* LTPairsDlg() { return nullptr; }
+  // The job closes: what the tools still owe its raw file is written.
+  virtual void JobClosing() {}
+  // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
+  virtual int RunMenuTool(int id) { return (void)id, 0; }
 };

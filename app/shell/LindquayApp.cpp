@@ -129,6 +129,8 @@ BOOL CLindquayApp::InitInstance() {
     return FALSE;
   }
   SetRunningStatus(1);
+  // The long-lived objects of the tools (the local transformation's dialogs).
+  m_cogo->CreateLongLived();
   LoadSettings();
   ApplyDisplayTheme();
 
@@ -150,6 +152,7 @@ int CLindquayApp::ExitInstance() {
   m_stakeout->Shutdown();
   m_surfaceScreens->Free();
   m_pCurrentSurface = nullptr;
+  m_cogo->DestroyLongLived();
   m_settingsDlg.reset();
   m_pKeyPad.reset();
   m_pKeyMap.reset();

@@ -224,6 +224,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CString Calculator(CString start, int flag) override;
   // 0 while the program has no calculator: the keys that would open it stay disabled.
   int HasCalculator() const { return m_cogo->HasCalculator(); }
+  // The COGO tools (installed by the program) and the local transformation's dialogs.
+  CLTParamDlg* GetLTParamDlg() { return m_cogo->LTParamDlg(); }
+  CLTPairsDlg* GetLTPairsDlg() { return m_cogo->LTPairsDlg(); }
   unsigned int GetSIPType() override { return static_cast<UINT>(m_settings.sipType); }
   void KeyPad(CWnd* target, int numeric, int password) override;
   CKeyMapDlg* GetKeyMap() override;

@@ -342,6 +342,7 @@ void CLindquayDoc::DeleteContents() {
   WriteJobIni();
   CLindquayApp* app = GetLindquayApp();
   if (app && !m_strJobFolder.IsEmpty()) {
+    app->GetCogoServices().JobClosing();
     app->GetJobServices().RemoveAllBackgroundLayers();
     app->GetJobServices().CloseFigures();
     app->GetJobServices().ClosePointsTable();

@@ -200,6 +200,12 @@ BOOL CMenuApp::CalculationsMenu() {
       app->Calculator(CString(), 0);
       continue;
     }
+    // The COGO tools that stay up on their own: the menus make way and come back when they close.
+    static const int kTools[7] = {0, 0, 0, 19019, 0, 19021, 19042};
+    if (app && kTools[chosen] && app->GetCogoServices().RunMenuTool(kTools[chosen])) {
+      m_bReturnToMenu = 1;
+      return FALSE;
+    }
     NotAvailable();
   }
   return TRUE;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The COGO screens in a virtual display, for a look at them: the local transformation's point
+# pairs (list and pair page) and its parameters on the published six-point example, the triangle
+# solver (portrait and landscape) and the tape distances; portrait
+# 240x320, with and without a window manager.
+#   app/cogo/tests/screens.sh <build folder> <output folder>
+set -euo pipefail
+build="$(cd "${1:?build folder}" && pwd)"
+out="${2:?output folder}"
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/../../.." && pwd)"
+mkdir -p "$out"
+demo="$build/app/cogo/tw_cogo_demo"
+cmake --build "$build" --target tw_cogo_demo >/dev/null
+for screen in lt-pairs lt-pair lt-params triangle tape; do
+  "$top/testing/screenshot.sh" "$demo" "$out/$screen.png" 240x320 "$screen" 240 320 6000
+done
+TW_WM=openbox "$top/testing/screenshot.sh" "$demo" "$out/lt-pairs-wm.png" 240x320 lt-pairs 240 320 6000
+TW_SCREEN=640x480; "$top/testing/screenshot.sh" "$demo" "$out/triangle-landscape.png" $TW_SCREEN triangle 640 480 6000
