@@ -226,7 +226,9 @@ BOOL CViewControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       // The surface manager comes with the road and surface editors.
       return TRUE;
     case kObservation:
-      // The live observation bar comes with the measuring screens; the button keeps its state.
+      // The live observation bar over the map, in every mode, by the button's check state.
+      if (CMainFrame* frame = tw::mapview::ToolsFrame())
+        if (CBtn* b = Button(kObservation)) frame->ShowObservationBar(b->GetCheck() ? 1 : 0);
       return TRUE;
     case kHelp: RunHelpItem(TrackHelpMenu()); return TRUE;
     default: break;
