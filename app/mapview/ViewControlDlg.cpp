@@ -226,9 +226,12 @@ BOOL CViewControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       // The surface manager comes with the road and surface editors.
       return TRUE;
     case kObservation:
-      // The live observation bar over the map, in every mode, by the button's check state.
-      if (CMainFrame* frame = tw::mapview::ToolsFrame())
-        if (CBtn* b = Button(kObservation)) frame->ShowObservationBar(b->GetCheck() ? 1 : 0);
+      // The live observation bar over the map, in every mode: each tap turns it over, and the
+      // key's check follows the frame's flag.
+      if (CMainFrame* frame = tw::mapview::ToolsFrame()) {
+        frame->ShowObservationBar(frame->IsObservationBarShown() ? 0 : 1);
+        if (CBtn* b = Button(kObservation)) b->SetCheck(frame->IsObservationBarShown());
+      }
       return TRUE;
     case kHelp: RunHelpItem(TrackHelpMenu()); return TRUE;
     default: break;

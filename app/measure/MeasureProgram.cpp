@@ -598,6 +598,7 @@ class MeasureServices : public CSurveyServices {
   }
   void BarSwitched(int row, int on) override {
     if (row == 28 && on && bars_.reduced) bars_.reduced->InitControls();
+    if (row == 29 && on && bars_.survey) bars_.survey->TakeFocus();
     if (row != 31) return;
     if (on && bars_.observation) bars_.observation->InitControls();
     CLindquayApp* app = App();

@@ -54,13 +54,17 @@ void CTopoToolbar2::InitControls() {
     SetEscapeCmd(kBack);
     m_bButtonsReady = 1;
   }
-  if (m_bButtonsReady) {
-    FrameToolsSeam& f = GetFrameTools();
-    m_btnInstrumentBar.SetCheck(f.InstrumentBarInMode4() ? 1 : 0);
-    m_btnViewControl.SetCheck(f.ViewControlInMode4() ? 1 : 0);
-  }
+  RefreshChecks();
   SetInitialized(1);
   Layout();
+  if (m_bButtonsReady && IsWindowVisible()) m_btnBack.SetFocus();
+}
+
+void CTopoToolbar2::RefreshChecks() {
+  if (!m_bButtonsReady) return;
+  FrameToolsSeam& f = GetFrameTools();
+  m_btnInstrumentBar.SetCheck(f.InstrumentBarInMode4() ? 1 : 0);
+  m_btnViewControl.SetCheck(f.ViewControlInMode4() ? 1 : 0);
 }
 
 void CTopoToolbar2::Layout() {
@@ -89,8 +93,15 @@ BOOL CTopoToolbar2::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(static_cast<DWORD>(wParam))) {
     case kBack: f.ShowTopoToolbar2(0); return TRUE;
     case kMenu: f.ShowMainMenu(); return TRUE;
-    case kViewControl: f.SetViewControlVisible(m_btnViewControl.GetCheck() ? 1 : 0); return TRUE;
-    case kInstrumentBar: f.SetInstrumentBarVisible(m_btnInstrumentBar.GetCheck() ? 1 : 0); return TRUE;
+    // Each tap turns the frame's choice over; the checks show what the frame keeps.
+    case kViewControl:
+      f.SetViewControlVisible(f.ViewControlInMode4() ? 0 : 1);
+      RefreshChecks();
+      return TRUE;
+    case kInstrumentBar:
+      f.SetInstrumentBarVisible(f.InstrumentBarInMode4() ? 0 : 1);
+      RefreshChecks();
+      return TRUE;
     default: return CXGToolbar::OnCommand(wParam, lParam);
   }
 }
@@ -148,6 +159,10 @@ void CTopoToolbar3::InitControls() {
   SetInitialized(1);
   m_bSizeChanged = 1;
   Layout();
+}
+
+void CTopoToolbar3::TakeFocus() {
+  if (m_bButtonsReady && IsWindowVisible()) m_buttons[1].SetFocus();
 }
 
 void CTopoToolbar3::Layout() {

@@ -55,7 +55,7 @@ class CTopoToolbar2 : public CXGToolbar {
   ~CTopoToolbar2() override;
 
   // The keys are made on the first call of the run; every call takes the two check states from
-  // the frame. Run each time the reduced screen opens.
+  // the frame and gives the back key the keyboard. Run each time the reduced screen opens.
   void InitControls();
   CBtn& Button(int id);
   void Layout();
@@ -65,6 +65,7 @@ class CTopoToolbar2 : public CXGToolbar {
   void OnSize(UINT type, int cx, int cy) override;
 
  private:
+  void RefreshChecks();
   CBtn m_btnMenu, m_btnBack, m_btnViewControl, m_btnInstrumentBar;
   int m_bButtonsReady = 0;
   int m_bLayoutPending = 1;
@@ -99,6 +100,8 @@ class CTopoToolbar3 : public CXGToolbar {
 
   // Makes the six keys once; run when the frame has made the bar.
   void InitControls();
+  // The survey key takes the keyboard (the screen is shown again).
+  void TakeFocus();
   CTopoKey& Button(int id);
   void Layout();
 

@@ -124,12 +124,13 @@ void CMainFrame::ShowTopoToolbar2(int on) {
   if (on == 1) {
     m_nUIMode = 4;
     m_pWorkerBar = dynamic_cast<CDialogBar*>(m_pTopoBar2);
-    if (CLindquayApp* app = GetLindquayApp()) app->GetSurveyServices().BarSwitched(28, 1);
   } else {
     m_nUIMode = 3;
     m_pWorkerBar = nullptr;
   }
   SetCmdMenu();
+  // The bar of the screen now shown takes its state and the keyboard.
+  if (CLindquayApp* app = GetLindquayApp()) app->GetSurveyServices().BarSwitched(on == 1 ? 28 : 29, 1);
 }
 
 void CMainFrame::ShowMeasureToolbar(int on) {

@@ -50,9 +50,10 @@ class CSurveyServices {
     (void)row, (void)frame;
     return nullptr;
   }
-  // A bar's switch turned it on (row 28 entering UI mode 4, row 31 shown) or off (row 31): the
-  // bar takes its state again; the observation bar's also tells the instrument whether to
-  // stream its observations for the read-out.
+  // A bar's switch turned it on (row 28 entering UI mode 4, row 29 back in UI mode 3, row 31
+  // shown) or off (row 31), after the frame laid its bars out: the bar takes its state again
+  // and the keyboard; the observation bar's also tells the instrument whether to stream its
+  // observations for the read-out.
   virtual void BarSwitched(int row, int on) { (void)row, (void)on; }
 
  private:

@@ -28,8 +28,14 @@ struct Tools : FrameToolsSeam {
   void ShowTopoToolbar2(int on) override { calls.push_back(on ? "reduced" : "back"); }
   int ViewControlInMode4() override { return viewIn4; }
   int InstrumentBarInMode4() override { return instrumentIn4; }
-  void SetViewControlVisible(int on) override { calls.push_back("view " + std::to_string(on)); }
-  void SetInstrumentBarVisible(int on) override { calls.push_back("instrument " + std::to_string(on)); }
+  void SetViewControlVisible(int on) override {
+    calls.push_back("view " + std::to_string(on));
+    viewIn4 = on;
+  }
+  void SetInstrumentBarVisible(int on) override {
+    calls.push_back("instrument " + std::to_string(on));
+    instrumentIn4 = on;
+  }
   void NotAvailable() override { calls.push_back("not available"); }
 };
 
@@ -171,14 +177,16 @@ TEST_F(TopoToolbarsTest, TheReducedScreensChecksShowTheFramesChoices) {
   bar.InitControls();
   EXPECT_EQ(bar.Button(CTopoToolbar2::kViewControl).GetCheck(), 0);
   EXPECT_EQ(bar.Button(CTopoToolbar2::kInstrumentBar).GetCheck(), 1);
-  // A tap toggles the check and the frame keeps the new choice.
-  bar.Button(CTopoToolbar2::kInstrumentBar).SetCheck(0);
+  // A tap turns the frame's choice over, whatever the key's own check did meanwhile.
+  bar.Button(CTopoToolbar2::kInstrumentBar).SetCheck(1);
   Click(bar, CTopoToolbar2::kInstrumentBar);
-  bar.Button(CTopoToolbar2::kViewControl).SetCheck(1);
+  bar.Button(CTopoToolbar2::kViewControl).SetCheck(0);
   Click(bar, CTopoToolbar2::kViewControl);
   Click(bar, CTopoToolbar2::kMenu);
   Click(bar, CTopoToolbar2::kBack);
   EXPECT_EQ(tools.calls, (std::vector<std::string>{"instrument 0", "view 1", "menu", "back"}));
+  EXPECT_EQ(bar.Button(CTopoToolbar2::kViewControl).GetCheck(), 1);
+  EXPECT_EQ(bar.Button(CTopoToolbar2::kInstrumentBar).GetCheck(), 0);
   // Coming back to the screen shows what the frame kept.
   tools.viewIn4 = 1, tools.instrumentIn4 = 0;
   bar.InitControls();

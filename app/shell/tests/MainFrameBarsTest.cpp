@@ -202,6 +202,7 @@ TEST_F(MeasureBarsTest, TheSurveyAndReducedScreensShowTheirBars) {
   frame_->ShowTopoToolbar2(0);
   EXPECT_EQ(frame_->GetUIMode(), 3);
   EXPECT_EQ(frame_->GetWorkerToolbar(), nullptr);
+  EXPECT_EQ(services_->switched.back(), std::make_pair(29, 1)) << "the survey bar takes the keyboard";
   EXPECT_TRUE(Shown(ViewControl()));
   EXPECT_TRUE(Shown(survey));
   frame_->ShowTopoToolbar2(1);
