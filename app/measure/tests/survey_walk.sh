@@ -14,7 +14,7 @@ source "$here/../../shell/tests/screens_lib.sh"
 # The instrument bar's measure key: at the foot of the bar in portrait, of the column in
 # landscape.
 measure_key() {
-  if ((H > W)); then tap 50% 483; else tap -60 -60; fi
+  if ((H > W)); then tap 50% -156; else tap -52 296; fi
 }
 
 # hold X Y: the stylus kept down on a key for a second.
@@ -61,24 +61,7 @@ ToleranceVertAngle=10
 ToleranceDistance=0.05
 INI
   start_program
-  step="start tip"
-  expect "Tip of the day" 20
-  tap $SK_LEFT $SK_Y # OK
-  step="job menu at start"
-  expect "Varnel Layout"
-  key Return
-  step="job list"
-  expect "Project manager"
-  tap $JL_NEW $SK_Y
-  step="new job name"
-  expect "New job"
-  xdotool type --delay 50 Survey1
-  tap $SK_LEFT $SK_Y # OK
-  step="units of the new job"
-  expect "Units"
-  tap $SK_LEFT $SK_Y # OK
-  step="main menu"
-  expect "Survey1"
+  new_job Survey1
   shot 01-main-menu
   menu 4 6 # Instrument
   step="instrument selection"
@@ -110,7 +93,7 @@ INI
   expect "*Survey1*" 20
   shot 06-survey-screen
   # The instrument bar's mode key: the measure modes, station setup first.
-  if ((H > W)); then tap 50% 291; else tap -60 100; fi
+  if ((H > W)); then tap 50% -348; else tap -52 80; fi
   step="measure modes"
   expect "Measure modes"
   shot 07-measure-modes
@@ -175,12 +158,7 @@ INI
   step="main menu from the survey bar"
   expect "Survey1"
   shot 22-main-menu-again
-  tap $SK_RIGHT $SK_Y # Exit
-  step="exit question"
-  expect "Survey1"
-  tap $SK_LEFT $SK_Y # Yes
-  wait_program_end
-  [ "$code" -eq 0 ] || screens_fail "exit code $code after the exit question"
+  exit_program Survey1
   # The raw file: the first point, the station with its backsight, the measured point.
   order=$(cut -d, -f1 "$device/Projects/Survey1/Survey1.raw" | grep -E "^(SP|OC|BK|SS)$" | tr '\n' ' ')
   [ "$order" = "SP OC BK SS " ] || screens_fail "raw records in the order: $order"

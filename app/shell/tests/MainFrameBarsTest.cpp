@@ -12,8 +12,11 @@ namespace {
 
 class MainFrameBarsTest : public ShellTest {
  protected:
+  // What the program installs before its main window is made.
+  virtual void BeforeFrame() {}
   void SetUp() override {
     ShellTest::SetUp();
+    BeforeFrame();
     frame_ = new CMainFrame;
     ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
     TestApp().m_pMainWnd = frame_;
@@ -129,7 +132,7 @@ TEST_F(MainFrameBarsTest, KeysGoToTheKeyboardMapFirstAndTheInputPanelKeyToggles)
 // The measuring bars the survey services hand the frame (plain bars on their templates), and a
 // view-control bar from the map tools: the bar layout of the survey screen (UI mode 3), the
 // reduced screen (UI mode 4) and the live observation bar.
-class MeasureBarsTest : public ShellTest {
+class MeasureBarsTest : public MainFrameBarsTest {
  protected:
   struct Services : CSurveyServices {
     std::unique_ptr<CXGToolbar> bars[32];
@@ -148,29 +151,21 @@ class MeasureBarsTest : public ShellTest {
       return row == tw::shell::kViewControlRow ? std::make_unique<CXGToolbar>() : nullptr;
     }
   };
-  void SetUp() override {
-    ShellTest::SetUp();
+  void BeforeFrame() override {
     auto services = std::make_unique<Services>();
     services_ = services.get();
     TestApp().SetSurveyServices(std::move(services));
     tw::shell::SetMapTools(&tools_);
-    frame_ = new CMainFrame;
-    ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
-    TestApp().m_pMainWnd = frame_;
-    frame_->ShowWindow(SW_SHOW);
   }
   void TearDown() override {
-    TestApp().m_pMainWnd = nullptr;
-    if (frame_->GetSafeHwnd()) frame_->DestroyWindow();
+    MainFrameBarsTest::TearDown();
     tw::shell::SetMapTools(nullptr);
     TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
-    ShellTest::TearDown();
   }
   bool Shown(CWnd* bar) { return bar && bar->IsWindowVisible(); }
   CWnd* ViewControl() { return frame_->GetMapBar(tw::shell::kViewControlRow); }
   Services* services_ = nullptr;
   Tools tools_;
-  CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(MeasureBarsTest, TheSurveyAndReducedScreensShowTheirBars) {
