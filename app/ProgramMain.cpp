@@ -27,6 +27,7 @@
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/measure/MeasureProgram.h"
+#include "app/measure/ObservationScreens.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/RawProgram.h"
@@ -377,6 +378,20 @@ class CProgramG2Services : public G2Services {
   void RunNtripDialog() override {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
     dialog.DoModal();
+  }
+  // The live read-out over the map shows the receiver's fixes.
+  void SetObservationPage(int page) override { measuring.SetObservationPage(page); }
+  void ShowGnssPosition(const G2Data& data) override {
+    const G2DataPosition& p = data.Position;
+    GnssFix fix;
+    fix.time = static_cast<std::time_t>(p.Time);
+    fix.latitude = p.Latitude, fix.longitude = p.Longitude, fix.height = p.Height;
+    fix.hPrecision1 = p.SigmaNorth, fix.hPrecision2 = p.SigmaEast, fix.vPrecision = p.SigmaHeight;
+    fix.speed = p.Speed, fix.heading = p.Course;
+    // Below 8 (but a manual position) the record holds no position.
+    fix.solution = p.SolutionType > 7 || p.SolutionType == gnss::kSolManual ? p.SolutionType : 2;
+    fix.pdop = data.Satellites.PDOP;
+    measuring.ShowGnssPosition(fix);
   }
 };
 CProgramG2Services g2Services;

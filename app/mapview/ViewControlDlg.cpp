@@ -226,7 +226,12 @@ BOOL CViewControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       if (app) app->GetSurfaceScreens().ShowSurfaceManager();
       return TRUE;
     case kObservation:
-      // The live observation bar comes with the measuring screens; the button keeps its state.
+      // The live observation bar over the map, in every mode: each tap turns it over, and the
+      // key's check follows the frame's flag.
+      if (CMainFrame* frame = tw::mapview::ToolsFrame()) {
+        frame->ShowObservationBar(frame->IsObservationBarShown() ? 0 : 1);
+        if (CBtn* b = Button(kObservation)) b->SetCheck(frame->IsObservationBarShown());
+      }
       return TRUE;
     case kHelp: RunHelpItem(TrackHelpMenu()); return TRUE;
     default: break;

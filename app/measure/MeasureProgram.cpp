@@ -1,5 +1,6 @@
 #include "app/measure/MeasureProgram.h"
 
+#include <atomic>
 #include <cwchar>
 #include <mutex>
 
@@ -16,13 +17,21 @@
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
+#include "app/measure/ObservationToolbar.h"
 #include "app/measure/TopoToolbar1.h"
+#include "app/measure/TopoToolbars.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapTools.h"
+#include "app/shell/MenuApp.h"
 #include "app/shell/Prompt.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2Program.h"
+#include "app/measure/ManualDlgs.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/calc/DCalc.h"
 
@@ -73,6 +82,10 @@ class ProgramPoints : public JobPointsSeam {
   int IsOpen() override {
     CSvPnts* p = JobPoints();
     return p && p->GetPoints() ? 1 : 0;
+  }
+  long PointCount() override {
+    CSvPnts* p = JobPoints();
+    return p && p->GetPoints() ? p->PointCount() : 0;
   }
   CgPoint* Lookup(const CString& name) override {
     CSvPnts* p = JobPoints();
@@ -187,6 +200,49 @@ class ProgramFrame : public FrameSeam {
   void RestoreFullScreen() override {
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetFullscreen(App()->GetFullScreen());
   }
+};
+
+// The main frame's tools and menus for the measuring bars. The drawing and point-pattern tools
+// are not in the program yet: they answer "none".
+class ProgramFrameTools : public FrameToolsSeam {
+ public:
+  // The menu's loop runs from the frame's queue, not inside the key's own handler.
+  void ShowMainMenu() override {
+    CMainFrame* f = Frame();
+    if (!f) return;
+    App()->GetMenuApp().m_bReturnToMenu = 1;
+    f->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  }
+  void StakingMenu() override {
+    if (App()) App()->GetMenuApp().StakingMenu();
+  }
+  int ActivateInverseTool() override {
+    CMainFrame* f = Frame();
+    return f && f->ActivateInverseTool(1, nullptr, nullptr, 0) ? 1 : 0;
+  }
+  int ActivateOffsetTool() override {
+    CMainFrame* f = Frame();
+    if (!f || !f->GetMapBar(tw::shell::kOffsetRow)) return 0;
+    f->ActivateOffsetTool(1, nullptr, nullptr, 0);
+    return 1;
+  }
+  void ShowTopoToolbar2(int on) override {
+    if (CMainFrame* f = Frame()) f->ShowTopoToolbar2(on);
+  }
+  int ViewControlInMode4() override { return Frame() ? Frame()->GetViewControlVisible() : 1; }
+  int InstrumentBarInMode4() override { return Frame() ? Frame()->GetInstrumentBarVisible() : 1; }
+  void SetViewControlVisible(int on) override {
+    if (CMainFrame* f = Frame()) f->SetViewControlVisible(on);
+  }
+  void SetInstrumentBarVisible(int on) override {
+    if (CMainFrame* f = Frame()) f->SetInstrumentBarVisible(on);
+  }
+  void NotAvailable() override {
+    if (App()) App()->GetMenuApp().NotAvailable();
+  }
+
+ private:
+  static CMainFrame* Frame() { return App() ? App()->GetMainFrame() : nullptr; }
 };
 
 // The demonstration instrument (type 3) counts as connected without a device.
@@ -370,10 +426,190 @@ class MapNeighboursWithStation : public tw::mapview::MapNeighbours {
   bool hasStation_ = false;
 };
 
+// The instrument bar's measure modes, on the program's instrument bar (none until the frame made it).
+class ProgramInstrumentBar : public InstrumentBarSeam {
+ public:
+  void SetMode(int mode) override {
+    if (CT2DialogBar* b = Bar()) {
+      b->SetMeasureMode(mode);
+      b->UpdateButtons();
+    }
+  }
+  void ReturnToPersistentMode() override {
+    if (CT2DialogBar* b = Bar()) {
+      b->RestoreMeasureMode();
+      b->UpdateButtons();
+    }
+  }
+  void RebuildButtons(int type) override {
+    if (CT2DialogBar* b = Bar()) b->RebuildButtons(type);
+  }
+
+ private:
+  static CT2DialogBar* Bar() {
+    auto* services = App() ? dynamic_cast<CT2ProgramServices*>(&App()->GetTotalStationServices()) : nullptr;
+    CT2DialogBar* bar = services ? services->InstrumentBar() : nullptr;
+    return bar && bar->GetSafeHwnd() ? bar : nullptr;
+  }
+};
+
+// The link's survey side: the instrument bar hands its measurements to the survey manager, the
+// link reduces with a copy of the current setup (kept under a lock, the link's threads ask) and
+// its observations feed the live read-out.
+class SurveyLinkSide : public T2SurveySide, public T2BarHost {
+ public:
+  explicit SurveyLinkSide(SurveyManager& m) : m_(m) {}
+  void SetScreens(ObservationScreens* screens) { screens_.store(screens); }
+  // User-interface thread: the current setup changed.
+  void TakeStation(COrientate& current) {
+    T2Station st;
+    const bool ready = current.IsReady(1) && current.GetOccupiedPnt();
+    if (ready) {
+      const StationCopy c = current.Station();
+      st.occupied = c.occupied;
+      if (PNT* bs = current.GetBacksightPnt()) st.backsight = *bs;
+      st.backsightAzimuth = c.backsightAzimuth;
+      st.backsightHz = c.backsightHz;
+      st.instrumentHeight = c.instrumentHeight;
+      st.occupiedSet = st.heightSet = st.backsightObserved = true;
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    station_ = st, ready_ = ready;
+  }
+
+  // --- T2SurveySide (any thread) ---
+  T2BarHost* BarHost() override { return this; }
+  bool CurrentStation(T2Station& out) override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!ready_) return false;
+    out = station_;
+    return true;
+  }
+  void PostObservation(const TSObservation& current, const TSObservation& lastKept) override {
+    ObservationScreens* screens = screens_.load();
+    if (!screens) return;
+    StationCopy copy;
+    double height = kNull;
+    bool ready = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      ready = ready_;
+      copy.occupied = station_.occupied;
+      copy.backsightAzimuth = station_.backsightAzimuth;
+      copy.backsightHz = station_.backsightHz;
+      copy.instrumentHeight = station_.instrumentHeight;
+      height = targetHeight_;
+    }
+    if (defined(lastKept.TargetHeight)) height = lastKept.TargetHeight;
+    screens->ShowObservation(current, lastKept, ready ? &copy : nullptr, height);
+  }
+
+  // --- T2BarHost (user-interface thread) ---
+  bool StoreSideShot(const TSObservation& obs) override {
+    TSObservation o = obs;
+    return m_.StoreSideShot(o) == 1;
+  }
+  bool StoreObservation(const TSObservation& obs, int kind) override {
+    TSObservation o = obs;
+    return m_.StoreObservation(o, kind, CString()) == 1;
+  }
+  void HandOff(int mode, const TSObservation& obs) override {
+    TSObservation o = obs;
+    m_.MeasureInMode(mode, o);
+  }
+  bool StartWorkflow(int mode) override { return m_.StartMode(mode) == 1; }
+  int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
+  bool ManualDistance(double* distance, int* type) override {
+    CManualDistanceDlg dlg;
+    if (dlg.DoModal() != IDOK) return false;
+    if (distance) *distance = dlg.m_dDistance;
+    if (type) *type = dlg.m_nKind;
+    return true;
+  }
+  bool ManualObservation(TSObservation& obs) override {
+    CDlgManualShot dlg;
+    const TSObservation seed = CDlgManualShot::LastObservation();
+    if (defined(seed.HorizAngle)) dlg.m_dHorizontal = seed.HorizAngle;
+    if (defined(seed.Zenith)) dlg.m_dZenith = seed.Zenith;
+    if (defined(seed.SlopeDist)) dlg.m_dSlope = seed.SlopeDist;
+    if (dlg.DoModal() != IDOK) return false;
+    obs.HorizAngle = dlg.m_dHorizontal, obs.Zenith = dlg.m_dZenith, obs.SlopeDist = dlg.m_dSlope;
+    return true;
+  }
+  void ShowObservation(const TSObservation& obs) override {
+    if (defined(obs.TargetHeight)) {
+      std::lock_guard<std::mutex> g(lock_);
+      targetHeight_ = obs.TargetHeight;
+    }
+    PostObservation(obs, obs);
+  }
+  void ClearNavigation() override { GetSeams().map->ClearNavigation(); }
+
+ private:
+  SurveyManager& m_;
+  std::mutex lock_;
+  T2Station station_;
+  bool ready_ = false;
+  double targetHeight_ = kNull;
+  std::atomic<ObservationScreens*> screens_{nullptr};
+};
+
 // The shell's survey services on the survey manager.
+// The measuring bars the frame docks, made once and kept for the run.
+struct MeasureBars {
+  std::unique_ptr<CTopoToolbar2> reduced;
+  std::unique_ptr<CTopoToolbar3> survey;
+  std::unique_ptr<CObservationToolbar> observation;
+  ~MeasureBars() {
+    for (CControlBar* b : {static_cast<CControlBar*>(reduced.get()), static_cast<CControlBar*>(survey.get()),
+                           static_cast<CControlBar*>(observation.get())})
+      if (b && b->GetSafeHwnd()) b->DestroyWindow();
+  }
+};
+
+template <class Bar>
+CControlBar* MakeBar(std::unique_ptr<Bar>& holder, CFrameWnd* frame, DWORD style) {
+  if (holder) return holder.get();
+  auto bar = std::make_unique<Bar>();
+  // A bar whose template is missing is left out; its switch then does nothing.
+  if (!frame || !bar->Create(frame, Bar::kTemplate, style, Bar::kTemplate)) return nullptr;
+  holder = std::move(bar);
+  return holder.get();
+}
+
 class MeasureServices : public CSurveyServices {
  public:
-  MeasureServices(SurveyManager& m, CTopoToolbar1& bar) : m_(m), bar_(bar) {}
+  MeasureServices(SurveyManager& m, CTopoToolbar1& bar, MeasureBars& bars) : m_(m), bar_(bar), bars_(bars) {}
+  CControlBar* CreateBar(int row, CFrameWnd* frame) override {
+    switch (row) {
+      case 28: return MakeBar(bars_.reduced, frame, CBRS_BOTTOM);
+      case 29: {
+        CControlBar* bar = MakeBar(bars_.survey, frame, CBRS_BOTTOM);
+        if (bar) bars_.survey->InitControls();
+        return bar;
+      }
+      case 31: {
+        CControlBar* bar = MakeBar(bars_.observation, frame, CBRS_TOP);
+        if (bar && onObservationBar_) onObservationBar_(&bars_.observation->Screens());
+        return bar;
+      }
+      default: return nullptr;
+    }
+  }
+  void BarSwitched(int row, int on) override {
+    if (row == 28 && on && bars_.reduced) bars_.reduced->InitControls();
+    if (row == 29 && on && bars_.survey) bars_.survey->TakeFocus();
+    if (row != 31) return;
+    if (on && bars_.observation) bars_.observation->InitControls();
+    CLindquayApp* app = App();
+    if (T2* t2 = app ? app->GetT2() : nullptr) t2->SetLiveUpdate(on ? 1 : 0);
+  }
+  int StartSurvey() override {
+    CTopoToolbar3::StartSurvey();
+    return 1;
+  }
+  // The read-out's screens, once its bar exists, for the feeders.
+  std::function<void(ObservationScreens*)> onObservationBar_;
   TSC_STAT* State() override { return m_.GetState(); }
   void Init() override { m_.Init(); }
   void ResetNextPointId() override {
@@ -417,6 +653,7 @@ class MeasureServices : public CSurveyServices {
  private:
   SurveyManager& m_;
   CTopoToolbar1& bar_;
+  MeasureBars& bars_;
 };
 
 }  // namespace
@@ -433,6 +670,11 @@ struct CMeasureProgram::Parts {
   ProgramMapSeam map;
   ConverterGnssSeam gnss{TheConverter()};
   ProgramFrame frame;
+  ProgramFrameTools frameTools;
+  ProgramInstrumentBar instrumentBar;
+  MeasureBars bars;
+  SurveyLinkSide link{manager};
+  CT2ProgramServices* linkServices = nullptr;
   JobSurveySeam jobSeam;
   RawHostWithSetup rawHost;
   std::unique_ptr<EditPointsWithSurvey> editSeam;
@@ -486,6 +728,9 @@ CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetFrameSeam(nullptr), SetHostSeam(nullptr);
+  SetFrameToolsSeam(nullptr), SetInstrumentBarSeam(nullptr);
+  if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
+    m_parts->linkServices->SetSurveySide(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
   if (m_parts->mapNeighbours && &tw::mapview::GetMapNeighbours() == m_parts->mapNeighbours.get())
     tw::mapview::SetMapNeighbours(&m_parts->mapNeighbours->Next());
@@ -506,6 +751,13 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetMapSeam(&p.map);
   SetGnssSeam(&p.gnss);
   SetFrameSeam(&p.frame);
+  SetFrameToolsSeam(&p.frameTools);
+  SetInstrumentBarSeam(&p.instrumentBar);
+  // The instrument bar stores through the manager; the link reduces with its current setup.
+  if (auto* link = dynamic_cast<CT2ProgramServices*>(&app.GetTotalStationServices())) {
+    p.linkServices = link;
+    link->SetSurveySide(&p.link);
+  }
   p.manager.SetTopoToolbar(&p.bar);
   tw::jobdata::SetSurveySeam(&p.jobSeam);
   p.editSeam = std::make_unique<EditPointsWithSurvey>(p.manager, p.bar, tw::jobdata::GetEditPointsSeam());
@@ -513,7 +765,10 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   // The map's live position draws its line to the station from here (the map is installed first).
   p.mapNeighbours = std::make_unique<MapNeighboursWithStation>(tw::mapview::GetMapNeighbours());
   tw::mapview::SetMapNeighbours(p.mapNeighbours.get());
-  p.manager.SetSetupListener([&p] { p.mapNeighbours->TakeStation(p.manager.CurrentSetup()); });
+  p.manager.SetSetupListener([&p] {
+    p.mapNeighbours->TakeStation(p.manager.CurrentSetup());
+    p.link.TakeStation(p.manager.CurrentSetup());
+  });
   if (CTDSRaw* raw = app.GetRawFile()) {
     p.rawFile = raw;
     p.rawHostBefore = &raw->Host();
@@ -524,9 +779,18 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   // of the default units carries over.
   const double scale = app.GetState()->ScaleFactor;
   p.manager.GetState()->ScaleFactor = scale;
-  auto services = std::make_unique<MeasureServices>(p.manager, p.bar);
+  auto services = std::make_unique<MeasureServices>(p.manager, p.bar, p.bars);
   services->TakeSettings(app.Settings());
+  services->onObservationBar_ = [&p](ObservationScreens* screens) { p.link.SetScreens(screens); };
   app.SetSurveyServices(std::move(services));
+}
+
+void CMeasureProgram::ShowGnssPosition(const GnssFix& fix) {
+  if (m_parts && m_parts->bars.observation) m_parts->bars.observation->Screens().ShowGnssPosition(fix);
+}
+
+void CMeasureProgram::SetObservationPage(int page) {
+  if (m_parts && m_parts->bars.observation) m_parts->bars.observation->Screens().SetPage(page);
 }
 
 SurveyManager& CMeasureProgram::Manager() { return m_parts->manager; }

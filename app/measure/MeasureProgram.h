@@ -16,6 +16,7 @@
 #include "app/measure/MeasureSeams.h"
 
 class CLindquayApp;
+struct GnssFix;
 class CGPSPosition;
 class CTDSRaw;
 class CTopoToolbar1;
@@ -28,6 +29,10 @@ class CMeasureProgram {
   void Install(CLindquayApp& app);
   SurveyManager& Manager();
   CTopoToolbar1& TopoBar();
+  // The receiver's fixes for the live read-out (user-interface thread; nothing before the
+  // main frame made the read-out's bar), and the page the receiver asks for (3 positions).
+  void ShowGnssPosition(const GnssFix& fix);
+  void SetObservationPage(int page);
 
  private:
   struct Parts;

@@ -111,6 +111,8 @@ class JobPointsSeam {
   virtual ~JobPointsSeam() = default;
   // A job is open with its points attached.
   virtual int IsOpen() { return 0; }
+  // How many points the job holds.
+  virtual long PointCount() { return 0; }
   virtual CgPoint* Lookup(const CString& name) { return (void)name, nullptr; }
   virtual void GetPnt(CgPoint* point, PNT* out) { (void)point, (void)out; }
   virtual int NameExists(const CString& name) { return (void)name, 0; }

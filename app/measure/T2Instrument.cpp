@@ -36,6 +36,12 @@ int T2InstrumentSeam::IsReflectorlessMode() {
 }
 
 int T2InstrumentSeam::ReadAngles(TSObservation& obs) { return m_t2 && m_t2->ReadAngles(obs) == 1 ? 1 : 0; }
+int T2InstrumentSeam::CanSetHorizontalAngle() {
+  return m_t2 && m_t2->IsConnected() && t2models::CanSetHorizontalAngle(m_t2->ModelCopy()) ? 1 : 0;
+}
+int T2InstrumentSeam::SetHorizontalAngle(double degrees) {
+  return m_t2 && m_t2->SetHorizontalAngle(degrees) == 1 ? 1 : 0;
+}
 int T2InstrumentSeam::PrismLocked() { return m_t2 ? m_t2->PrismLocked() : 0; }
 void T2InstrumentSeam::SetLock(int on) {
   if (m_t2) m_t2->SetLock(on);

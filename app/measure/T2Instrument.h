@@ -1,7 +1,6 @@
 #pragma once
 // The instrument seam on the total-station object: what the survey manager and its dialogs ask
-// of the instrument, kept to the object's public operations. Setting the horizontal circle is
-// not among them yet: CanSetHorizontalAngle answers 0 until it is.
+// of the instrument, kept to the object's public operations.
 
 #include "app/measure/MeasureSeams.h"
 
@@ -23,6 +22,9 @@ class T2InstrumentSeam : public tw::measure::InstrumentSeam {
   void SetTargetKind(int kind) override;
   int IsReflectorlessMode() override;
   int ReadAngles(TSObservation& obs) override;
+  // Setting the horizontal circle, on models whose table has the command.
+  int CanSetHorizontalAngle() override;
+  int SetHorizontalAngle(double degrees) override;
   int PrismLocked() override;
   void SetLock(int on) override;
   void SearchPrism() override;

@@ -13,6 +13,7 @@
 #include "app/shell/MapBars.h"
 #include "app/shell/MenuPopup.h"
 #include "app/shell/PointScreens.h"
+#include "app/shell/SurveyServices.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/XGDialog.h"
 
@@ -99,8 +100,60 @@ void CMainFrame::CreateToolbars() {
   CreateMapBars(25, 25);
   make(m_pMapViewBar, CMapViewBar::kTemplate, CBRS_BOTTOM);
   CreateMapBars(27, 31);
+  if (CLindquayApp* app = GetLindquayApp()) {
+    CSurveyServices& survey = app->GetSurveyServices();
+    m_pTopoBar2 = survey.CreateBar(28, this);
+    m_pTopoBar3 = survey.CreateBar(29, this);
+    m_pObservationBar = survey.CreateBar(31, this);
+  }
   tw::shell::GetMapTools().BarsCreated(this);
   if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
+}
+
+CControlBar* CMainFrame::GetMeasureBar(int row) const {
+  switch (row) {
+    case 28: return m_pTopoBar2;
+    case 29: return m_pTopoBar3;
+    case 31: return m_pObservationBar;
+    default: return nullptr;
+  }
+}
+
+void CMainFrame::ShowTopoToolbar2(int on) {
+  if (!m_pTopoBar2) return;
+  if (on == 1) {
+    m_nUIMode = 4;
+    m_pWorkerBar = dynamic_cast<CDialogBar*>(m_pTopoBar2);
+  } else {
+    m_nUIMode = 3;
+    m_pWorkerBar = nullptr;
+  }
+  SetCmdMenu();
+  // The bar of the screen now shown takes its state and the keyboard.
+  if (CLindquayApp* app = GetLindquayApp()) app->GetSurveyServices().BarSwitched(on == 1 ? 28 : 29, 1);
+}
+
+void CMainFrame::ShowMeasureToolbar(int on) {
+  m_bMeasureBarShown = on == 1 ? 1 : 0;
+  SetCmdMenu();
+  if (CLindquayView* view = GetMapView()) view->SetSelectMode(on == 1 ? 1 : 0);
+}
+
+void CMainFrame::ShowObservationBar(int on) {
+  if (!m_pObservationBar) return;
+  m_bObservationBar = on == 1 ? 1 : 0;
+  if (CLindquayApp* app = GetLindquayApp()) app->GetSurveyServices().BarSwitched(31, m_bObservationBar);
+  SetCmdMenu();
+}
+
+void CMainFrame::SetViewControlVisible(int on) {
+  m_bViewControlIn4 = on ? 1 : 0;
+  SetCmdMenu();
+}
+
+void CMainFrame::SetInstrumentBarVisible(int on) {
+  m_bInstrumentBarIn4 = on ? 1 : 0;
+  SetCmdMenu();
 }
 
 CMapViewBar* CMainFrame::ShowMapViewBar(int on, CXGDialog* caller) {
@@ -208,12 +261,19 @@ void CMainFrame::SetCmdMenu() {
   auto show = [this](CControlBar* bar, bool on) {
     if (bar && bar->GetSafeHwnd()) ShowControlBar(bar, on ? TRUE : FALSE, TRUE);
   };
+  const bool jobOpen = app && app->IsJobOpened();
+  show(m_pTopoBar3, jobOpen && m_nUIMode == 3 && m_bMeasureBarShown);
+  show(m_pTopoBar2, m_nUIMode == 4 && m_bMeasureBarShown);
   show(m_pMapViewBar.get(), m_nUIMode == 21);
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
-  show(m_pInstrumentBar, app && app->GetTotalStationServices().InstrumentBarWanted(m_nUIMode) == 1);
+  // The reduced screen shows the instrument bar as the survey screen would, when chosen.
+  const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
+  show(m_pInstrumentBar,
+       jobOpen && instrumentMode >= 0 && app->GetTotalStationServices().InstrumentBarWanted(instrumentMode) == 1);
+  show(m_pObservationBar, m_bObservationBar == 1);
   RecalcLayout();
   if (app) app->SetMapUpdateEnabled(saved);
 }

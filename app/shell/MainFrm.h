@@ -71,6 +71,22 @@ class CMainFrame : public CLQBaseMainFrame {
 
   // The bar the program handed for a row of the bar table (tw::shell::MapBarRow); null when none.
   CXGToolbar* GetMapBar(int row) const;
+  // The measuring bars (rows 28 reduced screen, 29 survey screen, 31 live observations); null
+  // when the program has none.
+  CControlBar* GetMeasureBar(int row) const;
+  // UI mode 4, the reduced screen with its bar as the worker bar; off goes back to mode 3.
+  void ShowTopoToolbar2(int on);
+  // Shows (1) or hides (0) the measure bar of the current mode (3 or 4); the map picks points
+  // only while it shows.
+  void ShowMeasureToolbar(int on);
+  // The live observation bar, in every mode while on; the instrument streams for it.
+  void ShowObservationBar(int on);
+  int IsObservationBarShown() const { return m_bObservationBar; }
+  // Whether the reduced screen (UI mode 4) also shows the view-control bar, the instrument bar.
+  void SetViewControlVisible(int on);
+  void SetInstrumentBarVisible(int on);
+  int GetViewControlVisible() const { return m_bViewControlIn4; }
+  int GetInstrumentBarVisible() const { return m_bInstrumentBarIn4; }
   // UI mode 5, the point tool bar on a tapped point; 14 compute-and-store; 10 the pick of a
   // line for a requesting window. Off returns to the mode each came over.
   void ActivatePointTool(int on, CgPoint* point);
@@ -134,6 +150,14 @@ class CMainFrame : public CLQBaseMainFrame {
   std::unique_ptr<CMapToolbar> m_pMapToolbar;
   std::unique_ptr<CMapViewBar> m_pMapViewBar;
   CControlBar* m_pInstrumentBar = nullptr;  // owned by the total-station services
+  // The measuring bars (owned by the survey services) and their switches' flags.
+  CControlBar* m_pTopoBar2 = nullptr;
+  CControlBar* m_pTopoBar3 = nullptr;
+  CControlBar* m_pObservationBar = nullptr;
+  int m_bViewControlIn4 = 1;
+  int m_bInstrumentBarIn4 = 1;
+  int m_bObservationBar = 0;
+  int m_bMeasureBarShown = 1;
   // The dialog that stepped aside for the map-view bar, and its window, so a dialog that has
   // gone meanwhile is not shown again.
   CXGDialog* m_pMapViewCaller = nullptr;

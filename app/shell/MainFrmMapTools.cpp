@@ -51,7 +51,10 @@ void CMainFrame::ShowMapBars() {
   for (int i = 0; i < count; ++i) {
     CXGToolbar* bar = m_mapBars[rows[i].row].get();
     if (!bar || !bar->GetSafeHwnd()) continue;
-    const bool on = rows[i].mode < 0 ? jobOpen && m_nUIMode != 22 : m_nUIMode == rows[i].mode;
+    // The view-control bar: with a job open, not on the section view, and on the reduced screen
+    // only when chosen there.
+    const bool on = rows[i].mode < 0 ? jobOpen && m_nUIMode != 22 && (m_nUIMode != 4 || m_bViewControlIn4)
+                                     : m_nUIMode == rows[i].mode;
     ShowControlBar(bar, on ? TRUE : FALSE, TRUE);
   }
 }

@@ -101,6 +101,15 @@ class ShellHost : public T2Host {
   void SetTotalStation(T2* t2) { m_t2 = t2; }
   int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
 
+  void SetSurveySide(T2SurveySide* side) { m_survey = side; }
+  bool CurrentStation(T2Station& station) override {
+    T2SurveySide* side = m_survey.load();
+    return side && side->CurrentStation(station);
+  }
+  void PostObservation(const TSObservation& current, const TSObservation& lastKept) override {
+    if (T2SurveySide* side = m_survey.load()) side->PostObservation(current, lastKept);
+  }
+
   void PostLastObservation(const TSObservation& obs) override {
     // The survey state belongs to the user-interface thread.
     if (GetCurrentThreadId() != m_uiThread) return;
@@ -125,6 +134,7 @@ class ShellHost : public T2Host {
   DWORD m_uiThread;
   T2* m_t2 = nullptr;
   std::atomic<CWnd*> m_levelWindow{nullptr};
+  std::atomic<T2SurveySide*> m_survey{nullptr};
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
@@ -133,6 +143,35 @@ class ShellHost : public T2Host {
 class ShellBarHost : public T2BarHost {
  public:
   explicit ShellBarHost(CLindquayApp& app) : m_app(app) {}
+  void SetSurvey(T2BarHost* survey) { m_survey = survey; }
+  bool StoreSideShot(const TSObservation& obs) override { return m_survey && m_survey->StoreSideShot(obs); }
+  bool StoreObservation(const TSObservation& obs, int kind) override {
+    return m_survey && m_survey->StoreObservation(obs, kind);
+  }
+  void HandOff(int mode, const TSObservation& obs) override {
+    if (m_survey) m_survey->HandOff(mode, obs);
+  }
+  bool StartWorkflow(int mode) override { return m_survey && m_survey->StartWorkflow(mode); }
+  int DefaultMeasureMode() override { return m_survey ? m_survey->DefaultMeasureMode() : 2; }
+  bool DistanceOffsets(double* dHD, double* dLR, double* dV) override {
+    return m_survey && m_survey->DistanceOffsets(dHD, dLR, dV);
+  }
+  bool ManualDistance(double* distance, int* type) override {
+    return m_survey && m_survey->ManualDistance(distance, type);
+  }
+  bool ManualObservation(TSObservation& obs) override { return m_survey && m_survey->ManualObservation(obs); }
+  void ShowObservation(const TSObservation& obs) override {
+    if (m_survey) m_survey->ShowObservation(obs);
+  }
+  void StakeObservation(const TSObservation& obs) override {
+    if (m_survey) m_survey->StakeObservation(obs);
+  }
+  void LivePosition(double n, double e, double z) override {
+    if (m_survey) m_survey->LivePosition(n, e, z);
+  }
+  void ClearNavigation() override {
+    if (m_survey) m_survey->ClearNavigation();
+  }
   void Prompt(int titleId, int textId) override {
     (void)titleId;
     CLoadStr text(static_cast<UINT>(textId));
@@ -142,6 +181,7 @@ class ShellBarHost : public T2BarHost {
 
  private:
   CLindquayApp& m_app;
+  T2BarHost* m_survey = nullptr;
 };
 
 }  // namespace
@@ -161,6 +201,11 @@ CT2ProgramServices::~CT2ProgramServices() {
 }
 
 T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
+
+void CT2ProgramServices::SetSurveySide(T2SurveySide* side) {
+  static_cast<ShellHost*>(m_host.get())->SetSurveySide(side);
+  static_cast<ShellBarHost*>(m_barHost.get())->SetSurvey(side ? side->BarHost() : nullptr);
+}
 
 void CT2ProgramServices::LoadProfiles(const CString& settingsPath) {
   m_t2->LoadProfiles(std::wstring(static_cast<const wchar_t*>(settingsPath)));

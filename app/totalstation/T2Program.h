@@ -10,12 +10,28 @@
 #include <memory>
 
 #include "app/shell/TotalStationServices.h"
+#include "app/totalstation/T2Bar.h"
+#include "app/totalstation/T2Host.h"
 
 class CLindquayApp;
 class CT2DialogBar;
 class T2;
 class T2BarHost;
 class T2Host;
+
+// The survey side of the link, installed by station setup and measuring (not owned; null takes
+// it away): the instrument bar's survey workflows (null: none), the station setup the link
+// reduces with, and the live observations for the read-out. CurrentStation and
+// PostObservation are called from the link's worker threads.
+class T2SurveySide {
+ public:
+  virtual ~T2SurveySide() = default;
+  virtual T2BarHost* BarHost() { return nullptr; }
+  virtual bool CurrentStation(T2Station& station) { return (void)station, false; }
+  virtual void PostObservation(const TSObservation& current, const TSObservation& lastKept) {
+    (void)current, (void)lastKept;
+  }
+};
 
 class CT2ProgramServices : public CTotalStationServices {
  public:
@@ -36,6 +52,8 @@ class CT2ProgramServices : public CTotalStationServices {
   CControlBar* CreateInstrumentBar(CFrameWnd* frame) override;
   int InstrumentBarWanted(int uiMode) override;
   CT2DialogBar* InstrumentBar() { return m_bar.get(); }
+  // Set before the instrument connects; the side outlives the connection.
+  void SetSurveySide(T2SurveySide* side);
 
  private:
   std::unique_ptr<T2Host> m_host;

@@ -188,4 +188,60 @@ TEST_F(EndToEnd, ConnectSetUpOnTwoPointsAndMeasureInModesOneAndTwo) {
   EXPECT_EQ(t2_.IsConnected(), 0);
 }
 
+// Applying a setup on a robotic instrument sets its circle: to the backsight azimuth (mode 0) or
+// to zero (mode 1). The simulator's circle then reads that value, and side shots reduce from it.
+TEST_F(EndToEnd, ApplyingTheSetupSetsTheInstrumentsCircle) {
+  const Xyz s1{1000.0, 1000.0, 100.0}, s2{1100.0, 1200.0, 101.0}, target{1020.0, 950.0, 99.0};
+  const double bsAzimuth = std::atan2(200.0, 100.0) / kCalcDegToRad;
+  points.Add(L"1", s1.n, s1.e, s1.z);
+  points.Add(L"2", s2.n, s2.e, s2.z);
+  host.type = 2;
+  ASSERT_EQ(CInstProfDlg::Connect(1), 1);
+  ASSERT_EQ(real_.CanSetHorizontalAngle(), 1);
+  for (int mode : {0, 1}) {
+    ASSERT_EQ(mgr->StartMode(18), 1);
+    SetupRecord& r = mgr->SetupInProgress();
+    r.m_nKind = 0;
+    r.m_nCircleMode = mode;
+    r.m_orientate.SetOccupiedPoint(L"1");
+    r.m_orientate.SetBacksightPoint(L"2");
+    r.m_orientate.UpdateBacksightAzimuth();  // as the setup dialog's OK leaves it
+    r.m_orientate.m_dInstrumentHeight = kHi;
+    mgr->StationSetup(2);
+    // The circle reads 10 degrees on the backsight before the setup.
+    const double hd = std::hypot(100.0, 200.0), dv = (s2.z + kTh) - (s1.z + kHi);
+    sim_.Aim(10.0, std::atan2(hd, dv) / kCalcDegToRad, std::hypot(hd, dv));
+    TSObservation bs{};
+    ASSERT_EQ(t2_.Measure(bs, 1), 1);
+    bs.TargetHeight = kTh;
+    mgr->resultAnswers = {1};
+    ASSERT_EQ(mgr->MeasureInMode(18, bs), 1);
+    ASSERT_EQ(mgr->IsStationReady(), 1) << mode;
+    const double expected = mode == 0 ? bsAzimuth : 0.0;
+    TSObservation now{};
+    ASSERT_EQ(t2_.ReadAngles(now), 1);
+    // The angle crosses the link as radians to six places.
+    EXPECT_NEAR(now.HorizAngle, expected, 1e-4) << "the instrument's circle, mode " << mode;
+    EXPECT_NEAR(mgr->CurrentSetup().m_backsightObs.HorizAngle, expected, 1e-6) << mode;
+    // A side shot with the circle as set: the circle reads the azimuth less the backsight's.
+    const double dn = target.n - s1.n, de = target.e - s1.e, tv = (target.z + kTh) - (s1.z + kHi);
+    const double th = std::hypot(dn, de);
+    double hz = std::atan2(de, dn) / kCalcDegToRad - bsAzimuth + expected;
+    if (hz < 0) hz += 360.0;
+    sim_.Aim(hz, std::atan2(th, tv) / kCalcDegToRad, std::hypot(th, tv));
+    TSObservation shot{};
+    ASSERT_EQ(t2_.Measure(shot, 1), 1);
+    shot.TargetHeight = kTh;
+    const CString name = mode == 0 ? L"10" : L"11";
+    mgr->SetNextPointIdStr(name, 0);
+    ASSERT_EQ(mgr->MeasureInMode(1, shot), 1);
+    CgPoint* p = points.Lookup(name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->getNorthing(), target.n, 0.002) << mode;
+    EXPECT_NEAR(p->getEasting(), target.e, 0.002) << mode;
+    EXPECT_NEAR(p->getElevation(), target.z, 0.002) << mode;
+  }
+  CInstProfDlg::Connect(0);
+}
+
 }  // namespace

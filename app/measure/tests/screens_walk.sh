@@ -14,24 +14,7 @@ if [ "${1:-}" = --walk ]; then
   shift
   walk_setup "$@"
   start_program
-  step="start tip"
-  expect "Tip of the day" 20
-  tap $SK_LEFT $SK_Y # OK
-  step="job menu at start"
-  expect "Varnel Layout"
-  key Return
-  step="job list"
-  expect "Project manager"
-  tap $JL_NEW $SK_Y
-  step="new job name"
-  expect "New job"
-  xdotool type --delay 50 Meas1
-  tap $SK_LEFT $SK_Y # OK
-  step="units of the new job"
-  expect "Units"
-  tap $SK_LEFT $SK_Y # OK
-  step="main menu"
-  expect "Meas1"
+  new_job Meas1
   shot 01-main-menu
   menu 4 6 # Instrument
   step="instrument selection"
@@ -44,12 +27,7 @@ if [ "${1:-}" = --walk ]; then
   step="main menu after the instrument"
   expect "Meas1"
   shot 04-main-menu-after-instrument
-  tap $SK_RIGHT $SK_Y # Exit
-  step="exit question"
-  expect "Meas1"
-  tap $SK_LEFT $SK_Y # Yes
-  wait_program_end
-  [ "$code" -eq 0 ] || screens_fail "exit code $code after the exit question"
+  exit_program Meas1
   grep -q "Instrument Selected: Type=Total Station,Profile=None,Model=Demo" "$device/Projects/Meas1/Meas1.raw" ||
     screens_fail "the raw file has no note of the instrument chosen"
   echo "ok: instrument chosen and noted"

@@ -50,7 +50,8 @@ std::map<std::string, std::string> AskedHelpPages() {
   pages.emplace(CMainFrame::ToolbarHelpPage(19).ToUtf8(), "the map screen's bar");
   // The map tools' bars: the view control bar (mode 0), the point tool bar (5), the pick of a
   // point (9) and of a line (10), the 3D bar (13), compute-and-store (14), the inverse (18), divide line (27).
-  for (int mode : {0, 5, 9, 10, 13, 14, 18, 27})
+  // The survey screen's bar (3) and the reduced screen's (4).
+  for (int mode : {0, 3, 4, 5, 9, 10, 13, 14, 18, 27})
     pages.emplace(CMainFrame::ToolbarHelpPage(mode).ToUtf8(), "a map tool bar");
   return pages;
 }

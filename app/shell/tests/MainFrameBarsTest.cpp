@@ -3,6 +3,8 @@
 #include "app/shell/KeyMapDlg.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/MapBars.h"
+#include "app/shell/MapTools.h"
+#include "app/shell/SurveyServices.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/base/LQBaseApp.h"
 
@@ -10,8 +12,11 @@ namespace {
 
 class MainFrameBarsTest : public ShellTest {
  protected:
+  // What the program installs before its main window is made.
+  virtual void BeforeFrame() {}
   void SetUp() override {
     ShellTest::SetUp();
+    BeforeFrame();
     frame_ = new CMainFrame;
     ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
     TestApp().m_pMainWnd = frame_;
@@ -122,6 +127,110 @@ TEST_F(MainFrameBarsTest, KeysGoToTheKeyboardMapFirstAndTheInputPanelKeyToggles)
   map->SetKey(sipSlot, savedCode);
   map->m_bShortcutsDisabled = savedOff;
   TestApp().Settings().sipType = savedSip;
+}
+
+// The measuring bars the survey services hand the frame (plain bars on their templates), and a
+// view-control bar from the map tools: the bar layout of the survey screen (UI mode 3), the
+// reduced screen (UI mode 4) and the live observation bar.
+class MeasureBarsTest : public MainFrameBarsTest {
+ protected:
+  struct Services : CSurveyServices {
+    std::unique_ptr<CXGToolbar> bars[32];
+    std::vector<std::pair<int, int>> switched;
+    CControlBar* CreateBar(int row, CFrameWnd* frame) override {
+      const UINT id = row == 28 ? 2147 : row == 29 ? 2901 : row == 31 ? 2992 : 0;
+      if (!id) return nullptr;
+      bars[row] = std::make_unique<CXGToolbar>();
+      if (!bars[row]->Create(frame, id, row == 31 ? CBRS_TOP : CBRS_BOTTOM, id)) return nullptr;
+      return bars[row].get();
+    }
+    void BarSwitched(int row, int on) override { switched.emplace_back(row, on); }
+  };
+  struct Tools : tw::shell::MapTools {
+    std::unique_ptr<CXGToolbar> MakeBar(int row) override {
+      return row == tw::shell::kViewControlRow ? std::make_unique<CXGToolbar>() : nullptr;
+    }
+  };
+  void BeforeFrame() override {
+    auto services = std::make_unique<Services>();
+    services_ = services.get();
+    TestApp().SetSurveyServices(std::move(services));
+    tw::shell::SetMapTools(&tools_);
+  }
+  void TearDown() override {
+    MainFrameBarsTest::TearDown();
+    tw::shell::SetMapTools(nullptr);
+    TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
+  }
+  bool Shown(CWnd* bar) { return bar && bar->IsWindowVisible(); }
+  CWnd* ViewControl() { return frame_->GetMapBar(tw::shell::kViewControlRow); }
+  Services* services_ = nullptr;
+  Tools tools_;
+};
+
+TEST_F(MeasureBarsTest, TheSurveyAndReducedScreensShowTheirBars) {
+  CControlBar* reduced = frame_->GetMeasureBar(28);
+  CControlBar* survey = frame_->GetMeasureBar(29);
+  ASSERT_NE(reduced, nullptr);
+  ASSERT_NE(survey, nullptr);
+  ASSERT_NE(ViewControl(), nullptr);
+  // No job: neither the survey bar nor the view-control bar, whatever the mode.
+  frame_->SetCmdMenu();
+  EXPECT_FALSE(Shown(survey));
+  EXPECT_FALSE(Shown(ViewControl()));
+  TestApp().OnJobOpened();
+  EXPECT_TRUE(Shown(survey));
+  EXPECT_FALSE(Shown(reduced));
+  EXPECT_TRUE(Shown(ViewControl()));
+
+  frame_->ShowTopoToolbar2(1);
+  EXPECT_EQ(frame_->GetUIMode(), 4);
+  EXPECT_EQ(frame_->GetWorkerToolbar(), reduced);
+  EXPECT_TRUE(Shown(reduced));
+  EXPECT_FALSE(Shown(survey));
+  ASSERT_FALSE(services_->switched.empty());
+  EXPECT_EQ(services_->switched.back(), std::make_pair(28, 1)) << "the bar takes the frame's choices";
+  // The choice of the reduced screen changes only that screen.
+  frame_->SetViewControlVisible(0);
+  EXPECT_FALSE(Shown(ViewControl()));
+  EXPECT_EQ(frame_->GetViewControlVisible(), 0);
+  frame_->ShowTopoToolbar2(0);
+  EXPECT_EQ(frame_->GetUIMode(), 3);
+  EXPECT_EQ(frame_->GetWorkerToolbar(), nullptr);
+  EXPECT_EQ(services_->switched.back(), std::make_pair(29, 1)) << "the survey bar takes the keyboard";
+  EXPECT_TRUE(Shown(ViewControl()));
+  EXPECT_TRUE(Shown(survey));
+  frame_->ShowTopoToolbar2(1);
+  EXPECT_FALSE(Shown(ViewControl())) << "the choice is kept";
+  frame_->SetViewControlVisible(1);
+  EXPECT_TRUE(Shown(ViewControl()));
+  frame_->ShowTopoToolbar2(0);
+
+  // Hiding the measure bar of the mode, and showing it again.
+  frame_->ShowMeasureToolbar(0);
+  EXPECT_FALSE(Shown(survey));
+  frame_->ShowMeasureToolbar(1);
+  EXPECT_TRUE(Shown(survey));
+}
+
+TEST_F(MeasureBarsTest, TheObservationBarFollowsItsSwitchInEveryMode) {
+  CControlBar* observation = frame_->GetMeasureBar(31);
+  ASSERT_NE(observation, nullptr);
+  TestApp().OnJobOpened();
+  EXPECT_FALSE(Shown(observation));
+  frame_->ShowObservationBar(1);
+  EXPECT_EQ(frame_->IsObservationBarShown(), 1);
+  EXPECT_TRUE(Shown(observation));
+  EXPECT_EQ(services_->switched.back(), std::make_pair(31, 1));
+  for (int mode : {4, 19, 22}) {
+    frame_->SetUIMode(mode);
+    frame_->SetCmdMenu();
+    EXPECT_TRUE(Shown(observation)) << "mode " << mode;
+  }
+  frame_->SetUIMode(3);
+  frame_->ShowObservationBar(0);
+  EXPECT_FALSE(Shown(observation));
+  EXPECT_EQ(services_->switched.back(), std::make_pair(31, 0)) << "the instrument stops streaming";
 }
 
 }  // namespace

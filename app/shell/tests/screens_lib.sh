@@ -105,6 +105,40 @@ shot() {
   import -window root "$shots/$1.png"
 }
 
+# new_job NAME: from the program's start (its start tip) to the main menu of a new job NAME
+# with the default units.
+new_job() {
+  step="start tip"
+  expect "Tip of the day" 20
+  tap $SK_LEFT $SK_Y # OK
+  step="job menu at start"
+  expect "Varnel Layout"
+  key Return
+  step="job list"
+  expect "Project manager"
+  tap $JL_NEW $SK_Y
+  step="new job name"
+  expect "New job"
+  xdotool type --delay 50 "$1"
+  tap $SK_LEFT $SK_Y # OK
+  step="units of the new job"
+  expect "Units"
+  tap $SK_LEFT $SK_Y # OK
+  step="main menu"
+  expect "$1"
+}
+
+# exit_program TITLE: from the main menu titled TITLE, the exit and its question answered yes;
+# the program must end with exit code 0.
+exit_program() {
+  tap $SK_RIGHT $SK_Y # Exit
+  step="exit question"
+  expect "$1"
+  tap $SK_LEFT $SK_Y # Yes
+  wait_program_end
+  [ "$code" -eq 0 ] || screens_fail "exit code $code after the exit question"
+}
+
 # The program in the background; it is ended when the walk ends, whatever happens.
 start_program() {
   "$program" &

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Drives the program in a virtual display through a survey on the instrument simulator: a new
+# job, the total station (GeoCOM, on a pseudo-terminal) connected from the instrument
+# selection, the survey started from the main menu (a first point stored in the empty job),
+# the station set up on it by azimuth with the backsight measured, one point measured and
+# stored, the live read-out shown, the reduced screen and back, the main menu from the survey
+# bar, and the exit. Bare X server and openbox, portrait and landscape, as the shell's walks.
+#   app/measure/tests/survey_walk.sh <build dir> [output folder]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=app/shell/tests/screens_lib.sh
+source "$here/../../shell/tests/screens_lib.sh"
+
+# The instrument bar's measure key: at the foot of the bar in portrait, of the column in
+# landscape.
+measure_key() {
+  if ((H > W)); then tap 50% -156; else tap -52 296; fi
+}
+
+# hold X Y: the stylus kept down on a key for a second.
+hold() {
+  local x y
+  x=$(screens_coord "$1" "$W")
+  y=$(screens_coord "$2" "$H")
+  xdotool mousemove --window "$win" "$x" "$y" mousedown 1 sleep 1.2 mouseup 1
+  tapped=$win
+}
+
+if [ "${1:-}" = --walk ]; then
+  shift
+  walk_setup "$@"
+  # The instrument: a GeoCOM total station on a pseudo-terminal, reached as COM9.
+  simout=$(mktemp)
+  exec 7> >("$build/testing/tw_tssim" --protocol geocom --aim 45,90,50 >"$simout")
+  for ((i = 0; i < 50; ++i)); do [ -s "$simout" ] && break; sleep 0.1; done
+  export TW_COM9=$(head -n1 "$simout")
+  [ -n "$TW_COM9" ] || screens_fail "the simulator gave no terminal"
+  cat >"$device/Programs/Tarnwell.ini" <<'INI'
+[INSTRUMENT]
+Type=2
+TotalStationProfile=1
+[TOTALSTATION01]
+Profile=Simulator
+Make&Model=65552
+Port=9
+Baud=115200
+Parity=0
+DataBits=8
+StopBits=1
+TargetHeightIR=1.5
+EDMDistMin=0
+EDMDistMax=10000
+EDMDistStdDev=0.01
+PrismOffsetFS=0
+PrismOffsetBS=0
+PrismOffsetRL=0
+TargetHeightRL=0
+TargetHeightTemp=0
+ToleranceHorzAngle=10
+ToleranceVertAngle=10
+ToleranceDistance=0.05
+INI
+  start_program
+  new_job Survey1
+  shot 01-main-menu
+  menu 4 6 # Instrument
+  step="instrument selection"
+  expect "Instrument"
+  shot 02-instrument
+  tap $SK_RIGHT $SK_Y # connect
+  step="level after the connect"
+  expect "Electronic level" 20
+  tap $SK_LEFT $SK_Y # OK
+  step="main menu, connected"
+  expect "Survey1" 20
+  shot 03-main-menu-connected
+  menu 1 6 # Start survey
+  step="first point question"
+  expect "Varnel Layout"
+  shot 04-first-point-question
+  key Return # Yes
+  step="store the first point"
+  expect "Store point"
+  key Tab
+  xdotool type --delay 30 1000
+  key Tab
+  xdotool type --delay 30 1000
+  key Tab
+  xdotool type --delay 30 100
+  shot 05-store-first-point
+  tap $SK_LEFT $SK_Y # Store
+  step="survey screen"
+  expect "*Survey1*" 20
+  shot 06-survey-screen
+  # The instrument bar's mode key: the measure modes, station setup first.
+  if ((H > W)); then tap 50% -348; else tap -52 80; fi
+  step="measure modes"
+  expect "Measure modes"
+  shot 07-measure-modes
+  menu 0 3
+  step="station setup"
+  expect "Station setup"
+  xdotool type --delay 30 1
+  shot 08-station-setup
+  tap $SK_LEFT $SK_Y # OK
+  step="backsight to measure"
+  expect "*Survey1*"
+  shot 09-measure-backsight
+  measure_key
+  step="backsight result"
+  expect "Backsight result"
+  shot 10-backsight-result
+  tap $SK_LEFT $SK_Y # Accept: the circle is set, the station applied
+  step="survey screen with the station"
+  expect "*Survey1*"
+  shot 11-station-set-up
+  measure_key
+  step="store the measured point"
+  expect "Store point"
+  shot 12-store-measured-point
+  tap $SK_LEFT $SK_Y # Store
+  step="survey screen with the point"
+  expect "*Survey1*"
+  shot 13-point-stored
+  grep -q "^SS,.*FP2," "$device/Projects/Survey1/Survey1.raw" || screens_fail "no side-shot record of point 2"
+  # The live read-out over the map: the view-control bar's observation key.
+  tap 91 16
+  stays "*Survey1*"
+  shot 14-observation-bar
+  tap 18 72 # the read-out's next screen, twice: the measured point's coordinates
+  tap 18 72
+  stays "*Survey1*"
+  shot 15-observation-coordinates
+  # The reduced screen: the survey bar's menu key held.
+  hold 33 -25
+  stays "*Survey1*"
+  shot 16-reduced-screen
+  tap 350 -13 # without the instrument bar
+  stays "*Survey1*"
+  shot 17-reduced-without-instrument
+  tap 50 -13 # back
+  stays "*Survey1*"
+  shot 18-survey-screen-again
+  key Escape # the survey bar's escape: the reduced screen
+  stays "*Survey1*"
+  shot 19-reduced-by-key
+  key Escape # and back
+  stays "*Survey1*"
+  shot 20-survey-by-key
+  tap 165 -25 # the staking menu, and back
+  step="staking menu"
+  expect "Stake out"
+  shot 21-staking-menu
+  tap $SK_RIGHT $SK_Y
+  step="survey screen after the staking menu"
+  expect "*Survey1*"
+  tap 33 -25 # the main menu
+  step="main menu from the survey bar"
+  expect "Survey1"
+  shot 22-main-menu-again
+  exit_program Survey1
+  # The raw file: the first point, the station with its backsight, the measured point.
+  order=$(cut -d, -f1 "$device/Projects/Survey1/Survey1.raw" | grep -E "^(SP|OC|BK|SS)$" | tr '\n' ' ')
+  [ "$order" = "SP OC BK SS " ] || screens_fail "raw records in the order: $order"
+  echo "ok: surveyed on the simulator"
+  exit 0
+fi
+
+build="${1:?build directory}"
+out="${2:-$build/survey-walk}"
+run_walks "$0" "$build" "$out"
