@@ -170,7 +170,8 @@ BOOL CMenuApp::CalculationsMenu() {
                                 {19019, 3, 2926},
                                 {19020, 4, 2930},
                                 {19021, 5, 2929},
-                                {19042, 6, 2928}})) >= 0) {
+                                {19042, 6, 2928},
+                                {21831, 7, 2926}})) >= 0) {
     // The inverse tool bar over the map; closing it comes back to the main menu.
     CLindquayApp* app = GetLindquayApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
@@ -184,6 +185,7 @@ BOOL CMenuApp::CalculationsMenu() {
       app->Calculator(CString(), 0);
       continue;
     }
+    if (chosen == 7 && app && app->GetSurveyServices().RunTraverseDefinition()) continue;
     NotAvailable();
   }
   return TRUE;

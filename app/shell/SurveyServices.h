@@ -41,6 +41,8 @@ class CSurveyServices {
   virtual int SelectInstrument() { return 0; }
   // Keyboard-map actions 10 (station setup), 19 (code list) and 20 (figure pick); 0 when not run.
   virtual int RunKeyAction(int action) { return (void)action, 0; }
+  // The traverse definition and closure, run modally; 0 when measuring is not in the program.
+  virtual int RunTraverseDefinition() { return 0; }
 
  private:
   TSC_STAT m_state{};

@@ -39,7 +39,14 @@ struct Points : JobPointsSeam {
   std::vector<unsigned> dialogFlags;
   int lastLineCommand = -1, lastDtm = -1, lastRole = -1, refuse = 0;
 
+  // A point of that name is changed in place (setups keep pointing at it).
   CgPoint* Add(const CString& name, double n, double e, double z) {
+    if (CgPoint* existing = Lookup(name)) {
+      existing->setNorthing(n);
+      existing->setEasting(e);
+      existing->setElevation(z);
+      return existing;
+    }
     auto p = std::make_unique<CgPoint>();
     p->setName(name);
     p->setNorthing(n);
@@ -64,6 +71,9 @@ struct Points : JobPointsSeam {
   int AlphaNumericIds() override { return alnum; }
   int PointIdRangeMin() override { return lo; }
   int PointIdRangeMax() override { return hi; }
+  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
+    for (auto& [name, p] : pts) visit(p.get());
+  }
   int StorePoint(PNT* p, int, int, int role, int dtm, int, int, int line, int) override {
     if (refuse) return 0;
     lastRole = role, lastDtm = dtm, lastLineCommand = line;
@@ -104,6 +114,39 @@ struct Raw : RawFileSeam {
   void WriteResection(const CString& name, const TSObservation&) override {
     lines.push_back(L"RS " + std::wstring(name.GetString()));
   }
+  std::vector<PNT> adjusted;
+  std::vector<int> processed;  // modes of the re-readings asked for
+  int processAnswer = 0;
+  void WriteLineOfSightForced(double hi, double hr) override {
+    wchar_t t[64];
+    std::swprintf(t, 64, L"LS! %.3f %.3f", hi, hr);
+    lines.push_back(t);
+  }
+  void WriteOccupyBacksight(const PNT& occ, const PNT* bs, double, const TSObservation&, int flag) override {
+    lines.push_back(L"BK" + std::to_wstring(flag) + L" " + occ.name + L" " + (bs ? bs->name : L"-"));
+  }
+  void WriteTraverseOnly(const PNT& occ, const PNT& p, const TSObservation&) override {
+    lines.push_back(L"TR " + std::wstring(occ.name) + L" " + p.name);
+  }
+  void WriteRemoteElevation(const PNT& occ, const TSObservation&, double elevation) override {
+    wchar_t t[96];
+    std::swprintf(t, 96, L"RE %ls %.3f", occ.name, elevation);
+    lines.push_back(t);
+  }
+  void WriteAdjustedPoint(const PNT& p) override {
+    adjusted.push_back(p);
+    lines.push_back(L"AP " + std::wstring(p.name));
+  }
+  int ProcessFile(int mode) override {
+    processed.push_back(mode);
+    return processAnswer;
+  }
+  // How many lines equal this one.
+  int Count(const std::wstring& line) const {
+    int n = 0;
+    for (const auto& l : lines) n += l == line ? 1 : 0;
+    return n;
+  }
 };
 
 struct Bar : InstrumentBarSeam {
@@ -124,6 +167,14 @@ struct Map : MapSeam {
   DrawingExtent Extent() override { return extent; }
   void SetMessage(const CString& t) override { messages.push_back(t); }
   void CenterOn(const PNT& p) override { centred.push_back(p.name); }
+  std::vector<CString> picks;
+  int pickEnds = 0, pickClears = 0;
+  PickCallback callback = nullptr;
+  std::vector<std::pair<PNT, PNT>> constructionLines;
+  void StartPick(const CString& prompt, PickCallback c) override { picks.push_back(prompt), callback = c; }
+  void EndPick() override { ++pickEnds; }
+  void ClearPickRequest() override { ++pickClears; }
+  void DrawConstructionLine(const PNT& a, const PNT& b) override { constructionLines.push_back({a, b}); }
 };
 
 struct Figures : FiguresSeam {
@@ -154,7 +205,7 @@ struct Instrument : T2InstrumentSeam {
   double tolerance5 = 20.0, tolerance6 = 0.1;
   Instrument() : T2InstrumentSeam(nullptr) { SetInstrument(&t2); }
   int IsConnected() override { return connected; }
-  void Disconnect() override { connected = 0; }
+  void Disconnect() override { connected = 0, ++disconnects; }
   int CanSetHorizontalAngle() override { return canSet; }
   int ReadAngles(TSObservation& o) override {
     if (readings.empty()) return 0;
@@ -175,6 +226,27 @@ struct Instrument : T2InstrumentSeam {
   void SearchPrism() override { ++searches; }
   int KeepsLockOnBacksight() override { return keepsLock; }
   double GetTolerance(int kind) override { return kind == 5 ? tolerance5 : tolerance6; }
+  // Motors, search and the connection.
+  int canTurn = 0, canSearch = 0, turnWorks = 1, searchMode = 1024;
+  std::vector<std::pair<double, double>> turns;
+  std::vector<int> searchModesSet;
+  std::deque<int> connectAnswers;  // Connect's answers, in order; empty: connects
+  int connects = 0, disconnects = 0;
+  int CanTurn() override { return canTurn; }
+  int CanSearch() override { return canSearch; }
+  int TurnTo(double hz, double v) override {
+    turns.push_back({hz, v});
+    return turnWorks;
+  }
+  int SearchMode() override { return searchMode; }
+  void SetSearchMode(int m) override { searchModesSet.push_back(m), searchMode = m; }
+  int Connect() override {
+    ++connects;
+    int a = 1;
+    if (!connectAnswers.empty()) a = connectAnswers.front(), connectAnswers.pop_front();
+    connected = a;
+    return a;
+  }
 };
 
 struct Host : HostSeam {
