@@ -27,7 +27,7 @@ void SurveyManager::RunTraverseDefinition() {
   const INT_PTR r = dlg->DoModal();
   if (r != CTravDefineDlg::kPickClosingPoint && r != CTravDefineDlg::kPickClosingStation) return;
   g_pickTarget = static_cast<int>(r);
-  GetSeams().map->StartPick(Text(r == CTravDefineDlg::kPickClosingPoint ? 25919 : 25918),
+  GetSeams().map->StartPick(Text(r == CTravDefineDlg::kPickClosingPoint ? 21820 : 21821),
                             &SurveyManager::OnTraverseClosingPicked);
 }
 

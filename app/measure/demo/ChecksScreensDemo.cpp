@@ -1,5 +1,6 @@
 // Shows one of the check, benchmark and traverse screens in a real window, for a look at it:
-//   tw_measure_checks_demo checkbs|checkshot|benchmark|traverse0|traverse2|closure [--landscape]
+//   tw_measure_checks_demo checkbs|checkshot|benchmark|traverse0|traverse2|closure|note|notecamera
+//                          [--landscape]
 //                          [--quit-after ms]
 // A setup on a small job with a check backsight across the circle's zero, a check shot of a
 // known point, a benchmark shot, the traverse definition (closing on a backsight, closing on
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
@@ -116,6 +118,13 @@ class CDemoApp : public CLindquayApp {
       Timed<CDlgCheckShot> dlg;
       dlg.m_known = known;
       dlg.m_pComputedGiven = &measured;
+      dlg.DoModal();
+    } else if (screen == "note" || screen == "notecamera") {
+      PNT p = Record(points, L"102");
+      crds_copyText(p.note, L"Fence corner", 33);
+      Timed<CNoteDlg> dlg;
+      dlg.SetPoint(p);
+      dlg.m_bCamera = screen == "notecamera";
       dlg.DoModal();
     } else if (screen == "benchmark") {
       PNT bm = Record(points, L"102");
