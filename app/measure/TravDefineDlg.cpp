@@ -8,6 +8,7 @@
 #include "platform/framework/Wnd.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
+#include "tools/model/CgPoint.h"
 
 using namespace tw::measure;
 
@@ -80,21 +81,23 @@ PNT* CTravDefineDlg::FindNearestPoint(PNT* result, const PNT* start, double limi
   crds_initPnt(result);
   if (!start || !crds_xyDefined(start)) return result;
   JobPointsSeam& points = *GetSeams().points;
+  // Compared on the points' own coordinates; only the nearest becomes a record. On equal
+  // distances the earlier point of the walk stays.
+  CgPoint* nearest = nullptr;
   double best = 0.0;
-  bool found = false;
   points.ForEachPoint([&](CgPoint* p) {
     if (!p) return;
-    PNT rec;
-    points.GetPnt(p, &rec);
-    if (std::wcscmp(rec.name, start->name) == 0 || !crds_xyDefined(&rec)) return;
-    const double d = dist(start, &rec);
-    if (!found || d < best) {
-      *result = rec;
-      best = d;
-      found = true;
-    }
+    const double e = p->getEasting(), n = p->getNorthing();
+    if (!defined(e) || !defined(n)) return;
+    const double d2 = (e - start->E) * (e - start->E) + (n - start->N) * (n - start->N);
+    if (nearest && d2 >= best) return;
+    if (p->getName() == start->name) return;
+    nearest = p;
+    best = d2;
   });
-  if (found && best > limit) crds_initPnt(result);
+  if (!nearest) return result;
+  points.GetPnt(nearest, result);
+  if (dist(start, result) > limit) crds_initPnt(result);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "app/measure/CheckDlgs.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/demo/DemoPoints.h"
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/shell/LindquayApp.h"
@@ -27,29 +28,6 @@
 using namespace tw::measure;
 
 namespace {
-
-struct DemoPoints : JobPointsSeam {
-  std::map<CString, std::unique_ptr<CgPoint>> pts;
-  void Add(const wchar_t* name, double n, double e, double z) {
-    auto p = std::make_unique<CgPoint>();
-    p->setName(name), p->setNorthing(n), p->setEasting(e), p->setElevation(z);
-    pts[name] = std::move(p);
-  }
-  int IsOpen() override { return 1; }
-  CgPoint* Lookup(const CString& name) override {
-    auto it = pts.find(name);
-    return it == pts.end() ? nullptr : it->second.get();
-  }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    out->owner = p;
-    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
-    wcsncpy(out->name, p->getName().GetString(), 32);
-  }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
-    for (auto& [name, p] : pts) visit(p.get());
-  }
-};
 
 struct DemoInstrument : InstrumentSeam {
   int IsConnected() override { return 1; }

@@ -17,6 +17,7 @@
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
+#include "app/measure/demo/DemoPoints.h"
 #include "app/shell/XGDialog.h"
 #include "app/totalstation/T2.h"
 #include "testing/FrameworkSession.h"
@@ -29,8 +30,7 @@ using namespace tw::measure;
 
 inline CString T(int id) { return ShellText(static_cast<UINT>(id)); }
 
-struct Points : JobPointsSeam {
-  std::map<CString, std::unique_ptr<CgPoint>> pts;
+struct Points : DemoPoints {
   int open = 1, alnum = 0, lo = 1, hi = 999999;
   // The store dialog: its answer, and what the surveyor changes in it.
   int dialogAnswer = 1, dialogTraverse = 0;
@@ -39,41 +39,10 @@ struct Points : JobPointsSeam {
   std::vector<unsigned> dialogFlags;
   int lastLineCommand = -1, lastDtm = -1, lastRole = -1, refuse = 0;
 
-  // A point of that name is changed in place (setups keep pointing at it).
-  CgPoint* Add(const CString& name, double n, double e, double z) {
-    if (CgPoint* existing = Lookup(name)) {
-      existing->setNorthing(n);
-      existing->setEasting(e);
-      existing->setElevation(z);
-      return existing;
-    }
-    auto p = std::make_unique<CgPoint>();
-    p->setName(name);
-    p->setNorthing(n);
-    p->setEasting(e);
-    p->setElevation(z);
-    CgPoint* raw = p.get();
-    pts[name] = std::move(p);
-    return raw;
-  }
   int IsOpen() override { return open; }
-  CgPoint* Lookup(const CString& name) override {
-    auto it = pts.find(name);
-    return it == pts.end() ? nullptr : it->second.get();
-  }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    out->owner = p;
-    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
-    wcsncpy(out->name, p->getName().GetString(), 32);
-  }
-  int NameExists(const CString& name) override { return pts.count(name) ? 1 : 0; }
   int AlphaNumericIds() override { return alnum; }
   int PointIdRangeMin() override { return lo; }
   int PointIdRangeMax() override { return hi; }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
-    for (auto& [name, p] : pts) visit(p.get());
-  }
   int StorePoint(PNT* p, int, int, int role, int dtm, int, int, int line, int) override {
     if (refuse) return 0;
     lastRole = role, lastDtm = dtm, lastLineCommand = line;

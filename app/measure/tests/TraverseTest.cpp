@@ -15,6 +15,7 @@
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/WorkedData.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/TempDeviceRoot.h"
@@ -295,20 +296,6 @@ class RawTraverseTest : public TraverseTest {
   CTDSRaw tds_{&host_};
   TDSRawSeam seam_{[this] { return &tds_; }};
 };
-
-std::vector<std::map<int, std::string>> ReadGroups(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::map<int, std::string>> lines;
-  std::string line;
-  const std::regex group(R"(\{(\d+) ([^}]*)\})");
-  while (std::getline(in, line)) {
-    std::map<int, std::string> g;
-    for (std::sregex_iterator it(line.begin(), line.end(), group), end; it != end; ++it)
-      g[std::stoi((*it)[1])] = (*it)[2];
-    if (!g.empty()) lines.push_back(g);
-  }
-  return lines;
-}
 
 TEST_F(RawTraverseTest, PublishedTraverseClosesAndAdjustsNearThePublishedStations) {
   const std::string dir = std::string(TW_SHARED_DATA_DIR) + "/worked/";
