@@ -24,6 +24,7 @@ class NoteDlgTest : public MeasureTest {
     ASSERT_FALSE(root_.empty());
     tw::SetDeviceRoot(root_.string());
     std::filesystem::create_directories(root_ / "Jobs" / "j1");
+    std::filesystem::create_directories(root_ / "Jobs" / "a \"b\" c");
     std::filesystem::create_directories(root_ / "Programs");
   }
   void TearDown() override {
@@ -33,11 +34,11 @@ class NoteDlgTest : public MeasureTest {
     MeasureTest::TearDown();
   }
   // Binds the dialog to a point in the test's job, with or without a camera.
-  void Bind(CNoteDlg& dlg, PNT& pnt, const wchar_t* name, int camera) {
+  void Bind(CNoteDlg& dlg, PNT& pnt, const wchar_t* name, int camera, const wchar_t* folder = L"\\Jobs\\j1\\") {
     crds_initPnt(&pnt);
     std::wcsncpy(pnt.name, name, 32);
     dlg.SetPoint(pnt);
-    dlg.m_strJobFolder = L"\\Jobs\\j1\\";
+    dlg.m_strJobFolder = folder;
     dlg.m_bCamera = camera;
     dlg.m_strCameraProgram = L"\\Programs\\Camera.exe";
     dlg.m_sound.SetFolder(dlg.m_strJobFolder);
@@ -101,7 +102,7 @@ TEST_F(NoteDlgTest, CameraGetsThreeWholeArgumentsAndThePhotoStaysInTheJobFolder)
   const wchar_t* name = L"say \"cheese\" ..\\x";
   CNoteDlg dlg;
   PNT pnt;
-  Bind(dlg, pnt, name, 1);
+  Bind(dlg, pnt, name, 1, L"\\Jobs\\a \"b\" c\\");
   const CString photo = dlg.PhotoPath();
   ASSERT_FALSE(photo.IsEmpty());
   host.answers = {0, 1};
@@ -125,9 +126,10 @@ TEST_F(NoteDlgTest, CameraGetsThreeWholeArgumentsAndThePhotoStaysInTheJobFolder)
   std::stringstream got;
   got << in.rdbuf();
   const std::wstring file = tw::jobdata::EncodePointFileName(name).GetString();
-  EXPECT_EQ(got.str(), "3\nVarnel Layout Camera\n\\Jobs\\j1\\\n" + std::string(file.begin(), file.end()) + ".jpg\n");
+  EXPECT_EQ(got.str(),
+            "3\nVarnel Layout Camera\n\\Jobs\\a \"b\" c\\\n" + std::string(file.begin(), file.end()) + ".jpg\n");
   // The photo's path lies directly in the job folder.
-  EXPECT_EQ(std::filesystem::path(tw::HostPath(photo.GetString())).parent_path(), root_ / "Jobs" / "j1");
+  EXPECT_EQ(std::filesystem::path(tw::HostPath(photo.GetString())).parent_path(), root_ / "Jobs" / "a \"b\" c");
 }
 
 }  // namespace

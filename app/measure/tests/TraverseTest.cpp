@@ -416,3 +416,29 @@ TEST_F(RawTraverseTest, RealRawFileWithoutTraverseRecordsOpensWithAnEmptyTravers
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RawTraverseTest, ATraverseRecordNeitherContinuingNorRestartingAppendsNothing) {
+  points.Add(L"B", 0.0, -100.0, 10.0);
+  points.Add(L"A", 0.0, 0.0, 10.0);
+  PNT a, b;
+  points.GetPnt(points.Lookup(L"A"), &a);
+  points.GetPnt(points.Lookup(L"B"), &b);
+  host_.hi = 1.5;
+  ASSERT_EQ(tds_.WriteOccupyBacksight(a, &b, azm(&a, &b), TSObservation{0.0, 90.0, 100.0, 1.5}, 0), 1);
+  // Two shots from A to different foresights, then one from the second foresight.
+  ASSERT_EQ(tds_.WriteTraverse(a, Pnt(L"F1", 0, 0), TSObservation{90.0, 90.0, 50.0, 1.5}, 1), 1);
+  ASSERT_EQ(tds_.WriteTraverse(a, Pnt(L"F2", 0, 0), TSObservation{180.0, 90.0, 60.0, 1.5}, 1), 1);
+  Define().Prepare();
+  EXPECT_EQ(Kinds(), (std::vector<int>{0, 1}));
+  EXPECT_STREQ(St().TravForesight.name, L"F2");
+  EXPECT_TRUE(Define().m_bCanClose);
+  // Re-opening keeps the closing names chosen before.
+  points.Add(L"K", 0.0, 60.0, 10.0);
+  St().TravClosingPoint = Pnt(L"K", 0.0, 60.0);
+  Define().Prepare();
+  EXPECT_STREQ(St().TravClosingPoint.name, L"K");
+}
+
+}  // namespace
