@@ -53,20 +53,9 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "checkbs";
   int width = 480, height = 640;
-  struct Host : HostSeam {
-    int landscape = 0;
-    int InstrumentType() override { return 2; }
-    int IsLandscape() override { return landscape; }
-  } host;
+  DemoHost host;
   BOOL InitInstance() override {
-    HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
-    if (!res) return FALSE;
-    AfxSetResourceHandle(res);
-    SetScreenSize(width, height);
-    GetSurveyUtility().SetLengthUnit(1, 0);
-    GetSurveyUtility().m_nAngleUnit = 8;
-    host.landscape = width > height;
-    SetHostSeam(&host);
+    if (!StartDemo(*this, host, width, height)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     points.Add(L"102", 5210.4, 2290.7, 52.3);

@@ -1,6 +1,7 @@
 #pragma once
 // A job's points in memory behind the job points' seam, for the demo screens and the tests'
-// doubles: points by name, changed in place when added again (setups keep pointing at them).
+// doubles: points by name, changed in place when added again (setups keep pointing at them);
+// and the start every measuring demo program makes.
 
 #include <cwchar>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <memory>
 
 #include "app/measure/MeasureSeams.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "tools/model/CgPoint.h"
 
 struct DemoPoints : tw::measure::JobPointsSeam {
@@ -39,3 +42,24 @@ struct DemoPoints : tw::measure::JobPointsSeam {
     for (auto& [name, p] : pts) visit(p.get());
   }
 };
+
+// The host of the demo screens: a total station, portrait or landscape by the window.
+struct DemoHost : tw::measure::HostSeam {
+  int landscape = 0;
+  int InstrumentType() override { return 2; }
+  int IsLandscape() override { return landscape; }
+};
+
+// The resources, the screen size, metres and degrees-minutes-seconds, and the demo host
+// installed; false when the resource library cannot be loaded.
+inline bool StartDemo(CLindquayApp& app, DemoHost& host, int width, int height) {
+  HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
+  if (!res) return false;
+  AfxSetResourceHandle(res);
+  app.SetScreenSize(width, height);
+  app.GetSurveyUtility().SetLengthUnit(1, 0);
+  app.GetSurveyUtility().m_nAngleUnit = 8;
+  host.landscape = width > height;
+  tw::measure::SetHostSeam(&host);
+  return true;
+}
