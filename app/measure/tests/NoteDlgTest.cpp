@@ -10,6 +10,8 @@
 #include "app/measure/NoteDlg.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/WaveAudio.h"
+#include "testing/PeerTool.h"
 #include "testing/TempDeviceRoot.h"
 
 using namespace mt;
@@ -29,6 +31,7 @@ class NoteDlgTest : public MeasureTest {
   }
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
+    tw::SetWaveDevice({});
     tw::SetDeviceRoot("");
     std::filesystem::remove_all(root_);
     MeasureTest::TearDown();
@@ -130,6 +133,42 @@ TEST_F(NoteDlgTest, CameraGetsThreeWholeArgumentsAndThePhotoStaysInTheJobFolder)
             "3\nVarnel Layout Camera\n\\Jobs\\a \"b\" c\\\n" + std::string(file.begin(), file.end()) + ".jpg\n");
   // The photo's path lies directly in the job folder.
   EXPECT_EQ(std::filesystem::path(tw::HostPath(photo.GetString())).parent_path(), root_ / "Jobs" / "a \"b\" c");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoteDlgTest, RecordsAVoiceNoteFromTheSoundDeviceAndClosingStopsTheRecorder) {
+  // The file-backed sound device of the tests plays this tone into the microphone.
+  int status = -1;
+  tw::testing::RunTool(
+      "sox -n -r 11025 -c 1 -b 8 -e unsigned-integer '" + (root_ / "in.wav").string() + "' synth 1 sine 440", &status);
+  ASSERT_EQ(status, 0);
+  tw::WaveDeviceSetting device;
+  device.kind = tw::WaveDeviceSetting::Kind::File;
+  device.inputFile = (root_ / "in.wav").wstring();
+  device.outputFile = (root_ / "out.wav").wstring();
+  tw::SetWaveDevice(device);
+  CNoteDlg dlg;
+  PNT pnt;
+  Bind(dlg, pnt, L"12", 0);
+  const std::string file = tw::HostPath(dlg.m_sound.GetPath().GetString());
+  CMeasureDialog::SetScript([&](CMeasureDialog& d) {
+    auto& n = static_cast<CNoteDlg&>(d);
+    d.CheckDlgButton(CNoteDlg::kRecord, BST_CHECKED);
+    d.Command(CNoteDlg::kRecord);
+    EXPECT_TRUE(d.GetDlgItem(CNoteDlg::kStop)->IsWindowEnabled());
+    EXPECT_TRUE(
+        tw::PumpUntil([](void* p) { return static_cast<CNoteDlg*>(p)->m_sound.RecordedBytes() >= 11025; }, &n, 10000));
+    d.Command(IDCANCEL);  // still recording: closing stops it
+  });
+  dlg.DoModal();
+  EXPECT_FALSE(dlg.m_sound.IsRecording());
+  const std::string soxi = tw::testing::RunTool("soxi '" + file + "'", &status);
+  EXPECT_EQ(status, 0) << soxi;
+  EXPECT_NE(soxi.find("Sample Rate    : 11025"), std::string::npos) << soxi;
+  EXPECT_NE(soxi.find("11025 samples"), std::string::npos) << soxi;
 }
 
 }  // namespace
