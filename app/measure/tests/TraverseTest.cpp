@@ -442,3 +442,26 @@ TEST_F(RawTraverseTest, ATraverseRecordNeitherContinuingNorRestartingAppendsNoth
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TraverseTest, TheKeptDefinitionOpensAgainAndItsPickButtonsStartAMapPick) {
+  std::vector<int> results;
+  int shown = 0;
+  CMeasureDialog::SetScript([&](CMeasureDialog& d) {
+    ++shown;
+    EXPECT_FALSE(d.Key(0)->IsWindowEnabled());  // no traverse: no closure
+    d.Command(shown == 1 ? CTravDefineDlg::kClosingStationButton : IDCANCEL);
+  });
+  mgr->RunTraverseDefinition();
+  ASSERT_EQ(map.picks.size(), 1u);
+  // The pick fills the closing station and the definition opens again.
+  points.Add(L"K", 10.0, 10.0, 0.0);
+  map.callback(MapSeam::kPicked, points.Lookup(L"K"));
+  EXPECT_EQ(shown, 2);
+  EXPECT_STREQ(St().TravClosingStation.name, L"K");
+  EXPECT_EQ(raw.processed, (std::vector<int>{1, 1}));
+  CMeasureDialog::SetScript(nullptr);
+}
+
+}  // namespace
