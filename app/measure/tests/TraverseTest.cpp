@@ -465,3 +465,32 @@ TEST_F(TraverseTest, TheKeptDefinitionOpensAgainAndItsPickButtonsStartAMapPick) 
 }
 
 }  // namespace
+
+namespace {
+
+// After a setup by azimuth the list has no start backsight: the measured angles are still
+// those at the start, the traverse stations and the end (not the records less two).
+TEST_F(TraverseTest, AngularAdjustmentAfterASetupByAzimuthCountsTheMeasuredAngles) {
+  Build({Pnt(L"S", 0, 0), Pnt(L"P1", 100, 20), Pnt(L"P2", 190, 90), Pnt(L"E", 300, 120)}, nullptr, Pnt(L"F", 400, 200));
+  points.Add(L"K", 300.0, 120.0, 0.0);
+  points.Add(L"C", 400.0, 200.0, 0.0);
+  St().TravClosingStation = Pnt(L"K", 300.0, 120.0);
+  St().TravClosingPoint = Pnt(L"C", 400.0, 200.0);
+  St().TravClosingKind = 4;
+  St().TravRefAzimuth = azm(&St().TravOccupied, &St().TravForesight) - 8.0 * kSecond;
+  CTravCloseDlg close(Define());
+  close.Start();
+  EXPECT_EQ(Kinds(), (std::vector<int>{1, 2, 2, 3, 4}));
+  std::vector<PNT> before;
+  for (auto& r : Define().GetStations()) before.push_back(r->point);
+  ASSERT_EQ(close.AngularAdjust(0), 1);
+  ASSERT_EQ(raw.adjusted.size(), 4u);
+  PNT prevBefore = before[0], prevAfter = before[0];
+  for (int i = 0; i < 3; ++i) {
+    const double turned = difazm(azm(&prevBefore, &before[1 + i]), azm(&prevAfter, &raw.adjusted[i]));
+    EXPECT_NEAR(turned / kSecond, -2.0 * (i + 1), 1e-6) << i;
+    prevBefore = before[1 + i], prevAfter = raw.adjusted[i];
+  }
+}
+
+}  // namespace
