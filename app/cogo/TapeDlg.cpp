@@ -46,7 +46,7 @@ int CTapeDlg::Open() {
 }
 
 BOOL CTapeDlg::OnInitDialog() {
-  SetTitle(CLoadStr(15102));
+  SetTitle(CLoadStr(15104));
   SetKeyLayout(1);
   SetLeftKey(CLoadStr(15052), 2712);
   SetRightKey(GetAltRightKeyText2(), 595);
@@ -100,7 +100,7 @@ void CTapeDlg::Compute() {
     m_text[i].Empty();
     if (v[i] == kNull) continue;
     const CString dist = app ? app->GetSurveyUtility().FormatDistance(v[i]) : CString();
-    m_text[i].Format(CLoadStr(15103).GetString(), dist.GetString());
+    m_text[i].Format(CLoadStr(15105).GetString(), dist.GetString());
   }
   if (GetSafeHwnd())
     for (int i = 0; i < 3; ++i) SetDlgItemText(kTexts[i], m_text[i]);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/EditPointsSeam.h"
 #include "app/jobdata/JobDataSeams.h"
@@ -15,11 +16,13 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/measure/InstProfDlg.h"
+#include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
 #include "app/measure/ObservationToolbar.h"
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TopoToolbars.h"
+#include "app/measure/TravDefineDlg.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
@@ -107,6 +110,14 @@ class ProgramPoints : public JobPointsSeam {
     CSvPnts* p = JobPoints();
     return p ? p->StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo) : 0;
   }
+  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
+    CSvPnts* p = JobPoints();
+    if (!p || !p->GetPoints()) return;
+    p->GetPoints()->pointMap().ForEach([&](CgPointLQ* point) {
+      visit(point);
+      return true;
+    });
+  }
   // The store dialog has no traverse command yet: every store is a side shot.
   int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) override {
     if (traverse) *traverse = 0;
@@ -190,6 +201,28 @@ class ProgramMapSeam : public MapSeam {
   void Update() override {
     if (NDCView* v = View()) v->UpdateMap(0);
   }
+  void StartPick(const CString& prompt, PickCallback callback) override {
+    s_callback = callback;
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)
+      f->ActivateSelectPointTool(1, prompt.GetString(), nullptr, &ProgramMapSeam::Picked, 0, nullptr);
+  }
+  void EndPick() override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)
+      f->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
+  }
+  void ClearPickRequest() override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ClearPickRequest();
+  }
+  void DrawConstructionLine(const PNT& from, const PNT& to) override {
+    NDCView* view = View();
+    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawConstructionLine(&from, &to, 5, 1, 0);
+  }
+
+ private:
+  static void Picked(int code, CgPointLQ* point) {
+    if (PickCallback c = s_callback) c(code, point);
+  }
+  static inline PickCallback s_callback = nullptr;
 };
 
 class ProgramFrame : public FrameSeam {
@@ -199,6 +232,9 @@ class ProgramFrame : public FrameSeam {
   }
   void RestoreFullScreen() override {
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetFullscreen(App()->GetFullScreen());
+  }
+  void ShowMain() override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowWindow(SW_SHOW);
   }
 };
 
@@ -296,6 +332,14 @@ class RawHostWithSetup : public CRawProgramHost {
     obs = o.m_backsightObs;
     return true;
   }
+  // The traverse the re-reading builds goes to the survey manager's traverse definition.
+  void ResetTraverseState() override { m_.GetTravDefineDlg()->ResetTraverseState(); }
+  void StartTraverseAt(const PNT& occupied, const PNT* backsight) override {
+    m_.GetTravDefineDlg()->StartFromSetup(occupied, backsight);
+  }
+  void AddTraverseStation(const PNT& station, int kind) override {
+    m_.GetTravDefineDlg()->AddStation(station, nullptr, kind);
+  }
 
  private:
   SurveyManager& m_;
@@ -339,7 +383,20 @@ class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
   void DrawAllFigures() override { n_.DrawAllFigures(); }
   int RepeatNote() override { return n_.RepeatNote(); }
   void SetRepeatNote(int on) override { n_.SetRepeatNote(on); }
-  bool EditNote(CWnd* parent, CString& note, int& repeat) override { return n_.EditNote(parent, note, repeat); }
+  // The note dialog on the store dialog's point.
+  bool EditNote(CWnd* parent, CString& note, int& repeat) override {
+    auto* store = dynamic_cast<CDlgEditPnts*>(parent);
+    if (!store) return n_.EditNote(parent, note, repeat);
+    PNT pnt = store->WorkingRecord();
+    crds_copyText(pnt.note, note.GetString(), 33);
+    CNoteDlg dlg;
+    dlg.SetPoint(pnt);
+    dlg.m_bRepeat = repeat;
+    if (dlg.DoModal() != IDOK) return false;
+    note = dlg.m_strNote;
+    repeat = dlg.m_bRepeat;
+    return true;
+  }
   double AntennaHeight() override { return n_.AntennaHeight(); }
   void ChangeAntennaHeight(GnssPositionRecord* gnss, double metres, PNT& record, bool send) override {
     n_.ChangeAntennaHeight(gnss, metres, record, send);
@@ -641,9 +698,15 @@ class MeasureServices : public CSurveyServices {
     dlg.DoModal();
     return 1;
   }
+  int RunTraverseDefinition() override {
+    m_.RunTraverseDefinition();
+    return 1;
+  }
   int RunKeyAction(int action) override {
     switch (action) {
       case 10: m_.StationSetup(0); return 1;
+      case 11: m_.StartMode(22); return 1;
+      case 12: m_.StartMode(23); return 1;
       case 19: bar_.OnCodeList(); return 1;
       case 20: bar_.OnPickFigure(); return 1;
       default: return 0;
@@ -713,6 +776,31 @@ void TDSRawSeam::WriteLineOfSight(double hi, double hr) {
 }
 void TDSRawSeam::WriteResection(const CString& name, const TSObservation& obs) {
   if (CTDSRaw* r = m_raw()) r->WriteResection(name, obs);
+}
+void TDSRawSeam::WriteLineOfSightForced(double hi, double hr) {
+  if (CTDSRaw* r = m_raw()) r->WriteLineOfSight(hi, hr, 1);
+}
+void TDSRawSeam::WriteOccupyBacksight(const PNT& occ, const PNT* bs, double az, const TSObservation& obs, int flag) {
+  if (CTDSRaw* r = m_raw()) r->WriteOccupyBacksight(occ, bs, az, obs, flag);
+}
+void TDSRawSeam::WriteTraverseOnly(const PNT& occ, const PNT& fs, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteTraverse(occ, fs, obs, 0);
+}
+void TDSRawSeam::WriteRemoteElevation(const PNT& occ, const TSObservation& obs, double elevation) {
+  if (CTDSRaw* r = m_raw()) r->WriteRemoteElevation(occ, obs, elevation);
+}
+void TDSRawSeam::WriteAdjustedPoint(const PNT& pnt) {
+  if (CTDSRaw* r = m_raw()) r->WriteAdjustedPoint(&pnt);
+}
+void TDSRawSeam::WriteRoundBacksight(const PNT& occ, const PNT* bs, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteRoundBacksight(occ, bs, obs);
+}
+void TDSRawSeam::WriteRoundForesight(const PNT& occ, const PNT& fs, const TSObservation& obs) {
+  if (CTDSRaw* r = m_raw()) r->WriteRoundForesight(occ, fs, obs);
+}
+int TDSRawSeam::ProcessFile(int mode) {
+  CTDSRaw* r = m_raw();
+  return r ? r->ProcessFile(mode, CString(), 0) : 0;
 }
 
 int ConverterGnssSeam::IsConnected() { return App() ? App()->GetGnssServices().IsConnected() : 0; }

@@ -53,6 +53,15 @@ class TDSRawSeam : public tw::measure::RawFileSeam {
   CString FormatAngle(double degrees) override;
   void WriteLineOfSight(double hi, double hr) override;
   void WriteResection(const CString& name, const TSObservation& obs) override;
+  void WriteLineOfSightForced(double hi, double hr) override;
+  void WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double backsightAzimuth,
+                            const TSObservation& backsightObs, int flag) override;
+  void WriteTraverseOnly(const PNT& occupied, const PNT& foresight, const TSObservation& obs) override;
+  void WriteRemoteElevation(const PNT& occupied, const TSObservation& obs, double elevation) override;
+  void WriteAdjustedPoint(const PNT& pnt) override;
+  void WriteRoundBacksight(const PNT& occupied, const PNT* backsight, const TSObservation& obs) override;
+  void WriteRoundForesight(const PNT& occupied, const PNT& foresight, const TSObservation& obs) override;
+  int ProcessFile(int mode) override;
 
  private:
   std::function<CTDSRaw*()> m_raw;

@@ -9,6 +9,8 @@
 // Lengths are in the job's unit unless a name says metres; angles in decimal degrees.
 // User-interface thread only.
 
+#include <functional>
+
 #include "platform/framework/values/CString.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
@@ -76,6 +78,22 @@ class InstrumentSeam {
   virtual void AddProfile(const CString& name) { (void)name; }
   virtual void DeleteProfile(int index) { (void)index; }
   virtual void ShowConfiguration() {}
+  // Motorised instruments: turning to angles and searching the prism; the profile's
+  // prism-search mode (one bit), set keeping the other search settings; the model's code.
+  virtual int CanTurn() { return 0; }
+  virtual int CanSearch() { return 0; }
+  virtual int TurnTo(double hz, double zenith) { return (void)hz, (void)zenith, 0; }
+  virtual int SearchMode() { return 0; }
+  virtual void SetSearchMode(int mode) { (void)mode; }
+  virtual unsigned ModelCode() { return 0; }
+  // Which prism constant applies to the next reading: 1 foresight, 2 backsight.
+  virtual void SetPrismTarget(int target) { (void)target; }
+  // 1 when the spreads (seconds, seconds, job unit) are within the profile's tolerances or the
+  // surveyor accepts them.
+  virtual int CheckTolerances(const CString& title, double hzSeconds, double vSeconds, double distance) {
+    (void)title, (void)hzSeconds, (void)vSeconds, (void)distance;
+    return 1;
+  }
 };
 
 // The instrument tool bar: its measure mode and map-follow toggle.
@@ -135,6 +153,8 @@ class JobPointsSeam {
   }
   // The stored job point of that record, after a store.
   virtual CgPoint* StoredPoint(const PNT& pnt) { return Lookup(pnt.name); }
+  // Every job point, in the order of the job's name-to-point map.
+  virtual void ForEachPoint(const std::function<void(CgPoint*)>& visit) { (void)visit; }
 };
 
 // What the map shows of a station setup: the occupied point, the backsight point and the ray
@@ -162,6 +182,15 @@ class MapSeam {
   virtual void ClearNavigation() {}
   virtual void CenterOn(const PNT& pnt) { (void)pnt; }
   virtual void Update() {}
+  // The select-point tool: the prompt and the plain function it calls back with the pick code
+  // (kPicked and the point, or any other code without one); switched off by EndPick.
+  using PickCallback = void (*)(int code, CgPoint* point);
+  static constexpr int kPicked = 2382;
+  virtual void StartPick(const CString& prompt, PickCallback callback) { (void)prompt, (void)callback; }
+  virtual void EndPick() {}
+  virtual void ClearPickRequest() {}
+  // A dashed construction line (colour index 5) between two points.
+  virtual void DrawConstructionLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
 };
 
 // The raw observation file.
@@ -193,6 +222,32 @@ class RawFileSeam {
   }
   // A resection observation (RS) to the named point.
   virtual void WriteResection(const CString& name, const TSObservation& obs) { (void)name, (void)obs; }
+  // The heights (LS) written whether they changed or not.
+  virtual void WriteLineOfSightForced(double hi, double hr) { (void)hi, (void)hr; }
+  // The occupy and backsight records (flag 1: the backsight record alone).
+  virtual void WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double backsightAzimuth,
+                                    const TSObservation& backsightObs, int flag) {
+    (void)occupied, (void)backsight, (void)backsightAzimuth, (void)backsightObs, (void)flag;
+  }
+  // A traverse record without its heights record.
+  virtual void WriteTraverseOnly(const PNT& occupied, const PNT& foresight, const TSObservation& obs) {
+    (void)occupied, (void)foresight, (void)obs;
+  }
+  // The remote-elevation record (RE) of a benchmark shot from the occupied point.
+  virtual void WriteRemoteElevation(const PNT& occupied, const TSObservation& obs, double elevation) {
+    (void)occupied, (void)obs, (void)elevation;
+  }
+  virtual void WriteAdjustedPoint(const PNT& pnt) { (void)pnt; }
+  // Round readings (RB, RF) as read.
+  virtual void WriteRoundBacksight(const PNT& occupied, const PNT* backsight, const TSObservation& obs) {
+    (void)occupied, (void)backsight, (void)obs;
+  }
+  virtual void WriteRoundForesight(const PNT& occupied, const PNT& foresight, const TSObservation& obs) {
+    (void)occupied, (void)foresight, (void)obs;
+  }
+  // Re-reads the whole file: 1 replay (setups and traverse), 3 also recompute the points; 0
+  // when the file cannot be read.
+  virtual int ProcessFile(int mode) { return (void)mode, 0; }
 };
 
 // The job's figures (line work).
@@ -241,6 +296,8 @@ class FrameSeam {
   virtual int IsObservationBarShown() { return 0; }
   virtual void ShowMeasureToolbar(int on) { (void)on; }
   virtual void RestoreFullScreen() {}
+  // The main window brought back in front (after a modal step of a measure mode).
+  virtual void ShowMain() {}
 };
 
 struct Seams {

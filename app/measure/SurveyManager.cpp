@@ -7,6 +7,7 @@
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
+#include "app/measure/TravDefineDlg.h"
 #include "platform/framework/Wnd.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/PntNames.h"
@@ -134,13 +135,17 @@ int SurveyManager::StartMode(int mode) {
     case 9:
     case 16: bar.SetMode(mode); return 1;
     case 18: StationSetup(0); return 1;
+    case 21: StartShootBenchmark(); return 1;
+    case 22: StartCheckBacksight(); return IsStationReady();
+    case 23: StartCheckShot(); return 1;
+    case 24: MoveInstrument(1); return 1;
     case 17:
     case 25:
     case 26:
     case 27: return 0;  // the bar's own, the scan dialog and the map's tools
     default:
-      // Rounds, resection, the offset, line, intersection, trilateration, room, benchmark, check
-      // and move-instrument modes and the reference line are not in this build.
+      // Rounds, resection, the offset, line, intersection, trilateration and room modes and the
+      // reference line are not in this build.
       bar.ReturnToPersistentMode();
       return 0;
   }
@@ -154,6 +159,10 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
     case 16: return StoreObservation(obs, 120, CString());
     case 8: return StoreObservation(obs, 2015, CString());
     case 10: return ProjectToPlane(obs) ? StoreObservation(obs, 2009, CString()) : 0;
+    case 21: ShootBenchmark(&obs); return 1;
+    case 22: CheckBacksight(&obs); return 1;
+    case 23: CheckShot(&obs); return 1;
+    case 24: return MeasureMoveStation(obs);
     case 18:
       PrepareBacksightShot();
       StationSetup(4, nullptr, &obs);

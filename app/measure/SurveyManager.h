@@ -16,6 +16,7 @@
 #include "app/measure/Resection.h"
 
 class COrientateSetupDlg;
+class CTravDefineDlg;
 class CTopoToolbar1;
 
 class SurveyManager {
@@ -132,9 +133,34 @@ class SurveyManager {
   void SetTopoToolbar(CTopoToolbar1* bar) { m_pTopoBar = bar; }
   CTopoToolbar1* GetTopoToolbar() const { return m_pTopoBar; }
 
+  // --- checks, benchmark and moving the instrument (SurveyChecks.cpp) -----------------------------
+  // Modes 22 (check backsight), 23 (check shot), 21 (benchmark) and 24 (move instrument): the
+  // start, then the measurement (none: the mode is left); picks call back the plain functions.
+  void StartCheckBacksight();
+  void CheckBacksight(TSObservation* obs);
+  void StartCheckShot();
+  static void OnCheckShotPointPicked(int code, CgPoint* point);
+  void CheckShot(TSObservation* obs);
+  void StartShootBenchmark();
+  void ShootBenchmark(TSObservation* obs);
+  static void OnBenchmarkPointPicked(int code, CgPoint* point);
+  // States: 0 end, 1 start, 2 the new station stored (its record).
+  void MoveInstrument(int state, const PNT* station = nullptr);
+  int MeasureMoveStation(TSObservation& obs);
   PNT m_checkPnt{};
   double m_dCheckHI = 0.0;
   TSObservation m_checkObs{};
+
+  // --- traverse (SurveyTraverse.cpp) ---------------------------------------------------------------
+  // The traverse definition, made on first use and kept (its station list is filled by every
+  // re-reading of the raw file).
+  CTravDefineDlg* GetTravDefineDlg();
+  // Runs the definition (the calculations menu); its pick buttons start a map pick of the
+  // closing point or station, and the dialog opens again with the picked name.
+  void RunTraverseDefinition();
+  static void OnTraverseClosingPicked(int code, CgPoint* point);
+  // The reciprocal step of a traverse from the rounds' setup record; 1 when it stored and wrote.
+  int ReciprocateTraverse(SetupRecord& record);
 
  protected:
   // The dialogs, so that tests can answer them: the result dialog on a copy of the record
@@ -161,4 +187,5 @@ class SurveyManager {
   std::unique_ptr<COrientateSetupDlg> m_pSetupDlg;
   CTopoToolbar1* m_pTopoBar = nullptr;
   std::function<void()> m_setupListener;
+  std::unique_ptr<CTravDefineDlg> m_pTravDefineDlg;
 };

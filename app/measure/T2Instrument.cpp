@@ -78,3 +78,20 @@ void T2InstrumentSeam::AddProfile(const CString& name) {
 void T2InstrumentSeam::DeleteProfile(int index) {
   if (m_t2) m_t2->DeleteProfile(index);
 }
+
+// --- turning, searching and the search mode -------------------------------------------------------------
+
+int T2InstrumentSeam::CanTurn() { return m_t2 && t2models::CanTurn(m_t2->ModelCopy()) ? 1 : 0; }
+int T2InstrumentSeam::CanSearch() { return m_t2 && t2models::CanSearch(m_t2->ModelCopy()) ? 1 : 0; }
+int T2InstrumentSeam::TurnTo(double hz, double zenith) { return m_t2 && m_t2->TurnTo(hz, zenith, 1) == 1 ? 1 : 0; }
+int T2InstrumentSeam::SearchMode() { return m_t2 ? m_t2->CurrentProfile().search.mode : 0; }
+void T2InstrumentSeam::SetSearchMode(int mode) {
+  if (!m_t2) return;
+  T2SearchRecord search = m_t2->CurrentProfile().search;
+  search.mode = mode;
+  m_t2->SetSearchParameters(search);
+}
+unsigned T2InstrumentSeam::ModelCode() { return m_t2 ? m_t2->ModelCode() : 0u; }
+int T2InstrumentSeam::CheckTolerances(const CString& title, double hzSeconds, double vSeconds, double distance) {
+  return m_t2 ? m_t2->CheckTolerances(std::wstring(title.GetString()), hzSeconds, vSeconds, distance) : 1;
+}

@@ -41,6 +41,14 @@ class T2InstrumentSeam : public tw::measure::InstrumentSeam {
   void SelectProfile(int index) override;
   void AddProfile(const CString& name) override;
   void DeleteProfile(int index) override;
+  // Turning, searching and the search mode (checks and rounds).
+  int CanTurn() override;
+  int CanSearch() override;
+  int TurnTo(double hz, double zenith) override;
+  int SearchMode() override;
+  void SetSearchMode(int mode) override;
+  unsigned ModelCode() override;
+  int CheckTolerances(const CString& title, double hzSeconds, double vSeconds, double distance) override;
 
  private:
   T2* m_t2;

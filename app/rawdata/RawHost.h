@@ -145,6 +145,11 @@ class RawHost {
   // The traverse definition (the traverse dialog).
   virtual void ResetTraverseState() {}
   virtual void StartTraverseFromSetup() {}
+  // The same, told the setup the re-reading has reached (backsight null when it has none).
+  virtual void StartTraverseAt(const PNT& occupied, const PNT* backsight) {
+    (void)occupied, (void)backsight;
+    StartTraverseFromSetup();
+  }
   virtual void AddTraverseStation(const PNT& station, int kind) { (void)station, (void)kind; }
   // Map layer "Raw File": one sight line.
   virtual void DrawSightLine(const PNT& from, const PNT& to) { (void)from, (void)to; }

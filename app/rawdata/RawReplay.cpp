@@ -326,7 +326,7 @@ class CRawReplay {
       st->TravLegCount += 1;
       host_.AddTraverseStation(st->TravForesight, 2);
     } else if (op != st->TravOccupied.name) {
-      host_.StartTraverseFromSetup();
+      host_.StartTraverseAt(occ_, hasBs_ ? &bs_ : nullptr);
     }
     st->TravSetupHI = hi_;
     st->TravSetupBsAzimuth = bsAzimuth_;

@@ -112,7 +112,7 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->ShowRawFileEditor();
     } else if (action == 38) {
       app->GetMapScreens().RunBackgroundMaps(1, 0);
-    } else if (action == 10 || action == 19 || action == 20) {
+    } else if (action == 10 || action == 11 || action == 12 || action == 19 || action == 20) {
       app->GetSurveyServices().RunKeyAction(action);
     } else if (action == 13) {
       if (app->GetStakeoutServices().StakePoint(nullptr) < 0) app->GetMenuApp().NotAvailable();

@@ -186,7 +186,8 @@ BOOL CMenuApp::CalculationsMenu() {
                                 {19019, 3, 2926},
                                 {19020, 4, 2930},
                                 {19021, 5, 2929},
-                                {19042, 6, 2928}})) >= 0) {
+                                {19042, 6, 2928},
+                                {21831, 7, 2926}})) >= 0) {
     // The inverse tool bar over the map; closing it comes back to the main menu.
     CLindquayApp* app = GetLindquayApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
@@ -200,8 +201,9 @@ BOOL CMenuApp::CalculationsMenu() {
       app->Calculator(CString(), 0);
       continue;
     }
+    if (chosen == 7 && app && app->GetSurveyServices().RunTraverseDefinition()) continue;
     // The COGO tools that stay up on their own: the menus make way and come back when they close.
-    static const int kTools[7] = {0, 0, 0, 19019, 0, 19021, 19042};
+    static const int kTools[8] = {0, 0, 0, 19019, 0, 19021, 19042, 0};
     if (app && kTools[chosen] && app->GetCogoServices().RunMenuTool(kTools[chosen])) {
       m_bReturnToMenu = 1;
       return FALSE;

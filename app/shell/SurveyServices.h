@@ -55,6 +55,8 @@ class CSurveyServices {
   // and the keyboard; the observation bar's also tells the instrument whether to stream its
   // observations for the read-out.
   virtual void BarSwitched(int row, int on) { (void)row, (void)on; }
+  // The traverse definition and closure, run modally; 0 when measuring is not in the program.
+  virtual int RunTraverseDefinition() { return 0; }
 
  private:
   TSC_STAT m_state{};

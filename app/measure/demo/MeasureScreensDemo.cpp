@@ -17,6 +17,7 @@
 #include "app/measure/ObservationToolbar.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/demo/DemoPoints.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "testing/ScriptedDialog.h"
@@ -25,25 +26,6 @@
 using namespace tw::measure;
 
 namespace {
-
-struct DemoPoints : JobPointsSeam {
-  std::map<CString, std::unique_ptr<CgPoint>> pts;
-  void Add(const wchar_t* name, double n, double e, double z) {
-    auto p = std::make_unique<CgPoint>();
-    p->setName(name), p->setNorthing(n), p->setEasting(e), p->setElevation(z);
-    pts[name] = std::move(p);
-  }
-  int IsOpen() override { return 1; }
-  CgPoint* Lookup(const CString& name) override {
-    auto it = pts.find(name);
-    return it == pts.end() ? nullptr : it->second.get();
-  }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
-    wcsncpy(out->name, p->getName().GetString(), 32);
-  }
-};
 
 struct DemoInstrument : InstrumentSeam {
   double heights[5] = {0, 1.8, 0.0, 0.0, 1.55};
@@ -72,20 +54,9 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "setup";
   int width = 480, height = 640;
-  struct Host : HostSeam {
-    int landscape = 0;
-    int InstrumentType() override { return 2; }
-    int IsLandscape() override { return landscape; }
-  } host;
+  DemoHost host;
   BOOL InitInstance() override {
-    HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
-    if (!res) return FALSE;
-    AfxSetResourceHandle(res);
-    SetScreenSize(width, height);
-    GetSurveyUtility().SetLengthUnit(1, 0);
-    GetSurveyUtility().m_nAngleUnit = 8;
-    host.landscape = width > height;
-    SetHostSeam(&host);
+    if (!StartDemo(*this, host, width, height)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     SetJobPointsSeam(&points);

@@ -17,6 +17,7 @@
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
+#include "app/measure/demo/DemoPoints.h"
 #include "app/shell/XGDialog.h"
 #include "app/totalstation/T2.h"
 #include "testing/FrameworkSession.h"
@@ -29,8 +30,7 @@ using namespace tw::measure;
 
 inline CString T(int id) { return ShellText(static_cast<UINT>(id)); }
 
-struct Points : JobPointsSeam {
-  std::map<CString, std::unique_ptr<CgPoint>> pts;
+struct Points : DemoPoints {
   int open = 1, alnum = 0, lo = 1, hi = 999999;
   // The store dialog: its answer, and what the surveyor changes in it.
   int dialogAnswer = 1, dialogTraverse = 0;
@@ -39,28 +39,7 @@ struct Points : JobPointsSeam {
   std::vector<unsigned> dialogFlags;
   int lastLineCommand = -1, lastDtm = -1, lastRole = -1, refuse = 0;
 
-  CgPoint* Add(const CString& name, double n, double e, double z) {
-    auto p = std::make_unique<CgPoint>();
-    p->setName(name);
-    p->setNorthing(n);
-    p->setEasting(e);
-    p->setElevation(z);
-    CgPoint* raw = p.get();
-    pts[name] = std::move(p);
-    return raw;
-  }
   int IsOpen() override { return open; }
-  CgPoint* Lookup(const CString& name) override {
-    auto it = pts.find(name);
-    return it == pts.end() ? nullptr : it->second.get();
-  }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    out->owner = p;
-    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
-    wcsncpy(out->name, p->getName().GetString(), 32);
-  }
-  int NameExists(const CString& name) override { return pts.count(name) ? 1 : 0; }
   int AlphaNumericIds() override { return alnum; }
   int PointIdRangeMin() override { return lo; }
   int PointIdRangeMax() override { return hi; }
@@ -104,6 +83,39 @@ struct Raw : RawFileSeam {
   void WriteResection(const CString& name, const TSObservation&) override {
     lines.push_back(L"RS " + std::wstring(name.GetString()));
   }
+  std::vector<PNT> adjusted;
+  std::vector<int> processed;  // modes of the re-readings asked for
+  int processAnswer = 0;
+  void WriteLineOfSightForced(double hi, double hr) override {
+    wchar_t t[64];
+    std::swprintf(t, 64, L"LS! %.3f %.3f", hi, hr);
+    lines.push_back(t);
+  }
+  void WriteOccupyBacksight(const PNT& occ, const PNT* bs, double, const TSObservation&, int flag) override {
+    lines.push_back(L"BK" + std::to_wstring(flag) + L" " + occ.name + L" " + (bs ? bs->name : L"-"));
+  }
+  void WriteTraverseOnly(const PNT& occ, const PNT& p, const TSObservation&) override {
+    lines.push_back(L"TR " + std::wstring(occ.name) + L" " + p.name);
+  }
+  void WriteRemoteElevation(const PNT& occ, const TSObservation&, double elevation) override {
+    wchar_t t[96];
+    std::swprintf(t, 96, L"RE %ls %.3f", occ.name, elevation);
+    lines.push_back(t);
+  }
+  void WriteAdjustedPoint(const PNT& p) override {
+    adjusted.push_back(p);
+    lines.push_back(L"AP " + std::wstring(p.name));
+  }
+  int ProcessFile(int mode) override {
+    processed.push_back(mode);
+    return processAnswer;
+  }
+  // How many lines equal this one.
+  int Count(const std::wstring& line) const {
+    int n = 0;
+    for (const auto& l : lines) n += l == line ? 1 : 0;
+    return n;
+  }
 };
 
 struct Bar : InstrumentBarSeam {
@@ -124,6 +136,14 @@ struct Map : MapSeam {
   DrawingExtent Extent() override { return extent; }
   void SetMessage(const CString& t) override { messages.push_back(t); }
   void CenterOn(const PNT& p) override { centred.push_back(p.name); }
+  std::vector<CString> picks;
+  int pickEnds = 0, pickClears = 0;
+  PickCallback callback = nullptr;
+  std::vector<std::pair<PNT, PNT>> constructionLines;
+  void StartPick(const CString& prompt, PickCallback c) override { picks.push_back(prompt), callback = c; }
+  void EndPick() override { ++pickEnds; }
+  void ClearPickRequest() override { ++pickClears; }
+  void DrawConstructionLine(const PNT& a, const PNT& b) override { constructionLines.push_back({a, b}); }
 };
 
 struct Figures : FiguresSeam {
@@ -154,7 +174,7 @@ struct Instrument : T2InstrumentSeam {
   double tolerance5 = 20.0, tolerance6 = 0.1;
   Instrument() : T2InstrumentSeam(nullptr) { SetInstrument(&t2); }
   int IsConnected() override { return connected; }
-  void Disconnect() override { connected = 0; }
+  void Disconnect() override { connected = 0, ++disconnects; }
   int CanSetHorizontalAngle() override { return canSet; }
   int ReadAngles(TSObservation& o) override {
     if (readings.empty()) return 0;
@@ -175,6 +195,27 @@ struct Instrument : T2InstrumentSeam {
   void SearchPrism() override { ++searches; }
   int KeepsLockOnBacksight() override { return keepsLock; }
   double GetTolerance(int kind) override { return kind == 5 ? tolerance5 : tolerance6; }
+  // Motors, search and the connection.
+  int canTurn = 0, canSearch = 0, turnWorks = 1, searchMode = 1024;
+  std::vector<std::pair<double, double>> turns;
+  std::vector<int> searchModesSet;
+  std::deque<int> connectAnswers;  // Connect's answers, in order; empty: connects
+  int connects = 0, disconnects = 0;
+  int CanTurn() override { return canTurn; }
+  int CanSearch() override { return canSearch; }
+  int TurnTo(double hz, double v) override {
+    turns.push_back({hz, v});
+    return turnWorks;
+  }
+  int SearchMode() override { return searchMode; }
+  void SetSearchMode(int m) override { searchModesSet.push_back(m), searchMode = m; }
+  int Connect() override {
+    ++connects;
+    int a = 1;
+    if (!connectAnswers.empty()) a = connectAnswers.front(), connectAnswers.pop_front();
+    connected = a;
+    return a;
+  }
 };
 
 struct Host : HostSeam {

@@ -17,6 +17,7 @@
 
 #include "app/measure/Resection.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/WorkedData.h"
 
 using namespace mt;
 
@@ -31,22 +32,6 @@ struct Dir {
   std::string name;
   double hz, zenith;  // degrees
 };
-
-// The worked data set: {code value} groups per line; 2 station, 5 point, 7 direction and 8
-// zenith in radians, 37/38 northing/easting, 39 elevation.
-std::vector<std::map<int, std::string>> ReadGroups(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::map<int, std::string>> lines;
-  std::string line;
-  const std::regex group(R"(\{(\d+) ([^}]*)\})");
-  while (std::getline(in, line)) {
-    std::map<int, std::string> g;
-    for (std::sregex_iterator it(line.begin(), line.end(), group), end; it != end; ++it)
-      g[std::stoi((*it)[1])] = (*it)[2];
-    if (!g.empty()) lines.push_back(g);
-  }
-  return lines;
-}
 
 struct Worked {
   std::map<std::string, Known> pts;

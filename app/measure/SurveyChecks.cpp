@@ -1,0 +1,171 @@
+// The survey manager's checks of a setup (check backsight, check shot), the benchmark shot and
+// moving the instrument up to a new station: measure modes 22, 23, 21 and 24 of the
+// instrument tool bar.
+#include <cassert>
+
+#include "app/measure/CheckDlgs.h"
+#include "app/measure/SurveyManager.h"
+#include "platform/framework/Wnd.h"
+
+using namespace tw::measure;
+
+namespace {
+CString Text(int id) { return GetHost().Text(id); }
+}  // namespace
+
+// --- check backsight ------------------------------------------------------------------------------------
+
+void SurveyManager::StartCheckBacksight() {
+  assert(tw::IsUiThread());
+  Seams& s = GetSeams();
+  if (!IsStationReady()) {
+    Message(25997, 25998);
+    s.bar->ReturnToPersistentMode();
+    return;
+  }
+  InstrumentSeam& t = *s.instrument;
+  if (t.CanTurn() && t.CanSearch() && GetHost().AskYesNo(Text(25997), Text(15103))) {
+    const TSObservation& bs = m_current.m_backsightObs;
+    if (t.TurnTo(bs.HorizAngle, bs.Zenith)) {
+      const int mode = t.SearchMode();
+      t.SetSearchMode(32);
+      t.SearchPrism();
+      t.SetSearchMode(mode);
+    }
+  }
+  s.map->SetMessage(Text(25999));
+  s.bar->SetMode(22);
+  s.frame->ShowMain();
+}
+
+void SurveyManager::CheckBacksight(TSObservation* obs) {
+  assert(tw::IsUiThread());
+  Seams& s = GetSeams();
+  s.map->SetMessage(CString());
+  s.bar->ReturnToPersistentMode();
+  if (obs) {
+    CDlgCheckBs dlg(m_current, *obs);
+    dlg.DoModal();
+    if (dlg.m_bReset) SetupChanged();
+  }
+  s.frame->ShowMain();
+}
+
+// --- check shot -----------------------------------------------------------------------------------------
+
+void SurveyManager::StartCheckShot() {
+  assert(tw::IsUiThread());
+  GetSeams().map->StartPick(Text(25995), &SurveyManager::OnCheckShotPointPicked);
+}
+
+void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
+  SurveyManager* m = Instance();
+  if (!m) return;
+  Seams& s = GetSeams();
+  s.map->EndPick();
+  if (code != MapSeam::kPicked) {
+    s.map->ClearPickRequest();
+    s.bar->ReturnToPersistentMode();
+    return;
+  }
+  if (!point) return;
+  s.points->GetPnt(point, &m->m_checkPnt);
+  CString message;
+  message.Format(Text(25982).GetString(), m->m_checkPnt.name);
+  s.map->SetMessage(message);
+  s.bar->SetMode(23);
+}
+
+void SurveyManager::CheckShot(TSObservation* obs) {
+  assert(tw::IsUiThread());
+  Seams& s = GetSeams();
+  s.map->SetMessage(CString());
+  s.bar->ReturnToPersistentMode();
+  if (!obs) return;
+  if (CDlgCheckShot::Run(m_checkPnt, obs, nullptr) == 1) StoreObservation(*obs, 120, CString());
+}
+
+// --- benchmark ------------------------------------------------------------------------------------------
+
+void SurveyManager::StartShootBenchmark() {
+  assert(tw::IsUiThread());
+  Seams& s = GetSeams();
+  s.map->SetMessage(Text(25993));
+  s.bar->SetMode(21);
+  crds_initPnt(&m_checkPnt);
+  const double hi = s.instrument->GetTargetHeight(4);
+  m_dCheckHI = defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
+}
+
+void SurveyManager::ShootBenchmark(TSObservation* obs) {
+  assert(tw::IsUiThread());
+  Seams& s = GetSeams();
+  s.map->SetMessage(CString());
+  s.bar->ReturnToPersistentMode();
+  if (!obs) return;
+  if (obs != &m_checkObs) m_checkObs = *obs;
+  CDlgShootBm dlg(m_checkPnt, m_checkObs, m_dCheckHI, m_current);
+  const INT_PTR r = dlg.DoModal();
+  if (r == IDOK) SetupChanged();
+  if (r == CDlgShootBm::kPickResult) s.map->StartPick(Text(25994), &SurveyManager::OnBenchmarkPointPicked);
+}
+
+void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
+  SurveyManager* m = Instance();
+  if (!m) return;
+  Seams& s = GetSeams();
+  s.map->EndPick();
+  if (code == MapSeam::kPicked && point) s.points->GetPnt(point, &m->m_checkPnt);
+  else if (code != MapSeam::kPicked) s.map->ClearPickRequest();
+  m->ShootBenchmark(&m->m_checkObs);
+}
+
+// --- move instrument ------------------------------------------------------------------------------------
+
+void SurveyManager::MoveInstrument(int state, const PNT* station) {
+  assert(tw::IsUiThread());
+  Seams& s = GetSeams();
+  HostSeam& h = GetHost();
+  const CString title = Text(26000);
+  switch (state) {
+    case 0:
+      s.bar->ReturnToPersistentMode();
+      s.map->SetMessage(CString());
+      break;
+    case 1:
+      s.map->SetMessage(CString());
+      if (!h.AskYesNo(title, Text(26001))) return;
+      s.bar->SetMode(24);
+      s.map->SetMessage(Text(26002));
+      break;
+    case 2: {
+      s.map->SetMessage(CString());
+      if (!h.AskYesNo(title, Text(26003))) return;
+      if (!h.AskYesNo(title, Text(26004))) return;
+      InstrumentSeam& t = *s.instrument;
+      // Reconnect after the instrument was carried; the surveyor may try again.
+      for (;;) {
+        t.Disconnect();
+        if (t.Connect()) break;
+        if (!h.AskYesNo(title, Text(26005))) break;
+      }
+      if (!h.AskYesNo(title, Text(26006))) return;
+      if (!station) return;
+      PNT* old = m_current.GetOccupiedPnt();
+      CgPoint* occupied = s.points->Lookup(station->name);
+      CgPoint* backsight = old ? s.points->Lookup(old->name) : nullptr;
+      StationSetup(0, nullptr, nullptr, occupied, backsight);
+      break;
+    }
+    default: break;
+  }
+}
+
+int SurveyManager::MeasureMoveStation(TSObservation& obs) {
+  PNT stored;
+  crds_initPnt(&stored);
+  const int done = StoreObservation(obs, 120, CString(), &stored);
+  MoveInstrument(0);
+  if (done) MoveInstrument(2, &stored);
+  return done;
+}

@@ -1,0 +1,146 @@
+// Shows one of the check, benchmark and traverse screens in a real window, for a look at it:
+//   tw_measure_checks_demo checkbs|checkshot|benchmark|traverse0|traverse2|closure|note|notecamera
+//                          [--landscape]
+//                          [--quit-after ms]
+// A setup on a small job with a check backsight across the circle's zero, a check shot of a
+// known point, a benchmark shot, the traverse definition (closing on a backsight, closing on
+// an azimuth) and the closure report of a four-leg traverse.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/measure/CheckDlgs.h"
+#include "app/measure/NoteDlg.h"
+#include "app/measure/SurveyManager.h"
+#include "app/measure/demo/DemoPoints.h"
+#include "app/measure/TravCloseDlg.h"
+#include "app/measure/TravDefineDlg.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/resources/ResourceLibrary.h"
+#include "testing/ScriptedDialog.h"
+#include "tools/calc/DCalc.h"
+#include "tools/model/CgPoint.h"
+
+using namespace tw::measure;
+
+namespace {
+
+struct DemoInstrument : InstrumentSeam {
+  int IsConnected() override { return 1; }
+  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
+  int CalcPoint(const TSObservation& obs, const StationCopy& s, PNT* out) override {
+    crds_initPnt(out);
+    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * 3.14159265358979 / 180.0;
+    const double hd = obs.SlopeDist * std::sin(obs.Zenith * 3.14159265358979 / 180.0);
+    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
+    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * 3.14159265358979 / 180.0) -
+             obs.TargetHeight;
+    return 1;
+  }
+};
+
+PNT Record(DemoPoints& pts, const wchar_t* name) {
+  PNT p;
+  pts.GetPnt(pts.Lookup(name), &p);
+  return p;
+}
+
+class CDemoApp : public CLindquayApp {
+ public:
+  std::string screen = "checkbs";
+  int width = 480, height = 640;
+  DemoHost host;
+  BOOL InitInstance() override {
+    if (!StartDemo(*this, host, width, height)) return FALSE;
+    points.Add(L"100", 5000, 2000, 50);
+    points.Add(L"101", 5120.25, 2035.5, 51.2);
+    points.Add(L"102", 5210.4, 2290.7, 52.3);
+    points.Add(L"103", 5160.2, 2480.1, 53.0);
+    points.Add(L"104", 5060.9, 2620.0, 52.1);
+    points.Add(L"K104", 5060.92, 2620.03, 52.11);
+    points.Add(L"105", 4990.0, 2750.0, 51.0);
+    points.Add(L"K105", 4990.0, 2750.0, 51.0);
+    SetJobPointsSeam(&points);
+    SetInstrumentSeam(&instrument);
+    SurveyManager manager;
+    COrientate& o = manager.CurrentSetup();
+    o.SetOccupiedPoint(L"100");
+    o.SetBacksightPoint(L"101");
+    o.m_dInstrumentHeight = 1.55;
+    o.m_backsightObs = TSObservation{0.0028, 89.4567, 125.60, 1.8};
+    o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
+    o.UpdateBacksightAzimuth();
+    TSC_STAT& st = *manager.GetState();
+    if (screen == "checkbs") {
+      Timed<CDlgCheckBs> dlg(o, TSObservation{359.9972, 89.4570, 125.588, 1.8});
+      dlg.DoModal();
+    } else if (screen == "checkshot") {
+      const PNT known = Record(points, L"102");
+      PNT measured = known;
+      measured.N += 0.012, measured.E -= 0.008, measured.Z += 0.004;
+      Timed<CDlgCheckShot> dlg;
+      dlg.m_known = known;
+      dlg.m_pComputedGiven = &measured;
+      dlg.DoModal();
+    } else if (screen == "note" || screen == "notecamera") {
+      PNT p = Record(points, L"102");
+      crds_copyText(p.note, L"Fence corner", 33);
+      Timed<CNoteDlg> dlg;
+      dlg.SetPoint(p);
+      dlg.m_bCamera = screen == "notecamera";
+      dlg.DoModal();
+    } else if (screen == "benchmark") {
+      PNT bm = Record(points, L"102");
+      TSObservation obs{45.0, 91.5, 240.0, 1.8};
+      double hi = 1.55;
+      Timed<CDlgShootBm> dlg(bm, obs, hi, o);
+      dlg.DoModal();
+    } else {
+      // A traverse 100 -> 101 -> 102 -> 103 -> 104, closing on K104 with a sight onto K105.
+      CTravDefineDlg& def = *manager.GetTravDefineDlg();
+      const PNT bs = Record(points, L"101");
+      def.StartFromSetup(Record(points, L"100"), nullptr);
+      (void)bs;
+      for (const wchar_t* n : {L"101", L"102", L"103", L"104"}) def.AddStation(Record(points, n), nullptr, 2);
+      st.TravOccupied = Record(points, L"104");
+      st.TravForesight = Record(points, L"105");
+      st.TravForesight.E += 0.02;
+      def.m_nClosingMethod = screen == "traverse2" ? 2 : 0;
+      st.TravRefAzimuth = 112.5;
+      if (screen == "closure") {
+        st.TravClosingStation = Record(points, L"K104");
+        st.TravClosingPoint = Record(points, L"K105");
+        st.TravClosingKind = 4;
+        st.TravRefAzimuth = azm(&st.TravClosingStation, &st.TravClosingPoint) - 0.002;
+        Timed<CTravCloseDlg> dlg(def);
+        dlg.DoModal();
+      } else {
+        Timed<CTravDefineDlg> dlg(manager);
+        dlg.GetStations().swap(def.GetStations());
+        dlg.m_nClosingMethod = def.m_nClosingMethod;
+        dlg.m_bClosingCleared = 1;
+        dlg.DoModal();
+      }
+    }
+    return FALSE;
+  }
+  DemoPoints points;
+  DemoInstrument instrument;
+};
+
+CDemoApp theApp;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) g_timedQuitAfterMs = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--landscape") == 0) theApp.width = 640, theApp.height = 480;
+    else theApp.screen = argv[i];
+  }
+  return AfxWinMain(argc, argv);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A job's points in memory behind the job points' seam, for the demo screens and the tests'
+// doubles: points by name, changed in place when added again (setups keep pointing at them);
+// and the start every measuring demo program makes.
+
+#include <cwchar>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/measure/MeasureSeams.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/resources/ResourceLibrary.h"
+#include "tools/model/CgPoint.h"
+
+struct DemoPoints : tw::measure::JobPointsSeam {
+  std::map<CString, std::unique_ptr<CgPoint>> pts;
+  CgPoint* Add(const CString& name, double n, double e, double z) {
+    CgPoint* p = Lookup(name);
+    if (!p) {
+      auto made = std::make_unique<CgPoint>();
+      made->setName(name);
+      p = made.get();
+      pts[name] = std::move(made);
+    }
+    p->setNorthing(n), p->setEasting(e), p->setElevation(z);
+    return p;
+  }
+  int IsOpen() override { return 1; }
+  CgPoint* Lookup(const CString& name) override {
+    auto it = pts.find(name);
+    return it == pts.end() ? nullptr : it->second.get();
+  }
+  void GetPnt(CgPoint* p, PNT* out) override {
+    crds_initPnt(out);
+    out->owner = p;
+    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
+    std::wcsncpy(out->name, p->getName().GetString(), 32);
+  }
+  int NameExists(const CString& name) override { return pts.count(name) ? 1 : 0; }
+  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
+    for (auto& [name, p] : pts) visit(p.get());
+  }
+};
+
+// The host of the demo screens: a total station, portrait or landscape by the window.
+struct DemoHost : tw::measure::HostSeam {
+  int landscape = 0;
+  int InstrumentType() override { return 2; }
+  int IsLandscape() override { return landscape; }
+};
+
+// The resources, the screen size, metres and degrees-minutes-seconds, and the demo host
+// installed; false when the resource library cannot be loaded.
+inline bool StartDemo(CLindquayApp& app, DemoHost& host, int width, int height) {
+  HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
+  if (!res) return false;
+  AfxSetResourceHandle(res);
+  app.SetScreenSize(width, height);
+  app.GetSurveyUtility().SetLengthUnit(1, 0);
+  app.GetSurveyUtility().m_nAngleUnit = 8;
+  host.landscape = width > height;
+  tw::measure::SetHostSeam(&host);
+  return true;
+}

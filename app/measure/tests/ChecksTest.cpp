@@ -1,0 +1,353 @@
+// The check backsight, check shot, benchmark and move-instrument work flows on the doubles,
+// their dialogs driven in their own modal loops as a person's taps would drive them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/measure/CheckDlgs.h"
+#include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/tests/ShellTestSupport.h"
+
+using namespace mt;
+
+namespace {
+
+class ChecksTest : public MeasureTest {
+ protected:
+  void SetUp() override {
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
+    TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
+    TestApp().GetSurveyUtility().m_nCoordinateOrder = 1;
+    MeasureTest::SetUp();
+    points.Add(L"1", 1000.0, 2000.0, 100.0);
+    points.Add(L"2", 1100.0, 2000.0, 101.0);
+  }
+  void TearDown() override {
+    CMeasureDialog::SetScript(nullptr);
+    TestApp().GetSurveyUtility().m_nCoordinateOrder = 1;
+    MeasureTest::TearDown();
+  }
+  // The notes written, in order, without their "--".
+  std::vector<CString> Notes() const {
+    std::vector<CString> n;
+    for (const auto& l : raw.lines)
+      if (l.rfind(L"--", 0) == 0) n.push_back(CString(l.substr(2).c_str()));
+    return n;
+  }
+  int NotesStartingWith(const CString& text) const {
+    int c = 0;
+    for (const CString& n : Notes()) c += n.Find(text) == 0 ? 1 : 0;
+    return c;
+  }
+  // Every measure dialog shown runs this script once (after the count of dialogs shown).
+  int shown = 0;
+  void Script(std::function<void(CMeasureDialog&)> f) {
+    CMeasureDialog::SetScript([this, f](CMeasureDialog& d) {
+      ++shown;
+      f(d);
+    });
+  }
+};
+
+// --- check backsight -------------------------------------------------------------------------------------
+
+TEST_F(ChecksTest, CheckBacksightDifferencesAcrossZeroAndWithoutBacksightPoint) {
+  struct Case {
+    const wchar_t* backsight;  // empty: by azimuth
+    double stored, reading, slope;
+    double difference;
+    bool distances;
+  } cases[] = {
+      {L"2", 0.0028, 359.9972, 100.0, -0.0056, true},
+      {L"2", 359.9972, 0.0028, 100.0, 0.0056, true},
+      {L"", 10.0, 12.5, 100.0, 2.5, false},
+      {L"2", 10.0, 10.0, kNull, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    SetUpOn(L"1", c.backsight, 1.5, c.stored, 0.0);
+    CDlgCheckBs dlg(mgr->CurrentSetup(), TSObservation{c.reading, 90.0, c.slope, 1.8});
+    EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kDifference), GetHost().FormatAngle(c.difference)) << c.reading;
+    EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kNewAngle), GetHost().FormatAngle(c.reading));
+    if (c.distances) {
+      EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kComputedDist), GetHost().FormatDistance(100.0));
+      EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kDistDifference), GetHost().FormatDistance(0.0));
+    } else {
+      EXPECT_TRUE(dlg.TextOf(CDlgCheckBs::kDistDifference) == T(21160));
+    }
+  }
+  // By azimuth: no computed distance either.
+  SetUpOn(L"1", L"", 1.5, 10.0, 30.0);
+  CDlgCheckBs az(mgr->CurrentSetup(), TSObservation{10.0, 90.0, 50.0, 1.8});
+  EXPECT_TRUE(az.TextOf(CDlgCheckBs::kComputedDist) == T(21160));
+  EXPECT_EQ(az.TextOf(CDlgCheckBs::kNewDist), GetHost().FormatDistance(50.0));
+}
+
+TEST_F(ChecksTest, AdoptingTheReadingRewritesTheSetupAndWritesTheNotesOnce) {
+  SetUpOn(L"1", L"2", 1.5, 0.0028, 0.0);
+  Script([](CMeasureDialog& d) {
+    d.Command(CDlgCheckBs::kReset);
+    EXPECT_FALSE(d.GetDlgItem(CDlgCheckBs::kReset)->IsWindowEnabled());
+    EXPECT_TRUE(d.ItemText(CDlgCheckBs::kReset) == T(21155));
+    d.Command(IDCANCEL);
+  });
+  TSObservation reading{359.9972, 90.0, 100.01, 1.8};
+  mgr->CheckBacksight(&reading);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 359.9972);
+  EXPECT_EQ(raw.Count(L"SETUP 1 2"), 1);
+  EXPECT_EQ(NotesStartingWith(T(21165)), 1);
+  EXPECT_EQ(NotesStartingWith(T(21167) + T(21164)), 1);
+  EXPECT_EQ(NotesStartingWith(T(21170) + GetHost().FormatAngle(-0.0056)), 1);
+  EXPECT_EQ(bar.persistent, 1);
+}
+
+TEST_F(ChecksTest, LeavingTheCheckKeepsTheBacksightAndStillWritesTheNotes) {
+  SetUpOn(L"1", L"2", 1.5, 0.0, 0.0);
+  Script([](CMeasureDialog& d) { d.Command(IDCANCEL); });
+  TSObservation reading{0.001, 90.0, 100.0, 1.8};
+  mgr->CheckBacksight(&reading);
+  EXPECT_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 0.0);
+  EXPECT_EQ(raw.Count(L"SETUP 1 2"), 0);
+  EXPECT_EQ(NotesStartingWith(T(21167) + T(21163)), 1);
+  EXPECT_EQ(Notes().size(), 9u);
+  // Leaving the mode from the bar's menu shows nothing.
+  mgr->CheckBacksight(nullptr);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) {
+  EXPECT_EQ(mgr->StartMode(22), 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.messages[0] == T(25998));
+  EXPECT_TRUE(bar.modes.empty());
+
+  SetUpOn(L"1", L"2", 1.5, 12.5, 0.0);
+  mgr->CurrentSetup().m_backsightObs.Zenith = 91.0;
+  inst.canTurn = inst.canSearch = 1;
+  host.answers = {1};
+  EXPECT_EQ(mgr->StartMode(22), 1);
+  ASSERT_EQ(inst.turns.size(), 1u);
+  EXPECT_EQ(inst.turns[0], std::make_pair(12.5, 91.0));
+  EXPECT_EQ(inst.searches, 1);
+  EXPECT_EQ(inst.searchModesSet, (std::vector<int>{32, 1024}));
+  EXPECT_EQ(bar.modes.back(), 22);
+  EXPECT_TRUE(map.messages.back() == T(25999));
+
+  // A declined question or a failed turn skips the search; the check still starts.
+  host.answers = {0};
+  mgr->StartMode(22);
+  inst.turnWorks = 0;
+  host.answers = {1};
+  mgr->StartMode(22);
+  EXPECT_EQ(inst.turns.size(), 2u);
+  EXPECT_EQ(inst.searches, 1);
+  EXPECT_EQ(bar.modes, (std::vector<int>{22, 22, 22}));
+}
+
+// --- check shot ------------------------------------------------------------------------------------------
+
+TEST_F(ChecksTest, CheckShotFromGnssHasNoObservationLineAndFollowsTheAxisOrder) {
+  for (int order : {1, 2}) {
+    TestApp().GetSurveyUtility().m_nCoordinateOrder = order;
+    raw.lines.clear();
+    PNT known, computed;
+    points.GetPnt(points.Lookup(L"1"), &known);
+    computed = known;
+    computed.N -= 0.030, computed.E -= 0.040, computed.Z -= 0.010;
+    CDlgCheckShot dlg;
+    dlg.m_known = known;
+    dlg.m_pComputedGiven = &computed;
+    dlg.Compute();
+    const CString first = GetHost().FormatDistance(order == 1 ? 0.030 : 0.040);
+    EXPECT_EQ(dlg.m_deltas[0], first) << order;
+    EXPECT_EQ(dlg.m_deltas[2], GetHost().FormatDistance(0.010));
+    EXPECT_EQ(dlg.m_horizontal, GetHost().FormatDistance(0.050));
+    EXPECT_EQ(dlg.m_labels[0], GetHost().CoordinateLabel(0));
+    dlg.WriteNotes();
+    dlg.WriteNotes();
+    EXPECT_EQ(NotesStartingWith(T(21210)), 1);
+    EXPECT_EQ(NotesStartingWith(T(21216)), 0);
+    EXPECT_EQ(Notes().size(), 9u);
+    EXPECT_EQ(NotesStartingWith(T(21212) + dlg.m_labels[0] + first), 1);
+  }
+}
+
+TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
+  SetUpOn(L"1", L"2", 1.5, 0.0, 0.0);
+  mgr->SetNextPointId(L"100", 1);
+  EXPECT_EQ(mgr->StartMode(23), 1);
+  ASSERT_EQ(map.picks.size(), 1u);
+  EXPECT_TRUE(map.picks[0] == T(25995));
+  // A cancelled pick ends the check before measuring.
+  map.callback(0, nullptr);
+  EXPECT_EQ(map.pickClears, 1);
+  EXPECT_TRUE(bar.modes.empty());
+  // Picked: the point is kept and the bar measures in mode 23.
+  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  EXPECT_STREQ(mgr->m_checkPnt.name, L"2");
+  EXPECT_EQ(bar.modes.back(), 23);
+  EXPECT_EQ(map.pickEnds, 2);
+
+  // Cancelled: notes with the observation, nothing stored.
+  Script([](CMeasureDialog& d) { d.Command(IDCANCEL); });
+  TSObservation obs{0.0, 90.0, 100.0, 1.5};
+  mgr->MeasureInMode(23, obs);
+  EXPECT_EQ(NotesStartingWith(T(21216)), 1);
+  EXPECT_TRUE(points.stored.empty());
+  // Accepted: the reading is stored as a new point under the next ID.
+  Script([](CMeasureDialog& d) {
+    EXPECT_TRUE(d.ItemText(CDlgCheckShot::kName) == L"2");
+    d.Command(IDOK);
+  });
+  mgr->MeasureInMode(23, obs);
+  EXPECT_EQ(NotesStartingWith(T(21210)), 2);
+  ASSERT_EQ(points.stored.size(), 1u);
+  EXPECT_TRUE(points.stored[0] == L"100");
+  EXPECT_EQ(shown, 2);
+}
+
+// --- benchmark --------------------------------------------------------------------------------------------
+
+// A reading whose vertical distance is -2.000 over a slope distance of 10.
+TSObservation BenchmarkReading() {
+  return TSObservation{45.0, std::acos(-0.2) * 180.0 / 3.14159265358979323846, 10.0, 1.5};
+}
+
+TEST_F(ChecksTest, BenchmarkStationElevationAndModes) {
+  SetUpOn(L"1", L"2", 1.6);
+  PNT bm;
+  crds_initPnt(&bm);
+  TSObservation obs = BenchmarkReading();
+  double hi = 1.6;
+  CDlgShootBm dlg(bm, obs, hi, mgr->CurrentSetup());
+  dlg.m_dBenchmark = 100.0;
+  dlg.Update();
+  EXPECT_NEAR(dlg.m_dStation, 101.9, 1e-9);
+  EXPECT_EQ(dlg.m_difference, GetHost().FormatDistance(1.9));
+  EXPECT_TRUE(dlg.m_bCanAccept);
+  // From a job point: its elevation; back to typed keeps it as the typed value.
+  points.GetPnt(points.Lookup(L"2"), &bm);
+  dlg.m_nMode = 0;
+  dlg.Update();
+  EXPECT_NEAR(dlg.m_dStation, 101.0 + 1.5 + 2.0 - 1.6, 1e-9);
+  dlg.m_nMode = 1;
+  dlg.Update();
+  EXPECT_NEAR(dlg.m_dBenchmark, 101.0, 1e-12);
+  // No job point in mode 0: empty results, accepting disabled.
+  crds_initPnt(&bm);
+  dlg.m_nMode = 0;
+  dlg.Update();
+  EXPECT_FALSE(dlg.m_bCanAccept);
+  EXPECT_TRUE(dlg.m_station.IsEmpty() && dlg.m_current.IsEmpty() && dlg.m_difference.IsEmpty());
+  EXPECT_TRUE(dlg.m_elevation.IsEmpty());
+}
+
+TEST_F(ChecksTest, BenchmarkAcceptWritesTheRecordsOnlyAfterTheStore) {
+  SetUpOn(L"1", L"2", 1.6);
+  mgr->StartMode(21);
+  EXPECT_EQ(bar.modes.back(), 21);
+  // Typed 100.000 through the dialog, the name field emptied and refilled on the way.
+  Script([](CMeasureDialog& d) {
+    d.Type(CDlgShootBm::kInstrumentHeight, L"1.6");
+    d.Type(CDlgShootBm::kElevation, L"100");
+    EXPECT_TRUE(d.ItemText(CDlgShootBm::kStation) == GetHost().FormatDistance(101.9));
+    d.Command(IDOK);
+    d.Command(IDCANCEL);
+  });
+  points.refuse = 1;
+  host.answers = {1};
+  TSObservation obs = BenchmarkReading();
+  // The store refuses (a control point): the dialog stays, nothing is written or changed.
+  mgr->ShootBenchmark(&obs);
+  EXPECT_EQ(points.Lookup(L"1")->getElevation(), 100.0);
+  EXPECT_TRUE(raw.lines.empty());
+  EXPECT_EQ(host.questions.size(), 1u);
+
+  points.refuse = 0;
+  host.answers = {0, 1};  // declined first: the dialog stays; then accepted
+  Script([](CMeasureDialog& d) {
+    d.Type(CDlgShootBm::kInstrumentHeight, L"1.6");
+    d.Type(CDlgShootBm::kElevation, L"100");
+    d.Command(IDOK);
+    EXPECT_TRUE(d.GetSafeHwnd() != nullptr);
+    d.Command(IDOK);
+  });
+  mgr->ShootBenchmark(&obs);
+  EXPECT_NEAR(points.Lookup(L"1")->getElevation(), 101.9, 1e-9);
+  ASSERT_EQ(raw.lines.size(), 3u);
+  EXPECT_TRUE(raw.lines[0] == L"LS 1.600 1.500");
+  EXPECT_TRUE(raw.lines[1] == L"RE 1 100.000");
+  EXPECT_TRUE(raw.lines[2] == L"SP 1");
+}
+
+TEST_F(ChecksTest, BenchmarkPickReopensTheDialogWithTheSameReading) {
+  SetUpOn(L"1", L"2", 1.6);
+  mgr->StartMode(21);
+  std::vector<CString> names;
+  Script([&](CMeasureDialog& d) {
+    names.push_back(d.ItemText(CDlgShootBm::kPointName));
+    if (names.size() == 1) {
+      d.Command(CDlgShootBm::kFromPoint);
+      d.Command(CDlgShootBm::kPick);
+    } else {
+      d.Command(IDCANCEL);
+    }
+  });
+  TSObservation obs = BenchmarkReading();
+  mgr->MeasureInMode(21, obs);
+  ASSERT_EQ(map.picks.size(), 1u);
+  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  // A cancelled pick reopens it too, with the benchmark kept.
+  mgr->ShootBenchmark(&obs);
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(names[1] == L"2");
+  EXPECT_EQ(mgr->m_checkObs.SlopeDist, 10.0);
+}
+
+// --- move instrument -------------------------------------------------------------------------------------
+
+TEST_F(ChecksTest, MoveInstrumentQuestionsDeclinedAtEachStep) {
+  SetUpOn(L"1", L"2", 1.5);
+  struct Case {
+    std::deque<int> answers;
+    std::deque<int> connects;
+    int disconnects, setups;
+  } cases[] = {
+      {{0}, {}, 0, 0},               // not now
+      {{1, 0}, {}, 0, 0},            // not reconnected
+      {{1, 1, 0}, {}, 1, 0},         // reconnected, no setup
+      {{1, 1, 0, 1}, {0}, 1, 0},     // connect failed, not tried again: the setup says so
+      {{1, 1, 1, 1}, {0, 1}, 2, 1},  // tried again
+  };
+  for (const Case& c : cases) {
+    host.answers = c.answers;
+    inst.connectAnswers = c.connects;
+    inst.disconnects = 0;
+    mgr->setupShown = 0;
+    PNT station;
+    points.GetPnt(points.Lookup(L"2"), &station);
+    mgr->MoveInstrument(2, &station);
+    EXPECT_EQ(inst.disconnects, c.disconnects);
+    EXPECT_EQ(mgr->setupShown, c.setups);
+    EXPECT_TRUE(host.answers.empty());
+  }
+  // The setup starts on the new point with the old station as backsight.
+  EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pOccupied, points.Lookup(L"2"));
+  EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pBacksight, points.Lookup(L"1"));
+  // Declining the start leaves the bar as it is.
+  host.answers = {0};
+  EXPECT_EQ(mgr->StartMode(24), 1);
+  EXPECT_TRUE(bar.modes.empty());
+  host.answers = {1};
+  mgr->StartMode(24);
+  EXPECT_EQ(bar.modes.back(), 24);
+  // A station the store dialog did not store ends the sequence without questions.
+  points.dialogAnswer = 0;
+  host.questions.clear();
+  TSObservation obs{0.0, 90.0, 50.0, 1.5};
+  EXPECT_EQ(mgr->MeasureInMode(24, obs), 0);
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(bar.persistent, 1);
+}
+
+}  // namespace
