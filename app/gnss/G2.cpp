@@ -70,6 +70,7 @@ void RegisterG2Topcon();
 void RegisterG2Novatel3();
 void RegisterG2Leica();
 void RegisterG2Altus();
+void RegisterG2Thales();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
@@ -78,6 +79,7 @@ static const bool g_driversRegistered = [] {
   RegisterG2Novatel3();
   RegisterG2Leica();
   RegisterG2Altus();
+  RegisterG2Thales();
   return true;
 }();
 

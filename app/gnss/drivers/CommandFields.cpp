@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/gnss/G2Base.h"
+#include "app/gnss/GnssProfile.h"
 #include "app/shell/SurveyUtility.h"
 
 namespace gnss {
@@ -27,6 +28,26 @@ bool CheckCommandField(G2Base& driver, const char* setting, const std::string& v
     return false;
   }
   if (secret) driver.AddSecret(value.c_str());
+  return true;
+}
+
+bool CheckModemAccounts(G2Base& driver, const structProfileG2& p, const char* forbidden) {
+  struct Field {
+    const char* name;
+    const CString& value;
+    bool secret;
+  } fields[] = {{"GSMPIN", p.GSMPIN, true},
+                {"GSMAPN", p.GSMAPN, false},
+                {"GSMUsername", p.GSMUsername, true},
+                {"GSMPassword", p.GSMPassword, true},
+                {"NetworkIPAddress", p.NetworkIPAddress, false},
+                {"NetworkUsername", p.NetworkUsername, true},
+                {"NetworkPassword", p.NetworkPassword, true},
+                {"NTRIPIPAddress", p.NTRIPIPAddress, false},
+                {"NTRIPUsername", p.NTRIPUsername, true},
+                {"NTRIPPassword", p.NTRIPPassword, true}};
+  for (const Field& f : fields)
+    if (!CheckCommandField(driver, f.name, AnsiText(f.value), forbidden, f.secret)) return false;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/framework/values/CString.h"
 
 class G2Base;
+struct structProfileG2;
 
 namespace gnss {
 
@@ -21,6 +22,11 @@ std::string AnsiText(const CString& text);
 // is registered with the port's trace mask before it is sent.
 bool CheckCommandField(G2Base& driver, const char* setting, const std::string& value, const char* forbidden,
                        bool secret);
+
+// The profile's modem and correction-client accounts (PIN, access point, user names, passwords,
+// server and caster addresses) for commands of a receiver's own modem: CheckCommandField on each,
+// the user names, passwords and PIN registered as secrets.
+bool CheckModemAccounts(G2Base& driver, const structProfileG2& profile, const char* forbidden);
 
 // A user's text for an annotation field: control characters dropped, every character of
 // separators replaced by '_'.

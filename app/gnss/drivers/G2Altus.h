@@ -86,6 +86,7 @@ class G2Altus : public G2Base {
   DWORD m_checkSettleMs = 2000;
   DWORD m_escapeSettleMs = 500;
   DWORD m_loginPauseMs = 1000;
+  DWORD m_signalPauseMs = 1000;  // between the signal-quality queries
 
  private:
   void RestorePort(int port);

@@ -63,22 +63,7 @@ int G2Altus::EscapeModem() {
 // cannot go; the account and its encoded forms are registered with the trace mask first.
 bool G2Altus::CheckModemTexts() {
   const structProfileG2& p = *m_Profile;
-  struct Field {
-    const char* name;
-    const CString& value;
-    bool secret;
-  } fields[] = {{"GSMPIN", p.GSMPIN, true},
-                {"GSMAPN", p.GSMAPN, false},
-                {"GSMUsername", p.GSMUsername, true},
-                {"GSMPassword", p.GSMPassword, true},
-                {"NetworkIPAddress", p.NetworkIPAddress, false},
-                {"NetworkUsername", p.NetworkUsername, true},
-                {"NetworkPassword", p.NetworkPassword, true},
-                {"NTRIPIPAddress", p.NTRIPIPAddress, false},
-                {"NTRIPUsername", p.NTRIPUsername, true},
-                {"NTRIPPassword", p.NTRIPPassword, true}};
-  for (const Field& f : fields)
-    if (!gnss::CheckCommandField(*this, f.name, Ansi(f.value), "\"", f.secret)) return false;
+  if (!gnss::CheckModemAccounts(*this, p, "\"")) return false;
   // The caster login goes as Base64 of "user:password".
   const std::string login = Ansi(p.NTRIPUsername) + ":" + Ansi(p.NTRIPPassword);
   char encoded[512];
@@ -114,7 +99,7 @@ int G2Altus::ModemSteps(int) {
          ok;
     if (!ok) return 0;
     host.UpdateWaitDialog(host.LoadText(15146));
-    if (SendAltusCommand("at+csq", -1, 20, 1000) != 0) return 0;
+    if (SendAltusCommand("at+csq", -1, 20, static_cast<int>(m_signalPauseMs)) != 0) return 0;
     host.UpdateWaitDialog(host.LoadText(15147));
     if (SendAltusCommand("at*e2ipa=1,1", 15, 5) != 0) return 0;
     if (p.MobileMode == 4) {
@@ -140,7 +125,7 @@ int G2Altus::ModemSteps(int) {
       SendAsIs("at+mipcall=0\r", -1);
       if (!pin.empty()) SendAsIs(CommandText("at+cpin=\"%s\"\r", pin.c_str()), -1);
       host.UpdateWaitDialog(host.LoadText(15146));
-      if (SendAsIs("at+csq\r", -1, 20, 1000) != 0) return 0;
+      if (SendAsIs("at+csq\r", -1, 20, static_cast<int>(m_signalPauseMs)) != 0) return 0;
       host.UpdateWaitDialog(L"Creating wireless link");
       if (SendAsIs(CommandText("at+mipcall=1,\"%s\",\"%s\",\"%s\"\r", apn.c_str(), user.c_str(), password.c_str()),
                    30) != 0)

@@ -16,6 +16,7 @@
 #include "testing/gnss/AltusScript.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"
+#include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -39,6 +40,7 @@ class AltusLink : public tw::testing::ReceiverLink<G2Altus, AltusScript> {
     driver->m_checkSettleMs = 10;
     driver->m_escapeSettleMs = 10;
     driver->m_loginPauseMs = 10;
+    driver->m_signalPauseMs = 10;
     return driver->StartTask(1);
   }
   Lines TakeCommands() {
@@ -161,10 +163,7 @@ TEST_F(AltusLink, RoverBaseFilesAndRefusals) {
 class AltusModemLink : public AltusLink {
  protected:
   void SetUp() override {
-    root_ = tw::testing::MakeTempFolder().string();
-    ASSERT_FALSE(root_.empty());
-    tw::SetDeviceRoot(root_);
-    std::filesystem::create_directories(root_ + "/Programs");
+    ASSERT_TRUE(folder_.Make());
     AltusLink::SetUp();
     host.traceOn = 1;
     structProfileG2& p = config.Profile();
@@ -184,17 +183,10 @@ class AltusModemLink : public AltusLink {
   }
   void TearDown() override {
     AltusLink::TearDown();
-    tw::SetDeviceRoot("");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    folder_.Remove();
   }
-  std::string Trace() {
-    std::ifstream in(root_ + "/Programs/TraceGPS.txt", std::ios::binary);
-    std::stringstream t;
-    t << in.rdbuf();
-    return t.str();
-  }
-  std::string root_;
+  std::string Trace() const { return folder_.Trace(); }
+  tw::testing::TraceFolder folder_;
 };
 
 TEST_F(AltusModemLink, ModuleModemThroughTheCasterWithSecretsMasked) {
@@ -346,6 +338,51 @@ TEST(AltusParser, SbfBlocksAndTheirChecks) {
   EXPECT_EQ(d.m_WorkingData.Hardware.PowerText[0], L"7.4 V (75%) Not Present");
   EXPECT_EQ(d.ParseData("SOURCETABLE 200 OK", 18), 0);
   EXPECT_EQ(d.ParseData("ENDSOURCETABLE", 14), 1);
+}
+
+// RTKLIB's convbin, which frames every SBF block and checks its CRC, decodes every block of the
+// simulator's stream, and drops exactly the one whose byte a test flipped; our check agrees.
+TEST(AltusParser, ConvbinReadsTheSbfStreamAndDropsTheFlippedBlock) {
+  const std::filesystem::path dir = tw::testing::MakeTempFolder("twsbf");
+  ASSERT_FALSE(dir.empty());
+  std::vector<std::string> blocks;
+  for (int i = 0; i < 20; ++i) {
+    const uint32_t ms = 388800000u + 500u * static_cast<uint32_t>(i);
+    blocks.push_back(SbfBlock(4007, ms, 2321, tw::testing::PvtGeodeticBody(4, 47.25, 8.5, 512.5, 150)));
+    blocks.push_back(SbfBlock(4044, ms, 2321, std::string(86, '\0')));
+    blocks.push_back(SbfBlock(5921, ms, 2321, std::string(4, '\0')));
+  }
+  // The blocks convbin decoded and the checksum errors it traced.
+  auto convbin = [&](const std::string& bytes, std::vector<std::string>* errors) {
+    std::ofstream(dir / "in.sbf", std::ios::binary) << bytes;
+    std::filesystem::remove(dir / "convbin.trace");
+    const std::string cmd = "cd '" + dir.string() + "' && convbin -r sbf -trace 3 -o out.obs in.sbf >/dev/null 2>&1";
+    (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
+    std::ifstream in(dir / "convbin.trace");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      n += line.find("decode_sbf: type=") != std::string::npos;
+      if (line.find("checksum error") != std::string::npos) errors->push_back(line);
+    }
+    return n;
+  };
+  std::string stream;
+  for (const auto& b : blocks) stream += b;
+  std::vector<std::string> errors;
+  EXPECT_EQ(convbin(stream, &errors), 60);
+  EXPECT_TRUE(errors.empty());
+  blocks[3][20] ^= 0x10;  // inside the second PVT block
+  std::string flipped;
+  for (const auto& b : blocks) flipped += b;
+  convbin(flipped, &errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("type=0fa7"), std::string::npos) << errors[0];
+  tw::testing::FakeG2Host host;
+  CGPSConfig config;
+  G2Altus d(&config, nullptr);
+  for (const auto& b : blocks) d.ParseData(b.data(), static_cast<int>(b.size()));
+  EXPECT_EQ(d.m_ChecksumFailures.load(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 // The first GSA and GSV cycle of a recorded Septentrio receiver gives gpsd's first SKY record.

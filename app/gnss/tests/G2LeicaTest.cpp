@@ -18,6 +18,7 @@
 #include "testing/gnss/LeicaScript.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"
+#include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -242,10 +243,7 @@ TEST_F(LeicaLink, DialUpRoverWithItsAnyStationNumber) {
 class LeicaModemLink : public LeicaLink {
  protected:
   void SetUp() override {
-    root_ = tw::testing::MakeTempFolder().string();
-    ASSERT_FALSE(root_.empty());
-    tw::SetDeviceRoot(root_);
-    std::filesystem::create_directories(root_ + "/Programs");
+    ASSERT_TRUE(folder_.Make());
     LeicaLink::SetUp();
     host.traceOn = 1;
     structProfileG2& p = config.Profile();
@@ -266,17 +264,10 @@ class LeicaModemLink : public LeicaLink {
   }
   void TearDown() override {
     LeicaLink::TearDown();
-    tw::SetDeviceRoot("");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    folder_.Remove();
   }
-  std::string Trace() {
-    std::ifstream in(root_ + "/Programs/TraceGPS.txt", std::ios::binary);
-    std::stringstream t;
-    t << in.rdbuf();
-    return t.str();
-  }
-  std::string root_;
+  std::string Trace() const { return folder_.Trace(); }
+  tw::testing::TraceFolder folder_;
 };
 
 TEST_F(LeicaModemLink, NtripCasterThroughTheReceiversModem) {

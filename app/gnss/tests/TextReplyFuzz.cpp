@@ -1,4 +1,5 @@
-// Receiver bytes under fuzzing for the drivers of the sentence-reply receivers and of the SBF
+// Receiver bytes under fuzzing for the drivers of the sentence-reply receivers ("$PLEIR",
+// "$PASHR") and of the SBF
 // receivers: the input is framed as text lines (and, for the SBF receivers, as text lines or SBF
 // blocks) and every message reaches the parsers as the monitor thread would hand it over.
 #include <cstddef>
@@ -7,16 +8,18 @@
 
 #include "app/gnss/drivers/G2Altus.h"
 #include "app/gnss/drivers/G2Leica.h"
+#include "app/gnss/drivers/G2Thales.h"
 #include "app/totalstation/PortFramer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CGPSConfig config;
   static G2Leica leica(&config, nullptr, 0, 0);
   static G2Altus altus(&config, nullptr);
+  static G2Thales thales(&config, nullptr);
   struct Pass {
     int mode;
     G2Base* driver;
-  } passes[] = {{1, &leica}, {32, &altus}};
+  } passes[] = {{1, &leica}, {32, &altus}, {1, &thales}};
   for (const Pass& pass : passes) {
     CPortFramer framer;
     framer.SetReadMode(pass.mode);
