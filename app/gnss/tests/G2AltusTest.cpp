@@ -15,6 +15,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/AltusScript.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/ModemAccounts.h"
 #include "testing/gnss/ReceiverLink.h"
 #include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/WaitFor.h"
@@ -167,19 +168,10 @@ class AltusModemLink : public AltusLink {
     AltusLink::SetUp();
     host.traceOn = 1;
     structProfileG2& p = config.Profile();
-    p.CorrectionMode = 8;
+    tw::testing::SetModemAccounts(p);
     p.CorrectionPort = 2;
     p.CorrectionMsg = 2;
-    p.MobileMode = 8;
     p.NTRIPCasterNMEA = 1;
-    p.GSMPIN = L"4711";
-    p.GSMAPN = L"internet";
-    p.GSMUsername = L"gsmuser";
-    p.GSMPassword = L"Gsm-Secret3";
-    p.NTRIPIPAddress = L"10.0.0.1";
-    p.NTRIPPort = 2101;
-    p.NTRIPUsername = L"casteruser";
-    p.NTRIPPassword = L"Ntrip-Secret4";
   }
   void TearDown() override {
     AltusLink::TearDown();

@@ -17,6 +17,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/LeicaScript.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/ModemAccounts.h"
 #include "testing/gnss/ReceiverLink.h"
 #include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/WaitFor.h"
@@ -247,18 +248,10 @@ class LeicaModemLink : public LeicaLink {
     LeicaLink::SetUp();
     host.traceOn = 1;
     structProfileG2& p = config.Profile();
-    p.CorrectionMode = 8;
+    tw::testing::SetModemAccounts(p);
     p.CorrectionPort = 2;
     p.CorrectionMsg = 2;
-    p.MobileMode = 8;
     p.MobileModelSubType = 9;
-    p.GSMUsername = L"gsmuser";
-    p.GSMPassword = L"Gsm-Secret3";
-    p.GSMAPN = L"internet";
-    p.NTRIPIPAddress = L"10.0.0.1";
-    p.NTRIPPort = 2101;
-    p.NTRIPUsername = L"casteruser";
-    p.NTRIPPassword = L"Ntrip-Secret4";
     p.Tolerance = 1;
     p.ToleranceReferenceID[1] = 24;
   }

@@ -15,6 +15,7 @@
 #include "app/totalstation/PortFramer.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/ModemAccounts.h"
 #include "testing/gnss/ReceiverLink.h"
 #include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/ThalesScript.h"
@@ -151,18 +152,9 @@ class ThalesModemLink : public ThalesLink {
     ThalesLink::SetUp();
     host.traceOn = 1;
     structProfileG2& p = config.Profile();
-    p.CorrectionMode = 8;
+    tw::testing::SetModemAccounts(p);
     p.CorrectionPort = 4;
-    p.MobileMode = 8;
-    p.GSMPIN = L"4711";
     p.GSMBand = 2;
-    p.GSMAPN = L"internet";
-    p.GSMUsername = L"gsmuser";
-    p.GSMPassword = L"Gsm-Secret3";
-    p.NTRIPIPAddress = L"10.0.0.1";
-    p.NTRIPPort = 2101;
-    p.NTRIPUsername = L"casteruser";
-    p.NTRIPPassword = L"Ntrip-Secret4";
   }
   void TearDown() override {
     ThalesLink::TearDown();
