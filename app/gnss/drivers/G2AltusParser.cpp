@@ -14,6 +14,8 @@ namespace {
 constexpr float kDoNotUseF = -2e10f;
 constexpr double kDoNotUseD = -2e10;
 constexpr double kRadToDeg = 57.2957795130822;
+// Lists a stream fills line by line stop growing here (no receiver holds more).
+constexpr int kMaxListed = 4096;
 
 unsigned U16(const unsigned char* b, int at) { return b[at] | (b[at + 1] << 8); }
 int S16(const unsigned char* b, int at) { return static_cast<int16_t>(U16(b, at)); }
@@ -310,7 +312,8 @@ int G2Altus::ParseText(const CString& text) {
       sat.Azimuth = azimuth;
       double signal = 0.0;
       sat.Signal[0] = GetFieldDouble(text, f + 3, signal) ? signal : 0.0;
-      w.Satellites.Add(sat);
+      // A cycle whose first sentence never comes stops growing.
+      if (w.Satellites.GetCount() < kMaxListed) w.Satellites.Add(sat);
     }
     const bool lastOfCycle = number == total && (starts(L"$GLGSV") || m_GnMode == 0);
     if (lastOfCycle) {
@@ -404,7 +407,10 @@ int G2Altus::ParseText(const CString& text) {
     result = 0;
   } else if (starts(L"STR;")) {
     G2DataNTRIPMountpoint entry;
-    if (G2Internet::ParseSourcetableLine(text, &entry) == 1) w.Sourcetable.Add(entry);
+    // A listing that never ends stops growing at the client's own limit.
+    if (w.Sourcetable.GetCount() < G2Internet::kMaxSourcetableEntries &&
+        G2Internet::ParseSourcetableLine(text, &entry) == 1)
+      w.Sourcetable.Add(entry);
     result = 0;
   } else if (starts(L"ENDSOURCETABLE")) {
     m_ReplyStatus = 0;
@@ -478,7 +484,7 @@ int G2Altus::ParseText(const CString& text) {
       if (GetFieldInt(line, 5, v)) file.SizeKB = v / 1024;
       CString current;
       file.Current = GetField(line, 7, current) && current == L"yes" ? 1 : 0;
-      w.Files.Add(file);
+      if (w.Files.GetCount() < kMaxListed) w.Files.Add(file);
     }
   } else if (has(L"</Disk>")) {
     PublishData(0, 0);

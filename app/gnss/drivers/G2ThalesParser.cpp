@@ -250,7 +250,10 @@ int G2Thales::ParseData(const char* bytes, int length) {
     GetFieldInt(entry, 12, e.Nmea);
     GetFieldInt(entry, 13, e.Solution);
     // A mount point the caster client would not take never enters the list.
-    if (IsValidMountpoint(gnss::AnsiText(e.Mountpoint).c_str())) w.Sourcetable.Add(e);
+    // (A listing that never ends stops growing at the caster client's own limit.)
+    if (IsValidMountpoint(gnss::AnsiText(e.Mountpoint).c_str()) &&
+        w.Sourcetable.GetCount() < G2Internet::kMaxSourcetableEntries)
+      w.Sourcetable.Add(e);
   }
   if (f1 == L"ENDSOURCETABLE") {
     PublishData(0, 1);

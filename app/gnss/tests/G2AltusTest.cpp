@@ -328,6 +328,10 @@ TEST(AltusParser, SbfBlocksAndTheirChecks) {
   const std::string empty = "@BA,2000,1500,7400,0,0";
   EXPECT_EQ(d.ParseData(empty.c_str(), static_cast<int>(empty.size())), 1);
   EXPECT_EQ(d.m_WorkingData.Hardware.PowerText[0], L"7.4 V (75%) Not Present");
+  // A satellite cycle whose first sentence never comes stops growing.
+  const std::string gsv = tw::testing::Nmea("GPGSV,3,2,12,05,45,120,44,12,30,200,40,25,05,010,,26,10,100,30");
+  for (int i = 0; i < 1100; ++i) d.ParseData(gsv.c_str(), static_cast<int>(gsv.size()));
+  EXPECT_EQ(d.m_WorkingData.Satellites.GetCount(), 4096);
   EXPECT_EQ(d.ParseData("SOURCETABLE 200 OK", 18), 0);
   EXPECT_EQ(d.ParseData("ENDSOURCETABLE", 14), 1);
 }
