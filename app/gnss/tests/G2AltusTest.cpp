@@ -161,6 +161,28 @@ TEST_F(AltusLink, RoverBaseFilesAndRefusals) {
     EXPECT_TRUE(Contains(c, want)) << want;
 }
 
+// The L-band service: the rover drops its correction input, the link record gets the receiver's
+// frequency, and a new frequency is programmed.
+TEST_F(AltusLink, LBandRoverFrequencyAndProgramming) {
+  ASSERT_EQ(ConnectAltus(), 1);
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 512;
+  p.CorrectionMsg = 2;
+  Take();
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_EQ(p.CorrectionMsg, 0);
+  Lines c = TakeCommands();
+  EXPECT_TRUE(Contains(c, "setLBAS1RefStations, RTCMV, \"all\""));
+  EXPECT_TRUE(Contains(c, "setPVTMode, Rover, StandAlone+PPP"));
+  for (const auto& s : c) EXPECT_EQ(s.find("Usage, all"), std::string::npos) << s;
+  G2RadioInfo radio;
+  EXPECT_EQ(driver->StartLink(3, &radio, 0, 0, 0, 0), 1);
+  EXPECT_EQ(radio.frequency, 1545905000.0);
+  radio.frequency = 1539882500.0;
+  EXPECT_EQ(driver->StartLink(4, &radio, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(Contains(TakeCommands(), "setLBandSelectMode, manual, LBAS1, LBAS1|1539882500"));
+}
+
 class AltusModemLink : public AltusLink {
  protected:
   void SetUp() override {

@@ -201,6 +201,29 @@ TEST_F(ThalesModemLink, ReceiversNtripClientWithSecretsMasked) {
     EXPECT_EQ(t.find(secret), std::string::npos) << secret;
 }
 
+// The receiver's direct-IP client: its login fields only when the profile has them.
+TEST_F(ThalesModemLink, DirectIpClient) {
+  structProfileG2& p = config.Profile();
+  p.MobileMode = 4;
+  p.NetworkIPAddress = L"10.0.0.2";
+  p.NetworkPort = 5001;
+  p.NetworkUsername = L"netuser";
+  ASSERT_EQ(Connect(), 1);
+  TakeCommands();
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_EQ(TakeCommands().back(), "$PASHS,DIP,RIP,10.0.0.2,PRT,5001,LGN,netuser");
+  p.NetworkPassword = L"Net-Secret5";
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_EQ(TakeCommands().back(), "$PASHS,DIP,RIP,10.0.0.2,PRT,5001,LGN,netuser,PWD,Net-Secret5");
+  // A modem start that fails ends the set-up before the client.
+  script.SetReply("$PASHS,MDM,INI", Nmea("PASHR,ACK", true) + Nmea("PASHR,MDM,INI,FAIL", true));
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 0);
+  EXPECT_EQ(TakeCommands().back(), "$PASHS,MDM,INI");
+  driver.reset();
+  port.Close();
+  EXPECT_EQ(Trace().find("Net-Secret5"), std::string::npos);
+}
+
 TEST(ThalesParser, RepliesAndRecordedStreams) {
   tw::testing::FakeG2Host host;
   CGPSConfig config;
