@@ -1,5 +1,7 @@
 #include "app/gnss/drivers/GrilShared.h"
 
+#include "app/gnss/drivers/CommandFields.h"
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -95,15 +97,7 @@ int QueryLogFromFileList(G2Base& driver, char* fileOut, int size) {
 }
 
 bool CheckGrilField(G2Base& driver, const char* setting, const std::string& value, bool secret) {
-  for (unsigned char c : value) {
-    if (c >= 0x20 && c != 0x7F && !std::strchr(",\"{} ", c)) continue;
-    if (c < 0x20 || c == 0x7F) driver.m_LastError.Format(L"The setting %S holds a control character.", setting);
-    else if (c == ' ') driver.m_LastError.Format(L"The setting %S holds a blank.", setting);
-    else driver.m_LastError.Format(L"The setting %S holds the character '%S'.", setting, std::string(1, c).c_str());
-    return false;
-  }
-  if (secret) driver.AddSecret(value.c_str());
-  return true;
+  return gnss::CheckCommandField(driver, setting, value, ",\"{} ", secret);
 }
 
 }  // namespace gril
