@@ -68,12 +68,14 @@ void RegisterG2Novatel5();
 void RegisterG2Javad();
 void RegisterG2Topcon();
 void RegisterG2Novatel3();
+void RegisterG2Trimble();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
   RegisterG2Javad();
   RegisterG2Topcon();
   RegisterG2Novatel3();
+  RegisterG2Trimble();
   return true;
 }();
 
