@@ -69,6 +69,7 @@ void RegisterG2Javad();
 void RegisterG2Topcon();
 void RegisterG2Novatel3();
 void RegisterG2Trimble();
+void RegisterG2Navcom();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
@@ -76,6 +77,7 @@ static const bool g_driversRegistered = [] {
   RegisterG2Topcon();
   RegisterG2Novatel3();
   RegisterG2Trimble();
+  RegisterG2Navcom();
   return true;
 }();
 
