@@ -70,6 +70,7 @@ void RegisterG2Topcon();
 void RegisterG2Novatel3();
 void RegisterG2Trimble();
 void RegisterG2Navcom();
+void RegisterG2Hemisphere();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
@@ -78,6 +79,7 @@ static const bool g_driversRegistered = [] {
   RegisterG2Novatel3();
   RegisterG2Trimble();
   RegisterG2Navcom();
+  RegisterG2Hemisphere();
   return true;
 }();
 
