@@ -71,6 +71,7 @@ void RegisterG2Novatel3();
 void RegisterG2Trimble();
 void RegisterG2Navcom();
 void RegisterG2Hemisphere();
+void RegisterG2TBD900();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
@@ -80,6 +81,7 @@ static const bool g_driversRegistered = [] {
   RegisterG2Trimble();
   RegisterG2Navcom();
   RegisterG2Hemisphere();
+  RegisterG2TBD900();
   return true;
 }();
 
