@@ -12,11 +12,7 @@ G2Hemisphere::G2Hemisphere(CGPSConfig* config, CGPSSerial* port) : G2Base(config
 
 G2Hemisphere::~G2Hemisphere() { StopThreads(); }
 
-int G2Hemisphere::Send(const std::string& text, int timeout) {
-  const std::string line = text + "\r\n";
-  if (line.size() >= static_cast<size_t>(kCommandSize)) return 2;
-  return SendCommand(line.c_str(), static_cast<int>(line.size()), timeout, 1, 1000);
-}
+int G2Hemisphere::Send(const std::string& text, int timeout) { return gnss::SendCommandLine(*this, text, timeout); }
 
 int G2Hemisphere::CheckReceiver() {
   if (m_Port) m_Port->SetReadMode(1);

@@ -17,12 +17,9 @@
 
 using gnss::CommandText;
 
+using gnss::AnsiText;
+
 namespace {
-std::string Narrow(const CString& text) {
-  char buffer[512];
-  CSurveyUtility::WideToAnsi(text, buffer, sizeof buffer);
-  return buffer;
-}
 
 // Degrees split into signed degrees, minutes and seconds (precision 6).
 void Dms(double value, double* d, double* m, double* s) {
@@ -49,10 +46,12 @@ int G2Navcom::CurrentSet() const {
   return m_Profile && m_Profile->Tolerance >= 0 && m_Profile->Tolerance < 3 ? m_Profile->Tolerance : 0;
 }
 
-int G2Navcom::Send(const std::string& text, int timeout) {
-  const std::string line = text + "\r\n";
-  if (line.size() >= static_cast<size_t>(kCommandSize)) return 2;
-  return SendCommand(line.c_str(), static_cast<int>(line.size()), timeout, 1, 1000);
+int G2Navcom::Send(const std::string& text, int timeout) { return gnss::SendCommandLine(*this, text, timeout); }
+
+int G2Navcom::SendAll(std::initializer_list<const char*> commands) {
+  int sum = 0;
+  for (const char* c : commands) sum += Send(c);
+  return sum;
 }
 
 int G2Navcom::CheckReceiver() {
@@ -113,40 +112,32 @@ int G2Navcom::SetElevationMask(int degrees) {
 }
 
 int G2Navcom::SetRtkParameters() {
-  int sum = 0;
-  for (const char* c :
-       {"[PDOPLIMIT]99", "[RTKFIXMODE]FIXED", "[RTKTIMEOUT]15", "[RTKFLOATTIMEOUT]300", "[RTKSYNCMODE]LOWLATENCY"})
-    sum += Send(c);
-  return sum == 0 ? 1 : 0;
+  return SendAll({"[PDOPLIMIT]99", "[RTKFIXMODE]FIXED", "[RTKTIMEOUT]15", "[RTKFLOATTIMEOUT]300",
+                  "[RTKSYNCMODE]LOWLATENCY"}) == 0
+             ? 1
+             : 0;
 }
 
 int G2Navcom::RequestHardwareInfo() {
-  int sum = 0;
-  for (const char* c : {"[OUTPUT]BATSTAT,ONCE,,", "[PRODUCTINFO]", "[VERSION]NAV", "[VERSION]BOOT1", "[VERSION]BOOT2",
-                        "[VERSION]PIOBOOT", "[VERSION]PIOAPP", "[VERSION]BLUETOOTH"})
-    sum += Send(c);
-  return sum == 0 ? 1 : 0;
+  return SendAll({"[OUTPUT]BATSTAT,ONCE,,", "[PRODUCTINFO]", "[VERSION]NAV", "[VERSION]BOOT1", "[VERSION]BOOT2",
+                  "[VERSION]PIOBOOT", "[VERSION]PIOAPP", "[VERSION]BLUETOOTH"}) == 0
+             ? 1
+             : 0;
 }
 
 int G2Navcom::RequestCorrectionInfo() {
-  int sum = 0;
-  for (const char* c : {"[OUTPUT]SFLICENSEB,ONCE", "[OUTPUT]SFSTATUS1B,ONCE", "[RTGQUICKSTART]"}) sum += Send(c);
-  return sum == 0 ? 1 : 0;
+  return SendAll({"[OUTPUT]SFLICENSEB,ONCE", "[OUTPUT]SFSTATUS1B,ONCE", "[RTGQUICKSTART]"}) == 0 ? 1 : 0;
 }
 
 int G2Navcom::RequestSatelliteInfo() { return Send("[OUTPUT]CHNLSTATUS1B,ONCE,,") == 0 ? 1 : 0; }
 
 int G2Navcom::StartOutput() {
-  int sum = 0;
-  for (const char* c : {"[OUTPUT]PVT1B,ONTIME,1,", "[OUTPUT]ECHODGPSB,ONCHANGE,,", "[OUTPUT]RTKSTATUS1B,ONTIME,1,"})
-    sum += Send(c);
-  return sum == 0 ? 1 : 0;
+  return SendAll({"[OUTPUT]PVT1B,ONTIME,1,", "[OUTPUT]ECHODGPSB,ONCHANGE,,", "[OUTPUT]RTKSTATUS1B,ONTIME,1,"}) == 0 ? 1
+                                                                                                                    : 0;
 }
 
 int G2Navcom::StopOutput() {
-  int sum = 0;
-  for (const char* c : {"[OUTPUT]PVT1B,OFF", "[OUTPUT]ECHODGPSB,OFF", "[OUTPUT]RTKSTATUS1B,OFF"}) sum += Send(c);
-  return sum == 0 ? 1 : 0;
+  return SendAll({"[OUTPUT]PVT1B,OFF", "[OUTPUT]ECHODGPSB,OFF", "[OUTPUT]RTKSTATUS1B,OFF"}) == 0 ? 1 : 0;
 }
 
 int G2Navcom::SetDynamics(int kinematic, int apply) {
@@ -278,7 +269,7 @@ int G2Navcom::DeleteFile(const char* file) {
   if (std::strcmp(file, "*") == 0) {
     G2Data d;
     GetLatestData(d);
-    for (int i = 0; i < d.Files.GetCount(); ++i) remove(Narrow(d.Files.GetAt(i)->Name));
+    for (int i = 0; i < d.Files.GetCount(); ++i) remove(AnsiText(d.Files.GetAt(i)->Name));
   } else {
     remove(file);
   }
@@ -320,8 +311,8 @@ int G2Navcom::ConnectMountpoint(const char* mountpoint, int format, int sendNmea
     m_LastError = L"The mount point is not a valid name.";
     return 0;
   }
-  const std::string address = Narrow(p.NTRIPIPAddress), user = Narrow(p.NTRIPUsername),
-                    password = Narrow(p.NTRIPPassword);
+  const std::string address = AnsiText(p.NTRIPIPAddress), user = AnsiText(p.NTRIPUsername),
+                    password = AnsiText(p.NTRIPPassword);
   if (!m_Internet.SetCaster(address.c_str(), p.NTRIPPort, mountpoint, user.c_str(), password.c_str(), sendNmea) ||
       m_Internet.StartStream(8) != 1) {
     m_LastError = m_Internet.LastError();
@@ -354,7 +345,7 @@ int G2Navcom::SetBase(double latitude, double longitude, double height, int stat
   Dms(longitude, &od, &om, &os);
   const double h = (m_Config ? m_Config->GetAntennaHeight(1) : 0.0) + height;
   sum += Send(CommandText("[REFSTNPOS]%.0lf,%.0lf,%08.5lf,%.0lf,%.0lf,%08.5lf,%.3lf", ad, am, as, od, om, os, h));
-  const std::string port = Narrow(m_CorrectionPortText);
+  const std::string port = AnsiText(m_CorrectionPortText);
   sum += Send("[OUTPUT]NONE,,," + port);
   const char* mode = nullptr;
   if (p.CorrectionMsg == 1 && p.CorrectionMsgRTCM == 1) mode = "BaseRTCM1819";
@@ -445,16 +436,17 @@ int G2Navcom::StartLink(int kind, void* link, double latitude, double longitude,
     m_Internet.SetPortSettings(p.InternetDataPort, p.CorrectionBaud, 8, 1, 0);
     m_Internet.OutputKind = 4;
     if (p.InternetMode == 4) {
-      const std::string a = Narrow(p.NetworkIPAddress), u = Narrow(p.NetworkUsername), w = Narrow(p.NetworkPassword);
+      const std::string a = AnsiText(p.NetworkIPAddress), u = AnsiText(p.NetworkUsername),
+                        w = AnsiText(p.NetworkPassword);
       if (!failed && (m_Internet.SetTcpServer(a.c_str(), p.NetworkPort, u.c_str(), w.c_str(), p.NetworkNMEA) != 1 ||
                       m_Internet.StartStream(4) != 1)) {
         m_LastError = m_Internet.LastError();
         failed = true;
       }
     } else if (p.InternetMode == 8 && !failed) {
-      const std::string a = Narrow(p.NTRIPIPAddress);
+      const std::string a = AnsiText(p.NTRIPIPAddress);
       auto table = std::make_shared<G2DataNTRIPSourcetable>();
-      if (m_Internet.SetCaster(a.c_str(), p.NTRIPPort, "", "", "", 0) != 1 ||
+      if (m_Internet.SetCaster(a.c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0) != 1 ||
           m_Internet.GetSourcetable(table.get()) != 1) {
         m_LastError = m_Internet.LastError();
         failed = true;
@@ -467,7 +459,7 @@ int G2Navcom::StartLink(int kind, void* link, double latitude, double longitude,
     host.UpdateWaitDialog(host.LoadText(15150));
     failed = SetRover(p.CorrectionMsg) != 1;
     if (!failed && p.CorrectionMode == 4 && !m_CorrectionPortText.IsEmpty())
-      failed = Send("[OUTPUT]NMEAGGA,ONTIME,60," + Narrow(m_CorrectionPortText)) != 0;
+      failed = Send("[OUTPUT]NMEAGGA,ONTIME,60," + AnsiText(m_CorrectionPortText)) != 0;
   } else if (!failed && kind == 2) {
     host.UpdateWaitDialog(host.LoadText(15150));
     failed = SetBase(latitude, longitude, height, stationId) != 1;

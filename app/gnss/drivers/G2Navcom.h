@@ -17,6 +17,7 @@
 // the record are posted (RecordEdits) and applied before the next message.
 
 #include <atomic>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ class G2Navcom : public G2Base {
   int ApplyStarFireSatellite();
   // One command line (CR LF added): 0 accepted, 1 refused, 2 no reply.
   int Send(const std::string& text, int timeout = -1);
+  // Each line in turn: the sum of their results (0 when all were accepted).
+  int SendAll(std::initializer_list<const char*> commands);
 
   // The "[PACKB]" block around up to 512 correction bytes.
   static std::string PackBlock(const unsigned char* bytes, int n);

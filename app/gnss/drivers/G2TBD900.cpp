@@ -8,18 +8,16 @@
 
 #include "app/gnss/G2.h"
 #include "app/gnss/G2Host.h"
+#include "app/gnss/drivers/CommandText.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace board = gnss::board;
 
+using gnss::AnsiText;
+
 namespace {
-std::string Narrow(const CString& text) {
-  char buffer[512];
-  CSurveyUtility::WideToAnsi(text, buffer, sizeof buffer);
-  return buffer;
-}
 std::string Byte(int v) { return std::string(1, static_cast<char>(v & 0xFF)); }
 std::string Be16(int v) { return Byte(v >> 8) + Byte(v); }
 std::string BeDouble(double d) {
@@ -152,8 +150,8 @@ bool G2TBD900::CheckSecret(const char* setting, const std::string& value, const 
 int G2TBD900::SetV30Caster() {
   if (!m_Profile) return 0;
   const structProfileG2& p = *m_Profile;
-  const std::string address = Narrow(p.NTRIPIPAddress), apn = Narrow(p.GSMAPN), user = Narrow(p.NTRIPUsername),
-                    password = Narrow(p.NTRIPPassword);
+  const std::string address = AnsiText(p.NTRIPIPAddress), apn = AnsiText(p.GSMAPN), user = AnsiText(p.NTRIPUsername),
+                    password = AnsiText(p.NTRIPPassword);
   if (!CheckSecret("NTRIPUsername", user, ":", true) || !CheckSecret("NTRIPPassword", password, nullptr, true) ||
       !CheckSecret("GSMAPN", apn, nullptr, false))
     return 0;
@@ -176,7 +174,7 @@ int G2TBD900::SetV30Caster() {
 
 int G2TBD900::SetV30GprsLogin() {
   if (!m_Profile) return 0;
-  const std::string user = Narrow(m_Profile->GSMUsername), password = Narrow(m_Profile->GSMPassword);
+  const std::string user = AnsiText(m_Profile->GSMUsername), password = AnsiText(m_Profile->GSMPassword);
   if (!CheckSecret("GSMUsername", user, nullptr, true) || !CheckSecret("GSMPassword", password, nullptr, true))
     return 0;
   const std::string u = user.substr(0, 30), w = password.substr(0, 30);
@@ -328,8 +326,8 @@ int G2TBD900::RequestSourcetable(int) {
   const structProfileG2& p = *m_Profile;
   const Unit unit = UnitKind();
   if (unit == kA20 && p.CorrectionMode == 8) {
-    const std::string address = Narrow(p.NTRIPIPAddress), user = Narrow(p.NTRIPUsername),
-                      password = Narrow(p.NTRIPPassword);
+    const std::string address = AnsiText(p.NTRIPIPAddress), user = AnsiText(p.NTRIPUsername),
+                      password = AnsiText(p.NTRIPPassword);
     if (!CheckSecret("NTRIPIPAddress", address, nullptr, false) || !CheckSecret("NTRIPUsername", user, nullptr, true) ||
         !CheckSecret("NTRIPPassword", password, nullptr, true))
       return 0;
@@ -354,8 +352,8 @@ int G2TBD900::ConnectMountpoint(const char* mountpoint, int format, int sendNmea
     m_LastError = L"The mount point is not a valid name.";
     return 0;
   }
-  const std::string address = Narrow(p.NTRIPIPAddress), user = Narrow(p.NTRIPUsername),
-                    password = Narrow(p.NTRIPPassword);
+  const std::string address = AnsiText(p.NTRIPIPAddress), user = AnsiText(p.NTRIPUsername),
+                    password = AnsiText(p.NTRIPPassword);
   if (unit == kNV3 || (unit == kA20 && p.CorrectionMode == 1024)) {
     if (m_Internet.SetCaster(address.c_str(), p.NTRIPPort, mountpoint, user.c_str(), password.c_str(), sendNmea) != 1 ||
         m_Internet.StartStream(8) != 1) {
@@ -523,7 +521,7 @@ int G2TBD900::StartLinkA20(int kind, G2RadioInfo* record, double latitude, doubl
     host.UpdateWaitDialog(L"Powering GSM");
     ok = Caret(25, Byte(0)) == 1 && Caret(24, Byte(0)) == 1;
     if (ok) {
-      const std::string user = Narrow(p.GSMUsername), password = Narrow(p.GSMPassword), apn = Narrow(p.GSMAPN);
+      const std::string user = AnsiText(p.GSMUsername), password = AnsiText(p.GSMPassword), apn = AnsiText(p.GSMAPN);
       ok = CheckSecret("GSMUsername", user, nullptr, true) && CheckSecret("GSMPassword", password, nullptr, true) &&
            CheckSecret("GSMAPN", apn, nullptr, false);
       if (ok) {
@@ -552,8 +550,8 @@ int G2TBD900::StartLinkA20(int kind, G2RadioInfo* record, double latitude, doubl
     ok = Caret(25, Byte(0)) == 1 && Caret(24, Byte(0)) == 1;
     if (ok) {
       m_Internet.OutputKind = 2;
-      ok =
-          m_Internet.SetCaster(Narrow(p.NTRIPIPAddress).c_str(), p.NTRIPPort, "", "", "", 0) == 1 && FetchSourcetable();
+      ok = m_Internet.SetCaster(AnsiText(p.NTRIPIPAddress).c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0) == 1 &&
+           FetchSourcetable();
     }
   }
   int failures = ok ? 0 : 1;
@@ -583,7 +581,8 @@ int G2TBD900::StartLinkNV3() {
     SendModemPacket(';', &six, 1);
     m_Internet.OutputKind = 2;
   }
-  if (m_Internet.SetCaster(Narrow(p.NTRIPIPAddress).c_str(), p.NTRIPPort, "", "", "", 0) != 1 || !FetchSourcetable())
+  if (m_Internet.SetCaster(AnsiText(p.NTRIPIPAddress).c_str(), p.NTRIPPort, nullptr, nullptr, nullptr, 0) != 1 ||
+      !FetchSourcetable())
     return 1;
   return 0;
 }

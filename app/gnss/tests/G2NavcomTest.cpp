@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/Str2StrCaster.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -266,6 +268,44 @@ TEST_F(NavcomLink, CorrectionsArePackedIntoBlocksTheReceiverUnpacks) {
   ASSERT_EQ(one.size(), 26u);
   EXPECT_EQ(one.substr(7, 4), std::string("\x0C\x00\xF3\xFF", 4));
   EXPECT_EQ(one[18], '\x54');
+}
+
+// RTKLIB's str2str as the caster on loopback: through the controller's internet link the
+// caster's bytes reach the receiver inside "[PACKB]" blocks, which the simulator unpacks byte for
+// byte.
+TEST_F(NavcomLink, CasterBytesReachTheReceiverInPackedBlocks) {
+  const int inPort = FreePort(), casterPort = FreePort();
+  Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(WaitListening(casterPort));
+  ASSERT_TRUE(WaitListening(inPort));
+  auto& p = config.Profile();
+  p.CorrectionMode = 1024;
+  p.InternetMode = 8;
+  p.NTRIPIPAddress = L"127.0.0.1";
+  p.NTRIPPort = casterPort;
+  p.NTRIPUsername = L"user";
+  p.NTRIPPassword = L"secret";
+  p.CorrectionMsg = 2;
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_EQ(driver->ConnectMountpoint("RTCM\"3", 0, 0), 0);
+  ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string rtcm = bytes.str().substr(0, 60000);
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  for (size_t at = 0; at < rtcm.size(); at += 4096) {
+    feed.Send(rtcm.substr(at, 4096), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WaitFor([&] { return script.Unpacked().size() >= rtcm.size(); }, 20000));
+  EXPECT_TRUE(script.Unpacked() == rtcm) << script.Unpacked().size() << " of " << rtcm.size();
+  EXPECT_EQ(script.BadBlocks(), 0);
+  for (int size : script.BlockSizes()) EXPECT_LE(size, 512 + 25);
+  EXPECT_EQ(driver->StopLink(), 1);
 }
 
 TEST_F(NavcomLink, SilentReceiverFailsTheCheckAfterThreePings) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "app/gnss/G2.h"
 #include "app/gnss/drivers/G2Hemisphere.h"
@@ -24,6 +25,7 @@
 #include "testing/gnss/HostBoardScript.h"
 #include "testing/gnss/HostUnitScript.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/Str2StrCaster.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -120,7 +122,7 @@ TEST_F(TbdLink, A20ConnectsThroughDevicePacketsAndLearnsTheBoardPort) {
   // The rover without link: '^' code 8 with the byte 2.
   const auto all = unit.Packets();
   for (const auto& p : all)
-    if (p.code == 8) EXPECT_EQ(p.payload, Bytes({2}));
+    if (p.code == 8) { EXPECT_EQ(p.payload, Bytes({2})); }
   // Base position of the unit: a 40-byte reply.
   std::string reply(35, '\0');
   unsigned char d[8];
@@ -162,8 +164,11 @@ TEST_F(TbdLink, A20GsmLinkWaitsForSignalAndMasksItsSecrets) {
   unit.SetReplyPayload(40, Bytes({29}));
   EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
   for (const auto& k : unit.Packets()) {
-    if (k.code == 33) EXPECT_EQ(k.payload, std::string("\x07gsmuser\x0BGsm-Secret9"));
-    if (k.code == 34) EXPECT_EQ(k.payload, std::string("\x08internet"));
+    if (k.code == 33) {
+      EXPECT_EQ(k.payload, std::string("\x07gsmuser\x0BGsm-Secret9"));
+    } else if (k.code == 34) {
+      EXPECT_EQ(k.payload, std::string("\x08internet"));
+    }
   }
   EXPECT_EQ(unit.Packets().back().code, 11);
   // Mount points: a name that could change the packet is refused before anything is sent.
@@ -294,6 +299,38 @@ TEST_F(TbdLink, NV3SwitchesTheUnitPathAndSendsBoardPacketsDirectly) {
   EXPECT_EQ(driver->m_OutputHold, 0);
   EXPECT_EQ(board.Packets().size(), 3u);
   EXPECT_EQ(board.Packets().back().data.size(), 79u);
+}
+
+// The nV3 with the controller's internet link into its command port (output kind 2): str2str as
+// the caster, its bytes reach the port byte for byte.
+TEST_F(TbdLink, NV3CasterBytesReachTheCommandPort) {
+  Start(0x10000001);
+  const int inPort = FreePort(), casterPort = FreePort();
+  Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(WaitListening(casterPort));
+  ASSERT_TRUE(WaitListening(inPort));
+  auto& p = config.Profile();
+  p.CorrectionMode = 1024;
+  p.InternetDataPort = 0;
+  p.NTRIPIPAddress = L"127.0.0.1";
+  p.NTRIPPort = casterPort;
+  p.NTRIPUsername = L"user";
+  p.NTRIPPassword = L"secret";
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_EQ(driver->RequestSourcetable(0), 1);
+  ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sim.ClearReceived();
+  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string rtcm = bytes.str().substr(0, 20000);
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  feed.Send(rtcm, 2000);
+  EXPECT_TRUE(WaitFor([&] { return sim.Received().find(rtcm) != std::string::npos; }, 15000));
+  EXPECT_EQ(driver->StopLink(), 1);
 }
 
 TEST(TbdParser, ReportsAndReplies) {
