@@ -71,6 +71,10 @@ void RegisterG2Novatel3();
 void RegisterG2Leica();
 void RegisterG2Altus();
 void RegisterG2Thales();
+void RegisterG2Trimble();
+void RegisterG2Navcom();
+void RegisterG2Hemisphere();
+void RegisterG2TBD900();
 static const bool g_driversRegistered = [] {
   RegisterG2NMEA();
   RegisterG2Novatel5();
@@ -80,6 +84,10 @@ static const bool g_driversRegistered = [] {
   RegisterG2Leica();
   RegisterG2Altus();
   RegisterG2Thales();
+  RegisterG2Trimble();
+  RegisterG2Navcom();
+  RegisterG2Hemisphere();
+  RegisterG2TBD900();
   return true;
 }();
 

@@ -164,10 +164,9 @@ TEST(G2Factory, EveryReceiverCodeHasItsDriverClass) {
   EXPECT_NE(G2::FindFactory("G2NMEA"), nullptr);
 }
 
-// A code without a driver row, and a row whose class does not exist, fail alike and leave
-// nothing behind.
+// A code without a driver row fails and leaves nothing behind.
 TEST_F(G2Test, CodesWithoutADriverConnectNothing) {
-  for (int code : {0x20003, 0x8000001}) {
+  for (int code : {0x20003}) {
     g2.Config().Profile().GNSSModel = code;
     EXPECT_EQ(g2.ConnectReceiver(), 0) << code;
     EXPECT_EQ(g2.Driver(), nullptr);
