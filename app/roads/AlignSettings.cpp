@@ -342,6 +342,7 @@ void CAlignSettings::OnOK() {
 }
 
 void CAlignSettings::OnCancel() {
+  if (m_pAlignment && CheckAlignmentThere()) GetRoadsSeams().choice->Committed(m_pAlignment);
   if (GetSafeHwnd()) HideModeless();
   if (!GetRoadsSeams().stake->ShowAlignmentList()) {
     CLindquayApp* app = GetLindquayApp();
@@ -366,6 +367,7 @@ void CAlignSettings::OnStake() {
   c.useSections = m_useSections;
   c.useSurface = m_useSurface;
   c.useTemplate = m_useTemplate;
+  GetRoadsSeams().choice->Committed(m_pAlignment);
   tw::roads::RoadStakeSeam& stake = *GetRoadsSeams().stake;
   if (!stake.CheckAlignment(m_pAlignment)) return;
   if (GetSafeHwnd()) HideModeless();

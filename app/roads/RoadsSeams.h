@@ -83,6 +83,9 @@ class RoadChoiceSeam {
   // Every chosen surface for which keep answers false is dropped.
   virtual void DropSurfacesNotIn(const std::function<bool(SurfaceLQ*)>& keep);
   virtual void ForgetAll();
+  // The road settings took the choice (staking or leaving): whoever reads the alignment's own
+  // members is brought up to date.
+  virtual void Committed(AlignmentLQ* alignment) { (void)alignment; }
 };
 
 // The stake-out manager as the road screens use it.
