@@ -234,24 +234,11 @@ int G2Thales::ParseData(const char* bytes, int length) {
   if (line.Find(L"STR;") >= 0) {
     line.Replace(L",", L" ");
     line.Replace(L"*", L"-");
+    // The caster's own line, read by the caster client's rules: a mount point it would not take
+    // never enters the list. (A listing that never ends stops growing at the client's limit.)
     G2DataNTRIPMountpoint e;
     const int at = line.Find(L"STR;");
-    const CString entry = line.Mid(at);
-    GetField(entry, 2, e.Mountpoint);
-    GetField(entry, 3, e.Identifier);
-    GetField(entry, 4, e.Format);
-    GetField(entry, 5, e.FormatDetails);
-    GetFieldInt(entry, 6, e.Carrier);
-    GetField(entry, 7, e.NavSystem);
-    GetField(entry, 8, e.Network);
-    GetField(entry, 9, e.Country);
-    GetFieldDouble(entry, 10, e.Latitude);
-    GetFieldDouble(entry, 11, e.Longitude);
-    GetFieldInt(entry, 12, e.Nmea);
-    GetFieldInt(entry, 13, e.Solution);
-    // A mount point the caster client would not take never enters the list.
-    // (A listing that never ends stops growing at the caster client's own limit.)
-    if (IsValidMountpoint(gnss::AnsiText(e.Mountpoint).c_str()) &&
+    if (G2Internet::ParseSourcetableLine(line.Mid(at), &e) &&
         w.Sourcetable.GetCount() < G2Internet::kMaxSourcetableEntries)
       w.Sourcetable.Add(e);
   }
