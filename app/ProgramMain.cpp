@@ -27,6 +27,7 @@
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/measure/MeasureProgram.h"
+#include "app/measure/TravDefineDlg.h"
 #include "app/measure/ObservationScreens.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/Figures.h"
@@ -515,6 +516,15 @@ int RunFieldProgram(int argc, char** argv) {
     return 1;
   };
   hooks.geoidName = [] { return CString(tw::AnsiToWide(TheConverter().GetGeoidName()).c_str()); };
+  // A new pair's job point is offered from the job points nearest the measured position.
+  hooks.nearestPoint = [](double n, double e, double maxDistance) {
+    PNT at, found;
+    crds_initPnt(&at);
+    at.N = n;
+    at.E = e;
+    CTravDefineDlg::FindNearestPoint(&found, &at, maxDistance);
+    return CString(found.name);
+  };
   InstallCogo(theApp, std::move(hooks));
   static CProgramStakeTransform stakeTransform;
   stakeout.SetTransform(&stakeTransform);
