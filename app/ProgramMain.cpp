@@ -38,6 +38,8 @@
 #include "app/ProgramMain.h"
 #include "app/cogo/CogoProgram.h"
 #include "app/cogo/LTPairsDlg.h"
+#include "app/cogo/LTParamDlg.h"
+#include "app/cogo/LtServices.h"
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
@@ -279,6 +281,23 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
   }
   static std::function<void(const PickedPoint*)> s_pickDone;
   int LocalTransformActive() override { return cogo_transformActive(); }
+  // A reference tied to a job point: the raw file is replayed and the transformation computed
+  // again, its scale set to the combined factor at the reference, and the note and the
+  // transformation records written.
+  int RecomputeLocalTransform(double latitude, double longitude, double height) override {
+    CLTParamDlg* lt = theApp.GetLTParamDlg();
+    if (!lt) return 0;
+    CLtServices& services = TheLtServices();
+    lt->WritePending();
+    services.RecomputeJob();
+    const CString note = lt->SetCombinedScaleFactor(latitude, longitude, height);
+    if (!note.IsEmpty()) services.WriteNote(note);
+    const TSC_STAT* state = theApp.GetState();
+    services.WriteHorizTransform(state);
+    services.WriteVertTransform(state);
+    lt->FillGrid();
+    return 1;
+  }
   void Transform(double& easting, double& northing, double& elevation) override {
     cogo_transform(easting, northing, elevation);
   }
