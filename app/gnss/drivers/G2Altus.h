@@ -92,6 +92,7 @@ class G2Altus : public G2Base {
   void RestorePort(int port);
   int PowerControllerExchange(const char* const* commands, int count);
   int EscapeModem();
+  int SendCasterRequestThroughModem(const std::string& request);
   int ModemSteps(int kind);
   int OpenModemConnection(const std::string& address, int port);
   bool CheckModemTexts();

@@ -298,31 +298,31 @@ int G2Altus::OpenModemConnection(const std::string& address, int port) {
   return 1;
 }
 
+// A caster request through the receiver's own modem: pass-through on, the modem escaped to its
+// command mode where its kind needs it, the connection opened and the request sent, pass-through
+// off again. -1 when the modem's texts were refused and nothing was sent, 0 on failure, 1 sent.
+int G2Altus::SendCasterRequestThroughModem(const std::string& request) {
+  if (!CheckModemTexts()) return -1;
+  const structProfileG2& p = *m_Profile;
+  SetPassThrough(1);
+  const int kind = m_ModemKind.load();
+  bool sent = false;
+  if ((kind != 1 && kind != 2 && kind != 3) || EscapeModem()) {
+    sent = OpenModemConnection(Ansi(p.NTRIPIPAddress), p.NTRIPPort) == 1 && SendAsIs(request, 20) == 0;
+  }
+  SetPassThrough(0);
+  return sent ? 1 : 0;
+}
+
 int G2Altus::RequestSourcetable(int) {
   if (!m_Profile) return 0;
   const structProfileG2& p = *m_Profile;
   StopOutput();
   bool failed = false;
   if (p.CorrectionMode == 8) {
-    if (!CheckModemTexts()) {
-      StartOutput();
-      return 0;
-    }
-    SetPassThrough(1);
-    const int kind = m_ModemKind.load();
-    if ((kind == 1 || kind == 2 || kind == 3) && !EscapeModem()) {
-      SetPassThrough(0);
-      StartOutput();
-      return 0;
-    }
-    if (OpenModemConnection(Ansi(p.NTRIPIPAddress), p.NTRIPPort) != 1) {
-      failed = true;
-    } else {
-      std::string request;
-      G2Internet::BuildSourcetableRequest(request);
-      failed = SendAsIs(request, 20) != 0;
-    }
-    SetPassThrough(0);
+    std::string request;
+    G2Internet::BuildSourcetableRequest(request);
+    failed = SendCasterRequestThroughModem(request) != 1;
   } else if (p.CorrectionMode == 1024) {
     if (m_Internet.GetSourcetable(&m_WorkingData.Sourcetable) == 1) PublishData(0, 0);
     else failed = true;
@@ -341,26 +341,14 @@ int G2Altus::ConnectMountpoint(const char* mountpoint, int, int sendGga) {
   StopOutput();
   bool failed = false;
   if (p.CorrectionMode == 8) {
-    if (!CheckModemTexts()) {
+    std::string request;
+    G2Internet::BuildStreamRequest(mountpoint, Ansi(p.NTRIPUsername), Ansi(p.NTRIPPassword), request);
+    const int sent = SendCasterRequestThroughModem(request);
+    if (sent < 0) {
       StartOutput();
       return 0;
     }
-    SetPassThrough(1);
-    const int kind = m_ModemKind.load();
-    if ((kind == 1 || kind == 2 || kind == 3) && !EscapeModem()) {
-      SetPassThrough(0);
-      SetRover(p.CorrectionMsg);
-      StartOutput();
-      return 0;
-    }
-    if (OpenModemConnection(Ansi(p.NTRIPIPAddress), p.NTRIPPort) != 1) {
-      failed = true;
-    } else {
-      std::string request;
-      G2Internet::BuildStreamRequest(mountpoint, Ansi(p.NTRIPUsername), Ansi(p.NTRIPPassword), request);
-      failed = SendAsIs(request, 20) != 0;
-    }
-    SetPassThrough(0);
+    failed = sent != 1;
   } else if (p.CorrectionMode == 1024) {
     failed = m_Internet.SetCaster(Ansi(p.NTRIPIPAddress).c_str(), p.NTRIPPort, mountpoint,
                                   Ansi(p.NTRIPUsername).c_str(), Ansi(p.NTRIPPassword).c_str(), sendGga) != 1 ||
