@@ -78,6 +78,20 @@ class ShellHost : public HostSeam {
     if (App()) App()->SaveSettings();
   }
   int SelectCode(CString& code) override { return App() ? App()->SelectAutomapEntry(code) : 0; }
+  int MultisetInstructions() override { return App() ? App()->Settings().multisetInstructions : 0; }
+  void SetMultisetInstructions(int on) override {
+    if (App()) App()->Settings().multisetInstructions = on;
+  }
+  // The notice, then its option as a question of its own (yes ticks it).
+  int NoticeWithOption(const CString& title, const CString& text, const CString& option,
+                       const CString& helpPage) override {
+    CPrompt notice(title);
+    notice.SetHelpPage(helpPage);
+    notice.ShowMessage(text);
+    CPrompt ask(title);
+    ask.SetHelpPage(helpPage);
+    return ask.AskYesNo(option + L"?", 0) == IDYES ? 1 : 0;
+  }
 };
 
 class ProgramPoints : public JobPointsSeam {

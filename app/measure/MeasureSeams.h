@@ -346,6 +346,15 @@ class HostSeam {
   virtual int IsLandscape() { return 1; }
   virtual int IsAdminMode() { return 1; }
   virtual void SaveSettings() {}
+  // The rounds' instructions shown when their list opens (the program setting).
+  virtual int MultisetInstructions() { return 0; }
+  virtual void SetMultisetInstructions(int on) { (void)on; }
+  // A notice with an option the surveyor may tick (its label); 1 when it was ticked.
+  virtual int NoticeWithOption(const CString& title, const CString& text, const CString& option,
+                               const CString& helpPage) {
+    (void)title, (void)text, (void)option, (void)helpPage;
+    return 0;
+  }
   // The automap list on the code: 1 when an entry was chosen (the code then holds it).
   virtual int SelectCode(CString& code) { return (void)code, 0; }
   virtual CString FormatAngle(double degrees);

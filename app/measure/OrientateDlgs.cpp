@@ -176,7 +176,10 @@ void COrientateSetupDlg::OnOK() {
     }
   }
   DestroyWindow();
-  if (SurveyManager* m = SurveyManager::Instance()) m->StationSetup(m_bMultiSet ? 3 : 2);  // takes the record
+  if (SurveyManager* m = SurveyManager::Instance()) {
+    if (m_bMultiSet) m->MultiSet(1);  // takes the record
+    else m->StationSetup(2);
+  }
 }
 
 void COrientateSetupDlg::OnCancel() {

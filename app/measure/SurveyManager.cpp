@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "app/measure/MeasureCalc.h"
+#include "app/measure/MultiSetDlgs.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TravDefineDlg.h"
@@ -139,12 +140,13 @@ int SurveyManager::StartMode(int mode) {
     case 22: StartCheckBacksight(); return IsStationReady();
     case 23: StartCheckShot(); return 1;
     case 24: MoveInstrument(1); return 1;
+    case 3: MultiSet(0); return 1;
     case 17:
     case 25:
     case 26:
     case 27: return 0;  // the bar's own, the scan dialog and the map's tools
     default:
-      // Rounds, resection, the offset, line, intersection, trilateration and room modes and the
+      // Resection, the offset, line, intersection, trilateration and room modes and the
       // reference line are not in this build.
       bar.ReturnToPersistentMode();
       return 0;
@@ -163,6 +165,7 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
     case 22: CheckBacksight(&obs); return 1;
     case 23: CheckShot(&obs); return 1;
     case 24: return MeasureMoveStation(obs);
+    case 3: MultiSet(2, &obs); return 1;
     case 18:
       PrepareBacksightShot();
       StationSetup(4, nullptr, &obs);
@@ -244,6 +247,7 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   m_pState->LastObs = obs;
   if (kind >= 2006 && kind <= 2009) s.raw->WriteOffsetDetails(m_pState.get(), kind);
   if (kind == 2015) s.raw->WriteNote(GetHost().Text(25985));
+  const bool rounds = kind == 2005 && m_pMultiSetObsDlg;
   PNT occ = *m_current.GetOccupiedPnt();
   if (traverse) {
     s.raw->WriteTraverse(occ, pnt, obs);
@@ -261,6 +265,7 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   } else {
     s.raw->WriteSideShot(occ, pnt, obs);
   }
+  if (rounds) m_pMultiSetObsDlg->StoreRounds(pnt);
   if (obs.TargetHeight != heightBefore && defined(obs.TargetHeight))
     s.instrument->SetTargetHeight(GetHost().JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   if (s.bar->IsMapFollow()) s.map->CenterOn(pnt);

@@ -17,6 +17,8 @@
 
 class COrientateSetupDlg;
 class CTravDefineDlg;
+class CMultiSetListDlg;
+class CMultiSetObsDlg;
 class CTopoToolbar1;
 
 class SurveyManager {
@@ -162,6 +164,15 @@ class SurveyManager {
   // The reciprocal step of a traverse from the rounds' setup record; 1 when it stored and wrote.
   int ReciprocateTraverse(SetupRecord& record);
 
+  // --- multi-set rounds (SurveyMultiSet.cpp) ---------------------------------------------------------
+  // States: 0 start (use the complete setup or set up anew), 1 a setup for rounds accepted,
+  // 2 a reading taken in the bar's rounds mode (obs), 3 the targets list shown.
+  void MultiSet(int state, TSObservation* obs = nullptr);
+  // The targets list, made on first use and kept with its targets until the next reset.
+  CMultiSetListDlg* GetMultiSetListDlg();
+  // The rounds dialog that is storing its foresight's mean (kind 2005 reports the stored point).
+  CMultiSetObsDlg* m_pMultiSetObsDlg = nullptr;
+
  protected:
   // The dialogs, so that tests can answer them: the result dialog on a copy of the record
   // (1 accept, 2 cancel, 100 measure again), and the modeless setup dialog.
@@ -188,4 +199,5 @@ class SurveyManager {
   CTopoToolbar1* m_pTopoBar = nullptr;
   std::function<void()> m_setupListener;
   std::unique_ptr<CTravDefineDlg> m_pTravDefineDlg;
+  std::unique_ptr<CMultiSetListDlg> m_pMultiSetList;
 };

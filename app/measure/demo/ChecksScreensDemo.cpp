@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/MultiSetDlgs.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/demo/DemoPoints.h"
@@ -99,6 +100,33 @@ class CDemoApp : public CLindquayApp {
       double hi = 1.55;
       Timed<CDlgShootBm> dlg(bm, obs, hi, o);
       dlg.DoModal();
+    } else if (screen == "rounds" || screen == "roundslist") {
+      // Rounds on the backsight 101 and foresights 102 (stored) and 103, both faces.
+      CMultiSetListDlg& list = *manager.GetMultiSetListDlg();
+      manager.MultiSetOrientation() = o;
+      list.ResetTargets(L"101");
+      list.AddObservation(L"101", TSObservation{0.0028, 89.4567, 125.60, 1.8});
+      list.AddObservation(L"101", TSObservation{180.0034, 270.5431, 125.61, 1.8});
+      structMultiSetListRec* fs = list.AddTarget(L"102");
+      list.AddTarget(L"103");
+      list.AddObservation(L"102", TSObservation{63.2511, 90.1203, 270.412, 1.8});
+      list.AddObservation(L"102", TSObservation{243.2517, 269.8801, 270.409, 1.8});
+      list.AddObservation(L"102", TSObservation{63.2509, 90.1205, 270.415, 1.8});
+      list.Select(fs);
+      if (screen == "roundslist") {
+        fs->stored = 1;
+        Timed<CMultiSetListDlg> dlg(manager);
+        dlg.ResetTargets(L"101");
+        dlg.AddTarget(L"102")->stored = 1;
+        dlg.AddTarget(L"103");
+        dlg.AddObservation(L"102", TSObservation{63.2511, 90.1203, 270.412, 1.8});
+        dlg.AddObservation(L"102", TSObservation{243.2517, 269.8801, 270.409, 1.8});
+        dlg.DoModal();
+      } else {
+        Timed<CMultiSetObsDlg> dlg(manager);
+        dlg.SetTargets(fs, list.Backsight());
+        dlg.DoModal();
+      }
     } else {
       // A traverse 100 -> 101 -> 102 -> 103 -> 104, closing on K104 with a sight onto K105.
       CTravDefineDlg& def = *manager.GetTravDefineDlg();

@@ -106,6 +106,16 @@ struct Raw : RawFileSeam {
     adjusted.push_back(p);
     lines.push_back(L"AP " + std::wstring(p.name));
   }
+  void WriteRoundBacksight(const PNT& occ, const PNT*, const TSObservation& o) override {
+    wchar_t t[96];
+    std::swprintf(t, 96, L"RB %ls %.4f %.4f", occ.name, o.HorizAngle, o.Zenith);
+    lines.push_back(t);
+  }
+  void WriteRoundForesight(const PNT& occ, const PNT& fs, const TSObservation& o) override {
+    wchar_t t[96];
+    std::swprintf(t, 96, L"RF %ls %ls %.4f %.4f", occ.name, fs.name, o.HorizAngle, o.Zenith);
+    lines.push_back(t);
+  }
   int ProcessFile(int mode) override {
     processed.push_back(mode);
     return processAnswer;
@@ -207,6 +217,12 @@ struct Instrument : T2InstrumentSeam {
     turns.push_back({hz, v});
     return turnWorks;
   }
+  unsigned model = 0;
+  std::vector<int> prismTargets;
+  int toleranceAnswer = 1;
+  unsigned ModelCode() override { return model; }
+  void SetPrismTarget(int t) override { prismTargets.push_back(t); }
+  int CheckTolerances(const CString&, double, double, double) override { return toleranceAnswer; }
   int SearchMode() override { return searchMode; }
   void SetSearchMode(int m) override { searchModesSet.push_back(m), searchMode = m; }
   int Connect() override {

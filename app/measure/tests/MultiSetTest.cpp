@@ -1,8 +1,12 @@
-// The rounds' arithmetic: faces, a set across the circle's zero, population deviations, every
-// reading excluded, and the readings restored as read.
+// The rounds' arithmetic (faces, a set across the circle's zero, population deviations, every
+// reading excluded, the readings restored as read) and the rounds' work flow with its two
+// dialogs driven on the doubles.
 #include <gtest/gtest.h>
 
 #include "app/measure/MultiSet.h"
+#include "app/measure/MultiSetDlgs.h"
+#include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -45,6 +49,193 @@ TEST(MultiSetTest, EveryReadingExcludedLeavesTheMeansUndefined) {
   EXPECT_FALSE(defined(t.meanHz));
   EXPECT_FALSE(defined(t.meanZenith));
   EXPECT_FALSE(defined(t.meanSlope));
+}
+
+}  // namespace
+
+// --- the work flow, the targets list and the rounds dialog on the doubles --------------------------------
+
+namespace {
+
+class RoundsTest : public mt::MeasureTest {
+ protected:
+  void SetUp() override {
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
+    TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
+    MeasureTest::SetUp();
+    points.Add(L"1", 1000.0, 2000.0, 100.0);
+    points.Add(L"2", 1100.0, 2000.0, 101.0);
+    SetUpOn(L"1", L"2", 1.5, 0.0, 0.0);
+  }
+  void TearDown() override {
+    CMeasureDialog::SetScript(nullptr);
+    MeasureTest::TearDown();
+  }
+  // Each dialog shown runs the next step; a dialog without steps left is ended at once.
+  std::deque<std::function<void(CMeasureDialog&)>> steps;
+  void Drive() {
+    CMeasureDialog::SetScript([this](CMeasureDialog& d) {
+      if (steps.empty()) {
+        d.EndDialog(IDCANCEL);
+        return;
+      }
+      auto f = steps.front();
+      steps.pop_front();
+      f(d);
+    });
+  }
+};
+
+TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRoundsAsRead) {
+  Drive();
+  host.answers = {1};  // use the current setup
+  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  // The list opens on the backsight (with the setup's reading): add foresight 100, measure it.
+  steps.push_back([&](CMeasureDialog& d) {
+    d.Type(CMultiSetListDlg::kName, L"100");
+    d.Command(CMultiSetListDlg::kAdd);
+    d.Command(IDOK);
+  });
+  mgr->StartMode(3);
+  ASSERT_EQ(list->Targets().size(), 2u);
+  EXPECT_EQ(list->Backsight()->name, CString(L"2"));
+  EXPECT_EQ(list->Backsight()->face1, 1);
+  EXPECT_EQ(bar.modes.back(), 3);
+  EXPECT_EQ(inst.prismTargets.back(), 1);
+  // Readings of 100 on face 1 and face 2; the backsight on face 2 (through the list).
+  steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
+  TSObservation f1{45.0010, 89.0, 70.7, 1.8};
+  mgr->MeasureInMode(3, f1);
+  steps.push_back([&](CMeasureDialog& d) {
+    static_cast<CMultiSetListDlg&>(d).SelectRow(1);
+    d.Command(IDOK);
+  });
+  TSObservation f2{225.0030, 271.0, 70.8, 1.8};
+  mgr->MeasureInMode(3, f2);
+  steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
+  TSObservation b2{180.0002, 270.0, kNull, 1.8};
+  mgr->MeasureInMode(3, b2);
+  const structMultiSetListRec& fs = *list->Targets()[1];
+  EXPECT_EQ(fs.face1, 1);
+  EXPECT_EQ(fs.face2, 1);
+  EXPECT_EQ(list->Backsight()->face2, 1);
+
+  // The rounds of 100: the mean stored as a point, the rounds written as read.
+  list->Select(list->Targets()[1].get());
+  CMultiSetObsDlg rounds(*mgr);
+  rounds.SetTargets(list->Targets()[1].get(), list->Backsight());
+  rounds.Refresh();
+  EXPECT_NEAR(fs.meanHz, 45.0020, 1e-9);
+  EXPECT_NEAR(fs.meanZenith, 89.0, 1e-9);
+  EXPECT_NEAR(fs.sigmaHz, 0.0010, 1e-9);
+  EXPECT_NE(rounds.Summary().Find(L"100"), -1);
+  rounds.OnOK();
+  EXPECT_TRUE(fs.stored);
+  EXPECT_FALSE(fs.measurable);
+  ASSERT_FALSE(points.stored.empty());
+  EXPECT_EQ(points.stored.back(), CString(L"100"));
+  EXPECT_EQ(raw.Count(L"RB 1 0.0000 90.0000"), 1);
+  EXPECT_EQ(raw.Count(L"RB 1 180.0002 270.0000"), 1);
+  EXPECT_EQ(raw.Count(L"RF 1 100 45.0010 89.0000"), 1);
+  EXPECT_EQ(raw.Count(L"RF 1 100 225.0030 271.0000"), 1);
+  EXPECT_EQ(raw.Count(L"SS 1 100"), 1);
+  // The spreads' note carries a marker beside the horizontal spread only (tolerances 20" and
+  // 0.1 m; the spread is 3.6").
+  bool noted = false;
+  for (const auto& l : raw.lines) noted = noted || l.find(L"Rounds std dev") != std::wstring::npos;
+  EXPECT_TRUE(noted);
+  // Leaving the list: every foresight is stored, so no question; the bar goes back.
+  const size_t asked = host.questions.size();
+  steps.clear();
+  mgr->MultiSet(3);
+  EXPECT_EQ(host.questions.size(), asked);
+  EXPECT_EQ(bar.persistent, 1);
+}
+
+TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
+  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  list->ResetTargets(CString());
+  EXPECT_EQ(list->Backsight()->name, mt::T(23214));
+  EXPECT_NE(list->AddTarget(L"7"), nullptr);
+  EXPECT_EQ(list->AddTarget(L"7"), nullptr);                                         // a target of that name exists
+  EXPECT_FALSE(list->AddObservation(L"8", TSObservation{1.0, 90.0, 5.0, 1.0}));      // no such target
+  EXPECT_TRUE(list->AddObservation(CString(), TSObservation{1.0, 90.0, 5.0, 1.0}));  // the backsight
+  // A job point's name is refused in the list; Next skips job points and targets.
+  Drive();
+  mgr->SetNextPointId(L"1", 1);
+  steps.push_back([&](CMeasureDialog& d) {
+    d.Type(CMultiSetListDlg::kName, L"2");
+    d.Command(CMultiSetListDlg::kAdd);
+    d.Command(CMultiSetListDlg::kNextName);
+    EXPECT_EQ(d.ItemText(CMultiSetListDlg::kName), CString(L"3"));
+    d.Type(CMultiSetListDlg::kName, L"");
+    d.Command(IDCANCEL);  // foresight 7 is not stored: the question, answered no, keeps the list
+    d.Command(IDCANCEL);  // answered yes
+  });
+  host.answers = {0, 1};
+  mgr->MultiSet(3);
+  EXPECT_EQ(host.messages.back(), mt::T(23212));
+  EXPECT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(list->Targets().size(), 2u);
+  // A reading with nothing selected and no name is dropped; the list is not shown again.
+  list->Select(nullptr);
+  steps.push_back([&](CMeasureDialog& d) {
+    ADD_FAILURE() << "the list opened again";
+    d.EndDialog(IDCANCEL);
+  });
+  TSObservation o{1.0, 90.0, 5.0, 1.0};
+  mgr->MeasureInMode(3, o);
+  EXPECT_EQ(steps.size(), 1u);
+}
+
+TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBack) {
+  inst.canTurn = 1;
+  inst.model = 0x20001;
+  inst.searchMode = 4096;
+  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  list->ResetTargets(L"2");
+  structMultiSetListRec* t = list->AddTarget(L"9");
+  list->AddObservation(L"9", TSObservation{30.0, 85.0, 20.0, 1.5});
+  list->AddObservation(L"9", TSObservation{30.001, 85.0, 20.0, 1.5});
+  list->AddObservation(L"9", TSObservation{210.0, 275.0, 20.0, 1.5});
+  list->Select(t);
+  list->SetAutoTurn(1);
+  Drive();
+  steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
+  mgr->MultiSet(3);
+  ASSERT_EQ(inst.turns.size(), 1u);
+  EXPECT_NEAR(inst.turns[0].first, 210.0, 1e-9);  // two on face 1, one on face 2: face 2
+  EXPECT_NEAR(inst.turns[0].second, 275.0, 1e-9);
+  EXPECT_EQ(inst.searchMode, 32);
+  EXPECT_EQ(host.messages.back(), mt::T(23219));
+  // Leaving the list puts the search mode back (9 is not stored: yes to leave).
+  host.answers = {1};
+  steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
+  mgr->MultiSet(3);
+  EXPECT_EQ(inst.searchMode, 4096);
+  EXPECT_EQ(host.messages.back(), mt::T(23218));
+}
+
+TEST_F(RoundsTest, EveryReadingLeftOutDisablesStoringAndAForesightNeedsTheBacksight) {
+  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  list->ResetTargets(L"2");
+  structMultiSetListRec* t = list->AddTarget(L"9");
+  list->AddObservation(L"9", TSObservation{30.0, 85.0, 20.0, 1.5});
+  CMultiSetObsDlg rounds(*mgr);
+  rounds.SetTargets(t, list->Backsight());
+  rounds.Refresh();
+  rounds.OnOK();  // the backsight has no readings
+  EXPECT_EQ(host.messages.back(), mt::T(23260));
+  EXPECT_FALSE(t->stored);
+  rounds.ToggleUse(0);
+  EXPECT_EQ(t->face1, 0);
+  EXPECT_EQ(t->meanHz, kNull);
+  const size_t before = points.stored.size();
+  rounds.OnOK();
+  EXPECT_EQ(points.stored.size(), before);
+  rounds.ToggleUse(0);
+  EXPECT_EQ(t->face1, 1);
+  EXPECT_NEAR(t->meanHz, 30.0, 1e-12);
 }
 
 }  // namespace
