@@ -18,23 +18,8 @@ namespace {
 
 constexpr int kPickCode = 2382;
 constexpr double kNull = -99999999.0;
-
-CSurveyUtility* JobUnits() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-
-CString FormatDistance(double v) {
-  if (CSurveyUtility* u = JobUnits()) return u->FormatDistance(v);
-  CString s;
-  s.Format(L"%.3f", v);
-  return s;
-}
-
-double ParseDistance(const CString& text) {
-  CSurveyUtility* u = JobUnits();
-  return u ? u->ParseDistance(text) : CSurveyUtility::ParseNumber(text);
-}
+using tw::cogo::FormatDistance;
+using tw::cogo::ParseDistance;
 
 }  // namespace
 
@@ -283,17 +268,6 @@ BOOL CBaselineToolbar::OnCommand(WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return CXGToolbar::OnCommand(wParam, lParam);
-}
-
-void CBaselineToolbar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CBaselineToolbar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  m_bSizeChanged = 1;
-  Layout();
 }
 
 void CBaselineToolbar::Layout() {

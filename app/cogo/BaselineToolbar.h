@@ -10,11 +10,11 @@
 #include "platform/framework/values/CString.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/calc/Crds.h"
 #include "tools/model/Object.h"
 
-class CBaselineToolbar : public CXGToolbar, public Object {
+class CBaselineToolbar : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2813;
   static constexpr int kUIMode = 24;
@@ -56,10 +56,8 @@ class CBaselineToolbar : public CXGToolbar, public Object {
   double GetOffset() const { return m_dOffset; }
   int IsRight() const { return m_bRight; }
 
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void Layout();
+  void Layout() override;
 
  private:
   void SetUpControls();

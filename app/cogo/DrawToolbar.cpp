@@ -31,17 +31,9 @@ const UINT WM_T2_MESSAGE = RegisterWindowMessage(L"T2_Message");
 CogoMapRecords g_defaultRecords;
 CogoMapRecords* g_records = nullptr;
 
-CSurveyUtility* JobUnits() {
-  CLindquayApp* app = GetLindquayApp();
-  return app ? &app->GetSurveyUtility() : nullptr;
-}
-
-CString FormatDistance(double v) {
-  if (CSurveyUtility* u = JobUnits()) return u->FormatDistance(v);
-  CString s;
-  s.Format(L"%.3f", v);
-  return s;
-}
+using tw::cogo::FormatDistance;
+using tw::cogo::JobUnits;
+using tw::cogo::ParseDistance;
 
 CString FormatAngle(double v) {
   if (v == kNull) return CString();
@@ -49,11 +41,6 @@ CString FormatAngle(double v) {
   CString s;
   s.Format(L"%.4f", v);
   return s;
-}
-
-double ParseDistance(const CString& text) {
-  CSurveyUtility* u = JobUnits();
-  return u ? u->ParseDistance(text) : CSurveyUtility::ParseNumber(text);
 }
 
 double ParseAngle(const CString& text) {
@@ -92,6 +79,27 @@ void RequestPick(Object* listener) {
 }
 
 }  // namespace
+
+namespace tw::cogo {
+
+CSurveyUtility* JobUnits() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? &app->GetSurveyUtility() : nullptr;
+}
+
+CString FormatDistance(double v) {
+  if (CSurveyUtility* u = JobUnits()) return u->FormatDistance(v);
+  CString s;
+  s.Format(L"%.3f", v);
+  return s;
+}
+
+double ParseDistance(const CString& text) {
+  CSurveyUtility* u = JobUnits();
+  return u ? u->ParseDistance(text) : CSurveyUtility::ParseNumber(text);
+}
+
+}  // namespace tw::cogo
 
 // --- raw records and the laser meter --------------------------------------------------------------
 
@@ -684,20 +692,22 @@ void CDrawToolbar::AfterCommit(const PNT& start, const PNT& end, const PNT* cent
   records.WriteBearingObservation(start, end, a.Direction(&b), a.Distance(&b, 0));
 }
 
-void CDrawToolbar::OnStore() {
+int CDrawToolbar::StepRecords(PNT* start, PNT* end, PNT* centre) {
   EndPick();
-  if (!m_bPreviewValid) return;
-  CgPointLQ* startPoint = FindPoint(m_strStartName);
-  if (!startPoint) return;
-  const bool arc = m_nMode == 1 || m_nMode == 3;
+  CgPointLQ* startPoint = m_bPreviewValid ? FindPoint(m_strStartName) : nullptr;
+  if (!startPoint) return 0;
+  for (PNT* p : {start, end, centre}) crds_initPnt(p);
+  startPoint->getPnt(start);
+  m_end.getPnt(end);
+  m_centre.getPnt(centre);
+  end->owner = centre->owner = nullptr;
+  return 1;
+}
+
+void CDrawToolbar::OnStore() {
   PNT start, end, centre;
-  crds_initPnt(&start);
-  crds_initPnt(&end);
-  crds_initPnt(&centre);
-  startPoint->getPnt(&start);
-  m_end.getPnt(&end);
-  m_centre.getPnt(&centre);
-  end.owner = centre.owner = nullptr;
+  if (!StepRecords(&start, &end, &centre)) return;
+  const bool arc = m_nMode == 1 || m_nMode == 3;
   int centreStored = 0, endStored = 0, ok = 1;
   if (arc) ok = StoreStepPoint(&centre, 32027, &centreStored);
   if (ok) ok = StoreStepPoint(&end, 32028, &endStored);
@@ -712,18 +722,9 @@ void CDrawToolbar::OnStore() {
 }
 
 void CDrawToolbar::OnStoreWithDialog() {
-  EndPick();
-  if (!m_bPreviewValid) return;
-  CgPointLQ* startPoint = FindPoint(m_strStartName);
-  if (!startPoint) return;
-  const bool arc = m_nMode == 1 || m_nMode == 3;
   PNT start, end, centre;
-  crds_initPnt(&start);
-  crds_initPnt(&end);
-  crds_initPnt(&centre);
-  startPoint->getPnt(&start);
-  m_end.getPnt(&end);
-  m_centre.getPnt(&centre);
+  if (!StepRecords(&start, &end, &centre)) return;
+  const bool arc = m_nMode == 1 || m_nMode == 3;
   end.name[0] = centre.name[0] = 0;
   end.owner = centre.owner = nullptr;
   tw::mapview::ToolDialogs& dialogs = tw::mapview::GetToolDialogs();
@@ -920,17 +921,6 @@ BOOL CDrawToolbar::OnCommand(WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return CXGToolbar::OnCommand(wParam, lParam);
-}
-
-void CDrawToolbar::OnPaint() {
-  Layout();
-  CXGToolbar::OnPaint();
-}
-
-void CDrawToolbar::OnSize(UINT type, int cx, int cy) {
-  CXGToolbar::OnSize(type, cx, cy);
-  m_bSizeChanged = 1;
-  Layout();
 }
 
 void CDrawToolbar::Layout() {

@@ -21,7 +21,7 @@
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
 #include "tools/base/SegmentPnt.h"
-#include "tools/base/XGToolbar.h"
+#include "app/mapview/MapToolBar.h"
 #include "tools/model/Object.h"
 
 // One committed step: what undo needs to take it back.
@@ -55,7 +55,16 @@ class CogoMapRecords {
 CogoMapRecords& GetCogoMapRecords();
 void SetCogoMapRecords(CogoMapRecords* records);
 
-class CDrawToolbar : public CXGToolbar, public Object {
+class CSurveyUtility;
+
+namespace tw::cogo {
+// The job's units (null without the application), and distances in the job unit.
+CSurveyUtility* JobUnits();
+CString FormatDistance(double value);
+double ParseDistance(const CString& text);
+}  // namespace tw::cogo
+
+class CDrawToolbar : public CMapToolBar, public Object {
  public:
   static constexpr UINT kTemplate = 2902;
   static constexpr int kUIMode = 16;
@@ -147,14 +156,14 @@ class CDrawToolbar : public CXGToolbar, public Object {
   CgPointLQ& CentrePoint() { return m_centre; }
   double GetEndDirection() const { return m_dEndDirection; }
 
-  void OnPaint() override;
-  void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void Layout();
+  void Layout() override;
 
  private:
   void SetUpControls();
+  // The start, end and centre records of the previewed step; 0 when there is none.
+  int StepRecords(PNT* start, PNT* end, PNT* centre);
   void ShowByMode();
   void ReadField(UINT id, int leaving);
   void StartPick(int target, UINT message);
