@@ -348,6 +348,32 @@ TEST_F(DrawTest, JoinNeedsItsPointsAndUndoKeepsThem) {
   EXPECT_EQ(bar->GetStartName(), CString(L"A"));
 }
 
+// The store through the point dialog: a cancel in a line mode commits nothing; a store is
+// linked and recorded like a plain store.
+TEST_F(DrawTest, StoreWithDialogCommitsOnlyWhatTheDialogStored) {
+  Store(L"A", 0, 0);
+  CDrawToolbar* bar = Open(Point(L"A"));
+  ASSERT_NE(bar, nullptr);
+  bar->SetMode(0);
+  bar->SetDistance(4.0);
+  bar->SetDirection(90.0);
+  bar->RefreshFields();
+  names.names = {L"B"};
+  dialogs.store = 0;
+  bar->OnStoreWithDialog();
+  EXPECT_EQ(bar->UndoCount(), 0u);
+  EXPECT_TRUE(records.records.empty());
+  dialogs.store = 1;
+  bar->OnStoreWithDialog();
+  EXPECT_EQ(dialogs.storeFlags.back(), 0x1064u);
+  ASSERT_NE(Point(L"B"), nullptr);
+  EXPECT_NEAR(Point(L"B")->getEasting(), 4.0, 1e-9);
+  EXPECT_EQ(records.records, (std::vector<CString>{L"OB,A,B"}));
+  EXPECT_EQ(bar->GetStartName(), CString(L"B"));
+  bar->OnUndo();
+  EXPECT_EQ(Point(L"B"), nullptr);
+}
+
 // An end direction that is undefined gives no step: the store does nothing until one is typed.
 TEST_F(DrawTest, UndefinedDirectionGivesNoStep) {
   Store(L"A", 0, 0);
