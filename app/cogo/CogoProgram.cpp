@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "app/cogo/BaselineToolbar.h"
 #include "app/cogo/CalculatorDlg.h"
+#include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
@@ -169,6 +171,25 @@ int CogoProgramServices::RunMenuTool(int id) {
   if (!m_triangle) m_triangle = std::make_unique<CTriangleDlg>(nullptr);
   m_triangle->ShowModeless(1);
   return 1;
+}
+
+std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
+  if (uiMode == CDrawToolbar::kUIMode) return std::make_unique<CDrawToolbar>();
+  if (uiMode == CBaselineToolbar::kUIMode) return std::make_unique<CBaselineToolbar>();
+  return nullptr;
+}
+
+void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) {
+  if (auto* draw = dynamic_cast<CDrawToolbar*>(bar); draw && uiMode == CDrawToolbar::kUIMode)
+    draw->Activate(start, figure);
+  if (auto* baseline = dynamic_cast<CBaselineToolbar*>(bar); baseline && uiMode == CBaselineToolbar::kUIMode)
+    baseline->Activate();
+}
+
+void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
+  if (auto* draw = dynamic_cast<CDrawToolbar*>(bar); draw && uiMode == CDrawToolbar::kUIMode) draw->UpdatePreview(1);
+  if (auto* baseline = dynamic_cast<CBaselineToolbar*>(bar); baseline && uiMode == CBaselineToolbar::kUIMode)
+    baseline->UpdatePreview(1);
 }
 
 void CogoProgramServices::JobClosing() {

@@ -252,8 +252,8 @@ class ProgramFrame : public FrameSeam {
   }
 };
 
-// The main frame's tools and menus for the measuring bars. The drawing and point-pattern tools
-// are not in the program yet: they answer "none".
+// The main frame's tools and menus for the measuring bars. The point-pattern tool is not in the
+// program yet: it answers "none".
 class ProgramFrameTools : public FrameToolsSeam {
  public:
   // The menu's loop runs from the frame's queue, not inside the key's own handler.
@@ -265,6 +265,10 @@ class ProgramFrameTools : public FrameToolsSeam {
   }
   void StakingMenu() override {
     if (App()) App()->GetMenuApp().StakingMenu();
+  }
+  int ActivateDrawTool(CgPoint* start) override {
+    CMainFrame* f = Frame();
+    return f && f->ActivateDrawTool(1, start, nullptr) ? 1 : 0;
   }
   int ActivateInverseTool() override {
     CMainFrame* f = Frame();
@@ -588,7 +592,14 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     TSObservation o = obs;
     m_.MeasureInMode(mode, o);
   }
-  bool StartWorkflow(int mode) override { return m_.StartMode(mode) == 1; }
+  bool StartWorkflow(int mode) override {
+    // Mode 27 is the baseline tool over the map.
+    if (mode == 27) {
+      CMainFrame* f = App() ? App()->GetMainFrame() : nullptr;
+      return f && f->ActivateBaselineTool(1);
+    }
+    return m_.StartMode(mode) == 1;
+  }
   int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
   bool ManualDistance(double* distance, int* type) override {
     CManualDistanceDlg dlg;

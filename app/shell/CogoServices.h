@@ -3,9 +3,14 @@
 // The program installs one object (CLindquayApp::SetCogoServices); until then there is no
 // calculator (the start text comes back unchanged) and no viewer.
 
+#include <memory>
+
 #include "platform/framework/values/CString.h"
+#include "tools/base/XGToolbar.h"
 
 class CWnd;
+class CgPoint;
+struct figure_rec;
 class CLTParamDlg;
 class CLTPairsDlg;
 
@@ -29,4 +34,14 @@ class CCogoServices {
   virtual void JobClosing() {}
   // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
+  // The map tool bars of the COGO tools by the main frame's UI mode (16 drawing, 24 baseline):
+  // a new bar, not yet created (the frame creates it and keeps it); null when there is none.
+  virtual std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) { return (void)uiMode, nullptr; }
+  // The frame has switched to the bar's mode: the bar starts (the drawing tool on a start point
+  // or at the end of a figure, either may be null).
+  virtual void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) {
+    (void)uiMode, (void)bar, (void)start, (void)figure;
+  }
+  // The bar's mode is left: its map sketch goes.
+  virtual void EndMapToolbar(int uiMode, CXGToolbar* bar) { (void)uiMode, (void)bar; }
 };

@@ -268,7 +268,9 @@ void CMainFrame::SetCmdMenu() {
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
+  show(m_pDrawBar.get(), m_nUIMode == 16);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
+  show(m_pBaselineBar.get(), m_nUIMode == 24);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,

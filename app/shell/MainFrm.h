@@ -111,6 +111,13 @@ class CMainFrame : public CLQBaseMainFrame {
   // the mode it came over. Null when there is no such bar.
   CXGToolbar* ActivateSurfaceTool(int on);
   CXGToolbar* GetSurfaceToolbar() const { return m_pSurfaceBar.get(); }
+  // UI mode 16, the drawing tool bar, on a start point or at the end of a figure (either may be
+  // null); off clears its preview, goes back to the mode it came over (3 for its own) and to the
+  // menu. UI mode 24, the baseline tool bar; off goes back to the mode it came over. The bars
+  // come from the COGO tools, made on first use; null when there are none.
+  CXGToolbar* ActivateDrawTool(int on, CgPoint* start, figure_rec* figure);
+  CXGToolbar* ActivateBaselineTool(int on);
+  CXGToolbar* GetCogoToolbar(int uiMode) const;
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -190,6 +197,11 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nOffsetPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pSurfaceBar;
   int m_nSurfacePrevious = 3;
+  // The COGO tools' map bars (drawing 16, baseline 24) and the modes they came over.
+  CXGToolbar* SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure);
+  std::unique_ptr<CXGToolbar> m_pDrawBar, m_pBaselineBar;
+  int m_nDrawPrevious = 3;
+  int m_nBaselinePrevious = 3;
   CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
 };
 

@@ -1,5 +1,6 @@
 // Shows a COGO screen in a real window for a look at it; it closes by itself.
-//   tw_cogo_demo <calculator|calculator-shift|results|lt-pairs|lt-pair|lt-params|triangle|tape> <width> <height>
+//   tw_cogo_demo <calculator|calculator-shift|results|lt-pairs|lt-pair|lt-params|triangle|tape|
+//                 draw-line|draw-arc|draw-join|baseline> <width> <height>
 //                [milliseconds]
 
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "app/cogo/BaselineToolbar.h"
 #include "app/cogo/CalculatorDlg.h"
+#include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
@@ -85,6 +88,43 @@ class DemoParams : public Timed<CLTParamDlg> {
   }
 };
 
+// A window with one of the map tool bars docked at its bottom, closing itself after the demo's
+// time (no job: the bar shows its fields for the mode).
+class CBarFrame : public CFrameWnd {
+ public:
+  void OnTimer(UINT_PTR id) override {
+    if (id == 1) DestroyWindow();
+    else CFrameWnd::OnTimer(id);
+  }
+  void PostNcDestroy() override { PostQuitMessage(0); }
+};
+
+int RunBar(CLindquayApp& app, const std::string& screen, int w, int h) {
+  auto* frame = new CBarFrame;
+  frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, CRect(0, 0, w, h));
+  app.m_pMainWnd = frame;
+  static CDrawToolbar draw;
+  static CBaselineToolbar baseline;
+  if (screen == "baseline") {
+    baseline.Create(frame, CBaselineToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 2696);
+    baseline.Activate();
+    baseline.SetStation(L"30");
+    baseline.SetOffset(L"5");
+  } else {
+    draw.Create(frame, CDrawToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, CDrawToolbar::kTemplate);
+    draw.Activate(nullptr, nullptr);
+    draw.SetDistance(25.0);
+    draw.SetDirection(45.0);
+    draw.SetRadius(20.0);
+    draw.SetMode(screen == "draw-arc" ? 1 : screen == "draw-join" ? 4 : 0);
+    draw.RefreshFields();
+  }
+  frame->RecalcLayout();
+  frame->ShowWindow(SW_SHOW);
+  frame->SetTimer(1, g_timedQuitAfterMs, nullptr);
+  return app.Run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +139,7 @@ int main(int argc, char** argv) {
   auto* app = new CLindquayApp;
   app->SetProgramFolder(L"\\Programs");
   app->SetScreenSize(w, h);
+  if (screen.rfind("draw", 0) == 0 || screen == "baseline") return RunBar(*app, screen, w, h);
   if (screen == "results") {
     std::ofstream out(root / "Programs" / "CogoCalcs.txt", std::ios::binary);
     for (int i = 1; i <= 12; ++i)

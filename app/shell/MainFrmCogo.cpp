@@ -1,0 +1,57 @@
+// The main frame's switches of the COGO tools' map bars: the drawing tool (UI mode 16) and the
+// baseline tool (UI mode 24). The bars come from the COGO tools (CCogoServices), made on first
+// use along the bottom edge and kept until the frame goes.
+
+#include "app/shell/CogoServices.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+
+namespace {
+constexpr int kDrawMode = 16;
+constexpr int kBaselineMode = 24;
+constexpr UINT kDrawTemplate = 2902;
+constexpr UINT kBaselineTemplate = 2813;
+constexpr UINT kBaselineBarId = 2696;
+}  // namespace
+
+CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
+  if (uiMode == kDrawMode) return m_pDrawBar.get();
+  if (uiMode == kBaselineMode) return m_pBaselineBar.get();
+  return nullptr;
+}
+
+CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
+  CLindquayApp* app = GetLindquayApp();
+  std::unique_ptr<CXGToolbar>& slot = uiMode == kDrawMode ? m_pDrawBar : m_pBaselineBar;
+  int& previous = uiMode == kDrawMode ? m_nDrawPrevious : m_nBaselinePrevious;
+  if (!slot && on == 1 && app && GetSafeHwnd()) {
+    std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
+    const UINT templ = uiMode == kDrawMode ? kDrawTemplate : kBaselineTemplate;
+    const UINT id = uiMode == kDrawMode ? kDrawTemplate : kBaselineBarId;
+    if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
+  }
+  CXGToolbar* bar = slot.get();
+  if (!bar) return nullptr;
+  if (on == 1) {
+    if (m_nUIMode != uiMode) previous = m_nUIMode;
+    m_pWorkerBar = bar;
+    m_nUIMode = uiMode;
+    SetCmdMenu();
+    if (app) app->GetCogoServices().StartMapToolbar(uiMode, bar, start, figure);
+    Show();
+    return bar;
+  }
+  if (app) app->GetCogoServices().EndMapToolbar(uiMode, bar);
+  if (m_pWorkerBar == bar) m_pWorkerBar = nullptr;
+  if (m_nUIMode == uiMode) m_nUIMode = previous == uiMode ? 3 : previous;
+  SetCmdMenu();
+  return nullptr;
+}
+
+CXGToolbar* CMainFrame::ActivateDrawTool(int on, CgPoint* start, figure_rec* figure) {
+  CXGToolbar* bar = SwitchCogoBar(kDrawMode, on, start, figure);
+  if (on != 1 && m_pDrawBar) PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  return bar;
+}
+
+CXGToolbar* CMainFrame::ActivateBaselineTool(int on) { return SwitchCogoBar(kBaselineMode, on, nullptr, nullptr); }
