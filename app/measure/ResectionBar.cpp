@@ -53,6 +53,7 @@ BOOL CResectionDlg::OnInitDialog() {
   if (CWnd* w = GetDlgItem(kGrid); w && w != m_grid.get()) m_grid->SubclassDlgItem(kGrid, this);
   if (m_grid->GetSafeHwnd()) {
     CGridCtrl& g = *m_grid;
+    g.ShowWindow(SW_SHOW);  // the dialog base hides the body placeholder of this id
     g.SetEditable(FALSE);
     g.SetListMode(FALSE);
     g.SetColumnCount(7);

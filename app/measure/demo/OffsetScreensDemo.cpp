@@ -24,19 +24,6 @@ namespace {
 
 constexpr double kRad = 3.14159265358979323846 / 180.0;
 
-struct DemoInstrument : InstrumentSeam {
-  int IsConnected() override { return 1; }
-  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
-  int CalcPoint(const TSObservation& obs, const StationCopy& s, PNT* out) override {
-    crds_initPnt(out);
-    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * kRad;
-    const double hd = obs.SlopeDist * std::sin(obs.Zenith * kRad);
-    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
-    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * kRad) - obs.TargetHeight;
-    return 1;
-  }
-};
-
 // Exact readings from the station (orientation 40 degrees) with distances.
 TSObservation Shot(CgPoint* p, double se, double sn, double sz, double hi) {
   const double e = p->getEasting(), n = p->getNorthing(), z = p->getElevation(), ht = 1.5;
@@ -122,7 +109,7 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoInstrument instrument;
+  DemoReducingInstrument instrument;
   std::unique_ptr<SurveyManager> manager;
 };
 
