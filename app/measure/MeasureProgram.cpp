@@ -13,6 +13,7 @@
 #include "app/gnssui/GPSPosition.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/MapNeighbours.h"
+#include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/measure/InstProfDlg.h"
@@ -20,6 +21,7 @@
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
 #include "app/measure/ObservationToolbar.h"
+#include "app/measure/ResectionBar.h"
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TopoToolbars.h"
 #include "app/measure/TravDefineDlg.h"
@@ -231,6 +233,27 @@ class ProgramMapSeam : public MapSeam {
     NDCView* view = View();
     if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawConstructionLine(&from, &to, 5, 1, 0);
   }
+  void ClearSketch(const char* name) override {
+    NDCView* view = View();
+    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->ClearSketch(name);
+  }
+  void DrawSketch(const char* name, const MapSketch& s) override {
+    NDCView* view = View();
+    NDCModel* model = view ? view->GetNDCModel() : nullptr;
+    const HC_KEY key = model ? model->BeginSketch(name) : 0;
+    if (!key) return;
+    for (const MapSketch::Line& l : s.lines) model->InsertLineSegment(key, &l.from, &l.to, l.colour, l.pattern, 1, 1);
+    for (const MapSketch::Marker& m : s.markers)
+      model->InsertSketchMarker(key, &m.at, m.colour, "(*)", m.size, m.contrastSize > 0 ? m.size - m.contrastSize : 0,
+                                m.contrastColour);
+    HC_Open_Segment_By_Key(key);
+    for (const MapSketch::Symbol& y : s.symbols) model->DrawSymbolPnt(&y.at, y.symbol, 1);
+    HC_Close_Segment();
+  }
+  void SetPickListener(Object* listener) override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetPickListener(2, listener);
+  }
+  void EndMapTool() override { tw::mapview::EndMapTool(); }
 
  private:
   static void Picked(int code, CgPointLQ* point) {
@@ -249,6 +272,10 @@ class ProgramFrame : public FrameSeam {
   }
   void ShowMain() override {
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowWindow(SW_SHOW);
+  }
+  int ActivateResectionTool(int on) override {
+    CMainFrame* f = App() ? App()->GetMainFrame() : nullptr;
+    return f ? f->ActivateResectionTool(on) : 0;
   }
 };
 
@@ -519,6 +546,12 @@ class ProgramInstrumentBar : public InstrumentBarSeam {
   void RebuildButtons(int type) override {
     if (CT2DialogBar* b = Bar()) b->RebuildButtons(type);
   }
+  void SetAngleOffsetMeasureKind(int kind) override {
+    if (CT2DialogBar* b = Bar()) b->Core().Settings().angleOffset = kind;
+  }
+  void PostMeasure() override {
+    if (CT2DialogBar* b = Bar()) b->PostMessage(WM_COMMAND, CT2DialogBar::kMeasure, 0);
+  }
 
  private:
   static CT2DialogBar* Bar() {
@@ -601,6 +634,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     return m_.StartMode(mode) == 1;
   }
   int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
+  bool DistanceOffsetShot(TSObservation& obs) override { return m_.DistanceOffsetShot(obs) == 1; }
   bool ManualDistance(double* distance, int* type) override {
     CManualDistanceDlg dlg;
     if (dlg.DoModal() != IDOK) return false;
@@ -642,9 +676,10 @@ struct MeasureBars {
   std::unique_ptr<CTopoToolbar2> reduced;
   std::unique_ptr<CTopoToolbar3> survey;
   std::unique_ptr<CObservationToolbar> observation;
+  std::unique_ptr<CResectionToolbar> resection;
   ~MeasureBars() {
     for (CControlBar* b : {static_cast<CControlBar*>(reduced.get()), static_cast<CControlBar*>(survey.get()),
-                           static_cast<CControlBar*>(observation.get())})
+                           static_cast<CControlBar*>(observation.get()), static_cast<CControlBar*>(resection.get())})
       if (b && b->GetSafeHwnd()) b->DestroyWindow();
   }
 };
@@ -675,10 +710,24 @@ class MeasureServices : public CSurveyServices {
         if (bar && onObservationBar_) onObservationBar_(&bars_.observation->Screens());
         return bar;
       }
+      case 8: {
+        if (bars_.resection) return bars_.resection.get();
+        auto bar = std::make_unique<CResectionToolbar>(m_);
+        if (!frame || !bar->Create(frame, CResectionToolbar::kTemplate, CBRS_BOTTOM, CResectionToolbar::kTemplate))
+          return nullptr;
+        bars_.resection = std::move(bar);
+        m_.SetResectionBar(bars_.resection.get());
+        return bars_.resection.get();
+      }
       default: return nullptr;
     }
   }
   void BarSwitched(int row, int on) override {
+    if (row == 8 && bars_.resection) {
+      if (on) bars_.resection->InitControls();
+      else bars_.resection->Deactivated();
+      return;
+    }
     if (row == 28 && on && bars_.reduced) bars_.reduced->InitControls();
     if (row == 29 && on && bars_.survey) bars_.survey->TakeFocus();
     if (row != 31) return;

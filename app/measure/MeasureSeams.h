@@ -10,12 +10,14 @@
 // User-interface thread only.
 
 #include <functional>
+#include <vector>
 
 #include "platform/framework/values/CString.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
 class CgPoint;
+class Object;
 struct FEATURE_CONTROL;
 struct TSC_STAT;
 
@@ -104,6 +106,10 @@ class InstrumentBarSeam {
   virtual void ReturnToPersistentMode() {}
   virtual int IsMapFollow() { return 0; }
   virtual void RebuildButtons(int instrumentType) { (void)instrumentType; }
+  // What the angle-offset modes (5, 6) measure next: 16 angles only, 20 angles and distance.
+  virtual void SetAngleOffsetMeasureKind(int kind) { (void)kind; }
+  // Starts a measurement in the current mode, from the bar's own queue (its measure command).
+  virtual void PostMeasure() {}
 };
 
 // The GNSS receiver and its profiles.
@@ -165,6 +171,31 @@ struct SetupDrawing {
   PNT rayEnd{};
 };
 
+// A named sketch over the map: point symbols, lines from point to point with their pattern
+// ("----" solid, "- - " dashed) and an arrow, and markers with an optional contrast marker
+// (contrastSize 0: none).
+struct MapSketch {
+  struct Symbol {
+    PNT at;
+    int symbol;
+  };
+  struct Line {
+    PNT from, to;
+    int colour;
+    const char* pattern;
+  };
+  struct Marker {
+    PNT at;
+    int colour;
+    double size;
+    int contrastColour;
+    double contrastSize;
+  };
+  std::vector<Symbol> symbols;
+  std::vector<Line> lines;
+  std::vector<Marker> markers;
+};
+
 // The limits of the map's drawing (the background manager's extent).
 struct DrawingExtent {
   int valid = 0;
@@ -191,6 +222,13 @@ class MapSeam {
   virtual void ClearPickRequest() {}
   // A dashed construction line (colour index 5) between two points.
   virtual void DrawConstructionLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
+  // Sketches by name: emptied, or emptied and drawn again.
+  virtual void ClearSketch(const char* name) { (void)name; }
+  virtual void DrawSketch(const char* name, const MapSketch& sketch) { (void)name, (void)sketch; }
+  // A map tool's own pick of points: the listener hears each pick through
+  // Object::InputCallback (code kPicked); EndMapTool ends any pending pick.
+  virtual void SetPickListener(Object* listener) { (void)listener; }
+  virtual void EndMapTool() {}
 };
 
 // The raw observation file.
@@ -298,6 +336,9 @@ class FrameSeam {
   virtual void RestoreFullScreen() {}
   // The main window brought back in front (after a modal step of a measure mode).
   virtual void ShowMain() {}
+  // UI mode 26, the resection bar over the map; off goes back to the mode before. 1 when the
+  // bar is up.
+  virtual int ActivateResectionTool(int on) { return (void)on, 0; }
 };
 
 struct Seams {

@@ -6,6 +6,7 @@
 
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/OffsetDlgs.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TravDefineDlg.h"
@@ -135,6 +136,12 @@ int SurveyManager::StartMode(int mode) {
     case 8:
     case 9:
     case 16: bar.SetMode(mode); return 1;
+    case 4:
+      if (GetSeams().frame->ActivateResectionTool(1)) return 1;
+      bar.ReturnToPersistentMode();
+      return 0;
+    case 5: return StartAngleOffset();
+    case 6: return StartRemoteHeight();
     case 18: StationSetup(0); return 1;
     case 21: StartShootBenchmark(); return 1;
     case 22: StartCheckBacksight(); return IsStationReady();
@@ -146,8 +153,8 @@ int SurveyManager::StartMode(int mode) {
     case 26:
     case 27: return 0;  // the bar's own, the scan dialog and the map's tools
     default:
-      // Resection, the offset, line, intersection, trilateration and room modes and the
-      // reference line are not in this build.
+      // The line, intersection, trilateration and room modes and the reference line are not in
+      // this build.
       bar.ReturnToPersistentMode();
       return 0;
   }
@@ -156,6 +163,9 @@ int SurveyManager::StartMode(int mode) {
 int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
   switch (mode) {
     case 1: return StoreSideShot(obs);
+    case 4: return ResectionShot(obs);
+    case 5: return AngleOffsetShot(&obs);
+    case 6: return RemoteHeightShot(&obs);
     case 2:
     case 9:
     case 16: return StoreObservation(obs, 120, CString());
@@ -288,11 +298,7 @@ int SurveyManager::StoreAngleOffset(const TSObservation& direction, const TSObse
 
 int SurveyManager::StoreDistanceOffset(TSObservation& obs, double dH, double dL, double dV) {
   OnUiThread();
-  TSObservation r = obs;
-  if (!DistanceOffsetReduce(&r, dH, dL, dV)) return 0;
-  m_pState->OffsetObs = obs;
-  m_pState->OffsetHorizDist = dH, m_pState->OffsetLeftRight = dL, m_pState->OffsetVertDist = dV;
-  obs = r;
+  if (!TakeDistanceOffset(obs, dH, dL, dV)) return 0;
   return StoreObservation(obs, 2008, CString());
 }
 

@@ -15,7 +15,10 @@
 #include "app/measure/Orientate.h"
 #include "app/measure/Resection.h"
 
+class CAngleOffsetDlg;
+class CDistOffsetDlg;
 class COrientateSetupDlg;
+class CResectionToolbar;
 class CTravDefineDlg;
 class CMultiSetListDlg;
 class CMultiSetObsDlg;
@@ -107,6 +110,30 @@ class SurveyManager {
   // Rewrites an angles-only sighting to where it pierces the plane (face one, target height
   // 0); 0 without a ready setup or when the sighting does not meet the plane ahead.
   int ProjectToPlane(TSObservation& obs);
+
+  // --- offset dialogs and the resection bar (SurveyOffsets.cpp) ---------------------------------
+  // Modes 5 (angle offset) and 6 (remote height): the dialog started afresh, or shown again
+  // with a sighting (null: unchanged). 1 when it was left with OK (the bar stays in the mode).
+  int StartAngleOffset();
+  int StartRemoteHeight();
+  int AngleOffsetShot(TSObservation* obs);
+  int RemoteHeightShot(TSObservation* obs);
+  CAngleOffsetDlg* GetAngleOffsetDlg() const { return m_pAngleOffsetDlg.get(); }
+  // Mode 7: the offsets of the measured observation asked for; on OK the survey state keeps
+  // the observation as measured and the signed offsets, and obs becomes the reduced one.
+  // 0 when cancelled or when the offsets bring the point onto the instrument.
+  int DistanceOffsetShot(TSObservation& obs);
+  // The same without the dialog: the offsets signed.
+  int TakeDistanceOffset(TSObservation& obs, double dH, double dL, double dV);
+  CDistOffsetDlg& GetDistOffsetDlg();
+  // The point an observation gives from the current setup, without a message; 0 when there
+  // is no ready setup.
+  int PreviewPoint(const TSObservation& obs, PNT& out);
+  // Mode 4: the resection bar the frame made (none: the mode is not taken).
+  void SetResectionBar(CResectionToolbar* bar) { m_pResectionBar = bar; }
+  CResectionToolbar* GetResectionBar() const { return m_pResectionBar; }
+  // An observation measured in mode 4 goes to the bar's resection; 0 without a bar.
+  int ResectionShot(const TSObservation& obs);
 
   // --- station setup ---------------------------------------------------------------------------------
   // States: 0 start, 1 start for multi-set rounds, 2 setup accepted (measure the backsight),
@@ -200,4 +227,8 @@ class SurveyManager {
   std::function<void()> m_setupListener;
   std::unique_ptr<CTravDefineDlg> m_pTravDefineDlg;
   std::unique_ptr<CMultiSetListDlg> m_pMultiSetList;
+  int RunAngleOffset(const TSObservation* obs, int mode, int reset);
+  std::unique_ptr<CAngleOffsetDlg> m_pAngleOffsetDlg;
+  std::unique_ptr<CDistOffsetDlg> m_pDistOffsetDlg;
+  CResectionToolbar* m_pResectionBar = nullptr;
 };

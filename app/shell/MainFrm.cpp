@@ -95,7 +95,9 @@ void CMainFrame::CreateToolbars() {
   // The map tools' bars take their rows of the creation order between the shell's own.
   CreateMapBars(1, 4);
   make(m_pSectionBar, CNDCSectionViewbar::kTemplate, CBRS_TOP);
-  CreateMapBars(6, 23);
+  CreateMapBars(6, 7);
+  if (CLindquayApp* app = GetLindquayApp()) m_pResectionBar = app->GetSurveyServices().CreateBar(8, this);
+  CreateMapBars(9, 23);
   make(m_pMapToolbar, CMapToolbar::kTemplate, CBRS_BOTTOM);
   CreateMapBars(25, 25);
   make(m_pMapViewBar, CMapViewBar::kTemplate, CBRS_BOTTOM);
@@ -222,6 +224,25 @@ long CMainFrame::ShowSectionView(int on) {
   return 0;
 }
 
+int CMainFrame::ActivateResectionTool(int on) {
+  if (!m_pResectionBar) return 0;
+  CLindquayApp* app = GetLindquayApp();
+  if (on == 1) {
+    if (m_nUIMode != 26) m_nResectionPrevious = m_nUIMode;
+    m_pWorkerBar = dynamic_cast<CDialogBar*>(m_pResectionBar);
+    m_nUIMode = 26;
+    SetCmdMenu();
+    if (app) app->GetSurveyServices().BarSwitched(8, 1);
+    Show();
+    return 1;
+  }
+  if (app) app->GetSurveyServices().BarSwitched(8, 0);
+  if (m_pWorkerBar == m_pResectionBar) m_pWorkerBar = nullptr;
+  if (m_nUIMode == 26) m_nUIMode = m_nResectionPrevious == 26 ? 3 : m_nResectionPrevious;
+  SetCmdMenu();
+  return 0;
+}
+
 void CMainFrame::OnPaint() {
   // The view covers the client area; the frame itself draws nothing.
   CPaintDC dc(this);
@@ -267,6 +288,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pMapViewBar.get(), m_nUIMode == 21);
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   ShowMapBars();
+  show(m_pResectionBar, m_nUIMode == 26);
   show(m_pSectionBar.get(), m_nUIMode == 22);
   show(m_pDrawBar.get(), m_nUIMode == 16);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);

@@ -118,6 +118,10 @@ class CMainFrame : public CLQBaseMainFrame {
   CXGToolbar* ActivateDrawTool(int on, CgPoint* start, figure_rec* figure);
   CXGToolbar* ActivateBaselineTool(int on);
   CXGToolbar* GetCogoToolbar(int uiMode) const;
+  // UI mode 26, the resection bar (row 8, made by the survey services); off ends its map pick,
+  // clears its sketch and goes back to the mode before. 1 when the bar is up.
+  int ActivateResectionTool(int on);
+  CControlBar* GetResectionBar() const { return m_pResectionBar; }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -202,7 +206,9 @@ class CMainFrame : public CLQBaseMainFrame {
   std::unique_ptr<CXGToolbar> m_pDrawBar, m_pBaselineBar;
   int m_nDrawPrevious = 3;
   int m_nBaselinePrevious = 3;
-  CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
+  CgPoint* m_pOffsetPoint = nullptr;       // the point the offset bar opens on after a line pick
+  CControlBar* m_pResectionBar = nullptr;  // owned by the survey services
+  int m_nResectionPrevious = 3;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -43,15 +43,16 @@ class CSurveyServices {
   virtual int SelectInstrument() { return 0; }
   // Keyboard-map actions 10 (station setup), 19 (code list) and 20 (figure pick); 0 when not run.
   virtual int RunKeyAction(int action) { return (void)action, 0; }
-  // The measuring bars the main frame docks over the map, by row of its bar table (28 the
-  // reduced screen's bar, 29 the survey screen's bar, 31 the live observation bar): made once
+  // The measuring bars the main frame docks over the map, by row of its bar table (8 the
+  // resection bar, 28 the reduced screen's bar, 29 the survey screen's bar, 31 the live
+  // observation bar): made once
   // and owned here; null without one.
   virtual CControlBar* CreateBar(int row, CFrameWnd* frame) {
     (void)row, (void)frame;
     return nullptr;
   }
-  // A bar's switch turned it on (row 28 entering UI mode 4, row 29 back in UI mode 3, row 31
-  // shown) or off (row 31), after the frame laid its bars out: the bar takes its state again
+  // A bar's switch turned it on (row 8 entering UI mode 26, row 28 entering UI mode 4, row 29
+  // back in UI mode 3, row 31 shown) or off (rows 8 and 31), after the frame laid its bars out: the bar takes its state again
   // and the keyboard; the observation bar's also tells the instrument whether to stream its
   // observations for the read-out.
   virtual void BarSwitched(int row, int on) { (void)row, (void)on; }

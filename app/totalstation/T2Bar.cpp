@@ -6,6 +6,12 @@
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
 
+bool T2BarHost::DistanceOffsetShot(TSObservation& obs) {
+  double dHD = 0, dLR = 0, dV = 0;
+  if (!DistanceOffsets(&dHD, &dLR, &dV)) return false;
+  return t2bar::ApplyDistanceOffset(obs, dHD, dLR, dV);
+}
+
 namespace t2bar {
 
 namespace {
@@ -217,9 +223,7 @@ int Core::MeasureByMode(int mode) {
     case 7: {
       m_t2.SetTargetKind(1);
       if (m_t2.Measure(m_last, 1) != 1) return 0;
-      double dHD = 0, dLR = 0, dV = 0;
-      if (!m_host.DistanceOffsets(&dHD, &dLR, &dV)) return 0;
-      return ApplyDistanceOffset(m_last, dHD, dLR, dV) ? 1 : 0;
+      return m_host.DistanceOffsetShot(m_last) ? 1 : 0;
     }
     case 8: {
       m_t2.SetTargetKind(1);

@@ -31,6 +31,9 @@ class T2BarHost {
   // Dialogs: the distance offsets (horizontal distance, left/right, elevation); the manual
   // distance (its type 0 horizontal, 1 slope); the manual observation seeded with the last one.
   virtual bool DistanceOffsets(double* /*dHD*/, double* /*dLR*/, double* /*dV*/) { return false; }
+  // Mode 7 after the measurement: the offsets asked for and the observation reduced in place;
+  // false stores nothing. By default the offsets above and the bar's own reduction.
+  virtual bool DistanceOffsetShot(TSObservation& obs);
   virtual bool ManualDistance(double* /*distance*/, int* /*type*/) { return false; }
   virtual bool ManualObservation(TSObservation& /*seedAndResult*/) { return false; }
   // The failure prompt (title and text ids), the level dialog, the map's navigation arrow.

@@ -3,6 +3,7 @@
 // doubles: points by name, changed in place when added again (setups keep pointing at them);
 // and the start every measuring demo program makes.
 
+#include <cmath>
 #include <cwchar>
 #include <functional>
 #include <map>
@@ -48,6 +49,22 @@ struct DemoHost : tw::measure::HostSeam {
   int landscape = 0;
   int InstrumentType() override { return 2; }
   int IsLandscape() override { return landscape; }
+};
+
+// A connected total station that reduces observations on a plane from the setup, for the
+// demo screens that show reduced points.
+struct DemoReducingInstrument : tw::measure::InstrumentSeam {
+  int IsConnected() override { return 1; }
+  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
+  int CalcPoint(const TSObservation& obs, const tw::measure::StationCopy& s, PNT* out) override {
+    constexpr double kRad = 3.14159265358979 / 180.0;
+    crds_initPnt(out);
+    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * kRad;
+    const double hd = obs.SlopeDist * std::sin(obs.Zenith * kRad);
+    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
+    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * kRad) - obs.TargetHeight;
+    return 1;
+  }
 };
 
 // The resources, the screen size, metres and degrees-minutes-seconds, and the demo host

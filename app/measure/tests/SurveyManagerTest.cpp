@@ -290,7 +290,7 @@ TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
     EXPECT_EQ(mgr->StartMode(mode), 1);
     EXPECT_EQ(bar.modes, std::vector<int>{mode});
   }
-  for (int mode : {3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 19, 28}) {
+  for (int mode : {3, 4, 10, 11, 12, 13, 14, 15, 19, 28}) {
     const int before = bar.persistent;
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
     EXPECT_EQ(bar.persistent, before + 1) << mode;

@@ -138,7 +138,7 @@ class MeasureBarsTest : public MainFrameBarsTest {
     std::unique_ptr<CXGToolbar> bars[32];
     std::vector<std::pair<int, int>> switched;
     CControlBar* CreateBar(int row, CFrameWnd* frame) override {
-      const UINT id = row == 28 ? 2147 : row == 29 ? 2901 : row == 31 ? 2992 : 0;
+      const UINT id = row == 8 ? 2975 : row == 28 ? 2147 : row == 29 ? 2901 : row == 31 ? 2992 : 0;
       if (!id) return nullptr;
       bars[row] = std::make_unique<CXGToolbar>();
       if (!bars[row]->Create(frame, id, row == 31 ? CBRS_TOP : CBRS_BOTTOM, id)) return nullptr;
@@ -231,6 +231,25 @@ TEST_F(MeasureBarsTest, TheObservationBarFollowsItsSwitchInEveryMode) {
   frame_->ShowObservationBar(0);
   EXPECT_FALSE(Shown(observation));
   EXPECT_EQ(services_->switched.back(), std::make_pair(31, 0)) << "the instrument stops streaming";
+}
+
+TEST_F(MeasureBarsTest, TheResectionBarHasUIMode26AndGivesBackTheModeBefore) {
+  CControlBar* resection = frame_->GetResectionBar();
+  ASSERT_NE(resection, nullptr);
+  TestApp().OnJobOpened();
+  for (int before : {3, 4}) {
+    frame_->SetUIMode(before);
+    frame_->SetCmdMenu();
+    EXPECT_EQ(frame_->ActivateResectionTool(1), 1);
+    EXPECT_EQ(frame_->GetUIMode(), 26);
+    EXPECT_EQ(frame_->GetWorkerToolbar(), resection);
+    EXPECT_TRUE(Shown(resection));
+    EXPECT_EQ(services_->switched.back(), std::make_pair(8, 1));
+    frame_->ActivateResectionTool(0);
+    EXPECT_EQ(frame_->GetUIMode(), before);
+    EXPECT_FALSE(Shown(resection));
+    EXPECT_EQ(services_->switched.back(), std::make_pair(8, 0));
+  }
 }
 
 }  // namespace
