@@ -191,6 +191,10 @@ class MapSeam {
   virtual void ClearPickRequest() {}
   // A dashed construction line (colour index 5) between two points.
   virtual void DrawConstructionLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
+  // The measured line points of the line modes: a work-area marker each, and clearing those
+  // markers with the construction lines.
+  virtual void DrawWorkareaPoint(const PNT& at) { (void)at; }
+  virtual void ClearConstruction() {}
 };
 
 // The raw observation file.
