@@ -29,20 +29,6 @@ using namespace tw::measure;
 
 namespace {
 
-struct DemoInstrument : InstrumentSeam {
-  int IsConnected() override { return 1; }
-  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
-  int CalcPoint(const TSObservation& obs, const StationCopy& s, PNT* out) override {
-    crds_initPnt(out);
-    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * 3.14159265358979 / 180.0;
-    const double hd = obs.SlopeDist * std::sin(obs.Zenith * 3.14159265358979 / 180.0);
-    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
-    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * 3.14159265358979 / 180.0) -
-             obs.TargetHeight;
-    return 1;
-  }
-};
-
 PNT Record(DemoPoints& pts, const wchar_t* name) {
   PNT p;
   pts.GetPnt(pts.Lookup(name), &p);
@@ -129,7 +115,7 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoInstrument instrument;
+  DemoStationInstrument instrument;
 };
 
 CDemoApp theApp;

@@ -3,6 +3,7 @@
 // doubles: points by name, changed in place when added again (setups keep pointing at them);
 // and the start every measuring demo program makes.
 
+#include <cmath>
 #include <cwchar>
 #include <functional>
 #include <map>
@@ -63,3 +64,19 @@ inline bool StartDemo(CLindquayApp& app, DemoHost& host, int width, int height) 
   tw::measure::SetHostSeam(&host);
   return true;
 }
+
+// A connected instrument of fixed heights (instrument 1.55, target 1.8) that reduces a sighting
+// from the station in the plane, for the demos of the measuring screens.
+struct DemoStationInstrument : tw::measure::InstrumentSeam {
+  int IsConnected() override { return 1; }
+  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
+  int CalcPoint(const TSObservation& obs, const tw::measure::StationCopy& s, PNT* out) override {
+    constexpr double kRad = 3.14159265358979 / 180.0;
+    crds_initPnt(out);
+    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * kRad;
+    const double hd = obs.SlopeDist * std::sin(obs.Zenith * kRad);
+    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
+    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * kRad) - obs.TargetHeight;
+    return 1;
+  }
+};

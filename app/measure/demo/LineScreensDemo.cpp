@@ -23,19 +23,6 @@ namespace {
 
 constexpr double kRad = 3.14159265358979 / 180.0;
 
-struct DemoInstrument : InstrumentSeam {
-  int IsConnected() override { return 1; }
-  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
-  int CalcPoint(const TSObservation& obs, const StationCopy& s, PNT* out) override {
-    crds_initPnt(out);
-    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * kRad;
-    const double hd = obs.SlopeDist * std::sin(obs.Zenith * kRad);
-    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
-    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * kRad) - obs.TargetHeight;
-    return 1;
-  }
-};
-
 // The sighting from the station (N 5000, E 2000, Z 50, circle zero north) to a position.
 TSObservation Sight(double n, double e, double z) {
   const double dn = n - 5000.0, de = e - 2000.0, dz = z + 1.8 - 51.55;
@@ -109,7 +96,7 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoInstrument instrument;
+  DemoStationInstrument instrument;
 };
 
 CDemoApp theApp;
