@@ -254,6 +254,18 @@ class ProgramMapSeam : public MapSeam {
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetPickListener(2, listener);
   }
   void EndMapTool() override { tw::mapview::EndMapTool(); }
+  void DrawWorkareaPoint(const PNT& at) override {
+    NDCView* view = View();
+    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawWorkareaPoint(&at, 521, 1, 0, nullptr, 0);
+  }
+  void ClearConstruction() override {
+    NDCView* view = View();
+    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) {
+      model->ClearConstructionLines(0);
+      model->ClearConstructionLines(1);
+      model->ClearWorkareaMarkers(1);
+    }
+  }
 
  private:
   static void Picked(int code, CgPointLQ* point) {

@@ -229,6 +229,10 @@ class MapSeam {
   // Object::InputCallback (code kPicked); EndMapTool ends any pending pick.
   virtual void SetPickListener(Object* listener) { (void)listener; }
   virtual void EndMapTool() {}
+  // The measured line points of the line modes: a work-area marker each, and clearing those
+  // markers with the construction lines.
+  virtual void DrawWorkareaPoint(const PNT& at) { (void)at; }
+  virtual void ClearConstruction() {}
 };
 
 // The raw observation file.

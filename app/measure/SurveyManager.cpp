@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "app/measure/LineDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/OffsetDlgs.h"
@@ -148,6 +149,11 @@ int SurveyManager::StartMode(int mode) {
     case 23: StartCheckShot(); return 1;
     case 24: MoveInstrument(1); return 1;
     case 3: MultiSet(0); return 1;
+    case 11: return StartLineIntersection();
+    case 12: return StartLineAngOffset();
+    case 13: return StartLineDistOffset();
+    case 14: return StartPerpPoint();
+    case 10: return StartPlanarProjection();
     case 17:
     case 25:
     case 26:
@@ -176,6 +182,10 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
     case 23: CheckShot(&obs); return 1;
     case 24: return MeasureMoveStation(obs);
     case 3: MultiSet(2, &obs); return 1;
+    case 11: return LineIntersectionShot(&obs);
+    case 12: return LineAngOffsetShot(&obs);
+    case 13: return LineDistOffsetShot(&obs);
+    case 14: return PerpPointShot(&obs, nullptr);
     case 18:
       PrepareBacksightShot();
       StationSetup(4, nullptr, &obs);
@@ -365,20 +375,27 @@ int SurveyManager::StoreLineIntersection(const LineRow rows[4]) {
     h.Message(h.Text(22887), h.Text(22907));
     return 0;
   }
-  std::wcsncpy(x.name, m_strNextPointId.GetString(), 32);
-  int traverse = 0;
-  if (s.points->StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
   RawFileSeam& raw = *s.raw;
-  raw.WriteNote(h.Text(22906));
+  std::vector<CString> notes{h.Text(22906)};
   for (int i = 0; i < 4; ++i) {
     const TSObservation& o = rows[i].obs;
     CString t;
     t.Format(L"HI%.3f,HR%.3f,AR%ls,ZE%ls,SD%.4f,--Pnt %d of Line %d", rows[i].instrumentHeight, o.TargetHeight,
              raw.FormatAngle(o.HorizAngle).GetString(), raw.FormatAngle(o.Zenith).GetString(), o.SlopeDist, i % 2 + 1,
              i / 2 + 1);
-    raw.WriteNote(t);
+    notes.push_back(t);
   }
-  raw.WriteStorePoint(x);
+  return StoreComputedPoint(x, notes);
+}
+
+int SurveyManager::StoreComputedPoint(PNT& x, const std::vector<CString>& notes) {
+  OnUiThread();
+  Seams& s = GetSeams();
+  std::wcsncpy(x.name, m_strNextPointId.GetString(), 32);
+  int traverse = 0;
+  if (s.points->StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  for (const CString& n : notes) s.raw->WriteNote(n);
+  s.raw->WriteStorePoint(x);
   return 1;
 }
 
@@ -387,7 +404,7 @@ int SurveyManager::ProjectToPlane(TSObservation& obs) {
   const PNT* occ = m_current.GetOccupiedPnt();
   if (!occ || !IsStationReady()) return 0;
   const double orientation = m_current.m_dBacksightAzimuth - m_current.m_backsightObs.HorizAngle;
-  return tw::measure::ProjectToPlane(m_planePoint1, m_planePoint2, *occ, orientation, &obs);
+  return tw::measure::ProjectToPlane(m_pState->PlanePoint1, m_pState->PlanePoint2, *occ, orientation, &obs);
 }
 
 int SurveyManager::StoreSideShot(TSObservation& obs) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/measure/Orientate.h"
 #include "app/measure/Resection.h"
@@ -23,6 +24,11 @@ class CTravDefineDlg;
 class CMultiSetListDlg;
 class CMultiSetObsDlg;
 class CTopoToolbar1;
+class CLineRowsDlg;
+class CLineAngOffsetDlg;
+class CLineDistOffsetDlg;
+class CLineIntersectDlg;
+class CLinePerpPntDlg;
 
 class SurveyManager {
  public:
@@ -105,8 +111,32 @@ class SurveyManager {
     double instrumentHeight;
   };
   int StoreLineIntersection(const LineRow rows[4]);
-  // The plane of the planar projection, through two job points.
-  void SetPlanePoints(const PNT& a, const PNT& b) { m_planePoint1 = a, m_planePoint2 = b; }
+  // A point computed by a line mode: through the store dialog under the next point ID, then
+  // the notes and its SP record in the raw file. 1 when stored.
+  int StoreComputedPoint(PNT& x, const std::vector<CString>& notes);
+  // The line modes' dialogs (LineModes.cpp): the start (1 when left with OK) and each
+  // observation measured in the mode (null: the dialog shown again).
+  int StartLineAngOffset();
+  int LineAngOffsetShot(const TSObservation* obs);
+  int StartLineDistOffset();
+  int LineDistOffsetShot(const TSObservation* obs);
+  int StartLineIntersection();
+  int LineIntersectionShot(const TSObservation* obs);
+  // The perpendicular point: its third point may come from the map's pick.
+  int StartPerpPoint();
+  int PerpPointShot(const TSObservation* obs, CgPoint* point, int reset = 0);
+  static void OnPerpPointPicked(int code, CgPoint* point);
+  CLineAngOffsetDlg* LineAngOffsetDlg();
+  CLineDistOffsetDlg* LineDistOffsetDlg();
+  CLineIntersectDlg* LineIntersectDlg();
+  CLinePerpPntDlg* LinePerpPntDlg();
+  // The plane of the planar projection, through two job points (kept in the survey state,
+  // where the raw file's record of each projected point reads their names).
+  void SetPlanePoints(const PNT& a, const PNT& b) { m_pState->PlanePoint1 = a, m_pState->PlanePoint2 = b; }
+  // Mode 10: the plane chosen in its dialog (typed or picked); the bar measures in the mode
+  // once two different job points are given. 1 when it does.
+  int StartPlanarProjection();
+  static void OnPlanePointPicked(int code, CgPoint* point);
   // Rewrites an angles-only sighting to where it pierces the plane (face one, target height
   // 0); 0 without a ready setup or when the sighting does not meet the plane ahead.
   int ProjectToPlane(TSObservation& obs);
@@ -216,7 +246,7 @@ class SurveyManager {
   int ReducedPoint(const TSObservation& obs, PNT& pnt);
 
   std::unique_ptr<TSC_STAT> m_pState;
-  PNT m_planePoint1{}, m_planePoint2{};
+  int m_nPlanePick = 0;  // the plane point the map's pick is for (1 or 2)
   SetupRecord m_setup;
   int m_nLockMemory = 0;
   COrientate m_current;
@@ -231,4 +261,9 @@ class SurveyManager {
   std::unique_ptr<CAngleOffsetDlg> m_pAngleOffsetDlg;
   std::unique_ptr<CDistOffsetDlg> m_pDistOffsetDlg;
   CResectionToolbar* m_pResectionBar = nullptr;
+  int RunLineDialog(CLineRowsDlg& dlg, const TSObservation* obs, int reset, int mode);
+  std::unique_ptr<CLineAngOffsetDlg> m_pLineAngDlg;
+  std::unique_ptr<CLineDistOffsetDlg> m_pLineDistDlg;
+  std::unique_ptr<CLineIntersectDlg> m_pLineIntersectDlg;
+  std::unique_ptr<CLinePerpPntDlg> m_pPerpPntDlg;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/measure/MeasureDialog.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "tools/calc/TsCalc.h"
@@ -290,11 +291,19 @@ TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
     EXPECT_EQ(mgr->StartMode(mode), 1);
     EXPECT_EQ(bar.modes, std::vector<int>{mode});
   }
-  for (int mode : {3, 4, 10, 11, 12, 13, 14, 15, 19, 28}) {
+  for (int mode : {4, 15, 19, 28}) {
     const int before = bar.persistent;
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
     EXPECT_EQ(bar.persistent, before + 1) << mode;
   }
+  // The plane and line modes open their dialog; cancelling it goes back as well.
+  CMeasureDialog::SetScript([](CMeasureDialog& d) { d.Command(IDCANCEL); });
+  for (int mode : {10, 11, 12, 13, 14}) {
+    const int before = bar.persistent;
+    EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
+    EXPECT_EQ(bar.persistent, before + 1) << mode;
+  }
+  CMeasureDialog::SetScript(nullptr);
   EXPECT_EQ(mgr->StartMode(18), 1);
   EXPECT_EQ(mgr->setupShown, 1);
 }

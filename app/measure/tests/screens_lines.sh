@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Screenshots of the line-mode and plane screens under Xvfb, portrait and landscape:
+#   app/measure/tests/screens_lines.sh <build folder> <output folder>
+# With TW_WM set (e.g. TW_WM=openbox) each screen runs under that window manager.
+set -euo pipefail
+build="${1:?build folder}"
+out="${2:?output folder}"
+here="$(cd "$(dirname "$0")/../../.." && pwd)"
+demo="$build/app/measure/tw_measure_line_demo"
+mkdir -p "$out"
+for screen in angoffset distoffset intersect perp plane; do
+  "$here/testing/screenshot.sh" "$demo" "$out/$screen-portrait.png" 480x640 "$screen" --quit-after 5000
+  "$here/testing/screenshot.sh" "$demo" "$out/$screen-landscape.png" 640x480 "$screen" --landscape --quit-after 5000
+done
