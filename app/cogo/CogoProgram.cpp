@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "app/cogo/AreaCalcDlg.h"
+#include "app/cogo/AreaToolbar.h"
 #include "app/cogo/CalculatorDlg.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
@@ -160,7 +162,26 @@ void CogoProgramServices::DestroyLongLived() {
   m_ltParam.reset();
 }
 
+CXGDialog* CogoProgramServices::GetAreaCalcDlg() {
+  if (!m_area) m_area = std::make_unique<CAreaCalcDlg>(nullptr);
+  return m_area.get();
+}
+
+std::unique_ptr<CXGToolbar> CogoProgramServices::MakeToolbar(int uiMode) {
+  if (uiMode == CAreaToolbar::kUIMode) return std::make_unique<CAreaToolbar>();
+  return nullptr;
+}
+
+void CogoProgramServices::StartToolbar(int uiMode, CXGToolbar* bar) {
+  if (uiMode == CAreaToolbar::kUIMode)
+    if (auto* area = dynamic_cast<CAreaToolbar*>(bar)) area->Activate();
+}
+
 int CogoProgramServices::RunMenuTool(int id) {
+  if (id == 19020) {
+    GetAreaCalcDlg()->ShowModeless(1);
+    return 1;
+  }
   if (id == 19042) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();

@@ -13,6 +13,7 @@ class CLindquayApp;
 class CCalculatorDlg;
 class CTriangleDlg;
 class CTapeDlg;
+class CAreaCalcDlg;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -69,6 +70,10 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
+  // The area dialog (made on first use, kept) and the area tool bar of UI mode 23.
+  CXGDialog* GetAreaCalcDlg() override;
+  std::unique_ptr<CXGToolbar> MakeToolbar(int uiMode) override;
+  void StartToolbar(int uiMode, CXGToolbar* bar) override;
 
  private:
   CLindquayApp& m_app;
@@ -77,6 +82,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CLTPairsDlg> m_ltPairs;
   std::unique_ptr<CTriangleDlg> m_triangle;
   std::unique_ptr<CTapeDlg> m_tape;
+  std::unique_ptr<CAreaCalcDlg> m_area;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

@@ -3,9 +3,13 @@
 // The program installs one object (CLindquayApp::SetCogoServices); until then there is no
 // calculator (the start text comes back unchanged) and no viewer.
 
+#include <memory>
+
 #include "platform/framework/values/CString.h"
 
 class CWnd;
+class CXGDialog;
+class CXGToolbar;
 class CLTParamDlg;
 class CLTPairsDlg;
 
@@ -29,4 +33,11 @@ class CCogoServices {
   virtual void JobClosing() {}
   // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
+  // The area dialog, one for the program's life (made on first use); null when there is none.
+  virtual CXGDialog* GetAreaCalcDlg() { return nullptr; }
+  // The tools' bars over the map by the main frame's UI mode: a new bar, not yet created (the
+  // frame creates and keeps it), null when there is none; and its start when the frame has
+  // switched to that mode.
+  virtual std::unique_ptr<CXGToolbar> MakeToolbar(int uiMode) { return (void)uiMode, nullptr; }
+  virtual void StartToolbar(int uiMode, CXGToolbar* bar) { (void)uiMode, (void)bar; }
 };

@@ -96,6 +96,7 @@ void CMainFrame::CreateToolbars() {
   CreateMapBars(1, 4);
   make(m_pSectionBar, CNDCSectionViewbar::kTemplate, CBRS_TOP);
   CreateMapBars(6, 23);
+  CreateAreaToolbar();
   make(m_pMapToolbar, CMapToolbar::kTemplate, CBRS_BOTTOM);
   CreateMapBars(25, 25);
   make(m_pMapViewBar, CMapViewBar::kTemplate, CBRS_BOTTOM);
@@ -268,6 +269,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pMapToolbar.get(), m_nUIMode == 19);
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
+  show(m_pAreaBar.get(), m_nUIMode == 23);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;

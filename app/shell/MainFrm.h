@@ -111,6 +111,11 @@ class CMainFrame : public CLQBaseMainFrame {
   // the mode it came over. Null when there is no such bar.
   CXGToolbar* ActivateSurfaceTool(int on);
   CXGToolbar* GetSurfaceToolbar() const { return m_pSurfaceBar.get(); }
+  // UI mode 23, the area tool bar (template 2696 along the bottom edge, from the COGO tools):
+  // on remembers the mode and starts the bar; off returns to the remembered mode. Null when
+  // there is no such bar.
+  CXGToolbar* ActivateAreaTool(int on);
+  CXGToolbar* GetAreaToolbar() const { return m_pAreaBar.get(); }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -190,6 +195,9 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nOffsetPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pSurfaceBar;
   int m_nSurfacePrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pAreaBar;
+  int m_nAreaPrevious = 3;
+  void CreateAreaToolbar();
   CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
 };
 

@@ -309,3 +309,30 @@ CXGToolbar* CMainFrame::ActivateSurfaceTool(int on) {
   SetCmdMenu();
   return nullptr;
 }
+
+void CMainFrame::CreateAreaToolbar() {
+  CLindquayApp* app = GetLindquayApp();
+  if (m_pAreaBar || !app || !GetSafeHwnd()) return;
+  std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeToolbar(23);
+  if (bar && bar->Create(this, 2696, CBRS_BOTTOM, 2696)) m_pAreaBar = std::move(bar);
+}
+
+CXGToolbar* CMainFrame::ActivateAreaTool(int on) {
+  // Made with the other bars; when the COGO tools came later, on first use.
+  if (on == 1) CreateAreaToolbar();
+  CXGToolbar* bar = m_pAreaBar.get();
+  if (!bar) return nullptr;
+  if (on == 1) {
+    if (m_nUIMode != 23) m_nAreaPrevious = m_nUIMode;
+    m_pWorkerBar = bar;
+    m_nUIMode = 23;
+    SetCmdMenu();
+    if (CLindquayApp* app = GetLindquayApp()) app->GetCogoServices().StartToolbar(23, bar);
+    Show();
+    return bar;
+  }
+  if (m_pWorkerBar == bar) m_pWorkerBar = nullptr;
+  if (m_nUIMode == 23) m_nUIMode = m_nAreaPrevious == 23 ? 3 : m_nAreaPrevious;
+  SetCmdMenu();
+  return nullptr;
+}
