@@ -36,7 +36,7 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   sleep 1.5
   click 240 ${CALC_Y:-294}            # Calculations
   sleep 1
-  click 240 ${AREA_Y:-349}            # Area
+  click 240 ${AREA_Y:-331}            # Area
   shot 01-area-empty
   click 100 -17                       # Boundary: the tool bar
   shot 02-area-tool-bar
