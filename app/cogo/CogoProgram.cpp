@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "app/cogo/BaselineToolbar.h"
+#include "app/cogo/AreaCalcDlg.h"
+#include "app/cogo/AreaToolbar.h"
 #include "app/cogo/CalculatorDlg.h"
 #include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
@@ -162,7 +164,16 @@ void CogoProgramServices::DestroyLongLived() {
   m_ltParam.reset();
 }
 
+CXGDialog* CogoProgramServices::GetAreaCalcDlg() {
+  if (!m_area) m_area = std::make_unique<CAreaCalcDlg>(nullptr);
+  return m_area.get();
+}
+
 int CogoProgramServices::RunMenuTool(int id) {
+  if (id == 19020) {
+    GetAreaCalcDlg()->ShowModeless(1);
+    return 1;
+  }
   if (id == 19042) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();
@@ -176,6 +187,7 @@ int CogoProgramServices::RunMenuTool(int id) {
 std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
   if (uiMode == CDrawToolbar::kUIMode) return std::make_unique<CDrawToolbar>();
   if (uiMode == CBaselineToolbar::kUIMode) return std::make_unique<CBaselineToolbar>();
+  if (uiMode == CAreaToolbar::kUIMode) return std::make_unique<CAreaToolbar>();
   return nullptr;
 }
 
@@ -184,6 +196,7 @@ void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* 
     draw->Activate(start, figure);
   if (auto* baseline = dynamic_cast<CBaselineToolbar*>(bar); baseline && uiMode == CBaselineToolbar::kUIMode)
     baseline->Activate();
+  if (auto* area = dynamic_cast<CAreaToolbar*>(bar); area && uiMode == CAreaToolbar::kUIMode) area->Activate();
 }
 
 void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {

@@ -13,6 +13,7 @@ class CLindquayApp;
 class CCalculatorDlg;
 class CTriangleDlg;
 class CTapeDlg;
+class CAreaCalcDlg;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -69,10 +70,12 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
-  // The drawing (UI mode 16) and baseline (24) tool bars over the map.
+  // The drawing (UI mode 16), area (23) and baseline (24) tool bars over the map.
   std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) override;
   void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) override;
   void EndMapToolbar(int uiMode, CXGToolbar* bar) override;
+  // The area dialog (made on first use, kept).
+  CXGDialog* GetAreaCalcDlg() override;
 
  private:
   CLindquayApp& m_app;
@@ -81,6 +84,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CLTPairsDlg> m_ltPairs;
   std::unique_ptr<CTriangleDlg> m_triangle;
   std::unique_ptr<CTapeDlg> m_tape;
+  std::unique_ptr<CAreaCalcDlg> m_area;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

@@ -11,6 +11,8 @@
 class CWnd;
 class CgPoint;
 struct figure_rec;
+class CXGDialog;
+class CXGToolbar;
 class CLTParamDlg;
 class CLTPairsDlg;
 
@@ -34,7 +36,8 @@ class CCogoServices {
   virtual void JobClosing() {}
   // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
-  // The map tool bars of the COGO tools by the main frame's UI mode (16 drawing, 24 baseline):
+  // The map tool bars of the COGO tools by the main frame's UI mode (16 drawing, 23 area, 24
+  // baseline):
   // a new bar, not yet created (the frame creates it and keeps it); null when there is none.
   virtual std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) { return (void)uiMode, nullptr; }
   // The frame has switched to the bar's mode: the bar starts (the drawing tool on a start point
@@ -44,4 +47,6 @@ class CCogoServices {
   }
   // The bar's mode is left: its map sketch goes.
   virtual void EndMapToolbar(int uiMode, CXGToolbar* bar) { (void)uiMode, (void)bar; }
+  // The area dialog, one for the program's life (made on first use); null when there is none.
+  virtual CXGDialog* GetAreaCalcDlg() { return nullptr; }
 };

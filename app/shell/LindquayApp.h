@@ -127,6 +127,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CStakeoutServices& GetStakeoutServices() { return *m_stakeout; }
   void SetStakeoutServices(std::unique_ptr<CStakeoutServices> services);
   CCogoServices& GetCogoServices() { return *m_cogo; }
+  // The area dialog of the COGO tools (null when they are not installed).
+  CXGDialog* GetAreaCalcDlg() { return m_cogo->GetAreaCalcDlg(); }
   void SetCogoServices(std::unique_ptr<CCogoServices> services) {
     if (services) m_cogo = std::move(services);
   }

@@ -291,6 +291,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pResectionBar, m_nUIMode == 26);
   show(m_pSectionBar.get(), m_nUIMode == 22);
   show(m_pDrawBar.get(), m_nUIMode == 16);
+  show(m_pAreaBar.get(), m_nUIMode == 23);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
   show(m_pBaselineBar.get(), m_nUIMode == 24);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.

@@ -122,6 +122,9 @@ class CMainFrame : public CLQBaseMainFrame {
   // clears its sketch and goes back to the mode before. 1 when the bar is up.
   int ActivateResectionTool(int on);
   CControlBar* GetResectionBar() const { return m_pResectionBar; }
+  // UI mode 23, the area tool bar (template 2696); off returns to the mode it came over.
+  CXGToolbar* ActivateAreaTool(int on);
+  CXGToolbar* GetAreaToolbar() const { return m_pAreaBar.get(); }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -201,7 +204,7 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nOffsetPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pSurfaceBar;
   int m_nSurfacePrevious = 3;
-  // The COGO tools' map bars (drawing 16, baseline 24) and the modes they came over.
+  // The COGO tools' map bars (drawing 16, area 23, baseline 24) and the modes they came over.
   CXGToolbar* SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure);
   std::unique_ptr<CXGToolbar> m_pDrawBar, m_pBaselineBar;
   int m_nDrawPrevious = 3;
@@ -209,6 +212,8 @@ class CMainFrame : public CLQBaseMainFrame {
   CgPoint* m_pOffsetPoint = nullptr;       // the point the offset bar opens on after a line pick
   CControlBar* m_pResectionBar = nullptr;  // owned by the survey services
   int m_nResectionPrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pAreaBar;
+  int m_nAreaPrevious = 3;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -1,5 +1,5 @@
-// The main frame's switches of the COGO tools' map bars: the drawing tool (UI mode 16) and the
-// baseline tool (UI mode 24). The bars come from the COGO tools (CCogoServices), made on first
+// The main frame's switches of the COGO tools' map bars: the drawing tool (UI mode 16), the
+// area tool (UI mode 23) and the baseline tool (UI mode 24). The bars come from the COGO tools (CCogoServices), made on first
 // use along the bottom edge and kept until the frame goes.
 
 #include "app/shell/CogoServices.h"
@@ -9,6 +9,8 @@
 namespace {
 constexpr int kDrawMode = 16;
 constexpr int kBaselineMode = 24;
+constexpr int kAreaMode = 23;
+constexpr UINT kAreaTemplate = 2696;
 constexpr UINT kDrawTemplate = 2902;
 constexpr UINT kBaselineTemplate = 2813;
 constexpr UINT kBaselineBarId = 2696;
@@ -17,17 +19,19 @@ constexpr UINT kBaselineBarId = 2696;
 CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
   if (uiMode == kDrawMode) return m_pDrawBar.get();
   if (uiMode == kBaselineMode) return m_pBaselineBar.get();
+  if (uiMode == kAreaMode) return m_pAreaBar.get();
   return nullptr;
 }
 
 CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
   CLindquayApp* app = GetLindquayApp();
-  std::unique_ptr<CXGToolbar>& slot = uiMode == kDrawMode ? m_pDrawBar : m_pBaselineBar;
-  int& previous = uiMode == kDrawMode ? m_nDrawPrevious : m_nBaselinePrevious;
+  const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode;
+  std::unique_ptr<CXGToolbar>& slot = draw ? m_pDrawBar : area ? m_pAreaBar : m_pBaselineBar;
+  int& previous = draw ? m_nDrawPrevious : area ? m_nAreaPrevious : m_nBaselinePrevious;
   if (!slot && on == 1 && app && GetSafeHwnd()) {
     std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
-    const UINT templ = uiMode == kDrawMode ? kDrawTemplate : kBaselineTemplate;
-    const UINT id = uiMode == kDrawMode ? kDrawTemplate : kBaselineBarId;
+    const UINT templ = draw ? kDrawTemplate : area ? kAreaTemplate : kBaselineTemplate;
+    const UINT id = draw ? kDrawTemplate : area ? kAreaTemplate : kBaselineBarId;
     if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
   }
   CXGToolbar* bar = slot.get();
@@ -55,3 +59,5 @@ CXGToolbar* CMainFrame::ActivateDrawTool(int on, CgPoint* start, figure_rec* fig
 }
 
 CXGToolbar* CMainFrame::ActivateBaselineTool(int on) { return SwitchCogoBar(kBaselineMode, on, nullptr, nullptr); }
+
+CXGToolbar* CMainFrame::ActivateAreaTool(int on) { return SwitchCogoBar(kAreaMode, on, nullptr, nullptr); }

@@ -203,7 +203,7 @@ BOOL CMenuApp::CalculationsMenu() {
     }
     if (chosen == 7 && app && app->GetSurveyServices().RunTraverseDefinition()) continue;
     // The COGO tools that stay up on their own: the menus make way and come back when they close.
-    static const int kTools[8] = {0, 0, 0, 19019, 0, 19021, 19042, 0};
+    static const int kTools[8] = {0, 0, 0, 19019, 19020, 19021, 19042, 0};
     if (app && kTools[chosen] && app->GetCogoServices().RunMenuTool(kTools[chosen])) {
       m_bReturnToMenu = 1;
       return FALSE;
