@@ -13,6 +13,7 @@ class CLindquayApp;
 class CCalculatorDlg;
 class CTriangleDlg;
 class CTapeDlg;
+class CPatternToolbar;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -69,6 +70,10 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
+  // The point pattern bar (UI mode 17), made with the frame's bars.
+  CControlBar* CreateBar(int mode, CWnd* frame) override;
+  void StartBar(int mode, const CString& text) override;
+  CPatternToolbar* GetPatternBar() const { return m_pattern.get(); }
 
  private:
   CLindquayApp& m_app;
@@ -77,6 +82,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CLTPairsDlg> m_ltPairs;
   std::unique_ptr<CTriangleDlg> m_triangle;
   std::unique_ptr<CTapeDlg> m_tape;
+  std::unique_ptr<CPatternToolbar> m_pattern;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

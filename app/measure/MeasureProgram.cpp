@@ -238,8 +238,8 @@ class ProgramFrame : public FrameSeam {
   }
 };
 
-// The main frame's tools and menus for the measuring bars. The drawing and point-pattern tools
-// are not in the program yet: they answer "none".
+// The main frame's tools and menus for the measuring bars. The drawing tool is not in the
+// program yet: it answers "none".
 class ProgramFrameTools : public FrameToolsSeam {
  public:
   // The menu's loop runs from the frame's queue, not inside the key's own handler.
@@ -260,6 +260,12 @@ class ProgramFrameTools : public FrameToolsSeam {
     CMainFrame* f = Frame();
     if (!f || !f->GetMapBar(tw::shell::kOffsetRow)) return 0;
     f->ActivateOffsetTool(1, nullptr, nullptr, 0);
+    return 1;
+  }
+  int ActivatePatternTool() override {
+    CMainFrame* f = Frame();
+    if (!f || !f->GetPatternBar()) return 0;
+    f->ActivatePatternTool(1, CString());
     return 1;
   }
   void ShowTopoToolbar2(int on) override {

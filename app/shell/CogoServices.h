@@ -8,6 +8,7 @@
 class CWnd;
 class CLTParamDlg;
 class CLTPairsDlg;
+class CControlBar;
 
 class CCogoServices {
  public:
@@ -29,4 +30,9 @@ class CCogoServices {
   virtual void JobClosing() {}
   // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
+  // The tools' bars over the map, by the frame's UI mode (17 the point pattern): made once when
+  // the frame makes its bars (null when there is none), started as the frame switches to the
+  // mode with the mode's start text (the pattern file's name).
+  virtual CControlBar* CreateBar(int mode, CWnd* frame) { return (void)mode, (void)frame, nullptr; }
+  virtual void StartBar(int mode, const CString& text) { (void)mode, (void)text; }
 };

@@ -105,6 +105,7 @@ void CMainFrame::CreateToolbars() {
     m_pTopoBar2 = survey.CreateBar(28, this);
     m_pTopoBar3 = survey.CreateBar(29, this);
     m_pObservationBar = survey.CreateBar(31, this);
+    m_pPatternBar = app->GetCogoServices().CreateBar(17, this);
   }
   tw::shell::GetMapTools().BarsCreated(this);
   if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
@@ -269,6 +270,7 @@ void CMainFrame::SetCmdMenu() {
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
+  show(m_pPatternBar, m_nUIMode == 17);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,

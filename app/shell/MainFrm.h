@@ -111,6 +111,10 @@ class CMainFrame : public CLQBaseMainFrame {
   // the mode it came over. Null when there is no such bar.
   CXGToolbar* ActivateSurfaceTool(int on);
   CXGToolbar* GetSurfaceToolbar() const { return m_pSurfaceBar.get(); }
+  // UI mode 17, the point pattern bar; a non-empty name is the pattern file it reads. Off goes
+  // back to the mode it came over and to the menu.
+  void ActivatePatternTool(int on, const CString& patternFile);
+  CControlBar* GetPatternBar() const { return m_pPatternBar; }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -190,7 +194,9 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nOffsetPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pSurfaceBar;
   int m_nSurfacePrevious = 3;
-  CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
+  CgPoint* m_pOffsetPoint = nullptr;     // the point the offset bar opens on after a line pick
+  CControlBar* m_pPatternBar = nullptr;  // owned by the COGO tools
+  int m_nPatternPrevious = 3;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when
