@@ -1,12 +1,15 @@
 // Shows the point pattern dialog in a real window on a small pattern for a look at it; it
 // closes by itself.
-//   tw_cogo_pattern_demo <width> <height> [milliseconds]
+//   tw_cogo_pattern_demo <width> <height> [milliseconds] [bar]
+// With "bar" the pattern tool bar shows at the bottom of a window instead, on the same file.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "app/cogo/PatternDlg.h"
+#include "app/cogo/PatternToolbar.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
@@ -29,6 +32,17 @@ int main(int argc, char** argv) {
   auto* app = new CLindquayApp;
   app->SetProgramFolder(L"\\Programs");
   app->SetScreenSize(w, h);
+  if (argc > 4 && std::string(argv[4]) == "bar") {
+    auto* frame = new CFrameWnd;
+    frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, w, h));
+    static CPatternToolbar bar;
+    bar.Create(frame, CPatternToolbar::kTemplate, CBRS_BOTTOM, CPatternToolbar::kTemplate);
+    frame->ShowControlBar(&bar, TRUE, FALSE);
+    frame->RecalcLayout();
+    bar.Activate(L"\\Job\\posts.pattern");
+    tw::PumpUntil([](void*) { return false; }, nullptr, g_timedQuitAfterMs);
+    std::_Exit(0);
+  }
   class Demo : public Timed<CPatternDlg> {
    public:
     using Timed<CPatternDlg>::Timed;
