@@ -9,6 +9,7 @@
 #include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
+#include "app/cogo/PatternToolbar.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
 #include "app/cogo/TriangleDlg.h"
@@ -205,7 +206,22 @@ void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
     baseline->UpdatePreview(1);
 }
 
+CControlBar* CogoProgramServices::CreateBar(int mode, CWnd* frame) {
+  if (mode != CPatternToolbar::kMode || !frame) return nullptr;
+  if (!m_pattern) {
+    auto bar = std::make_unique<CPatternToolbar>();
+    if (!bar->Create(frame, CPatternToolbar::kTemplate, CBRS_BOTTOM, CPatternToolbar::kTemplate)) return nullptr;
+    m_pattern = std::move(bar);
+  }
+  return m_pattern.get();
+}
+
+void CogoProgramServices::StartBar(int mode, const CString& text) {
+  if (mode == CPatternToolbar::kMode && m_pattern) m_pattern->Activate(text);
+}
+
 void CogoProgramServices::JobClosing() {
+  if (m_pattern) m_pattern->JobClosed();
   if (m_ltPairs) m_ltPairs->WritePairs();
   if (m_ltParam) m_ltParam->WritePending();
 }

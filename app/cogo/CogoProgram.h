@@ -14,6 +14,7 @@ class CCalculatorDlg;
 class CTriangleDlg;
 class CTapeDlg;
 class CAreaCalcDlg;
+class CPatternToolbar;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -76,6 +77,10 @@ class CogoProgramServices : public CCogoServices {
   void EndMapToolbar(int uiMode, CXGToolbar* bar) override;
   // The area dialog (made on first use, kept).
   CXGDialog* GetAreaCalcDlg() override;
+  // The point pattern bar (UI mode 17), made with the frame's bars.
+  CControlBar* CreateBar(int mode, CWnd* frame) override;
+  void StartBar(int mode, const CString& text) override;
+  CPatternToolbar* GetPatternBar() const { return m_pattern.get(); }
 
  private:
   CLindquayApp& m_app;
@@ -85,6 +90,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CTriangleDlg> m_triangle;
   std::unique_ptr<CTapeDlg> m_tape;
   std::unique_ptr<CAreaCalcDlg> m_area;
+  std::unique_ptr<CPatternToolbar> m_pattern;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

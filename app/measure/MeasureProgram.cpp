@@ -291,8 +291,7 @@ class ProgramFrame : public FrameSeam {
   }
 };
 
-// The main frame's tools and menus for the measuring bars. The point-pattern tool is not in the
-// program yet: it answers "none".
+// The main frame's tools and menus for the measuring bars.
 class ProgramFrameTools : public FrameToolsSeam {
  public:
   // The menu's loop runs from the frame's queue, not inside the key's own handler.
@@ -317,6 +316,12 @@ class ProgramFrameTools : public FrameToolsSeam {
     CMainFrame* f = Frame();
     if (!f || !f->GetMapBar(tw::shell::kOffsetRow)) return 0;
     f->ActivateOffsetTool(1, nullptr, nullptr, 0);
+    return 1;
+  }
+  int ActivatePatternTool() override {
+    CMainFrame* f = Frame();
+    if (!f || !f->GetPatternBar()) return 0;
+    f->ActivatePatternTool(1, CString());
     return 1;
   }
   void ShowTopoToolbar2(int on) override {

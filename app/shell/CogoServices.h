@@ -15,6 +15,7 @@ class CXGDialog;
 class CXGToolbar;
 class CLTParamDlg;
 class CLTPairsDlg;
+class CControlBar;
 
 class CCogoServices {
  public:
@@ -49,4 +50,9 @@ class CCogoServices {
   virtual void EndMapToolbar(int uiMode, CXGToolbar* bar) { (void)uiMode, (void)bar; }
   // The area dialog, one for the program's life (made on first use); null when there is none.
   virtual CXGDialog* GetAreaCalcDlg() { return nullptr; }
+  // The tools' bars over the map, by the frame's UI mode (17 the point pattern): made once when
+  // the frame makes its bars (null when there is none), started as the frame switches to the
+  // mode with the mode's start text (the pattern file's name).
+  virtual CControlBar* CreateBar(int mode, CWnd* frame) { return (void)mode, (void)frame, nullptr; }
+  virtual void StartBar(int mode, const CString& text) { (void)mode, (void)text; }
 };

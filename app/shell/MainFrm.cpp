@@ -107,6 +107,7 @@ void CMainFrame::CreateToolbars() {
     m_pTopoBar2 = survey.CreateBar(28, this);
     m_pTopoBar3 = survey.CreateBar(29, this);
     m_pObservationBar = survey.CreateBar(31, this);
+    m_pPatternBar = app->GetCogoServices().CreateBar(17, this);
   }
   tw::shell::GetMapTools().BarsCreated(this);
   if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
@@ -294,6 +295,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pAreaBar.get(), m_nUIMode == 23);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
   show(m_pBaselineBar.get(), m_nUIMode == 24);
+  show(m_pPatternBar, m_nUIMode == 17);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,

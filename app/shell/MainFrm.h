@@ -125,6 +125,10 @@ class CMainFrame : public CLQBaseMainFrame {
   // UI mode 23, the area tool bar (template 2696); off returns to the mode it came over.
   CXGToolbar* ActivateAreaTool(int on);
   CXGToolbar* GetAreaToolbar() const { return m_pAreaBar.get(); }
+  // UI mode 17, the point pattern bar; a non-empty name is the pattern file it reads. Off goes
+  // back to the mode it came over and to the menu.
+  void ActivatePatternTool(int on, const CString& patternFile);
+  CControlBar* GetPatternBar() const { return m_pPatternBar; }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -214,6 +218,8 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nResectionPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pAreaBar;
   int m_nAreaPrevious = 3;
+  CControlBar* m_pPatternBar = nullptr;  // owned by the COGO tools
+  int m_nPatternPrevious = 3;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when
