@@ -7,12 +7,14 @@
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
+#include "app/cogo/TravIntersect.h"
 #include "app/cogo/TriangleDlg.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/rawdata/RawHost.h"
 #include "app/rawdata/RawRecord.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 
 namespace {
 // The transformation other threads read; set while the dialogs exist.
@@ -160,7 +162,17 @@ void CogoProgramServices::DestroyLongLived() {
   m_ltParam.reset();
 }
 
+std::unique_ptr<CXGToolbar> CogoProgramServices::MakeTravIntersectBar() { return std::make_unique<CTravIntersect>(); }
+
+void CogoProgramServices::StartTravIntersect(CXGToolbar* bar) {
+  if (auto* trav = dynamic_cast<CTravIntersect*>(bar)) trav->Activate();
+}
+
 int CogoProgramServices::RunMenuTool(int id) {
+  if (id == 19019) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    return frame && frame->ActivateTravIntersect(1) ? 1 : 0;
+  }
   if (id == 19042) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();

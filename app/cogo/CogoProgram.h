@@ -69,6 +69,9 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
+  // The traverse and intersection bar the frame makes and starts (menu entry 19019 opens it).
+  std::unique_ptr<CXGToolbar> MakeTravIntersectBar() override;
+  void StartTravIntersect(CXGToolbar* bar) override;
 
  private:
   CLindquayApp& m_app;

@@ -3,9 +3,12 @@
 // The program installs one object (CLindquayApp::SetCogoServices); until then there is no
 // calculator (the start text comes back unchanged) and no viewer.
 
+#include <memory>
+
 #include "platform/framework/values/CString.h"
 
 class CWnd;
+class CXGToolbar;
 class CLTParamDlg;
 class CLTPairsDlg;
 
@@ -29,4 +32,8 @@ class CCogoServices {
   virtual void JobClosing() {}
   // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
+  // The traverse and intersection bar for the frame to create (none here), and its start when
+  // the frame switches to its mode.
+  virtual std::unique_ptr<CXGToolbar> MakeTravIntersectBar() { return nullptr; }
+  virtual void StartTravIntersect(CXGToolbar* bar) { (void)bar; }
 };

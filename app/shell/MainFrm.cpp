@@ -269,6 +269,7 @@ void CMainFrame::SetCmdMenu() {
   ShowMapBars();
   show(m_pSectionBar.get(), m_nUIMode == 22);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
+  show(m_pTravBar.get(), m_nUIMode == 8);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,

@@ -111,6 +111,11 @@ class CMainFrame : public CLQBaseMainFrame {
   // the mode it came over. Null when there is no such bar.
   CXGToolbar* ActivateSurfaceTool(int on);
   CXGToolbar* GetSurfaceToolbar() const { return m_pSurfaceBar.get(); }
+  // UI mode 8, the traverse and intersection bar of the COGO tools (made on first use from
+  // template 2032 along the bottom edge). Off returns to the mode it came over and posts the
+  // return to the menu. Null when there is no such bar.
+  CXGToolbar* ActivateTravIntersect(int on);
+  CXGToolbar* GetTravIntersectBar() const { return m_pTravBar.get(); }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -190,6 +195,8 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nOffsetPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pSurfaceBar;
   int m_nSurfacePrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pTravBar;
+  int m_nTravPrevious = 3;
   CgPoint* m_pOffsetPoint = nullptr;  // the point the offset bar opens on after a line pick
 };
 

@@ -309,3 +309,29 @@ CXGToolbar* CMainFrame::ActivateSurfaceTool(int on) {
   SetCmdMenu();
   return nullptr;
 }
+
+CXGToolbar* CMainFrame::ActivateTravIntersect(int on) {
+  CLindquayApp* app = GetLindquayApp();
+  if (!m_pTravBar && on == 1 && app) {
+    std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeTravIntersectBar();
+    if (bar && GetSafeHwnd() && bar->Create(this, 2032, CBRS_BOTTOM, 2032)) m_pTravBar = std::move(bar);
+  }
+  CXGToolbar* bar = m_pTravBar.get();
+  if (!bar) return nullptr;
+  if (on == 1) {
+    if (m_nUIMode != 8) m_nTravPrevious = m_nUIMode;
+    m_pWorkerBar = bar;
+    m_nUIMode = 8;
+    m_nPickMode = 0;
+    SetCmdMenu();
+    if (app) app->GetCogoServices().StartTravIntersect(bar);
+    Show();
+    return bar;
+  }
+  m_nPickMode = 1;
+  if (m_pWorkerBar == bar) m_pWorkerBar = nullptr;
+  if (m_nUIMode == 8) m_nUIMode = m_nTravPrevious == 8 ? 3 : m_nTravPrevious;
+  SetCmdMenu();
+  PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  return nullptr;
+}
