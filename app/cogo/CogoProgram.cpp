@@ -12,12 +12,14 @@
 #include "app/cogo/PatternToolbar.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
+#include "app/cogo/TravIntersect.h"
 #include "app/cogo/TriangleDlg.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/rawdata/RawHost.h"
 #include "app/rawdata/RawRecord.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 
 namespace {
 // The transformation other threads read; set while the dialogs exist.
@@ -175,6 +177,10 @@ int CogoProgramServices::RunMenuTool(int id) {
     GetAreaCalcDlg()->ShowModeless(1);
     return 1;
   }
+  if (id == 19019) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    return frame && frame->ActivateTravIntersect(1) ? 1 : 0;
+  }
   if (id == 19042) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();
@@ -189,6 +195,7 @@ std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
   if (uiMode == CDrawToolbar::kUIMode) return std::make_unique<CDrawToolbar>();
   if (uiMode == CBaselineToolbar::kUIMode) return std::make_unique<CBaselineToolbar>();
   if (uiMode == CAreaToolbar::kUIMode) return std::make_unique<CAreaToolbar>();
+  if (uiMode == CTravIntersect::kMode) return std::make_unique<CTravIntersect>();
   return nullptr;
 }
 
@@ -198,6 +205,7 @@ void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* 
   if (auto* baseline = dynamic_cast<CBaselineToolbar*>(bar); baseline && uiMode == CBaselineToolbar::kUIMode)
     baseline->Activate();
   if (auto* area = dynamic_cast<CAreaToolbar*>(bar); area && uiMode == CAreaToolbar::kUIMode) area->Activate();
+  if (auto* trav = dynamic_cast<CTravIntersect*>(bar); trav && uiMode == CTravIntersect::kMode) trav->Activate();
 }
 
 void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {

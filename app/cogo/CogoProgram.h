@@ -71,7 +71,8 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
-  // The drawing (UI mode 16), area (23) and baseline (24) tool bars over the map.
+  // The traverse and intersection (UI mode 8), drawing (16), area (23) and baseline (24) tool
+  // bars over the map.
   std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) override;
   void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) override;
   void EndMapToolbar(int uiMode, CXGToolbar* bar) override;

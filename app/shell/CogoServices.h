@@ -37,8 +37,8 @@ class CCogoServices {
   virtual void JobClosing() {}
   // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
-  // The map tool bars of the COGO tools by the main frame's UI mode (16 drawing, 23 area, 24
-  // baseline):
+  // The map tool bars of the COGO tools by the main frame's UI mode (8 traverse and
+  // intersection, 16 drawing, 23 area, 24 baseline):
   // a new bar, not yet created (the frame creates it and keeps it); null when there is none.
   virtual std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) { return (void)uiMode, nullptr; }
   // The frame has switched to the bar's mode: the bar starts (the drawing tool on a start point

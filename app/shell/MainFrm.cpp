@@ -296,6 +296,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
   show(m_pBaselineBar.get(), m_nUIMode == 24);
   show(m_pPatternBar, m_nUIMode == 17);
+  show(m_pTravBar.get(), m_nUIMode == 8);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,

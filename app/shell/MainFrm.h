@@ -129,6 +129,11 @@ class CMainFrame : public CLQBaseMainFrame {
   // back to the mode it came over and to the menu.
   void ActivatePatternTool(int on, const CString& patternFile);
   CControlBar* GetPatternBar() const { return m_pPatternBar; }
+  // UI mode 8, the traverse and intersection bar of the COGO tools (made on first use from
+  // template 2032 along the bottom edge). Off returns to the mode it came over and posts the
+  // return to the menu. Null when there is no such bar.
+  CXGToolbar* ActivateTravIntersect(int on);
+  CXGToolbar* GetTravIntersectBar() const { return m_pTravBar.get(); }
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -220,6 +225,8 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nAreaPrevious = 3;
   CControlBar* m_pPatternBar = nullptr;  // owned by the COGO tools
   int m_nPatternPrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pTravBar;
+  int m_nTravPrevious = 3;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -11,6 +11,8 @@ constexpr int kDrawMode = 16;
 constexpr int kBaselineMode = 24;
 constexpr int kAreaMode = 23;
 constexpr UINT kAreaTemplate = 2696;
+constexpr int kTravMode = 8;
+constexpr UINT kTravTemplate = 2032;
 constexpr UINT kDrawTemplate = 2902;
 constexpr UINT kBaselineTemplate = 2813;
 constexpr UINT kBaselineBarId = 2696;
@@ -20,18 +22,19 @@ CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
   if (uiMode == kDrawMode) return m_pDrawBar.get();
   if (uiMode == kBaselineMode) return m_pBaselineBar.get();
   if (uiMode == kAreaMode) return m_pAreaBar.get();
+  if (uiMode == kTravMode) return m_pTravBar.get();
   return nullptr;
 }
 
 CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
   CLindquayApp* app = GetLindquayApp();
-  const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode;
-  std::unique_ptr<CXGToolbar>& slot = draw ? m_pDrawBar : area ? m_pAreaBar : m_pBaselineBar;
-  int& previous = draw ? m_nDrawPrevious : area ? m_nAreaPrevious : m_nBaselinePrevious;
+  const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode, trav = uiMode == kTravMode;
+  std::unique_ptr<CXGToolbar>& slot = draw ? m_pDrawBar : area ? m_pAreaBar : trav ? m_pTravBar : m_pBaselineBar;
+  int& previous = draw ? m_nDrawPrevious : area ? m_nAreaPrevious : trav ? m_nTravPrevious : m_nBaselinePrevious;
   if (!slot && on == 1 && app && GetSafeHwnd()) {
     std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
-    const UINT templ = draw ? kDrawTemplate : area ? kAreaTemplate : kBaselineTemplate;
-    const UINT id = draw ? kDrawTemplate : area ? kAreaTemplate : kBaselineBarId;
+    const UINT templ = draw ? kDrawTemplate : area ? kAreaTemplate : trav ? kTravTemplate : kBaselineTemplate;
+    const UINT id = draw ? kDrawTemplate : area ? kAreaTemplate : trav ? kTravTemplate : kBaselineBarId;
     if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
   }
   CXGToolbar* bar = slot.get();
@@ -61,3 +64,20 @@ CXGToolbar* CMainFrame::ActivateDrawTool(int on, CgPoint* start, figure_rec* fig
 CXGToolbar* CMainFrame::ActivateBaselineTool(int on) { return SwitchCogoBar(kBaselineMode, on, nullptr, nullptr); }
 
 CXGToolbar* CMainFrame::ActivateAreaTool(int on) { return SwitchCogoBar(kAreaMode, on, nullptr, nullptr); }
+
+// The traverse bar takes no map picks of the frame's own while it is up; off also goes back to
+// the menu.
+CXGToolbar* CMainFrame::ActivateTravIntersect(int on) {
+  const int pickMode = m_nPickMode;
+  if (on == 1) m_nPickMode = 0;
+  CXGToolbar* bar = SwitchCogoBar(kTravMode, on, nullptr, nullptr);
+  if (on == 1) {
+    if (!bar) m_nPickMode = pickMode;
+    return bar;
+  }
+  if (m_pTravBar) {
+    m_nPickMode = 1;
+    PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  }
+  return nullptr;
+}
