@@ -116,6 +116,8 @@ class CShellKeyMapEnvironment : public CKeyMapEnvironment {
       app->GetSurveyServices().RunKeyAction(action);
     } else if (action == 13) {
       if (app->GetStakeoutServices().StakePoint(nullptr) < 0) app->GetMenuApp().NotAvailable();
+    } else if (action == 14) {
+      if (app->ShowStakeList(nullptr) < 0) app->GetMenuApp().NotAvailable();
     }
   }
 };

@@ -126,6 +126,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // Stake-out: its manager and settings (installed by the program).
   CStakeoutServices& GetStakeoutServices() { return *m_stakeout; }
   void SetStakeoutServices(std::unique_ptr<CStakeoutServices> services);
+  // The stake list screen, made by stake-out on first use and kept, shown for a caller (null:
+  // none); -1 when stake-out is not available.
+  int ShowStakeList(CWnd* caller) { return m_stakeout->ShowStakeList(caller); }
   CCogoServices& GetCogoServices() { return *m_cogo; }
   // The area dialog of the COGO tools (null when they are not installed).
   CXGDialog* GetAreaCalcDlg() { return m_cogo->GetAreaCalcDlg(); }

@@ -229,6 +229,11 @@ BOOL CMenuApp::DataManagementMenu() {
       frame->PostMessage(WM_COMMAND, 1573, 0);
       return FALSE;
     }
+    // The cut sheet report runs modally and comes back to this menu.
+    if (chosen == 2) {
+      CLindquayApp* app = GetLindquayApp();
+      if (app && app->GetStakeoutServices().CutSheetReport() >= 0) continue;
+    }
     // The background map manager stays up on its own (it posts the return-to-menu command).
     if (chosen == 1) {
       CLindquayApp* app = GetLindquayApp();
@@ -299,6 +304,7 @@ BOOL CMenuApp::StakingMenu() {
     if (stake && item == 0) started = stake->StakePoint(nullptr);
     else if (stake && item == 1) started = stake->StakeAlignmentList();
     else if (stake && item == 2) started = stake->StakeHeight();
+    else if (stake && item == 3) started = stake->CutSheetReport();
     if (started < 0) NotAvailable();
     else if (started > 0) return TRUE;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/framework/values/CString.h"
 
+class CWnd;
 struct PNT;
 struct figure_rec;
 
@@ -40,6 +41,10 @@ class CStakeoutServices {
   virtual int StakeLine(figure_rec* line, int mode) { return (void)line, (void)mode, -1; }
   // The alignment list of road stake-out (the staking menu's lines entry); -1 when not available.
   virtual int StakeAlignmentList() { return -1; }
+  // The stake list screen for a caller (shown again when the list closes; null: none) and the
+  // cut sheet report; -1 when not available.
+  virtual int ShowStakeList(CWnd* caller) { return (void)caller, -1; }
+  virtual int CutSheetReport() { return -1; }
   // The settings dialog opened on the stake-out group closed: 1 after OK, 0 after cancel.
   virtual void OnSettingsChanged(int ok) { (void)ok; }
   // The program ends: the stake-out dialogs go.

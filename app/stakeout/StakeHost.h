@@ -5,10 +5,14 @@
 // file. The program installs StakeProgramHost (StakeProgram.h); tests install a recording
 // double. The default does nothing and answers "none". User-interface thread only.
 
+#include <string>
+#include <vector>
+
 #include "platform/framework/values/CString.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
+class CgPointLQ;
 class CSurveyUtility;
 class CWnd;
 
@@ -70,6 +74,20 @@ class StakeHost {
     (void)centre, (void)radius, (void)colour, (void)pattern, (void)weight, (void)filled, (void)fillColour;
   }
 
+  // The map's work area: marker sets of work-area symbols and groups of construction lines.
+  virtual void ClearWorkareaMarkers(int set) { (void)set; }
+  virtual void DrawWorkareaPoint(const PNT& p, int symbol, int set) { (void)p, (void)symbol, (void)set; }
+  virtual void ClearConstructionLines(int group) { (void)group; }
+  virtual void DrawConstructionLine(const PNT& a, const PNT& b, int group) { (void)a, (void)b, (void)group; }
+  // A symbol's bitmap as red, green, blue bytes; false when it cannot be loaded.
+  virtual bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height) {
+    return (void)symbol, (void)pixels, (void)width, (void)height, false;
+  }
+  // The main frame's map with a return bar; returning shows the caller again.
+  virtual void ShowMapFor(CWnd* caller) { (void)caller; }
+  // The application's current surface (the engine's name), empty when none.
+  virtual std::string CurrentSurfaceName() { return std::string(); }
+
   // The map's pick-line tool for a requester (its end comes back through the stake-out manager's
   // line stake-out with the picked figure); the line stake-out's map graphics removed.
   virtual void PickLine(CWnd* requester) { (void)requester; }
@@ -92,7 +110,12 @@ class StakeHost {
   virtual int NextToStake(PNT* out) { return (void)out, 0; }
   virtual int PrevToStake(PNT* out) { return (void)out, 0; }
   virtual void MarkStaked(const PNT& design) { (void)design; }
-  virtual void ShowStakeList() {}
+  // The map's pick-a-point tool with its prompt; its end calls back with the command (2382 a
+  // confirmed point) and the point; 0 when the tool could not start. EndPointPick closes it.
+  virtual int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) {
+    return (void)prompt, (void)callback, 0;
+  }
+  virtual void EndPointPick() {}
   // The job point of that name, when it is to be staked out (role 2), becomes staked out (3).
   virtual void MarkPointStaked(const CString& name) { (void)name; }
   // The current surface's elevation; false without a surface or off it.

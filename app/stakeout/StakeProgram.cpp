@@ -14,6 +14,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
@@ -134,6 +135,41 @@ class StakeProgramHost : public StakeHost {
   }
   void BeginSketch() override {
     if (NDCModel* m = Model()) sketch_ = m->BeginSketch("staking");
+  }
+  int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) override {
+    CMainFrame* frame = app_.GetMainFrame();
+    return frame &&
+                   frame->ActivateSelectPointTool(1, static_cast<const wchar_t*>(prompt), nullptr, callback, 0, nullptr)
+               ? 1
+               : 0;
+  }
+  void EndPointPick() override {
+    if (CMainFrame* frame = app_.GetMainFrame())
+      frame->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
+  }
+  void ClearWorkareaMarkers(int set) override {
+    if (NDCModel* m = Model()) m->ClearWorkareaMarkers(set);
+  }
+  void DrawWorkareaPoint(const PNT& p, int symbol, int set) override {
+    if (NDCModel* m = Model()) m->DrawWorkareaPoint(&p, symbol, set, 0, nullptr, 0);
+  }
+  void ClearConstructionLines(int group) override {
+    if (NDCModel* m = Model()) m->ClearConstructionLines(group);
+  }
+  void DrawConstructionLine(const PNT& a, const PNT& b, int group) override {
+    if (NDCModel* m = Model()) m->DrawConstructionLine(&a, &b, 0, 0, group);
+  }
+  bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height) override {
+    NDCModel* m = Model();
+    return m && m->LoadSymbolImage(symbol, pixels, width, height);
+  }
+  void ShowMapFor(CWnd* caller) override {
+    if (CMainFrame* frame = app_.GetMainFrame()) frame->ShowMapViewBar(1, dynamic_cast<CXGDialog*>(caller));
+  }
+  std::string CurrentSurfaceName() override {
+    SurfaceLQ* surface = app_.m_pCurrentSurface;
+    const char* name = surface ? surface->getNameChar() : nullptr;
+    return name ? std::string(name) : std::string();
   }
   void ClearStakeLineGraphics() override {
     if (NDCModel* m = Model()) m->ClearSketch("stakeline");
@@ -339,6 +375,9 @@ namespace {
 class StakeRoadsProgram : public StakeRoadsSeam {
  public:
   StakeRoadsProgram(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
+  int StartAlignmentStake(AlignmentLQ* alignment, int arg) override {
+    return mgr_.OpenAlignStakeScreen(alignment, arg);
+  }
   int StakeLine(int mode, figure_rec* line) override {
     if (!line_) line_ = std::make_unique<CStkLineDlg>(mgr_, app_.GetMainFrame(), app_.IsLandscape());
     CFigures* figures = app_.GetFigures();

@@ -8,7 +8,11 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
 #include "app/stakeout/StakeBar.h"
+#include "app/jobdata/GradeModelLQ.h"
+#include "app/stakeout/AlignStakeDlg.h"
+#include "app/stakeout/CutSheetRpt.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StkPntDlg.h"
 
 namespace {
@@ -93,6 +97,19 @@ int StkManager::StakePoint(const PNT* target) {
   return m_pPointsDlg->Start(target);
 }
 
+int StkManager::ShowStakeList(CWnd* caller) {
+  if (!m_pStakeList) m_pStakeList = std::make_unique<CStakeListDlg>(*this, m_parent ? m_parent : m_host->MainWindow());
+  m_pStakeList->ShowModeless(1);
+  m_pStakeList->SetMode(caller);
+  return 1;
+}
+
+int StkManager::CutSheetReport() {
+  CCutSheetRpt dlg(*this, m_parent ? m_parent : m_host->MainWindow());
+  dlg.DoModal();
+  return 0;
+}
+
 int StkManager::StakeHeight() {
   CStakeHgtDlg dlg(*this, m_parent ? m_parent : m_host->MainWindow());
   if (dlg.DoModal() != IDOK) return 0;
@@ -126,6 +143,40 @@ int StkManager::AlignmentSettings(AlignmentLQ* alignment, const CString& fileNam
   return m_roads->OpenAlignSettings(alignment, fileName.IsEmpty() ? JobXmlFile() : fileName) ? 1 : 2;
 }
 
+int StkManager::OpenAlignStakeScreen(AlignmentLQ* alignment, int mode) {
+  if (!alignment) return 0;
+  m_pAlignDlg.reset();
+  m_pAlignDlg =
+      std::make_unique<CAlignStakeDlg>(*this, m_parent ? m_parent : m_host->MainWindow(), m_host->IsLandscape());
+  m_pAlignDlg->ShowModeless(1);
+  m_pAlignDlg->Start(alignment, mode);
+  return 1;
+}
+
+AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
+  AlignStakeSettings& s = m_alignStake[alignment];
+  if (!alignment) return s;
+  s.sectionSource = alignment->useSections ? 1 : 0;
+  s.templateOn = alignment->useTemplate ? 1 : 0;
+  s.surfaceOn = alignment->useSurface ? 1 : 0;
+  s.sectionLabel = alignment->sectionLabel;
+  s.secondLabel = alignment->templateLabel;
+  s.profile = alignment->stakeProfile;
+  s.gradeSurface = nullptr;
+  if (GradeModelLQ* model = alignment->stakeTemplate) {
+    GradeSurfaceCollectionLQ& surfaces = model->surfaces();
+    s.gradeSurface = surfaces.Find(alignment->templateLabel);
+    for (POSITION p = surfaces.GetStartPosition(); p && !s.gradeSurface;) {
+      CString name;
+      GradeSurfaceLQ* g = nullptr;
+      surfaces.GetNextAssoc(p, name, g);
+      s.gradeSurface = g;
+    }
+  }
+  s.surfaceName = s.surfaceOn ? m_host->CurrentSurfaceName() : std::string();
+  return s;
+}
+
 int StkManager::CheckAlignment(AlignmentLQ* alignment) {
   if (!m_current) return 0;
   if (!alignment || !(alignment->getLength() > 0.0)) {
@@ -141,11 +192,14 @@ void StkManager::OnSettingsChanged(int ok) {
 
 void StkManager::ForgetAlignment(AlignmentLQ* alignment) {
   if (!alignment || alignment == m_default) m_default = nullptr;
+  m_alignStake.erase(alignment);
 }
 
 void StkManager::FreeDialogs() {
   m_current.reset();
   m_pPointsDlg.reset();
+  m_pStakeList.reset();
+  m_pAlignDlg.reset();
   m_bar.reset();
 }
 

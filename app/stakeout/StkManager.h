@@ -7,14 +7,18 @@
 //
 // User-interface thread only.
 
+#include <map>
 #include <memory>
 
 #include "app/shell/StakeoutServices.h"
+#include "app/stakeout/AlignStakeCalc.h"
 #include "app/stakeout/StakeHost.h"
 #include "app/stakeout/StakeSeams.h"
 
 class AlignmentLQ;
+class CAlignStakeDlg;
 class CStakeBar;
+class CStakeListDlg;
 class CStkPntDlg;
 class CWnd;
 
@@ -64,7 +68,21 @@ class StkManager : public CStakeoutServices {
   int StakeAlignmentList() override { return StakeAlignment(0); }
   int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
+  // The alignment stake-out screen, made anew for every start (mode 1 a fresh start, 0 the
+  // return after navigation); 0 without an alignment.
+  int OpenAlignStakeScreen(AlignmentLQ* alignment, int mode);
+  CAlignStakeDlg* AlignStakeScreen() const { return m_pAlignDlg.get(); }
+  // The alignment's stake settings: its stake-out choice as the road settings left it, and the
+  // values the screen remembers between starts.
+  AlignStakeSettings& AlignStakeSettingsOf(AlignmentLQ* alignment);
+  // The current surface's engine name for surface mode (set by the program).
+
   int CheckAlignment(AlignmentLQ* alignment);
+  // The stake list, made on first use and kept, shown for the caller.
+  int ShowStakeList(CWnd* caller) override;
+  CStakeListDlg* StakeList() const { return m_pStakeList.get(); }
+  // The cut sheet report dialog, modally.
+  int CutSheetReport() override;
   void OnSettingsChanged(int ok) override;
   void Shutdown() override { FreeDialogs(); }
   void FreeDialogs();
@@ -105,6 +123,9 @@ class StkManager : public CStakeoutServices {
   CWnd* m_parent = nullptr;
   std::unique_ptr<CStakeBar> m_bar;
   std::unique_ptr<CStkPntDlg> m_pPointsDlg;
+  std::unique_ptr<CStakeListDlg> m_pStakeList;
+  std::unique_ptr<CAlignStakeDlg> m_pAlignDlg;
+  std::map<const AlignmentLQ*, AlignStakeSettings> m_alignStake;
   std::unique_ptr<AlignmentLQ> m_current;
   AlignmentLQ* m_default = nullptr;
   CString m_jobXml;

@@ -269,7 +269,7 @@ void CStkPntDlg::OnListOrder() {
 }
 
 void CStkPntDlg::OnStakeList() {
-  m_mgr.Host().ShowStakeList();
+  m_mgr.ShowStakeList(this);
   HideModeless();
 }
 

@@ -1,0 +1,162 @@
+// The alignment stake-out screen on a road with cross sections: the fresh start and the return
+// after navigation, the controls a source allows, the two stake buttons and what they hand the
+// stake bar, the refusal without a stake point, the section view's zoom and refit, the map
+// graphics, and the portrait bottom row.
+
+#include <algorithm>
+
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/GeometryLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/mapview/NDCControl.h"
+#include "app/stakeout/AlignStakeDlg.h"
+#include "app/stakeout/tests/StakeTestSupport.h"
+#include "tools/model/PntList2D.h"
+
+using namespace stakeout_test;
+
+namespace {
+
+class MapHost : public RecordingHost {
+ public:
+  void ClearConstructionLines(int group) override { cleared.push_back(group); }
+  void DrawConstructionLine(const PNT&, const PNT&, int group) override { drawn.push_back(group); }
+  void DrawWorkareaPoint(const PNT& p, int, int set) override { markers9.push_back({set, p}); }
+  std::vector<int> cleared, drawn;
+  std::vector<std::pair<int, PNT>> markers9;
+};
+
+class AlignStakeDlgTest : public StakeTest {
+ protected:
+  void SetUp() override {
+    StakeTest::SetUp();
+    map.unit.m_nLengthUnit = 1;
+    map.unit.m_nLengthPrecision = 3;
+    map.instType = 4;
+    mgr->SetHost(&map);
+    inst.ts = 0;
+    inst.receiver = 1;
+    station.setup = 1;
+  }
+  // A road due north, 200 long, with sections at 100 and 120 under "Design (top)".
+  AlignmentLQ* Road() {
+    AlignmentLQ* a = Lines({P(0, 0), P(0, 200)});
+    for (const auto& [sta, pairs] : {std::pair<double, const wchar_t*>{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"},
+                                     {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}}) {
+      auto* section = new CrossSectLQ(a->crossSects());
+      section->setSta(sta);
+      auto* surface = new CrossSectSurfLQ(section);
+      surface->setName(L"Design");
+      surface->setDesc(L"top");
+      auto* list = new PntList2D(surface);
+      list->OnEndElement(pairs);
+      surface->getPntList2D().AddTail(list);
+      section->surfaces().AddTail(surface);
+      a->crossSects()->crossSections().AddTail(section);
+    }
+    a->useSections = 1;
+    a->sectionLabel = L"Design (top)";
+    return a;
+  }
+  MapHost map;
+};
+
+}  // namespace
+
+TEST_F(AlignStakeDlgTest, FreshStartAndTheReturnAfterNavigation) {
+  AlignmentLQ* a = Road();
+  ASSERT_EQ(mgr->OpenAlignStakeScreen(a, 1), 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  AlignStakeCalc& c = dlg->Calc();
+  EXPECT_DOUBLE_EQ(c.station, 100.0);
+  EXPECT_EQ(c.sectionPoint, 0);  // the first point: -5 at 20
+  EXPECT_NEAR(c.designElev, 20.0, 1e-9);
+  EXPECT_FALSE(dlg->GetDlgItem(CAlignStakeDlg::kInterval)->IsWindowEnabled());
+  EXPECT_TRUE(dlg->GetDlgItem(CAlignStakeDlg::kView)->IsWindowVisible());
+
+  // A typed offset of -3.5 with an extra offset of 1.0 stakes at -4.5 (on the left).
+  dlg->SetDlgItemText(CAlignStakeDlg::kSectionOffset, L"-3.5");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kSectionOffset, EN_KILLFOCUS), 0);
+  dlg->SetDlgItemText(CAlignStakeDlg::kExtraOffset, L"1.0");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kExtraOffset, EN_KILLFOCUS), 0);
+  EXPECT_DOUBLE_EQ(c.SignedStakeOffset(), -4.5);
+  CString side;
+  dlg->GetDlgItemText(CAlignStakeDlg::kSide, side);
+  EXPECT_EQ(side, Id(20244));
+  // The stake point: the bar starts on the alignment, the screen hides, the map graphics go.
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
+  EXPECT_FALSE(dlg->IsWindowVisible());
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_NEAR(Bar().Nav().target.E, -4.5, 1e-9);
+  EXPECT_NEAR(Bar().Nav().target.N, 100.0, 1e-9);
+  EXPECT_DOUBLE_EQ(Bar().Nav().designOffset, -4.5);
+  EXPECT_EQ(Bar().Nav().alignStake.slopeStaking, 0);
+
+  // Back after navigation (mode 0): the remembered station and offsets, on the left.
+  ASSERT_EQ(mgr->OpenAlignStakeScreen(a, 0), 1);
+  dlg = mgr->AlignStakeScreen();
+  EXPECT_DOUBLE_EQ(dlg->Calc().station, 100.0);
+  EXPECT_DOUBLE_EQ(dlg->Calc().extraOffset, 1.0);
+  EXPECT_DOUBLE_EQ(dlg->Calc().stakeOffset, 4.5);
+  EXPECT_EQ(dlg->Calc().side, -1.0);
+
+  // A slope stake ignores the extra offset: the section point is the target and the hinge.
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kSlopeStake, BN_CLICKED), 0);
+  EXPECT_DOUBLE_EQ(dlg->Calc().stakeOffset, dlg->Calc().sectionOffset);
+  EXPECT_EQ(Bar().Nav().alignStake.slopeStaking, 1);
+  EXPECT_NEAR(Bar().Nav().hinge.E, -3.5, 1e-9);
+  EXPECT_NEAR(Bar().Nav().hinge.Z, 20.5, 1e-9);
+}
+
+TEST_F(AlignStakeDlgTest, NoStakePointRefusesAndKeepsTheScreen) {
+  AlignmentLQ* a = Road();
+  a->useSections = 0;           // profile-less, template-less: no section data
+  a->coordGeoms().DeleteAll();  // and no geometry: no point can be placed
+  mgr->OpenAlignStakeScreen(a, 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  EXPECT_FALSE(dlg->GetDlgItem(CAlignStakeDlg::kView)->IsWindowVisible());
+  dlg->SetDlgItemText(CAlignStakeDlg::kStation, L"50");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStation, EN_KILLFOCUS), 0);
+  CString design;
+  dlg->GetDlgItemText(CAlignStakeDlg::kDesignElev, design);
+  EXPECT_TRUE(design.IsEmpty());
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_FALSE(Bar().IsActive());
+  EXPECT_EQ(map.messages, std::vector<CString>{Id(20261) + a->getName() + L"|" + Id(20940)});
+  // Without a station set-up nothing happens at all.
+  station.setup = 0;
+  dlg->OnStakePoint();
+  EXPECT_EQ(map.messages.size(), 1u);
+}
+
+TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {
+  AlignmentLQ* a = Road();
+  mgr->OpenAlignStakeScreen(a, 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  EXPECT_TRUE(CAlignStakeDlg::FittedOnce());
+  EXPECT_DOUBLE_EQ(dlg->ViewExtents()[0], -5.0);
+  EXPECT_DOUBLE_EQ(dlg->ViewExtents()[1], 5.0);
+  EXPECT_DOUBLE_EQ(dlg->ViewExtents()[2], 19.0);
+  EXPECT_DOUBLE_EQ(dlg->ViewExtents()[3], 21.0);
+  // The section line (83) and the stake line (84), with two markers in set 9.
+  EXPECT_NE(std::find(map.drawn.begin(), map.drawn.end(), 83), map.drawn.end());
+  EXPECT_NE(std::find(map.drawn.begin(), map.drawn.end(), 84), map.drawn.end());
+  // Zoom is kept across stations and reset by the refit button.
+  dlg->OnZoomIn();
+  EXPECT_EQ(dlg->IsZoomed(), 1);
+  dlg->OnNextStation();
+  EXPECT_DOUBLE_EQ(dlg->Calc().station, 120.0);
+  EXPECT_EQ(dlg->IsZoomed(), 1);
+  dlg->OnResetZoom();
+  EXPECT_EQ(dlg->IsZoomed(), 0);
+  // Cancel removes the stake graphics.
+  map.cleared.clear();
+  dlg->OnCancel();
+  EXPECT_EQ(map.cleared, (std::vector<int>{1, 84, 83}));
+  // Portrait: the soft key in the bottom row has no caption.
+  EXPECT_FALSE(dlg->IsLandscape());
+  CString caption;
+  dlg->GetKey(1)->GetWindowText(caption);
+  EXPECT_TRUE(caption.IsEmpty());
+}
