@@ -162,6 +162,9 @@ class T2 {
   int SetLock(int on);
   int SetTracking(int on, int forced);
   int SetGuideLight(int on);
+  // Level 1 to 3 when the model has that level's command: 1, the profile's level set (and sent
+  // while the light is on); 0 otherwise, nothing changed.
+  int SetGuideLightLevel(int level);
   int SetLaserPointer(int on);
   int FineAim();
   void PrepareDistance();
@@ -283,6 +286,7 @@ class T2 {
   void SetLiveUpdate(int on) { m_liveUpdate = on; }
   int LiveUpdate() const { return m_liveUpdate; }
   void SetFollow(int on) { m_follow = on; }
+  int Follow() const { return m_follow; }
   int IsStationReady();
   // Reduces an observation (job unit, degrees) to easting, northing and elevation from the
   // given station, or from a copy of the current setup when station is null. 0 without an out

@@ -206,8 +206,11 @@ BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kSearch: OnSearch(); return TRUE;
     case kEdm: OnEdmMenu(); return TRUE;
-    case kHeight:
-    case kSettings: return TRUE;  // the target-height dialog and settings menu come with their pages
+    case kSettings:
+      if (m_settingsMenu) m_settingsMenu();
+      UpdateButtons();
+      return TRUE;
+    case kHeight: return TRUE;  // the target-height dialog comes with the survey screens
     default: return CXGToolbar::OnCommand(wParam, lParam);
   }
 }

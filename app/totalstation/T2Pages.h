@@ -1,0 +1,104 @@
+#pragma once
+// The total-station settings pages and the instrument settings menu. Every page edits the
+// object's current profile directly: a change takes effect at once, OK and Cancel only close the
+// page, and the caller stores the profile and saves the settings afterwards.
+//
+// A field's text that does not read as a value leaves the stored value as it was: the field
+// shows it again and the reason is shown.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <string>
+
+#include "app/shell/ComboEx.h"
+#include "app/shell/XGDialog.h"
+#include "tools/base/Btn.h"
+#include "tools/base/EditEx.h"
+
+class T2;
+
+// --- EDM settings ------------------------------------------------------------------------------
+
+class CT2CfgEDMDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplateLandscape = 2123, kTemplatePortrait = 531;
+  static constexpr int kGuideLabel = 2980, kEdmCombo = 1243, kGuideCombo = 1248, kPrismFS = 1673, kPrismBS = 1675,
+                       kPrismRL = 1680, kApply = 1405, kTimeOut = 760, kDefaultTimeOut = 1706, kDistMin = 1676,
+                       kDistMax = 1677, kStdDev = 1708, kStdDevLabel1 = 2979, kStdDevLabel2 = 1707;
+
+  CT2CfgEDMDlg(T2& t2, int landscape, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void Fill();
+
+ private:
+  void LeaveField(int id);
+
+  T2& m_t2;
+  CComboEx m_edm, m_guide;
+};
+
+// --- measurement tolerances ----------------------------------------------------------------------
+
+class CT2CfgToleranceDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplate = 717;
+  static constexpr int kHorz = 1867, kVert = 1868, kDistance = 1870;
+
+  explicit CT2CfgToleranceDlg(T2& t2, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void LeaveField(int id);
+  T2& m_t2;
+};
+
+// --- search settings -----------------------------------------------------------------------------
+
+class CT2CfgSearchDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplateLandscape = 2127, kTemplatePortrait = 533;
+  static constexpr int kMode = 1246, kRangeHorz = 761, kRangeVert = 780, kCenterHorz = 790, kCenterVert = 795,
+                       kAuto = 1510, kWindowButton = 1687, kCenterButton = 1684;
+
+  CT2CfgSearchDlg(T2& t2, int landscape, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void Fill();
+  // The window by pointing at two corners, the centre by pointing at it.
+  void MeasureWindow();
+  void MeasureCenter();
+
+ protected:
+  // An OK/Cancel question (text id): 1 for OK. Tests answer it.
+  virtual int AskOk(UINT textId);
+
+ private:
+  bool Point(double* hz, double* zenith);
+  void Store();
+
+  T2& m_t2;
+  CComboEx m_mode;
+  CBtn m_window, m_center;
+};
+
+// --- instrument settings menu --------------------------------------------------------------------
+
+// What the menu opens that lives elsewhere in the program; an empty function does nothing.
+struct T2SettingsMenuSeams {
+  std::function<void()> instrumentProfiles;  // the profile dialog, when nothing is connected
+  std::function<void()> levelDialog;         // the electronic level as the object's level window
+  std::function<void()> saveSettings;        // the program settings file
+  std::function<void()> joystick, turnToAngle, foifSettings;
+  // The text viewer (title, text); null shows nothing.
+  std::function<void(const CString&, const CString&)> showText;
+};
+
+// The icon menu of what the connected model offers; not connected, the profile dialog instead.
+void RunInstrumentSettingsMenu(T2& t2, const T2SettingsMenuSeams& seams, int landscape);
+// One menu value's action (the menu's answer when an item was chosen).
+void RunInstrumentSetting(T2& t2, int value, const T2SettingsMenuSeams& seams, int landscape);
+// The instrument's information texts lined up for the text viewer.
+CString InstrumentInfoText(T2& t2);
