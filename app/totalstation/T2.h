@@ -86,6 +86,9 @@ class T2 {
 
   // Selects a row of the model table by code: 1, or 0 (nothing changes) for an unknown code.
   int SelectModel(uint32_t code);
+  // The same, and the current profile takes the code; with defaults also EDM mode 0, guide-light
+  // level 3 and the model's search mode.
+  int SelectModel(uint32_t code, int defaults);
   uint32_t ModelCode() const;
   // A copy of the object's model row as edited by this connection's replies.
   T2Model ModelCopy() const;
@@ -315,6 +318,14 @@ class T2 {
   int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
                const Progress* progress);
   int BindBluetooth(int portIndex, int* number);
+
+ public:
+  // The user chooses the Bluetooth device of a profile port (0 first, 1 second): 1 with the
+  // device in the current profile's port record (the list is not written); otherwise the record
+  // stays as it was.
+  int ChooseBluetoothDevice(int portIndex);
+
+ private:
   DWORD WaitWithProgress(const Progress& p, CGPSSerial& port, const std::string& command, int length, int waitCount,
                          int writeFlag, const T2Model& model);
   int ConnectRadioPort(const T2Model& model);

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/shell/ComboEx.h"
+#include "app/shell/StaticEx.h"
+#include "app/totalstation/T2Profile.h"
 #include "app/shell/XGDialog.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
@@ -102,3 +104,54 @@ void RunInstrumentSettingsMenu(T2& t2, const T2SettingsMenuSeams& seams, int lan
 void RunInstrumentSetting(T2& t2, int value, const T2SettingsMenuSeams& seams, int landscape);
 // The instrument's information texts lined up for the text viewer.
 CString InstrumentInfoText(T2& t2);
+
+// --- make, model and ports -----------------------------------------------------------------------
+
+class CT2CfgMakeDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplateLandscape = 2128, kTemplatePortrait = 530;
+  static constexpr int kMake = 2922, kModel = 1240, kState = 975, kPort = 1218, kBaud = 1219, kParity = 1229,
+                       kDataBits = 1221, kStopBits = 1227, kPort2 = 2921, kBluetooth1 = 1151, kBluetooth2 = 1157,
+                       kBluetoothText1 = 2976, kBluetoothText2 = 2974, kRadio = 2624, kPort2Label = 2973;
+
+  CT2CfgMakeDlg(T2& t2, int landscape, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The first soft key: connects, or disconnects a connected instrument; the page stays.
+  void OnOK() override;
+  void Fill();
+
+ protected:
+  // The controller's model and whether its radio switch program is installed.
+  virtual int ControllerModel();
+  virtual bool HasRadioSwitch();
+  // The radio page; tests replace it.
+  virtual void RunRadioPage();
+
+ private:
+  bool IsControllerRadio(int port);
+  void PortChosen(int port);
+  void EditPort(int index, const std::function<void(T2PortBlock&)>& edit);
+
+  T2& m_t2;
+  int m_landscape;
+  CComboEx m_make, m_model, m_port, m_baud, m_parity, m_dataBits, m_stopBits, m_port2;
+  CStaticEx m_state;
+  CBtn m_bt1, m_bt2;
+};
+
+class CT2CfgRadioDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplate = 532;
+  static constexpr int kKind1 = 2911, kKind2 = 2912, kKind3 = 2913, kKind4 = 2914, kChannel = 1242, kStation = 1709,
+                       kRemote = 1710, kChannelLabel = 1555, kStationLabel = 1711, kRemoteLabel = 1712;
+
+  explicit CT2CfgRadioDlg(T2& t2, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void Fill();
+
+ private:
+  T2& m_t2;
+  CComboEx m_channel, m_station, m_remote;
+};

@@ -200,4 +200,14 @@ SearchWindowValues SearchWindowFromCorners(double aHz, double aZenith, double bH
   return w;
 }
 
+int ControllerRadioPort(int controllerModel, bool hasRadioSwitch) {
+  switch (controllerModel) {
+    case 5: return 2;
+    case 6:
+    case 7: return 3;
+    case 8: return hasRadioSwitch ? 2 : 0;
+    default: return 0;
+  }
+}
+
 }  // namespace t2tools

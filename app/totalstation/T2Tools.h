@@ -121,4 +121,12 @@ struct SearchWindowValues {
 };
 SearchWindowValues SearchWindowFromCorners(double aHz, double aZenith, double bHz, double bZenith);
 
+// The port number on which a controller offers its built-in radio: 2 on model 5, 3 on models 6
+// and 7, 2 on model 8 with its radio switch program; 0 where there is none.
+int ControllerRadioPort(int controllerModel, bool hasRadioSwitch);
+
+// The order of the makes on the make page.
+constexpr uint32_t kMakeOrder[] = {0x200000,  0x1000000, 0x10000, 0x400000, 0x100000,  0x40000,
+                                   0x2000000, 0x20000,   0x80000, 0x800000, 0x4000000, 0x8000000};
+
 }  // namespace t2tools
