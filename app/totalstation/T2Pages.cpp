@@ -445,12 +445,14 @@ void RunInstrumentSetting(T2& t2, int value, const T2SettingsMenuSeams& seams, i
     }
     case 0: {
       MapUpdateGuard guard;
-      Call(seams.turnToAngle);
+      CT2SetAngleDlg dlg(t2);
+      dlg.DoModal();
       break;
     }
     case 10: {
       MapUpdateGuard guard;
-      Call(seams.joystick);
+      CT2JoystickDlg dlg(t2);
+      dlg.DoModal();
       break;
     }
     case 13: {

@@ -93,7 +93,7 @@ struct T2SettingsMenuSeams {
   std::function<void()> instrumentProfiles;  // the profile dialog, when nothing is connected
   std::function<void()> levelDialog;         // the electronic level as the object's level window
   std::function<void()> saveSettings;        // the program settings file
-  std::function<void()> joystick, turnToAngle, foifSettings;
+  std::function<void()> foifSettings;        // the FOIF instrument parameters
   // The text viewer (title, text); null shows nothing.
   std::function<void(const CString&, const CString&)> showText;
 };
@@ -154,4 +154,56 @@ class CT2CfgRadioDlg : public CXGDialog {
  private:
   T2& m_t2;
   CComboEx m_channel, m_station, m_remote;
+};
+
+// --- joystick and turn to angle --------------------------------------------------------------------
+
+// Drives the motors left, right, up or down at three speeds from its buttons or the arrow keys
+// (a second press of the same arrow steps the speed, another arrow stops); the motors are
+// stopped whichever way the dialog closes.
+class CT2JoystickDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplate = 2854;
+  static constexpr int kStop = 1499;
+
+  explicit CT2JoystickDlg(T2& t2, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnOK() override;
+  void OnCancel() override;
+  // Direction key code (0x25..0x28, 0 stop) and speed 0..3.
+  void Drive(int direction, int speed);
+  int Direction() const { return m_direction; }
+  int Speed() const { return m_speed; }
+  int Stopped() const { return m_stopped; }
+
+ private:
+  void Close();
+  T2& m_t2;
+  CBtn m_buttons[13];
+  int m_stopped = 1, m_direction = 0, m_speed = 0;
+};
+
+// Turns a motorised instrument to typed angles, by typed angles, a quarter turn either way or to
+// the other face.
+class CT2SetAngleDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplate = 1945;
+  static constexpr int kZenith = 751, kHorizontal = 832, kMinus90 = 976, kPlus90 = 978, kTurnTo = 973, kTurnBy = 974,
+                       kFace = 980;
+
+  explicit CT2SetAngleDlg(T2& t2, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL DestroyWindow() override;
+  void Turn(int button);
+
+ private:
+  void UpdateAngles();
+  void LeaveField(int id);
+  T2& m_t2;
+  CEditEx m_zenithEdit, m_hzEdit;
+  CBtn m_buttons[5];
+  double m_hz = -99999999.0, m_zenith = -99999999.0;
 };
