@@ -8,17 +8,14 @@
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2Tools.h"
+#include "app/totalstation/T2UiText.h"
 #include "platform/system/Files.h"
 
 namespace {
 
 constexpr uint32_t kRobotic = 0x20001, kRobot5600 = 0x80001;
 
-CString Text(UINT id, const wchar_t* fallback) {
-  CString t;
-  if (id == 0 || !t.LoadString(id) || t.IsEmpty()) t = fallback;
-  return t;
-}
+constexpr auto Text = &T2UiText;
 
 void Show(CWnd* dlg, int id, bool shown) {
   if (CWnd* w = dlg->GetDlgItem(id)) w->ShowWindow(shown ? SW_SHOW : SW_HIDE);

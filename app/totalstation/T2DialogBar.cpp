@@ -2,17 +2,14 @@
 
 #include "app/shell/MenuDlg.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2UiText.h"
 #include "app/totalstation/T2Model.h"
 
 namespace {
 constexpr UINT kIds[7] = {CT2DialogBar::kMeasure,  CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
                           CT2DialogBar::kSettings, CT2DialogBar::kEdm,  CT2DialogBar::kSearch};
 
-CString Text(UINT id, const wchar_t* fallback) {
-  CString t;
-  if (id == 0 || !t.LoadString(id) || t.IsEmpty()) t = fallback;
-  return t;
-}
+constexpr auto Text = &T2UiText;
 
 CRect ToRect(const t2bar::Rect& r) { return CRect(r.x, r.y, r.x + r.w, r.y + r.h); }
 }  // namespace

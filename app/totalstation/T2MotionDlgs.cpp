@@ -6,15 +6,12 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Pages.h"
+#include "app/totalstation/T2UiText.h"
 #include "platform/framework/values/NullValue.h"
 
 namespace {
 
-CString Text(UINT id, const wchar_t* fallback) {
-  CString t;
-  if (id == 0 || !t.LoadString(id) || t.IsEmpty()) t = fallback;
-  return t;
-}
+constexpr auto Text = &T2UiText;
 
 constexpr int kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
 

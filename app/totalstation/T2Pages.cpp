@@ -8,6 +8,7 @@
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2UiText.h"
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Tools.h"
 #include "platform/framework/values/NullValue.h"
@@ -17,11 +18,7 @@ namespace {
 constexpr int kMetre = 1;
 constexpr UINT kUnreadable = 25062;
 
-CString Text(UINT id, const wchar_t* fallback) {
-  CString t;
-  if (id == 0 || !t.LoadString(id) || t.IsEmpty()) t = fallback;
-  return t;
-}
+constexpr auto Text = &T2UiText;
 
 CSurveyUtility* Units() {
   CLindquayApp* app = GetLindquayApp();
