@@ -35,6 +35,7 @@
 #include "app/shell/Prompt.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2Program.h"
 #include "app/measure/ManualDlgs.h"
 #include "platform/graphics/db/HC.h"
@@ -348,6 +349,18 @@ class ProgramInstrument : public T2InstrumentSeam {
  public:
   using T2InstrumentSeam::T2InstrumentSeam;
   int IsConnected() override { return T2InstrumentSeam::IsConnected() || (App() && App()->GetInstType() == 3) ? 1 : 0; }
+  // The instrument's make, model and ports; the profile and the settings are saved afterwards.
+  void ShowConfiguration() override {
+    T2* t2 = Instrument();
+    if (!t2 || !App()) return;
+    {
+      MapUpdateGuard guard;
+      CT2CfgMakeDlg page(*t2, App()->IsLandscape());
+      page.DoModal();
+    }
+    t2->StoreCurrentProfile();
+    App()->SaveSettings();
+  }
 };
 
 // What the job data and the raw file ask of the survey manager.
@@ -583,6 +596,11 @@ class ProgramInstrumentBar : public InstrumentBarSeam {
 // its observations feed the live read-out.
 class SurveyLinkSide : public T2SurveySide, public T2BarHost {
  public:
+  // Not connected, the instrument settings menu offers the instrument profiles.
+  void ShowInstrumentProfiles() override {
+    CInstProfDlg dlg;
+    dlg.DoModal();
+  }
   explicit SurveyLinkSide(SurveyManager& m) : m_(m) {}
   void SetScreens(ObservationScreens* screens) { screens_.store(screens); }
   // User-interface thread: the current setup changed.

@@ -48,6 +48,18 @@ int T2::SelectModel(uint32_t code) {
   return 1;
 }
 
+int T2::SelectModel(uint32_t code, int defaults) {
+  if (!SelectModel(code)) return 0;
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_profile.modelCode = code;
+  if (defaults) {
+    m_profile.edmMode = 0;
+    m_profile.eglLevel = 3;
+    m_profile.search.mode = t2models::DefaultSearchMode(code);
+  }
+  return 1;
+}
+
 uint32_t T2::ModelCode() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_model.code;
@@ -254,22 +266,26 @@ int T2::Connect() {
 // 1 with the virtual port's number. The PIN stays in memory.
 int T2::BindBluetooth(int portIndex, int* number) {
   CGPSSerial& port = m_ports[portIndex];
-  T2PortBlock b = m_profile.ports[portIndex];
-  if (b.btAddress.empty()) {
-    std::wstring name, address, pin, parameter;
-    if (!port.SelectBluetoothDevice(name, address, pin, parameter, 5)) return 0;
-    b.btName = name.substr(0, 100);
-    b.btAddress = address.substr(0, 30);
-    b.btPin = pin.substr(0, 30);
-    b.btParameter = parameter.substr(0, 200);
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_profile.ports[portIndex] = b;
-    }
+  if (m_profile.ports[portIndex].btAddress.empty()) {
+    if (!ChooseBluetoothDevice(portIndex)) return 0;
     StoreCurrentProfile();
   }
   m_host->SaveSettings();
+  const T2PortBlock b = m_profile.ports[portIndex];
   return port.OpenBluetoothPort(number, b.btAddress, b.btPin, b.btParameter);
+}
+
+int T2::ChooseBluetoothDevice(int portIndex) {
+  if (portIndex < 0 || portIndex > 1) return 0;
+  std::wstring name, address, pin, parameter;
+  if (!m_ports[portIndex].SelectBluetoothDevice(name, address, pin, parameter, 5)) return 0;
+  std::lock_guard<std::mutex> guard(m_lock);
+  T2PortBlock& b = m_profile.ports[portIndex];
+  b.btName = name.substr(0, 100);
+  b.btAddress = address.substr(0, 30);
+  b.btPin = pin.substr(0, 30);
+  b.btParameter = parameter.substr(0, 200);
+  return 1;
 }
 
 // The Robotic's radio link on the second port; 0, or the text of the reason it failed.

@@ -86,6 +86,9 @@ class T2 {
 
   // Selects a row of the model table by code: 1, or 0 (nothing changes) for an unknown code.
   int SelectModel(uint32_t code);
+  // The same, and the current profile takes the code; with defaults also EDM mode 0, guide-light
+  // level 3 and the model's search mode.
+  int SelectModel(uint32_t code, int defaults);
   uint32_t ModelCode() const;
   // A copy of the object's model row as edited by this connection's replies.
   T2Model ModelCopy() const;
@@ -162,6 +165,9 @@ class T2 {
   int SetLock(int on);
   int SetTracking(int on, int forced);
   int SetGuideLight(int on);
+  // Level 1 to 3 when the model has that level's command: 1, the profile's level set (and sent
+  // while the light is on); 0 otherwise, nothing changed.
+  int SetGuideLightLevel(int level);
   int SetLaserPointer(int on);
   int FineAim();
   void PrepareDistance();
@@ -283,6 +289,7 @@ class T2 {
   void SetLiveUpdate(int on) { m_liveUpdate = on; }
   int LiveUpdate() const { return m_liveUpdate; }
   void SetFollow(int on) { m_follow = on; }
+  int Follow() const { return m_follow; }
   int IsStationReady();
   // Reduces an observation (job unit, degrees) to easting, northing and elevation from the
   // given station, or from a copy of the current setup when station is null. 0 without an out
@@ -311,6 +318,14 @@ class T2 {
   int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
                const Progress* progress);
   int BindBluetooth(int portIndex, int* number);
+
+ public:
+  // The user chooses the Bluetooth device of a profile port (0 first, 1 second): 1 with the
+  // device in the current profile's port record (the list is not written); otherwise the record
+  // stays as it was.
+  int ChooseBluetoothDevice(int portIndex);
+
+ private:
   DWORD WaitWithProgress(const Progress& p, CGPSSerial& port, const std::string& command, int length, int waitCount,
                          int writeFlag, const T2Model& model);
   int ConnectRadioPort(const T2Model& model);

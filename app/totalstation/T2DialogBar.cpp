@@ -2,17 +2,14 @@
 
 #include "app/shell/MenuDlg.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2UiText.h"
 #include "app/totalstation/T2Model.h"
 
 namespace {
 constexpr UINT kIds[7] = {CT2DialogBar::kMeasure,  CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
                           CT2DialogBar::kSettings, CT2DialogBar::kEdm,  CT2DialogBar::kSearch};
 
-CString Text(UINT id, const wchar_t* fallback) {
-  CString t;
-  if (id == 0 || !t.LoadString(id) || t.IsEmpty()) t = fallback;
-  return t;
-}
+constexpr auto Text = &T2UiText;
 
 CRect ToRect(const t2bar::Rect& r) { return CRect(r.x, r.y, r.x + r.w, r.y + r.h); }
 }  // namespace
@@ -206,8 +203,11 @@ BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kSearch: OnSearch(); return TRUE;
     case kEdm: OnEdmMenu(); return TRUE;
-    case kHeight:
-    case kSettings: return TRUE;  // the target-height dialog and settings menu come with their pages
+    case kSettings:
+      if (m_settingsMenu) m_settingsMenu();
+      UpdateButtons();
+      return TRUE;
+    case kHeight: return TRUE;  // the target-height dialog comes with the survey screens
     default: return CXGToolbar::OnCommand(wParam, lParam);
   }
 }

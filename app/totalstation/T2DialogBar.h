@@ -7,6 +7,7 @@
 // User-interface thread only; workers post message 3 (a refresh) and WM_COMMAND 2587 (the
 // instrument's measure key), never touch the window.
 
+#include <functional>
 #include <memory>
 
 #include "app/totalstation/T2Bar.h"
@@ -35,6 +36,8 @@ class CT2DialogBar : public CXGToolbar {
   int UpdateButtons();
   t2bar::Core& Core() { return m_core; }
   CBtn* Button(UINT id) const;
+  // What the instrument button opens (the program's settings menu); none by default.
+  void SetSettingsMenu(std::function<void()> menu) { m_settingsMenu = std::move(menu); }
 
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
@@ -54,4 +57,5 @@ class CT2DialogBar : public CXGToolbar {
   int m_layoutPending = 1;
   int m_searching = 0;
   bool m_searchBusy = false;
+  std::function<void()> m_settingsMenu;
 };

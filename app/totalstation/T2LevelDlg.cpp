@@ -6,16 +6,13 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2UiText.h"
 #include "app/totalstation/T2Model.h"
 
 namespace {
 constexpr UINT kTitle = 25498, kInvalid = 15247;
 
-CString Text(UINT id, const wchar_t* fallback) {
-  CString t;
-  if (!t.LoadString(id) || t.IsEmpty()) t = fallback;
-  return t;
-}
+constexpr auto Text = &T2UiText;
 
 // The bubble area: a 176-pixel square with the circle (96 across) and the two tubes.
 constexpr int kArea = 176, kCircle = 96, kBubble = 14, kCentre = 48 + kBubble / 2;

@@ -7,6 +7,8 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2LevelDlg.h"
+#include "app/totalstation/T2Pages.h"
+#include "app/mapview/TextDlg.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
@@ -97,6 +99,13 @@ class ShellHost : public T2Host {
   void PostLevelUpdate() override {
     CWnd* level = m_levelWindow.load();
     if (level && level->GetSafeHwnd()) level->PostMessage(CT2LevelDlg::MessageId(), 0, 0);
+  }
+  // The search settings page (after a search with an unusable mode): 1 when it closed with OK.
+  int ShowSearchPage() override {
+    if (!m_t2 || GetCurrentThreadId() != m_uiThread) return 0;
+    MapUpdateGuard guard;
+    CT2CfgSearchDlg page(*m_t2, m_app.IsLandscape(), m_app.GetMainFrame());
+    return page.DoModal() == IDOK ? 1 : 0;
   }
   void SetTotalStation(T2* t2) { m_t2 = t2; }
   int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
@@ -203,6 +212,7 @@ CT2ProgramServices::~CT2ProgramServices() {
 T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
 
 void CT2ProgramServices::SetSurveySide(T2SurveySide* side) {
+  m_survey = side;
   static_cast<ShellHost*>(m_host.get())->SetSurveySide(side);
   static_cast<ShellBarHost*>(m_barHost.get())->SetSurvey(side ? side->BarHost() : nullptr);
 }
@@ -266,6 +276,21 @@ int CT2ProgramServices::PerformInstrumentAction(int action) {
   return 1;
 }
 
+void CT2ProgramServices::ShowInstrumentSettingsMenu() {
+  ShellHost& host = *static_cast<ShellHost*>(m_host.get());
+  T2SettingsMenuSeams seams;
+  seams.instrumentProfiles = [this] {
+    if (T2SurveySide* side = m_survey) side->ShowInstrumentProfiles();
+  };
+  seams.levelDialog = [&host] { host.ShowLevelDialog(); };
+  seams.saveSettings = [this] { m_app.SaveSettings(); };
+  seams.showText = [this](const CString& title, const CString& text) {
+    CTextDlg viewer(m_app.GetMainFrame());
+    viewer.ShowText(title, text, 0);
+  };
+  RunInstrumentSettingsMenu(*m_t2, seams, m_app.IsLandscape());
+}
+
 int CT2ProgramServices::HasInstrumentBar() { return m_bar && m_bar->GetSafeHwnd() ? 1 : 0; }
 
 int CT2ProgramServices::IsOneShotMode() { return m_bar ? m_bar->IsOneShotMode() : 0; }
@@ -278,6 +303,7 @@ CControlBar* CT2ProgramServices::CreateInstrumentBar(CFrameWnd* frame) {
   const DWORD side = m_app.IsLandscape() ? CBRS_RIGHT : CBRS_BOTTOM;
   if (!bar->Create(frame, CT2DialogBar::kTemplate, side, CT2DialogBar::kTemplate)) return nullptr;
   bar->RebuildButtons(static_cast<int>(m_app.GetInstType()));
+  bar->SetSettingsMenu([this] { ShowInstrumentSettingsMenu(); });
   m_bar = std::move(bar);
   return m_bar.get();
 }

@@ -31,6 +31,8 @@ class T2SurveySide {
   virtual void PostObservation(const TSObservation& current, const TSObservation& lastKept) {
     (void)current, (void)lastKept;
   }
+  // The instrument profile dialog, offered by the settings menu when nothing is connected.
+  virtual void ShowInstrumentProfiles() {}
 };
 
 class CT2ProgramServices : public CTotalStationServices {
@@ -54,6 +56,8 @@ class CT2ProgramServices : public CTotalStationServices {
   CT2DialogBar* InstrumentBar() { return m_bar.get(); }
   // Set before the instrument connects; the side outlives the connection.
   void SetSurveySide(T2SurveySide* side);
+  // The instrument settings menu with the program's screens behind it.
+  void ShowInstrumentSettingsMenu();
 
  private:
   std::unique_ptr<T2Host> m_host;
@@ -61,4 +65,5 @@ class CT2ProgramServices : public CTotalStationServices {
   std::unique_ptr<T2BarHost> m_barHost;
   std::unique_ptr<CT2DialogBar> m_bar;
   CLindquayApp& m_app;
+  T2SurveySide* m_survey = nullptr;
 };

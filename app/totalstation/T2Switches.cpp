@@ -85,6 +85,21 @@ int T2::SetGuideLight(int on) {
   return SendSlot(level == 1 ? m.guideLight1 : level == 2 ? m.guideLight2 : m.guideLight3, 0);
 }
 
+int T2::SetGuideLightLevel(int level) {
+  const T2Model m = ModelCopy();
+  const T2Command* slot = level == 1   ? &m.guideLight1
+                          : level == 2 ? &m.guideLight2
+                          : level == 3 ? &m.guideLight3
+                                       : nullptr;
+  if (!slot || slot->length == 0) return 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_profile.eglLevel = level;
+  }
+  if (m_guideLightOn && m_connected) SendSlot(*slot, 0);
+  return 1;
+}
+
 int T2::SetLaserPointer(int on) {
   const T2Model m = ModelCopy();
   if (m.laserOn.length == 0 || m.laserOff.length == 0) return 1;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 
 #include "app/totalstation/T2.h"
 #include "platform/system/SystemTime.h"
@@ -133,5 +134,80 @@ double TemperatureToUnit(double c, int unit) { return unit == 1 ? c * 1.8 + 32 :
 double TemperatureFromUnit(double v, int unit) { return unit == 1 ? (v - 32) * 0.5555555555555556 : v; }
 double PressureToUnit(double hPa, int unit) { return unit == 1 ? hPa * 0.75 : unit == 2 ? hPa * 0.0296 : hPa; }
 double PressureFromUnit(double v, int unit) { return unit == 1 ? v * 1.333 : unit == 2 ? v * 33.77 : v; }
+
+}  // namespace t2tools
+
+namespace t2tools {
+
+std::vector<SettingsMenuItem> SettingsMenuItems(const T2Model& m, const SettingsState& s) {
+  std::vector<SettingsMenuItem> items;
+  auto has = [](const T2Command& c) { return c.length != 0; };
+  auto toggle = [&](bool offered, int on, SettingsMenuItem whenOn, SettingsMenuItem whenOff) {
+    if (offered) items.push_back(on ? whenOn : whenOff);
+  };
+  toggle(t2models::HasGuideLight(m), s.guideLightOn, {25678, 8, 445}, {25679, 9, 445});
+  toggle(has(m.laserOn) || has(m.laserOff), s.laserOn, {25680, 6, 453}, {25682, 7, 453});
+  toggle(t2models::HasAtr(m), s.atrOn, {25684, 1, 447}, {25685, 2, 447});
+  toggle(has(m.trackingOn) || has(m.trackingOff), s.followOn, {25686, 11, 402}, {25688, 12, 402});
+  if (has(m.readTilt)) items.push_back({25689, 14, 2858});
+  if (has(m.turnTo)) items.push_back({25687, 0, 2996});
+  if (m.joystick == 1) items.push_back({25690, 10, 446});
+  if (has(m.identify)) items.push_back({25691, 13, 2741});
+  items.push_back({35004, 15, 2999});
+  items.push_back({35005, 16, 3000});
+  if (has(m.search)) items.push_back({35006, 5, 2995});
+  if (m.code == 0x4000001) items.push_back({25683, 17, 2994});
+  items.push_back({25694, 3, 2997});
+  return items;
+}
+
+std::wstring AlignedInfoText(const std::vector<std::wstring>& texts) {
+  size_t column = 0;
+  for (const std::wstring& t : texts) {
+    const size_t colon = t.find(L':');
+    if (!t.empty() && colon != std::wstring::npos) column = std::max(column, colon);
+  }
+  std::wstring out;
+  for (std::wstring t : texts) {
+    if (t.empty()) continue;
+    const size_t colon = t.find(L':');
+    if (column > 0 && colon != std::wstring::npos && colon < column) t.insert(colon + 1, column - colon, L' ');
+    if (!out.empty()) out += L"\r\n";
+    out += t;
+  }
+  return out;
+}
+
+bool ReadPlainNumber(const std::wstring& text, double* value) {
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return false;
+  const size_t last = text.find_last_not_of(L" \t");
+  const std::wstring t = text.substr(first, last - first + 1);
+  wchar_t* end = nullptr;
+  const double v = std::wcstod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+SearchWindowValues SearchWindowFromCorners(double aHz, double aZenith, double bHz, double bZenith) {
+  if (aHz < bHz) aHz += 360.0;
+  SearchWindowValues w{};
+  w.rangeHorz = aHz - bHz;
+  w.centerHorz = Into360((aHz + bHz) / 2.0);
+  w.rangeVert = std::fabs(bZenith - aZenith);
+  w.centerVert = (aZenith + bZenith) / 2.0;
+  return w;
+}
+
+int ControllerRadioPort(int controllerModel, bool hasRadioSwitch) {
+  switch (controllerModel) {
+    case 5: return 2;
+    case 6:
+    case 7: return 3;
+    case 8: return hasRadioSwitch ? 2 : 0;
+    default: return 0;
+  }
+}
 
 }  // namespace t2tools

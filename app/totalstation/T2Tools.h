@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/calc/SurveyState.h"
 
 class T2;
+struct T2Model;
 
 namespace t2tools {
 
@@ -90,5 +92,41 @@ double TemperatureToUnit(double celsius, int unit);
 double TemperatureFromUnit(double value, int unit);
 double PressureToUnit(double hPa, int unit);
 double PressureFromUnit(double value, int unit);
+
+// --- instrument settings menu and pages ---------------------------------------------------------
+
+// One entry of the instrument settings menu: its text, the value the menu answers, its icon.
+struct SettingsMenuItem {
+  int textId, value, icon;
+};
+// The switch states the menu shows the opposite of.
+struct SettingsState {
+  int guideLightOn = 0, laserOn = 0, atrOn = 0, followOn = 0;
+};
+// The items the connected model offers, in menu order; on/off items name what they would do.
+std::vector<SettingsMenuItem> SettingsMenuItems(const T2Model& m, const SettingsState& s);
+
+// The instrument's information texts lined up at their first ':' and joined by CR LF; empty
+// texts are left out.
+std::wstring AlignedInfoText(const std::vector<std::wstring>& texts);
+
+// A number typed into a field (blanks around it allowed); false for anything else, so that a
+// typo never becomes 0.
+bool ReadPlainNumber(const std::wstring& text, double* value);
+
+// The search window from two pointings at its corners (degrees): the horizontal range from A
+// round to B, the centre between them (0..360), the zenith range and centre.
+struct SearchWindowValues {
+  double rangeHorz, rangeVert, centerHorz, centerVert;
+};
+SearchWindowValues SearchWindowFromCorners(double aHz, double aZenith, double bHz, double bZenith);
+
+// The port number on which a controller offers its built-in radio: 2 on model 5, 3 on models 6
+// and 7, 2 on model 8 with its radio switch program; 0 where there is none.
+int ControllerRadioPort(int controllerModel, bool hasRadioSwitch);
+
+// The order of the makes on the make page.
+constexpr uint32_t kMakeOrder[] = {0x200000,  0x1000000, 0x10000, 0x400000, 0x100000,  0x40000,
+                                   0x2000000, 0x20000,   0x80000, 0x800000, 0x4000000, 0x8000000};
 
 }  // namespace t2tools
