@@ -260,7 +260,8 @@ class ModelSketch : public CTravSketch {
   ModelSketch(NDCModel& model, HC_KEY key) : m_model(model), m_key(key) {}
   void Marker(const PNT& at, int colour) override { m_model.InsertSketchMarker(m_key, &at, colour, "(*)", 4, 0, 2); }
   void Candidate(const PNT& at, int solution) override {
-    m_model.DrawWorkareaPoint(&at, 2560, kCandidateSet, 1, CLoadStr(solution == 1 ? 26075 : 26076), 1);
+    const UINT label = solution == 1 ? 26075u : 26076u;
+    m_model.DrawWorkareaPoint(&at, 2560, kCandidateSet, 1, CLoadStr(label), 1);
   }
   void Line(const PNT& from, const PNT& to, int colour, int arrow) override {
     m_model.InsertLineSegment(m_key, &from, &to, colour, "----", 1, arrow);

@@ -140,7 +140,7 @@ BOOL CT2SetAngleDlg::OnInitDialog() {
                   {kPlus90, 25654, L"Right 90"},
                   {kTurnTo, 25651, L"Turn to"},
                   {kTurnBy, 25652, L"Turn by"},
-                  {kFace, 0, L"Face"}};
+                  {kFace, 62750, L"Face"}};
   for (int i = 0; i < 5; ++i)
     m_buttons[i].Initialize(this, buttons[i].id, 0, Text(buttons[i].text, buttons[i].fallback), 0, 1, 12);
   const bool usable = m_t2.IsConnected() == 1 && t2models::CanTurn(m_t2.ModelCopy());
