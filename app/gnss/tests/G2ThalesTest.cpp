@@ -65,7 +65,8 @@ TEST_F(ThalesLink, ConnectAndTheFourPolls) {
   EXPECT_EQ(d.Hardware.PowerText[0], L"87%");
   EXPECT_EQ(d.Hardware.InfoText[0], L"700123");
   EXPECT_EQ(driver->RequestSatelliteInfo(), 1);
-  ASSERT_EQ(Latest().Satellites.GetCount(), 2);
+  // The list is published by the reading thread; a loaded machine may show it a little later.
+  ASSERT_TRUE(WaitFor([&] { return Latest().Satellites.GetCount() == 2; }));
   EXPECT_EQ(Latest().Satellites.GetAt(0)->Used, 1);
   EXPECT_EQ(Latest().Satellites.GetAt(1)->Used, 0);
   EXPECT_EQ(driver->SetDynamics(1, 0), 0);
