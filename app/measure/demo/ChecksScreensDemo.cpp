@@ -55,12 +55,7 @@ class CDemoApp : public CLindquayApp {
     SetInstrumentSeam(&instrument);
     SurveyManager manager;
     COrientate& o = manager.CurrentSetup();
-    o.SetOccupiedPoint(L"100");
-    o.SetBacksightPoint(L"101");
-    o.m_dInstrumentHeight = 1.55;
-    o.m_backsightObs = TSObservation{0.0028, 89.4567, 125.60, 1.8};
-    o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
-    o.UpdateBacksightAzimuth();
+    DemoStation(o, 0.0028);
     TSC_STAT& st = *manager.GetState();
     if (screen == "checkbs") {
       Timed<CDlgCheckBs> dlg(o, TSObservation{359.9972, 89.4570, 125.588, 1.8});

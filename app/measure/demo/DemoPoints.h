@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/measure/MeasureSeams.h"
+#include "app/measure/Orientate.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "tools/model/CgPoint.h"
@@ -66,6 +67,17 @@ struct DemoReducingInstrument : tw::measure::InstrumentSeam {
     return 1;
   }
 };
+
+// The demos' station: set up on 100 with the backsight 101 (instrument height 1.55), the
+// backsight read at the given circle reading, ready.
+inline void DemoStation(COrientate& o, double backsightHz) {
+  o.SetOccupiedPoint(L"100");
+  o.SetBacksightPoint(L"101");
+  o.m_dInstrumentHeight = 1.55;
+  o.m_backsightObs = TSObservation{backsightHz, 89.4567, 125.60, 1.8};
+  o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
+  o.UpdateBacksightAzimuth();
+}
 
 // The resources, the screen size, metres and degrees-minutes-seconds, and the demo host
 // installed; false when the resource library cannot be loaded.

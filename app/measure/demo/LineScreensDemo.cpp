@@ -59,11 +59,7 @@ class CDemoApp : public CLindquayApp {
     SurveyManager manager;
     manager.Init();
     COrientate& o = manager.CurrentSetup();
-    o.SetOccupiedPoint(L"100");
-    o.SetBacksightPoint(L"101");
-    o.m_dInstrumentHeight = 1.55;
-    o.m_backsightObs = TSObservation{0.0, 89.4567, 125.60, 1.8};
-    o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
+    DemoStation(o, 0.0);
     o.m_dBacksightAzimuth = 0.0;
     const TSObservation a = Sight(5010, 1992, 50.2), b = Sight(5010, 2008, 50.6);
     if (screen == "angoffset") {

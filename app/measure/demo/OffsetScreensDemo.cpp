@@ -60,12 +60,7 @@ class CDemoApp : public CLindquayApp {
     SetInstrumentSeam(&instrument);
     manager = std::make_unique<SurveyManager>();
     COrientate& o = manager->CurrentSetup();
-    o.SetOccupiedPoint(L"100");
-    o.SetBacksightPoint(L"101");
-    o.m_dInstrumentHeight = 1.55;
-    o.m_backsightObs = TSObservation{0.0, 89.4567, 125.60, 1.8};
-    o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
-    o.UpdateBacksightAzimuth();
+    DemoStation(o, 0.0);
     if (screen == "angleoffset" || screen == "remoteheight") {
       const int mode = screen == "remoteheight" ? 1 : 0;
       Timed<CAngleOffsetDlg> dlg(*manager);
