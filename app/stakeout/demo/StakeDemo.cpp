@@ -15,6 +15,7 @@
 #include "app/mapview/TextDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
+#include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/rawdata/CSVViewerDlg.h"
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
     Timed<CCSVViewerDlg> viewer;
     viewer.SetFile(L"\\cut.csv", L',', 1, -1);
     viewer.DoModal();
+    return 0;
+  }
+  if (screen == "stakelist") {
+    Timed<CStakeListDlg> dlg(mgr);
+    dlg.DoModal();
     return 0;
   }
   if (screen == "height") {

@@ -22,6 +22,7 @@ shot points points 5000
 shot info info 5000
 shot height height 5000
 shot report report 5000
+shot stakelist stakelist 5000
 # The fix 0.78 m from the target, then 2 cm from it (within the 3 cm tolerance).
 shot page1_out bar 5000 100.6 200.5 5.12
 shot page1_in bar 5000 100.01 200.02 5.005
