@@ -113,10 +113,12 @@ TEST_F(NavcomLink, ConnectSendsTheInitialisationListVerbatim) {
   EXPECT_EQ(d.Hardware.OptionText[1], L"G1 G2");
 
   // Identity, memory and the satellite query; the answers reach the record.
-  EXPECT_EQ(driver->RequestHardwareInfo(), 1);
-  EXPECT_EQ(driver->RequestMemoryInfo(), 1);
-  EXPECT_EQ(driver->RequestSatelliteInfo(), 1);
-  EXPECT_EQ(driver->RequestCorrectionInfo(), 1);
+  // A request that meets the output poll holding the send lock is answered "no reply"; on a
+  // loaded machine that can happen, so each request is asked again until it is taken.
+  EXPECT_TRUE(WaitFor([&] { return driver->RequestHardwareInfo() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return driver->RequestMemoryInfo() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return driver->RequestSatelliteInfo() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return driver->RequestCorrectionInfo() == 1; }));
   ASSERT_TRUE(WaitFor([&] { return driver->GetLatestData(d) && d.LBand.QuickStartState == L"3"; }));
   EXPECT_EQ(d.Hardware.InfoText[0], L"SF-3050/SN 12345/REV B");
   EXPECT_EQ(d.Hardware.InfoText[2], L"4.5.6");

@@ -55,8 +55,11 @@ TEST_F(ThalesLink, ConnectAndTheFourPolls) {
   EXPECT_EQ(driver->SupportsGlonass(), 1);
   ASSERT_TRUE(WaitFor([&] {
     const G2Data d = Latest();
+    // The four polls answer apart: wait until every one has reached the record.
     return d.Position.SolutionType == gnss::kSolRtkFixed && d.Position.BaselineZ == 3.0 &&
-           d.Position.SigmaHeight == 0.025 && d.Correction.StationId == L"0024";
+           d.Position.SigmaHeight == 0.025 && d.Correction.StationId == L"0024" &&
+           std::fabs(d.Position.Speed - 5.1444444) < 1e-6 && d.Satellites.VDOP == 1.2 &&
+           d.Hardware.PowerText[0] == L"87%" && d.Hardware.InfoText[0] == L"700123";
   }));
   const G2Data d = Latest();
   EXPECT_NEAR(d.Position.Latitude, -47.5, 1e-9);
