@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/gnss/demo/LinkWaitRun.h"
 #include "app/gnss/G2.h"
 #include "app/gnss/G2Base.h"
 #include "testing/gnss/AltusScript.h"
@@ -42,14 +43,5 @@ int main() {
   p.MobileMode = 8;
   p.NTRIPIPAddress = L"10.0.0.1";
   p.GSMAPN = L"internet";
-  if (g2.ConnectReceiver() != 1) {
-    std::fprintf(stderr, "the receiver's script did not connect\n");
-    return 1;
-  }
-  G2Base* driver = g2.Driver();
-  driver->m_LinkKind = 1;
-  const int linked = driver->StartTask(2);
-  std::printf("link %s\n", linked == 1 ? "set up" : "failed");
-  g2.DisconnectReceiver(0);
-  return linked == 1 ? 0 : 1;
+  return RunLinkTask(g2, "receiver");
 }
