@@ -169,6 +169,14 @@ class ProgramFigures : public FiguresSeam {
     figure_rec* fig = f ? f->FindFigure(number) : nullptr;
     return fig ? fig->code : CString();
   }
+  segment_pnt* LastNode(int number) override {
+    CFigures* f = Figures();
+    figure_rec* fig = f ? f->FindFigure(number) : nullptr;
+    return fig ? f->GetLastNode(fig) : nullptr;
+  }
+  void HighlightFigure(segment_pnt* node) override {
+    if (CFigures* f = Figures()) f->HighlightFigure(node);
+  }
 };
 
 class ProgramMapSeam : public MapSeam {

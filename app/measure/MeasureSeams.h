@@ -19,6 +19,7 @@
 class CgPoint;
 class Object;
 struct FEATURE_CONTROL;
+struct segment_pnt;
 struct TSC_STAT;
 
 namespace tw::measure {
@@ -309,6 +310,10 @@ class FiguresSeam {
   virtual int PickFigure() { return 0; }
   // The code of a figure's feature.
   virtual CString FigureCode(int number) { return (void)number, CString(); }
+  // A figure's last node, null for none.
+  virtual segment_pnt* LastNode(int number) { return (void)number, nullptr; }
+  // Draws the active-figure highlight from a figure's node; null takes it away.
+  virtual void HighlightFigure(segment_pnt* node) { (void)node; }
 };
 
 // Stake-out: whether it runs (the observation bar's stake pages).

@@ -3,6 +3,7 @@
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "tools/base/FeatureCodeFile.h"
+#include "tools/base/SegmentPnt.h"
 
 using namespace tw::measure;
 
@@ -82,23 +83,38 @@ void CTopoToolbar1::UpdateLineButtons() {
   if (command == kLine || command == kCurve || command == kArc) {
     m_strFigureLabel = figure ? figures.FigureLabel(figure) : h.Text(24405);
   } else {
+    m_pEndNode = nullptr;
+    figures.HighlightFigure(nullptr);
     m_strFigureLabel = h.Text(24394);
     if (figure) figures.SetCurrentFigure(0);
   }
 }
 
 void CTopoToolbar1::OnLineButton(int command) {
+  if (command == kArc && !IsArcEnabled()) return;
   GetHost().SetLineworkMode(GetHost().LineworkMode() == command ? 0 : command);
   UpdateLineButtons();
 }
 
 bool CTopoToolbar1::IsChecked(int command) const { return GetHost().LineworkMode() == command; }
 
+bool CTopoToolbar1::IsArcEnabled() const {
+  const int type = m_pEndNode ? m_pEndNode->type : 0;
+  return type < 1 || type > 3;
+}
+
+void CTopoToolbar1::SetCurrentFigure(segment_pnt* endNode) {
+  m_pEndNode = endNode;
+  GetSeams().figures->HighlightFigure(endNode);
+}
+
 void CTopoToolbar1::SyncWithCurrentFigure() {
   FiguresSeam& figures = *GetSeams().figures;
   const int figure = figures.CurrentFigure();
   const CString code = figure ? figures.FigureCode(figure) : CString();
   m_strCode = code;
+  m_pEndNode = figure ? figures.LastNode(figure) : nullptr;
+  figures.HighlightFigure(m_pEndNode);
   UpdateLineMode();
 }
 
@@ -107,6 +123,16 @@ void CTopoToolbar1::SelectFigure(int number) {
   m_strFigureLabel = figures.FigureLabel(number);
   figures.SetCurrentFigure(number);
   SyncWithCurrentFigure();
+}
+
+segment_pnt* CTopoToolbar1::SelectFigureFromPick(segment_pnt* node) {
+  if (!node || !node->owner) return m_pEndNode;
+  const int number = node->owner->figNum;
+  SelectFigure(number);
+  FiguresSeam& figures = *GetSeams().figures;
+  m_strCode = figures.FigureCode(number);
+  m_strFigureLabel = figures.FigureLabel(number);
+  return m_pEndNode;
 }
 
 void CTopoToolbar1::OnCodeList() {

@@ -9,6 +9,7 @@
 #include "platform/framework/values/CString.h"
 
 struct FEATURE_CONTROL;
+struct segment_pnt;
 
 class CTopoToolbar1 {
  public:
@@ -40,9 +41,18 @@ class CTopoToolbar1 {
   void OnLineButton(int command);
   // Check states of the line, curve and arc buttons.
   bool IsChecked(int command) const;
+  // The arc button is off while the current figure ends in an arc node (centre or through).
+  bool IsArcEnabled() const;
+
+  // The figure model's notice of a new current figure: its last node, null for none. The
+  // active-figure highlight is drawn from it.
+  void SetCurrentFigure(segment_pnt* endNode);
+  segment_pnt* GetEndNode() const { return m_pEndNode; }
 
   void SyncWithCurrentFigure();
   void SelectFigure(int number);
+  // A figure continued from the map: it becomes current with its code; its last node back.
+  segment_pnt* SelectFigureFromPick(segment_pnt* node);
   CString GetFigureLabel() const { return m_strFigureLabel; }
   // Keyboard-map actions 19 and 20.
   void OnCodeList();
@@ -53,4 +63,5 @@ class CTopoToolbar1 {
   CString m_strPointId;
   CString m_strCode;
   CString m_strFigureLabel;
+  segment_pnt* m_pEndNode = nullptr;
 };

@@ -378,7 +378,10 @@ figure_rec* ProgramFigureTools::CurrentFigure() {
 }
 
 void ProgramFigureTools::SetCurrentFigure(figure_rec* fig) {
-  if (CFigures* f = Figures(); f && fig) f->SetCurrentFigure(fig->figNum);
+  CFigures* f = Figures();
+  if (!f || !fig) return;
+  if (continue_ && fig->first) continue_(fig->first);
+  else f->SetCurrentFigure(fig->figNum);
 }
 
 namespace {

@@ -175,6 +175,10 @@ class CFigureJobServices : public CRawJobServices {
     m_figureSeam.onCurrentFigure = std::move(figure);
     m_figureSeam.onCurrentNode = std::move(node);
   }
+  // Who hears of the current figure alone (the current node's listener stays).
+  void SetCurrentFigureListener(std::function<void(segment_pnt*)> figure) {
+    m_figureSeam.onCurrentFigure = std::move(figure);
+  }
   // Who hears of the current node alone (the current figure's listener stays).
   void SetCurrentNodeListener(std::function<void(segment_pnt*)> node) { m_figureSeam.onCurrentNode = std::move(node); }
   // Puts the job's coordinate system in force before an import (the program's converter).
@@ -233,12 +237,16 @@ class ProgramFigureTools : public tw::mapview::FigureTools {
   void MakeSpline(figure_rec* fig) override;
   void MakeStraight(figure_rec* fig) override;
   figure_rec* CurrentFigure() override;
+  // A figure continued from the map goes to whoever takes it with its code (the measure tool
+  // bar), given its first node; with nobody it simply becomes the current figure.
   void SetCurrentFigure(figure_rec* fig) override;
   int FigureToPoints(figure_rec* fig) override;
+  void SetContinueListener(std::function<void(segment_pnt*)> listener) { continue_ = std::move(listener); }
 
  private:
   CFigures* Figures() { return services_ ? services_->Figures() : nullptr; }
   CFigureJobServices* services_;
+  std::function<void(segment_pnt*)> continue_;
 };
 
 }  // namespace tw::rawdata

@@ -170,6 +170,10 @@ struct Figures : FiguresSeam {
     t.Format(L"CODE:%d", n);
     return t;
   }
+  segment_pnt* last = nullptr;  // every figure's last node
+  std::vector<segment_pnt*> highlights;
+  segment_pnt* LastNode(int) override { return last; }
+  void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }
 };
 
 // The total-station object, not connected, behind its seam; what the tests script on top.

@@ -5,6 +5,7 @@
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "tools/base/FeatureCodeFile.h"
+#include "tools/base/SegmentPnt.h"
 
 using namespace mt;
 
@@ -94,6 +95,51 @@ TEST_F(TopoToolbarTest, CodeTextsAndThePointIdField) {
   EXPECT_EQ(bar1.GetPointId(), L"21");
   bar1.OnPointIdKillFocus(L"A1");
   EXPECT_EQ(bar1.GetPointId(), L"21");
+}
+
+TEST_F(TopoToolbarTest, TheCurrentFigureNoticeKeepsTheEndNodeForTheHighlightAndTheArcButton) {
+  // The arc button is off while the figure ends in a centre or through node.
+  struct Case {
+    short type;
+    bool arc;
+  } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {6, true}};
+  for (const Case& c : cases) {
+    segment_pnt end{};
+    end.type = c.type;
+    bar1.SetCurrentFigure(&end);
+    EXPECT_EQ(bar1.GetEndNode(), &end);
+    EXPECT_EQ(figures.highlights.back(), &end) << "type " << c.type;
+    EXPECT_EQ(bar1.IsArcEnabled(), c.arc) << "type " << c.type;
+    if (!c.arc) {
+      lineHost.line = 2332;
+      bar1.OnLineButton(2334);
+      EXPECT_EQ(lineHost.line, 2332) << "a disabled arc button does nothing";
+    }
+  }
+  bar1.SetCurrentFigure(nullptr);
+  EXPECT_TRUE(bar1.IsArcEnabled()) << "no figure: the arc is free";
+
+  // A figure continued from the map becomes current with its code; its last node comes back
+  // and is highlighted.
+  figure_rec fig{};
+  fig.figNum = 9;
+  segment_pnt first{}, last{};
+  first.owner = last.owner = &fig;
+  last.type = 3;
+  figures.last = &last;
+  lineHost.line = 0;
+  EXPECT_EQ(bar1.SelectFigureFromPick(&first), &last);
+  EXPECT_EQ(figures.current, 9);
+  EXPECT_EQ(figures.highlights.back(), &last);
+  EXPECT_EQ(bar1.GetFigureLabel(), L"CODE:9");
+  EXPECT_EQ(lineHost.line, 2332) << "a current figure turns line work on";
+  EXPECT_FALSE(bar1.IsArcEnabled());
+
+  // Clearing the line command drops the end node and the highlight.
+  bar1.OnLineButton(2332);
+  EXPECT_EQ(bar1.GetEndNode(), nullptr);
+  EXPECT_EQ(figures.highlights.back(), nullptr);
+  EXPECT_EQ(figures.current, 0);
 }
 
 }  // namespace

@@ -216,6 +216,18 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
   EXPECT_EQ(nodeSeen, figs->FindFigure(number)->first);
   figs->SetCurrentFigure(0);
   EXPECT_EQ(lastSeen, nullptr);
+  // A figure continued from the map goes to whoever takes it (the measure tool bar), first
+  // node in hand; with nobody it simply becomes current.
+  tw::rawdata::ProgramFigureTools tools(services);
+  segment_pnt* continued = nullptr;
+  tools.SetContinueListener([&](segment_pnt* n) { continued = n; });
+  tools.SetCurrentFigure(figs->FindFigure(number));
+  EXPECT_EQ(continued, figs->FindFigure(number)->first);
+  EXPECT_EQ(figs->GetCurrentFigureNumber(), 0);
+  tools.SetContinueListener(nullptr);
+  tools.SetCurrentFigure(figs->FindFigure(number));
+  EXPECT_EQ(figs->GetCurrentFigureNumber(), number);
+  figs->SetCurrentFigure(0);
   services->SetCurrentFigureListeners(nullptr, nullptr);
 
   EXPECT_EQ(tw::jobdata::GetModelSeams().peers->FigureCount(), 1);
