@@ -19,6 +19,8 @@
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/gnssui/RawFileConverter.h"
 #include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobDataScreens.h"
 #include "app/mapview/FigureTools.h"
@@ -29,6 +31,7 @@
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/ObservationScreens.h"
+#include "app/measure/TopoToolbar1.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/RawProgram.h"
@@ -355,6 +358,21 @@ class CProgramG2Services : public G2Services {
     gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
     dialog.Run(value);
   }
+  // A job point with a geodetic position from the point list; height and deviations in the
+  // job's unit.
+  int PickGeodeticPoint(const CString& prompt, double* latitude, double* longitude, double* height,
+                        double sigmas[3]) override {
+    CgPointsLQ* points = tw::jobdata::theJobPoints();
+    CgPointLQ* chosen = nullptr;
+    if (!points || points->PickPoint(&chosen, 1, prompt) != 1 || !chosen) return 0;
+    const CSurveyUtility& units = theApp.GetSurveyUtility();
+    *latitude = chosen->GetLat(), *longitude = chosen->GetLon();
+    *height = units.ConvertLength(chosen->GetHgt(), 1, 0);
+    sigmas[0] = units.ConvertLength(chosen->GetLatStdDev(), 1, 0);
+    sigmas[1] = units.ConvertLength(chosen->GetLonStdDev(), 1, 0);
+    sigmas[2] = units.ConvertLength(chosen->GetHgtStdDev(), 1, 0);
+    return 1;
+  }
   int CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) override {
     // Nothing is recorded while the local transformation is being rebuilt.
     if (cogo_transformUpdating()) return 4;
@@ -516,6 +534,9 @@ int RunFieldProgram(int argc, char** argv) {
   // The survey manager holds the survey state and the next point ID from here on; it answers
   // the map's questions about the station too, so it comes after the map.
   measuring.Install(theApp);
+  // The measure tool bar keeps the current figure's last node and draws the highlight from it.
+  figureServices->SetCurrentFigureListener([](segment_pnt* end) { measuring.TopoBar().SetCurrentFigure(end); });
+  figureTools.SetContinueListener([](segment_pnt* node) { measuring.TopoBar().SelectFigureFromPick(node); });
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });

@@ -132,7 +132,11 @@ void CgPointLQ::DrawCoord() {
   }
   const CString& placeholder = tw::jobdata::PlaceholderDesc();
   CString style = placeholder;
-  if (!code.IsEmpty() && code != L" " && code != placeholder && fcf_findFeatNotDefault(code)) style = code;
+  const FEATURE_CONTROL* own =
+      !code.IsEmpty() && code != L" " && code != placeholder ? fcf_findFeatNotDefault(code) : nullptr;
+  // Job points go in one group per feature (the background manager's switches); a point of
+  // another collection only when its code has a feature.
+  if (own || (owner && owner == tw::jobdata::theJobPoints())) style = tw::jobdata::FeatureMarkerGroup(own);
   if (getNDCkey() != 0) GetSeams().map->DeleteMarker(getNDCkey());
   // A point without elevation is drawn on the zero plane; its elevation stays absent.
   const double z = Present(getElevation()) ? getElevation() : 0.0;

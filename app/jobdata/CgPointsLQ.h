@@ -86,6 +86,10 @@ class CgPointsLQ : public CgPoints {
   // The same by walking every record of the table (the reference for the index above).
   CgPointLQ* NearestPointScan(double northing, double easting, int role);
   CgPointLQ* PointFromKey(long key);
+  // The point list (PointPick.h): 1 and the chosen point in inOut, which also names the point
+  // the list opens on; 0 when nothing was chosen. Geodetic mode lists only points with a
+  // geodetic position. An empty title gives the list's own.
+  int PickPoint(CgPointLQ** inOut, int geodetic, CString title);
   void RefreshFeatureCodes();
   void CreateSegment(CString name);
   void ReadAttributes(const wchar_t** attributes);

@@ -1,6 +1,9 @@
 #include "app/jobdata/JobData.h"
 
+#include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/shell/LindquayApp.h"
+#include "tools/base/FeatureCodeFile.h"
 #include "tools/base/LoadStr.h"
 
 namespace tw::jobdata {
@@ -19,6 +22,11 @@ int g_prefixCode = -1;
 }  // namespace
 
 CgPointsLQ* theJobPoints() { return g_jobPoints; }
+
+CString FeatureMarkerGroup(const FEATURE_CONTROL* feature) {
+  if (!feature || !feature->code[0]) return L"none";
+  return theLXDoc().automap().StyleNameOf(feature->code);
+}
 void SetTheJobPoints(CgPointsLQ* points) { g_jobPoints = points; }
 CSvPnts* CurrentPointAccess() { return g_pointAccess; }
 void SetCurrentPointAccess(CSvPnts* points) { g_pointAccess = points; }

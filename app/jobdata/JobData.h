@@ -6,6 +6,7 @@
 
 class CgPointsLQ;
 class CSvPnts;
+struct FEATURE_CONTROL;
 
 namespace tw::jobdata {
 
@@ -34,5 +35,11 @@ void SetPrefixCodeSetting(int value);
 // them.
 const CString& PlaceholderDesc();
 const CString& PlaceholderCode();
+
+// The group a job point's marker is drawn in under its collection, one per feature so the
+// background manager can show and hide the points of each code: the automap list's neutral
+// style name of the feature's code (no code is ever read as a segment path), "none" for the
+// points whose code has no feature.
+CString FeatureMarkerGroup(const FEATURE_CONTROL* feature);
 
 }  // namespace tw::jobdata

@@ -7,14 +7,21 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DXFLayers.h"
+#include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/shell/LindquayApp.h"
 #include "surface/api/kv.h"
+#include "app/mapview/MapDrawing.h"
 #include "app/mapview/MapScreensProgram.h"
+#include "app/mapview/TextDlg.h"
+#include "app/shell/MainFrm.h"
+#include "platform/grid/GridCtrl.h"
+#include "tools/base/LoadStr.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/SegmentPnt.h"
@@ -192,11 +199,90 @@ int JobDxfSource::CurveResolution() {
   return res > 0 ? res : DxfJobSource::CurveResolution();
 }
 
+// Feature codes
+
+namespace {
+// The feature a switch stands for: the document's default feature for the empty code.
+FEATURE_CONTROL* SwitchFeature(const std::wstring& code) {
+  if (code.empty()) return tw::jobdata::GetSeams().document->DefaultFeature();
+  return fcf_findFeatNotDefault(code.c_str());
+}
+}  // namespace
+
+std::vector<std::wstring> JobFeatureCodes::Codes() {
+  std::vector<std::wstring> out;
+  AutomapCollectionLQ& list = theLXDoc().automap();
+  for (POSITION pos = list.GetStartPosition(); pos;) {
+    CString key;
+    AutomapObjectLQ* entry = nullptr;
+    list.GetNextAssoc(pos, key, entry);
+    const FEATURE_CONTROL* f = entry ? entry->getFeature() : nullptr;
+    if (f && f->styleKey) out.emplace_back(f->code);
+  }
+  return out;
+}
+
+void JobFeatureCodes::SetVisible(const std::wstring& code, bool visible) {
+  if (FEATURE_CONTROL* f = SwitchFeature(code)) f->displayed = visible ? 1 : 0;
+  const HC_KEY group = Segment(code);
+  if (!group) return;
+  HC_Open_Segment_By_Key(group);
+  if (visible) {
+    // Shown: the group follows the segments above it.
+    HC_UnSet_One_Visibility("markers");
+    HC_UnSet_One_Visibility("lines");
+    HC_UnSet_One_Visibility("text");
+  } else {
+    HC_Set_Visibility("markers=off,lines=off,text=off");
+  }
+  HC_Close_Segment();
+}
+
+HC_KEY JobFeatureCodes::Segment(const std::wstring& code) {
+  CgPointsLQ* points = tw::jobdata::theJobPoints();
+  if (!points || !points->getNDCkey()) return 0;
+  const FEATURE_CONTROL* f = code.empty() ? nullptr : fcf_findFeatNotDefault(code.c_str());
+  if (!code.empty() && !f) return 0;
+  const std::string name = "fcode/" + NarrowText(tw::jobdata::FeatureMarkerGroup(f));
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(points->getNDCkey()));
+  const HC_KEY key = HC_KOpen_Segment(name.c_str());
+  HC_Close_Segment();
+  HC_Close_Segment();
+  return key;
+}
+
+// Point pick list
+
+int SmartMenuPointPick::Run(const CgPointsLQ& points, int geodetic, const CString& current, const CString& title,
+                            CString* chosen) {
+  CWnd* owner = parent;
+  if (!owner)
+    if (CLindquayApp* app = GetLindquayApp()) owner = app->GetMainFrame();
+  if (!owner || !owner->GetSafeHwnd() || !chosen) return 0;
+  CGridCtrl grid;
+  if (!grid.Create(CRect(0, 0, 10, 10), owner, CSmartMenu::kGridId)) return 0;
+  grid.ShowWindow(SW_HIDE);
+  const int preselected = tw::jobdata::FillPointPickGrid(grid, points, geodetic, current);
+  if (grid.GetRowCount() <= grid.GetFixedRowCount()) return 0;
+  std::unique_ptr<CSmartMenu> menu = makeMenu ? makeMenu(owner) : std::make_unique<CSmartMenu>(owner);
+  menu->Setup(const_cast<CgPointsLQ*>(&points), &grid, title, 0);
+  menu->m_nPreselectedRow = preselected;
+  menu->SetLeftKey(CString(CLoadStr(27611)), 594);
+  menu->SetRightKey(CString(CLoadStr(27610)), 0);
+  if (menu->DoModal() != 1) return 0;
+  *chosen = tw::jobdata::PickedPointName(grid);
+  return chosen->IsEmpty() ? 0 : 1;
+}
+
 void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
   static JobDxfLayers layers;
   static JobLandXmlLayer landXml;
   static JobDxfSource source;
   static JobDocumentFiles files;
+  static JobFeatureCodes codes;
+  static SmartMenuPointPick pick;
+  SetFeatureCodeSeam(&codes);
+  tw::jobdata::SetPointPickSeam(&pick);
   source.SetFigures(std::move(firstFigure));
   tw::jobdata::SetDocumentFileSeam(&files);
   SetDxfLayerSeam(&layers);

@@ -11,14 +11,18 @@
 // The program installs them at start-up (InstallJobNeighbours); tests install them alone.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/jobdata/ModelSeams.h"
+#include "app/jobdata/PointPick.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/NDCDxf.h"
 
 struct figure_rec;
+class CSmartMenu;
+class CWnd;
 namespace tw::mapview {
 
 class JobDxfLayers : public DxfLayerSeam {
@@ -44,6 +48,27 @@ class JobLandXmlLayer : public LandXmlLayerSeam {
 
  private:
   bool loaded_ = false;
+};
+
+// The background manager's feature-code switches: the automap list's codes that have a style,
+// each showing or hiding its job points (their markers' group under the job's collection and
+// their labels); the empty code is the points whose code has no feature.
+class JobFeatureCodes : public FeatureCodeSeam {
+ public:
+  std::vector<std::wstring> Codes() override;
+  void SetVisible(const std::wstring& code, bool visible) override;
+  HC_KEY Segment(const std::wstring& code) override;
+};
+
+// The job's point pick list in the pop-up list's grid form, over the main window.
+class SmartMenuPointPick : public tw::jobdata::PointPickSeam {
+ public:
+  int Run(const CgPointsLQ& points, int geodetic, const CString& current, const CString& title,
+          CString* chosen) override;
+  // The window the list opens over (null: the main frame) and how the pop-up is made (tests
+  // drive it).
+  CWnd* parent = nullptr;
+  std::function<std::unique_ptr<CSmartMenu>(CWnd*)> makeMenu;
 };
 
 // The job document's save asks the manager for the LandXML layer's path and hands it the new

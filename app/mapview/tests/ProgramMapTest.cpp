@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/mapview/JobNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/mapview/tests/MapFixture.h"
 #include "app/shell/LindquayView.h"
 #include "platform/framework/values/WinMessages.h"
+#include "tools/base/FeatureCodeFile.h"
 
 namespace {
 
@@ -44,6 +51,95 @@ TEST_F(ProgramMapTest, JobMarkersGoUnderTheirCollectionInTheLocalFrame) {
   EXPECT_EQ(HC_Show_Existence_By_Key(static_cast<HC_KEY>(first), "self"), 0);
   map.DeleteSegment(seg);
   EXPECT_EQ(HC_Show_Existence_By_Key(static_cast<HC_KEY>(second), "self"), 0);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
+}
+
+// The segment a marker is drawn in.
+std::string OwnerOf(long key) {
+  char path[512] = "";
+  HC_Show_Owner_By_Key(static_cast<HC_KEY>(key), path);
+  return path;
+}
+
+std::string VisibilityOf(HC_KEY segment) {
+  char list[256] = "";
+  HC_Open_Segment_By_Key(segment);
+  HC_Show_Visibility(list);
+  HC_Close_Segment();
+  return list;
+}
+
+TEST_F(ProgramMapTest, EachFeatureCodesJobPointsShowAndHideTogether) {
+  tw::mapview::ProgramMap map;
+  map.Install();
+  CgPointsLQ job(nullptr);
+  job.setNDCkey(map.CreateSegment(&job, L"Demo"));
+  tw::jobdata::SetTheJobPoints(&job);
+  // The feature-code list's answer (the program's): a feature shows its points while displayed.
+  struct Displayed : tw::jobdata::DocumentSeam {
+    bool FeatureDisplayed(const FEATURE_CONTROL* f) override { return !f || f->displayed; }
+  } displayed;
+  tw::jobdata::SetDocumentSeam(&displayed);
+  // Two codes that differ only in characters a segment path reads, each with a style.
+  fcf_done();
+  FEATURE_CONTROL* slash = fcf_insertFeat(nullptr, nullptr);
+  FEATURE_CONTROL* dash = fcf_insertFeat(slash, nullptr);
+  wcscpy(slash->code, L"A/B=C");
+  wcscpy(dash->code, L"A-B+C");
+  for (FEATURE_CONTROL* f : {slash, dash}) {
+    theLXDoc().automap().AddEntry(f->code, f->code, f);
+    f->styleKey = 1;  // as the map's style library gives it
+  }
+  auto add = [&](const wchar_t* name, const wchar_t* code) {
+    auto* p = new CgPointLQ(&job);
+    p->setName(name);
+    p->setEasting(512000.0);
+    p->setNorthing(6234000.0);
+    p->setElevation(1.0);
+    p->setCode(code);
+    job.pointMap().Add(name, p);
+    p->DrawCoord();
+    return p;
+  };
+  CgPointLQ* a = add(L"1", L"A/B=C");
+  CgPointLQ* b = add(L"2", L"a-b+c");  // letter case does not matter
+  CgPointLQ* none = add(L"3", L"NOFEATURE");
+
+  const std::string demo = PathOf(static_cast<HC_KEY>(job.getNDCkey()));
+  auto groupOf = [&](CgPointLQ* p) { return OwnerOf(p->getNDCkey()); };
+  EXPECT_NE(groupOf(a), groupOf(b)) << "distinct codes, distinct groups";
+  for (CgPointLQ* p : {a, b, none}) {
+    const std::string g = groupOf(p);
+    EXPECT_EQ(g.rfind(demo + "/fcode/", 0), 0u) << g;
+    EXPECT_EQ(g.find('/', demo.size() + 7), std::string::npos) << "no code is read as a path: " << g;
+  }
+  EXPECT_EQ(groupOf(none), demo + "/fcode/none");
+
+  tw::mapview::JobFeatureCodes codes;
+  std::vector<std::wstring> listed = codes.Codes();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"A-B+C", L"A/B=C"}));
+  const HC_KEY slashGroup = codes.Segment(L"a/b=c");
+  EXPECT_EQ(PathOf(slashGroup), groupOf(a));
+  EXPECT_EQ(PathOf(codes.Segment(L"")), groupOf(none));
+  EXPECT_EQ(codes.Segment(L"UNKNOWN"), 0);
+
+  // Hidden: the group's markers, lines and texts go off and the labels follow the feature.
+  codes.SetVisible(L"A/B=C", false);
+  EXPECT_NE(VisibilityOf(slashGroup).find("markers=off"), std::string::npos);
+  EXPECT_EQ(a->IsVisible(), 0);
+  EXPECT_EQ(b->IsVisible(), 1);
+  EXPECT_EQ(VisibilityOf(codes.Segment(L"A-B+C")), "");
+  codes.SetVisible(L"A/B=C", true);
+  EXPECT_EQ(VisibilityOf(slashGroup), "") << "shown: it follows the segments above";
+  EXPECT_EQ(a->IsVisible(), 1);
+  codes.SetVisible(L"", false);
+  EXPECT_NE(VisibilityOf(codes.Segment(L"")).find("markers=off"), std::string::npos);
+
+  tw::jobdata::SetTheJobPoints(nullptr);
+  tw::jobdata::SetDocumentSeam(nullptr);
+  theLXDoc().automap().CacheUnload();
+  fcf_done();
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 

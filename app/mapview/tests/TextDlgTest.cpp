@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/mapview/JobNeighbours.h"
 #include "app/mapview/TextDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
 #include "testing/ScriptedDialog.h"
+#include "tools/base/LoadStr.h"
 
 TEST(SmartMenuLayout, SevenSixAndFiveItems) {
   const CRect client(0, 0, 240, 300);
@@ -113,6 +117,91 @@ TEST_F(ReportDialogs, APickListOpensOnItsPreselectedRowAndItemsAnswerTheirIndex)
   };
   EXPECT_EQ(menu.DoModal(), 2 + 3);
   EXPECT_EQ(menu.GetTitle(), CString(L"Choose"));
+}
+
+// The grid the pop-up hosts (the template's own placeholder is hidden).
+CGridCtrl* HostedGrid(CWnd& d) {
+  for (CWnd* w = d.GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT))
+    if (auto* g = dynamic_cast<CGridCtrl*>(w); g && g->IsWindowVisible()) return g;
+  return nullptr;
+}
+
+// The job's point list: sorted by name as numbers (names that are no number first), opened on
+// the caller's point; the chosen row's point comes back, Cancel and an empty list give none.
+TEST_F(ReportDialogs, ThePointPickListOpensOnTheCallersPointAndGivesTheChosenOne) {
+  TopWnd top;
+  ASSERT_TRUE(top.CreateTop());
+  CgPointsLQ job(nullptr);
+  auto add = [&](const wchar_t* name, const wchar_t* code) {
+    auto* p = new CgPointLQ(&job);
+    p->setName(name);
+    p->setCode(code);
+    p->setNorthing(5000.0);
+    p->setEasting(1000.0);
+    p->setElevation(-99999999.0);
+    job.pointMap().Add(name, p);
+    return p;
+  };
+  CgPointLQ* ten = add(L"10", L"EP");
+  CgPointLQ* three = add(L"3", L"TREE");
+  add(L"2", L"EP");
+  add(L"CP1", L"CTL");
+  tw::mapview::SmartMenuPointPick pick;
+  tw::jobdata::SetPointPickSeam(&pick);
+  pick.parent = &top;
+  std::function<void(Scripted<CSmartMenu>&)> script;
+  int shown = 0;
+  pick.makeMenu = [&](CWnd* parent) {
+    auto menu = std::make_unique<Scripted<CSmartMenu>>(parent);
+    menu->script = script;
+    ++shown;
+    return menu;
+  };
+
+  script = [&](Scripted<CSmartMenu>& d) {
+    CGridCtrl* grid = HostedGrid(d);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(d.GetTitle(), CString(L"Stake"));
+    ASSERT_EQ(grid->GetRowCount(), 5);
+    ASSERT_EQ(grid->GetColumnCount(), 5);
+    EXPECT_EQ(grid->GetItemText(0, 0), CString(CLoadStr(27598)));
+    const wchar_t* order[] = {L"CP1", L"2", L"3", L"10"};
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(grid->GetItemText(r, 0), CString(order[r - 1])) << r;
+    EXPECT_EQ(grid->GetItemText(3, 1), CString(L"TREE"));
+    EXPECT_EQ(grid->GetItemText(3, 4), CString()) << "no elevation, no text";
+    EXPECT_TRUE(grid->IsCellSelected(3, 0)) << "opens on the caller's point";
+    grid->SetSelectedRange(4, 0, 4, 4);
+    d.m_pKeys[0]->SendMessage(BM_CLICK);
+  };
+  CgPointLQ* point = three;
+  EXPECT_EQ(job.PickPoint(&point, 0, L"Stake"), 1);
+  EXPECT_EQ(point, ten);
+
+  script = [](Scripted<CSmartMenu>& d) {
+    EXPECT_EQ(d.GetTitle(), CString(CLoadStr(27609))) << "an empty title gives the list's own";
+    d.m_pKeys[1]->SendMessage(BM_CLICK);
+  };
+  EXPECT_EQ(job.PickPoint(&point, 0, L""), 0);
+  EXPECT_EQ(point, ten) << "cancel keeps the caller's point";
+
+  // Geodetic mode lists only the points with a geodetic position, with it; none: no list.
+  EXPECT_EQ(job.PickPoint(&point, 1, L"Known"), 0);
+  EXPECT_EQ(shown, 2);
+  three->SetGeodetic(49.5, -123.25, 30.0, 0.01, 0.02, 0.03);
+  script = [&](Scripted<CSmartMenu>& d) {
+    CGridCtrl* grid = HostedGrid(d);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->GetRowCount(), 2);
+    ASSERT_EQ(grid->GetColumnCount(), 11);
+    EXPECT_EQ(grid->GetItemText(1, 0), CString(L"3"));
+    EXPECT_FALSE(grid->GetItemText(1, 5).IsEmpty());
+    EXPECT_FALSE(grid->GetItemText(1, 10).IsEmpty());
+    grid->SetSelectedRange(1, 0, 1, 10);
+    d.m_pKeys[0]->SendMessage(BM_CLICK);
+  };
+  EXPECT_EQ(job.PickPoint(&point, 1, L"Known"), 1);
+  EXPECT_EQ(point, three);
+  tw::jobdata::SetPointPickSeam(nullptr);
 }
 
 }  // namespace
