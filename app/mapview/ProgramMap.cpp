@@ -434,8 +434,10 @@ std::wstring ProgramMap::LoadText(int id) {
 }
 
 bool ProgramMap::LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) {
+  // Without the application (the offscreen picture tools) straight from the resource library.
   CLindquayApp* app = App();
-  HBITMAP handle = app ? app->LoadBitmapTW(static_cast<unsigned>(id)) : nullptr;
+  HBITMAP handle = app ? app->LoadBitmapTW(static_cast<unsigned>(id))
+                       : ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<unsigned>(id)));
   if (!handle) return false;
   CBitmap* bitmap = CBitmap::FromHandle(handle);
   BITMAP info{};

@@ -26,6 +26,7 @@
 #include "app/mapview/ModelDraw.h"
 #include "app/shell/LindquayView.h"
 #include "platform/graphics/QtRenderer.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "platform/graphics/WindowSurface.h"
 #include "surface/api/kv.h"
 
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   gk::qt::Install();
+  // The station ticks' symbols come from the resource library.
+  if (HINSTANCE res = tw::res::LoadDefaultModule(nullptr)) AfxSetResourceHandle(res);
   tw::mapview::ProgramMap map;
   map.Install();
   NDCModel* model = map.Model();
@@ -154,7 +157,8 @@ int main(int argc, char** argv) {
 
   window.ResetPlanView();
   int failures = 0;
-  failures += Shot("jobmodel-01-alignment-and-parcel") < 500;
+  // The outline and the station ticks with their labels.
+  failures += Shot("jobmodel-01-alignment-and-parcel") < 1200;
 
   // The surface: coloured faces, then contours.
   SurfacesLQ* group = doc.surfaces().Find(L"LandXML Surfaces");
