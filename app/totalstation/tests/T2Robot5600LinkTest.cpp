@@ -11,6 +11,7 @@
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/T2TestHost.h"
+#include "platform/system/Threads.h"
 #include "testing/instruments/PseudoTerminal.h"
 #include "testing/instruments/Robot5600Simulator.h"
 
@@ -97,6 +98,17 @@ TEST(Robot5600Link, HandshakeSwitchesToStreamedRecords) {
   ASSERT_NO_FATAL_FAILURE(link.MeasureAim());
   for (const std::string& q : link.Requests()) EXPECT_NE(q.rfind("RG", 0), 0u) << q;
   EXPECT_TRUE(link.Asked("PV,4=1"));  // the distance meter still starts on request
+
+  // Locked and tracking, the streamed distances reach the stream without a request.
+  ASSERT_EQ(link.t2.SetLock(1), 1);
+  ASSERT_EQ(link.t2.SetTracking(1, 1), 1);
+  link.sim.Aim(123.5, 87.25, 17.5);
+  for (int i = 0; i < 100 && link.t2.Reply().streamDistance != 17.5; ++i) Sleep(20);
+  EXPECT_EQ(link.t2.PrismLocked(), 1);
+  EXPECT_DOUBLE_EQ(link.t2.Reply().streamDistance, 17.5);
+  EXPECT_NEAR(link.t2.Reply().streamHz, 123.5, 1e-5);
+  ASSERT_EQ(link.t2.SetTracking(0, 1), 1);
+  link.sim.Aim(123.5, 87.25, 42.123);
 
   // The telescope turned by the program is where the next streamed record says it is.
   ASSERT_EQ(link.t2.TurnTo(200, 95, 1), 1);
