@@ -10,6 +10,7 @@
 
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/ScriptedRuns.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -23,23 +24,9 @@ namespace {
 constexpr uint32_t kRobotic = 0x20001;
 constexpr double kHi = 1.5, kTh = 1.8;
 
-struct Xyz {
-  double n, e, z;
-};
+Sight SightOf(const Xyz& s, const Xyz& p) { return mt::SightOf(s, p, kHi, kTh); }
 
-// Face-1 pointing of the instrument on s (circle 0 towards grid north) at p.
-struct Sight {
-  double hz, zenith, slope;
-};
-Sight SightOf(const Xyz& s, const Xyz& p) {
-  const double dn = p.n - s.n, de = p.e - s.e, dv = (p.z + kTh) - (s.z + kHi);
-  const double hd = std::hypot(dn, de);
-  double az = std::atan2(de, dn) / kCalcDegToRad;
-  if (az < 0) az += 360.0;
-  return {az, std::atan2(hd, dv) / kCalcDegToRad, std::hypot(hd, dv)};
-}
-
-class RoundsEndToEnd : public MeasureTest {
+class RoundsEndToEnd : public MeasureTest, public DialogSteps {
  protected:
   void SetUp() override {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
@@ -67,19 +54,6 @@ class RoundsEndToEnd : public MeasureTest {
     EXPECT_EQ(t2_.Measure(obs, 1), 1) << t2_.LastMeasureError();
     obs.TargetHeight = kTh;
     return obs;
-  }
-  // Each dialog shown runs the next step; a dialog without steps left is ended at once.
-  std::deque<std::function<void(CMeasureDialog&)>> steps;
-  void Drive() {
-    CMeasureDialog::SetScript([this](CMeasureDialog& d) {
-      if (steps.empty()) {
-        d.EndDialog(IDCANCEL);
-        return;
-      }
-      auto f = steps.front();
-      steps.pop_front();
-      f(d);
-    });
   }
   // The list step: pick a row (under the header: the backsight, then the foresights) and go
   // measuring it.
