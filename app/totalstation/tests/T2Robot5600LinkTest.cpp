@@ -154,8 +154,8 @@ TEST(Robot5600Link, WithoutAHandshakeTheRegistersServe) {
   }
 }
 
-// A garbling or silent instrument fails the measurement, changes no reply value it did not send
-// and still lets the disconnect return at once while the status thread polls.
+// A garbling instrument fails the measurement; a silent one still lets the disconnect return at
+// once while the status thread polls; a vanished one fails the measurement at once.
 TEST(Robot5600Link, GarbleAndSilence) {
   RobotLink link(TestAnswer);
   ASSERT_EQ(link.t2.Connect(), 1);
@@ -163,9 +163,17 @@ TEST(Robot5600Link, GarbleAndSilence) {
   TSObservation obs{};
   EXPECT_EQ(link.t2.Measure(obs, 2), 0);
   link.sim.SetFault(Robot5600Simulator::Fault::Silent);
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   link.t2.Disconnect();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  // The instrument gone (the master closed): the measurement fails at once.
+  link.sim.SetFault(Robot5600Simulator::Fault::None);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  link.pty.CloseMaster();
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(link.t2.Measure(obs, 2), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace
