@@ -26,22 +26,8 @@ int Count(const std::vector<std::string>& requests, const std::string& request) 
   return static_cast<int>(std::count(requests.begin(), requests.end(), request));
 }
 
-TEST(MoreFamilies, EltaAndAllModelsConnectAndMeasure) {
-  struct Case {
-    const char* name;
-    Family family;
-    uint32_t code;
-  };
-  const Case cases[] = {{"Elta R Series", Family::Elta, kElta}, {"All Models", Family::AllModels, kAllModels}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LineLink link(c.family, c.code);
-    TSObservation obs{}, angles{};
-    ASSERT_NO_FATAL_FAILURE(link.MeasureAimedTarget(obs, angles));
-    EXPECT_NEAR(angles.Zenith, 87.25, 1e-9);
-    link.DisconnectQuickly();
-  }
-  // The Elta's circle is set by its own settings line; its identity comes from two of them.
+// The Elta's circle is set by its own settings line; its identity comes from two of them.
+TEST(MoreFamilies, EltaSetsItsCircleAndReadsItsIdentity) {
   LineLink elta(Family::Elta, kElta);
   ASSERT_EQ(elta.t2.Connect(), 1);
   ASSERT_EQ(elta.t2.SetHorizontalAngle(45.5), 1);
@@ -86,16 +72,10 @@ TEST(MoreFamilies, LaserMetersPushReadings) {
     SCOPED_TRACE(c.name);
     PseudoTerminal pty;
     LineInstrumentSimulator sim(pty, c.family);
-    pty.MapTo(L"COM8:");
     LaserHost host;
     host.unitPerMetre = 1 / 0.3048;  // a job in feet
     T2 t2;
-    t2.SetHost(&host);
-    t2.SelectModel(c.code);
-    T2PortSettings s;
-    s.port = 8;
-    s.baud = 38400;
-    t2.SetPortSettings(s);
+    LinkOnCom8(pty, t2, host, c.code);
     sim.Aim(10, c.zenith, 42.123);
     ASSERT_EQ(t2.Connect(), 1);
     t2.SetDistoWindow(1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/totalstation/T2.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -35,13 +36,7 @@ std::function<bool(double, unsigned*)> Formula(unsigned (*f)(unsigned)) {
 
 struct RobotLink {
   explicit RobotLink(Robot5600Simulator::Handshake simAnswer) : sim(pty, kChallenge, std::move(simAnswer)) {
-    pty.MapTo(L"COM8:");
-    t2.SetHost(&host);
-    t2.SelectModel(k5600Robot);
-    T2PortSettings s;
-    s.port = 8;
-    s.baud = 38400;
-    t2.SetPortSettings(s);
+    LinkOnCom8(pty, t2, host, k5600Robot);
     sim.Aim(123.5, 87.25, 42.123);
   }
   ~RobotLink() { t2.Disconnect(); }
