@@ -690,21 +690,23 @@ void T2::InitialiseInstrument() {
       if (m_handshake && std::isfinite(value) && m_handshake(value, &answer)) {
         char text[32];
         std::snprintf(text, sizeof text, "WG,127=%u\x04", answer & 0xFFFFu);
-        SendCommand(text, 0, '\x04', 0, 1);
-        SendCommand("WA,157=1\x04", 0, '\x04', 0, 1);
-        std::lock_guard<std::mutex> guard(m_lock);
-        T2Model& r = m_model;
-        Build(r.readAngles, "Angle\x04");
-        r.readAngles.length = -1;
-        Build(r.measureDistance, "Distance\x04");
-        r.measureDistance.length = -1;
-        Build(r.trackingOff, "PV,3=0\x04RD,8\x04");
-        Build(r.trackingOn, "PV,3=1\x04RD,8\x04");
-        r.trackRead.length = -1;
-        Build(r.lockOff, "PV,15=0\x04RD,8\x04");
-        Build(r.lockOn, "PV,15=1\x04PV,15=5\x04RD,8\x04");
-        r.lockStatus.length = -1;
-        done = true;
+        // The instrument streams its records only after taking both writes: one it refuses
+        // leaves it answering the table's requests, so the table's commands stay.
+        if (SendCommand(text, 0, '\x04', 0, 1) == 1 && SendCommand("WA,157=1\x04", 0, '\x04', 0, 1) == 1) {
+          std::lock_guard<std::mutex> guard(m_lock);
+          T2Model& r = m_model;
+          Build(r.readAngles, "Angle\x04");
+          r.readAngles.length = -1;
+          Build(r.measureDistance, "Distance\x04");
+          r.measureDistance.length = -1;
+          Build(r.trackingOff, "PV,3=0\x04RD,8\x04");
+          Build(r.trackingOn, "PV,3=1\x04RD,8\x04");
+          r.trackRead.length = -1;
+          Build(r.lockOff, "PV,15=0\x04RD,8\x04");
+          Build(r.lockOn, "PV,15=1\x04PV,15=5\x04RD,8\x04");
+          r.lockStatus.length = -1;
+          done = true;
+        }
       }
     }
     if (!done) {

@@ -59,6 +59,11 @@ void LineInstrumentSimulator::SetTilt(double x, double y) {
   tiltY_ = y;
 }
 
+void LineInstrumentSimulator::PlaceTarget(double hzDeg, double zenithDeg, double slopeDistance) {
+  std::lock_guard<std::mutex> guard(lock_);
+  scene_.push_back({hzDeg, zenithDeg, slopeDistance});
+}
+
 void LineInstrumentSimulator::SetFault(Fault fault) {
   std::lock_guard<std::mutex> guard(lock_);
   fault_ = fault;
@@ -75,6 +80,32 @@ void LineInstrumentSimulator::SetNextReply(const std::string& bytes) {
 }
 
 void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) { pty_.Send(bytes); }
+
+namespace {
+// "$body*hh": the XOR of the body's bytes, as NMEA-style sentences carry it.
+std::string WithXorChecksum(const std::string& body) {
+  unsigned char x = 0;
+  for (char c : body) x ^= static_cast<unsigned char>(c);
+  return Format("$%s*%02X\r\n", body.c_str(), x);
+}
+}  // namespace
+
+void LineInstrumentSimulator::PushReading(int distoDirection) {
+  std::string bytes;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (family_ == Family::Disto) {
+      bytes = Format("31..00+%08ld \r\n", std::lround(distance_ * 1000.0));
+      if (distoDirection >= 0) bytes += Format("50....+%08d \r\n", distoDirection);
+      readingUnconfirmed_ = true;
+    } else if (family_ == Family::Impulse) {
+      const double zenithRad = zenith_ * 3.14159265358979323846 / 180.0;
+      const double hd = distance_ * std::sin(zenithRad);
+      bytes = WithXorChecksum(Format("PLTIT,HV,%.2f,M,%.2f,D,%.2f,D,%.2f,M", hd, hz_, 90.0 - zenith_, distance_));
+    }
+  }
+  if (!bytes.empty()) pty_.Send(bytes);
+}
 
 std::vector<std::string> LineInstrumentSimulator::Requests() const {
   std::lock_guard<std::mutex> guard(lock_);
@@ -148,6 +179,15 @@ void LineInstrumentSimulator::Run() {
         if (!reply.empty()) pty_.Send(reply);
         continue;
       }
+      // All Models: every byte is a one-letter request.
+      if (family_ == Family::AllModels) {
+        if (pending.empty()) break;
+        request = pending.substr(0, 1);
+        pending.erase(0, 1);
+        const std::string reply = Answer(request);
+        if (!reply.empty()) pty_.Send(reply);
+        continue;
+      }
       // A lone control byte (DC1 trigger, DC2 after measuring, a zero byte) is a request.
       if (!pending.empty() && (pending[0] == '\x11' || pending[0] == '\x12' || pending[0] == '\0') &&
           (pending.size() == 1 || pending[1] != '*')) {
@@ -178,7 +218,10 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     return reply;
   }
   if (std::find(refused_.begin(), refused_.end(), request) != refused_.end()) return {};
-  if (fault_ == Fault::None) Move(request);
+  if (fault_ == Fault::None) {
+    Move(request);
+    FollowScene();
+  }
   switch (fault_) {
     case Fault::Silent: return {};
     case Fault::Garbage: return "\x7f\xff#?!garbage\r\n";
@@ -301,7 +344,42 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
     case Family::Robotic: return RoboticTable(r);
     case Family::NewSeries:
     case Family::OldSeries: return SeriesTable(r);
+    case Family::Disto:
+      // "cfm" wakes the meter (it answers '?') or confirms the last reading (no answer).
+      if (r != "cfm") return {};
+      if (readingUnconfirmed_) {
+        readingUnconfirmed_ = false;
+        return {};
+      }
+      return "?\r\n";
+    case Family::Impulse: return r == "$PLTIT,RQ,HV" ? WithXorChecksum("PLTIT,RQ,OK") : std::string();
+    case Family::Elta: return EltaTable(r);
+    case Family::AllModels: {
+      // "e": horizontal direction and zenith as D.M.S; "a": horizontal distance, height
+      // difference and slope distance with the unit ("LM" metres).
+      int d, m, t, d2, m2, t2;
+      Split(hz_, d, m, t);
+      Split(zenith_, d2, m2, t2);
+      if (r == "e") return Format("HHD %d.%02d.%02d V%d.%02d.%02d\r", d, m, t / 10, d2, m2, t2 / 10);
+      if (r == "a") {
+        const double z = zenith_ * 3.14159265358979323846 / 180.0;
+        return Format("S %.3f %.3f 0 LM %.3f\r", distance_ * std::sin(z), distance_ * std::cos(z), distance_);
+      }
+      return {};
+    }
   }
+  return {};
+}
+
+// The Elta R Series: '|'-separated labelled blocks ("Hz 123.4530 DMS"), settings as "!K" lines
+// answered by 'Q'; angles as D.MMSS.
+std::string LineInstrumentSimulator::EltaTable(const std::string& r) {
+  const std::string angles = "Hz " + PackedDms(hz_) + " DMS |V1 " + PackedDms(zenith_) + " DMS |";
+  if (r == "FMW") return "For M5|Adr 00001|" + angles + "\r\n";
+  if (r == "FMS") return "For M5|Adr 00002|" + Format("SD %.3f m |", distance_) + angles + "\r\n";
+  if (r == "?K00a") return "!K00a|654321|\r\n";
+  if (r == "?K00A") return "!K00A| R55 2.10 |\r\n";
+  if (r.rfind("!KHz", 0) == 0 || r.rfind("!KA ", 0) == 0) return "Q\r\n";
   return {};
 }
 
@@ -385,6 +463,18 @@ double PackedToDegrees(double packed) {
 }
 }  // namespace
 
+void LineInstrumentSimulator::FollowScene() {
+  double hz = hz_, zenith = zenith_;
+  if (zenith > 180.0) {  // face 2 looks along the face-1 direction of the target
+    hz = Wrap(hz - 180.0);
+    zenith = 360.0 - zenith;
+  }
+  for (const Target& t : scene_) {
+    const double dh = std::fabs(std::remainder(hz - t.hz, 360.0));
+    if (dh < 0.01 && std::fabs(zenith - t.zenith) < 0.01) distance_ = t.distance;
+  }
+}
+
 // The pointing moves with the families' turn and set-circle requests.
 void LineInstrumentSimulator::Move(const std::string& r) {
   double a = 0, b = 0;
@@ -427,6 +517,13 @@ void LineInstrumentSimulator::Move(const std::string& r) {
     case Family::NonRobotic:
     case Family::Etx300R:
       if (r.rfind("J+", 0) == 0 && Dms7(r, 2, a)) hz_ = a;
+      break;
+    case Family::Elta:
+      // "!KHz   |   DDD.MMSS DMS "
+      if (r.rfind("!KHz", 0) == 0 && r.find('|') != std::string::npos) {
+        const double packed = std::atof(r.c_str() + r.find('|') + 1);
+        hz_ = PackedToDegrees(packed);
+      }
       break;
     case Family::NewSeries:
     case Family::OldSeries: {

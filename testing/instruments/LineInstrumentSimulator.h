@@ -2,8 +2,9 @@
 // Instruments whose requests are short text lines (or single control bytes) on a
 // pseudo-terminal: MZQ, KZR Advanced, KZR Basic, RTS/OTS, GSI Online, GSI-8 and the register
 // instruments (the trigger and servo series, the 5600), and the instruments whose requests end in
-// a checksum and ETX (Non-Robotic, 300R, NTS, Robotic) and the framed "CT" commands of the New and
-// Old Series. One table per
+// a checksum and ETX (Non-Robotic, 300R, NTS, Robotic), the framed "CT" commands of the New and
+// Old Series, the Elta R Series' labelled records, All Models' one-letter requests and the two
+// laser meters that push their readings (PushReading). One table per
 // family maps a request to its replies; the aimed target of the shared scene gives the angles
 // and the distance in the family's own number forms (packed D.MMSS, DDDMMSS integers, GSI
 // words). Faults can be injected: silence, garbage, NAK, an error reply, over-long lines, a
@@ -37,7 +38,11 @@ class LineInstrumentSimulator {
     Nts,
     Robotic,
     NewSeries,
-    OldSeries
+    OldSeries,
+    Disto,
+    Impulse,
+    Elta,
+    AllModels
   };
   enum class Fault { None, Silent, Garbage, Nak, Error, LongLine };
 
@@ -47,6 +52,9 @@ class LineInstrumentSimulator {
   // The aimed target as seen from the station: degrees and metres; tilt in degrees.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
   void SetTilt(double xDeg, double yDeg);
+  // The scene: targets as seen from the station on face 1. Once the telescope is turned to one
+  // of them (either face, within 0.01 degree) the distance measured is that target's.
+  void PlaceTarget(double hzDeg, double zenithDeg, double slopeDistance);
   // Where the telescope points (degrees): turn, relative-turn and set-circle requests move it, so
   // a following angle read returns it.
   struct Pointing {
@@ -61,6 +69,10 @@ class LineInstrumentSimulator {
   void SetNextReply(const std::string& bytes);
   // Sends bytes on its own (stream records, the remote measure key).
   void SendSpontaneous(const std::string& bytes);
+  // Laser meters: the reading of the aimed target as the meter pushes it when its key is
+  // pressed (the Disto's distance in mm; the Impulse's horizontal distance in metres). A Disto
+  // direction code (its word 50) follows when given.
+  void PushReading(int distoDirection = -1);
   std::vector<std::string> Requests() const;
   // ETX instruments: the acknowledgements received after records.
   int Acknowledgements() const;
@@ -77,7 +89,9 @@ class LineInstrumentSimulator {
   std::string Table(const std::string& request);
   std::string RoboticTable(const std::string& request);
   std::string SeriesTable(const std::string& request);
+  std::string EltaTable(const std::string& request);
   void Move(const std::string& request);  // turns and circle settings (lock_ held)
+  void FollowScene();                     // the distance of the target pointed at (lock_ held)
 
   PseudoTerminal& pty_;
   const Family family_;
@@ -87,12 +101,17 @@ class LineInstrumentSimulator {
   bool lockState_ = false;                     // the Robotic's lock digit
   double pendingHz_ = 0, pendingZenith_ = 90;  // register instruments: set, then turned to
   std::vector<std::string> refused_;
+  struct Target {
+    double hz, zenith, distance;
+  };
+  std::vector<Target> scene_;
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;
   bool distanceMode_ = false;  // ETX instruments: "C067" answers with a distance record
   std::string delayed_;        // sent on its own once delayedAt_ has passed
   std::chrono::steady_clock::time_point delayedAt_{};
-  std::vector<std::string> acks_;  // ETX instruments: acknowledgements the program wrote back
+  std::vector<std::string> acks_;    // ETX instruments: acknowledgements the program wrote back
+  bool readingUnconfirmed_ = false;  // Disto: a pushed reading "cfm" confirms
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -4,8 +4,10 @@
 // (TW_COM<n> or tw::SetComPortPath).
 //
 //   tw_tssim --protocol NAME [--aim HZ,ZENITH,DISTANCE]
-//   NAME: geocom, mzq, kzr-advanced, kzr-basic, rts, gsi-online, gsi8, trigger, 5600,
-//         non-robotic, 300r, nts, robotic, new-series, old-series
+//   NAME: geocom, 5600-robot, mzq, kzr-advanced, kzr-basic, rts, gsi-online, gsi8, trigger,
+//         5600, non-robotic, 300r, nts, robotic, new-series, old-series, disto, impulse, elta,
+//         all-models
+// The 5600 Robot is served without a remote-control handshake: it answers its registers.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "testing/instruments/Robot5600Simulator.h"
 
 namespace {
 
@@ -40,10 +43,14 @@ constexpr Named kFamilies[] = {
     {"robotic", Family::Robotic},
     {"new-series", Family::NewSeries},
     {"old-series", Family::OldSeries},
+    {"disto", Family::Disto},
+    {"impulse", Family::Impulse},
+    {"elta", Family::Elta},
+    {"all-models", Family::AllModels},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: tw_tssim --protocol NAME [--aim HZ,ZENITH,DISTANCE]\nNAME: geocom");
+  std::fprintf(stderr, "usage: tw_tssim --protocol NAME [--aim HZ,ZENITH,DISTANCE]\nNAME: geocom, 5600-robot");
   for (const Named& n : kFamilies) std::fprintf(stderr, ", %s", n.name);
   std::fprintf(stderr, "\n");
   return 2;
@@ -70,9 +77,13 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<tw::testing::GeoComSimulator> geocom;
   std::unique_ptr<LineInstrumentSimulator> line;
+  std::unique_ptr<tw::testing::Robot5600Simulator> robot;
   if (protocol == "geocom") {
     geocom = std::make_unique<tw::testing::GeoComSimulator>(pty);
     geocom->Aim(hz, zenith, distance);
+  } else if (protocol == "5600-robot") {
+    robot = std::make_unique<tw::testing::Robot5600Simulator>(pty, 40213u, nullptr);
+    robot->Aim(hz, zenith, distance);
   } else {
     for (const Named& n : kFamilies)
       if (protocol == n.name) line = std::make_unique<LineInstrumentSimulator>(pty, n.family);

@@ -12,6 +12,7 @@
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/ScriptedRuns.h"
 #include "app/rawdata/RawReader.h"
 #include "app/rawdata/TDSRaw.h"
 #include "platform/system/DevicePath.h"
@@ -26,17 +27,10 @@ namespace {
 constexpr uint32_t kFlexLine = 0x10010;
 constexpr double kHi = 1.5, kTh = 1.5;
 
-struct Xyz {
-  double n, e, z;
-};
-
 // What the instrument on station s, with its circle reading 0 towards grid north, sees of p.
 void Aim(tw::testing::GeoComSimulator& sim, const Xyz& s, const Xyz& p) {
-  const double dn = p.n - s.n, de = p.e - s.e, dv = (p.z + kTh) - (s.z + kHi);
-  const double hd = std::hypot(dn, de);
-  double az = std::atan2(de, dn) / kCalcDegToRad;
-  if (az < 0) az += 360.0;
-  sim.Aim(az, std::atan2(hd, dv) / kCalcDegToRad, std::hypot(hd, dv));
+  const Sight t = SightOf(s, p, kHi, kTh);
+  sim.Aim(t.hz, t.zenith, t.slope);
 }
 
 // The raw file's host: the instrument height, and for the re-processing the job's points (read

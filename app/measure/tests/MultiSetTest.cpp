@@ -6,6 +6,7 @@
 #include "app/measure/MultiSet.h"
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/ScriptedRuns.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/DCalc.h"
 
@@ -57,7 +58,7 @@ TEST(MultiSetTest, EveryReadingExcludedLeavesTheMeansUndefined) {
 
 namespace {
 
-class RoundsTest : public mt::MeasureTest {
+class RoundsTest : public mt::MeasureTest, public mt::DialogSteps {
  protected:
   void SetUp() override {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
@@ -70,19 +71,6 @@ class RoundsTest : public mt::MeasureTest {
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
     MeasureTest::TearDown();
-  }
-  // Each dialog shown runs the next step; a dialog without steps left is ended at once.
-  std::deque<std::function<void(CMeasureDialog&)>> steps;
-  void Drive() {
-    CMeasureDialog::SetScript([this](CMeasureDialog& d) {
-      if (steps.empty()) {
-        d.EndDialog(IDCANCEL);
-        return;
-      }
-      auto f = steps.front();
-      steps.pop_front();
-      f(d);
-    });
   }
 };
 

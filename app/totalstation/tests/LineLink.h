@@ -13,18 +13,21 @@
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
+// Maps "COM8:" to the pseudo-terminal and sets the object up for the model on it.
+inline void LinkOnCom8(tw::testing::PseudoTerminal& pty, T2& t2, T2Host& host, uint32_t code) {
+  pty.MapTo(L"COM8:");
+  t2.SetHost(&host);
+  t2.SelectModel(code);
+  T2PortSettings s;
+  s.port = 8;
+  s.baud = 38400;
+  t2.SetPortSettings(s);
+}
+
 class LineLink {
  public:
   using Family = tw::testing::LineInstrumentSimulator::Family;
-  LineLink(Family family, uint32_t code) : sim(pty, family) {
-    pty.MapTo(L"COM8:");
-    t2.SetHost(&host);
-    t2.SelectModel(code);
-    T2PortSettings s;
-    s.port = 8;
-    s.baud = 38400;
-    t2.SetPortSettings(s);
-  }
+  LineLink(Family family, uint32_t code) : sim(pty, family) { LinkOnCom8(pty, t2, host, code); }
   ~LineLink() { t2.Disconnect(); }
   LineLink(const LineLink&) = delete;
   LineLink& operator=(const LineLink&) = delete;

@@ -19,7 +19,7 @@ using tw::testing::PseudoTerminal;
 using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kMzq = 0x40001, kKzrAdvanced = 0x40002, kKzrBasic = 0x40004, kRts = 0x4000001, kGsiOnline = 0x10002,
-                   kGsi8 = 0x10004;
+                   kGsi8 = 0x10004, kElta = 0x800001, kAllModels = 0x100001;
 
 // Every family connects over a pseudo-terminal and measures the aimed target.
 TEST(LineFamilies, ConnectAndMeasurePerFamily) {
@@ -35,6 +35,8 @@ TEST(LineFamilies, ConnectAndMeasurePerFamily) {
       {"RTS/OTS", Family::Rts, kRts},
       {"GSI Online", Family::GsiOnline, kGsiOnline},
       {"GSI-8", Family::Gsi8, kGsi8},
+      {"Elta R Series", Family::Elta, kElta},
+      {"All Models", Family::AllModels, kAllModels},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
