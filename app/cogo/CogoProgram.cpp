@@ -9,6 +9,7 @@
 #include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
+#include "app/cogo/PageRotTrans.h"
 #include "app/cogo/PatternToolbar.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
@@ -155,6 +156,8 @@ void CogoProgramServices::CreateLongLived() {
 }
 
 void CogoProgramServices::DestroyLongLived() {
+  if (m_rotTrans && m_rotTrans->GetSafeHwnd()) m_rotTrans->DestroyWindow();
+  m_rotTrans.reset();
   if (m_triangle && m_triangle->GetSafeHwnd()) m_triangle->DestroyWindow();
   m_triangle.reset();
   if (m_tape && m_tape->GetSafeHwnd()) m_tape->DestroyWindow();
@@ -165,6 +168,19 @@ void CogoProgramServices::DestroyLongLived() {
   if (m_ltParam->GetSafeHwnd()) m_ltParam->DestroyWindow();
   m_ltPairs.reset();
   m_ltParam.reset();
+}
+
+CXGDialog* CogoProgramServices::GetRotTransPage() {
+  if (!m_rotTrans)
+    m_rotTrans = std::make_unique<CPageRotTrans>(m_app.IsLandscape() ? CPageRotTrans::kLandscapeTemplate
+                                                                     : CPageRotTrans::kTemplate);
+  return m_rotTrans.get();
+}
+
+CXGDialog* CogoProgramServices::RestartRotTransPage(CGridCtrl* grid) {
+  GetRotTransPage();
+  m_rotTrans->Restart(grid);
+  return m_rotTrans.get();
 }
 
 CXGDialog* CogoProgramServices::GetAreaCalcDlg() {
