@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/cogo/TemplateFile.h"
+#include "app/cogo/TemplateToolbars.h"
 #include "app/mapview/tests/MapToolsFixture.h"
 #include "tools/calc/DCalc.h"
 
@@ -280,6 +281,82 @@ TEST_F(TemplateTest, RandomTemplatesWithArcsComeBackTheSame) {
     for (size_t i = 0; i < nodes.size(); ++i)
       EXPECT_NEAR(back.Items()[i]->templatePoint->getEasting(), nodes[i].first.E, 5e-5);
   }
+}
+
+class TestSaveBar : public CTemplateSaveToolbar {
+ public:
+  CString browsed;
+  std::vector<CString> shown;
+  CString BrowseFile() override { return browsed; }
+  void ShowMessage(const CString& text) override { shown.push_back(text); }
+};
+
+TEST_F(TemplateTest, TheSaveBarKeepsEachPickOnceAndFiguresBringTheirPoints) {
+  TestSaveBar bar;
+  ASSERT_TRUE(bar.Create(frame_, CTemplateSaveToolbar::kTemplate, CBRS_BOTTOM, CTemplateSaveToolbar::kTemplate));
+  bar.Activate();
+  EXPECT_EQ(bar.GetPickMode(), 8);
+  CgPointLQ* a = Store(L"A", 0, 0, 1);
+  Store(L"B", 0, 10, 2, L"CURB");
+  bar.InputCallback(2382, static_cast<Object*>(a), 0, 2);
+  bar.InputCallback(2382, static_cast<Object*>(a), 0, 2);
+  maptools_test::Figure fig({{L"B", 0, 10, 0}, {L"GONE", 5, 5, 0}, {L"A", 0, 0, 0}});
+  bar.InputCallback(2382, fig.Node(1), 0, 3);
+  bar.InputCallback(2382, nullptr, 0, 9);
+  ASSERT_EQ(bar.Template()->Items().size(), 3u);  // A, B and the figure
+  bar.browsed = L"\\Job\\saved.tpl";
+  EXPECT_EQ(bar.Save(), 1);
+  const std::string text = ReadText("saved.tpl");
+  EXPECT_NE(text.find("  Point,A,0.0000,0.0000,1.0000,\r\n  Point,B,0.0000,10.0000,2.0000,CURB\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("    Node,GONE,Tangent\r\n"), std::string::npos);
+  bar.DestroyWindow();
+}
+
+class TestOpenBar : public CTemplateOpenToolbar {
+ public:
+  CString browsed;
+  CString BrowseFile() override { return browsed; }
+};
+
+TEST_F(TemplateTest, TheOpenBarPlacesOnlyAfterBothSteps) {
+  TestOpenBar bar;
+  ASSERT_TRUE(bar.Create(frame_, CTemplateOpenToolbar::kTemplate, CBRS_BOTTOM, CTemplateOpenToolbar::kTemplate));
+  const CString path = WriteText("open.tpl", "Points_Start\n  Point,P1,0,0,0,\n  Point,P2,10,0,0,\nPoints_End\n");
+  Store(L"REF", 100, 100, 50);
+  // Closing after step 1 creates nothing.
+  bar.browsed = path;
+  ASSERT_EQ(bar.Activate(), 1);
+  EXPECT_EQ(bar.GetStep(), 1);
+  bar.ApplyPointName(L"REF");
+  bar.Close();
+  EXPECT_EQ(points_->NameLookup(L"100"), nullptr);
+
+  ASSERT_EQ(bar.Open(path), 1);
+  bar.ApplyPointName(L"nope");
+  bar.Next();
+  EXPECT_EQ(bar.GetStep(), 1);
+  bar.ApplyPointName(L"REF");
+  bar.SetAngleText(L"no angle");
+  EXPECT_EQ(bar.GetAngle(), 0.0);
+  // P1, the first point, lies on the reference point until another is tapped.
+  EXPECT_NEAR(bar.Template()->FindPlaced(L"P2")->getNorthing(), 110, 1e-9);
+  bar.Next();
+  EXPECT_EQ(bar.GetStep(), 2);
+  bar.Next();
+  EXPECT_NEAR(points_->NameLookup(L"100")->getNorthing(), 110, 1e-9);
+  EXPECT_EQ(points_->NameLookup(L"101"), nullptr);
+  EXPECT_TRUE(bar.Template()->Items().empty());
+
+  // A tap on a marker of no template point leaves no base point: every point is stored.
+  ASSERT_EQ(bar.Open(path), 1);
+  bar.ApplyPointName(L"REF");
+  bar.Next();
+  bar.InputCallback(2382, nullptr, 987654, 0);
+  bar.Next();
+  EXPECT_NE(points_->NameLookup(L"101"), nullptr);
+  EXPECT_NE(points_->NameLookup(L"102"), nullptr);
+  bar.DestroyWindow();
 }
 
 }  // namespace
