@@ -564,6 +564,28 @@ void CPageRotTrans::Layout() {
     if (at == home) continue;
     for (size_t i = 0; i < n; ++i) OffsetControl(this, ids[i], home.x - at.x, home.y - at.y);
   }
+  // Then each group's rows fit the screen: a heading, and a label and its field per row.
+  const int labelW = std::max(60, r.Width() * 2 / 5), fieldX = r.left + 6 + labelW;
+  const int fieldW = std::max(20, static_cast<int>(r.right) - 4 - fieldX);
+  auto row = [&](int y, int label, int field) {
+    if (CWnd* l = GetDlgItem(label)) l->MoveWindow(r.left + 4, y + 3, labelW, 16);
+    if (CWnd* f = GetDlgItem(field)) f->MoveWindow(fieldX, y, fieldW, 20);
+  };
+  const int top = r.top + 28;
+  for (int heading : {2730, 2732, 2731})
+    if (CWnd* h = GetDlgItem(heading)) h->MoveWindow(r.left + 4, top, r.Width() - 8, 16);
+  row(top + 20, 2739, 995);
+  const int half = r.Width() / 2;
+  if (CWnd* b = GetDlgItem(kByAngle)) b->MoveWindow(r.left + 4, top + 44, half - 6, 18);
+  if (CWnd* b = GetDlgItem(kByAzimuths)) b->MoveWindow(r.left + half, top + 44, half - 4, 18);
+  row(top + 66, 2733, 993);
+  row(top + 66, 2736, 2738);
+  row(top + 90, 2737, 752);
+  const int shiftRows[7][2] = {{2740, 1003}, {2741, 1001}, {2734, 999}, {2735, 997},
+                               {2801, 796},  {2708, 1004}, {2709, 1005}};
+  for (int i = 0; i < 7; ++i) row(top + 20 + i * 24, shiftRows[i][0], shiftRows[i][1]);
+  row(top + 20, 2742, 991);
+  row(top + 44, 1049, 836);
   m_bLayoutDirty = 0;
 }
 
