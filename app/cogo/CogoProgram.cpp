@@ -9,9 +9,11 @@
 #include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
+#include "app/cogo/PageRotTrans.h"
 #include "app/cogo/PatternToolbar.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
+#include "app/cogo/TemplateToolbars.h"
 #include "app/cogo/TravIntersect.h"
 #include "app/cogo/TriangleDlg.h"
 #include "app/jobdata/JobDataSeams.h"
@@ -155,6 +157,8 @@ void CogoProgramServices::CreateLongLived() {
 }
 
 void CogoProgramServices::DestroyLongLived() {
+  if (m_rotTrans && m_rotTrans->GetSafeHwnd()) m_rotTrans->DestroyWindow();
+  m_rotTrans.reset();
   if (m_triangle && m_triangle->GetSafeHwnd()) m_triangle->DestroyWindow();
   m_triangle.reset();
   if (m_tape && m_tape->GetSafeHwnd()) m_tape->DestroyWindow();
@@ -165,6 +169,19 @@ void CogoProgramServices::DestroyLongLived() {
   if (m_ltParam->GetSafeHwnd()) m_ltParam->DestroyWindow();
   m_ltPairs.reset();
   m_ltParam.reset();
+}
+
+CXGDialog* CogoProgramServices::GetRotTransPage() {
+  if (!m_rotTrans)
+    m_rotTrans = std::make_unique<CPageRotTrans>(m_app.IsLandscape() ? CPageRotTrans::kLandscapeTemplate
+                                                                     : CPageRotTrans::kTemplate);
+  return m_rotTrans.get();
+}
+
+CXGDialog* CogoProgramServices::RestartRotTransPage(CGridCtrl* grid) {
+  GetRotTransPage();
+  m_rotTrans->Restart(grid);
+  return m_rotTrans.get();
 }
 
 CXGDialog* CogoProgramServices::GetAreaCalcDlg() {
@@ -181,6 +198,11 @@ int CogoProgramServices::RunMenuTool(int id) {
     CMainFrame* frame = m_app.GetMainFrame();
     return frame && frame->ActivateTravIntersect(1) ? 1 : 0;
   }
+  if (id == 19043 || id == 19044) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    if (!frame) return 0;
+    return (id == 19043 ? frame->ActivateTemplateSave(1) : frame->ActivateTemplateOpen(1)) ? 1 : 0;
+  }
   if (id == 19042) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();
@@ -196,6 +218,8 @@ std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
   if (uiMode == CBaselineToolbar::kUIMode) return std::make_unique<CBaselineToolbar>();
   if (uiMode == CAreaToolbar::kUIMode) return std::make_unique<CAreaToolbar>();
   if (uiMode == CTravIntersect::kMode) return std::make_unique<CTravIntersect>();
+  if (uiMode == CTemplateSaveToolbar::kMode) return std::make_unique<CTemplateSaveToolbar>();
+  if (uiMode == CTemplateOpenToolbar::kMode) return std::make_unique<CTemplateOpenToolbar>();
   return nullptr;
 }
 
@@ -206,12 +230,21 @@ void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* 
     baseline->Activate();
   if (auto* area = dynamic_cast<CAreaToolbar*>(bar); area && uiMode == CAreaToolbar::kUIMode) area->Activate();
   if (auto* trav = dynamic_cast<CTravIntersect*>(bar); trav && uiMode == CTravIntersect::kMode) trav->Activate();
+  if (auto* save = dynamic_cast<CTemplateSaveToolbar*>(bar); save && uiMode == CTemplateSaveToolbar::kMode)
+    save->Activate();
+  // The open bar asks for its file once it is up; with none it closes again.
+  if (auto* open = dynamic_cast<CTemplateOpenToolbar*>(bar); open && uiMode == CTemplateOpenToolbar::kMode)
+    open->PostMessage(WM_COMMAND, CTemplateOpenToolbar::kActivateCommand, 0);
 }
 
 void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
   if (auto* draw = dynamic_cast<CDrawToolbar*>(bar); draw && uiMode == CDrawToolbar::kUIMode) draw->UpdatePreview(1);
   if (auto* baseline = dynamic_cast<CBaselineToolbar*>(bar); baseline && uiMode == CBaselineToolbar::kUIMode)
     baseline->UpdatePreview(1);
+  if (auto* save = dynamic_cast<CTemplateSaveToolbar*>(bar); save && uiMode == CTemplateSaveToolbar::kMode)
+    save->UpdatePreview(1);
+  if (auto* open = dynamic_cast<CTemplateOpenToolbar*>(bar); open && uiMode == CTemplateOpenToolbar::kMode)
+    open->UpdatePreview(1);
 }
 
 CControlBar* CogoProgramServices::CreateBar(int mode, CWnd* frame) {
@@ -229,6 +262,9 @@ void CogoProgramServices::StartBar(int mode, const CString& text) {
 }
 
 void CogoProgramServices::JobClosing() {
+  if (CMainFrame* frame = m_app.GetMainFrame())
+    if (auto* open = dynamic_cast<CTemplateOpenToolbar*>(frame->GetCogoToolbar(CTemplateOpenToolbar::kMode)))
+      open->JobClosed();
   if (m_pattern) m_pattern->JobClosed();
   if (m_ltPairs) m_ltPairs->WritePairs();
   if (m_ltParam) m_ltParam->WritePending();

@@ -15,6 +15,7 @@ class CTriangleDlg;
 class CTapeDlg;
 class CAreaCalcDlg;
 class CPatternToolbar;
+class CPageRotTrans;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -82,6 +83,9 @@ class CogoProgramServices : public CCogoServices {
   CControlBar* CreateBar(int mode, CWnd* frame) override;
   void StartBar(int mode, const CString& text) override;
   CPatternToolbar* GetPatternBar() const { return m_pattern.get(); }
+  // The rotate/translate/scale page (made on first use, kept).
+  CXGDialog* GetRotTransPage() override;
+  CXGDialog* RestartRotTransPage(CGridCtrl* grid) override;
 
  private:
   CLindquayApp& m_app;
@@ -92,6 +96,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CTapeDlg> m_tape;
   std::unique_ptr<CAreaCalcDlg> m_area;
   std::unique_ptr<CPatternToolbar> m_pattern;
+  std::unique_ptr<CPageRotTrans> m_rotTrans;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

@@ -8,10 +8,7 @@
 
 #include "platform/system/Files.h"
 
-namespace {
-// One decimal number at p (sign, digits, point, exponent); false for anything else, "nan",
-// "inf" and hexadecimal numbers included.
-bool ReadNumber(const char*& p, double& out) {
+bool cogo_readDecimal(const char*& p, double& out) {
   while (*p == ' ' || *p == '\t') ++p;
   const char* start = p;
   const char* q = p;
@@ -36,7 +33,6 @@ bool ReadNumber(const char*& p, double& out) {
   p = q;
   return true;
 }
-}  // namespace
 
 bool pattern_parseLine(const char* line, double& x, double& y) {
   std::string s(line ? line : "");
@@ -45,10 +41,10 @@ bool pattern_parseLine(const char* line, double& x, double& y) {
     if (c == ',' || c == '\r' || c == '\n') c = ' ';
   const char* p = s.c_str();
   double a = 0, b = 0;
-  if (!ReadNumber(p, a)) return false;
+  if (!cogo_readDecimal(p, a)) return false;
   // The two numbers stand apart (a blank or a comma between them).
   if (*p != ' ' && *p != '\t') return false;
-  if (!ReadNumber(p, b)) return false;
+  if (!cogo_readDecimal(p, b)) return false;
   if (*p != 0 && *p != ' ' && *p != '\t') return false;
   x = a, y = b;
   return true;

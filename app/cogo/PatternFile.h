@@ -23,5 +23,8 @@ struct Pattern {
 bool pattern_read(const CString& path, std::vector<Pattern>& entries);
 // Writes the complete entries; false when the file cannot be created or written.
 bool pattern_write(const CString& path, const std::vector<Pattern>& entries);
+// One decimal number at p after blanks (sign, digits, point, exponent), p moved past it; false
+// for anything else, "nan", "inf" and hexadecimal numbers included.
+bool cogo_readDecimal(const char*& p, double& out);
 // One line's two numbers by the rules above; false when it has none.
 bool pattern_parseLine(const char* line, double& x, double& y);

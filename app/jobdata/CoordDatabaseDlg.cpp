@@ -9,6 +9,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/StoreEditHook.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/shell/CogoServices.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 #include "tools/base/LoadStr.h"
@@ -103,7 +104,11 @@ void CCgPointDBFDlg::ShowPage(int page) {
   if (m_nMode != 0) return;
   for (int i = 0; i < kButtonCount; ++i) {
     if (!m_buttons[i].GetSafeHwnd()) continue;
-    const bool onPage = i < kPrevPage ? m_nPage == 0 : (i < kRotateTranslate && m_nPage == 1);
+    bool onPage = i < kPrevPage ? m_nPage == 0 : (i < kRotateTranslate && m_nPage == 1);
+    // The offset tool is not reached from here in this build: its place on the second page
+    // holds the rotate/translate key.
+    if (i == kOffset) onPage = false;
+    if (i == kRotateTranslate) onPage = m_nPage == 1;
     m_buttons[i].ShowWindow(onPage ? SW_SHOW : SW_HIDE);
   }
 }
@@ -135,14 +140,15 @@ void CCgPointDBFDlg::OnPaint() {
     const int y = r.bottom - 1;
     int x = r.left + 1;
     for (int place = 0; place < 5; ++place) {
-      for (int i : {place, place + kPrevPage})
-        if (m_buttons[i].GetSafeHwnd()) m_buttons[i].MoveWindow(x, y, w, 32);
+      for (int i : {place, place + kPrevPage, place + kPrevPage == kOffset ? kRotateTranslate : -1})
+        if (i >= 0 && m_buttons[i].GetSafeHwnd()) m_buttons[i].MoveWindow(x, y, w, 32);
       x += w + 1;
     }
     if (m_pKeys[1]) m_pKeys[1]->MoveWindow(x, y, r.right - 1 - x, 32);
     if (m_pKeys[0]) m_pKeys[0]->ShowWindow(SW_HIDE);
-    for (int i : {kRotateTranslate, kTransform})
-      if (m_buttons[i].GetSafeHwnd()) m_buttons[i].ShowWindow(SW_HIDE);
+    if (m_buttons[kTransform].GetSafeHwnd()) m_buttons[kTransform].ShowWindow(SW_HIDE);
+    if (m_buttons[kRotateTranslate].GetSafeHwnd())
+      m_buttons[kRotateTranslate].ShowWindow(m_nPage == 1 ? SW_SHOW : SW_HIDE);
   }
   if (m_grid.GetSafeHwnd()) {
     m_grid.MoveWindow(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
@@ -170,9 +176,9 @@ BOOL CCgPointDBFDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 1158: Summary(); return TRUE;
     case 1186: ShowOnMap(); return TRUE;
     case 2800: Transform(); return TRUE;
+    case 2801: RotateTranslate(); return TRUE;
     case 1995:
-    case 2684:
-    case 2801: return TRUE;  // stake-out, offset tool and rotate/translate come later
+    case 2684: return TRUE;  // stake-out and the offset tool come later
     default: return CXGDialog::OnCommand(wParam, lParam);
   }
 }
@@ -285,6 +291,15 @@ void CCgPointDBFDlg::Transform() {
   if (!yes) return;
   access->TransformSelectedPoints(&m_grid);
   points->ResortBrowse(&m_grid);
+}
+
+void CCgPointDBFDlg::RotateTranslate() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || SelectedRows() == 0) return;
+  CXGDialog* page = app->GetCogoServices().RestartRotTransPage(&m_grid);
+  if (!page) return;
+  page->ShowModeless(1);
+  HideModeless();
 }
 
 void CCgPointDBFDlg::OnOK() {

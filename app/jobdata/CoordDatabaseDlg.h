@@ -72,6 +72,7 @@ class CCgPointDBFDlg : public CXGDialog {
   void Summary();
   void ShowOnMap();
   void Transform();
+  void RotateTranslate();
   void Close(bool postMenu);
   // The screen takes the activation back after a dialog run over it.
   void TakeBackActivation();

@@ -249,9 +249,9 @@ void CSvPnts::UndoLastPoint() {
   m_undo[kUndoCount - 1].Empty();
 }
 
-void CSvPnts::TransformSelectedPoints(CGridCtrl* grid) {
-  if (!grid || !m_pPoints || !m_pPoints->IsTableOpen()) return;
+std::vector<CString> CSvPnts::SelectedRowNames(CGridCtrl* grid) {
   std::vector<CString> names;
+  if (!grid || !m_pPoints || !m_pPoints->IsTableOpen()) return names;
   CCgPointDBLQ& table = m_pPoints->Table();
   const int rows = grid->GetRowCount();
   for (int row = 1; row < rows; ++row) {
@@ -260,7 +260,12 @@ void CSvPnts::TransformSelectedPoints(CGridCtrl* grid) {
     table.ReadName(name);
     names.push_back(name);
   }
-  TransformNamedPoints(names);
+  return names;
+}
+
+void CSvPnts::TransformSelectedPoints(CGridCtrl* grid) {
+  if (!grid || !m_pPoints || !m_pPoints->IsTableOpen()) return;
+  TransformNamedPoints(SelectedRowNames(grid));
 }
 
 int CSvPnts::TransformNamedPoints(const std::vector<CString>& names) {

@@ -79,6 +79,8 @@ class CSvPnts : public CSvPnts_LQBase {
   // (column 1 selected): the rows are resolved to names through the points table's browse
   // before any point changes, since a changed record may move in the browse's order.
   void TransformSelectedPoints(CGridCtrl* grid);
+  // The names of the points of the grid's selected rows (column 1 selected), in row order.
+  std::vector<CString> SelectedRowNames(CGridCtrl* grid);
   // Applies the local transformation to the named points (the coordinate grid resolves its
   // selected rows to names first, then re-sorts once afterwards); the number transformed.
   int TransformNamedPoints(const std::vector<CString>& names);

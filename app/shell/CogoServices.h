@@ -16,6 +16,7 @@ class CXGToolbar;
 class CLTParamDlg;
 class CLTPairsDlg;
 class CControlBar;
+class CGridCtrl;
 
 class CCogoServices {
  public:
@@ -55,4 +56,8 @@ class CCogoServices {
   // mode with the mode's start text (the pattern file's name).
   virtual CControlBar* CreateBar(int mode, CWnd* frame) { return (void)mode, (void)frame, nullptr; }
   virtual void StartBar(int mode, const CString& text) { (void)mode, (void)text; }
+  // The rotate/translate/scale page, one for the program's life (made on first use); null
+  // when there is none. Restarting hands it the coordinate grid whose selection it works on.
+  virtual CXGDialog* GetRotTransPage() { return nullptr; }
+  virtual CXGDialog* RestartRotTransPage(CGridCtrl* grid) { return (void)grid, nullptr; }
 };

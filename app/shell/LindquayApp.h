@@ -132,6 +132,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CCogoServices& GetCogoServices() { return *m_cogo; }
   // The area dialog of the COGO tools (null when they are not installed).
   CXGDialog* GetAreaCalcDlg() { return m_cogo->GetAreaCalcDlg(); }
+  CXGDialog* GetRotTransPage() { return m_cogo->GetRotTransPage(); }
   void SetCogoServices(std::unique_ptr<CCogoServices> services) {
     if (services) m_cogo = std::move(services);
   }

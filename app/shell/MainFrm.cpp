@@ -297,6 +297,8 @@ void CMainFrame::SetCmdMenu() {
   show(m_pBaselineBar.get(), m_nUIMode == 24);
   show(m_pPatternBar, m_nUIMode == 17);
   show(m_pTravBar.get(), m_nUIMode == 8);
+  show(m_pTemplateSaveBar.get(), m_nUIMode == 28);
+  show(m_pTemplateOpenBar.get(), m_nUIMode == 29);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,

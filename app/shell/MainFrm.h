@@ -134,6 +134,10 @@ class CMainFrame : public CLQBaseMainFrame {
   // return to the menu. Null when there is no such bar.
   CXGToolbar* ActivateTravIntersect(int on);
   CXGToolbar* GetTravIntersectBar() const { return m_pTravBar.get(); }
+  // UI modes 28 and 29, the template save and open bars of the COGO tools (made on first use
+  // from templates 2983 and 2986). Off returns to the mode they came over and to the menu.
+  CXGToolbar* ActivateTemplateSave(int on);
+  CXGToolbar* ActivateTemplateOpen(int on);
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -227,6 +231,8 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nPatternPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pTravBar;
   int m_nTravPrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pTemplateSaveBar, m_pTemplateOpenBar;
+  int m_nTemplateSavePrevious = 3, m_nTemplateOpenPrevious = 3;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -16,6 +16,8 @@ constexpr UINT kTravTemplate = 2032;
 constexpr UINT kDrawTemplate = 2902;
 constexpr UINT kBaselineTemplate = 2813;
 constexpr UINT kBaselineBarId = 2696;
+constexpr int kTemplateSaveMode = 28, kTemplateOpenMode = 29;
+constexpr UINT kTemplateSaveTemplate = 2983, kTemplateOpenTemplate = 2986;
 }  // namespace
 
 CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
@@ -23,18 +25,40 @@ CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
   if (uiMode == kBaselineMode) return m_pBaselineBar.get();
   if (uiMode == kAreaMode) return m_pAreaBar.get();
   if (uiMode == kTravMode) return m_pTravBar.get();
+  if (uiMode == kTemplateSaveMode) return m_pTemplateSaveBar.get();
+  if (uiMode == kTemplateOpenMode) return m_pTemplateOpenBar.get();
   return nullptr;
 }
 
 CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
   CLindquayApp* app = GetLindquayApp();
   const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode, trav = uiMode == kTravMode;
-  std::unique_ptr<CXGToolbar>& slot = draw ? m_pDrawBar : area ? m_pAreaBar : trav ? m_pTravBar : m_pBaselineBar;
-  int& previous = draw ? m_nDrawPrevious : area ? m_nAreaPrevious : trav ? m_nTravPrevious : m_nBaselinePrevious;
+  const bool save = uiMode == kTemplateSaveMode, open = uiMode == kTemplateOpenMode;
+  std::unique_ptr<CXGToolbar>& slot = draw   ? m_pDrawBar
+                                      : area ? m_pAreaBar
+                                      : trav ? m_pTravBar
+                                      : save ? m_pTemplateSaveBar
+                                      : open ? m_pTemplateOpenBar
+                                             : m_pBaselineBar;
+  int& previous = draw   ? m_nDrawPrevious
+                  : area ? m_nAreaPrevious
+                  : trav ? m_nTravPrevious
+                  : save ? m_nTemplateSavePrevious
+                  : open ? m_nTemplateOpenPrevious
+                         : m_nBaselinePrevious;
   if (!slot && on == 1 && app && GetSafeHwnd()) {
     std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
-    const UINT templ = draw ? kDrawTemplate : area ? kAreaTemplate : trav ? kTravTemplate : kBaselineTemplate;
-    const UINT id = draw ? kDrawTemplate : area ? kAreaTemplate : trav ? kTravTemplate : kBaselineBarId;
+    const UINT templ = draw   ? kDrawTemplate
+                       : area ? kAreaTemplate
+                       : trav ? kTravTemplate
+                       : save ? kTemplateSaveTemplate
+                       : open ? kTemplateOpenTemplate
+                              : kBaselineTemplate;
+    const UINT id = save || open ? templ
+                    : draw       ? kDrawTemplate
+                    : area       ? kAreaTemplate
+                    : trav       ? kTravTemplate
+                                 : kBaselineBarId;
     if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
   }
   CXGToolbar* bar = slot.get();
@@ -80,4 +104,17 @@ CXGToolbar* CMainFrame::ActivateTravIntersect(int on) {
     PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
   return nullptr;
+}
+
+// The template bars: off goes back to the mode they came over and to the menu.
+CXGToolbar* CMainFrame::ActivateTemplateSave(int on) {
+  CXGToolbar* bar = SwitchCogoBar(kTemplateSaveMode, on, nullptr, nullptr);
+  if (on != 1 && m_pTemplateSaveBar) PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  return bar;
+}
+
+CXGToolbar* CMainFrame::ActivateTemplateOpen(int on) {
+  CXGToolbar* bar = SwitchCogoBar(kTemplateOpenMode, on, nullptr, nullptr);
+  if (on != 1 && m_pTemplateOpenBar) PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  return bar;
 }

@@ -229,6 +229,14 @@ BOOL CMenuApp::DataManagementMenu() {
       frame->PostMessage(WM_COMMAND, 1573, 0);
       return FALSE;
     }
+    // The template bars stay up over the map; the menus come back when they close.
+    if (chosen == 3 || chosen == 4) {
+      CLindquayApp* app = GetLindquayApp();
+      if (app && app->GetCogoServices().RunMenuTool(chosen == 3 ? 19043 : 19044)) {
+        m_bReturnToMenu = 1;
+        return FALSE;
+      }
+    }
     // The cut sheet report runs modally and comes back to this menu.
     if (chosen == 2) {
       CLindquayApp* app = GetLindquayApp();

@@ -16,6 +16,7 @@
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
+#include "app/cogo/PageRotTrans.h"
 #include "app/cogo/TriangleDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/system/DevicePath.h"
@@ -156,6 +157,12 @@ int main(int argc, char** argv) {
     // Without a job: names would be refused with a message as the focus leaves them.
     Timed<CTapeDlg> dlg(nullptr);
     dlg.DoModal();
+    return 0;
+  }
+  if (screen.rfind("rottrans", 0) == 0) {
+    Timed<CPageRotTrans> page(CPageRotTrans::kTemplate);
+    page.SetMode(screen == "rottrans-shift" ? 1 : screen == "rottrans-scale" ? 2 : 0);
+    page.DoModal();
     return 0;
   }
   if (screen == "triangle") {

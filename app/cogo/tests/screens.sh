@@ -12,7 +12,7 @@ top="$(cd "$here/../../.." && pwd)"
 mkdir -p "$out"
 demo="$build/app/cogo/tw_cogo_demo"
 cmake --build "$build" --target tw_cogo_demo >/dev/null
-for screen in lt-pairs lt-pair lt-params triangle tape; do
+for screen in lt-pairs lt-pair lt-params triangle tape rottrans rottrans-shift rottrans-scale; do
   "$top/testing/screenshot.sh" "$demo" "$out/$screen.png" 240x320 "$screen" 240 320 6000
 done
 TW_WM=openbox "$top/testing/screenshot.sh" "$demo" "$out/lt-pairs-wm.png" 240x320 lt-pairs 240 320 6000
