@@ -104,6 +104,9 @@ void CStakeBar::StartPointStake(const PNT* target, AlignmentLQ* alignment, int r
   m_nav.alignment = alignment;
   m_nav.mode = StakeNavState::kPoint;
   m_nav.relativeToAlignment = 0;
+  // The stake settings belong to an alignment: a plain point keeps none of the last one's (an
+  // offset stake still belongs to its slope stake).
+  if (!alignment && !m_offsetPending) m_nav.alignStake = AlignmentStake{};
   if (alignment) {
     m_nav.relativeToAlignment = 1;
     m_pointText.Empty();
@@ -166,6 +169,7 @@ void CStakeBar::StartValueStake(double elevation) {
   m_nav.mode = StakeNavState::kElevation;
   m_nav.elevationValue = elevation;
   m_nav.alignment = nullptr;
+  m_nav.alignStake = AlignmentStake{};
   m_returnToPoints = m_returnToLine = 0;
   crds_initPnt(&m_nav.position);
   crds_initPnt(&m_nav.target);

@@ -118,10 +118,9 @@ class StakeHost {
   virtual void EndPointPick() {}
   // The job point of that name, when it is to be staked out (role 2), becomes staked out (3).
   virtual void MarkPointStaked(const CString& name) { (void)name; }
-  // The current surface's elevation; false without a surface or off it.
-  virtual bool SurfaceZ(double easting, double northing, double* z) {
-    return (void)easting, (void)northing, (void)z, false;
-  }
+  // The current surface's elevation (the surface engine's, on CurrentSurfaceName); false without
+  // a surface or off it.
+  virtual bool SurfaceZ(double easting, double northing, double* z);
   // The store point dialog: 1 stored (the record then holds the stored point), else 2.
   virtual int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
     return (void)record, (void)flags, (void)obs, 2;

@@ -4,13 +4,16 @@
 // graphics, and the portrait bottom row.
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/SurfaceLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/stakeout/AlignStakeDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
+#include "surface/api/kv.h"
 #include "tools/model/PntList2D.h"
 
 using namespace stakeout_test;
@@ -159,4 +162,73 @@ TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {
   CString caption;
   dlg->GetKey(1)->GetWindowText(caption);
   EXPECT_TRUE(caption.IsEmpty());
+}
+
+// Surface mode: the design elevation comes from the current surface, the stake bar's cut/fill
+// against the surface where the rod stands, and a plain point staked afterwards no longer
+// measures against the surface. The surface is the plane z = 10 + 0.05 E + 0.01 N, so the
+// triangulated surface interpolates it exactly.
+TEST_F(AlignStakeDlgTest, SurfaceModeDesignAndCutFillComeFromTheCurrentSurface) {
+  auto plane = [](double e, double n) { return 10.0 + 0.05 * e + 0.01 * n; };
+  SurfacesLQ* group = new SurfacesLQ(&doc().surfaces());
+  group->setName(L"Ground");
+  doc().surfaces().SetAt(L"Ground", group);
+  auto* ground = new SurfaceLQ(group);
+  ground->setName(L"Ground Plane");
+  ground->setSourceType(SurfaceLQ::kFromFile);
+  group->surfaces().SetAt(L"Ground Plane", ground);
+  ground->AddUserSurface();
+  kvAddListStart(ground->getNameChar());
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 20; ++j) kvAddListPnt(-50.0 + i * 10.0, j * 10.0, plane(-50.0 + i * 10.0, j * 10.0));
+  kvAddListEnd();
+  ground->setSurfaceLoaded(true);
+  map.surfaceName = ground->getNameChar();
+
+  AlignmentLQ* a = Road();
+  a->useSections = 0;
+  a->useSurface = 1;
+  ASSERT_EQ(mgr->OpenAlignStakeScreen(a, 1), 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  AlignStakeCalc& c = dlg->Calc();
+  dlg->SetDlgItemText(CAlignStakeDlg::kStation, L"50");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStation, EN_KILLFOCUS), 0);
+  dlg->SetDlgItemText(CAlignStakeDlg::kSectionOffset, L"3");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kSectionOffset, EN_KILLFOCUS), 0);
+  const double e = c.SignedStakeOffset();
+  ASSERT_NEAR(std::fabs(e), 3.0, 1e-9);
+  EXPECT_NEAR(c.designElev, plane(e, 50.0), 1e-6);
+
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_EQ(Bar().Nav().alignStake.surfaceCutFill, 1);
+  Bar().GoLive();
+  struct Case {
+    double e, n, z;
+    double cutFill;  // undefined off the surface
+  } cases[] = {
+      {2.0, 60.0, 15.0, 15.0 - plane(2.0, 60.0)},  // cut
+      {-7.5, 12.5, 9.0, 9.0 - plane(-7.5, 12.5)},  // fill
+      {80.0, 60.0, 15.0, kNullValue},              // off the surface
+  };
+  for (const Case& k : cases) {
+    Bar().UpdateNavigation(k.n, k.e, k.z);
+    if (IsDefinedValue(k.cutFill)) {
+      EXPECT_NEAR(Bar().Nav().cutFill, k.cutFill, 1e-6) << k.e;
+      EXPECT_NEAR(Bar().Nav().target.Z, plane(k.e, k.n), 1e-6) << k.e;
+    } else {
+      EXPECT_FALSE(IsDefinedValue(Bar().Nav().cutFill));
+      EXPECT_FALSE(IsDefinedValue(Bar().Nav().target.Z));
+    }
+  }
+  Bar().EndNavigation();
+
+  // A plain point afterwards: its own elevation, not the surface's.
+  const PNT target = Pt(5.0, 50.0, 30.0, L"P1");
+  mgr->ActivateStakeBar(1, &target, nullptr, 0, 0, 0.0, 0.0);
+  Bar().GoLive();
+  Bar().UpdateNavigation(50.0, 5.0, 31.0);
+  EXPECT_NEAR(Bar().Nav().cutFill, 1.0, 1e-9);
+  EXPECT_NEAR(Bar().Nav().target.Z, 30.0, 1e-9);
+  Bar().EndNavigation();
 }
