@@ -85,6 +85,12 @@ class StakeHost {
   }
   // The main frame's map with a return bar; returning shows the caller again.
   virtual void ShowMapFor(CWnd* caller) { (void)caller; }
+  // The main frame's section view bar shown or hidden (UI mode 22 and back to 7): the key of its
+  // drawing segment when shown, else 0. FitSectionView fits its camera to the box and redraws.
+  virtual long ShowSectionView(int on) { return (void)on, 0; }
+  virtual void FitSectionView(double minX, double maxX, double minY, double maxY) {
+    (void)minX, (void)maxX, (void)minY, (void)maxY;
+  }
   // The application's current surface (the engine's name), empty when none.
   virtual std::string CurrentSurfaceName() { return std::string(); }
 

@@ -125,6 +125,13 @@ class RecordingHost : public StakeHost {
     return true;
   }
   std::string CurrentSurfaceName() override { return surfaceName; }
+  long ShowSectionView(int on) override {
+    sectionShows.push_back(on);
+    return on ? sectionKey : 0;
+  }
+  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
+    sectionFits.push_back({minX, maxX, minY, maxY});
+  }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
     storeFlags.push_back(flags);
     stored.push_back(*record);
@@ -209,6 +216,9 @@ class RecordingHost : public StakeHost {
   std::vector<CString> listStaked, pointsStaked;
   double surfaceZ = kNullValue;
   std::string surfaceName;
+  long sectionKey = 0;
+  std::vector<int> sectionShows;
+  std::vector<std::vector<double>> sectionFits;
   std::vector<unsigned> storeFlags;
   std::vector<PNT> stored;
   int storeAnswer = 1;
