@@ -25,6 +25,7 @@
 #include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/tests/RoadSections.h"
 #include "app/rawdata/CSVViewerDlg.h"
 #include "app/stakeout/CutSheetRpt.h"
 #include "app/stakeout/StkLineDlg.h"
@@ -97,21 +98,8 @@ AlignmentLQ* DemoRoad() {
   const PNT from = Point(L"", 100, 100, 0, L""), to = Point(L"", 100, 300, 0, L"");
   a->coordGeoms().First()->AddLine(&from, &to);
   a->setLength(a->GeometryLength());
-  for (const auto& [sta, pairs] : {std::pair<double, const wchar_t*>{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"},
-                                   {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}}) {
-    auto* section = new CrossSectLQ(a->crossSects());
-    section->setSta(sta);
-    auto* surface = new CrossSectSurfLQ(section);
-    surface->setName(L"Design");
-    surface->setDesc(L"top");
-    auto* list = new PntList2D(surface);
-    list->OnEndElement(pairs);
-    surface->getPntList2D().AddTail(list);
-    section->surfaces().AddTail(surface);
-    a->crossSects()->crossSections().AddTail(section);
-  }
-  a->useSections = 1;
-  a->sectionLabel = L"Design (top)";
+  stakeout_test::AddDesignSections(
+      a, {{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"}, {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}});
   return a;
 }
 

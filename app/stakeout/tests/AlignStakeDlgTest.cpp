@@ -12,6 +12,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/stakeout/AlignStakeDlg.h"
+#include "app/stakeout/tests/RoadSections.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "surface/api/kv.h"
 #include "tools/model/PntList2D.h"
@@ -44,21 +45,8 @@ class AlignStakeDlgTest : public StakeTest {
   // A road due north, 200 long, with sections at 100 and 120 under "Design (top)".
   AlignmentLQ* Road() {
     AlignmentLQ* a = Lines({P(0, 0), P(0, 200)});
-    for (const auto& [sta, pairs] : {std::pair<double, const wchar_t*>{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"},
-                                     {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}}) {
-      auto* section = new CrossSectLQ(a->crossSects());
-      section->setSta(sta);
-      auto* surface = new CrossSectSurfLQ(section);
-      surface->setName(L"Design");
-      surface->setDesc(L"top");
-      auto* list = new PntList2D(surface);
-      list->OnEndElement(pairs);
-      surface->getPntList2D().AddTail(list);
-      section->surfaces().AddTail(surface);
-      a->crossSects()->crossSections().AddTail(section);
-    }
-    a->useSections = 1;
-    a->sectionLabel = L"Design (top)";
+    stakeout_test::AddDesignSections(
+        a, {{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"}, {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}});
     return a;
   }
   MapHost map;
