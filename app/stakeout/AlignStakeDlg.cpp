@@ -260,7 +260,9 @@ void CAlignStakeDlg::Stake(int slope) {
   if (GetSafeHwnd()) HideModeless();
   ClearStakeGraphics();
   StakeNavState& nav = m_mgr.Bar().Nav();
+  nav.alignStake = AlignmentStake{};
   nav.alignStake.slopeStaking = slope;
+  nav.alignStake.surfaceCutFill = m_calc.Settings().surfaceOn;
   nav.alignStake.stakeStation = out.station;
   nav.alignStake.offsetStake = out.offset;
   nav.alignStake.hingeElevation = slope ? out.hinge.Z : m_calc.Settings().centreLineElev;

@@ -6,10 +6,12 @@
 #include <cwchar>
 
 #include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/CrossSectsLQ.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Controls.h"
+#include "platform/graphics/db/HC.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/SlopeStake.h"
 #include "tools/calc/TsCalc.h"
@@ -104,6 +106,9 @@ void CStakeBar::StartPointStake(const PNT* target, AlignmentLQ* alignment, int r
   m_nav.alignment = alignment;
   m_nav.mode = StakeNavState::kPoint;
   m_nav.relativeToAlignment = 0;
+  // The stake settings belong to an alignment: a plain point keeps none of the last one's (an
+  // offset stake still belongs to its slope stake).
+  if (!alignment && !m_offsetPending) m_nav.alignStake = AlignmentStake{};
   if (alignment) {
     m_nav.relativeToAlignment = 1;
     m_pointText.Empty();
@@ -166,6 +171,7 @@ void CStakeBar::StartValueStake(double elevation) {
   m_nav.mode = StakeNavState::kElevation;
   m_nav.elevationValue = elevation;
   m_nav.alignment = nullptr;
+  m_nav.alignStake = AlignmentStake{};
   m_returnToPoints = m_returnToLine = 0;
   crds_initPnt(&m_nav.position);
   crds_initPnt(&m_nav.target);
@@ -322,7 +328,52 @@ void CStakeBar::RefreshDisplay() {
   ComputeDeltas();
   SetCaption();
   DrawStaking(0);
+  DrawSectionView();
   RefreshControls();
+}
+
+void CStakeBar::ShowSectionView(int on) {
+  m_sectionView = m_mgr.Host().ShowSectionView(on ? 1 : 0);
+  if (m_sectionView) DrawSectionView();
+}
+
+void CStakeBar::DrawSectionView() {
+  if (!m_sectionView) return;
+  const StakeSectionView v = stake_sectionView(m_nav, m_mgr.Settings());
+  if (!v.drawn) return;
+  HC_Open_Segment_By_Key(m_sectionView);
+  HC_Flush_Contents(".", "geometry, subsegments");
+  HC_Set_Color("markers=blue,lines=blue");
+  HC_Set_Marker_Symbol("[*]");
+  HC_Set_Marker_Size(3.0);
+  m_nav.alignStake.sectionSurface->DrawSection(1.0);
+  HC_Open_Segment("current");
+  HC_Set_Marker_Symbol("(*)");
+  HC_Set_Color("markers=black");
+  HC_Set_Marker_Size(5.0);
+  if (v.hasTarget) HC_Insert_Marker(v.targetOffset, v.targetElev, 0.0);
+  HC_Close_Segment();
+  if (v.hasPosition) {
+    if (Def(v.hingeElev)) {
+      HC_Open_Segment("cutfill");
+      HC_Set_Color("lines=black");
+      HC_Set_Line_Pattern("- -");
+      HC_Insert_Line(v.hingeOffset, v.hingeElev, 0.0, v.cutEnd[0], v.cutEnd[1], 0.0);
+      HC_Insert_Line(v.hingeOffset, v.hingeElev, 0.0, v.fillEnd[0], v.fillEnd[1], 0.0);
+      HC_Close_Segment();
+    }
+    HC_Open_Segment("position");
+    HC_Set_Marker_Symbol(v.onTarget ? "(*)" : "()");
+    HC_Set_Color("markers=red");
+    HC_Insert_Marker(v.positionOffset, v.positionElev, 0.0);
+    HC_Close_Segment();
+  }
+  HC_Open_Segment("cl");
+  HC_Set_Color("lines=black");
+  HC_Insert_Line(0.0, v.clLow, 0.0, 0.0, v.clHigh, 0.0);
+  HC_Close_Segment();
+  HC_Close_Segment();
+  m_mgr.Host().FitSectionView(v.minOffset, v.maxOffset, v.minElev, v.maxElev);
 }
 
 void CStakeBar::OnSettingsChanged(int ok) {
@@ -334,6 +385,7 @@ void CStakeBar::OnSettingsChanged(int ok) {
   }
   m_mgr.Host().RedrawArrow();
   m_mgr.Host().UpdateMap();
+  DrawSectionView();
 }
 
 // --- commands -----------------------------------------------------------------------------------
@@ -348,6 +400,10 @@ void CStakeBar::EndNavigation() {
   host.SetMapRotation(0.0, CString());
   slopestk_done();
   host.FlushNavTool();
+  if (m_sectionView) {
+    host.ShowSectionView(0);
+    m_sectionView = 0;
+  }
   if (!m_offsetStarting) host.SetStakeMode(0);
   if (GetSafeHwnd()) KillTimer(kTimer);
   host.SetMapMessage(CString());
@@ -889,7 +945,7 @@ BOOL CStakeBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kSettings: OpenSettings(); return TRUE;
     case kInfo: OnInfo(); return TRUE;
     case kSlope: ToggleSlopeStaking(m_btnSlope.GetSafeHwnd() ? m_btnSlope.GetCheck() : 0); return TRUE;
-    case kSection: return TRUE;  // the section view comes with alignment stake-out
+    case kSection: ShowSectionView(m_btnSection.GetSafeHwnd() ? m_btnSection.GetCheck() : 0); return TRUE;
     case kPages:
       if (code == CBN_SELCHANGE) {
         auto* list = static_cast<CComboBox*>(GetDlgItem(kPages));

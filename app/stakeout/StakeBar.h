@@ -67,6 +67,10 @@ class CStakeBar : public CXGToolbar {
   void SetCaption();
   void ShowCaption();
   void DrawStaking(int clearOnly);
+  // The section view on or off (the section button), and its drawing while it is shown.
+  void ShowSectionView(int on);
+  void DrawSectionView();
+  long SectionView() const { return m_sectionView; }
   void ComputeTurnTo();
   // The pages of the current mode, in list order.
   std::vector<int> Pages() const;
@@ -114,6 +118,7 @@ class CStakeBar : public CXGToolbar {
   int m_buttonsMade = 0;
   int m_layoutNeeded = 1;
   int m_lastSound = 0;
+  long m_sectionView = 0;  // the section view bar's drawing segment while shown
   double m_savedCut = 0.0, m_savedFill = 0.0;
   CBtn m_btnStore, m_btnEnd, m_btnZoom, m_btnSection, m_btnSettings, m_btnSlope, m_btnInfo;
 

@@ -85,6 +85,12 @@ class StakeHost {
   }
   // The main frame's map with a return bar; returning shows the caller again.
   virtual void ShowMapFor(CWnd* caller) { (void)caller; }
+  // The main frame's section view bar shown or hidden (UI mode 22 and back to 7): the key of its
+  // drawing segment when shown, else 0. FitSectionView fits its camera to the box and redraws.
+  virtual long ShowSectionView(int on) { return (void)on, 0; }
+  virtual void FitSectionView(double minX, double maxX, double minY, double maxY) {
+    (void)minX, (void)maxX, (void)minY, (void)maxY;
+  }
   // The application's current surface (the engine's name), empty when none.
   virtual std::string CurrentSurfaceName() { return std::string(); }
 
@@ -118,10 +124,9 @@ class StakeHost {
   virtual void EndPointPick() {}
   // The job point of that name, when it is to be staked out (role 2), becomes staked out (3).
   virtual void MarkPointStaked(const CString& name) { (void)name; }
-  // The current surface's elevation; false without a surface or off it.
-  virtual bool SurfaceZ(double easting, double northing, double* z) {
-    return (void)easting, (void)northing, (void)z, false;
-  }
+  // The current surface's elevation (the surface engine's, on CurrentSurfaceName); false without
+  // a surface or off it.
+  virtual bool SurfaceZ(double easting, double northing, double* z);
   // The store point dialog: 1 stored (the record then holds the stored point), else 2.
   virtual int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
     return (void)record, (void)flags, (void)obs, 2;

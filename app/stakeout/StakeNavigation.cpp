@@ -1,5 +1,6 @@
 #include "app/stakeout/StakeNavigation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -503,4 +504,55 @@ StakeRows stake_rows(StakeNavState& st, const StakeoutSettings& settings, CSurve
     default: break;
   }
   return m.rows;
+}
+
+StakeSectionView stake_sectionView(const StakeNavState& st, const StakeoutSettings& settings) {
+  StakeSectionView v;
+  const CrossSectSurfLQ* surface = st.alignStake.sectionSurface;
+  if (!surface) return v;
+  v.drawn = 1;
+  const double kBig = 1e300;
+  double minO = kBig, maxO = -kBig, minE = kBig, maxE = -kBig;
+  for (int i = 0; i < surface->getCount(); ++i) {
+    double o = 0, e = 0;
+    if (!surface->getOffsetElevAt(i, &o, &e) || !Def(o) || !Def(e)) continue;
+    minO = std::min(minO, o), maxO = std::max(maxO, o);
+    minE = std::min(minE, e), maxE = std::max(maxE, e);
+  }
+  // An empty range takes the defaults.
+  if (minO == kBig) minO = maxO > -kBig ? -maxO : -50.0;
+  if (maxO == -kBig) maxO = minO + 100.0;
+  if (minE == kBig) minE = maxE > -kBig ? -20.0 : -10.0;
+  if (maxE == -kBig) maxE = 20.0;
+  if (minE == maxE) minE -= 1.0, maxE += 1.0;
+
+  AlignmentLQ* a = st.alignment;
+  double s = 0, o = 0;
+  if (a && crds_xyDefined(&st.target) && Def(st.target.Z) && a->getStationOffset(&s, &o, &st.target, 0)) {
+    v.hasTarget = 1;
+    v.targetOffset = o, v.targetElev = st.target.Z;
+  }
+  const PNT& pos = st.position;
+  double po = 0, ho = 0;
+  if (a && crds_xyDefined(&pos) && Def(pos.Z) && a->getStationOffset(&s, &po, &pos, 0)) {
+    v.hasPosition = 1;
+    v.positionOffset = po, v.positionElev = pos.Z;
+    v.onTarget = st.onTarget;
+    const double side = po < 0.0 ? -1.0 : 1.0;
+    minO = std::min(minO, po), maxO = std::max(maxO, po);
+    minE = std::min(minE, pos.Z), maxE = std::max(maxE, pos.Z);
+    if (crds_xyDefined(&st.hinge) && Def(st.hinge.Z) && a->getStationOffset(&s, &ho, &st.hinge, 0)) {
+      // Beyond the hinge the box starts at the hinge: the slope is what matters there.
+      if (std::fabs(po) > std::fabs(ho)) (side > 0 ? minO : maxO) = ho;
+      v.hingeOffset = ho, v.hingeElev = st.hinge.Z;
+      v.cutEnd[0] = ho + settings.cutSlope * side * 5000.0, v.cutEnd[1] = st.hinge.Z + 5000.0;
+      v.fillEnd[0] = ho + settings.fillSlope * side * 5000.0, v.fillEnd[1] = st.hinge.Z - 5000.0;
+    } else {
+      v.hingeOffset = v.hingeElev = kNullValue;
+    }
+  }
+  const double range = maxE - minE;
+  v.clLow = minE - 20.0 * range, v.clHigh = maxE + 20.0 * range;
+  v.minOffset = minO, v.maxOffset = maxO, v.minElev = minE, v.maxElev = maxE;
+  return v;
 }

@@ -115,3 +115,20 @@ struct StakeRows {
 // angleTolerance in arc seconds.
 StakeRows stake_rows(StakeNavState& st, const StakeoutSettings& settings, CSurveyUtility& unit, double tolerance,
                      double angleTolerance);
+
+// The slope stake's section view: the section surface as an offset/elevation profile, the
+// plotting box, the cut and fill lines from the hinge, the rod's position and the centre line.
+// Offsets are signed (negative left of the alignment).
+struct StakeSectionView {
+  int drawn = 0;  // 1 when the alignment has a section surface to show
+  double minOffset = 0, maxOffset = 0, minElev = 0, maxElev = 0;
+  int hasTarget = 0;  // the design point (catch point) in the section
+  double targetOffset = 0, targetElev = 0;
+  int hasPosition = 0;  // the rod's position with elevation, and the slope lines from the hinge
+  double positionOffset = 0, positionElev = 0;
+  int onTarget = 0;
+  double hingeOffset = 0, hingeElev = 0;
+  double cutEnd[2] = {0, 0}, fillEnd[2] = {0, 0};  // offset, elevation
+  double clLow = 0, clHigh = 0;                    // the centre line's vertical extent
+};
+StakeSectionView stake_sectionView(const StakeNavState& st, const StakeoutSettings& settings);

@@ -18,13 +18,17 @@
 #include "app/jobdata/ZonesLQ.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/MapToolsProgram.h"
+#include "app/mapview/NDCControl.h"
 #include "app/mapview/TextDlg.h"
+#include "app/mapview/ViewControlDlg.h"
 #include "app/rawdata/CSVViewerDlg.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapBars.h"
 #include "app/shell/Prompt.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkLineDlg.h"
@@ -126,8 +130,11 @@ class StakeProgramHost : public StakeHost {
   void RedrawArrow() override {
     if (NDCView* v = app_.GetNDCView()) v->DrawPositionArrow(1, 0, 0, 0, 0, 0);
   }
+  // Through the view-control bar, so that its display-mode buttons show the mode; the view itself
+  // before the frame made the bar.
   void SetModelDisplayMode(int mode) override {
-    if (NDCView* v = app_.GetNDCView()) v->SetModelDisplayMode(mode, 0);
+    if (CViewControlDlg* bar = tw::mapview::ViewControlBar()) bar->SetModelDisplayMode(mode);
+    else if (NDCView* v = app_.GetNDCView()) v->SetModelDisplayMode(mode, 0);
   }
   NDCModel* Model() {
     NDCView* v = app_.GetNDCView();
@@ -165,6 +172,18 @@ class StakeProgramHost : public StakeHost {
   }
   void ShowMapFor(CWnd* caller) override {
     if (CMainFrame* frame = app_.GetMainFrame()) frame->ShowMapViewBar(1, dynamic_cast<CXGDialog*>(caller));
+  }
+  long ShowSectionView(int on) override {
+    CMainFrame* frame = app_.GetMainFrame();
+    return frame ? frame->ShowSectionView(on) : 0;
+  }
+  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
+    CMainFrame* frame = app_.GetMainFrame();
+    CNDCSectionViewbar* bar = frame ? frame->GetSectionViewBar() : nullptr;
+    auto* view = bar ? dynamic_cast<CNDCControl*>(bar->GetDlgItem(CNDCSectionViewbar::kView)) : nullptr;
+    if (!view) return;
+    view->FitVolume(minX, maxX, minY, maxY, 0.05, 0);
+    view->Redraw();
   }
   std::string CurrentSurfaceName() override {
     SurfaceLQ* surface = app_.m_pCurrentSurface;
@@ -303,9 +322,11 @@ class StakeInstrumentProgram : public StakeInstrumentSeam {
   int CanTurn() override { return Ts() && t2models::CanTurn(Ts()->ModelCopy()) ? 1 : 0; }
   int CanSetHorizontalAngle() override { return Ts() && t2models::CanSetHorizontalAngle(Ts()->ModelCopy()) ? 1 : 0; }
   int Measure(TSObservation* obs, int kind) override { return Ts() && obs ? Ts()->Measure(*obs, kind) : 0; }
-  int TurnTo(double hz, double v) override { return Ts() ? Ts()->TurnBy(hz, v, 0) : 0; }
-  // The total-station link has no circle-setting command yet: refused.
-  int SetHorizontalAngle(double) override { return 0; }
+  // The turn-to values are the readings to aim at, not differences from the present ones.
+  int TurnTo(double hz, double v) override { return Ts() && Ts()->IsConnected() ? Ts()->TurnTo(hz, v, 0) : 0; }
+  int SetHorizontalAngle(double reading) override {
+    return Ts() && Ts()->IsConnected() ? Ts()->SetHorizontalAngle(reading) : 0;
+  }
   double HorizontalAngleTolerance() override { return Ts() ? Ts()->CurrentProfile().toleranceHorzAngle : 0.0; }
   unsigned ModelCode() override { return Ts() ? Ts()->ModelCode() : 0; }
   int LastPoint(PNT* out) override { return Ts() && Ts()->IsConnected() ? Ts()->GetLastPoint(out) : 0; }
@@ -322,7 +343,8 @@ class StakeInstrumentProgram : public StakeInstrumentSeam {
   G2* g2_;
 };
 
-// Station set-up has not landed: no station, and only a GNSS stake-out needs none.
+// Until the program installs the survey manager's station: no station, and only a GNSS stake-out
+// needs none.
 class StakeStationProgram : public StakeStationSeam {
  public:
   explicit StakeStationProgram(CLindquayApp& app) : app_(app) {}

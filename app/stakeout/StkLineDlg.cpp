@@ -8,6 +8,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/rawdata/Figures.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/base/SegmentPnt.h"
 
@@ -122,6 +123,8 @@ void CStkLineDlg::OnOK() {
   if (!m_line) return;
   if (CFigures::FindSegmentAt(m_line, m_station, m_offset, &target) != 1) return;
   stake_buildLineAlignment(*m_work, m_line);
+  // The work alignment has no stake settings of its own: none left from an alignment stake-out.
+  m_mgr.Bar().Nav().alignStake = AlignmentStake{};
   Hide();
   m_mgr.ActivateStakeBar(1, &target, m_work.get(), 0, 1, m_station, m_offset);
 }
@@ -129,6 +132,8 @@ void CStkLineDlg::OnOK() {
 void CStkLineDlg::OnStakeLine() {
   if (!m_line) return;
   stake_buildLineAlignment(*m_work, m_line);
+  // The work alignment has no stake settings of its own: none left from an alignment stake-out.
+  m_mgr.Bar().Nav().alignStake = AlignmentStake{};
   Hide();
   m_mgr.ActivateStakeBarLine(1, m_work.get(), 0);
 }

@@ -14,6 +14,7 @@
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StkPntDlg.h"
+#include "surface/api/kv.h"
 
 namespace {
 // Whether the alignment still belongs to the job's model.
@@ -232,3 +233,11 @@ void StkManager::ActivateStakeBarValue(int on, double elevation) {
 }
 
 CString StakeHost::Text(int id) { return ShellText(static_cast<UINT>(id)); }
+
+bool StakeHost::SurfaceZ(double easting, double northing, double* z) {
+  const std::string name = CurrentSurfaceName();
+  double v = 0.0;
+  if (name.empty() || kvGetZ(name.c_str(), easting, northing, &v) != 1) return false;
+  *z = v;
+  return true;
+}

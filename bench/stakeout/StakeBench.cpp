@@ -2,9 +2,10 @@
 //   step     stake_navigate + stake_rows per fix (user-interface thread CPU) in point stake-out
 //            with reference modes 0, 1, 2, 4 and 7, a point relative to an alignment, alignment
 //            stake-out with crossings and slope staking, on a 10 km alignment of 500 elements
-//            (lines and arcs)
+//            (lines and arcs), and cut/fill against a surface of 10^6 points, walked twice (the
+//            engine builds its lookup tables lazily on the first walk)
 //   floor    the neighbour calls the alignment step makes, timed bare: getStationOffset, two
-//            getIntersect and slopestk_pnt
+//            getIntersect, slopestk_pnt and kvGetZ
 //   staoff   getStationOffset on alignments of 100, 500 and 1,000 elements
 //   mailbox  1,200 fixes at 20 Hz from a worker into the bar's mailbox with a consumer taking
 //            them as a user-interface loop would: fixes coalesced, post-to-step latency (p50,
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "tools/calc/DCalc.h"
 #include "tools/calc/SlopeStake.h"
 #include "tools/model/SegmentKit.h"
+#include "surface/api/kv.h"
 
 namespace {
 
@@ -76,8 +79,12 @@ class Nav : public StakeNavServices {
     *out = name == L"B" ? P(5200, 300) : P(4800, -300);
     return true;
   }
-  bool SurfaceZ(double, double, double*) override { return false; }
+  // The current surface for surface cut/fill (none until the bench made it).
+  bool SurfaceZ(double e, double n, double* z) override {
+    return !surface.empty() && kvGetZ(surface.c_str(), e, n, z) == 1;
+  }
   int InstrumentType() override { return 2; }
+  std::string surface;
 };
 
 // A heading-east alignment of lines 30 m long and arcs, about 20 m each, from (0, 0).
@@ -154,8 +161,34 @@ int main(int argc, char** argv) {
       {"point relative to alignment", StakeNavState::kPoint, 0, 1, 0},
       {"alignment with crossings", StakeNavState::kAlignment, 0, 0, 0},
       {"alignment, slope staking", StakeNavState::kAlignment, 0, 0, 1},
+      {"point, surface cut/fill, cold", StakeNavState::kPoint, 0, 1, 2},
+      {"point, surface cut/fill, warm", StakeNavState::kPoint, 0, 1, 2},
   };
   Nav sv;
+  // A surface of 10^6 points (a 1000 by 1000 grid, gently sloping) under the whole walk.
+  {
+    double minE = 1e300, maxE = -1e300, minN = 1e300, maxN = -1e300;
+    for (const PNT& p : walk)
+      minE = std::min(minE, p.E), maxE = std::max(maxE, p.E), minN = std::min(minN, p.N), maxN = std::max(maxN, p.N);
+    minE -= 50, maxE += 50, minN -= 50, maxN += 50;
+    const auto t0 = Clock::now();
+    kvAddUserSurface(L"BenchGround");
+    kvAddListStart("BenchGround");
+    for (int i = 0; i < 1000; ++i)
+      for (int j = 0; j < 1000; ++j) {
+        const double e = minE + (maxE - minE) * i / 999.0, n = minN + (maxN - minN) * j / 999.0;
+        kvAddListPnt(e, n, 100.0 + 0.001 * e + 0.002 * n + 0.1 * std::sin(e / 7.0));
+      }
+    kvAddListEnd();
+    const double built = Us(t0, Clock::now()) / 1e6;
+    double z = 0;
+    sv.surface = "BenchGround";
+    // The first lookup builds the engine's lookup tables of the surface once.
+    const auto t1 = Clock::now();
+    const int ok = kvGetZ(sv.surface.c_str(), walk[0].E, walk[0].N, &z);
+    std::printf("surface: 10^6 points built in %.1f s, first lookup %.2f s (%s)\n", built, Us(t1, Clock::now()) / 1e6,
+                ok ? "on it" : "off it");
+  }
   std::printf("%-30s %12s\n", "step", "us per fix");
   for (const Case& c : cases) {
     StakeoutSettings s;
@@ -169,7 +202,8 @@ int main(int argc, char** argv) {
     st.mode = c.mode;
     st.alignment = c.mode == StakeNavState::kAlignment || c.relative ? road : nullptr;
     st.relativeToAlignment = c.relative;
-    st.slopeStaking = c.slope;
+    st.slopeStaking = c.slope == 1;
+    st.alignStake.surfaceCutFill = c.slope == 2;
     st.page = c.relative ? 3 : 1;
     st.alignStake.stakeStation = 4000.0;
     road->getPntAtStationOffset(&st.hinge, 4000.0, 6.0, 0);
@@ -205,8 +239,14 @@ int main(int argc, char** argv) {
     for (const PNT& p : walk) slopestk_pnt(&p);
     const double sl = Us(t0, Clock::now()) / fixes;
     slopestk_done();
-    std::printf("floor: getStationOffset %.1f us, two getIntersect %.1f us, slopestk_pnt %.2f us; sum %.1f us\n", so,
-                xs, sl, so + xs + sl);
+    double z = 0;
+    t0 = Clock::now();
+    for (const PNT& p : walk) kvGetZ(sv.surface.c_str(), p.E, p.N, &z);
+    const double gz = Us(t0, Clock::now()) / fixes;
+    std::printf(
+        "floor: getStationOffset %.1f us, two getIntersect %.1f us, slopestk_pnt %.2f us, kvGetZ %.2f us; "
+        "sum %.1f us\n",
+        so, xs, sl, gz, so + xs + sl + gz);
   }
 
   // Station and offset by alignment size.

@@ -1,10 +1,11 @@
 // Shows one stake-out screen in a real window for a look at it, on a small job of three points
 // with a receiver delivering fixes; it closes by itself after the given time.
-//   tw_stake_demo <points|bar|bar2|elevation|info|report|height> [milliseconds]
+//   tw_stake_demo <points|bar|bar2|elevation|info|report|height|align|alignwide> [milliseconds]
 //                 [fix: easting northing elevation]
 // "bar" stakes point 10 (100, 200, 5.000) on the deltas page, "bar2" on the direction and
 // distance page, "elevation" the design elevation 5.000, and feeds the fix (default: 0.8 m
-// away).
+// away). "align" shows the alignment stake-out screen on a road 200 m due north with two cross
+// sections (portrait; "alignwide" landscape, for a 640x480 display).
 
 #include <cstdlib>
 #include <cstring>
@@ -12,17 +13,25 @@
 #include <map>
 #include <string>
 
+#include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/GeometryLQ.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/TextDlg.h"
+#include "app/stakeout/AlignStakeDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/tests/RoadSections.h"
 #include "app/rawdata/CSVViewerDlg.h"
 #include "app/stakeout/CutSheetRpt.h"
 #include "app/stakeout/StkLineDlg.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/base/SegmentPnt.h"
+#include "tools/model/PntList2D.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
@@ -49,6 +58,7 @@ class DemoHost : public StakeHost {
   CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
   CWnd* MainWindow() override { return frame; }
   int InstrumentType() override { return 4; }
+  int IsLandscape() override { return landscape; }
   int ShowText(const CString& title, const CString& text, int keys) override {
     Timed<CTextDlg> dlg(frame);
     if (keys == 1) {
@@ -68,12 +78,30 @@ class DemoHost : public StakeHost {
   TSC_STAT* State() override { return &state_; }
 
   CWnd* frame = nullptr;
+  int landscape = 0;
 
  private:
   CLindquayApp& app_;
   std::map<std::wstring, PNT> points_;
   TSC_STAT state_{};
 };
+
+// A road 200 m due north from (100, 100) with sections under "Design (top)" at 100 and 120.
+AlignmentLQ* DemoRoad() {
+  LXDocLQ& doc = theLXDoc();
+  auto* group = new Alignments(&doc.alignments());
+  group->setName(L"Road");
+  doc.alignments().SetAt(L"Road", group);
+  auto* a = new AlignmentLQ(nullptr);
+  a->AttachNew(group, L"Road");
+  a->setStaStart(0.0);
+  const PNT from = Point(L"", 100, 100, 0, L""), to = Point(L"", 100, 300, 0, L"");
+  a->coordGeoms().First()->AddLine(&from, &to);
+  a->setLength(a->GeometryLength());
+  stakeout_test::AddDesignSections(
+      a, {{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"}, {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}});
+  return a;
+}
 
 struct DemoReceiver : StakeInstrumentSeam {
   int ReceiverConnected() override { return 1; }
@@ -99,10 +127,13 @@ int main(int argc, char** argv) {
   tw::testing::StartFramework();
   auto* app = new CLindquayApp;
   app->SetProgramFolder(L"\\Programs");
-  app->SetScreenSize(480, 640);
+  const bool wide = screen == "alignwide";
+  if (wide) app->SetScreenSize(640, 480);
+  else app->SetScreenSize(480, 640);
   app->GetSurveyUtility().m_nLengthUnit = 1;
 
   DemoHost host(*app);
+  host.landscape = wide ? 1 : 0;
   DemoReceiver receiver;
   DemoStation station;
   StkManager mgr;
@@ -151,11 +182,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto* frame = new CFrameWnd;
-  frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 480, 640));
+  frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                wide ? CRect(0, 0, 640, 480) : CRect(0, 0, 480, 640));
   host.frame = frame;
   mgr.SetParentWindow(frame);
   if (screen == "points") {
     mgr.StakePoint(&target);
+  } else if (screen == "align" || wide) {
+    theLXDoc().Init(0);
+    mgr.OpenAlignStakeScreen(DemoRoad(), 1);
   } else if (screen == "line" || screen == "linebar") {
     // A figure north 60 m, then east 40 m.
     static figure_rec fig;

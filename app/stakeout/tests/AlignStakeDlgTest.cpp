@@ -4,13 +4,17 @@
 // graphics, and the portrait bottom row.
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/SurfaceLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/stakeout/AlignStakeDlg.h"
+#include "app/stakeout/tests/RoadSections.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
+#include "surface/api/kv.h"
 #include "tools/model/PntList2D.h"
 
 using namespace stakeout_test;
@@ -41,21 +45,8 @@ class AlignStakeDlgTest : public StakeTest {
   // A road due north, 200 long, with sections at 100 and 120 under "Design (top)".
   AlignmentLQ* Road() {
     AlignmentLQ* a = Lines({P(0, 0), P(0, 200)});
-    for (const auto& [sta, pairs] : {std::pair<double, const wchar_t*>{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"},
-                                     {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}}) {
-      auto* section = new CrossSectLQ(a->crossSects());
-      section->setSta(sta);
-      auto* surface = new CrossSectSurfLQ(section);
-      surface->setName(L"Design");
-      surface->setDesc(L"top");
-      auto* list = new PntList2D(surface);
-      list->OnEndElement(pairs);
-      surface->getPntList2D().AddTail(list);
-      section->surfaces().AddTail(surface);
-      a->crossSects()->crossSections().AddTail(section);
-    }
-    a->useSections = 1;
-    a->sectionLabel = L"Design (top)";
+    stakeout_test::AddDesignSections(
+        a, {{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"}, {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}});
     return a;
   }
   MapHost map;
@@ -159,4 +150,73 @@ TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {
   CString caption;
   dlg->GetKey(1)->GetWindowText(caption);
   EXPECT_TRUE(caption.IsEmpty());
+}
+
+// Surface mode: the design elevation comes from the current surface, the stake bar's cut/fill
+// against the surface where the rod stands, and a plain point staked afterwards no longer
+// measures against the surface. The surface is the plane z = 10 + 0.05 E + 0.01 N, so the
+// triangulated surface interpolates it exactly.
+TEST_F(AlignStakeDlgTest, SurfaceModeDesignAndCutFillComeFromTheCurrentSurface) {
+  auto plane = [](double e, double n) { return 10.0 + 0.05 * e + 0.01 * n; };
+  SurfacesLQ* group = new SurfacesLQ(&doc().surfaces());
+  group->setName(L"Ground");
+  doc().surfaces().SetAt(L"Ground", group);
+  auto* ground = new SurfaceLQ(group);
+  ground->setName(L"Ground Plane");
+  ground->setSourceType(SurfaceLQ::kFromFile);
+  group->surfaces().SetAt(L"Ground Plane", ground);
+  ground->AddUserSurface();
+  kvAddListStart(ground->getNameChar());
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 20; ++j) kvAddListPnt(-50.0 + i * 10.0, j * 10.0, plane(-50.0 + i * 10.0, j * 10.0));
+  kvAddListEnd();
+  ground->setSurfaceLoaded(true);
+  map.surfaceName = ground->getNameChar();
+
+  AlignmentLQ* a = Road();
+  a->useSections = 0;
+  a->useSurface = 1;
+  ASSERT_EQ(mgr->OpenAlignStakeScreen(a, 1), 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  AlignStakeCalc& c = dlg->Calc();
+  dlg->SetDlgItemText(CAlignStakeDlg::kStation, L"50");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStation, EN_KILLFOCUS), 0);
+  dlg->SetDlgItemText(CAlignStakeDlg::kSectionOffset, L"3");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kSectionOffset, EN_KILLFOCUS), 0);
+  const double e = c.SignedStakeOffset();
+  ASSERT_NEAR(std::fabs(e), 3.0, 1e-9);
+  EXPECT_NEAR(c.designElev, plane(e, 50.0), 1e-6);
+
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
+  ASSERT_TRUE(Bar().IsActive());
+  EXPECT_EQ(Bar().Nav().alignStake.surfaceCutFill, 1);
+  Bar().GoLive();
+  struct Case {
+    double e, n, z;
+    double cutFill;  // undefined off the surface
+  } cases[] = {
+      {2.0, 60.0, 15.0, 15.0 - plane(2.0, 60.0)},  // cut
+      {-7.5, 12.5, 9.0, 9.0 - plane(-7.5, 12.5)},  // fill
+      {80.0, 60.0, 15.0, kNullValue},              // off the surface
+  };
+  for (const Case& k : cases) {
+    Bar().UpdateNavigation(k.n, k.e, k.z);
+    if (IsDefinedValue(k.cutFill)) {
+      EXPECT_NEAR(Bar().Nav().cutFill, k.cutFill, 1e-6) << k.e;
+      EXPECT_NEAR(Bar().Nav().target.Z, plane(k.e, k.n), 1e-6) << k.e;
+    } else {
+      EXPECT_FALSE(IsDefinedValue(Bar().Nav().cutFill));
+      EXPECT_FALSE(IsDefinedValue(Bar().Nav().target.Z));
+    }
+  }
+  Bar().EndNavigation();
+
+  // A plain point afterwards: its own elevation, not the surface's.
+  const PNT target = Pt(5.0, 50.0, 30.0, L"P1");
+  mgr->ActivateStakeBar(1, &target, nullptr, 0, 0, 0.0, 0.0);
+  Bar().GoLive();
+  Bar().UpdateNavigation(50.0, 5.0, 31.0);
+  EXPECT_NEAR(Bar().Nav().cutFill, 1.0, 1e-9);
+  EXPECT_NEAR(Bar().Nav().target.Z, 30.0, 1e-9);
+  Bar().EndNavigation();
 }

@@ -34,6 +34,8 @@ class FakeNav : public StakeNavServices {
   }
   int InstrumentType() override { return type; }
   void RotateMap(double azimuth, int label) override { rotations.push_back({azimuth, label}); }
+  bool MapFollow() override { return follow; }
+  void CenterOn(const PNT& p) override { centred.push_back(p); }
 
   bool hasStation = true;
   PNT station = Pt(0, 0, 100);
@@ -41,6 +43,8 @@ class FakeNav : public StakeNavServices {
   double surface = kNullValue;
   int type = 4;
   std::vector<std::pair<double, int>> rotations;
+  bool follow = false;
+  std::vector<PNT> centred;
 };
 
 struct DeltaCase {
@@ -153,6 +157,19 @@ TEST(StakeNavigation, NothingHappensWhileNotLiveAndAnUndefinedPositionLeavesValu
   EXPECT_FALSE(IsDefinedValue(st.distance));
   EXPECT_FALSE(IsDefinedValue(st.deltaAlong));
   EXPECT_EQ(s.refMode, 1);  // an undefined position uses north for this step only
+
+  // Map follow: each live, defined position centres the map; none without the switch, none
+  // for an undefined position, none while not live.
+  stake_navigate(st, s, sv, 20, 10, 10);
+  EXPECT_TRUE(sv.centred.empty());
+  sv.follow = true;
+  stake_navigate(st, s, sv, 20, 10, 10);
+  stake_navigate(st, s, sv, kNullValue, kNullValue, kNullValue);
+  st.live = 0;
+  stake_navigate(st, s, sv, 30, 10, 10);
+  ASSERT_EQ(sv.centred.size(), 1u);
+  EXPECT_EQ(sv.centred[0].E, 10.0);
+  EXPECT_EQ(sv.centred[0].N, 20.0);
 }
 
 TEST(StakeNavigation, TheMapTurnsOnlyBeyondFiveDegreesMeasuredAcrossNorth) {

@@ -6,12 +6,15 @@
 #include <sstream>
 #include <thread>
 
+#include "app/jobdata/CrossSectsLQ.h"
 #include "app/rawdata/RawReader.h"
 #include "app/rawdata/tests/FakeRawHost.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "testing/PeerTool.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
+#include "platform/graphics/db/HC.h"
 #include "tools/calc/SlopeStake.h"
+#include "tools/model/PntList2D.h"
 
 using namespace stakeout_test;
 
@@ -497,4 +500,63 @@ TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
   EXPECT_EQ(Bar().MailPending(), 0);
   EXPECT_TRUE(Bar().IsActive());
   EXPECT_EQ(host.settingsOpened, (std::vector<int>{1, 1, 1, 1}));
+}
+
+// The slope stake's section view: shown by the section button, fitted to the section at first,
+// then grown to the rod and started at the hinge once the rod is beyond it, with the cut and
+// fill lines from the hinge and the rod's marker; hidden when navigation ends.
+TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
+  host.instType = 4;
+  AlignmentLQ* a = Lines({Pt(1000, 0), Pt(1000, 200)});
+  auto* section = new CrossSectLQ(a->crossSects());
+  section->setSta(50.0);
+  auto* surface = new CrossSectSurfLQ(section);
+  auto* list = new PntList2D(surface);
+  list->OnEndElement(L"-5 99 0 100 5 99");
+  surface->getPntList2D().AddTail(list);
+  section->surfaces().AddTail(surface);
+  a->crossSects()->crossSections().AddTail(section);
+  S().cutSlope = 2.0;
+  S().fillSlope = 3.0;
+  StakeNavState& nav = Bar().Nav();
+  nav.alignStake.slopeStaking = 1;
+  nav.alignStake.stakeStation = 50.0;
+  nav.alignStake.sectionSurface = surface;
+  nav.hinge = Pt(1005, 50, 99);
+  host.sectionKey = HC_KCreate_Segment("/stake bar section view");
+  Bar().StartAlignmentStake(a, -1, 1);
+  Bar().GoLive();
+  Bar().ShowSectionView(1);
+  ASSERT_EQ(host.sectionShows, std::vector<int>{1});
+  ASSERT_EQ(host.sectionFits.size(), 1u);
+  EXPECT_EQ(host.sectionFits[0], (std::vector<double>{-5, 5, 99, 100}));
+
+  struct Case {
+    double east, elev;
+    std::vector<double> box;
+  } cases[] = {
+      {1003.0, 99.5, {-5, 5, 99, 100}},  // between the alignment and the hinge: the section's box
+      {1012.0, 97.0, {5, 12, 97, 100}},  // beyond the hinge: from the hinge out to the rod
+  };
+  for (const Case& c : cases) {
+    Bar().UpdateNavigation(50.0, c.east, c.elev);
+    ASSERT_FALSE(host.sectionFits.empty());
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(host.sectionFits.back()[i], c.box[i], 1e-9) << c.east << " " << i;
+    const StakeSectionView v = stake_sectionView(Bar().Nav(), S());
+    EXPECT_NEAR(v.positionOffset, c.east - 1000.0, 1e-9);
+    EXPECT_NEAR(v.hingeOffset, 5.0, 1e-9);
+    EXPECT_NEAR(v.cutEnd[0], 5.0 + 2.0 * 5000.0, 1e-9);
+    EXPECT_NEAR(v.cutEnd[1], 99.0 + 5000.0, 1e-9);
+    EXPECT_NEAR(v.fillEnd[0], 5.0 + 3.0 * 5000.0, 1e-9);
+    EXPECT_NEAR(v.fillEnd[1], 99.0 - 5000.0, 1e-9);
+    EXPECT_NEAR(v.clHigh - v.clLow, 41.0 * (c.box[3] - c.box[2]), 1e-9);
+  }
+  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/position"), 1);
+  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/cutfill"), 2);
+  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/cl"), 1);
+
+  Bar().EndNavigation();
+  EXPECT_EQ(host.sectionShows, (std::vector<int>{1, 0}));
+  EXPECT_EQ(Bar().SectionView(), 0);
+  HC_Delete_By_Key(host.sectionKey);
 }

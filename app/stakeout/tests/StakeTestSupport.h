@@ -118,10 +118,19 @@ class RecordingHost : public StakeHost {
   void ResetStakeOrder() override { ++orderResets; }
   void MarkStaked(const PNT& design) override { listStaked.push_back(design.name); }
   void MarkPointStaked(const CString& name) override { pointsStaked.push_back(name); }
-  bool SurfaceZ(double, double, double* z) override {
-    if (!IsDefinedValue(surfaceZ)) return false;
+  // A fixed surface elevation when set, else the surface engine's on surfaceName.
+  bool SurfaceZ(double e, double n, double* z) override {
+    if (!IsDefinedValue(surfaceZ)) return StakeHost::SurfaceZ(e, n, z);
     *z = surfaceZ;
     return true;
+  }
+  std::string CurrentSurfaceName() override { return surfaceName; }
+  long ShowSectionView(int on) override {
+    sectionShows.push_back(on);
+    return on ? sectionKey : 0;
+  }
+  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
+    sectionFits.push_back({minX, maxX, minY, maxY});
   }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
     storeFlags.push_back(flags);
@@ -206,6 +215,10 @@ class RecordingHost : public StakeHost {
   int listOrder = 0, orderResets = 0;
   std::vector<CString> listStaked, pointsStaked;
   double surfaceZ = kNullValue;
+  std::string surfaceName;
+  long sectionKey = 0;
+  std::vector<int> sectionShows;
+  std::vector<std::vector<double>> sectionFits;
   std::vector<unsigned> storeFlags;
   std::vector<PNT> stored;
   int storeAnswer = 1;

@@ -2,7 +2,8 @@
 # Pictures of the stake-out screens in a virtual display (testing/screenshot.sh, one run of the
 # stake-out demo each): the stake points screen, the stake bar on its deltas, direction and
 # elevation pages with a fix outside and inside the tolerance, the stake information and stake
-# height dialogs and the store report. Needs xvfb-run and ImageMagick's import.
+# height dialogs, the store report and the alignment stake-out screen in portrait and landscape.
+# Needs xvfb-run and ImageMagick's import.
 #   app/stakeout/tests/stake_screens.sh <build dir> [output folder]
 set -euo pipefail
 build="${1:?build directory}"
@@ -34,3 +35,5 @@ shot cutsheet cutsheet 5000
 shot viewer viewer 5000
 shot line line 5000
 shot line_bar linebar 5000 102.0 160.0 0
+shot align align 5000
+TW_DEVICE_ROOT="$device" "$root/testing/screenshot.sh" "$demo" "$out/align_wide.png" 640x480 alignwide 5000
