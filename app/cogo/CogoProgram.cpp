@@ -9,6 +9,8 @@
 #include "app/cogo/DrawToolbar.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
+#include "app/cogo/ParcelTool.h"
+#include "app/cogo/ParcelsDlg.h"
 #include "app/cogo/PatternToolbar.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
@@ -159,6 +161,8 @@ void CogoProgramServices::DestroyLongLived() {
   m_triangle.reset();
   if (m_tape && m_tape->GetSafeHwnd()) m_tape->DestroyWindow();
   m_tape.reset();
+  if (m_parcels && m_parcels->GetSafeHwnd()) m_parcels->DestroyWindow();
+  m_parcels.reset();
   if (!m_ltParam) return;
   if (g_transform.load() == m_ltParam.get()) g_transform.store(nullptr);
   if (m_ltPairs && m_ltPairs->GetSafeHwnd()) m_ltPairs->DestroyWindow();
@@ -185,6 +189,11 @@ int CogoProgramServices::RunMenuTool(int id) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();
   }
+  if (id == 1913) {
+    if (!m_parcels) m_parcels = std::make_unique<CParcelsDlg>(nullptr);
+    m_parcels->Open();
+    return 1;
+  }
   if (id != 19021) return 0;
   if (!m_triangle) m_triangle = std::make_unique<CTriangleDlg>(nullptr);
   m_triangle->ShowModeless(1);
@@ -196,6 +205,7 @@ std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
   if (uiMode == CBaselineToolbar::kUIMode) return std::make_unique<CBaselineToolbar>();
   if (uiMode == CAreaToolbar::kUIMode) return std::make_unique<CAreaToolbar>();
   if (uiMode == CTravIntersect::kMode) return std::make_unique<CTravIntersect>();
+  if (uiMode == CParcelTool::kUIMode) return std::make_unique<CParcelTool>();
   return nullptr;
 }
 
@@ -206,6 +216,10 @@ void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* 
     baseline->Activate();
   if (auto* area = dynamic_cast<CAreaToolbar*>(bar); area && uiMode == CAreaToolbar::kUIMode) area->Activate();
   if (auto* trav = dynamic_cast<CTravIntersect*>(bar); trav && uiMode == CTravIntersect::kMode) trav->Activate();
+  if (auto* parcel = dynamic_cast<CParcelTool*>(bar); parcel && uiMode == CParcelTool::kUIMode) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    parcel->Activate(frame ? frame->GetToolParcel() : nullptr);
+  }
 }
 
 void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
@@ -230,6 +244,9 @@ void CogoProgramServices::StartBar(int mode, const CString& text) {
 
 void CogoProgramServices::JobClosing() {
   if (m_pattern) m_pattern->JobClosed();
+  if (m_parcels) m_parcels->JobClosed();
+  if (CMainFrame* frame = m_app.GetMainFrame())
+    if (auto* parcel = dynamic_cast<CParcelTool*>(frame->GetCogoToolbar(CParcelTool::kUIMode))) parcel->JobClosed();
   if (m_ltPairs) m_ltPairs->WritePairs();
   if (m_ltParam) m_ltParam->WritePending();
 }

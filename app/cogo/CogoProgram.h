@@ -15,6 +15,7 @@ class CTriangleDlg;
 class CTapeDlg;
 class CAreaCalcDlg;
 class CPatternToolbar;
+class CParcelsDlg;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -71,8 +72,10 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
-  // The traverse and intersection (UI mode 8), drawing (16), area (23) and baseline (24) tool
-  // bars over the map.
+  // The parcels list (command 1913; made on first use, kept).
+  CParcelsDlg* GetParcelsDlg() const { return m_parcels.get(); }
+  // The traverse and intersection (UI mode 8), drawing (16), parcel (20), area (23) and
+  // baseline (24) tool bars over the map.
   std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) override;
   void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) override;
   void EndMapToolbar(int uiMode, CXGToolbar* bar) override;
@@ -92,6 +95,7 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CTapeDlg> m_tape;
   std::unique_ptr<CAreaCalcDlg> m_area;
   std::unique_ptr<CPatternToolbar> m_pattern;
+  std::unique_ptr<CParcelsDlg> m_parcels;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

@@ -35,14 +35,16 @@ class CCogoServices {
   virtual CLTPairsDlg* LTPairsDlg() { return nullptr; }
   // The job closes: what the tools still owe its raw file is written.
   virtual void JobClosing() {}
-  // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
+  // The tools' commands of the menus (and the main frame's 1913, the parcels list): 1 when the
+  // tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
   // The map tool bars of the COGO tools by the main frame's UI mode (8 traverse and
-  // intersection, 16 drawing, 23 area, 24 baseline):
+  // intersection, 16 drawing, 20 parcel, 23 area, 24 baseline):
   // a new bar, not yet created (the frame creates it and keeps it); null when there is none.
   virtual std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) { return (void)uiMode, nullptr; }
   // The frame has switched to the bar's mode: the bar starts (the drawing tool on a start point
-  // or at the end of a figure, either may be null).
+  // or at the end of a figure, either may be null; the parcel tool on the frame's
+  // GetToolParcel).
   virtual void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) {
     (void)uiMode, (void)bar, (void)start, (void)figure;
   }

@@ -21,11 +21,13 @@ IMPLEMENT_DYNCREATE(CMainFrame, CLQBaseMainFrame)
 
 namespace {
 constexpr UINT kCoordinateDatabaseCommand = 1573;
-}
+constexpr UINT kParcelsListCommand = 1913;
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(ID_RETURN_TO_MENU, OnReturnToMenu)
   ON_COMMAND(kCoordinateDatabaseCommand, OnCoordinateDatabase)
+  ON_COMMAND(kParcelsListCommand, OnParcelsList)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
   ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
                              OnUpdatePopupItem)
@@ -297,6 +299,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pBaselineBar.get(), m_nUIMode == 24);
   show(m_pPatternBar, m_nUIMode == 17);
   show(m_pTravBar.get(), m_nUIMode == 8);
+  show(m_pParcelBar.get(), m_nUIMode == 20);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,
@@ -428,7 +431,7 @@ CString CMainFrame::ToolbarHelpPage(int mode) {
                                    L"Point_Patterns.htm",
                                    L"Inverse.htm",
                                    L"Map_Select_Toolbar.htm",
-                                   nullptr,
+                                   L"Parcels_(XML).htm",
                                    nullptr,
                                    L"Alignment_Slope_Staking.htm",
                                    L"Area.htm",

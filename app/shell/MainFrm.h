@@ -15,6 +15,7 @@ class CMapViewBar;
 class CNDCSectionViewbar;
 class CXGDialog;
 class Object;
+class ParcelLQ;
 struct segment_pnt;
 struct figure_rec;
 
@@ -134,6 +135,14 @@ class CMainFrame : public CLQBaseMainFrame {
   // return to the menu. Null when there is no such bar.
   CXGToolbar* ActivateTravIntersect(int on);
   CXGToolbar* GetTravIntersectBar() const { return m_pTravBar.get(); }
+  // UI mode 20, the parcel tool bar of the COGO tools on a tapped parcel (made on first use from
+  // template 2028 along the bottom edge). Off returns to the mode it came over. Null when there
+  // is no such bar.
+  CXGToolbar* ActivateParcelTool(int on, ParcelLQ* parcel);
+  // The parcel the parcel tool is being started on (null outside that start).
+  ParcelLQ* GetToolParcel() const { return m_pToolParcel; }
+  // Command 1913: the parcels list of the COGO tools, shown modeless.
+  void OnParcelsList();
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -227,6 +236,9 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nPatternPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pTravBar;
   int m_nTravPrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pParcelBar;
+  int m_nParcelPrevious = 3;
+  ParcelLQ* m_pToolParcel = nullptr;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

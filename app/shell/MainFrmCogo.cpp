@@ -1,5 +1,6 @@
-// The main frame's switches of the COGO tools' map bars: the drawing tool (UI mode 16), the
-// area tool (UI mode 23) and the baseline tool (UI mode 24). The bars come from the COGO tools (CCogoServices), made on first
+// The main frame's switches of the COGO tools' map bars: the traverse and intersection tool (UI
+// mode 8), the drawing tool (UI mode 16), the parcel tool (UI mode 20), the area tool (UI mode
+// 23) and the baseline tool (UI mode 24), and the parcels list. The bars come from the COGO tools (CCogoServices), made on first
 // use along the bottom edge and kept until the frame goes.
 
 #include "app/shell/CogoServices.h"
@@ -16,6 +17,9 @@ constexpr UINT kTravTemplate = 2032;
 constexpr UINT kDrawTemplate = 2902;
 constexpr UINT kBaselineTemplate = 2813;
 constexpr UINT kBaselineBarId = 2696;
+constexpr int kParcelMode = 20;
+constexpr UINT kParcelTemplate = 2028;
+constexpr int kParcelsListCommand = 1913;
 }  // namespace
 
 CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
@@ -23,18 +27,36 @@ CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
   if (uiMode == kBaselineMode) return m_pBaselineBar.get();
   if (uiMode == kAreaMode) return m_pAreaBar.get();
   if (uiMode == kTravMode) return m_pTravBar.get();
+  if (uiMode == kParcelMode) return m_pParcelBar.get();
   return nullptr;
 }
 
 CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
   CLindquayApp* app = GetLindquayApp();
   const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode, trav = uiMode == kTravMode;
-  std::unique_ptr<CXGToolbar>& slot = draw ? m_pDrawBar : area ? m_pAreaBar : trav ? m_pTravBar : m_pBaselineBar;
-  int& previous = draw ? m_nDrawPrevious : area ? m_nAreaPrevious : trav ? m_nTravPrevious : m_nBaselinePrevious;
+  const bool parcel = uiMode == kParcelMode;
+  std::unique_ptr<CXGToolbar>& slot = draw     ? m_pDrawBar
+                                      : area   ? m_pAreaBar
+                                      : trav   ? m_pTravBar
+                                      : parcel ? m_pParcelBar
+                                               : m_pBaselineBar;
+  int& previous = draw     ? m_nDrawPrevious
+                  : area   ? m_nAreaPrevious
+                  : trav   ? m_nTravPrevious
+                  : parcel ? m_nParcelPrevious
+                           : m_nBaselinePrevious;
   if (!slot && on == 1 && app && GetSafeHwnd()) {
     std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
-    const UINT templ = draw ? kDrawTemplate : area ? kAreaTemplate : trav ? kTravTemplate : kBaselineTemplate;
-    const UINT id = draw ? kDrawTemplate : area ? kAreaTemplate : trav ? kTravTemplate : kBaselineBarId;
+    const UINT templ = draw     ? kDrawTemplate
+                       : area   ? kAreaTemplate
+                       : trav   ? kTravTemplate
+                       : parcel ? kParcelTemplate
+                                : kBaselineTemplate;
+    const UINT id = draw     ? kDrawTemplate
+                    : area   ? kAreaTemplate
+                    : trav   ? kTravTemplate
+                    : parcel ? kParcelTemplate
+                             : kBaselineBarId;
     if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
   }
   CXGToolbar* bar = slot.get();
@@ -80,4 +102,16 @@ CXGToolbar* CMainFrame::ActivateTravIntersect(int on) {
     PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
   return nullptr;
+}
+
+// The parcel tool starts on the tapped parcel, which the COGO tools read while the bar starts.
+CXGToolbar* CMainFrame::ActivateParcelTool(int on, ParcelLQ* parcel) {
+  m_pToolParcel = on == 1 ? parcel : nullptr;
+  CXGToolbar* bar = SwitchCogoBar(kParcelMode, on, nullptr, nullptr);
+  m_pToolParcel = nullptr;
+  return bar;
+}
+
+void CMainFrame::OnParcelsList() {
+  if (CLindquayApp* app = GetLindquayApp()) app->GetCogoServices().RunMenuTool(kParcelsListCommand);
 }
