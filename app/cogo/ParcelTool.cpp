@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/cogo/ParcelsDlg.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
@@ -33,31 +34,12 @@ CMainFrame* Frame() { return tw::mapview::ToolsFrame(); }
 CParcelTool::CParcelTool() = default;
 CParcelTool::~CParcelTool() = default;
 
-ParcelLQ* CParcelTool::Parcel() const {
-  if (m_group.IsEmpty() || m_name.IsEmpty()) return nullptr;
-  ParcelsLQ* group = theLXDoc().parcels().Find(m_group);
-  return group ? group->parcels().Find(m_name) : nullptr;
-}
+ParcelLQ* CParcelTool::Parcel() const { return CParcelsDlg::Resolve(m_group, m_name); }
 
 void CParcelTool::Activate(ParcelLQ* parcel) {
   m_group.Empty();
   m_name.Empty();
-  // The names the parcel is kept under in the job's document.
-  ParcelsCollectionLQ& groups = theLXDoc().parcels();
-  for (POSITION pos = parcel ? groups.GetStartPosition() : nullptr; pos && m_name.IsEmpty();) {
-    CString groupName;
-    ParcelsLQ* group = nullptr;
-    groups.GetNextAssoc(pos, groupName, group);
-    for (POSITION p = group ? group->parcels().GetStartPosition() : nullptr; p;) {
-      CString name;
-      ParcelLQ* member = nullptr;
-      group->parcels().GetNextAssoc(p, name, member);
-      if (member != parcel) continue;
-      m_group = groupName;
-      m_name = name;
-      break;
-    }
-  }
+  CParcelsDlg::NamesOf(parcel, m_group, m_name);
   if (!m_bButtonsReady && GetSafeHwnd()) {
     struct Button {
       UINT id, text;

@@ -41,6 +41,25 @@ ParcelLQ* CParcelsDlg::Resolve(const CString& group, const CString& parcel) {
   return g ? g->parcels().Find(parcel) : nullptr;
 }
 
+bool CParcelsDlg::NamesOf(const ParcelLQ* parcel, CString& group, CString& name) {
+  ParcelsCollectionLQ* groups = Collection();
+  for (POSITION pos = parcel && groups ? groups->GetStartPosition() : nullptr; pos;) {
+    CString groupName;
+    ParcelsLQ* g = nullptr;
+    groups->GetNextAssoc(pos, groupName, g);
+    for (POSITION p = g ? g->parcels().GetStartPosition() : nullptr; p;) {
+      CString key;
+      ParcelLQ* member = nullptr;
+      g->parcels().GetNextAssoc(p, key, member);
+      if (member != parcel) continue;
+      group = groupName;
+      name = key;
+      return true;
+    }
+  }
+  return false;
+}
+
 ParcelLQ* CParcelsDlg::SelectedParcel() const { return Resolve(m_selected.group, m_selected.parcel); }
 ParcelLQ* CParcelsDlg::HighlightedParcel() const { return Resolve(m_highlighted.group, m_highlighted.parcel); }
 
@@ -141,6 +160,19 @@ void CParcelsDlg::FillGrid() {
     m_grid.SetItemBkColour(r, 0, back);
     m_grid.SetItemBkColour(r, 1, back);
   };
+  // Only the highlighted parcel carries the selected mark, in open and closed groups alike.
+  for (POSITION pos = groups ? groups->GetStartPosition() : nullptr; pos;) {
+    CString groupName;
+    ParcelsLQ* group = nullptr;
+    groups->GetNextAssoc(pos, groupName, group);
+    for (POSITION p = group ? group->parcels().GetStartPosition() : nullptr; p;) {
+      CString name;
+      ParcelLQ* parcel = nullptr;
+      group->parcels().GetNextAssoc(p, name, parcel);
+      if (parcel == highlighted) parcel->setSelected();
+      else if (parcel) parcel->resetSelected();
+    }
+  }
   for (POSITION pos = groups ? groups->GetStartPosition() : nullptr; pos;) {
     CString groupName;
     ParcelsLQ* group = nullptr;
@@ -168,10 +200,7 @@ void CParcelsDlg::FillGrid() {
       ParcelLQ* parcel = nullptr;
       parcels.GetNextAssoc(p, name, parcel);
       if (!parcel) continue;
-      const bool lit = parcel == highlighted;
-      if (lit) parcel->setSelected();
-      else parcel->resetSelected();
-      addRow({groupName, name}, lit ? kOn : kOff, kParcelImage, name);
+      addRow({groupName, name}, parcel == highlighted ? kOn : kOff, kParcelImage, name);
     }
   }
   if (haveGrid) {
@@ -179,25 +208,6 @@ void CParcelsDlg::FillGrid() {
     m_grid.GetClientRect(&rc);
     m_grid.SetColumnWidth(1, std::max(24, static_cast<int>(rc.Width()) - 24));
     m_grid.Refresh();
-  }
-}
-
-void CParcelsDlg::ApplyHighlight() {
-  ParcelsCollectionLQ* groups = Collection();
-  ParcelLQ* lit = HighlightedParcel();
-  for (POSITION pos = groups ? groups->GetStartPosition() : nullptr; pos;) {
-    CString key;
-    ParcelsLQ* group = nullptr;
-    groups->GetNextAssoc(pos, key, group);
-    if (!group) continue;
-    for (POSITION p = group->parcels().GetStartPosition(); p;) {
-      CString name;
-      ParcelLQ* parcel = nullptr;
-      group->parcels().GetNextAssoc(p, name, parcel);
-      if (!parcel) continue;
-      if (parcel == lit) parcel->setSelected();
-      else parcel->resetSelected();
-    }
   }
 }
 
@@ -231,9 +241,9 @@ void CParcelsDlg::OnGridClick(int row, int column) {
   }
   if (column != 0) return;
   if (parcel) {
+    // The fill below marks the highlighted parcel and clears the others.
     if (parcel->isSelected()) m_highlighted = Row();
     else m_highlighted = clicked;
-    ApplyHighlight();
   } else {
     if (group->isVisible()) group->resetVisible();
     else group->setVisible();

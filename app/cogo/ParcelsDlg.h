@@ -57,16 +57,19 @@ class CParcelsDlg : public CXGDialog {
   // The store question (yes: points only); the test answers it.
   virtual int AskYesNo(const CString& title, const CString& text);
 
+  // A parcel of the job's document by its group's and its own name (null when either is gone),
+  // and the names a parcel is kept under there (false when it is in no group).
+  static ParcelLQ* Resolve(const CString& group, const CString& parcel);
+  static bool NamesOf(const ParcelLQ* parcel, CString& group, CString& name);
+
  private:
   // A grid row's group and parcel names (the parcel empty on a group's row).
   struct Row {
     CString group, parcel;
   };
   static ParcelsCollectionLQ* Collection();
-  static ParcelLQ* Resolve(const CString& group, const CString& parcel);
   void EnsureControls();
   void Layout();
-  void ApplyHighlight();
 
   CGridCtrl m_grid;
   CImageList m_images;

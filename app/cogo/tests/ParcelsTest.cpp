@@ -80,7 +80,9 @@ class NextIds : public tw::jobdata::SurveySeam {
   int next = 1;
 };
 
-class TestList : public CParcelsDlg {
+// The list or the tool with the store question answered by the test.
+template <class Base>
+class Answered : public Base {
  public:
   int AskYesNo(const CString&, const CString& text) override {
     asked.push_back(text);
@@ -89,16 +91,8 @@ class TestList : public CParcelsDlg {
   int yes = 1;
   std::vector<CString> asked;
 };
-
-class TestTool : public CParcelTool {
- public:
-  int AskYesNo(const CString&, const CString& text) override {
-    asked.push_back(text);
-    return yes;
-  }
-  int yes = 1;
-  std::vector<CString> asked;
-};
+using TestList = Answered<CParcelsDlg>;
+using TestTool = Answered<CParcelTool>;
 
 class Parcels : public MapToolsTest {
  protected:
@@ -239,6 +233,13 @@ TEST_F(Parcels, TheParcelImageTogglesTheHighlightAndClearsTheSelection) {
   EXPECT_EQ(Image(1, 0), CParcelsDlg::kOff);
   list->OnGridClick(1, 0);
   EXPECT_TRUE(lot->isSelected());
+  // One highlight at a time, also when the lot's group is closed meanwhile.
+  list->OnGridClick(2, 1);  // open "Roads"
+  list->OnGridClick(0, 1);  // close "Lots"
+  ASSERT_EQ(Text(2), CString(L"Road 1"));
+  list->OnGridClick(2, 0);
+  EXPECT_TRUE(Find(L"Roads", L"Road 1")->isSelected());
+  EXPECT_FALSE(lot->isSelected());
 }
 
 // Yes stores only the boundary's four corners; no also joins them with a closed figure. Either
