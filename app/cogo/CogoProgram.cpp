@@ -206,6 +206,7 @@ std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
   if (uiMode == CAreaToolbar::kUIMode) return std::make_unique<CAreaToolbar>();
   if (uiMode == CTravIntersect::kMode) return std::make_unique<CTravIntersect>();
   if (uiMode == CParcelTool::kUIMode) return std::make_unique<CParcelTool>();
+  if (uiMode == CPatternToolbar::kMode) return std::make_unique<CPatternToolbar>();
   return nullptr;
 }
 
@@ -220,6 +221,10 @@ void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* 
     CMainFrame* frame = m_app.GetMainFrame();
     parcel->Activate(frame ? frame->GetToolParcel() : nullptr);
   }
+  if (auto* pattern = dynamic_cast<CPatternToolbar*>(bar); pattern && uiMode == CPatternToolbar::kMode) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    pattern->Activate(frame ? frame->GetToolPatternFile() : CString());
+  }
 }
 
 void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
@@ -228,25 +233,13 @@ void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
     baseline->UpdatePreview(1);
 }
 
-CControlBar* CogoProgramServices::CreateBar(int mode, CWnd* frame) {
-  if (mode != CPatternToolbar::kMode || !frame) return nullptr;
-  if (!m_pattern) {
-    auto bar = std::make_unique<CPatternToolbar>();
-    if (!bar->Create(frame, CPatternToolbar::kTemplate, CBRS_BOTTOM, CPatternToolbar::kTemplate)) return nullptr;
-    m_pattern = std::move(bar);
-  }
-  return m_pattern.get();
-}
-
-void CogoProgramServices::StartBar(int mode, const CString& text) {
-  if (mode == CPatternToolbar::kMode && m_pattern) m_pattern->Activate(text);
-}
-
 void CogoProgramServices::JobClosing() {
-  if (m_pattern) m_pattern->JobClosed();
   if (m_parcels) m_parcels->JobClosed();
-  if (CMainFrame* frame = m_app.GetMainFrame())
+  if (CMainFrame* frame = m_app.GetMainFrame()) {
+    if (auto* pattern = dynamic_cast<CPatternToolbar*>(frame->GetCogoToolbar(CPatternToolbar::kMode)))
+      pattern->JobClosed();
     if (auto* parcel = dynamic_cast<CParcelTool*>(frame->GetCogoToolbar(CParcelTool::kUIMode))) parcel->JobClosed();
+  }
   if (m_ltPairs) m_ltPairs->WritePairs();
   if (m_ltParam) m_ltParam->WritePending();
 }

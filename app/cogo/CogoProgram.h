@@ -74,17 +74,13 @@ class CogoProgramServices : public CCogoServices {
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
   // The parcels list (command 1913; made on first use, kept).
   CParcelsDlg* GetParcelsDlg() const { return m_parcels.get(); }
-  // The traverse and intersection (UI mode 8), drawing (16), parcel (20), area (23) and
+  // The traverse and intersection (UI mode 8), drawing (16), point pattern (17), parcel (20), area (23) and
   // baseline (24) tool bars over the map.
   std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) override;
   void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) override;
   void EndMapToolbar(int uiMode, CXGToolbar* bar) override;
   // The area dialog (made on first use, kept).
   CXGDialog* GetAreaCalcDlg() override;
-  // The point pattern bar (UI mode 17), made with the frame's bars.
-  CControlBar* CreateBar(int mode, CWnd* frame) override;
-  void StartBar(int mode, const CString& text) override;
-  CPatternToolbar* GetPatternBar() const { return m_pattern.get(); }
 
  private:
   CLindquayApp& m_app;
@@ -94,7 +90,6 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CTriangleDlg> m_triangle;
   std::unique_ptr<CTapeDlg> m_tape;
   std::unique_ptr<CAreaCalcDlg> m_area;
-  std::unique_ptr<CPatternToolbar> m_pattern;
   std::unique_ptr<CParcelsDlg> m_parcels;
 };
 

@@ -109,7 +109,6 @@ void CMainFrame::CreateToolbars() {
     m_pTopoBar2 = survey.CreateBar(28, this);
     m_pTopoBar3 = survey.CreateBar(29, this);
     m_pObservationBar = survey.CreateBar(31, this);
-    m_pPatternBar = app->GetCogoServices().CreateBar(17, this);
   }
   tw::shell::GetMapTools().BarsCreated(this);
   if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
@@ -297,7 +296,7 @@ void CMainFrame::SetCmdMenu() {
   show(m_pAreaBar.get(), m_nUIMode == 23);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
   show(m_pBaselineBar.get(), m_nUIMode == 24);
-  show(m_pPatternBar, m_nUIMode == 17);
+  show(m_pPatternBar.get(), m_nUIMode == 17);
   show(m_pTravBar.get(), m_nUIMode == 8);
   show(m_pParcelBar.get(), m_nUIMode == 20);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.

@@ -126,10 +126,13 @@ class CMainFrame : public CLQBaseMainFrame {
   // UI mode 23, the area tool bar (template 2696); off returns to the mode it came over.
   CXGToolbar* ActivateAreaTool(int on);
   CXGToolbar* GetAreaToolbar() const { return m_pAreaBar.get(); }
-  // UI mode 17, the point pattern bar; a non-empty name is the pattern file it reads. Off goes
-  // back to the mode it came over and to the menu.
-  void ActivatePatternTool(int on, const CString& patternFile);
-  CControlBar* GetPatternBar() const { return m_pPatternBar; }
+  // UI mode 17, the point pattern bar of the COGO tools (made on first use from template 2906
+  // along the bottom edge); a non-empty name is the pattern file it reads. Off goes back to the
+  // mode it came over and to the menu. Null when there is no such bar.
+  CXGToolbar* ActivatePatternTool(int on, const CString& patternFile);
+  CXGToolbar* GetPatternBar() const { return m_pPatternBar.get(); }
+  // The pattern file the pattern bar is being started on.
+  const CString& GetToolPatternFile() const { return m_strToolPatternFile; }
   // UI mode 8, the traverse and intersection bar of the COGO tools (made on first use from
   // template 2032 along the bottom edge). Off returns to the mode it came over and posts the
   // return to the menu. Null when there is no such bar.
@@ -232,8 +235,9 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nResectionPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pAreaBar;
   int m_nAreaPrevious = 3;
-  CControlBar* m_pPatternBar = nullptr;  // owned by the COGO tools
+  std::unique_ptr<CXGToolbar> m_pPatternBar;
   int m_nPatternPrevious = 3;
+  CString m_strToolPatternFile;
   std::unique_ptr<CXGToolbar> m_pTravBar;
   int m_nTravPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pParcelBar;

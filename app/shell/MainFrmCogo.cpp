@@ -17,6 +17,8 @@ constexpr UINT kTravTemplate = 2032;
 constexpr UINT kDrawTemplate = 2902;
 constexpr UINT kBaselineTemplate = 2813;
 constexpr UINT kBaselineBarId = 2696;
+constexpr int kPatternMode = 17;
+constexpr UINT kPatternTemplate = 2906;
 constexpr int kParcelMode = 20;
 constexpr UINT kParcelTemplate = 2028;
 constexpr int kParcelsListCommand = 1913;
@@ -28,35 +30,40 @@ CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
   if (uiMode == kAreaMode) return m_pAreaBar.get();
   if (uiMode == kTravMode) return m_pTravBar.get();
   if (uiMode == kParcelMode) return m_pParcelBar.get();
+  if (uiMode == kPatternMode) return m_pPatternBar.get();
   return nullptr;
 }
 
 CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
   CLindquayApp* app = GetLindquayApp();
   const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode, trav = uiMode == kTravMode;
-  const bool parcel = uiMode == kParcelMode;
-  std::unique_ptr<CXGToolbar>& slot = draw     ? m_pDrawBar
-                                      : area   ? m_pAreaBar
-                                      : trav   ? m_pTravBar
-                                      : parcel ? m_pParcelBar
-                                               : m_pBaselineBar;
-  int& previous = draw     ? m_nDrawPrevious
-                  : area   ? m_nAreaPrevious
-                  : trav   ? m_nTravPrevious
-                  : parcel ? m_nParcelPrevious
-                           : m_nBaselinePrevious;
+  const bool parcel = uiMode == kParcelMode, pattern = uiMode == kPatternMode;
+  std::unique_ptr<CXGToolbar>& slot = draw      ? m_pDrawBar
+                                      : area    ? m_pAreaBar
+                                      : trav    ? m_pTravBar
+                                      : parcel  ? m_pParcelBar
+                                      : pattern ? m_pPatternBar
+                                                : m_pBaselineBar;
+  int& previous = draw      ? m_nDrawPrevious
+                  : area    ? m_nAreaPrevious
+                  : trav    ? m_nTravPrevious
+                  : parcel  ? m_nParcelPrevious
+                  : pattern ? m_nPatternPrevious
+                            : m_nBaselinePrevious;
   if (!slot && on == 1 && app && GetSafeHwnd()) {
     std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
-    const UINT templ = draw     ? kDrawTemplate
-                       : area   ? kAreaTemplate
-                       : trav   ? kTravTemplate
-                       : parcel ? kParcelTemplate
-                                : kBaselineTemplate;
-    const UINT id = draw     ? kDrawTemplate
-                    : area   ? kAreaTemplate
-                    : trav   ? kTravTemplate
-                    : parcel ? kParcelTemplate
-                             : kBaselineBarId;
+    const UINT templ = draw      ? kDrawTemplate
+                       : area    ? kAreaTemplate
+                       : trav    ? kTravTemplate
+                       : parcel  ? kParcelTemplate
+                       : pattern ? kPatternTemplate
+                                 : kBaselineTemplate;
+    const UINT id = draw      ? kDrawTemplate
+                    : area    ? kAreaTemplate
+                    : trav    ? kTravTemplate
+                    : parcel  ? kParcelTemplate
+                    : pattern ? kPatternTemplate
+                              : kBaselineBarId;
     if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
   }
   CXGToolbar* bar = slot.get();
