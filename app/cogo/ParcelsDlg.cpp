@@ -41,23 +41,33 @@ ParcelLQ* CParcelsDlg::Resolve(const CString& group, const CString& parcel) {
   return g ? g->parcels().Find(parcel) : nullptr;
 }
 
-bool CParcelsDlg::NamesOf(const ParcelLQ* parcel, CString& group, CString& name) {
-  ParcelsCollectionLQ* groups = Collection();
-  for (POSITION pos = parcel && groups ? groups->GetStartPosition() : nullptr; pos;) {
+namespace {
+// Calls the function with every parcel of the job's document and the names it is kept under,
+// until the function answers false.
+template <class Fn>
+void ForEachParcel(ParcelsCollectionLQ* groups, Fn fn) {
+  for (POSITION pos = groups ? groups->GetStartPosition() : nullptr; pos;) {
     CString groupName;
-    ParcelsLQ* g = nullptr;
-    groups->GetNextAssoc(pos, groupName, g);
-    for (POSITION p = g ? g->parcels().GetStartPosition() : nullptr; p;) {
-      CString key;
-      ParcelLQ* member = nullptr;
-      g->parcels().GetNextAssoc(p, key, member);
-      if (member != parcel) continue;
-      group = groupName;
-      name = key;
-      return true;
+    ParcelsLQ* group = nullptr;
+    groups->GetNextAssoc(pos, groupName, group);
+    for (POSITION p = group ? group->parcels().GetStartPosition() : nullptr; p;) {
+      CString name;
+      ParcelLQ* parcel = nullptr;
+      group->parcels().GetNextAssoc(p, name, parcel);
+      if (parcel && !fn(groupName, name, parcel)) return;
     }
   }
-  return false;
+}
+}  // namespace
+
+bool CParcelsDlg::NamesOf(const ParcelLQ* parcel, CString& group, CString& name) {
+  bool found = false;
+  ForEachParcel(parcel ? Collection() : nullptr, [&](const CString& g, const CString& n, ParcelLQ* member) {
+    if (member != parcel) return true;
+    group = g, name = n, found = true;
+    return false;
+  });
+  return found;
 }
 
 ParcelLQ* CParcelsDlg::SelectedParcel() const { return Resolve(m_selected.group, m_selected.parcel); }
@@ -161,18 +171,11 @@ void CParcelsDlg::FillGrid() {
     m_grid.SetItemBkColour(r, 1, back);
   };
   // Only the highlighted parcel carries the selected mark, in open and closed groups alike.
-  for (POSITION pos = groups ? groups->GetStartPosition() : nullptr; pos;) {
-    CString groupName;
-    ParcelsLQ* group = nullptr;
-    groups->GetNextAssoc(pos, groupName, group);
-    for (POSITION p = group ? group->parcels().GetStartPosition() : nullptr; p;) {
-      CString name;
-      ParcelLQ* parcel = nullptr;
-      group->parcels().GetNextAssoc(p, name, parcel);
-      if (parcel == highlighted) parcel->setSelected();
-      else if (parcel) parcel->resetSelected();
-    }
-  }
+  ForEachParcel(groups, [highlighted](const CString&, const CString&, ParcelLQ* parcel) {
+    if (parcel == highlighted) parcel->setSelected();
+    else parcel->resetSelected();
+    return true;
+  });
   for (POSITION pos = groups ? groups->GetStartPosition() : nullptr; pos;) {
     CString groupName;
     ParcelsLQ* group = nullptr;
