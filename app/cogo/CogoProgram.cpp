@@ -10,6 +10,8 @@
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
 #include "app/cogo/PageRotTrans.h"
+#include "app/cogo/ParcelTool.h"
+#include "app/cogo/ParcelsDlg.h"
 #include "app/cogo/PatternToolbar.h"
 #include "app/cogo/ResultsDlg.h"
 #include "app/cogo/TapeDlg.h"
@@ -163,6 +165,8 @@ void CogoProgramServices::DestroyLongLived() {
   m_triangle.reset();
   if (m_tape && m_tape->GetSafeHwnd()) m_tape->DestroyWindow();
   m_tape.reset();
+  if (m_parcels && m_parcels->GetSafeHwnd()) m_parcels->DestroyWindow();
+  m_parcels.reset();
   if (!m_ltParam) return;
   if (g_transform.load() == m_ltParam.get()) g_transform.store(nullptr);
   if (m_ltPairs && m_ltPairs->GetSafeHwnd()) m_ltPairs->DestroyWindow();
@@ -207,6 +211,11 @@ int CogoProgramServices::RunMenuTool(int id) {
     if (!m_tape) m_tape = std::make_unique<CTapeDlg>(nullptr);
     return m_tape->Open();
   }
+  if (id == 1913) {
+    if (!m_parcels) m_parcels = std::make_unique<CParcelsDlg>(nullptr);
+    m_parcels->Open();
+    return 1;
+  }
   if (id != 19021) return 0;
   if (!m_triangle) m_triangle = std::make_unique<CTriangleDlg>(nullptr);
   m_triangle->ShowModeless(1);
@@ -220,6 +229,8 @@ std::unique_ptr<CXGToolbar> CogoProgramServices::MakeMapToolbar(int uiMode) {
   if (uiMode == CTravIntersect::kMode) return std::make_unique<CTravIntersect>();
   if (uiMode == CTemplateSaveToolbar::kMode) return std::make_unique<CTemplateSaveToolbar>();
   if (uiMode == CTemplateOpenToolbar::kMode) return std::make_unique<CTemplateOpenToolbar>();
+  if (uiMode == CParcelTool::kUIMode) return std::make_unique<CParcelTool>();
+  if (uiMode == CPatternToolbar::kMode) return std::make_unique<CPatternToolbar>();
   return nullptr;
 }
 
@@ -235,6 +246,14 @@ void CogoProgramServices::StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* 
   // The open bar asks for its file once it is up; with none it closes again.
   if (auto* open = dynamic_cast<CTemplateOpenToolbar*>(bar); open && uiMode == CTemplateOpenToolbar::kMode)
     open->PostMessage(WM_COMMAND, CTemplateOpenToolbar::kActivateCommand, 0);
+  if (auto* parcel = dynamic_cast<CParcelTool*>(bar); parcel && uiMode == CParcelTool::kUIMode) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    parcel->Activate(frame ? frame->GetToolParcel() : nullptr);
+  }
+  if (auto* pattern = dynamic_cast<CPatternToolbar*>(bar); pattern && uiMode == CPatternToolbar::kMode) {
+    CMainFrame* frame = m_app.GetMainFrame();
+    pattern->Activate(frame ? frame->GetToolPatternFile() : CString());
+  }
 }
 
 void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
@@ -247,25 +266,15 @@ void CogoProgramServices::EndMapToolbar(int uiMode, CXGToolbar* bar) {
     open->UpdatePreview(1);
 }
 
-CControlBar* CogoProgramServices::CreateBar(int mode, CWnd* frame) {
-  if (mode != CPatternToolbar::kMode || !frame) return nullptr;
-  if (!m_pattern) {
-    auto bar = std::make_unique<CPatternToolbar>();
-    if (!bar->Create(frame, CPatternToolbar::kTemplate, CBRS_BOTTOM, CPatternToolbar::kTemplate)) return nullptr;
-    m_pattern = std::move(bar);
-  }
-  return m_pattern.get();
-}
-
-void CogoProgramServices::StartBar(int mode, const CString& text) {
-  if (mode == CPatternToolbar::kMode && m_pattern) m_pattern->Activate(text);
-}
-
 void CogoProgramServices::JobClosing() {
-  if (CMainFrame* frame = m_app.GetMainFrame())
+  if (m_parcels) m_parcels->JobClosed();
+  if (CMainFrame* frame = m_app.GetMainFrame()) {
     if (auto* open = dynamic_cast<CTemplateOpenToolbar*>(frame->GetCogoToolbar(CTemplateOpenToolbar::kMode)))
       open->JobClosed();
-  if (m_pattern) m_pattern->JobClosed();
+    if (auto* pattern = dynamic_cast<CPatternToolbar*>(frame->GetCogoToolbar(CPatternToolbar::kMode)))
+      pattern->JobClosed();
+    if (auto* parcel = dynamic_cast<CParcelTool*>(frame->GetCogoToolbar(CParcelTool::kUIMode))) parcel->JobClosed();
+  }
   if (m_ltPairs) m_ltPairs->WritePairs();
   if (m_ltParam) m_ltParam->WritePending();
 }

@@ -16,6 +16,7 @@ class CTapeDlg;
 class CAreaCalcDlg;
 class CPatternToolbar;
 class CPageRotTrans;
+class CParcelsDlg;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
@@ -72,17 +73,15 @@ class CogoProgramServices : public CCogoServices {
   int RunMenuTool(int id) override;
   CTriangleDlg* GetTriangleDlg() const { return m_triangle.get(); }
   CTapeDlg* GetTapeDlg() const { return m_tape.get(); }
-  // The traverse and intersection (UI mode 8), drawing (16), area (23) and baseline (24) tool
-  // bars over the map.
+  // The parcels list (command 1913; made on first use, kept).
+  CParcelsDlg* GetParcelsDlg() const { return m_parcels.get(); }
+  // The traverse and intersection (UI mode 8), drawing (16), point pattern (17), parcel (20), area (23) and
+  // baseline (24) tool bars over the map.
   std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) override;
   void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) override;
   void EndMapToolbar(int uiMode, CXGToolbar* bar) override;
   // The area dialog (made on first use, kept).
   CXGDialog* GetAreaCalcDlg() override;
-  // The point pattern bar (UI mode 17), made with the frame's bars.
-  CControlBar* CreateBar(int mode, CWnd* frame) override;
-  void StartBar(int mode, const CString& text) override;
-  CPatternToolbar* GetPatternBar() const { return m_pattern.get(); }
   // The rotate/translate/scale page (made on first use, kept).
   CXGDialog* GetRotTransPage() override;
   CXGDialog* RestartRotTransPage(CGridCtrl* grid) override;
@@ -95,8 +94,8 @@ class CogoProgramServices : public CCogoServices {
   std::unique_ptr<CTriangleDlg> m_triangle;
   std::unique_ptr<CTapeDlg> m_tape;
   std::unique_ptr<CAreaCalcDlg> m_area;
-  std::unique_ptr<CPatternToolbar> m_pattern;
   std::unique_ptr<CPageRotTrans> m_rotTrans;
+  std::unique_ptr<CParcelsDlg> m_parcels;
 };
 
 // The local transformation in force, for callers on any thread: transforms in place (easting,

@@ -9,6 +9,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ModelDraw.h"
@@ -256,6 +257,11 @@ void ProgramMap::SendPickedId(segment_pnt* node) {
 }
 void ProgramMap::CancelPickRequest() {
   if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->CancelPickRequest();
+}
+
+void ProgramMap::ActivateParcelTool(int on, Object* parcel) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
+    frame->ActivateParcelTool(on, dynamic_cast<ParcelLQ*>(parcel));
 }
 
 segment_pnt* ProgramMap::FindNodeByHandle(long key) {

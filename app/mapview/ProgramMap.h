@@ -65,6 +65,8 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void OnItemPicked(Object* item) override;
   void SendPickedId(segment_pnt* node) override;
   void CancelPickRequest() override;
+  // A tapped parcel's boundary: the main frame's parcel tool on that parcel.
+  void ActivateParcelTool(int on, Object* parcel) override;
   // The figure model's part (nodes by key, the current node, node accessors), forwarded to
   // the object the figure model installs; null keeps the defaults.
   void SetFigureNeighbours(MapNeighbours* figures) { figures_ = figures; }

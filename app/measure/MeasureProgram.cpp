@@ -329,9 +329,7 @@ class ProgramFrameTools : public FrameToolsSeam {
   }
   int ActivatePatternTool() override {
     CMainFrame* f = Frame();
-    if (!f || !f->GetPatternBar()) return 0;
-    f->ActivatePatternTool(1, CString());
-    return 1;
+    return f && f->ActivatePatternTool(1, CString()) ? 1 : 0;
   }
   void ShowTopoToolbar2(int on) override {
     if (CMainFrame* f = Frame()) f->ShowTopoToolbar2(on);

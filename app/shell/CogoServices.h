@@ -36,14 +36,16 @@ class CCogoServices {
   virtual CLTPairsDlg* LTPairsDlg() { return nullptr; }
   // The job closes: what the tools still owe its raw file is written.
   virtual void JobClosing() {}
-  // The tools' commands of the menus: 1 when the tool ran, 0 when there is none.
+  // The tools' commands of the menus (and the main frame's 1913, the parcels list): 1 when the
+  // tool ran, 0 when there is none.
   virtual int RunMenuTool(int id) { return (void)id, 0; }
   // The map tool bars of the COGO tools by the main frame's UI mode (8 traverse and
-  // intersection, 16 drawing, 23 area, 24 baseline):
+  // intersection, 16 drawing, 17 point pattern, 20 parcel, 23 area, 24 baseline):
   // a new bar, not yet created (the frame creates it and keeps it); null when there is none.
   virtual std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) { return (void)uiMode, nullptr; }
   // The frame has switched to the bar's mode: the bar starts (the drawing tool on a start point
-  // or at the end of a figure, either may be null).
+  // or at the end of a figure, either may be null; the parcel tool on the frame's
+  // GetToolParcel, the pattern bar on its GetToolPatternFile).
   virtual void StartMapToolbar(int uiMode, CXGToolbar* bar, CgPoint* start, figure_rec* figure) {
     (void)uiMode, (void)bar, (void)start, (void)figure;
   }
@@ -51,11 +53,6 @@ class CCogoServices {
   virtual void EndMapToolbar(int uiMode, CXGToolbar* bar) { (void)uiMode, (void)bar; }
   // The area dialog, one for the program's life (made on first use); null when there is none.
   virtual CXGDialog* GetAreaCalcDlg() { return nullptr; }
-  // The tools' bars over the map, by the frame's UI mode (17 the point pattern): made once when
-  // the frame makes its bars (null when there is none), started as the frame switches to the
-  // mode with the mode's start text (the pattern file's name).
-  virtual CControlBar* CreateBar(int mode, CWnd* frame) { return (void)mode, (void)frame, nullptr; }
-  virtual void StartBar(int mode, const CString& text) { (void)mode, (void)text; }
   // The rotate/translate/scale page, one for the program's life (made on first use); null
   // when there is none. Restarting hands it the coordinate grid whose selection it works on.
   virtual CXGDialog* GetRotTransPage() { return nullptr; }

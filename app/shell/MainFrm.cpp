@@ -21,11 +21,13 @@ IMPLEMENT_DYNCREATE(CMainFrame, CLQBaseMainFrame)
 
 namespace {
 constexpr UINT kCoordinateDatabaseCommand = 1573;
-}
+constexpr UINT kParcelsListCommand = 1913;
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(ID_RETURN_TO_MENU, OnReturnToMenu)
   ON_COMMAND(kCoordinateDatabaseCommand, OnCoordinateDatabase)
+  ON_COMMAND(kParcelsListCommand, OnParcelsList)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
   ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
                              OnUpdatePopupItem)
@@ -107,7 +109,6 @@ void CMainFrame::CreateToolbars() {
     m_pTopoBar2 = survey.CreateBar(28, this);
     m_pTopoBar3 = survey.CreateBar(29, this);
     m_pObservationBar = survey.CreateBar(31, this);
-    m_pPatternBar = app->GetCogoServices().CreateBar(17, this);
   }
   tw::shell::GetMapTools().BarsCreated(this);
   if (CLindquayApp* app = GetLindquayApp()) m_pInstrumentBar = app->GetTotalStationServices().CreateInstrumentBar(this);
@@ -295,10 +296,11 @@ void CMainFrame::SetCmdMenu() {
   show(m_pAreaBar.get(), m_nUIMode == 23);
   show(m_pSurfaceBar.get(), m_nUIMode == 25);
   show(m_pBaselineBar.get(), m_nUIMode == 24);
-  show(m_pPatternBar, m_nUIMode == 17);
+  show(m_pPatternBar.get(), m_nUIMode == 17);
   show(m_pTravBar.get(), m_nUIMode == 8);
   show(m_pTemplateSaveBar.get(), m_nUIMode == 28);
   show(m_pTemplateOpenBar.get(), m_nUIMode == 29);
+  show(m_pParcelBar.get(), m_nUIMode == 20);
   // The reduced screen shows the instrument bar as the survey screen would, when chosen.
   const int instrumentMode = m_nUIMode == 4 ? (m_bInstrumentBarIn4 ? 3 : -1) : m_nUIMode;
   show(m_pInstrumentBar,
@@ -430,7 +432,7 @@ CString CMainFrame::ToolbarHelpPage(int mode) {
                                    L"Point_Patterns.htm",
                                    L"Inverse.htm",
                                    L"Map_Select_Toolbar.htm",
-                                   nullptr,
+                                   L"Parcels_(XML).htm",
                                    nullptr,
                                    L"Alignment_Slope_Staking.htm",
                                    L"Area.htm",

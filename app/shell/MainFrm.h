@@ -15,6 +15,7 @@ class CMapViewBar;
 class CNDCSectionViewbar;
 class CXGDialog;
 class Object;
+class ParcelLQ;
 struct segment_pnt;
 struct figure_rec;
 
@@ -125,10 +126,13 @@ class CMainFrame : public CLQBaseMainFrame {
   // UI mode 23, the area tool bar (template 2696); off returns to the mode it came over.
   CXGToolbar* ActivateAreaTool(int on);
   CXGToolbar* GetAreaToolbar() const { return m_pAreaBar.get(); }
-  // UI mode 17, the point pattern bar; a non-empty name is the pattern file it reads. Off goes
-  // back to the mode it came over and to the menu.
-  void ActivatePatternTool(int on, const CString& patternFile);
-  CControlBar* GetPatternBar() const { return m_pPatternBar; }
+  // UI mode 17, the point pattern bar of the COGO tools (made on first use from template 2906
+  // along the bottom edge); a non-empty name is the pattern file it reads. Off goes back to the
+  // mode it came over and to the menu. Null when there is no such bar.
+  CXGToolbar* ActivatePatternTool(int on, const CString& patternFile);
+  CXGToolbar* GetPatternBar() const { return m_pPatternBar.get(); }
+  // The pattern file the pattern bar is being started on.
+  const CString& GetToolPatternFile() const { return m_strToolPatternFile; }
   // UI mode 8, the traverse and intersection bar of the COGO tools (made on first use from
   // template 2032 along the bottom edge). Off returns to the mode it came over and posts the
   // return to the menu. Null when there is no such bar.
@@ -138,6 +142,14 @@ class CMainFrame : public CLQBaseMainFrame {
   // from templates 2983 and 2986). Off returns to the mode they came over and to the menu.
   CXGToolbar* ActivateTemplateSave(int on);
   CXGToolbar* ActivateTemplateOpen(int on);
+  // UI mode 20, the parcel tool bar of the COGO tools on a tapped parcel (made on first use from
+  // template 2028 along the bottom edge). Off returns to the mode it came over. Null when there
+  // is no such bar.
+  CXGToolbar* ActivateParcelTool(int on, ParcelLQ* parcel);
+  // The parcel the parcel tool is being started on (null outside that start).
+  ParcelLQ* GetToolParcel() const { return m_pToolParcel; }
+  // Command 1913: the parcels list of the COGO tools, shown modeless.
+  void OnParcelsList();
   // Map picks: the listener gets them through Object::InputCallback (code 2382) in the pick
   // mode given (2 points, 3 lines); clearing the request clears the map message and goes back
   // to pick mode 1, where a tapped point opens the point tool bar (UI modes 3 to 6).
@@ -227,12 +239,16 @@ class CMainFrame : public CLQBaseMainFrame {
   int m_nResectionPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pAreaBar;
   int m_nAreaPrevious = 3;
-  CControlBar* m_pPatternBar = nullptr;  // owned by the COGO tools
+  std::unique_ptr<CXGToolbar> m_pPatternBar;
   int m_nPatternPrevious = 3;
+  CString m_strToolPatternFile;
   std::unique_ptr<CXGToolbar> m_pTravBar;
   int m_nTravPrevious = 3;
   std::unique_ptr<CXGToolbar> m_pTemplateSaveBar, m_pTemplateOpenBar;
   int m_nTemplateSavePrevious = 3, m_nTemplateOpenPrevious = 3;
+  std::unique_ptr<CXGToolbar> m_pParcelBar;
+  int m_nParcelPrevious = 3;
+  ParcelLQ* m_pToolParcel = nullptr;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

@@ -1,5 +1,6 @@
-// The main frame's switches of the COGO tools' map bars: the drawing tool (UI mode 16), the
-// area tool (UI mode 23) and the baseline tool (UI mode 24). The bars come from the COGO tools (CCogoServices), made on first
+// The main frame's switches of the COGO tools' map bars: the traverse and intersection tool (UI
+// mode 8), the drawing tool (UI mode 16), the parcel tool (UI mode 20), the area tool (UI mode
+// 23) and the baseline tool (UI mode 24), and the parcels list. The bars come from the COGO tools (CCogoServices), made on first
 // use along the bottom edge and kept until the frame goes.
 
 #include "app/shell/CogoServices.h"
@@ -18,6 +19,11 @@ constexpr UINT kBaselineTemplate = 2813;
 constexpr UINT kBaselineBarId = 2696;
 constexpr int kTemplateSaveMode = 28, kTemplateOpenMode = 29;
 constexpr UINT kTemplateSaveTemplate = 2983, kTemplateOpenTemplate = 2986;
+constexpr int kPatternMode = 17;
+constexpr UINT kPatternTemplate = 2906;
+constexpr int kParcelMode = 20;
+constexpr UINT kParcelTemplate = 2028;
+constexpr int kParcelsListCommand = 1913;
 }  // namespace
 
 CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
@@ -27,38 +33,38 @@ CXGToolbar* CMainFrame::GetCogoToolbar(int uiMode) const {
   if (uiMode == kTravMode) return m_pTravBar.get();
   if (uiMode == kTemplateSaveMode) return m_pTemplateSaveBar.get();
   if (uiMode == kTemplateOpenMode) return m_pTemplateOpenBar.get();
+  if (uiMode == kParcelMode) return m_pParcelBar.get();
+  if (uiMode == kPatternMode) return m_pPatternBar.get();
   return nullptr;
 }
 
 CXGToolbar* CMainFrame::SwitchCogoBar(int uiMode, int on, CgPoint* start, figure_rec* figure) {
   CLindquayApp* app = GetLindquayApp();
-  const bool draw = uiMode == kDrawMode, area = uiMode == kAreaMode, trav = uiMode == kTravMode;
-  const bool save = uiMode == kTemplateSaveMode, open = uiMode == kTemplateOpenMode;
-  std::unique_ptr<CXGToolbar>& slot = draw   ? m_pDrawBar
-                                      : area ? m_pAreaBar
-                                      : trav ? m_pTravBar
-                                      : save ? m_pTemplateSaveBar
-                                      : open ? m_pTemplateOpenBar
-                                             : m_pBaselineBar;
-  int& previous = draw   ? m_nDrawPrevious
-                  : area ? m_nAreaPrevious
-                  : trav ? m_nTravPrevious
-                  : save ? m_nTemplateSavePrevious
-                  : open ? m_nTemplateOpenPrevious
-                         : m_nBaselinePrevious;
+  struct Slot {
+    std::unique_ptr<CXGToolbar>& bar;
+    int& previous;
+    UINT templ, id;
+  };
+  const auto slotFor = [&]() -> Slot {
+    switch (uiMode) {
+      case kDrawMode: return {m_pDrawBar, m_nDrawPrevious, kDrawTemplate, kDrawTemplate};
+      case kAreaMode: return {m_pAreaBar, m_nAreaPrevious, kAreaTemplate, kAreaTemplate};
+      case kTravMode: return {m_pTravBar, m_nTravPrevious, kTravTemplate, kTravTemplate};
+      case kTemplateSaveMode:
+        return {m_pTemplateSaveBar, m_nTemplateSavePrevious, kTemplateSaveTemplate, kTemplateSaveTemplate};
+      case kTemplateOpenMode:
+        return {m_pTemplateOpenBar, m_nTemplateOpenPrevious, kTemplateOpenTemplate, kTemplateOpenTemplate};
+      case kParcelMode: return {m_pParcelBar, m_nParcelPrevious, kParcelTemplate, kParcelTemplate};
+      case kPatternMode: return {m_pPatternBar, m_nPatternPrevious, kPatternTemplate, kPatternTemplate};
+      default: return {m_pBaselineBar, m_nBaselinePrevious, kBaselineTemplate, kBaselineBarId};
+    }
+  };
+  Slot entry = slotFor();
+  std::unique_ptr<CXGToolbar>& slot = entry.bar;
+  int& previous = entry.previous;
   if (!slot && on == 1 && app && GetSafeHwnd()) {
     std::unique_ptr<CXGToolbar> bar = app->GetCogoServices().MakeMapToolbar(uiMode);
-    const UINT templ = draw   ? kDrawTemplate
-                       : area ? kAreaTemplate
-                       : trav ? kTravTemplate
-                       : save ? kTemplateSaveTemplate
-                       : open ? kTemplateOpenTemplate
-                              : kBaselineTemplate;
-    const UINT id = save || open ? templ
-                    : draw       ? kDrawTemplate
-                    : area       ? kAreaTemplate
-                    : trav       ? kTravTemplate
-                                 : kBaselineBarId;
+    const UINT templ = entry.templ, id = entry.id;
     if (bar && bar->Create(this, templ, CBRS_BOTTOM, id)) slot = std::move(bar);
   }
   CXGToolbar* bar = slot.get();
@@ -117,4 +123,16 @@ CXGToolbar* CMainFrame::ActivateTemplateOpen(int on) {
   CXGToolbar* bar = SwitchCogoBar(kTemplateOpenMode, on, nullptr, nullptr);
   if (on != 1 && m_pTemplateOpenBar) PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   return bar;
+}
+
+// The parcel tool starts on the tapped parcel, which the COGO tools read while the bar starts.
+CXGToolbar* CMainFrame::ActivateParcelTool(int on, ParcelLQ* parcel) {
+  m_pToolParcel = on == 1 ? parcel : nullptr;
+  CXGToolbar* bar = SwitchCogoBar(kParcelMode, on, nullptr, nullptr);
+  m_pToolParcel = nullptr;
+  return bar;
+}
+
+void CMainFrame::OnParcelsList() {
+  if (CLindquayApp* app = GetLindquayApp()) app->GetCogoServices().RunMenuTool(kParcelsListCommand);
 }

@@ -1,23 +1,16 @@
-// The main frame's switch of the point pattern bar (UI mode 17); the bar is the COGO tools'.
-#include "app/shell/CogoServices.h"
+// The main frame's switch of the point pattern bar (UI mode 17), one of the COGO tools' map bars.
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 
-void CMainFrame::ActivatePatternTool(int on, const CString& patternFile) {
-  CLindquayApp* app = GetLindquayApp();
-  if (!m_pPatternBar || !app) return;
+CXGToolbar* CMainFrame::ActivatePatternTool(int on, const CString& patternFile) {
   if (on == 1) {
-    if (m_nUIMode != 17) m_nPatternPrevious = m_nUIMode;
-    m_pWorkerBar = dynamic_cast<CDialogBar*>(m_pPatternBar);
-    m_nUIMode = 17;
-    SetCmdMenu();
-    app->GetCogoServices().StartBar(17, patternFile);
-    Show();
-    return;
+    m_strToolPatternFile = patternFile;
+    CXGToolbar* bar = SwitchCogoBar(17, 1, nullptr, nullptr);
+    m_strToolPatternFile.Empty();
+    return bar;
   }
-  if (m_nUIMode != 17) return;
-  if (m_pWorkerBar == m_pPatternBar) m_pWorkerBar = nullptr;
-  m_nUIMode = m_nPatternPrevious == 17 ? 3 : m_nPatternPrevious;
-  SetCmdMenu();
+  if (m_nUIMode != 17) return nullptr;
+  SwitchCogoBar(17, 0, nullptr, nullptr);
   PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
+  return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/cogo/CogoProgram.h"
 #include "app/cogo/PatternDlg.h"
 #include "app/cogo/PatternToolbar.h"
 #include "app/mapview/tests/MapToolsFixture.h"
@@ -145,6 +146,30 @@ TEST_F(PatternTool, TheReferenceIsKeptByNameAndFoundAgainOnEveryUse) {
   bar.ApplyPointName(L"20", 0);
   bar.JobClosed();
   EXPECT_TRUE(bar.GetPointName().IsEmpty());
+}
+
+// The frame makes the program's pattern bar on first use, starts it on the file, and a job that
+// closes takes its reference point away.
+TEST_F(PatternTool, TheFrameMakesTheBarOnFirstUseAndStartsItOnTheFile) {
+  TestApp().SetCogoServices(std::make_unique<CogoProgramServices>(TestApp()));
+  Store(L"1", 1000, 500);
+  frame_->SetUIMode(3);
+  EXPECT_EQ(frame_->GetPatternBar(), nullptr);
+  const CString file = WriteFile("b.pattern", "Point pattern version=1\r\n1.000,2.000\r\n");
+  auto* made = dynamic_cast<CPatternToolbar*>(frame_->ActivatePatternTool(1, file));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(frame_->GetUIMode(), CPatternToolbar::kMode);
+  EXPECT_EQ(frame_->GetPatternBar(), made);
+  EXPECT_TRUE(made->IsWindowVisible());
+  EXPECT_EQ(made->Offsets().size(), 1u);
+  made->ApplyPointName(L"1", 1);
+  EXPECT_TRUE(made->CanPlace());
+  TestApp().GetCogoServices().JobClosing();
+  EXPECT_FALSE(made->CanPlace());
+  frame_->ActivatePatternTool(0, CString());
+  EXPECT_EQ(frame_->GetUIMode(), 3);
+  EXPECT_FALSE(made->IsWindowVisible());
+  TestApp().SetCogoServices(std::make_unique<CCogoServices>());
 }
 
 TEST_F(PatternTool, TheBarPlacesTheOffsetsItReadUntilTheFileIsChosenAgain) {
