@@ -21,6 +21,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
+#include "testing/gnss/LinkRadioScript.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"
@@ -329,6 +330,59 @@ TEST_F(JavadLink, OperationsAndTheirCommands) {
   EXPECT_EQ(Take().size(), 2u);
 }
 
+// The receiver's internal UHF modem (port d): reading fills the page's record from the modem's
+// replies, programming writes it back, and a second reading returns what was written.
+TEST_F(JavadLink, InternalUhfModemFillsAndProgramsTheLinkRecord) {
+  ASSERT_EQ(Connect(), 1);
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 4;
+  p.CorrectionPort = 2;
+  p.RadioModel = 8192;
+  Take();
+  G2RadioInfo record;
+  EXPECT_EQ(driver->StartLink(3, &record, 0, 0, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(record.frequency, 438125000.0);
+  // 26 dBm is 398 mW (not the 0 W that whole watts would give); the modem's limits.
+  EXPECT_EQ(record.power, 398);
+  EXPECT_EQ(record.minPower, 100);
+  EXPECT_EQ(record.maxPower, 1000);
+  EXPECT_EQ(record.protocol, 7);
+  ASSERT_EQ(record.protocolCount, 6);
+  EXPECT_EQ(record.protocols[5], 13);
+  EXPECT_EQ(record.scrambling, 1);
+  EXPECT_EQ(record.spacing, 12500);
+  // The protocol just read chooses the family whose settings are asked for.
+  auto c = Take();
+  EXPECT_NE(std::find(c.begin(), c.end(), "%req%print,/par/modem/c/uhf/link/protst/trm/space:on"), c.end());
+  EXPECT_EQ(std::find(c.begin(), c.end(), "%req%print,/par/modem/c/uhf/link/protst/sim/scr:on"), c.end());
+
+  record.frequency = 445500000.0;
+  record.power = 1000;
+  record.protocol = 12;
+  record.scrambling = 3;
+  record.spacing = 6250;
+  EXPECT_EQ(driver->StartLink(4, &record, 0, 0, 0, 0), 1);
+  EXPECT_EQ(script.UhfSetting("link/pwr"), "30");
+  G2RadioInfo again;
+  EXPECT_EQ(driver->StartLink(3, &again, 0, 0, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(again.frequency, 445500000.0);
+  EXPECT_EQ(again.power, 1000);
+  EXPECT_EQ(again.protocol, 12);
+  EXPECT_EQ(again.spacing, 6250);
+  EXPECT_EQ(again.scrambling, 3);
+
+  // Replies that do not read leave the record as it was.
+  G2RadioInfo kept;
+  kept.power = 77;
+  for (const auto& [path, value] :
+       std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"/par/modem/c/uhf/link/pwr", L"high"},
+                                                              {L"/par/modem/c/uhf/link/freq", L""},
+                                                              {L"/par/modem/c/uhf/link/protst/stl/scr", L"1"},
+                                                              {L"/par/modem/c/uhf/link/other", L"1"}})
+    EXPECT_FALSE(G2Javad::ReadUhfReply(path, value, kept)) << path;
+  EXPECT_EQ(kept.power, 77);
+}
+
 }  // namespace
 
 // --- Topcon -------------------------------------------------------------------------------------
@@ -428,6 +482,81 @@ TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
   EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 1);
   script.SetReply("at+csq", "+CSQ: 17,0\r\nOK\r\n");
   EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 0);
+}
+
+// The KRV5's internal radio on port c, reached through the pass-through: the link settings are
+// forced to 115200 8N1, the radio's channel map is read into the page's record (entries renamed by
+// index, the current one found by its number), programming selects an entry by its number, and a
+// rover start turns the radio switch to the radio.
+TEST_F(TopconLink, Krv5InternalRadioReadProgrammedAndSwitched) {
+  ASSERT_EQ(ConnectTopcon(0x1000001), 1);
+  tw::testing::LinkRadioScript radio({4501, 4502, 4503, 4504});
+  script.AttachRadio(&radio);
+  sim.SetAnswer("++++", "@00\r\n");
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 4;
+  p.CorrectionPort = 2;
+  p.RadioModel = 4096;
+  p.CorrectionBaud = 9600;
+  p.CorrectionMsg = 2;
+  auto outputsOn = [&] {
+    return WaitFor([&] {
+      const auto all = script.Commands();
+      return !all.empty() && all.back() == "em,/cur/term,/msg/jps/NP:1";
+    });
+  };
+  EXPECT_TRUE(outputsOn());
+  Take();
+  ASSERT_EQ(radio.Answer("link chan 4503"), "@00\r\n");
+  G2RadioInfo record;
+  EXPECT_EQ(driver->StartLink(3, &record, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  const auto c = Take();
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/dev/ser/c/rate,115200"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/cur/term/echo,/dev/ser/c"), c.end());
+  ASSERT_EQ(record.channelCount, 4);
+  EXPECT_EQ(record.channels[3].label, L"3");
+  EXPECT_DOUBLE_EQ(record.channels[3].value, 438143750.0);
+  EXPECT_EQ(record.currentChannel, 2);
+  EXPECT_EQ(record.minPower, 100);
+  EXPECT_EQ(record.maxPower, 1000);
+  EXPECT_EQ(record.power, 500);
+  EXPECT_EQ(record.protocolCount, 3);
+  EXPECT_EQ(radio.Power(), 500);  // the probe's power put back
+  EXPECT_EQ(port.GetReadMode(), 1);
+  EXPECT_EQ(driver->m_ParseMode.load(), 0);
+
+  record.currentChannel = 3;
+  record.protocol = 2;
+  record.scrambling = 1;
+  record.power = 800;
+  EXPECT_EQ(driver->StartLink(4, &record, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(radio.Channel(), 4504);
+  EXPECT_EQ(radio.Protocol(), 2);
+  EXPECT_EQ(radio.Scrambling(), 1);
+  EXPECT_EQ(radio.Power(), 800);
+  EXPECT_EQ(radio.Saves(), 1);
+
+  // Rover: the radio switch goes to the radio (0), then the rover on port c.
+  Take();
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  const auto r = Take();
+  const auto sw = std::find(r.begin(), r.end(), "link rfsw 0");
+  EXPECT_NE(sw, r.end());
+  EXPECT_NE(std::find(sw, r.end(), "%ack%set,/par/dev/ser/c/imode,rtcm3"), r.end());
+  EXPECT_EQ(radio.Saves(), 2);
+
+  // Reading without a record, or a radio that does not answer, fails; the outputs come back on.
+  EXPECT_EQ(driver->StartLink(3, nullptr, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(driver->m_LinkActive.load(), 1);
+  script.AttachRadio(nullptr);
+  sim.SetAnswer("++++", "");
+  EXPECT_EQ(driver->StartLink(3, &record, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(port.GetReadMode(), 1);
 }
 
 }  // namespace
