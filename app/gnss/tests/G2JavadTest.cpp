@@ -25,6 +25,7 @@
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"
+#include "testing/gnss/Str2StrCaster.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -381,6 +382,60 @@ TEST_F(JavadLink, InternalUhfModemFillsAndProgramsTheLinkRecord) {
                                                               {L"/par/modem/c/uhf/link/other", L"1"}})
     EXPECT_FALSE(G2Javad::ReadUhfReply(path, value, kept)) << path;
   EXPECT_EQ(kept.power, 77);
+}
+
+// The controller's internet link with RTKLIB's str2str as the caster on loopback: the
+// sourcetable test at the link's start, the mount point, and the caster's bytes on the
+// controller's data port (a second pseudo-terminal) byte for byte.
+TEST_F(JavadLink, InternetCorrectionsReachTheDataPort) {
+  const int inPort = tw::testing::FreePort(), casterPort = tw::testing::FreePort();
+  tw::testing::Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(tw::testing::WaitListening(casterPort));
+  ASSERT_TRUE(tw::testing::WaitListening(inPort));
+  NmeaSimulator data{9600};
+  ASSERT_TRUE(data.ok());
+  data.MapTo(L"COM57:");
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 1024;
+  p.InternetMode = 8;
+  p.InternetDataPort = 57;
+  p.CorrectionBaud = 9600;
+  p.CorrectionMsg = 2;
+  p.NTRIPIPAddress = L"127.0.0.1";
+  p.NTRIPPort = casterPort;
+  p.NTRIPUsername = L"user";
+  p.NTRIPPassword = L"secret";
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  // The start only tests the caster; the table the user chooses from is asked for on its own.
+  ASSERT_EQ(driver->RequestSourcetable(0), 1);
+  G2Data d;
+  EXPECT_TRUE(WaitFor([&] { return driver->GetLatestData(d), d.Sourcetable.GetCount() == 1; }));
+  ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  data.ClearReceived();
+  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string rtcm = bytes.str();
+  ASSERT_FALSE(rtcm.empty());
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  for (size_t at = 0; at < rtcm.size(); at += 4096) {
+    feed.Send(rtcm.substr(at, 4096), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WaitFor([&] { return data.Received().size() >= rtcm.size(); }, 15000));
+  EXPECT_TRUE(data.Received() == rtcm) << data.Received().size() << " of " << rtcm.size();
+  // The receiver takes them on its link port as RTCM 3.
+  const auto c = Take();
+  EXPECT_NE(std::find_if(c.begin(), c.end(),
+                         [](const std::string& s) {
+                           return s.rfind("%ack%set,/par/dev/ser/", 0) == 0 &&
+                                  s.find("/imode,rtcm3") != std::string::npos;
+                         }),
+            c.end());
+  driver->StopLink();
 }
 
 }  // namespace
