@@ -26,8 +26,10 @@ std::function<std::string(const std::string&)> HostUnitScript::Responder() {
       if (pending_.empty()) break;
       if (pending_[0] != '^' && pending_[0] != '$') {
         // Text outside packets goes to the board behind the unit, line by line.
+        // A "SOUTH," line may quote an NMEA sentence: its '$' starts no packet.
+        const bool southLine = south_ && pending_.rfind("SOUTH,", 0) == 0;
         const size_t end = pending_.find_first_of("\r\n"), packet = pending_.find_first_of("^$");
-        if (packet != std::string::npos && (end == std::string::npos || packet < end)) {
+        if (!southLine && packet != std::string::npos && (end == std::string::npos || packet < end)) {
           pending_.erase(0, packet);
           continue;
         }
@@ -117,6 +119,16 @@ std::string HostUnitScript::South(const std::string& line) {
     const size_t comma = rest.find(',');
     southAddress_ = rest.substr(0, comma);
     if (comma != std::string::npos) southPort_ = std::atoi(rest.c_str() + comma + 1);
+    const size_t mount = comma == std::string::npos ? std::string::npos : rest.find(',', comma + 1);
+    southMount_ = mount == std::string::npos ? std::string() : rest.substr(mount + 1);
+    while (!southMount_.empty() && southMount_.back() == ',') southMount_.pop_back();
+  }
+  if (line == "SOUTH,OPEN") {
+    if (!southMount_.empty()) return "ICY 200 OK\r\n";
+    return "SOURCETABLE 200 OK\r\n"
+           "STR;RTCM3;Test;RTCM 3.0;1004(1);2;GPS;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;\r\n"
+           "STR;CMR;Test;CMR;;2;GPS;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;\r\n"
+           "ENDSOURCETABLE\r\n";
   }
   return line + ",OK\r\n";
 }

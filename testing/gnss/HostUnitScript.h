@@ -35,7 +35,8 @@ class HostUnitScript {
   void SetSourcetable(const std::string& text);
   std::vector<Packet> Packets() const;
   // The S8 unit's "SOUTH," modem: once set, the text lines beginning "SOUTH," are its (answered
-  // ",OK"; "READALL" reports the stored caster, which "IPSET" changes; "CSQ" the signal).
+  // ",OK"; "READALL" reports the stored caster, which "IPSET" changes with its mount point; "CSQ"
+  // the signal; "OPEN" the sourcetable without a mount point, else the caster's "ICY 200 OK").
   void SetSouthModem(const std::string& storedAddress, int storedPort, int signal);
   std::vector<std::string> SouthCommands() const;
 
@@ -53,6 +54,7 @@ class HostUnitScript {
   std::string South(const std::string& line);
   bool south_ = false;
   std::string southAddress_;
+  std::string southMount_;
   int southPort_ = 0, southSignal_ = 99;
   std::vector<std::string> southCommands_;
 };

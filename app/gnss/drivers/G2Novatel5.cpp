@@ -574,7 +574,7 @@ int G2Novatel5::StopLink() {
 
 int G2Novatel5::RequestSourcetable(int) {
   if (GetVariant() == kA20) return RequestSourcetableA20();
-  if (GetVariant() == kS8 && m_Profile && m_Profile->CorrectionMode == 8) return S8CasterNotDriven();
+  if (GetVariant() == kS8 && m_Profile && m_Profile->CorrectionMode == 8) return RequestSourcetableS8();
   if (GetVariant() != kModemBoard) return 1;
   const structProfileG2& p = *m_Profile;
   StopOutput();
@@ -601,7 +601,8 @@ int G2Novatel5::RequestSourcetable(int) {
 
 int G2Novatel5::ConnectMountpoint(const char* mountpoint, int format, int sendNmea) {
   if (GetVariant() == kA20) return ConnectMountpointA20(mountpoint, format, sendNmea);
-  if (GetVariant() == kS8 && m_Profile && m_Profile->CorrectionMode == 8) return S8CasterNotDriven();
+  if (GetVariant() == kS8 && m_Profile && m_Profile->CorrectionMode == 8)
+    return ConnectMountpointS8(mountpoint, sendNmea);
   if (GetVariant() != kModemBoard) return 1;
   const structProfileG2& p = *m_Profile;
   const bool connect = mountpoint && *mountpoint;
@@ -711,9 +712,73 @@ bool G2Novatel5::StartLinkA20(int kind) {
   return true;
 }
 
-int G2Novatel5::S8CasterNotDriven() {
-  m_LastError = L"The S8 unit's sourcetable and mount points are not available in this build.";
-  return 0;
+int G2Novatel5::RequestSourcetableS8() {
+  const structProfileG2& p = *m_Profile;
+  const std::string caster = Ansi(p.NTRIPIPAddress);
+  if (!CheckSouthField("NTRIPIPAddress", caster)) return 0;
+  StopOutput();
+  const unsigned char route = 2, back = 0;
+  SendModemPacket(53, &route, 1);
+  Sleep(m_s8RouteWaitMs);
+  bool ok = SendText("SOUTH,CLOSE") == 0;
+  if (ok) {
+    ok = SendText(gnss::CommandText("SOUTH,IPSET,%s,%d,,", caster.c_str(), p.NTRIPPort).c_str()) == 0;
+    ok = SendText("SOUTH,SAVECONFIG") == 0 && ok;
+    m_S8SourcetableFlag = 1;
+    ok = SendText("SOUTH,OPEN", 30) == 0 && ok;
+    if (ok) SendText("SOUTH,CLOSE");
+  }
+  m_S8SourcetableFlag = 0;
+  SendModemPacket(53, &back, 1);
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+int G2Novatel5::ConnectMountpointS8(const char* mountpoint, int sendNmea) {
+  const structProfileG2& p = *m_Profile;
+  const bool connect = mountpoint && *mountpoint;
+  const std::string caster = Ansi(p.NTRIPIPAddress);
+  if (connect && (!IsValidMountpoint(mountpoint) || !CheckSouthField("The mount point", mountpoint))) {
+    if (m_LastError.IsEmpty()) m_LastError = L"The mount point is not a valid name.";
+    return 0;
+  }
+  if (!CheckSouthField("NTRIPIPAddress", caster)) return 0;
+  StopOutput();
+  const unsigned char route = 2, back = 0;
+  bool ok = true;
+  if (connect) {
+    ok = SendText("log gpgga once") == 0;
+    if (ok) {
+      SendModemPacket(53, &route, 1);
+      Sleep(m_s8RouteWaitMs);
+      ok = SendText("SOUTH,CLOSE") == 0;
+    }
+    if (ok) {
+      ok = SendText(gnss::CommandText("SOUTH,IPSET,%s,%d,%s", caster.c_str(), p.NTRIPPort, mountpoint).c_str()) == 0;
+      if (sendNmea == 1) {
+        std::string gga = m_LastGga;
+        while (!gga.empty() && (gga.back() == '\r' || gga.back() == '\n')) gga.pop_back();
+        ok = SendText("SOUTH,USEGGA,ON,10") == 0 && ok;
+        ok = SendText(("SOUTH,GGA,\"" + gga + "\"").c_str()) == 0 && ok;
+      } else {
+        ok = SendText("SOUTH,USEGGA,OFF") == 0 && ok;
+        SendText("SOUTH,GGA,\"\"");
+      }
+      SendText("SOUTH,SAVECONFIG");
+      m_S8StreamFlag = 1;
+      ok = SendText("SOUTH,OPEN", 60) == 0 && ok;
+      m_S8StreamFlag = 0;
+      ok = SendText("SOUTH,SAVECONFIG") == 0 && ok;
+    }
+    SendModemPacket(53, &back, 1);
+    if (ok) ok = SetRover(p.CorrectionMsg) == 1;
+  } else {
+    SendModemPacket(53, &route, 1);
+    SendText("SOUTH,CLOSE");
+    SendModemPacket(53, &back, 1);
+  }
+  StartOutput();
+  return ok ? 1 : 0;
 }
 
 bool G2Novatel5::CheckSouthField(const char* name, const std::string& value) {

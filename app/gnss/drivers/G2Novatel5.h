@@ -110,8 +110,10 @@ class G2Novatel5 : public G2Base {
   bool StartLinkS8();
   // A "SOUTH," field: refused with a message when it holds a comma, ':' or a control character.
   bool CheckSouthField(const char* name, const std::string& value);
-  // The S8 modem's sourcetable and mount-point steps are not driven: 0 with a message.
-  int S8CasterNotDriven();
+  // The S8 unit's modem as the caster's client: its sourcetable, and a mount point's stream.
+  int RequestSourcetableS8();
+  int ConnectMountpointS8(const char* mountpoint, int sendNmea);
+  std::atomic<int> m_S8SourcetableFlag{0}, m_S8StreamFlag{0};  // set by the caller, read by the parser
   int RequestSourcetableA20();
   int ConnectMountpointA20(const char* mountpoint, int format, int sendNmea);
   // A text with its length byte; refused with a message beyond 255 bytes. A secret is

@@ -388,7 +388,27 @@ int G2Novatel5::ParseText(const char* bytes, int length) {
     return result;
   }
 
-  // The S8 unit's modem, while a "SOUTH," command waits.
+  // The S8 unit's modem, while a "SOUTH," command waits: the caster's sourcetable and answer.
+  if (Contains(pending, L"SOUTH") && m_S8SourcetableFlag.load()) {
+    G2Data& w = m_WorkingData;
+    if (Contains(line, L"ENDSOURCETABLE")) {
+      publishAck();
+      return result;
+    }
+    if (Contains(line, L"SOURCETABLE") && Contains(line, L"OK")) {
+      w.Sourcetable.Reset();
+      return result;
+    }
+    if (Contains(line, L"STR;")) {
+      G2DataNTRIPMountpoint entry;
+      if (G2Internet::ParseSourcetableLine(line.Mid(line.Find(L"STR;")), &entry)) w.Sourcetable.Add(entry);
+      return result;
+    }
+  }
+  if (Contains(pending, L"SOUTH") && m_S8StreamFlag.load() && Contains(line, L"ICY 200 OK")) {
+    answer();
+    return result;
+  }
   if (Contains(pending, L"SOUTH") && Contains(line, L"SOUTH")) {
     if (Contains(line, L",OK")) answer();
     if (Contains(pending, L"CSQ") && Contains(line, L"CSQ")) {

@@ -677,9 +677,21 @@ TEST_F(A20Link, S8ModemLinkCommandsAndSecrets) {
     EXPECT_NE(std::wstring(driver->m_LastError.GetString()).find(L"NTRIPPassword"), std::wstring::npos);
   }
   p.NTRIPPassword = L"Ntrip-Secret8";
-  // Its caster steps are not driven yet: said, never reported as done.
-  EXPECT_EQ(driver->ConnectMountpoint("MP1", 0, 0), 0);
-  EXPECT_EQ(driver->RequestSourcetable(0), 0);
+  // The caster through the unit's modem: its sourcetable, then a mount point with the GGA.
+  EXPECT_EQ(driver->RequestSourcetable(0), 1);
+  G2Data d;
+  EXPECT_TRUE(WaitFor([&] { return driver->GetLatestData(d), d.Sourcetable.GetCount() == 2; }));
+  const size_t sent = unit.SouthCommands().size();
+  EXPECT_EQ(driver->ConnectMountpoint("RTCM3", 0, 1), 1);
+  auto south = unit.SouthCommands();
+  south.erase(south.begin(), south.begin() + static_cast<long>(sent));
+  ASSERT_EQ(south.size(), 7u);
+  EXPECT_EQ(south[1], "SOUTH,IPSET,10.0.0.9,2101,RTCM3");
+  EXPECT_EQ(south[2], "SOUTH,USEGGA,ON,10");
+  EXPECT_EQ(south[3].rfind("SOUTH,GGA,\"$GPGGA,123519.00,", 0), 0u) << south[3];
+  EXPECT_EQ(south[5], "SOUTH,OPEN");
+  EXPECT_EQ(driver->ConnectMountpoint("RT,CM3", 0, 0), 0);
+  EXPECT_EQ(unit.SouthCommands().size(), sent + 7);
   board.ClearCommands();
   EXPECT_EQ(driver->StopLink(), 1);
   EXPECT_EQ(unit.SouthCommands().back(), "SOUTH,CLOSE");
