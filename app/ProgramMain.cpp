@@ -357,6 +357,7 @@ class CProgramG2Services : public G2Services {
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
   void ShowLinkPage() override { TheGnssConfig().ShowLinkPage(); }
+  void ShowRadioPage(int kind) override { TheGnssConfig().ShowRadioPage(kind); }
   void RunMeasureDialog(int value) override {
     gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
     dialog.Run(value);

@@ -341,8 +341,9 @@ int G2Base::QueryLinkRadio(int model) {
 int G2Base::ConfigureRadio(int model, const char* prefix, int linkKind, int channel, int protocol, int powerMw,
                            G2RadioInfo* info) {
   RadioFrame frame(*this, m_Port, m_watchOn, m_watchSeconds, info);
+  // The "SL" radios and the hopping modem take everything from the arguments: they need no record.
   if (info) m_Radio.CopyFrom(*info);
-  else if (model != 256) return 0;
+  else if (model != 256 && model != 8 && model != 32) return 0;
   m_RadioModelInUse = model;
   m_ParseMode = 1;
   switch (model) {

@@ -123,6 +123,8 @@ class CGPSConfig {
   virtual void ShowLinkPage();
   // The modem and data source of the correction link (its caller saves).
   virtual void ShowModemPage();
+  // The radio page for a correction mode (4, 32, 256, 512; 0x800 the L-band channel list).
+  virtual void ShowRadioPage(int kind);
   // Pages this build has (the menu offers only those).
   virtual bool HasPage(int menuValue) const;
   // Saves the program settings (and with them the profiles). Tests count the saves.

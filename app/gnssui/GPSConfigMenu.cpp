@@ -4,6 +4,7 @@
 #include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
+#include "app/gnssui/GPSRadioPage.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
@@ -217,6 +218,11 @@ void CGPSConfig::ShowLinkPage() {
   }
   ValidateProfile();
   SaveSettings();
+}
+
+void CGPSConfig::ShowRadioPage(int kind) {
+  CPageGPSCfgRad page(this);
+  page.RunModal(kind);
 }
 
 void CGPSConfig::ShowModemPage() {

@@ -113,8 +113,8 @@ void CPageGPSCfgLnk::Refresh() {
                                              : static_cast<unsigned long>(mode);
   m_mode.SelectByData(selected, 1);
 
-  // 3. The set-up button: the modem page for modes 8 and 1024 (this build has no radio page).
-  Enable(this, kSetup, mode == 8 || mode == 1024);
+  // 3. The set-up button: the modem page for modes 8 and 1024, the radio page for 4, 32, 256, 512.
+  Enable(this, kSetup, mode == 8 || mode == 1024 || mode == 4 || mode == 32 || mode == 256 || mode == 512);
 
   // 4. The receiver port.
   const bool noPort = mode == 1 || mode == 16 || mode == 32 || mode == 256 || mode == 512 ||
@@ -250,6 +250,7 @@ BOOL CPageGPSCfgLnk::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (code == BN_CLICKED && id == kSetup) {
     const int mode = m_config->Current().CorrectionMode;
     if (mode == 8 || mode == 1024) RunModemPage();
+    else RunRadioPage(mode);
     TheGnssSeam().ClearLinkActive();
     Refresh();
     return TRUE;
@@ -336,6 +337,8 @@ void CPageGPSCfgLnk::RunModemPage() {
   CPageGPSCfgMod page(m_config, this);
   page.DoModal();
 }
+
+void CPageGPSCfgLnk::RunRadioPage(int kind) { m_config->ShowRadioPage(kind); }
 
 void CPageGPSCfgLnk::Start() {
   GnssSeam& seam = TheGnssSeam();

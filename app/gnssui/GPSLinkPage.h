@@ -32,6 +32,7 @@ class CPageGPSCfgLnk : public CXGDialog {
   virtual int ChooseNtripStart();
   virtual int RunNtripDialog();
   virtual void RunModemPage();
+  virtual void RunRadioPage(int kind);
 
  private:
   void StopLink();

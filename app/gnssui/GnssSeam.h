@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/gnss/G2Data.h"
+#include "app/gnss/G2Radio.h"
 #include "platform/framework/values/CString.h"
 
 class CWnd;
@@ -47,6 +48,9 @@ class GnssSeam {
   virtual int ApplyProfile() { return 0; }
   virtual int SetAntennaHeight() { return 0; }
   virtual int StartLBand() { return 0; }
+  // The L-band channel list's exchange: request 3 reads the receiver into the record, 4 writes
+  // the record; 1 when it succeeded (0 until the drivers offer it).
+  virtual int StartLBandRecord(int request, G2RadioInfo* record) { return (void)request, (void)record, 0; }
   virtual int SetMountpoint(const char* mountpoint, int format, int sendNmea) {
     return (void)mountpoint, (void)format, (void)sendNmea, 0;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "testing/gnss/LinkRadioScript.h"
 #include "testing/gnss/NmeaText.h"
 
 namespace tw::testing {
@@ -48,9 +49,33 @@ void GrilScript::SetModemState(const std::string& state) {
   modemState_ = state;
 }
 
+void GrilScript::AttachRadio(LinkRadioScript* radio) {
+  std::lock_guard<std::mutex> g(lock_);
+  radio_ = radio;
+}
+std::string GrilScript::UhfSetting(const std::string& key) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto at = uhf_.find(key);
+  return at == uhf_.end() ? std::string() : at->second;
+}
+
 std::string GrilScript::Answer(const std::string& line) {
   std::lock_guard<std::mutex> g(lock_);
   commands_.push_back(line);
+  if (line == "QUIT") joined_ = false;
+  else if (joined_ && radio_) return radio_->Answer(line);
+  if (line.rfind("%ack%set,/par/cur/term/echo,/dev/ser/", 0) == 0) joined_ = true;
+  const std::string uhf = "/par/modem/c/uhf/";
+  if (line.rfind("%ack%set," + uhf, 0) == 0) {
+    const std::string rest = line.substr(9 + uhf.size());
+    const size_t comma = rest.find(',');
+    if (comma != std::string::npos) uhf_[rest.substr(0, comma)] = rest.substr(comma + 1);
+  }
+  if (line.rfind("%req%print," + uhf, 0) == 0 && line.size() > 3 && line.compare(line.size() - 3, 3, ":on") == 0) {
+    const std::string key = line.substr(11 + uhf.size(), line.size() - 14 - uhf.size());
+    auto at = uhf_.find(key);
+    if (at != uhf_.end()) return Reply("%req%" + uhf + key + "=" + at->second);
+  }
   auto r = replies_.find(line);
   if (r != replies_.end()) return r->second;
   if (line == "QUIT") return {};

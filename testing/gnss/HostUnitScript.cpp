@@ -1,5 +1,7 @@
 #include "testing/gnss/HostUnitScript.h"
 
+#include <cstdlib>
+
 namespace tw::testing {
 
 std::string CaretPacket(int code, const std::string& payload) {
@@ -24,15 +26,18 @@ std::function<std::string(const std::string&)> HostUnitScript::Responder() {
       if (pending_.empty()) break;
       if (pending_[0] != '^' && pending_[0] != '$') {
         // Text outside packets goes to the board behind the unit, line by line.
+        // A "SOUTH," line may quote an NMEA sentence: its '$' starts no packet.
+        const bool southLine = south_ && pending_.rfind("SOUTH,", 0) == 0;
         const size_t end = pending_.find_first_of("\r\n"), packet = pending_.find_first_of("^$");
-        if (packet != std::string::npos && (end == std::string::npos || packet < end)) {
+        if (!southLine && packet != std::string::npos && (end == std::string::npos || packet < end)) {
           pending_.erase(0, packet);
           continue;
         }
         if (end == std::string::npos) break;
         const std::string line = pending_.substr(0, end);
         pending_.erase(0, end + 1);
-        if (!line.empty() && board_) out += board_(line);
+        if (south_ && line.rfind("SOUTH,", 0) == 0) out += South(line);
+        else if (!line.empty() && board_) out += board_(line);
         continue;
       }
       const bool dollar = pending_[0] == '$';
@@ -95,6 +100,37 @@ void HostUnitScript::SetEchoGarbage(const std::string& garbage) {
 void HostUnitScript::SetSourcetable(const std::string& text) {
   std::lock_guard<std::mutex> g(lock_);
   sourcetable_ = text;
+}
+void HostUnitScript::SetSouthModem(const std::string& storedAddress, int storedPort, int signal) {
+  std::lock_guard<std::mutex> g(lock_);
+  south_ = true, southAddress_ = storedAddress, southPort_ = storedPort, southSignal_ = signal;
+}
+std::vector<std::string> HostUnitScript::SouthCommands() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return southCommands_;
+}
+std::string HostUnitScript::South(const std::string& line) {
+  southCommands_.push_back(line);
+  if (line == "SOUTH,READALL")
+    return "SOUTH,ALL,GPRS,NTRIP,OFF,x,x,x," + southAddress_ + "," + std::to_string(southPort_) + "\r\n";
+  if (line == "SOUTH,CSQ") return "SOUTH,CSQ," + std::to_string(southSignal_) + "\r\n";
+  if (line.rfind("SOUTH,IPSET,", 0) == 0) {
+    const std::string rest = line.substr(12);
+    const size_t comma = rest.find(',');
+    southAddress_ = rest.substr(0, comma);
+    if (comma != std::string::npos) southPort_ = std::atoi(rest.c_str() + comma + 1);
+    const size_t mount = comma == std::string::npos ? std::string::npos : rest.find(',', comma + 1);
+    southMount_ = mount == std::string::npos ? std::string() : rest.substr(mount + 1);
+    while (!southMount_.empty() && southMount_.back() == ',') southMount_.pop_back();
+  }
+  if (line == "SOUTH,OPEN") {
+    if (!southMount_.empty()) return "ICY 200 OK\r\n";
+    return "SOURCETABLE 200 OK\r\n"
+           "STR;RTCM3;Test;RTCM 3.0;1004(1);2;GPS;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;\r\n"
+           "STR;CMR;Test;CMR;;2;GPS;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;\r\n"
+           "ENDSOURCETABLE\r\n";
+  }
+  return line + ",OK\r\n";
 }
 std::vector<HostUnitScript::Packet> HostUnitScript::Packets() const {
   std::lock_guard<std::mutex> g(lock_);

@@ -34,6 +34,11 @@ class HostUnitScript {
   // Code 50: "started", the sourcetable text in code-51 packets of at most 40 bytes, the end.
   void SetSourcetable(const std::string& text);
   std::vector<Packet> Packets() const;
+  // The S8 unit's "SOUTH," modem: once set, the text lines beginning "SOUTH," are its (answered
+  // ",OK"; "READALL" reports the stored caster, which "IPSET" changes with its mount point; "CSQ"
+  // the signal; "OPEN" the sourcetable without a mount point, else the caster's "ICY 200 OK").
+  void SetSouthModem(const std::string& storedAddress, int storedPort, int signal);
+  std::vector<std::string> SouthCommands() const;
 
  private:
   std::string Answer(const Packet& p);
@@ -46,6 +51,12 @@ class HostUnitScript {
   std::string garbage_;
   std::map<int, std::string> modemReplies_;
   std::string sourcetable_;
+  std::string South(const std::string& line);
+  bool south_ = false;
+  std::string southAddress_;
+  std::string southMount_;
+  int southPort_ = 0, southSignal_ = 99;
+  std::vector<std::string> southCommands_;
 };
 
 // A '^' packet: head, payload and XOR check byte.

@@ -88,6 +88,8 @@ std::string NovatelScript::Answer(const std::string& line) {
     return std::string(kOk) + Version();
   }
   if (line == "log fixa once") return std::string(kOk) + novatel::Ascii("FIXA", fixBody_);
+  if (line == "log gpgga once")
+    return std::string(kOk) + Nmea("GPGGA,123519.00,4807.0380,N,01131.0000,E,4,08,0.9,545.4,M,46.9,M,1.0,0042", true);
   if (line == "log gpgsa once") return std::string(kOk) + Nmea("GPGSA,M,3,02,05,40,,,,,,,,,,2.5,1.3,2.1", true);
   if (line == "log gpgsv once")
     return std::string(kOk) + Nmea("GPGSV,2,1,5,02,45,120,44,05,30,200,40,40,20,090,35,12,10,300,30", true) +

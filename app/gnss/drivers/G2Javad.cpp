@@ -338,11 +338,8 @@ int G2Javad::StartLink(int kind, void* link, double latitude, double longitude, 
             } else if (radio == 8) {
               result = ConfigureRadio(8, nullptr, 4, static_cast<int>(record->frequency), 0, record->power, nullptr);
             } else {
-              const int c = record->currentChannel;
-              const int number = c >= 0 && c < record->channelCount
-                                     ? static_cast<int>(CSurveyUtility::ParseNumber(record->channels[c].label))
-                                     : -1;
-              result = ConfigureRadio(2048, nullptr, 4, number, record->protocol, record->power, record);
+              result = ConfigureRadio(2048, nullptr, 4, EntryChannelNumber(*record), record->protocol, record->power,
+                                      record);
             }
             ok = result == 1 && ok;
           }
@@ -374,6 +371,12 @@ int G2Javad::StartLink(int kind, void* link, double latitude, double longitude, 
   SetPortWatch(1, 5);
   m_LinkActive = 1;
   return ok ? 1 : 0;
+}
+
+int G2Javad::EntryChannelNumber(const G2RadioInfo& record) {
+  const int c = record.currentChannel;
+  if (c < 0 || c >= record.channelCount || c >= G2RadioInfo::kChannels) return -1;
+  return static_cast<int>(CSurveyUtility::ParseNumber(record.channels[c].label));
 }
 
 bool G2Javad::ReadInternalUhf(G2RadioInfo* record) {

@@ -71,6 +71,9 @@ class G2Javad : public G2Base {
   // An angle as the GRIL reference commands take it: "N51d07m00.00000s".
   static std::string GrilAngleText(double degrees, char positive, char negative);
   std::string LinkPortPath() const { return m_LinkPortPath; }
+  // One reply of the internal UHF modem (path and value) into the record; false when the path is
+  // none of the modem's settings or the value does not read.
+  static bool ReadUhfReply(const CString& path, const CString& value, G2RadioInfo& record);
 
  protected:
   // The shared command sets of the GRIL drivers (the Topcon driver calls these bodies).
@@ -104,6 +107,9 @@ class G2Javad : public G2Base {
   // the parser only reads it).
   std::atomic<G2RadioInfo*> m_RadioQuery{nullptr};
   bool ReadInternalUhf(G2RadioInfo* record);
+  // The channel number the radio knows its current entry by (the number its label starts with);
+  // -1 when no entry is current.
+  static int EntryChannelNumber(const G2RadioInfo& record);
   void ProgramInternalUhf(const G2RadioInfo& record);
   // The receiver's GSM/GPRS modem and its TCP or NTRIP client; ok carries the port's failures.
   bool StartGsmLink(bool ok);

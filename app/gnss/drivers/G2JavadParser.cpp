@@ -322,6 +322,12 @@ int G2Javad::ParseReplies(CString line, int result) {
     w.Files.SetCurrentFile(value.Mid(5));
     publish();
   }
+  if (Has(line, L"%req%/par/modem/c/uhf/") && two) {
+    G2RadioInfo* record = m_RadioQuery.load();
+    CString path;
+    GetField(fields, 1, path);
+    if (record && ReadUhfReply(path, value, *record)) publish();
+  }
   if (m_topcon) {
     char pending[kCommandSize];
     PendingCommand(pending, sizeof pending);
@@ -369,6 +375,50 @@ int G2Javad::ParseReplies(CString line, int result) {
     if (Has(rest, L"ENDSOURCETABLE")) publish();
   }
   return result;
+}
+
+bool G2Javad::ReadUhfReply(const CString& path, const CString& value, G2RadioInfo& record) {
+  wchar_t* end = nullptr;
+  const double number = std::wcstod(value.GetString(), &end);
+  const bool numeric = !value.IsEmpty() && end && *end == 0 && std::isfinite(number);
+  if (EndsWith(path, L"/link/freq")) {
+    if (!numeric) return false;
+    record.frequency = number;
+    return true;
+  }
+  if (EndsWith(path, L"/link/pwr")) {
+    if (!numeric || number < -100 || number > 100) return false;
+    // dBm to milliwatts, whole milliwatts (a hair added so that 20 dBm reads 100, not 99).
+    record.power = static_cast<int>(std::floor(std::pow(10.0, (number - 30) * 0.1) * 1000.0 + 1e-6));
+    record.minPower = 100;
+    record.maxPower = 1000;
+    return true;
+  }
+  if (EndsWith(path, L"/link/prot")) {
+    static const struct {
+      const wchar_t* name;
+      int code;
+    } kProtocols[] = {{L"simrx", 1},  {L"simtx", 2},  {L"trmrx", 7},  {L"trmtx", 8},
+                      {L"tmorx", 12}, {L"tmotx", 13}, {L"stlrx", 14}, {L"stltx", 15}};
+    record.protocol = 0;
+    for (const auto& k : kProtocols)
+      if (value == k.name) record.protocol = k.code;
+    const int offered[] = {1, 2, 7, 8, 12, 13};
+    record.protocolCount = 6;
+    for (int i = 0; i < 6; ++i) record.protocols[i] = offered[i];
+    return true;
+  }
+  for (const wchar_t* family : {L"sim", L"trm", L"tmo", L"stl"}) {
+    CString scr, space;
+    scr.Format(L"link/protst/%s/scr", family);
+    space.Format(L"link/protst/%s/space", family);
+    const bool isScr = std::wcscmp(family, L"stl") != 0 && EndsWith(path, scr);
+    if (!isScr && !EndsWith(path, space)) continue;
+    if (!numeric || number != std::floor(number) || std::fabs(number) > 1e9) return false;
+    (isScr ? record.scrambling : record.spacing) = static_cast<int>(number);
+    return true;
+  }
+  return false;
 }
 
 void G2Javad::ParseTopconReplies(const CString& line, const CString& pending, int& result) {

@@ -428,10 +428,8 @@ int G2Novatel5::StartLink(int kind, void*, double latitude, double longitude, do
   if (v == kA20) {
     ok = StartLinkA20(kind);
   } else if (v == kS8) {
-    // The S8 unit's routing and modem answer '$' packets and "SOUTH," commands, which this
-    // build does not drive.
-    m_LastError = L"The S8 unit's correction link is not available in this build.";
-    ok = false;
+    ok = StartLinkS8();
+    if (ok && mode != 1 && (kind == 1 || kind == 2)) host.UpdateWaitDialog(host.LoadText(15150));
   } else if (mode != 1) {
     SetPortName(p->CorrectionPort);
     const char* port = m_PortName;
@@ -555,7 +553,14 @@ int G2Novatel5::StopLink() {
     Packet(24, {0});  // radio and modem off
     StartOutput();
   } else if (v == kS8) {
-    ok = true;  // nothing was set up
+    if (m_Profile && m_Profile->CorrectionMode == 8) {
+      const unsigned char route = 2, back = 0;
+      SendModemPacket(53, &route, 1);
+      Sleep(m_s8RouteWaitMs);
+      SendText("SOUTH,CLOSE");
+      SendModemPacket(53, &back, 1);
+      for (const char* c : {"rtksource auto", "psrdiffsource auto"}) ok = SendText(c) == 0 && ok;
+    }
   } else {
     for (const char* c : {"rtksource none", "psrdiffsource none", "unlogall all_ports"}) ok = SendText(c) == 0 && ok;
     if (v == kModemBoard) {
@@ -569,6 +574,7 @@ int G2Novatel5::StopLink() {
 
 int G2Novatel5::RequestSourcetable(int) {
   if (GetVariant() == kA20) return RequestSourcetableA20();
+  if (GetVariant() == kS8 && m_Profile && m_Profile->CorrectionMode == 8) return RequestSourcetableS8();
   if (GetVariant() != kModemBoard) return 1;
   const structProfileG2& p = *m_Profile;
   StopOutput();
@@ -595,6 +601,8 @@ int G2Novatel5::RequestSourcetable(int) {
 
 int G2Novatel5::ConnectMountpoint(const char* mountpoint, int format, int sendNmea) {
   if (GetVariant() == kA20) return ConnectMountpointA20(mountpoint, format, sendNmea);
+  if (GetVariant() == kS8 && m_Profile && m_Profile->CorrectionMode == 8)
+    return ConnectMountpointS8(mountpoint, sendNmea);
   if (GetVariant() != kModemBoard) return 1;
   const structProfileG2& p = *m_Profile;
   const bool connect = mountpoint && *mountpoint;
@@ -702,6 +710,137 @@ bool G2Novatel5::StartLinkA20(int kind) {
   }
   if (p.CorrectionMode != 1 && (kind == 1 || kind == 2)) host.UpdateWaitDialog(host.LoadText(15150));
   return true;
+}
+
+int G2Novatel5::RequestSourcetableS8() {
+  const structProfileG2& p = *m_Profile;
+  const std::string caster = Ansi(p.NTRIPIPAddress);
+  if (!CheckSouthField("NTRIPIPAddress", caster)) return 0;
+  StopOutput();
+  const unsigned char route = 2, back = 0;
+  SendModemPacket(53, &route, 1);
+  Sleep(m_s8RouteWaitMs);
+  bool ok = SendText("SOUTH,CLOSE") == 0;
+  if (ok) {
+    ok = SendText(gnss::CommandText("SOUTH,IPSET,%s,%d,,", caster.c_str(), p.NTRIPPort).c_str()) == 0;
+    ok = SendText("SOUTH,SAVECONFIG") == 0 && ok;
+    m_S8SourcetableFlag = 1;
+    ok = SendText("SOUTH,OPEN", 30) == 0 && ok;
+    if (ok) SendText("SOUTH,CLOSE");
+  }
+  m_S8SourcetableFlag = 0;
+  SendModemPacket(53, &back, 1);
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+int G2Novatel5::ConnectMountpointS8(const char* mountpoint, int sendNmea) {
+  const structProfileG2& p = *m_Profile;
+  const bool connect = mountpoint && *mountpoint;
+  const std::string caster = Ansi(p.NTRIPIPAddress);
+  if (connect && (!IsValidMountpoint(mountpoint) || !CheckSouthField("The mount point", mountpoint))) {
+    if (m_LastError.IsEmpty()) m_LastError = L"The mount point is not a valid name.";
+    return 0;
+  }
+  if (!CheckSouthField("NTRIPIPAddress", caster)) return 0;
+  StopOutput();
+  const unsigned char route = 2, back = 0;
+  bool ok = true;
+  if (connect) {
+    ok = SendText("log gpgga once") == 0;
+    if (ok) {
+      SendModemPacket(53, &route, 1);
+      Sleep(m_s8RouteWaitMs);
+      ok = SendText("SOUTH,CLOSE") == 0;
+    }
+    if (ok) {
+      ok = SendText(gnss::CommandText("SOUTH,IPSET,%s,%d,%s", caster.c_str(), p.NTRIPPort, mountpoint).c_str()) == 0;
+      if (sendNmea == 1) {
+        std::string gga = m_LastGga;
+        while (!gga.empty() && (gga.back() == '\r' || gga.back() == '\n')) gga.pop_back();
+        ok = SendText("SOUTH,USEGGA,ON,10") == 0 && ok;
+        ok = SendText(("SOUTH,GGA,\"" + gga + "\"").c_str()) == 0 && ok;
+      } else {
+        ok = SendText("SOUTH,USEGGA,OFF") == 0 && ok;
+        SendText("SOUTH,GGA,\"\"");
+      }
+      SendText("SOUTH,SAVECONFIG");
+      m_S8StreamFlag = 1;
+      ok = SendText("SOUTH,OPEN", 60) == 0 && ok;
+      m_S8StreamFlag = 0;
+      ok = SendText("SOUTH,SAVECONFIG") == 0 && ok;
+    }
+    SendModemPacket(53, &back, 1);
+    if (ok) ok = SetRover(p.CorrectionMsg) == 1;
+  } else {
+    SendModemPacket(53, &route, 1);
+    SendText("SOUTH,CLOSE");
+    SendModemPacket(53, &back, 1);
+  }
+  StartOutput();
+  return ok ? 1 : 0;
+}
+
+bool G2Novatel5::CheckSouthField(const char* name, const std::string& value) {
+  for (unsigned char c : value) {
+    if (c >= 0x20 && c != 0x7F && c != ',' && c != ':') continue;
+    CString text;
+    if (c < 0x20 || c == 0x7F) text.Format(L"%hs holds a control character and cannot go to the unit's modem.", name);
+    else text.Format(L"%hs holds the character '%c', which the unit's modem takes as a separator.", name, c);
+    m_LastError = text;
+    return false;
+  }
+  return true;
+}
+
+bool G2Novatel5::StartLinkS8() {
+  const structProfileG2& p = *m_Profile;
+  G2Host& host = Host();
+  std::snprintf(m_PortName, sizeof m_PortName, "%s", "com2");
+  if (p.CorrectionMode == 2) {
+    const unsigned char device = 5;
+    return SendModemPacket(59, &device, 1) == 1;
+  }
+  if (p.CorrectionMode != 8) return true;
+  const std::string apn = Ansi(p.GSMAPN), user = Ansi(p.GSMUsername), password = Ansi(p.GSMPassword),
+                    caster = Ansi(p.NTRIPIPAddress), casterUser = Ansi(p.NTRIPUsername),
+                    casterPassword = Ansi(p.NTRIPPassword);
+  // Every field is checked, and the secrets masked, before the first goes out.
+  if (!CheckSouthField("GSMAPN", apn) || !CheckSouthField("GSMUsername", user) ||
+      !CheckSouthField("GSMPassword", password) || !CheckSouthField("NTRIPIPAddress", caster) ||
+      !CheckSouthField("NTRIPUsername", casterUser) || !CheckSouthField("NTRIPPassword", casterPassword))
+    return false;
+  for (const std::string* secret : {&user, &password, &casterUser, &casterPassword})
+    if (!secret->empty()) AddSecret(secret->c_str());
+  host.UpdateWaitDialog(host.LoadText(15145));
+  const unsigned char modem = 4, route = 2, back = 0;
+  SendModemPacket(59, &modem, 1);
+  SendModemPacket(53, &route, 1);
+  Sleep(m_s8RouteWaitMs);
+  bool ok = SendText("SOUTH,CLOSE") == 0;
+  if (ok) {
+    for (const std::string& c :
+         {std::string("SOUTH,COM,19200,115200"), std::string("SOUTH,MODEGPRS"), std::string("SOUTH,MODENTRIP"),
+          std::string("SOUTH,USEGGA,OFF"), "SOUTH,APN," + apn + "," + user + "," + password + ","})
+      ok = SendText(c.c_str()) == 0 && ok;
+    const bool differs = SendText("SOUTH,READALL") == 1;
+    ok = SendText(gnss::CommandText("SOUTH,IPSET,%s,%d,,", caster.c_str(), p.NTRIPPort).c_str()) == 0 && ok;
+    ok = SendText(("SOUTH,USER," + casterUser + ":" + casterPassword).c_str()) == 0 && ok;
+    ok = SendText("SOUTH,SAVECONFIG") == 0 && ok;
+    if (ok && differs) {
+      host.UpdateWaitDialog(L"Activating changes");
+      ok = SendText("SOUTH,RESET,ON") == 0;
+      Sleep(m_s8ResetWaitMs);
+      ok = SendText("SOUTH,CLOSE") == 0 && ok;
+    }
+    if (ok) {
+      host.UpdateWaitDialog(L"Waiting for signal");
+      ok = SendText("SOUTH,CSQ", -1, 60, 1000) == 0;
+      if (!ok) m_LastError = L"The unit's modem found no signal.";
+    }
+  }
+  SendModemPacket(53, &back, 1);
+  return ok;
 }
 
 bool G2Novatel5::FetchSourcetable() {

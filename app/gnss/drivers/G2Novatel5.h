@@ -87,6 +87,8 @@ class G2Novatel5 : public G2Base {
   // The waits of the link set-up (tests shorten them).
   DWORD m_auxSettleMs = 2000;
   DWORD m_signalWaitMs = 1000;
+  // The S8 unit's modem: the wait after routing it to the controller, and after its reset.
+  DWORD m_s8RouteWaitMs = 3000, m_s8ResetWaitMs = 15000;
 
  private:
   int SendPacket(const ModemPacket& packet, int timeout, int tries);
@@ -104,6 +106,14 @@ class G2Novatel5 : public G2Base {
   enum { kEditResetHardware = 1, kEditLinkConnected = 2, kEditLinkCleared = 4, kEditSourcetable = 8 };
   // The A20 unit's link, sourcetable and mount point through its device packets.
   bool StartLinkA20(int kind);
+  // The S8 unit: its routing ('$' code 59) and the "SOUTH," modem with the caster's account.
+  bool StartLinkS8();
+  // A "SOUTH," field: refused with a message when it holds a comma, ':' or a control character.
+  bool CheckSouthField(const char* name, const std::string& value);
+  // The S8 unit's modem as the caster's client: its sourcetable, and a mount point's stream.
+  int RequestSourcetableS8();
+  int ConnectMountpointS8(const char* mountpoint, int sendNmea);
+  std::atomic<int> m_S8SourcetableFlag{0}, m_S8StreamFlag{0};  // set by the caller, read by the parser
   int RequestSourcetableA20();
   int ConnectMountpointA20(const char* mountpoint, int format, int sendNmea);
   // A text with its length byte; refused with a message beyond 255 bytes. A secret is

@@ -388,6 +388,44 @@ int G2Novatel5::ParseText(const char* bytes, int length) {
     return result;
   }
 
+  // The S8 unit's modem, while a "SOUTH," command waits: the caster's sourcetable and answer.
+  if (Contains(pending, L"SOUTH") && m_S8SourcetableFlag.load()) {
+    G2Data& w = m_WorkingData;
+    if (Contains(line, L"ENDSOURCETABLE")) {
+      publishAck();
+      return result;
+    }
+    if (Contains(line, L"SOURCETABLE") && Contains(line, L"OK")) {
+      w.Sourcetable.Reset();
+      return result;
+    }
+    if (Contains(line, L"STR;")) {
+      G2DataNTRIPMountpoint entry;
+      if (G2Internet::ParseSourcetableLine(line.Mid(line.Find(L"STR;")), &entry)) w.Sourcetable.Add(entry);
+      return result;
+    }
+  }
+  if (Contains(pending, L"SOUTH") && m_S8StreamFlag.load() && Contains(line, L"ICY 200 OK")) {
+    answer();
+    return result;
+  }
+  if (Contains(pending, L"SOUTH") && Contains(line, L"SOUTH")) {
+    if (Contains(line, L",OK")) answer();
+    if (Contains(pending, L"CSQ") && Contains(line, L"CSQ")) {
+      int signal = 99;
+      if (!GetFieldInt(line, 3, signal)) signal = 99;
+      signal < 99 ? answer() : refuse();
+    }
+    if (Contains(pending, L"READALL") && Contains(line, L"ALL")) {
+      CString address;
+      int port = -1;
+      const bool same = m_Profile && GetField(line, 9, address) && GetFieldInt(line, 10, port) &&
+                        address == m_Profile->NTRIPIPAddress && port == m_Profile->NTRIPPort;
+      same ? answer() : refuse();
+    }
+    return result;
+  }
+
   // NMEA sentences.
   if (Contains(line, L"$GPGGA") && Contains(pending, L"log gpgga once")) {
     m_LastGga = raw;

@@ -90,9 +90,7 @@ int G2Topcon::ResetRtk(int) { return Send("%ack%set,/par/pos/pd/reset,on") == 0 
 
 int G2Topcon::GetCapabilities() { return m_Profile && m_Profile->CorrectionMode == 8 ? 127 : 111; }
 
-int G2Topcon::StartLink(int kind, void*, double latitude, double longitude, double height, int stationId) {
-  // The radio modems of the link (external and internal) are not driven from here yet: with a
-  // radio link the port is configured and the rover or base set.
+int G2Topcon::StartLink(int kind, void* link, double latitude, double longitude, double height, int stationId) {
   G2Host& host = Host();
   StopOutput();
   SetPortWatch(0, 5);
@@ -116,7 +114,9 @@ int G2Topcon::StartLink(int kind, void*, double latitude, double longitude, doub
     }
     ok = SendPortSettings(("dev/ser/" + std::string(m_LinkPort)).c_str());
     bool roverOrBase = ok;
-    if (ok && mode == 8) {
+    if (ok && mode == 4) {
+      ok = StartRadioLink(kind, static_cast<G2RadioInfo*>(link));
+    } else if (ok && mode == 8) {
       ok = StartModemLink(roverOrBase);
     } else if (ok && mode == 1024) {
       ok = StartInternetLink();
@@ -131,6 +131,44 @@ int G2Topcon::StartLink(int kind, void*, double latitude, double longitude, doub
   SetPortWatch(1, 5);
   m_LinkActive = 1;
   return ok ? 1 : 0;
+}
+
+bool G2Topcon::StartRadioLink(int kind, G2RadioInfo* record) {
+  G2Host& host = Host();
+  const structProfileG2& p = *m_Profile;
+  host.UpdateWaitDialog(host.LoadText(15159));
+  const int model = p.RadioModel;
+  // Reading and programming need the page's record.
+  if ((kind == 3 || kind == 4) && !record && model != 256) return false;
+  int result = 1;
+  if (model == 2 || model == 8) {
+    if (kind != 3 && kind != 4) return true;
+    host.UpdateWaitDialog(host.LoadText(kind == 3 ? 15143 : 15144));
+    SetPortPassThrough(1, 0);
+    if (kind == 3) result = QueryRadio(model, nullptr, record);
+    else if (model == 2) result = ConfigureRadio(2, nullptr, 4, record->currentChannel, record->protocol, 0, record);
+    else result = ConfigureRadio(8, nullptr, 4, static_cast<int>(record->frequency), 0, record->power, nullptr);
+    SetPortPassThrough(0, 0);
+  } else if (model == 256) {
+    SetPortPassThrough(1, 0);
+    result = ConfigureRadio(256, nullptr, kind, p.RadioChannel, 0, 0, nullptr);
+    SetPortPassThrough(0, 0);
+  } else if (model == 4096 && kind != 0) {
+    if (kind == 1 || kind == 2) {
+      result = SetInternalRadioSwitch(0);
+    } else if (kind == 3) {
+      host.UpdateWaitDialog(host.LoadText(15143));
+      SetPortPassThrough(1, 1);
+      result = QueryRadio(4096, nullptr, record);
+      SetPortPassThrough(0, 1);
+    } else if (kind == 4) {
+      host.UpdateWaitDialog(host.LoadText(15144));
+      SetPortPassThrough(1, 1);
+      result = ConfigureRadio(4096, nullptr, 4, EntryChannelNumber(*record), record->protocol, record->power, record);
+      SetPortPassThrough(0, 1);
+    }
+  }
+  return result == 1;
 }
 
 bool G2Topcon::StartModemLink(bool& roverOrBase) {

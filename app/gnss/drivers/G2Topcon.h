@@ -45,6 +45,10 @@ class G2Topcon : public G2Javad {
   void RunQueueJob() override { StartOutput(); }
 
  private:
+  // The radio of the link: an external one behind the link port's pass-through, the hopping
+  // modem, or the KRV5's internal radio; read into or programmed from the page's record (kinds 3
+  // and 4). False when the radio operation did not answer 1.
+  bool StartRadioLink(int kind, G2RadioInfo* record);
   // The receiver's GSM/GPRS modem and its TCP or NTRIP client; roverOrBase is cleared when the
   // client sets the rover itself (or leaves it to the mount point).
   bool StartModemLink(bool& roverOrBase);

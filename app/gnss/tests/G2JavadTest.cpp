@@ -21,9 +21,11 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
+#include "testing/gnss/LinkRadioScript.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"
+#include "testing/gnss/Str2StrCaster.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -329,6 +331,113 @@ TEST_F(JavadLink, OperationsAndTheirCommands) {
   EXPECT_EQ(Take().size(), 2u);
 }
 
+// The receiver's internal UHF modem (port d): reading fills the page's record from the modem's
+// replies, programming writes it back, and a second reading returns what was written.
+TEST_F(JavadLink, InternalUhfModemFillsAndProgramsTheLinkRecord) {
+  ASSERT_EQ(Connect(), 1);
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 4;
+  p.CorrectionPort = 2;
+  p.RadioModel = 8192;
+  Take();
+  G2RadioInfo record;
+  EXPECT_EQ(driver->StartLink(3, &record, 0, 0, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(record.frequency, 438125000.0);
+  // 26 dBm is 398 mW (not the 0 W that whole watts would give); the modem's limits.
+  EXPECT_EQ(record.power, 398);
+  EXPECT_EQ(record.minPower, 100);
+  EXPECT_EQ(record.maxPower, 1000);
+  EXPECT_EQ(record.protocol, 7);
+  ASSERT_EQ(record.protocolCount, 6);
+  EXPECT_EQ(record.protocols[5], 13);
+  EXPECT_EQ(record.scrambling, 1);
+  EXPECT_EQ(record.spacing, 12500);
+  // The protocol just read chooses the family whose settings are asked for.
+  auto c = Take();
+  EXPECT_NE(std::find(c.begin(), c.end(), "%req%print,/par/modem/c/uhf/link/protst/trm/space:on"), c.end());
+  EXPECT_EQ(std::find(c.begin(), c.end(), "%req%print,/par/modem/c/uhf/link/protst/sim/scr:on"), c.end());
+
+  record.frequency = 445500000.0;
+  record.power = 1000;
+  record.protocol = 12;
+  record.scrambling = 3;
+  record.spacing = 6250;
+  EXPECT_EQ(driver->StartLink(4, &record, 0, 0, 0, 0), 1);
+  EXPECT_EQ(script.UhfSetting("link/pwr"), "30");
+  G2RadioInfo again;
+  EXPECT_EQ(driver->StartLink(3, &again, 0, 0, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(again.frequency, 445500000.0);
+  EXPECT_EQ(again.power, 1000);
+  EXPECT_EQ(again.protocol, 12);
+  EXPECT_EQ(again.spacing, 6250);
+  EXPECT_EQ(again.scrambling, 3);
+
+  // Replies that do not read leave the record as it was.
+  G2RadioInfo kept;
+  kept.power = 77;
+  for (const auto& [path, value] :
+       std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"/par/modem/c/uhf/link/pwr", L"high"},
+                                                              {L"/par/modem/c/uhf/link/freq", L""},
+                                                              {L"/par/modem/c/uhf/link/protst/stl/scr", L"1"},
+                                                              {L"/par/modem/c/uhf/link/other", L"1"}})
+    EXPECT_FALSE(G2Javad::ReadUhfReply(path, value, kept)) << path;
+  EXPECT_EQ(kept.power, 77);
+}
+
+// The controller's internet link with RTKLIB's str2str as the caster on loopback: the
+// sourcetable test at the link's start, the mount point, and the caster's bytes on the
+// controller's data port (a second pseudo-terminal) byte for byte.
+TEST_F(JavadLink, InternetCorrectionsReachTheDataPort) {
+  const int inPort = tw::testing::FreePort(), casterPort = tw::testing::FreePort();
+  tw::testing::Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(tw::testing::WaitListening(casterPort));
+  ASSERT_TRUE(tw::testing::WaitListening(inPort));
+  NmeaSimulator data{9600};
+  ASSERT_TRUE(data.ok());
+  data.MapTo(L"COM57:");
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 1024;
+  p.InternetMode = 8;
+  p.InternetDataPort = 57;
+  p.CorrectionBaud = 9600;
+  p.CorrectionMsg = 2;
+  p.NTRIPIPAddress = L"127.0.0.1";
+  p.NTRIPPort = casterPort;
+  p.NTRIPUsername = L"user";
+  p.NTRIPPassword = L"secret";
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  // The start only tests the caster; the table the user chooses from is asked for on its own.
+  ASSERT_EQ(driver->RequestSourcetable(0), 1);
+  G2Data d;
+  EXPECT_TRUE(WaitFor([&] { return driver->GetLatestData(d), d.Sourcetable.GetCount() == 1; }));
+  ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  data.ClearReceived();
+  std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string rtcm = bytes.str();
+  ASSERT_FALSE(rtcm.empty());
+  tw::TcpSocket feed;
+  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
+  for (size_t at = 0; at < rtcm.size(); at += 4096) {
+    feed.Send(rtcm.substr(at, 4096), 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WaitFor([&] { return data.Received().size() >= rtcm.size(); }, 15000));
+  EXPECT_TRUE(data.Received() == rtcm) << data.Received().size() << " of " << rtcm.size();
+  // The receiver takes them on its link port as RTCM 3.
+  const auto c = Take();
+  EXPECT_NE(std::find_if(c.begin(), c.end(),
+                         [](const std::string& s) {
+                           return s.rfind("%ack%set,/par/dev/ser/", 0) == 0 &&
+                                  s.find("/imode,rtcm3") != std::string::npos;
+                         }),
+            c.end());
+  driver->StopLink();
+}
+
 }  // namespace
 
 // --- Topcon -------------------------------------------------------------------------------------
@@ -428,6 +537,81 @@ TEST_F(TopconLink, ConnectSolutionChangesAndBase) {
   EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 1);
   script.SetReply("at+csq", "+CSQ: 17,0\r\nOK\r\n");
   EXPECT_EQ(driver->SendCommand("at+csq\r\n", 0, 1, 1, 100), 0);
+}
+
+// The KRV5's internal radio on port c, reached through the pass-through: the link settings are
+// forced to 115200 8N1, the radio's channel map is read into the page's record (entries renamed by
+// index, the current one found by its number), programming selects an entry by its number, and a
+// rover start turns the radio switch to the radio.
+TEST_F(TopconLink, Krv5InternalRadioReadProgrammedAndSwitched) {
+  ASSERT_EQ(ConnectTopcon(0x1000001), 1);
+  tw::testing::LinkRadioScript radio({4501, 4502, 4503, 4504});
+  script.AttachRadio(&radio);
+  sim.SetAnswer("++++", "@00\r\n");
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 4;
+  p.CorrectionPort = 2;
+  p.RadioModel = 4096;
+  p.CorrectionBaud = 9600;
+  p.CorrectionMsg = 2;
+  auto outputsOn = [&] {
+    return WaitFor([&] {
+      const auto all = script.Commands();
+      return !all.empty() && all.back() == "em,/cur/term,/msg/jps/NP:1";
+    });
+  };
+  EXPECT_TRUE(outputsOn());
+  Take();
+  ASSERT_EQ(radio.Answer("link chan 4503"), "@00\r\n");
+  G2RadioInfo record;
+  EXPECT_EQ(driver->StartLink(3, &record, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  const auto c = Take();
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/dev/ser/c/rate,115200"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "%ack%set,/par/cur/term/echo,/dev/ser/c"), c.end());
+  ASSERT_EQ(record.channelCount, 4);
+  EXPECT_EQ(record.channels[3].label, L"3");
+  EXPECT_DOUBLE_EQ(record.channels[3].value, 438143750.0);
+  EXPECT_EQ(record.currentChannel, 2);
+  EXPECT_EQ(record.minPower, 100);
+  EXPECT_EQ(record.maxPower, 1000);
+  EXPECT_EQ(record.power, 500);
+  EXPECT_EQ(record.protocolCount, 3);
+  EXPECT_EQ(radio.Power(), 500);  // the probe's power put back
+  EXPECT_EQ(port.GetReadMode(), 1);
+  EXPECT_EQ(driver->m_ParseMode.load(), 0);
+
+  record.currentChannel = 3;
+  record.protocol = 2;
+  record.scrambling = 1;
+  record.power = 800;
+  EXPECT_EQ(driver->StartLink(4, &record, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(radio.Channel(), 4504);
+  EXPECT_EQ(radio.Protocol(), 2);
+  EXPECT_EQ(radio.Scrambling(), 1);
+  EXPECT_EQ(radio.Power(), 800);
+  EXPECT_EQ(radio.Saves(), 1);
+
+  // Rover: the radio switch goes to the radio (0), then the rover on port c.
+  Take();
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  EXPECT_TRUE(outputsOn());
+  const auto r = Take();
+  const auto sw = std::find(r.begin(), r.end(), "link rfsw 0");
+  EXPECT_NE(sw, r.end());
+  EXPECT_NE(std::find(sw, r.end(), "%ack%set,/par/dev/ser/c/imode,rtcm3"), r.end());
+  EXPECT_EQ(radio.Saves(), 2);
+
+  // Reading without a record, or a radio that does not answer, fails; the outputs come back on.
+  EXPECT_EQ(driver->StartLink(3, nullptr, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(driver->m_LinkActive.load(), 1);
+  script.AttachRadio(nullptr);
+  sim.SetAnswer("++++", "");
+  EXPECT_EQ(driver->StartLink(3, &record, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(outputsOn());
+  EXPECT_EQ(port.GetReadMode(), 1);
 }
 
 }  // namespace

@@ -624,6 +624,90 @@ TEST_F(A20Link, InternetCorrectionsReachTheCommandPort) {
   driver->StopLink();
 }
 
+// The S8 unit's modem link: the routing packets around the "SOUTH," commands, the caster
+// written when the unit's stored one differs (then the reset), the signal wait; account fields
+// that would shift the command refused before anything is sent; no secret in the trace.
+TEST_F(A20Link, S8ModemLinkCommandsAndSecrets) {
+  config.Profile().GNSSModel = 0x2000001;
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 8;
+  p.GSMAPN = L"internet";
+  p.GSMUsername = L"gsmuser";
+  p.GSMPassword = L"Gsm-Secret7";
+  p.NTRIPIPAddress = L"10.0.0.9";
+  p.NTRIPPort = 2101;
+  p.NTRIPUsername = L"caster";
+  p.NTRIPPassword = L"Ntrip-Secret8";
+  unit.SetSouthModem("10.0.0.1", 2101, 17);
+  ASSERT_EQ(Connect(), 1);
+  driver->m_s8RouteWaitMs = 1;
+  driver->m_s8ResetWaitMs = 1;
+  const size_t before = unit.Packets().size();
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  const std::vector<std::string> expected = {"SOUTH,CLOSE",
+                                             "SOUTH,COM,19200,115200",
+                                             "SOUTH,MODEGPRS",
+                                             "SOUTH,MODENTRIP",
+                                             "SOUTH,USEGGA,OFF",
+                                             "SOUTH,APN,internet,gsmuser,Gsm-Secret7,",
+                                             "SOUTH,READALL",
+                                             "SOUTH,IPSET,10.0.0.9,2101,,",
+                                             "SOUTH,USER,caster:Ntrip-Secret8",
+                                             "SOUTH,SAVECONFIG",
+                                             "SOUTH,RESET,ON",
+                                             "SOUTH,CLOSE",
+                                             "SOUTH,CSQ"};
+  EXPECT_EQ(unit.SouthCommands(), expected);
+  std::vector<std::pair<int, int>> routing;
+  const auto packets = unit.Packets();
+  for (size_t i = before; i < packets.size(); ++i)
+    if (packets[i].lead == '$' && !packets[i].payload.empty())
+      routing.emplace_back(packets[i].code, static_cast<unsigned char>(packets[i].payload[0]));
+  EXPECT_EQ(routing, (std::vector<std::pair<int, int>>{{59, 4}, {53, 2}, {53, 0}}));
+  // The unit now holds the caster: no reset the second time.
+  EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  const auto second = unit.SouthCommands();
+  EXPECT_EQ(std::count(second.begin(), second.end(), "SOUTH,RESET,ON"), 1);
+  // A field holding the modem's separators is refused before any command, naming it.
+  for (const wchar_t* bad : {L"a:b", L"a,b", L"a\rb"}) {
+    p.NTRIPPassword = bad;
+    const size_t sent = unit.SouthCommands().size();
+    EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(unit.SouthCommands().size(), sent);
+    EXPECT_NE(std::wstring(driver->m_LastError.GetString()).find(L"NTRIPPassword"), std::wstring::npos);
+  }
+  p.NTRIPPassword = L"Ntrip-Secret8";
+  // The caster through the unit's modem: its sourcetable, then a mount point with the GGA.
+  EXPECT_EQ(driver->RequestSourcetable(0), 1);
+  G2Data d;
+  EXPECT_TRUE(WaitFor([&] { return driver->GetLatestData(d), d.Sourcetable.GetCount() == 2; }));
+  const size_t sent = unit.SouthCommands().size();
+  EXPECT_EQ(driver->ConnectMountpoint("RTCM3", 0, 1), 1);
+  auto south = unit.SouthCommands();
+  south.erase(south.begin(), south.begin() + static_cast<long>(sent));
+  ASSERT_EQ(south.size(), 7u);
+  EXPECT_EQ(south[1], "SOUTH,IPSET,10.0.0.9,2101,RTCM3");
+  EXPECT_EQ(south[2], "SOUTH,USEGGA,ON,10");
+  EXPECT_EQ(south[3].rfind("SOUTH,GGA,\"$GPGGA,123519.00,", 0), 0u) << south[3];
+  EXPECT_EQ(south[5], "SOUTH,OPEN");
+  EXPECT_EQ(driver->ConnectMountpoint("RT,CM3", 0, 0), 0);
+  EXPECT_EQ(unit.SouthCommands().size(), sent + 7);
+  board.ClearCommands();
+  EXPECT_EQ(driver->StopLink(), 1);
+  EXPECT_EQ(unit.SouthCommands().back(), "SOUTH,CLOSE");
+  const auto c = board.Commands();
+  EXPECT_NE(std::find(c.begin(), c.end(), "rtksource auto"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "psrdiffsource auto"), c.end());
+  driver.reset();
+  port.Close();
+  std::ifstream in(root_ + "/Programs/TraceGPS.txt", std::ios::binary);
+  std::stringstream trace;
+  trace << in.rdbuf();
+  ASSERT_NE(trace.str().find("SOUTH,USER"), std::string::npos);
+  for (const char* secret : {"Gsm-Secret7", "Ntrip-Secret8", "gsmuser"})
+    EXPECT_EQ(trace.str().find(secret), std::string::npos) << secret;
+}
+
 // The S8 unit: its routing packet at start-up and its identity and power in '$' replies.
 TEST_F(A20Link, S8UnitAnswersItsModemPackets) {
   config.Profile().GNSSModel = 0x2000001;

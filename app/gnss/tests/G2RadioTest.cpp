@@ -169,6 +169,21 @@ TEST_F(RadioLink, PassThroughSlRadioJoinsSplitRepliesAndProbesPower) {
   const std::vector<std::string> want = {"passcom2 \"SL&F=438.25000\"", "passcom2 \"SL@P=2000\"", "passcom2 \"SL**>\""};
   EXPECT_EQ(Commands(), want);
   ExpectModesBack();
+
+  // The direct "SL" radio takes frequency and power from the arguments: the drivers program it
+  // without a record.
+  TextRadio([](const std::string&) -> std::string { return "OK\r\n"; });
+  {
+    std::lock_guard<std::mutex> g(lock);
+    commands.clear();
+  }
+  // Without a terminator a reply completes after the line's silence: full-length timeouts.
+  driver.m_timing.secondMs = 1000;
+  EXPECT_EQ(driver.ConfigureRadio(8, nullptr, 4, 438250000, 0, 500, nullptr), 1);
+  driver.m_timing.secondMs = 100;
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"SL&F=438.25000", "SL@P=500", "SL**>"}));
+  EXPECT_EQ(driver.ConfigureRadio(2, nullptr, 4, 3, 0, 0, nullptr), 0);
+  ExpectModesBack();
 }
 
 // The "link"/"state" radio: its "map" refused, the channels are stepped until one is refused;

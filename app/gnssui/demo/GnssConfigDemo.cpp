@@ -3,7 +3,7 @@
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
 // screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, link, antenna, auto, ntrip,
 //         measuring, measured, position, position-nofix, sensor-info, link-base, link-lband, logging,
-//         log-files, sky-plot, sky-list, terminal, reference-known, reference-auto
+//         log-files, sky-plot, sky-list, terminal, reference-known, reference-auto, radio
 // The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser;
 // the measurement dialog averages the positions of a real u-blox log (gpsd's decode).
 
@@ -25,6 +25,7 @@
 #include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GPSModemPage.h"
 #include "app/gnssui/GPSPages.h"
+#include "app/gnssui/GPSRadioPage.h"
 #include "app/gnssui/GPSTolerancePages.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
@@ -62,6 +63,26 @@ class DemoSeam : public gnssui::GnssSeam {
   int QueryLogFile(char* buffer, int size) override { return std::snprintf(buffer, size, "BASE017"), 1; }
   int BeginTerminal(std::function<void(const char*, int)> r) override { return receive = std::move(r), 1; }
   std::function<void(const char*, int)> receive;
+};
+
+// A receiver whose internal radio answers with four channels (the radio page reads it first).
+class DemoRadioSeam : public gnssui::GnssSeam {
+ public:
+  G2RadioInfo* record = nullptr;
+  int HasDriver() override { return 1; }
+  void SetLink(int, void* arg) override { record = static_cast<G2RadioInfo*>(arg); }
+  int StartTask(int) override {
+    if (record && record->channelCount == 0) {
+      for (int i = 0; i < 4; ++i) record->AddChannel(CString(std::to_wstring(i).c_str()), 438125000.0 + 25000.0 * i);
+      record->currentChannel = 1;
+      record->protocolCount = 6;
+      const int offered[] = {1, 2, 7, 8, 12, 13};
+      for (int i = 0; i < 6; ++i) record->protocols[i] = offered[i];
+      record->protocol = 7;
+      record->minPower = 100, record->maxPower = 1000, record->power = 500;
+    }
+    return 1;
+  }
 };
 
 // The receiver's answers of a session the terminal shows.
@@ -168,6 +189,17 @@ int main(int argc, char** argv) {
   } else if (screen == "reference") {
     Timed<gnssui::CPageGPSCfgRef> page(&config);
     page.DoModal();
+  } else if (screen == "radio") {
+    // The rover's internal radio, read from the receiver.
+    config.Edit([](gnssui::structProfileG2& p) {
+      p.CorrectionMode = 4;
+      p.RadioModel = 4096;
+    });
+    DemoRadioSeam radio;
+    gnssui::SetGnssSeam(&radio);
+    Timed<gnssui::CPageGPSCfgRad> page(&config);
+    page.RunModal(4);
+    gnssui::SetGnssSeam(&seam);
   } else if (screen == "antenna") {
     Timed<gnssui::CPageGPSCfgAnt> page(&config);
     page.RunModal(0);
