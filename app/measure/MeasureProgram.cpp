@@ -701,6 +701,10 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     PostObservation(obs, obs);
   }
   void ClearNavigation() override { GetSeams().map->ClearNavigation(); }
+  bool TargetHeightDialog() override {
+    CDlgTargetHeight dlg;
+    return dlg.DoModal() == IDOK;
+  }
 
  private:
   SurveyManager& m_;

@@ -519,7 +519,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       break;
     }
     DWORD got;
-    if (progress && !progress->title.empty()) {
+    if (progress && !progress->title.empty() && m_progressDisplay) {
       got = WaitWithProgress(*progress, port, commands[i], lengths[i], waitCount, writeFlag, model);
       if (got == WAIT_OBJECT_0 && i == 0) result = 1;
       std::lock_guard<std::mutex> guard(m_lock);

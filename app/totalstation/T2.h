@@ -69,7 +69,8 @@ struct DistoReading {
 
 // The FOIF instrument settings the settings dialog shows and sends back.
 struct FoifSettings {
-  double temperature = 0, pressure = 0;
+  double temperature = 0, pressure = 0;  // degrees Celsius, hectopascals
+  double correction = 0;                 // reported by the instrument, never sent
   int level1 = 0, level2 = 0, value3 = 0, value4 = 0, setting = 0;
 };
 
@@ -124,6 +125,10 @@ class T2 {
   };
   int SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
                               int writeFlag = 1, int port = 0);
+  // Off, exchanges show no progress window of their own (a caller showing its own, such as a
+  // scan of many points); the cancel of such a caller is its own.
+  void SetProgressDisplay(int on) { m_progressDisplay = on; }
+  int ProgressDisplay() const { return m_progressDisplay; }
 
   // The same on the radio port.
   int SendCommandPort2(const char* text, int length, char separator, int waitCount, int writeFlag = 1);
@@ -363,6 +368,7 @@ class T2 {
   int m_profileIndex = 0;
   double m_instrumentHeight = 0;  // metres
   std::atomic<int> m_targetKind{1};
+  int m_progressDisplay = 1;
   int m_curvatureRefraction = 0;
   std::atomic<int> m_liveUpdate{0};
   std::atomic<int> m_follow{0};

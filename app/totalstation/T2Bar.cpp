@@ -124,6 +124,46 @@ bool ManualSlopeDistance(double distance, int type, double zenithDeg, double* sl
   return std::isfinite(*slope);
 }
 
+ModeOptionsMenu ModeOptions(int mode, DistanceSettings& s) {
+  using A = ModeOptionItem;
+  ModeOptionsMenu m;
+  const auto show = [](int id) { return A{id, A::kShow, nullptr, 0}; };
+  const auto set = [](int id, int& setting, int value) { return A{id, A::kSetting, &setting, value}; };
+  const auto survey = [](int id, A::Action a = A::kSurvey) { return A{id, a, nullptr, 0}; };
+  switch (mode) {
+    case 3:
+      m = {28357,
+           L"measurement_mode_muti_set.htm",
+           {set(28354, s.multiSet, 20), set(28355, s.multiSet, 16), survey(28360)}};
+      break;
+    case 4:
+      m = {28353,
+           L"measurement_mode_resection.htm",
+           {set(28354, s.resection, 20), set(28355, s.resection, 16), survey(28356, A::kSurveyThenReturn)}};
+      break;
+    case 5:
+    case 6: m = {mode == 5 ? 28374 : 28378, L"", {show(s.angleOffset == 16 ? 28368 : 28354), survey(28363)}}; break;
+    case 11: m = {28361, L"", {show(28354), survey(28363)}}; break;
+    case 12: m = {28367, L"", {show(s.lineAngleOffset == 16 ? 28368 : 28354), survey(28363)}}; break;
+    case 13: m = {28364, L"", {show(28354), survey(28363)}}; break;
+    case 14: m = {28371, L"", {show(28354), survey(28363)}}; break;
+    case 17: m = {28402, L"", {survey(28403, A::kReturnThenSurvey)}}; break;
+    case 18:
+      m = {28382, L"", {set(28354, s.backsight, 20), set(28368, s.backsight, 16), survey(28385, A::kSurveyThenReturn)}};
+      break;
+    case 19: m = {28325, L"", {show(28354), survey(28388)}}; break;
+    case 21: m = {28389, L"", {show(28354), survey(28391, A::kSurveyThenReturn)}}; break;
+    case 22:
+      m = {28392, L"", {set(28354, s.backsight, 20), set(28368, s.backsight, 16), survey(28395, A::kSurveyThenReturn)}};
+      break;
+    case 23: m = {28396, L"", {show(28354), survey(28398, A::kSurveyThenReturn)}}; break;
+    case 24: m = {28399, L"", {show(28400), survey(28401)}}; break;
+    case 28: m = {28428, L"", {survey(28329, A::kReturnThenSurvey)}}; break;
+    default: break;
+  }
+  return m;
+}
+
 Layout TotalStationLayout(int W, int H, bool hasSearch, bool hasEdm, bool landscape) {
   Layout l;
   int y = landscape ? 1 : 2;
@@ -186,6 +226,25 @@ void Core::RunMeasureMode(int mode) {
       SetMeasureMode(28);
       return;
     default: m_host.StartWorkflow(mode); return;
+  }
+}
+
+void Core::RunModeOption(const ModeOptionItem& item) {
+  const int mode = m_mode;
+  switch (item.action) {
+    case ModeOptionItem::kShow: return;
+    case ModeOptionItem::kSetting:
+      if (item.setting) *item.setting = item.value;
+      return;
+    case ModeOptionItem::kSurvey: m_host.ModeOption(mode, item.textId); return;
+    case ModeOptionItem::kSurveyThenReturn:
+      m_host.ModeOption(mode, item.textId);
+      RestoreMeasureMode();
+      return;
+    case ModeOptionItem::kReturnThenSurvey:
+      RestoreMeasureMode();
+      m_host.ModeOption(mode, item.textId);
+      return;
   }
 }
 

@@ -10,6 +10,7 @@
 // second press, a measure key or a posted measure command while one measurement runs.
 
 #include <string>
+#include <vector>
 
 #include "tools/calc/SurveyState.h"
 
@@ -46,6 +47,11 @@ class T2BarHost {
   virtual void StakeObservation(const TSObservation&) {}
   virtual void LivePosition(double /*north*/, double /*east*/, double /*elevation*/) {}
   virtual void PlaySound(int /*kind*/) {}
+  // The target-height dialog (it sets the heights and the kind in use); true on OK.
+  virtual bool TargetHeightDialog() { return false; }
+  // A choice of the current mode's options menu that the survey carries out (ending the
+  // resection tool, the next multi-set round, the workflow asked again ...), by its text id.
+  virtual void ModeOption(int /*mode*/, int /*textId*/) {}
 };
 
 namespace t2bar {
@@ -63,6 +69,23 @@ int ModeCaptionId(int mode);
 int ModeSuffixId(int mode, const DistanceSettings& s);
 // The failure prompt's text by the last measurement error.
 int FailureTextId(int lastError);
+
+// The options menu of the current mode: its title (0: the mode has none, the measure-modes menu
+// opens instead), its help page and items. An item shows a state, sets a distance setting, hands
+// the choice to the survey (ModeOption), and may return to the return mode before or after.
+struct ModeOptionItem {
+  enum Action { kShow, kSetting, kSurvey, kSurveyThenReturn, kReturnThenSurvey };
+  int textId;
+  Action action;
+  int* setting;  // kSetting: the distance setting ...
+  int value;     // ... and its new value
+};
+struct ModeOptionsMenu {
+  int titleId = 0;
+  const wchar_t* helpPage = L"";
+  std::vector<ModeOptionItem> items;
+};
+ModeOptionsMenu ModeOptions(int mode, DistanceSettings& s);
 
 // Moves a measured observation by the distance offsets; false (observation unchanged) when the
 // result has no horizontal or slope distance or is no number.
@@ -105,6 +128,8 @@ class Core {
   DistanceSettings& Settings() { return m_settings; }
   const TSObservation& LastObservation() const { return m_last; }
   void SetLastTargetHeight(double h) { m_last.TargetHeight = h; }
+  // Carries out an item of the current mode's options menu.
+  void RunModeOption(const ModeOptionItem& item);
   bool Busy() const { return m_busy; }
 
  private:

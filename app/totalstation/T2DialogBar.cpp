@@ -1,21 +1,26 @@
 #include "app/totalstation/T2DialogBar.h"
 
+#include "app/shell/LindquayApp.h"
 #include "app/shell/MenuDlg.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2UiText.h"
 #include "app/totalstation/T2Model.h"
+#include "app/totalstation/T2Pages.h"
+#include "platform/system/Threads.h"
 
 namespace {
 constexpr UINT kIds[7] = {CT2DialogBar::kMeasure,  CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
                           CT2DialogBar::kSettings, CT2DialogBar::kEdm,  CT2DialogBar::kSearch};
 
 constexpr auto Text = &T2UiText;
+constexpr int kMetre = 1;
+constexpr UINT kDoubleTapMs = 500;  // the system's double-click time
 
 CRect ToRect(const t2bar::Rect& r) { return CRect(r.x, r.y, r.x + r.w, r.y + r.h); }
 }  // namespace
 
 CT2DialogBar::CT2DialogBar(T2& t2, T2BarHost& host, int instrumentType)
-    : m_t2(t2), m_core(t2, host), m_type(instrumentType) {}
+    : m_t2(t2), m_host(host), m_core(t2, host), m_type(instrumentType) {}
 
 CT2DialogBar::~CT2DialogBar() = default;
 
@@ -104,9 +109,9 @@ int CT2DialogBar::UpdateButtons() {
   SetCaption(Button(kMode), caption, sets);
   enable(Button(kHeight), connected);
   {
-    const int kind = m_t2.TargetKind();
+    const int kind = HeightKindInUse();
     CString height;
-    height.Format(L"%.3f", m_t2.GetTargetHeight(kind == 2 || kind == 3 ? kind : 1));
+    height.Format(L"%.3f", m_t2.GetTargetHeight(kind));
     SetCaption(Button(kHeight), Text(28300, L"HT ") + height, sets);
     const int check = kind == 3 ? BST_CHECKED : BST_UNCHECKED;
     if (CBtn* b = Button(kHeight); b && b->GetSafeHwnd() && b->GetCheck() != check) b->SetCheck(check);
@@ -127,21 +132,45 @@ int CT2DialogBar::UpdateButtons() {
   return sets;
 }
 
-// Search and lock: a tap on a locked prism releases it; otherwise search (not in a
-// reflectorless EDM mode, where the prompt says so).
+bool CT2DialogBar::WaitForDoubleTap() {
+  // A second tap while the first is handled arrives as another click of the search button.
+  m_secondTaps = 0;
+  for (int round = 0; round < 10 && m_secondTaps == 0; ++round) {
+    Sleep(kDoubleTapMs / 10);
+    tw::PumpMessages();
+  }
+  return m_secondTaps > 0;
+}
+
+// Search and lock: a single tap on a locked prism releases it and the next search tries to lock
+// again first; a double tap searches anew. Unlocked, search (not in a reflectorless EDM mode,
+// where the prompt says why).
 void CT2DialogBar::OnSearch() {
-  if (m_searchBusy) return;
+  if (m_searchBusy) {
+    ++m_secondTaps;
+    return;
+  }
   m_searchBusy = true;
-  if (m_t2.PrismLocked() == 1) {
-    m_t2.SetLock(0);
-  } else if (m_t2.PrismLocked() == 0) {
-    if (t2models::IsReflectorlessMode(m_t2.ModelCopy(), m_t2.CurrentProfile().edmMode)) {
-      AfxMessageBox(Text(28320, L"The prism was not found."), MB_OK);
-    } else {
+  {
+    MapUpdateGuard guard;
+    const bool twice = WaitForDoubleTap();
+    const int lock = m_t2.PrismLocked();
+    int search = -1;  // the re-lock-first flag of the search to run; -1 none
+    if (lock == 1 && twice) {
+      search = 0;
+    } else if (lock == 1) {
+      m_t2.SetLock(0);
+      m_relockFirst = 1;
+    } else if (lock == 0) {
+      if (t2models::IsReflectorlessMode(m_t2.ModelCopy(), m_t2.CurrentProfile().edmMode)) m_host.Prompt(28321, 28320);
+      else search = m_relockFirst;
+    }
+    if (search >= 0) {
       m_searching = 1;
       UpdateButtons();
       int cancel = 0;
-      if (m_t2.SearchPrism(1, &cancel) != 1 && !cancel) AfxMessageBox(Text(28320, L"The prism was not found."), MB_OK);
+      if (m_t2.SearchPrism(search, &cancel) != 1 && !cancel) m_host.Prompt(28321, 28320);
+      m_relockFirst = 0;
     }
   }
   m_searching = 0;
@@ -149,15 +178,65 @@ void CT2DialogBar::OnSearch() {
   UpdateButtons();
 }
 
-void CT2DialogBar::OnEdmMenu() {
-  const T2Model m = m_t2.ModelCopy();
-  CMenu1Dlg menu;
-  menu.SetTitle(Text(28327, L"EDM mode"));
-  for (int i = 0; i < 10; ++i) {
-    const std::wstring name = t2models::EdmModeName(m, i);
-    if (!name.empty()) menu.AddItem(CString(name.c_str()), i, 0);
+void CT2DialogBar::OnTargetHeight() {
+  MapUpdateGuard guard;
+  if (CBtn* b = Button(kHeight); b && b->GetSafeHwnd()) b->SetCheck(BST_UNCHECKED);
+  const double before = m_t2.GetTargetHeight(HeightKindInUse());
+  if (!m_host.TargetHeightDialog()) {
+    UpdateButtons();
+    return;
   }
-  if (menu.DoModal(1) == kMenuItemSelected) m_t2.SetEdmMode(menu.GetSelectedItem());
+  const double after = m_t2.GetTargetHeight(HeightKindInUse());
+  if (after != before) {
+    CLindquayApp* app = GetLindquayApp();
+    const double shown = app ? app->GetSurveyUtility().ConvertLength(after, kMetre, 0) : after;
+    m_core.SetLastTargetHeight(shown);
+    m_core.UpdateObservation();
+  }
+  UpdateButtons();
+}
+
+int CT2DialogBar::HeightKindInUse() const {
+  const int kind = m_t2.TargetKind();
+  return kind == 2 || kind == 3 ? kind : 1;
+}
+
+void CT2DialogBar::OnMeasureModeOptions() {
+  t2bar::ModeOptionsMenu options = t2bar::ModeOptions(m_core.MeasureMode(), m_core.Settings());
+  if (options.titleId == 0) {
+    RunMeasureModesMenu();
+    return;
+  }
+  {
+    MapUpdateGuard guard;
+    CMenu1Dlg menu;
+    menu.SetTitle(Text(static_cast<UINT>(options.titleId), L""));
+    if (*options.helpPage) menu.SetHelpPage(options.helpPage);
+    for (size_t i = 0; i < options.items.size(); ++i)
+      menu.AddItem(Text(static_cast<UINT>(options.items[i].textId), L""), static_cast<int>(i), 0);
+    const int chosen = menu.DoModal(1) == kMenuItemSelected ? menu.GetSelectedItem() : -1;
+    if (chosen >= 0 && chosen < static_cast<int>(options.items.size()))
+      m_core.RunModeOption(options.items[static_cast<size_t>(chosen)]);
+  }
+  UpdateButtons();
+}
+
+void CT2DialogBar::OnEdmMenu() {
+  {
+    MapUpdateGuard guard;
+    RunEdmModeMenu(m_t2, 0);
+  }
+  UpdateButtons();
+}
+
+void CT2DialogBar::RunMeasureMode(int mode) {
+  if (mode == 25) {
+    CLindquayApp* app = GetLindquayApp();
+    CT2ScanDlg scan(m_t2, m_host, app ? app->IsLandscape() : 0, GetParent());
+    scan.DoModal();
+  } else {
+    m_core.RunMeasureMode(mode);
+  }
   UpdateButtons();
 }
 
@@ -185,7 +264,7 @@ int CT2DialogBar::RunMeasureModesMenu() {
   if (m_t2.IsStationReady() == 1)
     for (const Item& i : ready) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
   if (menu.DoModal(1) != kMenuItemSelected) return 0;
-  m_core.RunMeasureMode(menu.GetSelectedItem());
+  RunMeasureMode(menu.GetSelectedItem());
   UpdateButtons();
   return 1;
 }
@@ -196,7 +275,7 @@ BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_core.OnMeasure();
       UpdateButtons();
       return TRUE;
-    case kMode: RunMeasureModesMenu(); return TRUE;
+    case kMode: OnMeasureModeOptions(); return TRUE;
     case kTracking:
       m_t2.SetTracking(m_t2.TrackingOn() ? 0 : 1, 1);
       UpdateButtons();
@@ -207,7 +286,7 @@ BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       if (m_settingsMenu) m_settingsMenu();
       UpdateButtons();
       return TRUE;
-    case kHeight: return TRUE;  // the target-height dialog comes with the survey screens
+    case kHeight: OnTargetHeight(); return TRUE;
     default: return CXGToolbar::OnCommand(wParam, lParam);
   }
 }

@@ -32,6 +32,13 @@ class CT2DialogBar : public CXGToolbar {
   void RestoreMeasureMode() { m_core.RestoreMeasureMode(); }
   int IsOneShotMode() const { return t2bar::IsOneShotMode(m_core.MeasureMode()) ? 1 : 0; }
   int RunMeasureModesMenu();
+  // The measure-mode button: the current mode's options, or the measure-modes menu.
+  void OnMeasureModeOptions();
+  // The target-height button (also a keyboard action): a changed height of the kind in use is
+  // shown again with the last observation.
+  void OnTargetHeight();
+  // Starts a mode from the menus and keys; the point scan (25) opens its dialog here.
+  void RunMeasureMode(int mode);
   // Sets captions, icons and states that changed; the number of sets made (for tests).
   int UpdateButtons();
   t2bar::Core& Core() { return m_core; }
@@ -47,15 +54,21 @@ class CT2DialogBar : public CXGToolbar {
  private:
   void Layout();
   void OnSearch();
+  // Lets the messages of a double-click time through: true when a second tap came.
+  virtual bool WaitForDoubleTap();
   void OnEdmMenu();
   void SetCaption(CBtn* b, const CString& text, int& sets);
 
   T2& m_t2;
+  T2BarHost& m_host;
   t2bar::Core m_core;
   int m_type;
   std::unique_ptr<CBtn> m_buttons[7];
   int m_layoutPending = 1;
+  int HeightKindInUse() const;
   int m_searching = 0;
+  int m_relockFirst = 0;
+  int m_secondTaps = 0;
   bool m_searchBusy = false;
   std::function<void()> m_settingsMenu;
 };

@@ -13,10 +13,13 @@
 
 #include "app/shell/ComboEx.h"
 #include "app/shell/StaticEx.h"
+#include "app/totalstation/T2.h"
 #include "app/totalstation/T2Profile.h"
+#include "app/totalstation/T2Tools.h"
 #include "app/shell/XGDialog.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
+#include "tools/base/ProgressWnd.h"
 
 class T2;
 
@@ -207,3 +210,78 @@ class CT2SetAngleDlg : public CXGDialog {
   CBtn m_buttons[5];
   double m_hz = -99999999.0, m_zenith = -99999999.0;
 };
+
+// --- FOIF settings -------------------------------------------------------------------------------
+
+// The FOIF instrument's temperature and pressure (in the chosen units), its two levels and its
+// integer setting. Every real change is sent at once and read back, so that the page shows what
+// the instrument holds; a field left unchanged, or a unit changed, sends nothing.
+class CT2FOIFDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplate = 2993;
+  static constexpr int kSetting = 746, kTemperature = 744, kPressure = 752, kCorrection = 772, kTempUnit = 2779,
+                       kPressUnit = 2802, kLevel1 = 2804, kLevel2 = 2803;
+
+  explicit CT2FOIFDlg(T2& t2, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Sends the page's values first when send is 1, then reads and shows what the instrument has.
+  void ApplyAndShow(int send);
+  const FoifSettings& Settings() const { return m_settings; }
+
+ private:
+  void LeaveField(int id);
+  T2& m_t2;
+  CEditEx m_settingEdit, m_tempEdit, m_pressEdit, m_corrEdit;
+  CComboEx m_tempUnit, m_pressUnit, m_level1, m_level2;
+  CString m_shownTemp, m_shownPress, m_shownSetting;
+  FoifSettings m_settings;
+};
+
+// --- point scanning ------------------------------------------------------------------------------
+
+class T2BarHost;
+
+// Measures a grid of directions with a motorised instrument and stores every point as a side
+// shot: the window is typed or taken from two pointings at its corners; the scan turns column by
+// column in alternating directions, shows the time left and can be cancelled between points.
+class CT2ScanDlg : public CXGDialog {
+ public:
+  static constexpr UINT kTemplateLandscape = 2810, kTemplatePortrait = 2802;
+  static constexpr int kHzStart = 2826, kHzEnd = 752, kZenithStart = 745, kZenithEnd = 753, kStep = 772, kCount = 1182,
+                       kDoNotAsk = 1402;
+
+  CT2ScanDlg(T2& t2, T2BarHost& survey, int landscape, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The left soft key scans; the page stays open.
+  void OnOK() override;
+  void Scan();
+  void DefineByCorners();
+  void UpdatePointCount();
+  const t2tools::ScanWindow& Window() const { return m_window; }
+  int64_t PointCount() const { return m_count; }
+
+ protected:
+  // Questions and notices (text ids; the notice's text already formatted); tests answer them.
+  virtual int AskYes(UINT textId);
+  virtual void Notice(const CString& text);
+  // The EDM-mode menu of the reflectorless modes; the chosen one is set on the instrument.
+  virtual void ChooseEdmMode();
+  // The progress window's cancel, asked between points.
+  virtual int CancelPressed(CProgressWnd& progress) { return progress.Cancelled(); }
+
+ private:
+  class Run;
+  void LeaveField(int id);
+  T2& m_t2;
+  T2BarHost& m_survey;
+  CEditEx m_edits[5];
+  t2tools::ScanWindow m_window;
+  int64_t m_count = 0;
+  int m_doNotAsk = 0;
+};
+
+// The EDM-mode menu of the connected model (only its reflectorless modes when asked): 1 when a
+// mode was chosen and set on the instrument.
+int RunEdmModeMenu(T2& t2, int reflectorlessOnly);

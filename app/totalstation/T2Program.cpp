@@ -187,6 +187,10 @@ class ShellBarHost : public T2BarHost {
     AfxMessageBox(text.IsEmpty() ? CString(L"The measurement failed.") : CString(text), MB_OK | MB_ICONEXCLAMATION);
   }
   void PlaySound(int kind) override { m_app.playSound(kind); }
+  bool TargetHeightDialog() override { return m_survey && m_survey->TargetHeightDialog(); }
+  void ModeOption(int mode, int textId) override {
+    if (m_survey) m_survey->ModeOption(mode, textId);
+  }
 
  private:
   CLindquayApp& m_app;
@@ -251,6 +255,13 @@ int CT2ProgramServices::PerformInstrumentAction(int action) {
       if (!t2models::HasGuideLight(m)) return 0;
       t2.SetGuideLight(t2.GuideLightOn() ? 0 : 1);
       return 1;
+    case 43: {
+      if (!t2models::HasJoystick(m)) return 0;
+      MapUpdateGuard guard;
+      CT2JoystickDlg joystick(t2, m_app.GetMainFrame());
+      joystick.DoModal();
+      return 1;
+    }
     case 44:
       if (!t2models::HasTracking(m) || t2.IsStationReady() != 1) return 0;
       t2.SetTracking(t2.TrackingOn() ? 0 : 1, 1);
@@ -269,6 +280,7 @@ int CT2ProgramServices::PerformInstrumentAction(int action) {
     case 6: bar->Core().RunMeasureMode(5); break;
     case 7: bar->Core().RunMeasureMode(3); break;
     case 8: bar->Core().RunMeasureMode(4); break;
+    case 9: bar->OnTargetHeight(); return 1;
     case 39: bar->SendMessage(WM_COMMAND, CT2DialogBar::kSearch); return 1;
     default: return 0;
   }
@@ -284,6 +296,11 @@ void CT2ProgramServices::ShowInstrumentSettingsMenu() {
   };
   seams.levelDialog = [&host] { host.ShowLevelDialog(); };
   seams.saveSettings = [this] { m_app.SaveSettings(); };
+  seams.foifSettings = [this] {
+    // One page for the object's lifetime; it reads the instrument again at every opening.
+    if (!m_foif) m_foif = std::make_unique<CT2FOIFDlg>(*m_t2, m_app.GetMainFrame());
+    m_foif->DoModal();
+  };
   seams.showText = [this](const CString& title, const CString& text) {
     CTextDlg viewer(m_app.GetMainFrame());
     viewer.ShowText(title, text, 0);

@@ -15,6 +15,7 @@
 
 class CLindquayApp;
 class CT2DialogBar;
+class CT2FOIFDlg;
 class T2;
 class T2BarHost;
 class T2Host;
@@ -64,6 +65,7 @@ class CT2ProgramServices : public CTotalStationServices {
   std::unique_ptr<T2> m_t2;
   std::unique_ptr<T2BarHost> m_barHost;
   std::unique_ptr<CT2DialogBar> m_bar;
+  std::unique_ptr<CT2FOIFDlg> m_foif;
   CLindquayApp& m_app;
   T2SurveySide* m_survey = nullptr;
 };

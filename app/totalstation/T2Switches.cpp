@@ -299,17 +299,23 @@ int T2::SetRtsSettings(const FoifSettings& s) {
 
 FoifSettings T2::GetRtsSettings() {
   if (ModelCode() == kRts) {
+    // A read that is not answered keeps what the object held before.
     const char sep = ModelCopy().separator;
-    for (const char* c : {"De\r\n", "/Dm 0\r\n", "/Dm 1\r\n", "/Dm 3\r\n", "/Dm 4\r\n", "/Dp 3\r\n"})
-      SendCommand(c, static_cast<int>(std::strlen(c)), sep, 0, 1);
+    const char* reads[6] = {"De\r\n", "/Dm 0\r\n", "/Dm 1\r\n", "/Dm 3\r\n", "/Dm 4\r\n", "/Dp 3\r\n"};
+    int answered[6] = {};
+    for (int i = 0; i < 6; ++i)
+      answered[i] = SendCommand(reads[i], static_cast<int>(std::strlen(reads[i])), sep, 0, 1) == 1;
     std::lock_guard<std::mutex> guard(m_lock);
-    m_foif.temperature = m_rtsValues[1];
-    m_foif.pressure = m_rtsValues[2];
-    m_foif.level1 = m_rtsLevels[0];
-    m_foif.value3 = m_rtsLevels[1];
-    m_foif.level2 = m_rtsLevels[2];
-    m_foif.value4 = m_rtsLevels[3];
-    m_foif.setting = m_rtsIntSetting;
+    if (answered[0]) {
+      m_foif.temperature = m_rtsValues[0];
+      m_foif.pressure = m_rtsValues[1];
+      m_foif.correction = m_rtsValues[2];
+    }
+    if (answered[1]) m_foif.level1 = m_rtsLevels[0];
+    if (answered[2]) m_foif.value3 = m_rtsLevels[1];
+    if (answered[3]) m_foif.level2 = m_rtsLevels[2];
+    if (answered[4]) m_foif.value4 = m_rtsLevels[3];
+    if (answered[5]) m_foif.setting = m_rtsIntSetting;
   }
   return m_foif;
 }

@@ -1,11 +1,18 @@
 #include "app/totalstation/T2Texts.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace t2texts {
 
 bool Suits(const std::wstring& pattern, char kind) {
-  int conversions = 0;
+  const char kinds[2] = {kind, 0};
+  return SuitsAll(pattern, kinds);
+}
+
+bool SuitsAll(const std::wstring& pattern, const char* kinds) {
+  size_t conversions = 0;
+  const size_t wanted = std::strlen(kinds);
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != L'%') continue;
     if (i + 1 < pattern.size() && pattern[i + 1] == L'%') {
@@ -19,7 +26,8 @@ bool Suits(const std::wstring& pattern, char kind) {
       longText = true;
       ++j;
     }
-    if (j >= pattern.size()) return false;
+    if (j >= pattern.size() || conversions >= wanted) return false;
+    const char kind = kinds[conversions];
     const wchar_t c = pattern[j];
     bool ok = false;
     if (kind == 'd') ok = !longText && (c == L'd' || c == L'i');
@@ -29,7 +37,7 @@ bool Suits(const std::wstring& pattern, char kind) {
     ++conversions;
     i = j;
   }
-  return conversions == 1;
+  return conversions == wanted;
 }
 
 namespace {
@@ -41,6 +49,14 @@ const wchar_t* Pick(const std::wstring& pattern, const wchar_t* fallback, char k
 std::wstring WithInt(const std::wstring& pattern, const wchar_t* fallback, int value) {
   wchar_t buf[512];
   if (std::swprintf(buf, 512, Pick(pattern, fallback, 'd'), value) < 0) return fallback;
+  return buf;
+}
+
+std::wstring WithInts(const std::wstring& pattern, const wchar_t* fallback, int a, int b, int c, int count) {
+  const char* kinds = count == 1 ? "d" : count == 2 ? "dd" : "ddd";
+  const wchar_t* chosen = !pattern.empty() && SuitsAll(pattern, kinds) ? pattern.c_str() : fallback;
+  wchar_t buf[512];
+  if (std::swprintf(buf, 512, chosen, a, b, c) < 0) return fallback;
   return buf;
 }
 

@@ -62,6 +62,13 @@ bool ScanRemaining(uint32_t elapsedMs, int64_t n, int64_t count, int64_t* hours,
   return true;
 }
 
+std::wstring ScanHost::ProgressText(int known, int64_t hours, int minutes, int seconds) {
+  if (!known) return L"Scanning";
+  wchar_t buffer[96];
+  std::swprintf(buffer, 96, L"Remaining %lld:%02d:%02d", static_cast<long long>(hours), minutes, seconds);
+  return buffer;
+}
+
 ScanResult RunScan(T2& t2, const ScanWindow& w, ScanHost& host, uint32_t (*clockMs)()) {
   ScanResult r;
   const int64_t count = ScanPointCount(w);
@@ -69,27 +76,25 @@ ScanResult RunScan(T2& t2, const ScanWindow& w, ScanHost& host, uint32_t (*clock
   if (!clockMs) clockMs = &SystemMs;
   const uint32_t start = clockMs();
   bool asking = true;
+  const int display = t2.ProgressDisplay();
+  t2.SetProgressDisplay(0);
   ForEachScanDirection(w, [&](double hz, double zenith) {
     t2.SetTargetKind(1);
     TSObservation obs{};
     const bool ok = t2.TurnTo(hz, zenith, 0) == 1 && t2.Measure(obs, 1) == 1 && host.StoreSideShot(obs);
     ++r.tried;
     const int percent = static_cast<int>(std::min<int64_t>(100, r.tried * 100 / count));
-    std::wstring text = L"Scanning";
-    int64_t h;
-    int m, s;
-    if (ScanRemaining(clockMs() - start, r.tried, count, &h, &m, &s)) {
-      wchar_t buffer[96];
-      std::swprintf(buffer, 96, L"Remaining %lld:%02d:%02d", static_cast<long long>(h), m, s);
-      text = buffer;
-    }
-    if (host.Progress(percent, text)) r.cancelled = true;
+    int64_t h = 0;
+    int m = 0, s = 0;
+    const bool known = ScanRemaining(clockMs() - start, r.tried, count, &h, &m, &s);
+    if (host.Progress(percent, host.ProgressText(known ? 1 : 0, h, m, s))) r.cancelled = true;
     if (!ok) {
       ++r.failed;
       if (asking && !r.cancelled && host.StopAsking()) asking = false;
     }
     return !r.cancelled;
   });
+  t2.SetProgressDisplay(display);
   return r;
 }
 
@@ -188,6 +193,12 @@ bool ReadPlainNumber(const std::wstring& text, double* value) {
   if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
   *value = v;
   return true;
+}
+
+bool ReadLeadingNumber(const std::wstring& text, double* value) {
+  size_t end = 0;
+  while (end < text.size() && text[end] != L'\0' && std::wcschr(L"0123456789.-", text[end])) ++end;
+  return end > 0 && ReadPlainNumber(text.substr(0, end), value);
 }
 
 SearchWindowValues SearchWindowFromCorners(double aHz, double aZenith, double bHz, double bZenith) {

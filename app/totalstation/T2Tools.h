@@ -45,6 +45,8 @@ class ScanHost {
   virtual bool StoreSideShot(const TSObservation&) { return false; }
   // Progress: percent and text; answers true when the user asked to stop and confirmed it.
   virtual bool Progress(int /*percent*/, const std::wstring& /*text*/) { return false; }
+  // The progress text: before the sixth point without the time left (known 0).
+  virtual std::wstring ProgressText(int known, int64_t hours, int minutes, int seconds);
   // After a failed point: true when the user wants no more such questions.
   virtual bool StopAsking() { return false; }
 };
@@ -56,6 +58,7 @@ struct ScanResult {
 
 // Turns to every direction (positioning flag 0), measures angles and distance and stores each
 // point; a failed turn, measurement or store counts the point as failed and the scan goes on.
+// The object's own progress windows stay off meanwhile (the host shows the scan's).
 ScanResult RunScan(T2& t2, const ScanWindow& w, ScanHost& host, uint32_t (*clockMs)() = nullptr);
 
 // --- electronic level -------------------------------------------------------------------------
@@ -113,6 +116,8 @@ std::wstring AlignedInfoText(const std::vector<std::wstring>& texts);
 // A number typed into a field (blanks around it allowed); false for anything else, so that a
 // typo never becomes 0.
 bool ReadPlainNumber(const std::wstring& text, double* value);
+// The number at the start of a field's text ("12 C" is 12); false when it starts with none.
+bool ReadLeadingNumber(const std::wstring& text, double* value);
 
 // The search window from two pointings at its corners (degrees): the horizontal range from A
 // round to B, the centre between them (0..360), the zenith range and centre.

@@ -1,6 +1,6 @@
 // Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
 // a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
-//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|level] [tilted|flat]
+//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|level|foif|scan] [tilted|flat]
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2LevelDlg.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
   const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
   const bool barOnly = argc > 3 && std::string(argv[3]) == "bar";
+  const std::string page = argc > 3 ? argv[3] : "";
   const bool tilted = !(argc > 4 && std::string(argv[4]) == "flat");
   const char* env = std::getenv("TW_DEVICE_ROOT");
   const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-instrument-demo";
@@ -92,6 +94,12 @@ int main(int argc, char** argv) {
     });
     app->Run();
     closer.join();
+  } else if (page == "foif") {
+    Timed<CT2FOIFDlg> foif(t2, frame);
+    foif.DoModal();
+  } else if (page == "scan") {
+    Timed<CT2ScanDlg> scan(t2, barHost, landscape ? 1 : 0, frame);
+    scan.DoModal();
   } else {
     DemoLevel level(t2, landscape ? 1 : 0, frame);
     host.level = &level;

@@ -41,10 +41,12 @@ class RecordingBarHost : public T2BarHost {
     return dialogOk;
   }
   void Prompt(int, int text) override { prompts.push_back(text); }
+  void ModeOption(int mode, int text) override { options.push_back({mode, text}); }
   void ShowObservation(const TSObservation&) override { ++shown; }
 
   std::vector<std::pair<int, TSObservation>> stores;
   std::vector<int> started, prompts;
+  std::vector<std::pair<int, int>> options;  // (mode, text id) handed to the survey
   bool startOk = true, dialogOk = true;
   double offsets[3] = {0, 0, 0};
   double manualDistance = 100;
@@ -194,6 +196,53 @@ TEST(InstrumentBar, ModesRebuildAndBusy) {
   host.startOk = false;
   core.RunMeasureMode(5);
   EXPECT_EQ(core.MeasureMode(), 1);
+}
+
+// The measure-mode button's menu per mode: settings change the bar, survey choices reach the
+// host, and "return" items end the one-shot mode before or after the survey's step.
+TEST(InstrumentBar, ModeOptionsMenu) {
+  ScriptedT2Host t2host;
+  T2 t2;
+  t2.SetHost(&t2host);
+  RecordingBarHost host;
+  t2bar::Core core(t2, host);
+  // Persistent modes and mode 10 have none: the measure-modes menu opens instead.
+  for (int mode : {0, 1, 2, 7, 8, 9, 10, 31}) EXPECT_EQ(t2bar::ModeOptions(mode, core.Settings()).titleId, 0) << mode;
+
+  core.SetMeasureMode(2);
+  core.SetMeasureMode(3);
+  t2bar::ModeOptionsMenu multiSet = t2bar::ModeOptions(3, core.Settings());
+  ASSERT_EQ(multiSet.items.size(), 3u);
+  EXPECT_EQ(multiSet.titleId, 28357);
+  core.RunModeOption(multiSet.items[1]);  // angles only
+  EXPECT_EQ(core.Settings().multiSet, 16);
+  EXPECT_EQ(core.MeasureMode(), 3);
+  core.RunModeOption(multiSet.items[2]);  // the rounds' next step stays in the mode
+  EXPECT_EQ(host.options.back(), std::make_pair(3, 28360));
+  EXPECT_EQ(core.MeasureMode(), 3);
+
+  // The angle-offset state item shows the setting and does nothing.
+  core.Settings().angleOffset = 16;
+  const t2bar::ModeOptionsMenu offset = t2bar::ModeOptions(5, core.Settings());
+  EXPECT_EQ(offset.items[0].textId, 28368);
+  const size_t before = host.options.size();
+  core.RunModeOption(offset.items[0]);
+  EXPECT_EQ(host.options.size(), before);
+
+  // Ending the resection: the survey first, then back to the return mode.
+  core.SetMeasureMode(4);
+  core.RunModeOption(t2bar::ModeOptions(4, core.Settings()).items[2]);
+  EXPECT_EQ(host.options.back(), std::make_pair(4, 28356));
+  EXPECT_EQ(core.MeasureMode(), 2);
+  // Backsight settings belong to modes 18 and 22 alike.
+  core.SetMeasureMode(22);
+  core.RunModeOption(t2bar::ModeOptions(22, core.Settings()).items[0]);
+  EXPECT_EQ(core.Settings().backsight, 20);
+  // Stake-out ends: back to the return mode, then the stake-out bar ends its navigation.
+  core.SetMeasureMode(17);
+  core.RunModeOption(t2bar::ModeOptions(17, core.Settings()).items[0]);
+  EXPECT_EQ(host.options.back(), std::make_pair(17, 28403));
+  EXPECT_EQ(core.MeasureMode(), 2);
 }
 
 TEST(InstrumentBar, LayoutAndLockIcon) {

@@ -2,10 +2,17 @@
 // no station (mode 31), refreshes that set nothing when nothing changed, and the measure command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/SurveyUtility.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2Model.h"
 #include "app/totalstation/tests/LineLink.h"
+#include "platform/system/Threads.h"
 
 namespace {
 
@@ -21,6 +28,35 @@ class StoringHost : public T2BarHost {
   }
   int stored = 0, lastKind = 0;
   TSObservation last{};
+};
+
+// A bar whose second tap is decided by the test.
+class TapBar : public CT2DialogBar {
+ public:
+  using CT2DialogBar::CT2DialogBar;
+  bool secondTap = false;
+
+ private:
+  bool WaitForDoubleTap() override { return secondTap; }
+};
+
+class HeightHost : public StoringHost {
+ public:
+  explicit HeightHost(T2& t2) : t2_(t2) {}
+  bool TargetHeightDialog() override {
+    t2_.SetTargetHeight(height, 1);
+    return true;
+  }
+  void ShowObservation(const TSObservation& o) override {
+    ++shown;
+    lastShown = o;
+  }
+  double height = 1.5;
+  int shown = 0;
+  TSObservation lastShown{};
+
+ private:
+  T2& t2_;
 };
 
 class InstrumentBarWindow : public ShellTest {
@@ -71,6 +107,39 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   EXPECT_EQ(host.stored, 1);
   EXPECT_EQ(host.lastKind, 120);
   EXPECT_NEAR(host.last.HorizAngle, 33, 1e-9);
+  bar.DestroyWindow();
+}
+
+// Locked, a single tap only releases the prism (no search). A target height
+// edited to a new value is shown with the last observation; the same value changes nothing.
+TEST_F(InstrumentBarWindow, SearchTapsAndTargetHeight) {
+  LineLink link(Family::Mzq, 0x40001);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  HeightHost host(link.t2);
+  TapBar bar(link.t2, host, 2);
+  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
+  bar.RebuildButtons(2);
+  const auto lockedAgain = [&] {
+    link.sim.SendSpontaneous("*ST,5,80,45.3000,90.0000,12.5\r\n");
+    for (int i = 0; i < 200 && link.t2.PrismLocked() != 1; ++i) Sleep(10);
+    return link.t2.PrismLocked() == 1;
+  };
+  // The MZQ searches with "*SJ".
+  const auto searches = [&] {
+    const auto r = link.sim.Requests();
+    return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q.rfind("*SJ", 0) == 0; });
+  };
+  ASSERT_TRUE(lockedAgain());
+  link.sim.ClearRequests();
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(searches(), 0);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kHeight);
+  EXPECT_EQ(host.shown, 1);
+  // Metres in the job's unit.
+  const double shown = GetLindquayApp()->GetSurveyUtility().ConvertLength(1.5, 1, 0);
+  EXPECT_DOUBLE_EQ(bar.Core().LastObservation().TargetHeight, shown);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kHeight);  // the same height again
+  EXPECT_EQ(host.shown, 1);
   bar.DestroyWindow();
 }
 

@@ -12,3 +12,6 @@ mkdir -p "$out"
 "$here/testing/screenshot.sh" "$demo" "$out/bar_landscape.png" 640x480 6000 landscape bar
 "$here/testing/screenshot.sh" "$demo" "$out/level_tilted.png" 480x640 6000 portrait level tilted
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/level_flat_wm.png" 640x480 6000 landscape level flat
+"$here/testing/screenshot.sh" "$demo" "$out/foif_portrait.png" 480x640 6000 portrait foif
+"$here/testing/screenshot.sh" "$demo" "$out/scan_portrait.png" 480x640 6000 portrait scan
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/scan_landscape_wm.png" 640x480 6000 landscape scan
