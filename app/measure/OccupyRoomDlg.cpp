@@ -92,12 +92,7 @@ BOOL COccupyRoomDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT code = HIWORD(static_cast<DWORD>(wParam));
   if (code == EN_KILLFOCUS) {
     if (double* v = ValueOf(id)) {
-      if (!m_bClosing) {
-        CString t;
-        GetDlgItemText(id, t);
-        *v = ReadField(t, *v, false);
-        ShowValues();
-      }
+      if (!m_bClosing) ReadValue(id, *v, false), ShowValues();
       return CMeasureDialog::OnCommand(wParam, lParam);
     }
   }

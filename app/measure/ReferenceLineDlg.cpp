@@ -150,12 +150,7 @@ BOOL CReferenceLineDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT code = HIWORD(static_cast<DWORD>(wParam));
   if (code == EN_KILLFOCUS) {
     if (double* v = ValueOf(id)) {
-      if (!m_bClosing) {
-        CString t;
-        GetDlgItemText(id, t);
-        *v = ReadField(t, *v, id == kBearing);
-        Refresh();
-      }
+      if (!m_bClosing) ReadValue(id, *v, id == kBearing), Refresh();
       return CMeasureDialog::OnCommand(wParam, lParam);
     }
   }
@@ -173,12 +168,7 @@ BOOL CReferenceLineDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CReferenceLineDlg::OnOK() {
   // A value typed and not yet left counts.
   if (GetSafeHwnd())
-    for (int id : {kHeight, kSeparation, kBearing, kFirst, kLast}) {
-      CString t;
-      GetDlgItemText(id, t);
-      double* v = ValueOf(id);
-      *v = ReadField(t, *v, id == kBearing);
-    }
+    for (int id : {kHeight, kSeparation, kBearing, kFirst, kLast}) ReadValue(id, *ValueOf(id), id == kBearing);
   Refresh();
   if (!m_line.stationSolved) return;
   SurveyManager* m = SurveyManager::Instance();

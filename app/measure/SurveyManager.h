@@ -295,6 +295,12 @@ class SurveyManager {
   std::unique_ptr<CLineIntersectDlg> m_pLineIntersectDlg;
   std::unique_ptr<CLinePerpPntDlg> m_pPerpPntDlg;
   int RunOccupyRoom();
+  // A mode's dialog, made on first use and kept.
+  template <class T>
+  static T* Made(std::unique_ptr<T>& dlg) {
+    if (!dlg) dlg = std::make_unique<T>();
+    return dlg.get();
+  }
   std::unique_ptr<CReferenceLineDlg> m_pReferenceLineDlg;
   std::unique_ptr<CTrilaterationDlg> m_pTrilaterationDlg;
   std::unique_ptr<COccupyRoomDlg> m_pOccupyRoomDlg;

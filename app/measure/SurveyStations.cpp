@@ -14,16 +14,6 @@
 
 using namespace tw::measure;
 
-namespace {
-
-template <class T>
-T* Made(std::unique_ptr<T>& dlg) {
-  if (!dlg) dlg = std::make_unique<T>();
-  return dlg.get();
-}
-
-}  // namespace
-
 CReferenceLineDlg* SurveyManager::ReferenceLineDlg() { return Made(m_pReferenceLineDlg); }
 CTrilaterationDlg* SurveyManager::TrilaterationDlg() { return Made(m_pTrilaterationDlg); }
 COccupyRoomDlg* SurveyManager::OccupyRoomDlg() { return Made(m_pOccupyRoomDlg); }
