@@ -159,11 +159,8 @@ void CLineRowsDlg::OnPaint() {
 }
 
 BOOL CLineRowsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
-  if (hdr && hdr->idFrom == static_cast<UINT_PTR>(kGrid) && hdr->code == NM_CLICK) {
-    OnRowClick(reinterpret_cast<const NM_GRIDVIEW*>(lParam)->iRow);
-    return TRUE;
-  }
+  const int row = ClickedGridRow(lParam, kGrid);
+  if (row >= 0) return OnRowClick(row), TRUE;
   return CMeasureDialog::OnNotify(wParam, lParam, result);
 }
 

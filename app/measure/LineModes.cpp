@@ -10,16 +10,6 @@
 
 using namespace tw::measure;
 
-namespace {
-
-template <class T>
-T* Made(std::unique_ptr<T>& dlg) {
-  if (!dlg) dlg = std::make_unique<T>();
-  return dlg.get();
-}
-
-}  // namespace
-
 CLineAngOffsetDlg* SurveyManager::LineAngOffsetDlg() { return Made(m_pLineAngDlg); }
 CLineDistOffsetDlg* SurveyManager::LineDistOffsetDlg() { return Made(m_pLineDistDlg); }
 CLineIntersectDlg* SurveyManager::LineIntersectDlg() { return Made(m_pLineIntersectDlg); }

@@ -1,5 +1,8 @@
 #include "app/measure/MeasureDialog.h"
 
+#include "app/measure/MeasureSeams.h"
+#include "platform/grid/GridCtrl.h"
+
 namespace {
 CMeasureDialog::Script g_script;
 }
@@ -31,4 +34,16 @@ CString CMeasureDialog::ItemText(int id) {
   CString t;
   GetDlgItemText(id, t);
   return t;
+}
+
+void CMeasureDialog::ReadValue(int id, double& value, bool angle) {
+  CString t;
+  GetDlgItemText(id, t);
+  value = tw::measure::ReadField(t, value, angle);
+}
+
+int CMeasureDialog::ClickedGridRow(LPARAM lParam, int gridId) {
+  const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (!hdr || hdr->idFrom != static_cast<UINT_PTR>(gridId) || hdr->code != NM_CLICK) return -1;
+  return reinterpret_cast<const NM_GRIDVIEW*>(lParam)->iRow;
 }

@@ -22,6 +22,10 @@ class CMeasureDialog : public CXGDialog {
   void Command(int id, UINT notification = BN_CLICKED);
   void Type(int id, const wchar_t* text);
   CString ItemText(int id);
+  // A value field's text read back into its value (an unparsable or empty text keeps it).
+  void ReadValue(int id, double& value, bool angle);
+  // The row a click on the grid of that id names; -1 for any other notification.
+  static int ClickedGridRow(LPARAM lParam, int gridId);
   // The soft keys (0 left, 1 right, 2 middle) as a script sees them.
   CButton* Key(int index) const { return m_pKeys[index]; }
 

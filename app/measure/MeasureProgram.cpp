@@ -55,6 +55,7 @@ CSvPnts* JobPoints() {
 CTDSRaw* RawFile() { return App() ? App()->GetRawFile() : nullptr; }
 CFigures* Figures() { return App() ? App()->GetFigures() : nullptr; }
 NDCView* View() { return App() ? App()->GetNDCView() : nullptr; }
+NDCModel* Model() { return View() ? View()->GetNDCModel() : nullptr; }
 
 // The application's settings, units and messages.
 class ShellHost : public HostSeam {
@@ -275,6 +276,30 @@ class ProgramMapSeam : public MapSeam {
       model->ClearWorkareaMarkers(1);
     }
   }
+  void ClearConstructionLines(int group) override {
+    if (NDCModel* model = Model()) model->ClearConstructionLines(group);
+  }
+  void ClearWorkareaMarkers(int set) override {
+    if (NDCModel* model = Model()) model->ClearWorkareaMarkers(set);
+  }
+  void DrawWorkareaMarker(const PNT& at, int image, int set) override {
+    if (NDCModel* model = Model()) model->DrawWorkareaPoint(&at, image, set, 0, nullptr, 0);
+  }
+  void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) override {
+    if (NDCModel* model = Model()) model->DrawConstructionLine(&from, &to, colour, 1, group);
+  }
+  void DrawConstructionCircle(const PNT& c, double radius, int colour, int group) override {
+    NDCModel* model = Model();
+    if (!model || !(radius > 0.0)) return;
+    // Two half circles between the points west and east of the centre, over north and south.
+    PNT w = c, e = c, n = c, s = c;
+    w.E -= radius, e.E += radius, n.N += radius, s.N -= radius;
+    model->DrawConstructionArcPnt(&w, &n, &e, 0, colour, 1, group);
+    model->DrawConstructionArcPnt(&e, &s, &w, 0, colour, 1, group);
+  }
+  void ZoomToPoints(const PNT& a, const PNT& b) override {
+    if (NDCView* v = View()) v->ZoomToPnts(&a, &b, 0.1);
+  }
 
  private:
   static void Picked(int code, CgPointLQ* point) {
@@ -297,6 +322,12 @@ class ProgramFrame : public FrameSeam {
   int ActivateResectionTool(int on) override {
     CMainFrame* f = App() ? App()->GetMainFrame() : nullptr;
     return f ? f->ActivateResectionTool(on) : 0;
+  }
+  void ShowMapViewBar(CXGDialog* back) override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowMapViewBar(1, back);
+  }
+  void HideMapText(int mode) override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->HideMapText(mode);
   }
 };
 

@@ -17,6 +17,7 @@
 #include "tools/calc/SurveyState.h"
 
 class CgPoint;
+class CXGDialog;
 class Object;
 struct FEATURE_CONTROL;
 struct segment_pnt;
@@ -234,6 +235,19 @@ class MapSeam {
   // markers with the construction lines.
   virtual void DrawWorkareaPoint(const PNT& at) { (void)at; }
   virtual void ClearConstruction() {}
+  // The work area by parts: construction-line groups, marker sets, a marker with its image in
+  // a set, a dashed line or a dashed full circle in a colour and group, and the view fitted
+  // to two corners.
+  virtual void ClearConstructionLines(int group) { (void)group; }
+  virtual void ClearWorkareaMarkers(int set) { (void)set; }
+  virtual void DrawWorkareaMarker(const PNT& at, int image, int set) { (void)at, (void)image, (void)set; }
+  virtual void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) {
+    (void)from, (void)to, (void)colour, (void)group;
+  }
+  virtual void DrawConstructionCircle(const PNT& centre, double radius, int colour, int group) {
+    (void)centre, (void)radius, (void)colour, (void)group;
+  }
+  virtual void ZoomToPoints(const PNT& a, const PNT& b) { (void)a, (void)b; }
 };
 
 // The raw observation file.
@@ -348,6 +362,10 @@ class FrameSeam {
   // UI mode 26, the resection bar over the map; off goes back to the mode before. 1 when the
   // bar is up.
   virtual int ActivateResectionTool(int on) { return (void)on, 0; }
+  // UI mode 21: the map with the bar whose return key shows the dialog again.
+  virtual void ShowMapViewBar(CXGDialog* back) { (void)back; }
+  // The map's work-area texts shown (0) or the normal display back (1).
+  virtual void HideMapText(int mode) { (void)mode; }
 };
 
 struct Seams {

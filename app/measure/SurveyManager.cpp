@@ -7,6 +7,9 @@
 #include "app/measure/LineDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/OccupyRoomDlg.h"
+#include "app/measure/ReferenceLineDlg.h"
+#include "app/measure/TrilaterationDlg.h"
 #include "app/measure/OffsetDlgs.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
@@ -154,6 +157,9 @@ int SurveyManager::StartMode(int mode) {
     case 13: return StartLineDistOffset();
     case 14: return StartPerpPoint();
     case 10: return StartPlanarProjection();
+    case 28: return StartReferenceLine();
+    case 15: return StartTrilateration();
+    case 19: return StartOccupyRoom();
     case 17:
     case 25:
     case 26:
@@ -186,6 +192,8 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
     case 12: return LineAngOffsetShot(&obs);
     case 13: return LineDistOffsetShot(&obs);
     case 14: return PerpPointShot(&obs, nullptr);
+    case 28: ReferenceLineDlg()->AddObservation(obs); return 1;
+    case 19: OccupyRoomShot(obs); return 1;
     case 18:
       PrepareBacksightShot();
       StationSetup(4, nullptr, &obs);

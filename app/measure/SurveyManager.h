@@ -29,6 +29,12 @@ class CLineAngOffsetDlg;
 class CLineDistOffsetDlg;
 class CLineIntersectDlg;
 class CLinePerpPntDlg;
+class CReferenceLineDlg;
+class CTrilaterationDlg;
+class COccupyRoomDlg;
+namespace tw::measure {
+struct ReferenceLine;
+}
 
 class SurveyManager {
  public:
@@ -165,6 +171,28 @@ class SurveyManager {
   // An observation measured in mode 4 goes to the bar's resection; 0 without a bar.
   int ResectionShot(const TSObservation& obs);
 
+  // --- reference line, trilateration, occupy by room (SurveyStations.cpp) ---------------------------
+  // Mode 28: the reference line dialog shown afresh; each sighting of the mode goes to it.
+  int StartReferenceLine();
+  CReferenceLineDlg* ReferenceLineDlg();
+  // The solved reference line applied: the station, A, C, D and B stored as job points under
+  // the next point IDs, the station with A as backsight made the current setup, the setup
+  // records written and drawn. 0 when a point could not be stored (the setup is then as before).
+  int ApplyReferenceLine(const tw::measure::ReferenceLine& line);
+  // Mode 15: the trilateration dialog shown, asking before its list is discarded.
+  int StartTrilateration();
+  CTrilaterationDlg* TrilaterationDlg();
+  // Mode 19: the room dialog reset and run; each sighting of the mode goes to it, and the
+  // second opens it again. The bar goes back to its persistent mode when it is cancelled.
+  int StartOccupyRoom();
+  int OccupyRoomShot(const TSObservation& obs);
+  COccupyRoomDlg* OccupyRoomDlg();
+  // The room's station through the store dialog, then the instrument height, the current
+  // setup (no backsight point; azimuth to the origin), the raw notes and setup records and
+  // the map. 1 when stored.
+  int ApplyRoomStation(PNT station, const PNT& origin, const TSObservation obs[2], double instrumentHeight,
+                       int direction);
+
   // --- station setup ---------------------------------------------------------------------------------
   // States: 0 start, 1 start for multi-set rounds, 2 setup accepted (measure the backsight),
   // 3 cancel, 4 backsight measured.
@@ -266,4 +294,14 @@ class SurveyManager {
   std::unique_ptr<CLineDistOffsetDlg> m_pLineDistDlg;
   std::unique_ptr<CLineIntersectDlg> m_pLineIntersectDlg;
   std::unique_ptr<CLinePerpPntDlg> m_pPerpPntDlg;
+  int RunOccupyRoom();
+  // A mode's dialog, made on first use and kept.
+  template <class T>
+  static T* Made(std::unique_ptr<T>& dlg) {
+    if (!dlg) dlg = std::make_unique<T>();
+    return dlg.get();
+  }
+  std::unique_ptr<CReferenceLineDlg> m_pReferenceLineDlg;
+  std::unique_ptr<CTrilaterationDlg> m_pTrilaterationDlg;
+  std::unique_ptr<COccupyRoomDlg> m_pOccupyRoomDlg;
 };

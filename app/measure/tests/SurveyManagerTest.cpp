@@ -291,14 +291,14 @@ TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
     EXPECT_EQ(mgr->StartMode(mode), 1);
     EXPECT_EQ(bar.modes, std::vector<int>{mode});
   }
-  for (int mode : {4, 15, 19, 28}) {
+  for (int mode : {4}) {
     const int before = bar.persistent;
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
     EXPECT_EQ(bar.persistent, before + 1) << mode;
   }
   // The plane and line modes open their dialog; cancelling it goes back as well.
   CMeasureDialog::SetScript([](CMeasureDialog& d) { d.Command(IDCANCEL); });
-  for (int mode : {10, 11, 12, 13, 14}) {
+  for (int mode : {10, 11, 12, 13, 14, 19}) {
     const int before = bar.persistent;
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
     EXPECT_EQ(bar.persistent, before + 1) << mode;

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Screenshots of the reference line, trilateration and occupy-by-room screens under Xvfb,
+# portrait and landscape:
+#   app/measure/tests/screens_stations.sh <build folder> <output folder>
+# With TW_WM set (e.g. TW_WM=openbox) each screen runs under that window manager.
+set -euo pipefail
+build="${1:?build folder}"
+out="${2:?output folder}"
+here="$(cd "$(dirname "$0")/../../.." && pwd)"
+demo="$build/app/measure/tw_measure_station_demo"
+mkdir -p "$out"
+for screen in refline trilat trilatadd room; do
+  "$here/testing/screenshot.sh" "$demo" "$out/$screen-portrait.png" 480x640 "$screen" --quit-after 5000
+  "$here/testing/screenshot.sh" "$demo" "$out/$screen-landscape.png" 640x480 "$screen" --landscape --quit-after 5000
+done
