@@ -143,7 +143,7 @@ bool G2Topcon::StartRadioLink(int kind, G2RadioInfo* record) {
   int result = 1;
   if (model == 2 || model == 8) {
     if (kind != 3 && kind != 4) return true;
-    host.UpdateWaitDialog(host.LoadText(kind == 3 ? 15143 : 15144));
+    host.UpdateWaitDialog(kind == 3 ? host.LoadText(15143) : host.LoadText(15144));
     SetPortPassThrough(1, 0);
     if (kind == 3) result = QueryRadio(model, nullptr, record);
     else if (model == 2) result = ConfigureRadio(2, nullptr, 4, record->currentChannel, record->protocol, 0, record);
