@@ -1,8 +1,10 @@
 #include "app/mapview/3DCtrlBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/mapview/MapNeighbours.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
@@ -74,12 +76,32 @@ bool C3DCtrlBar::HasPlane() {
   return s && s->PlanePoint1.owner != s->PlanePoint2.owner;
 }
 
+bool C3DCtrlBar::OccupiedStation(PNT* out) {
+  crds_initPnt(out);
+  return tw::mapview::GetMapNeighbours().GetOccupiedPnt(out) && defined(out->E) && defined(out->N);
+}
+
+bool C3DCtrlBar::ViewPlaneFromStation() {
+  CLindquayApp* app = GetLindquayApp();
+  TSC_STAT* s = app ? app->GetState() : nullptr;
+  NDCView* view = tw::mapview::ToolsView();
+  PNT station;
+  if (!s || !view || !HasPlane() || !OccupiedStation(&station)) return false;
+  const PNT& a = s->PlanePoint1;
+  const PNT& b = s->PlanePoint2;
+  if (!defined(a.E) || !defined(b.E)) return false;
+  // The eye looks at the plane as high as it is long, the height the vertical grid stands to.
+  view->SetPerspectiveCamera(&a, &b, &station, std::hypot(b.E - a.E, b.N - a.N));
+  m_settings.ApplyVerticalGrid(Button(kVerticalGrid)->GetCheck());
+  tw::mapview::ToolsUpdateMap(0);
+  return true;
+}
+
 void C3DCtrlBar::UpdateControls() {
   if (!m_bReady) return;
   Button(kVerticalGrid)->EnableWindow(HasPlane() ? TRUE : FALSE);
-  // The plane view needs a station set up as well; none is set up until the measuring
-  // screens are in the program.
-  Button(kPlaneView)->EnableWindow(FALSE);
+  PNT station;
+  Button(kPlaneView)->EnableWindow(HasPlane() && OccupiedStation(&station) ? TRUE : FALSE);
   CLindquayView* view = MapWindow();
   Button(kOrbit)->SetCheck(view && view->GetNavigationMode() == 12 ? 1 : m_bOrbit);
 }
@@ -149,6 +171,7 @@ BOOL C3DCtrlBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_settings.ApplyVerticalGrid(checked);
       break;
     case kSettings: OnGridSettings(); break;
+    case kPlaneView: ViewPlaneFromStation(); break;
     case kTarget:
       g_pickMode = 1;
       if (CMainFrame* frame = tw::mapview::ToolsFrame())

@@ -9,6 +9,7 @@
 #include "app/mapview/MapToolBar.h"
 
 class CgPointLQ;
+struct PNT;
 
 class C3DCtrlBar : public CMapToolBar {
  public:
@@ -35,6 +36,11 @@ class C3DCtrlBar : public CMapToolBar {
   void SetTarget(CgPointLQ* point);
   // Whether the survey state's two plane points are two different job points.
   static bool HasPlane();
+  // The occupied point of the station set up (false when none is).
+  static bool OccupiedStation(PNT* out);
+  // Looks from the station at the plane between the two plane points and redraws the vertical
+  // grid as its button shows; false (nothing changes) without a plane or a station.
+  bool ViewPlaneFromStation();
   CBtn* Button(UINT id);
   void Layout() override;
 

@@ -224,6 +224,34 @@ void ProgramMapTools::Start3D() {
   if (C3DCtrlBar* bar = Ctrl3DBar()) bar->Activate();
 }
 
+namespace {
+double* GridField(C3DSettingsDlg& grid, int index) {
+  switch (index) {
+    case 0: return &grid.m_origin.E;
+    case 1: return &grid.m_origin.N;
+    case 2: return &grid.m_origin.Z;
+    case 3: return &grid.m_lengthX;
+    case 4: return &grid.m_lengthY;
+    case 5: return &grid.m_intervalX;
+    case 6: return &grid.m_intervalY;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool ProgramMapTools::GridValue(int index, double* value) {
+  C3DCtrlBar* bar = Ctrl3DBar();
+  double* field = bar ? GridField(bar->Settings(), index) : nullptr;
+  if (!field || !value) return false;
+  *value = *field;
+  return true;
+}
+
+void ProgramMapTools::SetGridValue(int index, double value) {
+  C3DCtrlBar* bar = Ctrl3DBar();
+  if (double* field = bar ? GridField(bar->Settings(), index) : nullptr) *field = value;
+}
+
 void ProgramMapTools::StartPartition(segment_pnt* node) {
   if (CLinePartitionToolbar* bar = PartitionBar()) bar->Activate(node);
 }

@@ -102,6 +102,8 @@ class ProgramMapTools : public tw::shell::MapTools {
   void EndOffset() override;
   void StartLineCmd(segment_pnt* node) override;
   void EndLineCmd() override;
+  bool GridValue(int index, double* value) override;
+  void SetGridValue(int index, double value) override;
 };
 
 }  // namespace tw::mapview

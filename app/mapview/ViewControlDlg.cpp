@@ -155,9 +155,14 @@ void CViewControlDlg::OnOrbit() {
   RefreshChecks();
 }
 
+bool CViewControlDlg::InstrumentBarShown() const {
+  CMainFrame* frame = tw::mapview::ToolsFrame();
+  CControlBar* bar = frame ? frame->GetInstrumentBar() : nullptr;
+  return bar && bar->GetSafeHwnd() && bar->IsWindowVisible();
+}
+
 std::vector<std::pair<int, UINT>> CViewControlDlg::HelpMenuItems() const {
   std::vector<std::pair<int, UINT>> items{{1, 26275}};
-  // The instrument bar comes with the instrument screens; until then it is never shown.
   if (InstrumentBarShown()) items.push_back({2, 26276});
   items.push_back({3, 26277});
   items.push_back({0, 26278});

@@ -63,8 +63,8 @@ class CViewControlDlg : public CMapToolBar {
  protected:
   // Shows the help menu under the button and answers the chosen item (0 none).
   virtual int TrackHelpMenu();
-  // The instrument bar is not in the program yet: never shown.
-  virtual bool InstrumentBarShown() const { return false; }
+  // Whether the main frame shows its instrument tool bar now.
+  virtual bool InstrumentBarShown() const;
 
  private:
   void ToggleCamera(int mode);

@@ -1,14 +1,17 @@
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MapService.h"
 
+#include <cmath>
 #include <cwchar>
 #include <fstream>
 
 #include "app/shell/JobPaths.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapTools.h"
 #include "app/shell/Prompt.h"
 #include "platform/system/DevicePath.h"
+#include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
 #include "platform/system/Files.h"
 #include "tools/base/IniSettings.h"
@@ -23,6 +26,9 @@ constexpr const wchar_t* kSettings = L"SETTINGS";
 constexpr const wchar_t* kLayers = L"LAYERS";
 const wchar_t* const kJobKeys[8] = {L"CrewMembers", L"InstrumentName", L"InstrumentSN", L"Temperature", L"Pressure",
                                     L"PPM",         L"Note1",          L"Note2"};
+// The horizontal map grid, in the order of the map tools' grid values.
+const wchar_t* const kGridKeys[7] = {L"GridHorzOriginX", L"GridHorzOriginY",   L"GridHorzOriginZ",  L"GridHorzLengthX",
+                                     L"GridHorzLengthY", L"GridHorzIntervalX", L"GridHorzIntervalY"};
 
 bool Exists(const CString& path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -145,6 +151,15 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       if (intItem(L"AnglePrec", v)) unit.SetAnglePrecision(v, 0);
       if (intItem(L"Direction", v) && v >= 0 && v <= 2) unit.SetDirectionFormat(v, 0);
     }
+    // A grid value missing, unreadable or null leaves the grid's own.
+    for (int i = 0; i < 7; ++i) {
+      const CString text = config_getItemValue(kSettings, kGridKeys[i]);
+      const wchar_t* begin = text;
+      wchar_t* end = nullptr;
+      const double value = text.IsEmpty() ? 0.0 : std::wcstod(begin, &end);
+      if (end && end != begin && std::isfinite(value) && defined(value))
+        tw::shell::GetMapTools().SetGridValue(i, value);
+    }
   } else if (app) {
     // Background layers: kept in a list first, since loading a layer may use the settings
     // interface itself.
@@ -208,6 +223,16 @@ BOOL CLindquayDoc::WriteJobIni() {
     config_setItemIntValue(kSettings, L"AngleUnit", unit.m_nAngleUnit);
     config_setItemIntValue(kSettings, L"AnglePrec", unit.m_nAnglePrecision);
     config_setItemIntValue(kSettings, L"Direction", unit.m_nDirectionFormat);
+    // The grid only once it has an origin (it is fitted to the drawing until then).
+    double value = 0.0;
+    if (tw::shell::GetMapTools().GridValue(0, &value) && defined(value)) {
+      for (int i = 0; i < 7; ++i) {
+        if (!tw::shell::GetMapTools().GridValue(i, &value)) continue;
+        CString text;
+        text.Format(L"%.15g", value);
+        config_setItemValue(kSettings, kGridKeys[i], text);
+      }
+    }
     const auto layers = app->GetJobServices().BackgroundLayers();
     for (int i = 0; i < static_cast<int>(layers.size()) && i < 50; ++i) {
       CString file, conf;

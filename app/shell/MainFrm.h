@@ -88,6 +88,8 @@ class CMainFrame : public CLQBaseMainFrame {
   void SetInstrumentBarVisible(int on);
   int GetViewControlVisible() const { return m_bViewControlIn4; }
   int GetInstrumentBarVisible() const { return m_bInstrumentBarIn4; }
+  // The instrument tool bar the total-station services made (null without one).
+  CControlBar* GetInstrumentBar() const { return m_pInstrumentBar; }
   // UI mode 5, the point tool bar on a tapped point; 14 compute-and-store; 10 the pick of a
   // line for a requesting window. Off returns to the mode each came over.
   void ActivatePointTool(int on, CgPoint* point);

@@ -101,6 +101,15 @@ class MapTools {
   virtual void StartLineCmd(segment_pnt* node) { (void)node; }
   virtual void EndLineCmd() {}
   virtual void EndOffset() {}
+
+  // The horizontal map grid's values the job settings file keeps, by index: 0-2 the origin's
+  // easting, northing and elevation, 3-4 the lengths along x and y, 5-6 the intervals along x
+  // and y. False when there is no grid to ask.
+  virtual bool GridValue(int index, double* value) {
+    (void)index, (void)value;
+    return false;
+  }
+  virtual void SetGridValue(int index, double value) { (void)index, (void)value; }
 };
 
 // The installed map tools (never null); null puts the default back.

@@ -6,6 +6,8 @@
 
 #include "app/mapview/3DCtrlBar.h"
 #include "app/mapview/3DSettingsDlg.h"
+#include "app/mapview/MapNeighbours.h"
+#include "app/shell/LindquayDoc.h"
 #include "app/mapview/tests/MapToolsFixture.h"
 
 namespace {
@@ -125,6 +127,93 @@ TEST_F(MapGrid, TheThreeDBarSwitchesBothGridsAndLeavesItsMode) {
   Click(bar, C3DCtrlBar::kClose);
   EXPECT_EQ(frame_->GetUIMode(), 3);
   EXPECT_FALSE(bar->IsWindowVisible());
+}
+
+// A station set up, or none, in place of the installed neighbours while it lives.
+struct Station : tw::mapview::MapNeighbours {
+  Station() : previous(&tw::mapview::GetMapNeighbours()) { tw::mapview::SetMapNeighbours(this); }
+  ~Station() override { tw::mapview::SetMapNeighbours(previous); }
+  tw::mapview::MapNeighbours* previous;
+  bool set = false;
+  PNT occupied{};
+  bool GetOccupiedPnt(PNT* out) override {
+    if (set) *out = occupied;
+    return set;
+  }
+};
+
+TEST_F(MapGrid, ThePlaneViewLooksFromTheStationAtThePlane) {
+  Draw();
+  Store(L"A", 0.0, 100.0, 10.0);
+  Store(L"B", 20.0, 100.0, 12.0);
+  Station station;
+  TSC_STAT* state = TestApp().GetState();
+  Point(L"A")->getPnt(&state->PlanePoint1);
+  Point(L"B")->getPnt(&state->PlanePoint2);
+  frame_->Activate3DControl(1);
+  C3DCtrlBar* bar = tw::mapview::Ctrl3DBar();
+  ASSERT_NE(bar, nullptr);
+  // A plane but no station: the button stays off and the camera where it was.
+  EXPECT_FALSE(Enabled(bar, C3DCtrlBar::kPlaneView));
+  EXPECT_FALSE(bar->ViewPlaneFromStation());
+
+  crds_initPnt(&station.occupied);
+  station.occupied.E = 0.0, station.occupied.N = 10.0, station.occupied.Z = 7.0;
+  station.set = true;
+  frame_->Activate3DControl(1);
+  ASSERT_TRUE(Enabled(bar, C3DCtrlBar::kPlaneView));
+  Click(bar, C3DCtrlBar::kVerticalGrid);
+  HC_Flush_Contents((PathOf(view_->GetSceneKey()) + "/vertgrid").c_str(), "geometry");
+  Click(bar, C3DCtrlBar::kPlaneView);
+  float pos[3], tgt[3], fw, fh;
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  const NDCModel* m = model_.get();
+  EXPECT_NEAR(pos[0], m->ToLocalX(0.0), 1e-3);
+  EXPECT_NEAR(pos[1], m->ToLocalY(10.0), 1e-3);
+  EXPECT_NEAR(tgt[0], m->ToLocalX(100.0), 1e-3);
+  EXPECT_NEAR(tgt[1], m->ToLocalY(10.0), 1e-3);
+  EXPECT_NEAR(fw, 1.1 * 20.0, 1e-3);
+  // The vertical grid is drawn again as its button shows.
+  EXPECT_EQ(Grid("vertgrid"), 1);
+
+  // Without the plane the button goes off again.
+  crds_initPnt(&state->PlanePoint1);
+  crds_initPnt(&state->PlanePoint2);
+  frame_->Activate3DControl(1);
+  EXPECT_FALSE(Enabled(bar, C3DCtrlBar::kPlaneView));
+  Click(bar, C3DCtrlBar::kClose);
+}
+
+TEST_F(MapGrid, TheGridValuesGoIntoTheJobSettingsFileOnceTheGridHasAnOrigin) {
+  C3DCtrlBar* bar = tw::mapview::Ctrl3DBar();
+  ASSERT_NE(bar, nullptr);
+  C3DSettingsDlg& grid = bar->Settings();
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\Grid"));
+  auto values = [&grid] {
+    return std::vector<double>{grid.m_origin.E, grid.m_origin.N,  grid.m_origin.Z, grid.m_lengthX,
+                               grid.m_lengthY,  grid.m_intervalX, grid.m_intervalY};
+  };
+
+  // No origin yet: nothing is written, and reading keeps what the grid holds.
+  ASSERT_TRUE(doc.WriteJobIni());
+  grid.m_lengthX = 7.0;
+  ASSERT_TRUE(doc.ReadJobIni(0));
+  EXPECT_EQ(grid.m_lengthX, 7.0);
+
+  grid.m_origin.E = 5000.125, grid.m_origin.N = 2000.5, grid.m_origin.Z = kNullValue;
+  grid.m_lengthX = 105.0, grid.m_lengthY = 200.0, grid.m_intervalX = 10.0, grid.m_intervalY = 0.1;
+  const std::vector<double> written = values();
+  ASSERT_TRUE(doc.WriteJobIni());
+  grid.m_origin.E = grid.m_origin.N = 1.0, grid.m_origin.Z = 2.0;
+  grid.m_lengthX = grid.m_lengthY = grid.m_intervalX = grid.m_intervalY = 3.0;
+  ASSERT_TRUE(doc.ReadJobIni(0));
+  std::vector<double> read = values();
+  // The null elevation is not read back: the grid keeps its own.
+  read[2] = kNullValue;
+  EXPECT_EQ(read, written);
+  EXPECT_EQ(grid.m_origin.Z, 2.0);
+  doc.DeleteContents();
 }
 
 }  // namespace

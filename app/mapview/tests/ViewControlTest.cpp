@@ -5,6 +5,9 @@
 
 #include "app/mapview/ViewControlDlg.h"
 #include "app/mapview/tests/MapToolsFixture.h"
+#include "app/shell/SurfaceScreens.h"
+#include "app/shell/SurveyServices.h"
+#include "app/shell/TotalStationServices.h"
 
 namespace {
 
@@ -146,6 +149,90 @@ TEST_F(ViewControl, TheHelpMenuOffersTheInstrumentBarOnlyWhileItShows) {
   EXPECT_EQ(items[0], std::make_pair(1, 26275u));
   EXPECT_EQ(items[1], std::make_pair(3, 26277u));
   EXPECT_EQ(items[2].first, 0);
+}
+
+// An instrument bar made by the total-station services, shown in the survey screen (mode 3).
+struct InstrumentBarServices : CTotalStationServices {
+  std::unique_ptr<CXGToolbar> bar;
+  CControlBar* CreateInstrumentBar(CFrameWnd* frame) override {
+    bar = std::make_unique<CXGToolbar>();
+    return bar->Create(frame, 2992, CBRS_BOTTOM, 2992) ? bar.get() : nullptr;
+  }
+  int InstrumentBarWanted(int uiMode) override { return uiMode == 3 ? 1 : 0; }
+};
+
+// The fixture's frame made again, so that it takes the bars of services installed since.
+void RemakeFrame(CMainFrame*& frame) {
+  frame->DestroyWindow();
+  frame = new CMainFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+  TestApp().m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOW);
+}
+
+void DropFrame(CMainFrame*& frame) {
+  TestApp().m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+  frame = nullptr;
+}
+
+TEST_F(ViewControl, TheHelpMenuOffersTheInstrumentBarsPageWhileTheBarShows) {
+  TestApp().SetTotalStationServices(std::make_unique<InstrumentBarServices>());
+  RemakeFrame(frame_);
+  TestApp().OnJobOpened();
+  CViewControlDlg* bar = tw::mapview::ViewControlBar();
+  ASSERT_NE(bar, nullptr);
+  for (int mode : {3, 19}) {
+    frame_->SetUIMode(mode);
+    frame_->SetCmdMenu();
+    const auto items = bar->HelpMenuItems();
+    const bool shown = mode == 3;
+    ASSERT_EQ(items.size(), shown ? 4u : 3u) << "mode " << mode;
+    EXPECT_EQ(items[1], shown ? std::make_pair(2, 26276u) : std::make_pair(3, 26277u)) << "mode " << mode;
+  }
+  DropFrame(frame_);
+  TestApp().SetTotalStationServices(std::make_unique<CTotalStationServices>());
+}
+
+// The observation bar of the survey services, and a surface manager that counts its openings.
+struct ObservationServices : CSurveyServices {
+  std::unique_ptr<CXGToolbar> bar;
+  CControlBar* CreateBar(int row, CFrameWnd* frame) override {
+    if (row != 31) return nullptr;
+    bar = std::make_unique<CXGToolbar>();
+    return bar->Create(frame, 2992, CBRS_TOP, 2992) ? bar.get() : nullptr;
+  }
+};
+struct CountingSurfaces : CSurfaceScreens {
+  int* shown;
+  explicit CountingSurfaces(int* count) : shown(count) {}
+  bool ShowSurfaceManager() override { return ++*shown > 0; }
+};
+
+TEST_F(ViewControl, TheObservationKeyTurnsTheBarOverAndTheSurfaceKeyOpensTheManager) {
+  int surfaceManagers = 0;
+  TestApp().SetSurveyServices(std::make_unique<ObservationServices>());
+  TestApp().SetSurfaceScreens(std::make_unique<CountingSurfaces>(&surfaceManagers));
+  RemakeFrame(frame_);
+  TestApp().OnJobOpened();
+  frame_->SetCmdMenu();
+  CViewControlDlg* bar = tw::mapview::ViewControlBar();
+  ASSERT_NE(bar, nullptr);
+  CControlBar* observation = frame_->GetMeasureBar(31);
+  ASSERT_NE(observation, nullptr);
+  for (int on : {1, 0}) {
+    Click(bar, CViewControlDlg::kObservation);
+    EXPECT_EQ(frame_->IsObservationBarShown(), on);
+    EXPECT_EQ(observation->IsWindowVisible() ? 1 : 0, on);
+    EXPECT_EQ(bar->Button(CViewControlDlg::kObservation)->GetCheck(), on);
+  }
+  // The surface manager's key is never shown; its command still opens the manager.
+  EXPECT_FALSE(Shown(bar, CViewControlDlg::kSurfaces));
+  bar->OnCommand(CViewControlDlg::kSurfaces, 0);
+  EXPECT_EQ(surfaceManagers, 1);
+  DropFrame(frame_);
+  TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
+  TestApp().SetSurfaceScreens(std::make_unique<CSurfaceScreens>());
 }
 
 }  // namespace
