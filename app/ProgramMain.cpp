@@ -446,6 +446,16 @@ class CProgramStakeTransform : public StakeTransformSeam {
     if (easting && northing && elevation) cogo_transform(*easting, *northing, *elevation);
   }
 };
+// The instrument bar's measurements reach the stake bar: the shot first, then its point.
+class CProgramMeasureStake : public tw::measure::StakeOutSeam {
+ public:
+  explicit CProgramMeasureStake(StkManager& stakeout) : stakeout_(stakeout) {}
+  void StakeObservation(const TSObservation& obs) override { stakeout_.OnObservation(obs); }
+  void LivePosition(double n, double e, double z) override { stakeout_.UpdateNavigation(n, e, z); }
+
+ private:
+  StkManager& stakeout_;
+};
 class CProgramMeasureCogo : public tw::measure::CogoSeam {
  public:
   bool Transform(double& northing, double& easting, double& elevation) override {
@@ -576,6 +586,8 @@ int RunFieldProgram(int argc, char** argv) {
   static StakeSurveyStation stakeStation([]() -> SurveyManager& { return measuring.Manager(); },
                                          [] { return theApp.GetT2(); });
   stakeout.SetStation(&stakeStation);
+  static CProgramMeasureStake measureStake(stakeout);
+  tw::measure::SetStakeOutSeam(&measureStake);
   static CProgramMeasureCogo measureCogo;
   tw::measure::SetCogoSeam(&measureCogo);
   InstallRoads(theApp);

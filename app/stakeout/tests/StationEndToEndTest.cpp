@@ -131,8 +131,10 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   EXPECT_NEAR(measured.N, rod.N, 1e-3);
   EXPECT_NEAR(measured.E, rod.E, 1e-3);
   Bar().GoLive();
-  Bar().OnObservation(obs);
-  Bar().UpdateNavigation(measured.N, measured.E, measured.Z);
+  // As the instrument bar hands on a complete shot: the observation, then its point.
+  mgr->OnObservation(obs);
+  mgr->UpdateNavigation(measured.N, measured.E, measured.Z);
+  EXPECT_NEAR(Bar().Nav().position.N, rod.N, 1e-3);
   Bar().StorePoint(Bar().Nav().position);
 
   // The stored point takes the next name after the design's; the raw file holds the stake.
