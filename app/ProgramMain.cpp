@@ -47,6 +47,7 @@
 #include "app/cogo/LtServices.h"
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
+#include "app/stakeout/StakeSurveyStation.h"
 #include "app/stakeout/StkManager.h"
 #include "app/totalstation/GPSSerial.h"
 #include "app/totalstation/T2.h"
@@ -445,40 +446,15 @@ class CProgramStakeTransform : public StakeTransformSeam {
     if (easting && northing && elevation) cogo_transform(*easting, *northing, *elevation);
   }
 };
-// Stake-out's station: the survey manager's current setup and its set-up check, the instrument
-// bar's measure mode and the total station's map-follow switch.
-class CProgramStakeStation : public StakeStationSeam {
+// The instrument bar's measurements reach the stake bar: the shot first, then its point.
+class CProgramMeasureStake : public tw::measure::StakeOutSeam {
  public:
-  int RequireStationSetup() override { return measuring.Manager().RequireStationSetup(0) ? 1 : 0; }
-  bool OccupiedPnt(PNT* out) override { return Copy(Setup().GetOccupiedPnt(), out); }
-  bool BacksightPnt(PNT* out) override { return Copy(Setup().GetBacksightPnt(), out); }
-  double BacksightReading() override { return Setup().IsReady(1) ? Setup().Station().backsightHz : kNullValue; }
-  double BacksightAzimuth() override { return Setup().IsReady(1) ? Setup().Station().backsightAzimuth : kNullValue; }
-  TSObservation BacksightObservation() override { return Setup().m_backsightObs; }
-  // A circle set from the stake info screen: the set-up and the link's copy of it follow.
-  void SetBacksightObservation(const TSObservation& obs) override {
-    Setup().m_backsightObs = obs;
-    measuring.Manager().SetupChanged();
-  }
-  CString NextPointId() override {
-    wchar_t name[40] = {};
-    measuring.Manager().GetNextPointId(name);
-    return CString(name);
-  }
-  void SetMeasureMode(int mode) override { tw::measure::GetSeams().bar->SetMode(mode); }
-  void RestoreMeasureMode() override { tw::measure::GetSeams().bar->ReturnToPersistentMode(); }
-  bool MapFollow() override {
-    T2* ts = theApp.GetT2();
-    return ts && ts->Follow() == 1;
-  }
+  explicit CProgramMeasureStake(StkManager& stakeout) : stakeout_(stakeout) {}
+  void StakeObservation(const TSObservation& obs) override { stakeout_.OnObservation(obs); }
+  void LivePosition(double n, double e, double z) override { stakeout_.UpdateNavigation(n, e, z); }
 
  private:
-  static COrientate& Setup() { return measuring.Manager().CurrentSetup(); }
-  static bool Copy(const PNT* p, PNT* out) {
-    if (!p || !out || !Setup().IsReady(0)) return false;
-    *out = *p;
-    return true;
-  }
+  StkManager& stakeout_;
 };
 class CProgramMeasureCogo : public tw::measure::CogoSeam {
  public:
@@ -607,8 +583,11 @@ int RunFieldProgram(int argc, char** argv) {
   InstallCogo(theApp, std::move(hooks));
   static CProgramStakeTransform stakeTransform;
   stakeout.SetTransform(&stakeTransform);
-  static CProgramStakeStation stakeStation;
+  static StakeSurveyStation stakeStation([]() -> SurveyManager& { return measuring.Manager(); },
+                                         [] { return theApp.GetT2(); });
   stakeout.SetStation(&stakeStation);
+  static CProgramMeasureStake measureStake(stakeout);
+  tw::measure::SetStakeOutSeam(&measureStake);
   static CProgramMeasureCogo measureCogo;
   tw::measure::SetCogoSeam(&measureCogo);
   InstallRoads(theApp);

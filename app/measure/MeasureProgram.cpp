@@ -685,6 +685,8 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
   }
 
   // --- T2BarHost (user-interface thread) ---
+  void StakeObservation(const TSObservation& obs) override { GetSeams().stake->StakeObservation(obs); }
+  void LivePosition(double n, double e, double z) override { GetSeams().stake->LivePosition(n, e, z); }
   bool StoreSideShot(const TSObservation& obs) override {
     TSObservation o = obs;
     return m_.StoreSideShot(o) == 1;

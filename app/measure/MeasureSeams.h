@@ -335,6 +335,11 @@ class StakeOutSeam {
  public:
   virtual ~StakeOutSeam() = default;
   virtual int IsRunning() { return 0; }
+  // A complete observation from a ready station and the point it gives, for the stake bar.
+  virtual void StakeObservation(const TSObservation& obs) { (void)obs; }
+  virtual void LivePosition(double northing, double easting, double elevation) {
+    (void)northing, (void)easting, (void)elevation;
+  }
 };
 
 // The COGO tools: the job's local transformation.

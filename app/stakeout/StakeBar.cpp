@@ -283,6 +283,8 @@ void CStakeBar::UpdateNavigation(double northing, double easting, double elevati
 void CStakeBar::OnObservation(TSObservation obs) {
   if (tw::IsUiThread()) {
     m_nav.lastObs = obs;
+    // The stake record carries the shot the staked position came from.
+    if (TSC_STAT* state = m_mgr.Host().State()) state->Stake.Obs = obs;
     if (m_nav.page == 0 && m_nav.live) ComputeDeltas();
     return;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <memory>
 
 #include "app/gnss/G2.h"
@@ -305,8 +306,8 @@ class StakeProgramHost : public StakeHost {
 // The total station and the GNSS receiver.
 class StakeInstrumentProgram : public StakeInstrumentSeam {
  public:
-  StakeInstrumentProgram(CLindquayApp& app, G2* receiver) : app_(app), g2_(receiver) {}
-  T2* Ts() { return app_.GetT2(); }
+  StakeInstrumentProgram(std::function<T2*()> ts, G2* receiver) : ts_(std::move(ts)), g2_(receiver) {}
+  T2* Ts() { return ts_ ? ts_() : nullptr; }
   int TotalStationConnected() override { return Ts() ? Ts()->IsConnected() : 0; }
   int ReceiverConnected() override { return g2_ ? (g2_->IsConnected() == 1 ? 1 : 0) : 0; }
   int HasTracking() override { return Ts() && t2models::HasTracking(Ts()->ModelCopy()) ? 1 : 0; }
@@ -339,7 +340,7 @@ class StakeInstrumentProgram : public StakeInstrumentSeam {
   }
 
  private:
-  CLindquayApp& app_;
+  std::function<T2*()> ts_;
   G2* g2_;
 };
 
@@ -425,13 +426,17 @@ struct StakeoutParts {
 
 }  // namespace
 
+std::unique_ptr<StakeInstrumentSeam> MakeStakeInstrument(std::function<T2*()> totalStation, G2* receiver) {
+  return std::make_unique<StakeInstrumentProgram>(std::move(totalStation), receiver);
+}
+
 StkManager& InstallStakeout(CLindquayApp& app, G2* receiver) {
   auto manager = std::make_unique<StkManager>();
   StkManager& m = *manager;
   // Kept to the very end of the process, past the application object that uses them.
   static auto& parts = *new StakeoutParts;
   parts.host = std::make_unique<StakeProgramHost>(app, m);
-  parts.instrument = std::make_unique<StakeInstrumentProgram>(app, receiver);
+  parts.instrument = std::make_unique<StakeInstrumentProgram>([&app] { return app.GetT2(); }, receiver);
   parts.station = std::make_unique<StakeStationProgram>(app);
   m.SetHost(parts.host.get());
   m.SetInstrument(parts.instrument.get());

@@ -5,11 +5,14 @@
 // receiver). Station set-up, road screens and the local transformation have not landed; their
 // seams stay at "none" (a GNSS stake-out needs no set-up station).
 
+#include <functional>
 #include <memory>
 
 class CLindquayApp;
 class G2;
 class StkManager;
+class StakeInstrumentSeam;
+class T2;
 namespace tw::jobdata {
 class ModelPeersSeam;
 }
@@ -21,3 +24,7 @@ StkManager& InstallStakeout(CLindquayApp& app, G2* receiver);
 // The job model's peers as stake-out answers them: the manager's alignment; every other
 // question goes on to next (the peers installed before), when there is one.
 std::unique_ptr<tw::jobdata::ModelPeersSeam> MakeStakePeers(StkManager& manager, tw::jobdata::ModelPeersSeam* next);
+
+// The instruments as stake-out sees them: the total station the getter answers (none when it
+// answers null) and the GNSS receiver.
+std::unique_ptr<StakeInstrumentSeam> MakeStakeInstrument(std::function<T2*()> totalStation, G2* receiver);

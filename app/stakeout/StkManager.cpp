@@ -81,6 +81,10 @@ CStakeBar& StkManager::Bar() {
   return *m_bar;
 }
 
+void StkManager::OnObservation(const TSObservation& obs) {
+  if (m_bar && m_bar->IsActive()) m_bar->OnObservation(obs);
+}
+
 void StkManager::UpdateNavigation(double northing, double easting, double elevation) {
   if (m_bar && m_bar->IsActive()) m_bar->UpdateNavigation(northing, easting, elevation);
 }

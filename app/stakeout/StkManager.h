@@ -97,6 +97,8 @@ class StkManager : public CStakeoutServices {
   // A live position for the stake bar (any thread); nothing while the bar is not made or not
   // active.
   void UpdateNavigation(double northing, double easting, double elevation);
+  // The total station's observation of that position (any thread), on the same terms.
+  void OnObservation(const TSObservation& obs);
   CStkPntDlg* PointsDialog() const { return m_pPointsDlg.get(); }
   AlignmentLQ* CurrentAlignment() const { return m_current.get(); }
   // The job's first alignment (the LandXML reader's; cleared when the job's model goes).

@@ -343,23 +343,6 @@ TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
   EXPECT_NEAR(Bar().Nav().position.N, 100.199, 1e-9);
 }
 
-namespace {
-
-// The stake records go through the raw file's own writers into a file.
-class RawFileHost : public RecordingHost {
- public:
-  explicit RawFileHost(CTDSRaw& raw) : raw_(raw) {}
-  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
-  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
-    return raw_.WriteStake(occupied, staked, obs);
-  }
-
- private:
-  CTDSRaw& raw_;
-};
-
-}  // namespace
-
 // A design point whose code holds a comma and a line break: the raw file reads back exactly
 // the records written (CF, DE, SD, the station heights and SK), with the values of the stake.
 TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {

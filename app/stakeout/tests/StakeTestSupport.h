@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "app/rawdata/TDSRaw.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
@@ -225,6 +226,19 @@ class RecordingHost : public StakeHost {
   TSC_STAT state{};
   std::vector<std::string> raw;
   std::vector<double> backsights;
+};
+
+// The stake records go through the raw file's own writers into a file.
+class RawFileHost : public RecordingHost {
+ public:
+  explicit RawFileHost(CTDSRaw& raw) : raw_(raw) {}
+  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
+  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
+    return raw_.WriteStake(occupied, staked, obs);
+  }
+
+ private:
+  CTDSRaw& raw_;
 };
 
 class RecordingInstrument : public StakeInstrumentSeam {
