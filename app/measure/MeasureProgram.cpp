@@ -386,16 +386,11 @@ class ProgramInstrument : public T2InstrumentSeam {
  public:
   using T2InstrumentSeam::T2InstrumentSeam;
   int IsConnected() override { return T2InstrumentSeam::IsConnected() || (App() && App()->GetInstType() == 3) ? 1 : 0; }
-  // The instrument's make, model and ports; the profile and the settings are saved afterwards.
+  // The configuration menu of the current profile; the settings are saved afterwards.
   void ShowConfiguration() override {
     T2* t2 = Instrument();
     if (!t2 || !App()) return;
-    {
-      MapUpdateGuard guard;
-      CT2CfgMakeDlg page(*t2, App()->IsLandscape());
-      page.DoModal();
-    }
-    t2->StoreCurrentProfile();
+    RunConfigurationMenu(*t2, App()->IsLandscape());
     App()->SaveSettings();
   }
 };

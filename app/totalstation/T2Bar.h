@@ -52,6 +52,9 @@ class T2BarHost {
   // A choice of the current mode's options menu that the survey carries out (ending the
   // resection tool, the next multi-set round, the workflow asked again ...), by its text id.
   virtual void ModeOption(int /*mode*/, int /*textId*/) {}
+  // A prompt another thread asked for (title, text), and the coordinate-system choice after it.
+  virtual void MessagePrompt(const std::wstring& /*title*/, const std::wstring& /*text*/) {}
+  virtual void ChooseCoordinateSystem() {}
 };
 
 namespace t2bar {

@@ -9,6 +9,11 @@
 #include "platform/system/Threads.h"
 
 namespace {
+
+UINT G2MessageId() {
+  static const UINT id = RegisterWindowMessage(L"G2_Message");
+  return id;
+}
 constexpr UINT kIds[7] = {CT2DialogBar::kMeasure,  CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
                           CT2DialogBar::kSettings, CT2DialogBar::kEdm,  CT2DialogBar::kSearch};
 
@@ -291,10 +296,40 @@ BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void CT2DialogBar::ShowMessage(const CString& title, const CString& text, int openCoordinateSystem) {
+  {
+    std::lock_guard<std::mutex> lock(m_promptLock);
+    m_prompts.push_back({title, text, openCoordinateSystem});
+  }
+  if (GetSafeHwnd()) PostMessage(G2MessageId(), 0, 0);
+}
+
+void CT2DialogBar::OnG2Message() {
+  // A prompt's own message loop may deliver the next "G2_Message": the outer call shows it.
+  if (m_promptShowing) return;
+  m_promptShowing = true;
+  for (;;) {
+    PendingPrompt next;
+    {
+      std::lock_guard<std::mutex> lock(m_promptLock);
+      if (m_prompts.empty()) break;
+      next = m_prompts.front();
+      m_prompts.pop_front();
+    }
+    m_host.MessagePrompt(next.title.str(), next.text.str());
+    if (next.openCoordinateSystem == 1) m_host.ChooseCoordinateSystem();
+  }
+  m_promptShowing = false;
+}
+
 LRESULT CT2DialogBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // Message 3: a worker's refresh after a reply.
   if (message == 3) {
     UpdateButtons();
+    return 0;
+  }
+  if (message == G2MessageId()) {
+    OnG2Message();
     return 0;
   }
   return CXGToolbar::WindowProc(message, wParam, lParam);

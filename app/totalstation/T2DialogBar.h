@@ -7,8 +7,10 @@
 // User-interface thread only; workers post message 3 (a refresh) and WM_COMMAND 2587 (the
 // instrument's measure key), never touch the window.
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "app/totalstation/T2Bar.h"
 #include "tools/base/Btn.h"
@@ -46,6 +48,13 @@ class CT2DialogBar : public CXGToolbar {
   // What the instrument button opens (the program's settings menu); none by default.
   void SetSettingsMenu(std::function<void()> menu) { m_settingsMenu = std::move(menu); }
 
+  // Any thread: a prompt (title, text, then the coordinate-system choice when asked) shown by
+  // the bar on the user-interface thread. Each call posts "G2_Message" and keeps its own copy;
+  // prompts are shown one after the other, a second one only once the first is closed.
+  void ShowMessage(const CString& title, const CString& text, int openCoordinateSystem);
+  // The handler of "G2_Message": shows the waiting prompts in order.
+  void OnG2Message();
+
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -71,4 +80,11 @@ class CT2DialogBar : public CXGToolbar {
   int m_secondTaps = 0;
   bool m_searchBusy = false;
   std::function<void()> m_settingsMenu;
+  struct PendingPrompt {
+    CString title, text;
+    int openCoordinateSystem = 0;
+  };
+  std::mutex m_promptLock;
+  std::deque<PendingPrompt> m_prompts;
+  bool m_promptShowing = false;
 };

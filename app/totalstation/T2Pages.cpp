@@ -494,6 +494,40 @@ void RunInstrumentSetting(T2& t2, int value, const T2SettingsMenuSeams& seams, i
   }
 }
 
+void RunConfigurationMenu(T2& t2, int landscape) {
+  enum { kMakePage, kEdmPage, kSearchPage };
+  for (;;) {
+    CMenu1Dlg menu;
+    menu.SetTitle(Text(35001, L"Total station configuration"));
+    menu.SetHelpPage(L"Total_Station_Configuration.htm");
+    menu.SetRightKey(menu.GetAltRightKeyText2(), -1);
+    menu.AddItem(Text(35003, L"Make, model and ports"), kMakePage, 2960);
+    menu.AddItem(Text(35004, L"EDM settings"), kEdmPage, 2999);
+    menu.AddItem(Text(35006, L"Search settings"), kSearchPage, 2995);
+    if (menu.DoModal(0) != kMenuItemSelected) break;
+    MapUpdateGuard guard;
+    switch (menu.GetSelectedItem()) {
+      case kMakePage: {
+        CT2CfgMakeDlg page(t2, landscape);
+        page.DoModal();
+        break;
+      }
+      case kEdmPage: {
+        CT2CfgEDMDlg page(t2, landscape);
+        page.DoModal();
+        break;
+      }
+      case kSearchPage: {
+        CT2CfgSearchDlg page(t2, landscape);
+        page.DoModal();
+        break;
+      }
+      default: break;
+    }
+  }
+  t2.StoreCurrentProfile();
+}
+
 void RunInstrumentSettingsMenu(T2& t2, const T2SettingsMenuSeams& seams, int landscape) {
   if (t2.IsConnected() != 1) {
     t2.Disconnect();

@@ -105,6 +105,10 @@ struct T2SettingsMenuSeams {
 void RunInstrumentSettingsMenu(T2& t2, const T2SettingsMenuSeams& seams, int landscape);
 // One menu value's action (the menu's answer when an item was chosen).
 void RunInstrumentSetting(T2& t2, int value, const T2SettingsMenuSeams& seams, int landscape);
+// The configuration menu of the current profile: make, model and ports, EDM settings, search
+// settings. Each chosen page runs and the menu shows again until the user leaves it; the
+// current profile is stored then (the caller saves the settings file).
+void RunConfigurationMenu(T2& t2, int landscape);
 // The instrument's information texts lined up for the text viewer.
 CString InstrumentInfoText(T2& t2);
 

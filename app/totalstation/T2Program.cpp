@@ -4,6 +4,7 @@
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/Prompt.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2LevelDlg.h"
@@ -187,6 +188,13 @@ class ShellBarHost : public T2BarHost {
     AfxMessageBox(text.IsEmpty() ? CString(L"The measurement failed.") : CString(text), MB_OK | MB_ICONEXCLAMATION);
   }
   void PlaySound(int kind) override { m_app.playSound(kind); }
+  void MessagePrompt(const std::wstring& title, const std::wstring& text) override {
+    CPrompt prompt(CString(title.c_str()));
+    prompt.ShowMessage(CString(text.c_str()));
+  }
+  void ChooseCoordinateSystem() override {
+    if (m_survey) m_survey->ChooseCoordinateSystem();
+  }
   bool TargetHeightDialog() override { return m_survey && m_survey->TargetHeightDialog(); }
   void ModeOption(int mode, int textId) override {
     if (m_survey) m_survey->ModeOption(mode, textId);

@@ -1,6 +1,6 @@
 // Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
 // a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
-//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|level|foif|scan] [tilted|flat]
+//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|level|foif|scan|config] [tilted|flat]
 
 #include <chrono>
 #include <cstdlib>
@@ -97,6 +97,13 @@ int main(int argc, char** argv) {
   } else if (page == "foif") {
     Timed<CT2FOIFDlg> foif(t2, frame);
     foif.DoModal();
+  } else if (page == "config") {
+    // The menu is made inside the call: a frame timer closes whatever screen is up after the time.
+    frame->SetTimer(0x7C10, g_timedQuitAfterMs, [](HWND, UINT, UINT_PTR, DWORD) {
+      if (auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow())) dlg->EndDialog(IDCANCEL);
+    });
+    RunConfigurationMenu(t2, landscape ? 1 : 0);
+    frame->KillTimer(0x7C10);
   } else if (page == "scan") {
     Timed<CT2ScanDlg> scan(t2, barHost, landscape ? 1 : 0, frame);
     scan.DoModal();

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -140,6 +144,46 @@ TEST_F(InstrumentBarWindow, SearchTapsAndTargetHeight) {
   EXPECT_DOUBLE_EQ(bar.Core().LastObservation().TargetHeight, shown);
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kHeight);  // the same height again
   EXPECT_EQ(host.shown, 1);
+  bar.DestroyWindow();
+}
+
+// Lets posted messages through for a while, as a prompt's own loop would.
+void PumpFor(int ms) {
+  for (int i = 0; i < ms; ++i) {
+    tw::PumpMessages();
+    Sleep(1);
+  }
+}
+
+// Prompts asked for by other threads are shown on the bar's thread with the text each call
+// carried, one after the other: one asked for while the first is up waits for it to close. The
+// coordinate-system choice follows only the prompt that asks for it.
+class PromptHost : public StoringHost {
+ public:
+  void MessagePrompt(const std::wstring& title, const std::wstring& text) override {
+    log.push_back(L"open " + title + L": " + text);
+    if (onFirst) std::exchange(onFirst, nullptr)();
+    PumpFor(50);
+    log.push_back(L"close " + title);
+  }
+  void ChooseCoordinateSystem() override { log.push_back(L"coordinate system"); }
+  std::function<void()> onFirst;
+  std::vector<std::wstring> log;
+};
+
+TEST_F(InstrumentBarWindow, PromptsFromOtherThreadsWaitForEachOther) {
+  T2 t2;
+  PromptHost host;
+  CT2DialogBar bar(t2, host, 4);
+  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
+  host.onFirst = [&] { std::thread([&] { bar.ShowMessage(L"Reference", L"Another reference station", 0); }).join(); };
+  CString text = L"No coordinate system";
+  std::thread([&] { bar.ShowMessage(L"Conversion", text, 1); }).join();
+  text = L"changed after the call";  // each call keeps its own copy
+  for (int i = 0; i < 100 && host.log.size() < 5; ++i) PumpFor(10);
+  EXPECT_EQ(host.log, (std::vector<std::wstring>{L"open Conversion: No coordinate system", L"close Conversion",
+                                                 L"coordinate system", L"open Reference: Another reference station",
+                                                 L"close Reference"}));
   bar.DestroyWindow();
 }
 

@@ -3,14 +3,19 @@
 // the stored value, the search window is measured by pointing the telescope.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/MenuDlg.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2Tools.h"
+#include "app/totalstation/T2UiText.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "testing/ScriptedDialog.h"
 
@@ -278,6 +283,76 @@ TEST_F(Pages, MenuActionsReachTheInstrumentAndTheSeams) {
   EXPECT_FALSE(shownTitle.IsEmpty());
   RunInstrumentSetting(link.t2, 3, seams, 1);
   EXPECT_EQ(link.t2.IsConnected(), 0);
+}
+
+// The configuration menu answered screen by screen from a main-window timer, which keeps
+// ticking inside every modal loop: each item opens its page, the menu comes back after it,
+// and leaving the menu stores the edited profile.
+std::deque<std::function<void(CXGDialog&)>>* g_screens = nullptr;
+void AnswerScreen(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_screens || g_screens->empty()) return;
+  auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
+  if (!dlg || !dlg->IsWindowVisible()) return;
+  auto step = std::move(g_screens->front());
+  g_screens->pop_front();
+  step(*dlg);
+}
+
+TEST_F(Pages, ConfigurationMenuOpensEachPageAndStoresTheProfile) {
+  T2 t2;
+  t2.SelectModel(kMzq);
+  t2.AddProfile(L"First");
+  t2.AddProfile(L"Second");
+  t2.SelectProfile(0);
+  auto* frame = new CMainFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+  TestApp().m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOW);
+
+  std::vector<CString> menuTitles, rightKeys;
+  std::vector<std::string> opened;
+  auto choose = [&](int position) {
+    return [&, position](CXGDialog& d) {
+      auto* menu = dynamic_cast<CMenu1Dlg*>(&d);
+      ASSERT_NE(menu, nullptr);
+      menuTitles.push_back(menu->GetTitle());
+      CString right;
+      if (CWnd* key = menu->GetDlgItem(IDCANCEL)) key->GetWindowText(right);
+      rightKeys.push_back(right);
+      ASSERT_EQ(menu->GetItemCount(), 3);
+      EXPECT_EQ(menu->ItemText(0), T2UiText(35003, L""));
+      EXPECT_EQ(menu->ItemText(1), T2UiText(35004, L""));
+      EXPECT_EQ(menu->ItemText(2), T2UiText(35006, L""));
+      if (position < 0) menu->OnCancel();
+      else menu->SelectItem(position);
+    };
+  };
+  auto page = [&](CXGDialog& d) {
+    if (dynamic_cast<CT2CfgMakeDlg*>(&d)) opened.push_back("make");
+    if (dynamic_cast<CT2CfgSearchDlg*>(&d)) opened.push_back("search");
+    if (auto* edm = dynamic_cast<CT2CfgEDMDlg*>(&d)) {
+      opened.push_back("edm");
+      Type(*edm, CT2CfgEDMDlg::kPrismFS, L"-30");
+    }
+    d.OnCancel();
+  };
+  std::deque<std::function<void(CXGDialog&)>> screens = {choose(0), page, choose(1), page, choose(2), page, choose(-1)};
+  g_screens = &screens;
+  frame->SetTimer(0x7C0F, 5, AnswerScreen);
+  RunConfigurationMenu(t2, 1);
+  frame->KillTimer(0x7C0F);
+  g_screens = nullptr;
+  TestApp().m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+
+  EXPECT_TRUE(screens.empty());
+  EXPECT_EQ(opened, (std::vector<std::string>{"make", "edm", "search"}));
+  ASSERT_EQ(menuTitles.size(), 4u);
+  for (const CString& t : menuTitles) EXPECT_EQ(t, T2UiText(35001, L""));
+  for (const CString& k : rightKeys) EXPECT_EQ(k, ShellText(26296));
+  // The page's edit reached the selected profile in the list, not the other one.
+  EXPECT_DOUBLE_EQ(t2.ProfileAt(0)->prismOffsetFS, -0.030);
+  EXPECT_NE(t2.ProfileAt(1)->prismOffsetFS, -0.030);
 }
 
 }  // namespace
