@@ -14,6 +14,7 @@
 #include "app/measure/SurveyManager.h"
 #include "app/measure/demo/DemoPoints.h"
 #include "app/shell/LindquayApp.h"
+#include "testing/DemoMain.h"
 #include "testing/ScriptedDialog.h"
 #include "tools/model/CgPoint.h"
 
@@ -99,11 +100,4 @@ CDemoApp theApp;
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) g_timedQuitAfterMs = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--landscape") == 0) theApp.width = 640, theApp.height = 480;
-    else theApp.screen = argv[i];
-  }
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return RunScreensDemo(theApp, argc, argv); }
