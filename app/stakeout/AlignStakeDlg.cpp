@@ -56,21 +56,22 @@ BOOL CAlignStakeDlg::OnInitDialog() {
   SetRightKey(m_landscape ? GetAltRightKeyText2() : CString(), -1);
   SetHelpPage(L"alignment_staking_-_part_1.htm");
   CXGDialog::OnInitDialog();
+  // The map key is too small for a caption: it shows the map glyph the road editors' map key shows.
+  constexpr int kMapIcon = 2712;
   struct B {
     UINT id;
     int icon, tip, caption;
   };
-  const B buttons[11] = {{kStakePoint, 637, 20249, 20250}, {kSlopeStake, 637, 20251, 20252},
-                         {kSettings, 589, 20247, 20248},   {kMap, 0, 20253, 0},
-                         {kPrevStation, 0, 20257, 0},      {kNextStation, 0, 20258, 0},
-                         {kPrevPoint, 0, 20260, 0},        {kNextPoint, 0, 20259, 0},
-                         {kZoomIn, 2644, 20254, 0},        {kZoomOut, 2645, 20255, 0},
-                         {kRefit, 682, 20256, 0}};
+  const B buttons[11] = {
+      {kStakePoint, 637, 20249, 20250}, {kSlopeStake, 637, 20251, 20252}, {kSettings, 589, 20247, 20248},
+      {kMap, kMapIcon, 20253, 0},       {kPrevStation, 0, 20257, 0},      {kNextStation, 0, 20258, 0},
+      {kPrevPoint, 0, 20260, 0},        {kNextPoint, 0, 20259, 0},        {kZoomIn, 2644, 20254, 0},
+      {kZoomOut, 2645, 20255, 0},       {kRefit, 682, 20256, 0}};
   for (int i = 0; i < 11; ++i) {
     const B& b = buttons[i];
     if (!GetDlgItem(b.id)) continue;
     m_buttons[i].SubclassDlgItem(b.id, this);
-    const int small = b.id == kZoomIn || b.id == kZoomOut || b.id == kRefit;
+    const int small = b.id == kZoomIn || b.id == kZoomOut || b.id == kRefit || b.id == kMap;
     m_buttons[i].Initialize(this, static_cast<int>(b.id), b.icon, host.Text(b.tip), 0, 0, 13, 0, small ? 16 : 32);
     if (b.caption) m_buttons[i].SetWindowText(host.Text(b.caption));
   }
