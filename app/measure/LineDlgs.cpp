@@ -126,17 +126,8 @@ BOOL CLineRowsDlg::OnInitDialog() {
   m_grid = std::make_unique<CGridCtrl>();
   CGridCtrl& g = *m_grid;
   g.Create(CRect(0, 0, 10, 10), this, kGrid);
-  g.SetColumnCount(6);
+  SetUpListGrid(g, 6);
   g.SetRowCount(RowCount() + 1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetEditable(FALSE);
-  g.SetHeaderSort(FALSE);
-  g.EnableSelection(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetListMode(TRUE);
-  g.SetTrackFocusCell(FALSE);
-  g.SetFrameFocusCell(FALSE);
   m_bClosing = false;
   MapSeam& map = *GetSeams().map;
   map.SetMessage(CString());

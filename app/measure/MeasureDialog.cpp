@@ -42,6 +42,22 @@ void CMeasureDialog::ReadValue(int id, double& value, bool angle) {
   value = tw::measure::ReadField(t, value, angle);
 }
 
+void CMeasureDialog::SetUpListGrid(CGridCtrl& g, int columns) {
+  g.DeleteAllItems();
+  g.SetColumnCount(columns);
+  g.SetRowCount(1);
+  g.SetFixedRowCount(1);
+  g.SetFixedColumnCount(0);
+  g.SetListMode(TRUE);
+  g.EnableSelection(TRUE);
+  g.SetSingleRowSelection(TRUE);
+  g.SetEditable(FALSE);
+  g.SetHeaderSort(FALSE);
+  g.SetFixedRowSelection(FALSE);
+  g.SetTrackFocusCell(FALSE);
+  g.SetFrameFocusCell(FALSE);
+}
+
 int CMeasureDialog::ClickedGridRow(LPARAM lParam, int gridId) {
   const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
   if (!hdr || hdr->idFrom != static_cast<UINT_PTR>(gridId) || hdr->code != NM_CLICK) return -1;

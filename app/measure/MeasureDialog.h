@@ -8,6 +8,8 @@
 
 #include "app/shell/XGDialog.h"
 
+class CGridCtrl;
+
 class CMeasureDialog : public CXGDialog {
  public:
   using CXGDialog::CXGDialog;
@@ -26,6 +28,9 @@ class CMeasureDialog : public CXGDialog {
   void ReadValue(int id, double& value, bool angle);
   // The row a click on the grid of that id names; -1 for any other notification.
   static int ClickedGridRow(LPARAM lParam, int gridId);
+  // Empties a grid into a read-only list of whole rows: one header row of that many columns,
+  // single-row selection, no sorting and no focus cell.
+  static void SetUpListGrid(CGridCtrl& grid, int columns);
   // The soft keys (0 left, 1 right, 2 middle) as a script sees them.
   CButton* Key(int index) const { return m_pKeys[index]; }
 

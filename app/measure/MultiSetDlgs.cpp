@@ -23,22 +23,6 @@ CString Fmt(int id, const CString& a) {
   return t;
 }
 
-void SetupGrid(CGridCtrl& g, int columns) {
-  g.DeleteAllItems();
-  g.SetColumnCount(columns);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetListMode(TRUE);
-  g.EnableSelection(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetEditable(FALSE);
-  g.SetHeaderSort(FALSE);
-  g.SetFixedRowSelection(FALSE);
-  g.SetTrackFocusCell(FALSE);
-  g.SetFrameFocusCell(FALSE);
-}
-
 void TakeGrid(CWnd* dlg, CGridCtrl& grid, int id) {
   if (CWnd* w = dlg->GetDlgItem(id)) {
     if (w != &grid) grid.SubclassDlgItem(id, dlg);
@@ -128,7 +112,7 @@ BOOL CMultiSetListDlg::OnInitDialog() {
   }
   TakeGrid(this, *m_grid, kGrid);
   if (m_grid->GetSafeHwnd()) {
-    SetupGrid(*m_grid, 5);
+    SetUpListGrid(*m_grid, 5);
     if (!m_images) {
       m_images = std::make_unique<CImageList>();
       if (!m_images->Create(430, 16, 1, RGB(255, 255, 255))) m_images.reset();
@@ -455,7 +439,7 @@ BOOL CMultiSetObsDlg::OnInitDialog() {
   CMeasureDialog::OnInitDialog();
   TakeGrid(this, *m_grid, kGrid);
   if (m_grid->GetSafeHwnd()) {
-    SetupGrid(*m_grid, 5);
+    SetUpListGrid(*m_grid, 5);
     const int widths[5] = {42, 42, 75, 75, 75};
     for (int c = 0; c < 5; ++c) {
       CString head = h.Text(23245 + c);

@@ -325,17 +325,7 @@ BOOL CTrilaterationDlg::OnInitDialog() {
   m_grid = std::make_unique<CGridCtrl>();
   CGridCtrl& g = *m_grid;
   g.Create(CRect(0, 0, 10, 10), this, kGrid);
-  g.SetColumnCount(5);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetEditable(FALSE);
-  g.SetHeaderSort(FALSE);
-  g.EnableSelection(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetListMode(TRUE);
-  g.SetTrackFocusCell(FALSE);
-  g.SetFrameFocusCell(FALSE);
+  SetUpListGrid(g, 5);
   g.SetColumnWidth(0, 70);
   g.SetColumnWidth(1, 70);
   g.SetColumnWidth(2, 70);
