@@ -10,6 +10,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/Prompt.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridList.h"
 #include "tools/base/Btn.h"
 #include "tools/base/EditEx.h"
 #include "tools/base/LoadStr.h"
@@ -73,19 +74,7 @@ BOOL CLTPairsDlg::OnInitDialog() {
   }
   CGridCtrl& g = *m_grid;
   if (g.GetSafeHwnd()) {
-    g.DeleteAllItems();
-    g.SetColumnCount(6);
-    g.SetRowCount(1);
-    g.SetFixedRowCount(1);
-    g.SetFixedColumnCount(0);
-    g.SetListMode(TRUE);
-    g.EnableSelection(TRUE);
-    g.SetSingleRowSelection(TRUE);
-    g.SetEditable(FALSE);
-    g.SetHeaderSort(FALSE);
-    g.SetFixedRowSelection(FALSE);
-    g.SetTrackFocusCell(FALSE);
-    g.SetFrameFocusCell(FALSE);
+    tw::SetUpListGrid(g, 6);
     for (int c = 0; c < 6; ++c) {
       g.SetItemText(0, c, CLoadStr(22979 + c));
       g.SetColumnWidth(c, 5);

@@ -8,6 +8,7 @@
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/Prompt.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridList.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/LoadStr.h"
 
@@ -309,18 +310,7 @@ BOOL CGPSDlgLogView::OnInitDialog() {
   if (CButton* middle = GetKey(2)) middle->EnableWindow(m_model.DeleteAllFiles ? TRUE : FALSE);
   CGridCtrl& g = *m_list;
   g.Create(CRect(0, 0, 10, 10), this, kList);
-  g.SetColumnCount(4);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetEditable(FALSE);
-  g.SetHeaderSort(FALSE);
-  g.EnableSelection(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetFixedRowSelection(FALSE);
-  g.SetTrackFocusCell(FALSE);
-  g.SetFrameFocusCell(FALSE);
-  g.SetListMode(TRUE);
+  tw::SetUpListGrid(g, 4);
   for (int c = 0; c < 4; ++c) g.SetItemText(0, c, Text(26859 + static_cast<UINT>(c)));
   g.SetColumnWidth(0, 115);
   g.SetColumnWidth(2, 100);

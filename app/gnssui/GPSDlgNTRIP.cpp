@@ -5,6 +5,7 @@
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridList.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/LoadStr.h"
 
@@ -116,23 +117,11 @@ void CGPSDlgNTRIP::FillList(const G2DataNTRIPSourcetable& table) {
   CGridCtrl& g = *m_list;
   const int count = m_table.GetCount();
   g.SetRedraw(FALSE);
-  g.DeleteAllItems();
+  tw::SetUpListGrid(g, kColumns);
   g.SetVirtualMode(TRUE);
   g.SetCallbackFunc(&ListCell, reinterpret_cast<LPARAM>(this));
   g.SetRowCount(count + 1);
-  g.SetColumnCount(kColumns);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
   g.SetRowResize(FALSE);
-  g.SetListMode(TRUE);
-  g.EnableSelection(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetEditable(FALSE);
-  g.SetHeaderSort(FALSE);
-  g.SetFixedRowSelection(FALSE);
-  g.SetFixedColumnSelection(FALSE);
-  g.SetTrackFocusCell(FALSE);
-  g.SetFrameFocusCell(FALSE);
   // The profile's mount point (the last of equal names), else the first row.
   const CString current = CString(tw::AnsiToWide(m_config->Current().NTRIPCasterMountpoint).c_str());
   int preselect = 1;

@@ -2,6 +2,7 @@
 
 #include "app/measure/MeasureSeams.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/grid/GridList.h"
 
 namespace {
 CMeasureDialog::Script g_script;
@@ -42,21 +43,7 @@ void CMeasureDialog::ReadValue(int id, double& value, bool angle) {
   value = tw::measure::ReadField(t, value, angle);
 }
 
-void CMeasureDialog::SetUpListGrid(CGridCtrl& g, int columns) {
-  g.DeleteAllItems();
-  g.SetColumnCount(columns);
-  g.SetRowCount(1);
-  g.SetFixedRowCount(1);
-  g.SetFixedColumnCount(0);
-  g.SetListMode(TRUE);
-  g.EnableSelection(TRUE);
-  g.SetSingleRowSelection(TRUE);
-  g.SetEditable(FALSE);
-  g.SetHeaderSort(FALSE);
-  g.SetFixedRowSelection(FALSE);
-  g.SetTrackFocusCell(FALSE);
-  g.SetFrameFocusCell(FALSE);
-}
+void CMeasureDialog::SetUpListGrid(CGridCtrl& g, int columns) { tw::SetUpListGrid(g, columns); }
 
 int CMeasureDialog::ClickedGridRow(LPARAM lParam, int gridId) {
   const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
