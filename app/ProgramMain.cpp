@@ -97,6 +97,12 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
     return Driver()->SetAntennaHeight();
   }
   int StartLBand() override { return Driver() ? Driver()->StartLBand() : 0; }
+  int StartLBandRecord(int request, G2RadioInfo* record) override {
+    G2Base* d = Driver();
+    if (!d) return 0;
+    return gnssui::ExchangeLBandRecord(TheGnssConfig(), TheG2().Config(), request, record,
+                                       [d](int kind, G2RadioInfo* r) { return d->StartLBand(kind, r); });
+  }
   int SetMountpoint(const char* mountpoint, int format, int sendNmea) override {
     return Driver() ? Driver()->SetMountpoint(mountpoint, format, sendNmea) : 0;
   }
