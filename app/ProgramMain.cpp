@@ -97,6 +97,12 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
     return Driver()->SetAntennaHeight();
   }
   int StartLBand() override { return Driver() ? Driver()->StartLBand() : 0; }
+  int StartLBandRecord(int request, G2RadioInfo* record) override {
+    G2Base* d = Driver();
+    if (!d) return 0;
+    return gnssui::ExchangeLBandRecord(TheGnssConfig(), TheG2().Config(), request, record,
+                                       [d](int kind, G2RadioInfo* r) { return d->StartLBand(kind, r); });
+  }
   int SetMountpoint(const char* mountpoint, int format, int sendNmea) override {
     return Driver() ? Driver()->SetMountpoint(mountpoint, format, sendNmea) : 0;
   }
@@ -215,6 +221,21 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
   int m_terminalReadMode = 0;
 };
 CProgramGnssSeam gnssSeam;
+
+// The instrument selection's view of the receiver and its profiles.
+class CProgramMeasureGnss : public ConverterGnssSeam {
+ public:
+  CProgramMeasureGnss() : ConverterGnssSeam(TheConverter()) {}
+  int Connect() override { return gnssSeam.ConnectReceiver() == 1 ? 1 : 0; }
+  CString ProfileName() override { return CString(TheGnssConfig().Current().GNSSProfile); }
+  CString ModelName() override { return CString(TheGnssConfig().Model().Name); }
+  void FillProfileCombo(CComboBox* combo, int mode) override { TheGnssConfig().FillProfileCombo(combo, mode); }
+  void SelectProfile(int index) override { TheGnssConfig().SelectProfile(index); }
+  void AddProfile(const CString& name, int mode) override { TheGnssConfig().AddProfile(name, mode); }
+  void DeleteProfile(int index) override { TheGnssConfig().DeleteProfile(index); }
+  void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
+};
+CProgramMeasureGnss measureGnss;
 
 // What a GNSS point measured on the measurement dialog needs of the job and the raw file.
 // Stake-out, check shots, the local transformation and the survey's next point name come with
@@ -549,6 +570,7 @@ int RunFieldProgram(int argc, char** argv) {
   // The survey manager holds the survey state and the next point ID from here on; it answers
   // the map's questions about the station too, so it comes after the map.
   measuring.Install(theApp);
+  tw::measure::SetGnssSeam(&measureGnss);
   // The measure tool bar keeps the current figure's last node and draws the highlight from it.
   figureServices->SetCurrentFigureListener([](segment_pnt* end) { measuring.TopoBar().SetCurrentFigure(end); });
   figureTools.SetContinueListener([](segment_pnt* node) { measuring.TopoBar().SelectFigureFromPick(node); });

@@ -107,6 +107,9 @@ class G2Base {
   }
   virtual int StopLink() { return 0; }
   virtual int StartLBand() { return 0; }
+  // The L-band page's exchange: kind 3 reads the receiver's L-band settings into the record,
+  // kind 4 writes the profile's choice to the receiver; 1 when it succeeded.
+  virtual int StartLBand(int kind, G2RadioInfo* record) { return (void)kind, (void)record, 0; }
   virtual int StopLBand() { return 0; }
   virtual int SetRover(int format) { return (void)format, 0; }
   virtual int SetBase(double latitude, double longitude, double height, int stationId) {

@@ -99,4 +99,25 @@ void CopyToReceiverConfig(const structProfileG2& p, const G2ReceiverModel& model
   m.CorrectionModes = static_cast<int>(model.CorrectionModes);
 }
 
+int ExchangeLBandRecord(CGPSConfig& config, ::CGPSConfig& receiver, int request, G2RadioInfo* record,
+                        const std::function<int(int, G2RadioInfo*)>& startLBand) {
+  ::structProfileG2& r = receiver.Profile();
+  if (request == 4) {
+    const structProfileG2 p = config.CopyCurrentProfile();
+    r.RadioChannel = p.RadioChannel;
+    r.RadioProtocol = p.RadioProtocol;
+    r.RadioFrequency = p.RadioFrequency;
+  }
+  const int result = startLBand(request, record);
+  if (request == 3 && result == 1) {
+    const int satellite = r.RadioProtocol;
+    const double megahertz = r.RadioFrequency;
+    config.Edit([&](structProfileG2& q) {
+      q.RadioProtocol = satellite;
+      q.RadioFrequency = megahertz;
+    });
+  }
+  return result == 1 ? 1 : 0;
+}
+
 }  // namespace gnssui

@@ -48,8 +48,9 @@ class GnssSeam {
   virtual int ApplyProfile() { return 0; }
   virtual int SetAntennaHeight() { return 0; }
   virtual int StartLBand() { return 0; }
-  // The L-band channel list's exchange: request 3 reads the receiver into the record, 4 writes
-  // the record; 1 when it succeeded (0 until the drivers offer it).
+  // The L-band channel list's exchange: request 3 reads the receiver's satellites into the
+  // record (and the satellite it uses into the profile), 4 writes the profile's choice; 1 when it
+  // succeeded. It runs on the calling thread and returns when the receiver has answered.
   virtual int StartLBandRecord(int request, G2RadioInfo* record) { return (void)request, (void)record, 0; }
   virtual int SetMountpoint(const char* mountpoint, int format, int sendNmea) {
     return (void)mountpoint, (void)format, (void)sendNmea, 0;

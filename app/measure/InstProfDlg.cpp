@@ -114,6 +114,9 @@ void CInstProfDlg::Refresh(int disconnectOnChange) {
       for (int k = 0; k < count; ++k)
         combo->SetItemData(combo->AddString(inst.ProfileAt(k)), static_cast<DWORD_PTR>(k));
       if (inst.CurrentProfile() >= 0) combo->SetCurSel(inst.CurrentProfile());
+    } else if (IsGnss(t)) {
+      GetSeams().gnss->FillProfileCombo(combo, t);
+      count = combo->GetCount();
     }
   }
   const bool profiles = t == 2 || IsGnss(t);
@@ -144,8 +147,10 @@ void CInstProfDlg::OnProfileSelected() {
   if (!combo || combo->GetCurSel() < 0) return;
   if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
   if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
-  if (GetHost().InstrumentType() == 2)
-    GetSeams().instrument->SelectProfile(static_cast<int>(combo->GetItemData(combo->GetCurSel())));
+  const int index = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+  const int t = GetHost().InstrumentType();
+  if (t == 2) GetSeams().instrument->SelectProfile(index);
+  else if (IsGnss(t)) GetSeams().gnss->SelectProfile(index);
   Refresh(1);
 }
 
@@ -171,6 +176,7 @@ void CInstProfDlg::OnConfirm() {
   name.Trim();
   if (name.IsEmpty()) GetHost().Message(GetTitle(), GetHost().Text(28684));
   else if (GetHost().InstrumentType() == 2) GetSeams().instrument->AddProfile(name);
+  else if (IsGnss(GetHost().InstrumentType())) GetSeams().gnss->AddProfile(name, GetHost().InstrumentType());
   OnAdd(0);
 }
 
@@ -182,8 +188,12 @@ void CInstProfDlg::OnDelete() {
     return;
   }
   if (!AskQuestion(GetHost().Text(28686))) return;
-  if (GetHost().InstrumentType() == 2 && combo->GetCurSel() >= 0)
-    GetSeams().instrument->DeleteProfile(static_cast<int>(combo->GetItemData(combo->GetCurSel())));
+  const int t = GetHost().InstrumentType();
+  if (combo->GetCurSel() >= 0) {
+    const int index = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+    if (t == 2) GetSeams().instrument->DeleteProfile(index);
+    else if (t == 4 || t == 16) GetSeams().gnss->DeleteProfile(index);
+  }
   Refresh(1);
 }
 
@@ -212,7 +222,14 @@ BOOL CInstProfDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kConfirm: return OnConfirm(), TRUE;
     case kDelete: return OnDelete(), TRUE;
     case kConfigure:
-      if (GetHost().InstrumentType() == 2) GetSeams().instrument->ShowConfiguration();
+      if (GetHost().InstrumentType() == 2) {
+        GetSeams().instrument->ShowConfiguration();
+      } else if (IsGnss(GetHost().InstrumentType())) {
+        // The configuration connects the receiver itself; connected there, the choice is made.
+        if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
+        GetSeams().gnss->ShowConfigurationMenu();
+        if (GetSeams().gnss->IsConnected() == 1) return OnOK(), TRUE;
+      }
       Refresh(0);
       return TRUE;
     default: break;

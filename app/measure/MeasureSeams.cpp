@@ -3,6 +3,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/XGDialog.h"
+#include "platform/framework/Controls.h"
 
 namespace tw::measure {
 
@@ -33,6 +34,10 @@ Seams& GetSeams() { return g_seams; }
 void SetInstrumentSeam(InstrumentSeam* s) { g_seams.instrument = s ? s : &g_instrument; }
 void SetInstrumentBarSeam(InstrumentBarSeam* s) { g_seams.bar = s ? s : &g_bar; }
 void SetGnssSeam(GnssSeam* s) { g_seams.gnss = s ? s : &g_gnss; }
+void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) {
+  (void)mode;
+  if (combo) combo->ResetContent();
+}
 void SetJobPointsSeam(JobPointsSeam* s) { g_seams.points = s ? s : &g_points; }
 void SetMapSeam(MapSeam* s) { g_seams.map = s ? s : &g_map; }
 void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }

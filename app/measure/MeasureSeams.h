@@ -16,6 +16,7 @@
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
+class CComboBox;
 class CgPoint;
 class CXGDialog;
 class Object;
@@ -123,6 +124,15 @@ class GnssSeam {
   virtual void Disconnect() {}
   virtual CString ProfileName() { return CString(); }
   virtual CString ModelName() { return CString(); }
+  // The instrument selection's profile operations on the GNSS profiles. FillProfileCombo lists
+  // the profiles of one mode (4 rover, 16 reference, 32 demonstration; item data = the
+  // profile's index) and makes the mode's current one the current profile.
+  virtual void FillProfileCombo(CComboBox* combo, int mode);
+  virtual void SelectProfile(int index) { (void)index; }
+  // A copy of the current profile under a new name, in the mode.
+  virtual void AddProfile(const CString& name, int mode) { (void)name, (void)mode; }
+  virtual void DeleteProfile(int index) { (void)index; }
+  virtual void ShowConfigurationMenu() {}
   // WGS84 latitude, longitude and height to grid northing, easting, elevation in metres; 4 when
   // the conversion failed or was busy. Any thread.
   virtual int LlhToGrid(double lat, double lon, double h, double& n, double& e, double& z) {

@@ -384,6 +384,8 @@ int G2Navcom::StartLBand(int kind, G2RadioInfo* record) {
     int sum = Send("[DEFINESFSAT]");
     sum += Send("[OUTPUT]SFSATLIST1B,ONCE");
     Sleep(m_satListPauseMs);
+    // The record is the page's: a late list must not write into it once the page has it back.
+    m_LinkRecord = nullptr;
     if (record && m_Profile) {
       m_Profile->RadioProtocol = record->protocol;
       m_Profile->RadioFrequency = record->frequency * 0.000001;
@@ -417,6 +419,7 @@ int G2Navcom::StartLink(int kind, void* link, double latitude, double longitude,
       host.UpdateWaitDialog(host.LoadText(15143));
       m_LinkRecord = record;
       failed = Send("[RADIO]") != 0;
+      m_LinkRecord = nullptr;
     } else if (kind == 4) {
       host.UpdateWaitDialog(host.LoadText(15144));
       const double mhz = record ? record->frequency * 0.000001 : 0.0;

@@ -61,7 +61,7 @@ class G2Navcom : public G2Base {
   int StopLink() override;
   // The service start of the connect (kind 1); kinds 3 and 4 take the L-band page's record.
   int StartLBand() override { return StartLBand(1, nullptr); }
-  int StartLBand(int kind, G2RadioInfo* record);
+  int StartLBand(int kind, G2RadioInfo* record) override;
   int StopLBand() override;
   int SetRover(int format) override;
   int SetBase(double latitude, double longitude, double height, int stationId) override;

@@ -3,13 +3,14 @@
 //   tw_gnssconfig_demo <milliseconds> <portrait|landscape> <screen>
 // screen: menu, reference-menu, sensor-com, sensor-bt, rover, reference, modem, link, antenna, auto, ntrip,
 //         measuring, measured, position, position-nofix, sensor-info, link-base, link-lband, logging,
-//         log-files, sky-plot, sky-list, terminal, reference-known, reference-auto, radio
+//         log-files, sky-plot, sky-list, terminal, reference-known, reference-auto, radio, lband-channels
 // The NTRIP list shows a real caster's sourcetable, read with the receiver interface's parser;
 // the measurement dialog averages the positions of a real u-blox log (gpsd's decode).
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,6 +81,25 @@ class DemoRadioSeam : public gnssui::GnssSeam {
       for (int i = 0; i < 6; ++i) record->protocols[i] = offered[i];
       record->protocol = 7;
       record->minPower = 100, record->maxPower = 1000, record->power = 500;
+    }
+    return 1;
+  }
+};
+
+// A receiver with its own L-band service: its satellite list as the driver reads it (the
+// first entry is the receiver's own and is not offered).
+class DemoLBandSeam : public gnssui::GnssSeam {
+ public:
+  int HasDriver() override { return 1; }
+  int StartLBandRecord(int request, G2RadioInfo* record) override {
+    if (request == 3 && record) {
+      for (int i = 0; i < 5; ++i) {
+        wchar_t label[32];
+        std::swprintf(label, 32, L"%d,%.1f,1", i, 1545.0 + 0.1 * i);
+        record->AddChannel(label, 600.0 + i);
+      }
+      record->protocol = 600;
+      record->frequency = 15468000.0;
     }
     return 1;
   }
@@ -199,6 +219,17 @@ int main(int argc, char** argv) {
     gnssui::SetGnssSeam(&radio);
     Timed<gnssui::CPageGPSCfgRad> page(&config);
     page.RunModal(4);
+    gnssui::SetGnssSeam(&seam);
+  } else if (screen == "lband-channels") {
+    // The task menu's L-band channel list with a user-defined satellite.
+    config.Edit([](gnssui::structProfileG2& p) {
+      p.GNSSModel = 0x20000001;
+      p.RadioChannel = 1;
+    });
+    DemoLBandSeam lband;
+    gnssui::SetGnssSeam(&lband);
+    Timed<gnssui::CPageGPSCfgRad> page(&config);
+    page.RunModal(0x800);
     gnssui::SetGnssSeam(&seam);
   } else if (screen == "antenna") {
     Timed<gnssui::CPageGPSCfgAnt> page(&config);

@@ -32,7 +32,7 @@ class RadioSeam : public GnssSeam {
     record = r;
     tasks.push_back(100 + kind);
     if (kind == 3) {
-      r->AddChannel(L"1", 1545525000.0);
+      r->AddChannel(L"1", 640.0);
       r->AddChannel(L"x", 1.0);
       r->protocol = 500;
       r->frequency = 15.5e6;
@@ -222,7 +222,7 @@ TEST_F(GPSRadioPageTest, LBandChannelListChecksItsBounds) {
   cfg.Edit([](structProfileG2& p) { p.RadioChannel = 1; });
   Page page(&cfg);
   page.script = [&](Page& d) {
-    EXPECT_EQ(Texts(d.m_channel), (std::vector<CString>{L"Auto-Select", L"User-Defined", L"1545525000 Hz"}));
+    EXPECT_EQ(Texts(d.m_channel), (std::vector<CString>{L"Auto-Select", L"User-Defined", L"Satellite 640"}));
     EXPECT_EQ(Selected(d.m_channel), CString(L"User-Defined"));
     EXPECT_TRUE(d.GetDlgItem(CPageGPSCfgRad::kFrequency)->IsWindowEnabled());
     d.SetDlgItemText(CPageGPSCfgRad::kFrequency, L"16.5");

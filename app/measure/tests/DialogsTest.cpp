@@ -272,6 +272,85 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"--Instrument Selected: Type=Total Station,Profile=None,Model=Demo"});
 }
 
+// With a receiver role as the instrument type, the selection lists that role's GNSS profiles,
+// hands the profile operations and the configuration to the receiver side, and closes when the
+// configuration connected the receiver.
+TEST_F(DialogsTest, InstrumentSelectionWorksOnTheReceiverProfiles) {
+  struct Profiles : GnssSeam {
+    std::vector<std::pair<CString, int>> list{{L"RTK", 4}, {L"Base", 16}, {L"VRS", 4}, {L"Demo", 32}};
+    int current = 2, connected = 0, connectInMenu = 0, menus = 0;
+    int IsConnected() override { return connected; }
+    void Disconnect() override { connected = 0; }
+    CString ProfileName() override { return list[static_cast<size_t>(current)].first; }
+    CString ModelName() override { return L"SF-3040"; }
+    void FillProfileCombo(CComboBox* combo, int mode) override {
+      combo->ResetContent();
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].second == mode) combo->SetItemData(combo->AddString(list[i].first), i);
+      for (int k = 0; k < combo->GetCount(); ++k)
+        if (static_cast<int>(combo->GetItemData(k)) == current) combo->SetCurSel(k);
+    }
+    void SelectProfile(int index) override { current = index; }
+    void AddProfile(const CString& name, int mode) override {
+      list.push_back({name, mode});
+      current = static_cast<int>(list.size()) - 1;
+    }
+    void DeleteProfile(int index) override { list.erase(list.begin() + index), current = 0; }
+    void ShowConfigurationMenu() override { ++menus, connected = connectInMenu; }
+  } gnssProfiles;
+  SetGnssSeam(&gnssProfiles);
+  struct Dlg : CInstProfDlg {
+    int AskQuestion(const CString&) override { return 1; }
+  };
+  auto combo = [](CDialog& d) { return static_cast<CComboBox*>(d.GetDlgItem(CInstProfDlg::kProfiles)); };
+  auto enabled = [](CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowEnabled() != FALSE; };
+  auto command = [](CDialog& d, int id, UINT code) { d.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+
+  // Each role lists its own profiles; the demonstration role adds and deletes none.
+  struct Role {
+    int type, count;
+    bool addDelete;
+  } roles[] = {{4, 2, true}, {16, 1, true}, {32, 1, false}};
+  for (const Role& role : roles) {
+    host.type = role.type;
+    Scripted<Dlg> look;
+    look.script = [&](Scripted<Dlg>& d) {
+      EXPECT_EQ(combo(d)->GetCount(), role.count) << role.type;
+      EXPECT_TRUE(enabled(d, CInstProfDlg::kConfigure)) << role.type;
+      EXPECT_EQ(enabled(d, CInstProfDlg::kAdd), role.addDelete) << role.type;
+      d.EndDialog(IDCANCEL);
+    };
+    look.DoModal();
+  }
+
+  host.type = 4;
+  gnssProfiles.current = 2;
+  Scripted<Dlg> dlg;
+  dlg.script = [&](Scripted<Dlg>& d) {
+    EXPECT_EQ(combo(d)->GetItemData(combo(d)->GetCurSel()), 2u) << "the rover's current profile";
+    combo(d)->SetCurSel(0);
+    command(d, CInstProfDlg::kProfiles, CBN_SELCHANGE);
+    EXPECT_EQ(gnssProfiles.current, 0);
+    command(d, CInstProfDlg::kAdd, BN_CLICKED);
+    d.SetDlgItemText(CInstProfDlg::kNewName, L"Network");
+    command(d, CInstProfDlg::kConfirm, BN_CLICKED);
+    EXPECT_EQ(gnssProfiles.list.back(), (std::pair<CString, int>{L"Network", 4}));
+    EXPECT_EQ(combo(d)->GetCount(), 3);
+    command(d, CInstProfDlg::kDelete, BN_CLICKED);
+    EXPECT_EQ(gnssProfiles.list.size(), 4u);
+    // The configuration that ends without a connection keeps the dialog; one that connects
+    // makes the choice.
+    command(d, CInstProfDlg::kConfigure, BN_CLICKED);
+    EXPECT_EQ(gnssProfiles.menus, 1);
+    gnssProfiles.connectInMenu = 1;
+    command(d, CInstProfDlg::kConfigure, BN_CLICKED);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(gnssProfiles.menus, 2);
+  EXPECT_EQ(raw.lines.back(), L"--Instrument Selected: Type=GNSS,Profile=RTK,Model=SF-3040");
+  SetGnssSeam(&gnss);
+}
+
 }  // namespace
 
 namespace {
