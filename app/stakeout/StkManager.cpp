@@ -167,17 +167,7 @@ AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
   s.sectionLabel = alignment->sectionLabel;
   s.secondLabel = alignment->templateLabel;
   s.profile = alignment->stakeProfile;
-  s.gradeSurface = nullptr;
-  if (GradeModelLQ* model = alignment->stakeTemplate) {
-    GradeSurfaceCollectionLQ& surfaces = model->surfaces();
-    s.gradeSurface = surfaces.Find(alignment->templateLabel);
-    for (POSITION p = surfaces.GetStartPosition(); p && !s.gradeSurface;) {
-      CString name;
-      GradeSurfaceLQ* g = nullptr;
-      surfaces.GetNextAssoc(p, name, g);
-      s.gradeSurface = g;
-    }
-  }
+  s.gradeSurface = alignment->stakeTemplate;
   s.surfaceName = s.surfaceOn ? m_host->CurrentSurfaceName() : std::string();
   return s;
 }

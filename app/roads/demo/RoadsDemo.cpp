@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
       w->setEndWidth(3.0);
       ditch->zonewidth().AddTail(w);
     }
-    tw::roads::GetRoadsSeams().choice->Choice(road).stakeTemplate = tmpl;
+    road->stakeTemplate = tmpl;
   }
   // The sample's surfaces A and B built with their faces shown.
   SurfaceLQ* first = nullptr;
