@@ -1,6 +1,7 @@
 #include "app/roads/AlignSettings.h"
 
 #include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/DocAlignments.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
@@ -63,12 +64,6 @@ const PointType* ResolvePoint(const CString& name) {
   return dynamic_cast<const PointType*>(theLXDoc().ResolvePntRef(name));
 }
 
-bool InDocument(const AlignmentLQ* alignment) {
-  bool found = false;
-  tw::roads::ForEachJobAlignment([&](AlignmentLQ& a) { found = found || &a == alignment; });
-  return found;
-}
-
 void PickCallback(int code, CgPointLQ* point) {
   (void)code;
   if (g_settings) g_settings->OnStartPointPicked(point);
@@ -114,7 +109,7 @@ BOOL CAlignSettings::OnInitDialog() {
 }
 
 bool CAlignSettings::CheckAlignmentThere() {
-  if (m_pAlignment && !InDocument(m_pAlignment)) m_pAlignment = nullptr;
+  if (m_pAlignment && !tw::jobdata::HoldsAlignment(m_pAlignment)) m_pAlignment = nullptr;
   return m_pAlignment != nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "app/roads/RoadsSurfaces.h"
 
 #include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/DocAlignments.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
@@ -100,25 +101,9 @@ bool IsJobSurface(const SurfaceLQ* surface) {
   return found;
 }
 
-void ForEachJobAlignment(const std::function<void(AlignmentLQ&)>& visit) {
-  AlignmentsCollectionLQ& groups = theLXDoc().alignments();
-  for (POSITION pos = groups.GetStartPosition(); pos;) {
-    CString key;
-    Alignments* group = nullptr;
-    groups.GetNextAssoc(pos, key, group);
-    if (!group) continue;
-    for (POSITION ap = group->alignments().GetStartPosition(); ap;) {
-      CString name;
-      AlignmentLQ* a = nullptr;
-      group->alignments().GetNextAssoc(ap, name, a);
-      if (a) visit(*a);
-    }
-  }
-}
-
 void DropGoneSurfaces() {
   CurrentSurface();
-  ForEachJobAlignment([](AlignmentLQ& a) {
+  tw::jobdata::ForEachAlignment([](AlignmentLQ& a) {
     if (a.stakeSurface && !IsJobSurface(a.stakeSurface)) a.stakeSurface = nullptr;
   });
 }

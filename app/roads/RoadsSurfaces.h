@@ -12,7 +12,6 @@
 #include "app/shell/SurfaceScreens.h"
 #include "platform/framework/values/CString.h"
 
-class AlignmentLQ;
 class CXGDialog;
 class SurfaceLQ;
 
@@ -51,8 +50,6 @@ SurfaceLQ* CurrentSurface();
 void SetCurrentSurface(SurfaceLQ* surface);
 // Every surface of every surface group of the job, in map order.
 void ForEachJobSurface(const std::function<void(SurfaceLQ&)>& visit);
-// Every alignment of every alignment group of the job, in map order.
-void ForEachJobAlignment(const std::function<void(AlignmentLQ&)>& visit);
 // The current surface and the alignments' chosen surfaces drop surfaces that are no longer the
 // job's.
 void DropGoneSurfaces();
