@@ -421,3 +421,16 @@ TEST_F(SurfacesTest, VolumesBetweenPlanesWholeAndInsideAPickedFigure) {
   EXPECT_NEAR(r.net, 1.0 * 10000.0, 1e-6 * 10000.0);
   segment_pnt_freeChain(figure.first);
 }
+
+TEST_F(SurfacesTest, TheVolumeAreaBarAsksForTheBoundingLine) {
+  auto* host = new CFrameWnd;  // a frame deletes itself when its window goes
+  host->Create(nullptr, L"Map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 480, 640));
+  CSurfaceToolbar bar;
+  ASSERT_TRUE(bar.Create(host, CSurfaceToolbar::kTemplate, CBRS_BOTTOM, CSurfaceToolbar::kTemplate));
+  bar.Activate();
+  CString prompt;
+  bar.GetDlgItemText(CSurfaceToolbar::kPrompt, prompt);
+  EXPECT_EQ(prompt, RoadText(26658));
+  bar.DestroyWindow();
+  host->DestroyWindow();
+}
