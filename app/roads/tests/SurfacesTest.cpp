@@ -288,11 +288,15 @@ TEST_F(SurfacesTest, ASurfaceSavedAndLoadedBackIsTheSame) {
     ASSERT_EQ(kvGetZ(back->getNameChar(), x, 40.0, &zb), 1);
     EXPECT_DOUBLE_EQ(za, zb);
   }
-  // The same file loaded again replaces its surfaces: the current surface does not keep the old one.
+  // The same file loaded again replaces its surfaces: neither the current surface nor a road's
+  // stake-out choice keeps the old one.
   tw::roads::SetCurrentSurface(back);
+  AlignmentLQ* road = Lines({P(0, 0), P(0, 100)});
+  road->stakeSurface = back;
   ui.files = {path};
   m.OnLoadSurfaceFile();
   EXPECT_EQ(tw::roads::CurrentSurface(), nullptr);
+  EXPECT_EQ(road->stakeSurface, nullptr);
 }
 
 TEST_F(SurfacesTest, SurfaceListsHoldTheBuiltSurfacesAndPreselectTheCurrentOne) {
