@@ -18,7 +18,7 @@ class CrossSectsLQ;
 class CrossSectLQ;
 class ProfileCollection;
 class ProfAlignLQ;
-class GradeModelLQ;
+class GradeSurfaceLQ;
 class SurfaceLQ;
 class AlignmentCollectionLQ;
 class FeatureCollection;
@@ -43,9 +43,10 @@ class AlignmentLQ : public Alignment {
   virtual CoordGeomCollectionLQ& coordGeoms() { return *geometry_; }
 
   // The stake-out choice's objects (not owned; null when none): the vertical alignment, the
-  // template and the surface stake-out follows. Their names are the Alignment's labels.
+  // template (a grade surface of a grade model) and the surface stake-out follows. Their names
+  // are the Alignment's labels.
   ProfAlignLQ* stakeProfile = nullptr;
-  GradeModelLQ* stakeTemplate = nullptr;
+  GradeSurfaceLQ* stakeTemplate = nullptr;
   SurfaceLQ* stakeSurface = nullptr;
 
   // The vertical alignment in use (stakeProfile) and its name (profileLabel).

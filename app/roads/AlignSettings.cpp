@@ -1,6 +1,7 @@
 #include "app/roads/AlignSettings.h"
 
 #include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/DocAlignments.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
@@ -63,23 +64,6 @@ const PointType* ResolvePoint(const CString& name) {
   return dynamic_cast<const PointType*>(theLXDoc().ResolvePntRef(name));
 }
 
-bool InDocument(const AlignmentLQ* alignment) {
-  AlignmentsCollectionLQ& groups = theLXDoc().alignments();
-  for (POSITION pos = groups.GetStartPosition(); pos;) {
-    CString key;
-    Alignments* group = nullptr;
-    groups.GetNextAssoc(pos, key, group);
-    if (!group) continue;
-    for (POSITION ap = group->alignments().GetStartPosition(); ap;) {
-      CString name;
-      AlignmentLQ* a = nullptr;
-      group->alignments().GetNextAssoc(ap, name, a);
-      if (a == alignment) return true;
-    }
-  }
-  return false;
-}
-
 void PickCallback(int code, CgPointLQ* point) {
   (void)code;
   if (g_settings) g_settings->OnStartPointPicked(point);
@@ -97,8 +81,6 @@ CAlignSettings::CAlignSettings(CWnd* parent, int landscape)
 CAlignSettings::~CAlignSettings() {
   if (g_settings == this) g_settings = nullptr;
 }
-
-tw::roads::RoadChoice& CAlignSettings::Choice() { return GetRoadsSeams().choice->Choice(m_pAlignment); }
 
 CComboBox* CAlignSettings::List(UINT id) {
   const UINT ids[4] = {kProfiles, kTemplates, kSections, kSurfaces};
@@ -127,7 +109,7 @@ BOOL CAlignSettings::OnInitDialog() {
 }
 
 bool CAlignSettings::CheckAlignmentThere() {
-  if (m_pAlignment && !InDocument(m_pAlignment)) m_pAlignment = nullptr;
+  if (m_pAlignment && !tw::jobdata::HoldsAlignment(m_pAlignment)) m_pAlignment = nullptr;
   return m_pAlignment != nullptr;
 }
 
@@ -194,7 +176,7 @@ void CAlignSettings::Reload(int result) {
   if (result == 1) {
     SaveDocument();
   } else {
-    tw::roads::RoadChoice& c = Choice();
+    AlignmentLQ& c = *m_pAlignment;
     if (!c.sectionLabel.IsEmpty() && c.templateLabel.IsEmpty()) m_useSections = c.useSections = 1;
     else if (c.sectionLabel.IsEmpty() && !c.templateLabel.IsEmpty()) m_useSections = c.useSections = 0;
   }
@@ -342,7 +324,6 @@ void CAlignSettings::OnOK() {
 }
 
 void CAlignSettings::OnCancel() {
-  if (m_pAlignment && CheckAlignmentThere()) GetRoadsSeams().choice->Committed(m_pAlignment);
   if (GetSafeHwnd()) HideModeless();
   if (!GetRoadsSeams().stake->ShowAlignmentList()) {
     CLindquayApp* app = GetLindquayApp();
@@ -352,7 +333,7 @@ void CAlignSettings::OnCancel() {
 
 void CAlignSettings::OnStake() {
   if (!CheckAlignmentThere()) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   if (m_useSurface) {
     CComboBox* box = List(kSurfaces);
     const int sel = box ? box->GetCurSel() : -1;
@@ -367,7 +348,6 @@ void CAlignSettings::OnStake() {
   c.useSections = m_useSections;
   c.useSurface = m_useSurface;
   c.useTemplate = m_useTemplate;
-  GetRoadsSeams().choice->Committed(m_pAlignment);
   tw::roads::RoadStakeSeam& stake = *GetRoadsSeams().stake;
   if (!stake.CheckAlignment(m_pAlignment)) return;
   if (GetSafeHwnd()) HideModeless();
@@ -382,14 +362,14 @@ void CAlignSettings::OnEditGeometry() {
 
 void CAlignSettings::OnEditProfile() {
   if (!CheckAlignmentThere()) return;
-  ProfAlignLQ* profile = Choice().stakeProfile;
+  ProfAlignLQ* profile = m_pAlignment->stakeProfile;
   if (!profile) return;
   if (GetSafeHwnd()) HideModeless();
   if (!GetRoadsSeams().editors->OpenProfileEditor(m_pAlignment, profile, this)) ShowModeless(1);
 }
 
 void CAlignSettings::OnEditTemplate() {
-  if (!CheckAlignmentThere() || !Choice().stakeTemplate) return;
+  if (!CheckAlignmentThere() || !m_pAlignment->stakeTemplate) return;
   if (!m_pTemplateTool) m_pTemplateTool = std::make_unique<CTemplateTool>(GetParent());
   if (GetSafeHwnd()) HideModeless();
   m_pTemplateTool->ShowModeless(1);
@@ -410,7 +390,7 @@ void CAlignSettings::FillProfileList() {
   CComboBox* box = List(kProfiles);
   if (box) box->ResetContent();
   if (!m_pAlignment) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   ProfileCollection& profiles = m_pAlignment->profiles();
   for (POSITION pos = profiles.GetStartPosition(); pos;) {
     CString key;
@@ -441,7 +421,7 @@ void CAlignSettings::FillTemplateList() {
   CComboBox* box = List(kTemplates);
   if (box) box->ResetContent();
   if (!m_pAlignment) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   const CString alignmentName = m_pAlignment->getName();
   GradeModelCollectionLQ& models = theLXDoc().gradeModels();
   for (POSITION pos = models.GetHeadPosition(); pos;) {
@@ -473,7 +453,7 @@ void CAlignSettings::FillSectionSurfaceList() {
   CComboBox* box = List(kSections);
   if (box) box->ResetContent();
   if (!m_pAlignment) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   CStringList labels;
   m_pAlignment->CollectSectionSurfaceNames(labels);
   m_bSections = labels.IsEmpty() ? 0 : 1;
@@ -499,7 +479,7 @@ void CAlignSettings::OnProfileSelected() {
   CString text;
   DWORD_PTR data = 0;
   if (!SelectedEntry(kProfiles, &text, &data)) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   c.profileLabel = text;
   c.stakeProfile = reinterpret_cast<ProfAlignLQ*>(data);
 }
@@ -508,7 +488,7 @@ void CAlignSettings::OnTemplateSelected() {
   CString text;
   DWORD_PTR data = 0;
   if (!SelectedEntry(kTemplates, &text, &data)) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   c.templateLabel = text;
   c.stakeTemplate = reinterpret_cast<GradeSurfaceLQ*>(data);
 }
@@ -517,7 +497,7 @@ void CAlignSettings::OnSectionSurfaceSelected() {
   CString text;
   DWORD_PTR data = 0;
   if (!SelectedEntry(kSections, &text, &data)) return;
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   c.sectionLabel = text;
   c.useSections = 1;
 }
@@ -570,7 +550,7 @@ void CAlignSettings::OnNewProfile() {
     auto* pa = new ProfAlignLQ(&profile->profAligns());
     pa->setName(name);
     profile->profAligns().SetAt(name, pa);
-    tw::roads::RoadChoice& c = Choice();
+    AlignmentLQ& c = *m_pAlignment;
     c.stakeProfile = pa;
     c.profileLabel = name;
     break;
@@ -613,7 +593,7 @@ void CAlignSettings::OnNewTemplate() {
     zones->setSide(side);
     gs->zones().AddTail(zones);
   }
-  tw::roads::RoadChoice& c = Choice();
+  AlignmentLQ& c = *m_pAlignment;
   c.templateLabel = name;
   c.stakeTemplate = gs;
   m_bTemplates = 1;
@@ -641,7 +621,7 @@ void CAlignSettings::UpdateControls() {
   enable(kSections, m_bSections && m_useSections);
   enable(kSurfaces, m_useSurface != 0);
   bool stake = m_length > 0.0;
-  if (m_useSections && !m_useTemplate && !m_useSurface && m_pAlignment && Choice().sectionLabel.IsEmpty())
+  if (m_useSections && !m_useTemplate && !m_useSurface && m_pAlignment && m_pAlignment->sectionLabel.IsEmpty())
     stake = false;
   if (CButton* key = GetKey(2)) key->EnableWindow(stake ? TRUE : FALSE);
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/roads/RoadEditorOwner.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/shell/XGDialog.h"
 
@@ -17,7 +18,7 @@ class CTemplateTool;
 class GradeSurfaceLQ;
 class ProfAlignLQ;
 
-class CAlignSettings : public CXGDialog, public tw::roads::RoadEditorOwner {
+class CAlignSettings : public CXGDialog, public CRoadEditorOwner {
  public:
   static constexpr UINT kTemplate = 2098, kTemplateLandscape = 2641;
   enum : UINT {
@@ -61,6 +62,7 @@ class CAlignSettings : public CXGDialog, public tw::roads::RoadEditorOwner {
 
   void SetAlignment(AlignmentLQ* alignment, const CString& fileName);
   void Reload(int result) override;
+  CXGDialog* OwnerDialog() override { return this; }
   AlignmentLQ* Alignment() const { return m_pAlignment; }
   // The alignment goes (deleted by the alignment list): nothing here uses it afterwards.
   void ForgetAlignment(AlignmentLQ* alignment);
@@ -116,7 +118,6 @@ class CAlignSettings : public CXGDialog, public tw::roads::RoadEditorOwner {
   // The selected entry's text and data of a list; false without a selection or with an empty text.
   bool SelectedEntry(UINT id, CString* text, DWORD_PTR* data);
   void PopupMenu(UINT button);
-  tw::roads::RoadChoice& Choice();
 
   AlignmentLQ* m_pAlignment = nullptr;
   std::unique_ptr<CTemplateTool> m_pTemplateTool;

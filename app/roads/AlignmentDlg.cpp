@@ -262,7 +262,6 @@ void CAlignmentDlg::OnDelete() {
   owner->alignments().RemoveKey(gone->getName());
   // Whoever holds the alignment drops it before it is freed.
   GetRoadsSeams().stake->AlignmentDeleted(gone);
-  GetRoadsSeams().choice->Forget(gone);
   HighlightSelected(1);
   delete gone;
   m_pSelected = nullptr;

@@ -6,7 +6,6 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
-#include "app/jobdata/GradeModelLQ.h"
 #include "app/roads/AlignEditor.h"
 #include "app/roads/AlignSettings.h"
 #include "app/roads/AlignmentDlg.h"
@@ -89,7 +88,6 @@ class RoadsPeers : public tw::jobdata::ModelPeersSeam {
   }
   void InvalidateSurfaceTree() override {
     tw::roads::SurfaceScreens().ModelReset();
-    tw::roads::GetRoadsSeams().choice->ForgetAll();
     if (next_) next_->InvalidateSurfaceTree();
   }
   void WriteFigures(FStream& stream) override {
@@ -112,15 +110,13 @@ class RoadEditorsProgram : public tw::roads::RoadEditorsSeam {
   int OpenAlignEditor(AlignmentLQ* alignment, CXGDialog* owner) override {
     if (!alignment) return 0;
     if (!align_) align_ = std::make_unique<CAlignEditor>(app_.GetMainFrame());
-    owner_.Set(owner);
-    align_->Open(alignment, &owner_);
+    align_->Open(alignment, dynamic_cast<CRoadEditorOwner*>(owner));
     return 1;
   }
   int OpenProfileEditor(AlignmentLQ* alignment, ProfAlignLQ* profile, CXGDialog* owner) override {
     if (!alignment || !profile) return 0;
     if (!profile_) profile_ = std::make_unique<CProfileEditor>(app_.GetMainFrame());
-    owner_.Set(owner);
-    profile_->Open(alignment, profile, &owner_);
+    profile_->Open(alignment, profile, dynamic_cast<CRoadEditorOwner*>(owner));
     return 1;
   }
   void Free() override {
@@ -129,49 +125,15 @@ class RoadEditorsProgram : public tw::roads::RoadEditorsSeam {
   }
 
  private:
-  // The settings dialog as the editors' owner.
-  struct Owner : CRoadEditorOwner {
-    void Set(CXGDialog* dialog) {
-      dialog_ = dialog;
-      reload_ = dynamic_cast<tw::roads::RoadEditorOwner*>(dialog);
-    }
-    CXGDialog* OwnerDialog() override { return dialog_; }
-    void Reload(int result) override {
-      if (reload_) reload_->Reload(result);
-    }
-    CXGDialog* dialog_ = nullptr;
-    tw::roads::RoadEditorOwner* reload_ = nullptr;
-  };
   CLindquayApp& app_;
-  Owner owner_;
   std::unique_ptr<CAlignEditor> align_;
   std::unique_ptr<CProfileEditor> profile_;
-};
-
-// The road settings' choice reaches the alignment's own members, which stake-out reads: the
-// labels and switches, the vertical alignment, the template's grade model and the surface.
-class RoadChoiceProgram : public tw::roads::RoadChoiceSeam {
- public:
-  void Committed(AlignmentLQ* alignment) override {
-    if (!alignment) return;
-    const tw::roads::RoadChoice& c = Choice(alignment);
-    alignment->profileLabel = c.profileLabel;
-    alignment->sectionLabel = c.sectionLabel;
-    alignment->templateLabel = c.templateLabel;
-    alignment->useSections = c.useSections;
-    alignment->useTemplate = c.useTemplate;
-    alignment->useSurface = c.useSurface;
-    alignment->stakeProfile = c.stakeProfile;
-    alignment->stakeTemplate = c.stakeTemplate ? dynamic_cast<GradeModelLQ*>(c.stakeTemplate->getParent()) : nullptr;
-    alignment->stakeSurface = c.stakeSurface;
-  }
 };
 
 struct RoadsParts {
   std::unique_ptr<RoadScreensProgram> screens;
   std::unique_ptr<RoadsPeers> peers;
   std::unique_ptr<RoadEditorsProgram> editors;
-  RoadChoiceProgram choice;
 };
 
 }  // namespace
@@ -182,7 +144,6 @@ void InstallRoads(CLindquayApp& app) {
   app.SetSurfaceScreens(std::make_unique<tw::roads::RoadsSurfaceScreens>());
   parts.editors = std::make_unique<RoadEditorsProgram>(app);
   tw::roads::SetRoadEditorsSeam(parts.editors.get());
-  tw::roads::SetRoadChoiceSeam(&parts.choice);
   parts.peers = std::make_unique<RoadsPeers>(tw::jobdata::GetModelSeams().peers);
   tw::jobdata::SetModelPeersSeam(parts.peers.get());
   if (auto* mgr = dynamic_cast<StkManager*>(&app.GetStakeoutServices())) {

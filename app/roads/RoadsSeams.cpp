@@ -1,7 +1,5 @@
 #include "app/roads/RoadsSeams.h"
 
-#include <map>
-
 #include "app/mapview/TextDlg.h"
 #include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
@@ -55,36 +53,15 @@ void RoadsUi::LogCogo(const CString& text) {
 }
 
 namespace {
-std::map<AlignmentLQ*, RoadChoice>& Choices() {
-  static std::map<AlignmentLQ*, RoadChoice> choices;
-  return choices;
-}
-}  // namespace
-
-RoadChoice& RoadChoiceSeam::Choice(AlignmentLQ* alignment) { return Choices()[alignment]; }
-void RoadChoiceSeam::Forget(AlignmentLQ* alignment) { Choices().erase(alignment); }
-void RoadChoiceSeam::ForgetSurface(SurfaceLQ* surface) {
-  for (auto& [alignment, choice] : Choices())
-    if (choice.stakeSurface == surface) choice.stakeSurface = nullptr;
-}
-void RoadChoiceSeam::DropSurfacesNotIn(const std::function<bool(SurfaceLQ*)>& keep) {
-  for (auto& [alignment, choice] : Choices())
-    if (choice.stakeSurface && !keep(choice.stakeSurface)) choice.stakeSurface = nullptr;
-}
-void RoadChoiceSeam::ForgetAll() { Choices().clear(); }
-
-namespace {
 RoadsUi g_ui;
 RoadEditorsSeam g_editors;
-RoadChoiceSeam g_choice;
 RoadStakeSeam g_stake;
-RoadsSeams g_seams{&g_ui, &g_editors, &g_choice, &g_stake};
+RoadsSeams g_seams{&g_ui, &g_editors, &g_stake};
 }  // namespace
 
 RoadsSeams& GetRoadsSeams() { return g_seams; }
 void SetRoadsUi(RoadsUi* ui) { g_seams.ui = ui ? ui : &g_ui; }
 void SetRoadEditorsSeam(RoadEditorsSeam* seam) { g_seams.editors = seam ? seam : &g_editors; }
-void SetRoadChoiceSeam(RoadChoiceSeam* seam) { g_seams.choice = seam ? seam : &g_choice; }
 void SetRoadStakeSeam(RoadStakeSeam* seam) { g_seams.stake = seam ? seam : &g_stake; }
 
 CSurveyUtility* RoadUnits() {

@@ -5,26 +5,14 @@
 //
 // User-interface thread only.
 
-#include <functional>
-
 #include "platform/framework/values/CString.h"
 
 class AlignmentLQ;
 class CSurveyUtility;
 class CXGDialog;
-class GradeSurfaceLQ;
 class ProfAlignLQ;
-class SurfaceLQ;
 
 namespace tw::roads {
-
-// A screen that opens a road editor and is called back when it closes: 1 after OK, 0 after
-// Cancel.
-class RoadEditorOwner {
- public:
-  virtual ~RoadEditorOwner() = default;
-  virtual void Reload(int result) = 0;
-};
 
 // The questions and messages of the road screens. The default puts up the program's message
 // dialogs (CPrompt, the file browser and the text viewer).
@@ -62,32 +50,6 @@ class RoadEditorsSeam {
   virtual void Free() {}
 };
 
-// The alignment's stake-out choice (held in memory only, never written to the job's file).
-struct RoadChoice {
-  CString profileLabel, sectionLabel, templateLabel;
-  int useSections = 0, useTemplate = 0, useSurface = 0;
-  ProfAlignLQ* stakeProfile = nullptr;
-  GradeSurfaceLQ* stakeTemplate = nullptr;
-  SurfaceLQ* stakeSurface = nullptr;
-};
-
-// Where the choice lives. The default keeps one choice per alignment here until the alignment
-// is forgotten; the program hands it to the alignment's own members once they exist.
-class RoadChoiceSeam {
- public:
-  virtual ~RoadChoiceSeam() = default;
-  virtual RoadChoice& Choice(AlignmentLQ* alignment);
-  virtual void Forget(AlignmentLQ* alignment);
-  // A surface goes: no choice keeps it.
-  virtual void ForgetSurface(SurfaceLQ* surface);
-  // Every chosen surface for which keep answers false is dropped.
-  virtual void DropSurfacesNotIn(const std::function<bool(SurfaceLQ*)>& keep);
-  virtual void ForgetAll();
-  // The road settings took the choice (staking or leaving): whoever reads the alignment's own
-  // members is brought up to date.
-  virtual void Committed(AlignmentLQ* alignment) { (void)alignment; }
-};
-
 // The stake-out manager as the road screens use it.
 class RoadStakeSeam {
  public:
@@ -108,14 +70,12 @@ class RoadStakeSeam {
 struct RoadsSeams {
   RoadsUi* ui;
   RoadEditorsSeam* editors;
-  RoadChoiceSeam* choice;
   RoadStakeSeam* stake;
 };
 RoadsSeams& GetRoadsSeams();
 // Null puts the default back.
 void SetRoadsUi(RoadsUi* ui);
 void SetRoadEditorsSeam(RoadEditorsSeam* seam);
-void SetRoadChoiceSeam(RoadChoiceSeam* seam);
 void SetRoadStakeSeam(RoadStakeSeam* seam);
 
 // Distances, volumes and areas in the job's units (the program's unit object; plain numbers

@@ -1,5 +1,7 @@
 #include "app/roads/RoadsSurfaces.h"
 
+#include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/DocAlignments.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
@@ -101,7 +103,9 @@ bool IsJobSurface(const SurfaceLQ* surface) {
 
 void DropGoneSurfaces() {
   CurrentSurface();
-  GetRoadsSeams().choice->DropSurfacesNotIn([](SurfaceLQ* s) { return IsJobSurface(s); });
+  tw::jobdata::ForEachAlignment([](AlignmentLQ& a) {
+    if (a.stakeSurface && !IsJobSurface(a.stakeSurface)) a.stakeSurface = nullptr;
+  });
 }
 
 SurfaceLQ* CurrentSurface() {

@@ -36,7 +36,7 @@ enum : UINT {
   kAreaLine = 26655,
   kNoElevation = 26656,
   kDefineAreaTip = 26657,
-  kPrompt = 26658,
+  kPromptText = 26658,  // the bar's prompt (the bar's own kPrompt is its label control)
 };
 
 SurfaceLQ* Selected(CComboBox& box) {
@@ -249,7 +249,7 @@ void CSurfaceToolbar::Activate() {
     m_bFirstTime = 1;
     SetEscapeCmd(kDone);
   }
-  if (GetSafeHwnd()) SetDlgItemText(kPrompt, RoadText(kPrompt));
+  if (GetSafeHwnd()) SetDlgItemText(kPrompt, RoadText(kPromptText));
   CLindquayApp* app = GetLindquayApp();
   if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->SetPickListener(3, this);
   m_bLayoutNeeded = 1;

@@ -10,6 +10,7 @@
 #include "app/jobdata/ZonesLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/roads/RoadsMap.h"
+#include "app/roads/RoadEditorOwner.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/roads/ZoneEditorDlg.h"
 #include "app/shell/LindquayApp.h"
@@ -163,7 +164,7 @@ void CTemplateTool::EnsureGrid() {
 }
 
 void CTemplateTool::Open(AlignmentLQ* alignment, CXGDialog* owner) {
-  GradeSurfaceLQ* chosen = alignment ? GetRoadsSeams().choice->Choice(alignment).stakeTemplate : nullptr;
+  GradeSurfaceLQ* chosen = alignment ? alignment->stakeTemplate : nullptr;
   OpenTemplate(chosen, owner);
 }
 
@@ -623,7 +624,7 @@ void CTemplateTool::Close() {
   if (GetSafeHwnd()) HideModeless();
   if (m_pOwner) {
     m_pOwner->ShowModeless(1);
-    if (auto* owner = dynamic_cast<tw::roads::RoadEditorOwner*>(m_pOwner)) owner->Reload(m_nResult);
+    if (auto* owner = dynamic_cast<CRoadEditorOwner*>(m_pOwner)) owner->Reload(m_nResult);
   }
   tw::roads::ClearConstructionLines(99);
   tw::roads::FlushWorkarea("xsect");

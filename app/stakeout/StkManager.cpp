@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/jobdata/AlignmentLQ.h"
+#include "app/jobdata/DocAlignments.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/shell/SurveyUtility.h"
@@ -16,32 +17,11 @@
 #include "app/stakeout/StkPntDlg.h"
 #include "surface/api/kv.h"
 
-namespace {
-// Whether the alignment still belongs to the job's model.
-bool InJobModel(const AlignmentLQ* alignment) {
-  AlignmentsCollectionLQ& groups = theLXDoc().alignments();
-  for (POSITION p = groups.GetStartPosition(); p;) {
-    CString name;
-    Alignments* group = nullptr;
-    groups.GetNextAssoc(p, name, group);
-    if (!group) continue;
-    AlignmentCollectionLQ& list = group->alignments();
-    for (POSITION q = list.GetStartPosition(); q;) {
-      CString key;
-      AlignmentLQ* member = nullptr;
-      list.GetNextAssoc(q, key, member);
-      if (member == alignment) return true;
-    }
-  }
-  return false;
-}
-}  // namespace
-
 StkManager::StkManager() : m_current(std::make_unique<AlignmentLQ>()) {}
 
 AlignmentLQ* StkManager::DefaultAlignment() {
   // The job's model owns it: once the model is released (or the alignment deleted) it is gone.
-  if (m_default && !InJobModel(m_default)) m_default = nullptr;
+  if (m_default && !tw::jobdata::HoldsAlignment(m_default)) m_default = nullptr;
   return m_default;
 }
 
@@ -167,17 +147,7 @@ AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
   s.sectionLabel = alignment->sectionLabel;
   s.secondLabel = alignment->templateLabel;
   s.profile = alignment->stakeProfile;
-  s.gradeSurface = nullptr;
-  if (GradeModelLQ* model = alignment->stakeTemplate) {
-    GradeSurfaceCollectionLQ& surfaces = model->surfaces();
-    s.gradeSurface = surfaces.Find(alignment->templateLabel);
-    for (POSITION p = surfaces.GetStartPosition(); p && !s.gradeSurface;) {
-      CString name;
-      GradeSurfaceLQ* g = nullptr;
-      surfaces.GetNextAssoc(p, name, g);
-      s.gradeSurface = g;
-    }
-  }
+  s.gradeSurface = alignment->stakeTemplate;
   s.surfaceName = s.surfaceOn ? m_host->CurrentSurfaceName() : std::string();
   return s;
 }

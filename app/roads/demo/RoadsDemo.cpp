@@ -1,6 +1,6 @@
 // Shows one road or surface screen in a real window for a look at it, on a job holding the
 // mac999 sample road and the lutra sample surfaces; it closes by itself after the given time.
-//   tw_roads_demo <list|settings|template|preview|bystation|zone|surfaces|surfsettings|volume|report>
+//   tw_roads_demo <list|settings|template|preview|bystation|zone|surfaces|surfsettings|volume|report|boundary>
 //                 [milliseconds] [landscape 0/1]
 
 #include <cstdlib>
@@ -26,6 +26,7 @@
 #include "app/roads/TemplateTool.h"
 #include "app/roads/ZoneEditorDlg.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 #include "platform/system/DevicePath.h"
 #include "surface/api/kv.h"
 #include "testing/FrameworkSession.h"
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
       w->setEndWidth(3.0);
       ditch->zonewidth().AddTail(w);
     }
-    tw::roads::GetRoadsSeams().choice->Choice(road).stakeTemplate = tmpl;
+    road->stakeTemplate = tmpl;
   }
   // The sample's surfaces A and B built with their faces shown.
   SurfaceLQ* first = nullptr;
@@ -143,9 +144,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto* frame = new CFrameWnd;
-  frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                landscape ? CRect(0, 0, 640, 480) : CRect(0, 0, 480, 640));
+  // The volume-area bar docks in the program's main frame; the other screens need a plain one.
+  CFrameWnd* frame = nullptr;
+  if (screen == "boundary") {
+    auto* main = new CMainFrame;
+    main->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW,
+                 landscape ? RECT{0, 0, 640, 480} : RECT{0, 0, 480, 640});
+    app->m_pMainWnd = main;
+    main->ShowWindow(SW_SHOW);
+    frame = main;
+  } else {
+    frame = new CFrameWnd;
+    frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                  landscape ? CRect(0, 0, 640, 480) : CRect(0, 0, 480, 640));
+  }
 
   if (screen == "surfsettings") {
     Timed<CSurfaceSettingDlg> dlg(frame);
@@ -186,6 +198,15 @@ int main(int argc, char** argv) {
     v->m_elevation = 0.0;
     v->UpdateControls();
     if (screen == "report") v->OnOK();
+  } else if (screen == "boundary") {
+    // The area switch on, then the bar that takes the boundary from a picked figure.
+    tw::roads::SetCurrentSurface(first);
+    CSurfaceVolumeDlg* v = tw::roads::VolumeDialog();
+    v->ShowModeless(1);
+    v->Refresh();
+    v->CheckDlgButton(CSurfaceVolumeDlg::kArea, BST_CHECKED);
+    v->OnAreaCheck();
+    v->OnDefineArea();
   }
   tw::PumpUntil(Never, nullptr, g_timedQuitAfterMs);
   // The kept screens outlive the graphics kit's teardown otherwise.

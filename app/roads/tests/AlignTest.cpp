@@ -13,6 +13,7 @@
 #include "app/roads/AlignmentDlg.h"
 #include "app/roads/TemplateTool.h"
 #include "app/roads/tests/RoadsTestSupport.h"
+#include "app/stakeout/StkManager.h"
 
 using namespace roads_test;
 using tw::roads::RoadText;
@@ -154,7 +155,7 @@ TEST_F(AlignTest, DesignSourcesListTheCandidatesAndTheModeBoxesExcludeEachOther)
   auto* list = static_cast<CComboBox*>(s.GetDlgItem(CAlignSettings::kTemplates));
   ASSERT_EQ(list->GetCount(), 2);
   EXPECT_EQ(second->getName(), CString(L"Widening"));
-  tw::roads::RoadChoice& c = tw::roads::GetRoadsSeams().choice->Choice(a);
+  AlignmentLQ& c = *a;
   EXPECT_EQ(c.stakeTemplate, first);
   EXPECT_TRUE(s.GetDlgItem(CAlignSettings::kUseTemplate)->IsWindowEnabled());
   // Surface, then template: only the template; unchecking it leaves the profile.
@@ -174,6 +175,10 @@ TEST_F(AlignTest, DesignSourcesListTheCandidatesAndTheModeBoxesExcludeEachOther)
   s.OnTemplateSelected();
   EXPECT_EQ(c.stakeTemplate, second);
   EXPECT_EQ(c.sectionLabel, CString(L"Design"));
+  // Stake-out reads the choice from the alignment as soon as it is made.
+  StkManager manager;
+  EXPECT_EQ(manager.AlignStakeSettingsOf(a).gradeSurface, second);
+  EXPECT_EQ(manager.AlignStakeSettingsOf(a).secondLabel, CString(L"Widening"));
 }
 
 TEST_F(AlignTest, NewTemplatesAndProfilesNeverReplaceOnesOfTheSameName) {
@@ -255,7 +260,6 @@ TEST_F(AlignTest, OkSavesOnlyAfterAChangeAndTheFileValidatesAndReadsBack) {
                                                    &status);
   EXPECT_EQ(status, 0) << out;
   // Reopened: templates with zones and transitions and the profile are back, the choice is not.
-  tw::roads::GetRoadsSeams().choice->ForgetAll();
   doc().Reset();
   doc().Init(1);
   doc().EnsureUnits();
@@ -271,7 +275,7 @@ TEST_F(AlignTest, OkSavesOnlyAfterAChangeAndTheFileValidatesAndReadsBack) {
   ASSERT_NE(right, nullptr);
   ASSERT_EQ(right->zone().GetCount(), 1);
   EXPECT_EQ(right->zone().GetHead()->zonewidth().GetCount(), 1);
-  EXPECT_EQ(tw::roads::GetRoadsSeams().choice->Choice(back).stakeTemplate, nullptr);
+  EXPECT_EQ(back->stakeTemplate, nullptr);
 }
 
 TEST_F(AlignTest, StakeStartsThroughTheManagerOnlyWithALength) {
@@ -289,7 +293,7 @@ TEST_F(AlignTest, StakeStartsThroughTheManagerOnlyWithALength) {
   s.OnStake();
   ASSERT_EQ(stake.staked.size(), 1u);
   EXPECT_EQ(stake.staked[0], a);
-  EXPECT_EQ(tw::roads::GetRoadsSeams().choice->Choice(a).useSurface, 0);
+  EXPECT_EQ(a->useSurface, 0);
 }
 
 TEST_F(AlignTest, TheManagerListsCreatesAndDeletesAlignments) {

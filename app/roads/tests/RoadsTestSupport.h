@@ -53,7 +53,6 @@ class RoadsTest : public jobdata_test::JobModelTest {
     tw::roads::SetRoadsUi(&ui);
   }
   void TearDown() override {
-    tw::roads::GetRoadsSeams().choice->ForgetAll();
     tw::roads::SetRoadsUi(nullptr);
     JobModelTest::TearDown();
   }

@@ -288,11 +288,15 @@ TEST_F(SurfacesTest, ASurfaceSavedAndLoadedBackIsTheSame) {
     ASSERT_EQ(kvGetZ(back->getNameChar(), x, 40.0, &zb), 1);
     EXPECT_DOUBLE_EQ(za, zb);
   }
-  // The same file loaded again replaces its surfaces: the current surface does not keep the old one.
+  // The same file loaded again replaces its surfaces: neither the current surface nor a road's
+  // stake-out choice keeps the old one.
   tw::roads::SetCurrentSurface(back);
+  AlignmentLQ* road = Lines({P(0, 0), P(0, 100)});
+  road->stakeSurface = back;
   ui.files = {path};
   m.OnLoadSurfaceFile();
   EXPECT_EQ(tw::roads::CurrentSurface(), nullptr);
+  EXPECT_EQ(road->stakeSurface, nullptr);
 }
 
 TEST_F(SurfacesTest, SurfaceListsHoldTheBuiltSurfacesAndPreselectTheCurrentOne) {
@@ -420,4 +424,17 @@ TEST_F(SurfacesTest, VolumesBetweenPlanesWholeAndInsideAPickedFigure) {
   ASSERT_TRUE(v.Compute(nullptr, &r));
   EXPECT_NEAR(r.net, 1.0 * 10000.0, 1e-6 * 10000.0);
   segment_pnt_freeChain(figure.first);
+}
+
+TEST_F(SurfacesTest, TheVolumeAreaBarAsksForTheBoundingLine) {
+  auto* host = new CFrameWnd;  // a frame deletes itself when its window goes
+  host->Create(nullptr, L"Map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 480, 640));
+  CSurfaceToolbar bar;
+  ASSERT_TRUE(bar.Create(host, CSurfaceToolbar::kTemplate, CBRS_BOTTOM, CSurfaceToolbar::kTemplate));
+  bar.Activate();
+  CString prompt;
+  bar.GetDlgItemText(CSurfaceToolbar::kPrompt, prompt);
+  EXPECT_EQ(prompt, RoadText(26658));
+  bar.DestroyWindow();
+  host->DestroyWindow();
 }

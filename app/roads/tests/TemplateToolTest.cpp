@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/roads/RoadEditorOwner.h"
 #include "app/roads/TemplateTool.h"
 #include "app/roads/ZoneEditorDlg.h"
 #include "app/roads/tests/RoadsTestSupport.h"
@@ -13,10 +14,11 @@ using namespace roads_test;
 namespace {
 
 // An owner that records the editor's result.
-class RecordingOwner : public CXGDialog, public tw::roads::RoadEditorOwner {
+class RecordingOwner : public CXGDialog, public CRoadEditorOwner {
  public:
   RecordingOwner() : CXGDialog(2628) {}
   void Reload(int result) override { results.push_back(result); }
+  CXGDialog* OwnerDialog() override { return this; }
   std::vector<int> results;
 };
 

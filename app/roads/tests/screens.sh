@@ -3,7 +3,8 @@
 # of the roads demo each, on a job with the mac999 sample road and the lutra sample surfaces):
 # the alignment manager, the road settings (portrait and landscape), the template editor with
 # its preview and by station, the zone editor, the surface manager with displays on, the surface
-# settings, the volume dialog and its report. Needs xvfb-run and ImageMagick's import.
+# settings, the volume dialog and its report, and the volume-area bar in the main frame. Needs
+# xvfb-run and ImageMagick's import.
 #   app/roads/tests/screens.sh <build dir> [output folder]
 set -euo pipefail
 build="${1:?build directory}"
@@ -31,6 +32,9 @@ shot surfsettings 480x640 surfsettings 5000
 shot volume 480x640 volume 5000
 shot report 480x640 report 5000
 shot template_landscape 640x480 bystation 5000 1
+shot boundary 480x640 boundary 5000
+# The main frame takes its size from TW_SCREEN.
+TW_SCREEN=640x480 shot boundary_landscape 640x480 boundary 5000 1
 # The same screens under a window manager.
 TW_WM=openbox shot settings_openbox 480x640 settings 5000
 TW_WM=openbox shot zone_openbox 480x640 zone 5000
