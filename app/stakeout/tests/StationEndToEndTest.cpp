@@ -233,19 +233,11 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   ASSERT_TRUE(station_.OccupiedPnt(&seen));
   EXPECT_EQ(CString(seen.name), L"1");
 
-  // The stake info screen, run for real (not the robotic mode, which follows the prism itself),, turns the telescope to the design point.
+  // The stake info screen, run for real (not the robotic mode, which follows the prism itself),
+  // turns the telescope to the design point.
   S().roboticMode = 0;
   int infoRuns = 0;
-  Bar().runInfoDialog = [&](const CString&, TSObservation& obs, int& turned) {
-    ++infoRuns;
-    Scripted<CStakeInfoDlg> dlg(*mgr);
-    dlg.m_obs = obs;
-    dlg.script = [](Scripted<CStakeInfoDlg>& d) { d.SendMessage(WM_COMMAND, IDOK, 0); };
-    const int r = dlg.DoModal();
-    obs = dlg.m_obs;
-    turned = dlg.m_bTurn;
-    return r;
-  };
+  RunInfoScreenWithOk(&infoRuns);
   const PNT design = fileHost.points["DP7"];
   mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
   ASSERT_EQ(Bar().IsActive(), 1);
@@ -370,39 +362,13 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   mgr->SetHost(&host);
 }
 
-namespace {
-
-AlignmentLQ* FirstAlignment(LXDocLQ& doc) {
-  AlignmentsCollectionLQ& groups = doc.alignments();
-  for (POSITION p = groups.GetStartPosition(); p;) {
-    CString name;
-    Alignments* group = nullptr;
-    groups.GetNextAssoc(p, name, group);
-    AlignmentCollectionLQ& list = group->alignments();
-    for (POSITION q = list.GetStartPosition(); q;) {
-      CString key;
-      AlignmentLQ* a = nullptr;
-      list.GetNextAssoc(q, key, a);
-      if (a) return a;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 // The sample road (its first tangent runs at 30 degrees from 5000 E, 4500 N) with sections at 100
 // and 120 (level 20.5 at 3.5 right). A station and offset is staked from the alignment screen:
 // the info screen turns the telescope, the rod is measured and stored, and the stake ends back
 // on the screen. A slope stake from the same section point then walks a level ground to its
 // catch point. The cut sheet of both stakes is read by Python's csv module and GDAL.
 TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
-  doc().EnsureUnits();
-  ASSERT_EQ(tw::jobdata::ImportLandXmlFile(CString::FromUtf8(std::string(TW_SHARED_DATA_DIR) +
-                                                             "/landxml/samples/mac999_landxml_road_cl_sample.xml"),
-                                           false),
-            1);
-  AlignmentLQ* road = FirstAlignment(doc());
+  AlignmentLQ* road = ImportSampleRoad(doc());
   ASSERT_NE(road, nullptr);
   const wchar_t* section = L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19";
   AddDesignSections(road, {{100.0, section}, {120.0, section}});
