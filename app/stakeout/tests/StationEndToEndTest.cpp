@@ -181,6 +181,14 @@ class StationEndToEnd : public StakeTest {
       return r;
     };
   }
+  // Stake-out's host on the raw file (a total station, metres to the millimetre).
+  void UseFileHost(RawFileHost& fileHost, const wchar_t* file) {
+    raw_.SetFilePath(file);
+    fileHost.instType = 2;
+    fileHost.unit.m_nLengthUnit = 1;
+    fileHost.unit.m_nLengthPrecision = 3;
+    mgr->SetHost(&fileHost);
+  }
   // The records of a code in a raw file, as its reader gives them.
   static std::vector<tw::rawdata::RawRecord> Records(const wchar_t* file, const wchar_t* code) {
     std::vector<tw::rawdata::RawLine> lines;
@@ -193,6 +201,8 @@ class StationEndToEnd : public StakeTest {
   }
 
   std::string root_;
+  tw::rawdata::testing::FakeRawHost rawHost_;
+  CTDSRaw raw_{&rawHost_};
   mt::Points points_;
   std::unique_ptr<SurveyManager> survey_;
   tw::testing::PseudoTerminal pty_;
@@ -291,15 +301,9 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
 TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveTheBar) {
   const PNT occ = Pt(1000.0, 1000.0, 100.0, L"1"), bs = Pt(1200.0, 1100.0, 101.0, L"2");
   SetUpStation(occ, bs);
-  tw::rawdata::testing::FakeRawHost rawHost;
-  CTDSRaw raw(&rawHost);
-  raw.SetFilePath(L"\\robot.raw");
-  RawFileHost fileHost(raw);
-  fileHost.instType = 2;
-  fileHost.unit.m_nLengthUnit = 1;
-  fileHost.unit.m_nLengthPrecision = 3;
+  RawFileHost fileHost(raw_);
+  UseFileHost(fileHost, L"\\robot.raw");
   fileHost.AddPoint(L"DP9", 1040.0, 1030.0, 99.25, L"PEG");
-  mgr->SetHost(&fileHost);
   S().roboticMode = 1;
   S().refMode = 0;
   int infoRuns = 0;
@@ -380,15 +384,9 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   const PNT occ = Pt(5080.0, 4560.0, 20.0, L"S1"), bs = Pt(5080.0, 4700.0, 20.0, L"S2");
   SetUpStation(occ, bs);
 
-  tw::rawdata::testing::FakeRawHost rawHost;
-  CTDSRaw raw(&rawHost);
-  raw.SetFilePath(L"\\road.raw");
-  RoadRawHost fileHost(raw);
-  fileHost.instType = 2;
+  RoadRawHost fileHost(raw_);
+  UseFileHost(fileHost, L"\\road.raw");
   fileHost.textAnswer = 1;  // the report's store key
-  fileHost.unit.m_nLengthUnit = 1;
-  fileHost.unit.m_nLengthPrecision = 3;
-  mgr->SetHost(&fileHost);
   ScreenRoads roads(*mgr);
   mgr->SetRoads(&roads);
   S().roboticMode = 0;
