@@ -27,6 +27,7 @@
 #include "app/mapview/JobNeighbours.h"
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/MapToolsProgram.h"
+#include "app/mapview/NDCView.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/TravDefineDlg.h"
@@ -443,6 +444,11 @@ class CProgramG2Services : public G2Services {
     gnssui::CGPSDlgNTRIP dialog(&TheGnssConfig());
     dialog.DoModal();
   }
+  // The receiver's grid positions move the map's live position and, through it, the stake bar
+  // (the map takes them from any thread).
+  void UpdateLivePosition(double northing, double easting, double elevation, double speed, double course) override {
+    if (NDCView* view = theApp.GetNDCView()) view->UpdateLivePosition(northing, easting, elevation, speed, course);
+  }
   // The live read-out over the map shows the receiver's fixes.
   void SetObservationPage(int page) override { measuring.SetObservationPage(page); }
   void ShowGnssPosition(const G2Data& data) override {
@@ -607,6 +613,8 @@ int RunFieldProgram(int argc, char** argv) {
   stakeout.SetTransform(&stakeTransform);
   static StakeSurveyStation stakeStation([]() -> SurveyManager& { return measuring.Manager(); },
                                          [] { return theApp.GetT2(); });
+  stakeStation.SetObservationBar([] { return measuring.ObservationScreensOrNull(); },
+                                 [](int on) { measuring.SetStakeMode(on); });
   stakeout.SetStation(&stakeStation);
   static CProgramMeasureStake measureStake(stakeout);
   tw::measure::SetStakeOutSeam(&measureStake);

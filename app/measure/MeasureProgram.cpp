@@ -677,6 +677,15 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     }
     if (defined(lastKept.TargetHeight)) height = lastKept.TargetHeight;
     screens->ShowObservation(current, lastKept, ready ? &copy : nullptr, height);
+    // While tracking, each reading is the stake bar's observation of the prism (the shot its
+    // stake record keeps); otherwise the bar keeps the last measured shot.
+    T2* t2 = App() ? App()->GetT2() : nullptr;
+    if (ready && t2 && t2->TrackingOn() && defined(current.HorizAngle) && defined(current.Zenith) &&
+        defined(current.SlopeDist)) {
+      TSObservation tracked = current;
+      if (!defined(tracked.TargetHeight)) tracked.TargetHeight = height;
+      GetSeams().stake->StakeObservation(tracked);
+    }
   }
 
   // --- T2BarHost (user-interface thread) ---
@@ -1026,6 +1035,25 @@ void CMeasureProgram::ShowGnssPosition(const GnssFix& fix) {
 
 void CMeasureProgram::SetObservationPage(int page) {
   if (m_parts && m_parts->bars.observation) m_parts->bars.observation->Screens().SetPage(page);
+}
+
+ObservationScreens* CMeasureProgram::ObservationScreensOrNull() {
+  return m_parts && m_parts->bars.observation ? &m_parts->bars.observation->Screens() : nullptr;
+}
+
+void CMeasureProgram::SetStakeMode(int on) {
+  ObservationScreens* screens = ObservationScreensOrNull();
+  if (!screens) return;
+  CLindquayApp* app = App();
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  if (on) {
+    screens->SetStakeMode(1, frame ? frame->IsObservationBarShown() : 0);
+    if (frame) frame->ShowObservationBar(1);
+  } else {
+    const int shown = screens->SavedShowFlag();
+    screens->SetStakeMode(0, 0);
+    if (frame) frame->ShowObservationBar(shown);
+  }
 }
 
 SurveyManager& CMeasureProgram::Manager() { return m_parts->manager; }

@@ -17,6 +17,7 @@
 
 class CLindquayApp;
 struct GnssFix;
+class ObservationScreens;
 class CGPSPosition;
 class CTDSRaw;
 class CTopoToolbar1;
@@ -33,6 +34,10 @@ class CMeasureProgram {
   // main frame made the read-out's bar), and the page the receiver asks for (3 positions).
   void ShowGnssPosition(const GnssFix& fix);
   void SetObservationPage(int page);
+  // The read-out's screens (null before the main frame made its bar), and its stake-out page:
+  // on shows the bar and turns its page to stake-out, off puts the page and the bar back.
+  ObservationScreens* ObservationScreensOrNull();
+  void SetStakeMode(int on);
 
  private:
   struct Parts;

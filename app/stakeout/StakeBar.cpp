@@ -7,6 +7,8 @@
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CrossSectsLQ.h"
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelSeams.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StkManager.h"
@@ -162,9 +164,23 @@ void CStakeBar::StartAlignmentStake(AlignmentLQ* alignment, int sectionIndex, in
   crds_initPnt(&m_nav.designOnAlignment);
   crds_initPnt(&m_nav.target);
   crds_initPnt(&m_nav.crossing[0]);
+  DrawStakeLine();
   SetCaption();
   m_mgr.Host().SetModelDisplayMode(0);
   SetupBar();
+}
+
+void CStakeBar::DrawStakeLine() {
+  if (!m_nav.alignment) return;
+  tw::jobdata::ModelDrawSeam& seam = *tw::jobdata::GetModelSeams().draw;
+  seam.OpenSegmentByKey(theLXDoc().ModelKey());
+  seam.OpenSubSegment("workarea");
+  const long line = seam.OpenSubSegment("stakeline");
+  seam.FlushContents(line, "everything");
+  seam.SetColorByIndex("geometry", seam.ForegroundColour());
+  m_nav.alignment->DrawElements();
+  for (int i = 0; i < 3; ++i) seam.CloseSegment();
+  seam.UpdateMap();
 }
 
 void CStakeBar::StartValueStake(double elevation) {

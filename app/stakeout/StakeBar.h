@@ -67,6 +67,8 @@ class CStakeBar : public CXGToolbar {
   void SetCaption();
   void ShowCaption();
   void DrawStaking(int clearOnly);
+  // The staked alignment in the map's work area (its "stakeline" segment), at an alignment start.
+  void DrawStakeLine();
   // The section view on or off (the section button), and its drawing while it is shown.
   void ShowSectionView(int on);
   void DrawSectionView();

@@ -9,6 +9,7 @@
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2LevelDlg.h"
 #include "app/totalstation/T2Pages.h"
+#include "app/mapview/NDCView.h"
 #include "app/mapview/TextDlg.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
@@ -118,6 +119,12 @@ class ShellHost : public T2Host {
   }
   void PostObservation(const TSObservation& current, const TSObservation& lastKept) override {
     if (T2SurveySide* side = m_survey.load()) side->PostObservation(current, lastKept);
+  }
+
+  // Tracked readings move the map's live position and, through it, the stake bar (the map takes
+  // them from any thread).
+  void PostLivePosition(double n, double e, double z, double speed, double course, bool) override {
+    if (NDCView* view = m_app.GetNDCView()) view->UpdateLivePosition(n, e, z, speed, course);
   }
 
   void PostLastObservation(const TSObservation& obs) override {

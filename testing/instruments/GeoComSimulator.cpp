@@ -39,6 +39,11 @@ void GeoComSimulator::SetInstrumentName(const std::string& name) {
   name_ = name;
 }
 
+void GeoComSimulator::SetLocked(bool locked) {
+  std::lock_guard<std::mutex> guard(lock_);
+  locked_ = locked;
+}
+
 void GeoComSimulator::SetNextReply(const std::string& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   nextReplies_.push_back(bytes);
@@ -118,6 +123,15 @@ std::string GeoComSimulator::Answer(const std::string& request) {
       hz_ = h / kRadiansPerDegree;
       return Reply(tid, 0);
     }
+    case 6021:  // MOT_ReadLockStatus: 1 locked in
+      if (!locked_) return Reply(tid, 0);
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,1\r\n", tid);
+      return text;
+    case 2117:  // TMC_QuickDist: Hz, V (radians), slope distance of the tracked prism
+      if (!locked_) return Reply(tid, 1285);
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f,%.4f\r\n", tid, hz_ * kRadiansPerDegree,
+                    zenith_ * kRadiansPerDegree, distance_);
+      return text;
     case 5035:  // CSV_GetDeviceConfig: precision, configuration bits (motorised, ATR, lock, EGL, RL ...)
       std::snprintf(text, sizeof text, "%%R1P,0,%d:0,3,%d\r\n", tid, 0x3FFFF);
       return text;

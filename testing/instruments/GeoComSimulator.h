@@ -2,7 +2,9 @@
 // A GeoCOM instrument on a pseudo-terminal: answers ASCII requests "%R1Q,<rpc>,<tid>:<params>"
 // with "%R1P,0,<tid>:<rc>,<values>\r\n" after the public GeoCOM manuals. The aimed target
 // gives the angles (radians on the wire) and the slope distance; the telescope turns with
-// AUT_MakePositioning and the circle is set with TMC_SetOrientation; faults can be injected.
+// AUT_MakePositioning and the circle is set with TMC_SetOrientation; while locked onto the prism
+// (SetLocked) it reports the lock (MOT_ReadLockStatus) and quick distances to the aimed target
+// (TMC_QuickDist), as a tracking instrument does; faults can be injected.
 
 #include <atomic>
 #include <mutex>
@@ -30,6 +32,8 @@ class GeoComSimulator {
   };
   Pointing Pointed() const;
   void SetInstrumentName(const std::string& name);
+  // Locked onto the prism: lock status 1 and quick distances answered (else both refused).
+  void SetLocked(bool locked);
   // The bytes sent in answer to the next request instead of the protocol's reply.
   void SetNextReply(const std::string& bytes);
   // Every request received, in order.
@@ -44,6 +48,7 @@ class GeoComSimulator {
   double hz_ = 0, zenith_ = 90, distance_ = 10;
   Fault fault_ = Fault::None;
   int errorCode_ = 0;
+  bool locked_ = false;
   std::string name_ = "TS16";
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;

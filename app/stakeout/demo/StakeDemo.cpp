@@ -1,10 +1,10 @@
 // Shows one stake-out screen in a real window for a look at it, on a small job of three points
 // with a receiver delivering fixes; it closes by itself after the given time.
-//   tw_stake_demo <points|bar|bar2|elevation|info|report|height|align|alignwide> [milliseconds]
+//   tw_stake_demo <points|bar|bar2|obsbar|elevation|info|report|height|align|alignwide> [milliseconds]
 //                 [fix: easting northing elevation]
 // "bar" stakes point 10 (100, 200, 5.000) on the deltas page, "bar2" on the direction and
-// distance page, "elevation" the design elevation 5.000, and feeds the fix (default: 0.8 m
-// away). "align" shows the alignment stake-out screen on a road 200 m due north with two cross
+// distance page, "obsbar" on the deltas page with the rows on the observation bar, "elevation"
+// the design elevation 5.000, and feeds the fix (default: 0.8 m away). "align" shows the alignment stake-out screen on a road 200 m due north with two cross
 // sections (portrait; "alignwide" landscape, for a 640x480 display).
 
 #include <cstdlib>
@@ -33,6 +33,8 @@
 #include "tools/base/SegmentPnt.h"
 #include "tools/model/PntList2D.h"
 #include "app/stakeout/StkPntDlg.h"
+#include "app/stakeout/StakeSurveyStation.h"
+#include "app/measure/ObservationToolbar.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
 #include "testing/ScriptedDialog.h"
@@ -108,6 +110,15 @@ struct DemoReceiver : StakeInstrumentSeam {
 };
 struct DemoStation : StakeStationSeam {
   int RequireStationSetup() override { return 1; }
+  // The observation bar's stake-out page, when the demo docks one.
+  bool HasObservationBar() override { return screens != nullptr; }
+  void SetStakeMode(int on) override {
+    if (screens) screens->SetStakeMode(on, 1);
+  }
+  void ShowStakeValues(const CString* captions, const CString* values, const int* colours) override {
+    if (screens) ShowStakeRowsOn(*screens, captions, values, colours);
+  }
+  ObservationScreens* screens = nullptr;
   CString NextPointId() override { return L"5000"; }
 };
 
@@ -216,6 +227,15 @@ int main(int argc, char** argv) {
       mgr.Bar().UpdateNavigation(n, e, z);
     }
   } else {
+    if (screen == "obsbar") {
+      // The observation bar docked at the top, on the receiver's page: the bar's rows go there.
+      static CObservationToolbar obsBar;
+      obsBar.Create(frame, CObservationToolbar::kTemplate, WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                    CObservationToolbar::kTemplate);
+      obsBar.InitControls();
+      obsBar.Screens().SetPage(3);
+      station.screens = &obsBar.Screens();
+    }
     if (screen == "elevation") mgr.ActivateStakeBarValue(1, 5.0);
     else mgr.ActivateStakeBar(1, &target, nullptr, 1, 0, 0.0, 0.0);
     if (screen == "bar2") mgr.Bar().SetPage(2);

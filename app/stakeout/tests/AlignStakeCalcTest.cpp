@@ -12,6 +12,7 @@
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "app/stakeout/AlignStakeCalc.h"
+#include "app/stakeout/tests/RoadSections.h"
 #include "tools/model/PntList2D.h"
 
 using namespace jobdata_test;
@@ -280,23 +281,7 @@ TEST_F(AlignStakeCalcTest, ProfileElevationsAtThePublishedStationsUnderStartsAnd
 // The sample road (line, clothoid, arc, clothoid, line): stake points every 10 m at 3.5 left
 // and right against the road integrated from its start point, start direction and curvature.
 TEST_F(AlignStakeCalcTest, SampleRoadStakePointsEveryTenMetres) {
-  doc().EnsureUnits();
-  ASSERT_EQ(tw::jobdata::ImportLandXmlFile(CString::FromUtf8(std::string(TW_SHARED_DATA_DIR) +
-                                                             "/landxml/samples/mac999_landxml_road_cl_sample.xml"),
-                                           false),
-            1);
-  AlignmentLQ* road = nullptr;
-  AlignmentsCollectionLQ& groups = doc().alignments();
-  for (POSITION p = groups.GetStartPosition(); p && !road;) {
-    CString name;
-    Alignments* group = nullptr;
-    groups.GetNextAssoc(p, name, group);
-    AlignmentCollectionLQ& list = group->alignments();
-    for (POSITION q = list.GetStartPosition(); q && !road;) {
-      CString key;
-      list.GetNextAssoc(q, key, road);
-    }
-  }
+  AlignmentLQ* road = stakeout_test::ImportSampleRoad(doc());
   ASSERT_NE(road, nullptr);
   ASSERT_NEAR(road->getLength(), 960.0, 1e-6);
 

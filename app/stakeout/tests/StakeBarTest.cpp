@@ -90,6 +90,23 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
   Bar().EndNavigation();
 }
 
+// An alignment start draws the staked alignment, element by element, in the work area.
+TEST_F(StakeBarTest, AnAlignmentStartDrawsTheStakedAlignment) {
+  host.instType = 4;
+  AlignmentLQ* a = Lines({Pt(0, 0), Pt(0, 100), Pt(50, 150)});
+  draw.lines.clear();
+  mgr->ActivateStakeBarLine(1, a, -1);
+  ASSERT_EQ(draw.lines.size(), 2u);
+  EXPECT_NEAR(draw.lines[1][1].E, 50.0, 1e-9);
+  EXPECT_NEAR(draw.lines[1][1].N, 150.0, 1e-9);
+  Bar().EndNavigation();
+  // A plain point stake draws no alignment.
+  draw.lines.clear();
+  StakePoint(Pt(10, 10, 1, L"1"));
+  EXPECT_TRUE(draw.lines.empty());
+  Bar().EndNavigation();
+}
+
 TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart) {
   host.instType = 4;
   const PNT target = Pt(10, 10, 1, L"1");

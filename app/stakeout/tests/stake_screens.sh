@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the stake-out screens in a virtual display (testing/screenshot.sh, one run of the
 # stake-out demo each): the stake points screen, the stake bar on its deltas, direction and
-# elevation pages with a fix outside and inside the tolerance, the stake information and stake
-# height dialogs, the store report and the alignment stake-out screen in portrait and landscape.
+# elevation pages with a fix outside and inside the tolerance (the deltas also on the observation
+# bar's stake-out page), the stake information and stake height dialogs, the store report and
+# the alignment stake-out screen in portrait and landscape.
 # Needs xvfb-run and ImageMagick's import.
 #   app/stakeout/tests/stake_screens.sh <build dir> [output folder]
 set -euo pipefail
@@ -29,6 +30,8 @@ shot page1_out bar 5000 100.6 200.5 5.12
 shot page1_in bar 5000 100.01 200.02 5.005
 shot page2_out bar2 5000 100.6 200.5 5.12
 shot page2_in bar2 5000 100.01 200.02 5.005
+shot obsbar_out obsbar 5000 100.6 200.5 5.12
+shot obsbar_in obsbar 5000 100.01 200.02 5.005
 shot page5_out elevation 5000 100.6 200.5 5.12
 shot page5_in elevation 5000 100.6 200.5 5.01
 shot cutsheet cutsheet 5000
