@@ -22,13 +22,7 @@ class RoboticRun : public MeasureTest, public DialogSteps {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
     MeasureTest::SetUp();
-    ASSERT_TRUE(pty_.ok());
-    pty_.MapTo(L"COM7:");
-    ASSERT_EQ(t2_.SelectModel(kRobotic), 1);
-    T2PortSettings s;
-    s.port = 7;
-    s.baud = 115200;
-    t2_.SetPortSettings(s);
+    ASSERT_TRUE(OnPseudoTerminal(t2_, pty_, 7, kRobotic));
     structProfileT2 profile = t2_.CurrentProfile();
     profile.ports[1].port = 0;  // no radio on a second port
     t2_.SetCurrentProfile(profile);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/tests/RoboticRun.h"
@@ -23,6 +24,31 @@ Sight SightOf(const Xyz& s, const Xyz& p) { return mt::SightOf(s, p, kHi, kTh); 
 class RoundsEndToEnd : public RoboticRun {
  protected:
   TSObservation Measure() { return RoboticRun::Measure(kTh); }
+  // The station set up on 1 with the backsight 2 measured on face 1.
+  void SetUpOnBacksight(const Sight& bs) {
+    sim_.Aim(bs.hz, bs.zenith, bs.slope);
+    const TSObservation bsObs = Measure();
+    SetUpOn(L"1", L"2", kHi, bsObs.HorizAngle, 0.0);
+    mgr->CurrentSetup().m_backsightObs = bsObs;
+  }
+  // The rounds started on the current setup: the foresights added, auto turn ticked (the search
+  // mode is substituted), the first foresight picked.
+  CMultiSetListDlg* StartRounds(std::vector<const wchar_t*> foresights) {
+    Drive();
+    host.answers = {1};  // rounds on the current setup
+    steps.push_back([foresights](CMeasureDialog& d) {
+      for (const wchar_t* name : foresights) {
+        d.Type(CMultiSetListDlg::kName, name);
+        d.Command(CMultiSetListDlg::kAdd);
+      }
+      static_cast<CButton*>(d.GetDlgItem(CMultiSetListDlg::kAutoTurn))->SetCheck(BST_CHECKED);
+      d.Command(CMultiSetListDlg::kAutoTurn);
+      static_cast<CMultiSetListDlg&>(d).SelectRow(2);
+      d.Command(IDOK);
+    });
+    mgr->StartMode(3);
+    return mgr->GetMultiSetListDlg();
+  }
   // The list step: pick a row (under the header: the backsight, then the foresights) and go
   // measuring it.
   void Next(int row) {
@@ -45,28 +71,8 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   SetSearchMode(4096);
   ASSERT_EQ(real_.CanTurn(), 1);
 
-  // The station set up on 1 with the backsight 2 measured on face 1.
-  sim_.Aim(bs.hz, bs.zenith, bs.slope);
-  const TSObservation bsObs = Measure();
-  SetUpOn(L"1", L"2", kHi, bsObs.HorizAngle, 0.0);
-  mgr->CurrentSetup().m_backsightObs = bsObs;
-
-  // The list: foresights 100 and 101 added, auto turn ticked (the search mode is substituted),
-  // 100 picked.
-  Drive();
-  host.answers = {1};  // rounds on the current setup
-  steps.push_back([](CMeasureDialog& d) {
-    d.Type(CMultiSetListDlg::kName, L"100");
-    d.Command(CMultiSetListDlg::kAdd);
-    d.Type(CMultiSetListDlg::kName, L"101");
-    d.Command(CMultiSetListDlg::kAdd);
-    static_cast<CButton*>(d.GetDlgItem(CMultiSetListDlg::kAutoTurn))->SetCheck(BST_CHECKED);
-    d.Command(CMultiSetListDlg::kAutoTurn);
-    static_cast<CMultiSetListDlg&>(d).SelectRow(2);
-    d.Command(IDOK);
-  });
-  mgr->StartMode(3);
-  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  SetUpOnBacksight(bs);
+  CMultiSetListDlg* list = StartRounds({L"100", L"101"});
   ASSERT_EQ(list->Targets().size(), 3u);
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 32);
   EXPECT_EQ(host.messages.back(), T(23219));
@@ -149,23 +155,8 @@ TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
   sim_.SetTurnError(0.04, 0.03);
   ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
   SetSearchMode(4096);
-  sim_.Aim(bs.hz, bs.zenith, bs.slope);
-  const TSObservation bsObs = Measure();
-  SetUpOn(L"1", L"2", kHi, bsObs.HorizAngle, 0.0);
-  mgr->CurrentSetup().m_backsightObs = bsObs;
-
-  Drive();
-  host.answers = {1};
-  steps.push_back([](CMeasureDialog& d) {
-    d.Type(CMultiSetListDlg::kName, L"100");
-    d.Command(CMultiSetListDlg::kAdd);
-    static_cast<CButton*>(d.GetDlgItem(CMultiSetListDlg::kAutoTurn))->SetCheck(BST_CHECKED);
-    d.Command(CMultiSetListDlg::kAutoTurn);
-    static_cast<CMultiSetListDlg&>(d).SelectRow(2);
-    d.Command(IDOK);
-  });
-  mgr->StartMode(3);
-  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  SetUpOnBacksight(bs);
+  CMultiSetListDlg* list = StartRounds({L"100"});
   sim_.Aim(f.hz, f.zenith, f.slope);
   TSObservation o = Measure();
   Next(2);  // 100 again: the auto turn to its face 2
