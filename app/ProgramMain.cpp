@@ -248,6 +248,13 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
     return dialog.StorePoint(&point, static_cast<unsigned>(flags), nullptr, nullptr, CString()) == 1 ? 1 : 0;
   }
   int AskNameAndCode(PNT& point) override { return StorePointDialog(point, 0x4060); }
+  int CheckShot(const PNT& point) override {
+    SurveyManager* m = SurveyManager::Instance();
+    return m ? m->CheckShotPosition(point) : 0;
+  }
+  void EndCheckShotMode() override {
+    if (SurveyManager* m = SurveyManager::Instance()) m->CheckShot(nullptr);
+  }
   void SetGeodetic(const PNT& point, const GnssPositionRecord& mean) override {
     // Degrees and metres, as the receiver gives them.
     if (CgPoint* stored = theApp.NameLookup(point.name))

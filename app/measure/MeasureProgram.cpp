@@ -72,6 +72,11 @@ class ShellHost : public HostSeam {
     (void)title;
     return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
   }
+  int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) override {
+    CPrompt prompt(title);
+    prompt.SetHelpPage(helpPage);
+    return prompt.AskYesNo(text) == IDYES ? 1 : 0;
+  }
   int LineworkMode() override { return App() ? App()->GetLineworkMode() : 0; }
   void SetLineworkMode(int command) override {
     if (App()) App()->SetLineworkMode(command);

@@ -424,6 +424,10 @@ class HostSeam {
   virtual CString Text(int id);
   virtual void Message(const CString& title, const CString& text) { (void)title, (void)text; }
   virtual int AskYesNo(const CString& title, const CString& text) { return (void)title, (void)text, 0; }
+  // The same question with its help page on the prompt's help key.
+  virtual int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) {
+    return (void)helpPage, AskYesNo(title, text);
+  }
   virtual int LineworkMode() { return 0; }
   virtual void SetLineworkMode(int command) { (void)command; }
   virtual int IsLandscape() { return 1; }

@@ -24,7 +24,7 @@ void SurveyManager::StartCheckBacksight() {
     return;
   }
   InstrumentSeam& t = *s.instrument;
-  if (t.CanTurn() && t.CanSearch() && GetHost().AskYesNo(Text(25997), Text(15103))) {
+  if (t.CanTurn() && t.CanSearch() && GetHost().AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
     const TSObservation& bs = m_current.m_backsightObs;
     if (t.TurnTo(bs.HorizAngle, bs.Zenith)) {
       const int mode = t.SearchMode();
@@ -85,6 +85,11 @@ void SurveyManager::CheckShot(TSObservation* obs) {
   if (CDlgCheckShot::Run(m_checkPnt, obs, nullptr) == 1) StoreObservation(*obs, 120, CString());
 }
 
+int SurveyManager::CheckShotPosition(const PNT& position) {
+  assert(tw::IsUiThread());
+  return CDlgCheckShot::Run(m_checkPnt, nullptr, &position);
+}
+
 // --- benchmark ------------------------------------------------------------------------------------------
 
 void SurveyManager::StartShootBenchmark() {
@@ -127,6 +132,7 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
   Seams& s = GetSeams();
   HostSeam& h = GetHost();
   const CString title = Text(26000);
+  auto ask = [&](int textId) { return h.AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
   switch (state) {
     case 0:
       s.bar->ReturnToPersistentMode();
@@ -134,22 +140,22 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
       break;
     case 1:
       s.map->SetMessage(CString());
-      if (!h.AskYesNo(title, Text(26001))) return;
+      if (!ask(26001)) return;
       s.bar->SetMode(24);
       s.map->SetMessage(Text(26002));
       break;
     case 2: {
       s.map->SetMessage(CString());
-      if (!h.AskYesNo(title, Text(26003))) return;
-      if (!h.AskYesNo(title, Text(26004))) return;
+      if (!ask(26003)) return;
+      if (!ask(26004)) return;
       InstrumentSeam& t = *s.instrument;
       // Reconnect after the instrument was carried; the surveyor may try again.
       for (;;) {
         t.Disconnect();
         if (t.Connect()) break;
-        if (!h.AskYesNo(title, Text(26005))) break;
+        if (!ask(26005)) break;
       }
-      if (!h.AskYesNo(title, Text(26006))) return;
+      if (!ask(26006)) return;
       if (!station) return;
       PNT* old = m_current.GetOccupiedPnt();
       CgPoint* occupied = s.points->Lookup(station->name);

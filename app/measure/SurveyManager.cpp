@@ -164,9 +164,7 @@ int SurveyManager::StartMode(int mode) {
     case 25:
     case 26:
     case 27: return 0;  // the bar's own, the scan dialog and the map's tools
-    default:
-      // The line, intersection, trilateration and room modes and the reference line are not in
-      // this build.
+    default:            // no such mode: the bar stays as it was
       bar.ReturnToPersistentMode();
       return 0;
   }

@@ -228,6 +228,9 @@ class SurveyManager {
   void StartCheckShot();
   static void OnCheckShotPointPicked(int code, CgPoint* point);
   void CheckShot(TSObservation* obs);
+  // The GNSS measurement's check shot: the picked point against the averaged position; the
+  // dialog's answer (1: store the position). The mode is ended with CheckShot(nullptr).
+  int CheckShotPosition(const PNT& position);
   void StartShootBenchmark();
   void ShootBenchmark(TSObservation* obs);
   static void OnBenchmarkPointPicked(int code, CgPoint* point);

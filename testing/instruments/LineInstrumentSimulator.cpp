@@ -1,6 +1,7 @@
 #include "testing/instruments/LineInstrumentSimulator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +63,35 @@ void LineInstrumentSimulator::SetTilt(double x, double y) {
 void LineInstrumentSimulator::PlaceTarget(double hzDeg, double zenithDeg, double slopeDistance) {
   std::lock_guard<std::mutex> guard(lock_);
   scene_.push_back({hzDeg, zenithDeg, slopeDistance});
+}
+
+void LineInstrumentSimulator::AimAtTarget(size_t index) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (index >= scene_.size()) return;
+  hz_ = scene_[index].hz;
+  zenith_ = scene_[index].zenith;
+  distance_ = scene_[index].distance;
+}
+
+void LineInstrumentSimulator::ClearScene() {
+  std::lock_guard<std::mutex> guard(lock_);
+  scene_.clear();
+}
+
+void LineInstrumentSimulator::SetTurnError(double hzDeg, double zenithDeg) {
+  std::lock_guard<std::mutex> guard(lock_);
+  turnErrorHz_ = hzDeg;
+  turnErrorZenith_ = zenithDeg;
+}
+
+bool LineInstrumentSimulator::Locked() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lockState_;
+}
+
+int LineInstrumentSimulator::Searches() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return searches_;
 }
 
 void LineInstrumentSimulator::SetFault(Fault fault) {
@@ -401,8 +431,8 @@ std::string LineInstrumentSimulator::RoboticTable(const std::string& r) {
   if (!r.empty() && r[0] == '@') return "P0\r";  // radio modem register or reset
   if (r.rfind("\x02V4", 0) == 0) return "\x02V5" + end;
   if (r.rfind("\x02V3", 0) == 0) return "06" + end;
-  if (r == "C56064") return "Q0100000" + end;
-  if (r == "C32066") {  // angles and tilt
+  if (r == "C56064") return std::string("Q0") + (lockState_ ? "1" : "0") + "00000" + end;  // radio, lock
+  if (r == "C32066") {                                                                     // angles and tilt
     auto tilt = [](double deg) {
       const long tenths = std::lround(std::fabs(deg) * 36000.0);
       return Format("%c%02ld%03ld", deg < 0 ? '-' : '+', tenths / 600, tenths % 600);
@@ -416,7 +446,7 @@ std::string LineInstrumentSimulator::RoboticTable(const std::string& r) {
     delayedAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     return "006" + end;
   }
-  if (r == "C50070") return "Q1" + std::string(5, '0') + end;
+  if (r == "C50070") return std::string("Q") + (searchFailed_ ? "0" : "1") + std::string(5, '0') + end;
   return "006" + end;
 }
 
@@ -463,16 +493,43 @@ double PackedToDegrees(double packed) {
 }
 }  // namespace
 
-void LineInstrumentSimulator::FollowScene() {
-  double hz = hz_, zenith = zenith_;
-  if (zenith > 180.0) {  // face 2 looks along the face-1 direction of the target
-    hz = Wrap(hz - 180.0);
-    zenith = 360.0 - zenith;
-  }
+// Either face: the face-1 direction the telescope looks along.
+namespace {
+LineInstrumentSimulator::Pointing FaceOne(double hz, double zenith) {
+  if (zenith > 180.0) return {Wrap(hz - 180.0), 360.0 - zenith};
+  return {hz, zenith};
+}
+}  // namespace
+
+const LineInstrumentSimulator::Target* LineInstrumentSimulator::PointedTarget() const {
+  const Pointing p = FaceOne(hz_, zenith_);
+  const Target* found = nullptr;  // the last placed wins, as the scene is read in order
+  for (const Target& t : scene_)
+    if (std::fabs(std::remainder(p.hz - t.hz, 360.0)) < 0.01 && std::fabs(p.zenith - t.zenith) < 0.01) found = &t;
+  return found;
+}
+
+void LineInstrumentSimulator::RoboticSearch(double halfV, double halfH) {
+  ++searches_;
+  const Pointing p = FaceOne(hz_, zenith_);
+  const Target* best = nullptr;
+  double bestOff = 0;
   for (const Target& t : scene_) {
-    const double dh = std::fabs(std::remainder(hz - t.hz, 360.0));
-    if (dh < 0.01 && std::fabs(zenith - t.zenith) < 0.01) distance_ = t.distance;
+    const double dh = std::fabs(std::remainder(p.hz - t.hz, 360.0)), dv = std::fabs(p.zenith - t.zenith);
+    if (dh > halfH || dv > halfV) continue;
+    const double off = std::hypot(dh, dv);
+    if (!best || off < bestOff) best = &t, bestOff = off;
   }
+  searchFailed_ = best == nullptr;
+  lockState_ = best != nullptr;
+  if (!best) return;
+  const bool face2 = zenith_ > 180.0;
+  hz_ = face2 ? Wrap(best->hz + 180.0) : best->hz;
+  zenith_ = face2 ? 360.0 - best->zenith : best->zenith;
+}
+
+void LineInstrumentSimulator::FollowScene() {
+  if (const Target* t = PointedTarget()) distance_ = t->distance;
 }
 
 // The pointing moves with the families' turn and set-circle requests.
@@ -509,10 +566,23 @@ void LineInstrumentSimulator::Move(const std::string& r) {
     case Family::Robotic:
       // "T10" vertical sign and DDDMMSS, horizontal sign and DDDMMSS, 'd', checksum: relative.
       if (r.rfind("T10", 0) == 0 && r.size() >= 20 && Dms7(r, 4, a) && Dms7(r, 12, b)) {
-        zenith_ = Wrap(zenith_ + (r[3] == '-' ? a : -a));
-        hz_ = Wrap(hz_ + (r[11] == '-' ? -b : b));
+        zenith_ = Wrap(zenith_ + (r[3] == '-' ? a : -a) + turnErrorZenith_);
+        hz_ = Wrap(hz_ + (r[11] == '-' ? -b : b) + turnErrorHz_);
+        lockState_ = searchFailed_ = false;
       }
-      if (r.rfind("ZB1+", 0) == 0 && Dms7(r, 4, a)) hz_ = a;
+      if (r.rfind("T30087", 0) == 0) lockState_ = false;  // lock off
+      if (r.rfind("T34083", 0) == 0 && PointedTarget()) lockState_ = true;
+      // "ZC4", vertical and horizontal half-widths of the search window in whole degrees.
+      if (r.rfind("ZC4", 0) == 0 && r.size() >= 11) {
+        const std::string v = r.substr(3, 4), h = r.substr(7, 4);
+        if (std::all_of(v.begin(), v.end(), ::isdigit) && std::all_of(h.begin(), h.end(), ::isdigit))
+          RoboticSearch(std::stod(v), std::stod(h));
+      }
+      // Setting the circle turns every reading by the same amount, the scene's too.
+      if (r.rfind("ZB1+", 0) == 0 && Dms7(r, 4, a)) {
+        for (Target& t : scene_) t.hz = Wrap(t.hz + a - hz_);
+        hz_ = a;
+      }
       break;
     case Family::NonRobotic:
     case Family::Etx300R:

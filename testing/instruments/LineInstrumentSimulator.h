@@ -55,6 +55,18 @@ class LineInstrumentSimulator {
   // The scene: targets as seen from the station on face 1. Once the telescope is turned to one
   // of them (either face, within 0.01 degree) the distance measured is that target's.
   void PlaceTarget(double hzDeg, double zenithDeg, double slopeDistance);
+  // The telescope sighted by hand on a placed target (face 1), in the order placed.
+  void AimAtTarget(size_t index);
+  // The instrument carried to another station: no target placed any more.
+  void ClearScene();
+  // The Robotic's servo lands this far off where it was told to turn (degrees), so that only a
+  // prism search brings the telescope onto the target. Its search ("ZC4" window, half-widths in
+  // degrees) points the telescope at the nearest target of the scene inside the window and locks
+  // onto it; with none there the search status answers "not found". A lock-on request locks only
+  // when the telescope already points at a target.
+  void SetTurnError(double hzDeg, double zenithDeg);
+  bool Locked() const;
+  int Searches() const;
   // Where the telescope points (degrees): turn, relative-turn and set-circle requests move it, so
   // a following angle read returns it.
   struct Pointing {
@@ -90,21 +102,26 @@ class LineInstrumentSimulator {
   std::string RoboticTable(const std::string& request);
   std::string SeriesTable(const std::string& request);
   std::string EltaTable(const std::string& request);
-  void Move(const std::string& request);  // turns and circle settings (lock_ held)
-  void FollowScene();                     // the distance of the target pointed at (lock_ held)
+  void Move(const std::string& request);           // turns and circle settings (lock_ held)
+  void FollowScene();                              // the distance of the target pointed at (lock_ held)
+  void RoboticSearch(double halfV, double halfH);  // (lock_ held)
 
   PseudoTerminal& pty_;
   const Family family_;
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
   double hz_ = 0, zenith_ = 90, distance_ = 10, tiltX_ = 0, tiltY_ = 0;
   Fault fault_ = Fault::None;
-  bool lockState_ = false;                     // the Robotic's lock digit
+  bool lockState_ = false;     // the Robotic's lock digit
+  bool searchFailed_ = false;  // the Robotic's last search found no target
+  int searches_ = 0;
+  double turnErrorHz_ = 0, turnErrorZenith_ = 0;
   double pendingHz_ = 0, pendingZenith_ = 90;  // register instruments: set, then turned to
   std::vector<std::string> refused_;
   struct Target {
     double hz, zenith, distance;
   };
   std::vector<Target> scene_;
+  const Target* PointedTarget() const;  // the target the telescope points at, or none (lock_ held)
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;
   bool distanceMode_ = false;  // ETX instruments: "C067" answers with a distance record

@@ -1,10 +1,11 @@
 // Shows one of the check, benchmark and traverse screens in a real window, for a look at it:
-//   tw_measure_checks_demo checkbs|checkshot|benchmark|traverse0|traverse2|closure|note|notecamera
-//                          [--landscape]
+//   tw_measure_checks_demo checkbs|checkshot|benchmark|traverse0|traverse2|closure|note|notecamera|
+//                          roundslist|rounds|move [--landscape]
 //                          [--quit-after ms]
 // A setup on a small job with a check backsight across the circle's zero, a check shot of a
 // known point, a benchmark shot, the traverse definition (closing on a backsight, closing on
-// an azimuth) and the closure report of a four-leg traverse.
+// an azimuth), the closure report of a four-leg traverse, the rounds and the first question of
+// moving the instrument.
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/Prompt.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "testing/DemoMain.h"
 #include "testing/ScriptedDialog.h"
@@ -58,7 +60,11 @@ class CDemoApp : public CLindquayApp {
     COrientate& o = manager.CurrentSetup();
     DemoStation(o, 0.0028);
     TSC_STAT& st = *manager.GetState();
-    if (screen == "checkbs") {
+    if (screen == "move") {
+      Timed<CPrompt> prompt(host.Text(26000));
+      prompt.SetHelpPage(L"Move_Instrument.htm");
+      prompt.AskYesNo(host.Text(26001));
+    } else if (screen == "checkbs") {
       Timed<CDlgCheckBs> dlg(o, TSObservation{359.9972, 89.4570, 125.588, 1.8});
       dlg.DoModal();
     } else if (screen == "checkshot") {

@@ -206,6 +206,30 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   EXPECT_EQ(shown, 2);
 }
 
+// The GNSS measurement's check shot: the point picked for the check against the averaged
+// position, no observation line in the notes; ending the mode clears the map and the bar's mode.
+TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
+  EXPECT_EQ(mgr->StartMode(23), 1);
+  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  PNT position;
+  points.GetPnt(points.Lookup(L"2"), &position);
+  position.N += 0.03;
+  CString shownName;
+  Script([&](CMeasureDialog& d) {
+    shownName = d.ItemText(CDlgCheckShot::kName);
+    d.Command(IDOK);
+  });
+  EXPECT_EQ(mgr->CheckShotPosition(position), 1);
+  EXPECT_TRUE(shownName == L"2");
+  EXPECT_EQ(NotesStartingWith(T(21210)), 1);
+  EXPECT_EQ(NotesStartingWith(T(21216)), 0);
+  const int before = bar.persistent;
+  mgr->CheckShot(nullptr);
+  EXPECT_EQ(bar.persistent, before + 1);
+  EXPECT_TRUE(map.messages.back().IsEmpty());
+  EXPECT_TRUE(points.stored.empty());  // the GNSS dialog stores, not the check
+}
+
 // --- benchmark --------------------------------------------------------------------------------------------
 
 // A reading whose vertical distance is -2.000 over a slope distance of 10.
@@ -331,6 +355,9 @@ TEST_F(ChecksTest, MoveInstrumentQuestionsDeclinedAtEachStep) {
     EXPECT_EQ(mgr->setupShown, c.setups);
     EXPECT_TRUE(host.answers.empty());
   }
+  // Every question carries the move's help page.
+  EXPECT_EQ(host.helpPages.size(), host.questions.size());
+  for (const CString& page : host.helpPages) EXPECT_TRUE(page == L"Move_Instrument.htm");
   // The setup starts on the new point with the old station as backsight.
   EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pOccupied, points.Lookup(L"2"));
   EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pBacksight, points.Lookup(L"1"));

@@ -62,13 +62,7 @@ class EndToEnd : public MeasureTest {
     tw::SetDeviceRoot(root_);
     raw_.SetFilePath(L"\\job.raw");
     SetRawFileSeam(&rawSeam_);
-    ASSERT_TRUE(pty_.ok());
-    pty_.MapTo(L"COM9:");
-    ASSERT_EQ(t2_.SelectModel(kFlexLine), 1);
-    T2PortSettings s;
-    s.port = 9;
-    s.baud = 115200;
-    t2_.SetPortSettings(s);
+    ASSERT_TRUE(OnPseudoTerminal(t2_, pty_, 9, kFlexLine));
     t2_.SetTargetHeight(0.0, 1);
     SetInstrumentSeam(&real_);
     rawHost_.job = &points;

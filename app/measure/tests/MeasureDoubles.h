@@ -257,6 +257,11 @@ struct Host : HostSeam {
     answers.pop_front();
     return a;
   }
+  std::vector<CString> helpPages;  // of the questions asked with one
+  int AskYesNoHelp(const CString& title, const CString& text, const CString& help) override {
+    helpPages.push_back(help);
+    return AskYesNo(title, text);
+  }
   int LineworkMode() override { return line; }
   void SetLineworkMode(int c) override { line = c; }
 };

@@ -7,53 +7,47 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/measure/MultiSetDlgs.h"
-#include "app/measure/tests/MeasureDoubles.h"
-#include "app/measure/tests/ScriptedRuns.h"
-#include "app/shell/tests/ShellTestSupport.h"
-#include "testing/instruments/LineInstrumentSimulator.h"
-#include "testing/instruments/PseudoTerminal.h"
+#include "app/measure/tests/RoboticRun.h"
 #include "platform/framework/Controls.h"
 
 using namespace mt;
-using tw::testing::LineInstrumentSimulator;
 
 namespace {
 
-constexpr uint32_t kRobotic = 0x20001;
 constexpr double kHi = 1.5, kTh = 1.8;
 
 Sight SightOf(const Xyz& s, const Xyz& p) { return mt::SightOf(s, p, kHi, kTh); }
 
-class RoundsEndToEnd : public MeasureTest, public DialogSteps {
+class RoundsEndToEnd : public RoboticRun {
  protected:
-  void SetUp() override {
-    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
-    TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
-    MeasureTest::SetUp();
-    ASSERT_TRUE(pty_.ok());
-    pty_.MapTo(L"COM7:");
-    ASSERT_EQ(t2_.SelectModel(kRobotic), 1);
-    T2PortSettings s;
-    s.port = 7;
-    s.baud = 115200;
-    t2_.SetPortSettings(s);
-    structProfileT2 profile = t2_.CurrentProfile();
-    profile.ports[1].port = 0;  // no radio on a second port
-    t2_.SetCurrentProfile(profile);
-    SetInstrumentSeam(&real_);
+  TSObservation Measure() { return RoboticRun::Measure(kTh); }
+  // The station set up on 1 with the backsight 2 measured on face 1.
+  void SetUpOnBacksight(const Sight& bs) {
+    sim_.Aim(bs.hz, bs.zenith, bs.slope);
+    const TSObservation bsObs = Measure();
+    SetUpOn(L"1", L"2", kHi, bsObs.HorizAngle, 0.0);
+    mgr->CurrentSetup().m_backsightObs = bsObs;
   }
-  void TearDown() override {
-    CMeasureDialog::SetScript(nullptr);
-    t2_.Disconnect();
-    MeasureTest::TearDown();
-  }
-  TSObservation Measure() {
-    TSObservation obs{};
-    EXPECT_EQ(t2_.Measure(obs, 1), 1) << t2_.LastMeasureError();
-    obs.TargetHeight = kTh;
-    return obs;
+  // The rounds started on the current setup: the foresights added, auto turn ticked (the search
+  // mode is substituted), the first foresight picked.
+  CMultiSetListDlg* StartRounds(std::vector<const wchar_t*> foresights) {
+    Drive();
+    host.answers = {1};  // rounds on the current setup
+    steps.push_back([foresights](CMeasureDialog& d) {
+      for (const wchar_t* name : foresights) {
+        d.Type(CMultiSetListDlg::kName, name);
+        d.Command(CMultiSetListDlg::kAdd);
+      }
+      static_cast<CButton*>(d.GetDlgItem(CMultiSetListDlg::kAutoTurn))->SetCheck(BST_CHECKED);
+      d.Command(CMultiSetListDlg::kAutoTurn);
+      static_cast<CMultiSetListDlg&>(d).SelectRow(2);
+      d.Command(IDOK);
+    });
+    mgr->StartMode(3);
+    return mgr->GetMultiSetListDlg();
   }
   // The list step: pick a row (under the header: the backsight, then the foresights) and go
   // measuring it.
@@ -63,10 +57,6 @@ class RoundsEndToEnd : public MeasureTest, public DialogSteps {
       d.Command(IDOK);
     });
   }
-  tw::testing::PseudoTerminal pty_;
-  LineInstrumentSimulator sim_{pty_, LineInstrumentSimulator::Family::Robotic};
-  T2 t2_;
-  T2InstrumentSeam real_{&t2_};
 };
 
 TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
@@ -77,38 +67,12 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   const Sight bs = SightOf(station, backsight), f0 = SightOf(station, fore[0]), f1 = SightOf(station, fore[1]);
   for (const Sight& t : {bs, f0, f1}) sim_.PlaceTarget(t.hz, t.zenith, t.slope);
 
-  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << [&] {
-    std::string out;
-    for (const auto& r : sim_.Requests()) out += "[" + r + "]";
-    return out;
-  }();
-  T2SearchRecord search = t2_.CurrentProfile().search;
-  search.mode = 4096;
-  t2_.SetSearchParameters(search);
+  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  SetSearchMode(4096);
   ASSERT_EQ(real_.CanTurn(), 1);
 
-  // The station set up on 1 with the backsight 2 measured on face 1.
-  sim_.Aim(bs.hz, bs.zenith, bs.slope);
-  const TSObservation bsObs = Measure();
-  SetUpOn(L"1", L"2", kHi, bsObs.HorizAngle, 0.0);
-  mgr->CurrentSetup().m_backsightObs = bsObs;
-
-  // The list: foresights 100 and 101 added, auto turn ticked (the search mode is substituted),
-  // 100 picked.
-  Drive();
-  host.answers = {1};  // rounds on the current setup
-  steps.push_back([](CMeasureDialog& d) {
-    d.Type(CMultiSetListDlg::kName, L"100");
-    d.Command(CMultiSetListDlg::kAdd);
-    d.Type(CMultiSetListDlg::kName, L"101");
-    d.Command(CMultiSetListDlg::kAdd);
-    static_cast<CButton*>(d.GetDlgItem(CMultiSetListDlg::kAutoTurn))->SetCheck(BST_CHECKED);
-    d.Command(CMultiSetListDlg::kAutoTurn);
-    static_cast<CMultiSetListDlg&>(d).SelectRow(2);
-    d.Command(IDOK);
-  });
-  mgr->StartMode(3);
-  CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
+  SetUpOnBacksight(bs);
+  CMultiSetListDlg* list = StartRounds({L"100", L"101"});
   ASSERT_EQ(list->Targets().size(), 3u);
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 32);
   EXPECT_EQ(host.messages.back(), T(23219));
@@ -173,6 +137,47 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   mgr->MultiSet(3);
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);
   EXPECT_EQ(host.messages.back(), T(23218));
+}
+
+}  // namespace
+
+namespace {
+
+// The servo lands off the prism after the auto turn; the search the surveyor then starts runs in
+// the mode put in for the rounds (32), a window search of the instrument itself, and finds the
+// prism (the instrument's own mode 4096 would need a radio on a second port, which it lacks).
+TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
+  const Xyz station{1000.0, 1000.0, 100.0}, backsight{1100.0, 1000.0, 101.0}, fore{1050.0, 1030.0, 99.2};
+  points.Add(L"1", station.n, station.e, station.z);
+  points.Add(L"2", backsight.n, backsight.e, backsight.z);
+  const Sight bs = SightOf(station, backsight), f = SightOf(station, fore);
+  for (const Sight& t : {bs, f}) sim_.PlaceTarget(t.hz, t.zenith, t.slope);
+  sim_.SetTurnError(0.04, 0.03);
+  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  SetSearchMode(4096);
+  SetUpOnBacksight(bs);
+  CMultiSetListDlg* list = StartRounds({L"100"});
+  sim_.Aim(f.hz, f.zenith, f.slope);
+  TSObservation o = Measure();
+  Next(2);  // 100 again: the auto turn to its face 2
+  mgr->MeasureInMode(3, o);
+  const auto off = sim_.Pointed();
+  EXPECT_GT(std::fabs(std::remainder(off.hz - (f.hz + 180.0), 360.0)), 0.03);
+
+  real_.SearchPrism();  // the instrument bar's search key
+  EXPECT_EQ(sim_.Searches(), 1);
+  EXPECT_TRUE(sim_.Locked());
+  const auto on = sim_.Pointed();
+  EXPECT_NEAR(std::remainder(on.hz - (f.hz + 180.0), 360.0), 0.0, 1.0 / 3600);
+  EXPECT_NEAR(on.zenith, 360.0 - f.zenith, 1.0 / 3600);
+  o = Measure();
+  EXPECT_NEAR(o.SlopeDist, f.slope, 1e-3);
+  steps.clear();
+  steps.push_back([](CMeasureDialog& d) { d.Command(IDCANCEL); });
+  host.answers = {1};  // leave with the foresight unstored
+  mgr->MeasureInMode(3, o);
+  EXPECT_EQ(list->Targets()[1]->face2, 1);
+  EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #pragma once
 // Helpers of the measuring tests that run modal dialogs and simulated instruments: dialog steps
-// answered in order, and what an instrument on a station sees of a point.
+// answered in order, the instrument on a simulator's pseudo-terminal, and what an instrument on a
+// station sees of a point.
 
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <string>
 
 #include "app/measure/MeasureDialog.h"
+#include "app/totalstation/T2.h"
+#include "testing/instruments/PseudoTerminal.h"
 #include "tools/calc/Crds.h"
 
 namespace mt {
@@ -27,6 +31,18 @@ struct DialogSteps {
   }
   ~DialogSteps() { CMeasureDialog::SetScript(nullptr); }
 };
+
+// The total station on the simulator's pseudo-terminal, mapped to port `port`, as the model given.
+inline bool OnPseudoTerminal(T2& t2, tw::testing::PseudoTerminal& pty, int port, uint32_t model) {
+  if (!pty.ok()) return false;
+  pty.MapTo((L"COM" + std::to_wstring(port) + L":").c_str());
+  if (t2.SelectModel(model) != 1) return false;
+  T2PortSettings s;
+  s.port = port;
+  s.baud = 115200;
+  t2.SetPortSettings(s);
+  return true;
+}
 
 struct Xyz {
   double n, e, z;

@@ -1,0 +1,59 @@
+#pragma once
+// A Robotic total station on a pseudo-terminal behind the survey manager's instrument seam:
+// the fixture of the end-to-end runs on the robotic simulator (a port of its own, no radio on a
+// second port), the dialogs answered by steps.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/ScriptedRuns.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace mt {
+
+class RoboticRun : public MeasureTest, public DialogSteps {
+ protected:
+  static constexpr uint32_t kRobotic = 0x20001;
+  void SetUp() override {
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
+    TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
+    MeasureTest::SetUp();
+    ASSERT_TRUE(OnPseudoTerminal(t2_, pty_, 7, kRobotic));
+    structProfileT2 profile = t2_.CurrentProfile();
+    profile.ports[1].port = 0;  // no radio on a second port
+    t2_.SetCurrentProfile(profile);
+    SetInstrumentSeam(&real_);
+  }
+  void TearDown() override {
+    CMeasureDialog::SetScript(nullptr);
+    t2_.Disconnect();
+    MeasureTest::TearDown();
+  }
+  // The requests the simulator saw, for a failure's message.
+  std::string Requests() const {
+    std::string out;
+    for (const auto& r : sim_.Requests()) out += "[" + r + "]";
+    return out;
+  }
+  void SetSearchMode(int mode) {
+    T2SearchRecord search = t2_.CurrentProfile().search;
+    search.mode = mode;
+    t2_.SetSearchParameters(search);
+  }
+  TSObservation Measure(double targetHeight) {
+    TSObservation obs{};
+    EXPECT_EQ(t2_.Measure(obs, 1), 1) << t2_.LastMeasureError();
+    obs.TargetHeight = targetHeight;
+    return obs;
+  }
+  tw::testing::PseudoTerminal pty_;
+  tw::testing::LineInstrumentSimulator sim_{pty_, tw::testing::LineInstrumentSimulator::Family::Robotic};
+  T2 t2_;
+  T2InstrumentSeam real_{&t2_};
+};
+
+}  // namespace mt
