@@ -80,9 +80,10 @@ TEST_F(ThalesLink, ConnectAndTheFourPolls) {
 TEST_F(ThalesLink, DataRepliesAnswerOnlyTheirOwnQuery) {
   ASSERT_EQ(Connect(), 1);
   script.SetReply("$PASHS,ELM,15",
-                  Nmea("PASHR,POS,2,09,101531.00,4731.0000,S,00830.0000,E,512.3,,90.0,10.0,0.0,1.5,0.8,1.2,,"));
+                  Nmea("PASHR,POS,2,09,101531.00,4731.0000,S,00830.0000,E,512.3,,90.0,10.0,0.0,1.5,0.8,1.2,,", true));
   EXPECT_EQ(driver->SetElevationMask(15), 0);
-  script.SetReply("$PASHQ,RID", Nmea("GPGGA,101530.00,4730.0000,N,00830.0000,E,4,12,0.8,500.0,M,12.3,M,1.0,0024"));
+  script.SetReply("$PASHQ,RID",
+                  Nmea("GPGGA,101530.00,4730.0000,N,00830.0000,E,4,12,0.8,500.0,M,12.3,M,1.0,0024", true));
   EXPECT_EQ(driver->RequestHardwareInfo(), 0);
   // Its own query still answers.
   EXPECT_EQ(driver->RequestSatelliteInfo(), 1);
