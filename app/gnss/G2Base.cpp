@@ -192,6 +192,13 @@ int G2Base::PendingCommand(char* out, int size) {
   return n;
 }
 
+void G2Base::SetPendingCommand(const char* bytes, int length) {
+  std::lock_guard<std::mutex> lock(m_replyLock);
+  std::memset(m_LastCommand, 0, sizeof m_LastCommand);
+  m_LastCommandLength = bytes && length > 0 ? std::min(length, kCommandSize - 1) : 0;
+  if (m_LastCommandLength > 0) std::memcpy(m_LastCommand, bytes, static_cast<size_t>(m_LastCommandLength));
+}
+
 // --- Commands --------------------------------------------------------------------------------------
 
 int G2Base::SendData(const char* bytes, int length) {

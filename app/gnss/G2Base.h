@@ -290,6 +290,9 @@ class G2Base {
   virtual int ParseRadio(const char* bytes, int length) { return ParseRadioText(bytes, length); }
   // The host units' '^' replies (mode 2) and '$' replies (mode 3); G2DevicePackets.cpp.
   virtual int ParseDevicePacket(int mode, const char* bytes, int length);
+  // Takes bytes as the command waiting for its reply without sending them, as when a recorded
+  // exchange is played to the parsers; none (or length 0) clears it.
+  void SetPendingCommand(const char* bytes, int length);
   // The port's inactivity watch: the port takes the setting, the driver remembers it.
   void SetPortWatch(int on, int seconds);
   G2Host& Host();

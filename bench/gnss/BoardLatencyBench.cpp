@@ -1,6 +1,7 @@
-// Byte to user interface for the binary streams: GSOF reports (a data-collector receiver) and
-// position blocks (a bracket-protocol receiver) played into a pseudo-terminal at 20 Hz; the time
-// from the start of an epoch's write to the map's live-position call, through port, driver and
+// Byte to user interface for the receivers' own streams: GSOF reports (a data-collector
+// receiver), position blocks (a bracket-protocol receiver) and binary BESTPOS logs (a NovAtel
+// board) played into a pseudo-terminal at 20 Hz, and GRIL NAVPOS records at 10 Hz; the time from
+// the start of an epoch's write to the map's live-position call, through port, driver and
 // manager, and the process's CPU (the simulator's thread included).
 //   bench_gnss_board_latency [seconds]
 #include <sys/resource.h>
@@ -19,11 +20,15 @@
 #include "app/gnss/G2.h"
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/GrilScript.h"
 #include "testing/gnss/NavcomScript.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NovatelScript.h"
+#include "testing/gnss/NovatelText.h"
 
 namespace {
 using namespace tw::testing;
+namespace nv = tw::testing::novatel;
 long long NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -48,6 +53,14 @@ class Services : public G2Services {
 };
 constexpr int kEpochs = 200;
 double Latitude(int i) { return 47.0 + i * 1e-5; }
+// GRIL's latitude text: degrees, minutes and seconds to six decimals.
+std::string GrilLatitude(double lat) {
+  const int d = static_cast<int>(lat), m = static_cast<int>((lat - d) * 60.0);
+  const double sec = (lat - d - m / 60.0) * 3600.0;
+  char text[48];
+  std::snprintf(text, sizeof text, "N%02dd%02dm%09.6fs", d, m, sec);
+  return text;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,11 +70,22 @@ int main(int argc, char** argv) {
   struct Kind {
     const char* name;
     int code;
-  } kinds[] = {{"GSOF reports", 0x8000001}, {"position blocks", 0x20000001}};
+    int periodMs;
+  } kinds[] = {{"GSOF reports", 0x8000001, 50},
+               {"position blocks", 0x20000001, 50},
+               {"NovAtel BESTPOSB", 0x800004, 50},
+               {"GRIL NAVPOS", 0x80004, 100}};
   for (const auto& kind : kinds) {
     std::vector<std::string> script;
     for (int i = 0; i < kEpochs; ++i) {
-      if (kind.code == 0x8000001) {
+      if (kind.code == 0x800004) {
+        script.push_back(nv::Binary(42, nv::BestPosBody(0, 50, Latitude(i), 8.0, 500.0, 0.01f, 0.01f, 0.02f, 1, 10),
+                                    2230, 345600000u + 50u * i));
+      } else if (kind.code == 0x80004) {
+        script.push_back(GrilRecord("NP0A0,NAVPOS,x,123456.00,0,R,{8,4},x," + GrilLatitude(Latitude(i)) +
+                                    ",E008d00m00.000000s,500.000,x,x,0.9,1.2,0.011,0.025,0.0,x,0.0,x,x,x,x,x,1.5") +
+                         "\r\n");
+      } else if (kind.code == 0x8000001) {
         std::string r = GsofRecord(1, BeU32(302400000u + 50u * i) + BeU16(2150) + std::string("\x0C\x01\x07", 3));
         r += GsofRecord(9, BeF32(1.5f) + BeF32(0.9f) + BeF32(1.2f) + BeF32(1.0f));
         std::string sats(1, 12);
@@ -82,7 +106,11 @@ int main(int argc, char** argv) {
     sim.MapTo(L"COM48:");
     BoardScript board;
     NavcomScript navcom;
-    sim.SetChunkResponder(kind.code == 0x8000001 ? board.ChunkResponder() : navcom.ChunkResponder());
+    NovatelScript novatel;
+    GrilScript gril;
+    if (kind.code == 0x800004) sim.SetResponder(novatel.Responder());
+    else if (kind.code == 0x80004) sim.SetResponder(gril.Responder());
+    else sim.SetChunkResponder(kind.code == 0x8000001 ? board.ChunkResponder() : navcom.ChunkResponder());
     Services services;
     G2 g2;
     g2.SetServices(&services);
@@ -99,7 +127,7 @@ int main(int argc, char** argv) {
       std::lock_guard<std::mutex> g(lock);
       sentAt[index].push_back(ns);
     });
-    sim.SetScript(script, 50);
+    sim.SetScript(script, kind.periodMs);
     const double cpu0 = CpuSeconds();
     const long long t0 = NowNs();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -124,9 +152,10 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf(
-        "%s at 20 Hz, %d s: %zu fixes, latency median %.2f ms, p99 %.2f ms, max %.2f ms; CPU %.2f%% of a "
+        "%s at %d Hz, %d s: %zu fixes, latency median %.2f ms, p99 %.2f ms, max %.2f ms; CPU %.2f%% of a "
         "core (simulator included)\n",
-        kind.name, seconds, ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(), cpu * 100.0);
+        kind.name, 1000 / kind.periodMs, seconds, ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(),
+        cpu * 100.0);
   }
   return 0;
 }

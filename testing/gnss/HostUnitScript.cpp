@@ -62,6 +62,7 @@ std::function<std::string(const std::string&)> HostUnitScript::Responder() {
 
 std::string HostUnitScript::Answer(const Packet& p) {
   if (silent_.count(p.code)) return {};
+  if (auto raw = rawReplies_.find(p.code); raw != rawReplies_.end()) return raw->second;
   if (p.code == 11) {
     std::string text = p.payload;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -88,6 +89,10 @@ void HostUnitScript::SetReplyPayload(int code, const std::string& payload) {
 void HostUnitScript::Silent(int code) {
   std::lock_guard<std::mutex> g(lock_);
   silent_[code] = true;
+}
+void HostUnitScript::SetRawReply(int code, const std::string& bytes) {
+  std::lock_guard<std::mutex> g(lock_);
+  rawReplies_[code] = bytes;
 }
 void HostUnitScript::SetModemReply(int code, const std::string& text) {
   std::lock_guard<std::mutex> g(lock_);

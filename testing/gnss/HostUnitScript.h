@@ -27,6 +27,9 @@ class HostUnitScript {
   // when the code is in Silent.
   void SetReplyPayload(int code, const std::string& payload);
   void Silent(int code);
+  // The bytes a code is answered with instead of its own reply (another code's packet, a
+  // damaged one).
+  void SetRawReply(int code, const std::string& bytes);
   // The text a '$' packet of a code is answered with instead of its echo.
   void SetModemReply(int code, const std::string& text);
   // Bytes sent before a '$' packet's echo.
@@ -48,6 +51,7 @@ class HostUnitScript {
   std::function<std::string(const std::string&)> board_;
   std::map<int, std::string> replies_;
   std::map<int, bool> silent_;
+  std::map<int, std::string> rawReplies_;
   std::string garbage_;
   std::map<int, std::string> modemReplies_;
   std::string sourcetable_;

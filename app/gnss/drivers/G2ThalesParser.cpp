@@ -286,5 +286,26 @@ int G2Thales::ParseData(const char* bytes, int length) {
     result = 1;
   }
   (void)v;
+  // A data reply answers only its own query: a poll's late answer, or a sentence the receiver
+  // streams, never completes a setting or another query that waits.
+  if (result == 1) {
+    const char* query = nullptr;
+    if (reply) {
+      static const struct {
+        const wchar_t* kind;
+        const char* query;
+      } kQueries[] = {{L"POS", "$PASHQ,POS"}, {L"VEC", "$PASHQ,VEC"}, {L"SAT", "$PASHQ,SAT"},
+                      {L"PWR", "$PASHQ,PWR"}, {L"RID", "$PASHQ,RID"}, {L"OPTION", "$PASHQ,OPTION"},
+                      {L"RDP", "$PASHQ,RDP"}, {L"CPD", "$PASHQ,CPD"}, {L"REC", "$PASHQ,REC"},
+                      {L"FLS", "$PASHQ,FLS"}};
+      for (const auto& q : kQueries)
+        if (kind == q.kind) query = q.query;
+    } else if (f1 == L"$GPGST" || f1 == L"$GLGST" || f1 == L"$GNGST") {
+      query = "$PASHQ,GST";
+    } else if (f1 == L"$GPGGA") {
+      query = "$PASHQ,GGA";
+    }
+    if (query && !pendingHas(query)) result = 0;
+  }
   return result;
 }

@@ -119,4 +119,72 @@ TEST_F(DevicePacketLink, RelayedSourcetableAndModemEchoes) {
   EXPECT_EQ(driver.m_ParseMode.load(), 0);
 }
 
+// A reply of another code, a text too long for its field, a battery reply without its two
+// bytes and a code-50 packet of the wrong length answer nothing: the sender times out, nothing
+// is stored, and the modes come back.
+TEST_F(DevicePacketLink, RepliesThatAreNoRepliesLeaveTheRecordAlone) {
+  const struct {
+    int code;
+    std::string bytes;
+  } cases[] = {
+      {2, CaretPacket(1, "OTHER-UNIT")},
+      {2, CaretPacket(2, std::string(250, 'A'))},
+      {5, CaretPacket(5, std::string(1, '\x03'))},
+      {50, CaretPacket(50, std::string(2, '\0'))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    unit.SetRawReply(c.code, c.bytes);
+    EXPECT_EQ(driver.SendDevicePacket(c.code, nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(port.GetReadMode(), 128);
+    EXPECT_EQ(driver.m_ParseMode.load(), 0);
+  }
+  driver.PublishData(0, 0);
+  const G2Data d = Latest();
+  EXPECT_TRUE(d.Hardware.InfoText[0].IsEmpty());
+  EXPECT_TRUE(d.Hardware.InfoText[1].IsEmpty());
+  EXPECT_TRUE(d.Hardware.PowerText[0].IsEmpty());
+}
+
+// The radio inside a host unit: read by packet 66 (a channel radio and a frequency radio),
+// programmed by packets 67 and 68 from the record.
+TEST_F(DevicePacketLink, HostUnitRadiosReadAndProgrammed) {
+  unit.SetReplyPayload(66, std::string("\x02\x04\x03", 3));
+  G2RadioInfo info;
+  EXPECT_EQ(driver.QueryRadio(0x10000, nullptr, &info), 1);
+  EXPECT_EQ(info.channelCount, 16);
+  EXPECT_EQ(info.channels[15].label, L"15");
+  EXPECT_EQ(info.protocol, 4);
+  EXPECT_EQ(info.currentChannel, 3);
+
+  info.currentChannel = 5;
+  unit.SetReplyPayload(67, std::string(1, '\0'));
+  EXPECT_EQ(driver.ConfigureRadio(0x10000, nullptr, 0, 0, 0, 0, &info), 1);
+  EXPECT_EQ(unit.Packets().back().code, 67);
+  EXPECT_EQ(unit.Packets().back().payload, std::string(1, '\x05'));
+  unit.SetReplyPayload(67, std::string(1, '\x01'));  // the unit refuses
+  EXPECT_EQ(driver.ConfigureRadio(0x10000, nullptr, 0, 0, 0, 0, &info), 0);
+  const size_t sent = unit.Packets().size();
+  info.currentChannel = 16;  // no channel of the unit: nothing is sent
+  EXPECT_EQ(driver.ConfigureRadio(0x10000, nullptr, 0, 0, 0, 0, &info), 0);
+  EXPECT_EQ(unit.Packets().size(), sent);
+
+  // 435 MHz is 0x01B3.
+  unit.SetReplyPayload(66, std::string("\x20\x02\x00\x00\x01\xB3", 6));
+  G2RadioInfo wide;
+  EXPECT_EQ(driver.QueryRadio(0x20000, nullptr, &wide), 1);
+  EXPECT_DOUBLE_EQ(wide.frequency, 435000000.0);
+  EXPECT_EQ(wide.protocol, 2);
+  unit.SetReplyPayload(68, std::string("\x01\x01", 2));
+  EXPECT_EQ(driver.ConfigureRadio(0x20000, nullptr, 0, 0, 0, 0, &wide), 1);
+  EXPECT_EQ(unit.Packets().back().payload, std::string("\xD2\x00\x00\x01\xB3", 5));
+  wide.frequency = 0;
+  EXPECT_EQ(driver.ConfigureRadio(0x20000, nullptr, 0, 0, 0, 0, &wide), 0);
+  // Any other first byte is no radio the table knows.
+  unit.SetReplyPayload(66, std::string("\x05\x02\x03", 3));
+  EXPECT_EQ(driver.QueryRadio(0x10000, nullptr, &info), 0);
+  EXPECT_EQ(port.GetReadMode(), 128);
+  EXPECT_EQ(driver.m_ParseMode.load(), 0);
+}
+
 }  // namespace

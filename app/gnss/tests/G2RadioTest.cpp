@@ -250,6 +250,26 @@ TEST_F(RadioLink, LinkRadioStepsChannelsWhenMapIsRefused) {
   ExpectModesBack();
 }
 
+// The receiver's frequency-hopping modem: programmed from the arguments alone (two percent
+// signs reach it), every answer must begin with "OK", channels 1 to 5 only.
+TEST_F(RadioLink, HoppingModemProgrammedFromTheArguments) {
+  bool refuseAto = false;
+  TextRadio([&](const std::string& c) -> std::string { return c == "ato" && refuseAto ? "ERROR\n" : "OK\n"; });
+  EXPECT_EQ(driver.ConfigureRadio(256, nullptr, 1, 3, 0, 0, nullptr), 1);
+  EXPECT_EQ(CommandsUpTo("ato"),
+            (std::vector<std::string>{"+++", "%%set,modem/fh/type,1", "%%set,modem/fh/base,3", "ato"}));
+  {
+    std::lock_guard<std::mutex> g(lock);
+    commands.clear();
+  }
+  EXPECT_EQ(driver.ConfigureRadio(256, nullptr, 2, 6, 0, 0, nullptr), 0);
+  EXPECT_TRUE(Commands().empty());
+  refuseAto = true;
+  EXPECT_EQ(driver.ConfigureRadio(256, nullptr, 2, 5, 0, 0, nullptr), 0);
+  EXPECT_EQ(CommandsUpTo("ato").at(1), "%%set,modem/fh/type,2");
+  ExpectModesBack();
+}
+
 TEST(RadioInfo, CopyAndReset) {
   G2RadioInfo a, b;
   a.AddChannel(L"5", 433.0e6);

@@ -75,6 +75,20 @@ TEST_F(ThalesLink, ConnectAndTheFourPolls) {
   EXPECT_EQ(driver->SetDynamics(1, 0), 0);
 }
 
+// A position where a setting's acknowledgement belongs, or a GGA where the identity belongs,
+// completes nothing: the command fails, and the position still reaches the record.
+TEST_F(ThalesLink, DataRepliesAnswerOnlyTheirOwnQuery) {
+  ASSERT_EQ(Connect(), 1);
+  script.SetReply("$PASHS,ELM,15",
+                  Nmea("PASHR,POS,2,09,101531.00,4731.0000,S,00830.0000,E,512.3,,90.0,10.0,0.0,1.5,0.8,1.2,,", true));
+  EXPECT_EQ(driver->SetElevationMask(15), 0);
+  script.SetReply("$PASHQ,RID",
+                  Nmea("GPGGA,101530.00,4730.0000,N,00830.0000,E,4,12,0.8,500.0,M,12.3,M,1.0,0024", true));
+  EXPECT_EQ(driver->RequestHardwareInfo(), 0);
+  // Its own query still answers.
+  EXPECT_EQ(driver->RequestSatelliteInfo(), 1);
+}
+
 TEST_F(ThalesLink, PortARadioAndBase) {
   structProfileG2& p = config.Profile();
   ASSERT_EQ(Connect(), 1);
@@ -290,7 +304,7 @@ TEST(ThalesParser, RepliesAndRecordedStreams) {
     if (gga.empty() || line.find("\"class\":\"TPV\"") == std::string::npos || !std::regex_search(line, m, tpv))
       continue;
     G2Thales g(&config, nullptr);
-    ASSERT_EQ(g.ParseData(gga.c_str(), static_cast<int>(gga.size())), 1);
+    g.ParseData(gga.c_str(), static_cast<int>(gga.size()));
     EXPECT_NEAR(g.m_WorkingData.Position.Latitude, std::stod(m[1]), 2e-6) << gga;
     EXPECT_NEAR(g.m_WorkingData.Position.Longitude, std::stod(m[2]), 2e-6) << gga;
     EXPECT_NEAR(g.m_WorkingData.Position.Height, std::stod(m[3]), 1e-3) << gga;
