@@ -10,6 +10,8 @@ demo="$build/app/totalstation/tw_instrument_demo"
 mkdir -p "$out"
 "$here/testing/screenshot.sh" "$demo" "$out/bar_portrait.png" 480x640 6000 portrait bar
 "$here/testing/screenshot.sh" "$demo" "$out/bar_landscape.png" 640x480 6000 landscape bar
+"$here/testing/screenshot.sh" "$demo" "$out/gnss_bar_landscape.png" 640x480 6000 landscape gnss
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/gnss_bar_portrait_wm.png" 480x640 6000 portrait gnss
 "$here/testing/screenshot.sh" "$demo" "$out/level_tilted.png" 480x640 6000 portrait level tilted
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/level_flat_wm.png" 640x480 6000 landscape level flat
 "$here/testing/screenshot.sh" "$demo" "$out/foif_portrait.png" 480x640 6000 portrait foif
