@@ -1,6 +1,8 @@
 // Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
 // a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
-//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|gnss|level|foif|scan|config] [tilted|flat]
+//   tw_instrument_demo [milliseconds] [portrait|landscape]
+//                      [bar|gnss|level|foif|scan|config|edm|make|radio|search|tolerance|joystick|angle]
+//                      [tilted|flat]
 
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +123,27 @@ int main(int argc, char** argv) {
     });
     RunConfigurationMenu(t2, landscape ? 1 : 0);
     frame->KillTimer(0x7C10);
+  } else if (page == "edm") {
+    Timed<CT2CfgEDMDlg> edm(t2, landscape ? 1 : 0, frame);
+    edm.DoModal();
+  } else if (page == "make") {
+    Timed<CT2CfgMakeDlg> make(t2, landscape ? 1 : 0, frame);
+    make.DoModal();
+  } else if (page == "radio") {
+    Timed<CT2CfgRadioDlg> radio(t2, frame);
+    radio.DoModal();
+  } else if (page == "search") {
+    Timed<CT2CfgSearchDlg> search(t2, landscape ? 1 : 0, frame);
+    search.DoModal();
+  } else if (page == "tolerance") {
+    Timed<CT2CfgToleranceDlg> tolerance(t2, frame);
+    tolerance.DoModal();
+  } else if (page == "joystick") {
+    Timed<CT2JoystickDlg> joystick(t2, frame);
+    joystick.DoModal();
+  } else if (page == "angle") {
+    Timed<CT2SetAngleDlg> angle(t2, frame);
+    angle.DoModal();
   } else if (page == "scan") {
     Timed<CT2ScanDlg> scan(t2, barHost, landscape ? 1 : 0, frame);
     scan.DoModal();

@@ -18,3 +18,7 @@ TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/level_flat_wm.png" 640
 "$here/testing/screenshot.sh" "$demo" "$out/scan_portrait.png" 480x640 6000 portrait scan
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/scan_landscape_wm.png" 640x480 6000 landscape scan
 "$here/testing/screenshot.sh" "$demo" "$out/configuration_portrait.png" 480x640 6000 portrait config
+for page in edm make radio search tolerance joystick angle; do
+  "$here/testing/screenshot.sh" "$demo" "$out/${page}_portrait.png" 480x640 6000 portrait "$page"
+done
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/edm_landscape_wm.png" 640x480 6000 landscape edm
