@@ -93,6 +93,11 @@ class InstrumentBarWindow : public ShellTest {
     if (frame_->GetSafeHwnd()) frame_->DestroyWindow();
     ShellTest::TearDown();
   }
+  // Docks the bar in the frame with the buttons of an instrument type.
+  void Dock(CT2DialogBar& bar, int type) {
+    ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
+    bar.RebuildButtons(type);
+  }
   CMainFrame* frame_ = nullptr;
 };
 
@@ -101,8 +106,7 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   ASSERT_EQ(link.t2.Connect(), 1);
   StoringHost host;
   CT2DialogBar bar(link.t2, host, 2);
-  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
-  bar.RebuildButtons(2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
   // No station: mode 31, the measure button disabled; every button of a searching model.
   EXPECT_EQ(bar.Core().MeasureMode(), 31);
   ASSERT_NE(bar.Button(CT2DialogBar::kMeasure), nullptr);
@@ -146,8 +150,7 @@ TEST_F(InstrumentBarWindow, SearchTapsAndTargetHeight) {
   ASSERT_EQ(link.t2.Connect(), 1);
   HeightHost host(link.t2);
   TapBar bar(link.t2, host, 2);
-  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
-  bar.RebuildButtons(2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
   ASSERT_TRUE(ReportLock(link, 5));
   link.sim.ClearRequests();
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
@@ -177,8 +180,7 @@ TEST_F(InstrumentBarWindow, AnotherModelConnectedRebuildsTheButtons) {
   StoringHost host;
   link.t2.SelectModel(0x40004);  // KZR Basic: no search
   CT2DialogBar bar(link.t2, host, 2);
-  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
-  bar.RebuildButtons(2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
   EXPECT_EQ(bar.Button(CT2DialogBar::kSearch), nullptr);
   link.t2.SelectModel(0x40001);
   ASSERT_EQ(link.t2.Connect(), 1);
@@ -204,8 +206,7 @@ TEST_F(InstrumentBarWindow, SearchDoubleAndSingleTaps) {
   ASSERT_EQ(link.t2.Connect(), 1);
   SearchHost host;
   CT2DialogBar bar(link.t2, host, 2);
-  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
-  bar.RebuildButtons(2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
   ASSERT_TRUE(ReportLock(link, 5));
   bar.UpdateButtons();
   host.sounds.clear();
