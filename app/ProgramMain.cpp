@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/gnss/G2.h"
+#include "app/gnss/G2Host.h"
 #include "app/gnss/G2ShellServices.h"
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSConfigBridge.h"
@@ -48,10 +49,12 @@
 #include "app/cogo/LtServices.h"
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
+#include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StakeSurveyStation.h"
 #include "app/stakeout/StkManager.h"
 #include "app/totalstation/GPSSerial.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2Program.h"
 #include "tools/calc/SurveyState.h"
 #include "tools/model/CgPoint.h"
@@ -379,9 +382,30 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
 std::function<void(const gnssui::MeasureNeighbours::PickedPoint*)> CProgramMeasureNeighbours::s_pickDone;
 CProgramMeasureNeighbours measureNeighbours;
 
+// The instrument bar's side of the program's total-station services (none before start-up).
+CT2ProgramServices* ProgramTotalStation() {
+  return dynamic_cast<CT2ProgramServices*>(&theApp.GetTotalStationServices());
+}
+// The program's instrument bar once its window exists (user-interface thread).
+CT2DialogBar* ProgramInstrumentBar() {
+  CT2ProgramServices* ts = ProgramTotalStation();
+  CT2DialogBar* bar = ts ? ts->InstrumentBar() : nullptr;
+  return bar && bar->GetSafeHwnd() ? bar : nullptr;
+}
+
 // The configuration dialogs the GNSS manager's task menu opens.
 class CProgramG2Services : public G2Services {
  public:
+  // The manager's prompts, bar rebuilds and follow state reach the instrument bar.
+  void ShowToolbarMessage(const CString& title, const CString& text, int flag) override {
+    if (CT2ProgramServices* ts = ProgramTotalStation()) ts->ShowBarMessage(title, text, flag);
+  }
+  void RebuildToolbarButtons() override {
+    if (CT2DialogBar* bar = ProgramInstrumentBar()) bar->RebuildButtons(static_cast<int>(theApp.GetInstType()));
+  }
+  void CheckPositionButton(int checked) override {
+    if (CT2DialogBar* bar = ProgramInstrumentBar()) bar->CheckFollowButton(checked);
+  }
   void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
@@ -486,6 +510,7 @@ class CProgramMeasureStake : public tw::measure::StakeOutSeam {
   explicit CProgramMeasureStake(StkManager& stakeout) : stakeout_(stakeout) {}
   void StakeObservation(const TSObservation& obs) override { stakeout_.OnObservation(obs); }
   void LivePosition(double n, double e, double z) override { stakeout_.UpdateNavigation(n, e, z); }
+  void EndNavigation() override { stakeout_.Bar().EndNavigation(); }
 
  private:
   StkManager& stakeout_;
@@ -494,6 +519,26 @@ class CProgramMeasureCogo : public tw::measure::CogoSeam {
  public:
   bool Transform(double& northing, double& easting, double& elevation) override {
     return cogo_transform(easting, northing, elevation);
+  }
+};
+
+// The instrument bar's GNSS buttons on the GNSS manager.
+class CProgramBarGnss : public T2GnssSide {
+ public:
+  int IsConnected() override { return TheG2().IsConnected(); }
+  int HasPositionFix() override { return TheG2().HasPositionFix(); }
+  int IsMeasuring() override { return TheG2().m_Recording.load(); }
+  CString SatelliteCountText() override { return TheG2().GetSatelliteCountText(); }
+  CString DopText() override { return TheG2().GetDopText(); }
+  CString CurrentSolutionText() override { return TheG2().GetCurrentSolutionText(); }
+  void ShowTaskMenu() override { TheG2().ShowTaskMenu(); }
+  void NextDopDisplay() override { TheG2().NextDopDisplay(); }
+  void OnFollowPosition() override { TheG2().OnFollowPosition(); }
+  void Measure(int measureMode) override { TheG2().Measure(measureMode); }
+  void ShowSkyPlot() override { theApp.GetGnssServices().ShowSkyPlot(); }
+  void ChooseCoordinateSystem() override {
+    CGeoSelectDlg dialog;
+    dialog.DoModal(0);
   }
 };
 
@@ -557,6 +602,11 @@ int RunFieldProgram(int argc, char** argv) {
                                      }});
   // The total-station object and its profiles in the program settings.
   theApp.SetTotalStationServices(std::make_unique<CT2ProgramServices>(theApp));
+  // The bar's GNSS buttons and the manager's refresh posts.
+  static CProgramBarGnss barGnss;
+  ProgramTotalStation()->SetGnssSide(&barGnss);
+  ProgramTotalStation()->SetBarListener(
+      [](CT2DialogBar* bar) { SetG2ToolbarWindow(bar ? bar->GetSafeHwnd() : nullptr); });
   // The coordinate database and the point pick of the main frame.
   theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
   // The map: the map window's view, the map's host and the job's markers. It lives until the

@@ -604,6 +604,10 @@ class ProgramInstrumentBar : public InstrumentBarSeam {
       b->UpdateButtons();
     }
   }
+  int IsMapFollow() override {
+    CT2DialogBar* b = Bar();
+    return b ? b->IsMapFollow() : 0;
+  }
   void ReturnToPersistentMode() override {
     if (CT2DialogBar* b = Bar()) {
       b->RestoreMeasureMode();
@@ -717,6 +721,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     return m_.StartMode(mode) == 1;
   }
   int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
+  void ModeOption(int mode, int textId) override { m_.ModeOption(mode, textId); }
   bool DistanceOffsetShot(TSObservation& obs) override { return m_.DistanceOffsetShot(obs) == 1; }
   bool ManualDistance(double* distance, int* type) override {
     CManualDistanceDlg dlg;

@@ -350,6 +350,8 @@ class StakeOutSeam {
   virtual void LivePosition(double northing, double easting, double elevation) {
     (void)northing, (void)easting, (void)elevation;
   }
+  // The stake bar's navigation ended (the instrument bar left the stake-out mode).
+  virtual void EndNavigation() {}
 };
 
 // The COGO tools: the job's local transformation.

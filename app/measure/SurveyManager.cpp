@@ -1,8 +1,10 @@
 #include "app/measure/SurveyManager.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 
 #include "app/measure/LineDlgs.h"
 #include "app/measure/MeasureCalc.h"
@@ -198,6 +200,43 @@ int SurveyManager::MeasureInMode(int mode, TSObservation& obs) {
       return 1;
     default: return 0;
   }
+}
+
+int SurveyManager::ModeOption(int mode, int textId) {
+  OnUiThread();
+  Seams& s = GetSeams();
+  struct Choice {
+    int mode, textId;
+  };
+  static constexpr Choice kChoices[] = {{3, 28360},  {4, 28356},  {5, 28363},  {6, 28363},  {11, 28363}, {12, 28363},
+                                        {13, 28363}, {14, 28363}, {17, 28403}, {18, 28385}, {19, 28388}, {21, 28391},
+                                        {22, 28395}, {23, 28398}, {24, 28401}, {28, 28329}};
+  const bool known = std::any_of(std::begin(kChoices), std::end(kChoices),
+                                 [&](const Choice& c) { return c.mode == mode && c.textId == textId; });
+  if (!known) return 0;
+  switch (mode) {
+    case 3: MultiSet(3); break;
+    case 4: s.frame->ActivateResectionTool(0); break;
+    case 5: AngleOffsetShot(nullptr); break;
+    case 6: RemoteHeightShot(nullptr); break;
+    case 11: LineIntersectionShot(nullptr); break;
+    case 12: LineAngOffsetShot(nullptr); break;
+    case 13: LineDistOffsetShot(nullptr); break;
+    case 14: PerpPointShot(nullptr, nullptr); break;
+    case 17: s.stake->EndNavigation(); break;
+    case 18: StationSetup(3); break;
+    case 19: RunOccupyRoom(); break;
+    case 21: ShootBenchmark(nullptr); break;
+    case 22: CheckBacksight(nullptr); break;
+    case 23: CheckShot(nullptr); break;
+    case 24: MoveInstrument(0); break;
+    case 28:
+      s.map->SetMessage(CString());
+      s.frame->ShowMeasureToolbar(1);
+      break;
+    default: return 0;
+  }
+  return 1;
 }
 
 // --- next point ID -------------------------------------------------------------------------------------

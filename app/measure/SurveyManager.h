@@ -75,6 +75,11 @@ class SurveyManager {
   int StartMode(int mode);
   // An observation measured in the mode; 1 when it was used.
   int MeasureInMode(int mode, TSObservation& obs);
+  // A choice of the bar's options menu for a mode, by its text id: the next multi-set step,
+  // the resection tool ended, the mode's dialog asked again without an observation, the setup
+  // cancelled, the move ended, the stake-out navigation ended, the reference line left. 1 when
+  // the choice belongs to the mode.
+  int ModeOption(int mode, int textId);
 
   // --- next point ID -------------------------------------------------------------------------------
   void SetNextPointId(const wchar_t* name, int noRefresh);

@@ -10,6 +10,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MapTools.h"
 #include "app/shell/Prompt.h"
+#include "app/shell/TotalStationServices.h"
 #include "platform/system/DevicePath.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
@@ -313,6 +314,7 @@ void CLindquayDoc::SetupRawFile() {
   CLindquayApp* app = GetLindquayApp();
   if (!app || m_strRawFile.IsEmpty()) return;
   app->GetJobServices().OpenRawFile(m_strRawFile, m_nRawEncrypt);
+  app->GetTotalStationServices().RebuildInstrumentBar();
 }
 
 BOOL CLindquayDoc::CreateJob(const CString& path) {

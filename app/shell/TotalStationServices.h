@@ -52,4 +52,6 @@ class CTotalStationServices {
     (void)uiMode;
     return 0;
   }
+  // The bar's buttons made again for the instrument in use (a job's raw file was set up).
+  virtual void RebuildInstrumentBar() {}
 };

@@ -185,6 +185,16 @@ Layout TotalStationLayout(int W, int H, bool hasSearch, bool hasEdm, bool landsc
   return l;
 }
 
+GnssLayout GnssButtonsLayout(int W, int H) {
+  GnssLayout l;
+  l.follow = {1, 1, W / 2 - 1, 32};
+  l.tasks = {W / 2 + 1, 1, W - W / 2 - 2, 32};
+  l.dop = {1, 34, W - 2, 32};
+  l.satellites = {1, 67, W - 2, 32};
+  l.measure = {1, 100, W - 2, H - 101 > 0 ? H - 101 : 0};
+  return l;
+}
+
 bool LockIcon(int searching, int lockState, int* icon, int* sound) {
   const int state = searching ? 2 : lockState;
   switch (state) {

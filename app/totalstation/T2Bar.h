@@ -105,6 +105,12 @@ struct Layout {
 };
 // The total-station column of width W and height H.
 Layout TotalStationLayout(int W, int H, bool hasSearch, bool hasEdm, bool landscape);
+struct GnssLayout {
+  Rect follow, tasks, dop, satellites, measure;
+};
+// The GNSS column: follow and tasks side by side, DOP and satellites below, the measure button
+// down to the bottom.
+GnssLayout GnssButtonsLayout(int W, int H);
 
 // The lock icon (2970 unlocked, 2971 locked, 2972 searching) and its sound (3, 1, 5); false for
 // another lock state (the icon stays).

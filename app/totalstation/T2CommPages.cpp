@@ -95,9 +95,14 @@ bool CT2CfgMakeDlg::IsControllerRadio(int port) {
   return radio != 0 && port == radio && ControllerModel() != 5;
 }
 
+uint32_t CT2CfgMakeDlg::CurrentModelCode() const {
+  const uint32_t code = m_t2.CurrentProfile().modelCode;
+  return code != 0 ? code : m_t2.ModelCode();
+}
+
 void CT2CfgMakeDlg::Fill() {
   const structProfileT2 p = m_t2.CurrentProfile();
-  const uint32_t code = p.modelCode != 0 ? p.modelCode : m_t2.ModelCode();
+  const uint32_t code = CurrentModelCode();
   const uint32_t makeBit = code & 0xFFFF0000u;
 
   m_make.ResetContent();
@@ -174,9 +179,16 @@ void CT2CfgMakeDlg::Fill() {
   SetDlgItemText(kBluetoothText2, bt2 ? DeviceText(two) : CString());
 }
 
+// A combo also reports the entry it already shows (a list of one entry reports it when the page
+// fills it): only a real change reaches the profile and disconnects.
 void CT2CfgMakeDlg::EditPort(int index, const std::function<void(T2PortBlock&)>& edit) {
   structProfileT2 p = m_t2.CurrentProfile();
+  const T2PortBlock before = p.ports[index];
   edit(p.ports[index]);
+  const T2PortBlock& after = p.ports[index];
+  if (after.port == before.port && after.baud == before.baud && after.parity == before.parity &&
+      after.dataBits == before.dataBits && after.stopBits == before.stopBits)
+    return;
   m_t2.SetCurrentProfile(p);
   m_t2.Disconnect();
 }
@@ -185,6 +197,7 @@ void CT2CfgMakeDlg::EditPort(int index, const std::function<void(T2PortBlock&)>&
 // any other port the plain link (channel and addresses stay).
 void CT2CfgMakeDlg::PortChosen(int port) {
   structProfileT2 p = m_t2.CurrentProfile();
+  if (p.ports[0].port == port) return;
   p.ports[0].port = port;
   if (IsControllerRadio(port)) {
     p.ports[0].baud = 9600;
@@ -205,6 +218,7 @@ BOOL CT2CfgMakeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (id) {
       case kMake: {
         const uint32_t bit = static_cast<uint32_t>(ComboGetSelData(&m_make));
+        if (bit == (CurrentModelCode() & 0xFFFF0000u)) return TRUE;
         const uint32_t first = t2models::NextModelCode(bit);
         if (first == t2models::kNoModel) break;
         m_t2.SelectModel(first, 1);
@@ -214,6 +228,7 @@ BOOL CT2CfgMakeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kModel: {
         const uint32_t model =
             id == kModel ? static_cast<uint32_t>(ComboGetSelData(&m_model)) : m_t2.CurrentProfile().modelCode;
+        if (id == kModel && model == CurrentModelCode()) return TRUE;
         m_t2.SelectModel(model, 1);
         EditPort(1, [](T2PortBlock& b) { b.port = 0; });
         break;

@@ -1,6 +1,7 @@
 #include "app/totalstation/T2DialogBar.h"
 
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 #include "app/shell/MenuDlg.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2UiText.h"
@@ -14,14 +15,35 @@ UINT G2MessageId() {
   static const UINT id = RegisterWindowMessage(L"G2_Message");
   return id;
 }
-constexpr UINT kIds[7] = {CT2DialogBar::kMeasure,  CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
-                          CT2DialogBar::kSettings, CT2DialogBar::kEdm,  CT2DialogBar::kSearch};
+constexpr UINT kIds[CT2DialogBar::kButtonSlots] = {
+    CT2DialogBar::kMeasure,    CT2DialogBar::kMode, CT2DialogBar::kHeight, CT2DialogBar::kTracking,
+    CT2DialogBar::kSettings,   CT2DialogBar::kEdm,  CT2DialogBar::kSearch, CT2DialogBar::kTasks,
+    CT2DialogBar::kSatellites, CT2DialogBar::kDop,  CT2DialogBar::kFollow, CT2DialogBar::kGnssMeasure};
+// The slots of the GNSS set.
+constexpr int kTasksSlot = 7, kSatellitesSlot = 8, kDopSlot = 9, kFollowSlot = 10, kGnssMeasureSlot = 11;
+
+bool IsGnssType(int type) { return type == 4 || type == 16 || type == 32; }
+
+T2GnssSide& NoReceiver() {
+  static T2GnssSide none;
+  return none;
+}
 
 constexpr auto Text = &T2UiText;
 constexpr int kMetre = 1;
 constexpr UINT kDoubleTapMs = 500;  // the system's double-click time
 
 CRect ToRect(const t2bar::Rect& r) { return CRect(r.x, r.y, r.x + r.w, r.y + r.h); }
+
+void EnableButton(CBtn* b, bool on) {
+  if (b && b->GetSafeHwnd() && (b->IsWindowEnabled() != 0) != on) b->EnableWindow(on ? TRUE : FALSE);
+}
+void CheckButton(CBtn* b, bool on, int& sets) {
+  const int check = on ? BST_CHECKED : BST_UNCHECKED;
+  if (!b || !b->GetSafeHwnd() || b->GetCheck() == check) return;
+  b->SetCheck(check);
+  ++sets;
+}
 }  // namespace
 
 CT2DialogBar::CT2DialogBar(T2& t2, T2BarHost& host, int instrumentType)
@@ -30,7 +52,7 @@ CT2DialogBar::CT2DialogBar(T2& t2, T2BarHost& host, int instrumentType)
 CT2DialogBar::~CT2DialogBar() = default;
 
 CBtn* CT2DialogBar::Button(UINT id) const {
-  for (int i = 0; i < 7; ++i)
+  for (int i = 0; i < kButtonSlots; ++i)
     if (kIds[i] == id) return m_buttons[i].get();
   return nullptr;
 }
@@ -44,8 +66,29 @@ void CT2DialogBar::RebuildButtons(int instrumentType) {
   m_searching = 0;
   SetInitialized(1);
   m_core.ChooseModeForRebuild();
-  const T2Model m = m_t2.ModelCopy();
   const CRect none(0, 0, 10, 10);
+  if (IsGnssType(m_type)) {
+    // Tasks, satellites, DOP, follow, GNSS measure; the tasks and follow buttons keep the
+    // default font.
+    auto add = [&](int slot, int icon, int iconSize, const CString& hint, int check, int ownFont, int height,
+                   int bold) {
+      CBtn* b = CBtn::AddButton(this, kIds[slot], none, icon, icon, 0, hint, check, ownFont, height, bold, 0, iconSize);
+      m_buttons[slot].reset(b);
+    };
+    add(kTasksSlot, 2960, 24, Text(28314, L"Instrument"), 0, 0, 12, 0);
+    add(kSatellitesSlot, 421, 26, Text(28303, L"Satellites"), 0, 1, 16, 1);
+    add(kDopSlot, 0, 32, Text(28305, L"DOP"), 0, 1, 12, 1);
+    add(kFollowSlot, 422, 16, Text(28308, L"Follow position"), 1, 0, 12, 0);
+    add(kGnssMeasureSlot, 665, 32, Text(28309, L"Measure"), 1, 1, 12, 1);
+    if (CBtn* b = m_buttons[kSatellitesSlot].get()) b->SetWindowText(Text(28304, L"SV"));
+    if (CBtn* b = m_buttons[kDopSlot].get()) b->SetWindowText(Text(28306, L"DOP"));
+    m_layoutPending = 1;
+    Layout();
+    UpdateButtons();
+    return;
+  }
+  const T2Model m = m_t2.ModelCopy();
+  m_builtModel = m.code;
   auto add = [&](int slot, int icon, const CString& hint, int check) {
     CBtn* b = CBtn::AddButton(this, kIds[slot], none, icon, icon, 0, hint, check, 1, 12, 0, 0, 32);
     m_buttons[slot].reset(b);
@@ -67,6 +110,15 @@ void CT2DialogBar::Layout() {
   CRect client;
   GetClientRect(&client);
   if (!m_layoutPending || !GetInitialized() || client.Width() <= 0) return;
+  if (m_buttons[kTasksSlot]) {
+    const t2bar::GnssLayout g = t2bar::GnssButtonsLayout(client.Width(), client.Height());
+    const t2bar::Rect* rects[5] = {&g.tasks, &g.satellites, &g.dop, &g.follow, &g.measure};
+    for (int i = 0; i < 5; ++i)
+      if (CBtn* b = m_buttons[kTasksSlot + i].get(); b && b->GetSafeHwnd()) b->MoveWindow(ToRect(*rects[i]));
+    m_layoutPending = 0;
+    Invalidate();
+    return;
+  }
   const t2bar::Layout l =
       t2bar::TotalStationLayout(client.Width(), client.Height(), m_buttons[6] != nullptr, m_buttons[5] != nullptr, 1);
   const t2bar::Rect* rects[7] = {&l.measure, &l.mode, &l.height, &l.tracking, &l.settings, &l.edm, &l.search};
@@ -97,14 +149,13 @@ void CT2DialogBar::SetCaption(CBtn* b, const CString& text, int& sets) {
 }
 
 int CT2DialogBar::UpdateButtons() {
+  if (m_buttons[kTasksSlot]) return UpdateGnssButtons();
   int sets = 0;
   const bool connected = m_t2.IsConnected() == 1;
   const bool ready = m_t2.IsStationReady() == 1;
   const int mode = m_core.MeasureMode();
   const T2Model m = m_t2.ModelCopy();
-  auto enable = [](CBtn* b, bool on) {
-    if (b && b->GetSafeHwnd() && (b->IsWindowEnabled() != 0) != on) b->EnableWindow(on ? TRUE : FALSE);
-  };
+  const auto enable = EnableButton;
   const bool modeReady = mode == 0 || mode == 3 || mode == 18 || mode == 19 || mode == 28 || (mode != 31 && ready);
   enable(Button(kMeasure), connected && modeReady);
   SetCaption(Button(kMeasure), connected && modeReady && m_t2.AtrOn() ? CString(L"ATR") : CString(), sets);
@@ -122,6 +173,7 @@ int CT2DialogBar::UpdateButtons() {
     if (CBtn* b = Button(kHeight); b && b->GetSafeHwnd() && b->GetCheck() != check) b->SetCheck(check);
   }
   enable(Button(kTracking), connected && ready);
+  CheckButton(Button(kTracking), m_t2.TrackingOn() == 1, sets);
   const std::wstring edmName = t2models::EdmModeShortName(m, m_t2.CurrentProfile().edmMode);
   enable(Button(kEdm), connected && !t2models::EdmModeName(m, 0).empty());
   SetCaption(Button(kEdm), CString(L"EDM\n") + CString(edmName.c_str()), sets);
@@ -130,11 +182,62 @@ int CT2DialogBar::UpdateButtons() {
     int icon = 0, sound = 0;
     if (t2bar::LockIcon(m_searching, m_t2.PrismLocked(), &icon, &sound) && s->GetIcon() != icon) {
       s->SetIcon(icon, CSize(24, 24));
+      m_host.PlaySound(sound);
       s->Invalidate();
+      s->UpdateWindow();
       ++sets;
     }
   }
   return sets;
+}
+
+void CT2DialogBar::SetGnssSide(T2GnssSide* gnss) {
+  m_gnss = gnss;
+  if (GetSafeHwnd()) UpdateButtons();
+}
+
+T2GnssSide& CT2DialogBar::Gnss() const { return m_gnss ? *m_gnss : NoReceiver(); }
+
+int CT2DialogBar::UpdateGnssButtons() {
+  T2GnssSide& g = Gnss();
+  int sets = 0;
+  const bool connected = g.IsConnected() == 1;
+  EnableButton(Button(kSatellites), connected);
+  EnableButton(Button(kDop), connected);
+  EnableButton(Button(kFollow), connected);
+  EnableButton(Button(kGnssMeasure), connected && g.HasPositionFix() == 1);
+  SetCaption(Button(kSatellites), g.SatelliteCountText(), sets);
+  SetCaption(Button(kDop), g.DopText(), sets);
+  SetCaption(Button(kGnssMeasure), g.CurrentSolutionText(), sets);
+  CheckButton(Button(kGnssMeasure), g.IsMeasuring() == 1, sets);
+  return sets;
+}
+
+void CT2DialogBar::OnGnssMeasure() {
+  Gnss().Measure(m_core.MeasureMode());
+  m_host.PlaySound(2);
+  UpdateButtons();
+}
+
+void CT2DialogBar::OnSatellites() {
+  if (HasMapView()) Gnss().ShowSkyPlot();
+  UpdateButtons();
+}
+
+bool CT2DialogBar::HasMapView() const {
+  CLindquayApp* app = GetLindquayApp();
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  return frame && frame->GetMapView() != nullptr;
+}
+
+int CT2DialogBar::IsMapFollow() const {
+  CBtn* b = Button(kTracking);
+  return b && b->GetSafeHwnd() && b->GetCheck() == BST_CHECKED ? 1 : 0;
+}
+
+void CT2DialogBar::CheckFollowButton(int checked) {
+  int sets = 0;
+  CheckButton(Button(kFollow), checked != 0, sets);
 }
 
 bool CT2DialogBar::WaitForDoubleTap() {
@@ -292,6 +395,20 @@ BOOL CT2DialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       UpdateButtons();
       return TRUE;
     case kHeight: OnTargetHeight(); return TRUE;
+    case kTasks:
+      Gnss().ShowTaskMenu();
+      UpdateButtons();
+      return TRUE;
+    case kSatellites: OnSatellites(); return TRUE;
+    case kDop:
+      Gnss().NextDopDisplay();
+      UpdateButtons();
+      return TRUE;
+    case kFollow:
+      Gnss().OnFollowPosition();
+      UpdateButtons();
+      return TRUE;
+    case kGnssMeasure: OnGnssMeasure(); return TRUE;
     default: return CXGToolbar::OnCommand(wParam, lParam);
   }
 }
@@ -323,9 +440,12 @@ void CT2DialogBar::OnG2Message() {
 }
 
 LRESULT CT2DialogBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Message 3: a worker's refresh after a reply.
+  // Message 3: a worker's refresh after a reply. A connection to another model than the buttons
+  // were made for (its search and tracking buttons differ) makes them again.
   if (message == 3) {
-    UpdateButtons();
+    if (!m_buttons[kTasksSlot] && m_t2.IsConnected() == 1 && m_t2.ModelCopy().code != m_builtModel)
+      RebuildButtons(m_type);
+    else UpdateButtons();
     return 0;
   }
   if (message == G2MessageId()) {

@@ -137,6 +137,8 @@ class CT2CfgMakeDlg : public CXGDialog {
 
  private:
   bool IsControllerRadio(int port);
+  // The model of the current profile (the selected model before any profile names one).
+  uint32_t CurrentModelCode() const;
   void PortChosen(int port);
   void EditPort(int index, const std::function<void(T2PortBlock&)>& edit);
 

@@ -161,6 +161,7 @@ class ShellBarHost : public T2BarHost {
  public:
   explicit ShellBarHost(CLindquayApp& app) : m_app(app) {}
   void SetSurvey(T2BarHost* survey) { m_survey = survey; }
+  void SetGnss(T2GnssSide* gnss) { m_gnss = gnss; }
   bool StoreSideShot(const TSObservation& obs) override { return m_survey && m_survey->StoreSideShot(obs); }
   bool StoreObservation(const TSObservation& obs, int kind) override {
     return m_survey && m_survey->StoreObservation(obs, kind);
@@ -196,11 +197,12 @@ class ShellBarHost : public T2BarHost {
   }
   void PlaySound(int kind) override { m_app.playSound(kind); }
   void MessagePrompt(const std::wstring& title, const std::wstring& text) override {
-    CPrompt prompt(CString(title.c_str()));
-    prompt.ShowMessage(CString(text.c_str()));
+    ShellShowMessage(CString(title.c_str()), CString(text.c_str()));
   }
+  // The coordinate systems are the GNSS side's.
   void ChooseCoordinateSystem() override {
-    if (m_survey) m_survey->ChooseCoordinateSystem();
+    if (m_gnss) m_gnss->ChooseCoordinateSystem();
+    else if (m_survey) m_survey->ChooseCoordinateSystem();
   }
   bool TargetHeightDialog() override { return m_survey && m_survey->TargetHeightDialog(); }
   void ModeOption(int mode, int textId) override {
@@ -210,6 +212,7 @@ class ShellBarHost : public T2BarHost {
  private:
   CLindquayApp& m_app;
   T2BarHost* m_survey = nullptr;
+  T2GnssSide* m_gnss = nullptr;
 };
 
 }  // namespace
@@ -225,7 +228,19 @@ CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
 
 CT2ProgramServices::~CT2ProgramServices() {
   if (m_t2) m_t2->Disconnect();
+  m_barForWorkers = nullptr;
+  if (m_bar && m_barListener) m_barListener(nullptr);
   if (m_bar && m_bar->GetSafeHwnd()) m_bar->DestroyWindow();
+}
+
+void CT2ProgramServices::SetGnssSide(T2GnssSide* gnss) {
+  m_gnss = gnss;
+  static_cast<ShellBarHost*>(m_barHost.get())->SetGnss(gnss);
+  if (m_bar) m_bar->SetGnssSide(gnss);
+}
+
+void CT2ProgramServices::ShowBarMessage(const CString& title, const CString& text, int openCoordinateSystem) {
+  if (CT2DialogBar* bar = m_barForWorkers.load()) bar->ShowMessage(title, text, openCoordinateSystem);
 }
 
 T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
@@ -336,8 +351,15 @@ CControlBar* CT2ProgramServices::CreateInstrumentBar(CFrameWnd* frame) {
   if (!bar->Create(frame, CT2DialogBar::kTemplate, side, CT2DialogBar::kTemplate)) return nullptr;
   bar->RebuildButtons(static_cast<int>(m_app.GetInstType()));
   bar->SetSettingsMenu([this] { ShowInstrumentSettingsMenu(); });
+  bar->SetGnssSide(m_gnss);
   m_bar = std::move(bar);
+  m_barForWorkers = m_bar.get();
+  if (m_barListener) m_barListener(m_bar.get());
   return m_bar.get();
+}
+
+void CT2ProgramServices::RebuildInstrumentBar() {
+  if (m_bar && m_bar->GetSafeHwnd()) m_bar->RebuildButtons(static_cast<int>(m_app.GetInstType()));
 }
 
 // Shown on the survey, stake-out, map and section screens with a connected total station.

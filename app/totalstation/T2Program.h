@@ -7,6 +7,8 @@
 // Runs on the user-interface thread; the host's posts from worker threads are dropped where
 // the receiving window does not exist yet.
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/shell/TotalStationServices.h"
@@ -18,6 +20,7 @@ class CT2DialogBar;
 class CT2FOIFDlg;
 class T2;
 class T2BarHost;
+class T2GnssSide;
 class T2Host;
 
 // The survey side of the link, installed by station setup and measuring (not owned; null takes
@@ -54,11 +57,19 @@ class CT2ProgramServices : public CTotalStationServices {
   int ShowMeasureModesMenu() override;
   CControlBar* CreateInstrumentBar(CFrameWnd* frame) override;
   int InstrumentBarWanted(int uiMode) override;
+  void RebuildInstrumentBar() override;
   CT2DialogBar* InstrumentBar() { return m_bar.get(); }
   // Set before the instrument connects; the side outlives the connection.
   void SetSurveySide(T2SurveySide* side);
   // The instrument settings menu with the program's screens behind it.
   void ShowInstrumentSettingsMenu();
+  // The GNSS manager behind the bar's GNSS buttons (not owned; null: none), and who is told
+  // when the bar's window is made (and with null before it goes).
+  void SetGnssSide(T2GnssSide* gnss);
+  void SetBarListener(std::function<void(CT2DialogBar*)> listener) { m_barListener = std::move(listener); }
+  // Any thread: a prompt the bar shows on the user-interface thread, the coordinate-system
+  // choice after it when asked; dropped while there is no bar.
+  void ShowBarMessage(const CString& title, const CString& text, int openCoordinateSystem);
 
  private:
   std::unique_ptr<T2Host> m_host;
@@ -68,4 +79,7 @@ class CT2ProgramServices : public CTotalStationServices {
   std::unique_ptr<CT2FOIFDlg> m_foif;
   CLindquayApp& m_app;
   T2SurveySide* m_survey = nullptr;
+  T2GnssSide* m_gnss = nullptr;
+  std::function<void(CT2DialogBar*)> m_barListener;
+  std::atomic<CT2DialogBar*> m_barForWorkers{nullptr};
 };

@@ -132,6 +132,8 @@ std::string Robot5600Simulator::Answer(const std::string& request) {
   switch (fault_) {
     case Fault::Silent: return {};
     case Fault::Garbage: return std::string("\x7f#?!garbage") + kEnd;
+    case Fault::Nak: return "\x15";
+    case Fault::LongLine: return std::string(2500, 'Z') + kEnd;
     default: break;
   }
   if (request == "?") return std::string(">") + kEnd;  // awake

@@ -12,7 +12,8 @@
 // with "PV,4=1" or tracking with "PV,3=1"). The answer is a function of the challenge that the
 // test plugs in; without one every answer is refused and the instrument stays on its registers.
 //
-// Faults: silence, garbage, a refusing status, a register read answered with another register.
+// Faults: silence, garbage, a refusing status, a register read answered with another register,
+// a NAK, an over-long line.
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +30,7 @@ namespace tw::testing {
 class Robot5600Simulator {
  public:
   using Handshake = std::function<unsigned(unsigned challenge)>;
-  enum class Fault { None, Silent, Garbage, Refuse, WrongRegister };
+  enum class Fault { None, Silent, Garbage, Refuse, WrongRegister, Nak, LongLine };
 
   Robot5600Simulator(PseudoTerminal& pty, unsigned challenge, Handshake answer);
   ~Robot5600Simulator();

@@ -1,6 +1,8 @@
 // Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
 // a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
-//   tw_instrument_demo [milliseconds] [portrait|landscape] [bar|level|foif|scan|config] [tilted|flat]
+//   tw_instrument_demo [milliseconds] [portrait|landscape]
+//                      [bar|gnss|level|foif|scan|config|edm|make|radio|search|tolerance|joystick|angle]
+//                      [tilted|flat]
 
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +37,16 @@ class DemoHost : public T2Host {
   CWnd* level = nullptr;
 };
 
+// A receiver with a fixed position, for the bar's GNSS buttons.
+class DemoGnss : public T2GnssSide {
+ public:
+  int IsConnected() override { return 1; }
+  int HasPositionFix() override { return 1; }
+  CString SatelliteCountText() override { return L"12"; }
+  CString DopText() override { return L"PDOP\n1.4"; }
+  CString CurrentSolutionText() override { return L"RTK Fixed"; }
+};
+
 class DemoLevel : public Timed<CT2LevelDlg> {
  public:
   using Timed<CT2LevelDlg>::Timed;
@@ -45,9 +57,13 @@ class DemoLevel : public Timed<CT2LevelDlg> {
 int main(int argc, char** argv) {
   if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
   const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
-  const bool barOnly = argc > 3 && std::string(argv[3]) == "bar";
   const std::string page = argc > 3 ? argv[3] : "";
+  const bool barOnly = page == "bar" || page == "gnss";
+  const int type = page == "gnss" ? 4 : 2;
   const bool tilted = !(argc > 4 && std::string(argv[4]) == "flat");
+  // The controller's screen in the layout asked for; the main window covers it, frame included
+  // (as the program's does), so a window manager's title bar pushes nothing below the screen.
+  setenv("TW_SCREEN", landscape ? "640x480" : "480x640", 0);
   const char* env = std::getenv("TW_DEVICE_ROOT");
   const std::filesystem::path root = env ? env : std::filesystem::temp_directory_path() / "tw-instrument-demo";
   std::filesystem::create_directories(root / "Programs");
@@ -79,10 +95,13 @@ int main(int argc, char** argv) {
                 landscape ? RECT{0, 0, 640, 480} : RECT{0, 0, 480, 640});
   app->m_pMainWnd = frame;
   frame->ShowWindow(SW_SHOW);
+  frame->SetFullscreen(1);
   T2BarHost barHost;
-  CT2DialogBar bar(t2, barHost, 2);
+  DemoGnss gnss;
+  CT2DialogBar bar(t2, barHost, type);
   bar.Create(frame, CT2DialogBar::kTemplate, landscape ? CBRS_RIGHT : CBRS_BOTTOM, CT2DialogBar::kTemplate);
-  bar.RebuildButtons(2);
+  bar.SetGnssSide(&gnss);
+  bar.RebuildButtons(type);
   frame->ShowControlBar(&bar, TRUE, FALSE);
   frame->RecalcLayout();
 
@@ -104,6 +123,27 @@ int main(int argc, char** argv) {
     });
     RunConfigurationMenu(t2, landscape ? 1 : 0);
     frame->KillTimer(0x7C10);
+  } else if (page == "edm") {
+    Timed<CT2CfgEDMDlg> edm(t2, landscape ? 1 : 0, frame);
+    edm.DoModal();
+  } else if (page == "make") {
+    Timed<CT2CfgMakeDlg> make(t2, landscape ? 1 : 0, frame);
+    make.DoModal();
+  } else if (page == "radio") {
+    Timed<CT2CfgRadioDlg> radio(t2, frame);
+    radio.DoModal();
+  } else if (page == "search") {
+    Timed<CT2CfgSearchDlg> search(t2, landscape ? 1 : 0, frame);
+    search.DoModal();
+  } else if (page == "tolerance") {
+    Timed<CT2CfgToleranceDlg> tolerance(t2, frame);
+    tolerance.DoModal();
+  } else if (page == "joystick") {
+    Timed<CT2JoystickDlg> joystick(t2, frame);
+    joystick.DoModal();
+  } else if (page == "angle") {
+    Timed<CT2SetAngleDlg> angle(t2, frame);
+    angle.DoModal();
   } else if (page == "scan") {
     Timed<CT2ScanDlg> scan(t2, barHost, landscape ? 1 : 0, frame);
     scan.DoModal();

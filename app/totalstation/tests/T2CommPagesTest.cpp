@@ -151,7 +151,7 @@ TEST_F(CommPages, FirstSoftKeyConnectsAndDisconnects) {
     EXPECT_EQ(link.t2.IsConnected(), 1);
     EXPECT_EQ(Text(d, CT2CfgMakeDlg::kState), L"Connected");
     // A changed line setting disconnects.
-    Choose(d, CT2CfgMakeDlg::kBaud, 38400);
+    Choose(d, CT2CfgMakeDlg::kBaud, 9600);
     EXPECT_EQ(link.t2.IsConnected(), 0);
     d.OnOK();
     EXPECT_EQ(link.t2.IsConnected(), 1);
@@ -160,6 +160,25 @@ TEST_F(CommPages, FirstSoftKeyConnectsAndDisconnects) {
     d.OnCancel();
   };
   page.DoModal();
+}
+
+// Opening the page on a connected instrument whose make has one model changes nothing: the
+// lists report their only entry as chosen, which is no change of model or line.
+TEST_F(CommPages, OpeningThePageKeepsTheConnection) {
+  LineLink link(Family::Rts, 0x4000001);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  const structProfileT2 before = link.t2.CurrentProfile();
+  MakePage page(link.t2, 1);
+  page.script = [&](MakePage& d) {
+    EXPECT_EQ(Text(d, CT2CfgMakeDlg::kState), L"Connected");
+    Choose(d, CT2CfgMakeDlg::kBaud, 38400);  // the same again
+    EXPECT_EQ(link.t2.IsConnected(), 1);
+    d.OnCancel();
+  };
+  page.DoModal();
+  EXPECT_EQ(link.t2.IsConnected(), 1);
+  EXPECT_EQ(link.t2.CurrentProfile().ports[1].port, before.ports[1].port);
+  EXPECT_EQ(link.t2.CurrentProfile().ports[0].baud, 38400);
 }
 
 TEST_F(CommPages, RadioPageOffersWhatTheModelHas) {

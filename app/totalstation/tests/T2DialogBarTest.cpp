@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2Model.h"
+#include "app/totalstation/T2Program.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "platform/system/Threads.h"
 
@@ -63,6 +65,22 @@ class HeightHost : public StoringHost {
   T2& t2_;
 };
 
+// The MZQ reports its lock state (5 locked) in a status record; true once the object has it.
+bool ReportLock(LineLink& link, int state) {
+  char record[64];
+  std::snprintf(record, sizeof record, "*ST,%d,80,45.3000,90.0000,12.5\r\n", state);
+  link.sim.SendSpontaneous(record);
+  const int locked = state == 5 ? 1 : 0;
+  for (int i = 0; i < 200 && link.t2.PrismLocked() != locked; ++i) Sleep(10);
+  return link.t2.PrismLocked() == locked;
+}
+
+// The MZQ's searches ("*SJ") since the requests were last cleared.
+long Searches(LineLink& link) {
+  const auto r = link.sim.Requests();
+  return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q.rfind("*SJ", 0) == 0; });
+}
+
 class InstrumentBarWindow : public ShellTest {
  protected:
   void SetUp() override {
@@ -75,6 +93,11 @@ class InstrumentBarWindow : public ShellTest {
     if (frame_->GetSafeHwnd()) frame_->DestroyWindow();
     ShellTest::TearDown();
   }
+  // Docks the bar in the frame with the buttons of an instrument type.
+  void Dock(CT2DialogBar& bar, int type) {
+    ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
+    bar.RebuildButtons(type);
+  }
   CMainFrame* frame_ = nullptr;
 };
 
@@ -83,8 +106,7 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   ASSERT_EQ(link.t2.Connect(), 1);
   StoringHost host;
   CT2DialogBar bar(link.t2, host, 2);
-  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
-  bar.RebuildButtons(2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
   // No station: mode 31, the measure button disabled; every button of a searching model.
   EXPECT_EQ(bar.Core().MeasureMode(), 31);
   ASSERT_NE(bar.Button(CT2DialogBar::kMeasure), nullptr);
@@ -111,6 +133,13 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   EXPECT_EQ(host.stored, 1);
   EXPECT_EQ(host.lastKind, 120);
   EXPECT_NEAR(host.last.HorizAngle, 33, 1e-9);
+  // The tracking button switches tracking, and while it is pressed new points centre the map.
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kTracking);
+  EXPECT_EQ(link.t2.TrackingOn(), 1);
+  EXPECT_EQ(bar.IsMapFollow(), 1);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kTracking);
+  EXPECT_EQ(link.t2.TrackingOn(), 0);
+  EXPECT_EQ(bar.IsMapFollow(), 0);
   bar.DestroyWindow();
 }
 
@@ -121,22 +150,11 @@ TEST_F(InstrumentBarWindow, SearchTapsAndTargetHeight) {
   ASSERT_EQ(link.t2.Connect(), 1);
   HeightHost host(link.t2);
   TapBar bar(link.t2, host, 2);
-  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
-  bar.RebuildButtons(2);
-  const auto lockedAgain = [&] {
-    link.sim.SendSpontaneous("*ST,5,80,45.3000,90.0000,12.5\r\n");
-    for (int i = 0; i < 200 && link.t2.PrismLocked() != 1; ++i) Sleep(10);
-    return link.t2.PrismLocked() == 1;
-  };
-  // The MZQ searches with "*SJ".
-  const auto searches = [&] {
-    const auto r = link.sim.Requests();
-    return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q.rfind("*SJ", 0) == 0; });
-  };
-  ASSERT_TRUE(lockedAgain());
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  ASSERT_TRUE(ReportLock(link, 5));
   link.sim.ClearRequests();
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
-  EXPECT_EQ(searches(), 0);
+  EXPECT_EQ(Searches(link), 0);
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kHeight);
   EXPECT_EQ(host.shown, 1);
   // Metres in the job's unit.
@@ -153,6 +171,77 @@ void PumpFor(int ms) {
     tw::PumpMessages();
     Sleep(1);
   }
+}
+
+// Connected to another model than the buttons were made for, the next refresh makes them again
+// (here the search button of a model that can search).
+TEST_F(InstrumentBarWindow, AnotherModelConnectedRebuildsTheButtons) {
+  LineLink link(Family::Mzq, 0x40001);
+  StoringHost host;
+  link.t2.SelectModel(0x40004);  // KZR Basic: no search
+  CT2DialogBar bar(link.t2, host, 2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSearch), nullptr);
+  link.t2.SelectModel(0x40001);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  bar.SendMessage(3, 0, 0);
+  EXPECT_NE(bar.Button(CT2DialogBar::kSearch), nullptr);
+  bar.DestroyWindow();
+}
+
+// The search button with the double-click wait of the bar itself: a second tap that arrives
+// while the first waits makes a double tap, which searches on with the prism kept (searching,
+// then locked again, each with its sound); a single tap releases the lock; unlocked, a tap
+// searches, except in a reflectorless EDM mode, where only the prompt comes.
+class SearchHost : public StoringHost {
+ public:
+  void PlaySound(int kind) override { sounds.push_back(kind); }
+  void Prompt(int title, int text) override { prompts.push_back({title, text}); }
+  std::vector<int> sounds;
+  std::vector<std::pair<int, int>> prompts;
+};
+
+TEST_F(InstrumentBarWindow, SearchDoubleAndSingleTaps) {
+  LineLink link(Family::Mzq, 0x40001);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  SearchHost host;
+  CT2DialogBar bar(link.t2, host, 2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  ASSERT_TRUE(ReportLock(link, 5));
+  bar.UpdateButtons();
+  host.sounds.clear();
+  // Double tap: the second click is already queued when the first is handled.
+  bar.PostMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(link.t2.PrismLocked(), 1);
+  EXPECT_EQ(host.sounds, (std::vector<int>{5, 1}));
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2971);
+  // Single tap: the lock is released (as the instrument then reports), nothing searched.
+  link.sim.ClearRequests();
+  host.sounds.clear();
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(Searches(link), 0);
+  const auto r = link.sim.Requests();
+  EXPECT_EQ(std::count(r.begin(), r.end(), std::string("*TBSP")), 1);
+  ASSERT_TRUE(ReportLock(link, 0));
+  bar.UpdateButtons();
+  EXPECT_EQ(host.sounds, std::vector<int>{3});
+  // Unlocked: a tap searches (in the MZQ's own search mode).
+  T2SearchRecord search = link.t2.CurrentProfile().search;
+  search.mode = 0x800;
+  link.t2.SetSearchParameters(search);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(Searches(link), 1);
+  EXPECT_EQ(host.sounds.at(1), 5);
+  // In a reflectorless mode the tap only prompts.
+  ASSERT_TRUE(t2models::IsReflectorlessMode(link.t2.ModelCopy(), 3));
+  link.t2.SetEdmMode(3);
+  link.sim.ClearRequests();
+  host.prompts.clear();
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(Searches(link), 0);
+  EXPECT_EQ(host.prompts, (std::vector<std::pair<int, int>>{{28321, 28320}}));
+  bar.DestroyWindow();
 }
 
 // Prompts asked for by other threads are shown on the bar's thread with the text each call
@@ -185,6 +274,167 @@ TEST_F(InstrumentBarWindow, PromptsFromOtherThreadsWaitForEachOther) {
                                                  L"coordinate system", L"open Reference: Another reference station",
                                                  L"close Reference"}));
   bar.DestroyWindow();
+}
+
+// A receiver as the GNSS buttons see it: its state set by the test, what the buttons ask of it
+// recorded.
+class RecordingGnss : public T2GnssSide {
+ public:
+  int connected = 0, fix = 0, measuring = 0;
+  CString satellites = L"0", dop = L"DOP\n--", solution;
+  std::vector<std::string> calls;
+  std::vector<int> measureModes;
+  int IsConnected() override { return connected; }
+  int HasPositionFix() override { return fix; }
+  int IsMeasuring() override { return measuring; }
+  CString SatelliteCountText() override { return satellites; }
+  CString DopText() override { return dop; }
+  CString CurrentSolutionText() override { return solution; }
+  void ShowTaskMenu() override { calls.push_back("tasks"); }
+  void NextDopDisplay() override {
+    calls.push_back("dop");
+    dop = L"HDOP\n0.9";
+  }
+  void OnFollowPosition() override { calls.push_back("follow"); }
+  void Measure(int mode) override {
+    calls.push_back("measure");
+    measureModes.push_back(mode);
+  }
+  void ShowSkyPlot() override { calls.push_back("sky plot"); }
+  void ChooseCoordinateSystem() override { calls.push_back("coordinate system"); }
+};
+
+class SoundHost : public StoringHost {
+ public:
+  void PlaySound(int kind) override { sounds.push_back(kind); }
+  std::vector<int> sounds;
+};
+
+// A bar whose main frame has a map view or not, as the test says.
+class MapBar : public CT2DialogBar {
+ public:
+  using CT2DialogBar::CT2DialogBar;
+  bool map = false;
+  bool HasMapView() const override { return map; }
+};
+
+CRect InBar(CWnd& bar, CBtn* b) {
+  CRect r;
+  b->GetWindowRect(&r);
+  bar.ScreenToClient(&r);
+  return r;
+}
+
+// A GNSS instrument type gets the five GNSS buttons laid out in their rows; they follow the
+// receiver's state, set nothing while it stays the same, and each hands its press to the
+// manager (the measure key with the bar's mode and the measure sound; the sky plot only over
+// a map).
+TEST_F(InstrumentBarWindow, GnssButtonsFollowTheReceiver) {
+  T2 t2;
+  SoundHost host;
+  RecordingGnss gnss;
+  MapBar bar(t2, host, 4);
+  ASSERT_TRUE(bar.Create(frame_, CT2DialogBar::kTemplate, CBRS_RIGHT, CT2DialogBar::kTemplate));
+  bar.SetGnssSide(&gnss);
+  for (int type : {4, 16, 32}) {
+    bar.RebuildButtons(type);
+    for (UINT id : {CT2DialogBar::kMeasure, CT2DialogBar::kMode, CT2DialogBar::kSettings, CT2DialogBar::kSearch})
+      EXPECT_EQ(bar.Button(id), nullptr) << type;
+    for (UINT id : {CT2DialogBar::kTasks, CT2DialogBar::kSatellites, CT2DialogBar::kDop, CT2DialogBar::kFollow,
+                    CT2DialogBar::kGnssMeasure})
+      ASSERT_NE(bar.Button(id), nullptr) << type << " " << id;
+  }
+  EXPECT_EQ(bar.Button(CT2DialogBar::kTasks)->GetIcon(), 2960);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSatellites)->GetIcon(), 421);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kFollow)->GetIcon(), 422);
+
+  CRect client;
+  bar.GetClientRect(&client);
+  const int W = client.Width(), H = client.Height();
+  ASSERT_GT(W, 0);
+  EXPECT_EQ(InBar(bar, bar.Button(CT2DialogBar::kFollow)), CRect(1, 1, W / 2, 33));
+  EXPECT_EQ(InBar(bar, bar.Button(CT2DialogBar::kTasks)), CRect(W / 2 + 1, 1, W - 1, 33));
+  EXPECT_EQ(InBar(bar, bar.Button(CT2DialogBar::kDop)), CRect(1, 34, W - 1, 66));
+  EXPECT_EQ(InBar(bar, bar.Button(CT2DialogBar::kSatellites)), CRect(1, 67, W - 1, 99));
+  EXPECT_EQ(InBar(bar, bar.Button(CT2DialogBar::kGnssMeasure)), CRect(1, 100, W - 1, H - 1));
+
+  const auto enabled = [&](UINT id) { return bar.Button(id)->IsWindowEnabled() != 0; };
+  const auto caption = [&](UINT id) {
+    CString t;
+    bar.Button(id)->GetWindowText(t);
+    return t;
+  };
+  // No receiver: only the task menu.
+  EXPECT_TRUE(enabled(CT2DialogBar::kTasks));
+  for (UINT id : {CT2DialogBar::kSatellites, CT2DialogBar::kDop, CT2DialogBar::kFollow, CT2DialogBar::kGnssMeasure})
+    EXPECT_FALSE(enabled(id)) << id;
+  // Connected without a fix; then with one.
+  gnss.connected = 1;
+  gnss.satellites = L"9";
+  gnss.solution = L"Float";
+  EXPECT_EQ(bar.UpdateButtons(), 2);
+  EXPECT_TRUE(enabled(CT2DialogBar::kSatellites) && enabled(CT2DialogBar::kDop) && enabled(CT2DialogBar::kFollow));
+  EXPECT_FALSE(enabled(CT2DialogBar::kGnssMeasure));
+  EXPECT_EQ(caption(CT2DialogBar::kSatellites), L"9");
+  EXPECT_EQ(caption(CT2DialogBar::kGnssMeasure), L"Float");
+  gnss.fix = 1;
+  EXPECT_EQ(bar.UpdateButtons(), 0);
+  EXPECT_TRUE(enabled(CT2DialogBar::kGnssMeasure));
+  gnss.measuring = 1;
+  EXPECT_EQ(bar.UpdateButtons(), 1);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kGnssMeasure)->GetCheck(), BST_CHECKED);
+  // Message 3 from the manager's thread refreshes.
+  gnss.satellites = L"11";
+  std::thread([&] { bar.PostMessage(3, 0, 0); }).join();
+  PumpFor(20);
+  EXPECT_EQ(caption(CT2DialogBar::kSatellites), L"11");
+
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kTasks);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kDop);
+  EXPECT_EQ(caption(CT2DialogBar::kDop), L"HDOP\n0.9");
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kFollow);
+  bar.CheckFollowButton(1);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kFollow)->GetCheck(), BST_CHECKED);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSatellites);  // no map: no sky plot
+  bar.map = true;
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSatellites);
+  bar.SetMeasureMode(1);
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kGnssMeasure);
+  EXPECT_EQ(gnss.calls, (std::vector<std::string>{"tasks", "dop", "follow", "sky plot", "measure"}));
+  EXPECT_EQ(gnss.measureModes, std::vector<int>{1});
+  EXPECT_EQ(host.sounds, std::vector<int>{2});
+
+  // Back to a total station: its own set again.
+  bar.RebuildButtons(2);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kTasks), nullptr);
+  EXPECT_NE(bar.Button(CT2DialogBar::kSettings), nullptr);
+  bar.DestroyWindow();
+}
+
+// The program's bar: made for a GNSS receiver with the manager's side, its window handed to
+// whoever listens, and a prompt asked for by the manager's thread shown on the bar's thread and
+// followed by the coordinate-system choice it asked for.
+TEST_F(InstrumentBarWindow, ProgramBarCarriesTheGnssManagersPrompts) {
+  TestApp().SetInstType(4);
+  RecordingGnss gnss;
+  std::vector<CT2DialogBar*> told;
+  {
+    CT2ProgramServices services(TestApp());
+    services.SetGnssSide(&gnss);
+    services.SetBarListener([&](CT2DialogBar* bar) { told.push_back(bar); });
+    services.ShowBarMessage(L"Lost", L"before the bar", 0);  // no bar yet: dropped
+    ASSERT_NE(services.CreateInstrumentBar(frame_), nullptr);
+    CT2DialogBar* bar = services.InstrumentBar();
+    ASSERT_EQ(told, std::vector<CT2DialogBar*>{bar});
+    ASSERT_NE(bar->Button(CT2DialogBar::kTasks), nullptr);
+    bar->SendMessage(WM_COMMAND, CT2DialogBar::kTasks);
+    std::thread([&] { services.ShowBarMessage(L"Conversion", L"Outside the coordinate system", 1); }).join();
+    for (int i = 0; i < 100 && ShellMessages().empty(); ++i) PumpFor(10);
+    EXPECT_EQ(ShellMessages(), std::vector<CString>{L"Outside the coordinate system"});
+  }
+  EXPECT_EQ(gnss.calls, (std::vector<std::string>{"tasks", "coordinate system"}));
+  EXPECT_EQ(told.back(), nullptr);
+  TestApp().SetInstType(64);
 }
 
 }  // namespace

@@ -146,29 +146,45 @@ TEST(LineFamilies, GsiReplies) {
   }
 }
 
-// A silent, garbling or refusing instrument fails within its wait count and changes nothing.
+// A silent, garbling, refusing (NAK) or over-long-line instrument fails within its wait count
+// and changes nothing; once it answers properly again the next measurement is read whole (no
+// leftover of the bad reply is taken for it).
 TEST(LineFamilies, FaultsFailWithinTheirWaits) {
+  using Fault = LineInstrumentSimulator::Fault;
   struct Case {
-    const char* what;
-    LineInstrumentSimulator::Fault fault;
+    const char* name;
+    Family family;
+    uint32_t code;
+    Fault fault;
+    int seconds;  // the model's reply waits, with room
   };
-  const Case cases[] = {{"silent", LineInstrumentSimulator::Fault::Silent},
-                        {"garbage", LineInstrumentSimulator::Fault::Garbage},
-                        {"over-long lines", LineInstrumentSimulator::Fault::LongLine}};
+  const Case cases[] = {
+      {"GSI-8, silent", Family::Gsi8, kGsi8, Fault::Silent, 8},
+      {"GSI-8, garbage", Family::Gsi8, kGsi8, Fault::Garbage, 8},
+      {"GSI-8, over-long lines", Family::Gsi8, kGsi8, Fault::LongLine, 8},
+      {"Elta R Series, NAK", Family::Elta, kElta, Fault::Nak, 16},
+      {"Elta R Series, over-long lines", Family::Elta, kElta, Fault::LongLine, 16},
+      {"All Models, NAK", Family::AllModels, kAllModels, Fault::Nak, 8},
+      {"All Models, over-long lines", Family::AllModels, kAllModels, Fault::LongLine, 8},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    LineLink link(Family::Gsi8, kGsi8);
+    SCOPED_TRACE(c.name);
+    LineLink link(c.family, c.code);
+    link.sim.Aim(123.5, 87.25, 42.123);
     ASSERT_EQ(link.t2.Connect(), 1);
     link.sim.SetFault(c.fault);
     const auto start = std::chrono::steady_clock::now();
     TSObservation obs{};
     EXPECT_EQ(link.t2.Measure(obs, 1), 0);
     EXPECT_EQ(obs.HorizAngle, kT2Unset);
-    // p then nothing more: one second of reply wait per try.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds));
+    link.sim.SetFault(Fault::None);
+    ASSERT_EQ(link.t2.Measure(obs, 1), 1) << link.t2.LastMeasureError();
+    EXPECT_NEAR(obs.HorizAngle, 123.5, 1e-9);
+    EXPECT_NEAR(obs.SlopeDist, 42.123, 1e-9);
   }
   LineLink link(Family::Mzq, kMzq);
-  link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
+  link.sim.SetFault(Fault::Silent);
   EXPECT_EQ(link.t2.Connect(), 0);
   EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
 }

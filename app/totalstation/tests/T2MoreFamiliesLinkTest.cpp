@@ -79,6 +79,12 @@ TEST(MoreFamilies, LaserMetersPushReadings) {
     sim.Aim(10, c.zenith, 42.123);
     ASSERT_EQ(t2.Connect(), 1);
     t2.SetDistoWindow(1);
+    // An over-long line and a NAK from the meter are no reading and leave no leftover that the
+    // next reading would be read with.
+    sim.SendSpontaneous(std::string(2500, 'Z') + "\r\n");
+    sim.SendSpontaneous("\x15");
+    Sleep(200);
+    EXPECT_EQ(host.distances + host.directions, 0);
     sim.ClearRequests();
     sim.PushReading(c.direction);
     const int words = c.direction >= 0 ? 2 : 1;

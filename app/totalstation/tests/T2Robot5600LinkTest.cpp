@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/totalstation/T2.h"
@@ -169,6 +170,25 @@ TEST(Robot5600Link, GarbleAndSilence) {
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(link.t2.Measure(obs, 2), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A NAK or an over-long line answering a register read fails the measurement within the
+// model's waits, and the next good answer is read whole.
+TEST(Robot5600Link, NakAndLongLineFailAndTheLinkRecovers) {
+  using Fault = Robot5600Simulator::Fault;
+  const std::pair<const char*, Fault> faults[] = {{"NAK", Fault::Nak}, {"over-long line", Fault::LongLine}};
+  RobotLink link(TestAnswer);  // no formula in the program: measured through the registers
+  ASSERT_EQ(link.t2.Connect(), 1);
+  for (const auto& [what, fault] : faults) {
+    SCOPED_TRACE(what);
+    link.sim.SetFault(fault);
+    const auto start = std::chrono::steady_clock::now();
+    TSObservation obs{};
+    EXPECT_EQ(link.t2.Measure(obs, 1), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14));
+    link.sim.SetFault(Fault::None);
+    ASSERT_NO_FATAL_FAILURE(link.MeasureAim());
+  }
 }
 
 }  // namespace

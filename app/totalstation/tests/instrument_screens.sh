@@ -10,9 +10,15 @@ demo="$build/app/totalstation/tw_instrument_demo"
 mkdir -p "$out"
 "$here/testing/screenshot.sh" "$demo" "$out/bar_portrait.png" 480x640 6000 portrait bar
 "$here/testing/screenshot.sh" "$demo" "$out/bar_landscape.png" 640x480 6000 landscape bar
+"$here/testing/screenshot.sh" "$demo" "$out/gnss_bar_landscape.png" 640x480 6000 landscape gnss
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/gnss_bar_portrait_wm.png" 480x640 6000 portrait gnss
 "$here/testing/screenshot.sh" "$demo" "$out/level_tilted.png" 480x640 6000 portrait level tilted
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/level_flat_wm.png" 640x480 6000 landscape level flat
 "$here/testing/screenshot.sh" "$demo" "$out/foif_portrait.png" 480x640 6000 portrait foif
 "$here/testing/screenshot.sh" "$demo" "$out/scan_portrait.png" 480x640 6000 portrait scan
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/scan_landscape_wm.png" 640x480 6000 landscape scan
 "$here/testing/screenshot.sh" "$demo" "$out/configuration_portrait.png" 480x640 6000 portrait config
+for page in edm make radio search tolerance joystick angle; do
+  "$here/testing/screenshot.sh" "$demo" "$out/${page}_portrait.png" 480x640 6000 portrait "$page"
+done
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/edm_landscape_wm.png" 640x480 6000 landscape edm
