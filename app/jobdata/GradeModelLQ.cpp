@@ -94,7 +94,15 @@ AlignmentLQ* AlignmentOf(GradeSurfaceLQ& surface) {
 }  // namespace
 
 int GradeSurfaceLQ::Draw(int threeD, int faces) {
-  if (getNDCkey() == 0) CreateNDCSegment(nullptr);
+  if (getNDCkey() == 0) {
+    // A grade surface read from a file or made by the road editors belongs to its grade
+    // model, which has no segment of its own until one of its surfaces is drawn: it gets one
+    // under the document's grade models.
+    Object* model = getParent();
+    if (model && model->getNDCkey() == 0 && model->getParent() && model->getParent()->getNDCkey() != 0)
+      model->CreateNDCSegment(nullptr);
+    CreateNDCSegment(nullptr);
+  }
   if (getNDCkey() == 0) return 0;
   AlignmentLQ* alignment = AlignmentOf(*this);
   if (!alignment) return 0;

@@ -221,7 +221,10 @@ void LXDocLQ::Init(int partial) {
   }
   attach(alignments_, "Alignment Collection", Object::kEdgesVisible | Object::kLinesVisible,
          [&] { seam.SetColorByIndex("edges,lines,faces,markers", fg); });
-  attach(parcels_, "Parcel Collections", Object::kLinesVisible | Object::kEdgesVisible | Object::kMarkersVisible,
+  // Parcels carry their names as labels at their centres, so the group shows text as well;
+  // hiding the group (the background manager's switch) hides lines and labels together.
+  attach(parcels_, "Parcel Collections",
+         Object::kLinesVisible | Object::kEdgesVisible | Object::kMarkersVisible | Object::kTextVisible,
          [&] { seam.SetColorByIndex("edges,lines,faces", mono ? fg : 68); });
   auto gradeColours = [&] {
     if (mono) {

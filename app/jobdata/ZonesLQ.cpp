@@ -176,8 +176,10 @@ int ZonesLQ::Draw(AlignmentLQ& alignment, int threeD, int faces) {
       PNT po, pi;
       if (!PointAt(alignment, station, sign * offset, &po)) return false;
       if (!PointAt(alignment, station, sign * (offset - z->getWidthAtSta(station)), &pi)) return false;
-      out[0] = po.E - x0, out[1] = po.N - y0, out[2] = threeD ? po.Z + vert - z0 : 0.0;
-      in[0] = pi.E - x0, in[1] = pi.N - y0, in[2] = threeD ? pi.Z + innerVert - z0 : 0.0;
+      // The drawing calls take job coordinates and shift them into the map's local frame; a
+      // flat ribbon lies at the frame's height 0.
+      out[0] = po.E, out[1] = po.N, out[2] = threeD ? po.Z + vert : z0;
+      in[0] = pi.E, in[1] = pi.N, in[2] = threeD ? pi.Z + innerVert : z0;
       return true;
     };
     double prevOut[3], prevIn[3];

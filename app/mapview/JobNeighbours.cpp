@@ -77,6 +77,8 @@ void JobLandXmlLayer::SetCollectionVisible(const std::wstring& name, bool visibl
   if (visible) HC_UnSet_Visibility();
   else HC_Set_Visibility("everything=off");
   HC_Close_Segment();
+  // Shown again, the collection keeps its own display choice (a group without faces, say).
+  if (visible) c->UpdateVisibility();
 }
 
 HC_KEY JobLandXmlLayer::CollectionSegment(const std::wstring& name) {

@@ -79,6 +79,9 @@ class NDCView : public HBaseView {
   // 8 isometric, each after fitting the scene; other values only fit.
   void SetProjectionMode(int mode);
   int GetProjectionMode() const { return projectionMode_; }
+  // Whether the map is in its 3D view (0 at start; no screen switches it yet).
+  void Set3DView(int on) { threeD_ = on; }
+  int Is3DView() const { return threeD_; }
   // Frames two points (world coordinates) with a margin factor; the caller refreshes.
   void ZoomToPnts(const PNT* p1, const PNT* p2, double margin);
   // Eye-level perspective from the eye point (0.1 above its elevation, the target's when it
@@ -177,6 +180,7 @@ class NDCView : public HBaseView {
   int markersSelectable_ = 1;
   int linesSelectable_ = 1;
   int projectionMode_ = 0;
+  int threeD_ = 0;
   HC_KEY hud_ = 0, workarea_ = 0, orientation_ = 0, target_ = 0, sectionInclude_ = 0;
   double rotation_ = 0.0;
   std::wstring rotationLabel_;

@@ -135,9 +135,18 @@ void ProgramMap::ResetNavigation() {
   if (view_) view_->ResetNavigation();
 }
 
+bool ProgramMap::Is3DView() { return view_ && view_->Is3DView() == 1; }
+
 void ProgramMap::ResetPlanView() {
   if (!view_) return;
   view_->SetProjMode(2);
+  if (view_->Is3DView() == 1) {
+    // Out of the 3D view: an orthographic view along the y axis, framing the whole model
+    // (setting the projection fits the camera to it).
+    view_->SetProjectionMode(4);
+    UpdateMap(1);
+    return;
+  }
   view_->SetProjectionMode(2);
   view_->ReapplyMapRotation();
   view_->DrawPositionArrow(1, 0, 0, 0, 0, 0);
@@ -318,6 +327,7 @@ int ProgramMap::MonochromeMap() { return App() ? App()->Settings().monoDisplay :
 int ProgramMap::BackgroundColorIndex() { return MapColorScheme() == 2 ? 255 : 0; }
 int ProgramMap::ForegroundColorIndex() { return MapColorScheme() == 2 ? 0 : 255; }
 int ProgramMap::ViewRes() { return App() ? App()->Settings().viewRes : 96; }
+int ProgramMap::ScaleBarOn() { return App() ? App()->GetScaleBar() : 1; }
 int ProgramMap::ScreenWidth() {
   CRect r(0, 0, 480, 640);
   if (window_ && window_->GetSafeHwnd()) window_->GetClientRect(&r);

@@ -37,6 +37,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void UpdateMap(int flags) override;
   void ResetNavigation() override;
   void ResetPlanView() override;
+  bool Is3DView() override;
   void LButtonDown(UINT flags, CPoint p) override;
   void LButtonUp(UINT flags, CPoint p) override;
   void MouseMove(UINT flags, CPoint p) override;
@@ -94,6 +95,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   int BackgroundColorIndex() override;
   int ForegroundColorIndex() override;
   int ViewRes() override;
+  int ScaleBarOn() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
   Object* PointFromKey(Object* group, long markerKey) override;

@@ -1,5 +1,6 @@
 #include "app/rawdata/FigureMap.h"
 
+#include <cmath>
 #include <string>
 
 #include "app/jobdata/CgPointsLQ.h"
@@ -46,6 +47,25 @@ long MapFigureSeam::InsertLine(long seg, const PNT& a, const PNT& b) {
   const HC_KEY key = model_->InsertLinePnts(&p, &q, 1);
   HC_Close_Segment();
   return static_cast<long>(key);
+}
+
+void MapFigureSeam::InsertArrow(long seg, const char* callback, const PNT& at, double azimuth) {
+  if (!model_ || !seg || !callback || azimuth == kUndefinedDirection) return;
+  // The map's arrow callback puts the head on the last leg of a polyline: a short stub along
+  // the direction of travel, ending where the figure ends, carries it (arcs included, whose
+  // stub is their tangent there).
+  constexpr double kStub = 0.05;
+  const double r = azimuth * 0.01745329251994;
+  const PNT end = tw::mapview::DrawnPnt(at);
+  PNT from = end;
+  from.E -= kStub * std::sin(r);
+  from.N -= kStub * std::cos(r);
+  HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  HC_KOpen_Segment("");
+  HC_Set_Callback("draw dc polyline = arrow_line");
+  model_->InsertLinePnts(&from, &end, 1);
+  HC_Close_Segment();
+  HC_Close_Segment();
 }
 
 long MapFigureSeam::InsertArc(long seg, const PNT& start, const PNT& centre, const PNT& end, int longArc) {

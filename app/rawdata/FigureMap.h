@@ -27,6 +27,7 @@ class MapFigureSeam : public FigureSeam {
   long InsertArc(long seg, const PNT& start, const PNT& centre, const PNT& end, int longArc) override;
   long InsertArcPnt(long seg, const PNT& start, const PNT& through, const PNT& end) override;
   long InsertSpline(long seg, const PNT* before, const PNT& start, const PNT& end, const PNT* after) override;
+  void InsertArrow(long seg, const char* callback, const PNT& at, double azimuth) override;
   void DeleteItem(long key) override;
   long ActiveFigureSegment() override;
   void InsertNodeMarker(long seg, const PNT& at, int nodeType, int isEnd) override;

@@ -284,11 +284,15 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
 
   // Set by the main frame when it measures the screen.
   void SetScreenSize(int width, int height);
+  // The map's scale bar: on at every start, not kept in the settings file.
+  int GetScaleBar() const { return m_nScaleBar; }
+  void SetScaleBar(int on) { m_nScaleBar = on ? 1 : 0; }
 
  private:
   void OnFileNewCmd() { OnFileNew(); }
 
   ProgramSettings m_settings;
+  int m_nScaleBar = 1;
   CSurveyUtility m_unit;
   CMenuApp m_menuApp;
   std::unique_ptr<CJobServices> m_jobServices;

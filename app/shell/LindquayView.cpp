@@ -79,11 +79,16 @@ void CLindquayView::ResetPlanView() {
   tw::shell::MapService& map = tw::shell::GetMapService();
   float probe[8];
   if (!map.GetCamera(probe)) return;
-  // The first plan view of the run has no camera worth keeping.
-  if (m_bPlanViewSet) SaveRestoreCamera(1);
-  m_bPlanViewSet = true;
-  map.ResetPlanView();
-  m_nNormalDisplay = 1;
+  if (map.Is3DView()) {
+    // Leaving the 3D view keeps no camera and leaves the display mode as it is.
+    map.ResetPlanView();
+  } else {
+    // The first plan view of the run has no camera worth keeping.
+    if (m_bPlanViewSet) SaveRestoreCamera(1);
+    m_bPlanViewSet = true;
+    map.ResetPlanView();
+    m_nNormalDisplay = 1;
+  }
   CLindquayApp* app = GetLindquayApp();
   CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
   if (frame && frame->GetUIMode() == 9) SetSelectMode(2);

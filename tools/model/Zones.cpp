@@ -121,7 +121,9 @@ void Zone::Copy(const Zone* s) {
 double Zone::getWidthAtSta(double station) const {
   if (station < staStart_ - kStationBand || station > staEnd_ + kStationBand) return 0.0;
   const double length = staEnd_ - staStart_;
-  const double rate = length > 0.0 ? (endWidth_ - startWidth_) / length : 0.0;
+  // A zone without an end width keeps its start width to its end.
+  const double endWidth = hasValue_EndWidth() ? endWidth_ : startWidth_;
+  const double rate = length > 0.0 ? (endWidth - startWidth_) / length : 0.0;
   double width = startWidth_ + (station - staStart_) * rate;
   for (POSITION pos = widths_.GetHeadPosition(); pos;) {
     const ZoneWidth* w = widths_.GetNext(pos);
@@ -164,7 +166,11 @@ double Zone::getSlopeAtSta(double station) {
     return Interpolate(startSlope, endSlope, s->getStaStart(), s->getStaEnd(), station);
   }
   const double startDist = startVertType_ == 1 ? w * startVertValue_ / 100.0 : startVertValue_;
-  const double endDist = endVertType_ == 1 ? w * endVertValue_ / 100.0 : endVertValue_;
+  // Without an end value the start value holds to the zone's end.
+  const bool hasEnd = hasValue_EndVertValue();
+  const int endType = hasEnd && endVertType_ != 0 ? endVertType_ : startVertType_;
+  const double endValue = hasEnd ? endVertValue_ : startVertValue_;
+  const double endDist = endType == 1 ? w * endValue / 100.0 : endValue;
   const double length = staEnd_ - staStart_;
   const double dist = length > 0.0 ? startDist + (station - staStart_) * (endDist - startDist) / length : startDist;
   if (!(w > 0.0) || dist == 0.0) return 0.0;
@@ -175,7 +181,8 @@ double Zone::getVertValueAtSta(double station, EnumZoneVertType::Values& type) c
   if (station < staStart_ || station > staEnd_) return 0.0;
   type = startVertType_;
   const double length = staEnd_ - staStart_;
-  const double rate = length > 0.0 ? (endVertValue_ - startVertValue_) / length : 0.0;
+  const double endValue = hasValue_EndVertValue() ? endVertValue_ : startVertValue_;
+  const double rate = length > 0.0 ? (endValue - startVertValue_) / length : 0.0;
   double value = startVertValue_ + (station - staStart_) * rate;
   for (POSITION pos = slopes_.GetHeadPosition(); pos;) {
     const ZoneSlope* s = slopes_.GetNext(pos);

@@ -12,8 +12,12 @@
 
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DXFLayers.h"
+#include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
+#include "app/jobdata/ZonesLQ.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/JobNeighbours.h"
 #include "app/mapview/ProgramMap.h"
@@ -187,6 +191,150 @@ TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANe
   m->RemoveAllLayers();
   theLXDoc().Reset();
   tw::mapview::SetLandXmlLayerSeam(nullptr);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
+// What the kit would show of a segment's text and lines, with everything it inherits.
+std::uint32_t NetVisible(HC_KEY segment) {
+  gk::Segment* s = gk::Database::Get().SegmentByKey(segment);
+  return s ? gk::Database::Get().NetByOwners(s).visible : 0u;
+}
+
+TEST_F(JobNeighbours, AParcelsLabelShowsWithItsLinesAndTheLayerSwitchHidesBoth) {
+  std::ofstream(Host("Projects/J1/lots.xml"))
+      << "<?xml version=\"1.0\"?><LandXML><Parcels name=\"Lots\"><Parcel name=\"Lot 7\"><Center>1020 2020</Center>"
+         "<CoordGeom><Line><Start>1000 2000</Start><End>1000 2040</End></Line>"
+         "<Line><Start>1000 2040</Start><End>1040 2040</End></Line></CoordGeom></Parcel></Parcels></LandXML>";
+  tw::mapview::ProgramMap map;
+  map.Install();
+  theLXDoc().Init(0);
+  tw::mapview::JobLandXmlLayer xml;
+  tw::mapview::SetLandXmlLayerSeam(&xml);
+  auto m = Manager();
+  m->SetModel(map.Model());
+  ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\lots.xml", L""));
+  ParcelsLQ* lots = theLXDoc().parcels().Find(L"Lots");
+  ASSERT_NE(lots, nullptr);
+  ParcelLQ* lot = lots->parcels().Find(L"Lot 7");
+  ASSERT_NE(lot, nullptr);
+  const HC_KEY parcel = static_cast<HC_KEY>(lot->getNDCkey());
+  ASSERT_NE(parcel, 0);
+  EXPECT_EQ(ItemsUnder(parcel, "text"), 1);
+  EXPECT_EQ(ItemsUnder(parcel, "polyline,line"), 2);
+
+  struct Case {
+    const char* step;
+    bool shown;
+  };
+  auto& layer = tw::mapview::GetLandXmlLayerSeam();
+  for (const Case& c : {Case{"as loaded", true}, Case{"hidden", false}, Case{"shown again", true}}) {
+    if (std::string(c.step) != "as loaded") layer.SetCollectionVisible(L"Parcels", c.shown);
+    const std::uint32_t net = NetVisible(parcel);
+    EXPECT_EQ((net & gk::kText) != 0, c.shown) << c.step;
+    EXPECT_EQ((net & gk::kLines) != 0, c.shown) << c.step;
+    // The group's own display choice (no faces) holds after the switch too.
+    EXPECT_EQ(net & gk::kFaces, 0u) << c.step;
+  }
+  m->RemoveAllLayers();
+  theLXDoc().Reset();
+  tw::mapview::SetLandXmlLayerSeam(nullptr);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
+TEST_F(JobNeighbours, AGradeSurfaceReadFromAFileDrawsItsRibbonsOnTheMap) {
+  // A 100 m road with a 3.5 m lane on each side, read as the program reads a file.
+  std::ofstream(Host("Projects/J1/road.xml"))
+      << "<?xml version=\"1.0\"?><LandXML><Alignments name=\"Roads\"><Alignment name=\"CL\" length=\"100\" "
+         "staStart=\"0\"><CoordGeom><Line><Start>2000 1000</Start><End>2000 1100</End></Line></CoordGeom>"
+         "</Alignment></Alignments><GradeModel name=\"GM\"><GradeSurface name=\"Road\" alignmentRef=\"CL\">"
+         "<Zones side=\"left\"><Zone priority=\"1\" category=\"road surface\" staStart=\"0\" staEnd=\"100\" "
+         "startWidth=\"3.5\" startVertValue=\"-2\" startVertType=\"slope\"/></Zones><Zones side=\"right\">"
+         "<Zone priority=\"1\" category=\"road surface\" staStart=\"0\" staEnd=\"100\" startWidth=\"3.5\" "
+         "startVertValue=\"-2\" startVertType=\"slope\"/></Zones></GradeSurface></GradeModel></LandXML>";
+  tw::mapview::ProgramMap map;
+  map.Install();
+  theLXDoc().Init(0);
+  ASSERT_EQ(tw::jobdata::ImportLandXmlFile(CString(Host("Projects/J1/road.xml").c_str()), false), 1);
+  ASSERT_EQ(theLXDoc().gradeModels().GetCount(), 1);
+  GradeModelLQ* model = theLXDoc().gradeModels().GetHead();
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->surfaces().GetCount(), 1);
+  POSITION pos = model->surfaces().GetStartPosition();
+  CString key;
+  GradeSurfaceLQ* road = nullptr;
+  model->surfaces().GetNextAssoc(pos, key, road);
+  ASSERT_NE(road, nullptr);
+
+  // 100 m in 5 m steps on each side, every ribbon a filled quadrilateral under the surface's
+  // own segment, below the document's grade models.
+  EXPECT_EQ(road->Draw(0, 1), 40);
+  const HC_KEY segment = static_cast<HC_KEY>(road->getNDCkey());
+  ASSERT_NE(segment, 0);
+  EXPECT_EQ(ItemsUnder(segment, "polygon"), 40);
+  EXPECT_EQ(ItemsUnder(static_cast<HC_KEY>(theLXDoc().gradeModels().getNDCkey()), "polygon"), 40);
+  // The ribbons cover the road in the map's local frame: 100 m along it, 3.5 m to each side.
+  HPoint lo, hi;
+  ASSERT_TRUE(HC_Compute_Circumcuboid_By_Key(segment, &lo, &hi));
+  const NDCModel* m = map.Model();
+  EXPECT_NEAR(lo.x, m->ToLocalX(1000.0), 1e-3);
+  EXPECT_NEAR(hi.x, m->ToLocalX(1100.0), 1e-3);
+  EXPECT_NEAR(lo.y, m->ToLocalY(1996.5), 1e-3);
+  EXPECT_NEAR(hi.y, m->ToLocalY(2003.5), 1e-3);
+  for (POSITION z = road->zones().GetHeadPosition(); z;) {
+    ZonesLQ* side = road->zones().GetNext(z);
+    Zone* lane = side->getZoneByPriority(0);
+    ASSERT_NE(lane, nullptr);
+    const std::uint32_t net = NetVisible(static_cast<HC_KEY>(lane->getNDCkey()));
+    EXPECT_NE(net & gk::kFaces, 0u);
+    EXPECT_NE(net & gk::kEdges, 0u);
+  }
+  // Drawn again, the ribbons replace the old ones.
+  EXPECT_EQ(road->Draw(0, 0), 40);
+  EXPECT_EQ(ItemsUnder(segment, "polygon"), 40);
+  theLXDoc().Reset();
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
+// Items of the kinds in the map's scale bar.
+int ScaleBarItems(NDCView* view) {
+  char hud[512] = "";
+  HC_Show_Segment(view->GetHudKey(), hud);
+  const std::string path = std::string(hud) + "/scalebar";
+  int n = 0;
+  char type[64];
+  HC_KEY key = 0;
+  HC_Begin_Contents_Search(path.c_str(), "geometry,text");
+  while (HC_Find_Contents(type, &key)) ++n;
+  HC_End_Contents_Search();
+  return n;
+}
+
+// The program's map draws its scale bar in plan view while the application's switch is on
+// (on at start), and none across a side view.
+TEST_F(JobNeighbours, TheScaleBarShowsInPlanViewWhileItsSwitchIsOn) {
+  tw::mapview::ProgramMap map;
+  map.Install();
+  CgPointsLQ points(nullptr);
+  const long seg = map.CreateSegment(&points, L"Demo");
+  points.setNDCkey(seg);
+  map.InsertMarker(&points, L"", 1000.0, 2000.0, 10.0);
+  map.InsertMarker(&points, L"", 1100.0, 2050.0, 30.0);
+  map.Paint(nullptr, nullptr, CRect(0, 0, 0, 0));
+  NDCView* view = map.GetNDCView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(TestApp().GetScaleBar(), 1);
+  struct Case {
+    int projection, on;
+    bool drawn;
+  };
+  for (const Case& c : {Case{2, 1, true}, Case{2, 0, false}, Case{4, 1, false}}) {
+    TestApp().SetScaleBar(c.on);
+    view->SetProjectionMode(c.projection);
+    view->DrawScaleBar();
+    EXPECT_EQ(ScaleBarItems(view) > 0, c.drawn) << c.projection << " " << c.on;
+  }
+  TestApp().SetScaleBar(1);
+  map.DeleteSegment(seg);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 

@@ -257,4 +257,41 @@ TEST_F(ProgramMapTest, TheMapWindowSwitchesOperatorsAndKeepsTenCameras) {
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 
+TEST_F(ProgramMapTest, LeavingThe3DViewLooksAcrossTheModelAndKeepsNoCamera) {
+  tw::mapview::ProgramMap map;
+  map.Install();
+  CgPointsLQ points(nullptr);
+  const long seg = map.CreateSegment(&points, L"Demo");
+  points.setNDCkey(seg);
+  map.InsertMarker(&points, L"", 1000.0, 2000.0, 10.0);
+  map.InsertMarker(&points, L"", 1100.0, 2050.0, 30.0);
+  CLindquayView window;
+  map.Paint(nullptr, nullptr, CRect(0, 0, 0, 0));
+  NDCView* view = map.GetNDCView();
+  ASSERT_NE(view, nullptr);
+  window.ResetPlanView();
+  window.ResetPlanView();
+  ASSERT_EQ(window.GetCameraHistoryCount(), 0);
+
+  // From the 3D view: orthographic, looking along the y axis with z up, no camera kept.
+  view->Set3DView(1);
+  window.ResetPlanView();
+  EXPECT_EQ(window.GetCameraHistoryCount(), 0);
+  EXPECT_EQ(view->GetProjectionMode(), 4);
+  EXPECT_EQ(view->GetProjMode(), 2);
+  float p[3], t[3], w = 0, h = 0;
+  view->GetCameraF(p, t, &w, &h);
+  EXPECT_NEAR(p[0], t[0], 1e-3);
+  EXPECT_NEAR(p[2], t[2], 1e-3);
+  EXPECT_GT(std::fabs(p[1] - t[1]), 1.0f);
+
+  // Back in plan view the camera is kept again.
+  view->Set3DView(0);
+  window.ResetPlanView();
+  EXPECT_EQ(window.GetCameraHistoryCount(), 1);
+  EXPECT_EQ(view->GetProjectionMode(), 2);
+  map.DeleteSegment(seg);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
+}
+
 }  // namespace

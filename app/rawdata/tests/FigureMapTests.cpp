@@ -2,6 +2,7 @@
 // in the map's segments, before and after a reverse, and nothing of it is left after a delete;
 // the map's node questions answered from the figure model.
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -187,6 +188,61 @@ TEST_F(FigureMapTest, AddedReversedAndDeletedFigureLeavesExactlyItsInk) {
   active.clear();
   Collect(scene, active);
   EXPECT_TRUE(active.empty());
+}
+
+// A figure drawn with its direction (the offset and select-line bars' sketches) ends in an
+// arrow: a stub under the map's arrow callback ending at the figure's end along the direction
+// of travel there.
+TEST_F(FigureMapTest, AFigureDrawnWithItsDirectionEndsInAnArrowAlongItsLastLeg) {
+  struct Case {
+    const char* end;
+    bool arc;
+    double e, n, dE, dN;  // the figure's end and the direction of travel there
+  };
+  for (const Case& c : {Case{"straight", false, 1010, 2000, 1, 0}, Case{"arc", true, 1015, 2005, 0, 1}}) {
+    figure_rec* f = Add(nullptr, 2332, L"A", 1000, 2000);
+    Add(f, 2332, L"B", 1010, 2000);
+    if (c.arc) {
+      Add(f, 2336, L"C", 1010, 2005);  // about C from B (south of it) to D (east of it)
+      Add(f, 2332, L"D", 1015, 2005);
+    }
+    HC_Open_Segment_By_Key(scene);
+    const HC_KEY sketch = HC_KOpen_Segment(c.end);
+    HC_Close_Segment();
+    HC_Close_Segment();
+    figs->DrawFigure(f, static_cast<long>(sketch), 1);
+
+    std::vector<HC_KEY> arrows;
+    char path[1024] = "", type[64] = "";
+    HC_Show_Segment(sketch, path);
+    HC_KEY key = 0;
+    HC_Begin_Contents_Search(path, "segments");
+    while (HC_Find_Contents(type, &key)) {
+      char callbacks[256] = "";
+      HC_Open_Segment_By_Key(key);
+      HC_Show_Callback(callbacks, sizeof callbacks);
+      HC_Close_Segment();
+      if (std::string(callbacks).find("arrow_line") != std::string::npos) arrows.push_back(key);
+    }
+    HC_End_Contents_Search();
+    ASSERT_EQ(arrows.size(), 1u) << c.end;
+    HC_Show_Segment(arrows[0], path);
+    std::vector<HC_KEY> stubs;
+    HC_Begin_Contents_Search(path, "polyline");
+    while (HC_Find_Contents(type, &key)) stubs.push_back(key);
+    HC_End_Contents_Search();
+    ASSERT_EQ(stubs.size(), 1u) << c.end;
+    int count = 0;
+    HPoint pts[2];
+    HC_Show_Polyline(stubs[0], &count, pts);
+    ASSERT_EQ(count, 2) << c.end;
+    EXPECT_NEAR(pts[1].x, model->ToLocalX(c.e), 1e-3) << c.end;
+    EXPECT_NEAR(pts[1].y, model->ToLocalY(c.n), 1e-3) << c.end;
+    const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y, len = std::hypot(dx, dy);
+    ASSERT_GT(len, 0.0) << c.end;
+    EXPECT_NEAR(dx / len, c.dE, 1e-2) << c.end;
+    EXPECT_NEAR(dy / len, c.dN, 1e-2) << c.end;
+  }
 }
 
 TEST_F(FigureMapTest, WithoutAMapNothingIsDrawnAndNothingFails) {

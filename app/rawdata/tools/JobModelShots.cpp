@@ -14,6 +14,7 @@
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/GeometryLQ.h"
+#include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
@@ -77,7 +78,7 @@ std::string SiteFile() {
          "temperatureUnit=\"celsius\" pressureUnit=\"milliBars\"/></Units>"
          "<Alignments name=\"Roads\"><Alignment name=\"Main\" length=\"300\" staStart=\"0\"><CoordGeom>"
          "<Line><Start>1990 990</Start><End>2060 1040</End></Line>"
-         "<Curve rot=\"cw\"><Start>2060 1040</Start><Center>1990 1097.1</Center><End>2063 1132.9</End></Curve>"
+         "<Curve rot=\"cw\"><Start>2060 1040</Start><Center>1990 1088.76</Center><End>2063 1132.9</End></Curve>"
          "<Line><Start>2063 1132.9</Start><End>2080 1200</End></Line>"
          "</CoordGeom></Alignment></Alignments>"
          "<Parcels name=\"Lots\"><Parcel name=\"Lot 7\" area=\"1600\"><Center>2150 1070</Center><CoordGeom>"
@@ -86,6 +87,15 @@ std::string SiteFile() {
          "<Line><Start>2170 1090</Start><End>2170 1050</End></Line>"
          "<Line><Start>2170 1050</Start><End>2130 1050</End></Line>"
          "</CoordGeom></Parcel></Parcels>"
+         // A road template along the alignment: a lane and a shoulder on each side.
+         "<GradeModel name=\"Design\"><GradeSurface name=\"Road\" alignmentRef=\"Main\">"
+         "<Zones side=\"left\"><Zone priority=\"1\" category=\"road surface\" staStart=\"10\" staEnd=\"230\" "
+         "startWidth=\"3.5\" startVertValue=\"-2\" startVertType=\"slope\"/><Zone priority=\"2\" "
+         "category=\"road shoulder\" staStart=\"10\" staEnd=\"230\" startWidth=\"2\" startVertValue=\"-4\" "
+         "startVertType=\"slope\"/></Zones><Zones side=\"right\"><Zone priority=\"1\" category=\"road surface\" "
+         "staStart=\"10\" staEnd=\"230\" startWidth=\"3.5\" startVertValue=\"-2\" startVertType=\"slope\"/>"
+         "<Zone priority=\"2\" category=\"road shoulder\" staStart=\"10\" staEnd=\"230\" startWidth=\"2\" "
+         "startVertValue=\"-4\" startVertType=\"slope\"/></Zones></GradeSurface></GradeModel>"
          "<Surfaces><Surface name=\"Ground\"><Definition surfType=\"TIN\"><Pnts>" +
          points + "</Pnts><Faces>" + faces + "</Faces></Definition></Surface></Surfaces></LandXML>\n";
 }
@@ -159,6 +169,25 @@ int main(int argc, char** argv) {
   int failures = 0;
   // The outline and the station ticks with their labels.
   failures += Shot("jobmodel-01-alignment-and-parcel") < 1200;
+
+  // The road template's ribbons along the alignment, each zone in its own colour.
+  GradeModelLQ* design = doc.gradeModels().IsEmpty() ? nullptr : doc.gradeModels().GetHead();
+  // Grade surfaces are filed under numbered keys: the model's first is the road.
+  GradeSurfaceLQ* road = nullptr;
+  if (design && !design->surfaces().IsEmpty()) {
+    POSITION first = design->surfaces().GetStartPosition();
+    CString key;
+    design->surfaces().GetNextAssoc(first, key, road);
+  }
+  if (!road) {
+    std::fprintf(stderr, "the grade surface was not read\n");
+    return 1;
+  }
+  const int ribbons = road->Draw(0, 1);
+  std::printf("%d ribbon quadrilaterals\n", ribbons);
+  failures += ribbons < 100;
+  failures += Shot("jobmodel-01b-grade-ribbons") < 4000;
+  road->ClearZones();
 
   // The surface: coloured faces, then contours.
   SurfacesLQ* group = doc.surfaces().Find(L"LandXML Surfaces");

@@ -40,6 +40,25 @@ Zone* MakeZone(Zones& side, int priority, double w0, double w1, double v0, doubl
   return z;
 }
 
+// A zone read from a file with start values only (the end ones are optional) keeps them to
+// its end: a 3.5 m lane at -2 % stays so along the whole zone.
+TEST(TemplateZone, WithoutEndValuesTheStartValuesHoldToTheEnd) {
+  Zones side(nullptr);
+  auto* z = new Zone(&side);
+  const wchar_t* attrs[] = {L"priority",   L"1",   L"staStart",       L"0",  L"staEnd",        L"100",
+                            L"startWidth", L"3.5", L"startVertValue", L"-2", L"startVertType", L"slope",
+                            nullptr};
+  z->OnStartElement(attrs);
+  side.zone().AddTail(z);
+  for (double station : {0.0, 5.0, 50.0, 100.0}) {
+    EXPECT_NEAR(z->getWidthAtSta(station), 3.5, 1e-12) << station;
+    EXPECT_NEAR(z->getSlopeAtSta(station), -2.0, 1e-12) << station;
+    EnumZoneVertType::Values type = 0;
+    EXPECT_NEAR(z->getVertValueAtSta(station, type), -2.0, 1e-12) << station;
+    EXPECT_NEAR(z->getVertDistanceAtSta(station), -0.07, 1e-12) << station;
+  }
+}
+
 TEST(TemplateZone, WidthSlopeAndVerticalValueOfTheWorkedExample) {
   Zones side(nullptr);
   Zone* a = MakeZone(side, 1, 3.0, 5.0, -2.0, -4.0);
