@@ -45,6 +45,19 @@ PY
   fi
 }
 
+# restart_on_demo WHAT: the program started again; its job menu offers the last job, Demo.
+restart_on_demo() {
+  start_program
+  step="start tip ($1)"
+  expect "Tip of the day" 20
+  key Return
+  step="job menu ($1)"
+  expect "Varnel Layout"
+  menu 0 2 # Open Demo, the last job
+  step="main menu ($1)"
+  expect "Demo"
+}
+
 if [ "${1:-}" = --walk ]; then
   shift
   walk_setup "$@"
@@ -97,15 +110,7 @@ if [ "${1:-}" = --walk ]; then
   stop_program
 
   # The template bars, on the same job.
-  start_program
-  step="start tip (templates)"
-  expect "Tip of the day" 20
-  key Return
-  step="job menu (templates)"
-  expect "Varnel Layout"
-  menu 0 2 # Open Demo, the last job
-  step="main menu (templates)"
-  expect "Demo"
+  restart_on_demo templates
   menu 3 6 # Data management
   step="data management"
   expect "Data management"
@@ -114,15 +119,7 @@ if [ "${1:-}" = --walk ]; then
   expect "Varnel Layout - Demo"
   shot 07-template-save-bar
   stop_program
-  start_program
-  step="start tip (open template)"
-  expect "Tip of the day" 20
-  key Return
-  step="job menu (open template)"
-  expect "Varnel Layout"
-  menu 0 2 # Open Demo, the last job
-  step="main menu (open template)"
-  expect "Demo"
+  restart_on_demo "open template"
   menu 3 6 # Data management
   step="data management (open template)"
   expect "Data management"
