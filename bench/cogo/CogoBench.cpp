@@ -262,7 +262,7 @@ void RotTransPasses(benchmark::State& state) {
     page.EnterField(CPageRotTrans::kScalePivot, scalePivot);
     page.EnterField(CPageRotTrans::kScale, L"1.000001");
     page.OnOK();
-    if (page.UndoCount() != 3) state.SkipWithError("the passes did not all run");
+    if (page.UndoCount() != n) state.SkipWithError("the passes did not take every point");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
