@@ -455,8 +455,12 @@ int NDCOpSelectAperture::OnLButtonDown(HEventInfo& event) {
     case eSpiral:
     case eCurve:
     case eLine: {
+      // The owner is looked up first: it is an argument of the hand-over.
       Object* parent = item->getParent();
-      if (parent && parent->getType() == eCoordGeom) RouteGeometry(GeometryOwner(parent, &owner), owner);
+      if (parent && parent->getType() == eCoordGeom) {
+        const int kind = GeometryOwner(parent, &owner);
+        RouteGeometry(kind, owner);
+      }
       break;
     }
     case eCoordGeom: {

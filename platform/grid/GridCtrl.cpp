@@ -13,8 +13,13 @@
 namespace tw::grid {
 namespace {
 ExtendedEditFactory g_editFactory = nullptr;
-}
+EditorBusyQuery g_editorBusy = nullptr;
+}  // namespace
 void SetExtendedEditFactory(ExtendedEditFactory factory) { g_editFactory = factory; }
+void SetEditorBusyQuery(EditorBusyQuery query) { g_editorBusy = query; }
+namespace {
+bool EditorBusy(CEdit* editor) { return editor && g_editorBusy && g_editorBusy(editor); }
+}  // namespace
 ExtendedEditFactory GetExtendedEditFactory() { return g_editFactory; }
 void RegisterGridClass() {
   static const bool once = [] {
@@ -32,6 +37,9 @@ constexpr UINT kEditorId = 0x7FF0;
 // Posted to the grid (as the editor's command) when the editor gave the focus to the grid:
 // the edit ends only if the focus has not come back to the editor by then.
 constexpr WORD kEditorFocusCheck = 0x7FF1;
+// While the editor's tap item holds the focus the grid looks again at this interval.
+constexpr UINT_PTR kEditorBusyTimer = 0x7FF3;
+constexpr UINT kEditorBusyPeriodMs = 50;
 constexpr UINT kVScrollId = 0x7FF1;
 constexpr UINT kHScrollId = 0x7FF2;
 constexpr int kBarSize = 16;
@@ -666,6 +674,14 @@ class GridImpl {
     Redraw();
   }
   void Cancel() { Finish(false); }
+  // The editor lost the focus to 'now' for good: the edit ends with its text, and the grid's
+  // parent hears that the focus has left the grid unless it went to the grid or inside it.
+  void EndForFocusLoss(CWnd* now) {
+    Finish(true);
+    if (now != self && !(now && self->IsChild(now))) {
+      if (CWnd* parent = self->GetParent()) parent->PostMessage(WM_USER, static_cast<WPARAM>(self->GetDlgCtrlID()), 0);
+    }
+  }
 
   // --- sorting ----------------------------------------------------------------------------------
   bool Sort(PFNLVCOMPARE fn, int col, bool ascending, LPARAM data) {
@@ -1935,6 +1951,17 @@ void CGridCtrl::OnKillFocus(CWnd* newWnd) {
   g.Redraw();
 }
 
+void CGridCtrl::OnTimer(UINT_PTR id) {
+  if (id != tw::detail::kEditorBusyTimer) return CWnd::OnTimer(id);
+  GridImpl& g = *m_grid;
+  if (g.editor && tw::grid::EditorBusy(g.editor.get())) return;
+  KillTimer(id);
+  // The tap item is done: the edit goes on if the focus came back to the editor.
+  CWnd* now = GetFocus();
+  if (!g.editor || g.ending || now == g.editor.get()) return;
+  g.EndForFocusLoss(now);
+}
+
 UINT CGridCtrl::OnGetDlgCode() { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
 BOOL CGridCtrl::PreTranslateMessage(MSG* msg) {
@@ -1986,15 +2013,17 @@ BOOL CGridCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     // handed to the grid itself may be on its way back (an extended field does that around
     // its tap items), so that case is decided once the messages of the moment are handled;
     // a tap on the grid ends the edit by itself.
+    // A calculator or key pad the editor opened has the focus for now: the edit waits for it.
     CWnd* now = GetFocus();
     if (now == this) {
       PostMessage(WM_COMMAND, MAKEWPARAM(tw::detail::kEditorId, tw::detail::kEditorFocusCheck), lParam);
       return TRUE;
     }
-    g.Finish(true);
-    if (now != this && !(now && IsChild(now))) {
-      if (CWnd* parent = GetParent()) parent->PostMessage(WM_USER, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+    if (tw::grid::EditorBusy(g.editor.get())) {
+      SetTimer(tw::detail::kEditorBusyTimer, tw::detail::kEditorBusyPeriodMs);
+      return TRUE;
     }
+    g.EndForFocusLoss(now);
     return TRUE;
   }
   return CWnd::OnCommand(wParam, lParam);

@@ -109,6 +109,11 @@ struct EditorRequest {
 using ExtendedEditFactory = CEdit* (*)(const EditorRequest& request);
 void SetExtendedEditFactory(ExtendedEditFactory factory);
 ExtendedEditFactory GetExtendedEditFactory();
+// Answers true while an extended editor runs one of its tap items (a calculator or key pad
+// that takes the focus for a while and gives it back with a result). The edit does not end
+// when such an item takes the focus; it ends if the focus is elsewhere once the item is done.
+using EditorBusyQuery = bool (*)(CEdit* editor);
+void SetEditorBusyQuery(EditorBusyQuery query);
 // Registers the "MFCGridCtrl" window class with the framework, so that dialog templates make
 // a CGridCtrl for it. Creating a CGridCtrl does it too.
 void RegisterGridClass();
@@ -331,6 +336,7 @@ class CGridCtrl : public CWnd {
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
   void OnSetFocus(CWnd* oldWnd) override;
   void OnKillFocus(CWnd* newWnd) override;
+  void OnTimer(UINT_PTR id) override;
   UINT OnGetDlgCode() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -23,9 +23,17 @@ CEdit* MakeCellEditor(const tw::grid::EditorRequest& request) {
   return edit.release();  // the grid owns its editor from here
 }
 
+// A cell's field that runs its calculator or key pad keeps the edit open meanwhile, so that
+// the result goes into the cell.
+bool CellEditorBusy(CEdit* editor) {
+  auto* edit = dynamic_cast<CEditEx*>(editor);
+  return edit && edit->GetExtendedActive();
+}
+
 }  // namespace
 
 void LQBase_InstallGridHooks() {
   tw::grid::SetLargeFontQuery(&AppFontLarge);
   tw::grid::SetExtendedEditFactory(&MakeCellEditor);
+  tw::grid::SetEditorBusyQuery(&CellEditorBusy);
 }

@@ -111,6 +111,8 @@ class FakeNeighbours : public tw::mapview::MapNeighbours {
   void SendPickedId(segment_pnt* node) override { calls.push_back({"id", nullptr, Id(node)}); }
   void SetCurrentNode(segment_pnt* node) override { calls.push_back({"current", nullptr, Id(node)}); }
   void CancelPickRequest() override { calls.push_back({"cancel", nullptr, 0}); }
+  void ActivateParcelTool(int on, Object* parcel) override { calls.push_back({"parcel", parcel, on}); }
+  void SetPickedAlignment(Object* alignment) override { calls.push_back({"alignment", alignment, 0}); }
   // Figure nodes are stood in for by their graphics keys.
   segment_pnt* FindNodeByHandle(long key) override {
     return figureKeys.count(key) ? reinterpret_cast<segment_pnt*>(key) : nullptr;

@@ -215,6 +215,39 @@ TEST_F(PickOperators, AFigureLineUnderThePenBecomesTheCurrentNode) {
   EXPECT_EQ(neighbours.calls[0].key, line2_);
 }
 
+TEST_F(PickOperators, ALineOfAParcelOrAlignmentHandsOverItsOwner) {
+  // A line of coordinate geometry under a parcel, and one under an alignment's collection.
+  Object parcel, parcelGeom, parcelLine, alignment, collection, alignGeom, alignLine;
+  parcel.setType(eParcel);
+  parcelGeom.setType(eCoordGeom), parcelGeom.setParent(&parcel);
+  parcelLine.setType(eLine), parcelLine.setParent(&parcelGeom);
+  alignment.setType(eAlignment);
+  collection.setType(eCoordgeomCollection), collection.setParent(&alignment);
+  alignGeom.setType(eCoordGeom), alignGeom.setParent(&collection);
+  alignLine.setType(eLine), alignLine.setParent(&alignGeom);
+  HC_Open_Segment_By_Key(model_->GetModelKey());
+  HC_Open_Segment("parcel");
+  HC_Set_User_Index(0, static_cast<const void*>(&parcelLine));
+  HC_Insert_Line(20, 70, 0, 180, 70, 0);
+  HC_Close_Segment();
+  HC_Open_Segment("alignment");
+  HC_Set_User_Index(0, static_cast<const void*>(&alignLine));
+  HC_Insert_Line(20, 90, 0, 180, 90, 0);
+  HC_Close_Segment();
+  HC_Close_Segment();
+  Install<NDCOpSelectAperture>(1);
+  Event(HEventType::LButtonDown, 60, 30);  // on the parcel's line (local y 70)
+  ASSERT_EQ(neighbours.calls.size(), 1u);
+  EXPECT_EQ(neighbours.calls[0].what, "parcel");
+  EXPECT_EQ(neighbours.calls[0].item, &parcel);
+  EXPECT_EQ(neighbours.calls[0].key, 1);
+  neighbours.calls.clear();
+  Event(HEventType::LButtonDown, 60, 10);  // on the alignment's line (local y 90)
+  ASSERT_FALSE(neighbours.calls.empty());
+  EXPECT_EQ(neighbours.calls[0].what, "alignment");
+  EXPECT_EQ(neighbours.calls[0].item, &alignment);
+}
+
 TEST_F(PickOperators, AWindowPickSendsItsFiguresThenEndsTheRequest) {
   Install<NDCOpSelectArea>(7);
   Event(HEventType::LButtonDown, 5, 5);

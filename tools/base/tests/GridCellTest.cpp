@@ -92,6 +92,31 @@ TEST_F(GridCellTest, ACellEditsThroughTheExtendedFieldAndReportsTheNewText) {
   grid.EndEditing();
 }
 
+TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
+  // The calculator is a window of its own: it takes the focus, the program's messages flow
+  // while it is up (the grid's checks included), and it gives the focus back with its result.
+  app->calculatorResult = L"2.375";
+  app->calculatorRuns = [&] {
+    CWnd calc;
+    ASSERT_TRUE(calc.CreateEx(0, nullptr, L"Calculator", WS_POPUP | WS_VISIBLE, CRect(20, 20, 200, 200), frame, 0));
+    calc.SetFocus();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_NE(grid.GetEditWnd(), nullptr);
+    calc.DestroyWindow();
+  };
+  grid.SetItemEditEx(1, 1, CEditEx::kCalculator);
+  ASSERT_TRUE(grid.EditCell(1, 1));
+  auto* edit = dynamic_cast<CEditEx*>(grid.GetEditWnd());
+  ASSERT_NE(edit, nullptr);
+  edit->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(5, 5));
+  edit->SendMessage(WM_LBUTTONUP, 0, PointToLParam(5, 5));
+  PumpUntil([] { return false; }, 200);
+  ASSERT_EQ(grid.GetEditWnd(), edit);
+  edit->PostMessage(WM_KEYDOWN, VK_RETURN, 1);
+  ASSERT_TRUE(PumpUntil([&] { return grid.GetEditWnd() == nullptr; }));
+  EXPECT_EQ(grid.GetItemText(1, 1), CString(L"2.375"));
+}
+
 TEST_F(GridCellTest, CellFontsFollowTheLargeFontSettingAtEveryUse) {
   CGridDefaultCell* def = grid.GetDefaultCell(FALSE, FALSE);
   CGridCell* cell = grid.GetCell(1, 1);

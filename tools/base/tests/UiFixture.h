@@ -37,6 +37,7 @@ class CTestLQApp : public CLQBaseApp {
   int distoPostCalls = 0;
   CString calculatorGot;
   int calculatorFlag = -1;
+  std::function<void()> calculatorRuns;  // what the calculator does while it is up
   CWnd* keyPadTarget = nullptr;
   int keyPadNumeric = -1, keyPadPassword = -1, keyPadCalls = 0;
   int createMenuCalls = 0;
@@ -68,6 +69,7 @@ class CTestLQApp : public CLQBaseApp {
   CString Calculator(CString start, int flag) override {
     calculatorGot = start;
     calculatorFlag = flag;
+    if (calculatorRuns) calculatorRuns();
     return calculatorResult;
   }
   void KeyPad(CWnd* target, int numeric, int password) override {

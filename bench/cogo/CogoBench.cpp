@@ -1,0 +1,387 @@
+// COGO tools at job size, on the map tools' test job (real main frame, offscreen map, job
+// points table in a temporary device root):
+//   Area/ComputeAndDraw        a boundary of 10,000 entries with arcs: ComputeArea and DrawBoundary
+//   Area/Compute               ComputeArea alone on the same boundary
+//   Area/BareAccumulator       the area accumulator alone over the same records (the floor)
+//   Transform/Ours, /Proj      the local transformation beside PROJ's Helmert over the same
+//                              positions; both are checked to agree before anything is timed
+//   RotTrans/Passes/N          rotate, shift and scale passes on N selected points of a 50,000-
+//                              point job, beside RotTrans/StoreFloor/N (three bare store loops)
+//   Template/Read, /Write, /Place  a template of 1,000 points and a figure through them
+//   Template/Collect           5,000 job points gathered into a template (a window pick)
+// Run: bench_cogo [Google Benchmark flags]
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/cogo/AreaCalcDlg.h"
+#include "app/cogo/CogoProgram.h"
+#include "app/cogo/LtParamSet.h"
+#include "app/cogo/PageRotTrans.h"
+#include "app/cogo/TemplateFile.h"
+#include "app/mapview/tests/MapToolsFixture.h"
+#include "platform/grid/GridCtrl.h"
+#include "tools/calc/CogoArea.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kJobPoints = 50000;
+
+PNT At(const wchar_t* name, double e, double n, double z = kNullValue) {
+  PNT p;
+  crds_initPnt(&p);
+  crds_copyText(p.name, name, 33);
+  p.E = e, p.N = n, p.Z = z;
+  return p;
+}
+
+// The map tools' test job, made once for the whole run: 50,000 points named 1..50000 over a
+// 2 km square, a browse grid over them and the COGO services of the program.
+class Job : public maptools_test::MapToolsTest {
+ public:
+  void TestBody() override {}
+  bool Up() {
+    SetUp();
+    if (::testing::Test::HasFatalFailure() || !frame_) return false;
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
+    TestApp().GetSurveyUtility().m_nAreaUnit = 13;
+    TestApp().GetState()->ScaleFactor = 1.0;
+    TestApp().SetCogoServices(std::make_unique<CogoProgramServices>(TestApp()));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(0, 2000);
+    for (int i = 1; i <= kJobPoints; ++i) {
+      PNT p = At(std::to_wstring(i).c_str(), 10000 + d(rng), 20000 + d(rng), 100 + d(rng) / 100);
+      if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
+    }
+    grid = std::make_unique<CGridCtrl>();
+    CWnd* parent = frame_;
+    if (!grid->Create(CRect(0, 0, 300, 200), parent, 1150)) return false;
+    points_->GetPoints()->SetupBrowseGrid(grid.get(), 0);
+    return true;
+  }
+  // Selects the first n rows of the browse (and no others).
+  void Select(int n) {
+    for (int row = 1; row < grid->GetRowCount(); ++row) grid->SetItemState(row, 1, row <= n ? GVIS_SELECTED : 0);
+  }
+  std::vector<CString> SelectedNames(int n) {
+    std::vector<CString> names;
+    CgPointsLQ& points = *points_->GetPoints();
+    for (int row = 1; row <= n && row < grid->GetRowCount(); ++row) {
+      CString name;
+      if (points.Table().RelateGoto(row) != 1) continue;
+      points.Table().ReadName(name);
+      names.push_back(name);
+    }
+    return names;
+  }
+  CSvPnts& Points() { return *points_; }
+  std::string HostPath(const std::string& relative) const { return Host(relative); }
+  std::unique_ptr<CGridCtrl> grid;
+};
+
+Job* TheJob() {
+  static Job* job = [] {
+    auto* j = new Job;
+    if (!j->Up()) {
+      std::fprintf(stderr, "the benchmark job could not be made\n");
+      std::exit(1);
+    }
+    return j;
+  }();
+  return job;
+}
+
+// --- area --------------------------------------------------------------------------------------
+
+// 10,000 entries round a circle of 1,000 m: corners, every other course an arc about the
+// circle's centre (short), every tenth arc the long way round a small bulge.
+std::vector<std::pair<PNT, int>> Boundary() {
+  std::vector<std::pair<PNT, int>> list;
+  const int corners = 6667;
+  for (int i = 0; i < corners && list.size() < 10000; ++i) {
+    const double a = 2 * kPi * i / corners;
+    list.push_back({At(L"", 5000 + 1000 * std::cos(a), 5000 + 1000 * std::sin(a)), 0});
+    if (i % 2 == 0 && i + 1 < corners && list.size() < 9999) list.push_back({At(L"", 5000, 5000), 1});
+  }
+  return list;
+}
+
+void AreaComputeAndDraw(benchmark::State& state) {
+  Job& job = *TheJob();
+  auto* dlg = dynamic_cast<CAreaCalcDlg*>(TestApp().GetAreaCalcDlg());
+  dlg->ClearList();
+  for (const auto& [p, kind] : Boundary()) dlg->AddElement(&p, nullptr, nullptr, kind);
+  (void)job;
+  for (auto _ : state) {
+    dlg->ComputeArea();
+    dlg->DrawBoundary(0);
+  }
+  state.counters["entries"] = dlg->GetCount();
+  dlg->DrawBoundary(1);
+  dlg->ClearList();
+}
+
+void AreaCompute(benchmark::State& state) {
+  TheJob();
+  auto* dlg = dynamic_cast<CAreaCalcDlg*>(TestApp().GetAreaCalcDlg());
+  dlg->ClearList();
+  for (const auto& [p, kind] : Boundary()) dlg->AddElement(&p, nullptr, nullptr, kind);
+  for (auto _ : state) dlg->ComputeArea();
+  dlg->ClearList();
+}
+
+void AreaBareAccumulator(benchmark::State& state) {
+  const auto list = Boundary();
+  double area = 0, perimeter = 0;
+  for (auto _ : state) {
+    cogoArea_init(&list.front().first);
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (list[i].second) continue;
+      if (list[i - 1].second) cogoArea_addArc(&list[i - 1].first, &list[i].first, 0);
+      else cogoArea_addLine(&list[i].first);
+    }
+    cogoArea_addLine(&list.front().first);
+    cogoArea_closeArea(&area, &perimeter, nullptr);
+    benchmark::DoNotOptimize(area);
+  }
+}
+
+// --- the local transformation beside PROJ -------------------------------------------------------
+
+struct Positions {
+  std::vector<double> e, n, z;
+};
+
+const TSC_LTPARAMS kParams{200000, 300000, 1000, 5000, 30, 1.0002, 0, 0, 0};
+
+Positions Random(size_t count) {
+  Positions in;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> d(-5000, 5000);
+  for (size_t i = 0; i < count; ++i) {
+    in.e.push_back(kParams.OriginEasting + d(rng));
+    in.n.push_back(kParams.OriginNorthing + d(rng));
+    in.z.push_back(100 + d(rng) / 100);
+  }
+  return in;
+}
+
+// The plane similarity as PROJ writes it: shift to the origin, then a 2D Helmert whose scale
+// is the factor itself and whose rotation is in arc seconds.
+PJ* ProjHelmert() {
+  char def[512];
+  std::snprintf(def, sizeof def,
+                "+proj=pipeline +step +proj=affine +xoff=%.9f +yoff=%.9f +step +proj=helmert +x=%.9f +y=%.9f "
+                "+s=%.17g +theta=%.17g",
+                -kParams.OriginEasting, -kParams.OriginNorthing, kParams.TargetEasting, kParams.TargetNorthing,
+                kParams.Scale, kParams.Rotation * 3600.0);
+  return proj_create(PJ_DEFAULT_CTX, def);
+}
+
+void RunProj(PJ* pj, Positions& p) {
+  const size_t count = p.e.size();
+  proj_trans_generic(pj, PJ_FWD, p.e.data(), sizeof(double), count, p.n.data(), sizeof(double), count, nullptr, 0, 0,
+                     nullptr, 0, 0);
+}
+
+void RunOurs(const CLtParamPublisher& pub, const Positions& in, Positions& out) {
+  for (size_t i = 0; i < in.e.size(); ++i) {
+    double e = in.e[i], n = in.n[i], z = in.z[i];
+    pub.Transform(&e, &n, &z, &out.e[i], &out.n[i], &out.z[i]);
+  }
+}
+
+// Both sides agree to a tenth of a millimetre on every position before either is timed.
+bool Agree(const Positions& in) {
+  CLtParamPublisher pub;
+  pub.Publish(kParams);
+  Positions ours = in, proj = in;
+  RunOurs(pub, in, ours);
+  PJ* pj = ProjHelmert();
+  if (!pj) return false;
+  RunProj(pj, proj);
+  proj_destroy(pj);
+  for (size_t i = 0; i < in.e.size(); ++i)
+    if (std::fabs(ours.e[i] - proj.e[i]) > 1e-4 || std::fabs(ours.n[i] - proj.n[i]) > 1e-4) return false;
+  return true;
+}
+
+void TransformOurs(benchmark::State& state) {
+  const Positions in = Random(static_cast<size_t>(state.range(0)));
+  if (!Agree(in)) return state.SkipWithError("the transformation and PROJ's Helmert disagree");
+  CLtParamPublisher pub;
+  pub.Publish(kParams);
+  Positions out = in;
+  for (auto _ : state) {
+    RunOurs(pub, in, out);
+    benchmark::DoNotOptimize(out.e.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void TransformProj(benchmark::State& state) {
+  const Positions in = Random(static_cast<size_t>(state.range(0)));
+  PJ* pj = ProjHelmert();
+  if (!pj) return state.SkipWithError("PROJ cannot make the Helmert pipeline");
+  Positions work = in;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = in;
+    state.ResumeTiming();
+    RunProj(pj, work);
+    benchmark::DoNotOptimize(work.e.data());
+  }
+  proj_destroy(pj);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// --- rotate, shift and scale --------------------------------------------------------------------
+
+void RotTransPasses(benchmark::State& state) {
+  Job& job = *TheJob();
+  const int n = static_cast<int>(state.range(0));
+  job.Select(n);
+  // The pivots are job points outside the selection.
+  const CString pivot = std::to_wstring(kJobPoints).c_str(), scalePivot = std::to_wstring(kJobPoints - 1).c_str();
+  for (auto _ : state) {
+    CPageRotTrans page(CPageRotTrans::kTemplate);
+    page.Restart(job.grid.get());
+    page.EnterField(CPageRotTrans::kRotPivot, pivot);
+    page.EnterField(CPageRotTrans::kAngle, L"0.0001");
+    page.EnterField(CPageRotTrans::kShift0, L"0.001");
+    page.EnterField(CPageRotTrans::kShift1, L"-0.001");
+    page.EnterField(CPageRotTrans::kScalePivot, scalePivot);
+    page.EnterField(CPageRotTrans::kScale, L"1.000001");
+    page.OnOK();
+    if (page.UndoCount() != n) state.SkipWithError("the passes did not take every point");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void RotTransStoreFloor(benchmark::State& state) {
+  Job& job = *TheJob();
+  const std::vector<CString> names = job.SelectedNames(static_cast<int>(state.range(0)));
+  CSvPnts& points = job.Points();
+  for (auto _ : state) {
+    for (int pass = 0; pass < 3; ++pass) {
+      for (const CString& name : names) {
+        CgPointLQ* point = points.FindPoint(name);
+        PNT p;
+        crds_initPnt(&p);
+        point->getPnt(&p);
+        p.E += 1e-6;
+        p.owner = nullptr;
+        points.StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 1);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+
+// --- templates -----------------------------------------------------------------------------------
+
+std::string TemplateText(int count) {
+  std::string text = "Points_Start\r\n";
+  char line[128];
+  for (int i = 0; i < count; ++i) {
+    const double a = 2 * kPi * i / count;
+    std::snprintf(line, sizeof line, "  Point,T%d,%.4f,%.4f,%.4f,FENCE\r\n", i, 100 * std::cos(a), 100 * std::sin(a),
+                  10.0 + i % 7);
+    text += line;
+  }
+  text += "Points_End\r\n\r\nFigures_Start\r\n  Figure_Start\r\n";
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "    Node,T%d,Tangent\r\n", i);
+    text += line;
+  }
+  return text + "  Figure_End\r\nFigures_End\r\n\r\n";
+}
+
+CString WriteTemplate(Job& job, int count) {
+  const std::string host = job.HostPath("Job/bench.tpl");
+  std::ofstream(host, std::ios::binary) << TemplateText(count);
+  return L"\\Job\\bench.tpl";
+}
+
+void TemplateRead(benchmark::State& state) {
+  Job& job = *TheJob();
+  const CString path = WriteTemplate(job, 1000);
+  for (auto _ : state) {
+    CTemplateFile t(1);
+    if (!t.Read(path)) state.SkipWithError("the template did not read");
+  }
+}
+
+void TemplateWrite(benchmark::State& state) {
+  Job& job = *TheJob();
+  CTemplateFile t(1);
+  if (!t.Read(WriteTemplate(job, 1000))) return state.SkipWithError("the template did not read");
+  for (auto _ : state)
+    if (!t.Write(L"\\Job\\bench-out.tpl")) state.SkipWithError("the template did not write");
+}
+
+void TemplatePlace(benchmark::State& state) {
+  Job& job = *TheJob();
+  CTemplateFile t(1);
+  if (!t.Read(WriteTemplate(job, 1000))) return state.SkipWithError("the template did not read");
+  CgPointLQ* reference = job.Points().FindPoint(L"1");
+  double angle = 0;
+  for (auto _ : state) t.Place(reference, angle += 1);
+}
+
+void TemplateCollect(benchmark::State& state) {
+  Job& job = *TheJob();
+  std::vector<CgPoint*> picked;
+  for (int i = 1; i <= 5000; ++i) picked.push_back(job.Points().FindPoint(std::to_wstring(i).c_str()));
+  for (auto _ : state) {
+    CTemplateFile t(0);
+    for (CgPoint* p : picked) t.AddPoint(p, nullptr, 0);
+    benchmark::DoNotOptimize(t.Items().size());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(AreaComputeAndDraw)->Name("Area/ComputeAndDraw")->Unit(benchmark::kMillisecond);
+BENCHMARK(AreaCompute)->Name("Area/Compute")->Unit(benchmark::kMillisecond);
+BENCHMARK(AreaBareAccumulator)->Name("Area/BareAccumulator")->Unit(benchmark::kMillisecond);
+BENCHMARK(TransformOurs)->Name("Transform/Ours")->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TransformProj)->Name("Transform/Proj")->Arg(1000000)->Unit(benchmark::kMillisecond);
+// One pass over many points takes seconds: one iteration each.
+BENCHMARK(RotTransPasses)
+    ->Name("RotTrans/Passes")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RotTransStoreFloor)
+    ->Name("RotTrans/StoreFloor")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TemplateRead)->Name("Template/Read")->Unit(benchmark::kMillisecond);
+BENCHMARK(TemplateWrite)->Name("Template/Write")->Unit(benchmark::kMillisecond);
+BENCHMARK(TemplatePlace)->Name("Template/Place")->Unit(benchmark::kMillisecond);
+BENCHMARK(TemplateCollect)->Name("Template/Collect")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The job and its window system stay up until the process ends.
+  std::_Exit(0);
+}
