@@ -67,6 +67,14 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   shot 07-surfaces-menu
   click 326 384                       # Surface manager
   shot 08-surface-manager
+  click 53 48                         # the point-database surface'"'"'s icon: built and shown
+  shot 09-surface-built
+  click 144 622                       # Volume calculation
+  shot 10-volume
+  click 14 220                        # Inside an area
+  shot 11-volume-area-on
+  click 314 220                       # Define Volume Area: the bar over the map
+  shot 12-volume-area-bar
   kill $pid 2>/dev/null; sleep 2; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null || true
 ' _ "$program" "$out" "$device"
 echo "screens in $out"
