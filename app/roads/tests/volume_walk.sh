@@ -75,6 +75,14 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   shot 11-volume-area-on
   click 314 220                       # Define Volume Area: the bar over the map
   shot 12-volume-area-bar
+  click ${FIGURE_X:-345} ${FIGURE_Y:-132}   # a tap on the figure round the grid (it has arcs)
+  shot 13-arc-nodes-message
+  click 22 -17                        # OK
+  shot 14-boundary-on-map
+  click ${DONE_X:-368} ${DONE_Y:--20}     # Done: back to the volume calculation
+  shot 15-volume-with-area
+  click 30 -17                        # Compute
+  shot 16-volume-report
   kill $pid 2>/dev/null; sleep 2; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null || true
 ' _ "$program" "$out" "$device"
 echo "screens in $out"
