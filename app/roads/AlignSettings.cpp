@@ -379,6 +379,8 @@ void CAlignSettings::OnEditTemplate() {
 void CAlignSettings::OnSurfaces() {
   CSurfaceMgrDlg* mgr = tw::roads::SurfaceManager();
   if (!mgr) return;
+  // Hidden while the surfaces are worked on: the volume area is picked on the map behind.
+  if (GetSafeHwnd()) HideModeless();
   mgr->ShowModeless(1);
   mgr->RefreshTree();
   mgr->m_pRefillCombo = List(kSurfaces);

@@ -293,12 +293,16 @@ HTREEITEM CSurfaceMgrDlg::FindItem(const void* data) const {
 }
 
 void CSurfaceMgrDlg::OnCancel() {
+  CXGDialog* opener = nullptr;
   if (m_pRefillCombo) {
     FillSurfaceCombo(m_pRefillCombo);
+    opener = dynamic_cast<CXGDialog*>(m_pRefillCombo->GetParent());
     m_pRefillCombo = nullptr;
   }
   HideModeless();
-  tw::roads::ReturnToMenu();
+  // Opened from a dialog (the road settings): back to it, else to the main menu.
+  if (opener && opener->GetSafeHwnd()) opener->ShowModeless(1);
+  else tw::roads::ReturnToMenu();
 }
 
 void CSurfaceMgrDlg::OnPaint() {

@@ -567,7 +567,10 @@ HTREEITEM CTreeCtrl::HitTest(CPoint p, UINT* flags) const {
   QTreeWidgetItem* it = t->itemAt(vp);
   if (it && flags) {
     const QRect r = t->visualItemRect(it);
-    *flags = vp.x() < r.left() ? TVHT_ONITEMBUTTON : TVHT_ONITEMLABEL;
+    // The item's icon is drawn at the left of its cell, before the label.
+    const QSize icon = t->iconSize().isValid() ? t->iconSize() : it->icon(0).actualSize(QSize(64, 64));
+    const int iconEnd = r.left() + (it->icon(0).isNull() ? 0 : icon.width() + 6);
+    *flags = vp.x() < r.left() ? TVHT_ONITEMBUTTON : vp.x() < iconEnd ? TVHT_ONITEMICON : TVHT_ONITEMLABEL;
   }
   return Handle(it);
 }

@@ -11,6 +11,8 @@
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/roads/AlignSettings.h"
 #include "app/roads/AlignmentDlg.h"
+#include "app/roads/RoadsSurfaces.h"
+#include "app/roads/SurfaceMgrDlg.h"
 #include "app/roads/TemplateTool.h"
 #include "app/roads/tests/RoadsTestSupport.h"
 #include "app/stakeout/StkManager.h"
@@ -375,4 +377,17 @@ TEST_F(AlignTest, AFailedSaveIsReportedAndTheChangesStayToBeSaved) {
   files.layer = L"\\Job\\Job.xml";
   EXPECT_TRUE(s.SaveDocument());
   EXPECT_EQ(s.m_bChanged, 0);
+}
+
+TEST_F(AlignTest, TheSurfaceManagerHidesTheSettingsAndItsCloseBringsThemBack) {
+  AlignmentLQ* a = Lines({P(500, 1000), P(500, 1100)}, 0.0);
+  CAlignSettings& s = Settings(a);
+  s.SendMessage(WM_COMMAND, CAlignSettings::kSurfaceManager, 0);
+  CSurfaceMgrDlg& mgr = *tw::roads::SurfaceManager();
+  EXPECT_FALSE(s.IsWindowVisible());
+  EXPECT_TRUE(mgr.IsWindowVisible());
+  mgr.OnCancel();
+  EXPECT_FALSE(mgr.IsWindowVisible());
+  EXPECT_TRUE(s.IsWindowVisible());
+  EXPECT_EQ(mgr.m_pRefillCombo, nullptr);
 }

@@ -1,6 +1,9 @@
 // Controls as the program's dialogs use them: combo boxes by item data, trees, report lists,
 // popup menus, edits, buttons, progress and scroll bars.
 
+#include <cstdint>
+#include <vector>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -140,6 +143,22 @@ TEST_F(FrameworkTest, TreeBuildsNavigatesAndNotifiesItsParent) {
   CRect rc;
   ASSERT_TRUE(tree.GetItemRect(dist, &rc, TRUE));
   EXPECT_EQ(tree.HitTest(rc.CenterPoint()), dist);
+  // With an image list, a tap at the left of the row is on the icon, further right on the label.
+  CBitmap strip;
+  std::vector<std::uint32_t> pixels(32 * 16, 0xFF0000u);
+  ASSERT_TRUE(strip.CreateBitmap(32, 16, 1, 32, pixels.data()));
+  CImageList images;
+  ASSERT_TRUE(images.Create(16, 16, ILC_COLOR, 2, 0));
+  ASSERT_EQ(images.Add(&strip, RGB(255, 0, 255)), 0);
+  tree.SetImageList(&images, TVSIL_NORMAL);
+  tree.SetItemImage(dist, 1, 1);
+  ASSERT_TRUE(tree.GetItemRect(dist, &rc, TRUE));
+  UINT flags = 0;
+  EXPECT_EQ(tree.HitTest(CPoint(rc.left + 4, rc.CenterPoint().y), &flags), dist);
+  EXPECT_EQ(flags, static_cast<UINT>(TVHT_ONITEMICON));
+  EXPECT_EQ(tree.HitTest(CPoint(rc.left + 60, rc.CenterPoint().y), &flags), dist);
+  EXPECT_EQ(flags, static_cast<UINT>(TVHT_ONITEMLABEL));
+  tree.SetImageList(nullptr, TVSIL_NORMAL);
   tree.DeleteItem(units);
   EXPECT_EQ(tree.GetCount(), 1u);
   EXPECT_EQ(tree.GetRootItem(), display);
