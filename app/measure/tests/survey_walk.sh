@@ -92,6 +92,11 @@ INI
   step="survey screen"
   expect "*Survey1*" 20
   shot 06-survey-screen
+  # The survey entry opens the drawing tool on the first point; its close key leaves the survey
+  # screen with the instrument bar.
+  if ((H > W)); then tap 148 -14; else tap ${DRAW_CLOSE_X:-148} ${DRAW_CLOSE_Y:--14}; fi
+  stays "*Survey1*"
+  shot 06b-survey-screen-after-draw-tool
   # The instrument bar's mode key: the measure modes, station setup first.
   if ((H > W)); then tap 50% -348; else tap -52 80; fi
   step="measure modes"
