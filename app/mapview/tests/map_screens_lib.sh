@@ -12,3 +12,4 @@ cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
 if [ -x "$build/app/mapview/tw_map_sample_points" ]; then
   "$build/app/mapview/tw_map_sample_points" "$device/Projects/Demo/Demo.dbf" "$device/Projects/Demo/Demo_figures.dbf"
 fi
+export TW_WALK_STEPS="$root/app/mapview/tests/map_walk_steps.sh"

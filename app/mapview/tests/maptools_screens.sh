@@ -18,18 +18,7 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   set -u
   program=$1 out=$2
   export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
-  shot() { sleep 1.5; import -window root "$out/$1.png"; }
-  # click X Y in the focused window; a negative coordinate counts from its right or bottom edge
-  # (a window manager takes its title bar off the height).
-  click() {
-    local w x=$1 y=$2 WIDTH HEIGHT
-    w=$(xdotool getwindowfocus)
-    eval "$(xdotool getwindowgeometry --shell "$w" | grep -E "^(WIDTH|HEIGHT)=")"
-    [ "${x#-}" = "$x" ] || x=$((WIDTH + x))
-    [ "${y#-}" = "$y" ] || y=$((HEIGHT + y))
-    xdotool mousemove --window "$w" "$x" "$y" click 1
-  }
-  typed() { xdotool type --delay 80 "$1"; }
+  source "$TW_WALK_STEPS"
   "$program" & pid=$!
   sleep 3
   click 100 -17                       # close the tip (OK)

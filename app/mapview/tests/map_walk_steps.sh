@@ -1,0 +1,16 @@
+# Steps of the map screen walks, sourced inside the virtual display (TW_WALK_STEPS names this
+# file; map_screens_lib.sh sets it). Needs $out for the pictures.
+# shot NAME: a screenshot of the whole display once the last step has painted.
+shot() { sleep 1.5; import -window root "$out/$1.png"; }
+# click X Y in the focused window; a negative coordinate counts from its right or bottom edge
+# (a window manager takes its title bar off the height).
+click() {
+  local w x=$1 y=$2 WIDTH HEIGHT
+  w=$(xdotool getwindowfocus)
+  eval "$(xdotool getwindowgeometry --shell "$w" | grep -E "^(WIDTH|HEIGHT)=")"
+  [ "${x#-}" = "$x" ] || x=$((WIDTH + x))
+  [ "${y#-}" = "$y" ] || y=$((HEIGHT + y))
+  xdotool mousemove --window "$w" "$x" "$y" click 1
+}
+# typed TEXT: keys typed into the focused field.
+typed() { xdotool type --delay 80 "$1"; }
