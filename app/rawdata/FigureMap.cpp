@@ -125,12 +125,34 @@ long MapFigureSeam::ActiveFigureSegment() {
   return static_cast<long>(key);
 }
 
+namespace {
+// The highlighted figure's node markers by the kind of segment the node starts, the end node
+// apart: each kind in a subsegment of its own with its own symbol.
+struct NodeMarkerStyle {
+  const char* segment;
+  const char* symbol;
+};
+NodeMarkerStyle NodeMarkerStyleOf(int nodeType, int isEnd) {
+  if (isEnd) return {"end", "[*]"};
+  switch (nodeType) {
+    case kNodeCentreShort:
+    case kNodeCentreLong: return {"centre", "+"};
+    case kNodeThrough:
+    case kNodeSpline: return {"curve", "()"};
+    default: return {"straight", "[]"};
+  }
+}
+}  // namespace
+
 void MapFigureSeam::InsertNodeMarker(long seg, const PNT& at, int nodeType, int isEnd) {
-  (void)nodeType, (void)isEnd;
   if (!model_ || !seg) return;
   const PNT p = tw::mapview::DrawnPnt(at);
+  const NodeMarkerStyle style = NodeMarkerStyleOf(nodeType, isEnd);
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(seg));
+  HC_Open_Segment(style.segment);
+  HC_Set_Marker_Symbol(style.symbol);
   model_->InsertMarker(p.E, p.N, p.Z, 1);
+  HC_Close_Segment();
   HC_Close_Segment();
 }
 

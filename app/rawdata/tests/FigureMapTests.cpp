@@ -168,6 +168,25 @@ TEST_F(FigureMapTest, AddedReversedAndDeletedFigureLeavesExactlyItsInk) {
   EXPECT_EQ(activeKinds.count("circular arc"), 2u);
   EXPECT_EQ(active.size(), 8u + 1u + 5u);
   EXPECT_EQ(Ink().size(), 6u);
+  // Each node's marker by the kind of segment it starts (centres, arc and spline points,
+  // straight), the end node marked apart.
+  std::multiset<std::string> expectedMarks, marks;
+  for (segment_pnt* n = a->first; n; n = n->next) {
+    const char* kind = !n->next                                                    ? "end"
+                       : n->type == kNodeCentreShort || n->type == kNodeCentreLong ? "centre"
+                       : n->type == kNodeThrough || n->type == kNodeSpline         ? "curve"
+                                                                                   : "straight";
+    expectedMarks.insert(kind);
+  }
+  for (const auto& [key, type] : active) {
+    if (type != "marker") continue;
+    char owner[1024] = "";
+    HC_Show_Owner_By_Key(key, owner);
+    const std::string path(owner);
+    marks.insert(path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(marks, expectedMarks);
+  EXPECT_GE(expectedMarks.count("centre") + expectedMarks.count("curve"), 2u);
   figs->HighlightFigure(nullptr);
   active.clear();
   Collect(scene, active);
