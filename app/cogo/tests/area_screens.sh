@@ -17,14 +17,7 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
   source "$TW_WALK_STEPS"
   name() { click ${NAME_X:-95} ${NAME_Y:--20}; xdotool type --delay 80 "$1"; xdotool key Return; sleep 0.5; }
-  "$program" & pid=$!
-  sleep 3
-  click 100 -17                       # close the tip (OK)
-  sleep 1.5
-  click 240 313                       # Open or new job
-  sleep 1.5
-  click 100 77; sleep 1               # the Demo row
-  click 400 -17                       # Open
+  open_demo
   sleep 1.5
   click 240 ${CALC_Y:-294}            # Calculations
   sleep 1

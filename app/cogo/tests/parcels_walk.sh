@@ -63,18 +63,7 @@ if [ "${1:-}" = --walk ]; then
   walk_setup "$@"
   make_parcels
   start_program
-  step="start tip"
-  expect "Tip of the day" 20
-  key Return
-  step="job menu"
-  expect "Varnel Layout"
-  menu 0 1 # Open or new job
-  step="job list"
-  expect "Project manager"
-  tap 100 77 # the Demo row
-  tap $JL_OPEN $SK_Y
-  step="main menu of Demo"
-  expect "Demo"
+  open_demo_job
   menu 0 6 # Job
   step="job menu"
   expect "Varnel Layout"

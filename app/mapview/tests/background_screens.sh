@@ -64,18 +64,7 @@ if [ "${1:-}" = --walk ]; then
   walk_setup "$@"
   make_site
   start_program
-  step="start tip"
-  expect "Tip of the day" 20
-  key Return
-  step="job menu"
-  expect "Varnel Layout"
-  menu 0 1 # Open or new job
-  step="job list"
-  expect "Project manager"
-  tap 100 77 # the Demo row
-  tap $JL_OPEN $SK_Y
-  step="main menu of Demo"
-  expect "Demo"
+  open_demo_job
   tap $SK_LEFT $SK_Y # Map: the drawing and the first picture under the points
   step="map with the listed layers"
   expect "Varnel Layout - Demo"
@@ -93,14 +82,14 @@ if [ "${1:-}" = --walk ]; then
   # Buttons along the bottom: Add, Remove, Properties (a quarter of the width each, at most 100).
   bw=$((W / 4 - 1)); ((bw > 100)) && bw=100
   ADD_X=$((bw / 2)) REMOVE_X=$((bw + 1 + bw / 2)) PROPS_X=$((2 * (bw + 1) + bw / 2)) BTN_Y=$((H - 16))
-  # Tree rows are 18 pixels from y 22: Job, Feature codes, (no code), DXF files, site.dxf,
-  # Buildings, Roads, Names, Rasters, ortho.tif, ortho2.jpg, LandXML.
+  # Tree rows are 18 pixels from y 22: Job, Feature codes, (no feature code), EP, FH, TREE,
+  # DXF files, site.dxf, Buildings, Roads, Names, Rasters, ortho.tif, ortho2.jpg, LandXML.
   row() { echo $((22 + 18 * $1 + 9)); }
-  tap 110 "$(row 5)" # Buildings
+  tap 110 "$(row 8)" # Buildings
   key space
   stays "Background maps"
   shot 03-buildings-hidden
-  tap 90 "$(row 4)" # site.dxf: partly shown, so the tap hides all its layers
+  tap 90 "$(row 7)" # site.dxf: partly shown, so the tap hides all its layers
   key space
   stays "Background maps"
   shot 04-drawing-hidden
@@ -113,7 +102,7 @@ if [ "${1:-}" = --walk ]; then
   tap $SK_LEFT $SK_Y # OK
   step="manager after the DXF properties"
   expect "Background maps"
-  tap 90 "$(row 9)" # ortho.tif
+  tap 90 "$(row 12)" # ortho.tif
   tap $PROPS_X $BTN_Y
   step="raster properties"
   expect "Raster"
@@ -121,7 +110,7 @@ if [ "${1:-}" = --walk ]; then
   tap $SK_RIGHT $SK_Y # Cancel
   step="manager after the raster properties"
   expect "Background maps"
-  tap 90 "$(row 9)" # ortho.tif
+  tap 90 "$(row 12)" # ortho.tif
   tap $REMOVE_X $BTN_Y
   stays "Background maps"
   shot 07-raster-removed

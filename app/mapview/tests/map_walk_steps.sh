@@ -14,3 +14,17 @@ click() {
 }
 # typed TEXT: keys typed into the focused field.
 typed() { xdotool type --delay 80 "$1"; }
+# open_demo: starts the program ($program; its process id in pid) and opens the sample job
+# "Demo" from the start tip.
+open_demo() {
+  "$program" &
+  pid=$!
+  sleep 3
+  click 100 -17 # close the tip (OK)
+  sleep 1.5
+  click 240 313 # Open or new job
+  sleep 1.5
+  click 100 77 # the Demo row
+  sleep 1
+  click 400 -17 # Open
+}

@@ -19,14 +19,7 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   program=$1 out=$2
   export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
   source "$TW_WALK_STEPS"
-  "$program" & pid=$!
-  sleep 3
-  click 100 -17                       # close the tip (OK)
-  sleep 1.5
-  click 240 313                       # Open or new job
-  sleep 1.5
-  click 100 77; sleep 1               # the Demo row
-  click 400 -17                       # Open
+  open_demo
   shot 01-main-menu
   click 240 ${CALC_Y:-294}            # Calculations
   shot 02-calculations-menu

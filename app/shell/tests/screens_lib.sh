@@ -105,6 +105,23 @@ shot() {
   import -window root "$shots/$1.png"
 }
 
+# open_demo_job: from the program's start (its start tip) to the main menu of the sample job
+# "Demo".
+open_demo_job() {
+  step="start tip"
+  expect "Tip of the day" 20
+  key Return
+  step="job menu"
+  expect "Varnel Layout"
+  menu 0 1 # Open or new job
+  step="job list"
+  expect "Project manager"
+  tap 100 77 # the Demo row
+  tap $JL_OPEN $SK_Y
+  step="main menu of Demo"
+  expect "Demo"
+}
+
 # new_job NAME: from the program's start (its start tip) to the main menu of a new job NAME
 # with the default units.
 new_job() {
