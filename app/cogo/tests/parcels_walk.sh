@@ -64,15 +64,7 @@ if [ "${1:-}" = --walk ]; then
   make_parcels
   start_program
   open_demo_job
-  menu 0 6 # Job
-  step="job menu"
-  expect "Varnel Layout"
-  menu 1 3 # Import / export
-  step="import / export"
-  expect "Import / export"
-  menu 2 4 # Background maps, then a file to add
-  step="file browser"
-  expect "Add background map"
+  add_background_map
   shot 01-file-browser
   tap 60 $((H / 2 + ${TW_WALK_FILE_ROW:-21})) # Lots.xml, the data folder's only file
   shot 02-file-chosen

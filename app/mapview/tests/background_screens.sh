@@ -117,15 +117,7 @@ if [ "${1:-}" = --walk ]; then
   tap $SK_RIGHT $SK_Y # Close: the settings file is written, back to the menu
   step="main menu after the manager"
   expect "Demo"
-  menu 0 6 # Job
-  step="job menu"
-  expect "Varnel Layout"
-  menu 1 3 # Import / export
-  step="import / export"
-  expect "Import / export"
-  menu 2 4 # Background maps, then a file to add
-  step="file browser"
-  expect "Add background map"
+  add_background_map
   shot 08-file-browser
   tap 60 $((H / 2 + 39)) # sample.dxf, the second file of the data folder (after ortho2.jpg)
   shot 09-file-chosen

@@ -122,6 +122,20 @@ open_demo_job() {
   expect "Demo"
 }
 
+# add_background_map: from a job's main menu through Job, Import / export and Background maps
+# to the file browser that adds a background map.
+add_background_map() {
+  menu 0 6 # Job
+  step="job menu"
+  expect "Varnel Layout"
+  menu 1 3 # Import / export
+  step="import / export"
+  expect "Import / export"
+  menu 2 4 # Background maps, then a file to add
+  step="file browser"
+  expect "Add background map"
+}
+
 # new_job NAME: from the program's start (its start tip) to the main menu of a new job NAME
 # with the default units.
 new_job() {
