@@ -67,6 +67,16 @@ class JobNeighbours : public ShellTest {
     model_.reset();
     ShellTest::TearDown();
   }
+  // The background manager on the program's map, installed as the program does, with the job
+  // model's LandXML layer.
+  std::unique_ptr<CBackGndMgrDlg> ProgramMapManager(tw::mapview::ProgramMap& map, tw::mapview::JobLandXmlLayer& xml) {
+    map.Install();
+    theLXDoc().Init(0);
+    tw::mapview::SetLandXmlLayerSeam(&xml);
+    auto m = Manager();
+    m->SetModel(map.Model());
+    return m;
+  }
   std::unique_ptr<CBackGndMgrDlg> Manager() {
     auto m = std::make_unique<CBackGndMgrDlg>();
     m->SetModel(model_.get());
@@ -143,12 +153,8 @@ TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANe
   // The map as the program installs it: the model's segments, the job data's markers and the
   // job model's drawing calls.
   tw::mapview::ProgramMap map;
-  map.Install();
-  theLXDoc().Init(0);
   tw::mapview::JobLandXmlLayer xml;
-  tw::mapview::SetLandXmlLayerSeam(&xml);
-  auto m = Manager();
-  m->SetModel(map.Model());
+  auto m = ProgramMapManager(map, xml);
   ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\site.xml", L""));
   // The file's point group and parcel are filed in the document's own collections, whose
   // segments hang under the map model.
@@ -206,12 +212,8 @@ TEST_F(JobNeighbours, AParcelsLabelShowsWithItsLinesAndTheLayerSwitchHidesBoth) 
          "<CoordGeom><Line><Start>1000 2000</Start><End>1000 2040</End></Line>"
          "<Line><Start>1000 2040</Start><End>1040 2040</End></Line></CoordGeom></Parcel></Parcels></LandXML>";
   tw::mapview::ProgramMap map;
-  map.Install();
-  theLXDoc().Init(0);
   tw::mapview::JobLandXmlLayer xml;
-  tw::mapview::SetLandXmlLayerSeam(&xml);
-  auto m = Manager();
-  m->SetModel(map.Model());
+  auto m = ProgramMapManager(map, xml);
   ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\lots.xml", L""));
   ParcelsLQ* lots = theLXDoc().parcels().Find(L"Lots");
   ASSERT_NE(lots, nullptr);
