@@ -6,6 +6,7 @@
 #include "app/gnss/G2.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/G2ShellServices.h"
+#include "app/gnssui/ConverterG2Services.h"
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSConfigBridge.h"
 #include "app/gnssui/GPSDlgMeas.h"
@@ -394,7 +395,8 @@ CT2DialogBar* ProgramInstrumentBar() {
 }
 
 // The configuration dialogs the GNSS manager's task menu opens.
-class CProgramG2Services : public G2Services {
+// The receiver's positions reach the job's grid through the program's converter.
+class CProgramG2Services : public gnssui::ConverterG2Services {
  public:
   // The manager's prompts, bar rebuilds and follow state reach the instrument bar.
   void ShowToolbarMessage(const CString& title, const CString& text, int flag) override {

@@ -5,28 +5,26 @@
 // records are read back from the raw file. In robotic mode the start skips the info screen and
 // the instrument's tracked readings drive the bar, with the rows on the observation bar's
 // stake-out page. On the sample road a station and offset is staked from the alignment screen
-// and a slope stake walks a level ground; the cut sheet of both stakes is read back.
+// and a slope stake walks a level ground; the cut sheet of both stakes is read back. Tracked
+// positions take the program's route through the map's live position.
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/tests/MeasureDoubles.h"
-#include "app/rawdata/RawReader.h"
-#include "app/rawdata/tests/FakeRawHost.h"
 #include "app/stakeout/AlignStakeDlg.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StakeSurveyStation.h"
 #include "app/stakeout/tests/RoadSections.h"
-#include "app/stakeout/tests/StakeTestSupport.h"
+#include "app/stakeout/tests/EndToEndFixture.h"
 #include "app/totalstation/T2Host.h"
 #include "testing/PeerTool.h"
-#include "platform/system/DevicePath.h"
 #include "testing/ScriptedDialog.h"
-#include "testing/TempDeviceRoot.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 #include "tools/calc/TsCalc.h"
@@ -39,8 +37,8 @@ constexpr uint32_t kGeoComRobot = 0x10001;
 constexpr double kHi = 1.5;
 
 // The total station's host as the program's: the survey manager's station for reducing tracked
-// readings, and the tracked positions handed on to the stake bar (the program goes through the
-// map's live position, which calls the bar the same way) from the status thread.
+// readings, and the tracked positions handed on to the map's live position from the status
+// thread.
 class TrackingHost : public T2Host {
  public:
   bool CurrentStation(T2Station& out) override {
@@ -58,13 +56,14 @@ class TrackingHost : public T2Host {
     obs.TargetHeight = 0.0;
     m->OnObservation(obs);
   }
-  void PostLivePosition(double n, double e, double z, double, double, bool) override {
-    if (StkManager* m = manager.load()) m->UpdateNavigation(n, e, z);
+  void PostLivePosition(double n, double e, double z, double speed, double course, bool) override {
+    if (manager.load()) live(n, e, z, speed, course);
     ++positions;
   }
   std::mutex lock;
   T2Station station;
   std::atomic<StkManager*> manager{nullptr};
+  std::function<void(double, double, double, double, double)> live;
   std::atomic<int> positions{0};
 };
 
@@ -90,17 +89,17 @@ class ScreenRoads : public StakeRoadsSeam {
   StkManager& m_;
 };
 
-class StationEndToEnd : public StakeTest {
+class StationEndToEnd : public EndToEndStake {
  protected:
   void SetUp() override {
-    StakeTest::SetUp();
-    root_ = tw::testing::MakeTempFolder().string();
-    ASSERT_FALSE(root_.empty());
-    tw::SetDeviceRoot(root_);
+    EndToEndStake::SetUp();
     tw::measure::SetJobPointsSeam(&points_);
     survey_ = std::make_unique<SurveyManager>();
     ASSERT_TRUE(pty_.ok());
     pty_.MapTo(L"COM9:");
+    tracking_.live = [this](double n, double e, double z, double speed, double course) {
+      LivePosition(n, e, z, speed, course);
+    };
     tracking_.manager = mgr.get();
     t2_.SetHost(&tracking_);
     ASSERT_EQ(t2_.SelectModel(kGeoComRobot), 1);
@@ -124,9 +123,7 @@ class StationEndToEnd : public StakeTest {
     mgr->SetStation(&station);
     survey_.reset();
     tw::measure::SetJobPointsSeam(nullptr);
-    StakeTest::TearDown();
-    tw::SetDeviceRoot("");
-    std::filesystem::remove_all(root_);
+    EndToEndStake::TearDown();
   }
 
   // The set-up as applied: occupied and backsight job points, the backsight read at 30 degrees
@@ -181,28 +178,6 @@ class StationEndToEnd : public StakeTest {
       return r;
     };
   }
-  // Stake-out's host on the raw file (a total station, metres to the millimetre).
-  void UseFileHost(RawFileHost& fileHost, const wchar_t* file) {
-    raw_.SetFilePath(file);
-    fileHost.instType = 2;
-    fileHost.unit.m_nLengthUnit = 1;
-    fileHost.unit.m_nLengthPrecision = 3;
-    mgr->SetHost(&fileHost);
-  }
-  // The records of a code in a raw file, as its reader gives them.
-  static std::vector<tw::rawdata::RawRecord> Records(const wchar_t* file, const wchar_t* code) {
-    std::vector<tw::rawdata::RawLine> lines;
-    CTDSRaw::ProcessReport report;
-    EXPECT_TRUE(tw::rawdata::raw_readFile(file, lines, report));
-    std::vector<tw::rawdata::RawRecord> out;
-    for (const auto& l : lines)
-      if (l.kind == tw::rawdata::RawLineKind::kRecord && l.record.code == code) out.push_back(l.record);
-    return out;
-  }
-
-  std::string root_;
-  tw::rawdata::testing::FakeRawHost rawHost_;
-  CTDSRaw raw_{&rawHost_};
   mt::Points points_;
   std::unique_ptr<SurveyManager> survey_;
   tw::testing::PseudoTerminal pty_;
@@ -302,7 +277,7 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   const PNT occ = Pt(1000.0, 1000.0, 100.0, L"1"), bs = Pt(1200.0, 1100.0, 101.0, L"2");
   SetUpStation(occ, bs);
   RawFileHost fileHost(raw_);
-  UseFileHost(fileHost, L"\\robot.raw");
+  UseFileHost(fileHost, L"\\robot.raw", 2);
   fileHost.AddPoint(L"DP9", 1040.0, 1030.0, 99.25, L"PEG");
   S().roboticMode = 1;
   S().refMode = 0;
@@ -332,7 +307,7 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   for (int i = 0; i < 1000 && tracking_.positions == seen; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_GT(tracking_.positions.load(), seen);
-  Bar().DeliverMail();
+  RunUserInterface();
   EXPECT_NEAR(Bar().Nav().position.E, rod.E, 1e-3);
   EXPECT_NEAR(Bar().Nav().position.N, rod.N, 1e-3);
   EXPECT_NEAR(Bar().Nav().distance, 0.3, 1e-3);
@@ -385,7 +360,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   SetUpStation(occ, bs);
 
   RoadRawHost fileHost(raw_);
-  UseFileHost(fileHost, L"\\road.raw");
+  UseFileHost(fileHost, L"\\road.raw", 2);
   fileHost.textAnswer = 1;  // the report's store key
   ScreenRoads roads(*mgr);
   mgr->SetRoads(&roads);

@@ -1,0 +1,28 @@
+#pragma once
+// The GNSS manager's grid conversions on the coordinate converter: a receiver's positions
+// become grid positions of the job's coordinate system (the one the job put in force), so the
+// map's live position, and stake-out through it, follow the receiver. The program's services
+// derive from this class and add the windows.
+
+#include "app/gnss/G2Services.h"
+
+class CGPSPosition;
+
+namespace gnssui {
+
+class ConverterG2Services : public G2Services {
+ public:
+  // Null: the program's converter, looked up at each call.
+  explicit ConverterG2Services(CGPSPosition* converter = nullptr) : m_converter(converter) {}
+
+  // Manager thread and user-interface thread; the converter takes its own lock.
+  int LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
+                double* elevation) override;
+  CString GetConverterError() override;
+
+ private:
+  CGPSPosition& Converter();
+  CGPSPosition* m_converter;
+};
+
+}  // namespace gnssui
