@@ -342,6 +342,29 @@ void CStakeBar::Step(double northing, double easting, double elevation) {
   RefreshDisplay();
 }
 
+double CStakeBar::ComputeCutFill(PNT* position) {
+  if (!position) return kNullValue;
+  NavServices sv(m_mgr);
+  return stake_cutFill(m_nav, sv, *position);
+}
+
+int CStakeBar::SlopeStakeStep(PNT* position, PNT* catchOut, int directionOnly) {
+  if (!position || !catchOut) return 0;
+  return stake_slopeStep(m_nav, m_mgr.Settings(), *position, catchOut, directionOnly);
+}
+
+int CStakeBar::SectionPointAtIndex(int index, PNT* out) {
+  CrossSectSurfLQ* surface = m_nav.alignStake.sectionSurface;
+  if (!surface || !out) return 0;
+  return surface->PointAtIndex(out, index, 0.0, 1);
+}
+
+void CStakeBar::ClearStaking() {
+  m_nav.live = 0;
+  DrawStaking(1);
+  m_mgr.Host().SetMapRotation(0.0, CString());
+}
+
 void CStakeBar::RefreshDisplay() {
   ComputeDeltas();
   SetCaption();
@@ -412,10 +435,8 @@ void CStakeBar::EndNavigation() {
   Guard guard(g_ending);
   if (!guard.Taken()) return;
   StakeHost& host = m_mgr.Host();
-  m_nav.live = 0;
   host.SetMapUpdates(0);
-  DrawStaking(1);
-  host.SetMapRotation(0.0, CString());
+  ClearStaking();
   slopestk_done();
   host.FlushNavTool();
   if (m_sectionView) {

@@ -62,6 +62,16 @@ class CStakeBar : public CXGToolbar {
   void OnInfo();
   CString InfoText();
 
+  // --- the navigation step's parts, on the bar's state (user-interface thread) ---
+  // The cut/fill for a position (positive: cut, the ground above the design).
+  double ComputeCutFill(PNT* position);
+  // One slope staking step; 1 when a catch point was written to catchOut.
+  int SlopeStakeStep(PNT* position, PNT* catchOut, int directionOnly);
+  // The hinge from the section surface at a section index; 0 without a section surface.
+  int SectionPointAtIndex(int index, PNT* out);
+  // Navigation not live, the "staking" sketch removed, the map rotation back to 0 unlabelled.
+  void ClearStaking();
+
   // --- display ---
   StakeRows ComputeDeltas();
   void SetCaption();
