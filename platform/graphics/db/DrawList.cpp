@@ -575,6 +575,7 @@ namespace {
 
 // Far before near, then faces, lines, markers and text at equal depth; NaN depths count as 0
 // and both zeros as one.
+static_assert(static_cast<int>(PrimClass::Image) < 8, "a class takes three bits of the key");
 std::uint64_t PainterKey(const Prim& p) {
   float depth = std::isnan(p.depth) || p.depth == 0.0f ? 0.0f : p.depth;
   std::uint32_t bits = 0;
@@ -582,24 +583,24 @@ std::uint64_t PainterKey(const Prim& p) {
   // Bits that rise with the value, turned round so that the farthest comes first.
   bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
   bits = ~bits;
-  return (static_cast<std::uint64_t>(bits) << 8) | static_cast<std::uint8_t>(p.cls);
+  return (static_cast<std::uint64_t>(bits) << 3) | (static_cast<std::uint8_t>(p.cls) & 7u);
 }
 
-// Sorts by key, keeping the order of equal keys: least significant digit first, 11 bits a
-// pass, passes over a digit that all keys share skipped.
+// Sorts by key (35 bits), keeping the order of equal keys: least significant digit first,
+// 12 bits a pass, passes over a digit that all keys share skipped.
 void RadixSort(std::vector<DrawList::SortKey>& keys, std::vector<DrawList::SortKey>& spare) {
-  constexpr int kBits = 11, kBuckets = 1 << kBits;
+  constexpr int kBits = 12, kBuckets = 1 << kBits;
   spare.resize(keys.size());
   std::vector<DrawList::SortKey>* from = &keys;
   std::vector<DrawList::SortKey>* to = &spare;
-  std::array<std::size_t, kBuckets> count;
-  for (int shift = 0; shift < 40; shift += kBits) {
+  std::array<std::uint32_t, kBuckets> count;
+  for (int shift = 0; shift < 36; shift += kBits) {
     count.fill(0);
     for (const DrawList::SortKey& k : *from) ++count[(k.key >> shift) & (kBuckets - 1)];
-    if (std::any_of(count.begin(), count.end(), [&](std::size_t c) { return c == from->size(); })) continue;
-    std::size_t at = 0;
-    for (std::size_t& c : count) {
-      const std::size_t n = c;
+    if (std::any_of(count.begin(), count.end(), [&](std::uint32_t c) { return c == from->size(); })) continue;
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) {
+      const std::uint32_t n = c;
       c = at;
       at += n;
     }
