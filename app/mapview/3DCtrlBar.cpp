@@ -8,6 +8,7 @@
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/ViewControlDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
@@ -70,6 +71,12 @@ void C3DCtrlBar::Activate() {
   Layout();
 }
 
+bool C3DCtrlBar::Orbiting() {
+  // The map's operator, not the map window's navigation mode (orbiting leaves that alone).
+  NDCView* view = tw::mapview::ToolsView();
+  return view && view->GetCameraMode() == 12;
+}
+
 bool C3DCtrlBar::HasPlane() {
   CLindquayApp* app = GetLindquayApp();
   TSC_STAT* s = app ? app->GetState() : nullptr;
@@ -102,8 +109,7 @@ void C3DCtrlBar::UpdateControls() {
   Button(kVerticalGrid)->EnableWindow(HasPlane() ? TRUE : FALSE);
   PNT station;
   Button(kPlaneView)->EnableWindow(HasPlane() && OccupiedStation(&station) ? TRUE : FALSE);
-  CLindquayView* view = MapWindow();
-  Button(kOrbit)->SetCheck(view && view->GetNavigationMode() == 12 ? 1 : m_bOrbit);
+  Button(kOrbit)->SetCheck(Orbiting() ? 1 : 0);
 }
 
 void C3DCtrlBar::SetTarget(CgPointLQ* point) {
@@ -154,12 +160,14 @@ BOOL C3DCtrlBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   CBtn* b = Button(id);
   if (!b) return CXGToolbar::OnCommand(wParam, lParam);
   // The bar handles a click before a check button would toggle itself: it sets the check.
-  const int checked = b->GetCheck() ? 0 : 1;
+  // Orbit turns over what the map does (the view bar switches it too).
+  const int checked = (id == kOrbit ? Orbiting() : b->GetCheck()) ? 0 : 1;
   switch (id) {
     case kOrbit:
       m_bOrbit = checked;
       b->SetCheck(checked);
       if (CLindquayView* view = MapWindow()) view->SetOrbitMode(checked);
+      if (CViewControlDlg* viewBar = tw::mapview::ViewControlBar()) viewBar->OrbitSwitched(checked);
       break;
     case kHorizontalGrid:
       b->SetCheck(checked);
@@ -179,7 +187,8 @@ BOOL C3DCtrlBar::OnCommand(WPARAM wParam, LPARAM lParam) {
       break;
     case kClose:
       m_bOrbit = 0;
-      if (CLindquayView* view = MapWindow(); view && view->GetNavigationMode() == 12) view->SetOrbitMode(0);
+      if (CLindquayView* view = MapWindow(); view && Orbiting()) view->SetOrbitMode(0);
+      if (CViewControlDlg* viewBar = tw::mapview::ViewControlBar()) viewBar->OrbitSwitched(0);
       if (NDCModel* model = tw::mapview::ToolsModel()) model->ClearWorkareaMarkers(7);
       if (CMainFrame* frame = tw::mapview::ToolsFrame()) frame->Activate3DControl(0);
       break;

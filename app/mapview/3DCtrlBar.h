@@ -36,6 +36,8 @@ class C3DCtrlBar : public CMapToolBar {
   void SetTarget(CgPointLQ* point);
   // Whether the survey state's two plane points are two different job points.
   static bool HasPlane();
+  // Whether the map's operator is the orbit operator.
+  static bool Orbiting();
   // The occupied point of the station set up (false when none is).
   static bool OccupiedStation(PNT* out);
   // Looks from the station at the plane between the two plane points and redraws the vertical
@@ -43,6 +45,8 @@ class C3DCtrlBar : public CMapToolBar {
   bool ViewPlaneFromStation();
   CBtn* Button(UINT id);
   void Layout() override;
+  // The buttons' enabled and check states from the survey state and the map's operator.
+  void UpdateControls();
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -53,7 +57,6 @@ class C3DCtrlBar : public CMapToolBar {
  private:
   static void PickCallback(int code, CgPointLQ* point);
   void OnGridSettings();
-  void UpdateControls();
 
   CBtn m_buttons[kButtons];
   C3DSettingsDlg m_settings;

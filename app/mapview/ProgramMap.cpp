@@ -137,6 +137,10 @@ void ProgramMap::ResetNavigation() {
 
 bool ProgramMap::Is3DView() { return view_ && view_->Is3DView() == 1; }
 
+void ProgramMap::Set3DView(int on) {
+  if (view_) view_->Set3DView(on == 1 ? 1 : 0);
+}
+
 void ProgramMap::ResetPlanView() {
   if (!view_) return;
   view_->SetProjMode(2);

@@ -38,6 +38,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void ResetNavigation() override;
   void ResetPlanView() override;
   bool Is3DView() override;
+  void Set3DView(int on) override;
   void LButtonDown(UINT flags, CPoint p) override;
   void LButtonUp(UINT flags, CPoint p) override;
   void MouseMove(UINT flags, CPoint p) override;

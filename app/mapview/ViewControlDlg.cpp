@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/mapview/3DCtrlBar.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCView.h"
 #include "app/shell/LindquayApp.h"
@@ -90,6 +91,7 @@ void CViewControlDlg::ShowPage(int page) {
 }
 
 void CViewControlDlg::RefreshChecks() {
+  if (C3DCtrlBar* bar = tw::mapview::Ctrl3DBar()) bar->UpdateControls();
   if (!m_bButtonsReady) return;
   Button(kZoom)->SetCheck(m_nCameraMode == kZoomMode ? 1 : 0);
   Button(kZoomWindow)->SetCheck(m_nCameraMode == kZoomWindowMode ? 1 : 0);
@@ -152,6 +154,18 @@ void CViewControlDlg::OnOrbit() {
   m_bOrbit = checked;
   if (checked || m_nCameraMode == kOrbitMode) m_nCameraMode = checked ? kOrbitMode : kNone;
   if (CLindquayView* view = MapWindow()) view->SetOrbitMode(checked);
+  // Orbiting takes the map into its 3D view, with the 3D bar (target, grids, plane view and
+  // its close key back out); the plan-view key then frames the model from the side.
+  if (CMainFrame* frame = tw::mapview::ToolsFrame(); checked && frame && frame->GetUIMode() != 13)
+    frame->Activate3DControl(1);
+  RefreshChecks();
+}
+
+void CViewControlDlg::OrbitSwitched(int on) {
+  m_bOrbit = on == 1 ? 1 : 0;
+  m_nOrbitCheck = m_bOrbit;
+  if (m_bOrbit) m_nCameraMode = kOrbitMode;
+  else if (m_nCameraMode == kOrbitMode) m_nCameraMode = kNone;
   RefreshChecks();
 }
 

@@ -46,6 +46,8 @@ class CViewControlDlg : public CMapToolBar {
   int GetCameraMode() const { return m_nCameraMode; }
   // The frame drops the camera mode when a tool asks the map for a pick.
   void SetCameraMode(int mode) { m_nCameraMode = mode; }
+  // Orbiting was switched on or off elsewhere (the 3D bar): the orbit key and flag follow.
+  void OrbitSwitched(int on);
   int GetPage() const { return m_nPage; }
   void ShowPage(int page);
   CBtn* Button(UINT id);

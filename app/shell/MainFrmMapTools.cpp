@@ -162,7 +162,10 @@ void CMainFrame::ActivateInvertTool(int on) {
 }
 
 void CMainFrame::Activate3DControl(int on) {
+  if (on != 1 && m_nUIMode != 13) return;
   if (!SwitchMapBar(tw::shell::k3DCtrlRow, 13, on == 1 ? 1 : 0, m_n3DPrevious)) return;
+  // The map is in its 3D view exactly while the 3D bar is up; leaving keeps the camera.
+  tw::shell::GetMapService().Set3DView(on == 1 ? 1 : 0);
   if (on == 1) {
     tw::shell::GetMapTools().Start3D();
     Show();

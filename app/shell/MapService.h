@@ -28,8 +28,10 @@ class MapService {
   // Orthographic plan camera (projection mode 2) with the map rotation, position arrow and
   // normal display back, the message cleared, then a redraw. The operator is the caller's.
   virtual void ResetPlanView() {}
-  // Whether the map shows its 3D view (then the plan-view reset keeps no camera).
+  // Whether the map shows its 3D view (then the plan-view reset keeps no camera); the frame
+  // sets it while its 3D view mode (and the 3D bar) is on.
   virtual bool Is3DView() { return false; }
+  virtual void Set3DView(int on) { (void)on; }
   // Pointer events in the map window (window message key-state flags, client position).
   virtual void LButtonDown(UINT flags, CPoint p) { (void)flags, (void)p; }
   virtual void LButtonUp(UINT flags, CPoint p) { (void)flags, (void)p; }

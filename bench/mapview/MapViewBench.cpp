@@ -210,8 +210,10 @@ BENCHMARK(BM_ZoomedFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark:
 // 60 pen moves of a drag with a camera operator, each refreshing the map as the operator does;
 // the rate is reported as frames per second.
 template <class Op>
-void Drag(benchmark::State& state, int camera, int dx, int dy) {
+void Drag(benchmark::State& state, int camera, int dx, int dy, int projection = 2) {
   Job& j = Sized(state);
+  // The program orbits in perspective (the orbit mode sets it); the other drags keep the plan.
+  j.view->SetProjMode(projection);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   auto* op = new Op(j.view.get());
   j.view->ReplaceOperator(op);
@@ -230,14 +232,17 @@ void Drag(benchmark::State& state, int camera, int dx, int dy) {
     j.view->FitToScene();
   }
   j.view->SetCameraMode(0);
+  j.view->SetProjMode(2);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 void BM_PanDrag(benchmark::State& state) { Drag<NDCOpCameraPan>(state, 6, 120, 90); }
 void BM_ZoomDrag(benchmark::State& state) { Drag<NDCOpCameraZoom>(state, 1, 0, -200); }
 void BM_OrbitDrag(benchmark::State& state) { Drag<NDCOpCameraOrbit>(state, 12, 100, 40); }
+void BM_OrbitDragPerspective(benchmark::State& state) { Drag<NDCOpCameraOrbit>(state, 12, 100, 40, 1); }
 BENCHMARK(BM_PanDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZoomDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrbitDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrbitDragPerspective)->Args({480, 640})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A receiver thread sends 600 fixes moving, then 600 standing (as fast as it can; the filters
 // do not depend on the rate) while this thread runs what it posts. Counted: refreshes (each a

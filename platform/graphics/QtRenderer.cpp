@@ -150,6 +150,15 @@ struct Sprite {
   bool solid = false;  // no pixel partly covered: the runs say everything
 };
 
+// A marker's images by its position within the pixel, in eighths across and down.
+constexpr int kSpritePhases = 8;
+struct SpriteSet {
+  std::array<std::unique_ptr<Sprite>, kSpritePhases * kSpritePhases> byPhase;
+  void clear() {
+    for (auto& s : byPhase) s.reset();
+  }
+};
+
 struct FrameCaches {
   static constexpr std::size_t kMaxLabels = 50000;
   static constexpr std::size_t kMaxSprites = 20000;
@@ -157,7 +166,7 @@ struct FrameCaches {
   std::map<std::pair<std::string, int>, std::array<double, 256>> advances;  // by font key
   std::unordered_map<std::string, LabelLayout> labels;                      // font key + text
   // By symbol, size and colour, then by the position within the pixel.
-  std::unordered_map<std::string, std::unordered_map<int, Sprite>> sprites;
+  std::unordered_map<std::string, SpriteSet> sprites;
   std::size_t spriteCount = 0;
   // The display list of the last frame, kept so that its storage is reused from frame to frame.
   DrawList list;
@@ -341,6 +350,10 @@ class Painter : public DeviceSink {
 
   void Draw(Database& db, const Prim& prim) {
     const PrimStyle& st = dl_.styles[prim.style];
+    // A plain marker where an earlier one already covers most of its place draws nothing; a
+    // whole job seen at once turns most markers away here, before any colour or style work.
+    const bool plainMarker = prim.kind == PrimKind::Marker && st.net.dcMarkerCallback.empty() && !prim.highlighted;
+    if (plainMarker && !markerCells_.Take(prim.x, prim.y, st.net.markerSize * kMarkerPixels)) return;
     // The colour of the primitive before (most primitives share their neighbour's).
     if (!(prim.color.r == lastRgb_.r && prim.color.g == lastRgb_.g && prim.color.b == lastRgb_.b) || !lastColValid_) {
       lastRgb_ = prim.color;
@@ -348,8 +361,11 @@ class Painter : public DeviceSink {
       lastColValid_ = true;
     }
     const QColor col = lastCol_;
-    // Only line work keeps the line pen set from one primitive to the next.
-    if (prim.kind != PrimKind::Polyline) penStyle_ = kNoPen;
+    // Line work keeps the line pen set from one primitive to the next; markers copied as
+    // sprites and images leave the pen alone, so lines mixed with them in depth order (a
+    // tilted view) keep it too. Whatever else sets the pen says so.
+    if (prim.kind != PrimKind::Polyline && prim.kind != PrimKind::Marker && prim.kind != PrimKind::Image)
+      penStyle_ = kNoPen;
     switch (prim.kind) {
       case PrimKind::Polyline: {
         if (!st.net.dcPolylineCallback.empty()) {
@@ -392,10 +408,9 @@ class Painter : public DeviceSink {
       }
       case PrimKind::TexturedFace: DrawTextured(prim); return;
       case PrimKind::Marker: {
-        if (st.net.dcMarkerCallback.empty() && !prim.highlighted) {
-          // The usual marker: its pixel from the primitive itself.
+        if (plainMarker) {
+          // The usual marker (its place taken above): its pixel from the primitive itself.
           const double size = st.net.markerSize * kMarkerPixels;
-          if (!markerCells_.Take(prim.x, prim.y, size)) return;
           DrawSprite(st.net.markerSymbol, prim.x, prim.y, size, col);
           return;
         }
@@ -406,6 +421,7 @@ class Painter : public DeviceSink {
             HIC_Rendition nr = Rendition(prim, st);
             const HIC_DC_Point pt{static_cast<float>(v.x), static_cast<float>(v.y), 0.5f};
             WithDrawing(db, st, [&] { cb->second(&nr, &pt); });
+            penStyle_ = kNoPen;
             return;
           }
         }
@@ -485,11 +501,12 @@ class Painter : public DeviceSink {
   // A marker is drawn once into a small image and then copied wherever it appears. The image
   // is kept per position within the pixel, so a copy covers the pixels drawing the marker
   // there would.
-  static constexpr int kPhases = 8;
+  static constexpr int kPhases = kSpritePhases;
   void DrawSprite(const std::string& symbol, double x, double y, double size, const QColor& col) {
     if (!(size > 0.0) || size > 256.0 || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 ||
         std::fabs(y) > 1e6) {
       DrawMarker(p_, symbol, QPointF(x, y), size, col);
+      penStyle_ = kNoPen;
       return;
     }
     // The position within the pixel in eighths: a map of many points in many colours then
@@ -500,44 +517,16 @@ class Painter : public DeviceSink {
     const int phaseX = static_cast<int>(qx - fx * kPhases);
     const int phaseY = static_cast<int>(qy - fy * kPhases);
     const int half = static_cast<int>(std::ceil(size / 2.0)) + 3;
-    const QRgb rgb = col.rgb();
-    FrameCaches& caches = Caches();
-    if (!spriteSet_ || symbol != spriteSymbol_ || size != spriteSize_ || rgb != spriteRgb_) {
-      // Styles alternate from marker to marker when the painter's order mixes them (a turned
-      // or tilted view); the sets of the styles met in this frame are found without a key.
-      RecentSet& recent = recent_[(rgb ^ static_cast<QRgb>(std::lround(size * 16.0))) % recent_.size()];
-      if (recent.set && recent.size == size && recent.rgb == rgb && recent.symbol == symbol) {
-        spriteSet_ = recent.set;
-      } else {
-        std::string key = symbol;
-        key += '\0';
-        key.append(reinterpret_cast<const char*>(&size), sizeof size);
-        key.append(reinterpret_cast<const char*>(&rgb), sizeof rgb);
-        spriteSet_ = &caches.sprites[key];
-        recent = {symbol, size, rgb, spriteSet_};
-      }
-      spriteSymbol_ = symbol;
-      spriteSize_ = size;
-      spriteRgb_ = rgb;
-    }
-    const int phase = phaseX * 65 + phaseY;
-    auto it = spriteSet_->find(phase);
-    if (it == spriteSet_->end()) {
-      if (caches.spriteCount >= FrameCaches::kMaxSprites) {
-        for (auto& set : caches.sprites) set.second.clear();
-        caches.spriteCount = 0;
-      }
-      QImage img(2 * half + 2, 2 * half + 2, QImage::Format_ARGB32_Premultiplied);
-      img.fill(Qt::transparent);
-      QPainter sp(&img);
-      sp.setRenderHint(QPainter::Antialiasing, false);
-      DrawMarker(sp, symbol, QPointF(half + double(phaseX) / kPhases, half + double(phaseY) / kPhases), size, col);
-      sp.end();
-      it = spriteSet_->emplace(phase, MakeSprite(std::move(img))).first;
-      ++caches.spriteCount;
-    }
-    const Sprite& sprite = it->second;
     const int left = static_cast<int>(fx) - half, top = static_cast<int>(fy) - half;
+    const QRgb rgb = col.rgb();
+    if (direct_ && col.alpha() == 255) {
+      // An opaque marker copied straight into the image covers its pixels with its colour
+      // alone: one shape serves every colour, so markers of many colours mixed in depth order
+      // (a tilted view) read a few small shapes instead of an image per colour.
+      const Sprite& shape = SpriteFor(symbol, size, kShapeKey, Qt::white, phaseX, phaseY, half);
+      if (shape.solid) return FillRuns(shape, left, top, 0xFF000000u | rgb);
+    }
+    const Sprite& sprite = SpriteFor(symbol, size, rgb, col, phaseX, phaseY, half);
     if (sprite.solid && direct_) {
       const int w = direct_->width(), h = direct_->height();
       for (const Sprite::Run& run : sprite.runs) {
@@ -552,6 +541,62 @@ class Painter : public DeviceSink {
       return;
     }
     p_.drawImage(QPointF(left, top), sprite.image);
+  }
+
+  // The runs of a solid shape set to one pixel value in the image under the painter.
+  void FillRuns(const Sprite& shape, int left, int top, QRgb pixel) {
+    const int w = direct_->width(), h = direct_->height();
+    for (const Sprite::Run& run : shape.runs) {
+      const int y = top + run.y;
+      if (y < 0 || y >= h) continue;
+      const int x0 = std::max(0, left + run.x0), x1 = std::min(w, left + run.x1);
+      auto* dst = reinterpret_cast<QRgb*>(directBits_ + y * directStride_);
+      // Runs are a few pixels: a plain loop beats a call to fill them.
+      for (int x = x0; x < x1; ++x) dst[x] = pixel;
+    }
+  }
+
+  // The image of a marker style (symbol, size, and the colour key) at a position within the
+  // pixel, drawn the first time it is asked for.
+  static constexpr QRgb kShapeKey = 0;  // no colour's key: QColor::rgb() is always opaque
+  const Sprite& SpriteFor(const std::string& symbol, double size, QRgb key, const QColor& drawn, int phaseX, int phaseY,
+                          int half) {
+    FrameCaches& caches = Caches();
+    if (!spriteSet_ || symbol != spriteSymbol_ || size != spriteSize_ || key != spriteRgb_) {
+      // Styles alternate from marker to marker when the painter's order mixes them (a turned
+      // or tilted view); the sets of the styles met in this frame are found without a key.
+      RecentSet& recent = recent_[(key ^ static_cast<QRgb>(std::lround(size * 16.0))) % recent_.size()];
+      if (recent.set && recent.size == size && recent.rgb == key && recent.symbol == symbol) {
+        spriteSet_ = recent.set;
+      } else {
+        std::string name = symbol;
+        name += '\0';
+        name.append(reinterpret_cast<const char*>(&size), sizeof size);
+        name.append(reinterpret_cast<const char*>(&key), sizeof key);
+        spriteSet_ = &caches.sprites[name];
+        recent = {symbol, size, key, spriteSet_};
+      }
+      spriteSymbol_ = symbol;
+      spriteSize_ = size;
+      spriteRgb_ = key;
+    }
+    std::unique_ptr<Sprite>& slot =
+        spriteSet_->byPhase[std::clamp(phaseX, 0, kPhases - 1) * kPhases + std::clamp(phaseY, 0, kPhases - 1)];
+    if (!slot) {
+      if (caches.spriteCount >= FrameCaches::kMaxSprites) {
+        for (auto& set : caches.sprites) set.second.clear();
+        caches.spriteCount = 0;
+      }
+      QImage img(2 * half + 2, 2 * half + 2, QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter sp(&img);
+      sp.setRenderHint(QPainter::Antialiasing, false);
+      DrawMarker(sp, symbol, QPointF(half + double(phaseX) / kPhases, half + double(phaseY) / kPhases), size, drawn);
+      sp.end();
+      slot = std::make_unique<Sprite>(MakeSprite(std::move(img)));
+      ++caches.spriteCount;
+    }
+    return *slot;
   }
 
   static Sprite MakeSprite(QImage img) {
@@ -695,7 +740,7 @@ class Painter : public DeviceSink {
     std::string symbol;
     double size = 0.0;
     QRgb rgb = 0;
-    std::unordered_map<int, Sprite>* set = nullptr;
+    SpriteSet* set = nullptr;
   };
   std::array<RecentSet, 64> recent_;
   // The line pen last set (the primitive's style and colour), and the colour last converted.
@@ -705,7 +750,7 @@ class Painter : public DeviceSink {
   RGB lastRgb_{};
   QColor lastCol_;
   bool lastColValid_ = false;
-  std::unordered_map<int, Sprite>* spriteSet_ = nullptr;
+  SpriteSet* spriteSet_ = nullptr;
   QImage* direct_ = nullptr;  // set while markers may be copied straight into the image
   uchar* directBits_ = nullptr;
   qsizetype directStride_ = 0;  // the sprites of the last marker style

@@ -1,10 +1,17 @@
 // The frame's hand-off of the map tools' bars and the view control bar: its pages, its camera
 // modes and their check states, the arrow keys while a mode is on, its layout and help menu.
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "app/mapview/3DCtrlBar.h"
+#include "app/mapview/NDCView.h"
 #include "app/mapview/ViewControlDlg.h"
 #include "app/mapview/tests/MapToolsFixture.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
 #include "app/shell/SurfaceScreens.h"
 #include "app/shell/SurveyServices.h"
 #include "app/shell/TotalStationServices.h"
@@ -233,6 +240,92 @@ TEST_F(ViewControl, TheObservationKeyTurnsTheBarOverAndTheSurfaceKeyOpensTheMana
   DropFrame(frame_);
   TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
   TestApp().SetSurfaceScreens(std::make_unique<CSurfaceScreens>());
+}
+
+// The map service over the fixture's map: operators by camera mode, the 3D flag, plan resets.
+struct ThreeDMap : tw::shell::MapService {
+  explicit ThreeDMap(NDCView* v) : view(v) { tw::shell::SetMapService(this); }
+  ~ThreeDMap() override { tw::shell::SetMapService(nullptr); }
+  bool GetCamera(float values[8]) override {
+    std::fill(values, values + 8, 0.0f);
+    return true;
+  }
+  bool InstallCameraOperator(int mode) override {
+    view->SetCameraMode(mode);
+    return true;
+  }
+  bool InstallPickOperator(int) override {
+    view->SetCameraMode(0);
+    return true;
+  }
+  void ClearCameraMode() override { view->SetCameraMode(0); }
+  bool Is3DView() override { return view->Is3DView() == 1; }
+  void Set3DView(int on) override { view->Set3DView(on); }
+  void ResetPlanView() override { planResets.push_back(view->Is3DView()); }
+  NDCView* view;
+  std::vector<int> planResets;  // the 3D flag at each reset
+};
+
+// Orbiting from the view bar takes the map into its 3D view with the 3D bar; the plan key there
+// resets the 3D view; the 3D bar's close key ends orbiting on both bars and leaves the 3D view,
+// and the plan key then gives the plan.
+TEST_F(ViewControl, OrbitOpensTheThreeDViewAndItsCloseKeyLeadsBackToPlan) {
+  ThreeDMap map(view_.get());
+  CLindquayView window;  // the map window the bars switch operators on
+  frame_->SetActiveView(&window, FALSE);
+  struct Detach {
+    CMainFrame* frame;
+    ~Detach() { frame->SetActiveView(nullptr, FALSE); }
+  } detach{frame_};
+  CViewControlDlg* bar = tw::mapview::ViewControlBar();
+  C3DCtrlBar* bar3d = tw::mapview::Ctrl3DBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar3d, nullptr);
+  TestApp().OnJobOpened();
+  frame_->SetUIMode(3);
+  frame_->SetCmdMenu();
+  EXPECT_EQ(view_->Is3DView(), 0);
+
+  Click(bar, CViewControlDlg::kPage);
+  Click(bar, CViewControlDlg::kOrbit);
+  EXPECT_EQ(view_->GetCameraMode(), 12);
+  EXPECT_EQ(frame_->GetUIMode(), 13);
+  EXPECT_EQ(view_->Is3DView(), 1);
+  EXPECT_TRUE(bar3d->IsWindowVisible());
+  EXPECT_TRUE(bar->IsWindowVisible());
+  EXPECT_EQ(bar3d->Button(C3DCtrlBar::kOrbit)->GetCheck(), 1);
+  // Orbit off and on again stays in the 3D view.
+  Click(bar, CViewControlDlg::kOrbit);
+  EXPECT_EQ(view_->GetCameraMode(), 0);
+  Click(bar, CViewControlDlg::kOrbit);
+  EXPECT_EQ(frame_->GetUIMode(), 13);
+  EXPECT_EQ(view_->GetCameraMode(), 12);
+
+  // The plan key in the 3D view: the 3D reset, the mode kept.
+  map.planResets.clear();
+  Click(bar, CViewControlDlg::kPlanView);
+  ASSERT_EQ(map.planResets, std::vector<int>{1});
+  EXPECT_EQ(frame_->GetUIMode(), 13);
+
+  // The 3D bar's orbit key switches orbiting for both bars.
+  EXPECT_EQ(bar3d->Button(C3DCtrlBar::kOrbit)->GetCheck(), 0);
+  Click(bar3d, C3DCtrlBar::kOrbit);
+  ASSERT_EQ(view_->GetCameraMode(), 12);
+  EXPECT_EQ(bar->Button(CViewControlDlg::kOrbit)->GetCheck(), 1);
+
+  // Close while orbiting: the default operator back, both orbit keys off, the mode left.
+  Click(bar3d, C3DCtrlBar::kClose);
+  EXPECT_EQ(view_->GetCameraMode(), 0);
+  EXPECT_EQ(bar->GetCameraMode(), 0);
+  EXPECT_EQ(bar->Button(CViewControlDlg::kOrbit)->GetCheck(), 0);
+  EXPECT_EQ(frame_->GetUIMode(), 3);
+  EXPECT_EQ(view_->Is3DView(), 0);
+  EXPECT_FALSE(bar3d->IsWindowVisible());
+  // Leaving again, outside the 3D view, changes no mode.
+  frame_->Activate3DControl(0);
+  EXPECT_EQ(frame_->GetUIMode(), 3);
+  Click(bar, CViewControlDlg::kPlanView);
+  EXPECT_EQ(map.planResets, (std::vector<int>{1, 0}));
 }
 
 }  // namespace

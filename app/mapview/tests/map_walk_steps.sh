@@ -12,6 +12,18 @@ click() {
   [ "${y#-}" = "$y" ] || y=$((HEIGHT + y))
   xdotool mousemove --window "$w" "$x" "$y" click 1
 }
+# drag X0 Y0 X1 Y1: the pen pressed at the first point, moved in ten steps to the second and
+# lifted, in the focused window.
+drag() {
+  local w i
+  w=$(xdotool getwindowfocus)
+  xdotool mousemove --window "$w" "$1" "$2" mousedown 1
+  for ((i = 1; i <= 10; ++i)); do
+    xdotool mousemove --window "$w" $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
 # typed TEXT: keys typed into the focused field.
 typed() { xdotool type --delay 80 "$1"; }
 # open_demo: starts the program ($program; its process id in pid) and opens the sample job

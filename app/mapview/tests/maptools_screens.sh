@@ -4,7 +4,8 @@
 # (1 -> 8 -> 57 -> 1, with its area) and Escape back to the main menu, the map with the view
 # control bar and its second page, a tap on a point (the point tool bar) and its inverse key;
 # Offsets from the calculations menu: a line through two points picked, offset to both sides
-# by 5 m, stored, and closed back to the main menu.
+# by 5 m, stored, and closed back to the main menu; orbit from the view bar (the map's 3D view
+# with its bar), a drag orbiting the map, the 3D bar closed and the plan view again.
 # Before the start the sample job's points table is filled with a generated site
 # (tw_map_sample_points).
 # Needs xvfb-run, xdotool and ImageMagick's import.
@@ -60,6 +61,17 @@ xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   shot 10-inverse-from-point
   xdotool key Escape
   shot 11-after-inverse
+  click 100 -17                       # Map
+  click ${PAGE_X:-30} ${PAGE_Y:-20}   # the view bar'"'"'s second page
+  click ${ORBIT_X:-91} ${ORBIT_Y:-20} # orbit: the map'"'"'s 3D view with the 3D bar
+  shot 12-3d-view
+  drag 240 300 330 250                # orbiting the map by dragging
+  shot 13-3d-orbited
+  click ${CLOSE3D_X:-350} ${CLOSE3D_Y:--16}  # the 3D bar'"'"'s close key: the camera stays
+  shot 14-3d-closed
+  click ${PAGE_X:-30} ${PAGE_Y:-20}   # the first page
+  click ${PLAN_X:-153} ${PLAN_Y:-20}  # plan view
+  shot 15-plan-view-again
   kill $pid 2>/dev/null; sleep 2; kill -9 $pid 2>/dev/null; wait $pid 2>/dev/null || true
 ' _ "$program" "$out" "$device"
 echo "screens in $out"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 namespace gk {
@@ -569,6 +571,47 @@ class Walker {
 
 }  // namespace
 
+namespace {
+
+// Far before near, then faces, lines, markers and text at equal depth; NaN depths count as 0
+// and both zeros as one.
+static_assert(static_cast<int>(PrimClass::Image) < 8, "a class takes three bits of the key");
+std::uint64_t PainterKey(const Prim& p) {
+  float depth = std::isnan(p.depth) || p.depth == 0.0f ? 0.0f : p.depth;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &depth, sizeof bits);
+  // Bits that rise with the value, turned round so that the farthest comes first.
+  bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  bits = ~bits;
+  return (static_cast<std::uint64_t>(bits) << 3) | (static_cast<std::uint8_t>(p.cls) & 7u);
+}
+
+// Sorts by key (35 bits), keeping the order of equal keys: least significant digit first,
+// 12 bits a pass, passes over a digit that all keys share skipped.
+void RadixSort(std::vector<DrawList::SortKey>& keys, std::vector<DrawList::SortKey>& spare) {
+  constexpr int kBits = 12, kBuckets = 1 << kBits;
+  spare.resize(keys.size());
+  std::vector<DrawList::SortKey>* from = &keys;
+  std::vector<DrawList::SortKey>* to = &spare;
+  std::array<std::uint32_t, kBuckets> count;
+  for (int shift = 0; shift < 36; shift += kBits) {
+    count.fill(0);
+    for (const DrawList::SortKey& k : *from) ++count[(k.key >> shift) & (kBuckets - 1)];
+    if (std::any_of(count.begin(), count.end(), [&](std::uint32_t c) { return c == from->size(); })) continue;
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) {
+      const std::uint32_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const DrawList::SortKey& k : *from) (*to)[count[(k.key >> shift) & (kBuckets - 1)]++] = k;
+    std::swap(from, to);
+  }
+  if (from != &keys) keys.swap(spare);
+}
+
+}  // namespace
+
 bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
   // Layers take their storage back in the order they are built again (the last pushed is the
   // first taken), so the big scene layer gets the big vector and does not grow it each frame.
@@ -620,17 +663,14 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
       prims.swap(sorted);
       continue;
     }
-    // The order is found on small keys that carry what it depends on (depth, class, and the
-    // position for equal ones, so a plain sort keeps the list's order there) and applied once.
+    // The order is found on small keys that carry what it depends on (depth, then class) and
+    // applied once. A tilted view of a whole job sorts a hundred thousand primitives every
+    // frame: a stable radix sort does it in a few passes where a comparison sort took a
+    // quarter of the frame.
     std::vector<SortKey>& order = sortOrder;
     order.resize(prims.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-      order[i] = {std::isnan(prims[i].depth) ? 0.0f : prims[i].depth, static_cast<std::uint32_t>(prims[i].cls), i};
-    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
-      if (a.depth != b.depth) return a.depth > b.depth;
-      if (a.cls != b.cls) return a.cls < b.cls;
-      return a.index < b.index;
-    });
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {PainterKey(prims[i]), i};
+    RadixSort(order, sortSpare);
     std::vector<Prim>& sorted = sortScratch;
     sorted.resize(prims.size());
     for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = std::move(prims[order[i].index]);

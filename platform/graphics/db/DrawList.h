@@ -89,13 +89,14 @@ class DrawList {
   // does not claim fresh memory each time.
   std::vector<std::vector<Prim>> spare;
   // Storage the painter's order is made in, kept from build to build.
+  // A primitive's place in the painter's order, far to near and by class at equal depth, packed
+  // into one number (the order sorts on it; equal keys keep the list's order).
   struct SortKey {
-    float depth;
-    std::uint32_t cls;
+    std::uint64_t key;
     std::uint32_t index;
   };
   std::vector<Prim> sortScratch;
-  std::vector<SortKey> sortOrder;
+  std::vector<SortKey> sortOrder, sortSpare;
 };
 
 // Pixels of a marker of size 1.0.

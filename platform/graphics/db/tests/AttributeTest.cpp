@@ -1,6 +1,9 @@
 // Inheritance along the draw path: includes, styles, the colour lock, per-type visibility
 // and selectability with their merge and unset rules.
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/graphics/db/DrawList.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 
@@ -274,6 +277,62 @@ TEST_F(Attributes, ColourStringsTheCallersUseAllParse) {
   HC_Set_Callback("draw dc marker = sketch_marker");
   HC_Close_Segment();
   EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+// Hidden surfaces draw far to near, faces before lines before markers at one depth, and in the
+// list's own order where depth and class agree: the order a stable sort of the unsorted list
+// gives, over depths on both sides of zero, both zeros, repeated depths and a turned camera.
+TEST_F(Attributes, HiddenSurfacesDrawFarToNearByClassThenInTheListsOrder) {
+  const HC_KEY drv = HC_KOpen_Segment("/driver/msw/window0");
+  HC_Set_Handedness("right");
+  HC_Open_Segment("scene");
+  const HPoint position{30, -80, 60}, target{0, 0, 0}, up{0, 0, 1};
+  HC_Set_Camera(&position, &target, &up, 120, 120, "orthographic");
+  for (int i = 0; i < 600; ++i) {
+    // Repeats every 7 items, so many share a depth; some lie exactly at the target.
+    const double x = (i % 7) * 9.0 - 27.0, y = ((i * 5) % 11) * 6.0 - 30.0, z = (i % 3 == 0) ? 0.0 : (i % 13) - 6.0;
+    switch (i % 4) {
+      case 0: HC_Insert_Marker(x, y, z); break;
+      case 1: HC_Insert_Line(x, y, z, x + 3, y + 1, z); break;
+      case 2: {
+        const HPoint face[3] = {
+            {float(x), float(y), float(z)}, {float(x + 2), float(y), float(z)}, {float(x), float(y + 2), float(z)}};
+        HC_Insert_Polygon(3, face);
+        break;
+      }
+      default: HC_Insert_Marker(x, y, -z); break;
+    }
+  }
+  HC_Close_Segment();
+  HC_Close_Segment();
+  gk::SetDriverSize(drv, 400, 400);
+  auto build = [&](bool hidden) {
+    HC_Open_Segment_By_Key(drv);
+    HC_Set_Heuristics(hidden ? "hidden surfaces=on" : "hidden surfaces=off");
+    HC_Close_Segment();
+    gk::Locked l;
+    gk::DrawList dl;
+    EXPECT_TRUE(dl.Build(l.db(), drv, {}));
+    // The scene has a camera of its own: its layer follows the driver's.
+    return dl.layers.empty() ? std::vector<gk::Prim>{} : dl.layers.back().prims;
+  };
+  std::vector<gk::Prim> expected = build(false);
+  const std::vector<gk::Prim> drawn = build(true);
+  ASSERT_GT(expected.size(), 600u);
+  std::stable_sort(expected.begin(), expected.end(), [](const gk::Prim& a, const gk::Prim& b) {
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.cls < b.cls;
+  });
+  ASSERT_EQ(drawn.size(), expected.size());
+  bool negative = false, positive = false;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    negative |= drawn[i].depth<0, positive |= drawn[i].depth> 0;
+    ASSERT_EQ(drawn[i].key, expected[i].key) << i;
+    ASSERT_EQ(drawn[i].cls, expected[i].cls) << i;
+    ASSERT_EQ(drawn[i].offset, expected[i].offset) << i;
+  }
+  EXPECT_TRUE(negative && positive);
+  EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace
