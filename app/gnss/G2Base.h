@@ -373,7 +373,7 @@ class G2Base {
   int QueryLinkRadio(int model);
   int ConfigureLinkRadio(int model, int channel, int protocol, int powerMw);
   int ParseLinkRadio(const std::string& text, const std::string& pending);
-  int ParseDollarPacket(const unsigned char* bytes, int length);
+  int ParseModemPacket(const unsigned char* bytes, int length);
 
  protected:
   // Read by the monitor: parsers may look at the pending command.
