@@ -59,6 +59,7 @@
 #include "app/totalstation/T2Program.h"
 #include "tools/calc/SurveyState.h"
 #include "tools/model/CgPoint.h"
+#include "platform/framework/UiThread.h"
 #include "platform/system/TextCodec.h"
 
 namespace {
@@ -409,6 +410,8 @@ class CProgramG2Services : public gnssui::ConverterG2Services {
     if (CT2DialogBar* bar = ProgramInstrumentBar()) bar->CheckFollowButton(checked);
   }
   void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
+  void StoreFoundBaud(int baud) override { gnssui::StoreFoundBaud(TheGnssConfig(), baud); }
+  void PostToUi(std::function<void()> job) override { tw::PostToUiThread(std::move(job)); }
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }

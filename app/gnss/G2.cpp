@@ -209,6 +209,14 @@ int G2::CreateDriver(DWORD threadId) {
   driver->SetPortFlags(std::strcmp(row->className, "G2NMEA") == 0 ? 1 : 0, 0);
   driver->SetG2ThreadId(threadId);
   driver->SetPozTaggingSource(&m_PozTagging);
+  // The rate an automatic search found reaches the saved profile on the user-interface thread.
+  std::shared_ptr<std::atomic<bool>> alive = m_alive;
+  driver->SetFoundBaudSink([this, alive](int baud) {
+    Services().PostToUi([this, alive, baud] {
+      if (*alive) Services().StoreFoundBaud(baud);
+    });
+  });
+  if (m_driverSecondMs) driver->m_timing.secondMs = m_driverSecondMs;
   m_Driver = driver;
   int result = 0;
   if (m_Config.Profile().Port == -1 && m_Config.Profile().BluetoothAddress.IsEmpty()) {

@@ -127,6 +127,8 @@ class G2 {
 
   // The manager thread's limit; tests shorten it.
   DWORD m_threadStopMs = 6000;
+  // One second of the drivers' reply timeouts (0: the drivers' own); tests shorten it.
+  DWORD m_driverSecondMs = 0;
 
  private:
   static DWORD ThreadEntry(LPVOID self);

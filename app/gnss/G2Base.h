@@ -218,6 +218,11 @@ class G2Base {
   void SetG2ThreadId(DWORD id) { m_G2ThreadId = id; }
   // The manager's "GPSOnPOZTagging" setting, read by AnnotateRawLog.
   void SetPozTaggingSource(const int* setting) { m_pPozTagging = setting; }
+  // Where the rate the automatic baud search found goes. Connect calls it on the task thread, so
+  // the sink only posts it on (the manager's sink posts it to the user-interface thread, where
+  // the saved profile takes it and the settings are written). Without a sink the rate stays in
+  // this driver's copy of the profile.
+  void SetFoundBaudSink(std::function<void(int baud)> sink) { m_foundBaudSink = std::move(sink); }
   DWORD MonitorThreadId() const { return m_monitorId; }
   CGPSSerial* Port() const { return m_Port; }
   // Stops the queue and monitor threads (idempotent); every subclass destructor calls it first.
@@ -348,6 +353,7 @@ class G2Base {
   HANDLE m_task = nullptr;
   int m_taskCode = 0;
   const int* m_pPozTagging = nullptr;
+  std::function<void(int)> m_foundBaudSink;
   // Set by a task, applied by the monitor before its next message: the working record's
   // correction part is the monitor's.
   std::atomic<bool> m_resetCorrection{false};
@@ -367,7 +373,7 @@ class G2Base {
   int QueryLinkRadio(int model);
   int ConfigureLinkRadio(int model, int channel, int protocol, int powerMw);
   int ParseLinkRadio(const std::string& text, const std::string& pending);
-  int ParseDollarPacket(const unsigned char* bytes, int length);
+  int ParseModemPacket(const unsigned char* bytes, int length);
 
  protected:
   // Read by the monitor: parsers may look at the pending command.

@@ -145,7 +145,7 @@ void G2Base::SetModemDataMode(int on) {
 int G2Base::ParseDevicePacket(int mode, const char* bytes, int length) {
   if (!bytes || length <= 0) return 0;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return mode == 2 ? ParseCaretPacket(b, length) : mode == 3 ? ParseDollarPacket(b, length) : 0;
+  return mode == 2 ? ParseCaretPacket(b, length) : mode == 3 ? ParseModemPacket(b, length) : 0;
 }
 
 int G2Base::ParseCaretPacket(const unsigned char* b, int length) {
@@ -239,7 +239,7 @@ int G2Base::ParseCaretPacket(const unsigned char* b, int length) {
   }
 }
 
-int G2Base::ParseDollarPacket(const unsigned char* b, int length) {
+int G2Base::ParseModemPacket(const unsigned char* b, int length) {
   unsigned char pending[kCommandSize];
   const int pendingLength = PendingCommand(reinterpret_cast<char*>(pending), sizeof pending);
   if (pendingLength <= 5 || pending[0] != '$') return 0;

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "app/shell/LindquayApp.h"
+#include "platform/framework/UiThread.h"
+#include "platform/framework/Wnd.h"
 
 namespace {
 
@@ -22,7 +24,15 @@ class CAppG2Host : public G2Host {
   void FinishWaitDialog(int ok, const CString& text) override {
     if (CLindquayApp* app = GetLindquayApp()) app->FinishWaitDialog(ok, text);
   }
+  // The settings cache is the user-interface thread's: a save asked for on a driver's task is
+  // posted there.
   void SaveSettings() override {
+    if (!tw::IsUiThread()) {
+      tw::PostToUiThread([] {
+        if (CLindquayApp* app = GetLindquayApp()) app->SaveSettings();
+      });
+      return;
+    }
     if (CLindquayApp* app = GetLindquayApp()) app->SaveSettings();
   }
   void WriteRawNote(const CString& text) override {

@@ -20,6 +20,7 @@ class G2Host {
   virtual void UpdateWaitDialog(const CString& text) = 0;
   virtual void FinishWaitDialog(int ok, const CString& text) = 0;
 
+  // Any thread: the program writes the settings on its user-interface thread.
   virtual void SaveSettings() = 0;
   virtual void WriteRawNote(const CString& text) = 0;
   // Message 3 (a move notification) to the instrument tool bar: redraw the connection state.

@@ -114,6 +114,9 @@ class G2Services {
     (void)prompt, (void)latitude, (void)longitude, (void)height, (void)sigmas;
     return 0;
   }
+  // The rate the automatic baud search found: the saved profile takes it and the settings are
+  // written. The manager posts it here from the driver's task.
+  virtual void StoreFoundBaud(int baud) { (void)baud; }
   // The position button of the instrument tool bar, and the map overlay it clears.
   virtual void CheckPositionButton(int checked) { (void)checked; }
   virtual void ClearOverlay() {}

@@ -170,8 +170,10 @@ int G2Base::Connect() {
             store = preferred;
           }
         }
+        // The next connection opens at this rate: this copy takes it now, the saved profile
+        // on the user-interface thread.
         p.Baud = store;
-        host.SaveSettings();
+        if (m_foundBaudSink) m_foundBaudSink(store);
         result = 1;
         break;
       }

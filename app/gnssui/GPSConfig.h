@@ -13,7 +13,7 @@
 //    Edit(), which holds the lock. Other threads (the GNSS manager, the drivers) never read the
 //    current profile directly: they take CopyCurrentProfile() (any thread).
 //  - The settings cache is single-threaded: LoadProfiles and SaveProfiles run on the
-//    user-interface thread only; a save a worker wants goes through the seam's PostToUi.
+//    user-interface thread only; a save a worker wants is posted to that thread (GnssSeam.h says how).
 
 #include <functional>
 #include <memory>

@@ -99,6 +99,12 @@ void CopyToReceiverConfig(const structProfileG2& p, const G2ReceiverModel& model
   m.CorrectionModes = static_cast<int>(model.CorrectionModes);
 }
 
+void StoreFoundBaud(CGPSConfig& config, int baud) {
+  if (baud <= 1) return;  // 0 and 1 ask for a search; a search never finds them
+  config.Edit([baud](structProfileG2& p) { p.Baud = baud; });
+  config.SaveSettings();
+}
+
 int ExchangeLBandRecord(CGPSConfig& config, ::CGPSConfig& receiver, int request, G2RadioInfo* record,
                         const std::function<int(int, G2RadioInfo*)>& startLBand) {
   ::structProfileG2& r = receiver.Profile();

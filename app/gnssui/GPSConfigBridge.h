@@ -15,6 +15,10 @@ namespace gnssui {
 
 void CopyToReceiverConfig(const structProfileG2& profile, const G2ReceiverModel& model, ::CGPSConfig& out);
 
+// The rate a receiver's automatic baud search found (user-interface thread): the current profile
+// takes it, so the next connection opens at that rate, and the settings are written.
+void StoreFoundBaud(CGPSConfig& config, int baud);
+
 // The L-band page's exchange (request 3 read, 4 write) through the driver's operation
 // startLBand, which reads and writes the receiver interface's copy of the profile while a
 // receiver is connected: the page's satellite choice goes into that copy before a write, and

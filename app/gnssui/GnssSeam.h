@@ -7,9 +7,11 @@
 // search finds nothing.
 //
 // Threads: every operation is called on the user-interface thread. A page never touches a
-// record it handed to a task while StartTask runs. A save a worker asks for (a driver writing
-// back the baud rate it found or the mount point it connected) is posted with PostToUi and
-// runs on the user-interface thread, where the settings cache lives.
+// record it handed to a task while StartTask runs. A save a worker asks for is posted to the
+// user-interface thread, where the settings cache lives: the baud rate a driver's automatic
+// search found goes from its task through the GNSS manager's services (PostToUi, then
+// StoreFoundBaud, which calls StoreFoundBaud of GPSConfigBridge.h); a save by itself is posted
+// by the manager's host.
 
 #include <cstdint>
 #include <functional>

@@ -4,13 +4,15 @@
 //     frames and CRC-checks every log too, and skips these logs);
 //  2. GRIL "NAVPOS" records through the GRIL parser beside a bare line split of the same bytes;
 //  3. a GRIL rover start (about fifty commands) over a pseudo-terminal against a receiver that
-//     answers at once, beside a bare write-then-read-the-reply loop on the same terminal.
+//     answers at once, beside a bare write-then-read-the-reply loop on the same terminal, in
+//     alternating trials (medians compared).
 //   bench_gnss_receivers [logs]
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
   std::printf("GRIL NAVPOS records   %zu: parse %.3f s (%.0f/s), bare split %.4f s (%.0f/s), ratio %.3f (%zu)\n",
               parsed, parse, parsed / parse, floor, split / floor, floor / parse, sum % 7);
 
-  // 3. A GRIL rover start over a pseudo-terminal.
+  // 3. A GRIL rover start over a pseudo-terminal. The driver's start and the bare loop take
+  // turns, trial by trial, so both see the same machine load; the medians are compared.
   tw::testing::NmeaSimulator sim(115200);
   tw::testing::GrilScript script;
   sim.SetResponder(script.Responder());
@@ -124,50 +127,62 @@ int main(int argc, char** argv) {
   config.Profile().Port = 58;
   config.Profile().CorrectionMode = 4;
   config.Profile().CorrectionMsg = 1;
-  CGPSSerial port;
-  G2Javad rover(&config, &port);
-  if (port.Open(rover.MonitorThreadId(), 58, 115200, 8, 0, 0, 0, 0, 0) != CGPSSerial::kOpened) {
-    std::fprintf(stderr, "the pseudo-terminal did not open\n");
-    return 1;
-  }
-  port.SetReadMode(1);
-  port.SetTerminator("\r\n");
-  rover.StartLink(0, nullptr, 0, 0, 0, 0);  // sets the link paths only
-  script.ClearCommands();
-  const int rounds = 5;
-  t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) rover.SetRover(1);
-  const double start = Seconds(t0);
-  const size_t commands = script.Commands().size();
-  rover.StopThreads();
-  port.Close();
-  // The floor: the same commands written and their replies read on a bare descriptor.
-  const std::vector<std::string> sent = script.Commands();
-  const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY);
-  termios tio{};
-  tcgetattr(fd, &tio);
-  cfmakeraw(&tio);
-  cfsetspeed(&tio, B115200);
-  tcsetattr(fd, TCSANOW, &tio);
-  t0 = std::chrono::steady_clock::now();
-  char buffer[512];
-  for (const auto& c : sent) {
-    const std::string line = c + "\n\r";
-    if (::write(fd, line.data(), line.size()) < 0) break;
-    std::string reply;
-    while (reply.find('\n') == std::string::npos) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) break;
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      reply.append(buffer, static_cast<size_t>(n));
+  const int trials = 9, rounds = 5;
+  std::vector<double> driverMs, bareMs;
+  size_t commands = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    CGPSSerial port;
+    G2Javad rover(&config, &port);
+    if (port.Open(rover.MonitorThreadId(), 58, 115200, 8, 0, 0, 0, 0, 0) != CGPSSerial::kOpened) {
+      std::fprintf(stderr, "the pseudo-terminal did not open\n");
+      return 1;
     }
+    port.SetReadMode(1);
+    port.SetTerminator("\r\n");
+    rover.StartLink(0, nullptr, 0, 0, 0, 0);  // sets the link paths only
+    script.ClearCommands();
+    t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; ++r) rover.SetRover(1);
+    const double start = Seconds(t0);
+    const std::vector<std::string> sent = script.Commands();
+    commands = sent.size();
+    driverMs.push_back(start * 1000 / static_cast<double>(sent.size()));
+    rover.StopThreads();
+    port.Close();
+    // The floor: the same commands written and each reply read on a bare descriptor.
+    const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    cfsetspeed(&tio, B115200);
+    tcsetattr(fd, TCSANOW, &tio);
+    tcflush(fd, TCIOFLUSH);
+    t0 = std::chrono::steady_clock::now();
+    char buffer[512];
+    for (const auto& c : sent) {
+      const std::string line = c + "\n\r";
+      if (::write(fd, line.data(), line.size()) < 0) break;
+      std::string reply;
+      while (reply.find('\n') == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    bareMs.push_back(Seconds(t0) * 1000 / static_cast<double>(sent.size()));
+    ::close(fd);
   }
-  const double bare = Seconds(t0);
-  ::close(fd);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double driver = median(driverMs), bare = median(bareMs);
   std::printf(
-      "GRIL rover start      %zu commands in %d rounds: %.3f ms/command; bare loop %.3f ms/command; ratio %.2f "
-      "(target within 2x)\n",
-      commands, rounds, start * 1000 / commands, bare * 1000 / sent.size(), start / commands / (bare / sent.size()));
+      "GRIL rover start      %zu commands, %d trials: median %.3f ms/command (best %.3f); bare loop median %.3f "
+      "ms/command (best %.3f); ratio of medians %.2f (target within 2x)\n",
+      commands, trials, driver, *std::min_element(driverMs.begin(), driverMs.end()), bare,
+      *std::min_element(bareMs.begin(), bareMs.end()), driver / bare);
   return 0;
 }

@@ -14,10 +14,12 @@
 #include <atomic>
 #include <clocale>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/framework/UiThread.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/internal/Bridge.h"
 
@@ -44,8 +46,10 @@ const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 101);
 
 struct PostedEvent : QEvent {
   PostedEvent(const MSG& m, std::shared_ptr<SentCall> c) : QEvent(kPostedType), msg(m), call(std::move(c)) {}
-  MSG msg;
+  explicit PostedEvent(std::function<void()> j) : QEvent(kPostedType), job(std::move(j)) {}
+  MSG msg{};
   std::shared_ptr<SentCall> call;
+  std::function<void()> job;  // a job instead of a message
 };
 
 class Dispatcher : public QObject {
@@ -55,7 +59,8 @@ class Dispatcher : public QObject {
 
 Dispatcher* g_dispatcher = nullptr;
 std::mutex g_pendingMutex;
-std::vector<MSG> g_pending;  // posted before the application existed
+// Posted before the application existed: messages, or jobs (a message's place holds none).
+std::vector<std::pair<MSG, std::function<void()>>> g_pending;
 
 struct CurrentMsg {
   CWnd* wnd = nullptr;
@@ -106,7 +111,8 @@ void DeliverPosted(const MSG& original, const std::shared_ptr<SentCall>& call) {
 bool Dispatcher::event(QEvent* e) {
   if (e->type() != kPostedType) return QObject::event(e);
   auto* pe = static_cast<PostedEvent*>(e);
-  DeliverPosted(pe->msg, pe->call);
+  if (pe->job) pe->job();
+  else DeliverPosted(pe->msg, pe->call);
   return true;
 }
 
@@ -114,11 +120,22 @@ void Post(const MSG& msg, std::shared_ptr<SentCall> call) {
   if (!g_dispatcher) {
     std::lock_guard<std::mutex> lock(g_pendingMutex);
     if (!g_dispatcher) {
-      g_pending.push_back(msg);
+      g_pending.emplace_back(msg, nullptr);
       return;
     }
   }
   QCoreApplication::postEvent(g_dispatcher, new PostedEvent(msg, std::move(call)));
+}
+
+void PostJob(std::function<void()> job) {
+  if (!g_dispatcher) {
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (!g_dispatcher) {
+      g_pending.emplace_back(MSG{}, std::move(job));
+      return;
+    }
+  }
+  QCoreApplication::postEvent(g_dispatcher, new PostedEvent(std::move(job)));
 }
 
 int g_argc = 1;
@@ -138,7 +155,8 @@ void EnsureApplication() {
     std::lock_guard<std::mutex> lock(g_pendingMutex);
     g_dispatcher = new Dispatcher;
     g_dispatcher->moveToThread(QCoreApplication::instance()->thread());
-    for (const MSG& m : g_pending) QCoreApplication::postEvent(g_dispatcher, new PostedEvent(m, nullptr));
+    for (auto& [m, job] : g_pending)
+      QCoreApplication::postEvent(g_dispatcher, job ? new PostedEvent(std::move(job)) : new PostedEvent(m, nullptr));
     g_pending.clear();
   }
 }
@@ -495,6 +513,10 @@ using namespace tw::detail;
 namespace tw {
 
 void SetSendMessageTimeout(DWORD ms) { g_sendTimeout = ms; }
+
+void PostToUiThread(std::function<void()> job) {
+  if (job) PostJob(std::move(job));
+}
 
 bool IsUiThread() {
   QCoreApplication* app = QCoreApplication::instance();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/system/KernelObject.h"
 #include "platform/system/SystemError.h"
@@ -33,7 +34,46 @@ std::condition_variable& SyncChanged() {
   return *cv;
 }
 
-void NotifyChanged() { SyncChanged().notify_all(); }
+namespace {
+std::vector<Waiter*>& Waiters() {
+  static auto* waiters = new std::vector<Waiter*>;  // under SyncMutex()
+  return *waiters;
+}
+}  // namespace
+
+void NotifyChanged() {
+  SyncChanged().notify_all();
+  for (Waiter* w : Waiters()) w->cv.notify_one();
+}
+
+void AddWaiterLocked(Waiter* waiter) { Waiters().push_back(waiter); }
+
+void RemoveWaiterLocked(Waiter* waiter) {
+  auto& all = Waiters();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    if (*it == waiter) {
+      *it = all.back();
+      all.pop_back();
+      return;
+    }
+  }
+}
+
+void NotifyObjectLocked(const Waitable* object) {
+  for (Waiter* w : Waiters()) {
+    for (DWORD i = 0; i < w->count; ++i) {
+      if (w->objects[i] == object) {
+        w->cv.notify_one();
+        break;
+      }
+    }
+  }
+}
+
+void NotifyQueueLocked(DWORD tid) {
+  for (Waiter* w : Waiters())
+    if (w->queue == tid) w->cv.notify_one();
+}
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
   auto& t = Table();

@@ -1,8 +1,9 @@
 #pragma once
-// Inside the system services only: the process-wide handle table and the one lock and
-// condition under which every waitable object (event, mutex, thread, process, thread queue)
-// changes state. One lock for all of them keeps waits for several objects simple and free of
-// lock-order problems; the program has a handful of threads, so it is never contended long.
+// Inside the system services only: the process-wide handle table and the one lock under which
+// every waitable object (event, mutex, thread, process, thread queue) changes state. One lock
+// for all of them keeps waits for several objects simple and free of lock-order problems; the
+// program has a handful of threads, so it is never contended long. Each blocked thread sleeps on
+// a condition of its own (Waiter), so a change wakes only the threads it concerns.
 
 #include <condition_variable>
 #include <memory>
@@ -42,8 +43,26 @@ class Waitable : public KernelObject {
 };
 
 std::mutex& SyncMutex();
+// With SyncMutex() held: wakes every blocked thread (any change of state may concern it).
 void NotifyChanged();
 std::condition_variable& SyncChanged();
+
+// A thread blocked in a wait for objects or for its message queue. It is woken by a change of
+// one of its objects or a message for its queue, and by NotifyChanged; a change elsewhere
+// leaves it asleep (with many threads each waiting on its own event, waking them all for every
+// change costs each exchange several context switches). Registered, with SyncMutex() held,
+// for as long as the wait lasts.
+struct Waiter {
+  std::condition_variable cv;
+  const Waitable* const* objects = nullptr;
+  DWORD count = 0;
+  DWORD queue = 0;  // the thread whose queue is watched; 0 none
+};
+void AddWaiterLocked(Waiter* waiter);
+void RemoveWaiterLocked(Waiter* waiter);
+// With SyncMutex() held: wakes the waiters of one object, or of one thread's queue.
+void NotifyObjectLocked(const Waitable* object);
+void NotifyQueueLocked(DWORD tid);
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);

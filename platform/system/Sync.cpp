@@ -196,7 +196,19 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
   }
   const DWORD tid = CurrentThreadId();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  std::vector<const Waitable*> watched;
+  watched.reserve(count);
+  for (auto& o : objects) watched.push_back(o.get());
+  Waiter waiter;
+  waiter.objects = watched.data();
+  waiter.count = count;
+  waiter.queue = queue ? tid : 0;
   std::unique_lock<std::mutex> lock(SyncMutex());
+  AddWaiterLocked(&waiter);
+  struct Registered {
+    Waiter* w;
+    ~Registered() { RemoveWaiterLocked(w); }  // still under the lock: it is released after
+  } registered{&waiter};
   for (;;) {
     if (waitAll && count > 0) {
       bool all = true;
@@ -214,8 +226,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
     if (queue && QueueHasMessagesLocked(tid)) return WAIT_OBJECT_0 + count;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     if (milliseconds == INFINITE) {
-      SyncChanged().wait(lock);
-    } else if (SyncChanged().wait_until(lock, deadline) == std::cv_status::timeout) {
+      waiter.cv.wait(lock);
+    } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
       milliseconds = 0;  // one last look, then time out
     }
   }
@@ -247,7 +259,7 @@ static BOOL ChangeEvent(HANDLE h, bool on) {
   }
   std::lock_guard<std::mutex> guard(SyncMutex());
   event->Set(on);
-  if (on) NotifyChanged();
+  if (on) NotifyObjectLocked(event.get());
   return TRUE;
 }
 
@@ -291,7 +303,7 @@ BOOL ReleaseMutex(HANDLE h) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }
-  NotifyChanged();
+  NotifyObjectLocked(mutex.get());
   return TRUE;
 }
 

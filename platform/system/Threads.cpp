@@ -249,7 +249,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
     return FALSE;
   }
   it->second->messages.push_back(msg);
-  NotifyChanged();
+  NotifyQueueLocked(threadId);
   return TRUE;
 }
 
@@ -259,12 +259,17 @@ BOOL GetMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     return -1;
   }
   const DWORD tid = CurrentThreadId();
+  Waiter waiter;
+  waiter.queue = tid;
   std::unique_lock<std::mutex> lock(SyncMutex());
+  AddWaiterLocked(&waiter);
   for (;;) {
     auto it = Queues().find(tid);
-    if (it != Queues().end() && TakeLocked(*it->second, msg, filterMin, filterMax, true))
+    if (it != Queues().end() && TakeLocked(*it->second, msg, filterMin, filterMax, true)) {
+      RemoveWaiterLocked(&waiter);
       return msg->message == WM_QUIT ? FALSE : TRUE;
-    SyncChanged().wait(lock);
+    }
+    waiter.cv.wait(lock);
   }
 }
 

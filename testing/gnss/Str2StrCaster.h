@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,19 @@
 #include "testing/gnss/ScriptedTcpServer.h"
 
 namespace tw::testing {
+
+// Whether str2str is on the search path (tests skip without it).
+inline bool HaveStr2Str() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (size_t at = 0; at <= dirs.size();) {
+    const size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string file = dirs.substr(at, end - at) + "/str2str";
+    if (end > at && ::access(file.c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 // A loopback port nobody listens on now.
 inline int FreePort() {

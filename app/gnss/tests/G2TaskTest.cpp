@@ -38,6 +38,7 @@ class G2TaskTest : public tw::testing::TempDeviceRoot {
     driver = std::make_unique<G2NMEA>(&config, &port);
     driver->SetPortFlags(1, 0);
     driver->m_timing.secondMs = 100;  // a silent rate is given up after 0.5 s
+    driver->SetFoundBaudSink([this](int baud) { found.push_back(baud); });
     return driver->StartTask(1);
   }
   std::vector<CString> Tried() {
@@ -52,6 +53,7 @@ class G2TaskTest : public tw::testing::TempDeviceRoot {
   CGPSConfig config;
   CGPSSerial port;
   std::unique_ptr<G2NMEA> driver;
+  std::vector<int> found;
 };
 
 TEST_F(G2TaskTest, TheAutomaticSearchFindsTheReceiversRate) {
@@ -61,7 +63,9 @@ TEST_F(G2TaskTest, TheAutomaticSearchFindsTheReceiversRate) {
                                          L"Trying 9600"};
   EXPECT_EQ(Tried(), expected);
   EXPECT_EQ(config.Profile().Baud, 9600);
-  EXPECT_GE(host.settingsSaved, 1);
+  // The rate goes to the sink; the task itself writes no settings.
+  EXPECT_EQ(found, std::vector<int>{9600});
+  EXPECT_EQ(host.settingsSaved, 0);
   EXPECT_EQ(sim.SlaveBaud(), 9600);
   EXPECT_TRUE(host.WaitTextSeen(L"<26438>"));
   EXPECT_EQ(host.titles.at(0), L"<26461>");

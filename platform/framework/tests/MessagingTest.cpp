@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/framework/UiThread.h"
 #include "platform/framework/internal/Bridge.h"
 #include "platform/framework/tests/FrameworkFixture.h"
 
@@ -82,6 +83,37 @@ TEST_F(FrameworkTest, MessagesPostedFromAWorkerArriveOnTheUiThreadInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return w.values.size() == kCount; }));
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(w.values[static_cast<std::size_t>(i)], i);
   for (auto id : w.threads) ASSERT_EQ(id, std::this_thread::get_id());
+  w.DestroyWindow();
+}
+
+// Jobs handed over from a worker run on the user-interface thread, in order with the worker's
+// messages; one posted on that thread waits its turn.
+TEST_F(FrameworkTest, JobsFromAWorkerRunOnTheUiThreadInOrderWithMessages) {
+  CRecorder w;
+  ASSERT_TRUE(w.CreateTop());
+  const HWND h = w.m_hWnd;
+  std::vector<std::thread::id> jobThreads;
+  std::thread worker([&w, &jobThreads, h] {
+    for (int i = 0; i < 100; ++i) {
+      if (i % 2 == 0) {
+        PostMessage(h, WM_APP + 1, static_cast<WPARAM>(i), 0);
+        continue;
+      }
+      tw::PostToUiThread([&w, &jobThreads, i] {
+        w.values.push_back(-i);
+        jobThreads.push_back(std::this_thread::get_id());
+      });
+    }
+  });
+  worker.join();
+  bool ranAtOnce = true;
+  tw::PostToUiThread([&] { ranAtOnce = false; });
+  EXPECT_TRUE(ranAtOnce);
+  ASSERT_TRUE(PumpUntil([&] { return !ranAtOnce; }));
+  ASSERT_EQ(w.values.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(w.values[static_cast<std::size_t>(i)], i % 2 ? -i : i);
+  ASSERT_EQ(jobThreads.size(), 50u);
+  for (auto id : jobThreads) EXPECT_EQ(id, std::this_thread::get_id());
   w.DestroyWindow();
 }
 

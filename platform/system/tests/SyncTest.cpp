@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemTime.h"
@@ -77,6 +78,52 @@ TEST(Wait, ForSeveralAnswersTheFirstSignalledOne) {
   SetEvent(events[0]);
   SetEvent(events[1]);
   EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 100), WAIT_OBJECT_0);
+  for (HANDLE e : events) CloseHandle(e);
+}
+
+// A change wakes only the threads waiting for what changed: each of many threads, every one on
+// its own event, is released by its own event alone; a wait for all of an event and a mutex is
+// released when another thread lets go of the mutex after the event was set.
+TEST(Wait, EachWaiterIsReleasedByWhatItWaitsFor) {
+  constexpr int kThreads = 8;
+  HANDLE events[kThreads];
+  for (HANDLE& e : events) e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < kThreads; ++i)
+    waiters.emplace_back([&, i] {
+      if (WaitForSingleObject(events[i], 5000) == WAIT_OBJECT_0) ++released;
+    });
+  for (int i = 0; i < kThreads; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LE(released.load(), i);
+    SetEvent(events[i]);
+  }
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(released.load(), kThreads);
+
+  HANDLE both[2] = {events[0], CreateMutex(nullptr, FALSE, nullptr)};
+  std::atomic<bool> holding{false}, letGo{false};
+  std::thread owner([&] {
+    WaitForSingleObject(both[1], INFINITE);
+    holding = true;
+    while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ReleaseMutex(both[1]);
+  });
+  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetEvent(both[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    letGo = true;
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 5000), WAIT_OBJECT_0);
+  EXPECT_LT(MsSince(start), 4000);
+  ReleaseMutex(both[1]);
+  setter.join();
+  owner.join();
+  CloseHandle(both[1]);
   for (HANDLE e : events) CloseHandle(e);
 }
 
