@@ -217,9 +217,7 @@ void CrossSectSurfLQ::DrawSection(double verticalFactor) {
     if (!list) continue;
     seam.RestartInk();
     const Pnt2DCollection& values = list->getCollection();
-    for (int i = 0; i + 1 < values.GetSize(); i += 2) {
-      seam.InkPnt(values[i], values[i + 1] * verticalFactor, 0.0);
-      seam.InsertMarker(values[i], values[i + 1] * verticalFactor, 0.0);
-    }
+    for (int i = 0; i + 1 < values.GetSize(); i += 2)
+      seam.InsertSectionPoint(values[i], values[i + 1] * verticalFactor, 1);
   }
 }

@@ -67,6 +67,12 @@ class ModelDrawSeam {
     (void)x, (void)y, (void)z;
     return 0;
   }
+  // A point of a cross-section drawing, in the section's own frame (offset, height), into the
+  // segment the caller opened itself (a section view's, not the model's): the point continues
+  // the section line begun by RestartInk and, with symbol set, carries the section symbol image.
+  virtual void InsertSectionPoint(double offset, double height, int symbol) {
+    (void)offset, (void)height, (void)symbol;
+  }
   // A triangle mesh: vertices (x, y, z triples) and a face list (3, i, j, k per face).
   virtual long InsertShell(int vertexCount, const float* vertices, int faceListLength, const int* faceList) {
     (void)vertexCount, (void)vertices, (void)faceListLength, (void)faceList;

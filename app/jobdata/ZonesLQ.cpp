@@ -67,15 +67,14 @@ int ZonesLQ::DrawSectionAt(double station, double baseElevation, double exaggera
   if (zone().IsEmpty()) return 0;
   auto& seam = *GetModelSeams().draw;
   seam.RestartInk();
-  seam.InkPnt(0.0, baseElevation, 0.0);
+  seam.InsertSectionPoint(0.0, baseElevation, 0);
   for (Zone* z = getZoneByPriority(0); z; z = getZoneByPriority(z->getPriority())) {
     double offset = getZoneOffset(z, station, flag);
     double inner = 0.0;
     const double vert = getZoneVertOffset(z, station, &inner, flag);
     if (IsLeft()) offset = -offset;
     const double y = (vert + baseElevation) * exaggeration;
-    seam.InkPnt(offset, y, 0.0);
-    seam.InsertMarker(offset, y, 0.0);
+    seam.InsertSectionPoint(offset, y, 1);
   }
   return 0;
 }

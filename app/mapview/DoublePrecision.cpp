@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,50 +16,137 @@
 
 namespace {
 
-struct DoublePointEntry {
-  std::vector<double> arrays[4];
+// One item's doubles: up to four arrays (a polyline's points; an arc's start, middle and end)
+// one after the other in one block. Up to an arc's nine values the block lies inside the entry,
+// so most items of a drawing cost no allocation of their own and forgetting them frees nothing
+// one by one: the key table gives back whole blocks of entries.
+class DoublePointEntry {
+ public:
+  DoublePointEntry() = default;
+  DoublePointEntry(const DoublePointEntry&) = delete;
+  DoublePointEntry& operator=(const DoublePointEntry&) = delete;
+  DoublePointEntry(DoublePointEntry&& o) noexcept { Steal(o); }
+  DoublePointEntry& operator=(DoublePointEntry&& o) noexcept {
+    if (this != &o) {
+      Release();
+      Steal(o);
+    }
+    return *this;
+  }
+  ~DoublePointEntry() { Release(); }
+
+  std::size_t Size(int i) const { return n_[i]; }
+  const double* Data(int i) const {
+    std::size_t at = 0;
+    for (int j = 0; j < i; ++j) at += n_[j];
+    return Base() + at;
+  }
+  // Appends n values to array i; every later array must still be empty. Throws bad_alloc.
+  void Append(int i, const double* p, std::size_t n) {
+    const std::size_t total = Total();
+    if (total + n > Capacity()) {
+      const std::size_t cap = std::max(total + n, 2 * Capacity());
+      double* block = new double[cap];
+      std::copy(Base(), Base() + total, block);
+      if (cap_) delete[] heap_;
+      heap_ = block;
+      cap_ = static_cast<std::uint32_t>(cap);
+    }
+    std::copy(p, p + n, Base() + total);
+    n_[i] += static_cast<std::uint32_t>(n);
+  }
+  // In use in the key table (a cell of the table may be empty).
+  bool live = false;
+
+ private:
+  static constexpr std::uint32_t kInline = 9;
+  std::size_t Total() const { return std::size_t{n_[0]} + n_[1] + n_[2] + n_[3]; }
+  std::size_t Capacity() const { return cap_ ? cap_ : kInline; }
+  double* Base() { return cap_ ? heap_ : inline_; }
+  const double* Base() const { return cap_ ? heap_ : inline_; }
+  void Release() {
+    if (cap_) delete[] heap_;
+    cap_ = 0;
+  }
+  void Steal(DoublePointEntry& o) {
+    for (int i = 0; i < 4; ++i) n_[i] = o.n_[i];
+    cap_ = o.cap_;
+    live = o.live;
+    if (cap_) heap_ = o.heap_;
+    else std::copy(o.inline_, o.inline_ + Total(), inline_);
+    o.cap_ = 0;
+    for (auto& n : o.n_) n = 0;
+    o.live = false;
+  }
+  std::uint32_t n_[4] = {0, 0, 0, 0};
+  std::uint32_t cap_ = 0;  // 0: the values lie inside
+  union {
+    double inline_[kInline];
+    double* heap_;
+  };
 };
 
-using EntryList = std::vector<DoublePointEntry>;
-
-// Entries by kit key, one list a key (KeyBlocks.h); several entries may share a key (the first
-// answers lookups). Other keys (none the kit makes) go to a map.
+// Entries by kit key, the first of each key in a cell of the key table (KeyBlocks.h). Several
+// entries may share a key (the first answers lookups); the further ones, and entries of other
+// keys (none the kit makes), go to maps.
 class EntryTable {
  public:
-  EntryList* Find(HC_KEY key) {
-    EntryList* l = key < 0 ? lists_.Slot(key, false) : Other(key);
-    return l && !l->empty() ? l : nullptr;
-  }
-  // The list of a key, made when missing; Counted once it holds its first entry.
-  EntryList& Get(HC_KEY key) {
-    if (key >= 0) return other_[key];
-    return *lists_.Slot(key, true);
-  }
-  void Counted(HC_KEY key) { lists_.Took(key); }
-  // Takes a key's list out (empty when it had none).
-  EntryList Take(HC_KEY key) {
+  // The first entry of a key, or null.
+  DoublePointEntry* Find(HC_KEY key) {
     if (key >= 0) {
       auto it = other_.find(key);
-      if (it == other_.end()) return {};
-      EntryList l = std::move(it->second);
-      other_.erase(it);
-      return l;
+      return it == other_.end() || it->second.empty() ? nullptr : &it->second.front();
     }
-    EntryList* slot = lists_.Slot(key, false);
-    if (!slot || slot->empty()) return {};
-    EntryList l = std::move(*slot);
-    *slot = EntryList();
-    lists_.Freed(key);
-    return l;
+    DoublePointEntry* e = cells_.Slot(key, false);
+    return e && e->live ? e : nullptr;
+  }
+  int Count(HC_KEY key) {
+    if (key >= 0) {
+      auto it = other_.find(key);
+      return it == other_.end() ? 0 : static_cast<int>(it->second.size());
+    }
+    if (!Find(key)) return 0;
+    auto it = more_.find(key);
+    return 1 + (it == more_.end() ? 0 : static_cast<int>(it->second.size()));
+  }
+  // Files an entry under a key, after any it has. Throws bad_alloc.
+  DoublePointEntry& Add(HC_KEY key, DoublePointEntry&& e) {
+    if (key >= 0) return other_[key].emplace_back(std::move(e));
+    DoublePointEntry* cell = cells_.Slot(key, true);
+    if (cell->live) return more_[key].emplace_back(std::move(e));
+    *cell = std::move(e);
+    cell->live = true;
+    cells_.Took(key);
+    return *cell;
+  }
+  // Forgets every entry of a key; answers how many there were.
+  long Take(HC_KEY key) {
+    if (key >= 0) {
+      auto it = other_.find(key);
+      if (it == other_.end()) return 0;
+      const long n = static_cast<long>(it->second.size());
+      other_.erase(it);
+      return n;
+    }
+    DoublePointEntry* cell = cells_.Slot(key, false);
+    if (!cell || !cell->live) return 0;
+    long n = 1;
+    *cell = DoublePointEntry();
+    cells_.Freed(key);
+    if (!more_.empty()) {
+      auto it = more_.find(key);
+      if (it != more_.end()) {
+        n += static_cast<long>(it->second.size());
+        more_.erase(it);
+      }
+    }
+    return n;
   }
 
  private:
-  EntryList* Other(HC_KEY key) {
-    auto it = other_.find(key);
-    return it == other_.end() ? nullptr : &it->second;
-  }
-  gk::KeyBlocks<EntryList> lists_;
-  std::unordered_map<HC_KEY, EntryList> other_;
+  gk::KeyBlocks<DoublePointEntry> cells_;
+  std::unordered_map<HC_KEY, std::vector<DoublePointEntry>> more_;
+  std::unordered_map<HC_KEY, std::vector<DoublePointEntry>> other_;
 };
 
 struct Store {
@@ -85,9 +173,7 @@ bool dp_add(HC_KEY key, DoublePointEntry&& e) {
   Store& s = dp_store();
   try {
     std::lock_guard<std::mutex> g(s.lock);
-    EntryList& list = s.entries.Get(key);
-    list.push_back(std::move(e));
-    if (list.size() == 1) s.entries.Counted(key);
+    s.entries.Add(key, std::move(e));
     ++s.total;
   } catch (const std::bad_alloc&) {
     dp_report_alloc_failure(sizeof(DoublePointEntry));
@@ -99,8 +185,7 @@ bool dp_add(HC_KEY key, DoublePointEntry&& e) {
 void dp_remove(HC_KEY key) {
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  const EntryList gone = s.entries.Take(key);
-  s.total -= static_cast<long>(gone.size());
+  s.total -= s.entries.Take(key);
 }
 
 // Forgets the entries of many keys under one hold of the lock. (Giving their memory back on
@@ -109,10 +194,7 @@ void dp_remove_many(const std::vector<HC_KEY>& keys) {
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.total == 0) return;
-  for (HC_KEY key : keys) {
-    const EntryList gone = s.entries.Take(key);
-    s.total -= static_cast<long>(gone.size());
-  }
+  for (HC_KEY key : keys) s.total -= s.entries.Take(key);
 }
 
 bool dp_empty() {
@@ -121,10 +203,10 @@ bool dp_empty() {
   return s.total == 0;
 }
 
-bool dp_copy(const double* src, std::size_t n, std::vector<double>& out) {
+bool dp_copy(const double* src, std::size_t n, DoublePointEntry& out, int array) {
   if (!src) return true;
   try {
-    out.assign(src, src + n);
+    out.Append(array, src, n);
   } catch (const std::bad_alloc&) {
     dp_report_alloc_failure(n * sizeof(double));
     return false;
@@ -171,7 +253,7 @@ HC_KEY dp_insert_polyline(const char* segment, int count, const double* points) 
     return HC_QKInsert_Polyline(segment, 0, nullptr);
   }
   for (int i = 0; i < count; ++i) floats.push_back(ToFloat(points + 3 * i));
-  const bool ok = dp_copy(points, static_cast<std::size_t>(count) * 3, e.arrays[0]);
+  const bool ok = dp_copy(points, static_cast<std::size_t>(count) * 3, e, 0);
   const HC_KEY key = HC_QKInsert_Polyline(segment, count, floats.data());
   if (key != 0 && ok) dp_add(dp_original_key(key), std::move(e));
   return key;
@@ -184,14 +266,13 @@ HC_KEY dp_insert_ink(const char* segment, double x, double y, double z) {
   Store& s = dp_store();
   try {
     std::lock_guard<std::mutex> g(s.lock);
-    auto& list = s.entries.Get(kit);
-    if (list.empty()) {
-      list.emplace_back();
-      s.entries.Counted(kit);
+    DoublePointEntry* e = s.entries.Find(kit);
+    if (!e) {
+      e = &s.entries.Add(kit, DoublePointEntry());
       ++s.total;
     }
-    auto& a = list.front().arrays[0];
-    a.insert(a.end(), {x, y, z});
+    const double p[3] = {x, y, z};
+    e->Append(0, p, 3);
   } catch (const std::bad_alloc&) { dp_report_alloc_failure(3 * sizeof(double)); }
   return key;
 }
@@ -201,7 +282,7 @@ HC_KEY dp_insert_marker(const char* segment, double x, double y, double z) {
   if (key == 0) return key;
   DoublePointEntry e;
   const double p[3] = {x, y, z};
-  if (dp_copy(p, 3, e.arrays[0])) dp_add(dp_original_key(key), std::move(e));
+  if (dp_copy(p, 3, e, 0)) dp_add(dp_original_key(key), std::move(e));
   return key;
 }
 
@@ -212,7 +293,7 @@ HC_KEY dp_insert_circular_arc(const char* segment, const double* start, const do
   bool ok = true;
   for (int i = 0; i < 3; ++i) {
     if (pts[i]) f[i] = ToFloat(pts[i]);
-    ok = dp_copy(pts[i], 3, e.arrays[i]) && ok;
+    ok = dp_copy(pts[i], 3, e, i) && ok;
   }
   const HC_KEY key =
       HC_QKInsert_Circular_Arc(segment, start ? &f[0] : nullptr, middle ? &f[1] : nullptr, end ? &f[2] : nullptr);
@@ -228,19 +309,18 @@ void dp_show_polyline(HC_KEY key, int* count, double* points) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  const EntryList* list = s.entries.Find(kit);
-  if (!list) return;
-  const auto& a = list->front().arrays[0];
-  std::copy(a.begin(), a.end(), points);
+  const DoublePointEntry* e = s.entries.Find(kit);
+  if (!e) return;
+  std::copy(e->Data(0), e->Data(0) + e->Size(0), points);
 }
 
 void dp_show_marker(HC_KEY key, double* x, double* y, double* z) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  const EntryList* list = s.entries.Find(kit);
-  if (!list || list->front().arrays[0].size() < 3) return;
-  const auto& a = list->front().arrays[0];
+  const DoublePointEntry* e = s.entries.Find(kit);
+  if (!e || e->Size(0) < 3) return;
+  const double* a = e->Data(0);
   if (x) *x = a[0];
   if (y) *y = a[1];
   if (z) *z = a[2];
@@ -251,12 +331,11 @@ void dp_show_circular_arc(HC_KEY key, double* start, double* middle, double* end
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  const EntryList* list = s.entries.Find(kit);
-  if (!list) return;
+  const DoublePointEntry* e = s.entries.Find(kit);
+  if (!e) return;
   double* outs[3] = {start, middle, end};
   for (int i = 0; i < 3; ++i) {
-    const auto& a = list->front().arrays[i];
-    if (outs[i] && a.size() >= 3) std::copy(a.begin(), a.begin() + 3, outs[i]);
+    if (outs[i] && e->Size(i) >= 3) std::copy(e->Data(i), e->Data(i) + 3, outs[i]);
   }
 }
 
@@ -310,8 +389,7 @@ int dp_entry_count(HC_KEY key) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  const EntryList* list = s.entries.Find(kit);
-  return list ? static_cast<int>(list->size()) : 0;
+  return s.entries.Count(kit);
 }
 
 long dp_total_entries() {
@@ -325,7 +403,7 @@ void dp_entry_counts(HC_KEY key, int counts[4]) {
   const HC_KEY kit = dp_original_key(key);
   Store& s = dp_store();
   std::lock_guard<std::mutex> g(s.lock);
-  const EntryList* list = s.entries.Find(kit);
-  if (!list) return;
-  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(list->front().arrays[i].size());
+  const DoublePointEntry* e = s.entries.Find(kit);
+  if (!e) return;
+  for (int i = 0; i < 4; ++i) counts[i] = static_cast<int>(e->Size(i));
 }

@@ -15,6 +15,11 @@
 
 namespace tw::mapview {
 
+namespace {
+// The bitmap marking the points of a drawn cross section.
+constexpr int kSectionSymbol = 2639;
+}  // namespace
+
 void MapModelDrawSeam::OpenSegmentByKey(long key) {
   if (!model_ || !key) return;
   HC_Open_Segment_By_Key(static_cast<HC_KEY>(key));
@@ -98,6 +103,22 @@ long MapModelDrawSeam::InsertText(double x, double y, double z, const CString& t
 long MapModelDrawSeam::InsertMarker(double x, double y, double z) {
   if (!model_ || !opened_) return 0;
   return static_cast<long>(model_->InsertMarker(x, y, defined(z) ? z : 0.0, 1));
+}
+
+void MapModelDrawSeam::InsertSectionPoint(double offset, double height, int symbol) {
+  if (!model_) return;
+  HC_Insert_Ink(offset, height, 0.0);
+  if (!symbol) return;
+  // The section symbol is loaded once and kept for the program's life; without it the point
+  // is only inked.
+  static struct {
+    bool loaded = false;
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+  } image;
+  if (!image.loaded) image.loaded = model_->LoadSymbolImage(kSectionSymbol, &image.pixels, &image.width, &image.height);
+  if (!image.pixels.empty())
+    HC_Insert_Image(offset, height, 0.0, "rgb", image.width, image.height, image.pixels.data());
 }
 
 long MapModelDrawSeam::InsertShell(int vertexCount, const float* vertices, int faceListLength, const int* faceList) {

@@ -32,6 +32,7 @@ class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
   long InsertPolygon(int count, const double* points) override;
   long InsertText(double x, double y, double z, const CString& text) override;
   long InsertMarker(double x, double y, double z) override;
+  void InsertSectionPoint(double offset, double height, int symbol) override;
   long InsertShell(int vertexCount, const float* vertices, int faceListLength, const int* faceList) override;
   void SetFaceColor(long shellKey, int face, int index) override;
   void ClearWorkareaMarkers(int set) override;

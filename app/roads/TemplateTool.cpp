@@ -204,6 +204,7 @@ void CTemplateTool::OpenTemplate(GradeSurfaceLQ* gradeSurface, CXGDialog* owner)
   if (GetSafeHwnd()) CheckRadioButton(kLeft, kRight, kLeft);
   m_bSideLeft = 1;
   FillGrid(1);
+  DrawRibbons();
   RedrawPreview();
   WriteFields();
   SetByStation(m_bByStation);
@@ -297,7 +298,16 @@ void CTemplateTool::WriteRow(int row, Zone* zone, int rebuild) {
 
 void CTemplateTool::RefreshZones() {
   FillGrid(1);
+  DrawRibbons();
   RedrawPreview();
+}
+
+void CTemplateTool::DrawRibbons() {
+  if (!m_pTemplate) return;
+  // The template's zones as coloured ribbons along the alignment, in plan; closing the editor
+  // erases them.
+  m_pTemplate->Draw(0, 1);
+  tw::roads::UpdateMap();
 }
 
 void CTemplateTool::SelectSide(int left) {
@@ -417,6 +427,7 @@ void CTemplateTool::OnCellEdited(int row, int column, const CString& text) {
   }
   WriteRow(row, zone, 0);
   if (m_grid.GetSafeHwnd()) m_grid.Refresh();
+  DrawRibbons();
   RedrawPreview();
   WriteFields();
 }
@@ -474,6 +485,7 @@ void CTemplateTool::DeleteZone() {
   m_pZone = nullptr;
   m_nZoneRow = 0;
   FillGrid(1);
+  DrawRibbons();
   RedrawPreview();
 }
 
@@ -481,10 +493,12 @@ void CTemplateTool::DeleteAllZones() {
   if (!m_pSide) return;
   const CString question = RoadFormat(kDeleteAllQuestion, SideName(m_pSide));
   if (!GetRoadsSeams().ui->Confirm(GetTitle(), question)) return;
+  m_pSide->Clear();  // their ribbons go with them
   m_pSide->zone().DeleteMembers();
   m_pZone = nullptr;
   m_nZoneRow = 0;
   FillGrid(1);
+  DrawRibbons();
   RedrawPreview();
 }
 
@@ -504,6 +518,7 @@ void CTemplateTool::CopySide(Zones* from, Zones* to, UINT question) {
   if (!to->zone().IsEmpty() && !GetRoadsSeams().ui->Confirm(RoadText(kCopyTitle), RoadText(question))) return;
   for (POSITION pos = to->zone().GetHeadPosition(); pos;)
     if (to->zone().GetNext(pos) == m_pZone) m_pZone = nullptr, m_nZoneRow = 0;
+  to->Clear();
   to->zone().DeleteMembers();
   for (POSITION pos = from->zone().GetHeadPosition(); pos;) {
     const Zone* source = from->zone().GetNext(pos);
@@ -513,6 +528,7 @@ void CTemplateTool::CopySide(Zones* from, Zones* to, UINT question) {
     to->zone().AddTail(copy);
   }
   FillGrid(1);
+  DrawRibbons();
   RedrawPreview();
 }
 
@@ -526,6 +542,7 @@ void CTemplateTool::MoveZone(int up) {
   neighbour->setPriority(p);
   m_nZoneRow = other;
   FillGrid(1);
+  DrawRibbons();
   RedrawPreview();
 }
 

@@ -74,6 +74,8 @@ class CTemplateTool : public CXGDialog {
   void Open(AlignmentLQ* alignment, CXGDialog* owner);
   // Opens the editor on a template (its alignment found by its reference).
   void OpenTemplate(GradeSurfaceLQ* gradeSurface, CXGDialog* owner);
+  // Draws the template's ribbons on the map (after opening and after every zone change).
+  void DrawRibbons();
   void RefreshZones();
   void RedrawPreview();
 

@@ -293,6 +293,32 @@ TEST_F(JobNeighbours, AGradeSurfaceReadFromAFileDrawsItsRibbonsOnTheMap) {
   // Drawn again, the ribbons replace the old ones.
   EXPECT_EQ(road->Draw(0, 0), 40);
   EXPECT_EQ(ItemsUnder(segment, "polygon"), 40);
+
+  // The template's section into a view's own segment, in the section's frame (offset, height,
+  // not shifted into the map's): each side a line from the centre out to its zone's edge, the
+  // edge marked by the section symbol's image.
+  const HC_KEY view = HC_KCreate_Segment("/sectionview");
+  HC_Open_Segment_By_Key(view);
+  road->DrawTemplateAt(50.0, 1.0, 0);
+  HC_Close_Segment();
+  EXPECT_EQ(ItemsUnder(view, "image"), 2);
+  std::vector<float> ends;
+  char type[64];
+  HC_KEY item = 0;
+  HC_Begin_Contents_Search("/sectionview", "polyline");
+  while (HC_Find_Contents(type, &item)) {
+    HPoint pts[4];
+    int n = 0;
+    HC_Show_Polyline(item, &n, nullptr);
+    ASSERT_EQ(n, 2);
+    HC_Show_Polyline(item, &n, pts);
+    EXPECT_FLOAT_EQ(pts[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(pts[0].y, 0.0f);
+    EXPECT_NEAR(pts[1].y, -0.07f, 1e-6);
+    ends.push_back(pts[1].x);
+  }
+  HC_End_Contents_Search();
+  EXPECT_EQ(ends, (std::vector<float>{-3.5f, 3.5f}));
   theLXDoc().Reset();
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }

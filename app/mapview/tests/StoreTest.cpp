@@ -41,14 +41,18 @@ TEST_F(Store, InkedPointsAreOneEntryInOrderAndUnknownKeysLeaveBuffersAlone) {
   HC_Restart_Ink();
   HC_Close_Segment();
   HC_KEY key = 0;
-  for (int i = 0; i < 3; ++i) key = dp_insert_ink("/store", 1e6 + i + 0.125, 2e6 - i, i * 0.5);
+  // Five points: more than an entry holds in place, so the values move to a block of their own.
+  for (int i = 0; i < 5; ++i) key = dp_insert_ink("/store", 1e6 + i + 0.125, 2e6 - i, i * 0.5);
   EXPECT_EQ(dp_entry_count(key), 1);
   int n = 0;
-  double pts[9] = {};
+  double pts[15] = {};
   dp_show_polyline(key, &n, pts);
-  EXPECT_EQ(n, 3);
-  const double want[9] = {1e6 + 0.125, 2e6, 0, 1e6 + 1.125, 2e6 - 1, 0.5, 1e6 + 2.125, 2e6 - 2, 1.0};
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(pts[i], want[i]) << i;
+  EXPECT_EQ(n, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(pts[3 * i], 1e6 + i + 0.125) << i;
+    EXPECT_EQ(pts[3 * i + 1], 2e6 - i) << i;
+    EXPECT_EQ(pts[3 * i + 2], i * 0.5) << i;
+  }
 
   // An item the store never saw: the kit's count, the caller's buffer untouched.
   const HPoint line[2] = {{0, 0, 0}, {1, 1, 0}};

@@ -1,6 +1,7 @@
 // The cross-section template editor and its preview, and the zone editor: listing, conversions,
 // zone commands, by-station view, Cancel, the preview's frame and marker.
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/roads/RoadEditorOwner.h"
@@ -191,6 +192,24 @@ TEST_F(TemplateToolTest, ZoneCommandsAddMoveCopyAndDelete) {
   t.SelectSide(0);
   t.OnZoneCommand(CTemplateTool::kDeleteAll);
   EXPECT_TRUE(right->zone().IsEmpty());
+}
+
+TEST_F(TemplateToolTest, TheTemplatesRibbonsAreDrawnOnOpeningAndAgainAfterAnEdit) {
+  AddZone(left, L"Lane", 1000, 3.5, 1, -2.5);
+  AddZone(right, L"Lane", 1000, 3.5, 1, -2.5);
+  CTemplateTool& t = Tool();
+  // 100 m in 5 m steps on each side, the left side first.
+  ASSERT_EQ(draw.polygons.size(), 40u);
+  t.OnCellEdited(1, 1, L"4");
+  ASSERT_EQ(draw.polygons.size(), 80u);
+  // The left lane's last quadrilateral reaches out to the new width (its third point the outer
+  // edge); the right one keeps its own.
+  const auto outer = [&](std::size_t i) {
+    const auto& q = draw.polygons[i];
+    return std::min(std::fabs(q[6]), std::fabs(q[7]));
+  };
+  EXPECT_NEAR(outer(59), 4.0, 1e-9);
+  EXPECT_NEAR(outer(79), 3.5, 1e-9);
 }
 
 TEST_F(TemplateToolTest, WithoutItsAlignmentNothingIsAddedAndTheStationStays) {

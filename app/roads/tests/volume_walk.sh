@@ -15,22 +15,8 @@ set -euo pipefail
 build="${1:?build directory}"
 out="${2:-$build/volume-walk}"
 source "$(dirname "$0")/../../mapview/tests/map_screens_lib.sh"
-cat >"$device/Projects/Demo/Road.xml" <<'XML'
-<?xml version="1.0"?>
-<LandXML xmlns="http://www.landxml.org/schema/LandXML-1.2" version="1.2" date="2026-01-01" time="00:00:00">
-  <Units><Metric areaUnit="squareMeter" linearUnit="meter" volumeUnit="cubicMeter" temperatureUnit="celsius"
-    pressureUnit="milliBars" angularUnit="decimal degrees" directionUnit="decimal degrees"/></Units>
-  <Project name="Demo"/>
-  <Alignments name="Site">
-    <Alignment name="Access road" length="120" staStart="0">
-      <CoordGeom>
-        <Line length="120"><Start>6234470 512280</Start><End>6234470 512400</End></Line>
-      </CoordGeom>
-    </Alignment>
-  </Alignments>
-</LandXML>
-XML
-sed -i 's/^\[FILES\]/[FILES]\nLXML=\\Projects\\Demo\\Road.xml/' "$device/Projects/Demo/Demo.ini"
+source "$(dirname "$0")/road_job_lib.sh"
+road_job
 xvfb-run -a -s "-screen 0 480x640x24" bash -c '
   set -u
   program=$1 out=$2
