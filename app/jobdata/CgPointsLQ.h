@@ -68,6 +68,7 @@ class CgPointsLQ : public CgPoints {
   // Reads every record into job points in name order; 1 when done (also for an empty table).
   int LoadPoints();
   int AddPoint(CgPointLQ* point);
+  // Rewrites the point's record; forced to the disk at once only while auto-flush is on.
   int UpdatePoint(CgPointLQ* point);
   int RenameRecord(CgPointLQ* point, const wchar_t* newName);
   void DeletePoint(CgPointLQ* point);
