@@ -282,6 +282,12 @@ void Rewrite(CgPointLQ* point) {
   if (CgPointsLQ* points = JobPoints()) points->UpdatePoint(point);
 }
 
+// Ends a batch of rewrites: the table is forced to the disk once, and a failure is told as a
+// failed rewrite would be.
+void EndRewrites(CgPointsLQ* points) {
+  if (points && points->SetAutoFlush(1) != 1) points->ReportWriteFailure();
+}
+
 }  // namespace
 
 StakingListLQ::StakingListLQ(Object* parent) : StakingList(parent) {}
@@ -359,7 +365,7 @@ void StakingListLQ::Clear() {
     return true;
   });
   for (CgPointLQ* p : all) RemovePoint(p);
-  points->SetAutoFlush(1);
+  EndRewrites(points);
 }
 
 void StakingListLQ::MoveRow(CGridCtrl* grid, int row, int up) {
@@ -391,7 +397,7 @@ void StakingListLQ::Renumber(CGridCtrl* grid) {
     p->SetStakeOrder(order++);
     Rewrite(p);
   }
-  if (points) points->SetAutoFlush(1);
+  EndRewrites(points);
   FillGrid(grid);
 }
 
@@ -423,7 +429,7 @@ void StakingListLQ::OrderByNearest(CGridCtrl* grid, int startRow) {
     Rewrite(best);
     last = best;
   }
-  if (points) points->SetAutoFlush(1);
+  EndRewrites(points);
   FillGrid(grid);
 }
 
