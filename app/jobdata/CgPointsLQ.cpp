@@ -217,15 +217,21 @@ int CgPointsLQ::UpdatePoint(CgPointLQ* p) {
   tw::jobdata::BumpPointsGeneration();
   if (!m_tableOpen || !p) return 0;
   if (m_db.RecFind(p->LoadedName()) != 1) return 0;
-  if (m_db.RecUpdate(p) != 1) {
-    CString text = L"\"" + (hasValue_Name() ? CgPoints::getName() : CString()) + CString(CLoadStr(27594));
-    GetSeams().prompt->ShowNotice(CString(CLoadStr(27593)), text);
+  // With auto-flush off (a batch of rewrites) the record is written but reaches the disk with
+  // the flush that switches auto-flush on again.
+  if ((m_flushAtOnce ? m_db.RecUpdate(p) : m_db.RecWrite(p)) != 1) {
+    ReportWriteFailure();
     m_db.RecFirst();
     return 0;
   }
   SpatialRemove(p);
   SpatialAdd(p);
   return 1;
+}
+
+void CgPointsLQ::ReportWriteFailure() {
+  CString text = L"\"" + (hasValue_Name() ? CgPoints::getName() : CString()) + CString(CLoadStr(27594));
+  GetSeams().prompt->ShowNotice(CString(CLoadStr(27593)), text);
 }
 
 int CgPointsLQ::RenameRecord(CgPointLQ* p, const wchar_t* newName) {

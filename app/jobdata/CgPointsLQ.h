@@ -68,7 +68,10 @@ class CgPointsLQ : public CgPoints {
   // Reads every record into job points in name order; 1 when done (also for an empty table).
   int LoadPoints();
   int AddPoint(CgPointLQ* point);
+  // Rewrites the point's record; forced to the disk at once only while auto-flush is on.
   int UpdatePoint(CgPointLQ* point);
+  // The notice that the points table could not be written.
+  void ReportWriteFailure();
   int RenameRecord(CgPointLQ* point, const wchar_t* newName);
   void DeletePoint(CgPointLQ* point);
   // Moves the name map's entry of the point to its new name (after RenameRecord).

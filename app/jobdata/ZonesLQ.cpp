@@ -281,6 +281,12 @@ void Rewrite(CgPointLQ* point) {
   if (CgPointsLQ* points = JobPoints()) points->UpdatePoint(point);
 }
 
+// Ends a batch of rewrites: the table is forced to the disk once, and a failure is told as a
+// failed rewrite would be.
+void EndRewrites(CgPointsLQ* points) {
+  if (points && points->SetAutoFlush(1) != 1) points->ReportWriteFailure();
+}
+
 }  // namespace
 
 StakingListLQ::StakingListLQ(Object* parent) : StakingList(parent) {}
@@ -358,7 +364,7 @@ void StakingListLQ::Clear() {
     return true;
   });
   for (CgPointLQ* p : all) RemovePoint(p);
-  points->SetAutoFlush(1);
+  EndRewrites(points);
 }
 
 void StakingListLQ::MoveRow(CGridCtrl* grid, int row, int up) {
@@ -390,7 +396,7 @@ void StakingListLQ::Renumber(CGridCtrl* grid) {
     p->SetStakeOrder(order++);
     Rewrite(p);
   }
-  if (points) points->SetAutoFlush(1);
+  EndRewrites(points);
   FillGrid(grid);
 }
 
@@ -422,7 +428,7 @@ void StakingListLQ::OrderByNearest(CGridCtrl* grid, int startRow) {
     Rewrite(best);
     last = best;
   }
-  if (points) points->SetAutoFlush(1);
+  EndRewrites(points);
   FillGrid(grid);
 }
 

@@ -243,6 +243,10 @@ int AlignStakeCalc::StoreToAlignment() {
 int AlignStakeCalc::HandOff(int slope, AlignStakeHandOff* out) {
   if (slope ? !refPlaced : !stakePlaced) return 0;
   m_settings->slopeStaking = slope ? 1 : 0;
+  // A slope stake stakes the section point: its stake offset, kept for the offset stake and
+  // the return to the screen, is the section offset, also where a selected section point put
+  // the extra offset back on.
+  if (slope) stakeOffset = sectionOffset;
   StoreToAlignment();
   crds_initPnt(&out->target);
   crds_initPnt(&out->hinge);

@@ -265,8 +265,11 @@ void CAlignStakeDlg::Stake(int slope) {
   nav.alignStake.slopeStaking = slope;
   nav.alignStake.surfaceCutFill = m_calc.Settings().surfaceOn;
   nav.alignStake.stakeStation = out.station;
-  nav.alignStake.offsetStake = out.offset;
-  nav.alignStake.hingeElevation = slope ? out.hinge.Z : m_calc.Settings().centreLineElev;
+  // The offset-stake distance is the stake offset the alignment keeps (a magnitude: for a slope
+  // stake the section offset), whichever side the stake is on; heights above the centre line are
+  // taken against the centre-line elevation, never the hinge's.
+  nav.alignStake.offsetStake = m_calc.Settings().stakeOffset;
+  nav.alignStake.hingeElevation = m_calc.Settings().centreLineElev;
   nav.alignStake.crossSect = m_alignment ? m_alignment->GetCrossSectAt(out.station) : nullptr;
   nav.alignStake.sectionSurface = m_calc.section;
   if (slope) nav.hinge = out.hinge;

@@ -1,9 +1,9 @@
 // Run: bench_stakeout_lists [Google Benchmark flags]. The stake list and the cut sheet at the
 // sizes a stake-out job reaches:
 //   StakeList/Fill/N            the list's rows into the grid (the screen's Fill)
-//   StakeList/Renumber/N        stake orders 1..N by name, a record rewrite each
-//   StakeList/OrderByNearest/N  greedy nearest-neighbour order from the first row, a record
-//                               rewrite each
+//   StakeList/Renumber/N        stake orders 1..N by name, the records rewritten as one batch
+//   StakeList/OrderByNearest/N  greedy nearest-neighbour order from the first row, the records
+//                               rewritten as one batch
 //     N = 1,000 and 5,000 job points in the job's points table, all on the list
 //   CutSheet/Make/10000         the raw file's cut sheet of 10,000 stakes (DE, SD, CF, SK)
 //   CutSheet/View/10000         that report read into the report viewer

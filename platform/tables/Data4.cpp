@@ -186,6 +186,7 @@ int Data4::deleted() const { return isValid() && t_->record()[0] == '*'; }
 int Data4::changed() const { return isValid() && t_->changed(); }
 
 int Data4::flush() { return isValid() ? t_->flush() : e4parm; }
+int Data4::flushRecord() { return isValid() ? t_->flushRecord() : e4parm; }
 int Data4::refreshRecord() { return isValid() ? t_->refresh() : e4parm; }
 int Data4::reindex() { return isValid() ? t_->reindex() : e4parm; }
 int Data4::lockAll() { return isValid() ? t_->lock() : e4parm; }

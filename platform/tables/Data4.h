@@ -75,6 +75,9 @@ class Data4 {
 
   // Writes a pending change and forces the table to the disk. Any failure answers non-zero.
   int flush();
+  // Writes a pending change of the current record (and its keys) without forcing the table to
+  // the disk; a later flush() does that for every record written meanwhile.
+  int flushRecord();
   // Discards a pending change (or a started append) by reading the record again from disk.
   int refreshRecord();
   // Rebuilds every tag: 0, r4unique when a unique tag met a duplicate key it had to leave out,

@@ -231,6 +231,16 @@ int CCgPointDB::RecUpdate(CgPoint* point) {
   return DBFlush();
 }
 
+int CCgPointDB::RecWrite(CgPoint* point) {
+  if (!m_data.isValid()) return 0;
+  RecAssign(point);
+  if (m_data.flushRecord() != 0) {
+    m_data.refreshRecord();
+    return 0;
+  }
+  return 1;
+}
+
 int CCgPointDB::RecDel() {
   m_browseRow = -1;
   if (!m_data.isValid() || m_data.lockAll() != 0) return 0;

@@ -97,6 +97,9 @@ class CCgPointDB {
 
   // Records, in NAME_TAG order.
   int RecUpdate(CgPoint* point);
+  // RecUpdate without forcing the table to the disk (a batch of rewrites ends with DBFlush);
+  // on failure the change is given up and the record read again.
+  int RecWrite(CgPoint* point);
   int RecDel();
   int RecUnDel();
   int RecCount();

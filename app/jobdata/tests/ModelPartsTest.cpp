@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <sstream>
 
 #include "app/jobdata/AutomapLQ.h"
@@ -275,6 +277,98 @@ TEST_F(ModelPartsTest, TheStakeListOrdersStepsAndGivesRolesBack) {
   Open();
   EXPECT_EQ(points->NameLookup(L"2")->getRole(), 6);
   EXPECT_EQ(points->NameLookup(L"2")->GetStakeOrder(), 0);
+}
+
+// The points table as stored: each record's name and its bytes apart from the stake order, and
+// the stake orders by name.
+struct StoredOrders {
+  std::map<std::string, std::string> rest;
+  std::map<std::string, long> order;
+  std::string header;
+};
+
+static StoredOrders ReadOrders(const std::string& dbf) {
+  StoredOrders out;
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(dbf[at])) |
+           static_cast<size_t>(static_cast<unsigned char>(dbf[at + 1])) << 8;
+  };
+  const size_t headerLen = u16(8), recordLen = u16(10);
+  // Field descriptors: name, then the length at byte 16; the record starts with its delete mark.
+  size_t at = 1, nameAt = 0, nameLen = 0, orderAt = 0, orderLen = 0;
+  for (size_t f = 32; f + 32 <= headerLen && dbf[f] != '\x0d'; f += 32) {
+    const std::string field(dbf.c_str() + f);
+    const size_t len = static_cast<unsigned char>(dbf[f + 16]);
+    if (field == "NAME") nameAt = at, nameLen = len;
+    if (field == "SURVVORD") orderAt = at, orderLen = len;
+    at += len;
+  }
+  // The header apart from its date of last change.
+  out.header = dbf.substr(0, 1) + dbf.substr(4, headerLen - 4);
+  for (size_t r = headerLen; r + recordLen <= dbf.size(); r += recordLen) {
+    const std::string rec = dbf.substr(r, recordLen);
+    std::string name = rec.substr(nameAt, nameLen);
+    name.erase(0, name.find_first_not_of(' '));
+    out.order[name] = std::strtol(rec.substr(orderAt, orderLen).c_str(), nullptr, 10);
+    out.rest[name] = rec.substr(0, orderAt) + rec.substr(orderAt + orderLen);
+  }
+  return out;
+}
+
+// Renumbering and the nearest order rewrite the listed points' records as one batch: the table
+// read back holds the expected orders and every other byte as it was.
+TEST_F(ModelPartsTest, RenumberAndNearestOrderStoreTheOrdersAndNothingElse) {
+  // Points scattered over a few hundred metres, two of them equally far from a third.
+  const std::vector<std::tuple<const wchar_t*, double, double>> layout = {
+      {L"10", 0, 0},   {L"9", 50, 0},     {L"100", 0, 50}, {L"7", 120, 80}, {L"15", 300, 10},
+      {L"3", 60, 260}, {L"22", 250, 250}, {L"8", 40, 40},  {L"31", 40, 60}, {L"4", 200, 120}};
+  for (const auto& [name, n, e] : layout) ASSERT_EQ(Store(name, n, e, 5.0, L"PEG"), 1);
+  StakingListLQ& list = doc().stakingList();
+  for (const wchar_t* name : {L"22", L"10", L"3", L"100", L"7", L"31", L"9", L"15", L"4", L"8"}) {
+    PNT p = Pnt(name, 0, 0);
+    ASSERT_EQ(list.AddPoint(&p, nullptr), 1);
+  }
+  const StoredOrders before = ReadOrders(Read("Job/Job.dbf"));
+  ASSERT_EQ(before.order.size(), layout.size());
+  auto check = [&](const std::vector<std::string>& expected) {
+    std::vector<std::string> listed;
+    for (CgPointLQ* p : list.ListedPoints()) listed.push_back(p->getName().ToUtf8());
+    EXPECT_EQ(listed, expected);
+    const StoredOrders after = ReadOrders(Read("Job/Job.dbf"));
+    EXPECT_EQ(after.header, before.header);
+    EXPECT_EQ(after.rest, before.rest);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(after.order.at(expected[i]), static_cast<long>(i + 1));
+  };
+  list.Renumber(nullptr);
+  check({"3", "4", "7", "8", "9", "10", "15", "22", "31", "100"});
+
+  // Greedy from the first listed, the first in list order winning a tie, computed here.
+  std::vector<std::string> order = {"3", "4", "7", "8", "9", "10", "15", "22", "31", "100"};
+  auto at = [&](const std::string& name) {
+    for (const auto& [n, north, east] : layout)
+      if (CString(n).ToUtf8() == name) return std::make_pair(east, north);
+    return std::make_pair(0.0, 0.0);
+  };
+  std::vector<std::string> greedy = {order.front()};
+  std::vector<std::string> left(order.begin() + 1, order.end());
+  while (!left.empty()) {
+    const auto [le, ln] = at(greedy.back());
+    size_t best = 0;
+    for (size_t i = 1; i < left.size(); ++i) {
+      const auto [e, n] = at(left[i]);
+      const auto [be, bn] = at(left[best]);
+      if (std::hypot(e - le, n - ln) < std::hypot(be - le, bn - ln)) best = i;
+    }
+    greedy.push_back(left[best]);
+    left.erase(left.begin() + static_cast<long>(best));
+  }
+  list.OrderByNearest(nullptr, 0);
+  check(greedy);
+  // And the same through a fresh opening of the table.
+  Open();
+  std::vector<std::string> reopened;
+  for (CgPointLQ* p : list.ListedPoints()) reopened.push_back(p->getName().ToUtf8());
+  EXPECT_EQ(reopened, greedy);
 }
 
 TEST_F(ModelPartsTest, SurfaceGroupsLoadRemoveAndForgetTheirGridObject) {

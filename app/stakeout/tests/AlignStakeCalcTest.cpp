@@ -222,12 +222,6 @@ TEST_F(AlignStakeCalcTest, HandOffsRememberTheValuesAndASlopeStakeStartsAtTheSec
   EXPECT_NEAR(out.offset, -4.5, 1e-12);
   EXPECT_NEAR(out.target.E, -4.5, 1e-9);
   EXPECT_NEAR(out.target.Z, 11.0, 1e-9);
-  ASSERT_EQ(calc.HandOff(1, &out), 1);
-  EXPECT_EQ(settings.slopeStaking, 1);
-  EXPECT_NEAR(out.offset, -3.5, 1e-12);  // the extra offset does not apply
-  EXPECT_NEAR(out.target.E, -3.5, 1e-9);
-  EXPECT_NEAR(out.hinge.E, -3.5, 1e-9);
-  EXPECT_NEAR(out.hinge.Z, 11.0, 1e-9);
   EXPECT_DOUBLE_EQ(settings.station, 120.0);
   EXPECT_DOUBLE_EQ(settings.extraOffset, 1.0);
   EXPECT_DOUBLE_EQ(settings.stakeOffset, 4.5);
@@ -240,6 +234,16 @@ TEST_F(AlignStakeCalcTest, HandOffsRememberTheValuesAndASlopeStakeStartsAtTheSec
   EXPECT_NEAR(back.SignedStakeOffset(), -4.5, 1e-12);
   EXPECT_NEAR(back.sectionOffset, 3.5, 1e-12);
   EXPECT_NEAR(back.designElev, 10.0 + 0.5 * 0.5 / 1.5 + 0.5, 1e-9);
+  // A slope stake from the selected section point: the extra offset does not apply, and the
+  // stake offset kept for the offset stake and the return is the section offset.
+  ASSERT_EQ(calc.HandOff(1, &out), 1);
+  EXPECT_EQ(settings.slopeStaking, 1);
+  EXPECT_NEAR(out.offset, -3.5, 1e-12);
+  EXPECT_NEAR(out.target.E, -3.5, 1e-9);
+  EXPECT_NEAR(out.hinge.E, -3.5, 1e-9);
+  EXPECT_NEAR(out.hinge.Z, 11.0, 1e-9);
+  EXPECT_DOUBLE_EQ(settings.stakeOffset, 3.5);
+  EXPECT_DOUBLE_EQ(settings.extraOffset, 1.0);
 }
 
 // The published crest curve (L = 500, +1.34 % / -1.77 %, PVC at 1067.29) as the profile: with

@@ -97,6 +97,10 @@ TEST_F(AlignStakeDlgTest, FreshStartAndTheReturnAfterNavigation) {
   EXPECT_EQ(Bar().Nav().alignStake.slopeStaking, 1);
   EXPECT_NEAR(Bar().Nav().hinge.E, -3.5, 1e-9);
   EXPECT_NEAR(Bar().Nav().hinge.Z, 20.5, 1e-9);
+  // On the left too the offset stake that may follow lies the section offset beyond the catch
+  // point, and heights above the centre line are taken against the section at offset 0.
+  EXPECT_DOUBLE_EQ(Bar().Nav().alignStake.offsetStake, 3.5);
+  EXPECT_NEAR(Bar().Nav().alignStake.hingeElevation, 21.0, 1e-9);
 }
 
 TEST_F(AlignStakeDlgTest, NoStakePointRefusesAndKeepsTheScreen) {

@@ -435,36 +435,46 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
   AlignmentLQ* a = Lines(v);
   S().cutSlope = 2.0;
   S().fillSlope = 2.0;
-  Bar().Nav().alignStake.slopeStaking = 1;
-  Bar().Nav().alignStake.stakeStation = 50.0;
-  Bar().Nav().alignStake.offsetStake = 3.0;
-  Bar().Nav().hinge = Pt(1005, 50, 100);
-  Bar().StartAlignmentStake(a, -1, 1);
-  Bar().GoLive();
-  for (double e : {1012.0, 1008.0, 1006.5, 1005.0 + 4.0 / 3.0}) Bar().UpdateNavigation(50.0, e, 102.0 - (e - 1005.0));
-  ASSERT_NEAR(Bar().Nav().target.E, 1005.0 + 4.0 / 3.0, 0.01);
-  Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
-  ASSERT_EQ(host.questions.size(), 1u);
-  EXPECT_EQ(host.questions[0], Id(24673));
-  // Now staking the offset point: 3 beyond the catch point, right of the alignment.
-  ASSERT_TRUE(Bar().IsActive());
-  EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
-  EXPECT_EQ(Bar().OffsetStakePending(), 1);
-  EXPECT_NEAR(Bar().Nav().target.E, 1005.0 + 4.0 / 3.0 + 3.0, 0.01);
-  EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
-  EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
-  EXPECT_TRUE(roads.started.empty());
-  host.raw.clear();
-  Bar().GoLive();
-  Bar().UpdateNavigation(50.0, 1009.3, 98.0);
-  Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
-  EXPECT_NEAR(host.state.Stake.DistToCentreline, 9.3, 1e-9);
-  ASSERT_EQ(roads.started.size(), 1u);
-  EXPECT_EQ(roads.started[0], a);
-  EXPECT_FALSE(Bar().IsActive());
-  slopestk_done();
+  // The hinge 5 right or left of the alignment, the ground falling away from it.
+  for (const double side : {1.0, -1.0}) {
+    SCOPED_TRACE(side);
+    host.raw.clear();
+    host.questions.clear();
+    roads.started.clear();
+    auto e = [&](double x) { return 1000.0 + side * x; };
+    Bar().Nav().alignStake = AlignmentStake{};
+    Bar().Nav().alignStake.slopeStaking = 1;
+    Bar().Nav().alignStake.stakeStation = 50.0;
+    Bar().Nav().alignStake.offsetStake = 3.0;
+    Bar().Nav().hinge = Pt(e(5.0), 50, 100);
+    Bar().StartAlignmentStake(a, -1, 1);
+    Bar().GoLive();
+    for (double x : {12.0, 8.0, 6.5, 5.0 + 4.0 / 3.0}) Bar().UpdateNavigation(50.0, e(x), 102.0 - (x - 5.0));
+    ASSERT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0), 0.01);
+    Bar().StorePoint(Bar().Nav().position);
+    EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0], Id(24673));
+    // Now staking the offset point: 3 beyond the catch point, on the catch point's side.
+    ASSERT_TRUE(Bar().IsActive());
+    EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
+    EXPECT_EQ(Bar().OffsetStakePending(), 1);
+    EXPECT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0 + 3.0), 0.01);
+    EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
+    EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+    EXPECT_TRUE(roads.started.empty());
+    host.raw.clear();
+    Bar().GoLive();
+    Bar().UpdateNavigation(50.0, e(9.3), 98.0);
+    Bar().StorePoint(Bar().Nav().position);
+    EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+    EXPECT_NEAR(host.state.Stake.DistToCentreline, 9.3, 1e-9);
+    EXPECT_EQ(host.state.Stake.Side, side > 0 ? 1 : 2);
+    ASSERT_EQ(roads.started.size(), 1u);
+    EXPECT_EQ(roads.started[0], a);
+    EXPECT_FALSE(Bar().IsActive());
+    slopestk_done();
+  }
 }
 
 // Two feeders at a high rate while the user-interface thread delivers, pages, zooms, opens and

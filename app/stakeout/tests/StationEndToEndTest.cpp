@@ -411,8 +411,11 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
 
   // A slope stake from the section point 3.5 right (the hinge, at 20.5), cut slope 2:1, over a
   // level ground 1.0 above the hinge: the catch point lies 2.0 beyond the hinge on the normal.
+  // The extra offset of 1.0 does not apply to a slope stake.
   dlg->SetDlgItemText(CAlignStakeDlg::kSectionOffset, L"3.5");
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kSectionOffset, EN_KILLFOCUS), 0);
+  dlg->SetDlgItemText(CAlignStakeDlg::kExtraOffset, L"1.0");
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kExtraOffset, EN_KILLFOCUS), 0);
   S().cutSlope = 2.0;
   S().fillSlope = 3.0;
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kSlopeStake, BN_CLICKED), 0);
@@ -431,22 +434,57 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   mgr->OnObservation(obs);
   mgr->UpdateNavigation(measured.N, measured.E, measured.Z);
   EXPECT_NEAR(Bar().Nav().cutFill, 0.0, 2e-3);
+  // Storing the catch point offers the offset stake: the section offset (3.5) beyond the catch
+  // point, at the catch point's elevation.
+  fileHost.yesNo = 1;
   Bar().StorePoint(Bar().Nav().position);
   ASSERT_EQ(fileHost.stored.size(), 2u);
-  // Ending the slope stake goes back to the alignment screen, not to the line dialog.
+  ASSERT_EQ(fileHost.questions.size(), 1u);
+  EXPECT_EQ(fileHost.questions[0], Id(24673));
+  const TSC_STAKE slope = fileHost.state.Stake;
+  EXPECT_EQ(slope.Kind, 2014);
+  EXPECT_DOUBLE_EQ(slope.Offset, 3.5);
+  EXPECT_NEAR(slope.DistToHinge, 2.0, 2e-3);  // horizontal
+  EXPECT_NEAR(slope.HeightAboveHinge, 1.0, 2e-3);
+  EXPECT_NEAR(slope.HeightAboveCentre, 0.5, 2e-3);  // against the centre line at 21.0
+  ASSERT_EQ(Bar().IsActive(), 1);
+  EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
+  EXPECT_EQ(Bar().OffsetStakePending(), 1);
+  EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+  const PNT offsetStake = at(100.0, 9.0, 21.5);
+  EXPECT_NEAR(Bar().Nav().target.E, offsetStake.E, 2e-3);
+  EXPECT_NEAR(Bar().Nav().target.N, offsetStake.N, 2e-3);
+  EXPECT_NEAR(Bar().Nav().target.Z, 21.5, 2e-3);
+  Bar().GoLive();
+  measured = MeasureRod(occ, bs, at(100.0, 9.0, 21.5), &obs);
+  mgr->OnObservation(obs);
+  mgr->UpdateNavigation(measured.N, measured.E, measured.Z);
+  EXPECT_NEAR(Bar().Nav().distance, 0.0, 2e-3);
+  Bar().StorePoint(Bar().Nav().position);
+  ASSERT_EQ(fileHost.stored.size(), 3u);
+  EXPECT_EQ(fileHost.questions.size(), 1u);  // an offset stake offers no further one
+  EXPECT_EQ(fileHost.state.Stake.Kind, 2014);
+  EXPECT_NEAR(fileHost.state.Stake.DistToCentreline, 9.0, 2e-3);
+  // Ending the offset stake goes back to the alignment screen (mode 0), on the station with the
+  // section offset as the stake offset and the extra offset kept.
   EXPECT_FALSE(Bar().IsActive());
-  ASSERT_NE(mgr->AlignStakeScreen(), nullptr);
-  EXPECT_TRUE(mgr->AlignStakeScreen()->IsWindowVisible());
+  EXPECT_EQ(Bar().OffsetStakePending(), 0);
+  dlg = mgr->AlignStakeScreen();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_DOUBLE_EQ(dlg->Calc().station, 100.0);
+  EXPECT_DOUBLE_EQ(dlg->Calc().stakeOffset, 3.5);
+  EXPECT_DOUBLE_EQ(dlg->Calc().extraOffset, 1.0);
 
-  // The cut sheet: one row per stake with its station and its offset as staked, read by Python's
-  // csv module and GDAL.
-  ASSERT_EQ(Records(L"\\road.raw", L"SK").size(), 2u);
+  // The cut sheet: one row per stake with its station and its offset as staked (the offset
+  // stake's record carries neither), read by Python's csv module and GDAL.
+  ASSERT_EQ(Records(L"\\road.raw", L"SK").size(), 3u);
   ASSERT_EQ(fileHost.MakeCutSheet(L"\\cut.csv", 1), 1);
   const std::string csv = root_ + "/cut.csv";
   EXPECT_EQ(tw::testing::RunTool("/usr/bin/python3 -c \"import csv,sys; r=list(csv.DictReader(open(sys.argv[1],"
                                  "newline=''))); print(len(r), [x['Station'] for x in r], r[0]['Offset'])\" " +
                                  csv),
-            "2 ['100.000', '100.000'] 3.600\n");  // the offset as staked
-  EXPECT_NE(tw::testing::RunTool("ogrinfo -ro -so -al " + csv).find("Feature Count: 2"), std::string::npos);
+            "3 ['100.000', '100.000', ''] 3.600\n");  // the offset as staked
+  EXPECT_NE(tw::testing::RunTool("ogrinfo -ro -so -al " + csv).find("Feature Count: 3"), std::string::npos);
   mgr->SetHost(&host);
 }
