@@ -121,14 +121,12 @@ class CountingView : public CLindquayView {
   long paints = 0;
 };
 
-// The differing pixels of two frames within r pixels of their centre, where map follow puts
-// the newest point.
-long ChangedAtCentre(const QImage& a, const QImage& b, int r) {
+// The differing pixels of two frames (-1 when they cannot be compared).
+long ChangedPixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return -1;
   long changed = 0;
-  const int cx = a.width() / 2, cy = a.height() / 2;
-  for (int y = cy - r; y <= cy + r; ++y)
-    for (int x = cx - r; x <= cx + r; ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y);
   return changed;
 }
 
@@ -334,8 +332,8 @@ int main(int argc, char** argv) {
   }
   Report("store path (StoreSideShot)", store);
   Report("to the next map paint", painted);
-  std::printf("shots without a paint within 1 s: %ld; the last point's marks: %ld pixels near the centre\n", late,
-              ChangedAtCentre(with, without, 40));
+  std::printf("shots without a paint within 1 s: %ld; pixels the last point changed: %ld\n", late,
+              ChangedPixels(with, without));
   Report("floor (table + raw line)", floor);
   auto p50 = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
