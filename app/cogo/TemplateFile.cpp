@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cwctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/cogo/PatternFile.h"
 #include "app/jobdata/CgPointLQ.h"
@@ -85,6 +87,7 @@ void CTemplateFile::Clear() {
     delete item;
   }
   m_items.clear();
+  m_itemSet.clear();
 }
 
 void CTemplateFile::AddPoint(CgPoint* point, CgPoint* placed, int isBase) {
@@ -94,6 +97,7 @@ void CTemplateFile::AddPoint(CgPoint* point, CgPoint* placed, int isBase) {
   item->placedPoint = placed;
   item->isBase = isBase;
   m_items.push_back(item);
+  m_itemSet.insert(point);
 }
 
 void CTemplateFile::AddFigure(figure_rec* figure) {
@@ -102,19 +106,12 @@ void CTemplateFile::AddFigure(figure_rec* figure) {
   item->itemKind = 1;
   item->figureRecord = figure;
   m_items.push_back(item);
+  m_itemSet.insert(figure);
 }
 
-bool CTemplateFile::ContainsPoint(const CgPoint* point) const {
-  for (const TemplateSelect* item : m_items)
-    if (item->itemKind == 0 && item->templatePoint == point) return true;
-  return false;
-}
+bool CTemplateFile::ContainsPoint(const CgPoint* point) const { return m_itemSet.count(point) != 0; }
 
-bool CTemplateFile::ContainsFigure(const figure_rec* figure) const {
-  for (const TemplateSelect* item : m_items)
-    if (item->itemKind == 1 && item->figureRecord == figure) return true;
-  return false;
-}
+bool CTemplateFile::ContainsFigure(const figure_rec* figure) const { return m_itemSet.count(figure) != 0; }
 
 void CTemplateFile::SetBasePoint(long key) {
   for (TemplateSelect* item : m_items)
@@ -236,11 +233,17 @@ bool CTemplateFile::IsWritableText(const CString& text) {
 
 bool CTemplateFile::Write(const CString& path) {
   m_strBadName.Empty();
+  // A job point reads its name and code from the points table: once each.
+  std::vector<std::pair<CString, CString>> texts;
+  texts.reserve(m_items.size());
+  for (const TemplateSelect* item : m_items)
+    if (item->itemKind == 0) texts.emplace_back(item->templatePoint->getName(), item->templatePoint->getCode());
   // Everything written must read back: a name or code that would not is refused first.
+  size_t next = 0;
   for (const TemplateSelect* item : m_items) {
     if (item->itemKind == 0) {
-      const CgPoint* p = item->templatePoint;
-      if (!IsWritableText(p->getName()) || !IsWritableText(p->getCode())) m_strBadName = p->getName();
+      const auto& [name, code] = texts[next++];
+      if (!IsWritableText(name) || !IsWritableText(code)) m_strBadName = name;
     } else if (item->figureRecord) {
       for (const segment_pnt* node = item->figureRecord->first; node; node = node->next)
         if (!IsWritableText(node->pnt.name)) m_strBadName = node->pnt.name;
@@ -251,11 +254,13 @@ bool CTemplateFile::Write(const CString& path) {
   std::FILE* f = _wfopen(path.GetString(), L"wc");
   if (!f) return false;
   bool ok = std::fputs("Points_Start\r\n", f) >= 0;
+  next = 0;
   for (const TemplateSelect* item : m_items) {
     if (item->itemKind != 0) continue;
     CgPoint* p = item->templatePoint;
-    ok = ok && std::fprintf(f, "  Point,%s,%.4f,%.4f,%.4f,%s\r\n", Narrow(p->getName()).c_str(), p->getNorthing(),
-                            p->getEasting(), p->getElevation(), Narrow(p->getCode()).c_str()) > 0;
+    const auto& [name, code] = texts[next++];
+    ok = ok && std::fprintf(f, "  Point,%s,%.4f,%.4f,%.4f,%s\r\n", Narrow(name).c_str(), p->getNorthing(),
+                            p->getEasting(), p->getElevation(), Narrow(code).c_str()) > 0;
   }
   ok = ok && std::fputs("Points_End\r\n\r\nFigures_Start\r\n", f) >= 0;
   for (const TemplateSelect* item : m_items) {

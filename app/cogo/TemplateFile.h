@@ -10,6 +10,7 @@
 // Names and codes that could not be read back (a comma, a control character, a leading "{"
 // with a trailing "}") are refused when writing.
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/framework/values/CString.h"
@@ -67,6 +68,8 @@ class CTemplateFile {
 
  private:
   std::vector<TemplateSelect*> m_items;
+  // The points and figures among the items, so a window of thousands is taken in one pass.
+  std::unordered_set<const void*> m_itemSet;
   int m_bOwnsItems;
   CString m_strBadName;
 };

@@ -260,15 +260,19 @@ void NDCView::UpdateMap(int flags) {
   if (OnUserInterfaceThread()) {
     DoUpdate(flags);
   } else {
-    // A worker's refresh is performed by the user-interface thread (coalesced with any other
-    // posted work), so the picture it asks for is rendered, not only presented again.
-    {
-      std::lock_guard<std::mutex> l(liveLock_);
-      renderPending_ = true;
-      renderFlags_ |= flags;
-    }
-    PostToUserInterface();
+    // A worker's refresh is performed by the user-interface thread, so the picture it asks
+    // for is rendered, not only presented again.
+    RequestUpdate(flags);
   }
+}
+
+void NDCView::RequestUpdate(int flags) {
+  {
+    std::lock_guard<std::mutex> l(liveLock_);
+    renderPending_ = true;
+    renderFlags_ |= flags;
+  }
+  PostToUserInterface();
 }
 
 void NDCView::DoUpdate(int flags) {

@@ -44,6 +44,9 @@ class NDCView : public HBaseView {
 
   // Refresh. Flags bit 1 also redraws the overlay.
   void UpdateMap(int flags);
+  // The same refresh on the user-interface thread's next turn, coalesced with other posted
+  // work: the caller (any thread) does not wait for the picture.
+  void RequestUpdate(int flags);
   void DoUpdate(int flags);
   void RedrawSegment(HC_KEY key);
   void ClearOverlay();

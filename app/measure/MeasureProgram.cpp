@@ -232,6 +232,9 @@ class ProgramMapSeam : public MapSeam {
   void Update() override {
     if (NDCView* v = View()) v->UpdateMap(0);
   }
+  void RequestUpdate() override {
+    if (NDCView* v = View()) v->RequestUpdate(0);
+  }
   void StartPick(const CString& prompt, PickCallback callback) override {
     s_callback = callback;
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)

@@ -225,6 +225,8 @@ class MapSeam {
   virtual void ClearNavigation() {}
   virtual void CenterOn(const PNT& pnt) { (void)pnt; }
   virtual void Update() {}
+  // The same refresh on the next turn of the message loop (the caller does not wait for it).
+  virtual void RequestUpdate() {}
   // The select-point tool: the prompt and the plain function it calls back with the pick code
   // (kPicked and the point, or any other code without one); switched off by EndPick.
   using PickCallback = void (*)(int code, CgPoint* point);

@@ -333,7 +333,11 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   if (rounds) m_pMultiSetObsDlg->StoreRounds(pnt);
   if (obs.TargetHeight != heightBefore && defined(obs.TargetHeight))
     s.instrument->SetTargetHeight(GetHost().JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
-  if (s.bar->IsMapFollow()) s.map->CenterOn(pnt);
+  // The store dialog refreshed the map as it closed; a followed camera moves after that.
+  if (s.bar->IsMapFollow()) {
+    s.map->CenterOn(pnt);
+    s.map->RequestUpdate();
+  }
   return 1;
 }
 
@@ -490,6 +494,10 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
   }
   s.raw->WriteSideShot(*m_current.GetOccupiedPnt(), pnt, obs);
   if (s.bar->IsMapFollow()) s.map->CenterOn(pnt);
+  // No dialog closed over the map: refresh it, or the new point shows only with the next
+  // refresh something else asks for. Shots come every second or two: the refresh waits for
+  // the message loop, so the store returns at once.
+  s.map->RequestUpdate();
   return 1;
 }
 

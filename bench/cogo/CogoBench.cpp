@@ -8,12 +8,23 @@
 //   RotTrans/Passes/N          rotate, shift and scale passes on N selected points of a 50,000-
 //                              point job, beside RotTrans/StoreFloor/N (three bare store loops)
 //   Template/Read, /Write, /Place  a template of 1,000 points and a figure through them
-//   Template/Collect           5,000 job points gathered into a template (a window pick)
+//   Template/Collect           5,000 job points gathered into a template
+//   Template/SaveByWindow      the save bar's whole round: a window dragged over about 5,000
+//                              job points on the map, the picks taken, the preview drawn and
+//                              the template file written
+//   Draw/Preview/N             the drawing tool's preview per keystroke (step, sketch, map
+//                              refresh) at the end of a current figure of N nodes, in a job
+//                              grown to 100,000 points
+//   Draw/Store/.., Draw/Undo/..  storing a line or arc step (points, figure, raw records) and
+//                              taking it back, on figures of 1,000 and 10,000 nodes
+//   Results/OpenToEnd          the results viewer on a 500,000-byte file: read, window up,
+//                              scrolled to the end
 // Run: bench_cogo [Google Benchmark flags]
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -23,12 +34,18 @@
 #include <vector>
 
 #include "app/cogo/AreaCalcDlg.h"
+#include "app/cogo/DrawToolbar.h"
+#include "app/cogo/ResultsDlg.h"
+#include "app/cogo/TemplateToolbars.h"
 #include "app/cogo/CogoProgram.h"
 #include "app/cogo/LtParamSet.h"
 #include "app/cogo/PageRotTrans.h"
 #include "app/cogo/TemplateFile.h"
+#include "app/mapview/NDCOperators.h"
 #include "app/mapview/tests/MapToolsFixture.h"
+#include "app/rawdata/FigureProgram.h"
 #include "platform/grid/GridCtrl.h"
+#include "testing/ScriptedDialog.h"
 #include "tools/calc/CogoArea.h"
 
 namespace {
@@ -44,14 +61,84 @@ PNT At(const wchar_t* name, double e, double n, double z = kNullValue) {
   return p;
 }
 
+// The job points' markers on the test map, as the program's map draws them: one segment for
+// the collection (its object in user index 0), a marker per point; the map's host finds the
+// point behind a picked marker.
+class JobMarkers : public tw::jobdata::MapSeam {
+ public:
+  JobMarkers(NDCModel& model, FakeHost& host) : model_(model), host_(host) {}
+  long InsertMarker(CgPointsLQ* collection, const CString&, double e, double n, double z) override {
+    if (!collection || collection->getNDCkey() == 0) return 0;
+    HC_Open_Segment_By_Key(static_cast<HC_KEY>(collection->getNDCkey()));
+    const HC_KEY key = model_.InsertMarker(e, n, z, 1);
+    HC_Close_Segment();
+    return key;
+  }
+  void DeleteMarker(long key) override {
+    if (key) HC_Delete_By_Key(static_cast<HC_KEY>(key));
+  }
+  long CreateSegment(CgPointsLQ* collection, const CString&) override {
+    HC_Open_Segment_By_Key(model_.GetModelKey());
+    const HC_KEY key = HC_KOpen_Segment("jobpoints");
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(collection)));
+    HC_Set_Marker_Symbol("(*)");
+    HC_Close_Segment();
+    HC_Close_Segment();
+    return key;
+  }
+  void DeleteSegment(long key) override {
+    if (key) HC_Delete_By_Key(static_cast<HC_KEY>(key));
+  }
+  // Makes the host resolve every point's marker.
+  void Register(CgPointsLQ& points) {
+    points.pointMap().ForEach([&](CgPointLQ* p) {
+      host_.points[p->getNDCkey()] = p;
+      return true;
+    });
+  }
+
+ private:
+  NDCModel& model_;
+  FakeHost& host_;
+};
+
+// The map's picks handed over to the main frame, as the program's map does.
+class FrameHandOver : public tw::mapview::MapNeighbours {
+ public:
+  explicit FrameHandOver(CMainFrame& frame) : frame_(frame) {}
+  int GetPickMode() override { return frame_.GetPickMode(); }
+  void SendPickToRequester(Object* item, long key) override { frame_.SendPickToRequester(item, key); }
+  void OnItemPicked(Object* item) override { frame_.OnItemPicked(item); }
+  void CancelPickRequest() override { frame_.CancelPickRequest(); }
+
+ private:
+  CMainFrame& frame_;
+};
+
+// The survey's next point names for the drawing tool: D1, D2, ...
+class DrawNames : public tw::jobdata::SurveySeam {
+ public:
+  CString GetNextPointId() override {
+    CString n;
+    n.Format(L"D%ld", next);
+    return n;
+  }
+  void SetNextPointId(const CString&) override { ++next; }
+  long next = 1;
+};
+
 // The map tools' test job, made once for the whole run: 50,000 points named 1..50000 over a
-// 2 km square, a browse grid over them and the COGO services of the program.
+// 2 km square (with their markers on the map), a browse grid over them and the COGO services
+// of the program.
 class Job : public maptools_test::MapToolsTest {
  public:
   void TestBody() override {}
   bool Up() {
     SetUp();
     if (::testing::Test::HasFatalFailure() || !frame_) return false;
+    markers = std::make_unique<JobMarkers>(*model_, host);
+    tw::jobdata::SetMapSeam(markers.get());
+    points_->GetPoints()->CreateSegment(L"Job");
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
     TestApp().GetSurveyUtility().m_nAreaUnit = 13;
     TestApp().GetState()->ScaleFactor = 1.0;
@@ -62,6 +149,7 @@ class Job : public maptools_test::MapToolsTest {
       PNT p = At(std::to_wstring(i).c_str(), 10000 + d(rng), 20000 + d(rng), 100 + d(rng) / 100);
       if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
     }
+    markers->Register(*points_->GetPoints());
     grid = std::make_unique<CGridCtrl>();
     CWnd* parent = frame_;
     if (!grid->Create(CRect(0, 0, 300, 200), parent, 1150)) return false;
@@ -85,7 +173,55 @@ class Job : public maptools_test::MapToolsTest {
   }
   CSvPnts& Points() { return *points_; }
   std::string HostPath(const std::string& relative) const { return Host(relative); }
+  CMainFrame& Frame() { return *frame_; }
+  NDCView& View() { return *view_; }
+  NDCModel& Model() { return *model_; }
+
+  // The drawing tool's job: 50,000 more points (50001..100000) east of the first square, the
+  // program's figure model on the job's tables, drawing on the map, and two figures through
+  // job points, of 1,000 and 10,000 nodes. Made once.
+  bool DrawingJob() {
+    if (figures) return true;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> d(0, 2000);
+    for (int i = kJobPoints + 1; i <= 2 * kJobPoints; ++i) {
+      PNT p = At(std::to_wstring(i).c_str(), 13000 + d(rng), 20000 + d(rng), 100 + d(rng) / 100);
+      if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
+    }
+    services = std::make_unique<CFigureJobServices>();
+    // The figure services bring a points table and prompts of their own: the job stays the
+    // test's.
+    tw::jobdata::SetCurrentPointAccess(points_.get());
+    tw::jobdata::SetPromptSeam(&questions);
+    services->SetMapModel(model_.get());
+    CFigures& f = *services->Figures();
+    f.SetCodebase(&code_);
+    if (f.OpenFigureDB(points_.get(), L"\\Job\\Job_figures.dbf") != 1) return false;
+    figures = std::make_unique<tw::rawdata::ProgramFigureTools>(services.get());
+    tw::mapview::SetFigureTools(figures.get());
+    tw::jobdata::SetSurveySeam(&names);
+    for (int count : {1000, 10000}) {
+      figure_rec* fig = nullptr;
+      // Through the points of the second square, in order of their names.
+      for (int i = 0; i < count; ++i) {
+        CgPointLQ* point = points_->FindPoint(std::to_wstring(kJobPoints + 1 + i).c_str());
+        PNT p;
+        crds_initPnt(&p);
+        point->getPnt(&p);
+        fig = f.AddPoint(&p, 2332, nullptr, fig, 0, 0);
+        if (!fig) return false;
+      }
+      (count == 1000 ? small : large) = fig;
+    }
+    f.DrawAll();
+    return true;
+  }
   std::unique_ptr<CGridCtrl> grid;
+  std::unique_ptr<JobMarkers> markers;
+  std::unique_ptr<CFigureJobServices> services;
+  std::unique_ptr<tw::rawdata::ProgramFigureTools> figures;
+  DrawNames names;
+  figure_rec *small = nullptr, *large = nullptr;
 };
 
 Job* TheJob() {
@@ -349,6 +485,149 @@ void TemplateCollect(benchmark::State& state) {
   }
 }
 
+// The save bar's round as the surveyor makes it: with the bar up in window mode, a window is
+// dragged over the map's view of about 5,000 job points (a 730 x 550 m corner of the first
+// square, the map 200 x 100 pixels), every point in it arrives through the main frame's pick
+// hand-over, the preview is drawn and the file written. Each round starts on a fresh bar.
+class SaveBar : public CTemplateSaveToolbar {
+ public:
+  CString BrowseFile() override { return L"\\Job\\window.tpl"; }
+  void ShowMessage(const CString&) override {}
+};
+
+void MapEvent(NDCView& view, HEventType type, int x, int y) {
+  HEventInfo e(&view, type, x, y, MVO_LBUTTON);
+  switch (type) {
+    case HEventType::LButtonDown: view.OnLButtonDown(e); break;
+    case HEventType::LButtonUp: view.OnLButtonUp(e); break;
+    default: view.OnLButtonDownAndMove(e); break;
+  }
+}
+
+void TemplateSaveByWindow(benchmark::State& state) {
+  Job& job = *TheJob();
+  NDCView& view = job.View();
+  NDCModel& model = job.Model();
+  HC_Open_Segment_By_Key(view.GetSceneKey());
+  HC_Set_Camera_By_Volume("orthographic", model.ToLocalX(10000), model.ToLocalX(10900), model.ToLocalY(20000),
+                          model.ToLocalY(20450));
+  HC_Close_Segment();
+  FrameHandOver handOver(job.Frame());
+  tw::mapview::SetMapNeighbours(&handOver);
+  size_t picked = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveBar bar;
+    if (!bar.Create(&job.Frame(), CTemplateSaveToolbar::kTemplate, CBRS_BOTTOM, CTemplateSaveToolbar::kTemplate))
+      return state.SkipWithError("the save bar was not made");
+    bar.Activate();
+    // The window-pick operator the main frame has the map install for mode 8.
+    view.ReplaceOperator(new NDCOpSelectArea(&view, 8));
+    state.ResumeTiming();
+    MapEvent(view, HEventType::LButtonDown, 1, 1);
+    MapEvent(view, HEventType::MouseMove, 199, 99);
+    MapEvent(view, HEventType::LButtonUp, 199, 99);
+    picked = bar.Template()->Items().size();
+    if (bar.Save() != 1) state.SkipWithError("the template was not written");
+    state.PauseTiming();
+    bar.DestroyWindow();
+    state.ResumeTiming();
+  }
+  tw::mapview::SetMapNeighbours(nullptr);
+  state.counters["points"] = static_cast<double>(picked);
+  if (picked < 4000) state.SkipWithError("the window picked too few points");
+}
+
+// The drawing tool on a figure's end: line (mode 0) or arc (mode 1) steps.
+CDrawToolbar* OpenDrawTool(Job& job, figure_rec* figure, int mode) {
+  auto* bar = dynamic_cast<CDrawToolbar*>(job.Frame().ActivateDrawTool(1, nullptr, figure));
+  if (!bar) return nullptr;
+  bar->SetMode(mode);
+  bar->SetDirection(30.0);
+  bar->SetDistance(12.0);
+  bar->SetRadius(40.0);
+  bar->SetArcValue(25.0);
+  bar->RefreshFields();
+  return bar;
+}
+
+figure_rec* FigureOf(Job& job, int64_t nodes) { return nodes >= 10000 ? job.large : job.small; }
+
+void DrawPreview(benchmark::State& state) {
+  Job& job = *TheJob();
+  if (!job.DrawingJob()) return state.SkipWithError("the drawing job was not made");
+  CDrawToolbar* bar = OpenDrawTool(job, FigureOf(job, state.range(0)), static_cast<int>(state.range(1)));
+  if (!bar) return state.SkipWithError("the drawing tool did not open");
+  double value = 10.0;
+  for (auto _ : state) {
+    // A keystroke in the distance (or the arc's length) field.
+    value = value > 30.0 ? 10.0 : value + 0.1;
+    if (state.range(1) == 0) bar->SetDistance(value);
+    else bar->SetArcValue(value);
+    bar->RefreshFields();
+  }
+  if (!bar->IsPreviewValid()) state.SkipWithError("no preview");
+  job.Frame().ActivateDrawTool(0, nullptr, nullptr);
+}
+
+// Store (timed) and undo, or store and undo (timed), of one step at the figure's end; the
+// figure is as long after each round as before it.
+void DrawStoreUndo(benchmark::State& state, bool timeStore) {
+  Job& job = *TheJob();
+  if (!job.DrawingJob()) return state.SkipWithError("the drawing job was not made");
+  figure_rec* figure = FigureOf(job, state.range(0));
+  CDrawToolbar* bar = OpenDrawTool(job, figure, static_cast<int>(state.range(1)));
+  if (!bar) return state.SkipWithError("the drawing tool did not open");
+  const int before = DrawFigureCountNodes(figure);
+  bool stored = true;
+  for (auto _ : state) {
+    if (!timeStore) state.PauseTiming();
+    bar->OnStore();
+    if (timeStore) state.PauseTiming();
+    stored = stored && bar->UndoCount() == 1;
+    if (!timeStore) state.ResumeTiming();
+    bar->OnUndo();
+    if (timeStore) state.ResumeTiming();
+  }
+  if (!stored) state.SkipWithError("a step was not stored");
+  if (DrawFigureCountNodes(figure) != before) state.SkipWithError("undo did not restore the figure");
+  state.counters["nodes"] = before;
+  job.Frame().ActivateDrawTool(0, nullptr, nullptr);
+}
+void DrawStore(benchmark::State& state) { DrawStoreUndo(state, true); }
+void DrawUndoStep(benchmark::State& state) { DrawStoreUndo(state, false); }
+
+// The results viewer on 500,000 bytes of calculation log: from the call until the window is
+// up with the field scrolled to the end (the script runs once the dialog is the active
+// window; it checks the caret and closes the viewer).
+void ResultsOpenToEnd(benchmark::State& state) {
+  Job& job = *TheJob();
+  std::string text;
+  for (int i = 0; text.size() < 500000; ++i)
+    text += "Inverse 1 - " + std::to_string(i) + ": azimuth 123.4530 distance 1234.567\r\n";
+  text.resize(500000);
+  std::ofstream(job.HostPath("Job/CogoCalcs.txt"), std::ios::binary) << text;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    Scripted<CDlgResults> dlg(&job.Frame());
+    dlg.SetFile(L"\\Job\\CogoCalcs.txt");
+    Clock::time_point shown;
+    bool atEnd = false;
+    dlg.script = [&](Scripted<CDlgResults>& d) {
+      shown = Clock::now();
+      auto* f = static_cast<CEdit*>(d.GetDlgItem(CDlgResults::kField));
+      int from = -1, to = -1;
+      if (f) f->GetSel(from, to);
+      atEnd = f && from == to && f->LineFromChar(from) == f->GetLineCount() - 1 && f->GetFirstVisibleLine() > 0;
+      d.EndDialog(IDCANCEL);
+    };
+    const Clock::time_point start = Clock::now();
+    dlg.DoModal();
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+    if (!atEnd) state.SkipWithError("the viewer did not show the end");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(AreaComputeAndDraw)->Name("Area/ComputeAndDraw")->Unit(benchmark::kMillisecond);
@@ -375,6 +654,20 @@ BENCHMARK(TemplateRead)->Name("Template/Read")->Unit(benchmark::kMillisecond);
 BENCHMARK(TemplateWrite)->Name("Template/Write")->Unit(benchmark::kMillisecond);
 BENCHMARK(TemplatePlace)->Name("Template/Place")->Unit(benchmark::kMillisecond);
 BENCHMARK(TemplateCollect)->Name("Template/Collect")->Unit(benchmark::kMillisecond);
+BENCHMARK(TemplateSaveByWindow)->Name("Template/SaveByWindow")->Unit(benchmark::kMillisecond);
+// {figure nodes, mode 0 line / 1 arc}
+BENCHMARK(DrawPreview)->Name("Draw/Preview")->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawStore)
+    ->Name("Draw/Store")
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawUndoStep)
+    ->Name("Draw/Undo")
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ResultsOpenToEnd)->Name("Results/OpenToEnd")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1,14 +1,20 @@
 // Automatic side shots into a large job: the time from the observation handed over to
-// StoreSideShot returning, p50 and p95 per window of 1000 shots, beside the floor of the same
-// records appended bare to the points table and the raw file; then ResetNextPointId over a job
-// whose names run from 1 without a gap (a NameExists look-up per name).
+// StoreSideShot returning and to the next paint of the program's map window (offscreen, map
+// follow on, about 500 point labels in view) with the new point drawn, p50 and p95 per window
+// of 1000 shots, beside the floor of the same records appended bare to the points table and
+// the raw file; then ResetNextPointId over a job whose names run from 1 without a gap (a
+// NameExists look-up per name).
 #include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,9 +27,19 @@
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
+#include "app/mapview/NDCView.h"
+#include "app/mapview/PointLabels.h"
+#include "app/mapview/ProgramMap.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
+#include "platform/graphics/QtRenderer.h"
+#include "platform/graphics/WindowSurface.h"
+#include "platform/graphics/db/Database.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
@@ -75,6 +91,45 @@ struct Host : HostSeam {
   }
 };
 
+// The map as the survey manager sees it in the program: centring moves the map's camera,
+// an update renders it.
+struct Map : MapSeam {
+  NDCView* view = nullptr;
+  int Exists() override { return view ? 1 : 0; }
+  void CenterOn(const PNT& p) override {
+    if (view) view->CenterOnPnt(&p, 0);
+  }
+  void Update() override {
+    if (view) view->UpdateMap(0);
+  }
+  void RequestUpdate() override {
+    if (view) view->RequestUpdate(0);
+  }
+};
+
+struct Follow : InstrumentBarSeam {
+  int IsMapFollow() override { return 1; }
+};
+
+// The program's map window, counting the paints it has finished.
+class CountingView : public CLindquayView {
+ public:
+  void OnDraw(CDC* dc) override {
+    CLindquayView::OnDraw(dc);
+    ++paints;
+  }
+  long paints = 0;
+};
+
+// The differing pixels of two frames (-1 when they cannot be compared).
+long ChangedPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return -1;
+  long changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+  return changed;
+}
+
 void Report(const char* what, std::vector<double>& us) {
   std::printf("%-28s", what);
   for (std::size_t w = 0; w + 1000 <= us.size(); w += 1000) {
@@ -94,6 +149,16 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   tw::SetDeviceRoot(dir);
   tw::CreateFolders(L"\\Job");
+  // The application and the map as the program has them, on the offscreen platform.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  AfxWinInit();
+  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  auto* app = new CLindquayApp;
+  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+  gk::qt::Install();
+  app->Settings().labelId = app->Settings().labelDesc = 1;
+  auto* programMap = new tw::mapview::ProgramMap;
+  programMap->Install();
   Code4 code;
   CSvPnts access;
   tw::jobdata::SetCurrentPointAccess(&access);
@@ -105,6 +170,7 @@ int main(int argc, char** argv) {
   points->Table().SetCodebase(&code);
   if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1) return 1;
   points->LoadPoints();
+  points->CreateSegment(L"Job");
   fcf_insertFeat(nullptr, new FEATURE_CONTROL());
   CFigures figs;
   figs.SetCodebase(&code);
@@ -149,6 +215,45 @@ int main(int argc, char** argv) {
   double one = 1.0;
   cogoCalc_setScaleFactor(&one);
 
+  // The map window: 480 x 640 pixels, zoomed to about 500 labelled points round the job's
+  // centre (the job holds one point per 40 square metres).
+  const int mapW = 480, mapH = 640;
+  app->SetMapUpdateEnabled(1);  // as the main frame's start-up timer leaves it
+  auto* frame = new CMainFrame;
+  if (!frame->Create(nullptr, L"Map", WS_OVERLAPPEDWINDOW, CRect(0, 0, mapW, mapH))) return 1;
+  app->m_pMainWnd = frame;
+  auto* window = new CountingView;
+  if (!window->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, mapW, mapH), frame, 0xE900)) return 1;
+  frame->ShowWindow(SW_SHOW);
+  window->Invalidate();
+  window->UpdateWindow();
+  tw::PumpMessages();
+  NDCView* view = programMap->GetNDCView();
+  if (!view) {
+    std::printf("the map window made no map view\n");
+    return 1;
+  }
+  {
+    PNT a, b;
+    crds_initPnt(&a);
+    crds_initPnt(&b);
+    a.E = 1000 - 61, a.N = 1000 - 82, b.E = 1000 + 61, b.N = 1000 + 82;
+    view->ZoomToPnts(&a, &b, 0.0);
+    view->UpdateMap(1);
+    tw::PumpMessages();
+    gk::qt::PictureTexts labels;
+    programMap->DrawLabels(labels);
+    double box[4] = {0, 0, 0, 0}, area = 0;
+    tw::mapview::LabelWindow(*view, box, &area);
+    std::printf("map %dx%d over %.0f x %.0f m at %.0f/%.0f, %zu labels in view\n", mapW, mapH, box[2] - box[0],
+                box[3] - box[1], box[0], box[1], labels.items.size());
+  }
+  Map mapSeam;
+  mapSeam.view = view;
+  Follow follow;
+  SetMapSeam(&mapSeam);
+  SetInstrumentBarSeam(&follow);
+
   SurveyManager mgr;
   const auto r0 = Clock::now();
   mgr.ResetNextPointId();
@@ -163,17 +268,53 @@ int main(int argc, char** argv) {
   figs.SetCurrentFigure(figureOf[3]);
 
   std::uniform_real_distribution<double> hz(0.0, 360.0), sd(5.0, 300.0), zen(85.0, 95.0);
-  std::vector<double> store, floor;
+  std::vector<double> store, painted, floor;
   store.reserve(static_cast<std::size_t>(shots));
+  painted.reserve(static_cast<std::size_t>(shots));
+  long late = 0;
+  struct Wait {
+    CountingView* window;
+    NDCView* view;
+    long paints, renders;
+  };
   for (long i = 0; i < shots; ++i) {
     TSObservation obs{hz(rng), zen(rng), sd(rng), 1.5};
+    Wait wait{window, view, window->paints, view->DrawnUpdates()};
     const auto t0 = Clock::now();
     if (mgr.StoreSideShot(obs) != 1) {
       std::printf("shot %ld not stored\n", i);
       return 1;
     }
     store.push_back(Us(t0, Clock::now()));
+    // A paint of a frame rendered after the store.
+    const bool shown = tw::PumpUntil(
+        [](void* arg) {
+          auto* w = static_cast<Wait*>(arg);
+          if (w->view->DrawnUpdates() == w->renders) return false;
+          if (w->window->paints > w->paints) return true;
+          w->paints = w->window->paints;
+          return false;
+        },
+        &wait, 1000);
+    painted.push_back(Us(t0, Clock::now()));
+    if (!shown && ++late == 3 && i == 2) {
+      std::printf("no paint shows the stored point within a second\n");
+      break;
+    }
   }
+  // What the last paint showed of the newest point: the frame beside the same view with that
+  // point taken out of the job again.
+  const QImage with = gk::qt::Frame(view->GetViewKey());
+  {
+    CString last;
+    last.Format(L"%ld", jobPoints + static_cast<long>(store.size()));
+    if (CgPointLQ* p = access.NameLookup(last.GetString())) access.DeletePoint(p);
+    Wait wait{window, view, window->paints, view->DrawnUpdates()};
+    view->UpdateMap(0);
+    tw::PumpUntil([](void* arg) { return static_cast<Wait*>(arg)->window->paints > static_cast<Wait*>(arg)->paints; },
+                  &wait, 1000);
+  }
+  const QImage without = gk::qt::Frame(view->GetViewKey());
   // The floor: the same kind of records appended bare (table row, raw line with its flush).
   PNT occ;
   crds_initPnt(&occ);
@@ -190,6 +331,9 @@ int main(int argc, char** argv) {
     floor.push_back(Us(t0, Clock::now()));
   }
   Report("store path (StoreSideShot)", store);
+  Report("to the next map paint", painted);
+  std::printf("shots without a paint within 1 s: %ld; pixels the last point changed: %ld\n", late,
+              ChangedPixels(with, without));
   Report("floor (table + raw line)", floor);
   auto p50 = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -146,6 +146,9 @@ struct Map : MapSeam {
   DrawingExtent Extent() override { return extent; }
   void SetMessage(const CString& t) override { messages.push_back(t); }
   void CenterOn(const PNT& p) override { centred.push_back(p.name); }
+  int updates = 0, requested = 0;
+  void Update() override { ++updates; }
+  void RequestUpdate() override { ++requested; }
   std::vector<CString> picks;
   int pickEnds = 0, pickClears = 0;
   PickCallback callback = nullptr;

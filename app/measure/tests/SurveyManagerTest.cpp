@@ -181,6 +181,20 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"101");
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 100"});
   EXPECT_EQ(map.centred, std::vector<CString>{L"100"});
+  EXPECT_EQ(map.requested, 1) << "the map is refreshed after the centring";
+  // Without follow the map stays where it is, but still shows the new point.
+  bar.follow = 0;
+  ASSERT_EQ(mgr->StoreSideShot(obs), 1);
+  EXPECT_EQ(map.centred.size(), 1u);
+  EXPECT_EQ(map.requested, 2);
+  // Through the store dialog (which refreshed the map as it closed) only a followed camera
+  // asks again.
+  ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
+  EXPECT_EQ(map.requested, 2);
+  bar.follow = 1;
+  ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
+  EXPECT_EQ(map.centred.size(), 2u);
+  EXPECT_EQ(map.requested, 3);
 }
 
 TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {

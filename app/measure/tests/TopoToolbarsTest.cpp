@@ -43,11 +43,6 @@ struct CountedPoints : Points {
   long PointCount() override { return static_cast<long>(pts.size()); }
 };
 
-struct CountedMap : Map {
-  int updates = 0;
-  void Update() override { ++updates; }
-};
-
 class TopoToolbarsTest : public MeasureTest {
  protected:
   void SetUp() override {
@@ -82,7 +77,7 @@ class TopoToolbarsTest : public MeasureTest {
   void Click(CWnd& bar, int id) { bar.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   Tools tools;
   CountedPoints job;
-  CountedMap countedMap;
+  Map countedMap;
   CFrameWnd* frame = nullptr;
 };
 
