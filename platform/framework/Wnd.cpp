@@ -103,7 +103,13 @@ void DeliverPosted(const MSG& original, const std::shared_ptr<SentCall>& call) {
   }
 }
 
+// A posted event is made on the sender's thread and handed over by the toolkit's own lock,
+// which thread checkers cannot see; the sender and the user-interface thread also meet under
+// this lock, so the hand-over is visible to them too.
+std::mutex g_handOver;
+
 bool Dispatcher::event(QEvent* e) {
+  { std::lock_guard<std::mutex> lock(g_handOver); }
   if (e->type() != kPostedType) return QObject::event(e);
   auto* pe = static_cast<PostedEvent*>(e);
   DeliverPosted(pe->msg, pe->call);
@@ -118,7 +124,9 @@ void Post(const MSG& msg, std::shared_ptr<SentCall> call) {
       return;
     }
   }
-  QCoreApplication::postEvent(g_dispatcher, new PostedEvent(msg, std::move(call)));
+  auto* event = new PostedEvent(msg, std::move(call));
+  std::lock_guard<std::mutex> lock(g_handOver);
+  QCoreApplication::postEvent(g_dispatcher, event);
 }
 
 int g_argc = 1;
