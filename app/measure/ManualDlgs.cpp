@@ -169,7 +169,7 @@ BOOL CManualDistanceDlg::OnInitDialog() {
   InstrumentSeam& t = *GetSeams().instrument;
   const int type = GetHost().InstrumentType();
   if ((type == 2 || type == 3) && t.IsConnected() && t.IsLaserMeter()) {
-    t.SetLaserReceiver(1);
+    t.SetLaserReceiver(this);
     m_bWaiting = 1;
   }
   if (!m_bShowSlope) Hide(this, kSlope);
@@ -192,7 +192,7 @@ void CManualDistanceDlg::ShowDistance() {
 void CManualDistanceDlg::StopWaiting() {
   if (!m_bWaiting) return;
   m_bWaiting = 0;
-  GetSeams().instrument->SetLaserReceiver(0);
+  GetSeams().instrument->SetLaserReceiver(nullptr);
 }
 
 BOOL CManualDistanceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

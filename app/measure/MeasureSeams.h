@@ -17,6 +17,7 @@
 #include "tools/calc/SurveyState.h"
 
 class CComboBox;
+class CWnd;
 class CgPoint;
 class CXGDialog;
 class Object;
@@ -70,11 +71,12 @@ class InstrumentSeam {
   virtual CString ModelName() { return CString(); }
   virtual void SelectDemoModel() {}
   // The laser distance meter: whether the model is one, the last reading (job unit) and its
-  // device text, and the window registration for its readings.
+  // device text, and the window that gets its readings as the posted "T2_Message" (null ends
+  // the wait).
   virtual int IsLaserMeter() { return 0; }
   virtual double LaserDistance() { return kNull; }
   virtual CString LaserDevice() { return CString(); }
-  virtual void SetLaserReceiver(int on) { (void)on; }
+  virtual void SetLaserReceiver(CWnd* window) { (void)window; }
   // Profiles: names, the current one, and their management.
   virtual int ProfileCount() { return 0; }
   virtual CString ProfileAt(int index) { return (void)index, CString(); }

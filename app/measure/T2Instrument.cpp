@@ -1,6 +1,7 @@
 #include "app/measure/T2Instrument.h"
 
 #include "app/totalstation/T2.h"
+#include "tools/base/LQBaseApp.h"
 
 using namespace tw::measure;
 
@@ -58,10 +59,14 @@ CString T2InstrumentSeam::ModelName() {
 void T2InstrumentSeam::SelectDemoModel() {
   if (m_t2) m_t2->SelectModel(t2models::At(0)->code);
 }
+int T2InstrumentSeam::IsLaserMeter() { return m_t2 && m_t2->ModelCopy().distanceMeter == 1 ? 1 : 0; }
 double T2InstrumentSeam::LaserDistance() { return m_t2 ? m_t2->GetDistoReading().distance : kNull; }
 CString T2InstrumentSeam::LaserDevice() { return m_t2 ? CString(m_t2->GetDistoReading().device.c_str()) : CString(); }
-void T2InstrumentSeam::SetLaserReceiver(int on) {
-  if (m_t2) m_t2->SetDistoWindow(on);
+// The program's link posts the readings to the window (the application's laser hook); the object
+// announces them only while a window is registered.
+void T2InstrumentSeam::SetLaserReceiver(CWnd* window) {
+  if (CLQBaseApp* app = LQBaseApp()) app->CEditEx_SetDistoPost(window);
+  if (m_t2) m_t2->SetDistoWindow(window ? 1 : 0);
 }
 int T2InstrumentSeam::ProfileCount() { return m_t2 ? m_t2->ProfileCount() : 0; }
 CString T2InstrumentSeam::ProfileAt(int index) {

@@ -32,9 +32,10 @@ class T2InstrumentSeam : public tw::measure::InstrumentSeam {
   CString ProfileName() override;
   CString ModelName() override;
   void SelectDemoModel() override;
+  int IsLaserMeter() override;
   double LaserDistance() override;
   CString LaserDevice() override;
-  void SetLaserReceiver(int on) override;
+  void SetLaserReceiver(CWnd* window) override;
   int ProfileCount() override;
   CString ProfileAt(int index) override;
   int CurrentProfile() override;

@@ -487,6 +487,22 @@ CgPoint* CLindquayApp::LxDoc_ResolvePntRefBase(const wchar_t* name) {
 
 CSvPnts_LQBase* CLindquayApp::GetPointsBase() { return m_jobServices ? m_jobServices->PointsBase() : nullptr; }
 
+int CLindquayApp::CEditEx_IsValidDisto() { return GetInstType() == 2 && m_totalStation->LaserMeterReady() ? 0 : 1; }
+
+int CLindquayApp::CEditEx_GetDistoDist(CString* out) {
+  if (out) *out = GetSurveyUtility().FormatDistance(m_totalStation->LaserReading(nullptr), 0, 0, -1);
+  return 1;
+}
+
+void CLindquayApp::CEditEx_SetDistoPost(CWnd* wnd) { m_totalStation->SetLaserReceiver(wnd); }
+
+int CLindquayApp::CEditEx_GetDistoDeviceStr(CString* out) {
+  CString device;
+  m_totalStation->LaserReading(&device);
+  if (out) *out = device + L"...";
+  return 1;
+}
+
 int CLindquayApp::CEditEx_PopupEditPntsDlg(CString* name) {
   return m_jobServices ? m_jobServices->StoreEnteredPoint(name) : 0;
 }

@@ -264,8 +264,12 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CSvPnts_LQBase* GetPointsBase() override;
   // An edit field's "store a new point" item: a point entered by hand through the job services.
   int CEditEx_PopupEditPntsDlg(CString* name) override;
-  // No laser distance meter is connected in the shell: edit fields drop the item.
-  int CEditEx_IsValidDisto() override { return 1; }
+  // The laser distance meter of the total-station link: edit fields offer its reading while a
+  // total station that is one is connected.
+  int CEditEx_IsValidDisto() override;
+  int CEditEx_GetDistoDist(CString* out) override;
+  void CEditEx_SetDistoPost(CWnd* wnd) override;
+  int CEditEx_GetDistoDeviceStr(CString* out) override;
   HBITMAP LoadBitmapTW(unsigned int id) override;
   HICON LoadIconTW(unsigned int id) override;
 

@@ -8,6 +8,7 @@
 
 class CControlBar;
 class CFrameWnd;
+class CWnd;
 class T2;
 
 class CTotalStationServices {
@@ -54,4 +55,13 @@ class CTotalStationServices {
   }
   // The bar's buttons made again for the instrument in use (a job's raw file was set up).
   virtual void RebuildInstrumentBar() {}
+  // The hand-held laser distance meter: 1 when the instrument in use is one and connected; its
+  // last reading (job unit, -99999999.0 none) and device name; the window that gets its
+  // readings as the posted "T2_Message" (wParam 0 a distance, 1 a unit change; null ends it).
+  virtual int LaserMeterReady() { return 0; }
+  virtual double LaserReading(CString* device) {
+    (void)device;
+    return -99999999.0;
+  }
+  virtual void SetLaserReceiver(CWnd* window) { (void)window; }
 };

@@ -44,6 +44,7 @@ BOOL CT2LevelDlg::OnInitDialog() {
   CheckDlgButton(kLevelBox, m_levelModeWanted ? BST_CHECKED : BST_UNCHECKED);
   if (CWnd* box = GetDlgItem(kLevelBox)) box->ShowWindow(t2models::HasLevelMode(m) ? SW_SHOW : SW_HIDE);
   m_trackingBefore = m_t2.TrackingOn();
+  if (m_published) *m_published = GetSafeHwnd();
   if (t2models::HasTiltReading(m)) {
     m_t2.SetTracking(0, 0);
     m_t2.SetLevelMode(1);
@@ -126,6 +127,11 @@ void CT2LevelDlg::StopLevel() {
     if (m_trackingBefore) m_t2.SetTracking(1, 0);
   }
   if (m_levelModeWanted && t2models::HasLevelMode(m)) m_t2.SetLevelMode(3);
+}
+
+void CT2LevelDlg::OnDestroy() {
+  if (m_published) *m_published = nullptr;
+  CXGDialog::OnDestroy();
 }
 
 void CT2LevelDlg::OnOK() {

@@ -7,6 +7,8 @@
 //
 // User-interface thread only.
 
+#include <atomic>
+
 #include "app/shell/XGDialog.h"
 #include "app/totalstation/T2Tools.h"
 
@@ -25,12 +27,17 @@ class CT2LevelDlg : public CXGDialog {
 
   // The registered message the total-station link posts with each reading.
   static UINT MessageId();
+  // Where the window's handle is kept while the window exists, for the threads that post the
+  // readings (they post to the handle, never touch the dialog; a post to a closed window is
+  // dropped).
+  void PublishHandleTo(std::atomic<HWND>* slot) { m_published = slot; }
 
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
   void OnPaint() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnDestroy() override;
   LRESULT OnT2Message(WPARAM wParam, LPARAM lParam);
 
   // For tests: the shown values, the last bubble offsets and how often the drawing was invalidated.
@@ -51,4 +58,5 @@ class CT2LevelDlg : public CXGDialog {
   int m_invalidations = 0;
   int m_stopped = 0;
   CRect m_drawing;
+  std::atomic<HWND>* m_published = nullptr;
 };

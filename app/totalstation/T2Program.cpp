@@ -94,13 +94,12 @@ class ShellHost : public T2Host {
   void ShowLevelDialog() override {
     if (!m_t2 || GetCurrentThreadId() != m_uiThread) return;
     CT2LevelDlg dlg(*m_t2, m_app.IsLandscape(), m_app.GetMainFrame());
-    m_levelWindow = &dlg;
+    dlg.PublishHandleTo(&m_levelWindow);
     dlg.DoModal();
-    m_levelWindow = nullptr;
   }
+  // The status thread posts to the window's handle only (the dialog may be closing meanwhile).
   void PostLevelUpdate() override {
-    CWnd* level = m_levelWindow.load();
-    if (level && level->GetSafeHwnd()) level->PostMessage(CT2LevelDlg::MessageId(), 0, 0);
+    if (HWND level = m_levelWindow.load()) ::PostMessage(level, CT2LevelDlg::MessageId(), 0, 0);
   }
   // The search settings page (after a search with an unusable mode): 1 when it closed with OK.
   int ShowSearchPage() override {
@@ -110,6 +109,12 @@ class ShellHost : public T2Host {
     return page.DoModal() == IDOK ? 1 : 0;
   }
   void SetTotalStation(T2* t2) { m_t2 = t2; }
+  // The window that gets the laser meter's readings (user-interface thread); the receive thread
+  // posts to its handle, which the window system drops once the window is gone.
+  void SetLaserReceiver(CWnd* window) { m_laserWindow = window ? window->GetSafeHwnd() : nullptr; }
+  void PostDistoReading(int kind) override {
+    if (HWND window = m_laserWindow.load()) ::PostMessage(window, CT2LevelDlg::MessageId(), kind, 0);
+  }
   int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
 
   void SetSurveySide(T2SurveySide* side) { m_survey = side; }
@@ -150,7 +155,8 @@ class ShellHost : public T2Host {
   CLindquayApp& m_app;
   DWORD m_uiThread;
   T2* m_t2 = nullptr;
-  std::atomic<CWnd*> m_levelWindow{nullptr};
+  std::atomic<HWND> m_levelWindow{nullptr};
+  std::atomic<HWND> m_laserWindow{nullptr};
   std::atomic<T2SurveySide*> m_survey{nullptr};
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
@@ -360,6 +366,21 @@ CControlBar* CT2ProgramServices::CreateInstrumentBar(CFrameWnd* frame) {
 
 void CT2ProgramServices::RebuildInstrumentBar() {
   if (m_bar && m_bar->GetSafeHwnd()) m_bar->RebuildButtons(static_cast<int>(m_app.GetInstType()));
+}
+
+int CT2ProgramServices::LaserMeterReady() {
+  return m_t2->IsConnected() && m_t2->ModelCopy().distanceMeter == 1 ? 1 : 0;
+}
+
+double CT2ProgramServices::LaserReading(CString* device) {
+  const DistoReading reading = m_t2->GetDistoReading();
+  if (device) *device = CString(reading.device.c_str());
+  return reading.distance;
+}
+
+void CT2ProgramServices::SetLaserReceiver(CWnd* window) {
+  static_cast<ShellHost*>(m_host.get())->SetLaserReceiver(window);
+  m_t2->SetDistoWindow(window ? 1 : 0);
 }
 
 // Shown on the survey, stake-out, map and section screens with a connected total station.

@@ -58,6 +58,9 @@ class CT2ProgramServices : public CTotalStationServices {
   CControlBar* CreateInstrumentBar(CFrameWnd* frame) override;
   int InstrumentBarWanted(int uiMode) override;
   void RebuildInstrumentBar() override;
+  int LaserMeterReady() override;
+  double LaserReading(CString* device) override;
+  void SetLaserReceiver(CWnd* window) override;
   CT2DialogBar* InstrumentBar() { return m_bar.get(); }
   // Set before the instrument connects; the side outlives the connection.
   void SetSurveySide(T2SurveySide* side);

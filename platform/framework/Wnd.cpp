@@ -108,7 +108,13 @@ void DeliverPosted(const MSG& original, const std::shared_ptr<SentCall>& call) {
   }
 }
 
+// A posted event is made on the sender's thread and handed over by the toolkit's own lock,
+// which thread checkers cannot see; the sender and the user-interface thread also meet under
+// this lock, so the hand-over is visible to them too.
+std::mutex g_handOver;
+
 bool Dispatcher::event(QEvent* e) {
+  { std::lock_guard<std::mutex> lock(g_handOver); }
   if (e->type() != kPostedType) return QObject::event(e);
   auto* pe = static_cast<PostedEvent*>(e);
   if (pe->job) pe->job();
@@ -124,7 +130,9 @@ void Post(const MSG& msg, std::shared_ptr<SentCall> call) {
       return;
     }
   }
-  QCoreApplication::postEvent(g_dispatcher, new PostedEvent(msg, std::move(call)));
+  auto* event = new PostedEvent(msg, std::move(call));
+  std::lock_guard<std::mutex> lock(g_handOver);
+  QCoreApplication::postEvent(g_dispatcher, event);
 }
 
 void PostJob(std::function<void()> job) {

@@ -216,7 +216,7 @@ TEST_F(DialogsTest, ManualDistanceClosesOnTheLaserReadingOnly) {
     int receiver = 0;
     int IsLaserMeter() override { return 1; }
     double LaserDistance() override { return 12.345; }
-    void SetLaserReceiver(int on) override { receiver = on; }
+    void SetLaserReceiver(CWnd* window) override { receiver = window ? 1 : 0; }
   } laser;
   SetInstrumentSeam(&laser);
   const UINT t2 = RegisterWindowMessage(L"T2_Message");

@@ -44,14 +44,8 @@ class RoboticEndToEnd : public RoboticRun {
     RoboticRun::SetUp();
     SetHostSeam(&watching);
   }
-  // The instrument set up over `at`: the targets seen from there, each turned by the circle's
-  // arbitrary orientation, the distances read `edm` long.
   void Stand(const Xyz& at, std::initializer_list<Xyz> targets, double circle, double edm = 0.0) {
-    sim_.ClearScene();
-    for (const Xyz& p : targets) {
-      const Sight t = SightOf(at, p, kHi, kTh);
-      sim_.PlaceTarget(std::fmod(t.hz + circle, 360.0), t.zenith, t.slope + edm);
-    }
+    RoboticRun::Stand(at, targets, circle, kHi, kTh, edm);
   }
   WatchingHost watching;
 };

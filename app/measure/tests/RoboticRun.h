@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "app/measure/tests/MeasureDoubles.h"
@@ -43,6 +45,15 @@ class RoboticRun : public MeasureTest, public DialogSteps {
     T2SearchRecord search = t2_.CurrentProfile().search;
     search.mode = mode;
     t2_.SetSearchParameters(search);
+  }
+  // The instrument set up over `at` at height hi: the targets (th over each point) seen from
+  // there, each turned by the circle's arbitrary orientation, the distances read `edm` long.
+  void Stand(const Xyz& at, std::initializer_list<Xyz> targets, double circle, double hi, double th, double edm = 0.0) {
+    sim_.ClearScene();
+    for (const Xyz& p : targets) {
+      const Sight t = SightOf(at, p, hi, th);
+      sim_.PlaceTarget(std::fmod(t.hz + circle, 360.0), t.zenith, t.slope + edm);
+    }
   }
   TSObservation Measure(double targetHeight) {
     TSObservation obs{};

@@ -1,9 +1,12 @@
 // Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
 // a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
 //   tw_instrument_demo [milliseconds] [portrait|landscape]
-//                      [bar|gnss|level|foif|scan|config|edm|make|radio|search|tolerance|joystick|angle]
-//                      [tilted|flat]
+//                      [bar|gnss|lock|level|foif|scan|config|edm|make|radio|search|tolerance|joystick|angle]
+//                      [tilted|flat | robotic | locked|lost|searching]
+// "robotic" shows a page on the Robotic model; "lock" shows the bar on an instrument that reports
+// its prism lock, in the state given.
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -32,9 +35,15 @@ class DemoHost : public T2Host {
     return true;
   }
   void PostLevelUpdate() override {
-    if (level && level->GetSafeHwnd()) level->PostMessage(CT2LevelDlg::MessageId(), 0, 0);
+    if (HWND h = level.load()) ::PostMessage(h, CT2LevelDlg::MessageId(), 0, 0);
   }
-  CWnd* level = nullptr;
+  void PostToolbarRefresh() override {
+    if (HWND h = bar.load()) ::PostMessage(h, 3, 0, 0);
+  }
+  // A search in progress is cancelled at this time (the demo's search on a silent instrument).
+  int ProgressCancelled(int) override { return std::chrono::steady_clock::now() >= cancelAt ? 1 : 0; }
+  std::atomic<HWND> level{nullptr}, bar{nullptr};
+  std::chrono::steady_clock::time_point cancelAt = std::chrono::steady_clock::time_point::max();
 };
 
 // A receiver with a fixed position, for the bar's GNSS buttons.
@@ -58,9 +67,13 @@ int main(int argc, char** argv) {
   if (argc > 1) g_timedQuitAfterMs = static_cast<UINT>(std::atoi(argv[1]));
   const bool landscape = argc > 2 && std::string(argv[2]) == "landscape";
   const std::string page = argc > 3 ? argv[3] : "";
-  const bool barOnly = page == "bar" || page == "gnss";
+  const std::string variant = argc > 4 ? argv[4] : "";
+  const bool barOnly = page == "bar" || page == "gnss" || page == "lock";
   const int type = page == "gnss" ? 4 : 2;
-  const bool tilted = !(argc > 4 && std::string(argv[4]) == "flat");
+  const bool tilted = variant != "flat";
+  using Family = tw::testing::LineInstrumentSimulator::Family;
+  const Family family = variant == "robotic" ? Family::Robotic : page == "lock" ? Family::Mzq : Family::Rts;
+  const uint32_t model = variant == "robotic" ? 0x20001 : page == "lock" ? 0x40001 : 0x4000001;
   // The controller's screen in the layout asked for; the main window covers it, frame included
   // (as the program's does), so a window manager's title bar pushes nothing below the screen.
   setenv("TW_SCREEN", landscape ? "640x480" : "480x640", 0);
@@ -76,18 +89,21 @@ int main(int argc, char** argv) {
 
   tw::testing::PseudoTerminal pty;
   pty.MapTo(L"COM1:");
-  tw::testing::LineInstrumentSimulator sim(pty, tw::testing::LineInstrumentSimulator::Family::Rts);
+  tw::testing::LineInstrumentSimulator sim(pty, family);
   sim.Aim(123.5, 87.25, 42.123);
   sim.SetTilt(tilted ? 0.012 : 0, tilted ? -0.02 : 0);
 
   DemoHost host;
   T2 t2;
   t2.SetHost(&host);
-  t2.SelectModel(0x4000001);
+  t2.SelectModel(model);
   T2PortSettings s;
   s.port = 1;
   s.baud = 38400;
   t2.SetPortSettings(s);
+  structProfileT2 profile = t2.CurrentProfile();
+  profile.ports[1].port = 0;  // no radio on a second port
+  t2.SetCurrentProfile(profile);
   t2.Connect();
 
   auto* frame = new CMainFrame;
@@ -104,6 +120,25 @@ int main(int argc, char** argv) {
   bar.RebuildButtons(type);
   frame->ShowControlBar(&bar, TRUE, FALSE);
   frame->RecalcLayout();
+  host.bar = bar.GetSafeHwnd();
+  std::atomic<bool> streaming{page == "lock" && variant != "searching"};
+  std::thread stream;
+  if (page == "lock") {
+    // The instrument reports its lock twice a second (lost: the lock is reported, then dropped).
+    // A search runs on a silent instrument, which keeps it searching until it is cancelled.
+    stream = std::thread([&] {
+      for (int i = 0; streaming; ++i) {
+        const bool locked = !(variant == "lost" && i >= 2);
+        sim.SendSpontaneous(locked ? "*ST,5,80,45.3000,90.0000,12.5\r\n" : "*ST,0,80,45.3000,90.0000,12.5\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+    if (variant == "searching") {
+      sim.SetFault(tw::testing::LineInstrumentSimulator::Fault::Silent);
+      host.cancelAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_timedQuitAfterMs - 1000);
+      ::PostMessage(bar.GetSafeHwnd(), WM_COMMAND, CT2DialogBar::kSearch, 0);
+    }
+  }
 
   if (barOnly) {
     // The frame closes itself after the time (a post from another thread).
@@ -149,10 +184,11 @@ int main(int argc, char** argv) {
     scan.DoModal();
   } else {
     DemoLevel level(t2, landscape ? 1 : 0, frame);
-    host.level = &level;
+    level.PublishHandleTo(&host.level);
     level.DoModal();
-    host.level = nullptr;
   }
+  streaming = false;
+  if (stream.joinable()) stream.join();
   t2.Disconnect();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2LevelDlg.h"
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Program.h"
 #include "app/totalstation/tests/LineLink.h"
@@ -434,6 +436,100 @@ TEST_F(InstrumentBarWindow, ProgramBarCarriesTheGnssManagersPrompts) {
   }
   EXPECT_EQ(gnss.calls, (std::vector<std::string>{"tasks", "coordinate system"}));
   EXPECT_EQ(told.back(), nullptr);
+  TestApp().SetInstType(64);
+}
+
+// The survey side of the program's link for the run below: a ready station, and a bar host that
+// stores what the bar hands it. Read by the link's threads (the station) and the bar.
+class ReadySide : public T2SurveySide {
+ public:
+  T2BarHost* BarHost() override { return &bar; }
+  bool CurrentStation(T2Station& station) override {
+    station.occupiedSet = station.heightSet = station.backsightObserved = true;
+    return true;
+  }
+  StoringHost bar;
+};
+
+std::function<void()> g_onLevelDialog;
+void LevelTimer(HWND, UINT, UINT_PTR, DWORD) {
+  if (dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow()) && g_onLevelDialog) std::exchange(g_onLevelDialog, nullptr)();
+}
+
+// The program's link with everything at once, as in the field: the level window that opens with
+// the connection takes the status thread's readings while the instrument streams tracked
+// records, a GNSS prompt arrives from another thread and the bar measures; after the level closes
+// the status thread tracks and polls the lock while the bar measures again. (Run under
+// ThreadSanitizer too.)
+TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
+  TestApp().SetInstType(2);
+  tw::SetMessageBoxHook([](const CString&, const CString&, UINT) { return IDOK; });
+  tw::testing::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  tw::testing::LineInstrumentSimulator sim(pty, Family::Mzq);
+  ReadySide side;
+  {
+    CT2ProgramServices services(TestApp());
+    services.SetSurveySide(&side);
+    T2& t2 = *services.TotalStation();
+    pty.MapTo(L"COM8:");
+    ASSERT_EQ(t2.SelectModel(0x40001), 1);
+    T2PortSettings port;
+    port.port = 8;
+    port.baud = 38400;
+    t2.SetPortSettings(port);
+    ASSERT_NE(services.CreateInstrumentBar(frame_), nullptr);
+    CT2DialogBar& bar = *services.InstrumentBar();
+    sim.Aim(33, 91, 12.5);
+
+    std::atomic<bool> stop{false};
+    std::thread stream([&] {  // tracked records and a tilting instrument
+      for (int i = 0; !stop; ++i) {
+        char record[64];
+        std::snprintf(record, sizeof record, "*ST,5,80,%d.1000,90.0000,%d.5\r\n", 30 + i % 5, 10 + i % 3);
+        sim.SendSpontaneous(record);
+        sim.SetTilt(0.01 * (i % 4), -0.01 * (i % 3));
+        Sleep(20);
+      }
+    });
+    const auto prompt = [&](const wchar_t* text) {
+      return std::thread([&services, text] { services.ShowBarMessage(L"Reference", text, 0); });
+    };
+    const auto measureTwice = [&] {
+      for (int i = 0; i < 2; ++i) bar.SendMessage(WM_COMMAND, CT2DialogBar::kMeasure);
+    };
+
+    const CT2LevelDlg* level = nullptr;
+    int levelReadings = 0;
+    g_onLevelDialog = [&] {
+      auto* dlg = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow());
+      level = dlg;
+      std::thread first = prompt(L"Base moved");
+      measureTwice();
+      for (int i = 0; i < 150 && !dlg->Readings().Valid(); ++i) PumpFor(10);
+      levelReadings = dlg->Readings().Valid() ? 1 : 0;
+      first.join();
+      dlg->PostMessage(WM_COMMAND, IDOK);
+    };
+    frame_->SetTimer(0x7A11, 20, &LevelTimer);
+    ASSERT_EQ(t2.Connect(), 1);  // returns once the level window is closed
+    frame_->KillTimer(0x7A11);
+    EXPECT_NE(level, nullptr);
+    EXPECT_EQ(levelReadings, 1);
+    EXPECT_EQ(t2.LevelMode(), 0);
+
+    ASSERT_EQ(t2.SetTracking(1, 0), 1);
+    std::thread second = prompt(L"Fix lost");
+    measureTwice();
+    PumpFor(1200);  // the status thread's polls meanwhile
+    second.join();
+    for (int i = 0; i < 100 && ShellMessages().size() < 2; ++i) PumpFor(10);
+    stop = true;
+    stream.join();
+    EXPECT_GE(side.bar.stored, 2);
+    EXPECT_EQ(ShellMessages(), (std::vector<CString>{L"Base moved", L"Fix lost"}));
+  }
+  tw::SetMessageBoxHook(nullptr);
   TestApp().SetInstType(64);
 }
 

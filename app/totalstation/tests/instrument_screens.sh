@@ -22,3 +22,13 @@ for page in edm make radio search tolerance joystick angle; do
   "$here/testing/screenshot.sh" "$demo" "$out/${page}_portrait.png" 480x640 6000 portrait "$page"
 done
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/edm_landscape_wm.png" 640x480 6000 landscape edm
+# The prism lock on the bar: locked, lost after a lock, and a search under way.
+for state in locked lost searching; do
+  "$here/testing/screenshot.sh" "$demo" "$out/lock_${state}_portrait.png" 480x640 6000 portrait lock "$state"
+done
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/lock_locked_landscape_wm.png" 640x480 6000 landscape lock locked
+# The search and joystick pages on the Robotic model.
+for page in search joystick; do
+  "$here/testing/screenshot.sh" "$demo" "$out/${page}_robotic_portrait.png" 480x640 6000 portrait "$page" robotic
+  TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/${page}_robotic_landscape_wm.png" 640x480 6000 landscape "$page" robotic
+done
