@@ -8,6 +8,7 @@
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/NDCView.h"
 #include "app/measure/InstProfDlg.h"
+#include "app/measure/ProgramObjects.h"
 #include "app/measure/SurveyManager.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/TDSRaw.h"
@@ -18,13 +19,8 @@
 
 namespace {
 
-constexpr int kMetre = 1;
+using namespace tw::measure::program;
 
-CLindquayApp* App() { return GetLindquayApp(); }
-CSvPnts* JobPoints() {
-  CLindquayApp* app = App();
-  return app ? dynamic_cast<CSvPnts*>(app->GetPointsBase()) : nullptr;
-}
 double MetresToJob(double metres) {
   return App() ? App()->GetSurveyUtility().ConvertLength(metres, kMetre, 0) : metres;
 }
@@ -64,7 +60,7 @@ int GnssPointStore::Store(PNT& point, int dtmAttribute, int lineworkMode) {
 
 int GnssPointStore::AddToFigure(const CString& name, int lineworkMode) {
   CLindquayApp* app = App();
-  CFigures* figures = app ? app->GetFigures() : nullptr;
+  CFigures* figures = Figures();
   CSvPnts* points = JobPoints();
   CgPointLQ* stored = points && !name.IsEmpty() ? points->NameLookup(name.GetString()) : nullptr;
   if (!figures || !stored) return 0;
@@ -93,7 +89,7 @@ int GnssPointStore::StoreDirect(PNT& point) {
 }
 
 int GnssPointStore::WriteRover(gnssui::CGPSConfig& config, const Rover& rover) {
-  CTDSRaw* raw = App() ? App()->GetRawFile() : nullptr;
+  CTDSRaw* raw = RawFile();
   if (!raw) return 0;
   const gnssui::MeasureNeighbours::RoverRecords& r = rover.records;
   GnssRoverRaw out;
@@ -186,7 +182,7 @@ double GnssProgramServices::DisplayToMetres(double length) {
 void GnssProgramServices::CenterOnPoint(double northing, double easting, double elevation) {
   // The map's camera moves on the user-interface thread only.
   PostToUi([northing, easting, elevation] {
-    NDCView* view = App() ? App()->GetNDCView() : nullptr;
+    NDCView* view = View();
     if (!view) return;
     PNT p;
     crds_initPnt(&p);
@@ -197,11 +193,11 @@ void GnssProgramServices::CenterOnPoint(double northing, double easting, double 
 }
 
 void GnssProgramServices::UpdateMap() {
-  if (NDCView* view = App() ? App()->GetNDCView() : nullptr) view->UpdateMap(0);
+  if (NDCView* view = View()) view->UpdateMap(0);
 }
 
 void GnssProgramServices::ClearOverlay() {
-  if (NDCView* view = App() ? App()->GetNDCView() : nullptr) view->ClearOverlay();
+  if (NDCView* view = View()) view->ClearOverlay();
 }
 
 CString GnssProgramServices::GetNextPointId() {
