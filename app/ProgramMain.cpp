@@ -402,7 +402,7 @@ CT2DialogBar* ProgramInstrumentBar() {
 // points, the raw file, the map and the posts to the user-interface thread come with the base.
 class CProgramG2Services : public GnssProgramServices {
  public:
-  CProgramG2Services() : GnssProgramServices(TheGnssConfig(), TheConverter()) {}
+  CProgramG2Services() : GnssProgramServices(TheGnssConfig, TheConverter) {}
   // The manager's prompts, bar rebuilds and follow state reach the instrument bar.
   void ShowToolbarMessage(const CString& title, const CString& text, int flag) override {
     if (CT2ProgramServices* ts = ProgramTotalStation()) ts->ShowBarMessage(title, text, flag);

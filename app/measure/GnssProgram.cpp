@@ -150,27 +150,28 @@ gnssui::MeasureNeighbours::RoverRecords GnssPointStore::FixRecords(const CString
 
 // --- The manager's services ------------------------------------------------------------------------
 
-GnssProgramServices::GnssProgramServices(gnssui::CGPSConfig& config, CGPSPosition& converter)
-    : m_config(config), m_converter(converter) {}
+GnssProgramServices::GnssProgramServices(std::function<gnssui::CGPSConfig&()> config,
+                                         std::function<CGPSPosition&()> converter)
+    : m_config(std::move(config)), m_converter(std::move(converter)) {}
 
 int GnssProgramServices::SetMappingDirectory(const CString& caption) {
   // The first thing a connect does on the user-interface thread, before the manager's thread
   // runs: from here on the manager can post.
   m_queue.Open();
-  return m_converter.SetMappingDirectory(caption);
+  return Converter().SetMappingDirectory(caption);
 }
 
-int GnssProgramServices::LoadJobSystem(int ask) { return m_converter.LoadJobSystem(ask); }
+int GnssProgramServices::LoadJobSystem(int ask) { return Converter().LoadJobSystem(ask); }
 
 int GnssProgramServices::LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
                                    double* elevation) {
-  return m_converter.LlhToGrid(latitude, longitude, height, northing, easting, elevation);
+  return Converter().LlhToGrid(latitude, longitude, height, northing, easting, elevation);
 }
 
-CString GnssProgramServices::GetConverterError() { return m_converter.GetLastError(); }
+CString GnssProgramServices::GetConverterError() { return Converter().GetLastError(); }
 
 int GnssProgramServices::CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) {
-  return m_converter.CheckAutoRecord(data, northing, easting, elevation);
+  return Converter().CheckAutoRecord(data, northing, easting, elevation);
 }
 
 double GnssProgramServices::MetresToDisplay(double metres) { return MetresToJob(metres); }
@@ -240,7 +241,7 @@ void GnssProgramServices::WriteGnssRover(const CString& name, const G2Data& data
   rover.l1Height = l1Height;
   rover.measuredHeight = measuredHeight;
   rover.fix = &data.Position;
-  GnssPointStore::WriteRover(m_config, rover);
+  GnssPointStore::WriteRover(Config(), rover);
 }
 
 int GnssProgramServices::AddToFigure(const CString& name, int lineworkMode) {

@@ -47,7 +47,9 @@ class GnssPointStore {
 
 class GnssProgramServices : public G2Services {
  public:
-  GnssProgramServices(gnssui::CGPSConfig& config, CGPSPosition& converter);
+  // The configuration and the converter are asked for at each use (the program makes them on
+  // first use, after this object).
+  GnssProgramServices(std::function<gnssui::CGPSConfig&()> config, std::function<CGPSPosition&()> converter);
   // Makes the queue of PostToUi (user-interface thread, once the framework runs); the manager's
   // connect does it before its thread starts.
   bool OpenPostQueue() { return m_queue.Open(); }
@@ -86,7 +88,9 @@ class GnssProgramServices : public G2Services {
   void PostToUi(std::function<void()> job) override;
 
  protected:
-  gnssui::CGPSConfig& m_config;
-  CGPSPosition& m_converter;
+  gnssui::CGPSConfig& Config() { return m_config(); }
+  CGPSPosition& Converter() { return m_converter(); }
+  std::function<gnssui::CGPSConfig&()> m_config;
+  std::function<CGPSPosition&()> m_converter;
   tw::UiJobQueue m_queue;
 };

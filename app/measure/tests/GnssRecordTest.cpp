@@ -123,7 +123,7 @@ class GnssRecordTest : public ShellTest {
   tw::testing::FakeG2Host host_;
   tw::testing::NmeaSimulator sim_{9600};
   gnssui::CGPSConfig config_;
-  GnssProgramServices services_{config_, TheConverter()};
+  GnssProgramServices services_{[this]() -> gnssui::CGPSConfig& { return config_; }, TheConverter};
   G2 g2_;
   SurveyManager* survey_ = nullptr;
   CSvPnts* points_ = nullptr;
