@@ -31,6 +31,7 @@
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/measure/GnssProgram.h"
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/ObservationScreens.h"
@@ -83,9 +84,13 @@ gnssui::CGPSConfig& TheGnssConfig() {
   return config;
 }
 
+// Hands a job to the user-interface thread (the GNSS manager's services' queue).
+void PostToUserInterface(std::function<void()> job);
+
 // The configuration's view of the GNSS manager and its driver.
 class CProgramGnssSeam : public gnssui::GnssSeam {
  public:
+  void PostToUi(std::function<void()> job) override { PostToUserInterface(std::move(job)); }
   int IsConnected() override { return TheG2().IsConnected(); }
   int ConnectReceiver() override {
     PublishProfile();
@@ -248,6 +253,24 @@ CProgramMeasureGnss measureGnss;
 // their modules; until then the defaults answer "none".
 class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
  public:
+  // The direct store takes the route of the manager's automatic records.
+  int NextPointName(CString& name, CString& code) override { return GnssPointStore::NextPointName(name, code); }
+  int PointNameRange(double& minimum, double& maximum) override {
+    return GnssPointStore::PointNameRange(minimum, maximum);
+  }
+  int StorePointDirect(PNT& point) override { return GnssPointStore::StoreDirect(point); }
+  // Stake-out with the receiver: the stake bar's report, staked name, details and next target.
+  int ShowStakeReport(const PNT& point) override { return s_stakeout ? s_stakeout->Bar().ShowStakeReport(point) : 3; }
+  void MakeStakedPointName(PNT& point) override {
+    if (s_stakeout) s_stakeout->Bar().MakeStakedPointName(&point);
+  }
+  void RecordStakeDetails(const PNT& point) override {
+    if (s_stakeout) s_stakeout->Bar().RecordStakeDetails(point, 1);
+  }
+  void NextTarget() override {
+    if (s_stakeout) s_stakeout->Bar().NextTarget();
+  }
+  static StkManager* s_stakeout;
   int StorePointDialog(PNT& point, int flags) override {
     CDlgEditPnts dialog;
     return dialog.StorePoint(&point, static_cast<unsigned>(flags), nullptr, nullptr, CString()) == 1 ? 1 : 0;
@@ -354,34 +377,16 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
     return raw ? raw->WriteNote(text) : 0;
   }
   int WriteGnssRover(const RoverRecords& r) override {
-    CTDSRaw* raw = theApp.GetRawFile();
-    if (!raw) return 0;
     gnssui::CGPSConfig& cfg = TheGnssConfig();
-    GnssRoverRaw out;
-    out.pnt = r.point;
-    out.measuredHeight = MetresToJob(cfg.GetAntennaHeight(0));
-    out.antennaL1Height = MetresToJob(cfg.GetAntennaHeight(1));
-    out.timeHhmmss = r.timeHhmmss;
-    out.latitude = r.mean.Latitude;
-    out.longitude = r.mean.Longitude;
-    out.height = r.mean.Height;
-    out.sigmaN = MetresToJob(r.mean.SigmaNorth);
-    out.sigmaE = MetresToJob(r.mean.SigmaEast);
-    out.sigmaH = MetresToJob(r.mean.SigmaUp);
-    out.satellites = r.mean.FewestSatellites;
-    out.hdop = r.mean.WorstHdop;
-    out.vdop = r.mean.WorstVdop;
-    out.solutionCode = cfg.SolutionCodeText(r.mean.LowestSolution).IsEmpty()
-                           ? 0
-                           : std::wcstol(cfg.SolutionCodeText(r.mean.LowestSolution).GetString(), nullptr, 10);
-    out.epochs = r.mean.Epochs;
-    out.obs = {r.azimuth, r.zenith, r.slope, 0.0};
-    out.stake = r.stake;
-    out.toleranceNote = cfg.BuildToleranceNote();
-    return raw->WriteGnssRover(out);
+    GnssPointStore::Rover rover;
+    rover.records = r;
+    rover.measuredHeight = cfg.GetAntennaHeight(0);
+    rover.l1Height = cfg.GetAntennaHeight(1);
+    return GnssPointStore::WriteRover(cfg, rover);
   }
 };
 std::function<void(const gnssui::MeasureNeighbours::PickedPoint*)> CProgramMeasureNeighbours::s_pickDone;
+StkManager* CProgramMeasureNeighbours::s_stakeout = nullptr;
 CProgramMeasureNeighbours measureNeighbours;
 
 // The instrument bar's side of the program's total-station services (none before start-up).
@@ -395,10 +400,11 @@ CT2DialogBar* ProgramInstrumentBar() {
   return bar && bar->GetSafeHwnd() ? bar : nullptr;
 }
 
-// The configuration dialogs the GNSS manager's task menu opens.
-// The receiver's positions reach the job's grid through the program's converter.
-class CProgramG2Services : public gnssui::ConverterG2Services {
+// The configuration dialogs the GNSS manager's task menu opens; the converter, the job's
+// points, the raw file, the map and the posts to the user-interface thread come with the base.
+class CProgramG2Services : public GnssProgramServices {
  public:
+  CProgramG2Services() : GnssProgramServices(TheGnssConfig, TheConverter) {}
   // The manager's prompts, bar rebuilds and follow state reach the instrument bar.
   void ShowToolbarMessage(const CString& title, const CString& text, int flag) override {
     if (CT2ProgramServices* ts = ProgramTotalStation()) ts->ShowBarMessage(title, text, flag);
@@ -411,7 +417,7 @@ class CProgramG2Services : public gnssui::ConverterG2Services {
   }
   void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
   void StoreFoundBaud(int baud) override { gnssui::StoreFoundBaud(TheGnssConfig(), baud); }
-  void PostToUi(std::function<void()> job) override { tw::PostToUiThread(std::move(job)); }
+  void StoreCorrectionPort(int baud, int flow) override { gnssui::StoreCorrectionPort(TheGnssConfig(), baud, flow); }
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
@@ -439,7 +445,7 @@ class CProgramG2Services : public gnssui::ConverterG2Services {
   int CheckAutoRecord(const G2Data& data, double* northing, double* easting, double* elevation) override {
     // Nothing is recorded while the local transformation is being rebuilt.
     if (cogo_transformUpdating()) return 4;
-    return TheConverter().CheckAutoRecord(data, northing, easting, elevation);
+    return GnssProgramServices::CheckAutoRecord(data, northing, easting, elevation);
   }
   void RunDatumInfoDialog() override {
     gnssui::CGPSDlgDatumInfo dialog(&TheGnssConfig(), &TheConverter());
@@ -501,6 +507,7 @@ class CProgramG2Services : public gnssui::ConverterG2Services {
   }
 };
 CProgramG2Services g2Services;
+void PostToUserInterface(std::function<void()> job) { g2Services.PostToUi(std::move(job)); }
 
 // The local transformation for stake-out and the survey's measurements.
 class CProgramStakeTransform : public StakeTransformSeam {
@@ -644,6 +651,7 @@ int RunFieldProgram(int argc, char** argv) {
   figureTools.SetContinueListener([](segment_pnt* node) { measuring.TopoBar().SelectFigureFromPick(node); });
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
+  CProgramMeasureNeighbours::s_stakeout = &stakeout;
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
   // The COGO tools: the stack calculator, the results text viewer and the local
   // transformation, which every GNSS position, staked point and transformed job point passes.

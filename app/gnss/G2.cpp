@@ -211,10 +211,14 @@ int G2::CreateDriver(DWORD threadId) {
   driver->SetPozTaggingSource(&m_PozTagging);
   // The rate an automatic search found reaches the saved profile on the user-interface thread.
   std::shared_ptr<std::atomic<bool>> alive = m_alive;
-  driver->SetFoundBaudSink([this, alive](int baud) {
-    Services().PostToUi([this, alive, baud] {
-      if (*alive) Services().StoreFoundBaud(baud);
+  auto writeBack = [this, alive](std::function<void(G2Services&)> store) {
+    Services().PostToUi([this, alive, store] {
+      if (*alive) store(Services());
     });
+  };
+  driver->SetFoundBaudSink([writeBack](int baud) { writeBack([baud](G2Services& s) { s.StoreFoundBaud(baud); }); });
+  driver->SetCorrectionPortSink([writeBack](int baud, int flow) {
+    writeBack([baud, flow](G2Services& s) { s.StoreCorrectionPort(baud, flow); });
   });
   if (m_driverSecondMs) driver->m_timing.secondMs = m_driverSecondMs;
   m_Driver = driver;

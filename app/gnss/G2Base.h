@@ -223,6 +223,8 @@ class G2Base {
   // the saved profile takes it and the settings are written). Without a sink the rate stays in
   // this driver's copy of the profile.
   void SetFoundBaudSink(std::function<void(int baud)> sink) { m_foundBaudSink = std::move(sink); }
+  // Where a link start's own correction-port settings go (rate and flow control), the same way.
+  void SetCorrectionPortSink(std::function<void(int baud, int flow)> sink) { m_correctionPortSink = std::move(sink); }
   DWORD MonitorThreadId() const { return m_monitorId; }
   CGPSSerial* Port() const { return m_Port; }
   // Stops the queue and monitor threads (idempotent); every subclass destructor calls it first.
@@ -287,6 +289,10 @@ class G2Base {
   std::atomic<int> m_MessagesParsed{0};
 
  protected:
+  // Hands a link start's correction-port settings to the sink (task thread).
+  void WriteBackCorrectionPort(int baud, int flow) {
+    if (m_correctionPortSink) m_correctionPortSink(baud, flow);
+  }
   // Asks the queue thread to run RunQueueJob once, at once: the monitor thread never sends, so a
   // parser that must send hands the work over with this.
   void PostQueueJob();
@@ -354,6 +360,7 @@ class G2Base {
   int m_taskCode = 0;
   const int* m_pPozTagging = nullptr;
   std::function<void(int)> m_foundBaudSink;
+  std::function<void(int, int)> m_correctionPortSink;
   // Set by a task, applied by the monitor before its next message: the working record's
   // correction part is the monitor's.
   std::atomic<bool> m_resetCorrection{false};

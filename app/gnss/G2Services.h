@@ -117,6 +117,8 @@ class G2Services {
   // The rate the automatic baud search found: the saved profile takes it and the settings are
   // written. The manager posts it here from the driver's task.
   virtual void StoreFoundBaud(int baud) { (void)baud; }
+  // A link start's correction-port rate and flow control, the same way.
+  virtual void StoreCorrectionPort(int baud, int flow) { (void)baud, (void)flow; }
   // The position button of the instrument tool bar, and the map overlay it clears.
   virtual void CheckPositionButton(int checked) { (void)checked; }
   virtual void ClearOverlay() {}

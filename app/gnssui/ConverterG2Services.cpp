@@ -4,7 +4,9 @@
 
 namespace gnssui {
 
-CGPSPosition& ConverterG2Services::Converter() { return m_converter ? *m_converter : TheConverter(); }
+CGPSPosition& ConverterG2Services::Converter() {
+  return m_converter ? *m_converter : m_lookup ? m_lookup() : TheConverter();
+}
 
 int ConverterG2Services::LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
                                    double* elevation) {

@@ -4,6 +4,8 @@
 // map's live position, and stake-out through it, follow the receiver. The program's services
 // derive from this class and add the windows.
 
+#include <functional>
+
 #include "app/gnss/G2Services.h"
 
 class CGPSPosition;
@@ -14,15 +16,20 @@ class ConverterG2Services : public G2Services {
  public:
   // Null: the program's converter, looked up at each call.
   explicit ConverterG2Services(CGPSPosition* converter = nullptr) : m_converter(converter) {}
+  // The converter asked for at each use (the program makes it on first use, after this object).
+  explicit ConverterG2Services(std::function<CGPSPosition&()> converter) : m_lookup(std::move(converter)) {}
 
   // Manager thread and user-interface thread; the converter takes its own lock.
   int LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
                 double* elevation) override;
   CString GetConverterError() override;
 
- private:
+ protected:
   CGPSPosition& Converter();
-  CGPSPosition* m_converter;
+
+ private:
+  CGPSPosition* m_converter = nullptr;
+  std::function<CGPSPosition&()> m_lookup;
 };
 
 }  // namespace gnssui

@@ -105,6 +105,14 @@ void StoreFoundBaud(CGPSConfig& config, int baud) {
   config.SaveSettings();
 }
 
+void StoreCorrectionPort(CGPSConfig& config, int baud, int flow) {
+  config.Edit([baud, flow](structProfileG2& p) {
+    p.CorrectionBaud = baud;
+    p.CorrectionFlow = flow;
+  });
+  config.SaveSettings();
+}
+
 int ExchangeLBandRecord(CGPSConfig& config, ::CGPSConfig& receiver, int request, G2RadioInfo* record,
                         const std::function<int(int, G2RadioInfo*)>& startLBand) {
   ::structProfileG2& r = receiver.Profile();

@@ -18,6 +18,8 @@ void CopyToReceiverConfig(const structProfileG2& profile, const G2ReceiverModel&
 // The rate a receiver's automatic baud search found (user-interface thread): the current profile
 // takes it, so the next connection opens at that rate, and the settings are written.
 void StoreFoundBaud(CGPSConfig& config, int baud);
+// A link start's correction-port rate and flow control (user-interface thread), likewise.
+void StoreCorrectionPort(CGPSConfig& config, int baud, int flow);
 
 // The L-band page's exchange (request 3 read, 4 write) through the driver's operation
 // startLBand, which reads and writes the receiver interface's copy of the profile while a

@@ -9,6 +9,7 @@
 #include "app/shell/Prompt.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/grid/GridList.h"
+#include "platform/system/SystemTime.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/LoadStr.h"
 
@@ -340,8 +341,13 @@ int CGPSDlgLogView::Fill() {
     const std::time_t t = static_cast<std::time_t>(f.Time);
     std::tm local{};
     if (localtime_r(&t, &local) && local.tm_year + 1900 > 1980) {
+      SYSTEMTIME day;
+      day.wYear = static_cast<WORD>(local.tm_year + 1900);
+      day.wMonth = static_cast<WORD>(local.tm_mon + 1);
+      day.wDay = static_cast<WORD>(local.tm_mday);
+      day.wDayOfWeek = static_cast<WORD>(local.tm_wday);
       wchar_t buffer[64];
-      if (std::wcsftime(buffer, 64, L"%x", &local) > 0) date = buffer;
+      if (GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &day, nullptr, buffer, 64) > 0) date = buffer;
       else date.Format(L"%4d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
       time.Format(L"%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     }

@@ -47,14 +47,14 @@ CString Distance(double jobValue) {
   return t;
 }
 
-int TimeOfDay(int64_t seconds) {
+}  // namespace
+
+int GnssTimeOfDay(int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
   if (!localtime_r(&t, &local)) return 0;
   return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
 }
-
-}  // namespace
 
 double MeasureNeighbours::MetresToJob(double metres) {
   CSurveyUtility* u = Units();
@@ -370,7 +370,7 @@ void CGPSDlgMeas::WriteRecords() {
   r.point = m_point;
   r.mean = m_mean;
   r.stake = m_mode == kStakeOut ? 1 : 0;
-  r.timeHhmmss = TimeOfDay(m_fix.Position.Time);
+  r.timeHhmmss = GnssTimeOfDay(m_fix.Position.Time);
   r.azimuth = m_azimuth;
   OffsetObservation(m_horizDist, m_vertDist, &r.slope, &r.zenith);
   n.WriteGnssRover(r);

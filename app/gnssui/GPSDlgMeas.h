@@ -112,6 +112,8 @@ MeasureNeighbours& TheMeasureNeighbours();
 void SetMeasureNeighbours(MeasureNeighbours* neighbours);
 // The program-wide flag: 0 while a GNSS measurement dialog is open, 1 once it closed.
 int IsGnssMeasurementClosed();
+// A fix time (seconds since 1970) as the local time of day hhmmss of the raw records.
+int GnssTimeOfDay(int64_t seconds);
 
 class CGPSDlgMeas : public CXGDialog {
  public:

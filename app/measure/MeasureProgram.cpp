@@ -21,6 +21,7 @@
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
 #include "app/measure/ObservationToolbar.h"
+#include "app/measure/ProgramObjects.h"
 #include "app/measure/ResectionBar.h"
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TopoToolbars.h"
@@ -45,16 +46,8 @@ using namespace tw::measure;
 
 namespace {
 
-constexpr int kMetre = 1;
+using namespace tw::measure::program;
 
-CLindquayApp* App() { return GetLindquayApp(); }
-CSvPnts* JobPoints() {
-  CLindquayApp* app = App();
-  return app ? dynamic_cast<CSvPnts*>(app->GetPointsBase()) : nullptr;
-}
-CTDSRaw* RawFile() { return App() ? App()->GetRawFile() : nullptr; }
-CFigures* Figures() { return App() ? App()->GetFigures() : nullptr; }
-NDCView* View() { return App() ? App()->GetNDCView() : nullptr; }
 NDCModel* Model() { return View() ? View()->GetNDCModel() : nullptr; }
 
 // The application's settings, units and messages.

@@ -3,6 +3,9 @@
 #include <time.h>
 
 #include <chrono>
+#include <cwchar>
+
+#include "platform/system/SystemError.h"
 
 namespace {
 
@@ -143,3 +146,40 @@ long long UnixSecondsFromFileTime(const FILETIME& time) {
 }
 
 }  // namespace tw
+
+int GetDateFormat(LCID locale, DWORD flags, const SYSTEMTIME* date, const wchar_t* format, wchar_t* out, int size) {
+  (void)locale;
+  // Only the short date of the locale is made; a picture string is not.
+  if (format || (flags & ~DATE_SHORTDATE) || size < 0 || (size > 0 && !out)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  SYSTEMTIME now;
+  if (!date) {
+    GetLocalTime(&now);
+    date = &now;
+  }
+  if (date->wMonth < 1 || date->wMonth > 12 || date->wDay < 1 || date->wDay > 31 || date->wYear < 1601) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  struct tm tm {};
+  tm.tm_year = date->wYear - 1900;
+  tm.tm_mon = date->wMonth - 1;
+  tm.tm_mday = date->wDay;
+  tm.tm_wday = date->wDayOfWeek;
+  wchar_t text[128];
+  const std::size_t n = std::wcsftime(text, 128, L"%x", &tm);
+  if (n == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int needed = static_cast<int>(n) + 1;
+  if (size == 0) return needed;
+  if (size < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::wmemcpy(out, text, n + 1);
+  return needed;
+}

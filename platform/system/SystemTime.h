@@ -37,6 +37,15 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc);
 // -1, 0 or 1.
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 
+// The date as the user's locale writes it (DATE_SHORTDATE: the locale's short date, as the C
+// library's "%x" gives it; the locale argument is not used: the process's LC_TIME holds). Null
+// date: today. Answers the characters written with the terminator, or with size 0 the size
+// needed; 0 on failure (ERROR_INVALID_PARAMETER, ERROR_INSUFFICIENT_BUFFER).
+constexpr DWORD DATE_SHORTDATE = 0x00000001;
+using LCID = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+int GetDateFormat(LCID locale, DWORD flags, const SYSTEMTIME* date, const wchar_t* format, wchar_t* out, int size);
+
 namespace tw {
 
 // A file time from seconds and nanoseconds since 1970-01-01 UTC, and back.

@@ -157,7 +157,7 @@ int G2Altus::StartLink(int kind, void* link, double latitude, double longitude, 
     p.CorrectionBaud = 115200;
     if (IsStarModem(code)) p.CorrectionFlow = 0;
     if (IsModuleModem(code)) p.CorrectionFlow = 2;
-    host.SaveSettings();
+    WriteBackCorrectionPort(p.CorrectionBaud, p.CorrectionFlow);
   }
   if (p.CorrectionPort == 0) m_CorrectionPort = "COM3";
   else if (p.CorrectionPort == 1 || p.CorrectionPort == 2) m_CorrectionPort = "COM2";

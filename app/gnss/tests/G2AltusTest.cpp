@@ -206,10 +206,15 @@ class AltusModemLink : public AltusLink {
 TEST_F(AltusModemLink, ModuleModemThroughTheCasterWithSecretsMasked) {
   ASSERT_EQ(ConnectAltus(), 1);
   Take();
+  // The port settings the link start chose go to the saved profile's sink, not only this copy.
+  int sunkBaud = 0, sunkFlow = -1;
+  driver->SetCorrectionPortSink([&](int baud, int flow) { sunkBaud = baud, sunkFlow = flow; });
   EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
   EXPECT_EQ(driver->ModemKind(), 2);
   EXPECT_EQ(config.Profile().CorrectionBaud, 115200);
   EXPECT_EQ(config.Profile().CorrectionFlow, 2);
+  EXPECT_EQ(sunkBaud, 115200);
+  EXPECT_EQ(sunkFlow, 2);
   const Lines c = TakeCommands();
   const auto at = std::find(c.begin(), c.end(), "ati7");
   ASSERT_NE(at, c.end());
