@@ -79,6 +79,10 @@ class ModelDrawSeam {
     return 0;
   }
   virtual void SetFaceColor(long shellKey, int face, int index) { (void)shellKey, (void)face, (void)index; }
+  // The colour of the shell's edge between two of its vertices.
+  virtual void SetEdgeColor(long shellKey, int vertex1, int vertex2, int index) {
+    (void)shellKey, (void)vertex1, (void)vertex2, (void)index;
+  }
   // Work-area markers (sets 7 and 8 hold an alignment's station ticks).
   virtual void ClearWorkareaMarkers(int set) { (void)set; }
   virtual void DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) {
@@ -92,6 +96,8 @@ class ModelDrawSeam {
   // The map's foreground colour index (0 on a white map).
   virtual int ForegroundColour() { return 0; }
   virtual int BackgroundColour() { return 255; }
+  // The map's colour scheme (2: white background).
+  virtual int MapColourScheme() { return 0; }
 };
 
 // The LandXML reader: re-reads the surfaces of a file whose Definitions were dropped from

@@ -1,5 +1,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 
+#include <algorithm>
+
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
@@ -229,6 +231,25 @@ int SurfaceLQ::Rebuild(int force) {
   return 1;
 }
 
+void SurfaceLQ::ColourFaces(int count, const int* colours, const int* faceList) {
+  auto& seam = *GetModelSeams().draw;
+  const long key = getTINKey();
+  if (!key || !colours) return;
+  const int fg = seam.ForegroundColour(), bg = seam.BackgroundColour();
+  const bool whiteMap = seam.MapColourScheme() == 2;
+  const bool edgesOnly = edgesVisible() && !facesVisible() && faceList;
+  for (int i = 0; i < count; ++i) {
+    int colour = colours[i];
+    if (colour == bg || (whiteMap && (colour == 7 || colour == 255))) colour = fg;
+    seam.SetFaceColor(key, i, colour);
+    if (!edgesOnly) continue;
+    const int* f = faceList + 4 * i;
+    seam.SetEdgeColor(key, f[1], f[2], colour);
+    seam.SetEdgeColor(key, f[2], f[3], colour);
+    seam.SetEdgeColor(key, f[1], f[3], colour);
+  }
+}
+
 void SurfaceLQ::Draw() {
   auto& seam = *GetModelSeams().draw;
   bool changed = false;
@@ -254,10 +275,8 @@ void SurfaceLQ::Draw() {
         if (!GetModelSettings().monoDisplay && GetModelSettings().surfaceColours) {
           int count = 0;
           int* colours = nullptr;
-          if (kvGetFaceColorList(&count, &colours) && colours) {
-            const int fg = seam.ForegroundColour(), bg = seam.BackgroundColour();
-            for (int i = 0; i < count; ++i) seam.SetFaceColor(key, i, colours[i] == bg ? fg : colours[i]);
-          }
+          if (kvGetFaceColorList(&count, &colours) && colours)
+            ColourFaces(std::min(count, faceLength / 4), colours, faceList);
         }
         seam.CloseSegment();
         changed = true;

@@ -36,6 +36,9 @@ class SurfaceLQ : public Surface {
   int BuildFromJobPoints();
   int BuildFromDefinition(int preserveTIN);
   void Draw();
+  // Colours the drawn mesh's faces (and, when only edges show, their edges) from the surface
+  // library's colour list; faceList holds four integers a face (3 and its vertex numbers).
+  void ColourFaces(int count, const int* colours, const int* faceList);
   void GetReport(CString& text);
   // Makes the Definition's points available again (re-reading the file when they were
   // dropped): 1 when they are there.

@@ -395,7 +395,17 @@ bool CBackGndMgrDlg::AddXmlLayer(const std::wstring& path, const std::wstring& c
   return true;
 }
 
+int CBackGndMgrDlg::CountRasterLayers() const {
+  return static_cast<int>(std::count_if(m_records.begin(), m_records.end(),
+                                        [](const std::unique_ptr<R>& r) { return r->kind == R::kRaster; }));
+}
+
 bool CBackGndMgrDlg::AddRasterLayer(const std::wstring& path, const std::wstring& conf) {
+  // The user adds one raster at a time; those the job settings file lists are not limited.
+  if (conf.empty() && CountRasterLayers() > 0) {
+    Message(15011);
+    return false;
+  }
   CLindquayApp* app = GetLindquayApp();
   if (app && !app->CheckFreeMemory(10240.0, 1)) return false;
   NDCModel* model = Model();

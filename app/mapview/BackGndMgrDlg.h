@@ -148,6 +148,7 @@ class CBackGndMgrDlg : public CXGDialog {
   // Job length units per metre, for world files (the job's unit by default).
   void SetUnitsPerMetre(double k) { m_dUnitsPerMetre = k; }
   void ApplyVisibility();
+  int CountRasterLayers() const;
   static int GetConfValue(const std::wstring& text, int n);
 
   BOOL OnInitDialog() override;

@@ -135,6 +135,15 @@ void MapModelDrawSeam::SetFaceColor(long shellKey, int face, int index) {
   HC_Close_Geometry();
 }
 
+void MapModelDrawSeam::SetEdgeColor(long shellKey, int vertex1, int vertex2, int index) {
+  if (!model_ || !shellKey) return;
+  HC_Open_Geometry(static_cast<HC_KEY>(shellKey));
+  HC_Open_Edge(vertex1, vertex2);
+  HC_Set_Color_By_Index("edges", index);
+  HC_Close_Edge();
+  HC_Close_Geometry();
+}
+
 void MapModelDrawSeam::ClearWorkareaMarkers(int set) {
   if (model_) model_->ClearWorkareaMarkers(set);
 }
@@ -173,6 +182,8 @@ void MapModelDrawSeam::ZoomToKey(long key) {
 int MapModelDrawSeam::ForegroundColour() { return GetMapHost().ForegroundColorIndex(); }
 
 int MapModelDrawSeam::BackgroundColour() { return GetMapHost().BackgroundColorIndex(); }
+
+int MapModelDrawSeam::MapColourScheme() { return GetMapHost().MapColorScheme(); }
 
 namespace {
 MapModelDrawSeam& TheModelDrawing() {

@@ -35,6 +35,7 @@ class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
   void InsertSectionPoint(double offset, double height, int symbol) override;
   long InsertShell(int vertexCount, const float* vertices, int faceListLength, const int* faceList) override;
   void SetFaceColor(long shellKey, int face, int index) override;
+  void SetEdgeColor(long shellKey, int vertex1, int vertex2, int index) override;
   void ClearWorkareaMarkers(int set) override;
   void DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) override;
   void LocalOrigin(double& x, double& y, double& z) override;
@@ -42,6 +43,7 @@ class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
   void ZoomToKey(long key) override;
   int ForegroundColour() override;
   int BackgroundColour() override;
+  int MapColourScheme() override;
 
  private:
   // Segment opens this seam made, so that a close without a model closes nothing.

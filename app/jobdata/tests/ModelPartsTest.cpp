@@ -555,3 +555,47 @@ TEST_F(ModelPartsTest, ContoursAreInkedIntoTheSurfacesSegment) {
   EXPECT_EQ(surface->getContourKey(), 0);
   EXPECT_NE(std::find(draw.deleted.begin(), draw.deleted.end(), contours), draw.deleted.end());
 }
+
+// Face colours from the surface library: the background colour, and on a white map also 7 and
+// 255, become the foreground colour; with only edges shown, each face's three edges take its
+// colour too.
+TEST_F(ModelPartsTest, SurfaceFacesAndEdgesTakeColoursReadableOnTheMap) {
+  struct Colours : RecordingDraw {
+    void SetFaceColor(long, int face, int index) override { faces.push_back({face, index}); }
+    void SetEdgeColor(long, int a, int b, int index) override { edges.push_back({a, b, index}); }
+    int ForegroundColour() override { return fg; }
+    int BackgroundColour() override { return bg; }
+    int MapColourScheme() override { return scheme; }
+    int fg = 255, bg = 0, scheme = 1;
+    std::vector<std::vector<int>> faces, edges;
+  } colours;
+  tw::jobdata::SetModelDrawSeam(&colours);
+  SurfaceLQ surface(nullptr);
+  surface.setTINKey(77);
+  const int faceList[] = {3, 0, 1, 2, 3, 2, 1, 3, 3, 0, 2, 3, 3, 1, 2, 3};
+  struct Case {
+    int scheme, fg, bg;
+    std::vector<int> in, out;
+  };
+  const Case cases[] = {
+      {1, 255, 0, {0, 7, 255, 3}, {255, 7, 255, 3}},  // dark map: only the background colour
+      {2, 0, 255, {255, 7, 0, 3}, {0, 0, 0, 3}},      // white map: 7 and 255 as well
+  };
+  for (const Case& c : cases) {
+    colours.faces.clear();
+    colours.scheme = c.scheme, colours.fg = c.fg, colours.bg = c.bg;
+    surface.setFacesVisible();
+    surface.setEdgesVisible();
+    surface.ColourFaces(4, c.in.data(), faceList);
+    ASSERT_EQ(colours.faces.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(colours.faces[i], (std::vector<int>{i, c.out[i]})) << c.scheme;
+    EXPECT_TRUE(colours.edges.empty());
+  }
+
+  surface.resetFacesVisible();
+  const int two[] = {5, 9};
+  surface.ColourFaces(2, two, faceList);
+  EXPECT_EQ(colours.edges,
+            (std::vector<std::vector<int>>{{0, 1, 5}, {1, 2, 5}, {0, 2, 5}, {2, 1, 9}, {1, 3, 9}, {2, 3, 9}}));
+  tw::jobdata::SetModelDrawSeam(&draw);
+}

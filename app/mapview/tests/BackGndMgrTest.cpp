@@ -168,7 +168,11 @@ TEST_F(BackGndMgr, TogglingRemovingAndExtents) {
   EXPECT_FALSE(m->AddFile(L"\\Projects\\J1\\maps\\site.dxf"));  // listed already
   EXPECT_EQ(ShellMessages().back(), ShellText(15018));
   ASSERT_TRUE(m->AddFile(L"\\Projects\\J1\\ortho.tif"));
-  ASSERT_TRUE(m->AddFile(L"\\Projects\\J1\\second.tif"));
+  // The user adds one raster; a second comes only from the job settings file.
+  EXPECT_FALSE(m->AddFile(L"\\Projects\\J1\\second.tif"));
+  EXPECT_EQ(ShellMessages().back(), ShellText(15011));
+  ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\second.tif", L"1,100"));
+  EXPECT_EQ(m->CountRasterLayers(), 2);
   EXPECT_FALSE(m->AddFile(L"\\Projects\\J1\\notes.txt"));
   EXPECT_EQ(ShellMessages().back(), ShellText(15265));
   LayerExtents e = m->GetLayerExtents();
