@@ -147,14 +147,12 @@ bool C3DSettingsDlg::ApplyVerticalGrid(int on) {
       CellCount(std::max(len, m_verticalInterval), m_verticalInterval, &up);
       if (static_cast<double>(along) * static_cast<double>(up) > kMaxCells) {
         tw::mapview::GetToolDialogs().ShowMessage(ShellText(20035), ShellText(20039));
-      } else {
-        const float ux = static_cast<float>((b.E - a.E) / len * m_verticalInterval);
-        const float uy = static_cast<float>((b.N - a.N) / len * m_verticalInterval);
-        const HPoint origin{static_cast<float>(a.E - e0), static_cast<float>(a.N - n0), static_cast<float>(zb - z0)};
-        const HPoint ref1{origin.x + ux, origin.y + uy, origin.z};
-        const HPoint ref2{origin.x, origin.y, origin.z + static_cast<float>(m_verticalInterval)};
+      } else if (NDCView* view = tw::mapview::ToolsView()) {
+        PNT la = a, lb = b;
+        la.E -= e0, la.N -= n0, lb.E -= e0, lb.N -= n0;
+        la.Z = lb.Z = zb - z0;
         HC_Open_Segment((scene + "/vertgrid").c_str());
-        HC_KInsert_Grid("quadrilateral", &origin, &ref1, &ref2, static_cast<int>(along), static_cast<int>(up));
+        view->SetSectionPlane(&la, &lb, static_cast<double>(up) * m_verticalInterval, m_verticalInterval);
         StyleGrid("vertgrid", m_bVerticalFaces, m_bVerticalEdges);
         HC_Close_Segment();
         drawn = true;

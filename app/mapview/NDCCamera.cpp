@@ -9,6 +9,7 @@
 #include "app/mapview/NDCView.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
+#include "tools/model/CgPoint.h"
 
 namespace {
 
@@ -169,11 +170,57 @@ void NDCView::SetPerspectiveCamera(const PNT* p1, const PNT* p2, const PNT* eye,
 }
 
 void NDCView::CenterOnPnt(const PNT* p, int mark) {
-  (void)mark;  // the work-area mark comes with the work-area marker sets
   if (!p) return;
   // An undefined elevation takes the frame's own; centring never sets the frame's origin.
-  const NDCModel* m = GetNDCModel();
+  NDCModel* m = GetNDCModel();
   CenterOnLocal(m->ToLocalX(p->E), m->ToLocalY(p->N), defined(p->Z) ? m->ToLocalZ(p->Z) : 0.0);
+  if (mark) {
+    // The point marked in work-area set 0 with its name.
+    m->ClearWorkareaMarkers(0);
+    m->DrawWorkareaPoint(p, 521, 0, 1, nullptr, 0);
+  }
+}
+
+void NDCView::CenterOnObject(CgPoint* point, int mark) {
+  if (!point) return;
+  PNT p;
+  crds_initPnt(&p);
+  point->getPnt(&p);
+  CenterOnPnt(&p, mark);
+}
+
+bool NDCView::FloatPointsEqual(const HPoint& a, const HPoint& b) {
+  return std::fabs(a.x - b.x) <= 1e-5f && std::fabs(a.y - b.y) <= 1e-5f && std::fabs(a.z - b.z) <= 1e-5f;
+}
+
+HC_KEY NDCView::SetSectionPlane(const PNT* p1, const PNT* p2, double h, double interval) {
+  if (!p1 || !p2) return 0;
+  auto f = [](const PNT* p) {
+    return HPoint{static_cast<float>(p->E), static_cast<float>(p->N), static_cast<float>(defined(p->Z) ? p->Z : 0.0)};
+  };
+  const HPoint a = f(p1), b = f(p2);
+  if (FloatPointsEqual(a, b)) return 0;
+  return BuildSectionGrid(a, b, static_cast<float>(h), interval);
+}
+
+HC_KEY NDCView::BuildSectionGrid(const HPoint& p1, const HPoint& p2, float h, double interval) {
+  sectionEnds_[0] = p1, sectionEnds_[1] = p2;
+  const HPoint q[5] = {p1, p2, {p2.x, p2.y, p2.z + h}, {p1.x, p1.y, p1.z + h}, {p1.x, p1.y, p1.z - h}};
+  HC_Compute_Polygon_Plane(4, q, "left", &sectionPlane_);
+  // Ten cells each way, or cells of the interval along the ground line and up.
+  double fa = 0.1, fu = 0.1;
+  int along = 10, up = 10;
+  const double len = std::hypot(p2.x - p1.x, p2.y - p1.y);
+  if (interval > 0.0 && len > 0.0 && h > 0.0f) {
+    fa = interval / len, fu = interval / h;
+    along = static_cast<int>(std::ceil(len / interval - 1e-9));
+    up = static_cast<int>(std::ceil(h / interval - 1e-9));
+  }
+  const HPoint ref1{static_cast<float>(p1.x + fa * (p2.x - p1.x)), static_cast<float>(p1.y + fa * (p2.y - p1.y)),
+                    static_cast<float>(p1.z + fa * (p2.z - p1.z))};
+  const HPoint ref2{p1.x, p1.y, static_cast<float>(p1.z + fu * h)};
+  sectionGrid_ = HC_KInsert_Grid("quadrilateral", &p1, &ref1, &ref2, std::max(1, along), std::max(1, up));
+  return sectionGrid_;
 }
 
 void NDCView::FitVolume(double x1, double x2, double y1, double y2, HC_KEY segment, double margin, int stretched) {

@@ -24,6 +24,7 @@ struct PictureTexts;
 
 class NDCModel;
 class Object;
+class CgPoint;
 struct PNT;
 
 class NDCView : public HBaseView {
@@ -94,6 +95,16 @@ class NDCView : public HBaseView {
   void CenterOnPnt(const PNT* p, int mark);
   // Centres on a point of the local frame, looking down from five field widths above it.
   void CenterOnLocal(double x, double y, double z);
+  // Centres on a job point (its record); the caller refreshes. None does nothing.
+  void CenterOnObject(CgPoint* point, int mark);
+  // A vertical grid plane in the segment the caller has open, standing on p1 → p2 (local
+  // frame) h high: 10 by 10 cells, or cells of the given interval along and up. Points equal
+  // within 1e-5 draw nothing (0); otherwise the grid's key. The plane is kept in the view.
+  HC_KEY SetSectionPlane(const PNT* p1, const PNT* p2, double h, double interval = 0.0);
+  HC_KEY BuildSectionGrid(const HPoint& p1, const HPoint& p2, float h, double interval = 0.0);
+  static bool FloatPointsEqual(const HPoint& a, const HPoint& b);
+  const HPlane& GetSectionPlane() const { return sectionPlane_; }
+  HC_KEY GetSectionGridKey() const { return sectionGrid_; }
   // Steps of 10 % of the field (dx 1 moves the camera towards -x); with a segment its camera
   // moves and no change is reported. Refreshes with 0.
   void PanSteps(int dx, int dy, HC_KEY segment = 0);
@@ -185,6 +196,9 @@ class NDCView : public HBaseView {
   int projectionMode_ = 0;
   int threeD_ = 0;
   HC_KEY hud_ = 0, workarea_ = 0, orientation_ = 0, target_ = 0, sectionInclude_ = 0;
+  HPoint sectionEnds_[2]{};
+  HPlane sectionPlane_{};
+  HC_KEY sectionGrid_ = 0;
   double rotation_ = 0.0;
   std::wstring rotationLabel_;
   std::timed_mutex updateMutex_;

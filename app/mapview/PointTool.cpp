@@ -149,10 +149,7 @@ void CPointTool::ZoomToPoint() {
   CgPointLQ* found = tw::mapview::FindJobPoint(m_strName);
   NDCView* view = tw::mapview::ToolsView();
   if (!found || !view) return;
-  PNT p;
-  crds_initPnt(&p);
-  found->getPnt(&p);
-  view->CenterOnPnt(&p, 0);
+  view->CenterOnObject(found, 0);
   view->ZoomStep(1);
   view->UpdateMap(1);
 }

@@ -217,3 +217,72 @@ TEST_F(MapGrid, TheGridValuesGoIntoTheJobSettingsFileOnceTheGridHasAnOrigin) {
 }
 
 }  // namespace
+
+TEST_F(MapGrid, TheSectionPlaneStandsOnTheGroundLine) {
+  struct Case {
+    const char* what;
+    double e2, n2, z2, h, interval;
+    bool drawn;
+    float maxX, maxY, maxZ;  // the grid's far corner
+  };
+  const Case cases[] = {
+      {"ten by ten", 30.0, 40.0, 0.0, 20.0, 0.0, true, 30.0f, 40.0f, 20.0f},
+      {"cells of 15 run past the end", 30.0, 40.0, 0.0, 20.0, 15.0, true, 30.0f, 40.0f, 30.0f},
+      {"coincident within 1e-5", 0.000001, 0.0, 0.0, 20.0, 0.0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = PathOf(view_->GetSceneKey()) + "/section";
+    HC_Open_Segment(path.c_str());
+    HC_Close_Segment();
+    HC_Flush_Contents(path.c_str(), "geometry");
+    PNT a, b;
+    crds_initPnt(&a);
+    crds_initPnt(&b);
+    a.E = a.N = a.Z = 0.0;
+    b.E = c.e2, b.N = c.n2, b.Z = c.z2;
+    HC_Open_Segment(path.c_str());
+    const HC_KEY key = view_->SetSectionPlane(&a, &b, c.h, c.interval);
+    HC_Close_Segment();
+    EXPECT_EQ(key != 0, c.drawn);
+    if (!c.drawn) {
+      EXPECT_LE(CountDeep(path, "geometry"), 0);
+      continue;
+    }
+    EXPECT_EQ(view_->GetSectionGridKey(), key);
+    // A vertical plane through the ground line: normal level and across the line.
+    const HPlane& pl = view_->GetSectionPlane();
+    EXPECT_NEAR(pl.c, 0.0f, 1e-5f);
+    EXPECT_NEAR(pl.a * 30.0f + pl.b * 40.0f, 0.0f, 1e-3f);
+    HPoint lo, hi;
+    ASSERT_TRUE(HC_Compute_Circumcuboid(path.c_str(), &lo, &hi));
+    EXPECT_NEAR(lo.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(hi.z, c.maxZ, 1e-3f);
+    // Along the line the 15-cells cover 50 m in four cells: 60 m, so past the end point.
+    const float along = c.interval > 0.0 ? 60.0f / 50.0f : 1.0f;
+    EXPECT_NEAR(hi.x, c.maxX * along, 1e-3f);
+    EXPECT_NEAR(hi.y, c.maxY * along, 1e-3f);
+  }
+}
+
+TEST_F(MapGrid, CentringOnAJobPointLooksDownOnItAndMarksItWhenAsked) {
+  Store(L"C", 250.0, 120.0, 5.0);
+  Store(L"D", 260.0, 120.0, 5.0);
+  const std::string set0 = PathOf(view_->GetWorkareaKey()) + "/markers/0";
+  view_->CenterOnObject(Point(L"D"), 1);
+  const int marked = CountDeep(set0, "geometry");
+  EXPECT_GT(marked, 0);
+  // A second mark replaces the first; no mark leaves the set as it is.
+  view_->CenterOnObject(Point(L"C"), 1);
+  EXPECT_EQ(CountDeep(set0, "geometry"), marked);
+  view_->CenterOnObject(Point(L"C"), 0);
+  EXPECT_EQ(CountDeep(set0, "geometry"), marked);
+  view_->CenterOnObject(nullptr, 0);  // none leaves the camera
+  float pos[3], tgt[3], fw, fh;
+  view_->GetCameraF(pos, tgt, &fw, &fh);
+  const NDCModel* m = model_.get();
+  EXPECT_NEAR(tgt[0], m->ToLocalX(120.0), 1e-3);
+  EXPECT_NEAR(tgt[1], m->ToLocalY(250.0), 1e-3);
+  EXPECT_NEAR(pos[0], tgt[0], 1e-3);
+  EXPECT_NEAR(pos[1], tgt[1], 1e-3);
+}
