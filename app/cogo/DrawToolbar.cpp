@@ -798,8 +798,9 @@ void CDrawToolbar::OnUndo() {
   m_undo.pop_back();
   if (u.node) {
     if (DrawFigureCountNodes(u.node->owner) < 4) m_pFigure = nullptr;
+    // Deleting the node redraws its own figure and refreshes the map; the other figures keep
+    // their drawing.
     tw::mapview::GetFigureTools().DeleteNode(u.node);
-    tw::mapview::GetFigureTools().DrawAll();
   }
   if (u.mode != 4) {
     // Only the points this step stored go; a job point the step took stays.

@@ -18,6 +18,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/rawdata/Figures.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/graphics/db/HC.h"
 #include "platform/system/Files.h"
 #include "tools/calc/DCalc.h"
 
@@ -209,19 +210,48 @@ int CTemplateFile::CreateInJob(CgPoint* reference) {
   return stored;
 }
 
+namespace {
+
+// The points' markers, all in one styled segment under the sketch (a segment per marker costs
+// more than the markers themselves on a large template): the look and pick of a sketch marker.
+void InsertPointMarkers(NDCModel& model, long segment, int colour, const std::vector<TemplateSelect*>& items) {
+  if (!segment) return;
+  HC_Open_Segment_By_Key(segment);
+  HC_Open_Segment("");
+  HC_Set_Marker_Symbol("(*)");
+  HC_Open_Segment("");
+  HC_Set_Marker_Size(3);
+  HC_Set_Color_By_Index("geometry", colour);
+  for (TemplateSelect* item : items) {
+    PNT p = PntOf(item->placedPoint);
+    if (!defined(p.E) || !defined(p.N)) continue;
+    if (!defined(p.Z)) p.Z = 0.0;
+    model.ToLocalPnt(&p);
+    item->markerKey = static_cast<long>(HC_KInsert_Marker(p.E, p.N, p.Z));
+  }
+  HC_Set_Callback("draw dc marker = sketch_marker");
+  HC_Close_Segment();
+  HC_Close_Segment();
+  HC_Close_Segment();
+}
+
+}  // namespace
+
 void CTemplateFile::Draw(long segment) {
   NDCModel* model = tw::mapview::ToolsModel();
   if (!model) return;
   const int colour = m_bOwnsItems ? 3 : 1;
+  std::vector<TemplateSelect*> points;
   for (TemplateSelect* item : m_items) {
     if (item->itemKind == 0 && item->placedPoint) {
-      const PNT p = PntOf(item->placedPoint);
-      item->markerKey = static_cast<long>(model->InsertSketchMarker(segment, &p, colour, "(*)", 3, 0, 0));
+      item->markerKey = 0;
+      points.push_back(item);
     } else if (item->itemKind == 1 && item->figureRecord) {
       const HC_KEY sub = model->OpenStyledSubsegment(segment, colour, "----", 1);
       tw::mapview::GetFigureTools().DrawFigure(item->figureRecord, static_cast<long>(sub), 0);
     }
   }
+  InsertPointMarkers(*model, segment, colour, points);
 }
 
 bool CTemplateFile::IsWritableText(const CString& text) {

@@ -56,11 +56,15 @@ class MemoryFigures : public tw::mapview::FigureTools {
     while (sweep < 0) sweep += 360.0;
     return sweep > 180.0 ? 1 : 0;
   }
+  // Like the figure model, deleting a node redraws the figure it belongs to.
   void DeleteNode(segment_pnt* node) override {
     segment_pnt_freeChain(node->next);
     node->next = nullptr;
+    redrawn.push_back(node->owner);
   }
-  std::vector<figure_rec*> made;
+  void DrawAll() override { ++drawAll; }
+  std::vector<figure_rec*> made, redrawn;
+  int drawAll = 0;
 };
 
 // The survey's next point names, in turn (empty: the first free number).
@@ -214,6 +218,27 @@ TEST_F(DrawTest, LineStepsChainAndUndoTakesTheLastBack) {
   bar->RefreshFields();
   bar->OnStore();
   EXPECT_EQ(Nodes(bar->GetCurrentFigure()), (N{{0, L"B"}, {0, L"D"}}));
+}
+
+// Undo redraws only the figure whose step it took back; the other figures keep their drawing.
+TEST_F(DrawTest, UndoRedrawsOnlyItsFigure) {
+  CDrawToolbar* bar = Open(Store(L"A", 0, 0));
+  ASSERT_NE(bar, nullptr);
+  names.names = {L"B", L"C"};
+  bar->SetMode(0);
+  bar->SetDistance(5.0);
+  bar->SetDirection(0.0);
+  bar->RefreshFields();
+  bar->OnStore();
+  bar->OnStore();
+  figure_rec* fig = bar->GetCurrentFigure();
+  ASSERT_NE(fig, nullptr);
+  const int drawAll = figures.drawAll;
+  bar->OnUndo();
+  EXPECT_EQ(figures.drawAll, drawAll);
+  EXPECT_EQ(figures.redrawn, (std::vector<figure_rec*>{fig}));
+  using N = std::vector<std::pair<short, CString>>;
+  EXPECT_EQ(Nodes(fig), (N{{0, L"A"}, {0, L"B"}}));
 }
 
 // Modes 2 and 3 store points without line work and forget the figure.
