@@ -3,6 +3,7 @@
 // it to the script, which drives it through the messages a person's taps would send and ends
 // it the same way.
 
+#include <deque>
 #include <functional>
 
 #include "platform/framework/Afx.h"
@@ -56,4 +57,22 @@ class Timed : public D {
 
  private:
   static constexpr UINT_PTR kQuitTimer = 0x0D3E;
+};
+
+// Dialogs that the code under test makes itself (menus, pages), answered screen by screen from
+// a main-window timer, which keeps ticking inside every modal loop: each tick hands the active,
+// visible dialog of kind D to the next step. Run with
+//   frame->SetTimer(id, 5, ScreenSteps<D>::Answer)
+// while `steps` points at the test's list.
+template <class D>
+struct ScreenSteps {
+  static inline std::deque<std::function<void(D&)>>* steps = nullptr;
+  static void Answer(HWND, UINT, UINT_PTR, DWORD) {
+    if (!steps || steps->empty()) return;
+    auto* dlg = dynamic_cast<D*>(CWnd::GetActiveWindow());
+    if (!dlg || !dlg->IsWindowVisible()) return;
+    auto step = std::move(steps->front());
+    steps->pop_front();
+    step(*dlg);
+  }
 };

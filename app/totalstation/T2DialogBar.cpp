@@ -364,13 +364,25 @@ int CT2DialogBar::RunMeasureModesMenu() {
   };
   const Item always[] = {
       {28455, 18, 2931, L"Station setup"}, {28466, 4, 2932, L"Resection"}, {28427, 28, 2991, L"Reference line"}};
-  const Item ready[] = {{28330, 21, 2933, L"Benchmark"},
-                        {28468, 22, 2935, L"Check backsight"},
-                        {28459, 23, 2934, L"Check shot"},
-                        {28432, 2, 2962, L"Measure and store"}};
+  const Item readyItems[] = {{28330, 21, 2933, L"Benchmark"},
+                             {28468, 22, 2935, L"Check backsight"},
+                             {28459, 23, 2934, L"Check shot"},
+                             {28432, 2, 2962, L"Measure and store"}};
+  // The bar's further modes, each under its own caption; those that reduce or store shots from
+  // the station only once it is set up.
+  const Item moreAlways[] = {{28753, 15, 2929, L"Trilateration"}, {28325, 19, 2913, L"Occupy room"}};
+  const Item moreReady[] = {{28339, 6, 2945, L"Remote height"},         {28346, 8, 2928, L"Manual distance"},
+                            {28342, 9, 2953, L"Manual shot"},           {28343, 10, 2930, L"Planar projection"},
+                            {28347, 11, 2946, L"Line intersection"},    {28349, 12, 2946, L"Line angle offset"},
+                            {28348, 13, 2946, L"Line distance offset"}, {28350, 14, 2946, L"Perpendicular point"},
+                            {28351, 24, 2926, L"Move instrument"},      {15249, 25, 2942, L"Point scanning"}};
+  const bool ready = m_t2.IsStationReady() == 1;
   for (const Item& i : always) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
-  if (m_t2.IsStationReady() == 1)
-    for (const Item& i : ready) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
+  if (ready)
+    for (const Item& i : readyItems) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
+  for (const Item& i : moreAlways) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
+  if (ready)
+    for (const Item& i : moreReady) menu.AddItem(Text(i.text, i.fallback), i.mode, i.icon);
   if (menu.DoModal(1) != kMenuItemSelected) return 0;
   RunMeasureMode(menu.GetSelectedItem());
   UpdateButtons();

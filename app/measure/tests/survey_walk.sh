@@ -17,6 +17,11 @@ measure_key() {
   if ((H > W)); then tap 50% -156; else tap -52 296; fi
 }
 
+# The instrument bar's mode key.
+mode_key() {
+  if ((H > W)); then tap 50% -348; else tap -52 80; fi
+}
+
 # hold X Y: the stylus kept down on a key for a second.
 hold() {
   local x y
@@ -24,6 +29,39 @@ hold() {
   y=$(screens_coord "$2" "$H")
   xdotool mousemove --window "$win" "$x" "$y" mousedown 1 sleep 1.2 mouseup 1
   tapped=$win
+}
+
+# The planar projection on the station just set up, the plane through the job points 1 and 2:
+# chosen from the measure modes, then the map's 3D view (the view bar's second page, its orbit
+# key), the 3D bar's plane view key, and a shot projected onto the plane.
+plane_view() {
+  mode_key
+  step="measure modes with the station"
+  expect "Measure modes"
+  shot 30-measure-modes-with-station
+  menu 12 19 # Planar projection
+  step="plane points"
+  expect "Planar projection"
+  xdotool type --delay 30 1
+  key Tab Tab # past the first pick key
+  xdotool type --delay 30 2
+  key Tab
+  shot 31-plane-points
+  tap $SK_LEFT $SK_Y # OK
+  step="survey screen in planar projection"
+  expect "*Survey1*"
+  shot 32-planar-projection
+  tap ${PAGE_X:-30} ${PAGE_Y:-20} # the view bar's second page
+  stays "*Survey1*"
+  tap ${ORBIT_X:-91} ${ORBIT_Y:-20} # orbit: the 3D view with its bar
+  stays "*Survey1*"
+  shot 33-3d-view
+  tap ${PLANE_X:-200} ${PLANE_Y:--16} # the 3D bar's plane view key
+  stays "*Survey1*"
+  shot 34-plane-view
+  measure_key
+  sleep 2
+  shot 35-plane-view-shot
 }
 
 if [ "${1:-}" = --walk ]; then
@@ -98,11 +136,11 @@ INI
   stays "*Survey1*"
   shot 06b-survey-screen-after-draw-tool
   # The instrument bar's mode key: the measure modes, station setup first.
-  if ((H > W)); then tap 50% -348; else tap -52 80; fi
+  mode_key
   step="measure modes"
   expect "Measure modes"
   shot 07-measure-modes
-  menu 0 3
+  menu 0 5
   step="station setup"
   expect "Station setup"
   xdotool type --delay 30 1
@@ -128,6 +166,10 @@ INI
   expect "*Survey1*"
   shot 13-point-stored
   grep -q "^SS,.*FP2," "$device/Projects/Survey1/Survey1.raw" || screens_fail "no side-shot record of point 2"
+  if [ "${TW_WALK_PLANE:-}" = 1 ]; then
+    plane_view
+    exit 0
+  fi
   # The live read-out over the map: the view-control bar's observation key.
   tap 91 16
   stays "*Survey1*"

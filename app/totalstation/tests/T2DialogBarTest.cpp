@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,14 +14,17 @@
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MenuDlg.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2LevelDlg.h"
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Program.h"
+#include "app/totalstation/T2UiText.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "platform/system/Threads.h"
+#include "testing/ScriptedDialog.h"
 
 namespace {
 
@@ -142,6 +146,68 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kTracking);
   EXPECT_EQ(link.t2.TrackingOn(), 0);
   EXPECT_EQ(bar.IsMapFollow(), 0);
+  bar.DestroyWindow();
+}
+
+// The measure-modes menu offers every mode the bar can start, under the mode's own caption; the
+// modes that work from the station appear once it is set up. Choosing one starts it.
+class WorkflowHost : public StoringHost {
+ public:
+  bool StartWorkflow(int mode) override {
+    started.push_back(mode);
+    return true;
+  }
+  std::vector<int> started;
+};
+
+TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
+  LineLink link(Family::Mzq, 0x40001);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  WorkflowHost host;
+  CT2DialogBar bar(link.t2, host, 2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  TestApp().m_pMainWnd = frame_;
+
+  const CString planar = T2UiText(28343, L""), remote = T2UiText(28339, L""), occupy = T2UiText(28325, L"");
+  std::vector<CString> offered;
+  using Screens = ScreenSteps<CMenu1Dlg>;
+  // Notes the items, then picks the one with that text (none: leaves the menu).
+  auto choose = [&](CString text) {
+    return [&, text](CMenu1Dlg& menu) {
+      offered.clear();
+      int at = -1;
+      for (int i = 0; i < menu.GetItemCount(); ++i) {
+        offered.push_back(menu.ItemText(i));
+        if (!text.IsEmpty() && menu.ItemText(i) == text) at = i;
+      }
+      if (at < 0) menu.OnCancel();
+      else menu.SelectItem(at);
+    };
+  };
+  auto has = [&](const CString& text) { return std::find(offered.begin(), offered.end(), text) != offered.end(); };
+  std::deque<std::function<void(CMenu1Dlg&)>> screens = {choose(L""), choose(planar), choose(remote)};
+  Screens::steps = &screens;
+  frame_->SetTimer(0x7C10, 5, Screens::Answer);
+
+  // No station: the station methods, none of the modes that need one.
+  EXPECT_EQ(bar.RunMeasureModesMenu(), 0);
+  EXPECT_EQ(offered.size(), 5u);
+  EXPECT_TRUE(has(occupy));
+  EXPECT_FALSE(has(planar));
+
+  link.host.hasStation = true;
+  link.host.station.occupiedSet = link.host.station.heightSet = link.host.station.backsightObserved = true;
+  bar.RebuildButtons(2);
+  EXPECT_EQ(bar.RunMeasureModesMenu(), 1);
+  EXPECT_EQ(offered.size(), 19u);
+  EXPECT_EQ(bar.RunMeasureModesMenu(), 1);
+  frame_->KillTimer(0x7C10);
+  Screens::steps = nullptr;
+  TestApp().m_pMainWnd = nullptr;
+
+  EXPECT_TRUE(screens.empty());
+  EXPECT_EQ(host.started, (std::vector<int>{10, 6}));
+  EXPECT_EQ(bar.Core().MeasureMode(), 6);
   bar.DestroyWindow();
 }
 

@@ -285,18 +285,9 @@ TEST_F(Pages, MenuActionsReachTheInstrumentAndTheSeams) {
   EXPECT_EQ(link.t2.IsConnected(), 0);
 }
 
-// The configuration menu answered screen by screen from a main-window timer, which keeps
-// ticking inside every modal loop: each item opens its page, the menu comes back after it,
-// and leaving the menu stores the edited profile.
-std::deque<std::function<void(CXGDialog&)>>* g_screens = nullptr;
-void AnswerScreen(HWND, UINT, UINT_PTR, DWORD) {
-  if (!g_screens || g_screens->empty()) return;
-  auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
-  if (!dlg || !dlg->IsWindowVisible()) return;
-  auto step = std::move(g_screens->front());
-  g_screens->pop_front();
-  step(*dlg);
-}
+// The configuration menu answered screen by screen: each item opens its page, the menu comes
+// back after it, and leaving the menu stores the edited profile.
+using Screens = ScreenSteps<CXGDialog>;
 
 TEST_F(Pages, ConfigurationMenuOpensEachPageAndStoresTheProfile) {
   T2 t2;
@@ -337,11 +328,11 @@ TEST_F(Pages, ConfigurationMenuOpensEachPageAndStoresTheProfile) {
     d.OnCancel();
   };
   std::deque<std::function<void(CXGDialog&)>> screens = {choose(0), page, choose(1), page, choose(2), page, choose(-1)};
-  g_screens = &screens;
-  frame->SetTimer(0x7C0F, 5, AnswerScreen);
+  Screens::steps = &screens;
+  frame->SetTimer(0x7C0F, 5, Screens::Answer);
   RunConfigurationMenu(t2, 1);
   frame->KillTimer(0x7C0F);
-  g_screens = nullptr;
+  Screens::steps = nullptr;
   TestApp().m_pMainWnd = nullptr;
   frame->DestroyWindow();
 
