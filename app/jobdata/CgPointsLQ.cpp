@@ -495,44 +495,49 @@ void CgPointsLQ::CacheUnload() {
   resetCache();
 }
 
+void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double maxY,
+                                std::vector<CgPointLQ*>& out) const {
+  if (minX > maxX) std::swap(minX, maxX);
+  if (minY > maxY) std::swap(minY, maxY);
+  m_points.ForEach([&](CgPointLQ* p) {
+    const double e = p->getEasting(), n = p->getNorthing();
+    if (e >= minX && e <= maxX && n >= minY && n <= maxY && p->IsVisible()) out.push_back(p);
+    return true;
+  });
+}
+
+CgPointsLQ::Label CgPointsLQ::LabelOf(CgPointLQ* p, int labelId, int labelDesc, int labelElev) {
+  Label label{p, CString(), CString(), CString()};
+  if (labelId) label.id = p->LoadedName();
+  if (labelDesc && p->hasValue_Code()) {
+    const CString code = p->LoadedCode();
+    if (code != tw::jobdata::PlaceholderDesc() && code != tw::jobdata::PlaceholderCode()) label.code = code;
+  }
+  if (labelElev && Present(p->getElevation())) {
+    if (CLindquayApp* app = GetLindquayApp()) {
+      label.elevation = app->GetSurveyUtility().FormatDistance(p->getElevation());
+    } else {
+      label.elevation.Format(L"%.3f", p->getElevation());
+    }
+  }
+  return label;
+}
+
 std::vector<CgPointsLQ::Label> CgPointsLQ::ComputeLabels(double minX, double minY, double maxX, double maxY,
                                                          double windowArea, int labelId, int labelDesc, int labelElev,
                                                          int labelLod, int resetCount) {
   std::vector<Label> labels;
   if (!labelId && !labelDesc && !labelElev) return labels;
-  if (minX > maxX) std::swap(minX, maxX);
-  if (minY > maxY) std::swap(minY, maxY);
-  auto inside = [&](CgPointLQ* p) {
-    return p->getEasting() >= minX && p->getEasting() <= maxX && p->getNorthing() >= minY && p->getNorthing() <= maxY;
-  };
+  // One pass over the points finds those in the window; the count of the level of detail is
+  // their number.
+  std::vector<CgPointLQ*> inside;
+  PointsInWindow(minX, minY, maxX, maxY, inside);
   if (labelLod) {
     if (resetCount) m_labelCount = 0;
-    m_points.ForEach([&](CgPointLQ* p) {
-      if (inside(p) && p->IsVisible()) ++m_labelCount;
-      return true;
-    });
+    m_labelCount += static_cast<long>(inside.size());
     if (m_labelCount > 0 && windowArea / static_cast<double>(m_labelCount) < 200.0) return labels;
   }
-  CLindquayApp* app = GetLindquayApp();
-  const CString& placeholderDesc = tw::jobdata::PlaceholderDesc();
-  const CString& placeholderCode = tw::jobdata::PlaceholderCode();
-  m_points.ForEach([&](CgPointLQ* p) {
-    if (!inside(p) || !p->IsVisible()) return true;
-    Label label{p, CString(), CString(), CString()};
-    if (labelId) label.id = p->LoadedName();
-    if (labelDesc && p->hasValue_Code()) {
-      const CString code = p->LoadedCode();
-      if (code != placeholderDesc && code != placeholderCode) label.code = code;
-    }
-    if (labelElev && Present(p->getElevation())) {
-      if (app) {
-        label.elevation = app->GetSurveyUtility().FormatDistance(p->getElevation());
-      } else {
-        label.elevation.Format(L"%.3f", p->getElevation());
-      }
-    }
-    labels.push_back(label);
-    return true;
-  });
+  labels.reserve(inside.size());
+  for (CgPointLQ* p : inside) labels.push_back(LabelOf(p, labelId, labelDesc, labelElev));
   return labels;
 }

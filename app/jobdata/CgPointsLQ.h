@@ -104,6 +104,10 @@ class CgPointsLQ : public CgPoints {
     CgPointLQ* point;
     CString id, code, elevation;
   };
+  // The visible points inside the window box, in map order.
+  void PointsInWindow(double minX, double minY, double maxX, double maxY, std::vector<CgPointLQ*>& out) const;
+  // A point's label texts: its name, its code (none for a placeholder), its elevation.
+  static Label LabelOf(CgPointLQ* p, int labelId, int labelDesc, int labelElev);
   std::vector<Label> ComputeLabels(double minX, double minY, double maxX, double maxY, double windowArea, int labelId,
                                    int labelDesc, int labelElev, int labelLod, int resetCount);
 

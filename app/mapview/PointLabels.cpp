@@ -68,26 +68,23 @@ void BuildPointLabels(NDCView& view, const LabelOptions& options, const std::vec
   if (!options.id && !options.desc && !options.elev) return;
   double box[4], area = 0.0;
   if (!LabelWindow(view, box, &area)) return;
-  const double minE = box[0], minN = box[1], maxE = box[2], maxN = box[3];
-  if (options.lod && view.GetProjMode() != 1) {
-    long count = 0;
-    for (CgPointsLQ* group : groups) {
-      if (!group) continue;
-      group->pointMap().ForEach([&](CgPointLQ* p) {
-        const double e = p->getEasting(), n = p->getNorthing();
-        if (e >= minE && e <= maxE && n >= minN && n <= maxN && p->IsVisible()) ++count;
-        return true;
-      });
-    }
-    if (count > 0 && area / static_cast<double>(count) < kPixelsPerLabel) return;
+  // One pass over each group finds its visible points in the window; the level of detail
+  // counts them and only they are labelled.
+  std::vector<std::vector<CgPointLQ*>> inside(groups.size());
+  std::size_t count = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (!groups[g]) continue;
+    groups[g]->PointsInWindow(box[0], box[1], box[2], box[3], inside[g]);
+    count += inside[g].size();
   }
-  for (CgPointsLQ* group : groups) {
-    if (!group) continue;
-    for (const CgPointsLQ::Label& label :
-         group->ComputeLabels(minE, minN, maxE, maxN, area, options.id, options.desc, options.elev, 0, 1)) {
-      CgPointLQ* p = label.point;
+  if (options.lod && view.GetProjMode() != 1 && count > 0 && area / static_cast<double>(count) < kPixelsPerLabel)
+    return;
+  out.items.reserve(out.items.size() + 3 * count);
+  for (const std::vector<CgPointLQ*>& points : inside) {
+    for (CgPointLQ* p : points) {
       double x = 0.0, y = 0.0;
       if (!LabelPixel(view, p->getEasting(), p->getNorthing(), p->getElevation(), &x, &y)) continue;
+      const CgPointsLQ::Label label = CgPointsLQ::LabelOf(p, options.id, options.desc, options.elev);
       PlaceLabels(x, y, label.id.GetString(), label.code.GetString(), label.elevation.GetString(), out);
     }
   }
