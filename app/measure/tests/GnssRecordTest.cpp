@@ -27,6 +27,7 @@
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/tests/DemoJobApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/framework/UiThread.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -55,18 +56,11 @@ CMeasureProgram& Measuring() {
   return *measuring;
 }
 
-class GnssRecordTest : public ShellTest {
+class GnssRecordTest : public DemoJobTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    CLindquayApp& app = TestApp();
-    if (!app.GetFirstDocTemplate())
-      app.AddDocTemplate(new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame),
-                                                RUNTIME_CLASS(CLindquayView)));
-    app.Settings() = ProgramSettings();
-    app.Settings().dataPath = L"\\Projects\\";
-    app.Settings().recentProject = L"Demo";
-    Write("Projects/Demo/Demo.ini", "[FILES]\n");
+    CLindquayApp& app = SetUpDemoJobApp();
     std::filesystem::create_directories(Host("Programs/mapping"));
     app.SetJobServices(std::make_unique<CFigureJobServices>());
     app.SetRawFileServices(std::make_unique<CRawFileProgramServices>());

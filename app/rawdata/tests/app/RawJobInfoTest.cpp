@@ -12,6 +12,7 @@
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/tests/DemoJobApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/ScriptedDialog.h"
 
@@ -31,18 +32,11 @@ void DrivePage(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-class RawJobInfo : public ShellTest {
+class RawJobInfo : public DemoJobTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    CLindquayApp& app = TestApp();
-    if (!app.GetFirstDocTemplate())
-      app.AddDocTemplate(new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame),
-                                                RUNTIME_CLASS(CLindquayView)));
-    app.Settings() = ProgramSettings();
-    app.Settings().dataPath = L"\\Projects\\";
-    app.Settings().recentProject = L"Demo";
-    Write("Projects/Demo/Demo.ini", "[FILES]\n");
+    CLindquayApp& app = SetUpDemoJobApp();
     app.SetJobServices(std::make_unique<CRawJobServices>());
     app.SetRawFileServices(std::make_unique<CRawFileProgramServices>());
     if (!app.GetDocument()) app.OnFileNew();

@@ -16,23 +16,17 @@
 #include "app/shell/MenuDlg.h"
 #include "app/shell/SettingsDlg.h"
 #include "testing/ScriptedDialog.h"
+#include "app/shell/tests/DemoJobApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/AngleText.h"
 
 namespace {
 
-class AppTest : public ShellTest {
+class AppTest : public DemoJobTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    CLindquayApp& app = TestApp();
-    if (!app.GetFirstDocTemplate())
-      app.AddDocTemplate(new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame),
-                                                RUNTIME_CLASS(CLindquayView)));
-    app.Settings() = ProgramSettings();
-    app.Settings().dataPath = L"\\Projects\\";
-    app.Settings().recentProject = L"Demo";
-    Write("Projects/Demo/Demo.ini", "[FILES]\n");
+    CLindquayApp& app = SetUpDemoJobApp();
     if (!app.GetDocument()) app.OnFileNew();
     ASSERT_NE(app.GetDocument(), nullptr);
     ASSERT_NE(app.m_pMainWnd, nullptr);
