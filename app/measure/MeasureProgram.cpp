@@ -708,14 +708,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     TSObservation o = obs;
     m_.MeasureInMode(mode, o);
   }
-  bool StartWorkflow(int mode) override {
-    // Mode 27 is the baseline tool over the map.
-    if (mode == 27) {
-      CMainFrame* f = App() ? App()->GetMainFrame() : nullptr;
-      return f && f->ActivateBaselineTool(1);
-    }
-    return m_.StartMode(mode) == 1;
-  }
+  bool StartWorkflow(int mode) override { return m_.StartMode(mode) == 1; }
   int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
   void ModeOption(int mode, int textId) override { m_.ModeOption(mode, textId); }
   bool DistanceOffsetShot(TSObservation& obs) override { return m_.DistanceOffsetShot(obs) == 1; }

@@ -342,6 +342,14 @@ void CT2DialogBar::RunMeasureMode(int mode) {
     CLindquayApp* app = GetLindquayApp();
     CT2ScanDlg scan(m_t2, m_host, app ? app->IsLandscape() : 0, GetParent());
     scan.DoModal();
+  } else if (mode == 26 || mode == 27) {
+    // The map's add-invert tool and the baseline tool: tool bars over the map that close
+    // themselves back to the screen they were opened from.
+    CLindquayApp* app = GetLindquayApp();
+    if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr) {
+      if (mode == 26) frame->ActivateInvertTool(1);
+      else frame->ActivateBaselineTool(1);
+    }
   } else {
     m_core.RunMeasureMode(mode);
   }
@@ -370,7 +378,10 @@ int CT2DialogBar::RunMeasureModesMenu() {
                              {28432, 2, 2962, L"Measure and store"}};
   // The bar's further modes, each under its own caption; those that reduce or store shots from
   // the station only once it is set up.
-  const Item moreAlways[] = {{28753, 15, 2929, L"Trilateration"}, {28325, 19, 2913, L"Occupy room"}};
+  const Item moreAlways[] = {{28753, 15, 2929, L"Trilateration"},
+                             {28325, 19, 2913, L"Occupy room"},
+                             {65180, 26, 633, L"Add invert"},
+                             {65181, 27, 2927, L"Baseline offset"}};
   const Item moreReady[] = {{28339, 6, 2945, L"Remote height"},         {28346, 8, 2928, L"Manual distance"},
                             {28342, 9, 2953, L"Manual shot"},           {28343, 10, 2930, L"Planar projection"},
                             {28347, 11, 2946, L"Line intersection"},    {28349, 12, 2946, L"Line angle offset"},

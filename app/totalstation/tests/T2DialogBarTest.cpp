@@ -191,15 +191,17 @@ TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
 
   // No station: the station methods, none of the modes that need one.
   EXPECT_EQ(bar.RunMeasureModesMenu(), 0);
-  EXPECT_EQ(offered.size(), 5u);
+  EXPECT_EQ(offered.size(), 7u);
   EXPECT_TRUE(has(occupy));
+  EXPECT_TRUE(has(T2UiText(65180, L"")));
+  EXPECT_TRUE(has(T2UiText(65181, L"")));
   EXPECT_FALSE(has(planar));
 
   link.host.hasStation = true;
   link.host.station.occupiedSet = link.host.station.heightSet = link.host.station.backsightObserved = true;
   bar.RebuildButtons(2);
   EXPECT_EQ(bar.RunMeasureModesMenu(), 1);
-  EXPECT_EQ(offered.size(), 19u);
+  EXPECT_EQ(offered.size(), 21u);
   EXPECT_EQ(bar.RunMeasureModesMenu(), 1);
   frame_->KillTimer(0x7C10);
   Screens::steps = nullptr;
