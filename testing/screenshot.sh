@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a demo program in a virtual X display and saves a screenshot of the whole screen
-# (xvfb-run, ImageMagick's import). The demo is expected to end by itself.
+# (xvfb-run, ImageMagick's import, xdotool). The demo is expected to end by itself.
 #   testing/screenshot.sh <program> <output.png> <screen WxH> [program arguments...]
 # With TW_WM set (e.g. TW_WM=openbox) that window manager runs on the display first.
 set -euo pipefail
@@ -20,7 +20,18 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   fi
   QT_QPA_PLATFORM=xcb "$program" "$@" &
   pid=$!
-  sleep 4  # the first paint of a window under a bare X server takes a moment
+  # The picture is taken once the program has a window on the screen (a demo may first connect
+  # to a simulated instrument, which takes a while) and that window had time for its first
+  # paint, which under a bare X server takes a moment; never before 4 s from the start.
+  start=$SECONDS
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 2
+  left=$((4 - (SECONDS - start)))
+  [ "$left" -le 0 ] || sleep "$left"
   import -window root "$tmp/screen.png"
   wait $pid || true
   [ -z "${wm:-}" ] || kill $wm 2>/dev/null || true

@@ -34,6 +34,15 @@ constexpr DriveButton kDriveButtons[13] = {{1154, kLeft, 1, L"<"},
                                            {1164, kDown, 3, L"vvv"},
                                            {CT2JoystickDlg::kStop, 0, 0, L"STOP"}};
 
+COLORREF DriveColour(int speed) {
+  switch (speed) {
+    case 1: return RGB(0x66, 0x66, 0xFF);
+    case 2: return RGB(0x40, 0x40, 0xFF);
+    case 3: return RGB(0, 0, 0xFF);
+    default: return RGB(0xFF, 0, 0);
+  }
+}
+
 int ButtonFor(int direction, int speed) {
   for (const DriveButton& b : kDriveButtons)
     if (b.direction == direction && b.speed == speed) return b.id;
@@ -52,9 +61,15 @@ BOOL CT2JoystickDlg::OnInitDialog() {
   SetRightKey(GetAltRightKeyText(), 595);
   SetHelpPage(L"joystick.htm");
   CXGDialog::OnInitDialog();
-  // The arrows show direction and speed (the button look has no colours of its own here).
-  for (int i = 0; i < 13; ++i)
-    m_buttons[i].Initialize(this, kDriveButtons[i].id, 0, kDriveButtons[i].caption, 0, 1, 12);
+  // The buttons have no faces of their own: the blues of the three speeds (the faster, the
+  // deeper) and the red of stop, at rest and with the focus; the caption is the hint.
+  for (int i = 0; i < 13; ++i) {
+    CBtn& b = m_buttons[i];
+    b.Initialize(this, kDriveButtons[i].id, 0, kDriveButtons[i].caption, 0, 1, 12);
+    const COLORREF colour = DriveColour(kDriveButtons[i].speed);
+    b.SetColor(BTNST_COLOR_BK_OUT, colour, FALSE);
+    b.SetColor(BTNST_COLOR_BK_FOCUS, colour, FALSE);
+  }
   m_stopped = 1;
   return TRUE;
 }

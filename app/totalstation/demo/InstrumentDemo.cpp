@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   s.baud = 38400;
   t2.SetPortSettings(s);
   structProfileT2 profile = t2.CurrentProfile();
-  profile.ports[1].port = 0;  // no radio on a second port
+  profile.ports[1].port = 0;                             // no radio on a second port
+  if (variant == "robotic") profile.search.mode = 0x20;  // a window around the pointing
   t2.SetCurrentProfile(profile);
   t2.Connect();
 

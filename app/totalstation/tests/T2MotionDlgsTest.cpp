@@ -1,12 +1,15 @@
-// The joystick's arrow keys step the speed and stop, closing it stops the motors once; the
-// turn-to-angle buttons point the simulated telescope, the face change included.
+// The joystick's buttons show their speeds' colours, its arrow keys step the speed and stop,
+// closing it stops the motors once; the turn-to-angle buttons point the simulated telescope,
+// the face change included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2Pages.h"
 #include "app/totalstation/tests/LineLink.h"
+#include "platform/grid/CeButtonST.h"
 #include "testing/ScriptedDialog.h"
 
 namespace {
@@ -31,6 +34,18 @@ TEST_F(MotionDialogs, JoystickKeysStepTheSpeedAndStop) {
   ASSERT_EQ(link.t2.Connect(), 1);
   Joystick dlg(link.t2);
   dlg.script = [&](Joystick& d) {
+    // The faces carry the colours of their speeds (no captions), stop red.
+    const std::pair<UINT, COLORREF> faces[] = {
+        {1154, RGB(0x66, 0x66, 0xFF)}, {1158, RGB(0x40, 0x40, 0xFF)}, {1156, RGB(0, 0, 0xFF)}, {1499, RGB(0xFF, 0, 0)}};
+    for (const auto& [id, colour] : faces) {
+      auto* b = dynamic_cast<CCeButtonST*>(d.GetDlgItem(id));
+      ASSERT_NE(b, nullptr) << id;
+      COLORREF out = 0, focus = 0;
+      b->GetColor(BTNST_COLOR_BK_OUT, &out);
+      b->GetColor(BTNST_COLOR_BK_FOCUS, &focus);
+      EXPECT_EQ(out, colour) << id;
+      EXPECT_EQ(focus, colour) << id;
+    }
     for (int expected : {1, 2, 3, 1}) {
       Key(d, VK_RIGHT);
       EXPECT_EQ(d.Direction(), VK_RIGHT);
