@@ -39,7 +39,7 @@ plane_view() {
   step="measure modes with the station"
   expect "Measure modes"
   shot 30-measure-modes-with-station
-  menu 12 19 # Planar projection
+  menu 14 21 # Planar projection
   step="plane points"
   expect "Planar projection"
   xdotool type --delay 30 1
@@ -140,7 +140,7 @@ INI
   step="measure modes"
   expect "Measure modes"
   shot 07-measure-modes
-  menu 0 5
+  menu 0 7
   step="station setup"
   expect "Station setup"
   xdotool type --delay 30 1
