@@ -1,7 +1,8 @@
 // Shows the instrument tool bar docked in a main frame beside the electronic level, connected to
 // a simulated instrument on a pseudo-terminal (mapped as COM1); it closes by itself.
 //   tw_instrument_demo [milliseconds] [portrait|landscape]
-//                      [bar|gnss|lock|level|foif|scan|config|edm|make|radio|search|tolerance|joystick|angle]
+//                      [bar|gnss|lock|level|foif|scan|config|modes|edm|make|radio|search|tolerance|joystick|
+//                       angle]
 //                      [tilted|flat | robotic | locked|lost|searching]
 // "robotic" shows a page on the Robotic model; "lock" shows the bar on an instrument that reports
 // its prism lock, in the state given.
@@ -152,12 +153,13 @@ int main(int argc, char** argv) {
   } else if (page == "foif") {
     Timed<CT2FOIFDlg> foif(t2, frame);
     foif.DoModal();
-  } else if (page == "config") {
+  } else if (page == "config" || page == "modes") {
     // The menu is made inside the call: a frame timer closes whatever screen is up after the time.
     frame->SetTimer(0x7C10, g_timedQuitAfterMs, [](HWND, UINT, UINT_PTR, DWORD) {
       if (auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow())) dlg->EndDialog(IDCANCEL);
     });
-    RunConfigurationMenu(t2, landscape ? 1 : 0);
+    if (page == "modes") bar.RunMeasureModesMenu();
+    else RunConfigurationMenu(t2, landscape ? 1 : 0);
     frame->KillTimer(0x7C10);
   } else if (page == "edm") {
     Timed<CT2CfgEDMDlg> edm(t2, landscape ? 1 : 0, frame);

@@ -18,6 +18,9 @@ TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/level_flat_wm.png" 640
 "$here/testing/screenshot.sh" "$demo" "$out/scan_portrait.png" 480x640 6000 portrait scan
 TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/scan_landscape_wm.png" 640x480 6000 landscape scan
 "$here/testing/screenshot.sh" "$demo" "$out/configuration_portrait.png" 480x640 6000 portrait config
+# The measure modes the instrument bar offers without a station set up.
+"$here/testing/screenshot.sh" "$demo" "$out/modes_portrait.png" 480x640 6000 portrait modes
+TW_WM=openbox "$here/testing/screenshot.sh" "$demo" "$out/modes_landscape_wm.png" 640x480 6000 landscape modes
 for page in edm make radio search tolerance joystick angle; do
   "$here/testing/screenshot.sh" "$demo" "$out/${page}_portrait.png" 480x640 6000 portrait "$page"
 done
