@@ -423,7 +423,7 @@ class Walker {
         proto.color = proto.highlighted ? db_.highlightColor : Color(net, kCLines);
         proto.style = Style(s, net, m, view);
         const std::uint32_t from = grid->line[index];
-        const PointRun pts(grid->linePoints.data() + from, grid->line[index + 1] - from);
+        const PointRun pts(grid->points.data() + from, grid->line[index + 1] - from);
         if (grid->kind[index] == GeometryGrid::kArc) {
           ArcPoints(grid->arcFrames[grid->arcOf[index]], pts[0], pts[1], pts[2], false,
                     ArcSteps(pts, m, identity, view, opt_.selection ? 1.0 : 3.0), &arc_);
@@ -561,7 +561,7 @@ class Walker {
       }
     }
     if (!run.wanted) return;
-    const Vec3& at = grid.markerAt[index];
+    const Vec3& at = grid.points[grid.line[index]];
     const Vec3 w = identity ? at : m.Apply(at);
     Vec3 px;
     if (!view.WorldToPixels(w, &px)) return;

@@ -69,27 +69,25 @@ const GeometryGrid* GeometryGrid::For(Segment& s) {
   std::size_t count = 0;
   grid->kind.assign(n, kOther);
   grid->key.assign(n, 0);
-  grid->markerAt.resize(n);
   grid->line.assign(n + 1, 0);
   grid->arcOf.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const Geometry& g = *s.geometry[i];
-    grid->line[i] = static_cast<std::uint32_t>(grid->linePoints.size());
-    if (g.type == GeoType::Marker && g.points.size() == 1) {
-      grid->kind[i] = kMarker;
+    grid->line[i] = static_cast<std::uint32_t>(grid->points.size());
+    Kind k = kOther;
+    if (g.type == GeoType::Marker && g.points.size() == 1) k = kMarker;
+    else if ((g.type == GeoType::Polyline || g.type == GeoType::Line) && g.points.size() >= 2 &&
+             g.points.size() <= kMaxKeptPoints)
+      k = kPolyline;
+    else if (g.type == GeoType::Arc && g.points.size() == 3) k = kArc;
+    if (k != kOther && grid->points.size() + g.points.size() < 0xFFFFFFFFu) {
+      grid->kind[i] = k;
       grid->key[i] = g.key;
-      grid->markerAt[i] = g.points[0];
-    } else if ((g.type == GeoType::Polyline || g.type == GeoType::Line) && g.points.size() >= 2 &&
-               grid->linePoints.size() + g.points.size() < 0xFFFFFFFFu) {
-      grid->kind[i] = kPolyline;
-      grid->key[i] = g.key;
-      grid->linePoints.insert(grid->linePoints.end(), g.points.begin(), g.points.end());
-    } else if (g.type == GeoType::Arc && g.points.size() == 3 && grid->linePoints.size() + 3 < 0xFFFFFFFFu) {
-      grid->kind[i] = kArc;
-      grid->key[i] = g.key;
-      grid->linePoints.insert(grid->linePoints.end(), g.points.begin(), g.points.end());
-      grid->arcOf[i] = static_cast<std::uint32_t>(grid->arcFrames.size());
-      grid->arcFrames.push_back(ArcFrameOf(g.points[0], g.points[1], g.points[2], false));
+      grid->points.insert(grid->points.end(), g.points.begin(), g.points.end());
+      if (k == kArc) {
+        grid->arcOf[i] = static_cast<std::uint32_t>(grid->arcFrames.size());
+        grid->arcFrames.push_back(ArcFrameOf(g.points[0], g.points[1], g.points[2], false));
+      }
     }
     Vec3 a, b;
     if (!ItemBox(g, &a, &b)) continue;
@@ -101,7 +99,7 @@ const GeometryGrid* GeometryGrid::For(Segment& s) {
     all0 = {std::min(all0.x, a.x), std::min(all0.y, a.y), std::min(all0.z, a.z)};
     all1 = {std::max(all1.x, b.x), std::max(all1.y, b.y), std::max(all1.z, b.z)};
   }
-  grid->line[n] = static_cast<std::uint32_t>(grid->linePoints.size());
+  grid->line[n] = static_cast<std::uint32_t>(grid->points.size());
   // Cells over the two widest directions of the segment's box; a plan lies in x and y, a
   // section may stand in x and z.
   const double ext[3] = {all1.x - all0.x, all1.y - all0.y, all1.z - all0.z};

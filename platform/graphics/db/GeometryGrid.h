@@ -34,15 +34,17 @@ struct GeometryGrid {
   std::uint64_t edits = 0;  // the segment's geometryEdits when this was built
   std::vector<Cell> cells;
   std::vector<std::uint32_t> always;
-  // The points and keys of the segment's markers and polylines by item index. A walk over a
-  // hundred thousand points and figures reads these few arrays in order instead of each item's
-  // own storage, which lies scattered in memory; they change with the segment's geometry only.
+  // The points and keys of the segment's markers, short polylines and arcs by item index. A walk
+  // over a hundred thousand points and figures reads these few arrays in order instead of each
+  // item's own storage, which lies scattered in memory; they change with the segment's geometry
+  // only. Longer polylines are read where they are (their many points outweigh finding them),
+  // so the copy stays small beside the items themselves.
+  static constexpr std::size_t kMaxKeptPoints = 16;
   enum Kind : std::uint8_t { kOther, kMarker, kPolyline, kArc };
   std::vector<Kind> kind;
-  std::vector<std::int32_t> key;    // markers, polylines and arcs
-  std::vector<Vec3> markerAt;       // markers
-  std::vector<std::uint32_t> line;  // polylines and arcs: points line[i] .. line[i + 1] - 1
-  std::vector<Vec3> linePoints;     // of these
+  std::vector<std::int32_t> key;    // of the items kept
+  std::vector<std::uint32_t> line;  // their points: points line[i] .. line[i + 1] - 1
+  std::vector<Vec3> points;         // of these
   // Arcs: their circles, arcFrames[arcOf[i]] for item i.
   std::vector<std::uint32_t> arcOf;
   std::vector<ArcFrame> arcFrames;
