@@ -177,8 +177,11 @@ void Touch(Job& j) {
   j.view->SetCamera(p, t, w, h);
 }
 
+// Every frame measured draws it all again; the first, which also builds what the scene keeps
+// between frames (its segments' grids), is left out.
 void BM_WholeJobFrame(benchmark::State& state) {
   Job& j = Sized(state);
+  j.view->DoUpdate(0);
   for (auto _ : state) {
     Touch(j);
     j.view->DoUpdate(0);

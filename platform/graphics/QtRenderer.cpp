@@ -168,8 +168,10 @@ struct FrameCaches {
   // By symbol, size and colour, then by the position within the pixel.
   std::unordered_map<std::string, SpriteSet> sprites;
   std::size_t spriteCount = 0;
-  // The display list of the last frame, kept so that its storage is reused from frame to frame.
-  DrawList list;
+  // The display lists of the last frame, one for each kind of drawing (everything, the kept
+  // picture, the overlays), kept so that their storage is reused from frame to frame: each
+  // keeps the shape of its own layers.
+  std::array<DrawList, 3> lists;
   bool listInUse = false;
 };
 
@@ -897,7 +899,7 @@ void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int o
   // A draw callback may render another window; that one gets a list of its own.
   FrameCaches& caches = Caches();
   DrawList own;
-  DrawList& dl = caches.listInUse ? own : caches.list;
+  DrawList& dl = caches.listInUse ? own : caches.lists[static_cast<std::size_t>(std::clamp(overlays, 0, 2))];
   DrawOptions options;
   options.overlays = overlays;
   if (!dl.Build(db, driver, options)) return;

@@ -28,41 +28,69 @@ std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool fu
   return ArcPoints(a, b, c, full, 0);
 }
 
-std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps) {
-  Vec3 centre, n;
-  if (!CircleThrough(a, b, c, &centre, &n)) return full ? std::vector<Vec3>{} : std::vector<Vec3>{a, b, c};
-  const double r = Length(a - centre);
-  const Vec3 e1 = Normalized(a - centre);
-  const Vec3 e2 = Cross(n, e1);
+ArcFrame ArcFrameOf(const Vec3& a, const Vec3& b, const Vec3& c, bool full) {
+  ArcFrame f;
+  Vec3 n;
+  if (!CircleThrough(a, b, c, &f.centre, &n)) return f;
+  f.ok = true;
+  f.r = Length(a - f.centre);
+  f.e1 = Normalized(a - f.centre);
+  f.e2 = Cross(n, f.e1);
   auto angle = [&](const Vec3& p) {
-    const Vec3 d = p - centre;
-    double t = std::atan2(Dot(d, e2), Dot(d, e1));
+    const Vec3 d = p - f.centre;
+    double t = std::atan2(Dot(d, f.e2), Dot(d, f.e1));
     if (t < 0) t += 2 * kPi;
     return t;
   };
-  double sweep;
   if (full) {
-    sweep = 2 * kPi;
+    f.sweep = 2 * kPi;
   } else {
     const double tb = angle(b), tc = angle(c);
-    sweep = tb <= tc ? tc : tc - 2 * kPi;  // the direction that passes through b
+    f.sweep = tb <= tc ? tc : tc - 2 * kPi;  // the direction that passes through b
   }
-  int steps = std::max(8, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * 96)));
+  return f;
+}
+
+void ArcPoints(const ArcFrame& f, const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps,
+               std::vector<Vec3>* out) {
+  out->clear();
+  if (!f.ok) {
+    if (!full) *out = {a, b, c};
+    return;
+  }
+  int steps = std::max(8, static_cast<int>(std::ceil(std::fabs(f.sweep) / (2 * kPi) * 96)));
   if (maxSteps > 0) steps = std::max(full ? 8 : 2, std::min(steps, maxSteps));
-  std::vector<Vec3> pts;
-  pts.reserve(steps + 1);
+  out->reserve(steps + 1);
   for (int i = 0; i <= steps; ++i) {
-    const double t = sweep * i / steps;
-    pts.push_back(centre + e1 * (r * std::cos(t)) + e2 * (r * std::sin(t)));
+    const double t = f.sweep * i / steps;
+    out->push_back(f.centre + f.e1 * (f.r * std::cos(t)) + f.e2 * (f.r * std::sin(t)));
   }
   if (!full) {
-    pts.front() = a;
-    pts.back() = c;
+    out->front() = a;
+    out->back() = c;
   }
+}
+
+std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps) {
+  std::vector<Vec3> pts;
+  ArcPoints(ArcFrameOf(a, b, c, full), a, b, c, full, maxSteps, &pts);
   return pts;
 }
 
 namespace {
+
+// Points read in place: an item's own or the segment's kept copy (see GeometryGrid).
+struct PointRun {
+  PointRun(const Vec3* d, std::size_t n) : data(d), count(n) {}
+  PointRun(const std::vector<Vec3>& v) : data(v.data()), count(v.size()) {}  // NOLINT: a vector is a run
+  const Vec3& operator[](std::size_t i) const { return data[i]; }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  const Vec3* begin() const { return data; }
+  const Vec3* end() const { return data + count; }
+  const Vec3* data;
+  std::size_t count;
+};
 
 struct Pending {
   Segment* segment;
@@ -167,20 +195,20 @@ class Walker {
   }
 
   // Projects object points and appends them; false when any point cannot be projected.
-  bool Project(const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view, std::uint32_t* first,
-               float* depth) {
+  bool Project(PointRun pts, const Mat4& m, bool identity, const View& view, std::uint32_t* first, float* depth) {
     *first = static_cast<std::uint32_t>(out_.pixels.size());
     double z = 0;
     // Room for all the points first, then filled in place.
     out_.pixels.resize(*first + pts.size());
-    out_.world.resize(*first + pts.size());
+    if (keepWorld_) out_.world.resize(*first + pts.size());
     Vec3* px = out_.pixels.data() + *first;
-    Vec3* wd = out_.world.data() + *first;
+    Vec3* wd = keepWorld_ ? out_.world.data() + *first : nullptr;
     for (std::size_t i = 0; i < pts.size(); ++i) {
-      wd[i] = identity ? pts[i] : m.Apply(pts[i]);
-      if (!view.WorldToPixels(wd[i], &px[i])) {
+      const Vec3 w = identity ? pts[i] : m.Apply(pts[i]);
+      if (wd) wd[i] = w;
+      if (!view.WorldToPixels(w, &px[i])) {
         out_.pixels.resize(*first);
-        out_.world.resize(*first);
+        if (keepWorld_) out_.world.resize(*first);
         return false;
       }
       z += px[i].z;
@@ -205,7 +233,7 @@ class Walker {
   void Add(int layer, Prim p, std::uint32_t first, std::uint32_t count, double margin) {
     if (OffScreen(first, count, margin)) {
       out_.pixels.resize(first);
-      out_.world.resize(first);
+      if (keepWorld_) out_.world.resize(first);
       return;
     }
     p.first = first;
@@ -221,10 +249,10 @@ class Walker {
   // Steps enough for an arc's size on screen (one every so many pixels of its length through
   // the three points: 3 to draw, 1 to pick): an arc a few pixels long is not drawn with a
   // hundred points; 0 when the points cannot be projected (the arc keeps its usual steps).
-  static int ArcSteps(const Geometry& g, const Mat4& m, bool identity, const View& view, double pixels) {
+  static int ArcSteps(PointRun pts, const Mat4& m, bool identity, const View& view, double pixels) {
     Vec3 px[3];
     for (int i = 0; i < 3; ++i)
-      if (!view.WorldToPixels(identity ? g.points[i] : m.Apply(g.points[i]), &px[i])) return 0;
+      if (!view.WorldToPixels(identity ? pts[i] : m.Apply(pts[i]), &px[i])) return 0;
     const double len =
         std::hypot(px[1].x - px[0].x, px[1].y - px[0].y) + std::hypot(px[2].x - px[1].x, px[2].y - px[1].y);
     return static_cast<int>(std::ceil(len / pixels)) + 1;
@@ -232,6 +260,7 @@ class Walker {
 
   // Drops the inner points of a long run that lie within half a pixel of the point kept before
   // them (a spline span at whole-job scale is a hundred points in a few pixels); the ends stay.
+  // Drawing only: the list keeps no world points then.
   std::uint32_t Thin(std::uint32_t first, std::uint32_t count) {
     if (count < 32 || opt_.selection) return count;
     std::uint32_t kept = first + 1;
@@ -240,21 +269,18 @@ class Walker {
       const Vec3& last = out_.pixels[kept - 1];
       if (std::fabs(p.x - last.x) < 0.5 && std::fabs(p.y - last.y) < 0.5) continue;
       out_.pixels[kept] = p;
-      out_.world[kept] = out_.world[i];
       ++kept;
     }
     out_.pixels[kept] = out_.pixels[first + count - 1];
-    out_.world[kept] = out_.world[first + count - 1];
     ++kept;
     out_.pixels.resize(kept);
-    out_.world.resize(kept);
     return kept - first;
   }
 
   // A long run seen small (a spline of a hundred points a few pixels long at whole-job scale)
   // is projected from every so many of its points, enough for three a pixel along its length
   // as nine of its points measure it on screen; the ends always. Null when all are needed.
-  const std::vector<Vec3>* Sampled(const std::vector<Vec3>& pts, const Mat4& m, bool identity, const View& view) {
+  const std::vector<Vec3>* Sampled(PointRun pts, const Mat4& m, bool identity, const View& view) {
     const std::size_t n = pts.size();
     if (n < 64 || opt_.selection) return nullptr;
     double length = 0.0;
@@ -275,10 +301,13 @@ class Walker {
   }
 
   void Lines(int layer, Prim proto, const std::vector<Vec3>& all, const Mat4& m, bool identity, const View& view) {
+    Lines(layer, proto, PointRun(all), m, identity, view);
+  }
+  void Lines(int layer, Prim proto, PointRun all, const Mat4& m, bool identity, const View& view) {
     std::uint32_t first;
     float depth;
     const std::vector<Vec3>* sampled = Sampled(all, m, identity, view);
-    const std::vector<Vec3>& pts = sampled ? *sampled : all;
+    const PointRun pts = sampled ? PointRun(*sampled) : all;
     if (Project(pts, m, identity, view, &first, &depth)) {
       proto.depth = depth;
       const std::uint32_t count = Thin(first, static_cast<std::uint32_t>(pts.size()));
@@ -338,8 +367,9 @@ class Walker {
 
   // The segment's items worth visiting, in drawing order; null for all of them.
   const std::vector<std::uint32_t>* Candidates(Segment* s, const NetAttrs& net, const Mat4& m, bool identity,
-                                               const View& view) {
+                                               const View& view, const GeometryGrid** gridOut) {
     const GeometryGrid* grid = GeometryGrid::For(*s);
+    *gridOut = grid;
     if (!grid || (opt_.selection && !opt_.pickRegion)) return nullptr;
     const double textPixels = out_.styles[Style(s, net, m, view)].textPixels;
     candidates_ = grid->always;
@@ -350,7 +380,18 @@ class Walker {
       else all = false;
     }
     if (all) return nullptr;
-    std::sort(candidates_.begin(), candidates_.end());
+    const std::size_t n = s->geometry.size();
+    if (candidates_.size() * 16 < n) {
+      std::sort(candidates_.begin(), candidates_.end());
+      return &candidates_;
+    }
+    // Most of a big segment in view (a pan at whole-job scale): the drawing order by marking
+    // the items, which costs a pass over the segment instead of a sort of its items.
+    marks_.assign(n, 0);
+    for (std::uint32_t i : candidates_) marks_[i] = 1;
+    candidates_.clear();
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (marks_[i]) candidates_.push_back(i);
     return &candidates_;
   }
 
@@ -359,10 +400,40 @@ class Walker {
     const bool identity = m.IsIdentity();
     styleFor_ = nullptr;
     const bool locked = net.colorLocked;
-    const std::vector<std::uint32_t>* only = Candidates(s, net, m, identity, view);
+    const GeometryGrid* grid = nullptr;
+    const std::vector<std::uint32_t>* only = Candidates(s, net, m, identity, view, &grid);
     const std::size_t count = only ? only->size() : s->geometry.size();
+    MarkerRun markers;
     for (std::size_t item = 0; item < count; ++item) {
-      const Geometry& g = *s->geometry[only ? (*only)[item] : item];
+      const std::size_t index = only ? (*only)[item] : item;
+      if (grid && grid->kind[index] == GeometryGrid::kMarker) {
+        EmitMarker(*grid, index, s, net, m, identity, layer, markers);
+        continue;
+      }
+      if (grid && (grid->kind[index] == GeometryGrid::kPolyline || grid->kind[index] == GeometryGrid::kArc)) {
+        // A polyline or arc from the segment's kept points and circles, as the general path
+        // below draws it.
+        if (!Wants(net, kLines)) continue;
+        Prim proto;
+        proto.key = grid->key[index];
+        proto.geometry = s->geometry[index].get();
+        proto.highlighted = !db_.highlighted.empty() && db_.highlighted.count(proto.key) != 0;
+        proto.kind = PrimKind::Polyline;
+        proto.cls = PrimClass::Line;
+        proto.color = proto.highlighted ? db_.highlightColor : Color(net, kCLines);
+        proto.style = Style(s, net, m, view);
+        const std::uint32_t from = grid->line[index];
+        const PointRun pts(grid->points.data() + from, grid->line[index + 1] - from);
+        if (grid->kind[index] == GeometryGrid::kArc) {
+          ArcPoints(grid->arcFrames[grid->arcOf[index]], pts[0], pts[1], pts[2], false,
+                    ArcSteps(pts, m, identity, view, opt_.selection ? 1.0 : 3.0), &arc_);
+          Lines(layer, proto, PointRun(arc_), m, identity, view);
+        } else {
+          Lines(layer, proto, pts, m, identity, view);
+        }
+        continue;
+      }
+      const Geometry& g = *s->geometry[index];
       Prim proto;
       proto.key = g.key;
       proto.geometry = &g;
@@ -380,7 +451,7 @@ class Walker {
           if (g.type == GeoType::Arc)
             Lines(layer, proto,
                   ArcPoints(g.points[0], g.points[1], g.points[2], false,
-                            ArcSteps(g, m, identity, view, opt_.selection ? 1.0 : 3.0)),
+                            ArcSteps(g.points, m, identity, view, opt_.selection ? 1.0 : 3.0)),
                   m, identity, view);
           else if (g.points.size() >= 2) Lines(layer, proto, g.points, m, identity, view);
           break;
@@ -463,6 +534,55 @@ class Walker {
         case GeoType::Light: break;
       }
     }
+  }
+
+  // What the markers of one segment visit share.
+  struct MarkerRun {
+    bool started = false, wanted = false;
+    Prim proto;
+    double size = 0.0, highlightedSize = 0.0;
+  };
+
+  // A marker from the segment's kept points (see GeometryGrid): the same primitive as the
+  // general path makes, without reaching into the item's own storage.
+  void EmitMarker(const GeometryGrid& grid, std::size_t index, Segment* s, const NetAttrs& net, const Mat4& m,
+                  bool identity, int layer, MarkerRun& run) {
+    const View& view = out_.layers[layer].view;
+    if (!run.started) {
+      run.started = true;
+      run.wanted = Wants(net, kMarkers);
+      if (run.wanted) {
+        run.proto.kind = PrimKind::Marker;
+        run.proto.cls = PrimClass::Marker;
+        run.proto.color = Color(net, kCMarkers);
+        run.proto.style = Style(s, net, m, view);
+        run.size = net.markerSize * kMarkerPixels;
+        run.highlightedSize = net.markerSize * kMarkerPixels * db_.highlightMarkerScale;
+      }
+    }
+    if (!run.wanted) return;
+    const Vec3& at = grid.points[grid.line[index]];
+    const Vec3 w = identity ? at : m.Apply(at);
+    Vec3 px;
+    if (!view.WorldToPixels(w, &px)) return;
+    Prim p = run.proto;
+    p.key = grid.key[index];
+    p.geometry = s->geometry[index].get();
+    p.highlighted = !db_.highlighted.empty() && db_.highlighted.count(p.key) != 0;
+    if (p.highlighted) p.color = db_.highlightColor;
+    if (!opt_.selection) {
+      const double margin = (p.highlighted ? run.highlightedSize : run.size) + 2;
+      if (px.x < -margin || px.y < -margin || px.x > out_.width + margin || px.y > out_.height + margin) return;
+    }
+    p.first = static_cast<std::uint32_t>(out_.pixels.size());
+    p.count = 1;
+    p.depth = static_cast<float>(px.z);
+    p.order = order_++;
+    p.x = static_cast<float>(px.x);
+    p.y = static_cast<float>(px.y);
+    out_.pixels.push_back(px);
+    if (keepWorld_) out_.world.push_back(w);
+    out_.layers[layer].prims.push_back(p);
   }
 
   void EmitShell(const Geometry& g, Prim proto, Segment* s, const NetAttrs& net, const Mat4& m, bool identity,
@@ -561,12 +681,15 @@ class Walker {
   DrawList& out_;
   const DrawOptions& opt_;
   Segment* start_;
+  const bool keepWorld_ = opt_.selection;  // world points serve picking alone
   std::uint32_t order_ = 0;
   std::vector<Vec3> sample_;  // the points of a long run that are projected (see Sampled)
   Segment* styleFor_ = nullptr;
   std::uint32_t styleIndex_ = 0;
   std::vector<std::uint32_t> candidates_;
-  Vec3 pick0_, pick1_;  // the picked region in pixels, widened by the proximity
+  std::vector<std::uint8_t> marks_;
+  std::vector<Vec3> arc_;  // the points of the arc being drawn
+  Vec3 pick0_, pick1_;     // the picked region in pixels, widened by the proximity
 };
 
 }  // namespace
@@ -652,14 +775,26 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     if (flat) {
       // A plan view at one elevation: the order by class alone, kept within a class, in one
       // pass (the general sort is a tenth of a whole-job frame).
+      // The classes are read once into a small array, then each primitive is copied once, class
+      // by class, into the storage kept from the frame before (which then keeps this frame's).
+      std::vector<std::uint8_t>& cls = sortClasses;
+      cls.resize(prims.size());
       std::array<std::size_t, 8> count{};
-      for (const Prim& p : prims) ++count[static_cast<std::size_t>(p.cls) & 7];
-      std::array<std::size_t, 8> at{};
-      for (std::size_t c = 1; c < at.size(); ++c) at[c] = at[c - 1] + count[c - 1];
-      // Into the storage kept from the frame before, which then keeps this frame's.
+      bool ordered = true;
+      for (std::size_t i = 0; i < prims.size(); ++i) {
+        cls[i] = static_cast<std::uint8_t>(static_cast<unsigned>(prims[i].cls) & 7u);
+        ++count[cls[i]];
+        ordered = ordered && (i == 0 || cls[i - 1] <= cls[i]);
+      }
+      if (ordered) continue;
       std::vector<Prim>& sorted = sortScratch;
-      sorted.resize(prims.size());
-      for (Prim& p : prims) sorted[at[static_cast<std::size_t>(p.cls) & 7]++] = std::move(p);
+      sorted.clear();
+      sorted.reserve(prims.size());
+      for (std::uint8_t c = 0; c < count.size(); ++c) {
+        if (count[c] == 0) continue;
+        for (std::size_t i = 0; i < prims.size(); ++i)
+          if (cls[i] == c) sorted.push_back(std::move(prims[i]));
+      }
       prims.swap(sorted);
       continue;
     }

@@ -77,7 +77,7 @@ class DrawList {
 
   std::vector<Layer> layers;
   std::vector<Vec3> pixels;  // x, y from the upper left; z = local window z
-  std::vector<Vec3> world;
+  std::vector<Vec3> world;   // beside pixels, for selection only (a drawing list keeps none)
   std::vector<std::array<float, 2>> uvs;
   std::vector<PrimStyle> styles;
   int width = 0;
@@ -96,6 +96,7 @@ class DrawList {
     std::uint32_t index;
   };
   std::vector<Prim> sortScratch;
+  std::vector<std::uint8_t> sortClasses;
   std::vector<SortKey> sortOrder, sortSpare;
 };
 
@@ -108,5 +109,10 @@ bool CircleThrough(const Vec3& a, const Vec3& b, const Vec3& c, Vec3* centre, Ve
 std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full);
 // The same with at most maxSteps steps (0: no limit; at least 2, 8 for a full circle).
 std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps);
+// The circle of an arc from a through b to c and its turn from a (see ArcFrame).
+ArcFrame ArcFrameOf(const Vec3& a, const Vec3& b, const Vec3& c, bool full);
+// The points of ArcPoints from the arc's frame, into `out`.
+void ArcPoints(const ArcFrame& frame, const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps,
+               std::vector<Vec3>* out);
 
 }  // namespace gk

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/graphics/db/Database.h"
+#include "platform/graphics/db/DrawList.h"
 
 namespace gk {
+
+static_assert(std::is_same_v<HC_KEY, std::int32_t>, "marker keys are kept as 32-bit numbers");
 
 namespace {
 
@@ -13,17 +17,39 @@ namespace {
 // those it shows, large enough that testing the cells stays cheap.
 constexpr double kItemsPerCell = 32.0;
 
-bool HasBox(const Geometry& g) {
+// The box around what an item draws, in the segment's coordinates; false for items with no
+// simple box (grids, lights), which are always visited.
+bool ItemBox(const Geometry& g, Vec3* lo, Vec3* hi) {
   switch (g.type) {
+    case GeoType::Arc:
+    case GeoType::Circle: {
+      // Arcs and circles lie on their circle, which lies within a sphere's box.
+      if (g.points.size() != 3) break;
+      const ArcFrame f = ArcFrameOf(g.points[0], g.points[1], g.points[2], g.type == GeoType::Circle);
+      if (!f.ok) break;
+      *lo = {f.centre.x - f.r, f.centre.y - f.r, f.centre.z - f.r};
+      *hi = {f.centre.x + f.r, f.centre.y + f.r, f.centre.z + f.r};
+      return std::isfinite(lo->x + lo->y + lo->z + hi->x + hi->y + hi->z);
+    }
     case GeoType::Polyline:
     case GeoType::Line:
     case GeoType::Marker:
     case GeoType::Text:
     case GeoType::Polygon:
     case GeoType::Shell:
-    case GeoType::Image: return !g.points.empty();
+    case GeoType::Image: break;
     default: return false;
   }
+  // An arc through three points in line is drawn through them.
+  if (g.points.empty()) return false;
+  Vec3 a = g.points[0], b = g.points[0];
+  for (const Vec3& p : g.points) {
+    a = {std::min(a.x, p.x), std::min(a.y, p.y), std::min(a.z, p.z)};
+    b = {std::max(b.x, p.x), std::max(b.y, p.y), std::max(b.z, p.z)};
+  }
+  *lo = a;
+  *hi = b;
+  return true;
 }
 
 }  // namespace
@@ -41,14 +67,30 @@ const GeometryGrid* GeometryGrid::For(Segment& s) {
   std::vector<bool> boxed(n);
   Vec3 all0{1e300, 1e300, 1e300}, all1{-1e300, -1e300, -1e300};
   std::size_t count = 0;
+  grid->kind.assign(n, kOther);
+  grid->key.assign(n, 0);
+  grid->line.assign(n + 1, 0);
+  grid->arcOf.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const Geometry& g = *s.geometry[i];
-    if (!HasBox(g)) continue;
-    Vec3 a = g.points[0], b = g.points[0];
-    for (const Vec3& p : g.points) {
-      a = {std::min(a.x, p.x), std::min(a.y, p.y), std::min(a.z, p.z)};
-      b = {std::max(b.x, p.x), std::max(b.y, p.y), std::max(b.z, p.z)};
+    grid->line[i] = static_cast<std::uint32_t>(grid->points.size());
+    Kind k = kOther;
+    if (g.type == GeoType::Marker && g.points.size() == 1) k = kMarker;
+    else if ((g.type == GeoType::Polyline || g.type == GeoType::Line) && g.points.size() >= 2 &&
+             g.points.size() <= kMaxKeptPoints)
+      k = kPolyline;
+    else if (g.type == GeoType::Arc && g.points.size() == 3) k = kArc;
+    if (k != kOther && grid->points.size() + g.points.size() < 0xFFFFFFFFu) {
+      grid->kind[i] = k;
+      grid->key[i] = g.key;
+      grid->points.insert(grid->points.end(), g.points.begin(), g.points.end());
+      if (k == kArc) {
+        grid->arcOf[i] = static_cast<std::uint32_t>(grid->arcFrames.size());
+        grid->arcFrames.push_back(ArcFrameOf(g.points[0], g.points[1], g.points[2], false));
+      }
     }
+    Vec3 a, b;
+    if (!ItemBox(g, &a, &b)) continue;
     if (!std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z)) continue;
     lo[i] = a;
     hi[i] = b;
@@ -57,6 +99,7 @@ const GeometryGrid* GeometryGrid::For(Segment& s) {
     all0 = {std::min(all0.x, a.x), std::min(all0.y, a.y), std::min(all0.z, a.z)};
     all1 = {std::max(all1.x, b.x), std::max(all1.y, b.y), std::max(all1.z, b.z)};
   }
+  grid->line[n] = static_cast<std::uint32_t>(grid->points.size());
   // Cells over the two widest directions of the segment's box; a plan lies in x and y, a
   // section may stand in x and z.
   const double ext[3] = {all1.x - all0.x, all1.y - all0.y, all1.z - all0.z};

@@ -129,4 +129,12 @@ inline bool Mat4::Inverse(Mat4* out) const {
   return true;
 }
 
+// The circle of an arc through three points and its turn from the first (not ok: the points are
+// in line). It depends on the three points alone, so a drawing may keep it from frame to frame.
+struct ArcFrame {
+  bool ok = false;
+  Vec3 centre, e1, e2;
+  double r = 0.0, sweep = 0.0;
+};
+
 }  // namespace gk

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 #include <atomic>
 #include <thread>
@@ -387,6 +388,55 @@ TEST_F(Render, AZoomedViewShowsWhatIsAddedAndFollowsTheCamera) {
   EXPECT_EQ(img.pixel(105, 50), kGreen);
   EXPECT_EQ(img.pixel(160, 25), kGreen);
   EXPECT_EQ(img.pixel(155, 25), kWhite);
+}
+
+// A segment large enough to be drawn from its kept points (markers, polylines, arcs by their
+// circle): edits, highlights and an arc whose three points all lie off the window.
+TEST_F(Render, ABigSegmentShowsItsEditsHighlightsAndArcsPassingThroughTheWindow) {
+  HC_Open_Segment_By_Key(scene_);
+  HC_Open_Segment("big");
+  HC_Set_Color("lines=red, markers=black");
+  HC_Set_Marker_Symbol("[*]");
+  for (int i = 0; i < 300; ++i) HC_Insert_Marker(1000 + i, 1000, 0);  // far off the window
+  std::vector<HC_KEY> lines;
+  for (double y : {10.0, 30.0, 70.0, 90.0}) lines.push_back(HC_KInsert_Line(10, y, 0, 190, y, 0));
+  // On the circle about (100, -100) of radius 150, from 160 through 20 to 10 degrees: the arc
+  // passes over its top at (100, 50) while its points lie below the window.
+  auto on = [](double deg) {
+    const double r = deg * 3.14159265358979 / 180.0;
+    return HPoint{static_cast<float>(100 + 150 * std::cos(r)), static_cast<float>(-100 + 150 * std::sin(r)), 0};
+  };
+  const HPoint a = on(160), b = on(20), c = on(10);
+  HC_Close_Segment();
+  HC_Open_Segment("big arcs");  // its own cells, which hold nothing else near the window
+  HC_Set_Color("lines=blue");
+  for (int i = 0; i < 300; ++i) HC_Insert_Marker(1000 + i, 1000, 0);
+  HC_KInsert_Circular_Arc(&a, &b, &c);
+  HC_Close_Segment();
+  HC_Close_Segment();
+  QImage img = Draw();
+  EXPECT_TRUE(Near(img, 100, 50, kBlue));
+  for (double y : {10.0, 30.0, 70.0, 90.0}) EXPECT_TRUE(Near(img, 100, y, kRed)) << y;
+
+  // One line removed (the items after it move up a place), one selected, a marker added.
+  HC_Delete_By_Key(lines[1]);
+  {
+    gk::Locked l;
+    l.db().highlightColor = {0, 1, 0};
+    l.db().highlighted.insert(lines[2]);
+  }
+  HC_Open_Segment_By_Key(scene_);
+  HC_Open_Segment("big");
+  HC_Insert_Marker(150, 50, 0);
+  HC_Close_Segment();
+  HC_Close_Segment();
+  img = Draw();
+  EXPECT_TRUE(Near(img, 100, 10, kRed));
+  EXPECT_FALSE(Near(img, 100, 30, kRed));
+  EXPECT_FALSE(Near(img, 100, 30, kGreen));
+  EXPECT_TRUE(Near(img, 100, 70, kGreen));
+  EXPECT_TRUE(Near(img, 100, 90, kRed));
+  EXPECT_EQ(At(img, 150, 50), kBlack);
 }
 
 TEST_F(Render, SelectedItemsAreDrawnInTheHighlightColour) {
