@@ -4,14 +4,9 @@
 //     frames and CRC-checks every log too, and skips these logs);
 //  2. GRIL "NAVPOS" records through the GRIL parser beside a bare line split of the same bytes;
 //  3. a GRIL rover start (about fifty commands) over a pseudo-terminal against a receiver that
-//     answers at once, beside a bare write-then-read-the-reply loop on the same terminal, in
-//     alternating trials (medians compared).
+//     answers at once, beside a bare write-then-read-the-reply loop on the same terminal with the
+//     port reader's serial calls, round by round in alternating order (medians compared).
 //   bench_gnss_receivers [logs]
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +20,8 @@
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/totalstation/GPSSerial.h"
 #include "app/totalstation/PortFramer.h"
+#include "platform/system/Files.h"
+#include "platform/system/Serial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -118,8 +115,13 @@ int main(int argc, char** argv) {
   std::printf("GRIL NAVPOS records   %zu: parse %.3f s (%.0f/s), bare split %.4f s (%.0f/s), ratio %.3f (%zu)\n",
               parsed, parse, parsed / parse, floor, split / floor, floor / parse, sum % 7);
 
-  // 3. A GRIL rover start over a pseudo-terminal. The driver's start and the bare loop take
-  // turns, trial by trial, so both see the same machine load; the medians are compared.
+  // 3. A GRIL rover start over a pseudo-terminal against the floor: the same commands written
+  // and each reply read by one thread on the same terminal, with the serial calls the port's
+  // reader makes. Most of a round trip is the hand-over between the simulator's thread and ours,
+  // and what that costs depends on where the scheduler puts them (on one processor about half of
+  // what it costs across two) and changes from moment to moment. So the two sides take turns,
+  // round by round and in alternating order, each after an untimed exchange on a freshly opened
+  // port, and the medians of many rounds are compared.
   tw::testing::NmeaSimulator sim(115200);
   tw::testing::GrilScript script;
   sim.SetResponder(script.Responder());
@@ -127,62 +129,98 @@ int main(int argc, char** argv) {
   config.Profile().Port = 58;
   config.Profile().CorrectionMode = 4;
   config.Profile().CorrectionMsg = 1;
-  const int trials = 9, rounds = 5;
-  std::vector<double> driverMs, bareMs;
-  size_t commands = 0;
-  for (int trial = 0; trial < trials; ++trial) {
+  const int pairs = 15, rounds = 2;
+  std::vector<double> driverMs, floorMs, pairRatio;
+  std::vector<std::string> sent;
+  int unanswered = 0;
+  auto driverRound = [&]() -> double {
     CGPSSerial port;
     G2Javad rover(&config, &port);
-    if (port.Open(rover.MonitorThreadId(), 58, 115200, 8, 0, 0, 0, 0, 0) != CGPSSerial::kOpened) {
-      std::fprintf(stderr, "the pseudo-terminal did not open\n");
-      return 1;
-    }
+    if (port.Open(rover.MonitorThreadId(), 58, 115200, 8, 0, 0, 0, 0, 0) != CGPSSerial::kOpened) return -1;
     port.SetReadMode(1);
     port.SetTerminator("\r\n");
     rover.StartLink(0, nullptr, 0, 0, 0, 0);  // sets the link paths only
+    rover.SetRover(-1);                       // one untimed exchange
     script.ClearCommands();
-    t0 = std::chrono::steady_clock::now();
+    const int parsed = rover.m_MessagesParsed.load();
+    const auto t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; ++r) rover.SetRover(1);
-    const double start = Seconds(t0);
-    const std::vector<std::string> sent = script.Commands();
-    commands = sent.size();
-    driverMs.push_back(start * 1000 / static_cast<double>(sent.size()));
+    const double ms = Seconds(t0) * 1000;
+    sent = script.Commands();
+    unanswered += static_cast<int>(sent.size()) - (rover.m_MessagesParsed.load() - parsed);
     rover.StopThreads();
     port.Close();
-    // The floor: the same commands written and each reply read on a bare descriptor.
-    const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    tcgetattr(fd, &tio);
-    cfmakeraw(&tio);
-    cfsetspeed(&tio, B115200);
-    tcsetattr(fd, TCSANOW, &tio);
-    tcflush(fd, TCIOFLUSH);
-    t0 = std::chrono::steady_clock::now();
-    char buffer[512];
-    for (const auto& c : sent) {
-      const std::string line = c + "\n\r";
-      if (::write(fd, line.data(), line.size()) < 0) break;
-      std::string reply;
-      while (reply.find('\n') == std::string::npos) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) break;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<size_t>(n));
-      }
-    }
-    bareMs.push_back(Seconds(t0) * 1000 / static_cast<double>(sent.size()));
-    ::close(fd);
-  }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return ms / static_cast<double>(sent.size());
   };
-  const double driver = median(driverMs), bare = median(bareMs);
-  std::printf(
-      "GRIL rover start      %zu commands, %d trials: median %.3f ms/command (best %.3f); bare loop median %.3f "
-      "ms/command (best %.3f); ratio of medians %.2f (target within 2x)\n",
-      commands, trials, driver, *std::min_element(driverMs.begin(), driverMs.end()), bare,
-      *std::min_element(bareMs.begin(), bareMs.end()), driver / bare);
+  auto floorRound = [&]() -> double {
+    HANDLE h = CreateFile(L"COM58:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    DCB dcb;
+    GetCommState(h, &dcb);
+    dcb.BaudRate = 115200;
+    SetCommState(h, &dcb);
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = 0xFFFFFFFFu;  // a read returns what is there
+    SetCommTimeouts(h, &timeouts);
+    PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    auto exchange = [&](const std::string& command, DWORD waitMs) {
+      const std::string line = command + "\n\r";
+      DWORD done = 0;
+      if (!WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &done, nullptr)) return false;
+      std::string reply;
+      char buffer[256];  // as much as the port's reader takes at a time
+      while (reply.find('\n') == std::string::npos) {
+        if (tw::WaitForSerialInput(h, waitMs) <= 0) return false;
+        DWORD got = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) return false;
+        reply.append(buffer, got);
+      }
+      return true;
+    };
+    // The simulator answers once the line has stood at its rate for a moment.
+    for (int i = 0; i < 40 && !exchange(sent.front(), 50); ++i) {}
+    PurgeComm(h, PURGE_RXCLEAR);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& c : sent)
+      if (!exchange(c, 2000)) ++unanswered;
+    const double ms = Seconds(t0) * 1000;
+    CloseHandle(h);
+    return ms / static_cast<double>(sent.size());
+  };
+  if (driverRound() < 0) {  // the first round gives the commands both sides send
+    std::fprintf(stderr, "the pseudo-terminal did not open\n");
+    return 1;
+  }
+  unanswered = 0;
+  for (int pair = 0; pair < pairs; ++pair) {
+    double d = 0, f = 0;
+    if (pair % 2 == 0) {
+      d = driverRound();
+      f = floorRound();
+    } else {
+      f = floorRound();
+      d = driverRound();
+    }
+    if (d < 0 || f < 0) {
+      std::fprintf(stderr, "the pseudo-terminal did not open\n");
+      return 1;
+    }
+    driverMs.push_back(d);
+    floorMs.push_back(f);
+    pairRatio.push_back(d / f);
+  }
+  auto quantile = [](std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+  };
+  const double driver = quantile(driverMs, 0.5), bare = quantile(floorMs, 0.5);
+  std::printf("GRIL rover start      %zu commands a round, %d rounds a side, %d unanswered\n", sent.size(), pairs,
+              unanswered);
+  std::printf("  driver      median %.3f ms/command (quartiles %.3f-%.3f, best %.3f)\n", driver,
+              quantile(driverMs, 0.25), quantile(driverMs, 0.75), quantile(driverMs, 0));
+  std::printf("  bare loop   median %.3f ms/command (quartiles %.3f-%.3f, best %.3f)\n", bare, quantile(floorMs, 0.25),
+              quantile(floorMs, 0.75), quantile(floorMs, 0));
+  std::printf("  ratio of medians %.2f, median of paired ratios %.2f (target within 2x)\n", driver / bare,
+              quantile(pairRatio, 0.5));
   return 0;
 }

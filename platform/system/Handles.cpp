@@ -43,7 +43,23 @@ std::vector<Waiter*>& Waiters() {
 
 void NotifyChanged() {
   SyncChanged().notify_all();
-  for (Waiter* w : Waiters()) w->cv.notify_one();
+  for (Waiter* w : Waiters()) w->cv->notify_one();
+}
+
+namespace {
+// Set once the thread's own condition is gone: a wait from a later thread-exit destructor gets a
+// condition of its own.
+thread_local bool tConditionGone = false;
+struct ThreadConditionHolder {
+  std::shared_ptr<std::condition_variable> cv = std::make_shared<std::condition_variable>();
+  ~ThreadConditionHolder() { tConditionGone = true; }
+};
+}  // namespace
+
+std::shared_ptr<std::condition_variable> Waiter::ThreadCondition() {
+  if (tConditionGone) return std::make_shared<std::condition_variable>();
+  thread_local ThreadConditionHolder holder;
+  return holder.cv;
 }
 
 void AddWaiterLocked(Waiter* waiter) { Waiters().push_back(waiter); }
@@ -59,20 +75,31 @@ void RemoveWaiterLocked(Waiter* waiter) {
   }
 }
 
-void NotifyObjectLocked(const Waitable* object) {
+Wakeups::~Wakeups() {
+  for (int i = 0; i < count_; ++i) kept_[i]->notify_one();
+}
+
+void Wakeups::Add(const std::shared_ptr<std::condition_variable>& cv) {
+  for (int i = 0; i < count_; ++i)
+    if (kept_[i] == cv) return;
+  if (count_ < kKept) kept_[count_++] = cv;
+  else cv->notify_one();
+}
+
+void NotifyObjectLocked(const Waitable* object, Wakeups& wake) {
   for (Waiter* w : Waiters()) {
     for (DWORD i = 0; i < w->count; ++i) {
       if (w->objects[i] == object) {
-        w->cv.notify_one();
+        wake.Add(w->cv);
         break;
       }
     }
   }
 }
 
-void NotifyQueueLocked(DWORD tid) {
+void NotifyQueueLocked(DWORD tid, Wakeups& wake) {
   for (Waiter* w : Waiters())
-    if (w->queue == tid) w->cv.notify_one();
+    if (w->queue == tid) wake.Add(w->cv);
 }
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object) {

@@ -53,16 +53,38 @@ std::condition_variable& SyncChanged();
 // change costs each exchange several context switches). Registered, with SyncMutex() held,
 // for as long as the wait lasts.
 struct Waiter {
-  std::condition_variable cv;
+  // The thread's own condition, kept for the thread's life: a waker may still hold it after the
+  // wait has ended (a late wake only makes the thread look again).
+  std::shared_ptr<std::condition_variable> cv = ThreadCondition();
   const Waitable* const* objects = nullptr;
   DWORD count = 0;
   DWORD queue = 0;  // the thread whose queue is watched; 0 none
+
+  static std::shared_ptr<std::condition_variable> ThreadCondition();
 };
 void AddWaiterLocked(Waiter* waiter);
 void RemoveWaiterLocked(Waiter* waiter);
-// With SyncMutex() held: wakes the waiters of one object, or of one thread's queue.
-void NotifyObjectLocked(const Waitable* object);
-void NotifyQueueLocked(DWORD tid);
+
+// The threads a change wakes, woken when this list ends, after SyncMutex() is released: a thread
+// woken under the lock would run only to block on it again while its waker still holds it.
+// Declare it before the lock so that it outlives the lock.
+class Wakeups {
+ public:
+  Wakeups() = default;
+  Wakeups(const Wakeups&) = delete;
+  Wakeups& operator=(const Wakeups&) = delete;
+  ~Wakeups();
+  void Add(const std::shared_ptr<std::condition_variable>& cv);
+
+ private:
+  static constexpr int kKept = 8;  // more than this are woken at once, under the lock
+  std::shared_ptr<std::condition_variable> kept_[kKept];
+  int count_ = 0;
+};
+
+// With SyncMutex() held: the waiters of one object, or of one thread's queue, are added to wake.
+void NotifyObjectLocked(const Waitable* object, Wakeups& wake);
+void NotifyQueueLocked(DWORD tid, Wakeups& wake);
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);

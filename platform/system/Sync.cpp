@@ -226,8 +226,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
     if (queue && QueueHasMessagesLocked(tid)) return WAIT_OBJECT_0 + count;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     if (milliseconds == INFINITE) {
-      waiter.cv.wait(lock);
-    } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+      waiter.cv->wait(lock);
+    } else if (waiter.cv->wait_until(lock, deadline) == std::cv_status::timeout) {
       milliseconds = 0;  // one last look, then time out
     }
   }
@@ -257,9 +257,10 @@ static BOOL ChangeEvent(HANDLE h, bool on) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  Wakeups wake;
   std::lock_guard<std::mutex> guard(SyncMutex());
   event->Set(on);
-  if (on) NotifyObjectLocked(event.get());
+  if (on) NotifyObjectLocked(event.get(), wake);
   return TRUE;
 }
 
@@ -298,12 +299,13 @@ BOOL ReleaseMutex(HANDLE h) {
     return FALSE;
   }
   const DWORD tid = CurrentThreadId();
+  Wakeups wake;
   std::lock_guard<std::mutex> guard(SyncMutex());
   if (!mutex->Release(tid)) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }
-  NotifyObjectLocked(mutex.get());
+  NotifyObjectLocked(mutex.get(), wake);
   return TRUE;
 }
 

@@ -238,6 +238,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.time = GetTickCount();
+  Wakeups wake;
   std::lock_guard<std::mutex> guard(SyncMutex());
   auto it = Queues().find(threadId);
   if (it == Queues().end()) {
@@ -249,7 +250,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
     return FALSE;
   }
   it->second->messages.push_back(msg);
-  NotifyQueueLocked(threadId);
+  NotifyQueueLocked(threadId, wake);
   return TRUE;
 }
 
@@ -269,7 +270,7 @@ BOOL GetMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
       RemoveWaiterLocked(&waiter);
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    waiter.cv.wait(lock);
+    waiter.cv->wait(lock);
   }
 }
 

@@ -228,6 +228,63 @@ TEST(MsgWait, WakesForAPostedMessageOrAnEvent) {
   CloseHandle(stop);
 }
 
+// A waker wakes its waiters after it has let go of the objects' lock. Quick hand-overs back and
+// forth (an event one way, a posted message the other, a mutex taken by both) lose no wake: a
+// lost one would leave a side waiting out its time. Wakes aimed at waits that have just timed out,
+// on threads that then end, do no harm.
+TEST(Wait, QuickHandOversLoseNoWakeAndLateWakesDoNoHarm) {
+  HANDLE ping = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  const DWORD me = GetCurrentThreadId();
+  constexpr int kRounds = 2000;
+  std::atomic<int> lost{0};
+  long shared = 0;
+  std::thread peer([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (MsgWaitForMultipleObjects(1, &ping, FALSE, 5000, QS_ALLPOSTMESSAGE) != WAIT_OBJECT_0) ++lost;
+      WaitForSingleObject(mutex, INFINITE);
+      ++shared;
+      ReleaseMutex(mutex);
+      PostThreadMessage(me, WM_USER + 3, static_cast<WPARAM>(i), 0);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    SetEvent(ping);
+    MSG msg;
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLPOSTMESSAGE) != WAIT_OBJECT_0 ||
+        !PeekMessage(&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE) || msg.wParam != static_cast<WPARAM>(i))
+      ++lost;
+    WaitForSingleObject(mutex, INFINITE);
+    ++shared;
+    ReleaseMutex(mutex);
+  }
+  peer.join();
+  EXPECT_EQ(lost.load(), 0);
+  EXPECT_EQ(shared, 2L * kRounds);
+
+  HANDLE late = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    while (!done) SetEvent(late);
+  });
+  std::vector<std::thread> brief;
+  for (int t = 0; t < 8; ++t)
+    brief.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) WaitForSingleObject(late, 1);
+    });
+  for (auto& t : brief) t.join();
+  done = true;
+  setter.join();
+  ResetEvent(late);
+  std::thread lastSetter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetEvent(late);
+  });
+  EXPECT_EQ(WaitForSingleObject(late, 5000), WAIT_OBJECT_0);
+  lastSetter.join();
+  for (HANDLE h : {ping, mutex, late}) CloseHandle(h);
+}
+
 TEST(Clock, TickCountIsMonotonicMilliseconds) {
   const DWORD a = GetTickCount();
   Sleep(25);
