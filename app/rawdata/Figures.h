@@ -227,6 +227,8 @@ class CFigures {
   void FreeNodes(figure_rec* fig);
   void Renumber(figure_rec* fig);
   void Refresh(figure_rec* fig);
+  // The same after `tail` was appended as the figure's last node, without walking the figure.
+  static void RefreshAppended(figure_rec* fig, const segment_pnt* tail);
   void ForgetTail() {
     m_tailFig = nullptr;
     m_tailNode = nullptr;
