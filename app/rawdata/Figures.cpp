@@ -520,7 +520,7 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
     m_tailNode = node;
     Refresh(fig);
     DrawFigure(fig, 0, 0);
-    seam.UpdateMap();
+    seam.RequestMapUpdate();
     return fig;
   }
 
@@ -582,7 +582,7 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
   } else {
     DrawFigure(fig, 0, 0);
   }
-  seam.UpdateMap();
+  seam.RequestMapUpdate();
   return fig;
 }
 

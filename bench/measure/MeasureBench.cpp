@@ -31,6 +31,7 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointLabels.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
@@ -181,6 +182,10 @@ int main(int argc, char** argv) {
   points->LoadPoints();
   points->CreateSegment(L"Job");
   fcf_insertFeat(nullptr, new FEATURE_CONTROL());
+  // The figures draw their line work into the map's model, as in the program.
+  tw::rawdata::MapFigureSeam figureDrawing;
+  figureDrawing.SetModel(programMap->Model());
+  tw::rawdata::SetFigureSeam(&figureDrawing);
   CFigures figs;
   figs.SetCodebase(&code);
   if (figs.OpenFigureDB(&access, L"\\Job\\Job_figures.dbf") != 1) return 1;
