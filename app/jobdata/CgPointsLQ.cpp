@@ -79,6 +79,7 @@ CgPointsLQ::CgPointsLQ(Object* parent) : CgPoints(parent) {
 CgPointsLQ::~CgPointsLQ() {
   m_points.RemoveAll();
   m_spatial.clear();
+  m_recent.clear();
   m_db.DBClose();
   delete m_browseImages;
   if (tw::jobdata::theJobPoints() == this) tw::jobdata::SetTheJobPoints(nullptr);
@@ -168,6 +169,7 @@ int CgPointsLQ::LoadPoints() {
   }
   // One sort for the whole table instead of an insertion per point.
   std::sort(added.begin(), added.end(), [](const Spatial& a, const Spatial& b) { return a.e < b.e; });
+  SpatialMerge();
   if (m_spatial.empty()) {
     m_spatial = std::move(added);
   } else {
@@ -275,33 +277,54 @@ int CgPointsLQ::SetAutoFlush(int on) {
 
 // ---- position index ----------------------------------------------------------------------------
 
+namespace {
+// A store adds to the recent run; it joins the main run at this length, so an insertion moves
+// at most this many entries and a merge comes once per this many stores.
+constexpr std::size_t kRecentMax = 1024;
+}  // namespace
+
 void CgPointsLQ::SpatialAdd(CgPointLQ* p) {
   if (p->m_indexed) return;
   p->m_indexedE = p->getEasting();
   p->m_indexed = true;
-  auto it = std::upper_bound(m_spatial.begin(), m_spatial.end(), p->m_indexedE,
+  auto it = std::upper_bound(m_recent.begin(), m_recent.end(), p->m_indexedE,
                              [](double e, const Spatial& s) { return e < s.e; });
-  m_spatial.insert(it, Spatial{p->m_indexedE, p->getNorthing(), p});
+  m_recent.insert(it, Spatial{p->m_indexedE, p->getNorthing(), p});
+  if (m_recent.size() >= kRecentMax) SpatialMerge();
+}
+
+void CgPointsLQ::SpatialMerge() {
+  if (m_recent.empty()) return;
+  const auto middle = static_cast<std::ptrdiff_t>(m_spatial.size());
+  m_spatial.insert(m_spatial.end(), m_recent.begin(), m_recent.end());
+  // Stable: of equal eastings the older entries stay first, as insertions after them left them.
+  std::inplace_merge(m_spatial.begin(), m_spatial.begin() + middle, m_spatial.end(),
+                     [](const Spatial& a, const Spatial& b) { return a.e < b.e; });
+  m_recent.clear();
 }
 
 void CgPointsLQ::SpatialRemove(CgPointLQ* p) {
   if (!p->m_indexed) return;
-  auto it = std::lower_bound(m_spatial.begin(), m_spatial.end(), p->m_indexedE,
-                             [](const Spatial& s, double e) { return s.e < e; });
-  for (; it != m_spatial.end() && it->e == p->m_indexedE; ++it) {
-    if (it->p == p) {
-      m_spatial.erase(it);
-      break;
+  p->m_indexed = false;
+  for (std::vector<Spatial>* run : {&m_recent, &m_spatial}) {
+    auto it =
+        std::lower_bound(run->begin(), run->end(), p->m_indexedE, [](const Spatial& s, double e) { return s.e < e; });
+    for (; it != run->end() && it->e == p->m_indexedE; ++it) {
+      if (it->p == p) {
+        run->erase(it);
+        return;
+      }
     }
   }
-  p->m_indexed = false;
 }
 
 template <class Fn>
 void CgPointsLQ::ForEachNear(double easting, double maxDe, Fn fn) const {
-  auto it = std::lower_bound(m_spatial.begin(), m_spatial.end(), easting - maxDe,
-                             [](const Spatial& s, double e) { return s.e < e; });
-  for (; it != m_spatial.end() && it->e <= easting + maxDe; ++it) fn(it->p);
+  for (const std::vector<Spatial>* run : {&m_spatial, &m_recent}) {
+    auto it =
+        std::lower_bound(run->begin(), run->end(), easting - maxDe, [](const Spatial& s, double e) { return s.e < e; });
+    for (; it != run->end() && it->e <= easting + maxDe; ++it) fn(it->p);
+  }
 }
 
 int CgPointsLQ::FindSamePlace(double easting, double northing, double elevation, CgPointLQ** out) {
@@ -356,7 +379,7 @@ std::string IndexKey(CCgPointDB& db, const CgPointLQ* p) {
 }  // namespace
 
 CgPointLQ* CgPointsLQ::NearestPoint(double northing, double easting, int role) {
-  if (m_spatial.empty()) return nullptr;
+  if (m_spatial.empty() && m_recent.empty()) return nullptr;
   CgPointLQ probe;
   probe.setNorthing(northing);
   probe.setEasting(easting);
@@ -381,20 +404,23 @@ CgPointLQ* CgPointsLQ::NearestPoint(double northing, double easting, int role) {
       bestSq = r * r * (1.0 + 1e-9) + 1e-18;
     }
   };
-  // Walk outwards from the easting; a point whose easting alone is farther than the best
-  // distance cannot be nearer.
-  const auto start =
-      std::lower_bound(m_spatial.begin(), m_spatial.end(), easting, [](const Spatial& s, double e) { return s.e < e; });
-  auto right = start;
-  auto left = start;
+  // Walk outwards from the easting in each run; a point whose easting alone is farther than the
+  // best distance cannot be nearer. Ties are settled by name, so the order of the runs does
+  // not matter.
   const double margin = 1.0 + 1e-9;
-  while (right != m_spatial.end() || left != m_spatial.begin()) {
-    const double dr = right != m_spatial.end() ? (right->e - easting) / scale : HUGE_VAL;
-    const double dl = left != m_spatial.begin() ? (easting - (left - 1)->e) / scale : HUGE_VAL;
-    const double next = std::min(dr, dl);
-    if (best && next > bestD * margin + 1e-12) break;
-    if (dr <= dl) consider(*right++);
-    else consider(*--left);
+  for (const std::vector<Spatial>* run : {&m_spatial, &m_recent}) {
+    const auto start =
+        std::lower_bound(run->begin(), run->end(), easting, [](const Spatial& s, double e) { return s.e < e; });
+    auto right = start;
+    auto left = start;
+    while (right != run->end() || left != run->begin()) {
+      const double dr = right != run->end() ? (right->e - easting) / scale : HUGE_VAL;
+      const double dl = left != run->begin() ? (easting - (left - 1)->e) / scale : HUGE_VAL;
+      const double next = std::min(dr, dl);
+      if (best && next > bestD * margin + 1e-12) break;
+      if (dr <= dl) consider(*right++);
+      else consider(*--left);
+    }
   }
   return best;
 }
@@ -489,6 +515,7 @@ void CgPointsLQ::toXml(FStream& stream) {
 void CgPointsLQ::CacheUnload() {
   m_points.RemoveAll();
   m_spatial.clear();
+  m_recent.clear();
   if (getNDCkey() != 0) GetSeams().map->DeleteSegment(getNDCkey());
   setNDCkey(0);
   resetNDC();

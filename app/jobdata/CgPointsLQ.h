@@ -168,6 +168,8 @@ class CgPointsLQ : public CgPoints {
   };
   void SpatialAdd(CgPointLQ* p);
   void SpatialRemove(CgPointLQ* p);
+  // Moves the recently added entries into the main run.
+  void SpatialMerge();
   void EnterPoint(const CString& name, CgPointLQ* p);
   // Candidates within maxDe of the easting, in no particular order.
   template <class Fn>
@@ -178,6 +180,9 @@ class CgPointsLQ : public CgPoints {
   CSvPnts* m_pSvPnts = nullptr;
   CgPointCollectionLQ m_points;
   std::vector<Spatial> m_spatial;  // by easting
+  // Points added since the last merge, by easting as well: a store inserts into this short
+  // run instead of moving the whole index, and the run joins m_spatial when it grows long.
+  std::vector<Spatial> m_recent;
   unsigned long long m_nextSeq = 0;
   long m_labelCount = 0;
   // The browse behind the coordinate grid.

@@ -130,6 +130,10 @@ void ProgramMap::UpdateMap(int flags) {
   if (view_) view_->UpdateMap(flags);
 }
 
+void ProgramMap::RequestUpdate(int flags) {
+  if (view_) view_->RequestUpdate(flags);
+}
+
 void ProgramMap::ResetNavigation() {
   fitted_ = false;  // a job was opened: fit its map when it is next shown
   if (view_) view_->ResetNavigation();

@@ -35,6 +35,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   BOOL Paint(CWnd* mapWindow, CDC* dc, const CRect& client) override;
   void Reactivated() override;
   void UpdateMap(int flags) override;
+  void RequestUpdate(int flags) override;
   void ResetNavigation() override;
   void ResetPlanView() override;
   bool Is3DView() override;

@@ -168,6 +168,10 @@ void MapFigureSeam::UpdateMap() {
   if (model_) tw::shell::GetMapService().UpdateMap(0);
 }
 
+void MapFigureSeam::RequestMapUpdate() {
+  if (model_) tw::shell::GetMapService().RequestUpdate(0);
+}
+
 segment_pnt* FigureMapNeighbours::FindNodeByHandle(long key) { return key ? figures_.FindNodeByHandle(key) : nullptr; }
 
 void FigureMapNeighbours::SetCurrentNode(segment_pnt* node) { figures_.SetCurrentNode(node); }

@@ -33,6 +33,7 @@ class MapFigureSeam : public FigureSeam {
   void InsertNodeMarker(long seg, const PNT& at, int nodeType, int isEnd) override;
   void InsertLabel(long seg, const PNT& at, const CString& text) override;
   void UpdateMap() override;
+  void RequestMapUpdate() override;
 
  private:
   NDCModel* model_ = nullptr;

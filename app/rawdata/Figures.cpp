@@ -440,6 +440,12 @@ void CFigures::Refresh(figure_rec* fig) {
   fig->closed = IsClosed(fig);
 }
 
+void CFigures::RefreshAppended(figure_rec* fig, const segment_pnt* tail) {
+  if (!fig || !tail) return;
+  const segment_pnt* first = fig->first;
+  fig->closed = first && first != tail && first->pnt.name[0] && std::wcscmp(first->pnt.name, tail->pnt.name) == 0;
+}
+
 // --- building and editing -------------------------------------------------------------------------
 
 figure_rec* CFigures::AddPoint(PNT* rec, int lineCmd, FEATURE_CONTROL* feat, figure_rec* fig, int ignored,
@@ -514,7 +520,7 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
     m_tailNode = node;
     Refresh(fig);
     DrawFigure(fig, 0, 0);
-    seam.UpdateMap();
+    seam.RequestMapUpdate();
     return fig;
   }
 
@@ -559,7 +565,7 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
   }
   m_tailFig = fig;
   m_tailNode = node;
-  Refresh(fig);
+  RefreshAppended(fig, node);
   // Only what the new node changes is drawn: the segment it ends (an arc's centre or through
   // node waits for the arc's end), and the spline span before it, whose shape follows it.
   if (fig->segKey) {
@@ -576,7 +582,7 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
   } else {
     DrawFigure(fig, 0, 0);
   }
-  seam.UpdateMap();
+  seam.RequestMapUpdate();
   return fig;
 }
 

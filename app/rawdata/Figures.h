@@ -90,6 +90,10 @@ class FigureSeam {
   }
   virtual void InsertLabel(long seg, const PNT& at, const CString& text) { (void)seg, (void)at, (void)text; }
   virtual void UpdateMap() {}
+  // The same refresh on the next turn of the message loop. A point added to a figure asks for
+  // this: points stored one after another (a robotic side-shot run) are drawn once each turn,
+  // and the store returns without waiting for the drawing.
+  virtual void RequestMapUpdate() { UpdateMap(); }
   // The measure tool bar's current figure (its last node, null for none) and the main frame's
   // current node.
   virtual void CurrentFigureChanged(segment_pnt* lastNode) { (void)lastNode; }
@@ -227,6 +231,8 @@ class CFigures {
   void FreeNodes(figure_rec* fig);
   void Renumber(figure_rec* fig);
   void Refresh(figure_rec* fig);
+  // The same after `tail` was appended as the figure's last node, without walking the figure.
+  static void RefreshAppended(figure_rec* fig, const segment_pnt* tail);
   void ForgetTail() {
     m_tailFig = nullptr;
     m_tailNode = nullptr;

@@ -24,6 +24,8 @@ class MapService {
   // The map window was activated again.
   virtual void Reactivated() {}
   virtual void UpdateMap(int flags) { (void)flags; }
+  // The same refresh on the next turn of the message loop; requests in between draw once.
+  virtual void RequestUpdate(int flags) { UpdateMap(flags); }
   virtual void ResetNavigation() {}
   // Orthographic plan camera (projection mode 2) with the map rotation, position arrow and
   // normal display back, the message cleared, then a redraw. The operator is the caller's.

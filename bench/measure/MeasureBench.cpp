@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -30,6 +31,7 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointLabels.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
@@ -52,6 +54,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double Us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+// The calling thread's processor time in microseconds: on a shared machine the disk's waits
+// swing the wall times, this part of them does not.
+double CpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 struct Points : JobPointsSeam {
   CSvPnts& a;
@@ -172,6 +182,10 @@ int main(int argc, char** argv) {
   points->LoadPoints();
   points->CreateSegment(L"Job");
   fcf_insertFeat(nullptr, new FEATURE_CONTROL());
+  // The figures draw their line work into the map's model, as in the program.
+  tw::rawdata::MapFigureSeam figureDrawing;
+  figureDrawing.SetModel(programMap->Model());
+  tw::rawdata::SetFigureSeam(&figureDrawing);
   CFigures figs;
   figs.SetCodebase(&code);
   if (figs.OpenFigureDB(&access, L"\\Job\\Job_figures.dbf") != 1) return 1;
@@ -268,7 +282,7 @@ int main(int argc, char** argv) {
   figs.SetCurrentFigure(figureOf[3]);
 
   std::uniform_real_distribution<double> hz(0.0, 360.0), sd(5.0, 300.0), zen(85.0, 95.0);
-  std::vector<double> store, painted, floor;
+  std::vector<double> store, painted, floor, storeCpu, floorCpu;
   store.reserve(static_cast<std::size_t>(shots));
   painted.reserve(static_cast<std::size_t>(shots));
   long late = 0;
@@ -280,12 +294,14 @@ int main(int argc, char** argv) {
   for (long i = 0; i < shots; ++i) {
     TSObservation obs{hz(rng), zen(rng), sd(rng), 1.5};
     Wait wait{window, view, window->paints, view->DrawnUpdates()};
+    const double c0 = CpuUs();
     const auto t0 = Clock::now();
     if (mgr.StoreSideShot(obs) != 1) {
       std::printf("shot %ld not stored\n", i);
       return 1;
     }
     store.push_back(Us(t0, Clock::now()));
+    storeCpu.push_back(CpuUs() - c0);
     // A paint of a frame rendered after the store.
     const bool shown = tw::PumpUntil(
         [](void* arg) {
@@ -325,21 +341,26 @@ int main(int argc, char** argv) {
     p.E = coord(rng), p.N = coord(rng), p.Z = height(rng);
     std::swprintf(p.name, 33, L"F%ld", i);
     const TSObservation obs{hz(rng), zen(rng), sd(rng), 1.5};
+    const double c0 = CpuUs();
     const auto t0 = Clock::now();
     access.StorePoint(&p, 1, 0, 1, 12, 0, 0, 0, 0);
     raw.WriteSideShot(occ, p, obs);
     floor.push_back(Us(t0, Clock::now()));
+    floorCpu.push_back(CpuUs() - c0);
   }
   Report("store path (StoreSideShot)", store);
   Report("to the next map paint", painted);
   std::printf("shots without a paint within 1 s: %ld; pixels the last point changed: %ld\n", late,
               ChangedPixels(with, without));
   Report("floor (table + raw line)", floor);
+  Report("store path, processor time", storeCpu);
+  Report("floor, processor time", floorCpu);
   auto p50 = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("median store / floor: %.2f\n", p50(store) / p50(floor));
+  std::printf("median store / floor: %.2f (processor time %.2f)\n", p50(store) / p50(floor),
+              p50(storeCpu) / p50(floorCpu));
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -252,7 +252,10 @@ TEST_F(JobDataTest, NearestPointAnswersAsAWalkOverTheTableDoes) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> grid(0, 40);
   ASSERT_EQ(Collection().SetAutoFlush(0), 1);
-  for (int i = 0; i < 600; ++i) {
+  // More points than the index keeps in its run of recent stores, and names met again (a
+  // store over an existing name moves the point), so merged, recent and moved entries are all
+  // searched.
+  for (int i = 0; i < 2500; ++i) {
     // Coarse coordinates give many equal distances, so the tie rule is exercised.
     const std::wstring name = (i % 3 == 0 ? L"P" : L"") + std::to_wstring(i * 7 % 1000);
     PNT p = Pnt(name.c_str(), grid(rng), grid(rng), 1.0);
@@ -260,13 +263,28 @@ TEST_F(JobDataTest, NearestPointAnswersAsAWalkOverTheTableDoes) {
   }
   ASSERT_EQ(Collection().SetAutoFlush(1), 1);
   std::uniform_real_distribution<double> probe(-5, 45);
-  for (int k = 0; k < 300; ++k) {
-    const double n = k % 2 ? probe(rng) : grid(rng) + 0.5, e = k % 2 ? probe(rng) : grid(rng) + 0.5;
-    const int role = k % 5;
-    EXPECT_EQ(Collection().NearestPoint(n, e, role), Collection().NearestPointScan(n, e, role))
-        << n << " " << e << " role " << role;
-  }
+  auto compare = [&] {
+    for (int k = 0; k < 300; ++k) {
+      const double n = k % 2 ? probe(rng) : grid(rng) + 0.5, e = k % 2 ? probe(rng) : grid(rng) + 0.5;
+      const int role = k % 5;
+      EXPECT_EQ(Collection().NearestPoint(n, e, role), Collection().NearestPointScan(n, e, role))
+          << n << " " << e << " role " << role;
+    }
+  };
+  compare();
   EXPECT_EQ(Collection().NearestPoint(0, 0, 6), nullptr);
+  // Deleted points leave the index; every point left is found at its own place.
+  for (int i = 0; i < 1000; i += 7) points->DeletePoint(points->NameLookup(std::to_wstring(i).c_str()));
+  compare();
+  int found = 0, stored = 0;
+  Collection().pointMap().ForEach([&](CgPointLQ* p) {
+    CgPointLQ* same = nullptr;
+    ++stored;
+    found += Collection().FindSamePlace(p->getEasting(), p->getNorthing(), p->getElevation(), &same) == 1 && same &&
+             same->getEasting() == p->getEasting() && same->getNorthing() == p->getNorthing();
+    return true;
+  });
+  EXPECT_EQ(found, stored);
 }
 
 TEST_F(JobDataTest, DeletingRemovesRecordAttachmentsAndClearsTheSetup) {

@@ -14,6 +14,7 @@
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/FigureMap.h"
 #include "app/rawdata/tests/FiguresFixture.h"
+#include "app/shell/MapService.h"
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/HC.h"
 
@@ -262,6 +263,26 @@ TEST_F(FigureMapTest, AFigureDrawnWithItsDirectionEndsInAnArrowAlongItsLastLeg) 
     EXPECT_NEAR(dx / len, c.dE, 1e-2) << c.end;
     EXPECT_NEAR(dy / len, c.dN, 1e-2) << c.end;
   }
+}
+
+// A point added to a figure is inked at once and its map refresh is asked for the next turn of
+// the message loop (a run of stores is not held up by drawing); other edits refresh at once.
+TEST_F(FigureMapTest, AnAddedPointAsksForTheRefreshOtherEditsDrawAtOnce) {
+  struct Counting : tw::shell::MapService {
+    int now = 0, asked = 0;
+    void UpdateMap(int) override { ++now; }
+    void RequestUpdate(int) override { ++asked; }
+  } map;
+  tw::shell::SetMapService(&map);
+  figure_rec* a = Add(nullptr, 2332, L"A", 0, 0);
+  Add(a, 2332, L"B", 10, 0);
+  Add(a, 2332, L"C", 10, 10);
+  EXPECT_EQ(map.asked, 3);
+  EXPECT_EQ(map.now, 0);
+  EXPECT_EQ(Kinds(Ink()), (std::multiset<std::string>{"polyline", "polyline"}));
+  figs->CloseFigure(a);
+  EXPECT_EQ(map.now, 1);
+  tw::shell::SetMapService(nullptr);
 }
 
 TEST_F(FigureMapTest, WithoutAMapNothingIsDrawnAndNothingFails) {

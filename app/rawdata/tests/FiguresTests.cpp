@@ -71,6 +71,24 @@ TEST_F(FiguresTest, AddPointAppliesEachLineCommandWithItsSkipRules) {
   EXPECT_EQ(Reopen(), before);
 }
 
+TEST_F(FiguresTest, AppendingBackToTheFirstPointClosesTheFigureAndTheNextPointOpensIt) {
+  struct Case {
+    const wchar_t* name;
+    double e;
+    int closed;
+  };
+  const Case steps[] = {{L"1", 0, 0}, {L"2", 10, 0}, {L"3", 20, 0}, {L"1", 0, 1}, {L"4", 30, 0}, {L"1", 0, 1}};
+  figure_rec* f = nullptr;
+  for (const Case& c : steps) {
+    figure_rec* got = Add(f, 2332, c.name, c.e, 5);
+    if (!f) f = got;
+    ASSERT_EQ(got, f);
+    EXPECT_EQ(f->closed, c.closed) << Names(f);
+    EXPECT_EQ(CFigures::IsClosed(f), c.closed);
+  }
+  EXPECT_EQ(Reopen(), Snap(*figs));
+}
+
 TEST_F(FiguresTest, ANewFigureTakesTheNextNumberAndTheGivenOrDefaultFeature) {
   PNT a = Point(L"1", 0, 0);
   EXPECT_EQ(figs->AddPoint(&a, 0, nullptr, nullptr, 0, 0), nullptr);  // command 0: nothing
