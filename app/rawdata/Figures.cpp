@@ -566,10 +566,8 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
     if (!IsArcNode(node->type)) {
       segment_pnt* start = last && IsArcNode(last->type) ? last->prev : last;
       if (start) {
-        if (node->type == kNodeSpline && start->type == kNodeSpline && start->prev && !IsArcNode(start->prev->type)) {
-          if (start->prev->key) seam.DeleteItem(start->prev->key);
-          DrawSegment(start->prev, fig->segKey, 0);
-        }
+        if (node->type == kNodeSpline && start->type == kNodeSpline && start->prev && !IsArcNode(start->prev->type))
+          RedrawSegment(start->prev, fig->segKey);
         DrawSegment(start, fig->segKey, 0);
       }
     }
@@ -611,11 +609,20 @@ void CFigures::DeleteNode(segment_pnt* node) {
   const std::vector<short> oldNums = NodeNumbers(fig);
   ForgetTail();
   if (m_currentNode && m_currentNode->owner == fig) m_currentNode = nullptr;
+  // A drawn figure loses only the items of the segments that go, and the spline spans whose
+  // shape followed a node that went are drawn again; one not drawn yet is drawn whole below.
+  const long seg = fig->segKey;
+  std::vector<segment_pnt*> reshaped;
   auto unlinkFree = [&](segment_pnt* n) {
+    if (seg) EraseSegment(n);
     if (n->prev) n->prev->next = n->next;
     else fig->first = n->next;
     if (n->next) n->next->prev = n->prev;
     segment_pnt_free(n);
+  };
+  // A spline span takes its shape from the vertex before it and the spline node after it.
+  auto spanBefore = [](segment_pnt* v) -> segment_pnt* {
+    return v && v->type == kNodeSpline && v->prev && !IsArcNode(v->prev->type) ? v->prev : nullptr;
   };
   // A centre or through node stands for the arc: the segment starts at the vertex before it.
   if (IsArcNode(node->type) && node->prev) node = node->prev;
@@ -624,14 +631,21 @@ void CFigures::DeleteNode(segment_pnt* node) {
   if (!node->next) {
     // The last node: no segment starts there; it goes, with an arc node left before it.
     segment_pnt* before = node->prev;
+    segment_pnt* start = before && IsArcNode(before->type) ? before->prev : before;
+    if (start && seg) EraseSegment(start);
+    if (start && start == before && node->type == kNodeSpline) reshaped.push_back(spanBefore(start));
     unlinkFree(node);
     if (before && IsArcNode(before->type)) unlinkFree(before);
   } else if (!node->prev) {
     // Start of the figure: the node itself goes (with the arc node after it).
     if (node->next && IsArcNode(node->next->type)) unlinkFree(node->next);
+    segment_pnt* first = node->next;
+    if (first && first->next && first->next->type == kNodeSpline) reshaped.push_back(first);
     unlinkFree(node);
   } else if (!end || !end->next) {
     // End of the figure: the following node goes, with the arc's centre or through node.
+    if (node->next->type == kNodeSpline) reshaped.push_back(spanBefore(node));
+    if (seg) EraseSegment(node);
     segment_pnt* after = node->next;
     while (after) {
       segment_pnt* next = after->next;
@@ -641,6 +655,11 @@ void CFigures::DeleteNode(segment_pnt* node) {
   } else {
     // Inside: split. The figure ends at the node; the rest starts a new figure at the end node.
     segment_pnt* rest = const_cast<segment_pnt*>(end);
+    if (node->next->type == kNodeSpline) reshaped.push_back(spanBefore(node));
+    if (seg) {
+      EraseSegment(node);
+      for (segment_pnt* n = rest; n; n = n->next) EraseSegment(n);
+    }
     for (segment_pnt* n = node->next; n && n != rest;) {
       segment_pnt* next = n->next;
       unlinkFree(n);
@@ -674,11 +693,28 @@ void CFigures::DeleteNode(segment_pnt* node) {
     }
   }
   const bool job = IsJobFigure(fig);
+  // The numbers the staying nodes were stored under: a node whose number stays keeps its row.
+  const std::vector<short> staying = NodeNumbers(fig);
   Renumber(fig);
   Refresh(fig);
   if (job && m_dbOpen) {
-    bool ok = DeleteRows(oldNum, oldNums);
-    for (segment_pnt* n = fig->first; n && fig->nodeCount > 1; n = n->next) ok = AppendRow(n) && ok;
+    // Only the rows that change are written: the rows of the nodes that went or were numbered
+    // anew are deleted and the renumbered nodes and the split-off figure written afresh.
+    std::vector<short> kept;
+    std::vector<segment_pnt*> changed;
+    if (fig->nodeCount > 1) {
+      std::size_t i = 0;
+      for (segment_pnt* n = fig->first; n; n = n->next, ++i) {
+        if (staying[i] == n->nodeNum) kept.push_back(n->nodeNum);
+        else changed.push_back(n);
+      }
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<short> gone;
+    for (short n : oldNums)
+      if (!std::binary_search(kept.begin(), kept.end(), n)) gone.push_back(n);
+    bool ok = DeleteRows(oldNum, gone);
+    for (segment_pnt* n : changed) ok = AppendRow(n) && ok;
     if (second && second->nodeCount > 1)
       for (segment_pnt* n = second->first; n; n = n->next) ok = AppendRow(n) && ok;
     ok = Flush() && ok;
@@ -688,6 +724,11 @@ void CFigures::DeleteNode(segment_pnt* node) {
     if (!f) continue;
     if (f->nodeCount <= 1) {
       DeleteFigure(f, 0);  // its rows are gone already
+    } else if (f == fig && seg) {
+      for (segment_pnt* v : reshaped)
+        if (v) RedrawSegment(v, seg);
+      m_tailFig = fig;
+      m_tailNode = GetLastNode(fig);
     } else {
       Refresh(f);
       DrawFigure(f, 0, 0);
@@ -1171,6 +1212,16 @@ void CFigures::DrawSegment(segment_pnt* node, long seg, int arrows) {
   }
   node->key = key;
   if (arrows) seam.InsertArrow(seg, arrow, arrowAt, DirectionAtNode(end ? end : mid));
+}
+
+void CFigures::EraseSegment(segment_pnt* node) {
+  if (node->key) GetFigureSeam().DeleteItem(node->key);
+  node->key = 0;
+}
+
+void CFigures::RedrawSegment(segment_pnt* node, long seg) {
+  EraseSegment(node);
+  DrawSegment(node, seg, 0);
 }
 
 int CFigures::PickFigure(figure_rec** out, int mode) {

@@ -241,6 +241,10 @@ class CFigures {
   bool Flush();
   void ReportWriteFailure(int figNum);
   void RefreshFromPoints(figure_rec* fig);
+  // The drawn item of the segment starting at the node goes (picks no longer find it); redrawn,
+  // it is drawn again without an arrow.
+  void EraseSegment(segment_pnt* node);
+  void RedrawSegment(segment_pnt* node, long seg);
   void EnsurePoster();
 
   figure_rec* m_first = nullptr;
