@@ -437,7 +437,8 @@ void CFigures::Renumber(figure_rec* fig) {
 
 void CFigures::Refresh(figure_rec* fig) {
   if (!fig) return;
-  fig->closed = IsClosed(fig);
+  // The last node comes from the tail when it is known: a long figure is not walked for it.
+  fig->closed = ClosedAt(fig, GetLastNode(fig));
 }
 
 // --- building and editing -------------------------------------------------------------------------
@@ -606,14 +607,15 @@ void CFigures::DeleteNode(segment_pnt* node) {
   if (!node || !node->owner) return;
   figure_rec* fig = node->owner;
   const int oldNum = fig->figNum;
-  const std::vector<short> oldNums = NodeNumbers(fig);
   ForgetTail();
   if (m_currentNode && m_currentNode->owner == fig) m_currentNode = nullptr;
   // A drawn figure loses only the items of the segments that go, and the spline spans whose
   // shape followed a node that went are drawn again; one not drawn yet is drawn whole below.
   const long seg = fig->segKey;
   std::vector<segment_pnt*> reshaped;
+  std::vector<short> went;  // the numbers of the nodes that go
   auto unlinkFree = [&](segment_pnt* n) {
+    went.push_back(n->nodeNum);
     if (seg) EraseSegment(n);
     if (n->prev) n->prev->next = n->next;
     else fig->first = n->next;
@@ -627,6 +629,11 @@ void CFigures::DeleteNode(segment_pnt* node) {
   // A centre or through node stands for the arc: the segment starts at the vertex before it.
   if (IsArcNode(node->type) && node->prev) node = node->prev;
   const segment_pnt* end = SegmentEnd(node);
+  // Nodes that go from the end leave the others their numbers (and rows), and the figure is not
+  // walked; from the start or the middle, the figure is numbered anew.
+  const bool renumbered = node->next && (!node->prev || (end && end->next));
+  const std::vector<short> oldNums = renumbered ? NodeNumbers(fig) : std::vector<short>();
+  segment_pnt* newLast = nullptr;
   figure_rec* second = nullptr;
   if (!node->next) {
     // The last node: no segment starts there; it goes, with an arc node left before it.
@@ -636,6 +643,7 @@ void CFigures::DeleteNode(segment_pnt* node) {
     if (start && start == before && node->type == kNodeSpline) reshaped.push_back(spanBefore(start));
     unlinkFree(node);
     if (before && IsArcNode(before->type)) unlinkFree(before);
+    newLast = start;
   } else if (!node->prev) {
     // Start of the figure: the node itself goes (with the arc node after it).
     if (node->next && IsArcNode(node->next->type)) unlinkFree(node->next);
@@ -652,6 +660,7 @@ void CFigures::DeleteNode(segment_pnt* node) {
       unlinkFree(after);
       after = next;
     }
+    newLast = node;
   } else {
     // Inside: split. The figure ends at the node; the rest starts a new figure at the end node.
     segment_pnt* rest = const_cast<segment_pnt*>(end);
@@ -694,25 +703,36 @@ void CFigures::DeleteNode(segment_pnt* node) {
   }
   const bool job = IsJobFigure(fig);
   // The numbers the staying nodes were stored under: a node whose number stays keeps its row.
-  const std::vector<short> staying = NodeNumbers(fig);
-  Renumber(fig);
+  std::vector<short> staying;
+  if (renumbered) {
+    staying = NodeNumbers(fig);
+    Renumber(fig);
+  } else {
+    fig->nodeCount -= static_cast<int>(went.size());
+    m_tailFig = newLast ? fig : nullptr;
+    m_tailNode = newLast;
+  }
   Refresh(fig);
   if (job && m_dbOpen) {
     // Only the rows that change are written: the rows of the nodes that went or were numbered
-    // anew are deleted and the renumbered nodes and the split-off figure written afresh.
-    std::vector<short> kept;
+    // anew are deleted and the renumbered nodes and the split-off figure written afresh. A
+    // figure left with one node loses that row too.
+    std::vector<short> gone;
     std::vector<segment_pnt*> changed;
-    if (fig->nodeCount > 1) {
+    if (renumbered) {
+      std::vector<short> kept;
       std::size_t i = 0;
-      for (segment_pnt* n = fig->first; n; n = n->next, ++i) {
+      for (segment_pnt* n = fig->first; n && fig->nodeCount > 1; n = n->next, ++i) {
         if (staying[i] == n->nodeNum) kept.push_back(n->nodeNum);
         else changed.push_back(n);
       }
+      std::sort(kept.begin(), kept.end());
+      for (short n : oldNums)
+        if (!std::binary_search(kept.begin(), kept.end(), n)) gone.push_back(n);
+    } else {
+      gone = went;
+      if (fig->nodeCount <= 1 && fig->first) gone.push_back(fig->first->nodeNum);
     }
-    std::sort(kept.begin(), kept.end());
-    std::vector<short> gone;
-    for (short n : oldNums)
-      if (!std::binary_search(kept.begin(), kept.end(), n)) gone.push_back(n);
     bool ok = DeleteRows(oldNum, gone);
     for (segment_pnt* n : changed) ok = AppendRow(n) && ok;
     if (second && second->nodeCount > 1)
@@ -727,8 +747,6 @@ void CFigures::DeleteNode(segment_pnt* node) {
     } else if (f == fig && seg) {
       for (segment_pnt* v : reshaped)
         if (v) RedrawSegment(v, seg);
-      m_tailFig = fig;
-      m_tailNode = GetLastNode(fig);
     } else {
       Refresh(f);
       DrawFigure(f, 0, 0);
@@ -920,9 +938,13 @@ int CFigures::HasSpline(const figure_rec* fig) {
 }
 
 int CFigures::IsClosed(const figure_rec* fig) {
-  if (!fig || !fig->first || !fig->first->next) return 0;
-  const segment_pnt* last = fig->first;
-  while (last->next) last = last->next;
+  const segment_pnt* last = fig ? fig->first : nullptr;
+  while (last && last->next) last = last->next;
+  return ClosedAt(fig, last);
+}
+
+int CFigures::ClosedAt(const figure_rec* fig, const segment_pnt* last) {
+  if (!fig || !fig->first || !last || last == fig->first) return 0;
   return fig->first->pnt.name[0] && std::wcscmp(fig->first->pnt.name, last->pnt.name) == 0 ? 1 : 0;
 }
 

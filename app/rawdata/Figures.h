@@ -227,6 +227,8 @@ class CFigures {
   void FreeNodes(figure_rec* fig);
   void Renumber(figure_rec* fig);
   void Refresh(figure_rec* fig);
+  // Whether the figure ending at last ends on its first point.
+  static int ClosedAt(const figure_rec* fig, const segment_pnt* last);
   void ForgetTail() {
     m_tailFig = nullptr;
     m_tailNode = nullptr;

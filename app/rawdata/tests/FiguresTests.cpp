@@ -261,6 +261,12 @@ TEST_F(FiguresTest, DeleteNodeLeavesTableAndPictureAsAWholeRewriteWould) {
   const std::vector<Case> cases = {
       {"last node, again and again until the figure goes", lines, false, {-1, -1, -1, -1}, {0, 0, 0, 0}, ""},
       {"the only node", {{2332, L"Z", 0, 0, 0}}, false, {-1}, {0}, ""},
+      {"the closing node of a closed figure",
+       {{2332, L"A", 0, 0, 0}, {2332, L"B", 10, 0, 0}, {2332, L"C", 10, 10, 0}, {2332, L"A", 0, 0, 0}},
+       false,
+       {-1},
+       {0},
+       "A B C"},
       {"last node after reopening", lines, true, {-1}, {0}, "A B C D"},
       {"middle: split", lines, false, {2}, {2}, "A B C | D E"},
       {"middle after reopening", lines, true, {1}, {3}, "A B | C D E"},
@@ -295,6 +301,8 @@ TEST_F(FiguresTest, DeleteNodeLeavesTableAndPictureAsAWholeRewriteWould) {
       EXPECT_EQ(now.descriptors, whole.descriptors) << c.what;
       EXPECT_EQ(now.rows, whole.rows) << c.what << ", delete " << i;
       for (figure_rec* f = figs->GetFirstFigure(); f; f = f->next) {
+        EXPECT_EQ(f->nodeCount, CFigures::CountNodes(f)) << c.what << ", delete " << i;
+        EXPECT_EQ(f->closed, CFigures::IsClosed(f)) << c.what << ", delete " << i;
         const std::vector<std::string> drawn = picture.Picture(f);
         figs->DrawFigure(f, 0, 0);
         EXPECT_EQ(drawn, picture.Picture(f)) << c.what << ", delete " << i << ", figure " << f->figNum;
