@@ -78,6 +78,13 @@ void RequestPick(Object* listener) {
   if (CMainFrame* frame = tw::mapview::ToolsFrame()) frame->SetPickListener(2, listener);
 }
 
+// Whether the figure has fewer nodes than count, without walking a long figure to its end.
+bool FewerNodesThan(const figure_rec* figure, int count) {
+  int n = 0;
+  for (const segment_pnt* p = figure ? figure->first : nullptr; p && n < count; p = p->next) ++n;
+  return n < count;
+}
+
 }  // namespace
 
 namespace tw::cogo {
@@ -640,7 +647,7 @@ segment_pnt* CDrawToolbar::AddFigureStep(const PNT* start, const PNT* end, const
   PNT s = *start, e = *end;
   if (!m_pFigure) m_pFigure = tools.AddPoint(&s, 2332, feature, nullptr, 0);
   if (!m_pFigure) return nullptr;
-  segment_pnt* node = DrawFigureLastNode(m_pFigure);
+  segment_pnt* node = tools.GetLastNode(m_pFigure);
   if (middle) {
     PNT m = *middle;
     if (rotation == -1) {
@@ -650,8 +657,9 @@ segment_pnt* CDrawToolbar::AddFigureStep(const PNT* start, const PNT* end, const
       tools.AddPoint(&m, 2336, feature, m_pFigure, longArc);
     }
   }
+  // The figure model draws each node's segment as it is added; the rest of the job's line work
+  // keeps its drawing.
   tools.AddPoint(&e, spline == 1 ? 2333 : 2332, feature, m_pFigure, 0);
-  tools.DrawAll();
   return node;
 }
 
@@ -797,7 +805,7 @@ void CDrawToolbar::OnUndo() {
   DrawUndo u = m_undo.back();
   m_undo.pop_back();
   if (u.node) {
-    if (DrawFigureCountNodes(u.node->owner) < 4) m_pFigure = nullptr;
+    if (FewerNodesThan(u.node->owner, 4)) m_pFigure = nullptr;
     // Deleting the node redraws its own figure and refreshes the map; the other figures keep
     // their drawing.
     tw::mapview::GetFigureTools().DeleteNode(u.node);

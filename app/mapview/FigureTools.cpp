@@ -56,12 +56,17 @@ figure_rec* FigureTools::AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL*
   n->pnt = *record;
   n->owner = fig;
   n->type = lineCommand == 2336 ? (longArc == 1 ? 2 : 1) : lineCommand == 2334 ? 3 : lineCommand == 2333 ? 6 : 0;
-  segment_pnt* last = fig->first;
-  while (last && last->next) last = last->next;
+  segment_pnt* last = FigureTools::GetLastNode(fig);
   if (last) last->next = n, n->prev = last;
   else fig->first = n;
   ++fig->nodeCount;
   return fig;
+}
+
+segment_pnt* FigureTools::GetLastNode(figure_rec* fig) {
+  segment_pnt* last = fig ? fig->first : nullptr;
+  while (last && last->next) last = last->next;
+  return last;
 }
 
 segment_pnt* FigureTools::ReverseFigure(figure_rec*, segment_pnt* node) { return node; }

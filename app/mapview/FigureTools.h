@@ -42,6 +42,9 @@ class FigureTools {
   // command (2332 straight, 2333 spline, 2334 arc through a point, 2336 arc about a centre,
   // the long way round with longArc 1); the figure, null when nothing was added.
   virtual figure_rec* AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig, int longArc);
+  // The figure's last node (null for none); the figure model answers it without walking the
+  // figure after it added or deleted the node.
+  virtual segment_pnt* GetLastNode(figure_rec* fig);
   virtual void DrawAll() {}
   // Draws the figure, or the segment that starts at the node, into the segment (with arrows).
   virtual void DrawFigure(figure_rec* fig, long segment, int arrow) { (void)fig, (void)segment, (void)arrow; }

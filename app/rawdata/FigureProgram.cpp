@@ -321,6 +321,11 @@ figure_rec* ProgramFigureTools::AddPoint(PNT* record, int lineCommand, FEATURE_C
   return f ? f->AddPoint(record, lineCommand, feature, fig, 0, longArc) : nullptr;
 }
 
+segment_pnt* ProgramFigureTools::GetLastNode(figure_rec* fig) {
+  CFigures* f = Figures();
+  return f ? f->GetLastNode(fig) : FigureTools::GetLastNode(fig);
+}
+
 void ProgramFigureTools::DrawAll() {
   if (CFigures* f = Figures()) f->DrawAll();
 }

@@ -224,6 +224,7 @@ class ProgramFigureTools : public tw::mapview::FigureTools {
     return CFigures::SegmentXY(node, station, 0.0, out);
   }
   figure_rec* AddPoint(PNT* record, int lineCommand, FEATURE_CONTROL* feature, figure_rec* fig, int longArc) override;
+  segment_pnt* GetLastNode(figure_rec* fig) override;
   void DrawAll() override;
   void DrawFigure(figure_rec* fig, long segment, int arrow) override;
   void DrawSegment(segment_pnt* node, long segment, int arrows) override;

@@ -437,13 +437,8 @@ void CFigures::Renumber(figure_rec* fig) {
 
 void CFigures::Refresh(figure_rec* fig) {
   if (!fig) return;
-  fig->closed = IsClosed(fig);
-}
-
-void CFigures::RefreshAppended(figure_rec* fig, const segment_pnt* tail) {
-  if (!fig || !tail) return;
-  const segment_pnt* first = fig->first;
-  fig->closed = first && first != tail && first->pnt.name[0] && std::wcscmp(first->pnt.name, tail->pnt.name) == 0;
+  // The last node comes from the tail when it is known: a long figure is not walked for it.
+  fig->closed = ClosedAt(fig, GetLastNode(fig));
 }
 
 // --- building and editing -------------------------------------------------------------------------
@@ -565,17 +560,15 @@ figure_rec* CFigures::AddPointHere(PNT* rec, int lineCmd, FEATURE_CONTROL* feat,
   }
   m_tailFig = fig;
   m_tailNode = node;
-  RefreshAppended(fig, node);
+  fig->closed = ClosedAt(fig, node);  // the new node is the last: the figure is not walked
   // Only what the new node changes is drawn: the segment it ends (an arc's centre or through
   // node waits for the arc's end), and the spline span before it, whose shape follows it.
   if (fig->segKey) {
     if (!IsArcNode(node->type)) {
       segment_pnt* start = last && IsArcNode(last->type) ? last->prev : last;
       if (start) {
-        if (node->type == kNodeSpline && start->type == kNodeSpline && start->prev && !IsArcNode(start->prev->type)) {
-          if (start->prev->key) seam.DeleteItem(start->prev->key);
-          DrawSegment(start->prev, fig->segKey, 0);
-        }
+        if (node->type == kNodeSpline && start->type == kNodeSpline && start->prev && !IsArcNode(start->prev->type))
+          RedrawSegment(start->prev, fig->segKey);
         DrawSegment(start, fig->segKey, 0);
       }
     }
@@ -614,39 +607,68 @@ void CFigures::DeleteNode(segment_pnt* node) {
   if (!node || !node->owner) return;
   figure_rec* fig = node->owner;
   const int oldNum = fig->figNum;
-  const std::vector<short> oldNums = NodeNumbers(fig);
   ForgetTail();
   if (m_currentNode && m_currentNode->owner == fig) m_currentNode = nullptr;
+  // A drawn figure loses only the items of the segments that go, and the spline spans whose
+  // shape followed a node that went are drawn again; one not drawn yet is drawn whole below.
+  const long seg = fig->segKey;
+  std::vector<segment_pnt*> reshaped;
+  std::vector<short> went;  // the numbers of the nodes that go
   auto unlinkFree = [&](segment_pnt* n) {
+    went.push_back(n->nodeNum);
+    if (seg) EraseSegment(n);
     if (n->prev) n->prev->next = n->next;
     else fig->first = n->next;
     if (n->next) n->next->prev = n->prev;
     segment_pnt_free(n);
   };
+  // A spline span takes its shape from the vertex before it and the spline node after it.
+  auto spanBefore = [](segment_pnt* v) -> segment_pnt* {
+    return v && v->type == kNodeSpline && v->prev && !IsArcNode(v->prev->type) ? v->prev : nullptr;
+  };
   // A centre or through node stands for the arc: the segment starts at the vertex before it.
   if (IsArcNode(node->type) && node->prev) node = node->prev;
   const segment_pnt* end = SegmentEnd(node);
+  // Nodes that go from the end leave the others their numbers (and rows), and the figure is not
+  // walked; from the start or the middle, the figure is numbered anew.
+  const bool renumbered = node->next && (!node->prev || (end && end->next));
+  const std::vector<short> oldNums = renumbered ? NodeNumbers(fig) : std::vector<short>();
+  segment_pnt* newLast = nullptr;
   figure_rec* second = nullptr;
   if (!node->next) {
     // The last node: no segment starts there; it goes, with an arc node left before it.
     segment_pnt* before = node->prev;
+    segment_pnt* start = before && IsArcNode(before->type) ? before->prev : before;
+    if (start && seg) EraseSegment(start);
+    if (start && start == before && node->type == kNodeSpline) reshaped.push_back(spanBefore(start));
     unlinkFree(node);
     if (before && IsArcNode(before->type)) unlinkFree(before);
+    newLast = start;
   } else if (!node->prev) {
     // Start of the figure: the node itself goes (with the arc node after it).
     if (node->next && IsArcNode(node->next->type)) unlinkFree(node->next);
+    segment_pnt* first = node->next;
+    if (first && first->next && first->next->type == kNodeSpline) reshaped.push_back(first);
     unlinkFree(node);
   } else if (!end || !end->next) {
     // End of the figure: the following node goes, with the arc's centre or through node.
+    if (node->next->type == kNodeSpline) reshaped.push_back(spanBefore(node));
+    if (seg) EraseSegment(node);
     segment_pnt* after = node->next;
     while (after) {
       segment_pnt* next = after->next;
       unlinkFree(after);
       after = next;
     }
+    newLast = node;
   } else {
     // Inside: split. The figure ends at the node; the rest starts a new figure at the end node.
     segment_pnt* rest = const_cast<segment_pnt*>(end);
+    if (node->next->type == kNodeSpline) reshaped.push_back(spanBefore(node));
+    if (seg) {
+      EraseSegment(node);
+      for (segment_pnt* n = rest; n; n = n->next) EraseSegment(n);
+    }
     for (segment_pnt* n = node->next; n && n != rest;) {
       segment_pnt* next = n->next;
       unlinkFree(n);
@@ -680,11 +702,39 @@ void CFigures::DeleteNode(segment_pnt* node) {
     }
   }
   const bool job = IsJobFigure(fig);
-  Renumber(fig);
+  // The numbers the staying nodes were stored under: a node whose number stays keeps its row.
+  std::vector<short> staying;
+  if (renumbered) {
+    staying = NodeNumbers(fig);
+    Renumber(fig);
+  } else {
+    fig->nodeCount -= static_cast<int>(went.size());
+    m_tailFig = newLast ? fig : nullptr;
+    m_tailNode = newLast;
+  }
   Refresh(fig);
   if (job && m_dbOpen) {
-    bool ok = DeleteRows(oldNum, oldNums);
-    for (segment_pnt* n = fig->first; n && fig->nodeCount > 1; n = n->next) ok = AppendRow(n) && ok;
+    // Only the rows that change are written: the rows of the nodes that went or were numbered
+    // anew are deleted and the renumbered nodes and the split-off figure written afresh. A
+    // figure left with one node loses that row too.
+    std::vector<short> gone;
+    std::vector<segment_pnt*> changed;
+    if (renumbered) {
+      std::vector<short> kept;
+      std::size_t i = 0;
+      for (segment_pnt* n = fig->first; n && fig->nodeCount > 1; n = n->next, ++i) {
+        if (staying[i] == n->nodeNum) kept.push_back(n->nodeNum);
+        else changed.push_back(n);
+      }
+      std::sort(kept.begin(), kept.end());
+      for (short n : oldNums)
+        if (!std::binary_search(kept.begin(), kept.end(), n)) gone.push_back(n);
+    } else {
+      gone = went;
+      if (fig->nodeCount <= 1 && fig->first) gone.push_back(fig->first->nodeNum);
+    }
+    bool ok = DeleteRows(oldNum, gone);
+    for (segment_pnt* n : changed) ok = AppendRow(n) && ok;
     if (second && second->nodeCount > 1)
       for (segment_pnt* n = second->first; n; n = n->next) ok = AppendRow(n) && ok;
     ok = Flush() && ok;
@@ -694,6 +744,9 @@ void CFigures::DeleteNode(segment_pnt* node) {
     if (!f) continue;
     if (f->nodeCount <= 1) {
       DeleteFigure(f, 0);  // its rows are gone already
+    } else if (f == fig && seg) {
+      for (segment_pnt* v : reshaped)
+        if (v) RedrawSegment(v, seg);
     } else {
       Refresh(f);
       DrawFigure(f, 0, 0);
@@ -885,9 +938,13 @@ int CFigures::HasSpline(const figure_rec* fig) {
 }
 
 int CFigures::IsClosed(const figure_rec* fig) {
-  if (!fig || !fig->first || !fig->first->next) return 0;
-  const segment_pnt* last = fig->first;
-  while (last->next) last = last->next;
+  const segment_pnt* last = fig ? fig->first : nullptr;
+  while (last && last->next) last = last->next;
+  return ClosedAt(fig, last);
+}
+
+int CFigures::ClosedAt(const figure_rec* fig, const segment_pnt* last) {
+  if (!fig || !fig->first || !last || last == fig->first) return 0;
   return fig->first->pnt.name[0] && std::wcscmp(fig->first->pnt.name, last->pnt.name) == 0 ? 1 : 0;
 }
 
@@ -1177,6 +1234,16 @@ void CFigures::DrawSegment(segment_pnt* node, long seg, int arrows) {
   }
   node->key = key;
   if (arrows) seam.InsertArrow(seg, arrow, arrowAt, DirectionAtNode(end ? end : mid));
+}
+
+void CFigures::EraseSegment(segment_pnt* node) {
+  if (node->key) GetFigureSeam().DeleteItem(node->key);
+  node->key = 0;
+}
+
+void CFigures::RedrawSegment(segment_pnt* node, long seg) {
+  EraseSegment(node);
+  DrawSegment(node, seg, 0);
 }
 
 int CFigures::PickFigure(figure_rec** out, int mode) {

@@ -231,8 +231,8 @@ class CFigures {
   void FreeNodes(figure_rec* fig);
   void Renumber(figure_rec* fig);
   void Refresh(figure_rec* fig);
-  // The same after `tail` was appended as the figure's last node, without walking the figure.
-  static void RefreshAppended(figure_rec* fig, const segment_pnt* tail);
+  // Whether the figure ending at last ends on its first point.
+  static int ClosedAt(const figure_rec* fig, const segment_pnt* last);
   void ForgetTail() {
     m_tailFig = nullptr;
     m_tailNode = nullptr;
@@ -247,6 +247,10 @@ class CFigures {
   bool Flush();
   void ReportWriteFailure(int figNum);
   void RefreshFromPoints(figure_rec* fig);
+  // The drawn item of the segment starting at the node goes (picks no longer find it); redrawn,
+  // it is drawn again without an arrow.
+  void EraseSegment(segment_pnt* node);
+  void RedrawSegment(segment_pnt* node, long seg);
   void EnsurePoster();
 
   figure_rec* m_first = nullptr;

@@ -220,8 +220,9 @@ TEST_F(DrawTest, LineStepsChainAndUndoTakesTheLastBack) {
   EXPECT_EQ(Nodes(bar->GetCurrentFigure()), (N{{0, L"B"}, {0, L"D"}}));
 }
 
-// Undo redraws only the figure whose step it took back; the other figures keep their drawing.
-TEST_F(DrawTest, UndoRedrawsOnlyItsFigure) {
+// A step draws only its own line work and undo redraws only the figure whose step it took back;
+// the other figures keep their drawing.
+TEST_F(DrawTest, StepAndUndoRedrawOnlyTheirFigure) {
   CDrawToolbar* bar = Open(Store(L"A", 0, 0));
   ASSERT_NE(bar, nullptr);
   names.names = {L"B", L"C"};
@@ -233,9 +234,9 @@ TEST_F(DrawTest, UndoRedrawsOnlyItsFigure) {
   bar->OnStore();
   figure_rec* fig = bar->GetCurrentFigure();
   ASSERT_NE(fig, nullptr);
-  const int drawAll = figures.drawAll;
+  EXPECT_EQ(figures.drawAll, 0);
   bar->OnUndo();
-  EXPECT_EQ(figures.drawAll, drawAll);
+  EXPECT_EQ(figures.drawAll, 0);
   EXPECT_EQ(figures.redrawn, (std::vector<figure_rec*>{fig}));
   using N = std::vector<std::pair<short, CString>>;
   EXPECT_EQ(Nodes(fig), (N{{0, L"A"}, {0, L"B"}}));

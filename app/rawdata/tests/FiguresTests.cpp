@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/rawdata/tests/FiguresFixture.h"
@@ -161,6 +162,178 @@ TEST_F(FiguresTest, DeleteNodeRemovesTheSegmentStartingThereAndSplitsInside) {
   EXPECT_EQ(Names(figs->FindFigure(number)), "A B");
   const std::string before = Snap(*figs);
   EXPECT_EQ(Reopen(), before);
+}
+
+// What the figures draw as the map holds it: a segment's items are those inserted and not yet
+// deleted, emptied or dropped with their segment. Items name the points they are drawn through.
+class PictureSeam : public FigureSeam {
+ public:
+  long FigureSegment(figure_rec*) override { return ++next; }
+  void EmptySegment(long seg) override { Drop(seg); }
+  void DeleteSegment(long seg) override { Drop(seg); }
+  long InsertLine(long seg, const PNT& a, const PNT& b) override { return Put(seg, "line" + At(&a) + At(&b)); }
+  long InsertArc(long seg, const PNT& s, const PNT& c, const PNT& e, int longArc) override {
+    return Put(seg, (longArc ? "arc-long" : "arc") + At(&s) + At(&c) + At(&e));
+  }
+  long InsertArcPnt(long seg, const PNT& s, const PNT& m, const PNT& e) override {
+    return Put(seg, "arc3" + At(&s) + At(&m) + At(&e));
+  }
+  long InsertSpline(long seg, const PNT* before, const PNT& s, const PNT& e, const PNT* after) override {
+    return Put(seg, "spline" + At(before) + At(&s) + At(&e) + At(after));
+  }
+  void DeleteItem(long key) override { EXPECT_EQ(items.erase(key), 1u) << "no item " << key; }
+
+  // The segment's items, sorted, each with whether a node of the figure answers picks for it.
+  std::vector<std::string> Picture(const figure_rec* fig) const {
+    std::vector<std::string> out;
+    for (const auto& [key, item] : items) {
+      if (item.first != fig->segKey) continue;
+      bool picked = false;
+      for (const segment_pnt* n = fig->first; n; n = n->next) picked = picked || n->key == key;
+      out.push_back(item.second + (picked ? "" : " (no node)"));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::map<long, std::pair<long, std::string>> items;
+  long next = 100;
+
+ private:
+  static std::string At(const PNT* p) {
+    if (!p) return " -";
+    const std::wstring w = p->name;
+    return " " + std::string(w.begin(), w.end());
+  }
+  long Put(long seg, const std::string& text) {
+    items[++next] = {seg, text};
+    return next;
+  }
+  void Drop(long seg) {
+    for (auto i = items.begin(); i != items.end();) i = i->second.first == seg ? items.erase(i) : std::next(i);
+  }
+};
+
+// A figures table read as bytes: the field descriptors, the live records in key order and the
+// number of records the file holds, deleted ones included.
+struct TableBytes {
+  std::string descriptors;
+  std::vector<std::string> rows;
+  uint32_t records = 0;
+};
+TableBytes ReadTable(const std::string& bytes) {
+  TableBytes t;
+  if (bytes.size() < 32) return t;
+  auto u16 = [&](std::size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+  t.records = static_cast<uint32_t>(u16(4) | u16(6) << 16);
+  const std::size_t header = u16(8), length = u16(10);
+  t.descriptors = bytes.substr(32, header - 32);
+  for (std::size_t r = 0; r < t.records && header + (r + 1) * length <= bytes.size(); ++r) {
+    const std::string row = bytes.substr(header + r * length, length);
+    if (row[0] == ' ') t.rows.push_back(row);
+  }
+  std::sort(t.rows.begin(), t.rows.end());  // a row begins with its figure and node numbers
+  return t;
+}
+
+// Deleting a node writes only the rows that change and erases only the drawn segments that go;
+// afterwards the table holds, byte for byte, the rows a rewrite of every figure gives, and the map
+// what a redraw of the figure draws.
+TEST_F(FiguresTest, DeleteNodeLeavesTableAndPictureAsAWholeRewriteWould) {
+  PictureSeam picture;
+  SetFigureSeam(&picture);
+  // Every job figure written afresh into a table of its own: the rows the whole rewrite gave.
+  auto wholeRewrite = [&]() {
+    const std::string name = "Job/Whole_figures";
+    for (const char* ext : {".dbf", ".cdx", ".mdx", ".ndx"}) std::filesystem::remove(Host(name + ext));
+    Code4 other;
+    FigureDB db(&other);
+    EXPECT_EQ(db.DBCreate(L"\\Job\\Whole_figures.dbf"), 1);
+    for (figure_rec* f = figs->GetFirstFigure(); f; f = f->next)
+      for (segment_pnt* n = f->first; n; n = n->next) EXPECT_EQ(db.AddSegment(n), 1);
+    EXPECT_EQ(db.DBFlush(), 1);
+    db.DBClose();
+    return ReadTable(Read(name + ".dbf"));
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool reopen;
+    std::vector<int> deletes;        // node positions, -1 the last node; one after the other
+    std::vector<uint32_t> appended;  // rows each delete adds to the file
+    const char* names;               // of the figure afterwards and of a split-off one
+  };
+  const std::vector<Step> lines = {{2332, L"A", 0, 0, 0},
+                                   {2332, L"B", 10, 0, 0},
+                                   {2332, L"C", 20, 5, 0},
+                                   {2332, L"D", 30, 0, 0},
+                                   {2332, L"E", 40, 5, 0}};
+  const std::vector<Step> splines = {{2333, L"A", 0, 0, 0},
+                                     {2333, L"B", 10, 0, 0},
+                                     {2333, L"C", 20, 5, 0},
+                                     {2333, L"D", 30, 0, 0},
+                                     {2333, L"E", 40, 5, 0}};
+  const std::vector<Step> arcs = {{2332, L"A", 0, 0, 0},  {2333, L"B", 10, 0, 0}, {2333, L"C", 20, 5, 0},
+                                  {2336, L"O", 25, 0, 0}, {2332, L"D", 30, 5, 0}, {2334, L"M", 35, 8, 0},
+                                  {2333, L"E", 40, 5, 0}};
+  const std::vector<Case> cases = {
+      {"last node, again and again until the figure goes", lines, false, {-1, -1, -1, -1}, {0, 0, 0, 0}, ""},
+      {"the only node", {{2332, L"Z", 0, 0, 0}}, false, {-1}, {0}, ""},
+      {"the closing node of a closed figure",
+       {{2332, L"A", 0, 0, 0}, {2332, L"B", 10, 0, 0}, {2332, L"C", 10, 10, 0}, {2332, L"A", 0, 0, 0}},
+       false,
+       {-1},
+       {0},
+       "A B C"},
+      {"last node after reopening", lines, true, {-1}, {0}, "A B C D"},
+      {"middle: split", lines, false, {2}, {2}, "A B C | D E"},
+      {"middle after reopening", lines, true, {1}, {3}, "A B | C D E"},
+      {"first node", lines, false, {0}, {4}, "B C D E"},
+      {"spline end: the span before takes its new shape", splines, false, {-1, 2}, {0, 0}, "A B C"},
+      {"spline middle and start", splines, false, {2, 0}, {2, 2}, "B C | D E"},
+      {"arc end over its through node, then over its centre", arcs, false, {-1, -1}, {0, 0}, "A B C"},
+      {"the segment an arc's centre stands for", arcs, true, {3}, {3}, "A B C | D M E"},
+  };
+  for (const Case& c : cases) {
+    figure_rec* fig = nullptr;
+    for (const Step& s : c.steps) fig = Add(fig, s.cmd, s.name, s.e, s.n, s.longArc);
+    ASSERT_NE(fig, nullptr) << c.what;
+    const int number = fig->figNum;
+    if (c.reopen) {
+      Reopen();
+      figs->DrawAll();
+      fig = figs->FindFigure(number);
+    }
+    int last = 0;
+    for (figure_rec* f = figs->GetFirstFigure(); f; f = f->next) last = std::max<int>(last, f->figNum);
+    for (std::size_t i = 0; i < c.deletes.size(); ++i) {
+      fig = figs->FindFigure(number);
+      ASSERT_NE(fig, nullptr) << c.what;
+      std::vector<segment_pnt*> nodes;
+      for (segment_pnt* n = fig->first; n; n = n->next) nodes.push_back(n);
+      const uint32_t before = ReadTable(Read("Job/Job_figures.dbf")).records;
+      figs->DeleteNode(c.deletes[i] < 0 ? nodes.back() : nodes[c.deletes[i]]);
+      const TableBytes now = ReadTable(Read("Job/Job_figures.dbf"));
+      const TableBytes whole = wholeRewrite();
+      EXPECT_EQ(now.records - before, c.appended[i]) << c.what << ", delete " << i;
+      EXPECT_EQ(now.descriptors, whole.descriptors) << c.what;
+      EXPECT_EQ(now.rows, whole.rows) << c.what << ", delete " << i;
+      for (figure_rec* f = figs->GetFirstFigure(); f; f = f->next) {
+        EXPECT_EQ(f->nodeCount, CFigures::CountNodes(f)) << c.what << ", delete " << i;
+        EXPECT_EQ(f->closed, CFigures::IsClosed(f)) << c.what << ", delete " << i;
+        const std::vector<std::string> drawn = picture.Picture(f);
+        figs->DrawFigure(f, 0, 0);
+        EXPECT_EQ(drawn, picture.Picture(f)) << c.what << ", delete " << i << ", figure " << f->figNum;
+      }
+    }
+    fig = figs->FindFigure(number);
+    figure_rec* split = figs->FindFigure(last + 1);
+    EXPECT_EQ(Names(fig) + (split ? " | " + Names(split) : ""), c.names) << c.what;
+    const std::string kept = Snap(*figs);
+    EXPECT_EQ(Reopen(), kept) << c.what;
+    figs->DrawAll();
+  }
+  SetFigureSeam(&seam);
 }
 
 TEST_F(FiguresTest, ReverseMovesSegmentTypesToTheOtherEndAndTwiceGivesTheFigureBack) {
