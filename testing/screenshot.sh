@@ -11,13 +11,10 @@ shift 3
 [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+# shellcheck source=testing/xvfb_display.sh
+source "$(dirname "$0")/xvfb_display.sh"
+in_display "$screen" "${TW_WM:-}" -c '
   program=$1 tmp=$2; shift 2
-  if [ -n "${TW_WM:-}" ]; then
-    $TW_WM >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-  fi
   QT_QPA_PLATFORM=xcb "$program" "$@" &
   pid=$!
   # The picture is taken once the program has a window on the screen (a demo may first connect
@@ -34,7 +31,6 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   [ "$left" -le 0 ] || sleep "$left"
   import -window root "$tmp/screen.png"
   wait $pid || true
-  [ -z "${wm:-}" ] || kill $wm 2>/dev/null || true
 ' _ "$program" "$tmp" "$@"
 cp "$tmp/screen.png" "$out"
 echo "$out"

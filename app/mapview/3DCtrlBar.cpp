@@ -125,7 +125,7 @@ void C3DCtrlBar::SetTarget(CgPointLQ* point) {
                          static_cast<float>(model->ToLocalZ(point->getElevation())));
     HC_Close_Segment();
   }
-  model->DrawWorkareaPointType(point, 1448, 7, 1, nullptr, 0);
+  model->DrawWorkareaPointType(point, 1448, 7, 1, nullptr, 1);
   tw::mapview::ToolsUpdateMap(0);
 }
 

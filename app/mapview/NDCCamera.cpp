@@ -15,6 +15,28 @@ namespace {
 
 HC_KEY OrScene(HC_KEY segment, HC_KEY scene) { return segment ? segment : scene; }
 
+// How far from the middle of a perspective view, at the target's distance, each of the corners
+// appears: the largest half width and half height. Corners at or behind the eye are left out.
+void HalfExtentAtTarget(const HPoint& pos, const HPoint& tgt, const HPoint* corners, int n, double* halfW,
+                        double* halfH) {
+  *halfW = *halfH = 0.0;
+  const double f0[3] = {tgt.x - pos.x, tgt.y - pos.y, tgt.z - pos.z};
+  const double d = std::sqrt(f0[0] * f0[0] + f0[1] * f0[1] + f0[2] * f0[2]);
+  const double across = std::hypot(f0[0], f0[1]);
+  if (!(d > 0.0) || !(across > 0.0)) return;
+  const double f[3] = {f0[0] / d, f0[1] / d, f0[2] / d};
+  // Right of the view (level, the up vector being z) and the view's own up.
+  const double r[3] = {f[1] / across * d, -f[0] / across * d, 0.0};
+  const double u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+  for (int i = 0; i < n; ++i) {
+    const double v[3] = {corners[i].x - pos.x, corners[i].y - pos.y, corners[i].z - pos.z};
+    const double depth = v[0] * f[0] + v[1] * f[1] + v[2] * f[2];
+    if (!(depth > 1e-9 * d)) continue;
+    *halfW = std::max(*halfW, std::fabs(v[0] * r[0] + v[1] * r[1] + v[2] * r[2]) * d / depth);
+    *halfH = std::max(*halfH, std::fabs(v[0] * u[0] + v[1] * u[1] + v[2] * u[2]) * d / depth);
+  }
+}
+
 }  // namespace
 
 double NDCView::WindowAspect() const {
@@ -165,7 +187,21 @@ void NDCView::SetPerspectiveCamera(const PNT* p1, const PNT* p2, const PNT* eye,
                    static_cast<float>(ez)};
   const HPoint tgt{static_cast<float>(tx), static_cast<float>(ty), static_cast<float>(tz)};
   const HPoint up{0.0f, 0.0f, 1.0f};
-  HC_Set_Camera(&pos, &tgt, &up, 1.1 * r * w, 1.1 * r * h, "perspective");
+  // The field by the plane's width and height; an eye close to the plane sees its ends and foot
+  // wider than that, and the field then opens to hold the plane's four corners.
+  double fw = 1.1 * r * w, fh = 1.1 * r * h;
+  const HPoint corners[4] = {
+      {static_cast<float>(m->ToLocalX(p1->E)), static_cast<float>(m->ToLocalY(p1->N)), static_cast<float>(lz(p1))},
+      {static_cast<float>(m->ToLocalX(p2->E)), static_cast<float>(m->ToLocalY(p2->N)), static_cast<float>(lz(p2))},
+      {static_cast<float>(m->ToLocalX(p1->E)), static_cast<float>(m->ToLocalY(p1->N)), static_cast<float>(lz(p1) + h)},
+      {static_cast<float>(m->ToLocalX(p2->E)), static_cast<float>(m->ToLocalY(p2->N)), static_cast<float>(lz(p2) + h)}};
+  double halfW = 0.0, halfH = 0.0;
+  HalfExtentAtTarget(pos, tgt, corners, 4, &halfW, &halfH);
+  if (2.0 * halfW > fw || 2.0 * halfH > fh) {
+    fw = std::max(fw, 2.2 * halfW);
+    fh = std::max(fh, 2.2 * halfH);
+  }
+  HC_Set_Camera(&pos, &tgt, &up, fw, fh, "perspective");
   HC_Close_Segment();
 }
 
@@ -177,7 +213,7 @@ void NDCView::CenterOnPnt(const PNT* p, int mark) {
   if (mark) {
     // The point marked in work-area set 0 with its name.
     m->ClearWorkareaMarkers(0);
-    m->DrawWorkareaPoint(p, 521, 0, 1, nullptr, 0);
+    m->DrawWorkareaPoint(p, 521, 0, 1, nullptr, 1);
   }
 }
 

@@ -462,12 +462,30 @@ bool ProgramMap::LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* 
   CLindquayApp* app = App();
   HBITMAP handle = app ? app->LoadBitmapTW(static_cast<unsigned>(id))
                        : ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<unsigned>(id)));
-  if (!handle) return false;
-  CBitmap* bitmap = CBitmap::FromHandle(handle);
-  BITMAP info{};
-  if (!bitmap || !bitmap->GetBitmap(&info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
   CDC memory;
   memory.CreateCompatibleDC(nullptr);
+  CBitmap drawn;
+  CBitmap* bitmap = handle ? CBitmap::FromHandle(handle) : nullptr;
+  if (!handle) {
+    // A symbol kept as an icon (the target mark): drawn on white, which the map's own background
+    // takes the place of as it does for bitmaps.
+    HICON icon = app ? app->LoadIconTW(static_cast<unsigned>(id))
+                     : ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<unsigned>(id)));
+    if (!icon) return false;
+    constexpr int kIconPixels = 15;
+    const BOOL made = drawn.CreateCompatibleBitmap(&memory, kIconPixels, kIconPixels);
+    if (made) {
+      CBitmap* before = memory.SelectObject(&drawn);
+      memory.FillSolidRect(0, 0, kIconPixels, kIconPixels, RGB(255, 255, 255));
+      memory.DrawIconEx(0, 0, icon, kIconPixels, kIconPixels);
+      memory.SelectObject(before);
+    }
+    ::DestroyIcon(icon);
+    if (!made) return false;
+    bitmap = &drawn;
+  }
+  BITMAP info{};
+  if (!bitmap || !bitmap->GetBitmap(&info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
   CBitmap* old = memory.SelectObject(bitmap);
   rgb->resize(static_cast<std::size_t>(info.bmWidth) * info.bmHeight * 3);
   std::size_t i = 0;

@@ -267,7 +267,7 @@ class ProgramMapSeam : public MapSeam {
   void EndMapTool() override { tw::mapview::EndMapTool(); }
   void DrawWorkareaPoint(const PNT& at) override {
     NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawWorkareaPoint(&at, 521, 1, 0, nullptr, 0);
+    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawWorkareaPoint(&at, 521, 1, 0, nullptr, 1);
   }
   void ClearConstruction() override {
     NDCView* view = View();
@@ -284,7 +284,7 @@ class ProgramMapSeam : public MapSeam {
     if (NDCModel* model = Model()) model->ClearWorkareaMarkers(set);
   }
   void DrawWorkareaMarker(const PNT& at, int image, int set) override {
-    if (NDCModel* model = Model()) model->DrawWorkareaPoint(&at, image, set, 0, nullptr, 0);
+    if (NDCModel* model = Model()) model->DrawWorkareaPoint(&at, image, set, 0, nullptr, 1);
   }
   void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) override {
     if (NDCModel* model = Model()) model->DrawConstructionLine(&from, &to, colour, 1, group);
@@ -709,6 +709,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     m_.MeasureInMode(mode, o);
   }
   bool StartWorkflow(int mode) override { return m_.StartMode(mode) == 1; }
+  bool ProjectToPlane(TSObservation& obs) override { return m_.ProjectToPlane(obs) == 1; }
   int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
   void ModeOption(int mode, int textId) override { m_.ModeOption(mode, textId); }
   bool DistanceOffsetShot(TSObservation& obs) override { return m_.DistanceOffsetShot(obs) == 1; }

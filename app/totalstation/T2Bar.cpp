@@ -316,8 +316,8 @@ int Core::MeasureByMode(int mode) {
     case 10:
       m_t2.SetTargetKind(1);
       if (m_t2.Measure(m_last, 2) != 1) return 0;
-      return m_host.StartWorkflow(10) ? 1 : 0;  // the projection rewrites the observation
-    default: return 0;                          // 15, 20, 25-27 and above 28 measure nothing
+      return m_host.ProjectToPlane(m_last) ? 1 : 0;
+    default: return 0;  // 15, 20, 25-27 and above 28 measure nothing
   }
   if (p.kind < 0) return 0;
   if (p.targetKind) m_t2.SetTargetKind(p.targetKind);

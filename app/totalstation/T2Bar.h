@@ -28,6 +28,9 @@ class T2BarHost {
   // Starts the workflow of a mode (multi-set, offsets, station setup ...): false when it did not
   // start. Modes that need no workflow are not asked.
   virtual bool StartWorkflow(int /*mode*/) { return false; }
+  // Mode 10 after an angles-only measurement: the line of sight carried onto the survey's plane
+  // (slope distance written, target height 0); false leaves the observation as it was.
+  virtual bool ProjectToPlane(TSObservation& /*obs*/) { return false; }
   virtual int DefaultMeasureMode() { return 2; }
   // Dialogs: the distance offsets (horizontal distance, left/right, elevation); the manual
   // distance (its type 0 horizontal, 1 slope); the manual observation seeded with the last one.

@@ -273,8 +273,10 @@ TEST_F(Camera, EyeLevelPerspectiveStandsOnTheEyePoint) {
   EXPECT_FLOAT_EQ(tgt[0], 100.0f);
   EXPECT_FLOAT_EQ(tgt[1], 10.0f);
   EXPECT_FLOAT_EQ(tgt[2], 13.0f);
-  EXPECT_FLOAT_EQ(fw, 1.1f * 20.0f);  // equal distances: r 1
-  EXPECT_FLOAT_EQ(fh, 1.1f * 4.0f);
+  // Equal distances (r 1): 1.1 times the width; the ends stand at 10 and 12, so the plane runs
+  // from 10 to 16 and the field opens to 1.1 times that (its ends a little wider in perspective).
+  EXPECT_NEAR(fw, 1.1 * 20.0, 0.05);
+  EXPECT_NEAR(fh, 1.1 * 6.0, 0.01);
   char projection[32];
   HC_Open_Segment_By_Key(view_->GetSceneKey());
   HC_Show_Net_Camera_Projection(projection);
@@ -286,9 +288,51 @@ TEST_F(Camera, EyeLevelPerspectiveStandsOnTheEyePoint) {
   view_->SetPerspectiveCamera(&a, &b, &eye, 4.0);
   view_->GetCameraF(pos, tgt, &fw, &fh);
   EXPECT_FLOAT_EQ(pos[2], 13.1f);
+  const float kept = fh;
   view_->SetPerspectiveCamera(&a, nullptr, &eye, 100.0);
   view_->GetCameraF(pos, tgt, &fw, &fh);
-  EXPECT_FLOAT_EQ(fh, 1.1f * 4.0f);
+  EXPECT_FLOAT_EQ(fh, kept);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
+// An eye close to the plane: the view holds the plane's two ends at its foot and top, and the
+// shot in the middle of the plane shows in the middle of the window, in both window shapes.
+TEST_F(Camera, PerspectiveFromCloseByHoldsTheWholePlane) {
+  PNT a{}, b{}, eye{};
+  for (PNT* p : {&a, &b, &eye}) crds_initPnt(p);
+  a.E = 90, a.N = 30, a.Z = 0;
+  b.E = 110, b.N = 30, b.Z = 0;
+  eye.E = 100, eye.N = 20, eye.Z = 0;
+  const double h = 20.0;
+  Marker(90, 30, 1);
+  Marker(110, 30, 3);
+  HC_Open_Segment_By_Key(model_->GetModelKey());
+  HC_Open_Segment("tops");
+  HC_Set_Color_By_Index("markers", 5);
+  HC_Insert_Marker(90, 30, h);
+  HC_Insert_Marker(110, 30, h);
+  HC_Close_Segment();
+  HC_Open_Segment("shot");
+  HC_Set_Color_By_Index("markers", 7);
+  HC_Insert_Marker(100, 30, h / 2 + 0.05);  // the target: the eye stands 0.1 up
+  HC_Close_Segment();
+  HC_Close_Segment();
+  for (const QSize size : {QSize(kW, kH), QSize(kH, kW)}) {
+    SCOPED_TRACE(size.width());
+    view_->SetPerspectiveCamera(&a, &b, &eye, h);
+    const QImage img = gk::qt::RenderToImage(view_->GetViewKey(), size);
+    double x = 0, y = 0;
+    ASSERT_TRUE(Find(img, 1, &x, &y));  // foot of the first end, left
+    EXPECT_LT(x, size.width() / 2.0);
+    ASSERT_TRUE(Find(img, 3, &x, &y));  // foot of the second end, right
+    EXPECT_GT(x, size.width() / 2.0);
+    ASSERT_TRUE(Find(img, 5, &x, &y));  // both tops: their middle above the middle
+    EXPECT_NEAR(x, size.width() / 2.0, 1.5);
+    EXPECT_GT(y, size.height() / 2.0);
+    ASSERT_TRUE(Find(img, 7, &x, &y));
+    EXPECT_NEAR(x, size.width() / 2.0, 1.5);
+    EXPECT_NEAR(y, size.height() / 2.0, 1.5);
+  }
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 

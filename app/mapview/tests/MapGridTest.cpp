@@ -172,7 +172,10 @@ TEST_F(MapGrid, ThePlaneViewLooksFromTheStationAtThePlane) {
   EXPECT_NEAR(pos[1], m->ToLocalY(10.0), 1e-3);
   EXPECT_NEAR(tgt[0], m->ToLocalX(100.0), 1e-3);
   EXPECT_NEAR(tgt[1], m->ToLocalY(10.0), 1e-3);
-  EXPECT_NEAR(fw, 1.1 * 20.0, 1e-3);
+  // 1.1 times the plane's width, a little more as its ends stand at 10 and 12 and it is as high as
+  // it is wide: the field holds the whole plane.
+  EXPECT_GE(fw, 1.1 * 20.0 - 1e-3);
+  EXPECT_LT(fw, 1.1 * 21.0);
   // The vertical grid is drawn again as its button shows.
   EXPECT_EQ(Grid("vertgrid"), 1);
 
@@ -285,4 +288,14 @@ TEST_F(MapGrid, CentringOnAJobPointLooksDownOnItAndMarksItWhenAsked) {
   EXPECT_NEAR(tgt[1], m->ToLocalY(250.0), 1e-3);
   EXPECT_NEAR(pos[0], tgt[0], 1e-3);
   EXPECT_NEAR(pos[1], tgt[1], 1e-3);
+  // The mark stands on the point in the map's local frame, where the camera looks (a frame whose
+  // origin lies far from the points).
+  model_->Reset();
+  double far[3] = {5000.0, 9000.0, 0.0};
+  model_->ToLocal(far);
+  view_->CenterOnObject(Point(L"D"), 1);
+  HPoint lo, hi;
+  ASSERT_TRUE(HC_Compute_Circumcuboid((set0 + "/521").c_str(), &lo, &hi));
+  EXPECT_NEAR((lo.x + hi.x) / 2.0, m->ToLocalX(120.0), 1e-3);
+  EXPECT_NEAR((lo.y + hi.y) / 2.0, m->ToLocalY(260.0), 1e-3);
 }

@@ -18,6 +18,7 @@
 #include "app/mapview/tests/MapFixture.h"
 #include "app/shell/LindquayView.h"
 #include "platform/framework/values/WinMessages.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "tools/base/FeatureCodeFile.h"
 
 namespace {
@@ -292,6 +293,31 @@ TEST_F(ProgramMapTest, LeavingThe3DViewLooksAcrossTheModelAndKeepsNoCamera) {
   EXPECT_EQ(view->GetProjectionMode(), 2);
   map.DeleteSegment(seg);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
+}
+
+// Work-area symbols come from the resource library as bitmaps, or as icons (the target mark of
+// a computed point), which are drawn on white so they show like the bitmaps do.
+TEST_F(ProgramMapTest, SymbolsLoadFromBitmapsAndIcons) {
+  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  tw::mapview::ProgramMap map;
+  struct {
+    int id;
+    bool red;  // the target mark is drawn in red
+  } cases[] = {{2742, false}, {521, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(map.LoadSymbolBitmap(c.id, &rgb, &w, &h));
+    ASSERT_GT(w, 4);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w) * h * 3);
+    int red = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) red += rgb[i] > 150 && rgb[i + 1] < 80 && rgb[i + 2] < 80;
+    EXPECT_EQ(red > 0, c.red);
+  }
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0;
+  EXPECT_FALSE(map.LoadSymbolBitmap(1, &rgb, &w, &h));  // no such resource
 }
 
 }  // namespace

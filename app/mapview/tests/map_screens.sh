@@ -14,7 +14,7 @@ set -euo pipefail
 build="${1:?build directory}"
 out="${2:-$build/map-screens}"
 source "$(dirname "$0")/map_screens_lib.sh"
-xvfb-run -a -s "-screen 0 480x640x24" bash -c '
+in_display 480x640 plain -c '
   set -u
   program=$1 out=$2
   export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb

@@ -2,6 +2,8 @@
 # with the sample job, the help pages and the sample job's generated site of points.
 # Sets: root, program, device (removed on exit). Source it after setting build and out.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+# shellcheck source=testing/xvfb_display.sh
+source "$root/testing/xvfb_display.sh"
 program="$build/bin/VarnelLayoutWM6"
 [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
 device=$(mktemp -d)

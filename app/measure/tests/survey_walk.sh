@@ -31,37 +31,140 @@ hold() {
   tapped=$win
 }
 
-# The planar projection on the station just set up, the plane through the job points 1 and 2:
-# chosen from the measure modes, then the map's 3D view (the view bar's second page, its orbit
-# key), the 3D bar's plane view key, and a shot projected onto the plane.
+# type_point NAME NORTH EAST ELEVATION: one point typed into the store point dialog, which
+# opens with the focus on the code (left empty).
+type_point() {
+  key shift+Tab
+  xdotool type --delay 30 "$1"
+  key Tab
+  for v in "$2" "$3" "$4"; do
+    key Tab ctrl+a
+    xdotool type --delay 30 "$v"
+  done
+}
+
+# The planar projection on the station just set up (on point 1, looking north at point 2): two
+# points of a wall across the line of sight keyed in from the survey screen (its store point
+# key, W), the plane through them chosen from the measure modes, a shot projected onto the wall
+# and stored, then the map's 3D view (the view bar's second page, its orbit key) and the 3D
+# bar's plane view key, which looks from the station at the wall with its grid and the shot.
 plane_view() {
+  key w
+  step="store point by key"
+  expect "Store point"
+  type_point 3 1030 985 100
+  shot 30-wall-point-3
+  tap $SK_LEFT $SK_Y # Store
+  step="store point 4"
+  expect "Store point"
+  type_point 4 1030 1015 100
+  tap $SK_LEFT $SK_Y # Store
+  step="store point after 4"
+  expect "Store point"
+  tap $SK_RIGHT $SK_Y # Cancel ends the entry
+  step="survey screen with the wall points"
+  expect "*Survey1*"
+  tap 152 16 # the view bar's plan view: the whole job in view
+  stays "*Survey1*"
+  shot 31-wall-points
   mode_key
   step="measure modes with the station"
   expect "Measure modes"
-  shot 30-measure-modes-with-station
+  shot 32-measure-modes-with-station
   menu 14 21 # Planar projection
   step="plane points"
   expect "Planar projection"
-  xdotool type --delay 30 1
+  xdotool type --delay 30 3
   key Tab Tab # past the first pick key
-  xdotool type --delay 30 2
+  xdotool type --delay 30 4
   key Tab
-  shot 31-plane-points
+  shot 33-plane-points
   tap $SK_LEFT $SK_Y # OK
   step="survey screen in planar projection"
   expect "*Survey1*"
-  shot 32-planar-projection
+  shot 34-planar-projection
+  measure_key
+  step="store the projected point"
+  expect "Store point"
+  shot 35-store-projected-point
+  tap $SK_LEFT $SK_Y # Store
+  step="survey screen with the projected point"
+  expect "*Survey1*"
+  shot 36-projected-point-stored
+  grep -q "VS,PA3,PB4" "$device/Projects/Survey1/Survey1.raw" || screens_fail "no plane record of the projected point"
   tap ${PAGE_X:-30} ${PAGE_Y:-20} # the view bar's second page
   stays "*Survey1*"
   tap ${ORBIT_X:-91} ${ORBIT_Y:-20} # orbit: the 3D view with its bar
   stays "*Survey1*"
-  shot 33-3d-view
+  shot 37-3d-view
+  tap ${GRID_X:-250} ${GRID_Y:--47} # the 3D bar's plane grid key
+  stays "*Survey1*"
   tap ${PLANE_X:-200} ${PLANE_Y:--16} # the 3D bar's plane view key
   stays "*Survey1*"
-  shot 34-plane-view
-  measure_key
-  sleep 2
-  shot 35-plane-view-shot
+  shot 38-plane-view
+  cp "$device/Projects/Survey1/Survey1.raw" "$shots/Survey1.raw"
+}
+
+# Trilateration from the measure modes on the two job points (1, the station, and 2, measured
+# north of it): a new point added, its distances from both typed into the distance dialog, the
+# circles and the chosen crossing shown on the map, then the point stored from the list.
+trilateration() {
+  # The list's row of keys under the two name fields (add, store, map, flip), and the fields.
+  local ky=87 kadd=38 kstore=105 kmap=171
+  if ((W > H)); then ky=${TRI_KEY_Y:-87} kadd=${TRI_ADD_X:-50} kstore=${TRI_STORE_X:-152} kmap=${TRI_MAP_X:-253}; fi
+  mode_key
+  step="measure modes for trilateration"
+  expect "Measure modes"
+  menu 7 21 # Trilateration
+  step="trilateration"
+  expect "Trilateration"
+  xdotool type --delay 30 1
+  key Tab
+  xdotool type --delay 30 2
+  key Tab
+  tap $kadd $ky # Add
+  step="new trilateration point"
+  expect "New point"
+  shot 40-new-point
+  tap $SK_LEFT $SK_Y # OK
+  step="trilateration with the new point"
+  expect "Trilateration"
+  tap $SK_LEFT $SK_Y # Dist A
+  step="distance from A"
+  expect "Distance from A"
+  xdotool type --delay 30 90
+  shot 41-distance-from-a
+  tap $SK_LEFT $SK_Y # OK
+  step="trilateration after A"
+  expect "Trilateration"
+  tap $SK_MIDDLE $SK_Y # Dist B
+  step="distance from B"
+  expect "Distance from B"
+  xdotool type --delay 30 100
+  tap $SK_LEFT $SK_Y # OK
+  step="trilateration with both distances"
+  expect "Trilateration"
+  shot 42-trilateration-list
+  tap $kmap $ky # Map: the circles and the new point over the map
+  step="map with the circles"
+  expect "*Survey1*"
+  shot 43a-map-as-opened
+  tap 152 16 # the view bar's plan view: the whole job in view
+  stays "*Survey1*"
+  shot 43-trilateration-map
+  tap 100 -14 # the map bar's return: the list again
+  step="trilateration after the map"
+  expect "Trilateration"
+  tap $kstore $ky # Store
+  step="store the trilaterated point"
+  expect "Trilateration" # the store dialog, titled by the tool
+  shot 44-store-trilaterated-point
+  tap $SK_LEFT $SK_Y # Store
+  step="trilateration with the point stored"
+  expect "Trilateration"
+  shot 45-trilaterated-point-stored
+  cp "$device/Projects/Survey1/Survey1.raw" "$shots/Survey1.raw"
+  grep -q "^SP,PN3," "$device/Projects/Survey1/Survey1.raw" || screens_fail "no stored-point record of the trilaterated point"
 }
 
 if [ "${1:-}" = --walk ]; then
@@ -69,7 +172,10 @@ if [ "${1:-}" = --walk ]; then
   walk_setup "$@"
   # The instrument: a GeoCOM total station on a pseudo-terminal, reached as COM9.
   simout=$(mktemp)
-  exec 7> >("$build/testing/tw_tssim" --protocol geocom --aim 45,90,50 >"$simout")
+  # Level sights; the plane walk's sight rises, so its shot stands above the wall's foot.
+  aim=45,90,50
+  [ "${TW_WALK_PLANE:-}" != 1 ] || aim=45,80,50
+  exec 7> >("$build/testing/tw_tssim" --protocol geocom --aim "$aim" >"$simout")
   for ((i = 0; i < 50; ++i)); do [ -s "$simout" ] && break; sleep 0.1; done
   export TW_COM9=$(head -n1 "$simout")
   [ -n "$TW_COM9" ] || screens_fail "the simulator gave no terminal"
@@ -98,6 +204,8 @@ ToleranceHorzAngle=10
 ToleranceVertAngle=10
 ToleranceDistance=0.05
 INI
+  # The plane walk keys its wall points in by the store point key: the keyboard shortcuts on.
+  [ "${TW_WALK_PLANE:-}" != 1 ] || printf '[SHORTCUTS]\nShortcutsDisable=NO\n' >>"$device/Programs/Tarnwell.ini"
   start_program
   new_job Survey1
   shot 01-main-menu
@@ -168,6 +276,10 @@ INI
   grep -q "^SS,.*FP2," "$device/Projects/Survey1/Survey1.raw" || screens_fail "no side-shot record of point 2"
   if [ "${TW_WALK_PLANE:-}" = 1 ]; then
     plane_view
+    exit 0
+  fi
+  if [ "${TW_WALK_TRILATERATION:-}" = 1 ]; then
+    trilateration
     exit 0
   fi
   # The live read-out over the map: the view-control bar's observation key.

@@ -17,7 +17,7 @@ out="${2:-$build/volume-walk}"
 source "$(dirname "$0")/../../mapview/tests/map_screens_lib.sh"
 source "$(dirname "$0")/road_job_lib.sh"
 road_job
-xvfb-run -a -s "-screen 0 480x640x24" bash -c '
+in_display 480x640 plain -c '
   set -u
   program=$1 out=$2
   export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb

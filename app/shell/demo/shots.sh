@@ -11,8 +11,10 @@ demo="$build/app/shell/tw_shell2_demo"
 mkdir -p "$out"
 device=$(mktemp -d)
 trap 'rm -rf "$device"' EXIT
+# shellcheck source=testing/xvfb_display.sh
+source "$(dirname "$0")/../../../testing/xvfb_display.sh"
 for screen in manager settings keymap; do
-  xvfb-run -a -s "-screen 0 480x640x24" bash -c '
+  in_display 480x640 plain -c '
     export TW_DEVICE_ROOT=$3 TW_SCREEN=480x640 QT_QPA_PLATFORM=xcb
     "$1" "$2" 8000 & pid=$!
     sleep 3  # the first paint under a bare X server takes a moment

@@ -1,5 +1,7 @@
 # shellcheck shell=bash disable=SC2034
 # Helpers for the screen walks (screens.sh, screens_data.sh); sourced, not run.
+# shellcheck source=testing/xvfb_display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../testing/xvfb_display.sh"
 #
 # Each walk runs in a virtual display once per mode (bare X server, then openbox) and per
 # orientation. Taps are addressed to the window that has the focus, at its own coordinates
@@ -221,7 +223,7 @@ run_walks() {
     for mode in $modes; do
       echo "== $mode $orientation"
       mkdir -p "$out/$mode-$orientation"
-      xvfb-run -a -s "-screen 0 ${size}x24" bash "$script" --walk "$build" "$out/$mode-$orientation" "$mode" "$size" ||
+      in_display "$size" "$mode" "$script" --walk "$build" "$out/$mode-$orientation" "$mode" "$size" ||
         { echo "== $mode $orientation: FAILED" >&2; failed=1; }
     done
   done
@@ -229,7 +231,8 @@ run_walks() {
   return $failed
 }
 
-# In the display: the window manager, the device folder and the program's environment.
+# In the display (with its window manager, when the mode names one): the device folder and the
+# program's environment.
 walk_setup() {
   build=$1 shots=$2 mode=$3 size=$4
   program="$build/bin/VarnelLayoutWM6"
@@ -240,11 +243,5 @@ walk_setup() {
   cp -r "$root/resources/sample/Projects/." "$device/Projects/"
   cp -r "$root/resources/sample/Help/." "$device/Programs/Help/"
   export TW_DEVICE_ROOT=$device TW_SCREEN=$size QT_QPA_PLATFORM=xcb
-  wmpid=""
-  if [ "$mode" = openbox ]; then
-    openbox >/dev/null 2>&1 &
-    wmpid=$!
-    sleep 1
-  fi
-  trap 'stop_program; [ -z "$wmpid" ] || kill "$wmpid" 2>/dev/null; rm -rf "$device"' EXIT
+  trap 'stop_program; rm -rf "$device"' EXIT
 }

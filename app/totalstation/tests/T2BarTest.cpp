@@ -40,6 +40,12 @@ class RecordingBarHost : public T2BarHost {
     *type = manualType;
     return dialogOk;
   }
+  // The plane lies 30 m along every sight; projectOk false: the sight misses it.
+  bool ProjectToPlane(TSObservation& o) override {
+    if (!projectOk) return false;
+    o.SlopeDist = 30, o.TargetHeight = 0;
+    return true;
+  }
   void Prompt(int, int text) override { prompts.push_back(text); }
   void ModeOption(int mode, int text) override { options.push_back({mode, text}); }
   void ShowObservation(const TSObservation&) override { ++shown; }
@@ -47,7 +53,7 @@ class RecordingBarHost : public T2BarHost {
   std::vector<std::pair<int, TSObservation>> stores;
   std::vector<int> started, prompts;
   std::vector<std::pair<int, int>> options;  // (mode, text id) handed to the survey
-  bool startOk = true, dialogOk = true;
+  bool startOk = true, dialogOk = true, projectOk = true;
   double offsets[3] = {0, 0, 0};
   double manualDistance = 100;
   int manualType = 0, shown = 0;
@@ -150,6 +156,32 @@ TEST(InstrumentBar, FailuresPromptAndStoreNothing) {
   core.SetMeasureMode(1);
   EXPECT_EQ(core.OnMeasure(), 0);
   EXPECT_EQ(host.prompts.back(), t2bar::FailureTextId(link.t2.LastMeasureError()));
+}
+
+// Planar projection: angles only, the sight carried onto the plane and stored as kind 2009 — the
+// plane is not asked for again; a sight that misses the plane stores nothing.
+TEST(InstrumentBar, PlanarProjectionStoresTheProjectedShot) {
+  LineLink link(Family::Mzq, kMzq);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  link.sim.Aim(10, 80, 25);
+  RecordingBarHost host;
+  t2bar::Core core(link.t2, host);
+  core.SetMeasureMode(10);
+  link.sim.ClearRequests();
+  ASSERT_EQ(core.OnMeasure(), 1);
+  EXPECT_FALSE(Sent(link, "Ea"));
+  EXPECT_TRUE(host.started.empty());
+  ASSERT_EQ(host.stores.size(), 1u);
+  EXPECT_EQ(host.stores[0].first, 2009);
+  EXPECT_NEAR(host.stores[0].second.HorizAngle, 10, 1e-9);
+  EXPECT_NEAR(host.stores[0].second.SlopeDist, 30, 1e-9);
+  EXPECT_EQ(core.MeasureMode(), 10);
+
+  host.projectOk = false;
+  EXPECT_EQ(core.OnMeasure(), 0);
+  EXPECT_EQ(host.stores.size(), 1u);
+  EXPECT_EQ(host.prompts.size(), 1u);
+  EXPECT_TRUE(host.started.empty());
 }
 
 TEST(InstrumentBar, DistanceOffsetKeepsTheFace) {

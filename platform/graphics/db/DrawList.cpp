@@ -672,9 +672,49 @@ class Walker {
       e.kind = PrimKind::Polyline;
       e.cls = PrimClass::Edge;
       e.color = proto.highlighted ? db_.highlightColor : Color(net, kCEdges);
+      if (Wants(net, kFaces) && out_.layers[layer].hiddenSurfaces) {
+        EmitGridEdgesOverFaces(g, e, at, m, identity, layer);
+        return;
+      }
       for (int j = 0; j <= g.count2; ++j) Lines(layer, e, {at(0, j), at(g.count1, j)}, m, identity, view);
       for (int i = 0; i <= g.count1; ++i) Lines(layer, e, {at(i, 0), at(i, g.count2)}, m, identity, view);
     }
+  }
+
+  // A grid's edges lie in the plane of its faces: in painter's order a whole line, sorted by its
+  // middle, went under every cell nearer than that. Each edge is drawn cell by cell instead, no
+  // farther than the cells on either side of it, so it comes after them (at equal depth lines
+  // follow faces).
+  template <class At>
+  void EmitGridEdgesOverFaces(const Geometry& g, const Prim& e, const At& at, const Mat4& m, bool identity, int layer) {
+    const View& view = out_.layers[layer].view;
+    const int n1 = g.count1 + 1, n2 = g.count2 + 1;
+    // The nodes' depths; NaN where a node cannot be projected (behind a perspective eye).
+    std::vector<double> node(static_cast<std::size_t>(n1) * n2, std::nan(""));
+    for (int j = 0; j < n2; ++j)
+      for (int i = 0; i < n1; ++i) {
+        Vec3 px;
+        const Vec3 p = at(i, j);
+        if (view.WorldToPixels(identity ? p : m.Apply(p), &px)) node[static_cast<std::size_t>(j) * n1 + i] = px.z;
+      }
+    auto depthAt = [&](int i, int j) { return node[static_cast<std::size_t>(j) * n1 + i]; };
+    // A cell's depth as its face is sorted (the mean of its corners); +inf outside the grid.
+    auto cell = [&](int i, int j) {
+      if (i < 0 || j < 0 || i >= g.count1 || j >= g.count2) return HUGE_VAL;
+      return (depthAt(i, j) + depthAt(i + 1, j) + depthAt(i + 1, j + 1) + depthAt(i, j + 1)) / 4.0;
+    };
+    auto piece = [&](const Vec3& a, const Vec3& b, double bound) {
+      auto& prims = out_.layers[layer].prims;
+      const std::size_t before = prims.size();
+      Lines(layer, e, {a, b}, m, identity, view);
+      if (std::isnan(bound)) return;
+      for (std::size_t k = before; k < prims.size(); ++k)
+        prims[k].depth = static_cast<float>(std::min<double>(prims[k].depth, bound));
+    };
+    for (int j = 0; j < n2; ++j)
+      for (int i = 0; i < g.count1; ++i) piece(at(i, j), at(i + 1, j), std::min(cell(i, j - 1), cell(i, j)));
+    for (int i = 0; i < n1; ++i)
+      for (int j = 0; j < g.count2; ++j) piece(at(i, j), at(i, j + 1), std::min(cell(i - 1, j), cell(i, j)));
   }
 
   Database& db_;

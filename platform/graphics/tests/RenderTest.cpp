@@ -179,6 +179,37 @@ TEST_F(Render, OverlaysWithTheirOwnCameraDrawAfterTheSceneAndNearerFacesWin) {
   EXPECT_EQ(At(img, 50, 50), kRed);
 }
 
+// A grid standing as a wall, seen from low down in perspective with hidden surfaces: its middle
+// line shows over the faces from the wall's foot to its top, not only where it is farther than
+// its own middle.
+TEST_F(Render, GridEdgesShowOverTheirFacesAlongTheirWholeLength) {
+  HC_Open_Segment_By_Key(driver_);
+  HC_Set_Heuristics("hidden surfaces=on");
+  HC_Close_Segment();
+  HC_Open_Segment_By_Key(scene_);
+  const HPoint pos{0, 0, 1}, tgt{0, 50, 20}, up{0, 0, 1};
+  HC_Set_Camera(&pos, &tgt, &up, 120, 60, "perspective");
+  HC_Set_Color("faces=blue, edges=red");
+  HC_Set_Visibility("faces=on, edges=on");
+  const HPoint origin{-40, 50, 0}, along{-30, 50, 0}, upward{-40, 50, 5};
+  HC_KInsert_Grid("quadrilateral", &origin, &along, &upward, 8, 8);
+  HC_Close_Segment();
+  const QImage img = Draw();
+  // Rows where the wall crosses the middle column, and of those the rows the middle line marks.
+  int wall = 0, marked = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    bool onWall = false, red = false;
+    for (int x = 97; x <= 103; ++x) {
+      onWall = onWall || img.pixel(x, y) == kBlue || img.pixel(x, y) == kRed;
+      red = red || img.pixel(x, y) == kRed;
+    }
+    wall += onWall;
+    marked += onWall && red;
+  }
+  EXPECT_GT(wall, 50);
+  EXPECT_EQ(marked, wall);
+}
+
 void ArrowLine(HIC_Rendition* nr, int count, const HIC_DC_Point* pts) {
   HIC_Draw_DC_Polyline(nr, count, pts);
   const HIC_DC_Point tip = pts[count - 1];
