@@ -108,14 +108,14 @@ void CBaselineToolbar::UpdatePreview(int clearOnly) {
     const int first = Resolve(m_strFirst, &m_first, 0);
     const int second = Resolve(m_strSecond, &m_second, 0);
     m_bDrawn = 1;
-    if (first) model->DrawWorkareaPoint(&m_first, 2742, 0, 1, nullptr, 0);
-    if (second) model->DrawWorkareaPoint(&m_second, 2743, 1, 1, nullptr, 0);
+    if (first) model->DrawWorkareaPoint(&m_first, 2742, 0, 1, nullptr, 1);
+    if (second) model->DrawWorkareaPoint(&m_second, 2743, 1, 1, nullptr, 1);
     if (first && second) model->DrawConstructionLine(&m_first, &m_second, 1, 1, 0);
     PNT point, foot;
     crds_initPnt(&point);
     crds_initPnt(&foot);
     if (m_dStation != kNull && m_dOffset != kNull && ComputePoint(&point, &foot) == 1) {
-      model->DrawWorkareaPoint(&point, 521, 2, 1, nullptr, 0);
+      model->DrawWorkareaPoint(&point, 521, 2, 1, nullptr, 1);
       model->DrawConstructionLine(&point, &foot, 5, 1, 1);
     }
   }

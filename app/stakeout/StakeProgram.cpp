@@ -159,7 +159,7 @@ class StakeProgramHost : public StakeHost {
     if (NDCModel* m = Model()) m->ClearWorkareaMarkers(set);
   }
   void DrawWorkareaPoint(const PNT& p, int symbol, int set) override {
-    if (NDCModel* m = Model()) m->DrawWorkareaPoint(&p, symbol, set, 0, nullptr, 0);
+    if (NDCModel* m = Model()) m->DrawWorkareaPoint(&p, symbol, set, 0, nullptr, 1);
   }
   void ClearConstructionLines(int group) override {
     if (NDCModel* m = Model()) m->ClearConstructionLines(group);

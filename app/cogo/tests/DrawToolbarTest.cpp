@@ -506,6 +506,34 @@ TEST_F(BaselineTest, PointsByStationAndOffset) {
   EXPECT_EQ(bar->CanStore(), 0);
 }
 
+// The preview's marks stand on their points in the map's local frame, also when its origin
+// lies far from the job's points.
+TEST_F(BaselineTest, PreviewMarksStandOnTheirPoints) {
+  model_->Reset();
+  double far[3] = {5000.0, 9000.0, 0.0};
+  model_->ToLocal(far);
+  Store(L"A", 0, 0);
+  Store(L"B", 100, 0);
+  CBaselineToolbar* bar = OpenBaseline();
+  ASSERT_NE(bar, nullptr);
+  bar->SetFirstName(L"A");
+  bar->SetSecondName(L"B");
+  bar->SetStation(L"30");
+  bar->SetOffset(L"5");
+  bar->SetSide(1);
+  const std::string markers = PathOf(view_->GetWorkareaKey()) + "/markers/";
+  struct Mark {
+    const char* segment;
+    double e, n;
+  } marks[] = {{"0/2742", 0, 0}, {"1/2743", 0, 100}, {"2/521", 5, 30}};
+  for (const Mark& m : marks) {
+    HPoint lo, hi;
+    ASSERT_TRUE(HC_Compute_Circumcuboid((markers + m.segment).c_str(), &lo, &hi)) << m.segment;
+    EXPECT_NEAR((lo.x + hi.x) / 2.0, model_->ToLocalX(m.e), 1e-3) << m.segment;
+    EXPECT_NEAR((lo.y + hi.y) / 2.0, model_->ToLocalY(m.n), 1e-3) << m.segment;
+  }
+}
+
 // Random baselines against the projection onto the line.
 TEST_F(BaselineTest, RandomBaselinesMatchTheProjection) {
   std::mt19937 rng(42);
