@@ -466,6 +466,19 @@ class BaselineTest : public DrawTest {
     EXPECT_EQ(frame_->GetUIMode(), 24);
     return bar;
   }
+  // A baseline from A (0, 0) north to B (100, 0), station 30 and offset 5 to the right.
+  CBaselineToolbar* OpenNorthBaseline() {
+    Store(L"A", 0, 0);
+    Store(L"B", 100, 0);
+    CBaselineToolbar* bar = OpenBaseline();
+    if (!bar) return nullptr;
+    bar->SetFirstName(L"A");
+    bar->SetSecondName(L"B");
+    bar->SetStation(L"30");
+    bar->SetOffset(L"5");
+    bar->SetSide(1);
+    return bar;
+  }
 };
 
 TEST_F(BaselineTest, PointsByStationAndOffset) {
@@ -512,15 +525,8 @@ TEST_F(BaselineTest, PreviewMarksStandOnTheirPoints) {
   model_->Reset();
   double far[3] = {5000.0, 9000.0, 0.0};
   model_->ToLocal(far);
-  Store(L"A", 0, 0);
-  Store(L"B", 100, 0);
-  CBaselineToolbar* bar = OpenBaseline();
+  CBaselineToolbar* bar = OpenNorthBaseline();
   ASSERT_NE(bar, nullptr);
-  bar->SetFirstName(L"A");
-  bar->SetSecondName(L"B");
-  bar->SetStation(L"30");
-  bar->SetOffset(L"5");
-  bar->SetSide(1);
   const std::string markers = PathOf(view_->GetWorkareaKey()) + "/markers/";
   struct Mark {
     const char* segment;
@@ -568,15 +574,8 @@ TEST_F(BaselineTest, RandomBaselinesMatchTheProjection) {
 // A stored baseline point gets the note first, then its store-point record; a cancelled dialog
 // writes nothing.
 TEST_F(BaselineTest, StoreWritesNoteThenStorePoint) {
-  Store(L"A", 0, 0);
-  Store(L"B", 100, 0);
-  CBaselineToolbar* bar = OpenBaseline();
+  CBaselineToolbar* bar = OpenNorthBaseline();
   ASSERT_NE(bar, nullptr);
-  bar->SetFirstName(L"A");
-  bar->SetSecondName(L"B");
-  bar->SetStation(L"30");
-  bar->SetOffset(L"5");
-  bar->SetSide(1);
   dialogs.store = 0;
   EXPECT_EQ(bar->OnStorePoint(), 0);
   EXPECT_TRUE(records.records.empty());

@@ -78,7 +78,7 @@ EOF
       xdotool type --delay 30 "$v"
     done
   }
-  # Store: the code is not in the code list (no library yet): the question is answered No.
+  # Store: a code not in the job's feature list (FENCE, WALL) brings the question, answered No.
   store() {
     tap $SK_LEFT $SK_Y
     step="question about the code $1"
@@ -108,12 +108,12 @@ EOF
   expect "Store point"
   type_point 1001 TREE 5000.000 2000.000 100.000
   shot 04-store-point-1001-typed
-  store TREE "Store point" 05-code-not-in-code-list
+  tap $SK_LEFT $SK_Y # Store: TREE is in the job's feature list, so no question
   step="store point dialog for 1002"
   expect "Store point"
-  shot 06-next-store-point-keeps-the-code
+  shot 05-next-store-point-keeps-the-code
   type_point 1002 FENCE 5010.000 2010.000 101.500
-  store FENCE "Store point"
+  store FENCE "Store point" 06-code-not-in-code-list
   step="store point dialog for 1003"
   expect "Store point"
   type_point 1003 WALL 5020.000 2005.000 99.250

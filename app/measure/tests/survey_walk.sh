@@ -17,6 +17,19 @@ measure_key() {
   if ((H > W)); then tap 50% -156; else tap -52 296; fi
 }
 
+# measure_and_store WHAT SHOT1 SHOT2: the measure key, the store point dialog that follows
+# (SHOT1), its Store key and the survey screen again (SHOT2).
+measure_and_store() {
+  measure_key
+  step="store the $1"
+  expect "Store point"
+  shot "$2"
+  tap $SK_LEFT $SK_Y # Store
+  step="survey screen with the $1"
+  expect "*Survey1*"
+  shot "$3"
+}
+
 # The instrument bar's mode key.
 mode_key() {
   if ((H > W)); then tap 50% -348; else tap -52 80; fi
@@ -83,14 +96,7 @@ plane_view() {
   step="survey screen in planar projection"
   expect "*Survey1*"
   shot 34-planar-projection
-  measure_key
-  step="store the projected point"
-  expect "Store point"
-  shot 35-store-projected-point
-  tap $SK_LEFT $SK_Y # Store
-  step="survey screen with the projected point"
-  expect "*Survey1*"
-  shot 36-projected-point-stored
+  measure_and_store "projected point" 35-store-projected-point 36-projected-point-stored
   grep -q "VS,PA3,PB4" "$device/Projects/Survey1/Survey1.raw" || screens_fail "no plane record of the projected point"
   tap ${PAGE_X:-30} ${PAGE_Y:-20} # the view bar's second page
   stays "*Survey1*"
@@ -265,14 +271,7 @@ INI
   step="survey screen with the station"
   expect "*Survey1*"
   shot 11-station-set-up
-  measure_key
-  step="store the measured point"
-  expect "Store point"
-  shot 12-store-measured-point
-  tap $SK_LEFT $SK_Y # Store
-  step="survey screen with the point"
-  expect "*Survey1*"
-  shot 13-point-stored
+  measure_and_store "measured point" 12-store-measured-point 13-point-stored
   grep -q "^SS,.*FP2," "$device/Projects/Survey1/Survey1.raw" || screens_fail "no side-shot record of point 2"
   if [ "${TW_WALK_PLANE:-}" = 1 ]; then
     plane_view
