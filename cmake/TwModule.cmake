@@ -6,12 +6,17 @@
 #   headers that most of its sources include and that cost much to parse (the framework's
 #   Afx.h, Qt headers inside platform/): they are compiled once for the target.
 #
-# tw_add_test(<target> LABEL <label> SOURCES ... [DEPS ...] [ENV VAR=VALUE] [TIMEOUT s])
+# tw_add_test(<target> LABEL <label> SOURCES ... [DEPS ...] [ENV VAR=VALUE] [TIMEOUT s] [SOLO ...] [NO_UNITY])
 #   A GoogleTest program on the common test main (testing/TestMain.cpp), which sets
 #   TW_SHARED_DATA (../shared/data) and QT_QPA_PLATFORM=offscreen. Every test in it gets the
 #   CTest label <label>. TW_SOURCE_DIR, TW_SHARED_DATA_DIR, TW_TEST_DATA_DIR (tests/data of
 #   the module) and TW_BINARY_DIR are compiled in. GoogleTest's header (the slowest part of
 #   a test file) is precompiled once per test program; PCH adds headers of the module's own.
+#   With TW_UNITY_TESTS a program's sources are compiled eight to a translation unit, so the
+#   headers they share are parsed once per batch; SOLO names sources (also in SOURCES) that
+#   are compiled alone because their file-scope names (helpers in anonymous namespaces,
+#   using-directives, fixtures) clash with those of other files of the program; NO_UNITY
+#   compiles every source of the program alone.
 
 # Standard headers nearly every source includes; precompiled with a target's own PCH list.
 set(TW_PCH_STD <string> <vector> <memory> <functional> <map> <algorithm> <cmath> <cstring>)
@@ -35,11 +40,17 @@ function(tw_add_test target)
   if(NOT TW_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV;PCH" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV;PCH;SOLO" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} tw_testmain)
   if(TW_PCH)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${TW_PCH_STD} ${A_PCH})
+  endif()
+  if(TW_UNITY_TESTS AND NOT A_NO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(A_SOLO)
+      set_source_files_properties(${A_SOLO} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endif()
   # GCC 12 reports std::string copies inlined into test bodies as out of bounds (a known
   # false positive that shows once the test's strings are built from literals).
