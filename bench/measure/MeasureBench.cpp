@@ -2,7 +2,7 @@
 // StoreSideShot returning and to the next paint of the program's map window (offscreen, map
 // follow on, about 500 point labels in view) with the new point drawn, p50 and p95 per window
 // of 1000 shots, beside the floor of the same records appended bare to the points table and
-// the raw file; then ResetNextPointId over a job whose names run from 1 without a gap (a
+// the raw file (each after a map paint, as the shots, and back to back); then ResetNextPointId over a job whose names run from 1 without a gap (a
 // NameExists look-up per name).
 #include <unistd.h>
 
@@ -331,35 +331,54 @@ int main(int argc, char** argv) {
                   &wait, 1000);
   }
   const QImage without = gk::qt::Frame(view->GetViewKey());
-  // The floor: the same kind of records appended bare (table row, raw line with its flush).
+  // The floor: the same kind of records appended bare (table row, raw line with its flush),
+  // first each after a map paint as every shot above comes after one (the disk and the caches
+  // then start from the same state as for a shot), then back to back.
   PNT occ;
   crds_initPnt(&occ);
   std::wcscpy(occ.name, L"1");
-  for (long i = 0; i < shots; ++i) {
+  auto bare = [&](const wchar_t* prefix, long i, std::vector<double>& wall, std::vector<double>& cpu) {
     PNT p;
     crds_initPnt(&p);
     p.E = coord(rng), p.N = coord(rng), p.Z = height(rng);
-    std::swprintf(p.name, 33, L"F%ld", i);
+    std::swprintf(p.name, 33, L"%ls%ld", prefix, i);
     const TSObservation obs{hz(rng), zen(rng), sd(rng), 1.5};
     const double c0 = CpuUs();
     const auto t0 = Clock::now();
     access.StorePoint(&p, 1, 0, 1, 12, 0, 0, 0, 0);
     raw.WriteSideShot(occ, p, obs);
-    floor.push_back(Us(t0, Clock::now()));
-    floorCpu.push_back(CpuUs() - c0);
+    wall.push_back(Us(t0, Clock::now()));
+    cpu.push_back(CpuUs() - c0);
+  };
+  std::vector<double> floorPaced, floorPacedCpu;
+  for (long i = 0; i < shots; ++i) {
+    Wait wait{window, view, window->paints, view->DrawnUpdates()};
+    view->RequestUpdate(0);
+    tw::PumpUntil(
+        [](void* arg) {
+          auto* w = static_cast<Wait*>(arg);
+          return w->view->DrawnUpdates() != w->renders && w->window->paints > w->paints;
+        },
+        &wait, 1000);
+    bare(L"G", i, floorPaced, floorPacedCpu);
   }
+  for (long i = 0; i < shots; ++i) bare(L"F", i, floor, floorCpu);
   Report("store path (StoreSideShot)", store);
   Report("to the next map paint", painted);
   std::printf("shots without a paint within 1 s: %ld; pixels the last point changed: %ld\n", late,
               ChangedPixels(with, without));
-  Report("floor (table + raw line)", floor);
+  Report("floor after a paint", floorPaced);
+  Report("floor back to back", floor);
   Report("store path, processor time", storeCpu);
-  Report("floor, processor time", floorCpu);
+  Report("floor after a paint, proc.", floorPacedCpu);
+  Report("floor back to back, proc.", floorCpu);
   auto p50 = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("median store / floor: %.2f (processor time %.2f)\n", p50(store) / p50(floor),
+  std::printf("median store / floor after a paint: %.2f (processor time %.2f)\n", p50(store) / p50(floorPaced),
+              p50(storeCpu) / p50(floorPacedCpu));
+  std::printf("median store / floor back to back: %.2f (processor time %.2f)\n", p50(store) / p50(floor),
               p50(storeCpu) / p50(floorCpu));
   std::filesystem::remove_all(dir);
   return 0;
