@@ -56,6 +56,11 @@ function(tw_add_test target)
   # false positive that shows once the test's strings are built from literals).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    # In a batch a test's fixture from an anonymous namespace is declared in an included file,
+    # which GCC then reports for every test deriving from it.
+    if(TW_UNITY_TESTS AND NOT A_NO_UNITY)
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_compile_definitions(${target} PRIVATE
     TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
