@@ -2,8 +2,8 @@
 // StoreSideShot returning and to the next paint of the program's map window (offscreen, map
 // follow on, about 500 point labels in view) with the new point drawn, p50 and p95 per window
 // of 1000 shots, beside the floor of the same records appended bare to the points table and
-// the raw file (each after a map paint, as the shots, and back to back); then ResetNextPointId over a job whose names run from 1 without a gap (a
-// NameExists look-up per name).
+// the raw file (each after a map paint, as the shots, and back to back); then ResetNextPointId
+// over a job whose names run from 1 without a gap (a NameExists look-up per name).
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -286,10 +286,22 @@ int main(int argc, char** argv) {
   store.reserve(static_cast<std::size_t>(shots));
   painted.reserve(static_cast<std::size_t>(shots));
   long late = 0;
+  // A paint of a frame rendered after the wait began: paints of older frames do not count.
   struct Wait {
     CountingView* window;
     NDCView* view;
     long paints, renders;
+  };
+  auto waitForFreshPaint = [](Wait& wait) {
+    return tw::PumpUntil(
+        [](void* arg) {
+          auto* w = static_cast<Wait*>(arg);
+          if (w->view->DrawnUpdates() == w->renders) return false;
+          if (w->window->paints > w->paints) return true;
+          w->paints = w->window->paints;
+          return false;
+        },
+        &wait, 1000);
   };
   for (long i = 0; i < shots; ++i) {
     TSObservation obs{hz(rng), zen(rng), sd(rng), 1.5};
@@ -303,15 +315,7 @@ int main(int argc, char** argv) {
     store.push_back(Us(t0, Clock::now()));
     storeCpu.push_back(CpuUs() - c0);
     // A paint of a frame rendered after the store.
-    const bool shown = tw::PumpUntil(
-        [](void* arg) {
-          auto* w = static_cast<Wait*>(arg);
-          if (w->view->DrawnUpdates() == w->renders) return false;
-          if (w->window->paints > w->paints) return true;
-          w->paints = w->window->paints;
-          return false;
-        },
-        &wait, 1000);
+    const bool shown = waitForFreshPaint(wait);
     painted.push_back(Us(t0, Clock::now()));
     if (!shown && ++late == 3 && i == 2) {
       std::printf("no paint shows the stored point within a second\n");
@@ -354,12 +358,7 @@ int main(int argc, char** argv) {
   for (long i = 0; i < shots; ++i) {
     Wait wait{window, view, window->paints, view->DrawnUpdates()};
     view->RequestUpdate(0);
-    tw::PumpUntil(
-        [](void* arg) {
-          auto* w = static_cast<Wait*>(arg);
-          return w->view->DrawnUpdates() != w->renders && w->window->paints > w->paints;
-        },
-        &wait, 1000);
+    waitForFreshPaint(wait);
     bare(L"G", i, floorPaced, floorPacedCpu);
   }
   for (long i = 0; i < shots; ++i) bare(L"F", i, floor, floorCpu);
