@@ -1,9 +1,11 @@
 #include "app/totalstation/GPSSerial.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/framework/Wnd.h"
 #include "platform/system/DevicePath.h"
@@ -16,6 +18,8 @@
 
 namespace {
 constexpr DWORD kHandOffMs = 1000;
+// About what putting the reader to sleep and waking it again costs the consumer and the reader.
+constexpr auto kHandOffLook = std::chrono::microseconds(30);
 constexpr DWORD kCloseWaitMs = 6000;
 constexpr DWORD kTraceLockMs = 100;
 // Settling time of the line after opening and after configuring.
@@ -200,7 +204,23 @@ int CGPSSerial::ReadMessage(char* buffer, int* length, int slot) {
     s.text[0] = 0;
   }
   if (m_continue) SetEvent(m_continue);
+  m_taken.fetch_add(1, std::memory_order_release);
   return 1;
+}
+
+void CGPSSerial::ReadWatch(int& on, int& seconds) const {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  on = m_inactivityOn;
+  seconds = m_inactivitySeconds;
+}
+
+bool CGPSSerial::TakenSoon(uint32_t before) const {
+  const auto until = std::chrono::steady_clock::now() + kHandOffLook;
+  for (;;) {
+    if (m_taken.load(std::memory_order_acquire) != before) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();  // a consumer on this processor runs meanwhile
+  }
 }
 
 int CGPSSerial::Write(const char* bytes, int length) {
@@ -249,10 +269,13 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   }
   TraceData("RX", text, length);
   ResetEvent(m_continue);
+  const uint32_t taken = m_taken.load(std::memory_order_acquire);
   PostThreadMessage(m_consumerThread, MessageId(), static_cast<WPARAM>(m_writeIndex), static_cast<LPARAM>(m_userValue));
   // The hand-off: the consumer frees the slot, or the reader goes on after 1000 ms (or at once
-  // when the port is closing).
-  if (!m_stop) m_clock->Wait(m_continue, kHandOffMs);
+  // when the port is closing). A consumer that is awake takes the message within microseconds:
+  // the reader looks for that first, so that the consumer need not wake a sleeping reader before
+  // it can parse what it took.
+  if (!m_stop && !TakenSoon(taken)) m_clock->Wait(m_continue, kHandOffMs);
   m_writeIndex = (m_writeIndex + 1) % kSlotCount;
 }
 
@@ -335,6 +358,7 @@ void CGPSSerial::ByteReader() {
     }
     if (completed) continue;
     now = m_clock->TickMs();
+    ReadWatch(inactivityOn, inactivitySeconds);  // a change during the wait counts now
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
       if (silence - reported >= static_cast<DWORD>(inactivitySeconds) * 1000) {
@@ -403,6 +427,7 @@ void CGPSSerial::BlockReader() {
       if (gather.size() + 16 >= static_cast<size_t>(kSlotSize)) gather.clear();
     }
     now = m_clock->TickMs();
+    ReadWatch(inactivityOn, inactivitySeconds);  // a change during the wait counts now
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
       if (silence - reported >= static_cast<DWORD>(inactivitySeconds) * 1000) {

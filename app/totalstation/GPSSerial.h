@@ -135,6 +135,11 @@ class CGPSSerial {
   void BlockReader();
   // Puts a message (or a status text) into the slot at the write index and hands it over.
   void PostMessageText(const char* text, int length);
+  // Whether the consumer takes a message (the count moves on from before) within about the time a
+  // sleep and a wake-up cost; the reader gives up its processor between looks.
+  bool TakenSoon(uint32_t before) const;
+  // The inactivity report's settings as they stand.
+  void ReadWatch(int& on, int& seconds) const;
   std::wstring DeviceName(int port) const;
   void CloseTrace();
   std::string PortDescription() const;
@@ -147,6 +152,8 @@ class CGPSSerial {
   HANDLE m_device = INVALID_HANDLE_VALUE;
   HANDLE m_reader = nullptr;
   HANDLE m_continue = nullptr;
+  // Counts the messages the consumer has taken, raised after it sets the continue event.
+  std::atomic<uint32_t> m_taken{0};
   std::atomic<bool> m_stop{false};
   CPortClock* m_clock = &CPortClock::System();
   std::atomic<bool> m_replaying{false};

@@ -105,6 +105,17 @@ TEST_F(PortTest, SilenceIsReportedAndAVanishedInstrumentIsDead) {
   EXPECT_EQ(port_.Close(), 1);
 }
 
+// A command that waits longer than the watch's limit switches the watch off meanwhile: a reader
+// already waiting for the old deadline reports nothing when it comes.
+TEST_F(PortTest, AWatchSwitchedOffWhileTheReaderWaitsReportsNothing) {
+  port_.SetInactivityReport(1, 1);
+  ASSERT_EQ(OpenPort(), CGPSSerial::kOpened);
+  Sleep(400);
+  port_.SetInactivityReport(0, 1);
+  std::string text;
+  EXPECT_FALSE(Next(text, 1500)) << text;
+}
+
 TEST_F(PortTest, WithoutTerminatorSilenceCompletesAMessage) {
   // Set before opening: a change while the reader gathers drops what it gathered.
   port_.SetReadMode(2);
