@@ -2,7 +2,7 @@
 // receiver), position blocks (a bracket-protocol receiver) and binary BESTPOS logs (a NovAtel
 // board) played into a pseudo-terminal at 20 Hz, and GRIL NAVPOS records at 10 Hz; the time from
 // the start of an epoch's write to the map's live-position call, through port, driver and
-// manager, and the process's CPU (the simulator's thread included).
+// manager, and the process's CPU, with and without the simulator's thread.
 //   bench_gnss_board_latency [seconds]
 #include <sys/resource.h>
 
@@ -128,10 +128,11 @@ int main(int argc, char** argv) {
       sentAt[index].push_back(ns);
     });
     sim.SetScript(script, kind.periodMs);
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = CpuSeconds(), sim0 = sim.CpuSeconds();
     const long long t0 = NowNs();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double cpu = (CpuSeconds() - cpu0) / ((NowNs() - t0) / 1e9);
+    const double elapsed = (NowNs() - t0) / 1e9;
+    const double cpu = (CpuSeconds() - cpu0) / elapsed, simCpu = (sim.CpuSeconds() - sim0) / elapsed;
     sim.SetScript({}, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     g2.DisconnectReceiver(0);
@@ -153,9 +154,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "%s at %d Hz, %d s: %zu fixes, latency median %.2f ms, p99 %.2f ms, max %.2f ms; CPU %.2f%% of a "
-        "core (simulator included)\n",
+        "core, %.2f%% without the simulator's thread\n",
         kind.name, 1000 / kind.periodMs, seconds, ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(),
-        cpu * 100.0);
+        cpu * 100.0, (cpu - simCpu) * 100.0);
   }
   return 0;
 }

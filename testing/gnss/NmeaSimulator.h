@@ -62,6 +62,9 @@ class NmeaSimulator {
   void OnSent(std::function<void(int index, long long ns)> callback);
   // The receiver goes away: the master closes.
   void CloseMaster();
+  // Processor time the simulator's own thread has used, in seconds (benchmarks leave it out of
+  // the program's share).
+  double CpuSeconds() const;
 
  private:
   void Run();
