@@ -335,7 +335,7 @@ void G2::HandleRecord(const G2Data& record, int* lastToleranceId, int* lastStati
   }
   const int sol = data.Position.SolutionType;
   if (m_Connected.load() == 1 && (sol == gnss::kSolDgps || sol == gnss::kSolRtkFloat || sol == gnss::kSolRtkFixed)) {
-    const int station = static_cast<int>(std::wcstod(data.Correction.StationId, nullptr));
+    const int station = G2Base::ClampToInt(std::wcstod(data.Correction.StationId, nullptr));
     const int tolerance = m_Config.GetTolerance().ReferenceID;
     if (tolerance >= 0 && tolerance != station && (tolerance != *lastToleranceId || station != *lastStationId)) {
       CString text;

@@ -195,6 +195,8 @@ class G2Base {
   static int GetFieldAnsi(const CString& line, int index, char* out, int size);
   static int GetFieldDouble(const CString& line, int index, double& out);
   static int GetFieldInt(const CString& line, int index, int& out);
+  // A receiver's number as an int: truncated, held to the int range, 0 when it is no number.
+  static int ClampToInt(double value);
   static int ExtractBytes(const unsigned char* source, unsigned char* destination, int destinationSize, int offset,
                           int count);
   static int ReadU8(const unsigned char* bytes, int position) { return bytes[position]; }

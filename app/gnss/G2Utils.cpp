@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "app/gnss/G2Base.h"
 #include "app/gnss/drivers/NovatelFrame.h"
@@ -183,6 +184,13 @@ int G2Base::GetFieldInt(const CString& line, int index, int& out) {
   if (!GetField(line, index, field)) return 0;
   out = static_cast<int>(std::wcstol(field, nullptr, 10));
   return 1;
+}
+
+int G2Base::ClampToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
 }
 
 int G2Base::ExtractBytes(const unsigned char* source, unsigned char* destination, int destinationSize, int offset,

@@ -285,8 +285,8 @@ int G2Javad::ParseReplies(CString line, int result) {
     publish();
   }
   if (Has(line, L"%req%/par/dev/blk/a") && two) {
-    if (GroupValue(value, L"size", v)) w.Files.MemoryTotal = static_cast<int>(tatof(v) / 1024);
-    if (GroupValue(value, L"free", v)) w.Files.MemoryFree = static_cast<int>(tatof(v) / 1024);
+    if (GroupValue(value, L"size", v)) w.Files.MemoryTotal = ClampToInt(tatof(v) / 1024);
+    if (GroupValue(value, L"free", v)) w.Files.MemoryFree = ClampToInt(tatof(v) / 1024);
     publish();
   }
   if (Has(line, L"%req%/log") && two) {
@@ -300,7 +300,7 @@ int G2Javad::ParseReplies(CString line, int result) {
       G2DataFile file;
       file.Name = name;
       double size = 0;
-      if (GetFieldDouble(group, 1, size)) file.SizeKB = static_cast<int>(size / 1000);
+      if (GetFieldDouble(group, 1, size)) file.SizeKB = ClampToInt(size / 1000);
       CString date;
       if (GetField(group, 2, date)) {
         for (const wchar_t* c : {L"Y", L"M", L"D", L"h", L"m", L"s"}) date.Replace(c, L",");

@@ -46,7 +46,7 @@ bool ReadDouble(const std::string& s, double& out) {
 bool ReadInt(const std::string& s, int& out) {
   double d;
   if (!ReadDouble(s, d)) return false;
-  out = static_cast<int>(d);
+  out = G2Base::ClampToInt(d);
   return true;
 }
 
@@ -565,8 +565,8 @@ int G2Navcom::ParseText(const std::string& r) {
     const auto g = SplitFields(t);
     double total, free;
     if (g.size() == 7 && ReadDouble(g[4], total) && ReadDouble(g[6], free)) {
-      w.Files.MemoryTotal = static_cast<int>(static_cast<long long>(total) / 1024);
-      w.Files.MemoryFree = static_cast<int>(static_cast<long long>(free) / 1024);
+      w.Files.MemoryTotal = ClampToInt(total / 1024);
+      w.Files.MemoryFree = ClampToInt(free / 1024);
     }
     PublishData(0, 1);
     return 1;

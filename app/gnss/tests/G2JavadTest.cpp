@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -109,6 +110,13 @@ TEST(JavadParser, RepliesRecordsAndSentences) {
   ASSERT_EQ(r.Files.GetCount(), 2);
   EXPECT_EQ(r.Files.GetAt(0)->SizeKB, 1);
   EXPECT_EQ(r.Files.GetAt(0)->Time, gnss::UtcFromFields(2024, 3, 5, 9, 15, 2));
+  // Sizes past an int's range stand at its limits.
+  EXPECT_EQ(p.Feed("RE02B%req%/par/dev/blk/a={size=5e48,free=-1e300}"), 1);
+  EXPECT_EQ(p.Latest().Files.MemoryTotal, std::numeric_limits<int>::max());
+  EXPECT_EQ(p.Latest().Files.MemoryFree, std::numeric_limits<int>::min());
+  EXPECT_EQ(p.Feed("RE02F%req%/log={c.jps={5.2e51,2024Y03M05D09h15m02s}}"), 1);
+  ASSERT_EQ(p.Latest().Files.GetCount(), 1);
+  EXPECT_EQ(p.Latest().Files.GetAt(0)->SizeKB, std::numeric_limits<int>::max());
   // State polls: the state must be the tag's.
   struct State {
     const char* reply;
