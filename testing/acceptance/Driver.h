@@ -1,0 +1,148 @@
+#pragma once
+// The acceptance layer: the assembled field program run as `main` runs it, in a process of its
+// own, driven by a flow that presses what a surveyor presses. A session forks a child that
+// makes the device folder current, starts the flow on a thread of its own and runs the
+// program's entry; the flow taps buttons, menu items and soft keys by their texts, types into
+// the focused field and waits for screens by their titles, all through the toolkit's own input
+// events on the real windows. The parent waits for the child and reads what the surveyor keeps
+// (the points table, the raw file, the settings) once the program has gone.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tw::acceptance {
+
+// A flow's step that found what it waited for missing; the message names the step and shows
+// the screen as it stood.
+struct FlowFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One control of a screen as a person sees it.
+struct Control {
+  void* hwnd = nullptr;
+  std::wstring text;
+  std::wstring className;
+  int id = 0;
+  bool enabled = true;
+  bool focused = false;
+};
+
+class Driver {
+ public:
+  // The time a step waits for its screen before the flow fails (generous: the machine may be
+  // loaded; a flow never waits for a fixed time).
+  std::chrono::milliseconds limit{DefaultLimit()};
+  // 20 s, or TW_FLOW_LIMIT_MS (shorter while writing a flow).
+  static std::chrono::milliseconds DefaultLimit();
+
+  // The active screen's title ("" when none is active).
+  std::wstring Title();
+  // Waits until the active screen's title holds the text; returns the title.
+  std::wstring WaitScreen(const std::wstring& titlePart);
+  // Waits until the active screen's title no longer holds the text.
+  void WaitGone(const std::wstring& titlePart);
+  // Waits until some visible control of the active screen holds the text.
+  void WaitText(const std::wstring& textPart);
+  // True when a visible control of the active screen holds the text now.
+  bool ShowsText(const std::wstring& textPart);
+
+  // Taps the visible, enabled control of the active screen whose text is the given one (an
+  // '&' marking a key letter is ignored; the first match in the screen's order).
+  void Tap(const std::wstring& text);
+  // Taps the visible, enabled control with the id on the active screen.
+  void TapId(int id);
+  // Taps a visible, enabled control of the active screen whose text starts with the given one.
+  void TapPrefix(const std::wstring& prefix);
+  // Taps the control with the id at a point of its client area.
+  void TapAt(int id, int x, int y);
+  // Types the text into the focused control, key by key.
+  void Type(const std::wstring& text);
+  // Presses a key (the toolkit's key code, e.g. Qt::Key_Return) on the focused control.
+  void Key(int qtKey, int modifiers = 0);
+  // Taps the field with the id, selects its text and types the new one.
+  void Fill(int id, const std::wstring& text);
+  // Chooses the item of the combo box with the id as a person does: taps the box and the item
+  // in the list that drops down.
+  void Choose(int id, const std::wstring& item);
+  // Taps the item of the open pop-up (a menu or a combo box's list).
+  void ChoosePopup(const std::wstring& item);
+  // The text of the control with the id on the active screen.
+  std::wstring TextOf(int id);
+
+  // The visible controls of the active screen, in order.
+  std::vector<Control> Controls();
+  // The active screen as text, for messages: title, then each visible control.
+  std::string Describe();
+  // Fails the flow with the message and the screen.
+  [[noreturn]] void Fail(const std::string& what);
+
+  // The rows of the grid with the id on the active screen, each row's cells joined by '|'
+  // (the fixed header rows left out); with selectedMark a selected row starts with '*'.
+  std::vector<std::wstring> GridRows(int id, bool selectedMark = false);
+  // Taps the grid's row (0 is the first row under the header) in its first cell.
+  void TapGridRow(int id, int row);
+
+  // Runs the job on the user-interface thread and waits for it to return.
+  void OnUi(const std::function<void()>& job);
+
+  // Ends the program the way the system does (SIGTERM: settings saved, normal exit).
+  void Terminate();
+
+ private:
+  void Note(const std::string& step);
+  std::vector<std::string> steps_;  // the flow's last steps, for a failure's message
+  void Settle();
+  void WaitUntil(const std::function<bool()>& uiCondition, const std::string& what);
+  void TapWhere(const std::function<bool(const Control&)>& match, const std::string& what);
+};
+
+// What a session starts with.
+struct SessionOptions {
+  // Screen size, as TW_SCREEN gives it.
+  std::string screen = "480x640";
+  // Extra environment for the program (e.g. TW_COM9 for an instrument's terminal).
+  std::map<std::string, std::string> environment;
+  // The whole session's limit: the child is killed and the session fails past it.
+  std::chrono::seconds limit{120};
+};
+
+struct SessionResult {
+  int exitCode = -1;  // the program's exit code; -1 when it was killed or crashed
+  bool timedOut = false;
+  bool flowPassed = false;  // the flow ran to its end
+};
+
+// A fresh device folder laid out as the first run of the program leaves it (the sample job,
+// the help pages and the demo receiver's recording); removed at the end.
+class DeviceFolder {
+ public:
+  DeviceFolder();
+  ~DeviceFolder();
+  DeviceFolder(const DeviceFolder&) = delete;
+  DeviceFolder& operator=(const DeviceFolder&) = delete;
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path Projects() const { return root_ / "Projects"; }
+  std::filesystem::path Programs() const { return root_ / "Programs"; }
+  // A file's bytes ("" when missing).
+  std::string Read(const std::filesystem::path& path) const;
+  void Write(const std::filesystem::path& path, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Runs the program once on the device folder with the flow; returns when the program has ended.
+SessionResult RunSession(const DeviceFolder& device, const std::function<void(Driver&)>& flow,
+                         const SessionOptions& options = {});
+
+// Output of a command run to its end (for real peers: python3, xmllint, ogrinfo); the exit
+// code in *status.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
+}  // namespace tw::acceptance

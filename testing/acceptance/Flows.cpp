@@ -1,0 +1,68 @@
+#include "testing/acceptance/Flows.h"
+
+namespace tw::acceptance {
+
+void StartScreens(Driver& d) {
+  d.WaitScreen(L"Tip of the day");
+  d.Tap(L"OK");
+  d.WaitScreen(L"Varnel Layout");
+}
+
+void NewMetricJob(Driver& d, const std::wstring& name) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.Tap(L"New");
+  d.WaitScreen(L"New job");
+  d.Type(name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Units");
+  d.Choose(897, L"Metres");
+  d.Tap(L"OK");
+  d.WaitScreen(name);
+}
+
+void OpenCoordinateDatabase(Driver& d) {
+  d.Tap(L"Data");
+  d.WaitScreen(L"Data management");
+  d.Tap(L"Points");
+  d.WaitScreen(L"Coordinate database");
+}
+
+void KeyInPoint(Driver& d, const std::wstring& name, const std::wstring& code, const std::wstring& north,
+                const std::wstring& east, const std::wstring& elevation) {
+  d.WaitText(L"Point ID");
+  d.Fill(kPointName, name);
+  d.Fill(kPointCode, code);
+  d.Fill(kNorth, north);
+  d.Fill(kEast, east);
+  d.Fill(kElevation, elevation);
+  d.Tap(L"Store");
+}
+
+void BackToMainMenu(Driver& d, const std::wstring& job) {
+  for (int i = 0; i < 6 && d.Title() != job; ++i) {
+    const std::wstring before = d.Title();
+    d.TapId(kBackKey);
+    d.WaitGone(before);
+  }
+  d.WaitScreen(job);
+}
+
+void ExitProgram(Driver& d) {
+  d.Tap(L"Exit");
+  d.WaitText(L"Leave Varnel Layout?");
+  d.Tap(L"Yes");
+}
+
+std::string PointsTable(const std::filesystem::path& table) {
+  int status = 0;
+  const std::string rows = RunCommand(
+      "/usr/bin/python3 -c \"import dbfread,sys; [print(r['NAME'].strip(), r['NORTH'], r['EAST'], r['ELEVATION'], "
+      "r['CODE']) for r in dbfread.DBF(sys.argv[1])]\" '" +
+          table.string() + "'",
+      &status);
+  return status == 0 ? rows : "dbfread failed: " + rows;
+}
+
+}  // namespace tw::acceptance

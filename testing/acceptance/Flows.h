@@ -1,0 +1,37 @@
+#pragma once
+// Steps that many flows share: the start screens, a new job, the coordinate database, keying in
+// a point, the way back to the main menu and the exit.
+
+#include <filesystem>
+#include <string>
+
+#include "testing/acceptance/Driver.h"
+
+namespace tw::acceptance {
+
+// The store point dialog's fields.
+constexpr int kPointName = 1282, kPointCode = 1286, kNorth = 2923, kEast = 2924, kElevation = 2925;
+// The coordinate database's grid.
+constexpr int kPointGrid = 1150;
+// The right soft key where it shows only an icon (back).
+constexpr int kBackKey = 2;
+
+// From the start to the job menu: the tip of the day closed.
+void StartScreens(Driver& d);
+// A new job in metres from the job menu's "Open or new job"; ends on its main menu.
+void NewMetricJob(Driver& d, const std::wstring& name);
+// Main menu → Data → Points.
+void OpenCoordinateDatabase(Driver& d);
+// Fills the open store point dialog and taps Store.
+void KeyInPoint(Driver& d, const std::wstring& name, const std::wstring& code, const std::wstring& north,
+                const std::wstring& east, const std::wstring& elevation);
+// Back keys until the job's main menu is there.
+void BackToMainMenu(Driver& d, const std::wstring& job);
+// The main menu's Exit and Yes to the question; the program ends.
+void ExitProgram(Driver& d);
+
+// The points table as an independent dBASE reader (dbfread) sees it: one line a point that is
+// not deleted, "NAME NORTH EAST ELEVATION CODE".
+std::string PointsTable(const std::filesystem::path& table);
+
+}  // namespace tw::acceptance

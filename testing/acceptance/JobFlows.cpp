@@ -1,0 +1,99 @@
+// Flows of a job's life: a new job, points keyed in, edited, deleted and searched, the
+// program closed and started again.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+
+using namespace tw::acceptance;
+
+TEST(JobFlows, ControlPointsKeyedInEditedDeletedAndFoundSurviveARestart) {
+  DeviceFolder device;
+  const SessionResult first = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Site1");
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    // A code the job's list lacks is offered for the list: No leaves the list as it is and the
+    // question comes again; Yes adds it and it is not asked for again.
+    KeyInPoint(d, L"1", L"CP", L"1000", L"2000", L"100");
+    d.WaitText(L"Add it to the code list?");
+    d.Tap(L"No");
+    KeyInPoint(d, L"2", L"CP", L"1100", L"2000", L"101");
+    d.WaitText(L"Add it to the code list?");
+    d.Tap(L"Yes");
+    KeyInPoint(d, L"3", L"CP", L"1000", L"2100", L"102");
+    d.WaitText(L"Point ID");
+    EXPECT_EQ(d.TextOf(kPointName), L"4");  // the next free name is offered
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    EXPECT_EQ(d.GridRows(kPointGrid), (std::vector<std::wstring>{L"1|1000.000m|2000.000m|100.000m|CP|||||",
+                                                                 L"2|1100.000m|2000.000m|101.000m|CP|||||",
+                                                                 L"3|1000.000m|2100.000m|102.000m|CP|||||"}));
+    // Edit: point 2 rises to 105.5.
+    d.TapGridRow(kPointGrid, 1);
+    d.Tap(L"Edit");
+    d.WaitScreen(L"Edit point");
+    EXPECT_EQ(d.TextOf(kPointName), L"2");
+    d.Fill(kElevation, L"105.5");
+    d.Tap(L"Store");
+    d.WaitScreen(L"Coordinate database");
+    EXPECT_EQ(d.GridRows(kPointGrid)[1], L"2|1100.000m|2000.000m|105.500m|CP|||||");
+    // Delete point 3: No keeps it, Yes deletes it.
+    d.TapGridRow(kPointGrid, 2);
+    d.Tap(L"Delete");
+    d.WaitText(L"Delete the selected points?");
+    d.Tap(L"No");
+    d.WaitScreen(L"Coordinate database");
+    EXPECT_EQ(d.GridRows(kPointGrid).size(), 3u);
+    d.TapGridRow(kPointGrid, 2);
+    d.Tap(L"Delete");
+    d.WaitText(L"Delete the selected points?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Coordinate database");
+    EXPECT_EQ(d.GridRows(kPointGrid).size(), 2u);
+    // Find point 2 by name: the point found is selected, ready for Edit.
+    d.Tap(L"Find");
+    d.WaitScreen(L"Find points");
+    d.Fill(2808, L"2");
+    d.Tap(L"Find");
+    d.WaitText(L"Points found: 1");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Coordinate database");
+    EXPECT_EQ(d.GridRows(kPointGrid, true), (std::vector<std::wstring>{L"1|1000.000m|2000.000m|100.000m|CP|||||",
+                                                                       L"*2|1100.000m|2000.000m|105.500m|CP|||||"}));
+    d.Tap(L"Edit");
+    d.WaitScreen(L"Edit point");
+    EXPECT_EQ(d.TextOf(kPointName), L"2");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Site1");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(first.flowPassed);
+  EXPECT_EQ(first.exitCode, 0);
+  // What is kept on disk, read by an independent reader of dBASE tables.
+  EXPECT_EQ(PointsTable(device.Projects() / "Site1" / "Site1.dbf"),
+            "1 1000.0 2000.0 100.0 CP\n2 1100.0 2000.0 105.5 CP\n");
+  EXPECT_NE(device.Read(device.Projects() / "Site1" / "Site1_automap.csv").find("CP"), std::string::npos);
+
+  // The program again: the job comes back with its points as they were left.
+  const SessionResult second = RunSession(device, [](Driver& d) {
+    StartScreens(d);
+    d.Tap(L"Open or new job");
+    d.WaitScreen(L"Project manager");
+    d.Tap(L"Open");
+    d.WaitScreen(L"Site1");
+    OpenCoordinateDatabase(d);
+    EXPECT_EQ(d.GridRows(kPointGrid), (std::vector<std::wstring>{L"1|1000.000m|2000.000m|100.000m|CP|||||",
+                                                                 L"2|1100.000m|2000.000m|105.500m|CP|||||"}));
+    BackToMainMenu(d, L"Site1");
+    ExitProgram(d);
+  });
+  EXPECT_TRUE(second.flowPassed);
+  EXPECT_EQ(second.exitCode, 0);
+}
