@@ -44,6 +44,7 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/Prompt.h"
 #include "app/ProgramMain.h"
 #include "app/cogo/CogoProgram.h"
 #include "app/cogo/LTPairsDlg.h"
@@ -691,5 +692,7 @@ int RunFieldProgram(int argc, char** argv) {
   static CProgramMeasureCogo measureCogo;
   tw::measure::SetCogoSeam(&measureCogo);
   InstallRoads(theApp);
+  // Messages and questions of the framework's boxes come in the program's own prompt.
+  InstallPromptMessageBoxes();
   return AfxWinMain(argc, argv);
 }

@@ -58,7 +58,7 @@ void CLTParamDlg::ShowMessage(const CString& text) { ShellShowMessage(GetTitle()
 
 int CLTParamDlg::AskYesNo(const CString& text) {
   CPrompt prompt(GetTitle(), this);
-  return prompt.AskYesNo(text) == IDYES ? 1 : 0;
+  return prompt.AskYesNo(text) == 1 ? 1 : 0;
 }
 
 BOOL CLTParamDlg::OnInitDialog() {

@@ -58,7 +58,7 @@ CString CPatternDlg::BrowseFile(int save) {
 
 int CPatternDlg::AskYesNo(const CString& text) {
   CPrompt prompt(GetTitle(), this);
-  return prompt.AskYesNo(text) == IDYES ? 1 : 0;
+  return prompt.AskYesNo(text) == 1 ? 1 : 0;
 }
 
 void CPatternDlg::ShowMessage(const CString& text) { ShellShowMessage(GetTitle(), text); }

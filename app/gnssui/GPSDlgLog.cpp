@@ -371,7 +371,7 @@ void CGPSDlgLogView::OnOK() {
   const CString name = m_list->GetItemText(row, 0);
   CString question;
   question.Format(Text(26869).GetString(), name.GetString());
-  if (AskYesNo(question) != IDYES) return;
+  if (AskYesNo(question) != 1) return;
   const std::string bytes = tw::WideToAnsi(name.GetString());
   if (TheGnssSeam().DeleteFile(bytes.c_str()) == 1) Fill();
 }
@@ -381,7 +381,7 @@ void CGPSDlgLogView::DeleteAll() {
     ShowMessage(Text(26827));
     return;
   }
-  if (AskYesNo(Text(26828)) != IDYES) return;
+  if (AskYesNo(Text(26828)) != 1) return;
   if (TheGnssSeam().DeleteFile("*") == 1) Fill();
 }
 

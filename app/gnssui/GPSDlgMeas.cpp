@@ -319,7 +319,7 @@ int CGPSDlgMeas::StoreThroughDialogs() {
     return result;
   }
   int stored = 0;
-  if (!m_pair || AskYesNo(CLoadStr(IDS_STORE_PAIR_POINT), GetTitle()) != IDNO) {
+  if (!m_pair || AskYesNo(CLoadStr(IDS_STORE_PAIR_POINT), GetTitle()) == 1) {
     stored = n.StorePointDialog(m_point, flags) == 1;
     if (stored) WriteRecords();
   }
@@ -385,7 +385,7 @@ void CGPSDlgMeas::Leave(int result) {
 }
 
 void CGPSDlgMeas::OnCancel() {
-  if (AskYesNo(CLoadStr(IDS_ABANDON), CLoadStr(IDS_TITLE)) != IDYES) return;
+  if (AskYesNo(CLoadStr(IDS_ABANDON), CLoadStr(IDS_TITLE)) != 1) return;
   if (m_mode == kCheckShot) TheMeasureNeighbours().EndCheckShotMode();
   GnssSeam& seam = TheGnssSeam();
   if (seam.IsRawLogging()) seam.AnnotateRawLog(2, m_point.name, m_point.code);

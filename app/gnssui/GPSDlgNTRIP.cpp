@@ -71,7 +71,7 @@ BOOL CGPSDlgNTRIP::OnInitDialog() {
 int CGPSDlgNTRIP::FetchSourcetable() {
   GnssSeam& seam = TheGnssSeam();
   int detail = 1;
-  if (seam.ConfirmSourcetable() == 1) detail = AskYesNo(CLoadStr(15182)) == IDYES ? 1 : 0;
+  if (seam.ConfirmSourcetable() == 1) detail = AskYesNo(CLoadStr(15182)) == 1 ? 1 : 0;
   seam.SetSourcetableArg(detail);
   const int ok = seam.StartTask(kTaskFetch);
   if (ok == 1) seam.GetSourcetable(m_table);

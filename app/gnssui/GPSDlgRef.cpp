@@ -118,7 +118,7 @@ void CGPSDlgRefAuto::Start(int variant) {
   for (int id : {kPointName, kNorthing, kEasting, kElevation}) Show(this, id, tied);
   for (int id = 2746; id <= 2750; ++id) Show(this, id, tied);
   MeasureNeighbours& n = TheMeasureNeighbours();
-  if (n.LocalHorizontalInUse() && AskYesNo(Text(26929)) != IDYES) {
+  if (n.LocalHorizontalInUse() && AskYesNo(Text(26929)) != 1) {
     Leave(IDCANCEL);
     return;
   }
@@ -269,7 +269,7 @@ void CGPSDlgRefAuto::OnOK() {
   }
   if (m_variant == 0) {
     int stored = 0;
-    if (AskYesNo(Text(26935)) == IDYES && n.StorePointDialog(record, 1) == 1) {
+    if (AskYesNo(Text(26935)) == 1 && n.StorePointDialog(record, 1) == 1) {
       n.SetPointGeodetic(record.name, m_mean[0], m_mean[1], m_mean[2]);
       stored = 1;
     }
@@ -454,7 +454,7 @@ void CGPSDlgRefKnown::OnOK() {
   if (m_picked) {
     wcsncpy(record.name, m_pickedPoint.name, 32);
     named = 1;
-  } else if (AskYesNo(Text(26978)) == IDYES && n.StorePointDialog(record, 1) == 1) {
+  } else if (AskYesNo(Text(26978)) == 1 && n.StorePointDialog(record, 1) == 1) {
     n.SetPointGeodetic(record.name, m_values[0], m_values[1], m_values[2]);
     named = 1;
   }

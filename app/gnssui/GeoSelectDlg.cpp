@@ -131,7 +131,7 @@ void CGeoSelectDlg::FillLists() {
   const double wanted = south ? 180.0 : 0.0;
   CLindquayApp* app = GetLindquayApp();
   if (app && app->Settings().coordinatesOriented != wanted &&
-      AskQuestion(Text(south ? IDS_ASK_SOUTH : IDS_ASK_NORTH)) == IDYES) {
+      AskQuestion(Text(south ? IDS_ASK_SOUTH : IDS_ASK_NORTH)) == 1) {
     app->SetCoordinatesOriented(wanted);
     app->SaveSettings();
   }

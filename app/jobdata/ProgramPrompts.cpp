@@ -19,9 +19,7 @@ class ProgramPrompts : public PromptSeam {
   }
   int AskYesNo(const CString& title, const CString& text) override {
     CPrompt prompt(title, AfxGetMainWnd());
-    // The left key (yes) ends the dialog with its command or OK.
-    const int answer = prompt.AskYesNo(text);
-    return answer == 594 || answer == IDOK || answer == IDYES ? 1 : 0;
+    return prompt.AskYesNo(text) == 1 ? 1 : 0;
   }
   void BeginProgress(const CString& title, const CString& text, int range) override { Begin(title, text, range, 0); }
   void BeginCancellableProgress(const CString& title, const CString& text, int range) override {

@@ -245,7 +245,7 @@ void GnssProgramServices::PlaySound(int kind) {
 
 int GnssProgramServices::AskYesNo(const CString& title, const CString& question) {
   CPrompt ask(title);
-  return ask.AskYesNo(question) == IDYES ? 1 : 0;
+  return ask.AskYesNo(question) == 1 ? 1 : 0;
 }
 
 void GnssProgramServices::ShowNotice(const CString& title, const CString& text) { ShellShowMessage(title, text); }

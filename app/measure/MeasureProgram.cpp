@@ -68,7 +68,7 @@ class ShellHost : public HostSeam {
   int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) override {
     CPrompt prompt(title);
     prompt.SetHelpPage(helpPage);
-    return prompt.AskYesNo(text) == IDYES ? 1 : 0;
+    return prompt.AskYesNo(text) == 1 ? 1 : 0;
   }
   int LineworkMode() override { return App() ? App()->GetLineworkMode() : 0; }
   void SetLineworkMode(int command) override {
@@ -92,7 +92,7 @@ class ShellHost : public HostSeam {
     notice.ShowMessage(text);
     CPrompt ask(title);
     ask.SetHelpPage(helpPage);
-    return ask.AskYesNo(option + L"?", 0) == IDYES ? 1 : 0;
+    return ask.AskYesNo(option + L"?", 0) == 1 ? 1 : 0;
   }
 };
 

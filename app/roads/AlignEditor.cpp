@@ -189,7 +189,7 @@ BOOL CAlignEditor::OnInitDialog() {
 }
 
 void CAlignEditor::Open(AlignmentLQ* alignment, CRoadEditorOwner* owner) {
-  if (!GetSafeHwnd()) ShowModeless(1);
+  ShowModeless(1);
   m_pAlignment = alignment;
   m_pOwner = owner;
   m_pSelected = nullptr;
@@ -400,7 +400,7 @@ void CAlignEditor::OnDeleteElement() {
   if (!m_pSelected) return;
   CString text;
   text.Format(Text(20089), m_nSelectedRow + 1);
-  if (tw::roads::GetEditorUi().AskYesNo(Text(20088), text, this) != IDYES) return;
+  if (tw::roads::GetEditorUi().AskYesNo(Text(20088), text, this) != 1) return;
   RemoveElement(m_pSelected);
   m_pSelected = nullptr;
   m_nSelectedRow = -1;

@@ -240,7 +240,7 @@ int CChainEditor::CreateProfileFromChain() {
 void CChainEditor::OnOK() {
   m_nClosedWith = 1;
   if (!m_pChain || m_pChain->getList().IsEmpty() || !m_pChain->AllPointsResolved()) return;
-  if (tw::roads::GetEditorUi().AskYesNo(Text(20793), Text(20794), this) == IDYES) CreateProfileFromChain();
+  if (tw::roads::GetEditorUi().AskYesNo(Text(20793), Text(20794), this) == 1) CreateProfileFromChain();
   Close();
 }
 

@@ -23,7 +23,7 @@ constexpr int kPickCancelled = 2472;
 class EditorUi {
  public:
   virtual ~EditorUi() = default;
-  // IDYES or IDNO.
+  // 1 for yes, 0 for no (or a dismissal), as the prompt answers.
   virtual int AskYesNo(const CString& title, const CString& text, CWnd* parent);
   // IDOK or IDCANCEL.
   virtual int AskOkCancel(const CString& title, const CString& text, CWnd* parent);

@@ -109,7 +109,7 @@ int CProfileEditor::GetCheck(UINT id) const {
 int CProfileEditor::IsHighLowShown() const { return GetCheck(kHighLowToggle); }
 
 void CProfileEditor::Open(AlignmentLQ* alignment, ProfAlignLQ* profile, CRoadEditorOwner* owner) {
-  if (!GetSafeHwnd()) ShowModeless(1);
+  ShowModeless(1);
   m_pAlignment = alignment;
   m_pProfile = profile;
   m_pOwner = owner;
@@ -483,7 +483,7 @@ void CProfileEditor::OnDeleteElement() {
   CString text;
   text.Format(Text(23913), Dist(ProfAlign::GetStation(m_pSelected)).GetString(),
               Dist(ProfAlign::GetElev(m_pSelected)).GetString());
-  if (tw::roads::GetEditorUi().AskYesNo(Text(23912), text, this) != IDYES) return;
+  if (tw::roads::GetEditorUi().AskYesNo(Text(23912), text, this) != 1) return;
   PVIElementCollection& list = m_pProfile->PVIElements();
   if (POSITION at = list.Find(m_pSelected)) list.RemoveAt(at);
   delete m_pSelected;

@@ -343,6 +343,14 @@ void CLindquayApp::ShutdownApp() {
 void CLindquayApp::OnCloseRequest() {
   if (m_bClosing) return;
   m_bClosing = 1;
+  // Screens open over one another (a dialog opened from a dialog, a question) end first, each
+  // as cancelled; the shutdown follows from the main loop once the last has returned, so none
+  // returns into a window the shutdown destroyed.
+  if (tw::EndModalLoopsThen([this] { FinishClose(); })) return;
+  FinishClose();
+}
+
+void CLindquayApp::FinishClose() {
   SaveSettings();
   if (CLindquayDoc* doc = GetDocument()) doc->WriteJobIni();
   ShutdownApp();

@@ -55,6 +55,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void OnCloseRequest();
   // The framework calls this on SIGTERM, SIGINT and SIGHUP.
   void OnEndSessionRequest() override { OnCloseRequest(); }
+  // The shutdown of a close request, once no screen of its own loop is open.
+  void FinishClose();
   int IsClosing() const { return m_bClosing; }
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);

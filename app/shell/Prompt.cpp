@@ -192,6 +192,16 @@ unsigned long ComboGetSelData(CComboBox* combo) {
   return static_cast<unsigned long>(combo->GetItemData(i));
 }
 
+int PromptMessageBox(const CString& text, const CString& caption, UINT type) {
+  CPrompt prompt(caption);
+  if ((type & MB_TYPEMASK) == MB_YESNO)
+    return prompt.AskYesNo(text, (type & MB_DEFBUTTON2) ? 0 : 1) == 1 ? IDYES : IDNO;
+  prompt.ShowMessage(text);
+  return IDOK;
+}
+
+void InstallPromptMessageBoxes() { tw::SetMessageBoxHook(&PromptMessageBox); }
+
 namespace {
 ShellMessageHook g_messageHook = nullptr;
 }

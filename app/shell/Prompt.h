@@ -48,6 +48,12 @@ void ComboAddItem(CComboBox* combo, const CString& text, unsigned long data);
 void ComboSelectByData(CComboBox* combo, unsigned long data);
 unsigned long ComboGetSelData(CComboBox* combo);
 
+// The framework's message boxes (AfxMessageBox, MessageBox) shown as the program's message
+// dialog, so every message and question has one look and the device's soft keys: yes/no
+// questions answer IDYES or IDNO, every other box one key (IDOK).
+int PromptMessageBox(const CString& text, const CString& caption, UINT type);
+void InstallPromptMessageBoxes();
+
 // A one-key message with a title, through the message dialog. Tests (and a program without
 // windows) may take the messages instead: the hook gets title and text; null restores the
 // dialog.

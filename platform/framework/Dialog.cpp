@@ -375,6 +375,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 
 INT_PTR CDialog::DoModal() {
   tw::detail::EnsureApplication();
+  // The program is ending its screens: a new one is cancelled before it shows.
+  if (tw::detail::EndingModals()) return IDCANCEL;
   // The dialog belongs to the window in front: the parent given (or the main window), or the
   // dialog that is open over it, so it opens above the window the person is using.
   CWnd* parent = SafeOwner(m_pParentWnd);

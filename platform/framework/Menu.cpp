@@ -199,7 +199,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect) 
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   MenuData* d = Data(menu);
-  if (!d) return FALSE;
+  if (!d || EndingModals()) return FALSE;
   EnsureApplication();
   QMenu q(WidgetOf(owner));
   Build(&q, d);

@@ -254,6 +254,7 @@ int AfxWinMain(int argc, char** argv) {
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   const CString t = text ? text : L"";
   const CString c = caption ? CString(caption) : AppName();
+  if (tw::detail::EndingModals()) return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
   if (g_boxHook) return g_boxHook(t, c, type);
   InitToolkit(0, nullptr);
   // The box opens above the window in front (the owner given, or the dialog open over it) and

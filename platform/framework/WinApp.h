@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // The application object, message boxes, system colours and metrics, cursors, icons, and the
 // hand-held shell's services (full screen, input panel, hot keys).
 //
@@ -85,6 +87,14 @@ namespace tw {
 // Turns SIGTERM, SIGINT and SIGHUP into calls of the application's OnEndSessionRequest on the
 // user-interface thread (AfxWinMain does this before InitInstance). False when it cannot.
 bool InstallEndSessionSignals();
+// Ends every screen that runs its own loop (modal dialogs, pop-up menus), innermost first, each
+// as cancelled, and refuses new ones until `then` has run, which it does once the outermost
+// loop has returned, from the main loop. False (and nothing done) when no such loop runs.
+// A shutdown requested from inside a nested dialog goes this way, so no dialog returns into
+// a window that the shutdown destroyed.
+bool EndModalLoopsThen(std::function<void()> then);
+// True while EndModalLoopsThen is ending the loops.
+bool EndingModalLoops();
 }  // namespace tw
 
 // --- Message boxes ---------------------------------------------------------------------------------

@@ -76,6 +76,22 @@ struct ModalLoop {
   int result;
 };
 std::vector<ModalLoop> g_modal;
+// While set, the modal loops are being ended: the job runs when the last has returned.
+bool g_endingModals = false;
+void PostJob(std::function<void()> job);
+std::function<void()> g_afterModals;
+
+void FinishEndingModals() {
+  if (!g_endingModals || !g_modal.empty()) return;
+  // From the main loop, once the stack of the returned loops has unwound.
+  PostJob([] {
+    if (!g_endingModals) return;
+    g_endingModals = false;
+    auto then = std::move(g_afterModals);
+    g_afterModals = nullptr;
+    if (then) then();
+  });
+}
 
 bool PreTranslateChain(MSG& msg) {
   if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(&msg);
@@ -182,6 +198,7 @@ int RunModalLoop(CWnd* wnd) {
       break;
     }
   }
+  if (g_endingModals) FinishEndingModals();
   return result;
 }
 
@@ -194,6 +211,8 @@ void EndModalLoop(CWnd* wnd, int result) {
     }
   }
 }
+
+bool EndingModals() { return g_endingModals; }
 
 bool InModalLoop(CWnd* wnd) {
   for (const auto& m : g_modal)
@@ -521,6 +540,25 @@ using namespace tw::detail;
 namespace tw {
 
 void SetSendMessageTimeout(DWORD ms) { g_sendTimeout = ms; }
+
+bool EndModalLoopsThen(std::function<void()> then) {
+  if (g_endingModals) return true;  // already under way; the first request's job runs
+  QWidget* popup = QApplication::activePopupWidget();
+  if (g_modal.empty() && !popup) return false;
+  g_endingModals = true;
+  g_afterModals = std::move(then);
+  while (QWidget* p = QApplication::activePopupWidget()) {
+    if (!p->close()) break;
+  }
+  for (auto it = g_modal.rbegin(); it != g_modal.rend(); ++it) {
+    it->result = IDCANCEL;
+    it->loop->exit(0);
+  }
+  FinishEndingModals();
+  return true;
+}
+
+bool EndingModalLoops() { return g_endingModals; }
 
 void PostToUiThread(std::function<void()> job) {
   if (job) PostJob(std::move(job));

@@ -97,3 +97,22 @@ TEST(JobFlows, ControlPointsKeyedInEditedDeletedAndFoundSurviveARestart) {
   EXPECT_TRUE(second.flowPassed);
   EXPECT_EQ(second.exitCode, 0);
 }
+
+// The system ends the program (SIGTERM) while screens are open over one another: each ends as
+// cancelled before the shutdown, the program exits normally and what was stored is kept.
+TEST(JobFlows, EndedBySignalWithNestedScreensOpenExitsCleanly) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Site1");
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"1", L"", L"1000", L"2000", L"100");
+    d.WaitText(L"Point ID");
+    EXPECT_EQ(d.TextOf(kPointName), L"2");
+    d.Terminate();
+  });
+  EXPECT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(PointsTable(device.Projects() / "Site1" / "Site1.dbf"), "1 1000.0 2000.0 100.0 \n");
+  EXPECT_NE(device.Read(device.Programs() / "Tarnwell.ini").find("Site1"), std::string::npos);
+}

@@ -15,7 +15,7 @@
 namespace {
 class TimedGeoSelect : public Timed<CGeoSelectDlg> {
  protected:
-  int AskQuestion(const CString&) override { return IDNO; }
+  int AskQuestion(const CString&) override { return 0; }
 };
 }  // namespace
 

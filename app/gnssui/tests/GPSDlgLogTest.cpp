@@ -71,7 +71,7 @@ class Ctrl : public CGPSDlgLogCtrl {
 class View : public CGPSDlgLogView {
  public:
   using CGPSDlgLogView::CGPSDlgLogView;
-  int answer = IDYES;
+  int answer = 1;
   std::vector<CString> messages, questions;
 
  protected:

@@ -64,7 +64,7 @@ class FakeNeighbours : public MeasureNeighbours {
 class Dlg : public CGPSDlgMeas {
  public:
   using CGPSDlgMeas::CGPSDlgMeas;
-  int answer = IDYES;
+  int answer = 1;
   std::vector<CString> notices, questions;
 
  protected:
@@ -111,7 +111,7 @@ class GPSDlgMeasTest : public ShellTest {
     ShellTest::TearDown();
   }
   // Runs the dialog in mode; the script gets it once it is up.
-  INT_PTR Run(int mode, std::function<void(Scripted_&)> steps, int answer = IDYES) {
+  INT_PTR Run(int mode, std::function<void(Scripted_&)> steps, int answer = 1) {
     Scripted_ dlg(&cfg, &conv_);
     dlg.answer = answer;
     dlg.script = [&](Scripted_& d) {
@@ -182,7 +182,7 @@ TEST_F(GPSDlgMeasTest, PairBoxStoresUntransformedAndStartsThePair) {
         d.SetPair(1);
         d.OnOK();
       },
-      IDNO);
+      0);
   EXPECT_EQ(r, IDOK);
   EXPECT_TRUE(nb.rovers.empty());
 }
@@ -311,7 +311,7 @@ TEST_F(GPSDlgMeasTest, AutoRecordAndCancel) {
   EXPECT_EQ(rx.annotations.back(), 2);
   EXPECT_EQ(nb.calls.back(), "endcheck");
   EXPECT_EQ(Run(
-                0, [](Scripted_& d) { d.OnCancel(); }, IDNO),
+                0, [](Scripted_& d) { d.OnCancel(); }, 0),
             99)
       << "declined: the dialog stays";
   // Without a fix nothing happens.

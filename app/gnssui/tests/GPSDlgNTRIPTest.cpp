@@ -40,7 +40,7 @@ class Dlg : public CGPSDlgNTRIP {
  public:
   using CGPSDlgNTRIP::CGPSDlgNTRIP;
   std::vector<CString> notices;
-  int answer = IDNO;
+  int answer = 0;
 
  protected:
   int AskYesNo(const CString&) override { return answer; }
@@ -115,7 +115,7 @@ TEST_F(GPSDlgNTRIPTest, EdgeCases) {
   seam.confirm = 1;
   seam.connectAnswer = 0;
   Scripted_ dlg(&cfg);
-  dlg.answer = IDNO;
+  dlg.answer = 0;
   dlg.script = [&](Scripted_& d) {
     CGridCtrl& g = d.List();
     EXPECT_EQ(g.GetSelectedCellRange().GetMinRow(), 1);

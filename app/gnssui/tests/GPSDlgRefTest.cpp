@@ -76,7 +76,7 @@ template <class D>
 class Dlg : public D {
  public:
   using D::D;
-  int answer = IDYES;
+  int answer = 1;
   std::vector<CString> notices, questions;
 
  protected:
@@ -154,7 +154,7 @@ TEST_F(RefTest, OneEpochIsTheReferencePosition) {
     EXPECT_EQ(a.Count(), 1);
     EXPECT_DOUBLE_EQ(a.ElapsedMinutes(), 1.5);
     EXPECT_EQ(a.GetDlgItem(IDOK)->IsWindowEnabled(), TRUE);
-    a.answer = IDNO;  // no job point
+    a.answer = 0;  // no job point
     a.OnOK();
   });
   EXPECT_EQ(r, IDOK);
@@ -205,7 +205,7 @@ TEST_F(RefTest, MeanAcrossTheDateLine) {
 TEST_F(RefTest, DecliningTheQuestionLeavesTheReceiver) {
   job.inUse = 1;
   Auto d(&cfg, &conv_);
-  d.answer = IDNO;
+  d.answer = 0;
   const INT_PTR r = Run<Auto>(d, [&](Auto& a) { a.Start(0); });
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(d.questions.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(RefTest, KnownPositionWithinNineHundredMetres) {
       p.ReferenceHeight = h;
     });
     Known d(&cfg, &conv_);
-    d.answer = IDNO;
+    d.answer = 0;
     const INT_PTR r = Run<Known>(d, [&](Known& k) { k.OnOK(); });
     EXPECT_EQ(r == IDOK, c.accepted) << c.metres << (d.notices.empty() ? "" : tw::WideToAnsi(d.notices[0].GetString()));
     if (!c.accepted) {

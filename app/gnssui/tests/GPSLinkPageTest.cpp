@@ -193,7 +193,7 @@ class CasterList : public CGPSDlgNTRIP {
   std::vector<CString> notices;
 
  protected:
-  int AskYesNo(const CString&) override { return IDYES; }
+  int AskYesNo(const CString&) override { return 1; }
   void ShowNotice(const CString& text) override { notices.push_back(text); }
 };
 

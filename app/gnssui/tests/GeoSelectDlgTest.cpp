@@ -20,7 +20,7 @@ CString Text(UINT id) {
 class CAnsweredGeoDlg : public CGeoSelectDlg {
  public:
   std::vector<CString> questions, notices;
-  int answer = IDNO;
+  int answer = 0;
   using CGeoSelectDlg::m_geoids;
   using CGeoSelectDlg::m_groups;
   using CGeoSelectDlg::m_systems;
@@ -92,13 +92,13 @@ TEST_F(GeoSelectDlgTest, OpensOnTheDefaultsListsNoLatLongOrFeetAndRecordsOnOk) {
 TEST_F(GeoSelectDlgTest, OrientationQuestions) {
   TestApp().Settings().datumHorz = L"EPSG:2048";
   TestDlg dlg;
-  dlg.answer = IDNO;
+  dlg.answer = 0;
   dlg.script = [&](TestDlg& d) {
     ASSERT_EQ(d.questions.size(), 1u);
     EXPECT_EQ(d.questions[0], Text(27224));
     Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:2048");
     EXPECT_EQ(d.questions.size(), 2u) << "asked again while the map still differs";
-    d.answer = IDYES;
+    d.answer = 1;
     Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:2049");
     EXPECT_EQ(TestApp().Settings().coordinatesOriented, 180.0);
     Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"World");

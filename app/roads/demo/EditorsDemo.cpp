@@ -38,7 +38,7 @@ class DemoUi : public tw::roads::EditorUi {
   void ShowMessage(const CString& title, const CString& text, CWnd*) override {
     std::fprintf(stderr, "%s: %s\n", title.ToUtf8().c_str(), text.ToUtf8().c_str());
   }
-  int AskYesNo(const CString&, const CString&, CWnd*) override { return IDNO; }
+  int AskYesNo(const CString&, const CString&, CWnd*) override { return 0; }
   int AskOkCancel(const CString&, const CString&, CWnd*) override { return IDCANCEL; }
 };
 

@@ -169,12 +169,12 @@ TEST_F(AlignEditorTest, DeletingAsksWithTheElementNumber) {
   Click(*editor, 2, 1);
   auto* second = Elements(a)[1];
   second->setNDCkey(4242);
-  ui.yesNo = IDNO;
+  ui.yesNo = 0;
   Command(*editor, CAlignEditor::kDeleteButton);
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(ui.questions[0], CString(L"Delete element|Delete element 2 of the alignment?"));
   EXPECT_EQ(Elements(a).size(), 3u);
-  ui.yesNo = IDYES;
+  ui.yesNo = 1;
   Command(*editor, CAlignEditor::kDeleteButton);
   EXPECT_EQ(Elements(a).size(), 2u);
   EXPECT_EQ(editor->GetSelectedElement(), nullptr);

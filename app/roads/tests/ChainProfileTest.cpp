@@ -102,7 +102,7 @@ TEST_F(ChainEditorTest, PickedLinesAddEachPointOnceAndOkNeedsEveryNameResolved) 
   Command(ce, CChainEditor::kRemovePoint);
   EXPECT_EQ(ui.questions.back(), CString(L"Remove point|Remove point X9 from the chain?"));
   EXPECT_EQ(Names(chain).size(), 4u);
-  ui.yesNo = IDNO;
+  ui.yesNo = 0;
   Click(ce, 1, 0);
   ce.OnOK();
   EXPECT_EQ(ui.picks.back(), 0);  // closing switches the pick tool off
@@ -304,12 +304,12 @@ TEST_F(ProfileEditorTest, AddInsertDeleteAndTheCheckOnOk) {
   EXPECT_TRUE(owner.results.empty());
   // Deleting asks with the station and the elevation; No keeps the element.
   Click(*editor, 3, 1);
-  ui.yesNo = IDNO;
+  ui.yesNo = 0;
   editor->OnDeleteElement();
   EXPECT_EQ(ui.questions.back(),
             CString(L"Delete element|Delete the element at station 250.0000m, elevation 1070.6400m?"));
   EXPECT_EQ(v->PVIElements().GetCount(), 5);
-  ui.yesNo = IDYES;
+  ui.yesNo = 1;
   editor->OnDeleteElement();
   EXPECT_EQ(v->PVIElements().GetCount(), 4);
   // Cancel restores the profile as it was, with its description.

@@ -66,7 +66,7 @@ class FakeUi : public tw::roads::EditorUi {
     PNT a, b;
     int type, group;
   };
-  int yesNo = IDYES, okCancel = IDOK, landscape = 0;
+  int yesNo = 1, okCancel = IDOK, landscape = 0;  // yesNo as the prompt answers: 1 yes, 0 no
   std::vector<CString> questions, messages, proposals, texts;
   std::vector<int> picks;
   CString pickPrompt;

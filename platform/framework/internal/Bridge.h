@@ -167,6 +167,8 @@ void EnsureApplication();
 int RunModalLoop(CWnd* wnd);
 void EndModalLoop(CWnd* wnd, int result);
 bool InModalLoop(CWnd* wnd);
+// True while the modal loops are being ended (tw::EndModalLoopsThen): no new one starts.
+bool EndingModals();
 
 // Top-level windows: owner, stacking and activation.
 // The framework keeps the stacking order of its top-level windows itself (the toolkit has none

@@ -167,11 +167,13 @@ TEST_F(AppTest, ACloseRequestSavesEverythingAndEndsTheOpenDialogs) {
   app.GetStakeoutServices().Settings().tolerance = 0.02;
   Scripted<CPrompt> open(L"Varnel Layout", app.m_pMainWnd);
   open.script = [&](Scripted<CPrompt>&) { app.OnCloseRequest(); };
-  open.AskYesNo(L"Stake the next point?");  // returns once the close has ended it
+  // The close ends the question first (as No); the shutdown follows once it has returned.
+  EXPECT_EQ(open.AskYesNo(L"Stake the next point?"), 0);
   EXPECT_EQ(app.IsClosing(), 1);
+  EXPECT_NE(app.m_pMainWnd, nullptr);
+  tw::PumpUntil([](void*) { return TestApp().m_pMainWnd == nullptr; }, nullptr, 5000);
   EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
   EXPECT_NE(Read("Projects/Site/Site.ini").find("CrewMembers=Crew B"), std::string::npos);
-  tw::PumpUntil([](void*) { return TestApp().m_pMainWnd == nullptr; }, nullptr, 5000);
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_EQ(app.GetDocument() ? app.GetDocument()->GetJobFolder() : CString(), CString());
   EXPECT_TRUE(ShellMessages().empty());
