@@ -325,7 +325,7 @@ TEST_F(ShellTest, ADamagedSettingsFileIsKeptAsideWithAMessage) {
     app.SaveSettings();
     EXPECT_EQ(Exists("Programs/Tarnwell.ini.damaged1"), c.damaged) << c.what;
     EXPECT_EQ(ShellMessages().size(), c.damaged ? 1u : 0u) << c.what;
-    if (!c.damaged) continue;
+    if (!c.damaged || ShellMessages().empty()) continue;
     EXPECT_EQ(Read("Programs/Tarnwell.ini.damaged1"), c.bytes) << c.what;
     EXPECT_NE(ShellMessages()[0].Find(L"Tarnwell.ini.damaged1"), -1) << c.what;
   }
@@ -335,6 +335,7 @@ TEST_F(ShellTest, ADamagedSettingsFileIsKeptAsideWithAMessage) {
   EXPECT_EQ(Read("Programs/Tarnwell.ini.damaged1"), cases[std::size(cases) - 1].bytes);
   EXPECT_EQ(Read("Programs/Tarnwell.ini.damaged2"), "[SETTINGS]\r\nRecentProject=Cut");
   // What the cut-short file no longer held is named.
+  ASSERT_FALSE(ShellMessages().empty());
   EXPECT_NE(ShellMessages().back().Find(L"SETTINGS/DataPath"), -1) << ShellMessages().back().ToUtf8();
   app.Settings() = ProgramSettings();
 }
