@@ -474,8 +474,8 @@ void CGPSConfig::SaveProfiles() {
           std::string stored;
           if (!ProtectSecret(plain, stored)) {
             CString text;
-            text.Format(L"GNSS profile [%ls] %ls: the key file %hs cannot be used; the value is not stored.",
-                        group.GetString(), k.name.GetString(), SecretKeyPath().c_str());
+            text.Format(L"GNSS profile [%ls] %ls: %hs; the value is not stored.", group.GetString(), k.name.GetString(),
+                        SecretKeyProblem().c_str());
             Trace(text);
           }
           config_setItemValue(group, k.name, tw::AnsiToWide(stored).c_str());

@@ -40,33 +40,62 @@ bool ReadAll(int fd, unsigned char* out, size_t n) {
   return true;
 }
 
+std::string lastProblem;  // guarded by keyLock
+
+bool Refuse(const std::string& why) {
+  lastProblem = why;
+  return false;
+}
+
+// The key file is this user's alone: a regular file it owns that nobody else may read or
+// write. A key another user made (or could read) protects nothing.
+bool TrustedKeyFile(int fd, const std::string& path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Refuse("the key file " + path + " cannot be examined");
+  if (!S_ISREG(st.st_mode)) return Refuse("the key file " + path + " is not a plain file");
+  if (st.st_uid != geteuid()) return Refuse("the key file " + path + " belongs to another user");
+  if ((st.st_mode & 077) != 0) return Refuse("the key file " + path + " can be read or changed by other users");
+  return true;
+}
+
 // Reads the key, making the file with a fresh key when there is none.
 bool LoadKey(unsigned char key[kKeyLen]) {
   std::lock_guard<std::mutex> guard(keyLock);
+  lastProblem.clear();
   const std::string path = SecretKeyPath();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (path.empty()) return Refuse("neither HOME nor XDG_CONFIG_HOME names a folder of this user's for the key file");
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) {
-    if (!MakeFolders(path)) return false;
+    if (!MakeFolders(path)) return Refuse("the folder of the key file " + path + " cannot be made");
     unsigned char fresh[kKeyLen];
-    if (RAND_bytes(fresh, kKeyLen) != 1) return false;
+    if (RAND_bytes(fresh, kKeyLen) != 1) return Refuse("no random key could be made");
     const std::string temp = path + ".new";
-    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) return false;
+    unlink(temp.c_str());  // a file left by a crash, or put there by someone else
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+      OPENSSL_cleanse(fresh, sizeof fresh);
+      return Refuse("the key file " + path + " cannot be made");
+    }
     const bool written = write(out, fresh, kKeyLen) == kKeyLen && fsync(out) == 0;
+    OPENSSL_cleanse(fresh, sizeof fresh);
     close(out);
     // A key made at the same moment by another process wins; ours is dropped.
     if (!written || link(temp.c_str(), path.c_str()) != 0) {
       unlink(temp.c_str());
-      if (!written) return false;
+      if (!written) return Refuse("the key file " + path + " cannot be written");
     } else {
       unlink(temp.c_str());
     }
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return Refuse("the key file " + path + " cannot be opened");
+  if (!TrustedKeyFile(fd, path)) {
+    close(fd);
+    return false;
+  }
   const bool ok = ReadAll(fd, key, kKeyLen);
   close(fd);
-  return ok;
+  return ok || Refuse("the key file " + path + " is too short");
 }
 
 std::string Base64(const std::vector<unsigned char>& data) {
@@ -102,8 +131,15 @@ std::string SecretKeyPath() {
   std::string folder;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') folder = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home == '/') folder = std::string(home) + "/.config";
-  else folder = "/tmp";
+  // No folder of the user's own: a shared one (the temporary folder) would hand the key to
+  // anybody on the machine, so there is none.
+  else return std::string();
   return folder + "/tarnwell/secret.key";
+}
+
+std::string SecretKeyProblem() {
+  std::lock_guard<std::mutex> guard(keyLock);
+  return lastProblem;
 }
 
 bool ProtectSecret(const std::string& plain, std::string& stored) {

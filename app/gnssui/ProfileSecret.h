@@ -1,7 +1,9 @@
 #pragma once
 // Protection of the secrets a GNSS profile stores in the settings file (PINs and passwords):
 // AES-256-GCM with a random 96-bit nonce per value, under a 32-byte key kept in a per-user file
-// (mode 0600) in the user's configuration folder, made on first use. TW_SECRET_KEY_FILE names
+// (mode 0600) in the user's configuration folder, made on first use. A key file that is not
+// the user's alone (another owner, readable by others) is refused, and so is storing a secret
+// when the user has no configuration folder. TW_SECRET_KEY_FILE names
 // another key file (tests). A protected value is stored as "tw1:" and the base64 of nonce,
 // ciphertext and tag.
 //
@@ -23,7 +25,11 @@ enum class SecretRead {
 };
 SecretRead UnprotectSecret(const std::string& stored, std::string& plain);
 
-// The key file in use (for the peer checks).
+// The key file in use (for the peer checks); empty when the user has no configuration folder
+// (neither XDG_CONFIG_HOME nor HOME set): secrets are then not stored at all.
 std::string SecretKeyPath();
+// Why the key could not be used the last time (empty when it could): no folder of the user's
+// own, a key file another user owns or that others may read, a file that cannot be made.
+std::string SecretKeyProblem();
 
 }  // namespace gnssui

@@ -113,9 +113,25 @@ int CgPointsLQ::OpenDatabase(CString path) {
     m_db.DBClose();
     m_tableOpen = m_db.DBOpen(path) == 1 ? 1 : 0;
   }
-  if (m_tableOpen) return 1;
+  m_tableReadOnly = 0;
+  if (m_tableOpen) {
+    const long whole = m_db.GetData().recCount(), counted = m_db.GetData().headerRecCount();
+    if (counted > whole) {
+      m_tableReadOnly = 1;
+      CString text;
+      text.Format(CLoadStr(27595), whole, counted);
+      GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), text);
+    }
+    return 1;
+  }
   GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27590)));
   return 0;
+}
+
+bool CgPointsLQ::RefuseReadOnly() {
+  if (!m_tableReadOnly) return false;
+  GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27596)));
+  return true;
 }
 
 void CgPointsLQ::EnterPoint(const CString& name, CgPointLQ* p) {
@@ -180,13 +196,17 @@ int CgPointsLQ::LoadPoints() {
     m_spatial = std::move(merged);
   }
   // Names another program wrote left-aligned were put right-aligned while reading.
-  if (m_db.GetData().changed()) m_db.DBFlush();
+  // A table for reading only keeps its bytes: the names stay put right in memory alone.
+  if (m_db.GetData().changed()) {
+    if (m_tableReadOnly) m_db.GetData().refreshRecord();
+    else m_db.DBFlush();
+  }
   prompt.EndProgress();
   return result;
 }
 
 int CgPointsLQ::AddPoint(CgPointLQ* p) {
-  if (!m_tableOpen || !p) return 0;
+  if (!m_tableOpen || !p || RefuseReadOnly()) return 0;
   const CString name = p->LoadedName();
   int result = 0;
   if (m_points.Contains(name)) {
@@ -217,7 +237,7 @@ int CgPointsLQ::AddPoint(CgPointLQ* p) {
 
 int CgPointsLQ::UpdatePoint(CgPointLQ* p) {
   tw::jobdata::BumpPointsGeneration();
-  if (!m_tableOpen || !p) return 0;
+  if (!m_tableOpen || !p || RefuseReadOnly()) return 0;
   if (m_db.RecFind(p->LoadedName()) != 1) return 0;
   // With auto-flush off (a batch of rewrites) the record is written but reaches the disk with
   // the flush that switches auto-flush on again.
@@ -237,7 +257,7 @@ void CgPointsLQ::ReportWriteFailure() {
 }
 
 int CgPointsLQ::RenameRecord(CgPointLQ* p, const wchar_t* newName) {
-  if (!m_tableOpen || !p || !newName) return 0;
+  if (!m_tableOpen || !p || !newName || RefuseReadOnly()) return 0;
   const CString old = p->LoadedName();
   if (m_db.RecFind(old) != 1) return 0;
   p->setName(newName);
@@ -259,7 +279,7 @@ void CgPointsLQ::RekeyPoint(const CString& oldName, const CString& newName, CgPo
 void CgPointsLQ::DeletePoint(CgPointLQ* p) {
   if (!p) return;
   const CString name = p->LoadedName();
-  if (m_tableOpen && m_db.RecFind(name) == 1) {
+  if (m_tableOpen && !m_tableReadOnly && m_db.RecFind(name) == 1) {
     m_db.RecDel();
     // A bulk deletion switches flushing off and flushes once at its end.
     if (m_flushAtOnce) m_db.DBFlush();

@@ -154,6 +154,9 @@ class CgPointsLQ : public CgPoints {
 
   CCgPointDBLQ& Table() { return m_db; }
   bool IsTableOpen() const { return m_tableOpen != 0; }
+  // A table that holds fewer whole records than its header counts (cut short) opens for
+  // reading only: its points show, nothing is stored into it, and the file stays as it is.
+  bool IsTableReadOnly() const { return m_tableReadOnly != 0; }
   // Style segment keys by style name (code or placeholder).
   CMap<CString, const wchar_t*, long, long>& StyleSegments() { return m_styles; }
 
@@ -171,12 +174,15 @@ class CgPointsLQ : public CgPoints {
   // Moves the recently added entries into the main run.
   void SpatialMerge();
   void EnterPoint(const CString& name, CgPointLQ* p);
+  // With a table for reading only: tells the surveyor why nothing can be stored, answers true.
+  bool RefuseReadOnly();
   // Candidates within maxDe of the easting, in no particular order.
   template <class Fn>
   void ForEachNear(double easting, double maxDe, Fn fn) const;
 
   CMap<CString, const wchar_t*, long, long> m_styles;
   CCgPointDBLQ m_db;
+  int m_tableReadOnly = 0;
   CSvPnts* m_pSvPnts = nullptr;
   CgPointCollectionLQ m_points;
   std::vector<Spatial> m_spatial;  // by easting

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,12 +13,93 @@
 #include "app/rawdata/CsvText.h"
 #include "app/shell/XGDialog.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/TextCodec.h"
 
 namespace tw::rawdata {
 namespace {
 
 constexpr UINT kNoNameText = 29370, kBadNumberText = 29371, kMissingText = 29372, kTooLongText = 29373,
-               kBadNameText = 29374, kDuplicateText = 29375, kNotStoredText = 29376, kTooLongFieldText = 29377;
+               kBadNameText = 29374, kDuplicateText = 29375, kNotStoredText = 29376, kTooLongFieldText = 29377,
+               kNotTextText = 29393, kExtraFieldText = 29394, kNullCoordinateText = 29395;
+
+// A number as coordinate files write it: an optional sign, digits with an optional decimal
+// point, an optional exponent; blanks around it. Hexadecimal, "inf" and "nan", which the C
+// library would also take, are no coordinates.
+bool ParseDecimal(const CString& field, double& value) {
+  const std::wstring s = field.str();
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::iswspace(s[b])) ++b;
+  while (e > b && std::iswspace(s[e - 1])) --e;
+  std::size_t i = b;
+  if (i < e && (s[i] == L'+' || s[i] == L'-')) ++i;
+  std::size_t digits = 0;
+  while (i < e && std::iswdigit(s[i]) && s[i] < 0x80) ++i, ++digits;
+  if (i < e && s[i] == L'.') {
+    ++i;
+    while (i < e && std::iswdigit(s[i]) && s[i] < 0x80) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < e && (s[i] == L'e' || s[i] == L'E')) {
+    ++i;
+    if (i < e && (s[i] == L'+' || s[i] == L'-')) ++i;
+    std::size_t exp = 0;
+    while (i < e && std::iswdigit(s[i]) && s[i] < 0x80) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  if (i != e) return false;
+  return ParseNumber(CString(s.substr(b, e - b).c_str()), value);
+}
+
+// A control character (a zero byte, say) or a byte the file's encoding does not define: the
+// line is not text, and none of it is taken.
+bool HoldsNonText(const std::wstring& line) {
+  for (wchar_t c : line)
+    if ((c < 0x20 && c != L'\t') || c == 0x7F || c == 0xFFFD || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
+        c == 0x9D)
+      return true;
+  return false;
+}
+
+// Reads a file line by line in constant memory: a line longer than its limit is skipped to its
+// end without being kept, and reported as too long.
+class AsciiLineReader {
+ public:
+  explicit AsciiLineReader(std::istream& in) : in_(in) {}
+  // The next line without its line end; false at the end of the file.
+  bool Next(std::wstring& line, bool& tooLong) {
+    std::string bytes;
+    tooLong = false;
+    bool any = false;
+    for (;;) {
+      const int c = in_.get();
+      if (c == std::char_traits<char>::eof()) break;
+      any = true;
+      if (c == '\n') break;
+      if (bytes.size() < kMaxBytes) bytes += static_cast<char>(c);
+      else tooLong = true;
+    }
+    if (!any) return false;
+    if (first_) {
+      first_ = false;
+      if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        utf8_ = true;
+        bytes.erase(0, 3);
+      }
+    }
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    line = utf8_ ? tw::Utf8ToWide(bytes) : tw::AnsiToWide(bytes);
+    if (line.size() > static_cast<std::size_t>(kAsciiMaxLine)) tooLong = true;
+    if (tooLong) line.clear();
+    return true;
+  }
+
+ private:
+  // A line of kAsciiMaxLine characters takes at most three bytes a character in UTF-8.
+  static constexpr std::size_t kMaxBytes = 3 * kAsciiMaxLine + 2;
+  std::istream& in_;
+  bool first_ = true;
+  bool utf8_ = false;
+};
 
 bool IsTxt(const CString& path) {
   const std::wstring p = path.str();
@@ -41,21 +123,6 @@ CString Number(double v) {
   return CString(buf);
 }
 
-std::vector<CString> SplitLines(const CString& text) {
-  std::vector<CString> lines;
-  const std::wstring all = text.str();
-  std::size_t pos = 0;
-  while (pos < all.size()) {
-    std::size_t end = all.find(L'\n', pos);
-    std::wstring line = all.substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
-    lines.emplace_back(line.c_str());
-    if (end == std::wstring::npos) break;
-    pos = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 wchar_t DetectSeparator(const CString& path, const CString& firstDataLine) {
@@ -72,9 +139,17 @@ bool ParseAsciiPoint(const CString& line, wchar_t separator, int coordinateOrder
     reason = ShellText(kTooLongText);
     return false;
   }
+  if (HoldsNonText(line.str())) {
+    reason = ShellText(kNotTextText);
+    return false;
+  }
   const std::vector<CString> f = Fields(line, separator);
   if (f.size() < 3) {
     reason = ShellText(kMissingText);
+    return false;
+  }
+  if (f.size() > 5) {
+    reason = ShellText(kExtraFieldText);
     return false;
   }
   CString name = f[0];
@@ -84,16 +159,22 @@ bool ParseAsciiPoint(const CString& line, wchar_t separator, int coordinateOrder
     return false;
   }
   double a = 0, b = 0, z = kNullValue;
-  if (!ParseNumber(f[1], a) || !ParseNumber(f[2], b)) {
+  if (!ParseDecimal(f[1], a) || !ParseDecimal(f[2], b)) {
     reason = ShellText(kBadNumberText);
     return false;
   }
+  if (!defined(a) || !defined(b)) {
+    reason = ShellText(kNullCoordinateText);
+    return false;
+  }
+  // The null value as an elevation is what it always means: no elevation.
   if (f.size() > 3) {
     CString ztext = f[3];
-    if (!ztext.Trim().IsEmpty() && !ParseNumber(ztext, z)) {
+    if (!ztext.Trim().IsEmpty() && !ParseDecimal(ztext, z)) {
       reason = ShellText(kBadNumberText);
       return false;
     }
+    if (!defined(z)) z = kNullValue;
   }
   CString code = f.size() > 4 ? f[4] : CString();
   if (name.GetLength() > 32 || code.GetLength() > 65) {
@@ -134,10 +215,8 @@ AsciiImportResult ImportAscii(CSvPnts& points, const CString& path, int coordina
   AsciiImportResult result;
   std::ifstream in(tw::HostPath(path.str()), std::ios::binary);
   if (!in) return result;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
   result.read = true;
-  const std::vector<CString> lines = SplitLines(DecodeText(buffer.str()));
+  AsciiLineReader reader(in);
   if (hooks.loadJobSystem) hooks.loadJobSystem();
 
   // First pass: every line read and checked; nothing stored yet.
@@ -149,20 +228,40 @@ AsciiImportResult ImportAscii(CSvPnts& points, const CString& path, int coordina
   wchar_t separator = 0;
   std::set<std::wstring> seen;
   int existing = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const CString& line = lines[i];
-    if (CString(line).Trim().IsEmpty()) continue;
-    if (!separator) separator = DetectSeparator(path, line);
+  std::wstring text;
+  bool tooLong = false;
+  bool firstLine = true;
+  for (std::size_t i = 0; reader.Next(text, tooLong); ++i) {
+    if (tooLong) {
+      firstLine = false;
+      result.failed.push_back({static_cast<int>(i) + 1, ShellText(kTooLongText)});
+      continue;
+    }
+    // The line as it is, zero bytes included: a text type that stops at a zero would hide
+    // the rest of the line.
+    CString line(text.data(), static_cast<int>(text.size()));
+    if (text.find_first_not_of(L" \t") == std::wstring::npos) continue;
+    if (!separator && !HoldsNonText(text)) separator = DetectSeparator(path, line);
     PNT p;
     CString reason;
-    if (!ParseAsciiPoint(line, separator, coordinateOrder, p, reason)) {
-      if (parsed.empty() && result.failed.empty() && !result.headerSkipped) {
-        result.headerSkipped = true;  // the first line is a header
-        continue;
+    if (!ParseAsciiPoint(line, separator ? separator : L',', coordinateOrder, p, reason)) {
+      // Only a first line without a single number is a header (column names); a point line
+      // with a bad field is refused like any other.
+      if (firstLine && !HoldsNonText(text)) {
+        bool number = false;
+        double ignored = 0;
+        for (const CString& f : Fields(line, separator ? separator : L',')) number = number || ParseDecimal(f, ignored);
+        if (!number) {
+          firstLine = false;
+          result.headerSkipped = true;
+          continue;
+        }
       }
+      firstLine = false;
       result.failed.push_back({static_cast<int>(i) + 1, reason});
       continue;
     }
+    firstLine = false;
     if (!points.IsValidName(p.name)) {
       CString message, detail, third;
       points.GetStatusText(message, detail, third);

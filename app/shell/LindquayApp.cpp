@@ -44,6 +44,9 @@ constexpr const wchar_t* kNoLibraryText = L"Corrupt Installation, missing twreso
 constexpr const wchar_t* kLanguageFailedText =
     L"The language library could not be loaded. The program starts in English.";
 constexpr const wchar_t* kAlreadyRunningText = L"Varnel Layout is already running.";
+constexpr const wchar_t* kNoInstanceLockText =
+    L"Varnel Layout cannot start: its lock file in the device folder cannot be made, so another copy "
+    L"could be running on the same folder. Check that the device folder can be written.";
 }  // namespace
 
 CLindquayApp* GetLindquayApp() { return dynamic_cast<CLindquayApp*>(AfxGetApp()); }
@@ -121,14 +124,25 @@ BOOL CLindquayApp::InitInstance() {
   if (!LoadResourceLibrary()) return FALSE;
   m_hIcon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(20));
 
+  m_bSettingsHeld = 1;
   m_hMutex = CreateMutex(nullptr, TRUE, L"AppAlreadyRunningLQ");
-  if (m_hMutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CString text = ShellText(21985);
-    if (text == L"???") text = kAlreadyRunningText;
+  const DWORD taken = m_hMutex ? GetLastError() : ERROR_INVALID_HANDLE;
+  if (taken != ERROR_SUCCESS) {
+    if (m_hMutex) CloseHandle(m_hMutex);
+    m_hMutex = nullptr;
+    CString text;
+    if (taken == ERROR_ALREADY_EXISTS) {
+      text = ShellText(21985);
+      if (text == L"???") text = kAlreadyRunningText;
+    } else {
+      // Without the lock nothing keeps a second copy off the same device folder.
+      text = kNoInstanceLockText;
+    }
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
   SetRunningStatus(1);
+  m_bMarkedRunning = 1;
   // The long-lived objects of the tools (the local transformation's dialogs).
   m_cogo->CreateLongLived();
   LoadSettings();
@@ -332,7 +346,10 @@ void CLindquayApp::OnStartupCommand() {
 void CLindquayApp::ShutdownApp() {
   m_totalStation->Shutdown();
   m_bMapUpdates = 0;
-  SetRunningStatus(0);
+  if (m_bMarkedRunning) {
+    SetRunningStatus(0);
+    m_bMarkedRunning = 0;
+  }
   // The receiver's link ends; the receiver stays on.
   m_gnssServices->DisconnectReceiver(0);
   SipShowIM(SIPF_OFF);
@@ -360,10 +377,57 @@ void CLindquayApp::FinishClose() {
 
 // --- settings ----------------------------------------------------------------------------------------
 
+CString DamagedSettingsText(const CString& path, const SettingsDamage& damage, const CString& kept,
+                            const std::vector<CString>& reset) {
+  CString why;
+  switch (damage.kind) {
+    case CONFIG_DAMAGE_BYTES: why = ShellText(22129); break;
+    case CONFIG_DAMAGE_CUT: why = ShellText(22130); break;
+    case CONFIG_DAMAGE_LONG: why = ShellText(22131); break;
+    case CONFIG_DAMAGE_LINE: why = ShellText(22132); break;
+    default: why.Format(ShellText(22133), damage.key.GetString()); break;
+  }
+  if (damage.line > 0) {
+    CString at;
+    at.Format(ShellText(22135), damage.line);
+    why += at;
+  }
+  CString text;
+  if (kept.IsEmpty()) {
+    text.Format(ShellText(22128), job_lastComponent(path).GetString(), why.GetString());
+    return text;
+  }
+  text.Format(ShellText(22127), job_lastComponent(path).GetString(), why.GetString(),
+              job_lastComponent(kept).GetString());
+  // The items the file no longer held, a few by name.
+  if (!reset.empty()) {
+    CString names;
+    const std::size_t shown = reset.size() < 6 ? reset.size() : 6;
+    for (std::size_t i = 0; i < shown; ++i) names += (i ? L", " : L"") + reset[i];
+    if (reset.size() > shown) {
+      CString more;
+      more.Format(ShellText(22136), static_cast<int>(reset.size() - shown));
+      names += more;
+    }
+    text += L"\n" + ShellText(22137) + L" " + names;
+  }
+  return text;
+}
+
 CString CLindquayApp::GetSettingsPath() const { return m_strProgramFolder + L"\\Tarnwell.ini"; }
 
 void CLindquayApp::LoadSettings() {
   m_settings.staking = &m_stakeout->Settings();
+  m_bSettingsHeld = 0;
+  // A damaged file is kept aside before anything is written over it, and the surveyor hears
+  // what was reset; when no copy can be kept the file stays as it is and nothing is saved.
+  const SettingsDamage damage = settings_findDamage(GetSettingsPath(), settings_programChecks());
+  if (damage.kind != 0) {
+    const CString kept = settings_keepDamaged(GetSettingsPath());
+    ShellShowMessage(ShellText(22134),
+                     DamagedSettingsText(GetSettingsPath(), damage, kept, settings_missingItems(GetSettingsPath())));
+    if (kept.IsEmpty()) m_bSettingsHeld = 1;
+  }
   settings_load(GetSettingsPath(), m_settings);
   m_totalStation->LoadProfiles(GetSettingsPath());
   for (const auto& reader : m_settingsReaders) reader(GetSettingsPath());
@@ -382,13 +446,14 @@ void CLindquayApp::LoadSettings() {
   m_gnssServices->TakeSettings(m_settings);
   m_survey->TakeSettings(m_settings);
   m_bAdminMode = m_settings.adminPasswordHash.IsEmpty() ? 1 : 0;
-  if (m_settings.adminPasswordWasClear) {
+  if (m_settings.adminPasswordWasClear && !m_bSettingsHeld) {
     m_settings.adminPasswordWasClear = false;
     SaveSettings();  // replaces the clear password in the file by its hash
   }
 }
 
 void CLindquayApp::SaveSettings() {
+  if (m_bSettingsHeld) return;
   m_settings.stationFormat = m_unit.m_nStationFormat;
   m_settings.coordinateOrder = m_unit.m_nCoordinateOrder;
   m_settings.defaultLengthUnit = m_unit.m_nDefaultLengthUnit;

@@ -322,6 +322,11 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int m_nMapFontHeight = 13;
   HINSTANCE m_hResource = nullptr;
   HANDLE m_hMutex = nullptr;
+  // Set while a start-up has not read the settings file yet: a copy that stops before then
+  // (a refused second copy, say) writes no settings over the running copy's.
+  int m_bSettingsHeld = 0;
+  // This copy marked the program as running, so it alone clears the mark.
+  int m_bMarkedRunning = 0;
   HICON m_hIcon = nullptr;
   int m_bDefaultLanguage = 1;
   int m_bMapUpdates = 0;
@@ -357,6 +362,11 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
 
 // The application object, for the parts of the program that have no pointer to it.
 CLindquayApp* GetLindquayApp();
+
+// What the surveyor is told about a damaged settings file: what is wrong with it, where it was
+// kept (kept empty: no copy could be made) and the items it no longer held.
+CString DamagedSettingsText(const CString& path, const SettingsDamage& damage, const CString& kept,
+                            const std::vector<CString>& reset);
 
 // Command ids of the start-up work flow and of returning to the menus.
 constexpr UINT ID_STARTUP = 46;

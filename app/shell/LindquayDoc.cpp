@@ -102,9 +102,44 @@ CString CLindquayDoc::ConfinedPath(const CString& value) {
   return CString();
 }
 
+namespace {
+
+// The job's units and formats: a value that is no number or out of range is damage, and is
+// not taken.
+const std::vector<SettingsCheck>& JobChecks() {
+  static const std::vector<SettingsCheck> checks = {
+      {kSettings, L"LengthUnit", 1, 5}, {kSettings, L"LengthPrec", 0, 99}, {kSettings, L"AngleUnit", 0, 99},
+      {kSettings, L"AnglePrec", 0, 99}, {kSettings, L"Direction", 0, 2},
+  };
+  return checks;
+}
+
+}  // namespace
+
 BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
   CString ini;
   MakeJobFilePath(ini, L".ini");
+  // A damaged file is kept aside before the job's settings are written again, and the surveyor
+  // hears what was reset (the job's units, say). Without a copy the job does not open, so the
+  // file is never written over.
+  if (!layersOnly) {
+    const SettingsDamage damage = settings_findDamage(ini, JobChecks());
+    if (damage.kind != 0) {
+      const CString kept = settings_keepDamaged(ini);
+      std::vector<CString> reset;
+      if (!kept.IsEmpty()) {
+        config_freeAll();
+        config_setIniFileName(ini);
+        const bool read = config_openIniFile() && config_loadAllGroups();
+        for (const SettingsCheck& c : JobChecks())
+          if (!read || !config_ItemValid(c.group, c.key) || damage.key == c.key)
+            reset.push_back(CString(c.group) + L"/" + c.key);
+        config_freeAll();
+      }
+      ShellShowMessage(ShellText(22111), DamagedSettingsText(ini, damage, kept, reset));
+      if (kept.IsEmpty()) return FALSE;
+    }
+  }
   config_freeAll();
   config_setIniFileName(ini);
   if (!config_openIniFile() || !config_loadAllGroups()) {
@@ -142,7 +177,12 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       auto intItem = [](const wchar_t* key, int& out) {
         CString v = config_getItemValue(kSettings, key);
         if (v.IsEmpty()) return false;
-        out = static_cast<int>(std::wcstol(v, nullptr, 10));
+        wchar_t* end = nullptr;
+        const long n = std::wcstol(v, &end, 10);
+        if (!end || *end != 0) return false;
+        for (const SettingsCheck& c : JobChecks())
+          if (std::wcscmp(c.key, key) == 0 && (n < c.lo || n > c.hi)) return false;
+        out = static_cast<int>(n);
         return true;
       };
       int v = 0;

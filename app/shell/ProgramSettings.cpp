@@ -8,6 +8,8 @@
 
 #include "app/shell/AdminPassword.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/system/SystemError.h"
 #include "tools/base/IniSettings.h"
 #include "tools/base/RawLineCipher.h"
 
@@ -452,4 +454,79 @@ int settings_save(const CString& path, const ProgramSettings& s, const std::vect
   if (ok) ok = config_wrtAllGroupsToIniFile();
   const int closed = config_freeAll();
   return ok && closed ? 1 : 0;
+}
+
+// --- damaged settings files ---------------------------------------------------------------------
+
+namespace {
+
+// A whole number in the plain form the settings writer uses: an optional sign and digits.
+bool ReadWholeNumber(const CString& text, int& out) {
+  const std::string t = text.ToUtf8();
+  const char* b = t.data();
+  const char* e = b + t.size();
+  if (b != e && *b == '+') ++b;
+  const auto r = std::from_chars(b, e, out);
+  return r.ec == std::errc() && r.ptr == e;
+}
+
+}  // namespace
+
+SettingsDamage settings_findDamage(const CString& path, const std::vector<SettingsCheck>& checks) {
+  SettingsDamage d;
+  config_freeAll();
+  config_setIniFileName(path);
+  if (!config_openIniFile()) {
+    config_freeAll();
+    return d;
+  }
+  d.kind = config_damage(&d.line);
+  if (d.kind == CONFIG_SOUND && config_loadAllGroups()) {
+    for (const SettingsCheck& c : checks) {
+      if (!config_ItemValid(c.group, c.key)) continue;
+      int v = 0;
+      if (!ReadWholeNumber(CString(config_getItemValue(c.group, c.key)), v) || v < c.lo || v > c.hi) {
+        d.kind = kSettingsDamageValue;
+        d.key = c.key;
+        break;
+      }
+    }
+  }
+  config_freeAll();
+  return d;
+}
+
+const std::vector<SettingsCheck>& settings_programChecks() {
+  static const std::vector<SettingsCheck> checks = {
+      {kSettings, L"DefaultMeasureMode", 1, 2}, {kSettings, L"CoordinateOrder", 0, 3},
+      {kDefaults, L"DefaultLengthUnit", 1, 5},  {kDefaults, L"DefaultLengthPrec", 0, 99},
+      {kDefaults, L"DefaultAngleUnit", 0, 99},  {kDefaults, L"DefaultAnglePrec", 0, 99},
+      {kDefaults, L"DefaultDirection", 0, 2},
+  };
+  return checks;
+}
+
+std::vector<CString> settings_missingItems(const CString& path) {
+  std::vector<CString> out;
+  config_freeAll();
+  config_setIniFileName(path);
+  const bool read = config_openIniFile() && config_loadAllGroups();
+  for (const SettingsEntry& e : settings_table()) {
+    if (e.rule == Rule::Password || e.skipEmpty) continue;  // empty by default, nothing to reset
+    if (!read || !config_ItemValid(e.group, e.key)) out.push_back(CString(e.group) + L"/" + e.key);
+  }
+  config_freeAll();
+  return out;
+}
+
+CString settings_keepDamaged(const CString& path) {
+  for (int n = 1; n < 1000; ++n) {
+    CString kept;
+    kept.Format(L"%s.damaged%d", path.GetString(), n);
+    if (GetFileAttributes(kept) != INVALID_FILE_ATTRIBUTES) continue;
+    // Never over a copy kept before: the copy fails when the name is taken meanwhile.
+    if (CopyFile(path, kept, TRUE)) return kept;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return CString();
+  }
+  return CString();
 }

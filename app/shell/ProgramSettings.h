@@ -196,3 +196,31 @@ CString settings_readLanguage(const CString& path);
 
 // A double in its shortest form that reads back to the same value ("0.1", "100", "1e-07").
 CString settings_formatDouble(double value);
+
+// --- damaged settings files ---------------------------------------------------------------------
+// A whole-number item that must hold a number within its range for the file to be sound: an
+// item missing is no damage (an older file), one that is no number or out of range is.
+struct SettingsCheck {
+  const wchar_t* group;
+  const wchar_t* key;
+  int lo;
+  int hi;
+};
+// What a settings file shows of damage: the kind (CONFIG_DAMAGE_*, or kSettingsDamageValue for
+// a checked item out of range, 0 when the file is sound or cannot be opened at all), the line
+// (from 1; 0 for an item out of range) and the item.
+constexpr int kSettingsDamageValue = 100;
+struct SettingsDamage {
+  int kind = 0;
+  int line = 0;
+  CString key;
+};
+SettingsDamage settings_findDamage(const CString& path, const std::vector<SettingsCheck>& checks);
+// The checked items of the program settings file (the units and modes the program relies on).
+const std::vector<SettingsCheck>& settings_programChecks();
+// The program's own items (from the table) that the file does not hold, in table order, as
+// "GROUP/Key": what a damaged file has reset to its defaults.
+std::vector<CString> settings_missingItems(const CString& path);
+// Keeps a copy of the file beside it as "<name>.damaged<N>" with the first number not taken,
+// so that nothing writes over it; answers the copy's path, empty when it could not be made.
+CString settings_keepDamaged(const CString& path);

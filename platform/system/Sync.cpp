@@ -141,14 +141,19 @@ std::string LockFilePath(std::wstring_view name) {
 }
 
 // Takes the name among programs: answers the locked descriptor, or -1 with exists set when
-// another program holds it (or -1 alone when the lock file cannot be made).
-int TakeNameAcrossPrograms(std::wstring_view name, bool& exists) {
+// another program holds it, or -1 with failed set when the lock file cannot be made or locked.
+int TakeNameAcrossPrograms(std::wstring_view name, bool& exists, bool& failed) {
   exists = false;
+  failed = false;
   const std::string path = LockFilePath(name);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    failed = true;
+    return -1;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     exists = errno == EWOULDBLOCK;
+    failed = !exists;
     ::close(fd);
     return -1;
   }
@@ -270,12 +275,13 @@ BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, false); }
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   bool existed = false;
   bool elsewhere = false;
+  bool unshared = false;
   std::shared_ptr<MutexObject> mutex;
   HANDLE h = CreateNamed<MutexObject>(
       name,
       [&] {
         auto m = std::make_shared<MutexObject>();
-        if (name && *name) m->SetLockFd(TakeNameAcrossPrograms(name, elsewhere));
+        if (name && *name) m->SetLockFd(TakeNameAcrossPrograms(name, elsewhere, unshared));
         return m;
       },
       existed, mutex);
@@ -288,7 +294,7 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     std::lock_guard<std::mutex> guard(SyncMutex());
     mutex->Acquire(tid);
   }
-  SetLastError(existed || elsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  SetLastError(existed || elsewhere ? ERROR_ALREADY_EXISTS : unshared ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
   return h;
 }
 

@@ -44,6 +44,10 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
 // initialOwner: the calling thread owns the new mutex (not when it already existed).
+// A named mutex also stands for its name among the programs on this device root: the last
+// error is ERROR_ALREADY_EXISTS when this or another program holds the name, and
+// ERROR_ACCESS_DENIED when the name's lock file cannot be made (the mutex then works inside
+// this program only, and nothing tells whether another program holds the name).
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE mutex);

@@ -145,6 +145,7 @@ int Data4::eof() const { return isValid() ? t_->eof() : 1; }
 int Data4::bof() const { return isValid() ? t_->bof() : 1; }
 long Data4::recNo() const { return isValid() ? t_->recNo() : 0; }
 long Data4::recCount() const { return isValid() ? t_->recCount() : 0; }
+long Data4::headerRecCount() const { return isValid() ? t_->headerRecCount() : 0; }
 
 int Data4::seek(const char* key) { return seek(key, key ? static_cast<int>(std::strlen(key)) : 0); }
 int Data4::seek(const char* key, int len) {

@@ -50,6 +50,10 @@ class Data4 {
   int bof() const;
   long recNo() const;
   long recCount() const;
+  // The records the table's header counts. More than recCount() when the file ends inside them
+  // (cut short, or its header damaged): the records that are whole read, and every write is
+  // refused with e4data, so the file is never shortened.
+  long headerRecCount() const;
 
   // Seeking on the selected tag. The key is compared over its own length, so a shorter key
   // finds the first record whose key begins with it. r4success on a match; r4after when

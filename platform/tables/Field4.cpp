@@ -121,6 +121,14 @@ int Field4::assign(const char* text, std::size_t n) {
       rc = e4parm;
     }
     if (k) std::memcpy(value.data(), text, k);
+    // Text is kept in Windows-1252: the five bytes it leaves undefined, which readers of the
+    // code page refuse or read differently, are stored as '?', as a character the code page
+    // cannot hold is.
+    if (f.type == 'C')
+      for (std::size_t i = 0; i < k; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) value[i] = '?';
+      }
   }
   Put(*t_, f, value);
   return rc;

@@ -178,6 +178,7 @@ int TableFile::open(const std::string& path, bool readOnly, std::string& error) 
   count_ = count;
   needsRepair_ = headerCount != count || size != expectedSize;
   cutShort_ = headerCount > count;
+  headerCount_ = headerCount;
   return 0;
 }
 

@@ -48,6 +48,9 @@ class TableFile {
   const std::string& path() const { return path_; }
   const std::vector<FieldDef>& fields() const { return fields_; }
   std::uint32_t recordCount() const { return count_; }
+  // The records the header counts: more than recordCount() when the file was cut short (or
+  // its header damaged); the table is then for reading only.
+  std::uint32_t headerRecordCount() const { return cutShort_ ? headerCount_ : count_; }
   int recordLength() const { return recLen_; }
 
   // Record n (from 1) into buf (recordLength bytes).
@@ -77,6 +80,7 @@ class TableFile {
   std::string path_;
   std::vector<FieldDef> fields_;
   std::uint32_t count_ = 0;
+  std::uint32_t headerCount_ = 0;
   std::uint32_t headerLen_ = 0;
   int recLen_ = 0;
 };

@@ -78,6 +78,7 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
   bool bof() const { return bof_; }
   long recNo() const { return static_cast<long>(recNo_); }
   long recCount() const { return static_cast<long>(file_.recordCount()); }
+  long headerRecCount() const { return static_cast<long>(file_.headerRecordCount()); }
 
   int appendStart();
   int append();

@@ -513,6 +513,40 @@ int config_skippedLongLines(int* firstLine) {
   return static_cast<int>(lines.size());
 }
 
+int config_damage(int* line) {
+  const ConfigState& s = S();
+  auto answer = [line](int kind, int number) {
+    if (line != nullptr) *line = number;
+    return kind;
+  };
+  if (s.mode != OpenMode::Read) return answer(CONFIG_SOUND, 0);
+  const std::wstring& text = s.text;
+  // Nothing at all is a file cut short before its first line: this interface writes none.
+  if (text.empty()) return answer(CONFIG_DAMAGE_CUT, 1);
+  int number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t lf = text.find(L'\n', pos);
+    const std::size_t end = lf == std::wstring::npos ? text.size() : lf;
+    ++number;
+    std::wstring_view raw(text.data() + pos, end - pos);
+    if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
+    // The decoder gives U+FFFD for bytes the file's encoding does not define.
+    for (wchar_t c : raw)
+      if ((c < 0x20 && c != L'\t') || c == 0x7F || c == 0xFFFD || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
+          c == 0x9D)
+        return answer(CONFIG_DAMAGE_BYTES, number);
+    if (lf == std::wstring::npos) return answer(CONFIG_DAMAGE_CUT, number);
+    if (TooLong(end - pos)) return answer(CONFIG_DAMAGE_LONG, number);
+    const std::wstring_view t = TrimBlanks(raw);
+    const bool fine = t.empty() || t.front() == kComment ||
+                      (t.front() == kGroupStart ? t.find(L']') != std::wstring_view::npos
+                                                : t.find(L'=') != std::wstring_view::npos && t.front() != L'=');
+    if (!fine) return answer(CONFIG_DAMAGE_LINE, number);
+    pos = end + 1;
+  }
+  return answer(CONFIG_SOUND, 0);
+}
+
 int config_closeFile() { return CloseOpenFile(); }
 
 int config_freeAll() {

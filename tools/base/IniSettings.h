@@ -87,6 +87,20 @@ int config_wrtAllGroupsToIniFile();
 // or the cache is freed.
 int config_skippedLongLines(int* firstLine);
 
+// Damage in the file last opened for reading, as far as its text shows it: the kind (0 when
+// none is seen) and the line number (from 1) of the first damaged line in *line when it is
+// given. A file this interface wrote shows none of these: every line ends with a line end, is
+// a group line, an item line, a comment or blank, and holds no control character. Kept until
+// another file is opened for reading or the cache is freed.
+enum ConfigDamage {
+  CONFIG_SOUND = 0,
+  CONFIG_DAMAGE_BYTES = 1,  // a control character (a zero byte, say) or bytes its encoding does not define
+  CONFIG_DAMAGE_CUT = 2,    // the last line stops without its line end: the file was cut short
+  CONFIG_DAMAGE_LONG = 3,   // a line longer than CONFIG_MAX_LINE, skipped when read
+  CONFIG_DAMAGE_LINE = 4,   // a line that is no group line, item, comment or blank line
+};
+int config_damage(int* line);
+
 // Closes the open file, replacing the file on disk when it was opened for writing; the cache
 // stays. 0 when that save failed (the old file is then unchanged), else 1.
 int config_closeFile();

@@ -3,6 +3,8 @@
 // operations, and the protected secrets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -346,6 +348,51 @@ TEST_F(GPSConfigTest, SecretsOpenOnlyWithTheirKey) {
   // Another user's key does not open it.
   setenv("TW_SECRET_KEY_FILE", Host("other/secret.key").c_str(), 1);
   EXPECT_EQ(UnprotectSecret(stored, plain), SecretRead::Failed);
+}
+
+// A key file that is not the user's alone protects nothing: one another user owns, or one
+// others may read, is refused and stores nothing. Without a configuration folder of the user's
+// own no key is made anywhere (the shared temporary folder least of all), and the reason is
+// told.
+TEST_F(GPSConfigTest, AKeyFileNotTheUsersAloneOrNoFolderOfTheUsersOwnStoresNoSecret) {
+  std::string stored;
+  ASSERT_TRUE(ProtectSecret("pin", stored));  // makes the user's key
+  const std::string key = Host("key/secret.key");
+  EXPECT_EQ(std::filesystem::status(key).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(key, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  EXPECT_FALSE(ProtectSecret("pin", stored));
+  EXPECT_TRUE(stored.empty());
+  EXPECT_NE(SecretKeyProblem().find("other users"), std::string::npos) << SecretKeyProblem();
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace);
+  std::string plain;
+  ASSERT_TRUE(ProtectSecret("pin", stored));
+  // Another user's key, in a folder everybody may write.
+  std::filesystem::create_directories(Host("shared"));
+  std::filesystem::permissions(Host("shared"), std::filesystem::perms::all);
+  std::filesystem::copy_file(key, Host("shared/secret.key"));
+  ASSERT_EQ(chown(Host("shared/secret.key").c_str(), geteuid() + 1, getegid()), 0);
+  setenv("TW_SECRET_KEY_FILE", Host("shared/secret.key").c_str(), 1);
+  EXPECT_FALSE(ProtectSecret("pin", stored));
+  EXPECT_EQ(UnprotectSecret("tw1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", plain), SecretRead::Failed);
+  EXPECT_NE(SecretKeyProblem().find("another user"), std::string::npos) << SecretKeyProblem();
+
+  // No HOME and no configuration folder: nothing is made, the reason says why.
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const std::string xdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  unsetenv("TW_SECRET_KEY_FILE");
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  const bool tmpKeyBefore = std::filesystem::exists("/tmp/tarnwell/secret.key");
+  EXPECT_TRUE(SecretKeyPath().empty());
+  EXPECT_FALSE(ProtectSecret("pin", stored));
+  EXPECT_FALSE(SecretKeyProblem().empty());
+  EXPECT_EQ(std::filesystem::exists("/tmp/tarnwell/secret.key"), tmpKeyBefore);
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  if (!xdg.empty()) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
 }
 
 }  // namespace

@@ -349,3 +349,42 @@ TEST_F(JobDataTest, SlopeOffsetKeepsAPointWithoutElevationWithoutOne) {
 
 }  // namespace
 }  // namespace jobdata_test
+
+// A points table cut short (a copy that stopped, a card pulled) opens with the points that are
+// whole and says how many of the header's count those are; nothing is stored into it, with a
+// message that says why, and its bytes stay as they were.
+TEST_F(JobDataTest, ACutShortPointsTableOpensForViewingOnlyAndSaysHowManyPointsAreReadable) {
+  for (int i = 1; i <= 200; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i, 2 * i), 1);
+  points->SetPoints(nullptr);
+  code.closeAll();
+  const std::string whole = Read("Job/Job.dbf");
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(whole[at]) | static_cast<unsigned char>(whole[at + 1]) << 8;
+  };
+  const std::size_t headerLen = u16(8), recLen = u16(10);
+  for (double fraction : {0.1, 0.5, 0.999}) {
+    const std::string cut = whole.substr(0, static_cast<std::size_t>(whole.size() * fraction));
+    Write("Job/Job.dbf", cut);
+    prompts.notices.clear();
+    Open();
+    const long readable = static_cast<long>((cut.size() - headerLen) / recLen);
+    EXPECT_EQ(points->PointCount(), readable) << fraction;
+    EXPECT_TRUE(Collection().IsTableReadOnly());
+    ASSERT_EQ(prompts.notices.size(), 1u) << fraction;
+    CString expected;
+    expected.Format(CLoadStr(27595), readable, 200L);
+    EXPECT_EQ(prompts.notices[0], expected);
+    EXPECT_EQ(Store(L"new", 1, 1), 0);
+    ASSERT_EQ(prompts.notices.size(), 2u);
+    EXPECT_EQ(prompts.notices[1], CString(CLoadStr(27596)));
+    points->SetPoints(nullptr);
+    code.closeAll();
+    EXPECT_EQ(Read("Job/Job.dbf"), cut) << fraction;
+  }
+  // The whole table opens as before, for storing.
+  Write("Job/Job.dbf", whole);
+  prompts.notices.clear();
+  Open();
+  EXPECT_TRUE(prompts.notices.empty());
+  EXPECT_EQ(Store(L"new", 1, 1), 1);
+}

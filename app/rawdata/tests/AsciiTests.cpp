@@ -3,6 +3,8 @@
 // listed and store nothing; names already in the job are asked about once; GDAL and Python's
 // csv module read the export.
 
+#include <sys/resource.h>
+
 #include <fstream>
 #include <random>
 #include <map>
@@ -14,12 +16,14 @@
 #include "app/rawdata/EdFcfDoc.h"
 #include "app/rawdata/FeatureDB.h"
 #include "app/rawdata/tests/FiguresFixture.h"
+#include "app/shell/XGDialog.h"
 #include "testing/PeerTool.h"
 
 namespace figures_test {
 namespace {
 
 using namespace tw::rawdata;
+using namespace std::string_literals;
 
 class AsciiTest : public jobdata_test::JobDataTest {
  protected:
@@ -130,6 +134,86 @@ TEST_F(AsciiTest, BadDuplicateAndHostileLinesAreListedAndStoreNothing) {
   EXPECT_EQ(again.overwritten, 2);
   EXPECT_EQ(CString(All().at(L"OLD").code), L"NEW");
   EXPECT_FALSE(again.headerSkipped);
+}
+
+// Every line of a hostile file is imported or refused with its number and reason: none is lost
+// without a word (behind a zero byte, an extra field, a number the C library reads but a
+// coordinate file never holds).
+TEST_F(AsciiTest, EveryLineIsImportedOrRefusedWithItsNumber) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  const struct {
+    std::string line;
+    bool stored;
+  } cases[] = {
+      {"A1,1,2,3,EP", true},
+      {"A2,1,2,3,E\0P"s, false},  // a zero byte inside the line
+      {"\0"s, false},
+      {"A3,1,2,3,EP,extra", false},    // a field past the code
+      {"A4,-99999999,2,3,EP", false},  // the null value is no coordinate
+      {"A5,0x1p3,2,3,EP", false},      // hexadecimal
+      {"A6,inf,2,3,EP", false},
+      {"A7,1,nan,3,EP", false},
+      {"A8,1e3,2.5E-1,-99999999,EP", true},  // an exponent; no elevation
+      {"A9,1.,.5,+3,EP", true},
+      {"A10,1,2,3x,EP", false},
+      {"A11,1 2,3,4,EP", false},
+      {"A12,,2,3,EP", false},
+      {"A13,1,2,3,EP\r", true},
+      {"A14\r,1,2,3,EP", false},  // a carriage return inside the line
+      {"A15,1,2,3,\x81", false},  // a byte Windows-1252 does not define
+  };
+  std::string text;
+  for (const auto& c : cases) text += c.line + "\n";
+  text += "A16,5,6,7,LAST\n";  // after the zero bytes
+  Write("Job/hostile.csv", text);
+  const AsciiImportResult r = ImportAscii(*points, L"\\Job\\hostile.csv", 2, Hooks());
+  EXPECT_FALSE(r.headerSkipped);
+  std::vector<int> refused, expected;
+  for (const auto& f : r.failed) {
+    refused.push_back(f.line);
+    EXPECT_FALSE(f.reason.IsEmpty()) << f.line;
+  }
+  int stored = 1;  // the last line
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (!cases[i].stored) expected.push_back(static_cast<int>(i) + 1);
+    stored += cases[i].stored ? 1 : 0;
+  }
+  EXPECT_EQ(refused, expected);
+  EXPECT_EQ(r.stored, stored);
+  const auto all = All();
+  ASSERT_EQ(all.count(L"A8"), 1u);
+  EXPECT_DOUBLE_EQ(all.at(L"A8").E, 1000);
+  EXPECT_FALSE(IsDefinedValue(all.at(L"A8").Z));
+  EXPECT_EQ(all.count(L"A16"), 1u);
+  // A first line with a number in it is a point line refused, not a header passed over.
+  Write("Job/first.csv", "B1,abc,2,3\nB2,1,2,3\n");
+  const AsciiImportResult first = ImportAscii(*points, L"\\Job\\first.csv", 2, Hooks());
+  EXPECT_FALSE(first.headerSkipped);
+  ASSERT_EQ(first.failed.size(), 1u);
+  EXPECT_EQ(first.failed[0].line, 1);
+}
+
+// A line of many megabytes is refused while it is read, without holding it: the lines around
+// it import, and the program's memory does not grow by the line's size.
+TEST_F(AsciiTest, AHugeLineIsRefusedWhileReadingInConstantMemory) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  {
+    std::ofstream out(Host("Job/huge.csv"), std::ios::binary);
+    out << "C1,1,2,3\nC2,";
+    const std::string block(1 << 20, '7');
+    for (int i = 0; i < 64; ++i) out << block;
+    out << ",1,2\nC3,4,5,6\n";
+  }
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  const AsciiImportResult r = ImportAscii(*points, L"\\Job\\huge.csv", 2, Hooks());
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(r.stored, 2);
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0].line, 2);
+  EXPECT_EQ(r.failed[0].reason, ShellText(29373));
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB";  // the line is 64 MB
 }
 
 TEST_F(AsciiTest, TheDialogsRunTheWorkAndShowRefusedLinesInTheErrorBox) {

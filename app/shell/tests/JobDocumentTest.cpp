@@ -212,3 +212,36 @@ TEST_F(JobDocTest, BackgroundLayerPathsKeepTheFeatureTokenAndSubFoldersOfTheJob)
   doc.DeleteContents();
   TestApp().SetJobServices(std::make_unique<CJobServices>());
 }
+
+// A damaged job settings file is kept aside with a message before the job writes its settings
+// again, and a unit it holds out of range is not taken: the job's units never change silently.
+TEST_F(JobDocTest, ADamagedJobSettingsFileIsKeptAsideAndItsBadUnitNotTaken) {
+  CSurveyUtility& u = TestApp().GetSurveyUtility();
+  u.SetLengthUnit(1, 0);
+  const std::string cut = "[FILES]\r\nProjectType=LQ2004\r\n[SETTINGS]\r\nLengthUnit=2\r\nLengthPr";
+  const std::string bad = "[FILES]\r\nProjectType=LQ2004\r\n[SETTINGS]\r\nLengthUnit=9\r\n";
+  for (const std::string& bytes : {cut, bad}) {
+    u.SetLengthUnit(1, 0);
+    std::filesystem::remove_all(Host("Projects/J5"));
+    Write("Projects/J5/J5.ini", bytes);
+    ShellMessages().clear();
+    CLindquayDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J5"));
+    EXPECT_EQ(Read("Projects/J5/J5.ini.damaged1"), bytes);
+    ASSERT_EQ(ShellMessages().size(), 1u);
+    EXPECT_NE(ShellMessages()[0].Find(L"LengthPrec"), -1) << ShellMessages()[0].ToUtf8();
+    EXPECT_EQ(u.m_nLengthUnit, bytes == bad ? 1 : 2);  // 9 is no unit
+    doc.DeleteContents();
+  }
+  // A sound file opens without a word or a copy.
+  std::filesystem::remove_all(Host("Projects/J5"));
+  Write("Projects/J5/J5.ini", bad.substr(0, bad.size() - 3) + "2\r\n");
+  ShellMessages().clear();
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J5"));
+  EXPECT_TRUE(ShellMessages().empty());
+  EXPECT_FALSE(Exists("Projects/J5/J5.ini.damaged1"));
+  EXPECT_EQ(u.m_nLengthUnit, 2);
+  doc.DeleteContents();
+  u.SetLengthUnit(1, 0);
+}

@@ -289,3 +289,53 @@ TEST_F(ShellTest, TheGnssSettingsGoToTheReceiverManagerAndBack) {
   EXPECT_EQ(p->powerOff, 0);
   TestApp().SetGnssServices(std::make_unique<CGnssServices>());
 }
+
+// A damaged settings file is kept aside, byte for byte, and the surveyor is told what was
+// reset, whatever the damage; a sound file, an older one with fewer items included, is read
+// without a word and without a copy.
+TEST_F(ShellTest, ADamagedSettingsFileIsKeptAsideWithAMessage) {
+  const std::string sound =
+      "[SETTINGS]\r\nDataPath=\\Survey\\\r\nRecentProject=Bridge 4\r\nCoordinateOrder=2\r\n[DEFAULTS]\r\n"
+      "DefaultLengthUnit=2\r\n[GNSS Profile 1]\r\nCaster=caster.example.net\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool damaged;
+  } cases[] = {
+      {"sound", sound, false},
+      {"an older file: fewer items, the old data folder key, a comment", "; old\n[SETTINGS]\nDataDir=\\Old\\\n", false},
+      {"a zero byte", sound.substr(0, 40) + std::string(1, '\0') + sound.substr(40), true},
+      {"cut short in a line", sound.substr(0, sound.size() / 2), true},
+      {"cut to nothing", "", true},
+      {"bytes UTF-8 does not define", "\xEF\xBB\xBF[SETTINGS]\r\nRecentProject=Br\xC3\x28idge\r\n", true},
+      {"a byte Windows-1252 does not define", "[SETTINGS]\r\nRecentProject=Br\x81idge\r\n", true},
+      {"a line too long", "[SETTINGS]\r\nRecentProject=" + std::string(2100, 'x') + "\r\n", true},
+      {"garbage in place of a line", "[SETTINGS]\r\nRecentProject=Bridge 4\r\nPK garbage from another file\r\n", true},
+      {"a unit out of range", "[DEFAULTS]\r\nDefaultLengthUnit=77\r\n", true},
+      {"a mode that is no number", "[SETTINGS]\r\nDefaultMeasureMode=two\r\n", true},
+  };
+  CLindquayApp& app = TestApp();
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(Host("Programs"));
+    std::filesystem::create_directories(Host("Programs"));
+    Write("Programs/Tarnwell.ini", c.bytes);
+    ShellMessages().clear();
+    app.Settings() = ProgramSettings();
+    app.LoadSettings();
+    app.SaveSettings();
+    EXPECT_EQ(Exists("Programs/Tarnwell.ini.damaged1"), c.damaged) << c.what;
+    EXPECT_EQ(ShellMessages().size(), c.damaged ? 1u : 0u) << c.what;
+    if (!c.damaged || ShellMessages().empty()) continue;
+    EXPECT_EQ(Read("Programs/Tarnwell.ini.damaged1"), c.bytes) << c.what;
+    EXPECT_NE(ShellMessages()[0].Find(L"Tarnwell.ini.damaged1"), -1) << c.what;
+  }
+  // The next damage gets a copy of its own: the first one kept is never written over.
+  Write("Programs/Tarnwell.ini", "[SETTINGS]\r\nRecentProject=Cut");
+  app.LoadSettings();
+  EXPECT_EQ(Read("Programs/Tarnwell.ini.damaged1"), cases[std::size(cases) - 1].bytes);
+  EXPECT_EQ(Read("Programs/Tarnwell.ini.damaged2"), "[SETTINGS]\r\nRecentProject=Cut");
+  // What the cut-short file no longer held is named.
+  ASSERT_FALSE(ShellMessages().empty());
+  EXPECT_NE(ShellMessages().back().Find(L"SETTINGS/DataPath"), -1) << ShellMessages().back().ToUtf8();
+  app.Settings() = ProgramSettings();
+}

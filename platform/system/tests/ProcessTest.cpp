@@ -90,6 +90,19 @@ TEST_F(Process, TheSingleInstanceLockRefusesASecondProgramUntilTheFirstDies) {
   CloseHandle(mine);
 }
 
+// A lock file that cannot be made (the lock folder's name taken by a plain file) does not pass
+// for a name nobody holds: the caller hears that the name is not held among programs.
+TEST_F(Process, ANameWhoseLockFileCannotBeMadeIsNotReportedAsFree) {
+  Write(".locks", "not a folder");
+  HANDLE mine = CreateMutex(nullptr, TRUE, L"AppAlreadyRunningLQ");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(mine);
+  HANDLE local = CreateMutex(nullptr, FALSE, nullptr);  // an unnamed mutex needs no lock file
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseHandle(local);
+}
+
 TEST(Memory, AvailablePhysicalMemoryIsReported) {
   MEMORYSTATUS status;
   GlobalMemoryStatus(&status);

@@ -121,6 +121,18 @@ TEST_F(TableFileTest, NumbersKeepAPointAndTheirWidth) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// Bytes Windows-1252 does not define never reach the file: each is stored as '?', as a
+// character the code page cannot hold is, and the rest of the text stays as it was.
+TEST_F(TableFileTest, TextBytesTheCodePageDoesNotDefineAreStoredAsQuestionMarks) {
+  Data4 data;
+  ASSERT_EQ(data.create(code_, Path("t.dbf").c_str(), kFields), 0);
+  AddRecord(data, "A\x81\x8D\x8F\x90\x9D\xE9Z", 1);
+  ASSERT_EQ(data.close(), 0);
+  const std::string bytes = Read("t.dbf");
+  EXPECT_NE(bytes.find("A?????\xE9Z"), std::string::npos);
+  for (const char c : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) EXPECT_EQ(bytes.find(c), std::string::npos);
+}
+
 TEST_F(TableFileTest, CreateNeverReplacesAnExistingFile) {
   Write("keep.dbf", "precious");
   Data4 data;
