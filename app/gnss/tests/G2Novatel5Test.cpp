@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -280,6 +281,12 @@ TEST(Novatel5Parser, AsciiLogsAndSentences) {
   EXPECT_EQ(r.Correction.Age, 99.0);
   EXPECT_EQ(r.Satellites.SatellitesUsed, 12);
   EXPECT_EQ(r.Position.Time, G2Base::GpsTimeToTime(1419, 336208));
+  // Seconds past an int's range stand at its limit.
+  p.FeedLine(nv::Ascii("BESTPOSA",
+                       "SOL_COMPUTED,NARROW_FLOAT,51.11635910984,-114.03833105168,1063.8416,"
+                       "-16.2712,WGS84,0.0135,0.0084,0.0172,\"AAAA\",0.000,0.000,12,12,12,12,0,01,0,33",
+                       0, 1419, 1e30));
+  EXPECT_EQ(p.Latest().Position.Time, G2Base::GpsTimeToTime(1419, std::numeric_limits<int>::max()));
   // PDOP 10000 zeroes the three dilutions.
   p.FeedLine(nv::Ascii("PSRDOPA", "2.0,1.5,0.9,1.2,0.7,10.0,0"));
   EXPECT_NEAR(p.Latest().Satellites.VDOP, std::sqrt(1.5 * 1.5 - 0.81), 1e-12);
