@@ -206,7 +206,14 @@ class G2Base {
   static void WriteU16BE(unsigned char* bytes, int position, int value);
   static uint64_t ReadU64BE(const unsigned char* bytes, int position);
   static void WriteU64BE(unsigned char* bytes, int position, uint64_t value);
+  // GSV cycles and GSA sentences of any talker IsNmeaSentence knows. Each talker's GSV cycle
+  // replaces that talker's satellites; the list holds every talker's last complete cycle. The GSA
+  // sentences that follow one another (a combined-constellation receiver sends one per system)
+  // make one used list.
   int ParseNmeaSatellites(const CString& sentence, int result);
+  // True when the sentence name (as "$GNGGA") is the given type ("GGA") from a talker receivers
+  // send: GP (GPS), GN (combined), GL (GLONASS), GA (Galileo), GB and BD (BeiDou), GQ (QZSS).
+  static bool IsNmeaSentence(const CString& name, const wchar_t* type);
   static double ParseNmeaAngle(const CString& value, const CString& hemisphere);
   static double ParseGrilAngle(const CString& text);
   // Date ddmmyy (empty: today, UTC) and time hhmmss; -1 when the fields are not a time.
@@ -309,9 +316,18 @@ class G2Base {
   // The port's inactivity watch: the port takes the setting, the driver remembers it.
   void SetPortWatch(int on, int seconds);
   G2Host& Host();
-  // The satellites marked used by the last GSA; a new connection starts empty.
+  // The satellites marked used by the last run of GSA sentences; a new connection starts empty.
   int m_UsedCount = 0;
-  int m_UsedPrn[12] = {};
+  int m_UsedPrn[64] = {};
+  // Whether the sentence before this one was a GSA (the next one adds to its used list).
+  bool m_LastWasGsa = false;
+  // The GSV satellites by talker, in the order the talkers first came: the last complete cycle
+  // and the one being read.
+  struct GsvTalker {
+    CString talker;
+    G2DataSatelliteList complete, reading;
+  };
+  std::vector<GsvTalker> m_GsvTalkers;
 
  private:
   friend class G2Replay;

@@ -215,6 +215,7 @@ void G2DataLBand::Reset() {
 
 void G2Data::Reset() {
   Kind = 1;
+  ReceiverStatus.Empty();
   Position.Reset();
   Correction.Reset();
   Hardware.Reset();

@@ -245,6 +245,10 @@ class G2Data {
   void CheckCorrectionAge(int requiredType, double maxAge);
 
   int Kind;  // 1 = a data record
+  // The driver's word on what the receiver sends when it gives no position or cannot be read
+  // (a fix the driver refuses, records it does not read); empty while all is well. The status
+  // screen shows it.
+  CString ReceiverStatus;
   G2DataPosition Position;
   G2DataCorrection Correction;
   G2DataHardware Hardware;

@@ -244,21 +244,22 @@ int G2Internet::ParseSourcetableLine(const CString& text, G2DataNTRIPMountpoint*
   // Numbers must be numbers; the position must be on the earth.
   double carrier = 0, latitude = 0, longitude = 0, nmea = 0, solution = 0;
   if (!number(5, &carrier) || !number(9, &latitude) || !number(10, &longitude) || !number(11, &nmea) ||
-      !number(12, &solution) || std::fabs(latitude) > 90.0)
+      !number(12, &solution) || !std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90.0)
     return 0;
   G2DataNTRIPMountpoint e;
   e.Mountpoint = text_(1);
   e.Identifier = text_(2);
   e.Format = text_(3);
   e.FormatDetails = text_(4);
-  e.Carrier = static_cast<int>(carrier);
+  // The flags past an int's range stand at its limits, as every receiver number does.
+  e.Carrier = G2Base::ClampToInt(carrier);
   e.NavSystem = text_(6);
   e.Network = text_(7);
   e.Country = text_(8);
   e.Latitude = latitude;
   e.Longitude = longitude;
-  e.Nmea = static_cast<int>(nmea);
-  e.Solution = static_cast<int>(solution);
+  e.Nmea = G2Base::ClampToInt(nmea);
+  e.Solution = G2Base::ClampToInt(solution);
   e.FormatCode = G2DataNTRIPMountpoint::DeriveFormatCode(e.Format);
   *entry = std::move(e);
   return 1;

@@ -62,18 +62,33 @@ int G2NMEA::ParseData(const char* bytes, int length) {
   int result = 0;
   CString text;
   double value = 0.0;
-  if (name == L"$GPGGA" && CountFields(line) == 16) {
+  if (IsNmeaSentence(name, L"GGA") && CountFields(line) == 16) {
     CString time;
     GetField(line, 2, time);
     const int64_t fix = MakeTime(m_Date, time);
     if (fix < 0) return 0;  // an impossible time of day: the whole sentence is suspect
     G2DataPosition& p = m_WorkingData.Position;
     p.Time = fix;
+    int quality = -1;
+    GetFieldInt(line, 7, quality);
+    G2DataSatelliteList& s = m_WorkingData.Satellites;
+    int used = -1;
+    CString usedText;
+    if (GetField(line, 8, usedText) && usedText.SpanIncluding(L"0123456789") == usedText) GetFieldInt(line, 8, used);
+    if (quality == 1 && used == 0) {
+      // A position computed from no satellite is none (gpsd drops these too); the previous
+      // coordinates stay, marked as no position.
+      p.SolutionType = gnss::kSolNone;
+      p.SigmaNorth = p.SigmaEast = p.SigmaHeight = 99.0;
+      s.SatellitesUsed = 0;
+      m_WorkingData.ReceiverStatus = L"The receiver reports a fix from no satellites: no position.";
+      PublishData(1, 1);
+      return ParseNmeaSatellites(line, 1);
+    }
+    m_WorkingData.ReceiverStatus.Empty();
     CString a, h;
     if (GetField(line, 3, a) && GetField(line, 4, h)) p.Latitude = ParseNmeaAngle(a, h);
     if (GetField(line, 5, a) && GetField(line, 6, h)) p.Longitude = ParseNmeaAngle(a, h);
-    int quality = -1;
-    GetFieldInt(line, 7, quality);
     double factor = 4.0;
     switch (quality) {
       case 1: p.SolutionType = gnss::kSolAutonomous, factor = 4.0; break;
@@ -84,7 +99,6 @@ int G2NMEA::ParseData(const char* bytes, int length) {
       case 9: p.SolutionType = gnss::kSolSbas, factor = 1.0; break;
       default: p.SolutionType = gnss::kSolNone, factor = 4.0; break;
     }
-    G2DataSatelliteList& s = m_WorkingData.Satellites;
     GetFieldInt(line, 8, s.SatellitesUsed);
     GetFieldDouble(line, 9, s.HDOP);
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
@@ -104,18 +118,18 @@ int G2NMEA::ParseData(const char* bytes, int length) {
     result = 1;
   }
   result = ParseNmeaSatellites(line, result);
-  if (name == L"$GPVTG") {
+  if (IsNmeaSentence(name, L"VTG")) {
     if (GetFieldDouble(line, 2, value)) m_WorkingData.Position.Course = value;
     if (GetFieldDouble(line, 8, value)) m_WorkingData.Position.Speed = value * 0.2777777777777778;
     PublishData(0, 1);
     result = 1;
-  } else if (name == L"$GPRMC") {
+  } else if (IsNmeaSentence(name, L"RMC")) {
     if (GetFieldDouble(line, 8, value)) m_WorkingData.Position.Speed = value * 0.5144444444444445;
     if (GetFieldDouble(line, 9, value)) m_WorkingData.Position.Course = value;
     if (GetField(line, 10, text)) m_Date = text;
     PublishData(0, 1);
     result = 1;
-  } else if (name == L"$GPZDA") {
+  } else if (IsNmeaSentence(name, L"ZDA")) {
     CString day, month, year;
     if (GetField(line, 3, day) && GetField(line, 4, month) && GetField(line, 5, year)) {
       if (day.GetLength() == 1) day = L"0" + day;

@@ -1,9 +1,10 @@
 #pragma once
 // The driver of receivers that only stream NMEA 0183: no configuration commands; the receiver
 // counts as found when a recognised sentence arrives within 5 s of a CR LF. Position, quality,
-// dilutions, satellites, speed, course, date and time come from the "GP" talker's GGA, GSA,
-// GSV, VTG, RMC and ZDA sentences; standard deviations from the HDOP and the fix quality.
-// Sentences with a wrong checksum are dropped and counted.
+// dilutions, satellites, speed, course, date and time come from the GGA, GSA, GSV, VTG, RMC and
+// ZDA sentences of the talkers receivers send (GP, GN, GL, GA, GB, BD, GQ); standard deviations
+// from the HDOP and the fix quality. An autonomous fix from no satellites gives no position and
+// says so in the receiver status. Sentences with a wrong checksum are dropped and counted.
 //
 // Threads: ParseData and m_Date belong to the monitor thread.
 

@@ -484,7 +484,7 @@ int G2Base::ParseRadioText(const char* bytes, int length) {
     at = joined.find(" mW");
     if (pending.find("SL@P?") != std::string::npos && at != std::string::npos) {
       const size_t from = at >= 5 ? at - 5 : 0;
-      m_Radio.power = static_cast<int>(Number(joined.substr(from, at - from)));
+      m_Radio.power = G2Base::ClampToInt(Number(joined.substr(from, at - from)));
       return complete(0);
     }
     // Bounded: an unfinished reply is at most one message long.
@@ -506,7 +506,7 @@ int G2Base::ParseLinkRadio(const std::string& text, const std::string& pending) 
   if (text.find("@00") != std::string::npos && !is("state temp")) return accept();
   for (const char* e : {"@01", "@02", "@03", "@04", "@05"})
     if (text.find(e) != std::string::npos) return m_ReplyStatus = 1, 1;
-  if (is("link chan")) return m_Radio.currentChannel = static_cast<int>(Number(text)), accept();
+  if (is("link chan")) return m_Radio.currentChannel = G2Base::ClampToInt(Number(text)), accept();
   if (is("link /?")) {
     size_t start = 0;
     while (start <= text.size()) {
@@ -520,27 +520,27 @@ int G2Base::ParseLinkRadio(const std::string& text, const std::string& pending) 
         m_radioListOpen = true;
         const auto f = Split(line, ":-");
         if (f.size() >= 2 && !f[1].empty() && m_Radio.protocolCount < G2RadioInfo::kProtocolsKept)
-          m_Radio.protocols[m_Radio.protocolCount++] = static_cast<int>(Number(f[1]));
+          m_Radio.protocols[m_Radio.protocolCount++] = G2Base::ClampToInt(Number(f[1]));
       } else if (header) {
         m_radioListOpen = false;
       } else if (m_radioListOpen) {
         const auto f = Split(line, "-");
         if (!f[0].empty() && m_Radio.protocolCount < G2RadioInfo::kProtocolsKept)
-          m_Radio.protocols[m_Radio.protocolCount++] = static_cast<int>(Number(f[0]));
+          m_Radio.protocols[m_Radio.protocolCount++] = G2Base::ClampToInt(Number(f[0]));
       }
     }
     return 0;
   }
-  if (is("link prot")) return m_Radio.protocol = static_cast<int>(Number(text)), accept();
-  if (is("link mod")) return m_Radio.modulation = static_cast<int>(Number(text)), accept();
-  if (is("link scram")) return m_Radio.scrambling = static_cast<int>(Number(text)), accept();
+  if (is("link prot")) return m_Radio.protocol = G2Base::ClampToInt(Number(text)), accept();
+  if (is("link mod")) return m_Radio.modulation = G2Base::ClampToInt(Number(text)), accept();
+  if (is("link scram")) return m_Radio.scrambling = G2Base::ClampToInt(Number(text)), accept();
   if (is("link space")) {
     static const int kSpacing[] = {25000, 12500, 6250, 20000};
-    const int n = static_cast<int>(Number(text));
+    const int n = G2Base::ClampToInt(Number(text));
     if (n >= 0 && n <= 3) m_Radio.spacing = kSpacing[n];
     return accept();
   }
-  if (is("link pwrw")) return m_Radio.power = static_cast<int>(Number(text)), accept();
+  if (is("link pwrw")) return m_Radio.power = G2Base::ClampToInt(Number(text)), accept();
   if (is("state chan")) {
     if (m_Radio.channelCount >= 0 && m_Radio.channelCount < G2RadioInfo::kChannels) {
       std::string label = text;

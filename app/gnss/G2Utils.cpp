@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "app/gnss/G2Base.h"
@@ -219,14 +220,35 @@ void G2Base::WriteU64BE(unsigned char* bytes, int position, uint64_t value) {
   }
 }
 
+bool G2Base::IsNmeaSentence(const CString& name, const wchar_t* type) {
+  static const wchar_t* const kTalkers[] = {L"GP", L"GN", L"GL", L"GA", L"GB", L"BD", L"GQ"};
+  const int typeLength = static_cast<int>(std::wcslen(type));
+  if (name.GetLength() != 3 + typeLength || name[0] != L'$' || name.Mid(3) != type) return false;
+  const CString talker = name.Mid(1, 2);
+  for (const wchar_t* t : kTalkers)
+    if (talker == t) return true;
+  return false;
+}
+
 int G2Base::ParseNmeaSatellites(const CString& sentence, int result) {
   CString name;
   if (!GetField(sentence, 1, name)) return result;
-  if (name == L"$GPGSV") {
+  const bool afterGsa = m_LastWasGsa;
+  m_LastWasGsa = false;
+  if (IsNmeaSentence(name, L"GSV")) {
     int inView = 0, count = 0, number = 0;
     if (CountFields(sentence) < 4 || !GetFieldInt(sentence, 4, inView)) return result;
     if (!GetFieldInt(sentence, 2, count) || !GetFieldInt(sentence, 3, number)) return result;
-    if (number == 1) m_SatelliteBuffer.Clear();
+    const CString talker = name.Mid(1, 2);
+    GsvTalker* cycle = nullptr;
+    for (GsvTalker& t : m_GsvTalkers)
+      if (t.talker == talker) cycle = &t;
+    if (!cycle) {
+      m_GsvTalkers.push_back(GsvTalker{talker, {}, {}});
+      cycle = &m_GsvTalkers.back();
+    }
+    G2DataSatelliteList& buffer = cycle->reading;
+    if (number == 1) buffer.Clear();
     for (int group = 0; group < 4; ++group) {
       const int f = 5 + group * 4;
       G2DataSatellite s;
@@ -238,18 +260,24 @@ int G2Base::ParseNmeaSatellites(const CString& sentence, int result) {
       if (GetField(sentence, f + 3, checksum) && CountFields(sentence) == f + 3 && sentence.Find(L'*') >= 0)
         checksum.Empty();
       else if (!checksum.IsEmpty()) s.Signal[0] = tatof(checksum);
-      s.System = 1;
-      m_SatelliteBuffer.Add(s);
+      s.System = talker == L"GL" ? 2 : talker == L"GP" ? 1 : 0;
+      buffer.Add(s);
     }
     if (number != count) return result;
+    cycle->complete.CopyFrom(buffer, 1);
+    m_SatelliteBuffer.Clear();
+    for (const GsvTalker& t : m_GsvTalkers)
+      for (int i = 0; i < t.complete.GetCount(); ++i) m_SatelliteBuffer.Add(*t.complete.GetAt(i));
     for (int i = 0; i < m_UsedCount; ++i) m_SatelliteBuffer.SetUsed(m_UsedPrn[i], 1);
     m_WorkingData.Satellites.CopyFrom(m_SatelliteBuffer, 1);
     PublishData(0, 1);
     return 1;
   }
-  if (name == L"$GPGSA") {
-    m_UsedCount = 0;
-    for (int f = 4; f <= 15 && m_UsedCount < 12; ++f) {
+  if (IsNmeaSentence(name, L"GSA")) {
+    if (!afterGsa) m_UsedCount = 0;
+    m_LastWasGsa = true;
+    constexpr int kUsedRoom = static_cast<int>(sizeof m_UsedPrn / sizeof m_UsedPrn[0]);
+    for (int f = 4; f <= 15 && m_UsedCount < kUsedRoom; ++f) {
       int prn = 0;
       if (GetFieldInt(sentence, f, prn)) m_UsedPrn[m_UsedCount++] = prn;
     }

@@ -130,6 +130,8 @@ void CGPSDlgDatumInfo::Refresh() {
     const CString none = CLoadStr(26692);
     for (int row = kLatitude; row <= kAxis2; ++row) Show(row, none, 1);
     for (int row = kSolution; row <= kSatellites; ++row) Show(row, none, 1);
+    // The driver's word on why there is none (a refused fix, records it does not read).
+    if (!data.ReceiverStatus.IsEmpty()) Show(kSolution, data.ReceiverStatus, 1);
   } else {
     Show(kLatitude, Angle(p.Latitude, 9));
     Show(kLongitude, Angle(p.Longitude, 10));
@@ -157,7 +159,8 @@ void CGPSDlgDatumInfo::Refresh() {
         Show(kAxis2, Distance(up));
       }
     }
-    Show(kSolution, seam.GetSolutionTypeText(p.SolutionType, 0));
+    if (data.ReceiverStatus.IsEmpty()) Show(kSolution, seam.GetSolutionTypeText(p.SolutionType, 0));
+    else Show(kSolution, seam.GetSolutionTypeText(p.SolutionType, 0) + L" - " + data.ReceiverStatus, 1);
     Show(kHorizontal, Distance(n.MetresToJob(std::max(p.SigmaNorth, p.SigmaEast))));
     Show(kVertical, Distance(n.MetresToJob(p.SigmaHeight)));
     Show(kPdop, Format(L"%.2f", data.Satellites.PDOP));

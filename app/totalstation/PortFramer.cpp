@@ -6,6 +6,20 @@
 namespace {
 constexpr uint8_t STX = 0x02, ETX = 0x03, ACK = 0x06, NAK = 0x15;
 inline int Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+// The CRC-32 of the 0xAA 0x44 0x12 binary logs (reflected polynomial 0xEDB88320, register from 0,
+// no final inversion), over sync, header and body.
+uint32_t FrameCrc(const uint8_t* p, size_t n) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc;
+}
 }  // namespace
 
 CPortFramer::CPortFramer() = default;
@@ -21,9 +35,14 @@ bool CPortFramer::IsTerminator(uint8_t b) const {
   return false;
 }
 
-void CPortFramer::Reset() {
+void CPortFramer::ResetGather() {
   m_len = 0;
   m_blockState = false;
+}
+
+void CPortFramer::Reset() {
+  ResetGather();
+  m_again.clear();
 }
 
 void CPortFramer::CheckMode() {
@@ -37,17 +56,41 @@ bool CPortFramer::Complete() {
   std::memcpy(m_out, m_buf, static_cast<size_t>(m_len));
   m_outLen = m_len;
   m_out[m_outLen] = 0;
-  Reset();
+  ResetGather();
   return true;
+}
+
+bool CPortFramer::Resync() {
+  m_again.insert(m_again.begin(), m_buf + 1, m_buf + m_len);
+  return Complete();
+}
+
+bool CPortFramer::Step(uint8_t b) {
+  if (m_len >= kMaxGather) ResetGather();
+  if (HandleByte(b)) return true;
+  if (m_term[0] == 0 && m_len > kSizeComplete) return Complete();
+  return false;
+}
+
+bool CPortFramer::ReadAgain() {
+  while (!m_again.empty()) {
+    const uint8_t b = m_again.front();
+    m_again.pop_front();
+    if (Step(b)) return true;
+  }
+  return false;
 }
 
 bool CPortFramer::Feed(uint8_t b, uint32_t nowMs) {
   CheckMode();
-  if (m_len >= kMaxGather) Reset();
   m_lastByteMs = nowMs;
-  if (HandleByte(b)) return true;
-  if (m_term[0] == 0 && m_len > kSizeComplete) return Complete();
-  return false;
+  if (!m_again.empty()) {
+    // The new byte follows the bytes still to be read again.
+    m_again.push_back(b);
+    return ReadAgain();
+  }
+  if (Step(b)) return true;
+  return !m_again.empty() && ReadAgain();
 }
 
 namespace {
@@ -103,7 +146,7 @@ size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool
   size_t used = 0;
   while (used < n) {
     CheckMode();
-    if ((m_mode != kText && m_mode != kRaw) || m_term[0] == 0) {
+    if ((m_mode != kText && m_mode != kRaw) || m_term[0] == 0 || !m_again.empty()) {
       const bool done = Feed(data[used++], nowMs);
       if (done) {
         *completed = true;
@@ -150,11 +193,13 @@ size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool
 
 bool CPortFramer::Tick(uint32_t nowMs) {
   CheckMode();
+  if (!m_again.empty() && ReadAgain()) return true;
   if (m_term[0] == 0 && m_len > 0 && nowMs - m_lastByteMs > kIdleCompleteMs) return Complete();
   return false;
 }
 
 long CPortFramer::MsUntilDeadline(uint32_t nowMs) const {
+  if (!m_again.empty()) return 0;  // bytes to read again may hold whole messages
   if (m_term[0] != 0 || m_len == 0) return -1;
   const uint32_t since = nowMs - m_lastByteMs;
   return since > kIdleCompleteMs ? 0 : static_cast<long>(kIdleCompleteMs - since + 1);
@@ -210,21 +255,23 @@ bool CPortFramer::HandleByte(uint8_t b) {
       if (m_len >= 5 && m_len == m[3] + 5) return Complete();
       return false;
     case kBinaryAA4412: {
+      const bool binary = m_len >= 3 && m[0] == 0xAA && m[1] == 0x44 && m[2] == 0x12;
+      if (binary) {
+        // Read to the length the header gives, whatever the body holds (its doubles and
+        // measurements can hold the sync bytes too); the CRC decides.
+        m[m_len++] = b;
+        if (m_len < 10) return false;
+        const int h = m[3], len = Le16(m + 8);
+        const int total = h + len + 4;
+        if (h == 0 || len == 0 || total > kMaxGather || m_len > total) return Resync();
+        if (m_len < total) return false;
+        return FrameCrc(m, static_cast<size_t>(total - 4)) == Le32(m + total - 4) ? Complete() : Resync();
+      }
       if (b == 0x12 && m_len >= 2 && m[m_len - 2] == 0xAA && m[m_len - 1] == 0x44) {
         m[0] = 0xAA;
         m[1] = 0x44;
         m[2] = 0x12;
         m_len = 3;
-        return false;
-      }
-      const bool binary = m_len >= 3 && m[0] == 0xAA && m[1] == 0x44 && m[2] == 0x12;
-      if (binary) {
-        m[m_len++] = b;
-        const int h = m[3];
-        if (m_len >= 10 && h != 0 && m_len >= h) {
-          const int len = Le16(m + 8);
-          if (len != 0 && m_len == h + len + 4) return Complete();
-        }
         return false;
       }
       if (b >= 0x20) m[m_len++] = b;

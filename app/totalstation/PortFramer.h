@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 class CPortFramer {
@@ -54,12 +55,20 @@ class CPortFramer {
 
   std::string_view Message() const { return {reinterpret_cast<const char*>(m_out), static_cast<size_t>(m_outLen)}; }
   int Gathered() const { return m_len; }
-  // Drops the message being gathered.
+  // Drops the message being gathered and any bytes waiting to be read again.
   void Reset();
 
  private:
   bool IsTerminator(uint8_t b) const;
   bool Complete();
+  // Read mode 128: a binary frame that failed (CRC, or no length it can have) completes as it
+  // stands, so the reader counts it, and the bytes after its sync are read again.
+  bool Resync();
+  // One byte through the size rules and HandleByte.
+  bool Step(uint8_t b);
+  // Reads the bytes waiting after a resync until one completes a message.
+  bool ReadAgain();
+  void ResetGather();
   void CheckMode();
   bool HandleByte(uint8_t b);
   size_t RunLength(const uint8_t* p, size_t n) const;
@@ -72,5 +81,6 @@ class CPortFramer {
   uint8_t m_out[kMaxGather + 2] = {};
   int m_outLen = 0;
   uint32_t m_lastByteMs = 0;
-  bool m_blockState = false;  // read mode 32: gathering a "$@" block
+  bool m_blockState = false;    // read mode 32: gathering a "$@" block
+  std::deque<uint8_t> m_again;  // read mode 128: bytes of a failed frame to read again, first first
 };

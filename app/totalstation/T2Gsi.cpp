@@ -13,11 +13,18 @@ double Digits(const std::string& d) {
 }
 }  // namespace
 
-bool ReadWord(const std::string& w, Word& out) {
-  const bool wide = !w.empty() && w[0] == '*';
-  const size_t o = wide ? 1 : 0;
-  const size_t digits = wide ? 16 : 8;
-  if (w.size() < o + 7 + digits) return false;
+int BlockDigits(const std::string& block) {
+  const size_t first = block.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && block[first] == '*' ? 16 : 8;
+}
+
+bool ReadWord(const std::string& w, int digits, Word& out) {
+  if (digits != 8 && digits != 16) return false;
+  const size_t o = digits == 16 && !w.empty() && w[0] == '*' ? 1 : 0;
+  size_t end = w.size();
+  while (end > 0 && (w[end - 1] == ' ' || w[end - 1] == '\t' || w[end - 1] == '\r' || w[end - 1] == '\n')) --end;
+  // A word of the other width, or one cut short, is refused: its digits would be misread.
+  if (end != o + 7 + static_cast<size_t>(digits)) return false;
   if (!IsDigit(w[o]) || !IsDigit(w[o + 1])) return false;
   if (w[o + 6] != '+' && w[o + 6] != '-') return false;
   out.index = (w[o] - '0') * 10 + (w[o + 1] - '0');
@@ -26,6 +33,8 @@ bool ReadWord(const std::string& w, Word& out) {
   out.data = w.substr(o + 7, digits);
   return true;
 }
+
+bool ReadWord(const std::string& w, Word& out) { return ReadWord(w, BlockDigits(w), out); }
 
 bool Numeric(const Word& w) {
   if (w.data.empty()) return false;

@@ -14,8 +14,15 @@ struct Word {
   std::string data;  // 8 (GSI-8) or 16 (GSI-16) data characters
 };
 
-// A word of either width: "21.324+12345678" or "*21.324+0000000012345678" (more characters
-// after the data are ignored). false when the word is too short or its index or sign is bad.
+// The data width of a block of words (a reply line or a line of a file): 16 (GSI-16) when its
+// first word begins '*', else 8. Only the block's first word carries the '*'; the words after it
+// have the block's width without it.
+int BlockDigits(const std::string& block);
+// A word of the given data width (8 or 16): "21.324+12345678" or "21.324+0000000012345678"; a
+// 16-digit word may begin '*'. Only blanks may follow the data. false when the word does not
+// have exactly the width's length, or its index or sign is bad.
+bool ReadWord(const std::string& text, int digits, Word& out);
+// A word on its own (a block of one): "21.324+12345678" or "*21.324+0000000012345678".
 bool ReadWord(const std::string& text, Word& out);
 // True when every data character is a digit.
 bool Numeric(const Word& w);

@@ -473,21 +473,30 @@ int T2::ParseGsi8Reply(const char* text) {
     return 1;
   }
   double hz = kT2Unset, zenith = kT2Unset, distance = kT2Unset;
+  // The line's first word sets the width of all its words (a GSI-16 line marks only that one).
+  const int digits = t2gsi::BlockDigits(r);
   size_t at = 0;
   while (at < r.size()) {
     size_t end = r.find(' ', at);
     if (end == std::string::npos) end = r.size();
-    t2gsi::Word w;
-    if (end > at && t2gsi::ReadWord(r.substr(at, end - at), w)) {
-      double v = 0;
-      if (w.index == 21 && t2gsi::Angle(w, false, v)) hz = v;
-      if (w.index == 22 && t2gsi::Angle(w, false, v)) zenith = v;
-      if (w.index == 31) {
-        if (!t2gsi::Distance(w, v)) return 0;
-        distance = v;
-      }
-    }
+    const std::string text = r.substr(at, end - at);
     at = end + 1;
+    if (text.empty()) continue;
+    t2gsi::Word w;
+    if (!t2gsi::ReadWord(text, digits, w)) {
+      // A measurement word that does not read refuses the line; a missing distance would be
+      // taken for an angle-only answer.
+      const size_t o = text[0] == '*' ? 1 : 0;
+      if (text.compare(o, 2, "21") == 0 || text.compare(o, 2, "22") == 0 || text.compare(o, 2, "31") == 0) return 0;
+      continue;
+    }
+    double v = 0;
+    if (w.index == 21 && t2gsi::Angle(w, false, v)) hz = v;
+    if (w.index == 22 && t2gsi::Angle(w, false, v)) zenith = v;
+    if (w.index == 31) {
+      if (!t2gsi::Distance(w, v)) return 0;
+      distance = v;
+    }
   }
   if (hz == kT2Unset || zenith == kT2Unset) return 0;
   if (last == "p\r\n") {

@@ -6,7 +6,9 @@
 // from the receiver's "NAVPOS" records, satellites from NMEA GSA/GSV sentences asked for once.
 //
 // Every message is checked first: GRIL records with their "@hh" and NMEA sentences with their
-// "*hh"; a failed one is dropped, counted in m_ChecksumFailures and answers nothing.
+// "*hh"; a failed one is dropped, counted in m_ChecksumFailures and answers nothing. Binary
+// records (each epoch opens with "~~" and three hex digits of length) are not read: while they
+// come, the receiver status says so.
 //
 // Threads: the operations run on the calling thread; ParseData and the parser state
 // (PendingReply, the used-satellite list) belong to the monitor thread. The base position is
@@ -115,6 +117,10 @@ class G2Javad : public G2Base {
   bool StartGsmLink(bool ok);
 
   CString m_PendingReply;
+  // Messages since the last binary record (monitor thread); the status note on them goes after
+  // kBinaryQuietMessages without one.
+  static constexpr int kBinaryQuietMessages = 50;
+  int m_sinceBinary = -1;
   char m_LinkPortPath[51] = {};
   char m_CorrectionInputPath[51] = {};
   std::atomic<int> m_GlonassOption{0};

@@ -42,12 +42,40 @@ int SolutionOf(const CString& field) {
   }
 }
 
+// The receiver-time record "~~" with its three hex digits of length opens every epoch of
+// binary records.
+bool HoldsBinaryEpoch(const char* bytes, int n) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  for (int i = 0; i + 4 < n; ++i)
+    if (bytes[i] == '~' && bytes[i + 1] == '~' && hex(bytes[i + 2]) && hex(bytes[i + 3]) && hex(bytes[i + 4]))
+      return true;
+  return false;
+}
+
+const wchar_t* const kBinaryRecordsText =
+    L"The receiver sends binary records, which are not read: set its output to text records.";
+
 }  // namespace
 
 int G2Javad::ParseData(const char* bytes, int length) {
   if (!bytes || length <= 0) return 0;
-  // GRIL records carry "@hh", NMEA sentences "*hh": a line that fails its check is dropped.
   const int n = static_cast<int>(strnlen(bytes, static_cast<size_t>(length)));
+  // Binary records reach us as what the text framing keeps of them: say once that they are not
+  // read, and take the note back when they stop.
+  if (HoldsBinaryEpoch(bytes, n)) {
+    if (m_sinceBinary < 0) {
+      m_WorkingData.ReceiverStatus = kBinaryRecordsText;
+      PublishData(0, 0);
+    }
+    m_sinceBinary = 0;
+    return 0;
+  }
+  if (m_sinceBinary >= 0 && ++m_sinceBinary > kBinaryQuietMessages) {
+    m_sinceBinary = -1;
+    if (m_WorkingData.ReceiverStatus == kBinaryRecordsText) m_WorkingData.ReceiverStatus.Empty();
+    PublishData(0, 0);
+  }
+  // GRIL records carry "@hh", NMEA sentences "*hh": a line that fails its check is dropped.
   if (!VerifyChecksum(bytes, n)) {
     ++m_ChecksumFailures;
     return 0;

@@ -523,7 +523,7 @@ int G2Navcom::ParseText(const std::string& r) {
         !ReadDouble(field(6), b))
       return 0;
     rec->frequency = mhz * 1000000.0;
-    rec->power = static_cast<int>(mw);
+    rec->power = ClampToInt(mw);
     rec->minPower = 100;
     rec->maxPower = 1000;
     PublishData(0, 1);

@@ -205,7 +205,7 @@ int G2Novatel5::ParseText(const char* bytes, int length) {
       int week = 0;
       double seconds = 0.0;
       if (GetFieldInt(header, 5, week) && GetFieldDouble(header, 6, seconds))
-        w.Position.Time = GpsTimeToTime(week, static_cast<int>(seconds));
+        w.Position.Time = GpsTimeToTime(week, ClampToInt(seconds));
       line.Remove(L'"');
       CString status, type;
       GetField(line, 2, status);

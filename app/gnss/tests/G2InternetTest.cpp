@@ -3,6 +3,8 @@
 // str2str as a real NTRIP caster.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +110,9 @@ TEST(G2InternetTexts, SourcetableLines) {
       {"STR;M P;ID;RTCM3;x;2;GPS;N;DEU;52.48;13.30;1;0", false},   // blank in the name
       {"STR;M$(reboot);ID;RTCM3;x;2;GPS;N;DEU;52.48;13.30;1;0", false},
       {"CAS;caster;2101;X;Y;0;DEU;0;0", false},
+      {"STR;MP;ID;RTCM3;x;2;GPS;N;DEU;nan;13.30;1;0", false},  // no position on the earth
+      {"STR;MP;ID;RTCM3;x;2;GPS;N;DEU;52.48;inf;1;0", false},
+      {"STR;MP;ID;RTCM3;x;2;GPS;N;DEU;52.48;-nan;1;0", false},
   };
   for (const auto& c : cases) {
     G2DataNTRIPMountpoint e;
@@ -121,6 +126,12 @@ TEST(G2InternetTexts, SourcetableLines) {
   EXPECT_EQ(e.Latitude, 52.48);
   EXPECT_EQ(e.Nmea, 1);
   EXPECT_EQ(e.Solution, 1);
+  // Flags past an int's range stand at its limits; one that is no number at all stands at 0.
+  ASSERT_EQ(G2Internet::ParseSourcetableLine(CString(L"STR;MP;ID;RTCM3;x;1e99;GPS;N;DEU;52.48;13.30;-1e99;nan"), &e),
+            1);
+  EXPECT_EQ(e.Carrier, std::numeric_limits<int>::max());
+  EXPECT_EQ(e.Nmea, std::numeric_limits<int>::min());
+  EXPECT_EQ(e.Solution, 0);
   G2Internet client;
   EXPECT_EQ(client.SetCaster("caster.example.net", 2101, "VRS", "u", "p", 0), 0);
   EXPECT_NE(client.LastError().Find(L"IPv4"), -1);

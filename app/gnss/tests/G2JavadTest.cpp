@@ -227,7 +227,35 @@ TEST(JavadParser, RecordedGreisStreamsChangeNothing) {
     EXPECT_EQ(after.Position.SolutionType, before.Position.SolutionType) << name;
     EXPECT_EQ(after.Position.Latitude, before.Position.Latitude) << name;
     EXPECT_EQ(after.Hardware.InfoText[0], before.Hardware.InfoText[0]) << name;
+    // The receiver status says why nothing came.
+    EXPECT_NE(after.ReceiverStatus.Find(L"binary"), -1) << name;
   }
+}
+
+// A receiver set to binary records gives nothing the driver reads: the receiver status says so
+// at the first epoch, and takes it back once only text has come for a while.
+TEST(JavadParser, BinaryRecordsAreNamedInTheReceiverStatus) {
+  // One epoch: receiver time, position and velocity, epoch end (bodies as a receiver fills them).
+  std::string epoch = std::string("~~005") + std::string("\x10\x27\x00\x00\x5A", 5);
+  epoch += "PV02E" + std::string(46, '\x3F');
+  epoch += std::string("||005") + std::string("\x10\x27\x00\x00\x33", 5) + "\r\n";
+  Parser p;
+  CPortFramer framer;
+  framer.SetReadMode(1);
+  framer.SetTerminators("\r\n");
+  auto feed = [&](const std::string& bytes) {
+    for (unsigned char c : bytes)
+      if (framer.Feed(c, 0)) p.Feed(std::string(framer.Message()));
+  };
+  feed(Nmea("GPGSV,1,1,2,02,45,120,44,35,30,200,40") + "\r\n");
+  EXPECT_TRUE(p.Latest().ReceiverStatus.IsEmpty());
+  feed(epoch);
+  const CString note = p.Latest().ReceiverStatus;
+  EXPECT_NE(note.Find(L"binary"), -1);
+  feed(epoch);
+  EXPECT_EQ(p.Latest().ReceiverStatus, note);
+  for (int i = 0; i < 60; ++i) feed(Nmea("GPGSV,1,1,2,02,45,120,44,35,30,200,40") + "\r\n");
+  EXPECT_TRUE(p.Latest().ReceiverStatus.IsEmpty());
 }
 
 TEST(JavadDriver, PowerInDbm) {

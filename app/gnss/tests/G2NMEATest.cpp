@@ -75,7 +75,7 @@ TEST(G2NMEA, SentencesThatChangeNothing) {
   d.Feed(Nmea("GPGGA,120000,4916.45,N,12311.12,E,1,08,0.9,545.4,M,,M,,"));
   const G2Data before = d.Latest();
   const std::string cases[] = {
-      Nmea("GNGGA,120001,1000.00,N,01000.00,E,4,08,0.9,1.0,M,,M,,"),               // another talker
+      Nmea("GXGGA,120001,1000.00,N,01000.00,E,4,08,0.9,1.0,M,,M,,"),               // no receiver's talker
       Nmea("GPGGA,256000,1000.00,N,01000.00,E,4,08,0.9,1.0,M,,M,,"),               // no such time of day
       Nmea("GPGGA,120001,1000.00,N,01000.00,E,4,08,0.9,1.0,M,,M,").substr(0, 60),  // cut short
       "$GPGGA,120001,1000.00,N,01000.00,E,4,08,0.9,1.0,M,,M,,*00",                 // wrong checksum
@@ -130,7 +130,13 @@ struct Tally {
   int positions = 0, motions = 0, skies = 0;
 };
 
-// Every sentence of the log goes to the driver; after a "$GPGGA" that made gpsd report, the
+// The sentence's type ("GGA") when it comes from a talker receivers send.
+bool Is(const std::string& sentence, const wchar_t* type) {
+  CString name;
+  return G2Base::GetField(CString(sentence.c_str()), 1, name) && G2Base::IsNmeaSentence(name, type);
+}
+
+// Every sentence of the log goes to the driver; after a GGA that made gpsd report, the
 // position, height, solution and time of day equal gpsd's; after an RMC or VTG, speed and
 // course; after the last GSV of a cycle, the satellites.
 Tally CompareWithGpsd(const std::string& name) {
@@ -148,7 +154,7 @@ Tally CompareWithGpsd(const std::string& name) {
     if (line[0] != '{') {
       d.Feed(line);
       last = line;
-      if (line.compare(0, 7, "$GPGGA,") == 0) {
+      if (Is(line, L"GGA")) {
         const CString w(line.c_str());
         CString sep;
         lastHadSeparation = G2Base::GetField(w, 12, sep) == 1;
@@ -158,7 +164,7 @@ Tally CompareWithGpsd(const std::string& name) {
     const G2Data r = d.Latest();
     const std::string where = name + ":" + std::to_string(lineNo);
     bool f = false;
-    if (line.find("\"class\":\"TPV\"") != std::string::npos && last.compare(0, 7, "$GPGGA,") == 0 &&
+    if (line.find("\"class\":\"TPV\"") != std::string::npos && Is(last, L"GGA") &&
         G2Base::VerifyChecksum(last.c_str(), static_cast<int>(last.size()))) {
       ++tally.positions;
       EXPECT_EQ(r.Position.SolutionType, ExpectedSolution(line)) << where;
@@ -174,8 +180,7 @@ Tally CompareWithGpsd(const std::string& name) {
                   ss = std::stoi(line.substr(t + 25, 2));
         EXPECT_EQ(((r.Position.Time % 86400) + 86400) % 86400, hh * 3600 + mm * 60 + ss) << where;
       }
-    } else if (line.find("\"class\":\"TPV\"") != std::string::npos &&
-               (last.compare(0, 7, "$GPRMC,") == 0 || last.compare(0, 7, "$GPVTG,") == 0)) {
+    } else if (line.find("\"class\":\"TPV\"") != std::string::npos && (Is(last, L"RMC") || Is(last, L"VTG"))) {
       const double speed = Number(line, "speed", &f);
       if (f) {
         ++tally.motions;
@@ -183,7 +188,7 @@ Tally CompareWithGpsd(const std::string& name) {
       }
       const double track = Number(line, "track", &f);
       if (f) EXPECT_NEAR(r.Position.Course, track, 1e-9) << where;
-    } else if (line.find("\"class\":\"SKY\"") != std::string::npos && last.compare(0, 7, "$GPGSV,") == 0) {
+    } else if (line.find("\"class\":\"SKY\"") != std::string::npos && Is(last, L"GSV")) {
       const auto sky = SkySatellites(line);
       if (sky.empty()) continue;
       ++tally.skies;
@@ -204,7 +209,7 @@ Tally CompareWithGpsd(const std::string& name) {
 TEST(G2NMEA, RecordsEqualGpsdsDecodingsOfRecordedReceivers) {
   struct Case {
     const char* log;
-  } cases[] = {{"ac12.log"}, {"isync.log"}, {"polarx2.log"}, {"rst39.log"}, {"nmea-fuzzy-cases.log"}};
+  } cases[] = {{"ac12.log"}, {"isync.log"}, {"polarx2.log"}, {"rst39.log"}, {"nmea-fuzzy-cases.log"}, {"gr8013-w.log"}};
   Tally total;
   for (const auto& c : cases) {
     const Tally t = CompareWithGpsd(c.log);
@@ -222,26 +227,97 @@ TEST(G2NMEA, RecordsEqualGpsdsDecodingsOfRecordedReceivers) {
 
 namespace {
 
-// A receiver of combined-constellation sentences gives no position. Its complete "$GPGSV"
-// cycles still answer the connect's probe (gpsd's recorded u-blox 8 sends them).
-TEST(G2NMEA, ACombinedConstellationReceiverGivesNoPosition) {
+// Receivers name their sentences by constellation: a combined GNSS receiver sends "$GN", others
+// "$GL", "$GA", "$GB"/"$BD" or "$GQ". Every one of these gives its position, speed and date.
+TEST(G2NMEA, EveryReceiversTalkerGivesItsSentences) {
+  for (const char* talker : {"GP", "GN", "GL", "GA", "GB", "BD", "GQ"}) {
+    SCOPED_TRACE(talker);
+    const std::string t(talker);
+    Driver d;
+    EXPECT_EQ(d.Feed(Nmea(t + "ZDA,201530.00,5,3,2024,00,00")), 1);
+    ASSERT_EQ(d.Feed(Nmea(t + "GGA,133900.00,4134.50180323,N,09345.03586581,W,4,19,0.7,280.827,M,-31.442,M,6.0,0002")),
+              1);
+    EXPECT_EQ(d.Feed(Nmea(t + "VTG,054.7,T,034.4,M,005.5,N,036.0,K")), 1);
+    const G2Data r = d.Latest();
+    EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
+    EXPECT_NEAR(r.Position.Latitude, 41 + 34.50180323 / 60, 1e-12);
+    EXPECT_NEAR(r.Position.Longitude, -(93 + 45.03586581 / 60), 1e-12);
+    EXPECT_NEAR(r.Position.Height, 280.827 - 31.442, 1e-9);
+    EXPECT_EQ(r.Position.Time, gnss::UtcFromFields(2024, 3, 5, 13, 39, 0));
+    EXPECT_NEAR(r.Position.Speed, 10.0, 1e-12);
+    EXPECT_EQ(d.Feed(Nmea(t + "RMC,123519,A,4807.038,N,01131.000,E,010.0,084.4,230324,003.1,W")), 1);
+    EXPECT_NEAR(d.Latest().Position.Speed, 5.144444444444445, 1e-12);
+  }
+}
+
+// A combined receiver sends one GSA per constellation, one after the other, and a GSV cycle per
+// constellation: the used list is the run's, the satellites every constellation's.
+TEST(G2NMEA, CombinedReceiversSatellitesOfEveryConstellation) {
+  Driver d;
+  d.Feed(Nmea("GNGGA,181141.00,5230.88855,N,01327.85591,E,1,12,0.93,62.6,M,42.1,M,,"));
+  EXPECT_EQ(d.Feed(Nmea("GNGSA,A,3,21,13,,,,,,,,,,,1.59,0.93,1.29")), 1);
+  EXPECT_EQ(d.Feed(Nmea("GNGSA,A,3,71,85,,,,,,,,,,,1.59,0.93,1.29")), 1);
+  EXPECT_EQ(d.Latest().Satellites.SatellitesUsed, 4);
+  EXPECT_EQ(d.Feed(Nmea("GPGSV,1,1,03,13,08,020,37,21,36,072,31,30,08,336,24")), 1);
+  EXPECT_EQ(d.Feed(Nmea("GLGSV,1,1,02,71,27,157,25,85,51,083,26")), 1);
+  G2Data r = d.Latest();
+  ASSERT_EQ(r.Satellites.GetCount(), 5);
+  const int prns[] = {13, 21, 30, 71, 85}, used[] = {1, 1, 0, 1, 1}, systems[] = {1, 1, 1, 2, 2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(r.Satellites.GetAt(i)->Prn, prns[i]) << i;
+    EXPECT_EQ(r.Satellites.GetAt(i)->Used, used[i]) << i;
+    EXPECT_EQ(r.Satellites.GetAt(i)->System, systems[i]) << i;
+  }
+  // The next epoch: a new run of GSA sentences starts a new used list; a new GPS cycle replaces
+  // the GPS satellites only.
+  d.Feed(Nmea("GNGGA,181142.00,5230.88855,N,01327.85591,E,1,12,0.93,62.6,M,42.1,M,,"));
+  d.Feed(Nmea("GNGSA,A,3,30,,,,,,,,,,,,1.59,0.93,1.29"));
+  d.Feed(Nmea("GNGSA,A,3,,,,,,,,,,,,,1.59,0.93,1.29"));
+  EXPECT_EQ(d.Latest().Satellites.SatellitesUsed, 1);
+  d.Feed(Nmea("GPGSV,1,1,02,13,08,020,37,30,08,336,24"));
+  r = d.Latest();
+  ASSERT_EQ(r.Satellites.GetCount(), 4);
+  EXPECT_EQ(r.Satellites.GetAt(1)->Prn, 30);
+  EXPECT_EQ(r.Satellites.GetAt(1)->Used, 1);
+  EXPECT_EQ(r.Satellites.GetAt(2)->Prn, 71);
+  EXPECT_EQ(r.Satellites.GetAt(2)->Used, 0);
+}
+
+// gpsd's recorded u-blox 8 sends only "$GN" positions: every one of them is read.
+TEST(G2NMEA, ACombinedConstellationReceiverGivesItsPositions) {
   Driver d;
   std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log");
   std::string line;
-  int answers = 0, gnSentences = 0;
+  int fixes = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    gnSentences += line.rfind("$GN", 0) == 0 ? 1 : 0;
-    if (line.rfind("$GN", 0) == 0) EXPECT_EQ(d.Feed(line), 0) << line;
-    else answers += d.Feed(line);
+    if (d.Feed(line) == 1 && line.rfind("$GNGGA,", 0) == 0) ++fixes;
   }
-  EXPECT_GT(gnSentences, 10);
-  EXPECT_GT(answers, 0);
+  EXPECT_GT(fixes, 2);
   const G2Data r = d.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 2);
-  EXPECT_EQ(r.Position.Latitude, 0.0);
-  EXPECT_GT(r.Satellites.GetCount(), 0);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_NEAR(r.Position.Latitude, 52.51, 0.01);
+  EXPECT_GT(r.Satellites.GetCount(), 14);  // GPS and GLONASS
+}
+
+// An autonomous fix "from no satellites" is no position: the record says so until a real fix.
+TEST(G2NMEA, AnAutonomousFixFromNoSatellitesIsNoPosition) {
+  Driver d;
+  d.Feed(Nmea("GPGGA,201429.00,4120.3657,N,07542.3644,W,1,05,1.2,252.14,M,-33.430,M,,"));
+  ASSERT_EQ(d.Latest().Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_TRUE(d.Latest().ReceiverStatus.IsEmpty());
+  // As a receiver sent it when it had lost its satellites (gpsd's recorded Trimble).
+  EXPECT_EQ(d.Feed(Nmea("GPGGA,201430.00,4120.3657,N,07542.3644,W,1,00,,252.14,M,-33.430,M,,")), 1);
+  G2Data r = d.Latest();
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolNone);
+  EXPECT_EQ(r.Satellites.SatellitesUsed, 0);
+  EXPECT_FALSE(r.ReceiverStatus.IsEmpty());
+  EXPECT_EQ(d.Feed(Nmea("GPGGA,201431.00,4120.3658,N,07542.3644,W,1,04,1.5,252.14,M,-33.430,M,,")), 1);
+  r = d.Latest();
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_NEAR(r.Position.Latitude, 41 + 20.3658 / 60, 1e-12);
+  EXPECT_TRUE(r.ReceiverStatus.IsEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "app/gnss/drivers/ModemPacket.h"
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/totalstation/GPSSerial.h"
+#include "app/totalstation/PortFramer.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -126,6 +128,61 @@ TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
   std::filesystem::remove_all(dir);
 }
 
+// A BESTPOSB whose latitude holds the sync bytes AA 44 12, in a stream of other logs and NMEA
+// sentences as the port frames it: every log reaches the record, and RTKLIB's convbin, which
+// frames the same stream, finds no CRC error in it. A log damaged in that stream is counted.
+TEST(Novatel5Frame, ALogWhoseBodyHoldsTheSyncBytesIsRead) {
+  double latitude;
+  const uint64_t bits = 0x40498CCCCC1244AAull;  // 51.0999..., its low bytes AA 44 12
+  std::memcpy(&latitude, &bits, sizeof latitude);
+  const std::string bestPos =
+      nv::Binary(42, nv::BestPosBody(0, 50, latitude, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1, 9));
+  ASSERT_NE(bestPos.find("\xAA\x44\x12", 3), std::string::npos);
+  const std::string dop = nv::Binary(174, nv::PsrDopBody(1.9f, 1.1f));
+  const std::string stream = Nmea("GPZDA,201530.00,5,3,2024,00,00") + "\r\n" + bestPos + dop +
+                             nv::Ascii("PSRDOPA", "1.9,1.6,0.9,1.2,0.7,10.0,0") + bestPos;
+  auto feed = [](Parser& p, const std::string& bytes) {
+    CPortFramer framer;
+    framer.SetReadMode(CPortFramer::kBinaryAA4412);
+    framer.SetTerminators("\r");
+    int binaryLogs = 0;
+    for (unsigned char c : bytes)
+      if (framer.Feed(c, 0) && !framer.Message().empty()) {
+        const std::string m(framer.Message());
+        binaryLogs += m.compare(0, 3, "\xAA\x44\x12") == 0 ? 1 : 0;
+        p.Feed(m);
+      }
+    return binaryLogs;
+  };
+  Parser p;
+  EXPECT_EQ(feed(p, stream), 3);
+  G2Data r = p.Latest();
+  EXPECT_EQ(r.Position.Latitude, latitude);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
+  EXPECT_EQ(p.driver.m_ChecksumFailures, 0);
+
+  // The same stream through convbin.
+  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovsync");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir / "in.bin", std::ios::binary) << stream;
+  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());
+  std::ifstream trace(dir / "convbin.trace");
+  int crcErrors = 0;
+  for (std::string line; std::getline(trace, line);) crcErrors += line.find("crc error") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(crcErrors, 0);
+  std::filesystem::remove_all(dir);
+
+  // The first BESTPOS damaged: counted, and the logs after it are read all the same.
+  std::string damaged = stream;
+  damaged[damaged.find(bestPos) + 40] ^= 0x01;
+  Parser q;
+  feed(q, damaged);
+  EXPECT_GE(q.driver.m_ChecksumFailures, 1);
+  EXPECT_EQ(q.Latest().Position.Latitude, latitude);
+  EXPECT_NEAR(q.Latest().Satellites.PDOP, 1.6, 1e-6);  // the ASCII log after it
+}
+
 // Bad input never reaches the record: a flipped bit anywhere, a frame whose lengths disagree
 // with what was framed, an ASCII log with a wrong or missing CRC.
 TEST(Novatel5Parser, DamagedLogsAreDroppedAndCounted) {
@@ -224,6 +281,12 @@ TEST(Novatel5Parser, AsciiLogsAndSentences) {
   EXPECT_EQ(r.Correction.Age, 99.0);
   EXPECT_EQ(r.Satellites.SatellitesUsed, 12);
   EXPECT_EQ(r.Position.Time, G2Base::GpsTimeToTime(1419, 336208));
+  // Seconds past an int's range stand at its limit.
+  p.FeedLine(nv::Ascii("BESTPOSA",
+                       "SOL_COMPUTED,NARROW_FLOAT,51.11635910984,-114.03833105168,1063.8416,"
+                       "-16.2712,WGS84,0.0135,0.0084,0.0172,\"AAAA\",0.000,0.000,12,12,12,12,0,01,0,33",
+                       0, 1419, 1e30));
+  EXPECT_EQ(p.Latest().Position.Time, G2Base::GpsTimeToTime(1419, std::numeric_limits<int>::max()));
   // PDOP 10000 zeroes the three dilutions.
   p.FeedLine(nv::Ascii("PSRDOPA", "2.0,1.5,0.9,1.2,0.7,10.0,0"));
   EXPECT_NEAR(p.Latest().Satellites.VDOP, std::sqrt(1.5 * 1.5 - 0.81), 1e-12);

@@ -171,6 +171,12 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
     EXPECT_EQ(red, 13);
     EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kDate), CString(L"2024-05-07"));
     EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kSystem), CString(L"EPSG:32633"));
+    // The driver's word on why: in the solution row, red.
+    rx.fix.ReceiverStatus = L"The receiver reports a fix from no satellites: no position.";
+    dlg.Refresh();
+    EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kSolution), rx.fix.ReceiverStatus);
+    EXPECT_EQ(dlg.Grid().GetItemFgColour(CGPSDlgDatumInfo::kSolution, 1), RGB(255, 0, 0));
+    rx.fix.ReceiverStatus.Empty();
 
     // A time before GPS time began: one blank.
     rx.fix.Position.Time = gnss::kGpsEpoch;

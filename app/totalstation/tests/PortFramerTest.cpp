@@ -37,14 +37,22 @@ std::string S(std::initializer_list<int> b) {
   return s;
 }
 
+// A binary frame (sync, header with its length and the body's length at bytes 8-9, body) with the
+// receiver's CRC-32 (reflected 0xEDB88320, register from 0, no final inversion) appended.
+std::string Binary(const std::string& frame) {
+  uint32_t crc = 0;
+  for (unsigned char c : frame) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  std::string s = frame;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return s;
+}
+
 TEST(PortFramer, ReadModesCutMessages) {
-  const std::string aa4412 = S({0xAA, 0x44, 0x12});
   // Binary message: header length 12 (bytes 0..11), message length 4 at bytes 8-9, 4 CRC bytes.
-  std::string binary = aa4412 + S({12, 0, 0, 0, 0, 4, 0, 0, 0}) + "DATA" + "crc!";
-  binary.resize(12 + 4 + 4);
-  binary[3] = 12;
-  binary[8] = 4;
-  binary[9] = 0;
+  const std::string binary = Binary(S({0xAA, 0x44, 0x12, 12, 0, 0, 0, 0, 4, 0, 0, 0}) + "DATA");
   const std::string bracket = std::string("[XB]") + S({9, 0}) + "1234567" + "\rbcde";  // i=4, L=9: 4+9+5=18 bytes
   const std::vector<FrameCase> cases = {
       {"text keeps printable, drops CR", 1, "\r", "AB\rC", {"AB"}},
@@ -91,6 +99,52 @@ TEST(PortFramer, ReadModesCutMessages) {
       {"unknown mode drops bytes", 3, "\r", "ab\r", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(Frame(c.mode, c.terms, c.bytes), c.messages) << c.name;
+}
+
+// A binary frame is read to the length its header gives, sync bytes in its body or not, and its
+// CRC decides. A frame that fails is passed on as it stands (the reader counts it) and the bytes
+// after its sync are read again, so a frame among them is found.
+TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
+  const std::string sync = S({0xAA, 0x44, 0x12});
+  const std::string header = sync + S({12, 0, 0, 0, 0, 8, 0, 0, 0});
+  const std::string inBody = Binary(header + "ab" + sync + "xyz");  // sync bytes inside the body
+  const std::string other = Binary(sync + S({12, 0, 0, 0, 0, 3, 0, 0, 0}) + "end");
+  std::string badCrc = inBody;
+  badCrc[13] ^= 0x01;
+  const std::string cut = inBody.substr(0, 16);  // bytes lost: its length takes in the next frame
+  std::string lengthZero = header;
+  lengthZero[8] = 0;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> good;  // the whole frames and the text lines, in order
+    bool failed;                    // whether a failed frame is passed on
+  };
+  const Case cases[] = {
+      {"sync bytes in the body", inBody, {inBody}, false},
+      {"frames and lines mixed", "$GPGGA\r" + inBody + other + "#LOG*1\r", {"$GPGGA", inBody, other, "#LOG*1"}, false},
+      {"a bad CRC, then the next frame", badCrc + other + "$GPZDA\r", {other, "$GPZDA"}, true},
+      {"a cut frame, then the next frame", cut + other + "$GPZDA\r", {other, "$GPZDA"}, true},
+      {"a frame inside a failed frame's length", header + other + std::string(10, 'q'), {other}, true},
+      {"no body length", lengthZero + other + "$GPZDA\r", {other, "$GPZDA"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> good;
+    bool failed = false;
+    for (const std::string& m : Frame(128, "\r", c.bytes)) {
+      if (m.compare(0, 3, sync) != 0) {
+        if (!m.empty() && (m[0] == '$' || m[0] == '#')) good.push_back(m);
+      } else if (m.size() >= 12 && m.size() == 12u + static_cast<unsigned char>(m[8]) + 4 &&
+                 Binary(m.substr(0, m.size() - 4)) == m) {
+        good.push_back(m);
+      } else {
+        failed = true;
+      }
+    }
+    EXPECT_EQ(good, c.good);
+    EXPECT_EQ(failed, c.failed);
+  }
 }
 
 TEST(PortFramer, WithoutTerminatorSizeAndSilenceComplete) {

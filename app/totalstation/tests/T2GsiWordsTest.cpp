@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -12,9 +13,10 @@ namespace {
 
 std::string DataDir() { return std::string(TW_SHARED_DATA_DIR) + "/totalstation/gsi"; }
 
-// Every word of every recorded GSI file reads; angles and distances decode in their units.
+// Every word of every recorded GSI file reads at its line's width; angles and distances decode in
+// their units.
 TEST(GsiWords, EveryWordOfTheRecordedFilesReads) {
-  int files = 0;
+  int files = 0, wideLines = 0;
   for (const auto& entry : std::filesystem::directory_iterator(DataDir())) {
     if (entry.path().extension() != ".gsi") continue;
     ++files;
@@ -23,12 +25,15 @@ TEST(GsiWords, EveryWordOfTheRecordedFilesReads) {
     int lineNo = 0;
     while (std::getline(in, line)) {
       ++lineNo;
+      const int digits = t2gsi::BlockDigits(line);
+      if (digits == 16) ++wideLines;
       std::istringstream words(line);
       std::string w;
       while (words >> w) {
         SCOPED_TRACE(entry.path().filename().string() + ":" + std::to_string(lineNo) + " " + w);
         t2gsi::Word word;
-        ASSERT_TRUE(t2gsi::ReadWord(w, word));
+        ASSERT_TRUE(t2gsi::ReadWord(w, digits, word));
+        EXPECT_EQ(word.data.size(), static_cast<size_t>(digits));
         double v = 0;
         // Angles in gon, decimal or sexagesimal degrees; mil (unit 5) is not read.
         if (word.index == 21 || word.index == 22) {
@@ -39,6 +44,84 @@ TEST(GsiWords, EveryWordOfTheRecordedFilesReads) {
     }
   }
   EXPECT_GE(files, 4);
+  EXPECT_GT(wideLines, 0);
+}
+
+// The words of one block (a line), by word index, read at the block's width; false when a word
+// does not read.
+bool ReadBlock(const std::string& block, std::map<int, t2gsi::Word>& words) {
+  const int digits = t2gsi::BlockDigits(block);
+  std::istringstream in(block);
+  std::string w;
+  while (in >> w) {
+    t2gsi::Word word;
+    if (!t2gsi::ReadWord(w, digits, word)) return false;
+    words[word.index] = word;
+  }
+  return true;
+}
+
+// In this GSI-16 file the same target was recorded with its angles in sexagesimal degrees (P0001),
+// gon (P0002) and decimal degrees (P0004), its distance in 1/10 mm and 1/10000 ft: every unit gives
+// the same angles, to a second, and the same distance, to the foot reading's last digit.
+TEST(GsiWords, OneTargetReadsAlikeInEveryUnitOfAGsi16File) {
+  std::ifstream in(DataDir() + "/geocompy_tps_data.gsi");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.find("P0001") == std::string::npos && line.find("P0002") == std::string::npos &&
+        line.find("P0004") == std::string::npos)
+      continue;
+    SCOPED_TRACE(line);
+    std::map<int, t2gsi::Word> words;
+    ASSERT_TRUE(ReadBlock(line, words));
+    double hz = 0, zenith = 0, slope = 0;
+    ASSERT_TRUE(t2gsi::Angle(words[21], false, hz));
+    ASSERT_TRUE(t2gsi::Angle(words[22], false, zenith));
+    ASSERT_TRUE(t2gsi::Distance(words[31], slope));
+    EXPECT_NEAR(hz, 249 + 43 / 60.0 + 3.0 / 3600, 1 / 3600.0);
+    EXPECT_NEAR(zenith, 83 + 36 / 60.0 + 23.7 / 3600, 1 / 3600.0);
+    EXPECT_NEAR(slope, 7.3493, 0.00003048);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+// A block's first word sets the width of all its words: in a GSI-16 block only that word carries
+// the '*'. A word of the other width, or cut short, is refused rather than read from its first
+// digits.
+TEST(GsiWords, ABlocksFirstWordSetsTheWidthOfItsWords) {
+  struct Case {
+    const char* block;
+    bool reads;
+    double hz, slope;  // degrees, metres
+  };
+  const Case cases[] = {
+      {"*11....+00000000000P0001 21.324+0000000024943030 31..06+0000000000073493 ", true, 249 + 43 / 60.0 + 3.0 / 3600,
+       7.3493},
+      {"*110002+0000000000000002 21.322+0000000027746405 31..07+0000000000241118", true, 277.46405 * 0.9,
+       24.1118 * 0.3048},
+      {"*110004+0000000000000004 21.323+0000000024971751 31..08-0000000000734930", true, 249.71751, -7.3493},
+      {"110001+00000001 21.322+03496940 31..00+00030485 ", true, 34.9694 * 0.9, 30.485},
+      {"*110001+0000000000000001 21.324+24943030 31..06+0000000000073493", false, 0, 0},  // GSI-8 word
+      {"110001+00000001 21.324+0000000024943030 31..00+00030485", false, 0, 0},           // GSI-16 word
+      {"110001+00000001 *21.324+0000000024943030 31..00+00030485", false, 0, 0},
+      {"*110001+0000000000000001 21.324+000000002494303 31..06+0000000000073493", false, 0, 0},  // 15 digits
+      {"110001+00000001 21.322+0349694 31..00+00030485", false, 0, 0},                           // 7 digits
+      {"110001+00000001 21.322+034969400 31..00+00030485", false, 0, 0},                         // 9 digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    std::map<int, t2gsi::Word> words;
+    ASSERT_EQ(ReadBlock(c.block, words), c.reads);
+    if (!c.reads) continue;
+    double hz = 0, slope = 0;
+    ASSERT_TRUE(t2gsi::Angle(words[21], false, hz));
+    ASSERT_TRUE(t2gsi::Distance(words[31], slope));
+    EXPECT_NEAR(hz, c.hz, 1e-9);
+    EXPECT_NEAR(slope, c.slope, 1e-9);
+  }
 }
 
 // In this GSI-8 file word 32 (horizontal distance) is word 31 times the sine of word 22, to one

@@ -146,6 +146,31 @@ TEST(LineFamilies, GsiReplies) {
   }
 }
 
+// An instrument set to GSI-16 marks only the line's first word with '*'; the words after it are
+// 16-digit words all the same. A word of the wrong width refuses the reply instead of giving 0.
+TEST(LineFamilies, Gsi16LinesReadAtTheirFirstWordsWidth) {
+  LineLink link(Family::Gsi8, kGsi8);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  ASSERT_EQ(link.Exchange("u\r\n",
+                          "*11....+00000000000P0001 21.324+0000000024943030 22.324+0000000008336237 "
+                          "31..06+0000000000073493 51....+000000000000+000 \r\n"),
+            1);
+  T2ReplyData r = link.t2.Reply();
+  EXPECT_NEAR(r.hz, 249 + 43 / 60.0 + 3.0 / 3600, 1e-9);
+  EXPECT_NEAR(r.zenith, 83 + 36 / 60.0 + 23.7 / 3600, 1e-9);
+  EXPECT_NEAR(r.slopeDistance, 7.3493, 1e-9);
+  EXPECT_EQ(r.status, kT2StatusOk);
+  // A 16-digit distance in a GSI-8 line, a GSI-8 angle in a GSI-16 line.
+  EXPECT_EQ(link.Exchange("u\r\n", "110001+00000001 21.322+03496940 22.322+09364360 31..00+0000000000030485 \r\n"), 0);
+  EXPECT_EQ(link.Exchange("p\r\n", "*110001+0000000000000001 21.322+03496940 22.322+0000000009364360 \r\n"), 0);
+
+  LineLink online(Family::GsiOnline, kGsiOnline);
+  ASSERT_EQ(online.t2.Connect(), 1);
+  EXPECT_EQ(online.Exchange("GET/M/WI21\r\n", "21.324+0000000024943030 \r\n"), 0);
+  ASSERT_EQ(online.Exchange("GET/M/WI21\r\n", "*21.324+0000000024943030 \r\n"), 1);
+  EXPECT_NEAR(online.t2.Reply().hz, 249 + 43 / 60.0 + 3.0 / 3600, 1e-9);
+}
+
 // A silent, garbling, refusing (NAK) or over-long-line instrument fails within its wait count
 // and changes nothing; once it answers properly again the next measurement is read whole (no
 // leftover of the bad reply is taken for it).
