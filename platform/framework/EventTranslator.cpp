@@ -414,6 +414,10 @@ bool TranslateEvent(BridgeBase* b, QEvent* e) {
       auto* fe = static_cast<QFocusEvent*>(e);
       const bool r = b->NativeEvent(e);
       if (fe->reason() == Qt::PopupFocusReason || !b->impl) return r;
+      // A window whose own window is going takes no focus messages: its handlers would reach
+      // into windows already destroyed.
+      for (QWidget* p = w; p; p = p->parentWidget())
+        if (WndImpl* i = FromWidget(p); i && i->destroying) return r;
       const bool in = e->type() == QEvent::FocusIn;
       CWnd* other = nullptr;
       if (!in) {

@@ -973,6 +973,10 @@ BOOL CWnd::DestroyWindow() {
   Unregister(h);
   if (impl->bridge) impl->bridge->impl = nullptr;
   if (impl->widget) {
+    // The focus leaves with the window instead of moving on to a sibling that is itself about
+    // to go (the toolkit hands the focus on when a focused widget hides).
+    if (QWidget* f = QApplication::focusWidget(); f && (f == impl->widget || impl->widget->isAncestorOf(f)))
+      f->clearFocus();
     impl->widget->hide();
     impl->widget->deleteLater();
   }

@@ -548,6 +548,7 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     tw::SetDeviceRoot(device.Root().string());
+    if (options.prepare) options.prepare();
     std::atomic<int> verdict{101};  // 101: the flow did not end
     const int failedBefore = FailedChecks();
     std::thread driver([&] {

@@ -108,6 +108,9 @@ struct SessionOptions {
   std::string screen = "480x640";
   // Extra environment for the program (e.g. TW_COM9 for an instrument's terminal).
   std::map<std::string, std::string> environment;
+  // Runs in the session's process before the program starts (simulators the flow drives, mapped
+  // to the program's ports).
+  std::function<void()> prepare;
   // The whole session's limit: the child is killed and the session fails past it.
   std::chrono::seconds limit{120};
 };

@@ -1,5 +1,7 @@
 #include "testing/acceptance/Flows.h"
 
+#include <sstream>
+
 namespace tw::acceptance {
 
 void StartScreens(Driver& d) {
@@ -63,6 +65,20 @@ std::string PointsTable(const std::filesystem::path& table) {
           table.string() + "'",
       &status);
   return status == 0 ? rows : "dbfread failed: " + rows;
+}
+
+std::vector<TablePoint> ReadPointsTable(const std::filesystem::path& table) {
+  std::vector<TablePoint> out;
+  std::istringstream in(PointsTable(table));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    TablePoint p;
+    if (!(fields >> p.name >> p.north >> p.east >> p.elevation)) continue;
+    fields >> p.code;
+    out.push_back(p);
+  }
+  return out;
 }
 
 }  // namespace tw::acceptance

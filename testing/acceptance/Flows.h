@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/acceptance/Driver.h"
 
@@ -33,5 +34,11 @@ void ExitProgram(Driver& d);
 // The points table as an independent dBASE reader (dbfread) sees it: one line a point that is
 // not deleted, "NAME NORTH EAST ELEVATION CODE".
 std::string PointsTable(const std::filesystem::path& table);
+// The same points read into numbers.
+struct TablePoint {
+  std::string name, code;
+  double north = 0, east = 0, elevation = 0;
+};
+std::vector<TablePoint> ReadPointsTable(const std::filesystem::path& table);
 
 }  // namespace tw::acceptance

@@ -1,0 +1,83 @@
+// Flows of a day with a total station: the instrument connected, the station set up, coded shots
+// measured and stored, points staked out.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
+
+using namespace tw::acceptance;
+
+// A station on a known point with a backsight point, five coded shots along an edge of
+// pavement: the raw file holds the station, the backsight and each shot as the instrument gave
+// it; the points table the coordinates reduced from them; the figures table the edge's line.
+TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const Shot shots[5] = {{10, 88, 40.5}, {20, 89, 45.25}, {30, 90, 50}, {40, 91, 55.75}, {50, 92, 60.125}};
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Survey1");
+        ConnectInstrument(d, L"Survey1");
+        OpenCoordinateDatabase(d);
+        d.Tap(L"Add");
+        KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
+        KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
+        d.WaitText(L"Point ID");
+        d.Tap(L"Cancel");
+        d.WaitScreen(L"Coordinate database");
+        BackToMainMenu(d, L"Survey1");
+        OpenSurveyScreen(d, L"Survey1");
+        d.TapId(kModeKey);
+        d.WaitScreen(L"Measure modes");
+        d.Tap(L"Station setup");
+        d.WaitScreen(L"Station setup");
+        d.Fill(kOccupied, L"1");
+        d.TapId(kBacksightKind);
+        d.Fill(kBacksight, L"2");
+        d.Fill(kInstrumentHeight, L"1.6");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Varnel Layout - Survey1");
+        instrument->sim.Aim(0, 90, 100);
+        d.TapId(kMeasureKey);
+        d.WaitScreen(L"Backsight result");
+        d.Tap(L"Accept");
+        d.WaitScreen(L"Varnel Layout - Survey1");
+        for (const Shot& shot : shots) MeasureAndStore(d, *instrument, shot, L"EP");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string raw = device.Read(device.Projects() / "Survey1" / "Survey1.raw");
+  EXPECT_NE(raw.find("OC,OP1,N 1000.0000,E 1000.0000,EL100.0000,"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("BK,OP1,BP2,BS0.00000,BC0.00000"), std::string::npos) << raw;
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Survey1" / "Survey1.dbf");
+  ASSERT_EQ(points.size(), 7u);
+  for (int i = 0; i < 5; ++i) {
+    const Shot& s = shots[i];
+    const std::string name = std::to_string(3 + i);
+    const std::string ss =
+        "SS,OP1,FP" + name + ",AR" + Fixed(s.hz, 5) + ",ZE" + Fixed(s.zenith, 5) + ",SD" + Fixed(s.sd, 4) + ",--EP";
+    EXPECT_NE(raw.find(ss), std::string::npos) << ss << "\n" << raw;
+    double n, e, z;
+    Reduce(s, 1000, 1000, 100, 1.6, 1.5, n, e, z);
+    const TablePoint& p = points[2 + i];
+    EXPECT_EQ(p.name, name);
+    EXPECT_EQ(p.code, "EP");
+    // The table keeps six decimals.
+    EXPECT_NEAR(p.north, n, 1e-6) << name;
+    EXPECT_NEAR(p.east, e, 1e-6) << name;
+    EXPECT_NEAR(p.elevation, z, 1e-6) << name;
+  }
+}

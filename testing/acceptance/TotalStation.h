@@ -1,0 +1,51 @@
+#pragma once
+// Steps of the flows with a total station: a GeoCOM instrument simulated on the program's COM9,
+// its profile in the settings, the connect, the survey screen, measuring and storing a shot, and
+// the reduction a test checks the stored points against.
+
+#include <string>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/instruments/GeoComSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace tw::acceptance {
+
+// A GeoCOM total station on the program's COM9; made in the session's process
+// (SessionOptions::prepare), so the flow can aim it.
+struct Instrument {
+  tw::testing::PseudoTerminal pty;
+  tw::testing::GeoComSimulator sim{pty};
+  Instrument() { pty.MapTo(L"COM9:"); }
+};
+
+// The program's settings with a GeoCOM total station profile ("Simulator") on COM9.
+void WriteTotalStationProfile(const DeviceFolder& device);
+
+// The instrument bar's keys.
+constexpr int kMeasureKey = 2587, kModeKey = 1609;
+// The station setup dialog's fields.
+constexpr int kOccupied = 2863, kBacksightKind = 2855, kAzimuthKind = 2862, kBacksight = 772, kAzimuth = 746,
+              kInstrumentHeight = 2657, kTargetHeight = 1235;
+// The drawing tool's close key (the survey opens the tool on the job's points).
+constexpr int kDrawToolClose = 2691;
+
+// A shot as the simulator gives it: circle reading, zenith angle (degrees), slope distance.
+struct Shot {
+  double hz, zenith, sd;
+};
+
+// Reduces a shot from the station with the instrument and target heights.
+void Reduce(const Shot& s, double n0, double e0, double z0, double hi, double ht, double& n, double& e, double& z);
+// The number with the decimals, as the raw file writes it.
+std::string Fixed(double v, int decimals);
+
+// From the main menu: Instrument, Connect, the level accepted; ends on the job's main menu.
+void ConnectInstrument(Driver& d, const std::wstring& job);
+// From the main menu: Survey, the drawing tool closed; ends on the survey screen.
+void OpenSurveyScreen(Driver& d, const std::wstring& job);
+// Aims the instrument at the shot, measures with the bar's measure key and stores the point
+// with the code from the store point dialog; ends on the survey screen.
+void MeasureAndStore(Driver& d, Instrument& instrument, const Shot& shot, const std::wstring& code);
+
+}  // namespace tw::acceptance
