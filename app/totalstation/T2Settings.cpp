@@ -212,8 +212,13 @@ int T2::CalcPointFromObservation(const TSObservation& obs, PNT* out, int record,
     station.heightSet = true;
     station.backsightObserved = true;
     station.occupiedSet = true;
-    station.backsightAzimuth = azm(&station.occupied, &station.backsight);
+    // The orientation is the set-up's own (a backsight point's direction, an azimuth typed in,
+    // a resection's), as the survey reduces its shots with; the backsight point gives it only
+    // when the set-up holds none. A set-up by azimuth has no backsight point.
+    if (!Defined(station.backsightAzimuth) && Defined(station.backsight.N) && Defined(station.backsight.E))
+      station.backsightAzimuth = azm(&station.occupied, &station.backsight);
   }
+  if (!Defined(station.backsightAzimuth) || !Defined(station.backsightHz)) return 0;
   if (!station.Ready()) return 0;
   const double z = obs.Zenith * kCalcDegToRad;
   const double sd = obs.SlopeDist;

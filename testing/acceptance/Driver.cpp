@@ -226,6 +226,15 @@ void Driver::WaitUntil(const std::function<bool()>& uiCondition, const std::stri
   }
 }
 
+void Driver::WaitFor(const std::function<bool()>& condition, const std::string& what) {
+  Note("until " + what);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) Fail("waited in vain for " + what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+}
+
 std::wstring Driver::WaitScreen(const std::wstring& titlePart) {
   Note("screen \"" + Narrow(titlePart) + "\"");
   std::wstring title;

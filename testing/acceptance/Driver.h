@@ -49,6 +49,8 @@ class Driver {
   void WaitGone(const std::wstring& titlePart);
   // Waits until some visible control of the active screen holds the text.
   void WaitText(const std::wstring& textPart);
+  // Waits until the condition (asked again and again, it may read the screen) holds.
+  void WaitFor(const std::function<bool()>& condition, const std::string& what);
   // True when a visible control of the active screen holds the text now.
   bool ShowsText(const std::wstring& textPart);
 

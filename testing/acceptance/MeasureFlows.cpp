@@ -10,7 +10,10 @@
 
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include "app/stakeout/StakeBar.h"
+#include "platform/framework/Afx.h"
 #include "testing/acceptance/TotalStation.h"
+#include "tools/calc/Crds.h"
 
 using namespace tw::acceptance;
 
@@ -81,3 +84,166 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
     EXPECT_NEAR(p.elevation, z, 1e-6) << name;
   }
 }
+
+namespace {
+
+// The stake bar as the surveyor reads it: live or not, the position it navigates from and its
+// distance to the target (the bar draws them; the flow reads them from the bar itself).
+struct StakeBarReading {
+  bool found = false, live = false, positioned = false;
+  double north = 0, east = 0, distance = 0;
+  std::wstring rows;
+};
+
+StakeBarReading ReadStakeBar(Driver& d) {
+  StakeBarReading r;
+  d.OnUi([&] {
+    for (HWND h = GetTopWindow(nullptr); h && !r.found; h = GetWindow(h, GW_HWNDNEXT)) {
+      CWnd* top = CWnd::FromHandle(h);
+      if (!top || !top->IsWindowVisible()) continue;
+      std::vector<CWnd*> stack{top};
+      while (!stack.empty() && !r.found) {
+        CWnd* w = stack.back();
+        stack.pop_back();
+        if (auto* bar = dynamic_cast<CStakeBar*>(w); bar && bar->IsActive() && bar->IsWindowVisible()) {
+          r.found = true;
+          StakeNavState& nav = bar->Nav();
+          r.live = nav.live == 1;
+          r.positioned = crds_xyDefined(&nav.position) != 0;
+          r.north = nav.position.N, r.east = nav.position.E, r.distance = nav.distance;
+          const StakeRows rows = bar->ComputeDeltas();
+          for (int i = 0; i < 3; ++i)
+            r.rows += std::wstring(rows.caption[i].GetString()) + L"=" + rows.value[i].GetString() + L";";
+        }
+        for (CWnd* c = w->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) stack.push_back(c);
+      }
+    }
+  });
+  return r;
+}
+
+// The shot that reaches a point from the station, the circle oriented to north.
+Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, double e, double z) {
+  const double deg = 180.0 / 3.14159265358979323846;
+  const double dn = n - n0, de = e - e0, dz = z - (z0 + hi - ht);
+  const double hd = std::hypot(dn, de);
+  double hz = std::atan2(de, dn) * deg;
+  if (hz < 0) hz += 360.0;
+  return {hz, std::atan2(hd, dz) * deg, std::hypot(hd, dz)};
+}
+
+struct SetUpCase {
+  const char* name;
+  bool byBacksightPoint;  // else by azimuth
+};
+
+}  // namespace
+
+class StakeAfterSetUp : public ::testing::TestWithParam<SetUpCase> {};
+
+// Each kind of set-up, then a stored point staked: the stake bar navigates from the position the
+// shot reduces to (as the survey's side shots do), reaches the target when the prism stands on
+// it, and the staked point stored is where the prism stood.
+TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismStood) {
+  const SetUpCase& c = GetParam();
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  // Station 1, backsight 2 due north, target 10 to the north-east; heights 1.6 and 1.5.
+  const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
+  const double tn = 1100, te = 1100, tz = 101;
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Stake1");
+        ConnectInstrument(d, L"Stake1");
+        OpenCoordinateDatabase(d);
+        d.Tap(L"Add");
+        KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
+        KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
+        KeyInPoint(d, L"10", L"", L"1100", L"1100", L"101");
+        d.WaitText(L"Point ID");
+        d.Tap(L"Cancel");
+        d.WaitScreen(L"Coordinate database");
+        BackToMainMenu(d, L"Stake1");
+        OpenSurveyScreen(d, L"Stake1");
+        d.TapId(kModeKey);
+        d.WaitScreen(L"Measure modes");
+        d.Tap(L"Station setup");
+        d.WaitScreen(L"Station setup");
+        d.Fill(kOccupied, L"1");
+        if (c.byBacksightPoint) {
+          d.TapId(kBacksightKind);
+          d.Fill(kBacksight, L"2");
+        } else {
+          d.Fill(kAzimuth, L"0");
+        }
+        d.Fill(kInstrumentHeight, L"1.6");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Varnel Layout - Stake1");
+        instrument->sim.Aim(0, 90, 100);
+        d.TapId(kMeasureKey);
+        d.WaitScreen(L"Backsight result");
+        d.Tap(L"Accept");
+        d.WaitScreen(L"Varnel Layout - Stake1");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake out");
+        d.Tap(L"Points");
+        d.WaitScreen(L"Stake points");
+        d.Fill(2813, L"10");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake: 10");
+        d.Tap(L"Turn");
+        d.WaitGone(L"Stake: 10");
+        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+        // The prism 2 m short of the target and 1 m to its east, then on it.
+        const auto measureAt = [&](double n, double e, double z) {
+          const Shot shot = ShotTo(n0, e0, z0, hi, ht, n, e, z);
+          instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
+          const double before = ReadStakeBar(d).north;
+          d.TapId(kMeasureKey);
+          d.WaitFor(
+              [&] {
+                const StakeBarReading b = ReadStakeBar(d);
+                return b.positioned && std::fabs(b.north - before) > 1e-6;
+              },
+              "the stake bar's position from the shot");
+          return ReadStakeBar(d);
+        };
+        StakeBarReading near = measureAt(tn - 2, te + 1, tz);
+        EXPECT_NEAR(near.north, tn - 2, 1e-3);
+        EXPECT_NEAR(near.east, te + 1, 1e-3);
+        EXPECT_NEAR(near.distance, std::sqrt(5.0), 1e-3);
+        StakeBarReading onTarget = measureAt(tn, te, tz);
+        EXPECT_NEAR(onTarget.north, tn, 1e-3);
+        EXPECT_NEAR(onTarget.east, te, 1e-3);
+        EXPECT_NEAR(onTarget.distance, 0.0, 1e-3);
+        d.TapId(1943);  // Store
+        d.WaitScreen(L"Stake report");
+        EXPECT_TRUE(d.ShowsText(L"Design minus staked northing: 0.000m"));
+        EXPECT_TRUE(d.ShowsText(L"Design minus staked easting: 0.000m"));
+        d.Tap(L"Store");
+        d.WaitScreen(L"Store point");
+        EXPECT_EQ(d.TextOf(kPointName), L"11");
+        d.Tap(L"Store");
+        d.WaitGone(L"Store point");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Stake1" / "Stake1.dbf");
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_NEAR(points[3].north, tn, 1e-3);
+  EXPECT_NEAR(points[3].east, te, 1e-3);
+  EXPECT_NEAR(points[3].elevation, tz, 1e-3);
+  const std::string raw = device.Read(device.Projects() / "Stake1" / "Stake1.raw");
+  EXPECT_NE(raw.find("DE,PN10,N 1100.000,E 1100.000,EL101.000"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("SD,ND0.000,ED0.000"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("SK,OP1,FP11,AR45.00000,"), std::string::npos) << raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, StakeAfterSetUp,
+                         ::testing::Values(SetUpCase{"backsight point", true}, SetUpCase{"azimuth", false}),
+                         [](const auto& info) { return info.param.byBacksightPoint ? "BacksightPoint" : "Azimuth"; });
