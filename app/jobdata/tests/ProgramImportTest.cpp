@@ -92,6 +92,30 @@ TEST_F(ProgramImportTest, AnImportedAlignmentIsSavedValidAndReadBackUnchanged) {
   EXPECT_EQ(Written(&doc().alignments()), before);
 }
 
+TEST_F(ProgramImportTest, EveryJointOfTheSampleRoadHasItsStationAndOffset) {
+  ASSERT_EQ(Import(kSamples + "mac999_landxml_road_cl_sample.xml"), 1);
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
+  ASSERT_NE(a, nullptr);
+  // The ends and the four joints (line, spiral, arc, spiral, line), on and beside the road.
+  for (double joint : {0.0, 300.0, 380.0, 580.0, 660.0, 960.0}) {
+    for (double along : {-0.0005, 0.0, 0.0005}) {
+      const double station = joint + along;
+      for (double across : {0.0, 2.0, -2.0}) {
+        PNT p;
+        crds_initPnt(&p);
+        if (!a->getPntAtStationOffset(&p, station, across, 0)) continue;
+        for (int strict = 0; strict < 2; ++strict) {
+          if (strict && (station < 0.0 || station > 960.0)) continue;
+          double s = 0, o = 0;
+          ASSERT_EQ(a->getStationOffset(&s, &o, &p, strict), 1) << station << " " << across << " strict " << strict;
+          EXPECT_NEAR(s, station, 0.001) << station << " " << across << " strict " << strict;
+          EXPECT_NEAR(o, across, 0.001) << station << " " << across << " strict " << strict;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsAfterAnUnload) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
   struct Case {
