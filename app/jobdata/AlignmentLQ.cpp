@@ -24,6 +24,10 @@ using namespace tw::model;
 
 namespace {
 
+// Distances this far outside an element still count as on it (see getStationOffset).
+constexpr double kJointTolerance = 0.001;
+constexpr double kPi = 3.14159265358979323846;
+
 CString Distance(double value) {
   if (!IsDefinedValue(value)) return CString();
   CString text;
@@ -180,65 +184,96 @@ int AlignmentLQ::getStationOffset(double* station, double* offset, const PNT* po
   CoordGeomLQ* group = FirstGroup();
   if (!group || !point) return 0;
   ObjectCollection& list = group->GeomList();
-  const int count = list.GetCount();
   struct Entry {
     CoordGeomType* element;
     double start;  // distance along the alignment at its start
     double length;
-    double bound;  // no point of the element lies nearer the point than this
+    double circle;  // a curve's full circle (its distances run round it from its start), else 0
+    double bound;   // no point of the element lies nearer the point than this
   };
   std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(count));
+  entries.reserve(static_cast<std::size_t>(list.GetCount()));
   double t = 0.0;
-  int i = 0;
-  for (POSITION pos = list.GetHeadPosition(); pos; ++i) {
+  for (POSITION pos = list.GetHeadPosition(); pos;) {
     auto* element = dynamic_cast<CoordGeomType*>(list.GetNext(pos));
     if (!element) continue;
     const double length = element->getLength();
-    double bound = -1e300;
+    double bound = -1e300, circle = 0.0;
     PointType* start = nullptr;
     if (element->getType() == eLine) start = static_cast<LineLQ*>(element)->getStart();
     else if (element->getType() == eCurve) start = static_cast<CurveLQ*>(element)->getStart();
     else if (element->getType() == eSpiral) start = static_cast<SpiralLQ*>(element)->getStart();
-    const bool extends = !strict && element->getType() == eLine && (i == 0 || i == count - 1);
-    if (start && !extends && IsDefinedValue(length)) {
-      const double e = start->getEasting(), n = start->getNorthing();
-      if (IsDefinedValue(e) && IsDefinedValue(n)) bound = std::hypot(point->E - e, point->N - n) - length;
+    if (start && IsDefinedValue(length)) {
+      const PNT s = tw::jobdata::PntOf(start);
+      if (IsDefinedValue(s.E) && IsDefinedValue(s.N)) {
+        bound = std::hypot(point->E - s.E, point->N - s.N) - length - kJointTolerance;
+        PointType* centre = element->getType() == eCurve ? static_cast<CurveLQ*>(element)->getCenter() : nullptr;
+        if (centre) {
+          const PNT c = tw::jobdata::PntOf(centre);
+          if (IsDefinedValue(c.E) && IsDefinedValue(c.N)) circle = 2.0 * kPi * std::hypot(s.E - c.E, s.N - c.N);
+        }
+      }
     }
-    entries.push_back({element, t, length, bound});
+    entries.push_back({element, t, length, circle, bound});
     t += length;
   }
-  auto evaluate = [&](std::size_t k, double& d, double& o) {
+  // Each element answers the point's distance along it and its offset; the nearest element
+  // takes the point. A distance a little outside an element still counts as on it (the ends of
+  // neighbouring elements in a real file meet only to the file's rounding) and is held at the
+  // element's end. Unless strict, the first and the last line also take points before the start
+  // and past the end; such a point is as far from the line as from the line's end, so it goes
+  // there only when no element lies nearer.
+  std::vector<double> offsets(entries.size(), kNullValue);
+  const std::size_t last = entries.empty() ? 0 : entries.size() - 1;
+  auto evaluate = [&](std::size_t k, double& d, double& nearness) {
     const Entry& entry = entries[k];
     d = kNullValue;
-    o = kNullValue;
+    double o = kNullValue;
     if (entry.element->getDistanceOffsetAtPnt(&d, &o, point->E, point->N) != 1 || !IsDefinedValue(d) ||
-        !IsDefinedValue(o)) {
+        !IsDefinedValue(o) || !IsDefinedValue(entry.length)) {
       return false;
     }
-    if (d >= 0.0 && d <= entry.length) return true;
-    if (strict || entry.element->getType() != eLine) return false;
-    return (k == 0 && d <= entry.length) || (k == entries.size() - 1 && d >= 0.0);
+    const double length = entry.length;
+    // A point just short of an arc's start reads as nearly a full turn on.
+    if (entry.circle > 0.0 && d > length + kJointTolerance && d - entry.circle >= -kJointTolerance) d -= entry.circle;
+    const bool extends = !strict && entry.element->getType() == eLine;
+    const bool extendsBack = extends && k == 0, extendsOn = extends && k == last;
+    offsets[k] = o;
+    if (d >= -kJointTolerance && d <= length + kJointTolerance) {
+      if (d < 0.0 && !extendsBack) d = 0.0;
+      if (d > length && !extendsOn) d = length;
+      nearness = o;
+      return true;
+    }
+    if (extendsBack && d < 0.0) {
+      nearness = std::hypot(d, o);
+      return true;
+    }
+    if (extendsOn && d > length) {
+      nearness = std::hypot(d - length, o);
+      return true;
+    }
+    return false;
   };
   std::vector<double> bounds(entries.size());
   double cut = 1e300;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     bounds[k] = entries[k].bound;
-    if (bounds[k] > -1e299) cut = std::min(cut, bounds[k] + entries[k].length);
+    if (bounds[k] > -1e299) cut = std::min(cut, bounds[k] + entries[k].length + kJointTolerance);
   }
-  double bestDistance = kNullValue, bestOffset = kNullValue;
+  double bestDistance = kNullValue, bestNearness = kNullValue;
   std::size_t best = 0;
   const bool found = tw::jobdata::NearestByBounds(
       bounds,
-      [&](std::size_t k, double& d, double& o) {
-        if (!evaluate(k, d, o)) return false;
+      [&](std::size_t k, double& d, double& nearness) {
+        if (!evaluate(k, d, nearness)) return false;
         d += entries[k].start;
         return true;
       },
-      best, bestDistance, bestOffset, cut);
+      best, bestDistance, bestNearness, cut);
   if (found) {
     if (station) *station = DistanceToStation(bestDistance);
-    if (offset) *offset = bestOffset;
+    if (offset) *offset = offsets[best];
     return 1;
   }
   if (station) *station = kNullValue;

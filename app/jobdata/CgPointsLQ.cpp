@@ -8,6 +8,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/SvPnts.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/framework/TreeList.h"
 #include "platform/system/SystemTime.h"
@@ -149,7 +150,7 @@ int CgPointsLQ::LoadPoints() {
   text.Format(CLoadStr(27591), count);
   prompt.BeginProgress(CString(CLoadStr(27592)), text, 100);
   FEATURE_CONTROL* fallback = GetSeams().document->DefaultFeature();
-  int done = 0, shown = 0, result = 1;
+  int done = 0, shown = 0, result = 1, unnamed = 0;
   m_spatial.reserve(static_cast<std::size_t>(count));
   std::vector<Spatial> added;
   for (int ok = m_db.RecFirst(); ok; ok = m_db.RecNext()) {
@@ -164,6 +165,13 @@ int CgPointsLQ::LoadPoints() {
     // A name rewritten right-aligned moves in the name order and may be met again.
     if (m_points.Contains(name)) {
       delete p;
+      continue;
+    }
+    // A record without a name (another program wrote it) makes no job point; it stays in the
+    // table as it is, and the job says so once it is open.
+    if (CSvPnts::IsBlankName(name)) {
+      delete p;
+      ++unnamed;
       continue;
     }
     const CString code = p->hasValue_Code() ? p->LoadedCode() : p->LoadedDesc();
@@ -202,6 +210,11 @@ int CgPointsLQ::LoadPoints() {
     else m_db.DBFlush();
   }
   prompt.EndProgress();
+  if (unnamed > 0) {
+    CString text;
+    text.Format(CLoadStr(27597), unnamed);
+    prompt.ShowNotice(CString(CLoadStr(27589)), text);
+  }
   return result;
 }
 

@@ -46,8 +46,16 @@ GradeSurfaceLQ::~GradeSurfaceLQ() {
 }
 
 void GradeSurfaceLQ::toXml(FStream& stream) {
+  // The schema requires the alignment the surface follows; without one there is no surface to
+  // lay out, and it is left out (the stream notes it).
+  if (!hasValue_AlignmentRef()) {
+    std::wstring what = L"GradeSurface";
+    if (hasValue_Name()) what += L" \"" + getName().str() + L"\"";
+    stream.NoteLeftOut(what + L" (alignmentRef)");
+    return;
+  }
   stream.write(L"<GradeSurface");
-  if (hasValue_AlignmentRef()) WriteAttr(stream, L"alignmentRef", getAlignmentRef());
+  WriteAttr(stream, L"alignmentRef", getAlignmentRef());
   if (hasValue_StationAlignmentRef()) WriteAttr(stream, L"stationAlignmentRef", getStationAlignmentRef());
   // The schema requires a surface type; "null" is no word of it.
   WriteEnumAttr<EnumZoneSurfaceType>(stream, L"surfaceType",

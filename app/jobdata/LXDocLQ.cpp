@@ -560,6 +560,15 @@ int LXDocLQ::WriteFile(const CString& path, bool userChosen) {
     files.ShowNotice(title, CString(CLoadStr(27939)));
     return kSaveFailed;
   }
+  // Elements that lack what the schema requires of them were left out: the file is valid, and
+  // the user hears which ones it does not hold.
+  if (!stream.LeftOut().empty()) {
+    std::wstring list;
+    for (const std::wstring& what : stream.LeftOut()) list += (list.empty() ? L"" : L", ") + what;
+    CString text;
+    text.Format(CString(CLoadStr(27942)), list.c_str());
+    files.ShowNotice(title, text);
+  }
   return kSaved;
 }
 

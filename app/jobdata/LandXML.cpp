@@ -1021,7 +1021,8 @@ void LandXML::EndAction(LandXMLElemType type) {
     case eProfAlign:
     case ePVI:
     case eParaCurve:
-    case eUnsymParaCurve: finish(type); break;
+    case eUnsymParaCurve:
+    case eCircCurve: finish(type); break;
     case ePntList2D:
       if (auto* list = static_cast<PntList2D*>(current_[ePntList2D])) {
         list->OnEndElement(text_.c_str());

@@ -303,7 +303,8 @@ void LandXMLModelFactory::Finish(Object* element, LandXMLElemType type, const wc
     case eProfAlign: static_cast<ProfAlign*>(element)->OnEndElement(copy.c_str()); break;
     case ePVI:
     case eParaCurve:
-    case eUnsymParaCurve: static_cast<VerticalElement*>(element)->OnEndElement(copy.c_str()); break;
+    case eUnsymParaCurve:
+    case eCircCurve: static_cast<VerticalElement*>(element)->OnEndElement(copy.c_str()); break;
     default: break;
   }
   element->setCache();

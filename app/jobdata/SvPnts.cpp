@@ -49,19 +49,36 @@ bool CSvPnts::HasForbiddenCharacter(const wchar_t* name) {
   return false;
 }
 
+bool CSvPnts::IsBlankName(const wchar_t* name) {
+  for (const wchar_t* p = name; p && *p; ++p)
+    if (*p != L' ') return false;
+  return true;
+}
+
 CgPoint* CSvPnts::IdLookup(long id) { return id >= 1 ? reinterpret_cast<CgPoint*>(id) : nullptr; }
 
 CgPointLQ* CSvPnts::FirstPoint() {
-  if (!m_pPoints || !m_pPoints->IsTableOpen() || m_pPoints->Table().RecFirst() != 1) return nullptr;
-  CString name;
-  m_pPoints->Table().ReadName(name);
-  return m_pPoints->pointMap().Find(name);
+  if (!m_pPoints || !m_pPoints->IsTableOpen()) return nullptr;
+  auto& table = m_pPoints->Table();
+  // A record without a name (another program wrote it) is no job point: the first point is
+  // the first record with a name.
+  for (int ok = table.RecFirst(); ok == 1; ok = table.RecNext()) {
+    CString name;
+    table.ReadName(name);
+    if (!IsBlankName(name)) return m_pPoints->pointMap().Find(name);
+  }
+  return nullptr;
 }
 
 int CSvPnts::PointCount() { return m_pPoints ? m_pPoints->pointMap().GetCount() : 0; }
 
 int CSvPnts::IsValidName(const wchar_t* name) {
   if (!name || !*name) return 0;
+  if (IsBlankName(name)) {
+    m_nStatus = kStatusEmptyName;
+    m_strStatusName = name;
+    return 0;
+  }
   if (HasForbiddenCharacter(name)) {
     m_nStatus = kStatusBadCharacter;
     m_strStatusName = name;
@@ -78,9 +95,14 @@ int CSvPnts::StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, in
   if (!pnt || !m_pPoints) return 0;
   pnt->name[32] = L'\0';
   const CString name = pnt->name;
-  // An empty name makes no job point; a comma, quote or control character would break the
-  // raw file's records, which are read again to recompute the job.
-  if (name.IsEmpty()) return 0;
+  // An empty name, or one of blanks that the points table keeps as none, makes no job point;
+  // a comma, quote or control character would break the raw file's records, which are read
+  // again to recompute the job.
+  if (IsBlankName(name)) {
+    m_nStatus = kStatusEmptyName;
+    m_strStatusName = name;
+    return 0;
+  }
   if (HasForbiddenCharacter(name)) {
     m_nStatus = kStatusBadCharacter;
     m_strStatusName = name;
@@ -184,7 +206,7 @@ CgPointLQ* CSvPnts::NearestPoint(double northing, double easting, int role) {
 }
 
 int CSvPnts::RenamePoint(const wchar_t* oldName, const wchar_t* newName) {
-  if (!m_pPoints || !oldName || !newName || !*newName) return 0;
+  if (!m_pPoints || !oldName || !newName || IsBlankName(newName)) return 0;
   if (NameExists(newName) || !NameExists(oldName)) return 0;
   if (HasForbiddenCharacter(newName)) {
     m_nStatus = kStatusBadCharacter;
@@ -413,7 +435,8 @@ void CSvPnts::GetStatusText(wchar_t* message, wchar_t* detail, wchar_t* third) {
 }
 
 // The point after (step 1) or before (step -1) the given one in name order; an empty name
-// gives the first point.
+// gives the first point. Records without a name are passed over: a walk that met one would
+// start again from the first point.
 int CSvPnts::StepPoint(PNT* pnt, int step) {
   if (!pnt || !m_pPoints) return 0;
   if (pnt->name[0] == L'\0') {
@@ -424,7 +447,12 @@ int CSvPnts::StepPoint(PNT* pnt, int step) {
   }
   auto& table = m_pPoints->Table();
   if (!NameExists(pnt->name) || table.RecFind(pnt->name) != 1) return 0;
-  if ((step > 0 ? table.RecNext() : table.RecPrev()) != 1) return 0;
+  for (;;) {
+    if ((step > 0 ? table.RecNext() : table.RecPrev()) != 1) return 0;
+    CString name;
+    table.ReadName(name);
+    if (!IsBlankName(name)) break;
+  }
   CgPointLQ temp;
   table.RecRead(&temp);
   temp.getPnt(pnt);

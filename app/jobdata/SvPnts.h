@@ -24,6 +24,8 @@ class CSvPnts : public CSvPnts_LQBase {
   enum Status {
     kStatusNone = 0,
     kStatusNoPoint = 2,
+    // A name of blanks only: the points table would keep it as no name at all.
+    kStatusEmptyName = 5,
     kStatusPointExists = 10,
     kStatusControlPoint = 16,
     kStatusNotWholeNumber = 17,
@@ -100,6 +102,8 @@ class CSvPnts : public CSvPnts_LQBase {
 
   // Whether a name holds a character the raw observation file cannot keep.
   static bool HasForbiddenCharacter(const wchar_t* name);
+  // Whether a name is empty or blanks only.
+  static bool IsBlankName(const wchar_t* name);
 
  private:
   int StepPoint(PNT* pnt, int step);

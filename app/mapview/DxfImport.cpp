@@ -645,9 +645,12 @@ void NDCDxf::Reader::Complete(const std::string& nextName) {
         if (mode_ == PolyMode::Open) {
           if (points_.size() >= 2) InsertBulgePolyline(layer, colour_, points_, bulges_);
         } else if (mode_ == PolyMode::Closed) {
-          if (points_.size() == 2) {
+          // Two vertices closed without bulges are one line drawn back on itself: drawn once.
+          // With a bulge the way back is an arc of its own (two half circles make a donut).
+          const bool straight = points_.size() == 2 && bulges_[0] == 0.0 && bulges_[1] == 0.0;
+          if (straight) {
             InsertBulgePolyline(layer, colour_, points_, bulges_);
-          } else if (points_.size() > 2) {
+          } else if (points_.size() >= 2) {
             points_.push_back(points_.front());
             bulges_.push_back(bulges_.front());
             InsertBulgePolyline(layer, colour_, points_, bulges_);

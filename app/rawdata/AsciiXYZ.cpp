@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/rawdata/CsvText.h"
@@ -307,7 +308,15 @@ int ExportAscii(CSvPnts& points, const CString& path, int coordinateOrder) {
   crds_initPnt(&p);
   p.name[0] = 0;
   for (int ok = points.NextPoint(&p); ok; ok = points.NextPoint(&p)) {
-    bytes += EncodeText(FormatAsciiPoint(p, separator, coordinateOrder)) + "\r\n";
+    // The walk reads the points table, which keeps six decimals: the coordinates are the job
+    // point's own, so that they are rounded once, to the four of the export.
+    PNT out = p;
+    if (CgPointLQ* stored = points.NameLookup(p.name)) {
+      out.N = stored->getNorthing();
+      out.E = stored->getEasting();
+      out.Z = stored->getElevation();
+    }
+    bytes += EncodeText(FormatAsciiPoint(out, separator, coordinateOrder)) + "\r\n";
     ++count;
   }
   const std::string host = tw::HostPath(path.str());

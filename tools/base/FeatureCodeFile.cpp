@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cwchar>
 #include <new>
 #include <string>
@@ -186,9 +187,14 @@ std::wstring TokenOut(const wchar_t* field, bool mayBeAbsent = false) {
   return out;
 }
 
+// One decimal, as the format writes reals. A value too large for that to fit the line (1e38
+// would take 39 digits, and a line holds 133 characters) is written in the shortest form that
+// reads back as the same value, with an exponent, which the reader takes as well.
 std::wstring RealOut(float value) {
   char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 1);
+  const auto r = std::fabs(value) < 1e9f ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                                         std::chars_format::fixed, 1)
+                                         : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::wstring(buffer, r.ptr);
 }
 

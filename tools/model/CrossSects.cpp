@@ -92,7 +92,9 @@ void CrossSectSurf::OnEndElement() {
 
 void CrossSectSurf::toXml(FStream& stream) {
   stream.write(L"<CrossSectSurf");
-  if (has_name_) WriteAttr(stream, L"name", name_);
+  // The schema requires a name; a surface without one is written with an empty name, which
+  // reads back as none.
+  WriteAttr(stream, L"name", has_name_ ? name_ : CString());
   if (has_desc_) WriteAttr(stream, L"desc", desc_);
   if (has_state_) tw::model::WriteEnumAttr<EnumStateType>(stream, L"state", state_);
   stream.write(L">");

@@ -414,7 +414,9 @@ segment_pnt* Curve::getSegment(segment_pnt*) {
 
 void Curve::toXml(FStream& stream) {
   stream.write(L"<Curve");
-  if (has_rot_) WriteEnumAttr<EnumClockwise>(stream, L"rot", rot_);
+  // The schema requires the turning sense; a curve without one is drawn and staked
+  // counter-clockwise (LongArcFlag), and is written so.
+  WriteEnumAttr<EnumClockwise>(stream, L"rot", has_rot_ && (rot_ == 1 || rot_ == 2) ? rot_ : 2);
   if (has_chord_) WriteAttr(stream, L"chord", chord_);
   if (has_crvType_) WriteEnumAttr<EnumCurveType>(stream, L"crvType", crvType_);
   if (has_delta_) WriteAttr(stream, L"delta", delta_);

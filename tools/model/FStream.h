@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class FStream {
  public:
@@ -41,6 +42,11 @@ class FStream {
   // The bytes of a memory stream.
   const std::string& Bytes() const { return bytes_; }
 
+  // A writer that cannot give an element what the schema requires of it leaves the element
+  // out and notes it here ("Zone priority 2: no start width"); the caller tells the user.
+  void NoteLeftOut(const std::wstring& what) { leftOut_.push_back(what); }
+  const std::vector<std::wstring>& LeftOut() const { return leftOut_; }
+
  private:
   void Put(const std::string& bytes);
 
@@ -53,4 +59,5 @@ class FStream {
   std::string target_;  // host paths, UTF-8
   std::string temp_;
   std::string bytes_;
+  std::vector<std::wstring> leftOut_;
 };

@@ -21,7 +21,7 @@ TW_TABLE(EnumXsVolCalcMethodType) = {L"null", L"AverageEndArea", L"Prismoidal"};
 TW_TABLE(EnumSpiralType) = {L"null",     L"biquadratic",    L"bloss",    L"clothoid",  L"cosine",     L"cubic",
                             L"sinusoid", L"revBiquadratic", L"revBloss", L"revCosine", L"revSinusoid"};
 TW_TABLE(EnumSurfTypeEnum) = {L"null", L"TIN", L"grid"};
-TW_TABLE(EnumZoneVertType) = {L"null", L"slope", L"vertDistance"};
+TW_TABLE(EnumZoneVertType) = {L"null", L"slope", L"vertical distance"};
 TW_TABLE(EnumZoneHingeType) = {L"null", L"center", L"left_edge", L"right_edge"};
 // The schema's words (with blanks; "road curb-gutter" with a hyphen).
 TW_TABLE(EnumZoneCategoryType) = {L"null",

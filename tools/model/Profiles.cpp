@@ -180,7 +180,9 @@ ParaCurve::~ParaCurve() = default;
 
 void ParaCurve::toXml(FStream& stream) {
   stream.write(L"<ParaCurve");
-  if (has_length_) WriteAttr(stream, L"length", length_);
+  // The schema requires the length; without one the profile computes the curve with length
+  // 0 (a plain grade break), and it is written so.
+  WriteAttr(stream, L"length", length_);
   if (has_desc_) WriteAttr(stream, L"desc", desc_);
   WriteTextAndEnd(stream, L"ParaCurve");
 }
@@ -229,8 +231,10 @@ CircCurve::~CircCurve() = default;
 
 void CircCurve::toXml(FStream& stream) {
   stream.write(L"<CircCurve");
-  if (has_length_) WriteAttr(stream, L"length", length_);
-  if (has_radius_) WriteAttr(stream, L"radius", radius_);
+  // The schema requires length and radius; the profile takes the curve as a grade break and
+  // computes with neither, so missing ones are written as the 0 it holds.
+  WriteAttr(stream, L"length", length_);
+  WriteAttr(stream, L"radius", radius_);
   if (has_desc_) WriteAttr(stream, L"desc", desc_);
   WriteTextAndEnd(stream, L"CircCurve");
 }

@@ -344,18 +344,26 @@ int Spiral::getDistanceOffsetAtPnt(double* distance, double* offset, double east
 int Spiral::getIntersect(PNT*, double, PNT*, PNT*) { return 0; }
 
 void Spiral::toXml(FStream& stream) {
+  // The schema requires the length, both radii, the turning sense and the kind. A spiral
+  // without its length or a radius has no shape and is left out (the stream notes it). Without
+  // a sense its points are placed counter-clockwise, and without a kind it is written as the
+  // clothoid, the one kind the program lays out.
+  const wchar_t* missing = !has_length_        ? L"length"
+                           : !has_radiusStart_ ? L"radiusStart"
+                           : !has_radiusEnd_   ? L"radiusEnd"
+                                               : nullptr;
+  if (missing) {
+    stream.NoteLeftOut(std::wstring(L"Spiral (") + missing + L")");
+    return;
+  }
   stream.write(L"<Spiral");
-  if (has_length_) WriteAttr(stream, L"length", length_);
-  if (has_radiusEnd_) {
-    if (endInfinite_) WriteAttr(stream, L"radiusEnd", CString(L"INF"));
-    else WriteAttr(stream, L"radiusEnd", radiusEnd_);
-  }
-  if (has_radiusStart_) {
-    if (startInfinite_) WriteAttr(stream, L"radiusStart", CString(L"INF"));
-    else WriteAttr(stream, L"radiusStart", radiusStart_);
-  }
-  if (has_rot_) WriteEnumAttr<EnumClockwise>(stream, L"rot", rot_);
-  if (has_spiType_) WriteEnumAttr<EnumSpiralType>(stream, L"spiType", spiType_);
+  WriteAttr(stream, L"length", length_);
+  if (endInfinite_) WriteAttr(stream, L"radiusEnd", CString(L"INF"));
+  else WriteAttr(stream, L"radiusEnd", radiusEnd_);
+  if (startInfinite_) WriteAttr(stream, L"radiusStart", CString(L"INF"));
+  else WriteAttr(stream, L"radiusStart", radiusStart_);
+  WriteEnumAttr<EnumClockwise>(stream, L"rot", has_rot_ && (rot_ == 1 || rot_ == 2) ? rot_ : 2);
+  WriteEnumAttr<EnumSpiralType>(stream, L"spiType", has_spiType_ && spiType_ > 0 ? spiType_ : 3);
   if (has_chord_) WriteAttr(stream, L"chord", chord_);
   if (has_constant_) WriteAttr(stream, L"constant", constant_);
   if (has_desc_) WriteAttr(stream, L"desc", desc_);

@@ -1,5 +1,9 @@
 #include "tools/model/ZoneComponents.h"
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "tools/model/AttrIO.h"
 #include "tools/model/FStream.h"
 #include "tools/model/ModelText.h"
@@ -16,6 +20,20 @@ void WriteStart(FStream& stream, const wchar_t* name) {
   stream.write(name);
 }
 
+// The first required attribute of the list that has no value, or null. An element that lacks
+// one has no shape to write: it is left out, and the stream notes it.
+const wchar_t* FirstMissing(std::initializer_list<std::pair<bool, const wchar_t*>> required) {
+  for (const auto& [present, name] : required)
+    if (!present) return name;
+  return nullptr;
+}
+
+bool LeftOut(FStream& stream, const wchar_t* element, const wchar_t* missing) {
+  if (!missing) return false;
+  stream.NoteLeftOut(std::wstring(element) + L" (" + missing + L")");
+  return true;
+}
+
 void WriteEnd(FStream& stream, const wchar_t* name) {
   stream.write(L"></");
   stream.write(name);
@@ -23,6 +41,14 @@ void WriteEnd(FStream& stream, const wchar_t* name) {
 }
 
 }  // namespace
+
+int ReadZoneVertType(const wchar_t** attributes, const wchar_t* name) {
+  CString v;
+  if (!Object::xmlGetAttr(v, name, attributes)) return -1;
+  if (v.CompareNoCase(L"vertDistance") == 0) return 2;
+  const int type = EnumZoneVertType::parseString(v);
+  return type > 0 ? type : -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -37,6 +63,11 @@ void ZoneWidth::OnStartElement(const wchar_t** a) {
 }
 
 void ZoneWidth::toXml(FStream& stream) {
+  if (LeftOut(stream, L"ZoneWidth",
+              FirstMissing({{hasValue_StaStart(), L"staStart"},
+                            {hasValue_StaEnd(), L"staEnd"},
+                            {hasValue_StartWidth(), L"startWidth"}})))
+    return;
   WriteStart(stream, L"ZoneWidth");
   if (hasValue_StaStart()) WriteAttr(stream, L"staStart", staStart_);
   if (hasValue_StaEnd()) WriteAttr(stream, L"staEnd", staEnd_);
@@ -65,11 +96,16 @@ void ZoneSlope::OnStartElement(const wchar_t** a) {
   ReadDoubleAttr(a, L"parabolicStartStation", [this](double v) { setParabolicStartStation(v); });
   ReadDoubleAttr(a, L"parabolicEndStation", [this](double v) { setParabolicEndStation(v); });
   ReadDoubleAttr(a, L"endVertValue", [this](double v) { setEndVertValue(v); });
-  ReadEnumAttr<EnumZoneVertType>(a, L"startVertType", [this](int v) { setStartVertType(v); });
-  ReadEnumAttr<EnumZoneVertType>(a, L"endVertType", [this](int v) { setEndVertType(v); });
+  if (const int v = ReadZoneVertType(a, L"startVertType"); v > 0) setStartVertType(v);
+  if (const int v = ReadZoneVertType(a, L"endVertType"); v > 0) setEndVertType(v);
 }
 
 void ZoneSlope::toXml(FStream& stream) {
+  if (LeftOut(stream, L"ZoneSlope",
+              FirstMissing({{hasValue_StaStart(), L"staStart"},
+                            {hasValue_StaEnd(), L"staEnd"},
+                            {hasValue_EndVertValue(), L"endVertValue"}})))
+    return;
   WriteStart(stream, L"ZoneSlope");
   if (hasValue_StaStart()) WriteAttr(stream, L"staStart", staStart_);
   if (hasValue_StaEnd()) WriteAttr(stream, L"staEnd", staEnd_);
@@ -78,7 +114,8 @@ void ZoneSlope::toXml(FStream& stream) {
   if (hasValue_ParabolicStartStation()) WriteAttr(stream, L"parabolicStartStation", parabolicStartStation_);
   if (hasValue_ParabolicEndStation()) WriteAttr(stream, L"parabolicEndStation", parabolicEndStation_);
   if (hasValue_StartVertType()) WriteEnumAttr<EnumZoneVertType>(stream, L"startVertType", startVertType_);
-  if (hasValue_EndVertType()) WriteEnumAttr<EnumZoneVertType>(stream, L"endVertType", endVertType_);
+  // The schema requires the end type; without one the end value counts as a vertical distance.
+  WriteEnumAttr<EnumZoneVertType>(stream, L"endVertType", hasValue_EndVertType() ? endVertType_ : 2);
   WriteEnd(stream, L"ZoneSlope");
 }
 
@@ -107,6 +144,9 @@ void ZoneCutFill::OnStartElement(const wchar_t** a) {
 }
 
 void ZoneCutFill::toXml(FStream& stream) {
+  if (LeftOut(stream, L"ZoneCutFill",
+              FirstMissing({{hasValue_StaStart(), L"staStart"}, {hasValue_StaEnd(), L"staEnd"}})))
+    return;
   WriteStart(stream, L"ZoneCutFill");
   if (hasValue_StaStart()) WriteAttr(stream, L"staStart", staStart_);
   if (hasValue_StaEnd()) WriteAttr(stream, L"staEnd", staEnd_);
@@ -138,6 +178,12 @@ void ZoneHinge::OnStartElement(const wchar_t** a) {
 }
 
 void ZoneHinge::toXml(FStream& stream) {
+  if (LeftOut(stream, L"ZoneHinge",
+              FirstMissing({{hasValue_StaStart(), L"staStart"},
+                            {hasValue_StaEnd(), L"staEnd"},
+                            {hasValue_HingeType(), L"hingeType"},
+                            {hasValue_ZonePriorityRef(), L"zonePriorityRef"}})))
+    return;
   WriteStart(stream, L"ZoneHinge");
   if (hasValue_StaStart()) WriteAttr(stream, L"staStart", staStart_);
   if (hasValue_StaEnd()) WriteAttr(stream, L"staEnd", staEnd_);

@@ -8,6 +8,11 @@
 #include "tools/model/ModelCollections.h"
 #include "tools/model/Object.h"
 
+// The zone vertical type of the named attribute (1 slope, 2 vertical distance), or -1 when
+// there is none or it names neither. Besides the schema's words it takes "vertDistance",
+// which files written before were given for a vertical distance.
+int ReadZoneVertType(const wchar_t** attributes, const wchar_t* name);
+
 class ZoneWidth : public Object {
  public:
   explicit ZoneWidth(Object* parent);

@@ -50,10 +50,10 @@ void Zone::OnStartElement(const wchar_t** a) {
   ReadDoubleAttr(a, L"staEnd", [this](double v) { setStaEnd(v); });
   ReadDoubleAttr(a, L"startWidth", [this](double v) { setStartWidth(v); });
   ReadDoubleAttr(a, L"startVertValue", [this](double v) { setStartVertValue(v); });
-  ReadEnumAttr<EnumZoneVertType>(a, L"startVertType", [this](int v) { setStartVertType(v); });
+  if (const int v = ReadZoneVertType(a, L"startVertType"); v > 0) setStartVertType(v);
   ReadDoubleAttr(a, L"endWidth", [this](double v) { setEndWidth(v); });
   ReadDoubleAttr(a, L"endVertValue", [this](double v) { setEndVertValue(v); });
-  ReadEnumAttr<EnumZoneVertType>(a, L"endVertType", [this](int v) { setEndVertType(v); });
+  if (const int v = ReadZoneVertType(a, L"endVertType"); v > 0) setEndVertType(v);
   CString v;
   int n = 0;
   if (xmlGetAttr(v, L"priority", a) && tw::model::ScanInt(v, n)) setPriority(n);
@@ -61,22 +61,37 @@ void Zone::OnStartElement(const wchar_t** a) {
 }
 
 void Zone::toXml(FStream& stream) {
+  // The schema requires a priority, a category, a start station, a start width and a start
+  // vertical value and type. A zone without a priority is no part of the template (its zones
+  // are taken in priority order) and one without a start station, width or vertical value has
+  // no shape: such a zone is left out, and the stream notes it. Without a vertical type the
+  // value is a vertical distance, as the template computes it; without a category (which
+  // nothing here computes with) it is written as the schema's first, "road surface".
+  const wchar_t* missing = !hasValue_Priority()         ? L"priority"
+                           : !hasValue_StaStart()       ? L"staStart"
+                           : !hasValue_StartWidth()     ? L"startWidth"
+                           : !hasValue_StartVertValue() ? L"startVertValue"
+                                                        : nullptr;
+  if (missing) {
+    std::wstring what = L"Zone";
+    if (hasValue_Name()) what += L" \"" + name_.str() + L"\"";
+    stream.NoteLeftOut(what + L" (" + missing + L")");
+    return;
+  }
   stream.write(L"<Zone");
   if (hasValue_Name()) WriteAttr(stream, L"name", name_);
   if (hasValue_Desc()) WriteAttr(stream, L"desc", desc_);
   if (hasValue_State()) WriteEnumAttr<EnumStateType>(stream, L"state", state_);
-  if (hasValue_Category()) WriteEnumAttr<EnumZoneCategoryType>(stream, L"category", category_);
-  if (hasValue_Priority()) {
-    WriteAttrOpen(stream, L"priority");
-    IntegerObject::streamOut(priority_, stream);
-    WriteAttrClose(stream);
-  }
+  WriteEnumAttr<EnumZoneCategoryType>(stream, L"category", hasValue_Category() ? category_ : 1);
+  WriteAttrOpen(stream, L"priority");
+  IntegerObject::streamOut(priority_, stream);
+  WriteAttrClose(stream);
   if (hasValue_StaStart()) WriteAttr(stream, L"staStart", staStart_);
   if (hasValue_StaEnd()) WriteAttr(stream, L"staEnd", staEnd_);
   if (hasValue_StartWidth()) WriteAttr(stream, L"startWidth", startWidth_);
   if (hasValue_EndWidth()) WriteAttr(stream, L"endWidth", endWidth_);
   if (hasValue_StartVertValue()) WriteAttr(stream, L"startVertValue", startVertValue_);
-  if (hasValue_StartVertType()) WriteEnumAttr<EnumZoneVertType>(stream, L"startVertType", startVertType_);
+  WriteEnumAttr<EnumZoneVertType>(stream, L"startVertType", hasValue_StartVertType() ? startVertType_ : 2);
   if (hasValue_EndVertType()) WriteEnumAttr<EnumZoneVertType>(stream, L"endVertType", endVertType_);
   if (hasValue_EndVertValue()) WriteAttr(stream, L"endVertValue", endVertValue_);
   stream.write(L">");
@@ -236,7 +251,8 @@ void Zones::OnStartElement(const wchar_t** a) {
 
 void Zones::toXml(FStream& stream) {
   stream.write(L"<Zones");
-  if (hasValue_Side()) WriteEnumAttr<EnumSideofRoadType>(stream, L"side", side_);
+  // The schema requires the side; zones of no side are laid out to the right (IsLeft).
+  WriteEnumAttr<EnumSideofRoadType>(stream, L"side", hasValue_Side() ? side_ : 1);
   if (hasValue_Desc()) WriteAttr(stream, L"desc", desc_);
   if (hasValue_Name()) WriteAttr(stream, L"name", name_);
   if (hasValue_State()) WriteEnumAttr<EnumStateType>(stream, L"state", state_);

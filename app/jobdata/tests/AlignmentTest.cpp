@@ -155,6 +155,71 @@ TEST_F(AlignmentTest, StrictAndExtensionRulesAndTheTieAtAJoint) {
   EXPECT_NEAR(offset, 10.0, 1e-9);
 }
 
+TEST_F(AlignmentTest, AJointOfAFilesRoundedGeometryBelongsToItsElements) {
+  // As a real file gives them: the line's length written to two decimals (its ends are
+  // 10.6448 apart) and the arc's start two tenths of a millimetre on from the line's end; then
+  // a line east and a long line south, beside which the joint lies 150 m off.
+  AlignmentLQ* a = NewAlignment(L"Rounded");
+  CoordGeomLQ& g = Geometry(a);
+  const PNT start = P(0, 0), joint = P(0, 10.6448), arcStart = P(0, 10.645), centre = P(50, 10.645),
+            arcEnd = P(50, 60.645), corner = P(150, 60.645), end = P(150, -100);
+  g.AddLine(&start, &joint);
+  static_cast<LineLQ*>(g.GeomList().GetHead())->setLength(10.64);
+  g.AddCurveByCentre(&arcStart, &centre, &arcEnd, 0);
+  static_cast<CurveLQ*>(g.GeomList().GetTail())->Validate();
+  g.AddLine(&arcEnd, &corner);
+  g.AddLine(&corner, &end);
+  Finish(a);
+  struct Case {
+    PNT at;
+    double station, offset;
+  } cases[] = {
+      {joint, 10.64, 0.0},  // past the line's length, just short of the arc
+      {P(0.5, 10.6448), 10.64, 0.5},
+      {P(0, 10.6405), 10.64, 0.0},  // a little past the line's length
+      {P(0, 5), 5.0, 0.0},
+      {P(0, 10.6452), 10.6402, 0.0},  // on the arc
+      {P(-0.5, 10.6452), 10.6402, -0.5},
+  };
+  for (int strict = 0; strict < 2; ++strict) {
+    for (const Case& c : cases) {
+      double station = 0, offset = 0;
+      ASSERT_EQ(a->getStationOffset(&station, &offset, &c.at, strict), 1) << c.at.E << " " << c.at.N;
+      EXPECT_NEAR(station, c.station, 0.0001) << c.at.E << " " << c.at.N << " strict " << strict;
+      EXPECT_NEAR(offset, c.offset, 0.0001) << c.at.E << " " << c.at.N << " strict " << strict;
+      // A station the alignment places again, strict or not.
+      PNT back = P(0, 0);
+      EXPECT_EQ(a->getPntAtStationOffset(&back, station, 0.0, 1), 1) << station;
+    }
+  }
+}
+
+TEST_F(AlignmentTest, TheLinesExtensionsTakeOnlyPointsNoElementLiesNearer) {
+  // North 10, east 40, south 60: a point below the start may lie beside the last line.
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 10), P(40, 10), P(40, -50)}, 100.0);
+  struct Case {
+    PNT at;
+    int strict;
+    double station, offset;
+  } cases[] = {
+      {P(15, -30), 0, 190.0, 25.0},  // beside the last line, though 15 off the first one's extension
+      {P(15, -30), 1, 190.0, 25.0}, {P(15, -70), 0, 230.0, 25.0},  // past the end: 20 on from the last line's end
+      {P(1, -5), 0, 95.0, 1.0},                                    // before the start, nothing nearer
+      {P(41, -55), 0, 215.0, -1.0},
+  };
+  for (const Case& c : cases) {
+    double station = 0, offset = 0;
+    ASSERT_EQ(a->getStationOffset(&station, &offset, &c.at, c.strict), 1) << c.at.E << " " << c.at.N;
+    EXPECT_NEAR(station, c.station, 1e-9) << c.at.E << " " << c.at.N << " strict " << c.strict;
+    EXPECT_NEAR(offset, c.offset, 1e-9) << c.at.E << " " << c.at.N << " strict " << c.strict;
+  }
+  // Strict, a point beside no element has no station.
+  double station = 0, offset = 0;
+  const PNT before = P(-1, -60);
+  EXPECT_EQ(a->getStationOffset(&station, &offset, &before, 1), 0);
+  EXPECT_EQ(station, kNullValue);
+}
+
 TEST_F(AlignmentTest, ElementsByStation) {
   std::vector<PNT> vertices;
   for (int i = 0; i <= 10; ++i) vertices.push_back(P(0, 100.0 * i));

@@ -347,6 +347,58 @@ TEST_F(JobDataTest, SlopeOffsetKeepsAPointWithoutElevationWithoutOne) {
   EXPECT_NEAR(p.getElevation(), 10, 1e-9);
 }
 
+TEST_F(JobDataTest, ANameOfBlanksIsRefusedAndATableRecordWithoutANameEndsNoWalk) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  for (const wchar_t* blank : {L" ", L"   "}) {
+    EXPECT_EQ(Store(blank, 1, 1), 0);
+    EXPECT_EQ(points->GetStatus(), CSvPnts::kStatusEmptyName);
+    CString message, detail, third;
+    points->GetStatusText(message, detail, third);
+    EXPECT_EQ(message, CString(CLoadStr(15084)));
+    EXPECT_EQ(points->IsValidName(blank), 0);
+    EXPECT_EQ(points->GetStatus(), CSvPnts::kStatusEmptyName);
+    points->GetStatusText(message, detail, third);
+  }
+  for (const wchar_t* n : {L"1", L"2", L"3"}) ASSERT_EQ(Store(n, 10, 20), 1);
+  EXPECT_EQ(points->RenamePoint(L"2", L" "), 0);
+  EXPECT_EQ(points->PointCount(), 3);
+
+  // Another program leaves a record without a name in the table.
+  points->SetPoints(nullptr);
+  code.closeAll();
+  {
+    Data4 data;
+    ASSERT_EQ(data.open(code, tw::HostPath(L"\\Job\\Job.dbf").c_str()), 0);
+    Field4 name(data, "NAME"), north(data, "NORTH"), east(data, "EAST");
+    ASSERT_EQ(data.appendStart(), 0);
+    data.blank();
+    north.assignDouble(5.0);
+    east.assignDouble(6.0);
+    ASSERT_EQ(data.append(), 0);
+    ASSERT_EQ(data.close(), 0);
+  }
+  prompts.notices.clear();
+  Open();
+  ASSERT_EQ(prompts.notices.size(), 1u);
+  CString said;
+  said.Format(CLoadStr(27597), 1);
+  EXPECT_EQ(prompts.notices[0], said);
+  EXPECT_EQ(points->PointCount(), 3);
+  EXPECT_EQ(points->NameLookup(L""), nullptr);
+  ASSERT_NE(points->FirstPoint(), nullptr);
+  EXPECT_EQ(points->FirstPoint()->LoadedName(), L"1");
+  // Both walks pass over the record and end.
+  std::vector<CString> forward, backward;
+  PNT p = Pnt(L"", 0, 0);
+  for (int ok = points->NextPoint(&p); ok && forward.size() < 10; ok = points->NextPoint(&p)) forward.push_back(p.name);
+  EXPECT_EQ(forward, (std::vector<CString>{L"1", L"2", L"3"}));
+  for (int ok = points->PrevPoint(&p); ok && backward.size() < 10; ok = points->PrevPoint(&p))
+    backward.push_back(p.name);
+  EXPECT_EQ(backward, (std::vector<CString>{L"2", L"1"}));
+  // The record is kept.
+  EXPECT_EQ(Collection().Table().RecCount(), 4);
+}
+
 }  // namespace
 }  // namespace jobdata_test
 

@@ -92,6 +92,30 @@ TEST_F(ProgramImportTest, AnImportedAlignmentIsSavedValidAndReadBackUnchanged) {
   EXPECT_EQ(Written(&doc().alignments()), before);
 }
 
+TEST_F(ProgramImportTest, EveryJointOfTheSampleRoadHasItsStationAndOffset) {
+  ASSERT_EQ(Import(kSamples + "mac999_landxml_road_cl_sample.xml"), 1);
+  auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
+  ASSERT_NE(a, nullptr);
+  // The ends and the four joints (line, spiral, arc, spiral, line), on and beside the road.
+  for (double joint : {0.0, 300.0, 380.0, 580.0, 660.0, 960.0}) {
+    for (double along : {-0.0005, 0.0, 0.0005}) {
+      const double station = joint + along;
+      for (double across : {0.0, 2.0, -2.0}) {
+        PNT p;
+        crds_initPnt(&p);
+        if (!a->getPntAtStationOffset(&p, station, across, 0)) continue;
+        for (int strict = 0; strict < 2; ++strict) {
+          if (strict && (station < 0.0 || station > 960.0)) continue;
+          double s = 0, o = 0;
+          ASSERT_EQ(a->getStationOffset(&s, &o, &p, strict), 1) << station << " " << across << " strict " << strict;
+          EXPECT_NEAR(s, station, 0.001) << station << " " << across << " strict " << strict;
+          EXPECT_NEAR(o, across, 0.001) << station << " " << across << " strict " << strict;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsAfterAnUnload) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
   struct Case {
@@ -204,6 +228,71 @@ TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndG
   ASSERT_EQ(tw::jobdata::GetModelSeams().reader->Load(CString::FromUtf8(Host("Job/Job.xml")), doc()), 1);
   EXPECT_EQ(Written(&doc().alignments()), alignments);
   EXPECT_EQ(Written(&doc().gradeModels()), grade);
+}
+
+TEST_F(ProgramImportTest, ElementsWithoutWhatTheSchemaRequiresAreSavedValidOrLeftOutAndNamed) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  // As other programs write them: a curve and a spiral without their sense or kind, profile
+  // curves without lengths, a nameless section surface, zones without a side or a vertical
+  // type, and zone parts and a second grade surface lacking stations, values or an alignment.
+  const std::string xml =
+      "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
+      "time=\"00:00:00\" version=\"1.0\"><Alignments name=\"Site\"><Alignment name=\"CL\" length=\"300\" "
+      "staStart=\"0\"><CoordGeom><Line><Start>1000 2000</Start><End>1100 2000</End></Line>"
+      "<Curve><Start>1100 2000</Start><Center>1100 2100</Center><End>1200 2100</End></Curve>"
+      "<Spiral length=\"10\" radiusStart=\"INF\" radiusEnd=\"100\"><Start>1200 2100</Start><PI>1205 2100</PI>"
+      "<End>1210 2100.2</End></Spiral></CoordGeom>"
+      "<Profile name=\"P\"><ProfAlign name=\"FG\"><PVI>0 100</PVI><ParaCurve>50 101</ParaCurve>"
+      "<CircCurve>100 102</CircCurve><PVI>150 100</PVI></ProfAlign></Profile>"
+      "<CrossSects><CrossSect sta=\"20\"><CrossSectSurf><PntList2D>-10 100 0 101 10 100</PntList2D>"
+      "</CrossSectSurf></CrossSect></CrossSects></Alignment></Alignments>"
+      "<GradeModel name=\"GM\"><GradeSurface name=\"Road\" alignmentRef=\"CL\"><Zones><Zone priority=\"1\" "
+      "staStart=\"0\" staEnd=\"100\" startWidth=\"3.5\" startVertValue=\"-0.07\"><ZoneWidth staStart=\"0\" "
+      "startWidth=\"3\"/><ZoneSlope staStart=\"0\" staEnd=\"100\" endVertValue=\"-2\"/><ZoneCutFill/></Zone>"
+      "<Zone priority=\"2\" category=\"road shoulder\" staStart=\"0\" startWidth=\"1\" startVertValue=\"-4\" "
+      "startVertType=\"vertDistance\"/><Zone name=\"Verge\" category=\"ditch\" staStart=\"0\" startWidth=\"1\" "
+      "startVertValue=\"-4\" startVertType=\"slope\"/></Zones></GradeSurface><GradeSurface name=\"Loose\"/>"
+      "</GradeModel></LandXML>";
+  Write("Job/In.xml", xml);
+  ASSERT_EQ(Import(Host("Job/In.xml")), 1);
+  const std::size_t notices = files.notices.size();
+  ASSERT_EQ(doc().Save(L"\\Job\\Job.xml", 1, 0, 0, 0, 1, 0), LXDocLQ::kSaved);
+  int status = -1;
+  const std::string out = Validate(Host("Job/Job.xml"), &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(files.notices.size(), notices + 1);  // what was left out is named
+  // The same elements satisfy the 1.2 schema as well.
+  std::string saved = Read("Job/Job.xml");
+  for (std::size_t at; (at = saved.find("LandXML-1.0")) != std::string::npos;) saved.replace(at, 11, "LandXML-1.2");
+  Write("Job/Job12.xml", saved);
+  const std::string out12 = RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
+                                           "/landxml/schema/LandXML-1.2.xsd' '" + Host("Job/Job12.xml") + "'",
+                                       &status);
+  EXPECT_EQ(status, 0) << out12;
+
+  FStream grade;
+  doc().gradeModels().toXml(grade);
+  const std::string zones = grade.Bytes();
+  EXPECT_EQ(grade.LeftOut(),
+            (std::vector<std::wstring>{L"ZoneWidth (staEnd)", L"ZoneCutFill (staStart)", L"Zone \"Verge\" (priority)",
+                                       L"GradeSurface \"Loose\" (alignmentRef)"}));
+  // Written as the program computes with them: a vertical distance, the right side.
+  EXPECT_NE(zones.find("<Zones side=\"right\">"), std::string::npos) << zones;
+  EXPECT_NE(zones.find("category=\"road surface\" priority=\"1\""), std::string::npos) << zones;
+  EXPECT_EQ(Count(zones, "VertType=\"vertical distance\""), 3u) << zones;  // the older word read too
+  const std::string road = Written(&doc().alignments());
+  EXPECT_NE(road.find("<Curve rot=\"ccw\">"), std::string::npos) << road;
+  EXPECT_NE(road.find("rot=\"ccw\" spiType=\"clothoid\""), std::string::npos) << road;
+  EXPECT_NE(road.find("<CircCurve length=\"0.00000000 \" radius=\"0.00000000 \">100.00000000 102.00000000"),
+            std::string::npos)
+      << road;
+  EXPECT_NE(road.find("<CrossSectSurf name=\"\">"), std::string::npos) << road;
+
+  // Read back, the file gives the same document again.
+  FreshDocument();
+  ASSERT_EQ(Import(Host("Job/Job.xml")), 1);
+  EXPECT_EQ(Written(&doc().alignments()), road);
+  EXPECT_EQ(Written(&doc().gradeModels()), zones);
 }
 
 TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAgain) {

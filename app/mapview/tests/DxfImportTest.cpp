@@ -326,6 +326,54 @@ TEST_F(DxfImport, BulgesClosedPolylinesAndElevations) {
   EXPECT_EQ(q[0].xyz.size(), 15u);
 }
 
+TEST_F(DxfImport, AClosedTwoVertexPolylineKeepsTheArcThatClosesIt) {
+  const fs::path file = fs::path(TW_TEST_DATA_DIR) / "donut.dxf";
+  ASSERT_EQ(Import(ReadAll(file)), 1) << Utf8(error_);
+  // What ezdxf makes of the two polylines: their arcs (centre, radius, a point halfway) and lines.
+  const char* script = R"PY(
+import sys, math, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+for e in d.modelspace().query('POLYLINE'):
+    for v in e.virtual_entities():
+        if v.dxftype() == 'ARC':
+            a = math.radians((v.dxf.start_angle + ((v.dxf.end_angle - v.dxf.start_angle) % 360) / 2))
+            c, r = v.dxf.center, v.dxf.radius
+            print(e.dxf.layer, 'A', c.x + r * math.cos(a), c.y + r * math.sin(a))
+        elif v.dxftype() == 'LINE':
+            print(e.dxf.layer, 'L', v.dxf.start.x, v.dxf.start.y, v.dxf.end.x, v.dxf.end.y)
+)PY";
+  const std::string peer =
+      tw::testing::RunTool("/usr/bin/python3 - '" + file.string() + "' <<'PYEOF'\n" + script + "\nPYEOF\n");
+  std::istringstream lines(peer);
+  std::vector<std::pair<std::string, std::vector<double>>> want;  // "D A", "H L", ...
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string layer, kind;
+    w >> layer >> kind;
+    std::vector<double> v;
+    for (double x; w >> x;) v.push_back(x);
+    want.push_back({layer + " " + kind, v});
+  }
+  // The donut: the lower half circle about (1, 0), then the upper one back; the half donut: the
+  // arc over (12, 2) and the chord back.
+  ASSERT_EQ(want.size(), 4u) << peer;
+  std::vector<std::pair<std::string, std::vector<double>>> ours;
+  for (const char* layer : {"D", "H"}) {
+    for (const Item& it : Drawn(layer)) {
+      if (it.type == "circular arc") ours.push_back({std::string(layer) + " A", {it.xyz[3], it.xyz[4]}});
+      else if (it.type == "polyline")
+        ours.push_back({std::string(layer) + " L", {it.xyz[0], it.xyz[1], it.xyz[3], it.xyz[4]}});
+    }
+  }
+  ASSERT_EQ(ours.size(), want.size()) << peer;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(ours[i].first, want[i].first) << i;
+    ASSERT_EQ(ours[i].second.size(), want[i].second.size()) << i;
+    for (std::size_t k = 0; k < want[i].second.size(); ++k)
+      EXPECT_NEAR(ours[i].second[k], want[i].second[k], 1e-9) << i;
+  }
+}
+
 TEST_F(DxfImport, MeshesFacesAndTracesAreShellsWithCheckedIndices) {
   ASSERT_EQ(Import(ReadAll(fs::path(TW_TEST_DATA_DIR) / "meshes.dxf")), 1) << Utf8(error_);
   auto shellFaces = [](const Item& it) {

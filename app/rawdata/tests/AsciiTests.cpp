@@ -241,6 +241,43 @@ TEST_F(AsciiTest, TheDialogsRunTheWorkAndShowRefusedLinesInTheErrorBox) {
   EXPECT_TRUE(fig_pendingError().Empty());  // cleared once shown
 }
 
+TEST_F(AsciiTest, TheExportRoundsTheStoredCoordinatesOnceAndEndsPastARecordWithoutAName) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  // Six decimals would make each of these end in 50 and the four of the export round it up.
+  struct Case {
+    const wchar_t* name;
+    double n, e, z;
+    const char* line;
+  } cases[] = {
+      {L"1", 5000.12344996, 101.25014951, 3.14154996, "1,5000.1234,101.2501,3.1415,"},
+      {L"2", 0.12344951, 1234.00014996, kNullValue, "2,0.1234,1234.0001,,"},
+      {L"3", 7777.77774996, -12.5, 0.0, "3,7777.7777,-12.5000,0.0000,"},
+  };
+  for (const Case& c : cases) {
+    PNT p = Pnt(c.name, c.n, c.e, c.z);
+    ASSERT_EQ(points->StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+  }
+  ASSERT_EQ(ExportAscii(*points, L"\\Job\\pts.csv", 1), 3);
+  const std::string text = Read("Job/pts.csv");
+  for (const Case& c : cases) EXPECT_NE(text.find(std::string(c.line) + "\r\n"), std::string::npos) << text;
+
+  // A record without a name, as another program may leave one: the export passes over it.
+  points->SetPoints(nullptr);
+  code.closeAll();
+  {
+    Data4 data;
+    ASSERT_EQ(data.open(code, tw::HostPath(L"\\Job\\Job.dbf").c_str()), 0);
+    ASSERT_EQ(data.appendStart(), 0);
+    data.blank();
+    ASSERT_EQ(data.append(), 0);
+    ASSERT_EQ(data.close(), 0);
+  }
+  Open();
+  ASSERT_EQ(ExportAscii(*points, L"\\Job\\again.csv", 1), 3);
+  // Opened again, the job points are the table's six decimals, rounded once.
+  EXPECT_NE(Read("Job/again.csv").find("3,7777.7778,-12.5000,0.0000,"), std::string::npos);
+}
+
 TEST_F(AsciiTest, PeersReadTheExport) {
   tw::jobdata::SetAlphaNumericSetting(1);
   StoreSample();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -191,6 +193,43 @@ TEST_F(FeatureCodeFile, FieldsTheLinesCannotCarryPlainlyStillComeBack) {
   EXPECT_TRUE(b->l3Real2 == 0.2f || b->l3Real2 == 0.3f);
   EXPECT_EQ(b->l6Int2, -32768);
   EXPECT_EQ(b->connect, L'Y');
+}
+
+TEST_F(FeatureCodeFile, RealsOfAnyMagnitudeAreWrittenSoThatTheyReadBack) {
+  struct Case {
+    float value;
+    const char* text;  // as written, where the form is fixed
+  } cases[] = {
+      {1e38f, "1e+38"},        {-3.4028235e38f, "-3.4028235e+38"},
+      {2.5e9f, "2.5e+09"},     {-5e20f, "-5e+20"},
+      {123456.0f, "123456.0"}, {0.5f, "0.5"},
+  };
+  FEATURE_CONTROL* f = fcf_insertFeat(nullptr, nullptr);
+  ASSERT_NE(f, nullptr);
+  for (std::size_t i = 0; i + 1 < std::size(cases); ++i) fcf_insertFeat(f, nullptr);
+  int k = 0;
+  for (FEATURE_CONTROL* g = fcf_getFirstFeat(); g; g = g->next, ++k) {
+    g->l3Real1 = g->l3Real2 = g->l3Real3 = g->l4Real = cases[k].value;
+    g->l6Real1 = g->l6Real2 = g->l6Real3 = g->l6Real4 = cases[k].value;
+  }
+  ASSERT_EQ(fcf_writefcf(L"\\big.fcf"), 1);
+  const std::string written = Read("big.fcf");
+  std::size_t longest = 0;
+  for (std::size_t at = 0, next; at < written.size(); at = next + 1) {
+    next = written.find('\n', at);
+    if (next == std::string::npos) next = written.size();
+    longest = std::max(longest, next - at);
+  }
+  EXPECT_LE(longest, 133u) << written;
+  for (const Case& c : cases) EXPECT_NE(written.find(std::string(" ") + c.text + " "), std::string::npos) << c.text;
+
+  ASSERT_EQ(fcf_load(L"\\big.fcf"), static_cast<int>(std::size(cases))) << hooks_.shown;
+  k = 0;
+  for (const FEATURE_CONTROL* g = fcf_getFirstFeat(); g; g = g->next, ++k) {
+    for (float v : {g->l3Real1, g->l3Real2, g->l3Real3, g->l4Real, g->l6Real1, g->l6Real2, g->l6Real3, g->l6Real4})
+      EXPECT_EQ(v, cases[k].value) << k;
+  }
+  EXPECT_EQ(k, static_cast<int>(std::size(cases)));
 }
 
 TEST_F(FeatureCodeFile, DescriptionsAreReadAsTheirFirstSeventeenCharacters) {

@@ -260,7 +260,8 @@ TEST_F(CurveFixture, SolvedCurveWritesItsAttributesInOrderWithStaStart) {
   c.setLength(50);
   c.setRadius(100);
   c.toXml(s);
-  EXPECT_EQ(s.Bytes(), "<Curve length=\"50.00000000 \" radius=\"100.00000000 \"></Curve>");
+  // Without a sense the curve is taken counter-clockwise, and the schema requires one.
+  EXPECT_EQ(s.Bytes(), "<Curve rot=\"ccw\" length=\"50.00000000 \" radius=\"100.00000000 \"></Curve>");
 
   curve.setRadius(100);
   curve.setLength(50);

@@ -158,7 +158,8 @@ TEST(Spiral, WritesInfiniteRadiiAsINFAndReadsThemBack) {
   FStream empty;
   Spiral fresh(kNoParent);
   fresh.toXml(empty);
-  EXPECT_EQ(empty.Bytes(), "<Spiral></Spiral>");
+  EXPECT_EQ(empty.Bytes(), "");  // no length nor radii: nothing the schema takes
+  EXPECT_EQ(empty.LeftOut(), std::vector<std::wstring>{L"Spiral (length)"});
 
   Spiral s(kNoParent);
   s.Init();
@@ -177,9 +178,12 @@ TEST(Spiral, WritesInfiniteRadiiAsINFAndReadsThemBack) {
   EXPECT_FALSE(r.radiusEndIsInfinite());
   EXPECT_TRUE(r.hasValue_RadiusEnd());
   EXPECT_EQ(r.getOID(), L"9");
+  r.setLength(20.0);
   FStream rw;
   r.toXml(rw);
-  EXPECT_EQ(rw.Bytes(), "<Spiral radiusEnd=\"12.00000000 \" radiusStart=\"INF\" oID=\"9\"></Spiral>");
+  EXPECT_EQ(rw.Bytes(),
+            "<Spiral length=\"20.00000000 \" radiusEnd=\"12.00000000 \" radiusStart=\"INF\" rot=\"ccw\" "
+            "spiType=\"clothoid\" oID=\"9\"></Spiral>");
 }
 
 TEST(Spiral, CopyTakesMethodMarksValuesAndPointsButNoFeatures) {

@@ -233,10 +233,11 @@ TEST(TemplateZone, ElementsAreReadAndWrittenInTheirAttributeOrder) {
                             L"25",
                             nullptr};
   slope.OnStartElement(attrs);
-  EXPECT_EQ(Written(slope),
-            "<ZoneSlope staStart=\"20.00000000 \" staEnd=\"40.00000000 \" startVertValue=\"-2.00000000 \" "
-            "endVertValue=\"-6.00000000 \" parabolicStartStation=\"25.00000000 \" "
-            "parabolicEndStation=\"35.00000000 \" startVertType=\"vertDistance\" endVertType=\"slope\"></ZoneSlope>");
+  EXPECT_EQ(
+      Written(slope),
+      "<ZoneSlope staStart=\"20.00000000 \" staEnd=\"40.00000000 \" startVertValue=\"-2.00000000 \" "
+      "endVertValue=\"-6.00000000 \" parabolicStartStation=\"25.00000000 \" "
+      "parabolicEndStation=\"35.00000000 \" startVertType=\"vertical distance\" endVertType=\"slope\"></ZoneSlope>");
 
   ZoneWidth width(nullptr);
   const wchar_t* wattrs[] = {L"staStart", L"0", L"staEnd", L"10", L"startWidth", L"abc", nullptr};
@@ -255,7 +256,13 @@ TEST(TemplateZone, ElementsAreReadAndWrittenInTheirAttributeOrder) {
 
   ZoneHinge hinge(nullptr);
   hinge.setHingeType(2);
-  EXPECT_EQ(Written(hinge), "<ZoneHinge hingeType=\"left_edge\"></ZoneHinge>");
+  EXPECT_EQ(Written(hinge), "");  // without its stations and zone the schema's hinge cannot be written
+  hinge.setStaStart(0);
+  hinge.setStaEnd(10);
+  hinge.setZonePriorityRef(1);
+  EXPECT_EQ(Written(hinge),
+            "<ZoneHinge staStart=\"0.00000000 \" staEnd=\"10.00000000 \" hingeType=\"left_edge\" "
+            "zonePriorityRef=\"1\"></ZoneHinge>");
   ZoneMaterial material;
   EXPECT_EQ(material.getParent(), nullptr);
   EXPECT_EQ(material.loadAny(), Object::kDefaultFlags);
@@ -266,7 +273,7 @@ TEST(TemplateZone, ElementsAreReadAndWrittenInTheirAttributeOrder) {
   side.OnStartElement(sattrs);
   Zone* z = MakeZone(side, 1, 3.5, 3.5, -2, -2);
   EXPECT_EQ(Written(side),
-            "<Zones side=\"left\" name=\"L\"><Zone priority=\"1\" staStart=\"0.00000000 \" "
+            "<Zones side=\"left\" name=\"L\"><Zone category=\"road surface\" priority=\"1\" staStart=\"0.00000000 \" "
             "staEnd=\"100.00000000 \" startWidth=\"3.50000000 \" endWidth=\"3.50000000 \" "
             "startVertValue=\"-2.00000000 \" startVertType=\"slope\" endVertType=\"slope\" "
             "endVertValue=\"-2.00000000 \"></Zone></Zones>");
