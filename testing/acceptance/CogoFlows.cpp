@@ -16,8 +16,7 @@ using namespace tw::acceptance;
 
 namespace {
 // A new job with the points keyed in from the coordinate database; ends on its main menu.
-void JobWithPoints(Driver& d, const std::wstring& job,
-                   const std::vector<std::array<std::wstring, 4>>& points) {
+void JobWithPoints(Driver& d, const std::wstring& job, const std::vector<std::array<std::wstring, 4>>& points) {
   NewMetricJob(d, job);
   OpenCoordinateDatabase(d);
   d.Tap(L"Add");
@@ -29,7 +28,9 @@ void JobWithPoints(Driver& d, const std::wstring& job,
 }
 }  // namespace
 
-TEST(CogoFlows, Probe) {
+// Inverse from the calculations menu between two keyed-in points: the bar shows the horizontal
+// distance and direction the test computes.
+TEST(CogoFlows, InverseBetweenTwoPointsShowsTheirDistanceAndDirection) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
     JobWithPoints(d, L"Cogo1", {{L"1", L"1000", L"1000", L"100"}, {L"2", L"1100", L"1100", L"110"}});
@@ -40,8 +41,60 @@ TEST(CogoFlows, Probe) {
     d.Fill(2902, L"1");
     d.Fill(2903, L"2");
     d.Key(Qt::Key_Return);
-    std::fprintf(stderr, "%s\n", d.Describe().c_str());
-    d.Terminate();
+    // 141.421 = 100 * sqrt(2); north-east.
+    d.WaitText(L"1-2  HD 141.421m  Dir 45°00'00\"");
+    d.Tap(L"Close");
+    d.WaitScreen(L"Cogo1");
+    ExitProgram(d);
   });
   EXPECT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+// The job's points exported as ASCII coordinates and as DXF from Job → Import / export, each
+// read back by an independent reader (Python's csv module, ezdxf).
+TEST(ExportFlows, CoordinatesAndDxfReadBackByIndependentReaders) {
+  DeviceFolder device;
+  const auto exportMenu = [](Driver& d, const std::wstring& entry) {
+    d.Tap(L"Job");
+    d.WaitScreen(L"Varnel Layout");
+    d.Tap(L"Import / export");
+    d.WaitScreen(L"Import / export");
+    d.Tap(entry);
+    d.WaitGone(L"Import / export");
+  };
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    JobWithPoints(d, L"Site9", {{L"1", L"1000.1234", L"2000.5678", L"100.25"}, {L"2", L"1100", L"1100", L"110"}});
+    exportMenu(d, L"Export coordinates");
+    d.Fill(2822, L"points.csv");
+    d.Tap(L"Save");
+    d.WaitText(L"Points exported: 2");
+    d.Tap(L"OK");
+    BackToMainMenu(d, L"Site9");
+    exportMenu(d, L"Export DXF");
+    d.WaitScreen(L"Exporting DXF");
+    d.Tap(L"OK");
+    d.WaitGone(L"Exporting DXF");
+    d.WaitScreen(L"Import / export");
+    BackToMainMenu(d, L"Site9");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  int status = 0;
+  const std::string csv = RunCommand(
+      "/usr/bin/python3 -c \"import csv,sys; [print('|'.join(row)) for row in csv.reader(open(sys.argv[1]))]\" '" +
+          (device.Projects() / "Site9" / "points.csv").string() + "'",
+      &status);
+  EXPECT_EQ(status, 0) << csv;
+  EXPECT_EQ(csv,
+            "Name|Northing|Easting|Elevation|Code\n1|1000.1234|2000.5678|100.2500|\n2|1100.0000|1100.0000|110.0000|\n");
+  const std::string dxf = RunCommand(
+      "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+      "[print(e.dxftype(), e.dxf.layer, '%.4f %.4f %.4f' % tuple(e.dxf.location)) for e in d.modelspace() "
+      "if e.dxftype()=='POINT']\" '" +
+          (device.Projects() / "Site9" / "Site9.dxf").string() + "'",
+      &status);
+  EXPECT_EQ(status, 0) << dxf;
+  // DXF points stand at (east, north, elevation).
+  EXPECT_EQ(dxf, "POINT DEFAULT 2000.5678 1000.1234 100.2500\nPOINT DEFAULT 1100.0000 1100.0000 110.0000\n");
 }

@@ -203,11 +203,11 @@ void Driver::Note(const std::string& step) {
   // TW_FLOW_TRACE=1 also prints each step with the time since the flow began.
   static const auto begun = std::chrono::steady_clock::now();
   if (std::getenv("TW_FLOW_TRACE"))
-    std::fprintf(stderr, "[%lld ms] %s\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - begun)
-                                            .count()),
-                 step.c_str());
+    std::fprintf(
+        stderr, "[%lld ms] %s\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count()),
+        step.c_str());
   steps_.push_back(step);
   if (steps_.size() > 8) steps_.erase(steps_.begin());
 }

@@ -72,6 +72,12 @@ TEST(JobFlows, ControlPointsKeyedInEditedDeletedAndFoundSurviveARestart) {
     d.Tap(L"Cancel");
     d.WaitScreen(L"Coordinate database");
     BackToMainMenu(d, L"Site1");
+    // No to the exit question keeps the program on its main menu.
+    d.Tap(L"Exit");
+    d.WaitText(L"Leave Varnel Layout?");
+    d.Tap(L"No");
+    d.WaitFor([&] { return !d.ShowsText(L"Leave Varnel Layout?") && d.ShowsText(L"Measure modes"); },
+              "the main menu again");
     ExitProgram(d);
   });
   ASSERT_TRUE(first.flowPassed);

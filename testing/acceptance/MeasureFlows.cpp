@@ -247,4 +247,3 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
 INSTANTIATE_TEST_SUITE_P(SetUps, StakeAfterSetUp,
                          ::testing::Values(SetUpCase{"backsight point", true}, SetUpCase{"azimuth", false}),
                          [](const auto& info) { return info.param.byBacksightPoint ? "BacksightPoint" : "Azimuth"; });
-
