@@ -98,3 +98,37 @@ TEST(ExportFlows, CoordinatesAndDxfReadBackByIndependentReaders) {
   // DXF points stand at (east, north, elevation).
   EXPECT_EQ(dxf, "POINT DEFAULT 2000.5678 1000.1234 100.2500\nPOINT DEFAULT 1100.0000 1100.0000 110.0000\n");
 }
+
+// The area of four keyed-in corners from the calculations menu: the boundary typed point by point
+// on the area bar, the area dialog showing the area in square metres and hectares and the
+// perimeter the test computes (a 100 m by 50 m rectangle).
+TEST(CogoFlows, AreaOfFourCornersTypedOnTheAreaBar) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    JobWithPoints(d, L"Cogo2",
+                  {{L"1", L"1000", L"1000", L"100"},
+                   {L"2", L"1000", L"1100", L"100"},
+                   {L"3", L"1050", L"1100", L"100"},
+                   {L"4", L"1050", L"1000", L"100"}});
+    d.Tap(L"Calculations");
+    d.WaitScreen(L"Calculations");
+    d.Tap(L"Area");
+    d.WaitScreen(L"Area");
+    d.Tap(L"Boundary");
+    d.WaitGone(L"Area");
+    for (const wchar_t* p : {L"1", L"2", L"3", L"4"}) {
+      d.Fill(2654, p);
+      d.Key(Qt::Key_Return);
+    }
+    d.TapId(2691);  // the bar's close key: the results
+    d.WaitScreen(L"Area");
+    EXPECT_EQ(d.TextOf(2766), L"5000.000m²");
+    EXPECT_EQ(d.TextOf(2767), L"0.500ha");
+    EXPECT_EQ(d.TextOf(2768), L"300.000m");
+    d.Tap(L"Close");
+    d.WaitGone(L"Area");
+    d.Terminate();
+  });
+  EXPECT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+}
