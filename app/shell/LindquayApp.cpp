@@ -143,6 +143,8 @@ BOOL CLindquayApp::InitInstance() {
   }
   SetRunningStatus(1);
   m_bMarkedRunning = 1;
+  // Settings writes cut short by a crash leave their temporary files in the program folder.
+  tw::RemoveStaleTempFiles(m_strProgramFolder.str());
   // The long-lived objects of the tools (the local transformation's dialogs).
   m_cogo->CreateLongLived();
   LoadSettings();

@@ -301,6 +301,8 @@ BOOL CLindquayDoc::OpenJob() {
   CLindquayApp* app = GetLindquayApp();
   if (!app) return FALSE;
   BeginWaitCursor();
+  // Writes cut short by a crash leave their temporary files beside the job's files.
+  tw::RemoveStaleTempFiles(GetJobFolder().str());
   app->GetSurveyServices().Init();
   CJobServices& services = app->GetJobServices();
   services.InitJobModel();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -159,6 +160,20 @@ int OpenSibling(const std::string& target, std::string& name) {
   return -1;
 }
 
+// The process id of a sibling temporary file's name (".~tw<pid>_<n>" at its end), 0 for any
+// other name.
+pid_t TempFileOwner(const std::string& name) {
+  const auto at = name.rfind(".~tw");
+  if (at == std::string::npos) return 0;
+  const std::string tail = name.substr(at + 4);
+  const auto underscore = tail.find('_');
+  if (underscore == std::string::npos || underscore == 0 || underscore + 1 >= tail.size()) return 0;
+  for (size_t i = 0; i < tail.size(); ++i)
+    if (i != underscore && (tail[i] < '0' || tail[i] > '9')) return 0;
+  if (underscore > 9) return 0;
+  return static_cast<pid_t>(std::stol(tail.substr(0, underscore)));
+}
+
 // Copies host file from onto host file to by way of a sibling temporary file.
 bool CopyHost(const std::string& from, const std::string& to, bool failIfExists) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -246,6 +261,27 @@ bool FileExists(std::wstring_view path) {
   std::string host;
   struct stat st {};
   return DevicePathToHost(path, host) && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int RemoveStaleTempFiles(std::wstring_view folder) {
+  std::string host;
+  if (!DevicePathToHost(std::wstring(folder).c_str(), host)) return 0;
+  DIR* dir = ::opendir(host.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    const pid_t owner = TempFileOwner(name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    // A process that still runs (or that we may not signal) keeps its file.
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = host + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 bool FolderExists(std::wstring_view path) {

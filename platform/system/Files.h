@@ -145,6 +145,11 @@ bool RemoveFolderTree(std::wstring_view path);
 bool ReadFileBytes(std::wstring_view path, std::string& bytes);
 bool WriteFileAtomically(std::wstring_view path, std::string_view bytes);
 
+// Removes the temporary files that writes through a sibling file (WriteFileAtomically, CopyFile)
+// leave in the folder when their program died before the rename: names ending ".~tw<pid>_<n>"
+// whose process no longer runs. The number of files removed.
+int RemoveStaleTempFiles(std::wstring_view folder);
+
 // The host path of the running program (what the kernel says it is).
 std::string ModuleHostPath();
 

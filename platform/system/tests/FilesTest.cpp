@@ -1,6 +1,8 @@
 #include "platform/system/Files.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -217,3 +219,26 @@ TEST_F(Files, FileHandlesReadWriteSeekAndReportSize) {
 }
 
 }  // namespace
+
+// A write cut short by a crash leaves its sibling temporary file; the next run removes those of
+// processes that no longer run and nothing else.
+TEST_F(Files, StaleTemporaryFilesOfEndedProcessesAreRemoved) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  int status = 0;
+  ::waitpid(ended, &status, 0);
+  const std::string dead = std::to_string(ended), alive = std::to_string(::getpid());
+  Write("Job/Job.ini.~tw" + dead + "_3", "half");
+  Write("Job/Job.dbf.~tw" + dead + "_12", "half");
+  Write("Job/Job.raw.~tw" + alive + "_1", "mine, still writing");
+  Write("Job/Job.raw", "kept");
+  Write("Job/notes.~twabc_1", "not ours");
+  EXPECT_EQ(tw::RemoveStaleTempFiles(L"\\Job"), 2);
+  EXPECT_FALSE(Exists("Job/Job.ini.~tw" + dead + "_3"));
+  EXPECT_FALSE(Exists("Job/Job.dbf.~tw" + dead + "_12"));
+  EXPECT_TRUE(Exists("Job/Job.raw.~tw" + alive + "_1"));
+  EXPECT_TRUE(Exists("Job/Job.raw"));
+  EXPECT_TRUE(Exists("Job/notes.~twabc_1"));
+  EXPECT_EQ(tw::RemoveStaleTempFiles(L"\\Missing"), 0);
+}
