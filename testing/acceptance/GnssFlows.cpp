@@ -186,4 +186,66 @@ INSTANTIATE_TEST_SUITE_P(Systems, GnssFlows,
                            return info.param.egm96 ? std::string("NationalGridWithGeoid") : std::string("UtmZone");
                          });
 
+// A job kept from an older version names its system by the older key and a geoid file that is
+// no longer in the mapping folder: the connect asks for the choice, which opens on the job's own
+// system (UTM zone 32N), and the point is stored in it.
+TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea(kGga, true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  const SessionResult first = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Old1");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(first.flowPassed);
+  const auto rawPath = device.Projects() / "Old1" / "Old1.raw";
+  ASSERT_NE(device.Read(rawPath).find("JB,NMOld1"), std::string::npos);
+  device.Write(rawPath, device.Read(rawPath) +
+                            "CS,CO3,ZGWORLD,ZNUTM84-32N,DN\r\n"
+                            "VA,PV3,N 0.0000,E 0.0000,LZ0.0000,SO0.0000000000,SA0.0000000000,"
+                            "GNgeoid99.bin\r\n");
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult second = RunSession(
+      device,
+      [](Driver& d) {
+        StartScreens(d);
+        d.Tap(L"Open or new job");
+        d.WaitScreen(L"Project manager");
+        d.Tap(L"Open");
+        d.WaitScreen(L"Old1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        d.WaitText(L"The job's coordinate system could not be loaded");
+        d.Tap(L"OK");
+        d.WaitText(L"Geoid");
+        EXPECT_EQ(d.TextOf(kGroupList), L"World");
+        EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632");
+        d.Choose(kGeoidList, L"No geoid");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Old1");
+        d.WaitText(L"GNSS Measurement");
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.WaitText(L"Complete");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Store point");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Old1");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(second.flowPassed);
+  std::string name;
+  const std::string table = PointsTable(device.Projects() / "Old1" / "Old1.dbf");
+  const Grid stored = StoredPoint(table, name);
+  const Grid proj = Cs2cs("EPSG:32632", false, false);
+  EXPECT_NEAR(stored.north, proj.north, 0.001) << table;
+  EXPECT_NEAR(stored.east, proj.east, 0.001) << table;
+  EXPECT_NEAR(stored.elevation, kHeight, 0.001) << table;
+}
+
 }  // namespace
