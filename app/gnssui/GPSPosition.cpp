@@ -315,12 +315,15 @@ void CGPSPosition::FillSystemCombo(CComboEx* combo, int groupIndex, const char* 
   auto cat = Catalogue();
   if (!cat || groupIndex < 0 || groupIndex >= static_cast<int>(cat->Groups().size())) return;
   const auto& systems = cat->Groups()[groupIndex].systems;
+  // A job file's older key ("UTM84-33N") selects the system it stands for, not the first one.
+  std::string wanted;
+  if (selectKey && !tw::geo::ResolveKey(selectKey, wanted, nullptr)) wanted = selectKey;
   int select = -1;
   for (size_t i = 0; i < systems.size(); ++i) {
     if (systems[i].unit != "METER" && systems[i].unit != "DEGREE") continue;
     int at = combo->AddString(Wide(systems[i].key));
     combo->SetItemData(at, static_cast<DWORD_PTR>(i));
-    if (select < 0 && selectKey && systems[i].key == selectKey) select = at;
+    if (select < 0 && selectKey && systems[i].key == wanted) select = at;
   }
   if (combo->GetCount() > 0) combo->SetCurSel(select >= 0 ? select : 0);
 }

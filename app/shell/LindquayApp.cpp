@@ -19,6 +19,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/WaitDlg.h"
+#include "platform/geodesy/Geodesy.h"
 #include "platform/grid/CeButtonST.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/Sound.h"
@@ -36,6 +37,7 @@
 #include "platform/system/Threads.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -145,6 +147,7 @@ BOOL CLindquayApp::InitInstance() {
   m_bMarkedRunning = 1;
   // Settings writes cut short by a crash leave their temporary files in the program folder.
   tw::RemoveStaleTempFiles(m_strProgramFolder.str());
+  PrepareMappingFolder();
   // The long-lived objects of the tools (the local transformation's dialogs).
   m_cogo->CreateLongLived();
   LoadSettings();
@@ -162,6 +165,17 @@ BOOL CLindquayApp::InitInstance() {
   m_pMainWnd->UpdateWindow();
   m_pMainWnd->PostMessage(WM_COMMAND, ID_STARTUP, 0);
   return TRUE;
+}
+
+// A fresh device gets its mapping folder with the geoid grids the machine has, so that a job's
+// coordinate system can be chosen and GNSS positions converted from the first run on. A folder
+// that is there already is the surveyor's and stays as it is; what fails here is only noted,
+// since the converter says so where the folder is needed.
+void CLindquayApp::PrepareMappingFolder() {
+  const std::string host = tw::HostPath(std::wstring(m_strProgramFolder.GetString()) + L"\\mapping");
+  std::string note;
+  if (!tw::geo::PrepareMappingFolder(host, &note) || !note.empty())
+    std::fprintf(stderr, "Mapping folder %s: %s\n", host.c_str(), note.c_str());
 }
 
 int CLindquayApp::ExitInstance() {

@@ -61,6 +61,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);
   BOOL LoadResourceLibrary();
+  // Makes the mapping folder of a fresh device (the coordinate converter's geoid grids).
+  void PrepareMappingFolder();
   void SetLanguageDll(const CString& path) { m_settings.language = path; }
   void ApplyDisplayTheme();
   void SetSurfaceDefaults();

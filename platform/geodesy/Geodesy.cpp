@@ -129,6 +129,65 @@ std::string MappingFolder() {
   return g_mappingFolder;
 }
 
+bool PrepareMappingFolder(const std::string& hostFolder, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (hostFolder.empty()) {
+    if (error) *error = "No mapping folder is named.";
+    return false;
+  }
+  if (fs::is_directory(hostFolder, ec)) return true;
+  if (fs::exists(hostFolder, ec)) {
+    if (error) *error = "The mapping folder " + hostFolder + " is a file.";
+    return false;
+  }
+  // Made under a name of its own and renamed when complete, so that a run ended half way (or a
+  // second copy at the same moment) never leaves a folder that counts as set up.
+  const fs::path target(hostFolder);
+  const fs::path work = target.parent_path() / (target.filename().string() + ".new");
+  fs::remove_all(work, ec);
+  if (!fs::create_directories(work, ec) && !fs::is_directory(work)) {
+    if (error) *error = "The mapping folder " + hostFolder + " cannot be made: " + ec.message() + ".";
+    return false;
+  }
+  std::string skipped;
+  const std::string data = ProjDataFolder();
+  if (!data.empty()) {
+    std::vector<fs::path> grids;
+    for (const auto& entry : fs::directory_iterator(data, ec)) {
+      if (!entry.is_regular_file(ec)) continue;
+      std::string ext = entry.path().extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext == ".gtx" || ext == ".bin" || ext == ".byn") grids.push_back(entry.path());
+    }
+    std::sort(grids.begin(), grids.end());
+    for (const fs::path& grid : grids) {
+      // Only what the geoid list can use: a file of that extension that is no geoid stays out.
+      std::string why;
+      if (!GeoidModel::Load(grid.string(), &why)) {
+        skipped += (skipped.empty() ? "" : " ") + why;
+        continue;
+      }
+      std::error_code copyError;
+      if (!fs::copy_file(grid, work / grid.filename(), fs::copy_options::skip_existing, copyError) && copyError) {
+        skipped += (skipped.empty() ? "" : " ") + std::string("The geoid file ") + grid.string() +
+                   " cannot be copied: " + copyError.message() + ".";
+        fs::remove(work / grid.filename(), ec);
+      }
+    }
+  }
+  fs::rename(work, target, ec);
+  if (ec) {
+    const bool madeElsewhere = fs::is_directory(target);  // a second copy was quicker
+    fs::remove_all(work, ec);
+    if (madeElsewhere) return true;
+    if (error) *error = "The mapping folder " + hostFolder + " cannot be made.";
+    return false;
+  }
+  if (error) *error = skipped;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 

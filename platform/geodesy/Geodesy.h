@@ -28,6 +28,14 @@ namespace tw::geo {
 bool SetMappingFolder(const std::string& hostFolder, std::string* error);
 std::string MappingFolder();
 
+// The first run's mapping folder: when the host folder is missing, makes it and places there a
+// copy of each geoid grid of PROJ's data folder that GeoidModel reads (the systems themselves
+// and the datum-shift grids are read from PROJ's database and data folder, which every context
+// searches after the mapping folder). A folder that is already there is left as it is, so a
+// surveyor's own choice of files stays. False with the reason when the folder cannot be made;
+// a grid that cannot be copied is left out (its reason in *error) and the folder still counts.
+bool PrepareMappingFolder(const std::string& hostFolder, std::string* error);
+
 // Releases everything the library keeps between calls (the catalogue).
 void ReleaseAll();
 

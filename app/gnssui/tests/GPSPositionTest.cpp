@@ -345,6 +345,24 @@ TEST_F(CatalogueListTest, GroupsAndSystems) {
   EXPECT_EQ(conv_.GetSystemGroup("", &text, 0), 0);
   EXPECT_EQ(conv_.GetSystemGroup("EPSG:4326", nullptr, 0), 0);
 
+  // The older keys of job files select the system they stand for in its group's list.
+  const struct {
+    const char* key;
+    const wchar_t* selected;
+  } legacy[] = {{"UTM84-33N", L"EPSG:32633"},
+                {"utm84-12s", L"EPSG:32712"},
+                {"UTM83-10", L"EPSG:26910"},
+                {"LL84", L"EPSG:4326"},
+                {"EPSG:32633", L"EPSG:32633"}};
+  for (const auto& l : legacy) {
+    CString description;
+    ASSERT_EQ(conv_.GetSystemGroup(l.key, &description, 0), 1) << l.key;
+    conv_.FillGroupCombo(&combo_, description, 0);
+    ASSERT_EQ(Selected(), description) << l.key;
+    conv_.FillSystemCombo(&combo_, static_cast<int>(combo_.GetItemData(combo_.GetCurSel())), l.key);
+    EXPECT_EQ(std::wstring(Selected().GetString()), std::wstring(l.selected)) << l.key;
+  }
+
   EXPECT_EQ(conv_.GetSystemDescription("EPSG:32633"),
             CString(L"WGS 84 / UTM zone 33N\r\nDatum: World Geodetic System 1984 ensemble"));
   EXPECT_TRUE(conv_.GetSystemDescription("NOT-A-KEY").IsEmpty());

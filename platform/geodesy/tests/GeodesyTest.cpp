@@ -475,4 +475,39 @@ TEST_F(GeodesyTest, MappingFolderMustExist) {
   EXPECT_EQ(tw::geo::MappingFolder(), "/tmp");
 }
 
+// A fresh device's mapping folder holds the geoid grid PROJ's data folder has, byte for byte,
+// and lists as the geoid the converter reads; a folder that is there is left as it stands, and
+// one that cannot be made says why.
+class MappingFolderTest : public tw::testing::TempDir {};
+
+TEST_F(MappingFolderTest, FirstRunPlacesTheGeoidGridsAndKeepsAFolderThatIsThere) {
+  const std::string mapping = Host("Programs/mapping");
+  std::string note;
+  ASSERT_TRUE(tw::geo::PrepareMappingFolder(mapping, &note)) << note;
+  EXPECT_EQ(note, "");
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string placed = bytes(mapping + "/egm96_15.gtx");
+  ASSERT_FALSE(placed.empty()) << "the geoid grid of proj-data is placed";
+  EXPECT_EQ(placed, bytes("/usr/share/proj/egm96_15.gtx"));
+  EXPECT_FALSE(std::filesystem::exists(mapping + ".new"));
+  std::string error;
+  EXPECT_TRUE(tw::geo::GeoidModel::Load(mapping + "/egm96_15.gtx", &error)) << error;
+  EXPECT_TRUE(tw::geo::SetMappingFolder(mapping, &error)) << error;
+
+  // The surveyor took the grid out: a later start leaves the folder as it is.
+  std::filesystem::remove(mapping + "/egm96_15.gtx");
+  ASSERT_TRUE(tw::geo::PrepareMappingFolder(mapping, &note)) << note;
+  EXPECT_FALSE(std::filesystem::exists(mapping + "/egm96_15.gtx"));
+
+  // Where a file stands in the way there is no folder, and the reason names the place.
+  std::ofstream(Host("blocked")) << "x";
+  EXPECT_FALSE(tw::geo::PrepareMappingFolder(Host("blocked"), &error));
+  EXPECT_NE(error.find(Host("blocked")), std::string::npos) << error;
+  EXPECT_FALSE(tw::geo::PrepareMappingFolder(Host("blocked/mapping"), &error));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace

@@ -1,0 +1,251 @@
+// Flows of GNSS work on a fresh device: a new job, its coordinate system chosen from the
+// catalogue, a rover on the NMEA simulator connected, a point measured and stored; the stored
+// grid coordinates against PROJ's cs2cs on the same position.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "platform/system/TextCodec.h"
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
+
+using namespace tw::acceptance;
+using tw::testing::Nmea;
+using tw::testing::NmeaSimulator;
+
+namespace {
+
+// The coordinate-system dialog's lists.
+constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
+
+// The receiver's fix: RTK fixed at 50°06.12345678'N 8°41.23456789'E, 110 m above the geoid its
+// firmware knows, which lies 47.5 m above the ellipsoid (157.5 m ellipsoidal; the profile has
+// no antenna height).
+const char* const kGga = "GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,47.500,M,1.0,0001";
+constexpr double kLat = 50.0 + 6.12345678 / 60.0, kLon = 8.0 + 41.23456789 / 60.0, kHeight = 157.5;
+
+// One NMEA rover profile on COM9, the program's instrument a GNSS rover, as the GNSS screens
+// leave the settings file.
+const char* const kRoverSettings =
+    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
+    "Port=9\nBaud=9600\n";
+
+struct Grid {
+  double north = 0, east = 0, elevation = 0;
+};
+
+// PROJ's answer for the fix: the grid position in the system and, with a geoid, the height above
+// EGM96 (the geoid grid proj-data installs).
+Grid Cs2cs(const std::string& key, bool northingFirst, bool egm96) {
+  char in[128];
+  std::snprintf(in, sizeof in, "%.10f %.10f %.4f", kLat, kLon, kHeight);
+  int status = 0;
+  std::istringstream xy(RunCommand("echo '" + std::string(in) + "' | cs2cs -f %.5f EPSG:4326 " + key, &status));
+  Grid g;
+  double a = 0, b = 0;
+  xy >> a >> b;
+  EXPECT_EQ(status, 0);
+  g.north = northingFirst ? a : b;
+  g.east = northingFirst ? b : a;
+  g.elevation = kHeight;
+  if (egm96) {
+    std::istringstream h(
+        RunCommand("echo '" + std::string(in) + "' | cs2cs -f %.5f EPSG:4979 EPSG:4326+5773", &status));
+    h >> a >> b >> g.elevation;
+    EXPECT_EQ(status, 0);
+  }
+  return g;
+}
+
+// The points table's one point as "NAME NORTH EAST ELEVATION CODE" (dbfread).
+Grid StoredPoint(const std::string& table, std::string& name) {
+  std::istringstream row(table);
+  Grid g;
+  row >> name >> g.north >> g.east >> g.elevation;
+  return g;
+}
+
+// Instrument → Connect on a job without a coordinate system: the converter's notice, then the
+// choice from the catalogue; OK connects the rover and leads back to the main menu.
+void ConnectChoosingSystem(Driver& d, const std::wstring& job, const std::wstring& group, const std::wstring& key,
+                           const std::wstring& geoid) {
+  d.Tap(L"Instrument");
+  d.WaitScreen(L"Instrument");
+  EXPECT_EQ(d.TextOf(1216), L"NMEA rover");
+  d.Tap(L"Connect");
+  d.WaitText(L"The job's coordinate system could not be loaded");
+  d.Tap(L"OK");
+  d.WaitText(L"Geoid");
+  d.Choose(kGroupList, group);
+  d.Choose(kSystemList, key);
+  d.Choose(kGeoidList, geoid);
+  EXPECT_EQ(d.TextOf(kSystemList), key);
+  EXPECT_EQ(d.TextOf(kGeoidList), geoid);
+  d.Tap(L"OK");
+  d.WaitScreen(job);
+  d.WaitText(L"GNSS Measurement");
+}
+
+struct SystemCase {
+  const char* what;
+  const wchar_t* group;
+  const wchar_t* key;
+  const wchar_t* geoid;
+  bool northingFirst;  // cs2cs gives the system's axes in its own order
+  bool egm96;
+};
+
+class GnssFlows : public ::testing::TestWithParam<SystemCase> {};
+
+// A fresh device: the system chosen through the screens, a point measured and stored. Cancel on
+// the measurement screen asks first: No keeps the measurement, Yes leaves it.
+TEST_P(GnssFlows, FreshDeviceChoosesASystemAndStoresAMeasuredPoint) {
+  const SystemCase c = GetParam();
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea(kGga, true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Gnss1");
+        ConnectChoosingSystem(d, L"Gnss1", c.group, c.key, c.geoid);
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.WaitText(L"Complete");
+        d.Tap(L"Cancel");
+        d.WaitText(L"Abandon this measurement?");
+        d.Tap(L"No");
+        d.WaitText(L"Complete");
+        EXPECT_EQ(d.Title(), L"GNSS Measurement");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Store point");
+        EXPECT_EQ(d.TextOf(kPointName), L"1");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Gnss1");
+        // A second measurement, abandoned: nothing more is stored.
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.Tap(L"Cancel");
+        d.WaitText(L"Abandon this measurement?");
+        d.Tap(L"Yes");
+        d.WaitScreen(L"Gnss1");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed) << c.what;
+  EXPECT_EQ(r.exitCode, 0);
+
+  // The points table as dbfread reads it, against cs2cs on the receiver's position.
+  const std::string table = PointsTable(device.Projects() / "Gnss1" / "Gnss1.dbf");
+  std::string name;
+  const Grid stored = StoredPoint(table, name);
+  const Grid proj = Cs2cs(tw::WideToUtf8(c.key), c.northingFirst, c.egm96);
+  EXPECT_EQ(name, "1") << table;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1) << table;
+  EXPECT_NEAR(stored.north, proj.north, 0.001) << table;
+  EXPECT_NEAR(stored.east, proj.east, 0.001) << table;
+  EXPECT_NEAR(stored.elevation, proj.elevation, 0.001) << table;
+  if (c.egm96) EXPECT_GT(std::abs(stored.elevation - kHeight), 1.0) << "the geoid applies";
+
+  // The raw file records the system and the geoid chosen, the receiver's position and the GNSS
+  // point with the same grid coordinates.
+  const std::string raw = device.Read(device.Projects() / "Gnss1" / "Gnss1.raw");
+  EXPECT_NE(raw.find("ZN" + tw::WideToUtf8(c.key) + ","), std::string::npos) << raw;
+  EXPECT_NE(raw.find(",GN" + tw::WideToUtf8(c.geoid) + "\n"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("EP,TM12:00:00,LA50.1020576130,LN8.6872427982,HT157.5000,"), std::string::npos) << raw;
+  const auto gs = raw.find("\nGS,PN1,N ");
+  ASSERT_NE(gs, std::string::npos) << raw;
+  Grid record;
+  ASSERT_EQ(std::sscanf(raw.c_str() + gs, "\nGS,PN1,N %lf,E %lf,EL%lf", &record.north, &record.east, &record.elevation),
+            3)
+      << raw;
+  EXPECT_NEAR(record.north, proj.north, 0.001) << raw;
+  EXPECT_NEAR(record.east, proj.east, 0.001) << raw;
+  EXPECT_NEAR(record.elevation, proj.elevation, 0.001) << raw;
+  EXPECT_EQ(raw.find("\nGS,", gs + 1), std::string::npos) << "one GNSS point: " << raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, GnssFlows,
+                         ::testing::Values(SystemCase{"UTM zone 32N, no geoid", L"World", L"EPSG:32632", L"No geoid",
+                                                      false, false},
+                                           SystemCase{"DHDN / Gauss-Kruger zone 3 with EGM96", L"Germany",
+                                                      L"EPSG:31467", L"egm96_15.gtx", true, true}),
+                         [](const ::testing::TestParamInfo<SystemCase>& info) {
+                           return info.param.egm96 ? std::string("NationalGridWithGeoid") : std::string("UtmZone");
+                         });
+
+// A job kept from an older version names its system by the older key and a geoid file that is
+// no longer in the mapping folder: the connect asks for the choice, which opens on the job's own
+// system (UTM zone 32N), and the point is stored in it.
+TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea(kGga, true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  const SessionResult first = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Old1");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(first.flowPassed);
+  const auto rawPath = device.Projects() / "Old1" / "Old1.raw";
+  ASSERT_NE(device.Read(rawPath).find("JB,NMOld1"), std::string::npos);
+  device.Write(rawPath, device.Read(rawPath) +
+                            "CS,CO3,ZGWORLD,ZNUTM84-32N,DN\r\n"
+                            "VA,PV3,N 0.0000,E 0.0000,LZ0.0000,SO0.0000000000,SA0.0000000000,"
+                            "GNgeoid99.bin\r\n");
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult second = RunSession(
+      device,
+      [](Driver& d) {
+        StartScreens(d);
+        d.Tap(L"Open or new job");
+        d.WaitScreen(L"Project manager");
+        d.Tap(L"Open");
+        d.WaitScreen(L"Old1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        d.WaitText(L"The job's coordinate system could not be loaded");
+        d.Tap(L"OK");
+        d.WaitText(L"Geoid");
+        EXPECT_EQ(d.TextOf(kGroupList), L"World");
+        EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632");
+        d.Choose(kGeoidList, L"No geoid");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Old1");
+        d.WaitText(L"GNSS Measurement");
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.WaitText(L"Complete");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Store point");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Old1");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(second.flowPassed);
+  std::string name;
+  const std::string table = PointsTable(device.Projects() / "Old1" / "Old1.dbf");
+  const Grid stored = StoredPoint(table, name);
+  const Grid proj = Cs2cs("EPSG:32632", false, false);
+  EXPECT_NEAR(stored.north, proj.north, 0.001) << table;
+  EXPECT_NEAR(stored.east, proj.east, 0.001) << table;
+  EXPECT_NEAR(stored.elevation, kHeight, 0.001) << table;
+}
+
+}  // namespace
