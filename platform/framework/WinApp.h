@@ -88,12 +88,13 @@ namespace tw {
 // user-interface thread (AfxWinMain does this before InitInstance). False when it cannot.
 bool InstallEndSessionSignals();
 // Ends every screen that runs its own loop (modal dialogs, pop-up menus), innermost first, each
-// as cancelled, and refuses new ones until `then` has run, which it does once the outermost
-// loop has returned, from the main loop. False (and nothing done) when no such loop runs.
+// as cancelled, and refuses new ones from then on (the program is ending); `then` runs once the
+// outermost loop has returned, from the main loop. False (and nothing done) when no such loop
+// runs.
 // A shutdown requested from inside a nested dialog goes this way, so no dialog returns into
 // a window that the shutdown destroyed.
 bool EndModalLoopsThen(std::function<void()> then);
-// True while EndModalLoopsThen is ending the loops.
+// True once EndModalLoopsThen has ended the loops.
 bool EndingModalLoops();
 }  // namespace tw
 

@@ -85,8 +85,8 @@ void FinishEndingModals() {
   if (!g_endingModals || !g_modal.empty()) return;
   // From the main loop, once the stack of the returned loops has unwound.
   PostJob([] {
-    if (!g_endingModals) return;
-    g_endingModals = false;
+    // The loops stay refused: the program is ending, and code still on the way back from the
+    // ended screens must not open new ones.
     auto then = std::move(g_afterModals);
     g_afterModals = nullptr;
     if (then) then();
@@ -186,6 +186,9 @@ void EnsureApplication() {
 }
 
 int RunModalLoop(CWnd* wnd) {
+  // A dialog that was being made when the program began to end (its initialisation asked a
+  // question meanwhile) ends as cancelled instead of starting its loop.
+  if (g_endingModals) return IDCANCEL;
   QEventLoop loop;
   g_modal.push_back({wnd, &loop, 0});
   const int code = loop.exec(QEventLoop::DialogExec);

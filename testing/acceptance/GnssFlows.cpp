@@ -249,3 +249,32 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
 }
 
 }  // namespace
+
+// The system ends the program (SIGTERM) while the coordinate-system choice, still being made,
+// asks its question: the question ends, the choice never starts its own loop, and the program
+// exits normally instead of waiting on a screen nobody sees.
+TEST(GnssFlowsEnded, BySignalWhileTheChoiceOfSystemIsBeingMade) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea(kGga, true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  options.limit = std::chrono::seconds(60);
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Gnss1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        d.WaitText(L"The job's coordinate system could not be loaded");
+        d.Terminate();
+      },
+      options);
+  EXPECT_TRUE(r.flowPassed);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(device.Read(device.Programs() / "Tarnwell.ini").find("Gnss1"), std::string::npos);
+}
