@@ -119,6 +119,8 @@ NDCView::NDCView(NDCModel* model, const char* alias, const char* driverType, con
       uiThread_(std::this_thread::get_id()) {}
 
 NDCView::~NDCView() {
+  // The operator in place is the view's own (ReplaceOperator): it goes with the view.
+  ReplaceOperator(nullptr);
   gk::qt::SetPictureTextSource(GetViewKey(), {});
   if (GetSelection() == selectionSet_.get()) SetSelection(nullptr);
 }

@@ -72,6 +72,8 @@ class NDCView : public HBaseView {
   void SetColorMap(int openRoot);
   HC_KEY IncludeInWorkarea(HC_KEY key);
   void DeleteByKey(HC_KEY key);
+  // Puts op in place of the operator in place, which is deleted; the view owns op from now on
+  // (deleted with the view).
   void ReplaceOperator(HBaseOperator* op);
   static unsigned MapMouseFlags(unsigned flags);
 

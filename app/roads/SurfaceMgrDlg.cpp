@@ -84,18 +84,51 @@ void CSurfaceMgrDlg::RefreshTree() {
   m_bTreeFilled = 1;
 }
 
-int CSurfaceMgrDlg::FindGroupItem(SurfacesLQ* group) {
+HTREEITEM CSurfaceMgrDlg::FindGroupItem(SurfacesLQ* group) {
   for (HTREEITEM item = m_tree.GetRootItem(); item;) {
     HTREEITEM next = m_tree.GetNextSiblingItem(item);
-    if (m_tree.GetItemData(item) == reinterpret_cast<DWORD_PTR>(group)) return 1;
+    if (m_tree.GetItemData(item) == reinterpret_cast<DWORD_PTR>(group)) return item;
     if (m_tree.GetItemText(item) == group->getName()) {
       // A group replaced by a new object of the same name: listed anew.
       m_tree.DeleteItem(item);
-      return 0;
+      return nullptr;
     }
     item = next;
   }
-  return 0;
+  return nullptr;
+}
+
+void CSurfaceMgrDlg::ListSurfaces(HTREEITEM groupItem, SurfacesLQ* group) {
+  SurfaceCollectionLQ& surfaces = group->surfaces();
+  const auto holds = [&](DWORD_PTR data, const CString& text) {
+    for (POSITION sp = surfaces.GetStartPosition(); sp;) {
+      CString name;
+      SurfaceLQ* surface = nullptr;
+      surfaces.GetNextAssoc(sp, name, surface);
+      if (surface && reinterpret_cast<DWORD_PTR>(surface) == data && name == text) return true;
+    }
+    return false;
+  };
+  // A group listed before may have lost surfaces (a file read again replaces them all): their
+  // items go before anything reads them.
+  for (HTREEITEM item = m_tree.GetChildItem(groupItem); item;) {
+    HTREEITEM next = m_tree.GetNextSiblingItem(item);
+    if (!holds(m_tree.GetItemData(item), m_tree.GetItemText(item))) m_tree.DeleteItem(item);
+    item = next;
+  }
+  for (POSITION sp = surfaces.GetStartPosition(); sp;) {
+    CString name;
+    SurfaceLQ* surface = nullptr;
+    surfaces.GetNextAssoc(sp, name, surface);
+    if (!surface) continue;
+    bool listed = false;
+    for (HTREEITEM item = m_tree.GetChildItem(groupItem); item && !listed; item = m_tree.GetNextSiblingItem(item))
+      listed = m_tree.GetItemData(item) == reinterpret_cast<DWORD_PTR>(surface);
+    if (listed) continue;
+    HTREEITEM si = m_tree.InsertItem(name, 0, 0, groupItem, TVI_LAST);
+    m_tree.SetItemData(si, reinterpret_cast<DWORD_PTR>(surface));
+    AddDisplayItems(si);
+  }
 }
 
 void CSurfaceMgrDlg::AddDisplayItems(HTREEITEM surfaceItem) {
@@ -115,20 +148,15 @@ void CSurfaceMgrDlg::FillTree(int incremental) {
     CString key;
     SurfacesLQ* group = nullptr;
     groups.GetNextAssoc(pos, key, group);
-    if (!group || FindGroupItem(group)) continue;
+    if (!group) continue;
+    if (HTREEITEM listed = FindGroupItem(group)) {
+      ListSurfaces(listed, group);
+      continue;
+    }
     HTREEITEM gi = m_tree.InsertItem(key, 0, 0, TVI_ROOT, TVI_LAST);
     m_tree.SetItemImage(gi, 3, 3);
     m_tree.SetItemData(gi, reinterpret_cast<DWORD_PTR>(group));
-    SurfaceCollectionLQ& surfaces = group->surfaces();
-    for (POSITION sp = surfaces.GetStartPosition(); sp;) {
-      CString name;
-      SurfaceLQ* surface = nullptr;
-      surfaces.GetNextAssoc(sp, name, surface);
-      if (!surface) continue;
-      HTREEITEM si = m_tree.InsertItem(name, 0, 0, gi, TVI_LAST);
-      m_tree.SetItemData(si, reinterpret_cast<DWORD_PTR>(surface));
-      AddDisplayItems(si);
-    }
+    ListSurfaces(gi, group);
     m_tree.Expand(gi, TVE_EXPAND);
   }
   UpdateCheckImages();

@@ -57,7 +57,12 @@ class CSurfaceMgrDlg : public CXGDialog {
   virtual bool RunSurfaceSettings();
 
  private:
-  int FindGroupItem(SurfacesLQ* group);
+  // The item of a listed group; null when not listed (an item of another group object of the
+  // same name is dropped).
+  HTREEITEM FindGroupItem(SurfacesLQ* group);
+  // Lists the group's surfaces under its item: items of surfaces it no longer holds go, its new
+  // surfaces are added.
+  void ListSurfaces(HTREEITEM groupItem, SurfacesLQ* group);
   void AddDisplayItems(HTREEITEM surfaceItem);
   void EnsureControls();
 

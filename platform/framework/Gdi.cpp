@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -54,7 +55,11 @@ struct WrapperDeleter {
     delete o;
   }
 };
-std::unordered_map<std::uintptr_t, std::unique_ptr<CGdiObject, WrapperDeleter>> g_wrappers;
+using Wrapper = std::unique_ptr<CGdiObject, WrapperDeleter>;
+// One wrapper per handle and class asked for, so that each FromHandle gives an object of its own
+// class: 0 a plain CGdiObject, then CPen, CBrush, CFont, CBitmap and CRgn.
+enum WrapperSlot { AnySlot, PenSlot, BrushSlot, FontSlot, BitmapSlot, RegionSlot, SlotCount };
+std::unordered_map<std::uintptr_t, std::array<Wrapper, SlotCount>> g_wrappers;
 std::uintptr_t g_nextGdi = 0x1000;
 
 HGDIOBJ AddObj(std::shared_ptr<GdiObj> o) {
@@ -503,17 +508,40 @@ BOOL CGdiObject::DeleteObject() {
 BOOL CGdiObject::CreateStockObject(int index) { return Attach(StockHandle(index)); }
 int CGdiObject::GetObject(int size, void* out) const { return ::GetObject(m_hObject, size, out); }
 
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
+namespace {
+
+template <class T>
+T* WrapperOf(HGDIOBJ h, WrapperSlot index) {
   if (!h) return nullptr;
   std::lock_guard<std::mutex> lock(g_gdiMutex);
-  auto& slot = g_wrappers[reinterpret_cast<std::uintptr_t>(h)];
+  auto& slot = g_wrappers[reinterpret_cast<std::uintptr_t>(h)][index];
   if (!slot) {
-    // The wrappers share one layout; the handle decides what it is.
-    slot.reset(new CGdiObject);
+    slot.reset(new T);
     slot->m_hObject = h;
   }
-  return slot.get();
+  return static_cast<T*>(slot.get());
 }
+
+}  // namespace
+
+// The wrapper is of the handle's own class, so callers may cast it to that class (as
+// CDC::SelectObject does); the same object as that class's FromHandle gives.
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
+  const auto o = Obj(h);
+  switch (o ? o->type : GdiObj::Icon) {
+    case GdiObj::Pen: return WrapperOf<CPen>(h, PenSlot);
+    case GdiObj::Brush: return WrapperOf<CBrush>(h, BrushSlot);
+    case GdiObj::Font: return WrapperOf<CFont>(h, FontSlot);
+    case GdiObj::Bitmap: return WrapperOf<CBitmap>(h, BitmapSlot);
+    case GdiObj::Region: return WrapperOf<CRgn>(h, RegionSlot);
+    default: return WrapperOf<CGdiObject>(h, AnySlot);
+  }
+}
+CPen* CPen::FromHandle(HPEN h) { return WrapperOf<CPen>(h, PenSlot); }
+CBrush* CBrush::FromHandle(HBRUSH h) { return WrapperOf<CBrush>(h, BrushSlot); }
+CFont* CFont::FromHandle(HFONT h) { return WrapperOf<CFont>(h, FontSlot); }
+CBitmap* CBitmap::FromHandle(HBITMAP h) { return WrapperOf<CBitmap>(h, BitmapSlot); }
+CRgn* CRgn::FromHandle(HRGN h) { return WrapperOf<CRgn>(h, RegionSlot); }
 
 BOOL CPen::CreatePen(int style, int width, COLORREF color) {
   DeleteObject();
@@ -709,7 +737,7 @@ int CRgn::GetRgnBox(LPRECT rc) const {
 HGDIOBJ GetStockObject(int index) { return StockHandle(index); }
 
 BOOL DeleteObject(HGDIOBJ h) {
-  std::unique_ptr<CGdiObject, WrapperDeleter> wrapper;
+  std::array<Wrapper, SlotCount> wrappers;
   {
     std::lock_guard<std::mutex> lock(g_gdiMutex);
     const auto it = g_gdi.find(reinterpret_cast<std::uintptr_t>(h));
@@ -717,7 +745,7 @@ BOOL DeleteObject(HGDIOBJ h) {
     g_gdi.erase(it);
     const auto w = g_wrappers.find(reinterpret_cast<std::uintptr_t>(h));
     if (w != g_wrappers.end()) {
-      wrapper = std::move(w->second);
+      wrappers = std::move(w->second);
       g_wrappers.erase(w);
     }
   }

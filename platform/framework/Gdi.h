@@ -237,7 +237,9 @@ class CGdiObject : public CObject {
   BOOL DeleteObject();
   BOOL CreateStockObject(int index);
   int GetObject(int size, void* out) const;
-  // A wrapper that does not own the handle, kept by the framework.
+  // A wrapper that does not own the handle, kept by the framework until the handle is deleted.
+  // It is of the handle's class (a CPen for a pen); each class's own FromHandle gives one of
+  // that class.
   static CGdiObject* FromHandle(HGDIOBJ h);
 };
 
@@ -248,7 +250,7 @@ class CPen : public CGdiObject {
   BOOL CreatePen(int style, int width, COLORREF color);
   BOOL CreatePenIndirect(const LOGPEN* lp);
   int GetLogPen(LOGPEN* lp) const;
-  static CPen* FromHandle(HPEN h) { return static_cast<CPen*>(CGdiObject::FromHandle(h)); }
+  static CPen* FromHandle(HPEN h);
   operator HPEN() const { return m_hObject; }
 };
 
@@ -263,7 +265,7 @@ class CBrush : public CGdiObject {
   BOOL CreatePatternBrush(CBitmap* bitmap);
   BOOL CreateSysColorBrush(int index);
   int GetLogBrush(LOGBRUSH* lb) const;
-  static CBrush* FromHandle(HBRUSH h) { return static_cast<CBrush*>(CGdiObject::FromHandle(h)); }
+  static CBrush* FromHandle(HBRUSH h);
   operator HBRUSH() const { return m_hObject; }
 };
 
@@ -276,7 +278,7 @@ class CFont : public CGdiObject {
   // pointSize in tenths of a point, at the screen's 96 pixels per inch.
   BOOL CreatePointFont(int pointSize, LPCTSTR face, class CDC* dc = nullptr);
   int GetLogFont(LOGFONT* lf) const;
-  static CFont* FromHandle(HFONT h) { return static_cast<CFont*>(CGdiObject::FromHandle(h)); }
+  static CFont* FromHandle(HFONT h);
   operator HFONT() const { return m_hObject; }
 };
 
@@ -291,7 +293,7 @@ class CBitmap : public CGdiObject {
   CSize GetBitmapDimension() const;
   DWORD GetBitmapBits(DWORD count, void* bits) const;  // rows of 32-bit 0xAARRGGBB, top-down
   DWORD SetBitmapBits(DWORD count, const void* bits);
-  static CBitmap* FromHandle(HBITMAP h) { return static_cast<CBitmap*>(CGdiObject::FromHandle(h)); }
+  static CBitmap* FromHandle(HBITMAP h);
   operator HBITMAP() const { return m_hObject; }
 };
 
@@ -305,7 +307,7 @@ class CRgn : public CGdiObject {
   BOOL PtInRegion(int x, int y) const;
   BOOL PtInRegion(POINT p) const { return PtInRegion(p.x, p.y); }
   int GetRgnBox(LPRECT rc) const;
-  static CRgn* FromHandle(HRGN h) { return static_cast<CRgn*>(CGdiObject::FromHandle(h)); }
+  static CRgn* FromHandle(HRGN h);
   operator HRGN() const { return m_hObject; }
 };
 

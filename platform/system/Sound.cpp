@@ -1,6 +1,9 @@
 #include "platform/system/Sound.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -100,6 +103,44 @@ void PlayOnDevice(UINT id, const std::string& wave) {
   if (!ok) Trace("wave " + std::to_string(id) + ": the device refused it");
 }
 
+// The sounds playing, each on a thread of its own that ends by itself within its sound's limit.
+// The program's end waits for them: a sound started just before it is heard whole, and none
+// reaches the wave output after the output's own tables are gone. Made at the first sound, so
+// it goes before the wave output's tables (which are made before the program starts).
+class Playing {
+ public:
+  ~Playing() {
+    std::unique_lock<std::mutex> l(lock_);
+    // A process forked from the program has none of its threads.
+    if (owner_ != getpid()) return;
+    ended_.wait(l, [&] { return count_ == 0; });
+  }
+  void Start(UINT id, std::string wave) {
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      ++count_;
+    }
+    std::thread([this, id, wave = std::move(wave)] {
+      PlayOnDevice(id, wave);
+      // Notified under the lock: the waiting end cannot go on before this thread lets go.
+      std::lock_guard<std::mutex> l(lock_);
+      --count_;
+      ended_.notify_all();
+    }).detach();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ended_;
+  int count_ = 0;
+  const pid_t owner_ = getpid();
+};
+
+Playing& Players() {
+  static Playing playing;
+  return playing;
+}
+
 }  // namespace
 
 void SetWavePlayer(WavePlayer player) {
@@ -123,7 +164,7 @@ void PlayWave(UINT id, const std::string* bytes) {
     Trace("wave " + std::to_string(id) + ": missing, not played");
     return;
   }
-  std::thread([id, wave = *bytes] { PlayOnDevice(id, wave); }).detach();
+  Players().Start(id, *bytes);
 }
 
 std::string SoundTrace() {

@@ -17,7 +17,7 @@ namespace tw {
 using WavePlayer = std::function<void(UINT id, const std::string* bytes)>;
 void SetWavePlayer(WavePlayer player);
 
-// Plays the wave; returns at once.
+// Plays the wave; returns at once. The program's end waits for the waves still playing.
 void PlayWave(UINT id, const std::string* bytes);
 
 // The last lines of the sound trace (newest last), for tests and the trace log.

@@ -272,15 +272,16 @@ void surface_splice(SurfaceRecord* target, SurfaceRecord* source) {
     report_no_memory();
     return;
   }
-  std::memcpy(pts, packed.data(), n * sizeof(RPOINT));
+  // An empty vector's data() may be null, which memcpy may not be given even for no bytes.
+  if (n) std::memcpy(pts, packed.data(), n * sizeof(RPOINT));
   bool any_mark = false;
   for (size_t i = 0; i < n; ++i)
     if (pmark[i]) {
       set_vertex_mark(marks, int(i), pmark[i]);
       any_mark = true;
     }
-  std::memcpy(bl, tl.data(), tl.size() * 4);
-  std::memcpy(bv, tv.data(), tv.size() * 4);
+  if (!tl.empty()) std::memcpy(bl, tl.data(), tl.size() * 4);
+  if (!tv.empty()) std::memcpy(bv, tv.data(), tv.size() * 4);
   std::free(target->points);
   std::free(target->vertex_marks);
   std::free(target->brk_lines);

@@ -180,7 +180,8 @@ class DocumentTest : public JobModelTest {
 
 TEST_F(DocumentTest, AFullJobValidatesAgainstLandXml10And12) {
   if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
-  FakeFigures figures;
+  // Outlives the test body: the fixture's tear-down still goes through the seam.
+  static FakeFigures figures;
   tw::jobdata::SetModelPeersSeam(&figures);
   BuildFullJob();
   doc().EnsureProject(L"Job");

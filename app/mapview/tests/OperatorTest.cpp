@@ -34,6 +34,21 @@ class Operators : public SmallMap {
   }
 };
 
+// The view owns the operator in place: the one replaced goes at once, the last one with the view.
+TEST_F(Operators, TheViewDeletesTheOperatorsItWasGiven) {
+  struct Counted : HBaseOperator {
+    Counted(HBaseView* view, int* gone) : HBaseOperator(view), gone_(gone) {}
+    ~Counted() override { ++*gone_; }
+    int* gone_;
+  };
+  int gone = 0;
+  view_->ReplaceOperator(new Counted(view_.get(), &gone));
+  view_->ReplaceOperator(new Counted(view_.get(), &gone));
+  EXPECT_EQ(gone, 1);
+  view_.reset();
+  EXPECT_EQ(gone, 2);
+}
+
 TEST_F(Operators, PanKeepsTheGrabbedPointUnderThePen) {
   Marker(100, 50, 1);
   Install<NDCOpCameraPan>();

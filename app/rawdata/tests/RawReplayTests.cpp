@@ -180,7 +180,7 @@ TEST_F(RawReplay, GnssPointsAreConvertedAgainFromTheirGeodeticPosition) {
 TEST_F(RawReplay, DamagedLinesAreSkippedAndCountedAndNothingStoredIsLost) {
   host.points[L"99"] = MakePnt(L"99", 1, 2, 3);
   Write("job.raw", std::string("SP,PN1,N 10.0,E 20.0,EL5.0,--A\n") + "SP,PN2,N 1O.0,E 20.0,EL5.0,--broken number\n" +
-                       "XX,PN3\n" + std::string(10000, 'A') + "\n" + std::string("SP,\0\x01\x02PN4", 11) + "\n" +
+                       "XX,PN3\n" + std::string(10000, 'A') + "\n" + std::string("SP,\0\x01\x02PN4", 9) + "\n" +
                        "SP,PN5,N nan,E 1,EL1\n" + "DP,PN77\n" + "garbage\r\n" + "SP,PN6,N 1.0,E 2.0,EL3.0,--\r\n");
   ASSERT_EQ(raw.ProcessFile(3, L"", 1), 1);
   const CTDSRaw::ProcessReport& r = raw.LastReport();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <array>
 #include <map>
@@ -297,6 +298,27 @@ TEST_F(SurfacesTest, ASurfaceSavedAndLoadedBackIsTheSame) {
   m.OnLoadSurfaceFile();
   EXPECT_EQ(tw::roads::CurrentSurface(), nullptr);
   EXPECT_EQ(road->stakeSurface, nullptr);
+  // The tree lists the group's surfaces as they are after each reading, never one that went:
+  // the file written again under another storage name and read again.
+  m.Tree().SelectItem(m.FindItem(s));
+  ui.answers = {L"Second"};
+  ui.files = {path};
+  m.OnSaveSurfaceFile();
+  ui.files = {path};
+  m.OnLoadSurfaceFile();
+  std::set<std::pair<std::wstring, DWORD_PTR>> held, listed;
+  for (pos = loaded->surfaces().GetStartPosition(); pos;) {
+    loaded->surfaces().GetNextAssoc(pos, name, back);
+    held.insert({name.GetString(), reinterpret_cast<DWORD_PTR>(back)});
+  }
+  EXPECT_TRUE(held.count({L"Second", reinterpret_cast<DWORD_PTR>(loaded->surfaces().Find(L"Second"))}));
+  HTREEITEM groupItem = m.FindItem(loaded);
+  ASSERT_NE(groupItem, nullptr);
+  for (HTREEITEM i = m.Tree().GetChildItem(groupItem); i; i = m.Tree().GetNextSiblingItem(i)) {
+    listed.insert({m.Tree().GetItemText(i).GetString(), m.Tree().GetItemData(i)});
+    EXPECT_NE(m.Tree().GetChildItem(i), nullptr);  // its displays
+  }
+  EXPECT_EQ(listed, held);
 }
 
 TEST_F(SurfacesTest, SurfaceListsHoldTheBuiltSurfacesAndPreselectTheCurrentOne) {

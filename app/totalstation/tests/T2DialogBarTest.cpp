@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -87,6 +90,41 @@ long Searches(LineLink& link) {
   return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q.rfind("*SJ", 0) == 0; });
 }
 
+// The MZQ's own status records, sent the whole time as a working instrument does: a test that
+// takes its time (under a sanitizer) keeps the port's inactivity watch from dropping the link.
+class StatusStream {
+ public:
+  explicit StatusStream(LineLink& link)
+      : thread_([this, &link] {
+          std::unique_lock<std::mutex> hold(lock_);
+          while (!stop_) {
+            link.sim.SendSpontaneous("*ST,0,80,45.3000,90.0000,12.5\r\n");
+            stopped_.wait_for(hold, std::chrono::milliseconds(200), [this] { return stop_; });
+          }
+        }) {}
+  ~StatusStream() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// Message boxes nobody expected: noted and answered, so that the test fails instead of waiting.
+std::vector<CString> g_unexpectedBoxes;
+int NoteUnexpectedBox(const CString& text, const CString&, UINT) {
+  g_unexpectedBoxes.push_back(text);
+  return IDOK;
+}
+
 class InstrumentBarWindow : public ShellTest {
  protected:
   void SetUp() override {
@@ -163,6 +201,9 @@ class WorkflowHost : public StoringHost {
 TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
   LineLink link(Family::Mzq, 0x40001);
   ASSERT_EQ(link.t2.Connect(), 1);
+  StatusStream alive(link);
+  g_unexpectedBoxes.clear();
+  tw::SetMessageBoxHook(&NoteUnexpectedBox);
   WorkflowHost host;
   CT2DialogBar bar(link.t2, host, 2);
   ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
@@ -207,6 +248,8 @@ TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
   Screens::steps = nullptr;
   TestApp().m_pMainWnd = nullptr;
 
+  tw::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_unexpectedBoxes, std::vector<CString>{});
   EXPECT_TRUE(screens.empty());
   EXPECT_EQ(host.started, (std::vector<int>{10, 6}));
   EXPECT_EQ(bar.Core().MeasureMode(), 6);

@@ -113,6 +113,41 @@ TEST_F(FrameworkTest, BottomUpDibKeepsThePixelLayoutTheProgramWrites) {
   DeleteObject(h);
 }
 
+// A wrapper named by a handle is a real object of the class it is used as: the class asked for,
+// or the handle's own class when asked as a plain GDI object (the DC casts it by the handle).
+TEST_F(FrameworkTest, HandleWrappersAreObjectsOfTheirClass) {
+  LOGFONT lf{};
+  lf.lfHeight = -12;
+  HFONT font = CreateFontIndirect(&lf);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 2, 2);
+  ASSERT_TRUE(font && brush && pen && bitmap);
+
+  CFont* f = CFont::FromHandle(font);
+  CBrush* b = CBrush::FromHandle(brush);
+  CPen* p = CPen::FromHandle(pen);
+  CBitmap* m = CBitmap::FromHandle(bitmap);
+  EXPECT_NE(dynamic_cast<CFont*>(static_cast<CGdiObject*>(f)), nullptr);
+  EXPECT_NE(dynamic_cast<CBrush*>(static_cast<CGdiObject*>(b)), nullptr);
+  EXPECT_NE(dynamic_cast<CPen*>(static_cast<CGdiObject*>(p)), nullptr);
+  EXPECT_NE(dynamic_cast<CBitmap*>(static_cast<CGdiObject*>(m)), nullptr);
+  EXPECT_EQ(f->m_hObject, font);
+  EXPECT_EQ(CFont::FromHandle(font), f);  // the same wrapper each time
+  EXPECT_EQ(CGdiObject::FromHandle(font), f);
+  EXPECT_NE(dynamic_cast<CBrush*>(CGdiObject::FromHandle(brush)), nullptr);
+  // A brush's handle used as a font (a caller's mistake) still gives a font object.
+  EXPECT_NE(dynamic_cast<CFont*>(static_cast<CGdiObject*>(CFont::FromHandle(brush))), nullptr);
+
+  Canvas c(4, 4);
+  CGdiObject* old = c.dc.SelectObject(CGdiObject::FromHandle(font));
+  EXPECT_EQ(c.dc.GetCurrentFont(), f);
+  c.dc.SelectObject(old);
+  // Deleting the handle drops its wrappers; the handle's owner keeps its object.
+  for (HGDIOBJ h : {font, brush, pen, bitmap}) EXPECT_TRUE(DeleteObject(h));
+  EXPECT_EQ(CFont::FromHandle(nullptr), nullptr);
+}
+
 TEST_F(FrameworkTest, TextIsMeasuredWrappedAndDrawnWhereAsked) {
   Canvas c(200, 100);
   CFont font;

@@ -1,6 +1,6 @@
 // The program's sounds: a wave plays through the wave output (captured by the file device),
 // without waiting; a missing or unreadable wave, or no device, stays silent with a trace line;
-// an installed player takes every wave.
+// an installed player takes every wave; the program's end waits for a wave still playing.
 
 #include "platform/system/Sound.h"
 
@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/system/Process.h"
+#include "platform/system/TextCodec.h"
 #include "platform/system/WaveAudio.h"
 #include "testing/TempDeviceRoot.h"
 
@@ -85,4 +87,27 @@ TEST_F(Sound, AnInstalledPlayerTakesEveryWave) {
   tw::PlayWave(76, nullptr);
   tw::PlayWave(65, nullptr);
   EXPECT_EQ(played, (std::vector<UINT>{76, 65}));
+}
+
+// A second program starts a wave through the file device and ends at once: the wave is written
+// whole and its device closed (the file's sizes filled in) before the program has ended.
+TEST_F(Sound, TheProgramsEndWaitsForAWaveStillPlaying) {
+  HANDLE p = tw::StartProcess(tw::Utf8ToWide(TW_SYSTEM_TEST_HELPER), {L"play", tw::Utf8ToWide(Host("end.wav"))});
+  ASSERT_NE(p, nullptr);
+  DWORD code = 1;
+  EXPECT_TRUE(tw::WaitForProcess(p, 30000, &code));
+  CloseHandle(p);
+  EXPECT_EQ(code, 0u);
+  const std::string out = ReadFile(Host("end.wav"));
+  const std::size_t samples = 20000;
+  ASSERT_EQ(out.size(), 44 + samples);
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(out[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(out[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(out[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(out[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(4), 36 + samples);
+  EXPECT_EQ(le32(40), samples);
+  EXPECT_EQ(out.substr(44), std::string(samples, '\x90'));
 }

@@ -17,7 +17,16 @@ bool should_fail(AllocKind kind, std::size_t n) {
 }
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+// A sanitizer's run-time owns malloc: GCC names it by __SANITIZE_*__, clang by __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TW_SANITIZER_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TW_SANITIZER_MALLOC 1
+#endif
+#endif
+
+#if defined(TW_SANITIZER_MALLOC) || !defined(__GLIBC__)
 bool alloc_failure_available() { return false; }
 #else
 extern "C" {
