@@ -106,8 +106,8 @@ class FigureModelPeers : public tw::jobdata::ModelPeersSeam {
   explicit FigureModelPeers(CFigures& figures) : figures_(figures) {}
   void WriteFigures(FStream& stream) override;
   int FigureCount() override;
-  // Straight and spline segments as straight spans, arcs as 16 chords each; a node without
-  // coordinates ends the line there.
+  // Straight and spline segments as straight spans, arcs in as many chords as the map display's
+  // curve resolution (ViewRes) gives; a node without coordinates ends the line there.
   bool AddFigureBreakLines(const std::function<bool(int walked)>& step) override;
 
  private:
