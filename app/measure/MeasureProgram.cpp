@@ -467,7 +467,7 @@ class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
     bar_.GetDescription(code);
     return code;
   }
-  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  void SetCurrentCode(const CString& code) override { bar_.TakeCode(code.GetString()); }
   bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
     if (!m_.IsStationReady()) return false;
     PNT p = record;
@@ -837,7 +837,7 @@ class MeasureServices : public CSurveyServices {
     s.quickMeasureMode = m_.m_bQuickMeasureMode;
     s.traverseReciprocate = m_.m_bTraverseReciprocate;
   }
-  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  void SetCurrentCode(const CString& code) override { bar_.TakeCode(code.GetString()); }
   int GetCurrentCode(CString& code) override {
     bar_.GetDescription(code);
     return 1;

@@ -88,7 +88,10 @@ int FigureEditPointsSeam::AddFigurePoint(const PNT& record, int lineCommand) {
   PNT p = record;
   FEATURE_CONTROL* feature = p.code[0] ? ::fcf_findFeatNotDefault(p.code) : nullptr;
   figure_rec* fig = figures_.AddPoint(&p, lineCommand, feature, figures_.GetCurrentFigure(), 0, 0);
-  return fig ? fig->figNum : 0;
+  if (!fig) return 0;
+  // The figure goes on with the next point.
+  figures_.SetCurrentFigure(fig->figNum);
+  return fig->figNum;
 }
 
 bool FigureEditPointsSeam::LastNodeIsArc() {

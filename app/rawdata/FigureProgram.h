@@ -137,6 +137,7 @@ class FigureEditPointsSeam : public tw::jobdata::EditPointsSeam {
   int FeatureZoneNumber(const CString& code) override;
   bool SelectAutomapEntry(CString& code) override { return select_(code) == 1; }
   bool AddAutomapCode(const CString& code) override;
+  // Adds the point to the current figure (or a new one) and makes that figure current.
   int AddFigurePoint(const PNT& record, int lineCommand) override;
   bool LastNodeIsArc() override;
   void DrawAllFigures() override { figures_.DrawAll(); }

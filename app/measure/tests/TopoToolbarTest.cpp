@@ -75,6 +75,35 @@ TEST_F(TopoToolbarTest, ACodeChoosesTheLineCommandUnlessAFigureIsCurrent) {
   EXPECT_EQ(bar1.GetFigureLabel(), T(24405)) << "a line command without a figure";
 }
 
+// A code taken for a new point (the store dialog's) chooses the line command when it is a new
+// code: a figure of another code ends first; the same code again leaves the line work alone.
+TEST_F(TopoToolbarTest, ATakenCodeStartsItsLineAndEndsTheFigureOfAnother) {
+  struct Case {
+    const wchar_t *before, *figureCode;
+    int figure, line;
+    const wchar_t* taken;
+    int lineAfter, figureAfter;
+  } cases[] = {
+      {L"", L"", 0, 0, L"EP", 2332, 0},           // a connecting code starts line work
+      {L"EP", L"EP", 5, 2332, L"EP", 2332, 5},    // the same code goes on with its figure
+      {L"EP", L"EP", 5, 2332, L"TREE", 0, 0},     // a point code ends the line
+      {L"EP", L"EP", 5, 2332, L"CL", 2333, 0},    // another line code: its own (curved) line
+      {L"EP", L"", 0, 0, L"EP", 0, 0},            // line work ended by hand stays ended
+      {L"TREE", L"ep", 5, 2332, L"EP", 2332, 5},  // the figure's own code (any case) goes on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    bar1.SetDescription(c.before);
+    figures.code = c.figureCode;
+    figures.current = c.figure;
+    lineHost.line = c.line;
+    bar1.TakeCode(c.taken);
+    EXPECT_EQ(bar1.GetShownCode(), c.taken);
+    EXPECT_EQ(lineHost.line, c.lineAfter);
+    EXPECT_EQ(figures.current, c.figureAfter);
+  }
+}
+
 TEST_F(TopoToolbarTest, CodeTextsAndThePointIdField) {
   bar1.SetDescription(L"");
   EXPECT_EQ(bar1.GetShownCode(), T(22088));

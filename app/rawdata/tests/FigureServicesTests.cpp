@@ -205,12 +205,12 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
         lastSeen = n;
       },
       [&](segment_pnt* n) { nodeSeen = n; });
+  // Each point added makes its figure current (the next point goes on with it).
   PNT p = jobdata_test::JobDataTest::Pnt(L"1", 0, 0, 1.0, L"EP");
   const int number = edit.AddFigurePoint(p, 2332);
+  EXPECT_EQ(figs->GetCurrentFigureNumber(), number);
   p = jobdata_test::JobDataTest::Pnt(L"2", 0, 10, 1.0, L"EP");
-  figs->SetCurrentFigure(number);
-  edit.AddFigurePoint(p, 2332);
-  figs->SetCurrentFigure(number);
+  EXPECT_EQ(edit.AddFigurePoint(p, 2332), number);
   EXPECT_EQ(figureNotices, 2);
   EXPECT_EQ(lastSeen, figs->GetLastNode(figs->FindFigure(number)));
   figs->SetCurrentNode(figs->FindFigure(number)->first);
