@@ -440,6 +440,10 @@ class RawHostWithSetup : public CRawProgramHost {
     obs = o.m_backsightObs;
     return true;
   }
+  bool RestoreSetup(const tw::rawdata::RawSetup& setup) override {
+    return m_.RestoreSetup(setup.occupied, setup.backsight, setup.backsightAzimuth, setup.backsightObs,
+                           setup.instrumentHeight) == 1;
+  }
   // The traverse the re-reading builds goes to the survey manager's traverse definition.
   void ResetTraverseState() override { m_.GetTravDefineDlg()->ResetTraverseState(); }
   void StartTraverseAt(const PNT& occupied, const PNT* backsight) override {
