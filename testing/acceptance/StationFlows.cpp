@@ -110,3 +110,29 @@ TEST(StationFlows, TheStationSetUpBeforeARestartReducesTheShotsAfterIt) {
   EXPECT_NE(fourth, std::string::npos) << raw;
   EXPECT_LT(heights, fourth) << raw;
 }
+
+// Points keyed in with a connecting code build their line as measured ones do: three edge of
+// pavement points make one figure through them in order; a tree after them ends it, and the
+// next edge point starts a figure of its own.
+TEST(StationFlows, KeyedInCodedPointsBuildTheirLine) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Site2");
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"1", L"EP", L"1000", L"1000", L"100");
+    KeyInPoint(d, L"2", L"EP", L"1010", L"1000", L"100");
+    KeyInPoint(d, L"3", L"EP", L"1020", L"1005", L"100");
+    KeyInPoint(d, L"4", L"TREE", L"1030", L"1010", L"100");
+    KeyInPoint(d, L"5", L"EP", L"1040", L"1010", L"100");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Site2");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(FiguresTable(device.Projects() / "Site2" / "Site2_figures.dbf"),
+            "1 1 0 1 EP\n1 2 0 2 EP\n1 3 0 3 EP\n2 1 0 5 EP\n");
+}
