@@ -151,7 +151,7 @@ void CTopoToolbar1::OnCodeList() {
   CString code;
   GetDescription(code);
   if (GetHost().SelectCode(code) == 1) {
-    SetDescription(code.GetString());
+    TakeCode(code.GetString());
     UpdateLineMode();
   }
   GetSeams().frame->RestoreFullScreen();

@@ -44,6 +44,13 @@ class TopoToolbarTest : public MeasureTest {
       line = c;
       if (c == 0) figures->current = 0;
     }
+    // The automap list: the code the surveyor chooses, none when empty.
+    CString chosen;
+    int SelectCode(CString& code) override {
+      if (chosen.IsEmpty()) return 0;
+      code = chosen;
+      return 1;
+    }
   } lineHost;
   CTopoToolbar1 bar1;
 };
@@ -102,6 +109,19 @@ TEST_F(TopoToolbarTest, ATakenCodeStartsItsLineAndEndsTheFigureOfAnother) {
     EXPECT_EQ(lineHost.line, c.lineAfter);
     EXPECT_EQ(figures.current, c.figureAfter);
   }
+  // The code list (the keyboard map's code key) takes its code the same way.
+  bar1.SetDescription(L"EP");
+  figures.code = L"EP";
+  figures.current = 5;
+  lineHost.line = 2332;
+  lineHost.chosen = L"TREE";
+  bar1.OnCodeList();
+  EXPECT_EQ(bar1.GetShownCode(), L"TREE");
+  EXPECT_EQ(lineHost.line, 0) << "a tree does not go on with the edge's line";
+  EXPECT_EQ(figures.current, 0);
+  lineHost.chosen = L"CL";
+  bar1.OnCodeList();
+  EXPECT_EQ(lineHost.line, 2333);
 }
 
 TEST_F(TopoToolbarTest, CodeTextsAndThePointIdField) {
