@@ -738,6 +738,7 @@ int SurveyManager::RestoreSetup(const CString& occupied, const CString& backsigh
   m_pState->LastObs = backsightObs;
   // The instrument measures with the setup's height, as after the setup itself.
   GetSeams().instrument->SetTargetHeight(GetHost().JobToMetres(instrumentHeight), 4);
+  DrawSetup(nullptr);
   SetupChanged();
   return 1;
 }

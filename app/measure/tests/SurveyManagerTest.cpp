@@ -447,8 +447,9 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   EXPECT_NEAR(points.Lookup(L"3")->getElevation(), 50.0, 1e-9);
 }
 
-// A job opened again takes the setup its raw file ends with: ready at once, the instrument told
-// its height, nothing written; a setup on points the job does not hold leaves none.
+// A job opened again takes the setup its raw file ends with: ready at once, drawn, the
+// instrument told its height, nothing written; a setup on points the job does not hold leaves
+// none.
 TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
   points.Add(L"1", 1000, 1000, 50);
   points.Add(L"2", 1100, 1000, 51);
@@ -459,6 +460,8 @@ TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
   ASSERT_EQ(mgr->RestoreSetup(L"1", L"2", 0.0, bs, 1.5), 1);
   EXPECT_EQ(mgr->IsStationReady(), 1);
   EXPECT_TRUE(raw.lines.empty()) << "the raw file holds the setup already";
+  ASSERT_FALSE(map.drawings.empty());
+  EXPECT_TRUE(map.drawings.back().hasOccupied && map.drawings.back().hasBacksight) << "the map shows the station";
   ASSERT_FALSE(inst.heightsSet.empty());
   EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{1.5, 4}));
   // The circle read 10 on the backsight (due north): a reading of 100 points due east.
