@@ -52,6 +52,7 @@ int CDlgEditPnts::StorePoint(PNT* record, unsigned flags, TSObservation* obs, Gn
   m_pGnss = gnss;
   m_nFlags = flags | kCompact;
   m_bOverwrite = 0;
+  m_nLineChosen = -1;
   m_bReady = 0;
   m_bFirstPaint = 1;
   m_bHidePending = 0;
@@ -290,7 +291,10 @@ void CDlgEditPnts::SetControlStates() {
     Show(kHeight, false);
     Show(kHeightLabel, false);
     Show(kAttributes, false);
-    for (int id : kLineButtons) Show(id, false);
+    // The line commands stay for a point the dialog stores new: they choose how it joins the
+    // current figure.
+    if (!m_bNewPoint || (m_nFlags & (kViewOnly | kNoStore | kNoCoordinates)))
+      for (int id : kLineButtons) Show(id, false);
     Show(kAdvanced, false);
     Show(kObservation, false);
   }
@@ -510,7 +514,10 @@ BOOL CDlgEditPnts::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDlgEditPnts::OnLineCommand(int command) {
-  if (CLindquayApp* app = GetLindquayApp()) app->SetLineworkMode(app->GetLineworkMode() == command ? 0 : command);
+  if (CLindquayApp* app = GetLindquayApp()) {
+    app->SetLineworkMode(app->GetLineworkMode() == command ? 0 : command);
+    m_nLineChosen = app->GetLineworkMode();
+  }
   UpdateLineButtons();
 }
 
@@ -695,6 +702,9 @@ void CDlgEditPnts::OnOK() {
     if (seam.AskYesNo(this, title, text) == 1 && !seam.AddAutomapCode(m_strCode)) return;
   }
   seam.SetCurrentCode(m_strCode);
+  // A new code may have chosen the line command (a connecting code starts its line); one the
+  // surveyor chose with the line buttons here stands.
+  if (app && m_nLineChosen >= 0 && app->GetLineworkMode() != m_nLineChosen) app->SetLineworkMode(m_nLineChosen);
   if (CString(m_pnt.code) == tw::jobdata::PlaceholderDesc()) m_pnt.code[0] = L'\0';
   if (seam.FeatureAttributesOn() && !(m_nFlags & kNoCoordinates)) seam.SavePointAttributes(m_pnt.name);
   if (m_nFlags & (kNoStore | kNoCoordinates)) {

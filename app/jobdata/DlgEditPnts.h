@@ -149,6 +149,8 @@ class CDlgEditPnts : public CXGDialog {
   int m_nHeightShown = 0;
   unsigned m_nFlags = kCompact;
   int m_bOverwrite = 0;
+  // The line command chosen with the dialog's line buttons, -1 while none was pressed.
+  int m_nLineChosen = -1;
   int m_bHidePending = 0;
   UINT_PTR m_nTimer = 0;
   int m_bFirstPaint = 1;

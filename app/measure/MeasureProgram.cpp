@@ -440,6 +440,10 @@ class RawHostWithSetup : public CRawProgramHost {
     obs = o.m_backsightObs;
     return true;
   }
+  bool RestoreSetup(const tw::rawdata::RawSetup& setup) override {
+    return m_.RestoreSetup(setup.occupied, setup.backsight, setup.backsightAzimuth, setup.backsightObs,
+                           setup.instrumentHeight) == 1;
+  }
   // The traverse the re-reading builds goes to the survey manager's traverse definition.
   void ResetTraverseState() override { m_.GetTravDefineDlg()->ResetTraverseState(); }
   void StartTraverseAt(const PNT& occupied, const PNT* backsight) override {
@@ -467,7 +471,7 @@ class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
     bar_.GetDescription(code);
     return code;
   }
-  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  void SetCurrentCode(const CString& code) override { bar_.TakeCode(code.GetString()); }
   bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
     if (!m_.IsStationReady()) return false;
     PNT p = record;
@@ -837,7 +841,7 @@ class MeasureServices : public CSurveyServices {
     s.quickMeasureMode = m_.m_bQuickMeasureMode;
     s.traverseReciprocate = m_.m_bTraverseReciprocate;
   }
-  void SetCurrentCode(const CString& code) override { bar_.SetDescription(code.GetString()); }
+  void SetCurrentCode(const CString& code) override { bar_.TakeCode(code.GetString()); }
   int GetCurrentCode(CString& code) override {
     bar_.GetDescription(code);
     return 1;

@@ -721,6 +721,28 @@ int SurveyManager::ApplySetup() {
   return applied;
 }
 
+int SurveyManager::RestoreSetup(const CString& occupied, const CString& backsight, double backsightAzimuth,
+                                const TSObservation& backsightObs, double instrumentHeight) {
+  OnUiThread();
+  COrientate o;
+  o.SetOccupiedPoint(occupied);
+  if (!backsight.IsEmpty()) o.SetBacksightPoint(backsight);
+  if (!o.m_pOccupied || (!backsight.IsEmpty() && !o.m_pBacksight) || !defined(backsightObs.HorizAngle) ||
+      !defined(instrumentHeight))
+    return 0;
+  o.m_dBacksightAzimuth = backsightAzimuth;
+  o.m_backsightObs = backsightObs;
+  o.m_dInstrumentHeight = instrumentHeight;
+  o.m_bOriented = o.m_bBacksight = o.m_bHeight = 1;
+  m_current = o;
+  m_pState->LastObs = backsightObs;
+  // The instrument measures with the setup's height, as after the setup itself.
+  GetSeams().instrument->SetTargetHeight(GetHost().JobToMetres(instrumentHeight), 4);
+  DrawSetup(nullptr);
+  SetupChanged();
+  return 1;
+}
+
 int SurveyManager::StoreBacksightPoint() {
   Seams& s = GetSeams();
   TSObservation obs = m_current.m_backsightObs;

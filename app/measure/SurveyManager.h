@@ -68,6 +68,12 @@ class SurveyManager {
   PNT SetupRayEnd(const PNT& occupied, double gridAzimuth);
   // 1 when the current setup is ready with its backsight observed (the instrument's question).
   int IsStationReady() { return m_current.IsReady(1); }
+  // A job opened again goes on from the setup its raw file ends with: the occupied point and
+  // the backsight point (empty: the setup is by the azimuth) by name, the backsight azimuth as
+  // shown, the backsight reading and the instrument height (job unit). Nothing is written to
+  // the raw file. 0, leaving no setup, when a point is not a job point.
+  int RestoreSetup(const CString& occupied, const CString& backsight, double backsightAzimuth,
+                   const TSObservation& backsightObs, double instrumentHeight);
 
   // --- instrument tool bar modes -------------------------------------------------------------------
   // Choosing a bar mode (0 to 28); 1 when the mode is taken, 0 when its work is not in this build

@@ -42,6 +42,18 @@ void CTopoToolbar1::SetDescription(const wchar_t* text) {
   Refresh();
 }
 
+void CTopoToolbar1::TakeCode(const wchar_t* text) {
+  CString before, after;
+  GetDescription(before);
+  SetDescription(text);
+  GetDescription(after);
+  if (after == before) return;
+  FiguresSeam& figures = *GetSeams().figures;
+  if (const int figure = figures.CurrentFigure(); figure && figures.FigureCode(figure).CompareNoCase(after) != 0)
+    GetHost().SetLineworkMode(0);  // ends the figure
+  UpdateLineMode();
+}
+
 CString CTopoToolbar1::GetShownCode() const {
   return (m_strCode.IsEmpty() || m_strCode == L" ") ? GetHost().Text(22088) : m_strCode;
 }
@@ -139,7 +151,7 @@ void CTopoToolbar1::OnCodeList() {
   CString code;
   GetDescription(code);
   if (GetHost().SelectCode(code) == 1) {
-    SetDescription(code.GetString());
+    TakeCode(code.GetString());
     UpdateLineMode();
   }
   GetSeams().frame->RestoreFullScreen();

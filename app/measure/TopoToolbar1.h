@@ -28,6 +28,11 @@ class CTopoToolbar1 {
   void OnPointIdKillFocus(const CString& text);
 
   void SetDescription(const wchar_t* text);
+  // A code taken for new points (the store dialog's, a keyed-in point's, the code list's): the
+  // bar shows it and, when it is another code than before, the line command follows it: a
+  // figure of another code ends and the code's feature chooses (UpdateLineMode), so a
+  // connecting code starts its line.
+  void TakeCode(const wchar_t* text);
   // The code text (text 22087 for the text that stands for no code).
   void GetDescription(CString& out) const;
   // The shown code (an empty code shows text 22088).

@@ -1,5 +1,6 @@
 #include "app/rawdata/FigureProgram.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/jobdata/CgPointLQ.h"
@@ -87,7 +88,10 @@ int FigureEditPointsSeam::AddFigurePoint(const PNT& record, int lineCommand) {
   PNT p = record;
   FEATURE_CONTROL* feature = p.code[0] ? ::fcf_findFeatNotDefault(p.code) : nullptr;
   figure_rec* fig = figures_.AddPoint(&p, lineCommand, feature, figures_.GetCurrentFigure(), 0, 0);
-  return fig ? fig->figNum : 0;
+  if (!fig) return 0;
+  // The figure goes on with the next point.
+  figures_.SetCurrentFigure(fig->figNum);
+  return fig->figNum;
 }
 
 bool FigureEditPointsSeam::LastNodeIsArc() {
@@ -203,11 +207,13 @@ bool FigureModelPeers::AddFigureBreakLines(const std::function<bool(int walked)>
         segment_pnt* end = CFigures::NextVertex(node);
         if (!end) break;
         if (kind == kNodeCentreShort || kind == kNodeCentreLong || kind == kNodeThrough) {
+          // As many chords as the map draws the arc with (the display's curve resolution).
           const double length = CFigures::SegmentLength(node, 1);
-          for (int i = 1; i < 16 && length > 0.0; ++i) {
+          const int steps = std::max(1, tw::mapview::GetMapHost().ViewRes());
+          for (int i = 1; i < steps && length > 0.0; ++i) {
             PNT on;
             crds_initPnt(&on);
-            if (CFigures::SegmentXY(node, length * i / 16.0, 0.0, &on)) vertex(on);
+            if (CFigures::SegmentXY(node, length * i / steps, 0.0, &on)) vertex(on);
           }
         }
         vertex(end->pnt);

@@ -106,8 +106,8 @@ class FigureModelPeers : public tw::jobdata::ModelPeersSeam {
   explicit FigureModelPeers(CFigures& figures) : figures_(figures) {}
   void WriteFigures(FStream& stream) override;
   int FigureCount() override;
-  // Straight and spline segments as straight spans, arcs as 16 chords each; a node without
-  // coordinates ends the line there.
+  // Straight and spline segments as straight spans, arcs in as many chords as the map display's
+  // curve resolution (ViewRes) gives; a node without coordinates ends the line there.
   bool AddFigureBreakLines(const std::function<bool(int walked)>& step) override;
 
  private:
@@ -137,6 +137,7 @@ class FigureEditPointsSeam : public tw::jobdata::EditPointsSeam {
   int FeatureZoneNumber(const CString& code) override;
   bool SelectAutomapEntry(CString& code) override { return select_(code) == 1; }
   bool AddAutomapCode(const CString& code) override;
+  // Adds the point to the current figure (or a new one) and makes that figure current.
   int AddFigurePoint(const PNT& record, int lineCommand) override;
   bool LastNodeIsArc() override;
   void DrawAllFigures() override { figures_.DrawAll(); }

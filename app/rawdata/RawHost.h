@@ -19,6 +19,17 @@ struct RawTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// The station setup in force at the end of the raw file, as its records give it: the occupied
+// point (OC), the backsight point or azimuth and the circle reading on it (BK), the backsight
+// reading (BR) and the instrument height (LS). Only an oriented setup is handed on.
+struct RawSetup {
+  CString occupied;
+  CString backsight;  // empty for a setup by azimuth
+  double backsightAzimuth = 0.0;
+  TSObservation backsightObs{0.0, 90.0, 0.0, 0.0};  // its horizontal angle the circle reading
+  double instrumentHeight = 0.0;                    // job unit
+};
+
 // The coordinate converter as the raw file uses it: the job's coordinate system and geoid from
 // CS and VA records, and geodetic positions (EP) converted again to the job's grid. The
 // program installs the application's converter through RawHost::SetConverter; it lives above
@@ -87,6 +98,13 @@ class RawHost {
   // False without a setup; bs is null-named when the setup has no backsight point.
   virtual bool CurrentSetup(PNT& occupied, PNT& backsight, double& backAzimuth, TSObservation& backsightObs) {
     (void)occupied, (void)backsight, (void)backAzimuth, (void)backsightObs;
+    return false;
+  }
+
+  // The setup the raw file ends with becomes the survey's current setup again (the job opened);
+  // false when it cannot (its points are not job points).
+  virtual bool RestoreSetup(const RawSetup& setup) {
+    (void)setup;
     return false;
   }
 

@@ -164,5 +164,8 @@ void CRawJobServices::OpenRawFile(const CString& path, int encrypt) {
   CLindquayApp* app = GetLindquayApp();
   CTDSRaw* raw = app ? app->GetRawFile() : nullptr;
   if (!raw) return;
-  if (raw->OpenAndProcess(path, 1)) raw->RestoreNextPointId();
+  if (!raw->OpenAndProcess(path, 1)) return;
+  raw->RestoreNextPointId();
+  // The survey goes on from the station the file ends with.
+  raw->RestoreSetup();
 }

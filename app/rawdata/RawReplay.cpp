@@ -205,6 +205,7 @@ class CRawReplay {
       Remember(p);
       hasOcc_ = true;
       hasOrientation_ = false;
+      hasBsObs_ = false;
     } else if (c == L"BK") {
       const CString op = r.Text(L"OP");
       const CString bp = r.Text(L"BP");
@@ -228,10 +229,12 @@ class CRawReplay {
       }
       if (!Angle(r, L"BC", bsCircle_)) bsCircle_ = 0.0;
       hasOrientation_ = true;
+      hasBsObs_ = false;
     } else if (c == L"BR") {
       TSObservation obs{};
       if (!Observation(r, obs)) return Skip(l.lineNo, L"backsight reading without an angle or distance");
       bsObs_ = obs;
+      hasBsObs_ = true;
     } else if (c == L"TR" || c == L"SS" || c == L"SK") {
       TSObservation obs{};
       if (!Observation(r, obs)) return Skip(l.lineNo, L"observation without an angle or distance");
@@ -341,6 +344,22 @@ class CRawReplay {
     st->TravForesightObs = obs;
   }
 
+ public:
+  // The setup in force at the end of the pass; false when it is not oriented.
+  bool LastSetup(RawSetup& out) const {
+    if (!hasOcc_ || !hasOrientation_) return false;
+    out = RawSetup();
+    out.occupied = occ_.name;
+    if (hasBs_) out.backsight = bs_.name;
+    out.backsightAzimuth = bsAzimuth_;
+    if (hasBsObs_) out.backsightObs = bsObs_;
+    else out.backsightObs.TargetHeight = hr_;
+    out.backsightObs.HorizAngle = bsCircle_;
+    out.instrumentHeight = hi_;
+    return true;
+  }
+
+ private:
   CTDSRaw& raw_;
   RawHost& host_;
   int mode_;
@@ -349,7 +368,7 @@ class CRawReplay {
   std::map<CString, PNT> seen_;    // points the records met so far, by name
   std::map<CString, PNT> stated_;  // the first position the file states for each name
   PNT occ_{}, bs_{};
-  bool hasOcc_ = false, hasBs_ = false, hasOrientation_ = false;
+  bool hasOcc_ = false, hasBs_ = false, hasOrientation_ = false, hasBsObs_ = false;
   double bsAzimuth_ = 0.0, bsCircle_ = 0.0;
   TSObservation bsObs_{0.0, 90.0, 0.0, 0.0};
   double hi_ = 0.0, hr_ = 0.0;
@@ -378,12 +397,14 @@ int CTDSRaw::ProcessFile(int mode, const CString& file, int flag) {
   const bool replays = mode == kReplay || mode == kReplay2 || mode == kRecompute || mode == kReplay7;
   if (replays) {
     m_lastPointName.Empty();
+    m_hasLastSetup = false;
     m_host->ResetTraverseState();
     m_host->ResetLocalTransform();
     replay.FirstPass(lines);
     m_host->LocalTransformRead();
   }
   replay.SecondPass(lines);
+  if (replays) m_hasLastSetup = replay.LastSetup(m_lastSetup);
   for (const RawLine& l : lines) {
     if (l.kind == RawLineKind::kNote) ++m_report.notes;
   }
@@ -394,6 +415,13 @@ int CTDSRaw::ProcessFile(int mode, const CString& file, int flag) {
     for (const CString& reason : m_report.reasons) m_host->Trace(L"Raw file: skipped " + reason);
   }
   return 1;
+}
+
+bool CTDSRaw::RestoreSetup() {
+  if (!m_hasLastSetup) return false;
+  if (m_host->RestoreSetup(m_lastSetup)) return true;
+  m_host->Trace(L"Raw file: the last station setup (" + m_lastSetup.occupied + L") is not the job's to restore");
+  return false;
 }
 
 void CTDSRaw::RestoreNextPointId() {

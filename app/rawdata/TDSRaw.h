@@ -125,6 +125,10 @@ class CTDSRaw {
   int ProcessFile(int mode, const CString& file, int flag);
   // The last point name the processing met, handed to the survey manager as the next name.
   void RestoreNextPointId();
+  // The setup in force at the end of the last replay (modes 1, 2, 3, 7), handed to the survey
+  // as its current setup; false when the file ends without an oriented setup or the survey
+  // cannot take it.
+  bool RestoreSetup();
 
   // What the last processing met: records replayed, lines skipped (with the first reasons).
   struct ProcessReport {
@@ -174,5 +178,7 @@ class CTDSRaw {
   ProcessReport m_report;
   std::vector<CString> m_viewerLines;
   CString m_lastPointName;
+  bool m_hasLastSetup = false;
+  tw::rawdata::RawSetup m_lastSetup;
   friend class CRawReplay;
 };

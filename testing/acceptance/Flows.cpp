@@ -81,4 +81,14 @@ std::vector<TablePoint> ReadPointsTable(const std::filesystem::path& table) {
   return out;
 }
 
+std::string FiguresTable(const std::filesystem::path& table) {
+  int status = 0;
+  const std::string rows = RunCommand(
+      "/usr/bin/python3 -c \"import dbfread,sys; [print(r['FIG_NUM'], r['NODE_NUM'], r['NODE_TYPE'], "
+      "str(r['NODE_ID']).strip(), str(r['CODE']).strip()) for r in dbfread.DBF(sys.argv[1])]\" '" +
+          table.string() + "'",
+      &status);
+  return status == 0 ? rows : "dbfread failed: " + rows;
+}
+
 }  // namespace tw::acceptance

@@ -41,4 +41,8 @@ struct TablePoint {
 };
 std::vector<TablePoint> ReadPointsTable(const std::filesystem::path& table);
 
+// The figures table (<job>_figures.dbf) as dbfread sees it: one line a node that is not
+// deleted, "FIG_NUM NODE_NUM NODE_TYPE NODE_ID CODE", in the table's order.
+std::string FiguresTable(const std::filesystem::path& table);
+
 }  // namespace tw::acceptance

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "app/rawdata/Figures.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/graphics/db/HC.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "app/stakeout/StakeBar.h"
@@ -16,6 +19,48 @@
 #include "tools/calc/Crds.h"
 
 using namespace tw::acceptance;
+
+namespace {
+
+// What the map draws of the job's figures: a line a figure, its number and the points of the
+// lines in its map segment in drawing order, each as its offset from the first
+// ("fig: de,dn ...", rounded to mm; the map keeps its points about an origin of its own).
+std::string DrawnFigures(Driver& d) {
+  std::string out;
+  d.OnUi([&] {
+    CLindquayApp* app = GetLindquayApp();
+    CFigures* figures = app ? app->GetFigures() : nullptr;
+    for (figure_rec* fig = figures ? figures->GetFirstFigure() : nullptr; fig; fig = fig->next) {
+      std::string text = std::to_string(fig->figNum) + ":";
+      std::vector<HPoint> drawn;
+      if (fig->segKey) {
+        HC_Open_Segment_By_Key(static_cast<HC_KEY>(fig->segKey));
+        HC_Begin_Contents_Search(".", "polylines");
+        char type[32];
+        HC_KEY key = 0;
+        while (HC_Find_Contents(type, &key)) {
+          int n = 0;
+          HC_Show_Polyline(key, &n, nullptr);
+          std::vector<HPoint> pts(static_cast<std::size_t>(n));
+          HC_Show_Polyline(key, &n, pts.data());
+          for (const HPoint& p : pts) {
+            // Joints of consecutive lines are one point.
+            if (!drawn.empty() && std::fabs(p.x - drawn.back().x) < 1e-3 && std::fabs(p.y - drawn.back().y) < 1e-3)
+              continue;
+            drawn.push_back(p);
+          }
+        }
+        HC_End_Contents_Search();
+        HC_Close_Segment();
+      }
+      for (const HPoint& p : drawn) text += " " + Fixed(p.x - drawn[0].x, 3) + "," + Fixed(p.y - drawn[0].y, 3);
+      out += text + "\n";
+    }
+  });
+  return out;
+}
+
+}  // namespace
 
 // A station on a known point with a backsight point, five coded shots along an edge of
 // pavement: the raw file holds the station, the backsight and each shot as the instrument gave
@@ -57,6 +102,8 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
         d.Tap(L"Accept");
         d.WaitScreen(L"Varnel Layout - Survey1");
         for (const Shot& shot : shots) MeasureAndStore(d, *instrument, shot, L"EP");
+        // The session runs in a process of its own: what the map draws goes to a file.
+        device.Write(device.Root() / "drawn.txt", DrawnFigures(d));
         d.Terminate();
       },
       options);
@@ -83,6 +130,15 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
     EXPECT_NEAR(p.east, e, 1e-6) << name;
     EXPECT_NEAR(p.elevation, z, 1e-6) << name;
   }
+  // One EP figure through the five shots in order, straight nodes; the map draws it.
+  std::string rows, shape = "1:";
+  for (int i = 0; i < 5; ++i) {
+    rows += "1 " + std::to_string(i + 1) + " 0 " + std::to_string(3 + i) + " EP\n";
+    shape +=
+        " " + Fixed(points[2 + i].east - points[2].east, 3) + "," + Fixed(points[2 + i].north - points[2].north, 3);
+  }
+  EXPECT_EQ(FiguresTable(device.Projects() / "Survey1" / "Survey1_figures.dbf"), rows);
+  EXPECT_EQ(device.Read(device.Root() / "drawn.txt"), shape + "\n");
 }
 
 namespace {

@@ -43,6 +43,11 @@ class FakeEditSeam : public tw::jobdata::EditPointsSeam {
     return 3;
   }
   bool LastNodeIsArc() override { return lastNodeArc; }
+  // A code that chooses the line command, as a connecting code does on the measure tool bar.
+  void SetCurrentCode(const CString& code) override {
+    EditPointsSeam::SetCurrentCode(code);
+    if (codeMode >= 0) TestApp().SetLineworkMode(codeMode);
+  }
   bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
     heights.push_back(obs.TargetHeight);
     record.Z = 100.0 - obs.TargetHeight;
@@ -59,7 +64,7 @@ class FakeEditSeam : public tw::jobdata::EditPointsSeam {
   std::vector<int> figureCommands;
   std::vector<double> heights;
   std::vector<CString> codes;
-  int yes = 1, nameInUse = 0, mapUpdates = 0;
+  int yes = 1, nameInUse = 0, mapUpdates = 0, codeMode = -1;
   bool lastNodeArc = false;
 };
 
@@ -135,7 +140,8 @@ TEST_F(EditPointsTest, TheFlagWordGivesRoleLayoutAndWhatCanBeTyped) {
     SCOPED_TRACE(c.flags);
     PNT p = Pnt(L"", kNullValue, kNullValue);
     int role = -1, layout = -1;
-    bool nameRO = false, codeRO = false, coordsRO = false, automap = false, note = false, compactHidden = false;
+    bool nameRO = false, codeRO = false, coordsRO = false, automap = false, note = false, compactHidden = false,
+         lineButtons = false;
     CString left;
     EXPECT_EQ(Run(p, c.flags,
                   [&](Dialog& d) {
@@ -150,9 +156,10 @@ TEST_F(EditPointsTest, TheFlagWordGivesRoleLayoutAndWhatCanBeTyped) {
                     if (d.m_pKeys[0]) d.m_pKeys[0]->GetWindowText(left);
                     compactHidden = true;
                     for (int id : {CDlgEditPnts::kHeight, CDlgEditPnts::kHeightLabel, CDlgEditPnts::kAttributes,
-                                   CDlgEditPnts::kLine, CDlgEditPnts::kCurve, CDlgEditPnts::kArc,
                                    CDlgEditPnts::kAdvanced, CDlgEditPnts::kObservation})
                       compactHidden = compactHidden && !Visible(d, id);
+                    lineButtons = Visible(d, CDlgEditPnts::kLine) && Visible(d, CDlgEditPnts::kCurve) &&
+                                  Visible(d, CDlgEditPnts::kArc);
                   }),
               IDCANCEL);
     EXPECT_EQ(role, c.role);
@@ -164,6 +171,8 @@ TEST_F(EditPointsTest, TheFlagWordGivesRoleLayoutAndWhatCanBeTyped) {
     EXPECT_EQ(layout, c.keyLayout);
     if (c.leftText) { EXPECT_EQ(left, Text(c.leftText)); }
     EXPECT_TRUE(compactHidden) << "the compact layout is always on";
+    // A new point that is stored keeps the line commands; view only and no store take them away.
+    EXPECT_EQ(lineButtons, !(c.flags & 0x6080)) << "line commands";
     EXPECT_STREQ(p.name, L"") << "cancel leaves the caller's record";
   }
 }
@@ -367,6 +376,23 @@ TEST_F(EditPointsTest, LineCommandsAndTheArcButton) {
   EXPECT_EQ(seam.figureCommands, std::vector<int>{2334});
   EXPECT_EQ(TestApp().GetLineworkMode(), 2332);
   EXPECT_EQ(TestApp().GetState()->FigureNumber, 3);
+
+  // The code's choice of line command holds unless a line button was pressed in the dialog:
+  // the surveyor's press stands.
+  seam.codeMode = 2332;
+  for (const bool press : {false, true}) {
+    SCOPED_TRACE(press);
+    seam.figureCommands.clear();
+    TestApp().SetLineworkMode(press ? 2332 : 0);
+    PNT coded = Pnt(press ? L"53" : L"52", 1, press ? 4 : 3, 1, L"EP");
+    Run(coded, CDlgEditPnts::kRoleEntered | CDlgEditPnts::kKeepNameCode, [&](Dialog& d) {
+      if (press) d.OnLineCommand(2332);  // line work off for this point
+      d.OnOK();
+    });
+    EXPECT_EQ(seam.figureCommands, press ? std::vector<int>{} : std::vector<int>{2332});
+    EXPECT_EQ(TestApp().GetLineworkMode(), press ? 0 : 2332);
+  }
+  seam.codeMode = -1;
 }
 
 TEST_F(EditPointsTest, AMeasuredPointShowsItsTargetHeightOnceTheCodeIsLeftAndFollowsIt) {

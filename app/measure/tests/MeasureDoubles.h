@@ -174,6 +174,8 @@ struct Figures : FiguresSeam {
     return t;
   }
   segment_pnt* last = nullptr;  // every figure's last node
+  CString code;                 // every figure's code
+  CString FigureCode(int) override { return code; }
   std::vector<segment_pnt*> highlights;
   segment_pnt* LastNode(int) override { return last; }
   void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }

@@ -447,6 +447,32 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   EXPECT_NEAR(points.Lookup(L"3")->getElevation(), 50.0, 1e-9);
 }
 
+// A job opened again takes the setup its raw file ends with: ready at once, drawn, the
+// instrument told its height, nothing written; a setup on points the job does not hold leaves
+// none.
+TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
+  points.Add(L"1", 1000, 1000, 50);
+  points.Add(L"2", 1100, 1000, 51);
+  const TSObservation bs{10.0, 90.0, 100.0, 1.5};
+  EXPECT_EQ(mgr->RestoreSetup(L"1", L"9", 0.0, bs, 1.5), 0) << "backsight not a job point";
+  EXPECT_EQ(mgr->RestoreSetup(L"7", L"", 45.0, bs, 1.5), 0) << "occupied point not a job point";
+  EXPECT_EQ(mgr->IsStationReady(), 0);
+  ASSERT_EQ(mgr->RestoreSetup(L"1", L"2", 0.0, bs, 1.5), 1);
+  EXPECT_EQ(mgr->IsStationReady(), 1);
+  EXPECT_TRUE(raw.lines.empty()) << "the raw file holds the setup already";
+  ASSERT_FALSE(map.drawings.empty());
+  EXPECT_TRUE(map.drawings.back().hasOccupied && map.drawings.back().hasBacksight) << "the map shows the station";
+  ASSERT_FALSE(inst.heightsSet.empty());
+  EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{1.5, 4}));
+  // The circle read 10 on the backsight (due north): a reading of 100 points due east.
+  TSObservation shot{100.0, 90.0, 10.0, 1.5};
+  mgr->SetNextPointIdStr(L"3", 0);
+  ASSERT_EQ(mgr->StoreSideShot(shot), 1);
+  EXPECT_NEAR(points.Lookup(L"3")->getNorthing(), 1000.0, 1e-9);
+  EXPECT_NEAR(points.Lookup(L"3")->getEasting(), 1010.0, 1e-9);
+  EXPECT_NEAR(points.Lookup(L"3")->getElevation(), 50.0, 1e-9);
+}
+
 TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
   points.Add(L"1", 0, 0, 0);
   mgr->StationSetup(0);

@@ -44,6 +44,13 @@ class TopoToolbarTest : public MeasureTest {
       line = c;
       if (c == 0) figures->current = 0;
     }
+    // The automap list: the code the surveyor chooses, none when empty.
+    CString chosen;
+    int SelectCode(CString& code) override {
+      if (chosen.IsEmpty()) return 0;
+      code = chosen;
+      return 1;
+    }
   } lineHost;
   CTopoToolbar1 bar1;
 };
@@ -73,6 +80,48 @@ TEST_F(TopoToolbarTest, ACodeChoosesTheLineCommandUnlessAFigureIsCurrent) {
   bar1.OnLineButton(2333);
   EXPECT_TRUE(bar1.IsChecked(2333));
   EXPECT_EQ(bar1.GetFigureLabel(), T(24405)) << "a line command without a figure";
+}
+
+// A code taken for a new point (the store dialog's) chooses the line command when it is a new
+// code: a figure of another code ends first; the same code again leaves the line work alone.
+TEST_F(TopoToolbarTest, ATakenCodeStartsItsLineAndEndsTheFigureOfAnother) {
+  struct Case {
+    const wchar_t *before, *figureCode;
+    int figure, line;
+    const wchar_t* taken;
+    int lineAfter, figureAfter;
+  } cases[] = {
+      {L"", L"", 0, 0, L"EP", 2332, 0},           // a connecting code starts line work
+      {L"EP", L"EP", 5, 2332, L"EP", 2332, 5},    // the same code goes on with its figure
+      {L"EP", L"EP", 5, 2332, L"TREE", 0, 0},     // a point code ends the line
+      {L"EP", L"EP", 5, 2332, L"CL", 2333, 0},    // another line code: its own (curved) line
+      {L"EP", L"", 0, 0, L"EP", 0, 0},            // line work ended by hand stays ended
+      {L"TREE", L"ep", 5, 2332, L"EP", 2332, 5},  // the figure's own code (any case) goes on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    bar1.SetDescription(c.before);
+    figures.code = c.figureCode;
+    figures.current = c.figure;
+    lineHost.line = c.line;
+    bar1.TakeCode(c.taken);
+    EXPECT_EQ(bar1.GetShownCode(), c.taken);
+    EXPECT_EQ(lineHost.line, c.lineAfter);
+    EXPECT_EQ(figures.current, c.figureAfter);
+  }
+  // The code list (the keyboard map's code key) takes its code the same way.
+  bar1.SetDescription(L"EP");
+  figures.code = L"EP";
+  figures.current = 5;
+  lineHost.line = 2332;
+  lineHost.chosen = L"TREE";
+  bar1.OnCodeList();
+  EXPECT_EQ(bar1.GetShownCode(), L"TREE");
+  EXPECT_EQ(lineHost.line, 0) << "a tree does not go on with the edge's line";
+  EXPECT_EQ(figures.current, 0);
+  lineHost.chosen = L"CL";
+  bar1.OnCodeList();
+  EXPECT_EQ(lineHost.line, 2333);
 }
 
 TEST_F(TopoToolbarTest, CodeTextsAndThePointIdField) {

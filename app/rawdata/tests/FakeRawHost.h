@@ -32,6 +32,10 @@ class FakeRawHost : public RawHost {
     occ = setupOcc, bs = setupBs, az = setupAz, obs = setupObs;
     return true;
   }
+  bool RestoreSetup(const RawSetup& setup) override {
+    restored.push_back(setup);
+    return restoreTaken;
+  }
   TSC_STAT* State() override { return &state; }
   bool GetPoint(const CString& name, PNT& out) override {
     auto it = points.find(name);
@@ -78,6 +82,8 @@ class FakeRawHost : public RawHost {
   std::map<CString, std::vector<double>> pairLocal;
   std::vector<std::pair<PNT, PNT>> sightLines;
   std::function<bool(double, double, double, double&, double&, double&)> converter;
+  std::vector<RawSetup> restored;  // the setups handed back, in order
+  bool restoreTaken = true;
 };
 
 inline PNT MakePnt(const wchar_t* name, double n, double e, double z, const wchar_t* code = L"") {

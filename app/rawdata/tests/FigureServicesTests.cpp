@@ -5,6 +5,7 @@
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/mapview/JobNeighbours.h"
+#include <cmath>
 #include <deque>
 #include <functional>
 
@@ -204,12 +205,12 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
         lastSeen = n;
       },
       [&](segment_pnt* n) { nodeSeen = n; });
+  // Each point added makes its figure current (the next point goes on with it).
   PNT p = jobdata_test::JobDataTest::Pnt(L"1", 0, 0, 1.0, L"EP");
   const int number = edit.AddFigurePoint(p, 2332);
+  EXPECT_EQ(figs->GetCurrentFigureNumber(), number);
   p = jobdata_test::JobDataTest::Pnt(L"2", 0, 10, 1.0, L"EP");
-  figs->SetCurrentFigure(number);
-  edit.AddFigurePoint(p, 2332);
-  figs->SetCurrentFigure(number);
+  EXPECT_EQ(edit.AddFigurePoint(p, 2332), number);
   EXPECT_EQ(figureNotices, 2);
   EXPECT_EQ(lastSeen, figs->GetLastNode(figs->FindFigure(number)));
   figs->SetCurrentNode(figs->FindFigure(number)->first);
@@ -315,6 +316,46 @@ TEST_F(FigureServicesTest, ThePointSurfaceTakesTheFiguresAsBreakLines) {
   fcf_findFeatNotDefault(L"TREE")->surfaceFlag = 0;
   ASSERT_EQ(surface->BuildFromJobPoints(), 1);
   EXPECT_GT(breaks(), withoutTrees);
+  doc.DeleteContents();
+}
+
+// A quarter circle of radius 50 at elevation 10 (an arc through a point) on level ground at 0:
+// the surface follows the arc itself, not chords across it. Halfway along one sixteenth of the
+// arc the true curve lies 0.06 m outside a sixteen-chord line; with the map's curve resolution
+// (96) it is a vertex of the break line.
+TEST_F(FigureServicesTest, AnArcEntersTheSurfaceAtTheMapsCurveResolution) {
+  Write("Projects/default.csv", "KEY,DESC TEXT\nEP,Edge,,,,,,,,,,1\n");
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J7"));
+  TestApp().OnJobOpened();
+  const double r = 50.0, rad = 3.14159265358979323846 / 180.0;
+  int n = 0;
+  auto store = [&](double e, double north, double z, const wchar_t* code) {
+    PNT p = jobdata_test::JobDataTest::Pnt(std::to_wstring(++n).c_str(), north, e, z, code);
+    EXPECT_EQ(services->Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
+    return p;
+  };
+  // Ground points on a 10 m lattice, none within 3 m of the circle.
+  for (int i = -1; i <= 6; ++i)
+    for (int j = -1; j <= 6; ++j)
+      if (std::fabs(std::hypot(i * 10.0, j * 10.0) - r) > 3.0) store(i * 10.0, j * 10.0, 0.0, L"");
+  const PNT start = store(r, 0.0, 10.0, L"EP");
+  const PNT through = store(r * std::cos(45 * rad), r * std::sin(45 * rad), 10.0, L"EP");
+  const PNT end = store(0.0, r, 10.0, L"EP");
+  CFigures* figs = TestApp().GetFigures();
+  auto& edit = tw::jobdata::GetEditPointsSeam();
+  figs->SetCurrentFigure(0);
+  figs->SetCurrentFigure(edit.AddFigurePoint(start, 2332));
+  figs->SetCurrentFigure(edit.AddFigurePoint(through, 2334));
+  figs->SetCurrentFigure(edit.AddFigurePoint(end, 2332));
+  SurfaceLQ* surface = thePointSurface();
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(surface->BuildFromJobPoints(), 1);
+  for (const double deg : {25.3125, 64.6875}) {  // the middle of a sixteenth
+    double z = 0;
+    ASSERT_EQ(kvGetZ(surface->getNameChar(), r * std::cos(deg * rad), r * std::sin(deg * rad), &z), 1) << deg;
+    EXPECT_NEAR(z, 10.0, 0.005) << deg;
+  }
   doc.DeleteContents();
 }
 

@@ -95,6 +95,55 @@ TEST_F(RawReplay, ModeOneRestoresTransformationSetupTraverseAndNextName) {
   EXPECT_EQ(host.nextId.str(), L"57");
 }
 
+// The job opened again goes on from the setup the file ends with: the last oriented one, with
+// its backsight (a point, or none by azimuth), circle reading, backsight reading and the last
+// instrument height; a file that ends on an occupied point without its backsight hands none.
+TEST_F(RawReplay, TheSetupTheFileEndsWithIsHandedBack) {
+  const PNT a = MakePnt(L"1", 1000.0, 1000.0, 50.0, L"CP");
+  const PNT b = MakePnt(L"2", 1100.0, 1000.0, 51.0, L"CP");
+  const PNT c = MakePnt(L"3", 1000.0, 1050.0, 50.0, L"CP");
+  raw.WriteStorePoint(&a);
+  raw.WriteStorePoint(&b);
+  raw.WriteStorePoint(&c);
+  host.hi = 1.6;
+  raw.WriteLineOfSight(1.6, 1.7, 1);
+  raw.WriteOccupyBacksight(a, &b, 0.0, TSObservation{12.5, 89.5, 100.0, 1.7}, 0);
+  raw.WriteSideShot(a, MakePnt(L"10", 0, 0, 0, L""), TSObservation{45.0, 90.0, 10.0, 1.7});
+  ASSERT_EQ(raw.ProcessFile(CTDSRaw::kReplay, CString(), 1), 1);
+  ASSERT_TRUE(raw.RestoreSetup());
+  ASSERT_EQ(host.restored.size(), 1u);
+  const tw::rawdata::RawSetup& s = host.restored.back();
+  EXPECT_EQ(s.occupied, L"1");
+  EXPECT_EQ(s.backsight, L"2");
+  EXPECT_NEAR(s.backsightAzimuth, 0.0, 1e-9);
+  EXPECT_NEAR(s.backsightObs.HorizAngle, 12.5, 1e-9);
+  EXPECT_NEAR(s.backsightObs.Zenith, 89.5, 1e-9);
+  EXPECT_NEAR(s.backsightObs.SlopeDist, 100.0, 1e-9);
+  EXPECT_NEAR(s.instrumentHeight, 1.6, 1e-9);
+
+  // A second station by azimuth, its height changed on the way.
+  host.hi = 1.45;
+  raw.WriteLineOfSight(1.45, 1.7, 1);
+  raw.WriteOccupyBacksight(c, nullptr, 135.25, TSObservation{0.0, 90.0, kNullValue, 1.7}, 0);
+  ASSERT_EQ(raw.ProcessFile(CTDSRaw::kReplay, CString(), 1), 1);
+  ASSERT_TRUE(raw.RestoreSetup());
+  EXPECT_EQ(host.restored.back().occupied, L"3");
+  EXPECT_EQ(host.restored.back().backsight, L"");
+  EXPECT_NEAR(host.restored.back().backsightAzimuth, 135.25, 1e-9);
+  EXPECT_NEAR(host.restored.back().instrumentHeight, 1.45, 1e-9);
+
+  // A survey that cannot take it is told in the trace; a file ending on an occupied point
+  // without its backsight has no setup to hand.
+  host.restoreTaken = false;
+  EXPECT_FALSE(raw.RestoreSetup());
+  host.restoreTaken = true;
+  Write("job.raw", Read("job.raw") + "OC,OP2,N 1100.0000,E 1000.0000,EL51.0000,--\n");
+  const std::size_t handed = host.restored.size();
+  ASSERT_EQ(raw.ProcessFile(CTDSRaw::kReplay, CString(), 1), 1);
+  EXPECT_FALSE(raw.RestoreSetup());
+  EXPECT_EQ(host.restored.size(), handed);
+}
+
 TEST_F(RawReplay, NextNameIsRaisedToTheRangeMinimumUnlessNamesAreFree) {
   raw.WriteStorePoint(&static_cast<const PNT&>(MakePnt(L"12", 1, 1, 1)));
   ASSERT_EQ(raw.ProcessFile(1, L"", 1), 1);

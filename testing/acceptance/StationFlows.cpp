@@ -1,0 +1,138 @@
+// Flows of a station that outlives the program: set up, measured from, the program ended and
+// started again on the same job; and line work from points keyed in.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// On the survey screen: the station on point 1 with point 2 as backsight, instrument height
+// 1.6, the backsight measured and accepted; ends on the survey screen.
+void SetUpOnPoint1(Driver& d, Instrument& instrument, const std::wstring& job) {
+  d.TapId(kModeKey);
+  d.WaitScreen(L"Measure modes");
+  d.Tap(L"Station setup");
+  d.WaitScreen(L"Station setup");
+  d.Fill(kOccupied, L"1");
+  d.TapId(kBacksightKind);
+  d.Fill(kBacksight, L"2");
+  d.Fill(kInstrumentHeight, L"1.6");
+  d.Tap(L"OK");
+  d.WaitScreen(L"Varnel Layout - " + job);
+  instrument.sim.Aim(0, 90, 100);
+  d.TapId(kMeasureKey);
+  d.WaitScreen(L"Backsight result");
+  d.Tap(L"Accept");
+  d.WaitScreen(L"Varnel Layout - " + job);
+}
+
+}  // namespace
+
+// The station set up before the program ended is the station after it started again: the
+// instrument bar shows it and the first shot reduces from it, as the raw file's records say.
+TEST(StationFlows, TheStationSetUpBeforeARestartReducesTheShotsAfterIt) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const Shot before{30, 90, 50}, after{120, 91, 35.5};
+  const SessionResult first = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Survey1");
+        ConnectInstrument(d, L"Survey1");
+        OpenCoordinateDatabase(d);
+        d.Tap(L"Add");
+        KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
+        KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
+        d.WaitText(L"Point ID");
+        d.Tap(L"Cancel");
+        d.WaitScreen(L"Coordinate database");
+        BackToMainMenu(d, L"Survey1");
+        OpenSurveyScreen(d, L"Survey1");
+        SetUpOnPoint1(d, *instrument, L"Survey1");
+        MeasureAndStore(d, *instrument, before, L"");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(first.flowPassed);
+  const SessionResult second = RunSession(
+      device,
+      [&](Driver& d) {
+        StartScreens(d);
+        d.Tap(L"Open or new job");
+        d.WaitScreen(L"Project manager");
+        d.Tap(L"Open");
+        d.WaitScreen(L"Survey1");
+        ConnectInstrument(d, L"Survey1");
+        OpenSurveyScreen(d, L"Survey1");
+        // The session runs in a process of its own: what the bar shows goes to a file.
+        device.Write(device.Root() / "bar.txt", Narrow(d.TextOf(kModeKey)));
+        MeasureAndStore(d, *instrument, after, L"");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(second.flowPassed);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(device.Read(device.Root() / "bar.txt"), "Measure and store")
+      << "the bar's mode key, not \"No station set up\"";
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Survey1" / "Survey1.dbf");
+  ASSERT_EQ(points.size(), 4u);
+  int i = 2;
+  for (const Shot& s : {before, after}) {
+    double n, e, z;
+    Reduce(s, 1000, 1000, 100, 1.6, 1.5, n, e, z);
+    const TablePoint& p = points[i++];
+    EXPECT_EQ(p.name, std::to_string(i));
+    EXPECT_NEAR(p.north, n, 1e-6) << p.name;
+    EXPECT_NEAR(p.east, e, 1e-6) << p.name;
+    EXPECT_NEAR(p.elevation, z, 1e-6) << p.name;
+  }
+  // The raw file goes on from the station: the heights again, then the shot from point 1.
+  const std::string raw = device.Read(device.Projects() / "Survey1" / "Survey1.raw");
+  const std::size_t third = raw.find("SS,OP1,FP3,");
+  ASSERT_NE(third, std::string::npos) << raw;
+  const std::size_t heights = raw.find("LS,HI1.600,HR1.500", third);
+  const std::size_t fourth = raw.find("SS,OP1,FP4,AR120.00000,ZE91.00000,SD35.5000", third);
+  EXPECT_NE(heights, std::string::npos) << raw;
+  EXPECT_NE(fourth, std::string::npos) << raw;
+  EXPECT_LT(heights, fourth) << raw;
+}
+
+// Points keyed in with a connecting code build their line as measured ones do: three edge of
+// pavement points make one figure through them in order; a tree after them ends it, and the
+// next edge point starts a figure of its own.
+TEST(StationFlows, KeyedInCodedPointsBuildTheirLine) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Site2");
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"1", L"EP", L"1000", L"1000", L"100");
+    KeyInPoint(d, L"2", L"EP", L"1010", L"1000", L"100");
+    KeyInPoint(d, L"3", L"EP", L"1020", L"1005", L"100");
+    KeyInPoint(d, L"4", L"TREE", L"1030", L"1010", L"100");
+    KeyInPoint(d, L"5", L"EP", L"1040", L"1010", L"100");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Site2");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(FiguresTable(device.Projects() / "Site2" / "Site2_figures.dbf"),
+            "1 1 0 1 EP\n1 2 0 2 EP\n1 3 0 3 EP\n2 1 0 5 EP\n");
+}
