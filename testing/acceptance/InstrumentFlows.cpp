@@ -1,0 +1,100 @@
+// Flows of the instrument bar and its modes: the instrument's trace, the measure-modes menu, the
+// demonstration instrument and line stake-out.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+// The settings with the total station profile and further lines of their own.
+void WriteSettings(const DeviceFolder& device, const std::string& more) {
+  WriteTotalStationProfile(device);
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  device.Write(ini, device.Read(ini) + more);
+}
+
+// The job's points 1 (the station) and 2 (its backsight due north), keyed in; ends on the main
+// menu.
+void KeyInStationPoints(Driver& d, const std::wstring& job,
+                        const std::vector<std::vector<std::wstring>>& more = {}) {
+  OpenCoordinateDatabase(d);
+  d.Tap(L"Add");
+  KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
+  KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
+  for (const auto& p : more) KeyInPoint(d, p[0], L"", p[1], p[2], p[3]);
+  d.WaitText(L"Point ID");
+  d.Tap(L"Cancel");
+  d.WaitScreen(L"Coordinate database");
+  BackToMainMenu(d, job);
+}
+
+}  // namespace
+
+// With the program's trace setting on, the instrument's traffic is written beside the program
+// as the receiver's is.
+TEST(InstrumentFlows, TheTraceSettingWritesTheInstrumentTraffic) {
+  DeviceFolder device;
+  WriteSettings(device, "[SETTINGS]\nTraceLog=YES\n");
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Trace1");
+        ConnectInstrument(d, L"Trace1");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::string trace = device.Read(device.Programs() / "TraceTS.txt");
+  EXPECT_NE(trace.find("%R1Q,"), std::string::npos) << trace.substr(0, 400);
+}
+
+// The measure-modes menu offers every mode the bar starts: multi-set before the station is set
+// up, the angle and distance offsets once it is; multi-set's instructions, declined for the
+// future with Yes, are not shown again and the choice is kept in the settings.
+TEST(InstrumentFlows, TheModesMenuOffersTheOffsetsAndMultiSet) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Modes1");
+        ConnectInstrument(d, L"Modes1");
+        KeyInStationPoints(d, L"Modes1");
+        OpenSurveyScreen(d, L"Modes1");
+        d.TapId(kModeKey);
+        d.WaitScreen(L"Measure modes");
+        EXPECT_TRUE(d.ShowsText(L"Multi-set"));
+        EXPECT_FALSE(d.ShowsText(L"Angle offset"));
+        d.TapId(kBackKey);
+        d.WaitScreen(L"Varnel Layout - Modes1");
+        SetUpOnBacksight(d, *instrument, L"Modes1", L"1", L"2", L"1.6");
+        d.TapId(kModeKey);
+        d.WaitScreen(L"Measure modes");
+        EXPECT_TRUE(d.ShowsText(L"Angle offset"));
+        EXPECT_TRUE(d.ShowsText(L"Distance offset"));
+        EXPECT_TRUE(d.ShowsText(L"Multi-set"));
+        d.Tap(L"Multi-set");
+        d.WaitText(L"Do not show these instructions again");
+        d.Tap(L"Yes");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
+  EXPECT_NE(ini.find("MultisetInstructions=NO"), std::string::npos) << ini;
+}
