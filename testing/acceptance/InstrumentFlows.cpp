@@ -89,8 +89,18 @@ TEST(InstrumentFlows, TheModesMenuOffersTheOffsetsAndMultiSet) {
         EXPECT_TRUE(d.ShowsText(L"Distance offset"));
         EXPECT_TRUE(d.ShowsText(L"Multi-set"));
         d.Tap(L"Multi-set");
-        d.WaitText(L"Do not show these instructions again");
+        d.WaitText(L"Measure the rounds from the current station setup?");
         d.Tap(L"Yes");
+        // The instructions, then whether to show them again.
+        d.WaitFor(
+            [&] {
+              if (d.ShowsText(L"Do not show these instructions again")) return true;
+              if (d.ShowsText(L"OK")) d.Tap(L"OK");
+              return false;
+            },
+            "the instructions' question");
+        d.Tap(L"Yes");
+        d.WaitGone(L"Do not show");
         d.Terminate();
       },
       options);
