@@ -24,8 +24,7 @@ void WriteSettings(const DeviceFolder& device, const std::string& more) {
 
 // The job's points 1 (the station) and 2 (its backsight due north), keyed in; ends on the main
 // menu.
-void KeyInStationPoints(Driver& d, const std::wstring& job,
-                        const std::vector<std::vector<std::wstring>>& more = {}) {
+void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<std::vector<std::wstring>>& more = {}) {
   OpenCoordinateDatabase(d);
   d.Tap(L"Add");
   KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
@@ -107,4 +106,58 @@ TEST(InstrumentFlows, TheModesMenuOffersTheOffsetsAndMultiSet) {
   ASSERT_TRUE(r.flowPassed);
   const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
   EXPECT_NE(ini.find("MultisetInstructions=NO"), std::string::npos) << ini;
+}
+
+// The demonstration instrument connects without a port, gets the instrument bar and measures
+// the shot keyed in on the manual shot dialog.
+TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  std::string settings = device.Read(ini);
+  settings.replace(settings.find("Type=2"), 6, "Type=3");
+  device.Write(ini, settings);
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Demo1");
+    d.Tap(L"Instrument");
+    d.WaitScreen(L"Instrument");
+    d.Tap(L"Connect");
+    d.WaitScreen(L"Demo1");
+    KeyInStationPoints(d, L"Demo1");
+    OpenSurveyScreen(d, L"Demo1");
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Measure modes");
+    d.Tap(L"Station setup");
+    d.WaitScreen(L"Station setup");
+    d.Fill(kOccupied, L"1");
+    d.TapId(kBacksightKind);
+    d.Fill(kBacksight, L"2");
+    d.Fill(kInstrumentHeight, L"1.6");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Varnel Layout - Demo1");
+    // The backsight, then a shot, keyed in as the demonstration instrument's observations.
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Manual observation");
+    d.Fill(770, L"100");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Backsight result");
+    d.Tap(L"Accept");
+    d.WaitScreen(L"Varnel Layout - Demo1");
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Manual observation");
+    d.Fill(832, L"90");
+    d.Fill(770, L"50");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Store point");
+    d.Tap(L"Store");
+    d.WaitScreen(L"Varnel Layout - Demo1");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Demo1" / "Demo1.dbf");
+  ASSERT_EQ(points.size(), 3u);
+  // 50 m due east of the station, the instrument 1.6 m and the target 1.5 m high.
+  EXPECT_NEAR(points[2].north, 1000, 1e-3);
+  EXPECT_NEAR(points[2].east, 1050, 1e-3);
+  EXPECT_NEAR(points[2].elevation, 100.1, 1e-3);
 }
