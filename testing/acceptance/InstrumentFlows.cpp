@@ -161,3 +161,63 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
   EXPECT_NEAR(points[2].east, 1050, 1e-3);
   EXPECT_NEAR(points[2].elevation, 100.1, 1e-3);
 }
+
+// Line stake-out from the staking menu: the line picked on the map from two job points, the
+// line itself staked; the stake bar's offset reaches zero with the prism on the line.
+// Not run yet: the pick, the stake line screen and the bar's start pass; the bar's reading of
+// the measured position on a line is still to be read the way the bar keeps it.
+TEST(InstrumentFlows, DISABLED_ALinePickedOnTheMapIsStakedOut) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
+  StakeBarReading off, on;
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Line1");
+        ConnectInstrument(d, L"Line1");
+        KeyInStationPoints(d, L"Line1", {{L"20", L"1050", L"1050", L"100"}, {L"21", L"1150", L"1050", L"100"}});
+        OpenSurveyScreen(d, L"Line1");
+        SetUpOnBacksight(d, *instrument, L"Line1", L"1", L"2", L"1.6");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake out");
+        d.Tap(L"Lines");
+        d.WaitFor([&] { return d.ShowsText(L"Line from"); }, "the pick-line bar");
+        // The line from job points.
+        d.TapId(1246);
+        d.ChoosePopup(L"Points");
+        d.WaitFor([&] { return d.ShowsText(L"Start"); }, "the point fields");
+        d.Fill(2939, L"20");
+        d.Fill(2947, L"21");
+        d.TapId(2939);
+        d.TapId(1481);
+        d.WaitScreen(L"Stake Line");
+        d.Tap(L"Line");
+        d.WaitGone(L"Stake Line");
+        d.WaitFor([&] { return ReadStakeBar(d).found; }, "the stake bar");
+        const auto measureAt = [&](double n, double e) {
+          const Shot shot = ShotTo(n0, e0, z0, hi, ht, n, e, 100);
+          instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
+          const double before = ReadStakeBar(d).east;
+          d.TapId(kMeasureKey);
+          d.WaitFor(
+              [&] {
+                const StakeBarReading b = ReadStakeBar(d);
+                return b.positioned && std::fabs(b.east - before) > 1e-6;
+              },
+              "the stake bar's position from the shot");
+          return ReadStakeBar(d);
+        };
+        off = measureAt(1100, 1047);
+        on = measureAt(1100, 1050);
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_NE(off.rows.find(L"3.000"), std::wstring::npos) << std::string(off.rows.begin(), off.rows.end());
+  EXPECT_EQ(on.rows.find(L"3.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
+  EXPECT_NE(on.rows.find(L"0.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
+}
