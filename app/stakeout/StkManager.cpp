@@ -121,14 +121,6 @@ int StkManager::StakeAlignmentStation(AlignmentLQ* alignment, int arg) {
     use = m_current && m_current->getLength() > 0.0 ? m_current.get() : DefaultAlignment();
     if (!use || !(use->getLength() > 0.0)) return StakeAlignment(0);
   }
-  // A road without a design to stake (cross sections, or a profile and a template) goes back to
-  // the road list with the reason.
-  const bool bySections = use->useSections != 0;
-  const bool designed = bySections ? !use->sectionLabel.IsEmpty() : use->stakeProfile && !use->templateLabel.IsEmpty();
-  if (!designed) {
-    m_host->ShowMessage(m_host->Text(20146), m_host->Text(bySections ? 20148 : 20149));
-    return StakeAlignment(0);
-  }
   return m_roads->StartAlignmentStake(use, arg);
 }
 
