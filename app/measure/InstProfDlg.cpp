@@ -27,7 +27,8 @@ CInstProfDlg::CInstProfDlg() : CXGDialog(GetHost().IsLandscape() ? kLandscapeTem
 
 int CInstProfDlg::IsConnected() {
   const int t = GetHost().InstrumentType();
-  if (t == 2) return GetSeams().instrument->IsConnected();
+  // The demonstration instrument (keyed-in observations) is connected like a total station.
+  if (t == 2 || t == 3) return GetSeams().instrument->IsConnected();
   if (IsGnss(t)) return GetSeams().gnss->IsConnected();
   return 0;
 }
@@ -47,7 +48,8 @@ int CInstProfDlg::Connect(int on) {
   }
   const int t = GetHost().InstrumentType();
   int ok = 1;
-  if (t == 2) ok = GetSeams().instrument->Connect();
+  if (t == 3) GetSeams().instrument->SelectDemoModel();
+  if (t == 2 || t == 3) ok = GetSeams().instrument->Connect();
   else if (IsGnss(t)) ok = GetSeams().gnss->Connect();
   ApplyInstrument();
   return ok;

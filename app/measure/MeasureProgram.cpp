@@ -382,11 +382,11 @@ class ProgramFrameTools : public FrameToolsSeam {
   static CMainFrame* Frame() { return App() ? App()->GetMainFrame() : nullptr; }
 };
 
-// The demonstration instrument (type 3) counts as connected without a device.
+// The demonstration instrument (type 3) connects without a device: connected once its connect
+// ran, as a total station is, so that it gets the instrument bar.
 class ProgramInstrument : public T2InstrumentSeam {
  public:
   using T2InstrumentSeam::T2InstrumentSeam;
-  int IsConnected() override { return T2InstrumentSeam::IsConnected() || (App() && App()->GetInstType() == 3) ? 1 : 0; }
   // The configuration menu of the current profile; the settings are saved afterwards.
   void ShowConfiguration() override {
     T2* t2 = Instrument();

@@ -310,7 +310,7 @@ BOOL CMenuApp::StakingMenu() {
     // Point stake-out and the stake height screen hand over to the stake bar: the menu goes.
     int started = -1;
     if (stake && item == 0) started = stake->StakePoint(nullptr);
-    else if (stake && item == 1) started = stake->StakeAlignmentList();
+    else if (stake && item == 1) started = stake->StakeLine(nullptr, 1);
     else if (stake && item == 2) started = stake->StakeHeight();
     else if (stake && item == 3) started = stake->CutSheetReport();
     if (started < 0) NotAvailable();

@@ -191,6 +191,10 @@ class StakeProgramHost : public StakeHost {
     const char* name = surface ? surface->getNameChar() : nullptr;
     return name ? std::string(name) : std::string();
   }
+  // The main frame's pick-line tool; its end sends the picked figure to the requester.
+  void PickLine(CWnd* requester) override {
+    if (CMainFrame* frame = app_.GetMainFrame()) frame->ActivateSelectLineTool(1, requester);
+  }
   void ClearStakeLineGraphics() override {
     if (NDCModel* m = Model()) m->ClearSketch("stakeline");
   }
@@ -404,7 +408,9 @@ class StakeRoadsProgram : public StakeRoadsSeam {
   int StakeLine(int mode, figure_rec* line) override {
     if (!line_) line_ = std::make_unique<CStkLineDlg>(mgr_, app_.GetMainFrame(), app_.IsLandscape());
     CFigures* figures = app_.GetFigures();
-    if (!line && figures) line = figures->GetCurrentFigure();
+    // Without a line the staking menu's start asks for a pick; the other starts take the
+    // job's current figure.
+    if (!line && mode != 1 && figures) line = figures->GetCurrentFigure();
     line_->ShowModeless(1);
     line_->Start(line, mode);
     return 1;

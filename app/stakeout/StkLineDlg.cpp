@@ -7,6 +7,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/rawdata/Figures.h"
+#include "app/shell/MainFrm.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
@@ -142,6 +143,14 @@ void CStkLineDlg::OnCancel() {
   m_mgr.Host().ClearStakeLineGraphics();
   Hide();
   m_mgr.Host().ReturnToMenu();
+}
+
+LRESULT CStkLineDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CMainFrame::kLinePickedMessage) {
+    m_mgr.StakeLine(reinterpret_cast<figure_rec*>(lParam), 0);
+    return 0;
+  }
+  return CXGDialog::WindowProc(message, wParam, lParam);
 }
 
 BOOL CStkLineDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -35,6 +35,8 @@ class CStkLineDlg : public CXGDialog {
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The pick-line tool's end: the picked figure (or none) starts line stake-out again.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The first key: stake the point at the station and offset.
   void OnOK() override;
   // The middle key: stake the line itself.

@@ -218,6 +218,11 @@ int T2::Connect() {
   };
 
   CGPSSerial& port = m_ports[0];
+  {
+    std::wstring tracePath;
+    const bool traceOn = m_host->TraceFile(tracePath);
+    SetTraceFile(tracePath, traceOn && !tracePath.empty());
+  }
   int number = m_profile.ports[0].port;
   if (number == -1) {
     m_host->ProgressText(0, text(35516, L"Connecting the Bluetooth device"));

@@ -378,11 +378,13 @@ int CT2DialogBar::RunMeasureModesMenu() {
                              {28432, 2, 2962, L"Measure and store"}};
   // The bar's further modes, each under its own caption; those that reduce or store shots from
   // the station only once it is set up.
-  const Item moreAlways[] = {{28753, 15, 2929, L"Trilateration"},
+  const Item moreAlways[] = {{28328, 3, 2962, L"Multi-set"},
+                             {28753, 15, 2929, L"Trilateration"},
                              {28325, 19, 2913, L"Occupy room"},
                              {65180, 26, 633, L"Add invert"},
                              {65181, 27, 2927, L"Baseline offset"}};
-  const Item moreReady[] = {{28339, 6, 2945, L"Remote height"},         {28346, 8, 2928, L"Manual distance"},
+  const Item moreReady[] = {{28340, 5, 2946, L"Angle offset"},          {28341, 7, 2946, L"Distance offset"},
+                            {28339, 6, 2945, L"Remote height"},         {28346, 8, 2928, L"Manual distance"},
                             {28342, 9, 2953, L"Manual shot"},           {28343, 10, 2930, L"Planar projection"},
                             {28347, 11, 2946, L"Line intersection"},    {28349, 12, 2946, L"Line angle offset"},
                             {28348, 13, 2946, L"Line distance offset"}, {28350, 14, 2946, L"Perpendicular point"},

@@ -65,6 +65,9 @@ class T2Host {
   virtual int PowerControllerRadio(int /*controllerModel*/, int /*firstPort*/) { return 0; }
   // Writes the program settings file with every profile (after a Bluetooth device was chosen).
   virtual void SaveSettings() {}
+  // Where the port's trace goes and whether it is written (the program's trace setting); read
+  // at every connect.
+  virtual bool TraceFile(std::wstring& /*path*/) { return false; }
 
   // A message with an OK button.
   virtual void Message(const std::wstring& /*title*/, const std::wstring& /*text*/) {}

@@ -11,6 +11,7 @@
 #include "app/totalstation/T2Pages.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/TextDlg.h"
+#include "platform/framework/UiThread.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
@@ -89,6 +90,40 @@ class ShellHost : public T2Host {
     if (CProgressWnd* p = Progress(window)) p->Hide();
   }
   void SaveSettings() override { m_app.SaveSettings(); }
+  // The program's trace setting writes the instrument's traffic beside the program.
+  bool TraceFile(std::wstring& path) override {
+    path = std::wstring(static_cast<const wchar_t*>(m_app.GetModuleFolder())) + L"\\TraceTS.txt";
+    return m_app.Settings().traceLog != 0;
+  }
+  // The instrument bar's window (user-interface thread sets it; workers post to it).
+  void SetBarWindow(HWND bar) { m_barWindow = bar; }
+  // A refresh of the bar after a reply or a change of the line: one waits at a time.
+  void PostToolbarRefresh() override {
+    if (!m_barWindow.load() || m_refreshQueued.exchange(true)) return;
+    tw::PostToUiThread([this] {
+      m_refreshQueued = false;
+      if (HWND bar = m_barWindow.load()) ::SendMessage(bar, 3, 0, 0);
+    });
+  }
+  // The instrument's own measure key presses the bar's measure key.
+  void PostMeasureKey() override {
+    if (HWND bar = m_barWindow.load()) ::PostMessage(bar, WM_COMMAND, CT2DialogBar::kMeasure, 0);
+  }
+  // Tracking stopped or lost: the map's navigation arrow goes.
+  void PostClearNavigation() override {
+    tw::PostToUiThread([this] {
+      if (T2SurveySide* side = m_survey.load())
+        if (T2BarHost* bar = side->BarHost()) bar->ClearNavigation();
+    });
+  }
+  // A manual instrument's observation is keyed in on the survey's manual shot dialog.
+  int ManualObservation(int kind, TSObservation& obs) override {
+    (void)kind;
+    if (GetCurrentThreadId() != m_uiThread) return 0;
+    T2SurveySide* side = m_survey.load();
+    T2BarHost* bar = side ? side->BarHost() : nullptr;
+    return bar && bar->ManualObservation(obs) ? 1 : 0;
+  }
   // The level window gets each tilt reading as a posted "T2_Message" (coalesced by the dialog,
   // which reads the latest reading when it handles one).
   void ShowLevelDialog() override {
@@ -157,6 +192,8 @@ class ShellHost : public T2Host {
   T2* m_t2 = nullptr;
   std::atomic<HWND> m_levelWindow{nullptr};
   std::atomic<HWND> m_laserWindow{nullptr};
+  std::atomic<HWND> m_barWindow{nullptr};
+  std::atomic<bool> m_refreshQueued{false};
   std::atomic<T2SurveySide*> m_survey{nullptr};
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
@@ -236,6 +273,7 @@ CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
 CT2ProgramServices::~CT2ProgramServices() {
   if (m_t2) m_t2->Disconnect();
   m_barForWorkers = nullptr;
+  static_cast<ShellHost*>(m_host.get())->SetBarWindow(nullptr);
   if (m_bar && m_barListener) m_barListener(nullptr);
   if (m_bar && m_bar->GetSafeHwnd()) m_bar->DestroyWindow();
 }
@@ -361,6 +399,7 @@ CControlBar* CT2ProgramServices::CreateInstrumentBar(CFrameWnd* frame) {
   bar->SetGnssSide(m_gnss);
   m_bar = std::move(bar);
   m_barForWorkers = m_bar.get();
+  static_cast<ShellHost*>(m_host.get())->SetBarWindow(m_bar->GetSafeHwnd());
   if (m_barListener) m_barListener(m_bar.get());
   return m_bar.get();
 }

@@ -143,51 +143,6 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
 
 namespace {
 
-// The stake bar as the surveyor reads it: live or not, the position it navigates from and its
-// distance to the target (the bar draws them; the flow reads them from the bar itself).
-struct StakeBarReading {
-  bool found = false, live = false, positioned = false;
-  double north = 0, east = 0, distance = 0;
-  std::wstring rows;
-};
-
-StakeBarReading ReadStakeBar(Driver& d) {
-  StakeBarReading r;
-  d.OnUi([&] {
-    for (HWND h = GetTopWindow(nullptr); h && !r.found; h = GetWindow(h, GW_HWNDNEXT)) {
-      CWnd* top = CWnd::FromHandle(h);
-      if (!top || !top->IsWindowVisible()) continue;
-      std::vector<CWnd*> stack{top};
-      while (!stack.empty() && !r.found) {
-        CWnd* w = stack.back();
-        stack.pop_back();
-        if (auto* bar = dynamic_cast<CStakeBar*>(w); bar && bar->IsActive() && bar->IsWindowVisible()) {
-          r.found = true;
-          StakeNavState& nav = bar->Nav();
-          r.live = nav.live == 1;
-          r.positioned = crds_xyDefined(&nav.position) != 0;
-          r.north = nav.position.N, r.east = nav.position.E, r.distance = nav.distance;
-          const StakeRows rows = bar->ComputeDeltas();
-          for (int i = 0; i < 3; ++i)
-            r.rows += std::wstring(rows.caption[i].GetString()) + L"=" + rows.value[i].GetString() + L";";
-        }
-        for (CWnd* c = w->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) stack.push_back(c);
-      }
-    }
-  });
-  return r;
-}
-
-// The shot that reaches a point from the station, the circle oriented to north.
-Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, double e, double z) {
-  const double deg = 180.0 / 3.14159265358979323846;
-  const double dn = n - n0, de = e - e0, dz = z - (z0 + hi - ht);
-  const double hd = std::hypot(dn, de);
-  double hz = std::atan2(de, dn) * deg;
-  if (hz < 0) hz += 360.0;
-  return {hz, std::atan2(hd, dz) * deg, std::hypot(hd, dz)};
-}
-
 struct SetUpCase {
   const char* name;
   bool byBacksightPoint;  // else by azimuth

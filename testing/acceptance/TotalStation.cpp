@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/stakeout/StakeBar.h"
+#include "platform/framework/Afx.h"
 #include "testing/acceptance/Flows.h"
+#include "tools/calc/Crds.h"
 
 namespace tw::acceptance {
 
@@ -52,6 +55,61 @@ void MeasureAndStore(Driver& d, Instrument& instrument, const Shot& shot, const 
   d.Fill(kPointCode, code);
   d.Tap(L"Store");
   d.WaitScreen(L"Varnel Layout - ");
+}
+
+StakeBarReading ReadStakeBar(Driver& d) {
+  StakeBarReading r;
+  d.OnUi([&] {
+    for (HWND h = GetTopWindow(nullptr); h && !r.found; h = GetWindow(h, GW_HWNDNEXT)) {
+      CWnd* top = CWnd::FromHandle(h);
+      if (!top || !top->IsWindowVisible()) continue;
+      std::vector<CWnd*> stack{top};
+      while (!stack.empty() && !r.found) {
+        CWnd* w = stack.back();
+        stack.pop_back();
+        if (auto* bar = dynamic_cast<CStakeBar*>(w); bar && bar->IsActive() && bar->IsWindowVisible()) {
+          r.found = true;
+          StakeNavState& nav = bar->Nav();
+          r.live = nav.live == 1;
+          r.positioned = crds_xyDefined(&nav.position) != 0;
+          r.north = nav.position.N, r.east = nav.position.E, r.distance = nav.distance;
+          const StakeRows rows = bar->ComputeDeltas();
+          for (int i = 0; i < 3; ++i)
+            r.rows += std::wstring(rows.caption[i].GetString()) + L"=" + rows.value[i].GetString() + L";";
+        }
+        for (CWnd* c = w->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) stack.push_back(c);
+      }
+    }
+  });
+  return r;
+}
+
+Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, double e, double z) {
+  const double deg = 180.0 / 3.14159265358979323846;
+  const double dn = n - n0, de = e - e0, dz = z - (z0 + hi - ht);
+  const double hd = std::hypot(dn, de);
+  double hz = std::atan2(de, dn) * deg;
+  if (hz < 0) hz += 360.0;
+  return {hz, std::atan2(hd, dz) * deg, std::hypot(hd, dz)};
+}
+
+void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
+                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  d.TapId(kModeKey);
+  d.WaitScreen(L"Measure modes");
+  d.Tap(L"Station setup");
+  d.WaitScreen(L"Station setup");
+  d.Fill(kOccupied, occupied);
+  d.TapId(kBacksightKind);
+  d.Fill(kBacksight, backsight);
+  d.Fill(kInstrumentHeight, instrumentHeight);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Varnel Layout - " + job);
+  instrument.sim.Aim(0, 90, 100);
+  d.TapId(kMeasureKey);
+  d.WaitScreen(L"Backsight result");
+  d.Tap(L"Accept");
+  d.WaitScreen(L"Varnel Layout - " + job);
 }
 
 }  // namespace tw::acceptance

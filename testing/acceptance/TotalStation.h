@@ -4,6 +4,7 @@
 // the reduction a test checks the stored points against.
 
 #include <string>
+#include <vector>
 
 #include "testing/acceptance/Driver.h"
 #include "testing/instruments/GeoComSimulator.h"
@@ -47,5 +48,24 @@ void OpenSurveyScreen(Driver& d, const std::wstring& job);
 // Aims the instrument at the shot, measures with the bar's measure key and stores the point
 // with the code from the store point dialog; ends on the survey screen.
 void MeasureAndStore(Driver& d, Instrument& instrument, const Shot& shot, const std::wstring& code);
+
+// The stake bar as the surveyor reads it: live or not, the position it navigates from and its
+// distance to the target (the bar draws them; the flow reads them from the bar itself), and its
+// three rows of deltas ("caption=value;").
+struct StakeBarReading {
+  bool found = false, live = false, positioned = false;
+  double north = 0, east = 0, distance = 0;
+  std::wstring rows;
+};
+StakeBarReading ReadStakeBar(Driver& d);
+
+// The shot that reaches a point from the station, the circle oriented to north.
+Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, double e, double z);
+
+// From the survey screen: the station set up on a point with a backsight point (the
+// instrument aimed at the backsight, 100 m due north on circle 0) and accepted; ends on the
+// survey screen.
+void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
+                      const std::wstring& backsight, const std::wstring& instrumentHeight);
 
 }  // namespace tw::acceptance

@@ -232,7 +232,9 @@ TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
 
   // No station: the station methods, none of the modes that need one.
   EXPECT_EQ(bar.RunMeasureModesMenu(), 0);
-  EXPECT_EQ(offered.size(), 7u);
+  // Multi-set needs no station.
+  EXPECT_EQ(offered.size(), 8u);
+  EXPECT_TRUE(has(T2UiText(28328, L"")));
   EXPECT_TRUE(has(occupy));
   EXPECT_TRUE(has(T2UiText(65180, L"")));
   EXPECT_TRUE(has(T2UiText(65181, L"")));
@@ -242,7 +244,10 @@ TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
   link.host.station.occupiedSet = link.host.station.heightSet = link.host.station.backsightObserved = true;
   bar.RebuildButtons(2);
   EXPECT_EQ(bar.RunMeasureModesMenu(), 1);
-  EXPECT_EQ(offered.size(), 21u);
+  // The angle and distance offsets with the station.
+  EXPECT_EQ(offered.size(), 24u);
+  EXPECT_TRUE(has(T2UiText(28340, L"")));
+  EXPECT_TRUE(has(T2UiText(28341, L"")));
   EXPECT_EQ(bar.RunMeasureModesMenu(), 1);
   frame_->KillTimer(0x7C10);
   Screens::steps = nullptr;
