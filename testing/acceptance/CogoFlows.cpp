@@ -14,26 +14,13 @@
 
 using namespace tw::acceptance;
 
-namespace {
-// A new job with the points keyed in from the coordinate database; ends on its main menu.
-void JobWithPoints(Driver& d, const std::wstring& job, const std::vector<std::array<std::wstring, 4>>& points) {
-  NewMetricJob(d, job);
-  OpenCoordinateDatabase(d);
-  d.Tap(L"Add");
-  for (const auto& p : points) KeyInPoint(d, p[0], L"", p[1], p[2], p[3]);
-  d.WaitText(L"Point ID");
-  d.Tap(L"Cancel");
-  d.WaitScreen(L"Coordinate database");
-  BackToMainMenu(d, job);
-}
-}  // namespace
-
 // Inverse from the calculations menu between two keyed-in points: the bar shows the horizontal
 // distance and direction the test computes.
 TEST(CogoFlows, InverseBetweenTwoPointsShowsTheirDistanceAndDirection) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    JobWithPoints(d, L"Cogo1", {{L"1", L"1000", L"1000", L"100"}, {L"2", L"1100", L"1100", L"110"}});
+    NewMetricJob(d, L"Cogo1");
+    KeyInPoints(d, L"Cogo1", {{L"1", L"", L"1000", L"1000", L"100"}, {L"2", L"", L"1100", L"1100", L"110"}});
     d.Tap(L"Calculations");
     d.WaitScreen(L"Calculations");
     d.Tap(L"Inverse");
@@ -64,7 +51,9 @@ TEST(ExportFlows, CoordinatesAndDxfReadBackByIndependentReaders) {
     d.WaitGone(L"Import / export");
   };
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    JobWithPoints(d, L"Site9", {{L"1", L"1000.1234", L"2000.5678", L"100.25"}, {L"2", L"1100", L"1100", L"110"}});
+    NewMetricJob(d, L"Site9");
+    KeyInPoints(d, L"Site9",
+                {{L"1", L"", L"1000.1234", L"2000.5678", L"100.25"}, {L"2", L"", L"1100", L"1100", L"110"}});
     exportMenu(d, L"Export coordinates");
     d.Fill(2822, L"points.csv");
     d.Tap(L"Save");
@@ -105,11 +94,12 @@ TEST(ExportFlows, CoordinatesAndDxfReadBackByIndependentReaders) {
 TEST(CogoFlows, AreaOfFourCornersTypedOnTheAreaBar) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    JobWithPoints(d, L"Cogo2",
-                  {{L"1", L"1000", L"1000", L"100"},
-                   {L"2", L"1000", L"1100", L"100"},
-                   {L"3", L"1050", L"1100", L"100"},
-                   {L"4", L"1050", L"1000", L"100"}});
+    NewMetricJob(d, L"Cogo2");
+    KeyInPoints(d, L"Cogo2",
+                {{L"1", L"", L"1000", L"1000", L"100"},
+                 {L"2", L"", L"1000", L"1100", L"100"},
+                 {L"3", L"", L"1050", L"1100", L"100"},
+                 {L"4", L"", L"1050", L"1000", L"100"}});
     d.Tap(L"Calculations");
     d.WaitScreen(L"Calculations");
     d.Tap(L"Area");

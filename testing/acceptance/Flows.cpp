@@ -42,6 +42,16 @@ void KeyInPoint(Driver& d, const std::wstring& name, const std::wstring& code, c
   d.Tap(L"Store");
 }
 
+void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& points) {
+  OpenCoordinateDatabase(d);
+  d.Tap(L"Add");
+  for (const KeyedPoint& p : points) KeyInPoint(d, p.name, p.code, p.north, p.east, p.elevation);
+  d.WaitText(L"Point ID");
+  d.Tap(L"Cancel");
+  d.WaitScreen(L"Coordinate database");
+  BackToMainMenu(d, job);
+}
+
 void BackToMainMenu(Driver& d, const std::wstring& job) {
   for (int i = 0; i < 6 && d.Title() != job; ++i) {
     const std::wstring before = d.Title();

@@ -26,6 +26,13 @@ void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.
 void KeyInPoint(Driver& d, const std::wstring& name, const std::wstring& code, const std::wstring& north,
                 const std::wstring& east, const std::wstring& elevation);
+// A point keyed in: name, code, north, east, elevation.
+struct KeyedPoint {
+  std::wstring name, code, north, east, elevation;
+};
+// From the job's main menu: the coordinate database's Add with each point keyed in, then back
+// to the main menu.
+void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& points);
 // Back keys until the job's main menu is there.
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.

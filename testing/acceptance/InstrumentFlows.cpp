@@ -22,20 +22,6 @@ void WriteSettings(const DeviceFolder& device, const std::string& more) {
   device.Write(ini, device.Read(ini) + more);
 }
 
-// The job's points 1 (the station) and 2 (its backsight due north), keyed in; ends on the main
-// menu.
-void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<std::vector<std::wstring>>& more = {}) {
-  OpenCoordinateDatabase(d);
-  d.Tap(L"Add");
-  KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
-  KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
-  for (const auto& p : more) KeyInPoint(d, p[0], L"", p[1], p[2], p[3]);
-  d.WaitText(L"Point ID");
-  d.Tap(L"Cancel");
-  d.WaitScreen(L"Coordinate database");
-  BackToMainMenu(d, job);
-}
-
 }  // namespace
 
 // With the program's trace setting on, the instrument's traffic is written beside the program
@@ -125,10 +111,7 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
     d.WaitScreen(L"Demo1");
     KeyInStationPoints(d, L"Demo1");
     OpenSurveyScreen(d, L"Demo1");
-    d.TapId(kModeKey);
-    d.WaitScreen(L"Measure modes");
-    d.Tap(L"Station setup");
-    d.WaitScreen(L"Station setup");
+    OpenStationSetup(d);
     d.Fill(kOccupied, L"1");
     d.TapId(kBacksightKind);
     d.Fill(kBacksight, L"2");
@@ -179,7 +162,8 @@ TEST(InstrumentFlows, DISABLED_ALinePickedOnTheMapIsStakedOut) {
       [&](Driver& d) {
         NewMetricJob(d, L"Line1");
         ConnectInstrument(d, L"Line1");
-        KeyInStationPoints(d, L"Line1", {{L"20", L"1050", L"1050", L"100"}, {L"21", L"1150", L"1050", L"100"}});
+        KeyInStationPoints(d, L"Line1",
+                           {{L"20", L"", L"1050", L"1050", L"100"}, {L"21", L"", L"1150", L"1050", L"100"}});
         OpenSurveyScreen(d, L"Line1");
         SetUpOnBacksight(d, *instrument, L"Line1", L"1", L"2", L"1.6");
         d.Tap(L"Stake");

@@ -77,30 +77,9 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
       [&](Driver& d) {
         NewMetricJob(d, L"Survey1");
         ConnectInstrument(d, L"Survey1");
-        OpenCoordinateDatabase(d);
-        d.Tap(L"Add");
-        KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
-        KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
-        d.WaitText(L"Point ID");
-        d.Tap(L"Cancel");
-        d.WaitScreen(L"Coordinate database");
-        BackToMainMenu(d, L"Survey1");
+        KeyInStationPoints(d, L"Survey1");
         OpenSurveyScreen(d, L"Survey1");
-        d.TapId(kModeKey);
-        d.WaitScreen(L"Measure modes");
-        d.Tap(L"Station setup");
-        d.WaitScreen(L"Station setup");
-        d.Fill(kOccupied, L"1");
-        d.TapId(kBacksightKind);
-        d.Fill(kBacksight, L"2");
-        d.Fill(kInstrumentHeight, L"1.6");
-        d.Tap(L"OK");
-        d.WaitScreen(L"Varnel Layout - Survey1");
-        instrument->sim.Aim(0, 90, 100);
-        d.TapId(kMeasureKey);
-        d.WaitScreen(L"Backsight result");
-        d.Tap(L"Accept");
-        d.WaitScreen(L"Varnel Layout - Survey1");
+        SetUpOnBacksight(d, *instrument, L"Survey1", L"1", L"2", L"1.6");
         for (const Shot& shot : shots) MeasureAndStore(d, *instrument, shot, L"EP");
         // The session runs in a process of its own: what the map draws goes to a file.
         device.Write(device.Root() / "drawn.txt", DrawnFigures(d));
@@ -170,20 +149,9 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
       [&](Driver& d) {
         NewMetricJob(d, L"Stake1");
         ConnectInstrument(d, L"Stake1");
-        OpenCoordinateDatabase(d);
-        d.Tap(L"Add");
-        KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
-        KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
-        KeyInPoint(d, L"10", L"", L"1100", L"1100", L"101");
-        d.WaitText(L"Point ID");
-        d.Tap(L"Cancel");
-        d.WaitScreen(L"Coordinate database");
-        BackToMainMenu(d, L"Stake1");
+        KeyInStationPoints(d, L"Stake1", {{L"10", L"", L"1100", L"1100", L"101"}});
         OpenSurveyScreen(d, L"Stake1");
-        d.TapId(kModeKey);
-        d.WaitScreen(L"Measure modes");
-        d.Tap(L"Station setup");
-        d.WaitScreen(L"Station setup");
+        OpenStationSetup(d);
         d.Fill(kOccupied, L"1");
         if (c.byBacksightPoint) {
           d.TapId(kBacksightKind);

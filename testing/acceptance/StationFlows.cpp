@@ -17,26 +17,6 @@ namespace {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// On the survey screen: the station on point 1 with point 2 as backsight, instrument height
-// 1.6, the backsight measured and accepted; ends on the survey screen.
-void SetUpOnPoint1(Driver& d, Instrument& instrument, const std::wstring& job) {
-  d.TapId(kModeKey);
-  d.WaitScreen(L"Measure modes");
-  d.Tap(L"Station setup");
-  d.WaitScreen(L"Station setup");
-  d.Fill(kOccupied, L"1");
-  d.TapId(kBacksightKind);
-  d.Fill(kBacksight, L"2");
-  d.Fill(kInstrumentHeight, L"1.6");
-  d.Tap(L"OK");
-  d.WaitScreen(L"Varnel Layout - " + job);
-  instrument.sim.Aim(0, 90, 100);
-  d.TapId(kMeasureKey);
-  d.WaitScreen(L"Backsight result");
-  d.Tap(L"Accept");
-  d.WaitScreen(L"Varnel Layout - " + job);
-}
-
 }  // namespace
 
 // The station set up before the program ended is the station after it started again: the
@@ -53,16 +33,9 @@ TEST(StationFlows, TheStationSetUpBeforeARestartReducesTheShotsAfterIt) {
       [&](Driver& d) {
         NewMetricJob(d, L"Survey1");
         ConnectInstrument(d, L"Survey1");
-        OpenCoordinateDatabase(d);
-        d.Tap(L"Add");
-        KeyInPoint(d, L"1", L"", L"1000", L"1000", L"100");
-        KeyInPoint(d, L"2", L"", L"1100", L"1000", L"100");
-        d.WaitText(L"Point ID");
-        d.Tap(L"Cancel");
-        d.WaitScreen(L"Coordinate database");
-        BackToMainMenu(d, L"Survey1");
+        KeyInStationPoints(d, L"Survey1");
         OpenSurveyScreen(d, L"Survey1");
-        SetUpOnPoint1(d, *instrument, L"Survey1");
+        SetUpOnBacksight(d, *instrument, L"Survey1", L"1", L"2", L"1.6");
         MeasureAndStore(d, *instrument, before, L"");
         d.Terminate();
       },

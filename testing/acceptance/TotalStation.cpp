@@ -93,12 +93,22 @@ Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, dou
   return {hz, std::atan2(hd, dz) * deg, std::hypot(hd, dz)};
 }
 
-void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
-                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
+void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& more) {
+  std::vector<KeyedPoint> points{{L"1", L"", L"1000", L"1000", L"100"}, {L"2", L"", L"1100", L"1000", L"100"}};
+  points.insert(points.end(), more.begin(), more.end());
+  KeyInPoints(d, job, points);
+}
+
+void OpenStationSetup(Driver& d) {
   d.TapId(kModeKey);
   d.WaitScreen(L"Measure modes");
   d.Tap(L"Station setup");
   d.WaitScreen(L"Station setup");
+}
+
+void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
+                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  OpenStationSetup(d);
   d.Fill(kOccupied, occupied);
   d.TapId(kBacksightKind);
   d.Fill(kBacksight, backsight);

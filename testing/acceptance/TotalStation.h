@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/acceptance/Flows.h"
+#include <vector>
+
 #include "testing/acceptance/Driver.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -62,6 +65,12 @@ StakeBarReading ReadStakeBar(Driver& d);
 // The shot that reaches a point from the station, the circle oriented to north.
 Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, double e, double z);
 
+// The station and its backsight keyed in from the main menu: point 1 (1000, 1000, 100) and
+// point 2 due north of it (1100, 1000, 100), with any more points after them; ends on the main
+// menu.
+void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& more = {});
+// On the survey screen: the mode key's measure modes, then Station setup; ends on its dialog.
+void OpenStationSetup(Driver& d);
 // From the survey screen: the station set up on a point with a backsight point (the
 // instrument aimed at the backsight, 100 m due north on circle 0) and accepted; ends on the
 // survey screen.
