@@ -183,17 +183,7 @@ TEST(InstrumentFlows, DISABLED_ALinePickedOnTheMapIsStakedOut) {
         d.WaitGone(L"Stake Line");
         d.WaitFor([&] { return ReadStakeBar(d).found; }, "the stake bar");
         const auto measureAt = [&](double n, double e) {
-          const Shot shot = ShotTo(n0, e0, z0, hi, ht, n, e, 100);
-          instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
-          const double before = ReadStakeBar(d).east;
-          d.TapId(kMeasureKey);
-          d.WaitFor(
-              [&] {
-                const StakeBarReading b = ReadStakeBar(d);
-                return b.positioned && std::fabs(b.east - before) > 1e-6;
-              },
-              "the stake bar's position from the shot");
-          return ReadStakeBar(d);
+          return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, 100));
         };
         off = measureAt(1100, 1047);
         on = measureAt(1100, 1050);

@@ -179,17 +179,7 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
         d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
         // The prism 2 m short of the target and 1 m to its east, then on it.
         const auto measureAt = [&](double n, double e, double z) {
-          const Shot shot = ShotTo(n0, e0, z0, hi, ht, n, e, z);
-          instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
-          const double before = ReadStakeBar(d).north;
-          d.TapId(kMeasureKey);
-          d.WaitFor(
-              [&] {
-                const StakeBarReading b = ReadStakeBar(d);
-                return b.positioned && std::fabs(b.north - before) > 1e-6;
-              },
-              "the stake bar's position from the shot");
-          return ReadStakeBar(d);
+          return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
         };
         StakeBarReading near = measureAt(tn - 2, te + 1, tz);
         EXPECT_NEAR(near.north, tn - 2, 1e-3);

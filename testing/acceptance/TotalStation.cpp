@@ -99,6 +99,20 @@ void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<Ke
   KeyInPoints(d, job, points);
 }
 
+StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot& shot) {
+  instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
+  const StakeBarReading before = ReadStakeBar(d);
+  d.TapId(kMeasureKey);
+  d.WaitFor(
+      [&] {
+        const StakeBarReading b = ReadStakeBar(d);
+        return b.positioned && (!before.positioned || std::fabs(b.north - before.north) > 1e-6 ||
+                                std::fabs(b.east - before.east) > 1e-6);
+      },
+      "the stake bar's position from the shot");
+  return ReadStakeBar(d);
+}
+
 void OpenStationSetup(Driver& d) {
   d.TapId(kModeKey);
   d.WaitScreen(L"Measure modes");

@@ -69,6 +69,9 @@ Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, dou
 // point 2 due north of it (1100, 1000, 100), with any more points after them; ends on the main
 // menu.
 void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& more = {});
+// Aims at the shot, measures with the bar's measure key and waits until the stake bar navigates
+// from the new position; the bar as it then reads.
+StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot& shot);
 // On the survey screen: the mode key's measure modes, then Station setup; ends on its dialog.
 void OpenStationSetup(Driver& d);
 // From the survey screen: the station set up on a point with a backsight point (the
