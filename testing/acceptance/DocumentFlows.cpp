@@ -1,0 +1,74 @@
+// Flows of what a job keeps beside its points: the store-point records of points keyed in, the
+// job's LandXML export, its roads across a restart and the messages of the surface engine.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+// The sample job's main menu, as the program's first run leaves it.
+void OpenSampleJob(Driver& d) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.TapGridRow(kPointGrid, 0);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Demo");
+}
+
+// The lines of a text that start with the prefix.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+std::string Schema(const char* name) { return std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/" + name; }
+
+// xmllint's verdict on the file against the LandXML 1.2 schema: "" when valid.
+std::string SchemaErrors(const std::filesystem::path& file) {
+  int status = 0;
+  const std::string out =
+      RunCommand("xmllint --noout --schema '" + Schema("LandXML-1.2.xsd") + "' '" + file.string() + "' 2>&1", &status);
+  return status == 0 ? std::string() : out;
+}
+
+}  // namespace
+
+// Points keyed in through Data → Points → Add are logged in the raw file, one SP record each,
+// with the coordinates and the code as stored.
+TEST(DocumentFlows, PointsKeyedInAreLoggedAsStorePointRecords) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"501", L"", L"1000.5", L"2000.25", L"100.125");
+    KeyInPoint(d, L"502", L"", L"1010", L"2010", L"101");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Demo");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string raw = device.Read(device.Projects() / "Demo" / "Demo.raw");
+  EXPECT_EQ(LinesStartingWith(raw, "SP,"),
+            (std::vector<std::string>{"SP,PN501,N 1000.5000,E 2000.2500,EL100.1250,--",
+                                      "SP,PN502,N 1010.0000,E 2010.0000,EL101.0000,--"}))
+      << raw;
+}
