@@ -38,12 +38,19 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 
 std::string Schema(const char* name) { return std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/" + name; }
 
-// xmllint's verdict on the file against the LandXML 1.2 schema: "" when valid.
+// xmllint's verdict on the file against the LandXML 1.0 schema it declares, and against the 1.2
+// schema with the same content declared as 1.2: "" when valid under both.
 std::string SchemaErrors(const std::filesystem::path& file) {
+  std::string errors;
   int status = 0;
-  const std::string out =
-      RunCommand("xmllint --noout --schema '" + Schema("LandXML-1.2.xsd") + "' '" + file.string() + "' 2>&1", &status);
-  return status == 0 ? std::string() : out;
+  std::string out =
+      RunCommand("xmllint --noout --schema '" + Schema("LandXML-1.0.xsd") + "' '" + file.string() + "' 2>&1", &status);
+  if (status != 0) errors += out;
+  out = RunCommand("sed 's/LandXML-1\\.0/LandXML-1.2/g' '" + file.string() + "' | xmllint --noout --schema '" +
+                       Schema("LandXML-1.2.xsd") + "' - 2>&1",
+                   &status);
+  if (status != 0) errors += out;
+  return errors;
 }
 
 }  // namespace
@@ -71,4 +78,49 @@ TEST(DocumentFlows, PointsKeyedInAreLoggedAsStorePointRecords) {
             (std::vector<std::string>{"SP,PN501,N 1000.5000,E 2000.2500,EL100.1250,--",
                                       "SP,PN502,N 1010.0000,E 2010.0000,EL101.0000,--"}))
       << raw;
+}
+
+// Job → Import / export → Export LandXML writes the job to the file the user names: the points
+// keyed in are there, and the file is valid against the LandXML 1.2 schema.
+TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"601", L"", L"1000", L"2000", L"100");
+    KeyInPoint(d, L"602", L"", L"1020", L"2015", L"101.5");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Demo");
+    d.Tap(L"Job");
+    d.WaitText(L"Import / export");
+    d.Tap(L"Import / export");
+    d.WaitText(L"Export LandXML");
+    d.Tap(L"Export LandXML");
+    d.WaitScreen(L"Export LandXML");
+    d.Fill(2822, L"Handover");
+    d.Tap(L"Save");
+    d.WaitText(L"Handover.xml was saved");
+    d.Tap(L"OK");
+    d.WaitText(L"Export LandXML");
+    BackToMainMenu(d, L"Demo");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::filesystem::path file = device.Projects() / "Demo" / "Handover.xml";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(SchemaErrors(file), "");
+  // An independent XML reader finds the points with their coordinates (north east elevation).
+  int status = 0;
+  const std::string points = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from lxml import etree; t = etree.parse(sys.argv[1]); "
+      "[print(p.get('name'), ' '.join(p.text.split())) for p in t.iter('{*}CgPoint')]\" '" +
+          file.string() + "'",
+      &status);
+  EXPECT_EQ(status, 0) << points;
+  EXPECT_NE(points.find("601 1000.000"), std::string::npos) << points;
+  EXPECT_NE(points.find("602 1020.000"), std::string::npos) << points;
 }
