@@ -74,9 +74,8 @@ TEST(DocumentFlows, PointsKeyedInAreLoggedAsStorePointRecords) {
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
   const std::string raw = device.Read(device.Projects() / "Demo" / "Demo.raw");
-  EXPECT_EQ(LinesStartingWith(raw, "SP,"),
-            (std::vector<std::string>{"SP,PN501,N 1000.5000,E 2000.2500,EL100.1250,--",
-                                      "SP,PN502,N 1010.0000,E 2010.0000,EL101.0000,--"}))
+  EXPECT_EQ(LinesStartingWith(raw, "SP,"), (std::vector<std::string>{"SP,PN501,N 1000.5000,E 2000.2500,EL100.1250,--",
+                                                                     "SP,PN502,N 1010.0000,E 2010.0000,EL101.0000,--"}))
       << raw;
 }
 
@@ -123,4 +122,68 @@ TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
   EXPECT_EQ(status, 0) << points;
   EXPECT_NE(points.find("601 1000.000"), std::string::npos) << points;
   EXPECT_NE(points.find("602 1020.000"), std::string::npos) << points;
+}
+
+namespace {
+
+// Main menu → Survey (no first point) → Stake → Lines: the job's road list.
+void OpenRoadList(Driver& d) {
+  d.Tap(L"Survey");
+  d.WaitText(L"Store a first point");
+  d.Tap(L"No");
+  d.WaitText(L"Stake");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Lines");
+  d.WaitScreen(L"Roads");
+}
+
+constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906;
+
+}  // namespace
+
+// A road made in a new job is written to the job's own LandXML file when its settings are
+// confirmed, and the job shows it again after a restart.
+TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
+  DeviceFolder device;
+  const SessionResult first = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Site1");
+    OpenRoadList(d);
+    d.Tap(L"New");
+    d.WaitScreen(L"New road");
+    d.Fill(kRoadName, L"RoadA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    d.Fill(kStartStation, L"100");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Roads");
+    d.Tap(L"Close");
+    d.WaitGone(L"Roads");
+    d.Terminate();
+  });
+  ASSERT_TRUE(first.flowPassed);
+  EXPECT_EQ(first.exitCode, 0);
+  const std::filesystem::path file = device.Projects() / "Site1" / "Site1.xml";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(SchemaErrors(file), "");
+  const std::string saved = device.Read(file);
+  EXPECT_NE(saved.find("<Alignment name=\"RoadA\""), std::string::npos) << saved;
+
+  const SessionResult second = RunSession(device, [](Driver& d) {
+    StartScreens(d);
+    d.Tap(L"Open or new job");
+    d.WaitScreen(L"Project manager");
+    d.Tap(L"Open");
+    d.WaitScreen(L"Site1");
+    OpenRoadList(d);
+    // The job's group of roads, then the road.
+    EXPECT_EQ(d.GridRows(kRoadGrid), (std::vector<std::wstring>{L"Site1", L"RoadA"}));
+    d.TapGridRow(kRoadGrid, 1);
+    d.Tap(L"Settings");
+    d.WaitScreen(L"Road: RoadA");
+    EXPECT_EQ(d.TextOf(kStartStation), L"100.000m");
+    d.Terminate();
+  });
+  EXPECT_TRUE(second.flowPassed);
+  EXPECT_EQ(second.exitCode, 0);
 }
