@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QtCore/qnamespace.h>
+
+#include "platform/framework/Wnd.h"
+#include "platform/system/TextCodec.h"
+#include "platform/grid/GridCtrl.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 
@@ -138,7 +144,38 @@ void OpenRoadList(Driver& d) {
   d.WaitScreen(L"Roads");
 }
 
-constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906;
+constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
+// The road editors' grids and keys.
+constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721;
+
+// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
+void TapGridCell(Driver& d, int id, int row, int col) {
+  int x = -1, y = -1;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == id) hwnd = c.hwnd;
+  d.OnUi([&] {
+    {
+      auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+      if (!grid) return;
+      const int r = grid->GetFixedRowCount() + row;
+      grid->EnsureVisible(r, col);
+      RECT rect;
+      if (!grid->GetCellRect(r, col, &rect)) return;
+      x = (rect.left + rect.right) / 2;
+      y = (rect.top + rect.bottom) / 2;
+    }
+  });
+  if (x < 0) d.Fail("no cell " + std::to_string(row) + "," + std::to_string(col) + " in the grid");
+  d.TapAt(id, x, y);
+}
+
+// Types a value into the editor grid's value cell and ends the edit with Enter.
+void EditValue(Driver& d, int row, const std::wstring& value) {
+  TapGridCell(d, kEditorGrid, row, 1);
+  d.Type(value);
+  d.Key(Qt::Key_Return);
+}
 
 }  // namespace
 
@@ -155,6 +192,57 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     d.Fill(kStartStation, L"100");
+    d.Fill(kStartNorth, L"1000");
+    d.Fill(kStartEast, L"2000");
+    d.TapId(kStartStation);
+    // The horizontal alignment: a line, then a curve.
+    d.Tap(L"Geometry");
+    d.ChoosePopup(L"Edit horizontal alignment");
+    d.WaitScreen(L"Alignment: RoadA");
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Line");
+    d.WaitScreen(L"Line");
+    EditValue(d, 4, L"45");
+    EditValue(d, 5, L"100");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    TapGridCell(d, kEditorGrid, 0, 0);
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Curve");
+    d.WaitScreen(L"Curve");
+    if (d.ShowsText(L"cannot be computed")) {
+      d.Tap(L"OK");
+      d.WaitText(L"Radius and length");
+    }
+    EditValue(d, 2, L"50");
+    EditValue(d, 1, L"40");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    for (const auto& row : d.GridRows(kEditorGrid)) std::fprintf(stderr, "%s\n", tw::WideToUtf8(row).c_str());
+    // A third element, to be deleted: No keeps it, Yes deletes it.
+    TapGridCell(d, kEditorGrid, 1, 0);
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Line");
+    d.WaitScreen(L"Line");
+    EditValue(d, 5, L"10");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    for (const auto& row : d.GridRows(kEditorGrid)) std::fprintf(stderr, "%s\n", tw::WideToUtf8(row).c_str());
+    TapGridCell(d, kEditorGrid, 2, 0);
+    d.TapId(kDeleteElement);
+    d.WaitText(L"Delete element 3 of the alignment?");
+    std::fprintf(stderr, "%s\n", d.Describe().c_str());
+    d.Tap(L"No");
+    d.WaitScreen(L"Alignment: RoadA");
+    EXPECT_EQ(d.GridRows(kEditorGrid).size(), 3u);
+    TapGridCell(d, kEditorGrid, 2, 0);
+    d.TapId(kDeleteElement);
+    d.WaitText(L"Delete element 3 of the alignment?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Alignment: RoadA");
+    for (const auto& row : d.GridRows(kEditorGrid)) std::fprintf(stderr, "%s\n", tw::WideToUtf8(row).c_str());
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
     d.Tap(L"OK");
     d.WaitScreen(L"Roads");
     d.Tap(L"Close");
