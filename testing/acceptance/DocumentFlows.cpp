@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QtCore/qnamespace.h>
@@ -146,7 +148,8 @@ void OpenRoadList(Driver& d) {
 
 constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
 // The road editors' grids and keys.
-constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721;
+constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
+constexpr int kAddPvi = 1190, kDeletePvi = 1188, kRoadLength = 747;
 
 // Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
 void TapGridCell(Driver& d, int id, int row, int col) {
@@ -170,6 +173,46 @@ void TapGridCell(Driver& d, int id, int row, int col) {
   d.TapAt(id, x, y);
 }
 
+// The road settings' alignment and profile editors.
+void OpenAlignmentEditor(Driver& d) {
+  d.Tap(L"Geometry");
+  d.ChoosePopup(L"Edit horizontal alignment");
+  d.WaitScreen(L"Alignment: RoadA");
+}
+void OpenProfileEditor(Driver& d) {
+  d.TapId(kProfileMenu);
+  d.ChoosePopup(L"Edit vertical profile");
+  d.WaitScreen(L"Profile: ProfA");
+}
+
+// Waits until the grid with the id has the number of rows under its fixed rows.
+void WaitGridRows(Driver& d, int id, size_t rows) {
+  const auto deadline = std::chrono::steady_clock::now() + d.limit;
+  while (d.GridRows(id).size() != rows) {
+    if (std::chrono::steady_clock::now() > deadline) d.Fail("the grid never had " + std::to_string(rows) + " rows");
+    std::this_thread::yield();
+  }
+}
+
+// Types into the grid's focus cell: the first key starts the cell's edit field, which takes
+// the other keys.
+void TypeIntoCell(Driver& d, const std::wstring& text) {
+  d.Type(text.substr(0, 1));
+  d.Type(text.substr(1));
+  d.Key(Qt::Key_Return);
+}
+
+// Adds a PVI at the end of the open profile and types its station and elevation.
+void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation) {
+  d.TapId(kAddPvi);
+  d.ChoosePopup(L"PVI");
+  WaitGridRows(d, kEditorGrid, row + 1);
+  TapGridCell(d, kEditorGrid, row, 1);
+  TypeIntoCell(d, station);
+  TapGridCell(d, kEditorGrid, row, 2);
+  TypeIntoCell(d, elevation);
+}
+
 // Types a value into the editor grid's value cell and ends the edit with Enter.
 void EditValue(Driver& d, int row, const std::wstring& value) {
   TapGridCell(d, kEditorGrid, row, 1);
@@ -179,11 +222,16 @@ void EditValue(Driver& d, int row, const std::wstring& value) {
 
 }  // namespace
 
-// A road made in a new job is written to the job's own LandXML file when its settings are
-// confirmed, and the job shows it again after a restart.
+// A road made in a new job is written to the job's own LandXML file as it is edited, and the
+// job shows it again after a restart: its start, its line and curve and its profile. The road
+// editors open again over the same road after they were closed; deleting an element or a PVI
+// asks first, No keeps it and Yes deletes it.
 TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
+  const std::vector<std::wstring> elements{L"Line|100.0000|200.000m", L"Curve|40.0000|240.000m"};
+  const std::vector<std::wstring> pvis{L"PVI|100.000m|50.000m|||", L"PVI|170.000m|52.000m|2.8571||",
+                                       L"PVI|240.000m|51.000m|-1.4286||"};
   DeviceFolder device;
-  const SessionResult first = RunSession(device, [](Driver& d) {
+  const SessionResult first = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Site1");
     OpenRoadList(d);
     d.Tap(L"New");
@@ -196,9 +244,8 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Fill(kStartEast, L"2000");
     d.TapId(kStartStation);
     // The horizontal alignment: a line, then a curve.
-    d.Tap(L"Geometry");
-    d.ChoosePopup(L"Edit horizontal alignment");
-    d.WaitScreen(L"Alignment: RoadA");
+    OpenAlignmentEditor(d);
+    EXPECT_TRUE(d.GridRows(kEditorGrid).empty());
     d.TapId(kAddElement);
     d.ChoosePopup(L"Line");
     d.WaitScreen(L"Line");
@@ -218,7 +265,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     EditValue(d, 1, L"40");
     d.Tap(L"OK");
     d.WaitScreen(L"Alignment: RoadA");
-    for (const auto& row : d.GridRows(kEditorGrid)) std::fprintf(stderr, "%s\n", tw::WideToUtf8(row).c_str());
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     // A third element, to be deleted: No keeps it, Yes deletes it.
     TapGridCell(d, kEditorGrid, 1, 0);
     d.TapId(kAddElement);
@@ -227,11 +274,10 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     EditValue(d, 5, L"10");
     d.Tap(L"OK");
     d.WaitScreen(L"Alignment: RoadA");
-    for (const auto& row : d.GridRows(kEditorGrid)) std::fprintf(stderr, "%s\n", tw::WideToUtf8(row).c_str());
+    ASSERT_EQ(d.GridRows(kEditorGrid).size(), 3u);
     TapGridCell(d, kEditorGrid, 2, 0);
     d.TapId(kDeleteElement);
     d.WaitText(L"Delete element 3 of the alignment?");
-    std::fprintf(stderr, "%s\n", d.Describe().c_str());
     d.Tap(L"No");
     d.WaitScreen(L"Alignment: RoadA");
     EXPECT_EQ(d.GridRows(kEditorGrid).size(), 3u);
@@ -240,24 +286,71 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.WaitText(L"Delete element 3 of the alignment?");
     d.Tap(L"Yes");
     d.WaitScreen(L"Alignment: RoadA");
-    for (const auto& row : d.GridRows(kEditorGrid)) std::fprintf(stderr, "%s\n", tw::WideToUtf8(row).c_str());
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
+    // The vertical profile, with a fourth PVI to be deleted the same way.
+    d.TapId(kProfileMenu);
+    d.ChoosePopup(L"New vertical profile...");
+    d.WaitScreen(L"New vertical profile");
+    d.Fill(kRoadName, L"ProfA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Profile: ProfA");
+    AddPvi(d, 0, L"100", L"50");
+    AddPvi(d, 1, L"170", L"52");
+    AddPvi(d, 2, L"240", L"51");
+    AddPvi(d, 3, L"300", L"49");
+    TapGridCell(d, kEditorGrid, 3, 0);
+    d.TapId(kDeletePvi);
+    d.WaitText(L"Delete the element at station 300.000m");
+    d.Tap(L"No");
+    d.WaitScreen(L"Profile: ProfA");
+    EXPECT_EQ(d.GridRows(kEditorGrid).size(), 4u);
+    TapGridCell(d, kEditorGrid, 3, 0);
+    d.TapId(kDeletePvi);
+    d.WaitText(L"Delete the element at station 300.000m");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Profile: ProfA");
+    EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    // Both editors open again over the same road.
+    OpenAlignmentEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    OpenProfileEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    EXPECT_EQ(d.TextOf(kRoadLength), L"140.000m");
     d.Tap(L"OK");
     d.WaitScreen(L"Roads");
     d.Tap(L"Close");
     d.WaitGone(L"Roads");
-    d.Terminate();
+    // From the map back to the main menu, and the program's exit.
+    d.Tap(L"Menu");
+    d.WaitScreen(L"Site1");
+    ExitProgram(d);
   });
   ASSERT_TRUE(first.flowPassed);
   EXPECT_EQ(first.exitCode, 0);
+  // The job's LandXML file, as the schema and an independent reader see it.
   const std::filesystem::path file = device.Projects() / "Site1" / "Site1.xml";
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(SchemaErrors(file), "");
-  const std::string saved = device.Read(file);
-  EXPECT_NE(saved.find("<Alignment name=\"RoadA\""), std::string::npos) << saved;
+  int status = 0;
+  const std::string road = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from lxml import etree; t = etree.parse(sys.argv[1]); "
+      "a = next(t.iter('{*}Alignment')); print(a.get('name'), a.get('staStart').strip()); "
+      "[print(etree.QName(e).localname) for e in a.find('{*}CoordGeom')]; "
+      "[print(etree.QName(p).localname, p.get('name'), len(p.findall('{*}PVI'))) for p in a.iter('{*}ProfAlign')]\" '" +
+          file.string() + "'",
+      &status);
+  EXPECT_EQ(status, 0) << road;
+  EXPECT_EQ(road, "RoadA 100.00000000\nLine\nCurve\nProfAlign ProfA 3\n");
 
-  const SessionResult second = RunSession(device, [](Driver& d) {
+  const SessionResult second = RunSession(device, [&](Driver& d) {
     StartScreens(d);
     d.Tap(L"Open or new job");
     d.WaitScreen(L"Project manager");
@@ -270,6 +363,17 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"Settings");
     d.WaitScreen(L"Road: RoadA");
     EXPECT_EQ(d.TextOf(kStartStation), L"100.000m");
+    EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
+    EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
+    EXPECT_EQ(d.TextOf(kRoadLength), L"140.000m");
+    OpenAlignmentEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Road: RoadA");
+    OpenProfileEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Road: RoadA");
     d.Terminate();
   });
   EXPECT_TRUE(second.flowPassed);
