@@ -1,7 +1,6 @@
 #include "app/roads/RoadsProgram.h"
 
 #include <memory>
-#include <string>
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/LXDocLQ.h"
@@ -16,11 +15,7 @@
 #include "app/roads/RoadsSurfaces.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
-#include "app/shell/Prompt.h"
 #include "app/stakeout/StkManager.h"
-#include "platform/framework/UiThread.h"
-#include "platform/system/TextCodec.h"
-#include "surface/engine/SurfaceEngine.h"
 
 namespace {
 
@@ -146,14 +141,7 @@ struct RoadsParts {
 void InstallRoads(CLindquayApp& app) {
   // Kept to the very end of the process, past the application object that uses them.
   static auto& parts = *new RoadsParts;
-  // The surface engine's boxes (a volume refused, a surface to load first) are the surveyor's
-  // messages. They may come from any thread that called the engine, so they are shown on the
-  // user-interface thread, after the call that raised them.
-  g_engine_hooks.message_box = [](const std::string& text, const std::string& caption) {
-    const CString shownText(tw::AnsiToWide(text).c_str());
-    const CString shownCaption(tw::AnsiToWide(caption).c_str());
-    tw::PostToUiThread([shownText, shownCaption] { ShellShowMessage(shownCaption, shownText); });
-  };
+  tw::roads::InstallSurfaceEngineMessages();
   app.SetSurfaceScreens(std::make_unique<tw::roads::RoadsSurfaceScreens>());
   parts.editors = std::make_unique<RoadEditorsProgram>(app);
   tw::roads::SetRoadEditorsSeam(parts.editors.get());
