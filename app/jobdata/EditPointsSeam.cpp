@@ -1,5 +1,7 @@
 #include "app/jobdata/EditPointsSeam.h"
 
+#include "app/jobdata/JobDataSeams.h"
+
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "platform/framework/values/NullValue.h"
@@ -7,6 +9,8 @@
 namespace tw::jobdata {
 
 double EditPointsSeam::AntennaHeight() { return kNullValue; }
+
+void EditPointsSeam::WriteStorePoint(const PNT& record) { GetSeams().raw->WriteStorePoint(record); }
 
 void EditPointsSeam::SetCurrentCode(const CString& code) {
   m_currentCode = code;

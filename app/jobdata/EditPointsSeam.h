@@ -4,7 +4,8 @@
 // line work, the note dialog, the instrument's recomputation of a measured point, the GNSS
 // antenna height, the raw file's store-point record and the map redraw; plus the three-key
 // question of a name in use. Until a part installs its own, these defaults answer "none": no
-// library codes, no feature records, no attributes, no figure, no receiver, nothing written.
+// library codes, no feature records, no attributes, no figure, no receiver; the store-point
+// record goes to whatever raw file the job data's seams write to.
 //
 // The installed object belongs to whoever installs it and must outlive its use; null puts the
 // default back. User-interface thread only.
@@ -109,8 +110,9 @@ class EditPointsSeam {
   }
 
   // --- raw file and map -------------------------------------------------------------------------
-  // The store-point record (SP) of a point entered by hand.
-  virtual void WriteStorePoint(const PNT& record) { (void)record; }
+  // The store-point record (SP) of a point entered by hand; the default writes it to the job's
+  // raw file (the raw file seam of JobDataSeams.h).
+  virtual void WriteStorePoint(const PNT& record);
   virtual void UpdateMap() {}
 
   // --- questions --------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "tools/calc/StaCalc.h"
 #include "tools/model/ModelHost.h"
 #include "tools/model/ModelText.h"
+#include "tools/model/CgPoint.h"
 #include "tools/model/PointType.h"
 
 using tw::jobdata::GetModelSeams;
@@ -807,7 +808,10 @@ int CoordGeomLQ::StoreAsPoints(int noFigure) {
     last = p;
     haveLast = true;
     if (!noFigure) {
-      tw::jobdata::GetGeometryFigureSeam().AddPoint(CString(p.name), command);
+      // A point kept where one was already (the surveyor chose the existing point) joins the
+      // figure under that point's name.
+      const CString name = !p.name[0] && p.owner ? CString(p.owner->getName()) : CString(p.name);
+      tw::jobdata::GetGeometryFigureSeam().AddPoint(name, command);
       figureStarted = true;
     }
   };

@@ -572,6 +572,24 @@ int LXDocLQ::WriteFile(const CString& path, bool userChosen) {
   return kSaved;
 }
 
+int LXDocLQ::Export(const CString& path) {
+  if (path.IsEmpty()) return kNotSaved;
+  setInclude(kIncRoadways, 0);
+  setInclude(kIncProject, 1);
+  setInclude(kIncApplication, 1);
+  setInclude(kIncAlignments, 1);
+  setInclude(kIncJobPoints, 1);
+  setInclude(kIncFigures, 1);
+  setInclude(kIncCgPoints, 1);
+  setInclude(kIncGradeModels, 1);
+  setInclude(kIncParcels, 1);
+  setInclude(kIncSurfaces, 1);
+  const int result = WriteFile(path, true);
+  // The job's own saves never write surfaces (they keep their own files).
+  setInclude(kIncSurfaces, 0);
+  return result;
+}
+
 int LXDocLQ::Save(CString path, int alignments, int jobPoints, int figures, int pointGroups, int gradeModels,
                   int parcels) {
   auto& files = *GetModelSeams().file;

@@ -109,6 +109,11 @@ class LXDocLQ : public LXDoc {
   // outside the job's folders or a surface whose points are not available.
   int Save(CString path, int alignments, int jobPoints, int figures, int pointGroups, int gradeModels, int parcels);
 
+  // Writes the whole job as a LandXML file the user named (an export, not the job's LandXML
+  // layer): points, point groups, figures, alignments, grade models, parcels and surfaces.
+  // The results are Save's; nothing is asked.
+  int Export(const CString& path);
+
   // What a save to one of the document's source files would lose: kinds of data the document
   // read that its writer does not write (empty when nothing). The files the data came from are
   // the paths the reader named with SetSourceFile, every one of them since the job opened.

@@ -360,6 +360,17 @@ SurfacesLQ::~SurfacesLQ() {
 }
 
 void SurfacesLQ::toXml(FStream& stream) {
+  // A group holding only surfaces kept in files of their own (binary surface files, the job's
+  // points) has nothing LandXML can hold, and LandXML allows no Surfaces without a Surface.
+  bool anyWritten = false;
+  for (POSITION pos = surfaces_->GetStartPosition(); pos && !anyWritten;) {
+    CString name;
+    SurfaceLQ* surface = nullptr;
+    surfaces_->GetNextAssoc(pos, name, surface);
+    anyWritten = surface && surface->getSourceType() != SurfaceLQ::kFromFile &&
+                 surface->getSourceType() != SurfaceLQ::kFromJobPoints;
+  }
+  if (!anyWritten) return;
   stream.write(L"<Surfaces");
   if (hasValue_Desc()) WriteAttr(stream, L"desc", getDesc());
   if (hasValue_Name()) WriteAttr(stream, L"name", getName());

@@ -14,7 +14,10 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"
+#include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayDoc.h"
+#include "app/shell/Prompt.h"
 #include "surface/api/kv.h"
 #include "app/mapview/MapDrawing.h"
 #include "app/mapview/MapScreensProgram.h"
@@ -91,8 +94,38 @@ HC_KEY JobLandXmlLayer::CollectionSegment(const std::wstring& name) {
 
 CString JobDocumentFiles::GetXmlLayerPath() {
   CBackGndMgrDlg* m = ProgramBackgroundMgr();
-  return m ? CString(m->GetXmlLayerPath().c_str()) : CString();
+  const CString layer = m ? CString(m->GetXmlLayerPath().c_str()) : CString();
+  if (!layer.IsEmpty()) return layer;
+  // Without a LandXML layer the job's own file holds its document: a new job's roads are
+  // kept there from the first save on, and the job reads it back when it opens.
+  CLindquayApp* app = GetLindquayApp();
+  CLindquayDoc* doc = app ? app->GetDocument() : nullptr;
+  CString own;
+  if (!doc || !doc->MakeJobFilePath(own, L".xml")) return CString();
+  return own;
 }
+
+CString JobDocumentFiles::BrowseForFile(const CString& title, const CString& folder) {
+  CFileBrowse browse;
+  browse.SetTitle(title);
+  browse.SetMode(FB_SAVE | FB_ASK_OVERWRITE);
+  browse.SetFilter(L"*.xml");
+  browse.SetInitialPath(folder);
+  if (browse.DoModal() != IDOK) return CString();
+  return browse.GetFilePath();
+}
+
+int JobDocumentFiles::AskTwoKeys(const CString& title, const CString& text, const CString& first,
+                                 const CString& second) {
+  CPrompt prompt(title);
+  prompt.SetLeftKey(first, 0);
+  prompt.SetMiddleKey(second, 0);
+  prompt.SetRightKey(prompt.GetAltRightKeyText(), 595);
+  const int answer = prompt.Prompt3(text);
+  return answer == 1 ? 1 : answer == CXGDialog::kMiddleKey ? 2 : 0;
+}
+
+void JobDocumentFiles::ShowNotice(const CString& title, const CString& text) { ShellShowMessage(title, text); }
 
 void JobDocumentFiles::ReplaceXmlLayer(const CString& path) {
   if (CBackGndMgrDlg* m = ProgramBackgroundMgr()) m->ReplaceXmlLayer(path.GetString());

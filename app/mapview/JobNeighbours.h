@@ -71,12 +71,16 @@ class SmartMenuPointPick : public tw::jobdata::PointPickSeam {
   std::function<std::unique_ptr<CSmartMenu>(CWnd*)> makeMenu;
 };
 
-// The job document's save asks the manager for the LandXML layer's path and hands it the new
-// one after a save under another name (the file browser and questions keep their defaults).
+// The job document's save asks the manager for the LandXML layer's path (the job's own
+// "<job>.xml" when it has none) and hands it the new one after a save under another name; the
+// file browser, the two-key question and the notices are the program's own dialogs.
 class JobDocumentFiles : public tw::jobdata::DocumentFileSeam {
  public:
   CString GetXmlLayerPath() override;
   void ReplaceXmlLayer(const CString& path) override;
+  CString BrowseForFile(const CString& title, const CString& folder) override;
+  int AskTwoKeys(const CString& title, const CString& text, const CString& first, const CString& second) override;
+  void ShowNotice(const CString& title, const CString& text) override;
 };
 
 class JobDxfSource : public DxfJobSource {

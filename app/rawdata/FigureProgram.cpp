@@ -12,7 +12,9 @@
 #include "app/rawdata/AsciiXYZ.h"
 #include "app/rawdata/AsciiXYZDlg.h"
 #include "app/rawdata/AutomapListDlg.h"
+#include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/Prompt.h"
 #include "surface/api/kv.h"
 #include "tools/base/FeatureCodeFile.h"
 
@@ -105,6 +107,24 @@ bool FigureEditPointsSeam::AddAutomapCode(const CString& code) {
   if (!entry) return false;
   doc_.AddEntry(code, entry->getLine(), entry->getFeature());
   return list.Save() == 1;
+}
+
+void GeometryFigures::AddPoint(const CString& name, int command) {
+  CgPointLQ* point = points_.NameLookup(name.GetString());
+  if (!point) return;
+  PNT p;
+  crds_initPnt(&p);
+  point->getPnt(&p);
+  FEATURE_CONTROL* feature = p.code[0] ? ::fcf_findFeatNotDefault(p.code) : nullptr;
+  if (figure_rec* fig = figures_.AddPoint(&p, command, feature, figure_, 0, 0)) figure_ = fig;
+}
+
+void GeometryFigures::CloseFigure() {
+  if (figure_) {
+    figures_.SetFigureOpen(figure_, 0);
+    figures_.DrawAll();
+  }
+  figure_ = nullptr;
 }
 
 void ModelAutomapHandOff::BeginList(const CString& header, const CString& path) {
@@ -239,6 +259,7 @@ CFigureJobServices::CFigureJobServices()
   tw::rawdata::SetFigureSeam(&m_figureSeam);
   tw::jobdata::SetFiguresSeam(&m_pointsSeam);
   tw::jobdata::SetEditPointsSeam(&m_editSeam);
+  tw::jobdata::SetGeometryFigureSeam(&m_geometryFigures);
   tw::rawdata::SetAutomapSeam(&m_automapHandOff);
   tw::jobdata::SetAutomapSeam(&m_featureStyles);
   tw::jobdata::SetDocumentSeam(&m_documentSeam);
@@ -251,6 +272,7 @@ CFigureJobServices::~CFigureJobServices() {
   if (&tw::rawdata::GetFigureSeam() == &m_figureSeam) tw::rawdata::SetFigureSeam(nullptr);
   if (tw::jobdata::GetSeams().figures == &m_pointsSeam) tw::jobdata::SetFiguresSeam(nullptr);
   if (&tw::jobdata::GetEditPointsSeam() == &m_editSeam) tw::jobdata::SetEditPointsSeam(nullptr);
+  if (&tw::jobdata::GetGeometryFigureSeam() == &m_geometryFigures) tw::jobdata::SetGeometryFigureSeam(nullptr);
   if (&tw::rawdata::GetAutomapSeam() == &m_automapHandOff) tw::rawdata::SetAutomapSeam(nullptr);
   if (&tw::jobdata::GetAutomapSeam() == &m_featureStyles) tw::jobdata::SetAutomapSeam(nullptr);
   if (tw::jobdata::GetSeams().document == &m_documentSeam) tw::jobdata::SetDocumentSeam(nullptr);
@@ -299,6 +321,19 @@ bool CFigureJobServices::ExportCoordinates(const CString& folder) {
   dlg.SetCoordinateOrder(app ? app->Settings().coordinateOrder : 1);
   if (m_chooseExportFile) dlg.m_chooseFile = m_chooseExportFile;
   dlg.DoModal();
+  return true;
+}
+
+bool CFigureJobServices::ExportLandXml(const CString& folder) {
+  const CString title(ShellText(19046));
+  CFileBrowse browse;
+  browse.SetTitle(title);
+  browse.SetMode(FB_SAVE | FB_ASK_OVERWRITE);
+  browse.SetFilter(L"*.xml");
+  browse.SetInitialPath(folder);
+  if (browse.DoModal() != IDOK) return true;
+  // The document says itself why a file could not be written.
+  if (theLXDoc().Export(browse.GetFilePath()) == LXDocLQ::kSaved) browse.ReportFileSaved();
   return true;
 }
 

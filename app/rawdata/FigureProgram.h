@@ -10,6 +10,7 @@
 
 #include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/EditPointsSeam.h"
+#include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/mapview/FigureTools.h"
@@ -148,6 +149,21 @@ class FigureEditPointsSeam : public tw::jobdata::EditPointsSeam {
   std::function<int(CString&)> select_;
 };
 
+// The figure line through the points a geometry group is stored as (a parcel's "store as
+// points"): one new job figure, its nodes made by each point's line command, finished when the
+// group is done.
+class GeometryFigures : public tw::jobdata::GeometryFigureSeam {
+ public:
+  GeometryFigures(CFigures& figures, CSvPnts& points) : figures_(figures), points_(points) {}
+  void AddPoint(const CString& name, int command) override;
+  void CloseFigure() override;
+
+ private:
+  CFigures& figures_;
+  CSvPnts& points_;
+  figure_rec* figure_ = nullptr;  // the figure being built, between the first point and the close
+};
+
 }  // namespace tw::rawdata
 
 class CFigureJobServices : public CRawJobServices {
@@ -164,6 +180,7 @@ class CFigureJobServices : public CRawJobServices {
   int SelectAutomapEntry(CString& code) override;
   bool ImportCoordinates(const CString& folder) override;
   bool ExportCoordinates(const CString& folder) override;
+  bool ExportLandXml(const CString& folder) override;
 
   CFeatureDB& FeatureDB() { return m_featureDB; }
   // The map the figures draw on (null: no drawing), and the figure part of the map's
@@ -194,6 +211,7 @@ class CFigureJobServices : public CRawJobServices {
   tw::rawdata::FigureModelHost m_figureHost{Points()};
   tw::rawdata::PointsFiguresSeam m_pointsSeam{m_figures, Points()};
   tw::rawdata::FigureEditPointsSeam m_editSeam;
+  tw::rawdata::GeometryFigures m_geometryFigures{m_figures, Points()};
   tw::rawdata::ProgramFigureSeam m_figureSeam;
   tw::rawdata::FigureMapNeighbours m_mapNeighbours{m_figures};
   tw::rawdata::ModelAutomapHandOff m_automapHandOff;

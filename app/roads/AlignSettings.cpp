@@ -223,12 +223,12 @@ void CAlignSettings::CoordinateChanged(int first) {
     ShowStartValues();
     return;
   }
-  PNT record;
-  crds_initPnt(&record);
   double n = m_startNorthing, e = m_startEasting;
   if (CSurveyUtility* u = tw::roads::RoadUnits()) {
-    if (first) u->PutFirstCoordinate(v, &record, &n, &e);
-    else u->PutSecondCoordinate(v, &record, &n, &e);
+    // Without a record the units put the value into the northing or easting by the job's
+    // coordinate order.
+    if (first) u->PutFirstCoordinate(v, nullptr, &n, &e);
+    else u->PutSecondCoordinate(v, nullptr, &n, &e);
   } else if (first) {
     n = v;
   } else {

@@ -141,6 +141,7 @@ struct RoadsParts {
 void InstallRoads(CLindquayApp& app) {
   // Kept to the very end of the process, past the application object that uses them.
   static auto& parts = *new RoadsParts;
+  tw::roads::InstallSurfaceEngineMessages();
   app.SetSurfaceScreens(std::make_unique<tw::roads::RoadsSurfaceScreens>());
   parts.editors = std::make_unique<RoadEditorsProgram>(app);
   tw::roads::SetRoadEditorsSeam(parts.editors.get());

@@ -10,6 +10,10 @@
 #include "app/roads/SurfaceVolumeDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/Prompt.h"
+#include "platform/framework/UiThread.h"
+#include "platform/system/TextCodec.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "platform/system/Files.h"
 
 namespace tw::roads {
@@ -130,6 +134,16 @@ EngineArgs EngineFileArgs(const CString& storeName, const CString& path, std::st
   if (name) *name = n;
   if (file) *file = p;
   return EngineArgs::kOk;
+}
+
+void InstallSurfaceEngineMessages() {
+  // Boxes may come from any thread that called the engine (the stake-out's elevation lookups
+  // run on the instruments' threads), so they are shown on the user-interface thread.
+  g_engine_hooks.message_box = [](const std::string& text, const std::string& caption) {
+    const CString shownText(tw::AnsiToWide(text).c_str());
+    const CString shownCaption(tw::AnsiToWide(caption).c_str());
+    tw::PostToUiThread([shownText, shownCaption] { ShellShowMessage(shownCaption, shownText); });
+  };
 }
 
 }  // namespace tw::roads

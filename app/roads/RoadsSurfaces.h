@@ -53,6 +53,11 @@ void ForEachJobSurface(const std::function<void(SurfaceLQ&)>& visit);
 // The current surface and the alignments' chosen surfaces drop surfaces that are no longer the
 // job's.
 void DropGoneSurfaces();
+
+// The surface engine's message boxes (a volume refused, a surface to load first) shown to the
+// surveyor as the program's messages, on the user-interface thread after the engine call that
+// raised them; the program installs this once at start-up.
+void InstallSurfaceEngineMessages();
 // Whether the surface is one of the document's surfaces (compared by address only).
 bool IsJobSurface(const SurfaceLQ* surface);
 

@@ -65,6 +65,8 @@ class CJobServices {
   // program has none.
   virtual bool ImportCoordinates(const CString& /*folder*/) { return false; }
   virtual bool ExportCoordinates(const CString& /*folder*/) { return false; }
+  // The job as a LandXML file the user names, the file browser starting in the folder.
+  virtual bool ExportLandXml(const CString& /*folder*/) { return false; }
   // The raw observation file: opened and processed once.
   virtual void OpenRawFile(const CString& /*path*/, int /*encrypt*/) {}
   // Background map layers (path, configuration) in the order the map manager holds them.

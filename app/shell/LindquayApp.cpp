@@ -987,6 +987,7 @@ bool CLindquayApp::ImportCoordinates() {
 }
 
 bool CLindquayApp::ExportCoordinates() { return m_jobServices->ExportCoordinates(GetJobFolder()); }
+bool CLindquayApp::ExportLandXml() { return m_jobServices->ExportLandXml(GetJobFolder()); }
 
 void CLindquayApp::OnJobOpened() {
   MapUpdateGuard guard;

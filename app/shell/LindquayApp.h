@@ -105,6 +105,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // it) and the export into the job folder; false when the program has neither.
   bool ImportCoordinates();
   bool ExportCoordinates();
+  bool ExportLandXml();
   void ShowRawFileEditor() { m_rawServices->ShowRawFileEditor(); }
   // The GNSS receiver's services (installed by the program).
   CGnssServices& GetGnssServices() { return *m_gnssServices; }

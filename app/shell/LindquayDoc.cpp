@@ -1,6 +1,7 @@
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MapService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <fstream>
@@ -346,6 +347,16 @@ BOOL CLindquayDoc::OpenJob() {
   SetupRawFile();
   services.RemoveAllBackgroundLayers();
   ReadJobIni(1);
+  // The job's own LandXML file (its roads, parcels and surfaces) is its LandXML layer unless
+  // the settings name another one.
+  CString landXml;
+  if (MakeJobFilePath(landXml, L".xml") && Exists(landXml)) {
+    const auto layers = services.BackgroundLayers();
+    const bool listed = std::any_of(layers.begin(), layers.end(), [](const auto& layer) {
+      return layer.first.GetLength() > 4 && layer.first.Right(4).MakeLower() == L".xml";
+    });
+    if (!listed) services.LoadBackgroundLayer(landXml, CString());
+  }
   tw::shell::GetMapService().ResetNavigation();
   EndWaitCursor();
   return TRUE;

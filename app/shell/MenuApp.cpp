@@ -256,8 +256,8 @@ BOOL CMenuApp::DataManagementMenu() {
 
 BOOL CMenuApp::ImportExportMenu() {
   for (;;) {
-    const int chosen =
-        RunBackMenu(19031, L"Import_Export_Menu.htm", {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}});
+    const int chosen = RunBackMenu(19031, L"Import_Export_Menu.htm",
+                                   {{19032, 0, 0}, {19033, 1, 0}, {19034, 2, 0}, {19035, 3, 0}, {19046, 4, 0}});
     if (chosen < 0) return TRUE;
     CLindquayApp* app = GetLindquayApp();
     if (chosen == 0 && app && app->ImportCoordinates()) continue;
@@ -267,6 +267,7 @@ BOOL CMenuApp::ImportExportMenu() {
       return TRUE;
     }
     if (chosen == 3 && app && app->ExportDXF()) continue;
+    if (chosen == 4 && app && app->ExportLandXml()) continue;
     NotAvailable();
   }
 }

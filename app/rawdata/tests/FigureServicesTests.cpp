@@ -11,7 +11,10 @@
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/GeometryLQ.h"
 #include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
 #include "surface/api/kv.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
@@ -417,6 +420,58 @@ TEST_F(FigureServicesTest, TheImportExportMenuRunsBoth) {
   EXPECT_TRUE(Exists("Projects/J3/out.csv"));
   EXPECT_TRUE(ShellMessages().empty());  // no "not available"
   doc.DeleteContents();
+}
+
+// A parcel stored as points with its figure line: the points go in as job points and one new
+// figure joins them, finished at the end; stored without the figure, no figure is made.
+TEST_F(FigureServicesTest, AParcelStoredAsPointsIsJoinedByOneFinishedFigure) {
+  // Next point IDs 1, 2, 3... as the survey manager hands them out.
+  struct NextIds : tw::jobdata::SurveySeam {
+    CString GetNextPointId() override { return CString::Formatted(L"%d", next); }
+    void SetNextPointId(const CString&) override { ++next; }
+    int next = 1;
+  } ids;
+  tw::jobdata::SetSurveySeam(&ids);
+  CSvPnts::ForgetSamePlaceAnswer();
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J5"));
+  TestApp().OnJobOpened();
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
+      "time=\"00:00:00\" version=\"1.0\"><Parcels name=\"Lots\"><Parcel name=\"Lot 1\"><CoordGeom>";
+  const int square[5][2] = {{1000, 2000}, {1000, 2020}, {1020, 2020}, {1020, 2000}, {1000, 2000}};
+  for (int i = 0; i < 4; ++i)
+    xml += "<Line><Start>" + std::to_string(square[i][0]) + " " + std::to_string(square[i][1]) + "</Start><End>" +
+           std::to_string(square[i + 1][0]) + " " + std::to_string(square[i + 1][1]) + "</End></Line>";
+  xml += "</CoordGeom></Parcel></Parcels></LandXML>\n";
+  Write("Projects/J5/Lots.xml", xml);
+  ASSERT_EQ(tw::jobdata::ImportLandXmlFile(L"\\Projects\\J5\\Lots.xml", false), 1);
+  ParcelsLQ* group = theLXDoc().parcels().Find(L"Lots");
+  ParcelLQ* lot = group ? group->parcels().Find(L"Lot 1") : nullptr;
+  ASSERT_TRUE(lot && lot->getCoordGeom());
+  CFigures* figs = services->Figures();
+  // The lines' ends, each once in a row; the last end is the first corner, whose point is
+  // taken again (the question of a point in the same place answered yes): the figure closes.
+  ASSERT_EQ(lot->getCoordGeom()->StoreAsPoints(0), 5);
+  EXPECT_EQ(services->Points().PointCount(), 4);
+  ASSERT_EQ(figs->GetFigureCount(), 1);
+  figure_rec* fig = figs->GetFirstFigure();
+  ASSERT_EQ(CFigures::CountNodes(fig), 5);
+  int i = 0;
+  for (const segment_pnt* n = fig->first; n; n = n->next, ++i) {
+    EXPECT_DOUBLE_EQ(n->pnt.N, square[i][0]);
+    EXPECT_DOUBLE_EQ(n->pnt.E, square[i][1]);
+    EXPECT_NE(services->Points().NameLookup(n->pnt.name), nullptr) << i;
+  }
+  EXPECT_EQ(fig->closed, 1);
+  EXPECT_EQ(fig->status, 1);  // finished: the next point starts a figure of its own
+  EXPECT_EQ(figs->GetCurrentFigure(), nullptr);
+  // Points only (all in places taken already): no figure.
+  ASSERT_EQ(lot->getCoordGeom()->StoreAsPoints(1), 5);
+  EXPECT_EQ(figs->GetFigureCount(), 1);
+  doc.DeleteContents();
+  CSvPnts::ForgetSamePlaceAnswer();
+  tw::jobdata::SetSurveySeam(nullptr);
 }
 
 }  // namespace

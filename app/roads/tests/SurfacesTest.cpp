@@ -11,6 +11,7 @@
 #include <sstream>
 #include <array>
 #include <map>
+#include <vector>
 
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"
@@ -19,7 +20,10 @@
 #include "app/roads/SurfaceSettingDlg.h"
 #include "app/roads/SurfaceVolumeDlg.h"
 #include "app/roads/tests/RoadsTestSupport.h"
+#include "app/shell/Prompt.h"
+#include "platform/framework/Wnd.h"
 #include "surface/api/kv.h"
+#include "surface/engine/SurfaceEngine.h"
 #include "tools/base/SegmentPnt.h"
 
 using namespace roads_test;
@@ -459,4 +463,39 @@ TEST_F(SurfacesTest, TheVolumeAreaBarAsksForTheBoundingLine) {
   EXPECT_EQ(prompt, RoadText(26658));
   bar.DestroyWindow();
   host->DestroyWindow();
+}
+
+namespace {
+std::vector<CString> g_shown;
+void KeepShown(const CString& title, const CString& text) { g_shown.push_back(title + L"|" + text); }
+}  // namespace
+
+// A volume the engine refuses (the same surface picked twice, a surface not in memory) shows
+// the engine's own message once the program's hooks are in, instead of returning silently.
+TEST_F(SurfacesTest, AVolumeTheEngineRefusesShowsTheEnginesMessage) {
+  SurfaceLQ* low = Plane(L"Low", 10.0);
+  tw::roads::InstallSurfaceEngineMessages();
+  ShellSetMessageHook(&KeepShown);
+  g_shown.clear();
+  CSurfaceVolumeDlg& v = Volumes();
+  tw::roads::SetCurrentSurface(low);
+  v.Refresh();
+  v.CheckRadioButton(CSurfaceVolumeDlg::kTwoSurfaces, CSurfaceVolumeDlg::kToElevation, CSurfaceVolumeDlg::kTwoSurfaces);
+  v.UpdateControls();
+  v.SecondList().AddString(low->getName());
+  v.SecondList().SetItemData(v.SecondList().GetCount() - 1, reinterpret_cast<DWORD_PTR>(low));
+  Select(v.SecondList(), low);
+  VolumeResult r;
+  EXPECT_FALSE(v.Compute(nullptr, &r));
+  tw::PumpMessages();
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_NE(g_shown[0].Find(L"same surface"), -1) << g_shown[0].ToUtf8();
+  // A surface the engine does not hold: the message names it.
+  double positive = 0, negative = 0, net = 0, average = 0, area = 0;
+  EXPECT_EQ(kvVolSurface("NOSUCH", "", 0.0, &positive, &negative, &net, &average, &area), 0);
+  tw::PumpMessages();
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_NE(g_shown[1].Find(L"NOSUCH"), -1) << g_shown[1].ToUtf8();
+  ShellSetMessageHook(nullptr);
+  g_engine_hooks = SurfaceEngineHooks{};
 }

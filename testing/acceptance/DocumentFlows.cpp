@@ -1,0 +1,381 @@
+// Flows of what a job keeps beside its points: the store-point records of points keyed in, the
+// job's LandXML export, its roads across a restart and the messages of the surface engine.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QtCore/qnamespace.h>
+
+#include "platform/framework/Wnd.h"
+#include "platform/system/TextCodec.h"
+#include "platform/grid/GridCtrl.h"
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+// The sample job's main menu, as the program's first run leaves it.
+void OpenSampleJob(Driver& d) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.TapGridRow(kPointGrid, 0);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Demo");
+}
+
+// The lines of a text that start with the prefix.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+std::string Schema(const char* name) { return std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/" + name; }
+
+// xmllint's verdict on the file against the LandXML 1.0 schema it declares, and against the 1.2
+// schema with the same content declared as 1.2: "" when valid under both.
+std::string SchemaErrors(const std::filesystem::path& file) {
+  std::string errors;
+  int status = 0;
+  std::string out =
+      RunCommand("xmllint --noout --schema '" + Schema("LandXML-1.0.xsd") + "' '" + file.string() + "' 2>&1", &status);
+  if (status != 0) errors += out;
+  out = RunCommand("sed 's/LandXML-1\\.0/LandXML-1.2/g' '" + file.string() + "' | xmllint --noout --schema '" +
+                       Schema("LandXML-1.2.xsd") + "' - 2>&1",
+                   &status);
+  if (status != 0) errors += out;
+  return errors;
+}
+
+}  // namespace
+
+// Points keyed in through Data → Points → Add are logged in the raw file, one SP record each,
+// with the coordinates and the code as stored.
+TEST(DocumentFlows, PointsKeyedInAreLoggedAsStorePointRecords) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"501", L"", L"1000.5", L"2000.25", L"100.125");
+    KeyInPoint(d, L"502", L"", L"1010", L"2010", L"101");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Demo");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string raw = device.Read(device.Projects() / "Demo" / "Demo.raw");
+  EXPECT_EQ(LinesStartingWith(raw, "SP,"), (std::vector<std::string>{"SP,PN501,N 1000.5000,E 2000.2500,EL100.1250,--",
+                                                                     "SP,PN502,N 1010.0000,E 2010.0000,EL101.0000,--"}))
+      << raw;
+}
+
+// Job → Import / export → Export LandXML writes the job to the file the user names: the points
+// keyed in are there, and the file is valid against the LandXML 1.2 schema.
+TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"601", L"", L"1000", L"2000", L"100");
+    KeyInPoint(d, L"602", L"", L"1020", L"2015", L"101.5");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Demo");
+    d.Tap(L"Job");
+    d.WaitText(L"Import / export");
+    d.Tap(L"Import / export");
+    d.WaitText(L"Export LandXML");
+    d.Tap(L"Export LandXML");
+    d.WaitScreen(L"Export LandXML");
+    d.Fill(2822, L"Handover");
+    d.Tap(L"Save");
+    d.WaitText(L"Handover.xml was saved");
+    d.Tap(L"OK");
+    d.WaitText(L"Export LandXML");
+    BackToMainMenu(d, L"Demo");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::filesystem::path file = device.Projects() / "Demo" / "Handover.xml";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(SchemaErrors(file), "");
+  // An independent XML reader finds the points with their coordinates (north east elevation).
+  int status = 0;
+  const std::string points = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from lxml import etree; t = etree.parse(sys.argv[1]); "
+      "[print(p.get('name'), ' '.join(p.text.split())) for p in t.iter('{*}CgPoint')]\" '" +
+          file.string() + "'",
+      &status);
+  EXPECT_EQ(status, 0) << points;
+  EXPECT_NE(points.find("601 1000.000"), std::string::npos) << points;
+  EXPECT_NE(points.find("602 1020.000"), std::string::npos) << points;
+}
+
+namespace {
+
+// Main menu → Survey (no first point) → Stake → Lines: the job's road list.
+void OpenRoadList(Driver& d) {
+  d.Tap(L"Survey");
+  d.WaitText(L"Store a first point");
+  d.Tap(L"No");
+  d.WaitText(L"Stake");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Lines");
+  d.WaitScreen(L"Roads");
+}
+
+constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
+// The road editors' grids and keys.
+constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
+constexpr int kAddPvi = 1190, kDeletePvi = 1188, kRoadLength = 747;
+
+// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
+void TapGridCell(Driver& d, int id, int row, int col) {
+  int x = -1, y = -1;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == id) hwnd = c.hwnd;
+  d.OnUi([&] {
+    {
+      auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+      if (!grid) return;
+      const int r = grid->GetFixedRowCount() + row;
+      grid->EnsureVisible(r, col);
+      RECT rect;
+      if (!grid->GetCellRect(r, col, &rect)) return;
+      x = (rect.left + rect.right) / 2;
+      y = (rect.top + rect.bottom) / 2;
+    }
+  });
+  if (x < 0) d.Fail("no cell " + std::to_string(row) + "," + std::to_string(col) + " in the grid");
+  d.TapAt(id, x, y);
+}
+
+// The road settings' alignment and profile editors.
+void OpenAlignmentEditor(Driver& d) {
+  d.Tap(L"Geometry");
+  d.ChoosePopup(L"Edit horizontal alignment");
+  d.WaitScreen(L"Alignment: RoadA");
+}
+void OpenProfileEditor(Driver& d) {
+  d.TapId(kProfileMenu);
+  d.ChoosePopup(L"Edit vertical profile");
+  d.WaitScreen(L"Profile: ProfA");
+}
+
+// Waits until the grid with the id has the number of rows under its fixed rows.
+void WaitGridRows(Driver& d, int id, size_t rows) {
+  const auto deadline = std::chrono::steady_clock::now() + d.limit;
+  while (d.GridRows(id).size() != rows) {
+    if (std::chrono::steady_clock::now() > deadline) d.Fail("the grid never had " + std::to_string(rows) + " rows");
+    std::this_thread::yield();
+  }
+}
+
+// Types into the grid's focus cell: the first key starts the cell's edit field, which takes
+// the other keys.
+void TypeIntoCell(Driver& d, const std::wstring& text) {
+  d.Type(text.substr(0, 1));
+  d.Type(text.substr(1));
+  d.Key(Qt::Key_Return);
+}
+
+// Adds a PVI at the end of the open profile and types its station and elevation.
+void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation) {
+  d.TapId(kAddPvi);
+  d.ChoosePopup(L"PVI");
+  WaitGridRows(d, kEditorGrid, row + 1);
+  TapGridCell(d, kEditorGrid, row, 1);
+  TypeIntoCell(d, station);
+  TapGridCell(d, kEditorGrid, row, 2);
+  TypeIntoCell(d, elevation);
+}
+
+// Types a value into the editor grid's value cell and ends the edit with Enter.
+void EditValue(Driver& d, int row, const std::wstring& value) {
+  TapGridCell(d, kEditorGrid, row, 1);
+  d.Type(value);
+  d.Key(Qt::Key_Return);
+}
+
+}  // namespace
+
+// A road made in a new job is written to the job's own LandXML file as it is edited, and the
+// job shows it again after a restart: its start, its line and curve and its profile. The road
+// editors open again over the same road after they were closed; deleting an element or a PVI
+// asks first, No keeps it and Yes deletes it.
+TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
+  const std::vector<std::wstring> elements{L"Line|100.0000|200.000m", L"Curve|40.0000|240.000m"};
+  const std::vector<std::wstring> pvis{L"PVI|100.000m|50.000m|||", L"PVI|170.000m|52.000m|2.8571||",
+                                       L"PVI|240.000m|51.000m|-1.4286||"};
+  DeviceFolder device;
+  const SessionResult first = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Site1");
+    OpenRoadList(d);
+    d.Tap(L"New");
+    d.WaitScreen(L"New road");
+    d.Fill(kRoadName, L"RoadA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    d.Fill(kStartStation, L"100");
+    d.Fill(kStartNorth, L"1000");
+    d.Fill(kStartEast, L"2000");
+    d.TapId(kStartStation);
+    // The horizontal alignment: a line, then a curve.
+    OpenAlignmentEditor(d);
+    EXPECT_TRUE(d.GridRows(kEditorGrid).empty());
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Line");
+    d.WaitScreen(L"Line");
+    EditValue(d, 4, L"45");
+    EditValue(d, 5, L"100");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    TapGridCell(d, kEditorGrid, 0, 0);
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Curve");
+    d.WaitScreen(L"Curve");
+    if (d.ShowsText(L"cannot be computed")) {
+      d.Tap(L"OK");
+      d.WaitText(L"Radius and length");
+    }
+    EditValue(d, 2, L"50");
+    EditValue(d, 1, L"40");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
+    // A third element, to be deleted: No keeps it, Yes deletes it.
+    TapGridCell(d, kEditorGrid, 1, 0);
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Line");
+    d.WaitScreen(L"Line");
+    EditValue(d, 5, L"10");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    ASSERT_EQ(d.GridRows(kEditorGrid).size(), 3u);
+    TapGridCell(d, kEditorGrid, 2, 0);
+    d.TapId(kDeleteElement);
+    d.WaitText(L"Delete element 3 of the alignment?");
+    d.Tap(L"No");
+    d.WaitScreen(L"Alignment: RoadA");
+    EXPECT_EQ(d.GridRows(kEditorGrid).size(), 3u);
+    TapGridCell(d, kEditorGrid, 2, 0);
+    d.TapId(kDeleteElement);
+    d.WaitText(L"Delete element 3 of the alignment?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Alignment: RoadA");
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    // The vertical profile, with a fourth PVI to be deleted the same way.
+    d.TapId(kProfileMenu);
+    d.ChoosePopup(L"New vertical profile...");
+    d.WaitScreen(L"New vertical profile");
+    d.Fill(kRoadName, L"ProfA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Profile: ProfA");
+    AddPvi(d, 0, L"100", L"50");
+    AddPvi(d, 1, L"170", L"52");
+    AddPvi(d, 2, L"240", L"51");
+    AddPvi(d, 3, L"300", L"49");
+    TapGridCell(d, kEditorGrid, 3, 0);
+    d.TapId(kDeletePvi);
+    d.WaitText(L"Delete the element at station 300.000m");
+    d.Tap(L"No");
+    d.WaitScreen(L"Profile: ProfA");
+    EXPECT_EQ(d.GridRows(kEditorGrid).size(), 4u);
+    TapGridCell(d, kEditorGrid, 3, 0);
+    d.TapId(kDeletePvi);
+    d.WaitText(L"Delete the element at station 300.000m");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Profile: ProfA");
+    EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    // Both editors open again over the same road.
+    OpenAlignmentEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    OpenProfileEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    EXPECT_EQ(d.TextOf(kRoadLength), L"140.000m");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Roads");
+    d.Tap(L"Close");
+    d.WaitGone(L"Roads");
+    // From the map back to the main menu, and the program's exit.
+    d.Tap(L"Menu");
+    d.WaitScreen(L"Site1");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(first.flowPassed);
+  EXPECT_EQ(first.exitCode, 0);
+  // The job's LandXML file, as the schema and an independent reader see it.
+  const std::filesystem::path file = device.Projects() / "Site1" / "Site1.xml";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(SchemaErrors(file), "");
+  int status = 0;
+  const std::string road = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from lxml import etree; t = etree.parse(sys.argv[1]); "
+      "a = next(t.iter('{*}Alignment')); print(a.get('name'), a.get('staStart').strip()); "
+      "[print(etree.QName(e).localname) for e in a.find('{*}CoordGeom')]; "
+      "[print(etree.QName(p).localname, p.get('name'), len(p.findall('{*}PVI'))) for p in a.iter('{*}ProfAlign')]\" '" +
+          file.string() + "'",
+      &status);
+  EXPECT_EQ(status, 0) << road;
+  EXPECT_EQ(road, "RoadA 100.00000000\nLine\nCurve\nProfAlign ProfA 3\n");
+
+  const SessionResult second = RunSession(device, [&](Driver& d) {
+    StartScreens(d);
+    d.Tap(L"Open or new job");
+    d.WaitScreen(L"Project manager");
+    d.Tap(L"Open");
+    d.WaitScreen(L"Site1");
+    OpenRoadList(d);
+    // The job's group of roads, then the road.
+    EXPECT_EQ(d.GridRows(kRoadGrid), (std::vector<std::wstring>{L"Site1", L"RoadA"}));
+    d.TapGridRow(kRoadGrid, 1);
+    d.Tap(L"Settings");
+    d.WaitScreen(L"Road: RoadA");
+    EXPECT_EQ(d.TextOf(kStartStation), L"100.000m");
+    EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
+    EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
+    EXPECT_EQ(d.TextOf(kRoadLength), L"140.000m");
+    OpenAlignmentEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), elements);
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Road: RoadA");
+    OpenProfileEditor(d);
+    EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Road: RoadA");
+    d.Terminate();
+  });
+  EXPECT_TRUE(second.flowPassed);
+  EXPECT_EQ(second.exitCode, 0);
+}
