@@ -303,8 +303,11 @@ BOOL CMenuApp::SettingsMenu() {
 
 BOOL CMenuApp::StakingMenu() {
   for (;;) {
-    const int item = RunBackMenu(19026, L"Staking_Menu.htm",
-                                 {{19027, 0, 2943}, {19028, 1, 2946}, {19029, 2, 2945}, {19030, 3, 2944}});
+    // The roads (the job's alignment list, the frame's alignment stake-out) have no other way in
+    // from the screens: they come after the line stake-out the lines item starts.
+    const int item =
+        RunBackMenu(19026, L"Staking_Menu.htm",
+                    {{19027, 0, 2943}, {19028, 1, 2946}, {19047, 4, 2946}, {19029, 2, 2945}, {19030, 3, 2944}});
     if (item < 0) return TRUE;
     CLindquayApp* app = GetLindquayApp();
     CStakeoutServices* stake = app ? &app->GetStakeoutServices() : nullptr;
@@ -314,6 +317,7 @@ BOOL CMenuApp::StakingMenu() {
     else if (stake && item == 1) started = stake->StakeLine(nullptr, 1);
     else if (stake && item == 2) started = stake->StakeHeight();
     else if (stake && item == 3) started = stake->CutSheetReport();
+    else if (stake && item == 4) started = stake->StakeAlignmentList();
     if (started < 0) NotAvailable();
     else if (started > 0) return TRUE;
   }

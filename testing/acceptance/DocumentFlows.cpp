@@ -142,7 +142,7 @@ void OpenRoadList(Driver& d) {
   d.WaitText(L"Stake");
   d.Tap(L"Stake");
   d.WaitScreen(L"Stake out");
-  d.Tap(L"Lines");
+  d.Tap(L"Roads");
   d.WaitScreen(L"Roads");
 }
 
