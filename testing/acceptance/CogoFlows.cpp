@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/qnamespace.h>
+#include <cmath>
 #include <cstdio>
 #include <array>
 #include <string>
@@ -36,6 +37,38 @@ TEST(CogoFlows, InverseBetweenTwoPointsShowsTheirDistanceAndDirection) {
   });
   EXPECT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
+}
+
+// A traverse leg from a keyed-in point by azimuth and distance, stored: the new point stands
+// where the test's own computation puts it, in the store dialog and in the points table.
+TEST(CogoFlows, ATraverseLegStoresThePointItReaches) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Cogo3");
+    KeyInPoints(d, L"Cogo3", {{L"1", L"", L"1000", L"1000", L"100"}});
+    d.Tap(L"Calculations");
+    d.WaitScreen(L"Calculations");
+    d.Tap(L"Traverse / intersection");
+    d.WaitText(L"Azimuth");
+    d.Fill(2753, L"1");
+    d.Fill(2751, L"30");
+    d.Fill(2752, L"100");
+    d.Key(Qt::Key_Return);
+    d.Tap(L"Store");
+    d.WaitScreen(L"Store point");
+    // 100 m at 30 degrees: north 100 cos 30, east 100 sin 30.
+    EXPECT_EQ(d.TextOf(kNorth), L"1086.603m");
+    EXPECT_EQ(d.TextOf(kEast), L"1050.000m");
+    EXPECT_EQ(d.TextOf(kPointName), L"2");
+    d.Tap(L"Store");
+    d.WaitGone(L"Store point");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Cogo3" / "Cogo3.dbf");
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_NEAR(points[1].north, 1000 + 100 * std::cos(30 * 3.14159265358979323846 / 180), 1e-3);
+  EXPECT_NEAR(points[1].east, 1050, 1e-3);
 }
 
 // The job's points exported as ASCII coordinates and as DXF from Job → Import / export, each
