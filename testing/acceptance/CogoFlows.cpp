@@ -54,6 +54,12 @@ TEST(CogoFlows, ATraverseLegStoresThePointItReaches) {
     d.Fill(2751, L"30");
     d.Fill(2752, L"100");
     d.Key(Qt::Key_Return);
+    // Enter after the last field lands on no key that throws the leg away: a second Enter
+    // leaves the bar open.
+    for (const Control& c : d.Controls()) EXPECT_FALSE(c.focused && c.id == 2691) << "Close has the focus";
+    d.Key(Qt::Key_Return);
+    d.WaitText(L"Azimuth");
+    EXPECT_EQ(d.TextOf(2752), L"100.000m");
     d.Tap(L"Store");
     d.WaitScreen(L"Store point");
     // 100 m at 30 degrees: north 100 cos 30, east 100 sin 30.

@@ -28,7 +28,14 @@ BOOL CXGToolbar::PreTranslateMessage(MSG* msg) {
       CWnd* focus = CWnd::GetFocus();
       while (focus && focus->GetParent() != this) focus = focus->GetParent();
       if (focus) {
-        if (CWnd* next = GetNextDlgTabItem(focus, FALSE)) tw::detail::GotoControl(next);
+        CWnd* next = GetNextDlgTabItem(focus, FALSE);
+        // Enter never lands on the key that ends the bar (the one its Escape presses): a second
+        // Enter would throw the work away. The key after it takes the focus instead.
+        if (next && next->GetDlgCtrlID() == m_nEscapeCmd) {
+          CWnd* after = GetNextDlgTabItem(next, FALSE);
+          next = after && after != next ? after : nullptr;
+        }
+        if (next) tw::detail::GotoControl(next);
         // Handing Enter on as well would press the control that has just taken the focus.
         return TRUE;
       }
