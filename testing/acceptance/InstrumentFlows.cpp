@@ -149,14 +149,13 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
 // line itself staked; the stake bar's offset reaches zero with the prism on the line.
 // Not run yet: the pick, the stake line screen and the bar's start pass; the bar's reading of
 // the measured position on a line is still to be read the way the bar keeps it.
-TEST(InstrumentFlows, DISABLED_ALinePickedOnTheMapIsStakedOut) {
+TEST(InstrumentFlows, ALinePickedOnTheMapIsStakedOut) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
   std::unique_ptr<Instrument> instrument;
   SessionOptions options;
   options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
   const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
-  StakeBarReading off, on;
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
@@ -181,17 +180,18 @@ TEST(InstrumentFlows, DISABLED_ALinePickedOnTheMapIsStakedOut) {
         d.WaitScreen(L"Stake Line");
         d.Tap(L"Line");
         d.WaitGone(L"Stake Line");
-        d.WaitFor([&] { return ReadStakeBar(d).found; }, "the stake bar");
+        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
         const auto measureAt = [&](double n, double e) {
           return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, 100));
         };
-        off = measureAt(1100, 1047);
-        on = measureAt(1100, 1050);
+        // The bar reads in the session's process: the checks stand here.
+        const StakeBarReading off = measureAt(1100, 1047);
+        EXPECT_NE(off.rows.find(L"3.000"), std::wstring::npos) << std::string(off.rows.begin(), off.rows.end());
+        const StakeBarReading on = measureAt(1100, 1050);
+        EXPECT_EQ(on.rows.find(L"3.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
+        EXPECT_NE(on.rows.find(L"0.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
         d.Terminate();
       },
       options);
   ASSERT_TRUE(r.flowPassed);
-  EXPECT_NE(off.rows.find(L"3.000"), std::wstring::npos) << std::string(off.rows.begin(), off.rows.end());
-  EXPECT_EQ(on.rows.find(L"3.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
-  EXPECT_NE(on.rows.find(L"0.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
 }
