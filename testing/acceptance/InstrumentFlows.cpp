@@ -147,8 +147,6 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
 
 // Line stake-out from the staking menu: the line picked on the map from two job points, the
 // line itself staked; the stake bar's offset reaches zero with the prism on the line.
-// Not run yet: the pick, the stake line screen and the bar's start pass; the bar's reading of
-// the measured position on a line is still to be read the way the bar keeps it.
 TEST(InstrumentFlows, ALinePickedOnTheMapIsStakedOut) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
