@@ -1,6 +1,7 @@
 #include "testing/acceptance/Driver.h"
 
 #include <gtest/gtest.h>
+#include <execinfo.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,18 @@
 
 namespace tw::acceptance {
 namespace {
+
+// A session that crashes prints where (the frames' addresses, for addr2line on the test program)
+// before it goes.
+extern "C" void OnCrash(int sig) {
+  void* frames[64];
+  const int n = ::backtrace(frames, 64);
+  const char head[] = "SESSION CRASHED; frames:\n";
+  [[maybe_unused]] ssize_t w = ::write(2, head, sizeof head - 1);
+  ::backtrace_symbols_fd(frames, n, 2);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
 
 // Failed checks of the running test so far (a session's child starts with its parent's).
 int FailedChecks() {
@@ -565,6 +578,7 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     tw::SetDeviceRoot(device.Root().string());
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) ::signal(sig, OnCrash);
     if (options.prepare) options.prepare();
     std::atomic<int> verdict{101};  // 101: the flow did not end
     const int failedBefore = FailedChecks();
