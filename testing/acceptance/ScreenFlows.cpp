@@ -10,12 +10,28 @@
 
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include <QTest>
+#include <QWidget>
+
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "platform/framework/internal/Bridge.h"
+#include "platform/graphics/db/HC.h"
 
 using namespace tw::acceptance;
 
 namespace {
 // The instrument screen's kinds and its apply key (the left soft key).
 constexpr int kApplyKey = 1, kConfigure = 1184;
+// The coordinate database's page key and map key.
+constexpr int kNextPage = 1739, kMapKey = 1186;
+// The point tool bar's point name and its draw key.
+constexpr int kPointToolName = 2813, kPointToolDraw = 50;
+// The drawing tool bar's start point.
+constexpr int kDrawStart = 2939;
 
 // A new job with the points keyed in from the coordinate database; ends on the database.
 void JobWithPoints(Driver& d, const std::wstring& job, const std::vector<std::array<std::wstring, 4>>& points) {
@@ -26,6 +42,13 @@ void JobWithPoints(Driver& d, const std::wstring& job, const std::vector<std::ar
   d.WaitText(L"Point ID");
   d.Tap(L"Cancel");
   d.WaitScreen(L"Coordinate database");
+}
+
+// The path of a graphics segment.
+std::string SegmentPath(HC_KEY key) {
+  char path[512] = "";
+  HC_Show_Segment(key, path);
+  return path;
 }
 
 // The value of a key of a group of an ini file's text ("" when missing).
@@ -70,4 +93,82 @@ TEST(ScreenFlows, AReceiverIsChosenOnTheInstrumentScreen) {
   EXPECT_EQ(IniValue(ini, "INSTRUMENT", "Type"), "4");
   EXPECT_EQ(ini.find("???"), std::string::npos);
   EXPECT_EQ(IniValue(ini, "GNSS01", "Tolerance1Desc"), "Autonomous");
+}
+
+// The coordinate database's second page: stake out, offset and the map work on the selected
+// point; the map highlights it and centres on it.
+TEST(ScreenFlows, CoordinateDatabaseStakesOffsetsAndShowsThePointOnTheMap) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    JobWithPoints(d, L"Db1", {{L"1", L"1000", L"2000", L"100"}, {L"2", L"1100", L"2050", L"101"}});
+    BackToMainMenu(d, L"Db1");
+    d.Tap(L"Instrument");
+    d.WaitScreen(L"Instrument");
+    d.Tap(L"Demonstration");
+    d.Tap(L"Connect");
+    d.WaitScreen(L"Db1");
+    OpenCoordinateDatabase(d);
+    d.TapGridRow(kPointGrid, 1);
+    d.TapId(kNextPage);
+    d.WaitText(L"Offset");
+    EXPECT_FALSE(d.ShowsText(L"Rotate"));
+    d.TapId(kMapKey);
+    d.WaitText(L"Back to the dialog");
+    d.OnUi([&] {
+      NDCView* view = GetLindquayApp()->GetNDCView();
+      float position[3], target[3], w, h;
+      view->GetCameraF(position, target, &w, &h);
+      EXPECT_NEAR(target[0], view->GetNDCModel()->ToLocalX(2050), 1e-3);
+      EXPECT_NEAR(target[1], view->GetNDCModel()->ToLocalY(1100), 1e-3);
+      EXPECT_EQ(HC_QShow_Existence((SegmentPath(view->GetSceneKey()) + "/workarea/markers/0/521").c_str(), "images"),
+                1);
+    });
+    d.Tap(L"Back to the dialog");
+    d.WaitScreen(L"Coordinate database");
+    // Stake out starts on the point (and asks for an instrument first).
+    d.Tap(L"Stake");
+    d.WaitScreen(L"Stake out");
+    d.Tap(L"OK");
+    d.WaitGone(L"Stake out");
+    d.Tap(L"Menu");
+    d.WaitScreen(L"Db1");
+    OpenCoordinateDatabase(d);
+    d.TapGridRow(kPointGrid, 0);
+    d.TapId(kNextPage);
+    d.Tap(L"Offset");
+    // The offset tool opens from the point and asks for its line.
+    d.WaitText(L"Tap a figure");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
+
+// A point tapped on the map opens the point tool bar; its Draw key opens the drawing tool bar
+// at the point.
+TEST(ScreenFlows, ThePointToolBarDrawsFromThePoint) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    JobWithPoints(d, L"Pt1", {{L"1", L"1000", L"2000", L"100"}, {L"2", L"1100", L"2050", L"101"}});
+    // The database's map key centres the map on the selected point.
+    d.TapGridRow(kPointGrid, 1);
+    d.TapId(kNextPage);
+    d.TapId(kMapKey);
+    d.WaitText(L"Back to the dialog");
+    d.Tap(L"Back to the dialog");
+    d.WaitScreen(L"Coordinate database");
+    BackToMainMenu(d, L"Pt1");
+    d.Tap(L"Map");
+    d.WaitText(L"Menu");
+    d.OnUi([] {
+      QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
+      ASSERT_NE(map, nullptr);
+      QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, map->rect().center());
+    });
+    d.WaitFor([&] { return d.TextOf(kPointToolName) == L"2"; }, "the point tool bar on point 2");
+    d.TapId(kPointToolDraw);
+    d.WaitFor([&] { return d.TextOf(kDrawStart) == L"2"; }, "the drawing tool bar started at point 2");
+    EXPECT_FALSE(d.ShowsText(L"not available"));
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
 }
