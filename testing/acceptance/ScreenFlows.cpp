@@ -32,6 +32,8 @@ constexpr int kNextPage = 1739, kMapKey = 1186;
 constexpr int kPointToolName = 2813, kPointToolDraw = 50;
 // The drawing tool bar's start point.
 constexpr int kDrawStart = 2939;
+// The inverse tool bar's history key.
+constexpr int kInverseHistory = 2815, kInverseFrom = 2902, kInverseTo = 2903;
 
 // A new job with the points keyed in from the coordinate database; ends on the database.
 void JobWithPoints(Driver& d, const std::wstring& job, const std::vector<std::array<std::wstring, 4>>& points) {
@@ -171,4 +173,49 @@ TEST(ScreenFlows, ThePointToolBarDrawsFromThePoint) {
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
+}
+
+// The COGO history shows each inverse of a continuous run once, with its degree signs, as the
+// job's history file holds it (in the program's code page).
+TEST(ScreenFlows, CogoHistoryShowsEachInverseOnceWithItsDegreeSigns) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    JobWithPoints(
+        d, L"Hist1",
+        {{L"1", L"1000", L"1000", L"100"}, {L"2", L"1100", L"1100", L"110"}, {L"3", L"1100", L"1200", L"110"}});
+    BackToMainMenu(d, L"Hist1");
+    d.Tap(L"Calculations");
+    d.WaitScreen(L"Calculations");
+    d.Tap(L"Inverse");
+    d.WaitText(L"From");
+    d.Fill(kInverseFrom, L"1");
+    d.Fill(kInverseTo, L"2");
+    d.Key(Qt::Key_Return);
+    d.WaitText(L"1-2  HD 141.421m  Dir 45°00'00\"");
+    // Continuous: the next leg starts at 2.
+    d.Fill(kInverseTo, L"3");
+    d.Key(Qt::Key_Return);
+    d.WaitText(L"2-3  HD 100.000m  Dir 90°00'00\"");
+    d.TapId(kInverseHistory);
+    d.WaitText(L"Inverse 2 to 3");
+    const std::wstring shown = d.TextOf(1015);
+    EXPECT_NE(shown.find(L"Direction: 45°00'00\""), std::wstring::npos);
+    EXPECT_EQ(shown.find(L"\uFFFD"), std::wstring::npos);
+    d.Tap(L"Close");
+    d.WaitGone(L"Inverse");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::string log = device.Read(device.Projects() / "Hist1" / "CogoCalcs.txt");
+  const auto count = [&](const std::string& text) {
+    int n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Inverse 1 to 2\r\n"), 1) << log;
+  EXPECT_EQ(count("Inverse 2 to 3\r\n"), 1) << log;
+  EXPECT_EQ(count("Direction: 90\xB0"
+                  "00'00\""),
+            2)
+      << log;  // as measured and scaled, in Windows-1252
 }
