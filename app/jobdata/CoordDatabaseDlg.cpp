@@ -102,13 +102,17 @@ void CCgPointDBFDlg::SetMode(int mode) {
 }
 
 void CCgPointDBFDlg::ShowPage(int page) {
-  m_nPage = page == 1 ? 1 : 0;
+  m_nPage = page >= 0 && page <= 2 ? page : 0;
   if (m_nMode != 0) return;
   for (int i = 0; i < kButtonCount; ++i) {
     if (!m_buttons[i].GetSafeHwnd()) continue;
-    // Rotate/translate and the local transformation are reached from elsewhere: the layout
-    // keeps them hidden.
-    const bool onPage = i < kPrevPage ? m_nPage == 0 : (i < kRotateTranslate && m_nPage == 1);
+    // Page 0: next, edit, delete, add, find; page 1: next, stake, offset, summary, map; page 2:
+    // back to page 0 and rotate/shift. The local transformation is reached from elsewhere.
+    bool onPage = false;
+    if (i == kNextPage) onPage = m_nPage < 2;
+    else if (i < kPrevPage) onPage = m_nPage == 0;
+    else if (i == kPrevPage || i == kRotateTranslate) onPage = m_nPage == 2;
+    else if (i < kRotateTranslate) onPage = m_nPage == 1;
     m_buttons[i].ShowWindow(onPage ? SW_SHOW : SW_HIDE);
   }
 }
@@ -139,14 +143,13 @@ void CCgPointDBFDlg::OnPaint() {
     const int y = r.bottom - 1;
     int x = r.left + 1;
     for (int place = 0; place < 5; ++place) {
-      for (int i : {place, place + kPrevPage})
-        if (m_buttons[i].GetSafeHwnd()) m_buttons[i].MoveWindow(x, y, w, 32);
+      for (int i : {place, place + kPrevPage, place == 1 ? static_cast<int>(kRotateTranslate) : -1})
+        if (i >= 0 && m_buttons[i].GetSafeHwnd()) m_buttons[i].MoveWindow(x, y, w, 32);
       x += w + 1;
     }
     if (m_pKeys[1]) m_pKeys[1]->MoveWindow(x, y, r.right - 1 - x, 32);
     if (m_pKeys[0]) m_pKeys[0]->ShowWindow(SW_HIDE);
-    if (m_buttons[kTransform].GetSafeHwnd()) m_buttons[kTransform].ShowWindow(SW_HIDE);
-    if (m_buttons[kRotateTranslate].GetSafeHwnd()) m_buttons[kRotateTranslate].ShowWindow(SW_HIDE);
+    ShowPage(m_nPage);
   }
   if (m_grid.GetSafeHwnd()) {
     m_grid.MoveWindow(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
@@ -165,7 +168,7 @@ INT_PTR CCgPointDBFDlg::BrowseSelect(int mode) {
 
 BOOL CCgPointDBFDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(static_cast<DWORD>(wParam))) {
-    case 1739: ShowPage(1); return TRUE;
+    case 1739: ShowPage(m_nPage + 1); return TRUE;
     case 1727: ShowPage(0); return TRUE;
     case 1184: Edit(); return TRUE;
     case 1188: Delete(); return TRUE;
@@ -345,8 +348,10 @@ void CCgPointDBFDlg::RotateTranslate() {
   if (!app || SelectedRows() == 0) return;
   CXGDialog* page = app->GetCogoServices().RestartRotTransPage(&m_grid);
   if (!page) return;
-  page->ShowModeless(1);
+  // Hidden first: the page shown after takes the activation (hiding this screen hands it on to
+  // no window).
   HideModeless();
+  page->ShowModeless(1);
 }
 
 void CCgPointDBFDlg::OnOK() {

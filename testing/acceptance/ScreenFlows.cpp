@@ -33,6 +33,8 @@ constexpr int kPointToolName = 2813, kPointToolDraw = 50;
 // The drawing tool bar's start point.
 constexpr int kDrawStart = 2939;
 // The inverse tool bar's history key.
+// The rotate/shift page's north and east shifts.
+constexpr int kShiftNorth = 999, kShiftEast = 997;
 constexpr int kInverseHistory = 2815, kInverseFrom = 2902, kInverseTo = 2903;
 
 // A new job with the points keyed in from the coordinate database; ends on the database.
@@ -218,4 +220,64 @@ TEST(ScreenFlows, CogoHistoryShowsEachInverseOnceWithItsDegreeSigns) {
                   "00'00\""),
             2)
       << log;  // as measured and scaled, in Windows-1252
+}
+
+// Rotate/shift from the coordinate database: a shift typed into the fields moves the selected
+// point by both differences, on the first use and when the fields come filled (a value typed
+// after the shown one is the value meant). Opened again, the page asks whether to start afresh:
+// Yes clears its values, No keeps them.
+TEST(ScreenFlows, RotateShiftMovesThePointByTheTypedShift) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    std::vector<std::wstring> rows;
+    JobWithPoints(d, L"Rot1", {{L"1", L"1000", L"2000", L"100"}});
+    const auto openShift = [&](const wchar_t* answer) {
+      d.TapGridRow(kPointGrid, 0);
+      d.TapId(kNextPage);
+      d.TapId(kNextPage);
+      d.Tap(L"Rotate/shift");
+      d.WaitScreen(L"Rotate");
+      if (answer) {
+        d.WaitText(L"Yes");
+        d.Tap(answer);
+        d.WaitFor([&] { return !d.ShowsText(L"Yes"); }, "the question answered");
+      }
+      d.Tap(L"Shift");
+      d.WaitText(L"North");
+    };
+    const auto apply = [&] {
+      d.Tap(L"Apply");
+      d.WaitText(L"moved");
+      d.Tap(L"OK");
+      d.WaitScreen(L"Coordinate database");
+      rows.push_back(d.GridRows(kPointGrid).at(0));
+    };
+    // First use: the fields are empty.
+    openShift(nullptr);
+    d.TapId(kShiftNorth);
+    d.Type(L"1");
+    d.TapId(kShiftEast);
+    d.Type(L"2");
+    apply();
+    // Yes: the values go back to nought and are typed after the shown text.
+    openShift(L"Yes");
+    EXPECT_EQ(d.TextOf(kShiftNorth), L"0.000m");
+    d.TapId(kShiftNorth);
+    d.Type(L"1");
+    d.TapId(kShiftEast);
+    d.Type(L"2");
+    apply();
+    // No: the last shift stays; only the north is typed again.
+    openShift(L"No");
+    EXPECT_EQ(d.TextOf(kShiftEast), L"2.000m");
+    d.TapId(kShiftNorth);
+    d.Type(L"3");
+    apply();
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"1|1001.000m|2002.000m|100.000m||||||",
+                                               L"1|1002.000m|2004.000m|100.000m||||||",
+                                               L"1|1005.000m|2006.000m|100.000m||||||"}));
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(PointsTable(device.Projects() / "Rot1" / "Rot1.dbf"), "1 1005.0 2006.0 100.0 \n");
 }
