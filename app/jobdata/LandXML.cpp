@@ -108,7 +108,7 @@ class Utf8Check {
 
 // The LandXML words of a unit system's linear, angular and direction units ("" when absent).
 struct UnitWords {
-  std::wstring linear, area, volume, angular, direction;
+  std::wstring linear, angular, direction;
 };
 
 UnitWords WordsOf(const Object* system) {
@@ -117,15 +117,11 @@ UnitWords WordsOf(const Object* system) {
   if (system->getType() == eImperial) {
     const auto* s = static_cast<const Imperial*>(system);
     if (s->hasValue_LinearUnit()) w.linear = EnumImpLinear::String(s->getLinearUnit());
-    if (s->hasValue_AreaUnit()) w.area = EnumImpArea::String(s->getAreaUnit());
-    if (s->hasValue_VolumeUnit()) w.volume = EnumImpVolume::String(s->getVolumeUnit());
     if (s->hasValue_AngularUnit()) w.angular = EnumAngularType::String(s->getAngularUnit());
     if (s->hasValue_DirectionUnit()) w.direction = EnumAngularType::String(s->getDirectionUnit());
   } else if (system->getType() == eMetric) {
     const auto* s = static_cast<const Metric*>(system);
     if (s->hasValue_LinearUnit()) w.linear = EnumMetLinear::String(s->getLinearUnit());
-    if (s->hasValue_AreaUnit()) w.area = EnumMetArea::String(s->getAreaUnit());
-    if (s->hasValue_VolumeUnit()) w.volume = EnumMetVolume::String(s->getVolumeUnit());
     if (s->hasValue_AngularUnit()) w.angular = EnumAngularType::String(s->getAngularUnit());
     if (s->hasValue_DirectionUnit()) w.direction = EnumAngularType::String(s->getDirectionUnit());
   }
@@ -383,12 +379,9 @@ bool LandXML::CheckUnits(Source& source, const char* encoding) {
     source.Rewind();
     return false;
   };
-  // Units that the stored values are in refuse a file in others (an area or a volume unit the
-  // job does not name is not compared).
-  const std::pair<const std::wstring*, const std::wstring*> stored[] = {
-      {&file.linear, &mine.linear}, {&file.area, &mine.area}, {&file.volume, &mine.volume}};
-  for (const auto& [theirs, ours] : stored)
-    if (!theirs->empty() && !ours->empty() && !SameWord(*theirs, *ours)) return refuse(*theirs, *ours);
+  // The linear unit the coordinates are stored in refuses a file in another. (Areas and volumes
+  // are not stored from a file: the job computes its own, so their units are not compared.)
+  if (!file.linear.empty() && !SameWord(file.linear, mine.linear)) return refuse(file.linear, mine.linear);
   // Angles are read as the job's: other angular units matter only to a file that holds angles
   // (points alone hold none), which the rest of the file tells.
   const std::pair<const std::wstring*, const std::wstring*> angles[] = {{&file.angular, &mine.angular},

@@ -5,11 +5,13 @@
 
 #include <QtCore/qnamespace.h>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -280,4 +282,53 @@ TEST(ScreenFlows, RotateShiftMovesThePointByTheTypedShift) {
   });
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(PointsTable(device.Projects() / "Rot1" / "Rot1.dbf"), "1 1005.0 2006.0 100.0 \n");
+}
+
+// Pictures of the screens above, portrait and landscape, into TW_SHOT_DIR (not a check: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(ScreenFlows, DISABLED_Pictures) {
+  const char* dir = std::getenv("TW_SHOT_DIR");
+  ASSERT_TRUE(dir);
+  for (const std::string screen : {"480x640", "640x480"}) {
+    DeviceFolder device;
+    SessionOptions options;
+    options.screen = screen;
+    const auto shot = [&](Driver& d, const std::string& name) {
+      d.OnUi([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->isActiveWindow())
+            w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png"));
+      });
+    };
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          JobWithPoints(d, L"Pic1", {{L"1", L"1000", L"2000", L"100"}, {L"2", L"1100", L"2050", L"101"}});
+          d.TapGridRow(kPointGrid, 1);
+          d.TapId(kNextPage);
+          d.WaitText(L"Offset");
+          shot(d, "database-page2");
+          d.TapId(kNextPage);
+          d.WaitText(L"Rotate/shift");
+          shot(d, "database-page3");
+          d.Tap(L"Rotate/shift");
+          d.WaitScreen(L"Rotate");
+          d.Tap(L"Shift");
+          d.WaitText(L"North");
+          shot(d, "rotate-shift");
+          d.Tap(L"Close");
+          d.WaitGone(L"Rotate");
+          BackToMainMenu(d, L"Pic1");
+          d.Tap(L"Instrument");
+          d.WaitScreen(L"Instrument");
+          shot(d, "instrument");
+          d.Tap(L"GNSS demonstration");
+          d.TapId(kConfigure);
+          d.WaitScreen(L"GNSS Configuration");
+          shot(d, "gnss-configuration");
+          d.Terminate();
+        },
+        options);
+    EXPECT_TRUE(r.flowPassed);
+  }
 }
