@@ -211,7 +211,7 @@ BOOL CAreaCalcDlg::OnInitDialog() {
   SetKeyLayout(1);
   SetLeftKey(ShellText(20517), 0);
   SetRightKey(GetAltRightKeyText2(), m_nKeyIcon[1]);
-  SetHelpPage(L"area.htm");
+  SetHelpPage(L"Area.htm");
   CXGDialog::OnInitDialog();
   if (GetDlgItem(kShowMap)) {
     auto* map = new CBtn;

@@ -186,6 +186,16 @@ void CPageRotTrans::ReadFields() {
     if (CgPointLQ* found = access ? access->FindPoint(name) : nullptr) found->getPnt(&p);
     else tw::jobdata::GetSeams().prompt->ShowNotice(Text(25072), Text(25073));
   }
+  // A value typed after the shown one (the caret left at the end of a filled field, "0.000m1")
+  // is the value meant: the shown text goes.
+  for (int i = 0; i < kFieldCount; ++i) {
+    const CString& shown = m_shown[i];
+    if (kFields[i].kind == kPoint || shown.IsEmpty() || m_text[i].GetLength() <= shown.GetLength() ||
+        m_text[i].Left(shown.GetLength()) != shown)
+      continue;
+    m_text[i] = m_text[i].Mid(shown.GetLength());
+    m_text[i].Trim();
+  }
   // Only a text the surveyor changed is read again: the shown text is rounded.
   auto changed = [this](int i) { return m_text[i] != m_shown[i]; };
   if (changed(1)) m_dAngle = ReadValue(1, true);

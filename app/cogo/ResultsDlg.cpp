@@ -32,6 +32,7 @@ CDlgResults::CDlgResults(CWnd* parent, UINT templateId) : CXGDialog(templateId, 
 
 BOOL CDlgResults::OnInitDialog() {
   if (GetTitle().IsEmpty()) SetTitle(ShellText(21654));
+  SetHelpPage(L"COGO_History.htm");
   SetKeyLayout(2);
   SetRightKey(GetAltRightKeyText2(), -1);
   CXGDialog::OnInitDialog();

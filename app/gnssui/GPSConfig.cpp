@@ -438,6 +438,12 @@ void CGPSConfig::SaveProfiles() {
   StoreCurrentProfile();
   CLindquayApp* app = GetLindquayApp();
   if (m_profiles.empty()) {
+    // The samples start from a new record made now: the one made with this object may predate
+    // the program's texts (the tolerance names).
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_profile = NewRecord();
+    }
     const bool builtIn = app && app->GetControllerType() == 1;
     AddProfile(L"Demo Sample", kModeDemo);
     AddProfile(builtIn ? L"Internal GPS" : L"Rover Sample", kModeRover);

@@ -1,12 +1,14 @@
 #include "app/jobdata/CoordDatabaseDlg.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/FindDlg.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/StoreEditHook.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/shell/CogoServices.h"
@@ -100,15 +102,17 @@ void CCgPointDBFDlg::SetMode(int mode) {
 }
 
 void CCgPointDBFDlg::ShowPage(int page) {
-  m_nPage = page == 1 ? 1 : 0;
+  m_nPage = page >= 0 && page <= 2 ? page : 0;
   if (m_nMode != 0) return;
   for (int i = 0; i < kButtonCount; ++i) {
     if (!m_buttons[i].GetSafeHwnd()) continue;
-    bool onPage = i < kPrevPage ? m_nPage == 0 : (i < kRotateTranslate && m_nPage == 1);
-    // The offset tool is not reached from here in this build: its place on the second page
-    // holds the rotate/translate key.
-    if (i == kOffset) onPage = false;
-    if (i == kRotateTranslate) onPage = m_nPage == 1;
+    // Page 0: next, edit, delete, add, find; page 1: next, stake, offset, summary, map; page 2:
+    // back to page 0 and rotate/shift. The local transformation is reached from elsewhere.
+    bool onPage = false;
+    if (i == kNextPage) onPage = m_nPage < 2;
+    else if (i < kPrevPage) onPage = m_nPage == 0;
+    else if (i == kPrevPage || i == kRotateTranslate) onPage = m_nPage == 2;
+    else if (i < kRotateTranslate) onPage = m_nPage == 1;
     m_buttons[i].ShowWindow(onPage ? SW_SHOW : SW_HIDE);
   }
 }
@@ -122,9 +126,8 @@ void CCgPointDBFDlg::UpdateButtonStates() {
   enable(kDelete, s.remove);
   enable(kTransform, s.transform);
   enable(kRotateTranslate, s.transform);
-  // Stake-out and the offset tool come with their own screens; until then they stay off.
-  enable(kStake, false);
-  enable(kOffset, false);
+  enable(kStake, s.stake);
+  enable(kOffset, s.offset);
   if (m_pKeys[0] && m_pKeys[0]->GetSafeHwnd()) m_pKeys[0]->EnableWindow(s.okKey ? TRUE : FALSE);
 }
 
@@ -140,15 +143,13 @@ void CCgPointDBFDlg::OnPaint() {
     const int y = r.bottom - 1;
     int x = r.left + 1;
     for (int place = 0; place < 5; ++place) {
-      for (int i : {place, place + kPrevPage, place + kPrevPage == kOffset ? kRotateTranslate : -1})
+      for (int i : {place, place + kPrevPage, place == 1 ? static_cast<int>(kRotateTranslate) : -1})
         if (i >= 0 && m_buttons[i].GetSafeHwnd()) m_buttons[i].MoveWindow(x, y, w, 32);
       x += w + 1;
     }
     if (m_pKeys[1]) m_pKeys[1]->MoveWindow(x, y, r.right - 1 - x, 32);
     if (m_pKeys[0]) m_pKeys[0]->ShowWindow(SW_HIDE);
-    if (m_buttons[kTransform].GetSafeHwnd()) m_buttons[kTransform].ShowWindow(SW_HIDE);
-    if (m_buttons[kRotateTranslate].GetSafeHwnd())
-      m_buttons[kRotateTranslate].ShowWindow(m_nPage == 1 ? SW_SHOW : SW_HIDE);
+    ShowPage(m_nPage);
   }
   if (m_grid.GetSafeHwnd()) {
     m_grid.MoveWindow(r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
@@ -167,7 +168,7 @@ INT_PTR CCgPointDBFDlg::BrowseSelect(int mode) {
 
 BOOL CCgPointDBFDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(static_cast<DWORD>(wParam))) {
-    case 1739: ShowPage(1); return TRUE;
+    case 1739: ShowPage(m_nPage + 1); return TRUE;
     case 1727: ShowPage(0); return TRUE;
     case 1184: Edit(); return TRUE;
     case 1188: Delete(); return TRUE;
@@ -177,8 +178,8 @@ BOOL CCgPointDBFDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 1186: ShowOnMap(); return TRUE;
     case 2800: Transform(); return TRUE;
     case 2801: RotateTranslate(); return TRUE;
-    case 1995:
-    case 2684: return TRUE;  // stake-out and the offset tool come later
+    case 1995: Stake(); return TRUE;
+    case 2684: Offset(); return TRUE;
     default: return CXGDialog::OnCommand(wParam, lParam);
   }
 }
@@ -273,13 +274,62 @@ void CCgPointDBFDlg::TakeBackActivation() {
 }
 
 void CCgPointDBFDlg::ShowOnMap() {
-  // Highlighting the selected points and centring the map on one come with the map's work
-  // area; the map is shown with a bar that brings this screen back.
   CLindquayApp* app = GetLindquayApp();
   CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
   if (!frame) return;
+  // The selected points highlighted in work-area set 0; the map centred on a single one once
+  // it is shown (showing it fits the map to the job).
+  frame->HideMapText(1);
+  tw::jobdata::ModelDrawSeam* draw = tw::jobdata::GetModelSeams().draw;
+  if (draw) draw->ClearWorkareaMarkers(0);
+  CgPointsLQ* points = Points();
+  CSvPnts* access = tw::jobdata::CurrentPointAccess();
+  bool centre = false;
+  PNT single;
+  crds_initPnt(&single);
+  if (draw && points && access && SelectedRows() > 0) {
+    if (CWinApp* wait = AfxGetApp()) wait->BeginWaitCursor();
+    const std::vector<CString> names = points->SelectedRowNames(&m_grid);
+    for (const CString& name : names) {
+      CgPointLQ* p = access->NameLookup(name);
+      if (!p) continue;
+      PNT record;
+      crds_initPnt(&record);
+      p->getPnt(&record);
+      draw->DrawWorkareaPoint(record, 521, 0, CString());
+      if (names.size() == 1) centre = true, single = record;
+    }
+    if (CWinApp* wait = AfxGetApp()) wait->EndWaitCursor();
+  }
+  frame->HideMapText(0);
   HideModeless();
   frame->ShowMapViewBar(1, this);
+  if (centre) draw->CentreOn(single);
+}
+
+CgPointLQ* CCgPointDBFDlg::SinglePoint() {
+  CgPointsLQ* points = Points();
+  return points && SelectedRows() == 1 ? points->SelectedRowPoint(&m_grid) : nullptr;
+}
+
+void CCgPointDBFDlg::Stake() {
+  CgPointLQ* point = SinglePoint();
+  CLindquayApp* app = GetLindquayApp();
+  if (!point || !app) return;
+  PNT target;
+  crds_initPnt(&target);
+  point->getPnt(&target);
+  Close(false);
+  app->GetStakeoutServices().StakePoint(&target);
+}
+
+void CCgPointDBFDlg::Offset() {
+  CgPointLQ* point = SinglePoint();
+  CLindquayApp* app = GetLindquayApp();
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  if (!point || !frame) return;
+  Close(false);
+  frame->ActivateOffsetTool(1, nullptr, point, 1);
 }
 
 void CCgPointDBFDlg::Transform() {
@@ -298,8 +348,10 @@ void CCgPointDBFDlg::RotateTranslate() {
   if (!app || SelectedRows() == 0) return;
   CXGDialog* page = app->GetCogoServices().RestartRotTransPage(&m_grid);
   if (!page) return;
-  page->ShowModeless(1);
+  // Hidden first: the page shown after takes the activation (hiding this screen hands it on to
+  // no window).
   HideModeless();
+  page->ShowModeless(1);
 }
 
 void CCgPointDBFDlg::OnOK() {
@@ -312,6 +364,9 @@ void CCgPointDBFDlg::OnOK() {
 void CCgPointDBFDlg::OnCancel() { Close(true); }
 
 void CCgPointDBFDlg::Close(bool postMenu) {
+  if (tw::jobdata::ModelDrawSeam* draw = tw::jobdata::GetModelSeams().draw) draw->ClearWorkareaMarkers(0);
+  if (CLindquayApp* app = GetLindquayApp())
+    if (CMainFrame* frame = app->GetMainFrame()) frame->HideMapText(1);
   if (m_bSelectRun) {
     m_pChosen = nullptr;
     CXGDialog::OnCancel();

@@ -71,6 +71,10 @@ class CCgPointDBFDlg : public CXGDialog {
   void Find();
   void Summary();
   void ShowOnMap();
+  // The point of the single selected row (null unless exactly one row is selected).
+  CgPointLQ* SinglePoint();
+  void Stake();
+  void Offset();
   void Transform();
   void RotateTranslate();
   void Close(bool postMenu);

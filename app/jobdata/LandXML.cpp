@@ -304,10 +304,22 @@ bool LandXML::CheckUnits(Source& source, const char* encoding) {
     XML_Parser parser = nullptr;
     int inUnits = 0;
     bool done = false;
+    // Past the Units: looking for an element that holds angles (a file of points holds none).
+    bool lookForAngles = false, holdsAngles = false;
     std::unique_ptr<Object> system;
     static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
       auto* s = static_cast<Scan*>(data);
       const std::wstring wide = tw::Utf8ToWide(name);
+      if (s->lookForAngles) {
+        static const wchar_t* const kWithoutAngles[] = {
+            L"LandXML",          L"Units",    L"Metric",  L"Imperial", L"Project",  L"Application", L"Author",
+            L"CoordinateSystem", L"CgPoints", L"CgPoint", L"Feature",  L"Property", L"FieldNote"};
+        for (const wchar_t* plain : kWithoutAngles)
+          if (wide == plain) return;
+        s->holdsAngles = true;
+        XML_StopParser(s->parser, XML_FALSE);
+        return;
+      }
       const int type = LandXMLElemTypeFromName(wide.c_str());
       if (type == eUnits) ++s->inUnits;
       if (s->inUnits == 0 || s->system || (type != eImperial && type != eMetric)) return;
@@ -328,9 +340,10 @@ bool LandXML::CheckUnits(Source& source, const char* encoding) {
     }
     static void End(void* data, const XML_Char* name) {
       auto* s = static_cast<Scan*>(data);
+      if (s->lookForAngles) return;
       if (LandXMLElemTypeFromName(tw::Utf8ToWide(name).c_str()) == eUnits && --s->inUnits == 0) {
         s->done = true;
-        XML_StopParser(s->parser, XML_FALSE);
+        XML_StopParser(s->parser, XML_TRUE);  // suspended: the rest may be looked at for angles
       }
     }
   } scan;
@@ -340,14 +353,18 @@ bool LandXML::CheckUnits(Source& source, const char* encoding) {
   XML_SetUserData(parser.get(), &scan);
   XML_SetElementHandler(parser.get(), Scan::Start, Scan::End);
   std::vector<char> block(kBlockSize);
+  bool fedLast = false;
   for (;;) {
     const std::size_t n = source.Read(block.data(), block.size());
-    const bool last = n < block.size();
+    fedLast = n < block.size();
     // A syntax error is the main parse's to report.
-    if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last) != XML_STATUS_OK || last || scan.done) break;
+    if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), fedLast) != XML_STATUS_OK || fedLast || scan.done)
+      break;
   }
-  source.Rewind();
-  if (!scan.system) return true;
+  if (!scan.system) {
+    source.Rewind();
+    return true;
+  }
 
   const UnitWords file = WordsOf(scan.system.get());
   const Units* job = factory_.JobUnits();
@@ -355,15 +372,41 @@ bool LandXML::CheckUnits(Source& source, const char* encoding) {
   if (mine.linear.empty()) mine.linear = L"meter";
   if (mine.angular.empty()) mine.angular = L"decimal degrees";
   if (mine.direction.empty()) mine.direction = L"decimal degrees";
-  const std::pair<const std::wstring*, const std::wstring*> pairs[] = {
-      {&file.linear, &mine.linear}, {&file.angular, &mine.angular}, {&file.direction, &mine.direction}};
-  for (const auto& [theirs, ours] : pairs) {
-    if (theirs->empty() || SameWord(*theirs, *ours)) continue;
+  const auto refuse = [&](const std::wstring& theirs, const std::wstring& ours) {
     CString text;
-    text.Format(CLoadStr(kUnitsDiffer), theirs->c_str(), ours->c_str());
+    text.Format(CLoadStr(kUnitsDiffer), theirs.c_str(), ours.c_str());
     Fail(kTitle, text);
+    source.Rewind();
     return false;
+  };
+  // The linear unit the coordinates are stored in refuses a file in another. (Areas and volumes
+  // are not stored from a file: the job computes its own, so their units are not compared.)
+  if (!file.linear.empty() && !SameWord(file.linear, mine.linear)) return refuse(file.linear, mine.linear);
+  // Angles are read as the job's: other angular units matter only to a file that holds angles
+  // (points alone hold none), which the rest of the file tells.
+  const std::pair<const std::wstring*, const std::wstring*> angles[] = {{&file.angular, &mine.angular},
+                                                                        {&file.direction, &mine.direction}};
+  const std::pair<const std::wstring*, const std::wstring*>* differing = nullptr;
+  for (const auto& pair : angles)
+    if (!pair.first->empty() && !SameWord(*pair.first, *pair.second)) {
+      differing = &pair;
+      break;
+    }
+  if (differing && scan.done) {
+    // The rest of the file, from where the Units ended (a syntax error is the main parse's).
+    scan.lookForAngles = true;
+    if (XML_ResumeParser(parser.get()) == XML_STATUS_OK && !fedLast) {
+      while (!scan.holdsAngles) {
+        const std::size_t n = source.Read(block.data(), block.size());
+        const bool last = n < block.size();
+        if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last) != XML_STATUS_OK || last) break;
+      }
+    }
+  } else if (differing) {
+    scan.holdsAngles = true;  // the Units were not read to their end
   }
+  if (differing && scan.holdsAngles) return refuse(*differing->first, *differing->second);
+  source.Rewind();
   return true;
 }
 

@@ -88,6 +88,8 @@ class ModelDrawSeam {
   virtual void DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) {
     (void)at, (void)symbol, (void)set, (void)label;
   }
+  // Centres the map's view on the point (the scale kept).
+  virtual void CentreOn(const PNT& at) { (void)at; }
   // The map model's local origin (elevation used for drawings laid flat).
   virtual void LocalOrigin(double& x, double& y, double& z) { x = y = z = 0.0; }
   virtual void UpdateMap() {}

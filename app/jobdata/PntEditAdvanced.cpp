@@ -47,7 +47,7 @@ CComboEx* CPntEditAdvanced::List(int id) {
 
 BOOL CPntEditAdvanced::OnInitDialog() {
   SetTitle(ShellText(23769));
-  SetHelpPage(L"Store_Edit_Points.htm");
+  SetHelpPage(L"store_edit_points.htm");
   CXGDialog::OnInitDialog();
   const int values[] = {m_nRole, m_nDTMAttribute, m_nPntSurv, m_nPointGeometry};
   int i = 0;

@@ -86,11 +86,10 @@ CString CInverseReport::AreaText() {
   return text;
 }
 
-void CInverseReport::Log(const CString& report) {
-  m_strReport = report;
-  if (report == m_strLastLogged) return;
-  m_strLastLogged = report;
-  if (m_pLogger) m_pLogger(ShellText(22485) + report);
+void CInverseReport::LogLast() {
+  if (m_strReport.IsEmpty() || m_strReport == m_strLastLogged) return;
+  m_strLastLogged = m_strReport;
+  if (m_pLogger) m_pLogger(ShellText(22485) + m_strReport);
 }
 
 CString CInverseReport::InverseLine(const PNT& a, const PNT& b) {
@@ -136,7 +135,7 @@ CString CInverseReport::InverseLine(const PNT& a, const PNT& b) {
     }
   }
   m_dPrevAzimuth = az;
-  Log(report);
+  m_strReport = report;
   return summary;
 }
 
@@ -182,6 +181,6 @@ CString CInverseReport::InverseArc(const PNT& a, const PNT& b, const PNT& c, int
     }
   }
   m_dPrevAzimuth = chordDir;
-  Log(report);
+  m_strReport = report;
   return summary;
 }

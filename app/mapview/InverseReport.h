@@ -3,8 +3,8 @@
 // leg or the elements of an arc leg (about a centre either way, or through a third point), in two
 // passes (as measured, then with the survey's scale factor), with the angle turned from the
 // previous leg and the running total; when the legs come back to the first point, the enclosed
-// area (in the job's two area units) and the perimeter. Reports that differ from the one logged
-// last go to the job's COGO history.
+// area (in the job's two area units) and the perimeter. The newest leg's report goes to the
+// job's COGO history when it differs from the one logged last.
 //
 // An arc through a third point is the arc that holds that point, also when it is the longer way
 // round; its area is that arc's circular segment, on the side the arc turns.
@@ -30,6 +30,9 @@ class CInverseReport {
 
   void SetScaleFactor(double f) { m_dScale = f; }
   void SetLogger(Logger logger) { m_pLogger = logger; }
+  // Hands the report of the leg computed last to the logger, unless it was the last logged:
+  // a recomputation of the whole list logs only its newest leg.
+  void LogLast();
   void ForgetLogged() { m_strLastLogged.Empty(); }
 
   const CString& LastReport() const { return m_strReport; }
@@ -53,7 +56,6 @@ class CInverseReport {
 
  private:
   CString AreaText();
-  void Log(const CString& report);
   // The area walk: a closed chain of straight legs and arcs (signed by their turn).
   void AddLine(const PNT& b);
   void AddArc(const PNT& centre, const PNT& b, double sweepDegrees, int direction);

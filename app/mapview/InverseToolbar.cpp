@@ -1,8 +1,6 @@
 #include "app/mapview/InverseToolbar.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/jobdata/CgPointLQ.h"
@@ -14,6 +12,8 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "tools/base/FileUtils.h"
 
 namespace {
 
@@ -222,6 +222,7 @@ void CInverseToolbar::ComputeInverse() {
     if (m_list[i].kind == 1) summary = m_report.InverseLine(a, b);
     else summary = m_report.InverseArc(a, b, Record(m_list[i].second), m_list[i].kind);
   }
+  m_report.LogLast();
   if (!summary.IsEmpty() && summary != m_strResult) {
     m_strResult = summary;
     UpdateControls();
@@ -286,9 +287,11 @@ void CInverseToolbar::ShowHistory() {
   tw::mapview::EndMapTool();
   CLindquayApp* app = GetLindquayApp();
   if (!app) return;
-  std::ifstream in(tw::HostPath((app->GetJobFolder() + L"CogoCalcs.txt").str()), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CString text = CString::FromUtf8(bytes);
+  // The history is written in the program's text encoding (Windows-1252, or UTF-8 with its mark).
+  std::wstring log;
+  const CString path = app->GetJobFolder() + L"CogoCalcs.txt";
+  if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) file_readMarkedText(path, log);
+  CString text(log.c_str());
   text.Replace(L"\r\n", L"\n");
   text.Replace(L"\n", L"\r\n");
   CTextDlg dlg(tw::mapview::ToolsFrame());

@@ -154,6 +154,14 @@ void MapModelDrawSeam::DrawWorkareaPoint(const PNT& at, int symbol, int set, con
   model_->DrawWorkareaPoint(&p, symbol, set, 0, label.IsEmpty() ? nullptr : label.GetString(), 1);
 }
 
+void MapModelDrawSeam::CentreOn(const PNT& at) {
+  NDCView* view = tw::shell::GetMapService().GetNDCView();
+  if (!model_ || !view) return;
+  tw::shell::GetMapService().FitIfPending();
+  const PNT p = DrawnPnt(at);
+  view->CenterOnPnt(&p, 0);
+}
+
 void MapModelDrawSeam::LocalOrigin(double& x, double& y, double& z) {
   x = y = z = 0.0;
   if (model_) model_->GetOrigin(&x, &y, &z);

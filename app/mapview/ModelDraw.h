@@ -38,6 +38,7 @@ class MapModelDrawSeam : public tw::jobdata::ModelDrawSeam {
   void SetEdgeColor(long shellKey, int vertex1, int vertex2, int index) override;
   void ClearWorkareaMarkers(int set) override;
   void DrawWorkareaPoint(const PNT& at, int symbol, int set, const CString& label) override;
+  void CentreOn(const PNT& at) override;
   void LocalOrigin(double& x, double& y, double& z) override;
   void UpdateMap() override;
   void ZoomToKey(long key) override;

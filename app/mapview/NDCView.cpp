@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/mapview/ColorTable.h"
@@ -44,7 +45,9 @@ void KitErrorHandler(int category, int specific, int severity, int msgc, const c
   if (stackc > 0 && stackv[0]) line += std::string(" ") + stackv[0] + ":";
   for (int i = 0; i < msgc; ++i)
     if (msgv[i]) line += std::string(" ") + msgv[i];
-  std::fprintf(stderr, "%s\n", line.c_str());
+  // A missing segment and the like are part of normal use: the lines go to the trace kept
+  // here, and to stderr only for a debug trace (TW_GRAPHICS_TRACE set).
+  if (const char* debug = std::getenv("TW_GRAPHICS_TRACE"); debug && *debug) std::fprintf(stderr, "%s\n", line.c_str());
   std::lock_guard<std::mutex> g(TraceLock());
   if (Trace().size() < 1000) Trace().push_back(std::move(line));
 }

@@ -338,7 +338,11 @@ BOOL CPointTool::OnCommand(WPARAM wParam, LPARAM lParam) {
       ClearSketch();
       if (frame) frame->ActivateOffsetTool(1, nullptr, m_pSelection, 0);
       break;
-    case kDraw: tw::mapview::GetToolDialogs().ShowMessage(ShellText(23852), ShellText(23871)); break;
+    case kDraw:
+      // The drawing tool bar starts its figure at this point.
+      ClearSketch();
+      if (frame) frame->ActivateDrawTool(1, m_pSelection, nullptr);
+      break;
     case kZoom: ZoomToPoint(); break;
     case kNext: Step(1); break;
     case kPrevious: Step(0); break;

@@ -100,10 +100,7 @@ BOOL ProgramMap::Paint(CWnd* mapWindow, CDC* dc, const CRect& client) {
   } painting(painting_);
   if (!view_) CreateView(mapWindow);
   // A job's map is fitted the first time it has something to show.
-  if (!fitted_ && view_->SceneHasContents()) {
-    fitted_ = true;
-    ResetPlanView();
-  }
+  FitIfPending();
   const int w = client.Width(), h = client.Height();
   if (!gk::qt::BindWindowSurface(view_->GetViewKey(), w, h)) return FALSE;
   pixels_.resize(static_cast<std::size_t>(w) * h);
@@ -132,6 +129,12 @@ void ProgramMap::UpdateMap(int flags) {
 
 void ProgramMap::RequestUpdate(int flags) {
   if (view_) view_->RequestUpdate(flags);
+}
+
+void ProgramMap::FitIfPending() {
+  if (fitted_ || !view_ || !view_->SceneHasContents()) return;
+  fitted_ = true;
+  ResetPlanView();
 }
 
 void ProgramMap::ResetNavigation() {

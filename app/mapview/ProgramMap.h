@@ -36,6 +36,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void Reactivated() override;
   void UpdateMap(int flags) override;
   void RequestUpdate(int flags) override;
+  void FitIfPending() override;
   void ResetNavigation() override;
   void ResetPlanView() override;
   bool Is3DView() override;

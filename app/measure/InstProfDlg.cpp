@@ -80,21 +80,6 @@ BOOL CInstProfDlg::OnInitDialog() {
   SetLeftKey(CString(), 594);
   SetRightKey(GetHost().Text(28682), 0);
   CXGDialog::OnInitDialog();
-  // The receiver roles are chosen in the GNSS screens: their radios go, the others close up.
-  const bool landscape = GetHost().IsLandscape() != 0;
-  const int tops[3] = {landscape ? 65 : 38, landscape ? 95 : 55, landscape ? 125 : 72};
-  for (int id : {kRover, kReference, kGnssDemo})
-    if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE), w->EnableWindow(FALSE);
-  int i = 0;
-  for (int id : {kTotalStation, kDemo, kNone}) {
-    if (CWnd* w = GetDlgItem(id)) {
-      CRect rc;
-      w->GetWindowRect(&rc);
-      ScreenToClient(&rc);
-      w->MoveWindow(12, tops[i], rc.Width(), rc.Height());
-    }
-    ++i;
-  }
   for (int id : {kNewName, kConfirm})
     if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
   Refresh(0);
@@ -132,7 +117,6 @@ void CInstProfDlg::Refresh(int disconnectOnChange) {
   enable(kProfiles, profiles && count > 0);
   SetRightKey(GetHost().Text(IsConnected() == 1 ? 28683 : 28682), 0);
   if (CButton* key = GetKey(1)) key->EnableWindow(!(t == 1 || (t == 2 && count == 0)));
-  for (int id : {kRover, kReference, kGnssDemo}) enable(id, false);
 }
 
 int CInstProfDlg::AskQuestion(const CString& text) { return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
@@ -161,7 +145,7 @@ void CInstProfDlg::OnAdd(int adding) {
   if (CWnd* w = GetDlgItem(kProfiles)) w->ShowWindow(adding ? SW_HIDE : SW_SHOW);
   for (int id : {kNewName, kConfirm})
     if (CWnd* w = GetDlgItem(id)) w->ShowWindow(adding ? SW_SHOW : SW_HIDE);
-  for (int id : {kAdd, kDelete, kConfigure, kTotalStation, kDemo, kNone})
+  for (int id : {kAdd, kDelete, kConfigure, kTotalStation, kDemo, kNone, kRover, kReference, kGnssDemo})
     if (CWnd* w = GetDlgItem(id)) w->EnableWindow(!adding);
   for (int k = 0; k < 2; ++k)
     if (CButton* key = GetKey(k)) key->EnableWindow(!adding);

@@ -1,6 +1,6 @@
 #pragma once
-// The instrument selection: the kind of instrument (total station, demonstration, none; the
-// receiver roles are chosen in the GNSS screens), its profile (pick, add, delete, configure)
+// The instrument selection: the kind of instrument (total station, demonstration, none, and the
+// GNSS receiver roles: rover, reference, demonstration), its profile (pick, add, delete, configure)
 // and the connection. The chosen kind is the application's instrument type; the choice is
 // noted in the raw file. User-interface thread only.
 

@@ -109,8 +109,7 @@ void CCurveEditor::Recalculate(int rebuild) {
   }
   CurveLQ& c = *m_pCopy;
   m_bFailed = c.CalcCurv() ? 0 : 1;
-  if (m_bFailed) ShowFailure(20900);
-  else DrawHighlight();
+  if (!m_bFailed) DrawHighlight();
 
   if (CComboBox* list = MethodList())
     for (int i = 0; i < list->GetCount(); ++i)
@@ -147,11 +146,33 @@ void CCurveEditor::Recalculate(int rebuild) {
     SetValue(kPIEast, Dist(tw::roads::PlanOf(c.getPI()).E));
   }
   const unsigned method = c.GetCalcMethod();
+  // A curve is judged once the surveyor has given every value its method takes (a size is
+  // given when it is not zero, a point by its coordinates; the rotation and the start direction
+  // come with the curve): until then a failed solve only keeps OK off.
+  auto size = [](double v) { return IsDefinedValue(v) && v != 0.0; };
+  auto given = [&](int r) {
+    switch (r) {
+      case kRot:
+      case kCenterName:
+      case kEndName:
+      case kDirStart: return true;
+      case kLength: return size(length);
+      case kRadius: return size(c.getRadius());
+      case kChord: return size(c.getChord());
+      case kDelta: return size(c.getDelta());
+      case kDegreeArc: return size(c.getDegreeOfCurveArc());
+      case kDegreeChord: return size(c.getDegreeOfCurveChord());
+      default: return !Grid().GetItemText(r, 1).IsEmpty();
+    }
+  };
+  bool complete = true;
   for (int r = 0; r < kRows; ++r) {
     const unsigned bit = kEditableWhen[r];
     const bool editable = bit == kAlways || (bit != 0 && (method & bit) != 0);
     SetGridCellReadOnly(r, 1, editable ? 0 : 1);
+    if (editable && !given(r)) complete = false;
   }
+  if (m_bFailed && complete) ShowFailure(20900);
   // No half-computed curve goes into the alignment: OK waits for a good solve.
   if (m_pKeys[0] && m_pKeys[0]->GetSafeHwnd()) m_pKeys[0]->EnableWindow(m_bFailed ? FALSE : TRUE);
   Grid().Refresh();

@@ -15,6 +15,7 @@ CAdminDlg::~CAdminDlg() = default;
 
 BOOL CAdminDlg::OnInitDialog() {
   SetTitle(ShellText(15001));
+  SetHelpPage(L"Administrator.htm");
   SetKeyLayout(2);
   SetRightKey(GetAltRightKeyText2(), -1);
   CXGDialog::OnInitDialog();

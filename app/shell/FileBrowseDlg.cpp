@@ -151,6 +151,7 @@ void CFileBrowse::EnableKeys(BOOL on) {
 }
 
 BOOL CFileBrowse::OnInitDialog() {
+  if (GetHelpPage().IsEmpty()) SetHelpPage(L"File_Browser.htm");
   if (m_nMode & FB_VIEW) {
     SetKeyLayout(3);
     SetMiddleKey(ShellText(28535), -1);

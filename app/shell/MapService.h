@@ -45,6 +45,9 @@ class MapService {
   virtual void Wheel(int delta) { (void)delta; }
   virtual void MiddleButton(int param) { (void)param; }
   virtual NDCView* GetNDCView() { return nullptr; }
+  // Fits a newly opened job's map now when its first showing has not fitted it yet, so that a
+  // camera set next is not fitted away by that showing.
+  virtual void FitIfPending() {}
 
   // The map's operators: a camera operator by camera-tool mode (6 pan, 1 real-time zoom,
   // 2 zoom window, 12 orbit), a pick operator by selection mode (0..5 under the pen, 6..8 by

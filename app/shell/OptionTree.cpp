@@ -902,11 +902,12 @@ void COptionTreeCheckButton::OnPaint() {
   }
 }
 
+// A further tap lands on the open box: it toggles again, and the box stays shown (it holds the
+// focus, so the list does not draw the value in its place).
 void COptionTreeCheckButton::OnLButtonUp(UINT flags, CPoint p) {
   COptionTreeItemCheckBox* row = Row();
   if (row->GetHitRect().PtInRect(p)) {
     row->m_bCheck = !row->m_bCheck;
-    row->HideEditor();
     if (row->GetTree()) row->GetTree()->GetList()->Invalidate();
     Invalidate();
   }
@@ -943,6 +944,12 @@ void COptionTreeCheckButton::OnKillFocus(CWnd* newWnd) {
 }
 
 COptionTreeItemCheckBox::~COptionTreeItemCheckBox() { DestroyEditor(); }
+
+void COptionTreeItemCheckBox::OnTap() {
+  m_bCheck = !m_bCheck;
+  if (GetSafeHwnd()) Invalidate();
+  if (m_pTree) m_pTree->GetList()->Invalidate();
+}
 
 CRect COptionTreeItemCheckBox::GetHitRect() const {
   CRect hit(1, 4, 15, 18);

@@ -290,6 +290,8 @@ class COptionTreeItemCheckBox : public COptionTreeCheckButton, public COptionTre
   void DestroyEditor() override;
   void OnDeselected() override { Deactivate(); }
   void OnSelected() override { Deactivate(); }
+  // A tap on the row's value toggles the box.
+  void OnTap() override;
   CRect GetHitRect() const;
 
  protected:

@@ -73,6 +73,7 @@ void CStartTipsDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CStartTipsDlg::OnInitDialog() {
   SetTitle(ShellText(24859));
+  SetHelpPage(L"Tip_of_the_Day.htm");
   SetKeyLayout(1);
   SetLeftKey(ShellText(24860), 594);
   SetRightKey(ShellText(24861), 0);

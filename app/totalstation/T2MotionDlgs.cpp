@@ -156,8 +156,12 @@ BOOL CT2SetAngleDlg::OnInitDialog() {
                   {kTurnTo, 25651, L"Turn to"},
                   {kTurnBy, 25652, L"Turn by"},
                   {kFace, 62750, L"Face"}};
-  for (int i = 0; i < 5; ++i)
-    m_buttons[i].Initialize(this, buttons[i].id, 0, Text(buttons[i].text, buttons[i].fallback), 0, 1, 12);
+  for (int i = 0; i < 5; ++i) {
+    const CString caption = Text(buttons[i].text, buttons[i].fallback);
+    m_buttons[i].Initialize(this, buttons[i].id, 0, caption, 0, 1, 12);
+    // The face button keeps its layout's own wording; the four turn keys show theirs.
+    if (buttons[i].id != kFace) m_buttons[i].SetWindowText(caption);
+  }
   const bool usable = m_t2.IsConnected() == 1 && t2models::CanTurn(m_t2.ModelCopy());
   for (int id : {kZenith, kHorizontal, kMinus90, kPlus90, kTurnTo, kTurnBy, kFace})
     if (CWnd* w = GetDlgItem(id)) w->EnableWindow(usable ? TRUE : FALSE);

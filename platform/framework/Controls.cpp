@@ -173,6 +173,17 @@ void AutoRadioClicked(WndImpl* impl) {
   if (auto* rb = qobject_cast<QAbstractButton*>(impl->widget.data())) rb->setChecked(true);
 }
 
+// A check box or radio button takes a tap anywhere on its window, as the system's buttons do,
+// not only on its mark and text.
+template <class Base>
+class WholeButton : public Bridge<Base> {
+ public:
+  using Bridge<Base>::Bridge;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
 QWidget* CreateButton(WndImpl* impl, QWidget* parent) {
   const UINT type = impl->style & BS_TYPEMASK;
   QAbstractButton* b = nullptr;
@@ -181,14 +192,14 @@ QWidget* CreateButton(WndImpl* impl, QWidget* parent) {
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
     case BS_AUTO3STATE: {
-      auto* cb = new Bridge<QCheckBox>(parent);
+      auto* cb = new WholeButton<QCheckBox>(parent);
       cb->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
       b = cb;
       break;
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-      auto* rb = new Bridge<QRadioButton>(parent);
+      auto* rb = new WholeButton<QRadioButton>(parent);
       rb->setAutoExclusive(false);
       b = rb;
       break;

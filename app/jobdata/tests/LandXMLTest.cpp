@@ -245,6 +245,46 @@ TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas)
   EXPECT_EQ(prompts.notices.size(), 3u);
 }
 
+// Only the linear unit of the stored coordinates refuses a file; other angular units refuse
+// only a file that holds angles, and area, volume and the other units are not compared. Points
+// in a file that names grads come in as they are.
+TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
+  const std::string points =
+      "<CgPoints><CgPoint name='1'>1000.0 2000.0 100.0</CgPoint><CgPoint name='2'>1100.0 2050.0 101.0</CgPoint>"
+      "</CgPoints>";
+  struct Case {
+    const char* units;
+    const char* body;
+    int read;
+    const wchar_t* word;  // named in the refusal
+  } cases[] = {
+      {"angularUnit='grads' directionUnit='grads' temperatureUnit='fahrenheit' pressureUnit='inHG'", "", 1, nullptr},
+      {"angularUnit='grads'",
+       "<Alignments><Alignment name='A' length='10' staStart='0'><CoordGeom><Line dir='50'><Start>0 0</Start><End>10 0"
+       "</End></Line></CoordGeom></Alignment></Alignments>",
+       0, L"grads"},
+      {"linearUnit='millimeter'", "", 0, L"millimeter"},
+      {"areaUnit='hectare' volumeUnit='liter'", "", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    LandXMLModelFactory f;
+    SetJobUnits(f, false);
+    std::string units = c.units;
+    if (units.find("linearUnit") == std::string::npos) units += " linearUnit='meter'";
+    const std::string xml = std::string("<?xml version='1.0'?><LandXML><Units><Metric ") + units + "/></Units>" +
+                            points + c.body + "</LandXML>";
+    LandXML reader(f);
+    EXPECT_EQ(reader.LoadBytes(xml.data(), xml.size()), c.read) << reader.LastError().str();
+    if (c.read) {
+      ASSERT_EQ(f.Groups(eCgPoints).size(), 1u);
+    } else {
+      EXPECT_NE(reader.LastError().str().find(c.word), std::wstring::npos) << reader.LastError().str();
+      EXPECT_TRUE(f.Groups(eCgPoints).empty());
+    }
+  }
+}
+
 TEST_F(LandXMLImport, BuilderEdgeCases) {
   LandXMLModelFactory f;
   const std::string xml =

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "app/mapview/ColorTable.h"
@@ -40,6 +42,25 @@ class View : public MapTest {
   std::unique_ptr<NDCModel> model_;
   std::unique_ptr<NDCView> view_;
 };
+
+// A kit error in normal use (a segment looked for that is not there) goes to the trace only;
+// stderr gets it for a debug trace.
+TEST_F(View, KitErrorsReachStderrOnlyForADebugTrace) {
+  tw::mapview::ClearKitErrorTrace();
+  unsetenv("TW_GRAPHICS_TRACE");
+  testing::internal::CaptureStderr();
+  HC_Open_Segment_By_Key(view_->GetSceneKey());
+  HC_Close_Segment();
+  HC_Close_Segment();  // no segment is open
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(tw::mapview::KitErrorTrace().size(), 1u);
+  setenv("TW_GRAPHICS_TRACE", "1", 1);
+  testing::internal::CaptureStderr();
+  HC_Close_Segment();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no segment is open"), std::string::npos);
+  unsetenv("TW_GRAPHICS_TRACE");
+  tw::mapview::ClearKitErrorTrace();
+}
 
 TEST_F(View, InitBuildsTheSegmentTreeWithoutKitErrors) {
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();

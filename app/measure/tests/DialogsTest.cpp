@@ -263,7 +263,8 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   EXPECT_EQ(CInstProfDlg::IsConnected(), 1);
   Scripted<CInstProfDlg> choose;
   choose.script = [&](Scripted<CInstProfDlg>& d) {
-    EXPECT_FALSE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowVisible());
+    EXPECT_TRUE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowVisible());
+    EXPECT_TRUE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowEnabled());
     Tap(d, CInstProfDlg::kDemo);
     EXPECT_EQ(host.type, 3);
     d.OnOK();

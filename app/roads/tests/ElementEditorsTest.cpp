@@ -209,6 +209,28 @@ TEST_F(ElementEditorsTest, CurveValuesAgreeWithClosedForms) {
   EXPECT_TRUE(Elements(a).empty());
 }
 
+// A curve is judged once its method's values are all given: opening one, clearing a value and
+// typing the first again say nothing (OK is off while the curve cannot be computed); the last
+// value makes it a curve.
+TEST_F(ElementEditorsTest, ACurveIsJudgedWhenItsValuesAreComplete) {
+  Road(0.0, 0.0);
+  ui.messages.clear();
+  Command(*editor, CAlignEditor::kAddCurve);
+  CCurveEditor& ce = editor->GetCurveEditor();
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().str();
+  Edit(ce, CCurveEditor::kRadius, 1, L"");
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().str();
+  EXPECT_FALSE(OkEnabled(ce));
+  Edit(ce, CCurveEditor::kLength, 1, L"");
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().str();
+  Edit(ce, CCurveEditor::kRadius, 1, L"400");
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().str();
+  Edit(ce, CCurveEditor::kLength, 1, L"200");
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(OkEnabled(ce));
+  ce.OnCancel();
+}
+
 TEST_F(ElementEditorsTest, AFailedSolveKeepsOkOffAndWritesNothing) {
   AlignmentLQ* a = Road(0.0, 0.0);
   Command(*editor, CAlignEditor::kAddCurve);

@@ -1,8 +1,6 @@
 // Every help page the program's screens ask for is among the help pages placed on the device
 // (resources/sample/Help, copied to the help folder by scripts/run). The names are read from
-// the program's sources; the tool bars' page table counts only for the bars the program has
-// (the plain map screen's bar so far), since the measuring and map tools bring their bars and
-// pages together.
+// the program's sources, the tool bars' page table among them.
 
 #include <gtest/gtest.h>
 
@@ -39,10 +37,8 @@ std::map<std::string, std::string> AskedHelpPages() {
       if (!e.is_regular_file() || p.find("/tests/") != std::string::npos || p.find("/demo/") != std::string::npos)
         continue;
       if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
-      std::string text = ReadAll(e.path());
-      // The tool bars' table names the pages of bars still to come.
-      if (const std::size_t table = text.find("CString CMainFrame::ToolbarHelpPage"); table != std::string::npos)
-        text.erase(table, text.find("\n}\n", table) - table);
+      // The tool bars' table counts whole: every bar's page is shipped.
+      const std::string text = ReadAll(e.path());
       for (std::sregex_iterator it(text.begin(), text.end(), page), end; it != end; ++it)
         pages.emplace((*it)[1].str(), e.path().filename().string());
     }
@@ -82,6 +78,30 @@ TEST_F(HelpPages, EveryPageAScreenAsksForIsPlacedWithTheProgram) {
     EXPECT_NE(html.find("<h1>"), std::string::npos);
     EXPECT_GT(html.size(), 150u);
   }
+}
+
+// Every screen names its help page: each dialog's set-up names one, except the screens that
+// show none (messages, waits, the help viewer) and the bases whose screens are given theirs
+// (menus, the road element editors, the measure screens).
+TEST_F(HelpPages, EveryScreenNamesAHelpPage) {
+  const std::set<std::string> without = {"shell/Prompt.cpp",  "shell/WaitDlg.cpp",       "shell/HelpViewer.cpp",
+                                         "shell/MenuDlg.cpp", "roads/ElementEditor.cpp", "measure/MeasureDialog.cpp"};
+  const fs::path app = fs::path(TW_SOURCE_DIR) / "app";
+  int screens = 0;
+  for (const auto& e : fs::recursive_directory_iterator(app)) {
+    const std::string p = e.path().generic_string();
+    if (!e.is_regular_file() || e.path().extension() != ".cpp" || p.find("/tests/") != std::string::npos ||
+        p.find("/demo/") != std::string::npos)
+      continue;
+    const std::string text = ReadAll(e.path());
+    if (text.find("::OnInitDialog()") == std::string::npos) continue;
+    const std::string rel = fs::relative(e.path(), app).generic_string();
+    if (without.count(rel)) continue;
+    ++screens;
+    EXPECT_TRUE(text.find("SetHelpPage") != std::string::npos || text.find(".htm\"") != std::string::npos)
+        << "app/" << rel << " sets up a screen that names no help page";
+  }
+  EXPECT_GT(screens, 50);
 }
 
 }  // namespace

@@ -115,6 +115,29 @@ TEST_F(TreeFixture, ATapOnADropDownRowOpensItsList) {
   combo->ShowDropDown(FALSE);
 }
 
+// A tap on a check box row toggles it; a second tap (it lands on the open box) toggles it back
+// and the box stays in view; Space still toggles it.
+TEST_F(TreeFixture, TapsAndDoubleTapsToggleACheckBoxRow) {
+  auto* check = new COptionTreeItemCheckBox;
+  tree.InsertItem(check, group, L"Scale bar");
+  ASSERT_TRUE(check->CreateCheckBoxItem(FALSE, OT_CHECKBOX_SHOWCHECK));
+  owner.ShowWindow(SW_SHOW);
+  tree.ExpandAllItems();
+  tree.GetList()->SendMessage(WM_PAINT);
+  const CPoint p(tree.GetDivider() + 8, check->GetLocation().y + 8);
+  tree.GetList()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p.x, p.y));
+  tree.GetList()->SendMessage(WM_LBUTTONUP, 0, PointToLParam(p.x, p.y));
+  EXPECT_TRUE(check->GetCheck());
+  // The second tap of a double tap goes to the box the first one opened.
+  ASSERT_TRUE(check->IsWindowVisible());
+  check->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, PointToLParam(8, 8));
+  check->SendMessage(WM_LBUTTONUP, 0, PointToLParam(8, 8));
+  EXPECT_FALSE(check->GetCheck());
+  EXPECT_TRUE(check->IsWindowVisible());
+  check->SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_TRUE(check->GetCheck());
+}
+
 namespace {
 // How many pixels of a row's value area the row draws darker than the background.
 int InkOfValue(COptionTreeItem* row) {

@@ -72,6 +72,13 @@ TEST_F(MotionDialogs, TurnToAngleButtonsPointTheTelescope) {
   ASSERT_EQ(link.t2.Connect(), 1);
   SetAngle dlg(link.t2);
   dlg.script = [&](SetAngle& d) {
+    // Every key shows what it does.
+    for (int id : {CT2SetAngleDlg::kTurnTo, CT2SetAngleDlg::kTurnBy, CT2SetAngleDlg::kMinus90, CT2SetAngleDlg::kPlus90,
+                   CT2SetAngleDlg::kFace}) {
+      CString face;
+      d.GetDlgItem(id)->GetWindowText(face);
+      EXPECT_FALSE(face.IsEmpty()) << id;
+    }
     // Only a horizontal angle: the line of sight stays level.
     d.SetDlgItemText(CT2SetAngleDlg::kHorizontal, L"45");
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CT2SetAngleDlg::kHorizontal, EN_KILLFOCUS), 0);

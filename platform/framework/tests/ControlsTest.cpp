@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
@@ -283,6 +284,29 @@ TEST_F(FrameworkTest, ADisabledButtonGreysItsText) {
   const QPalette p = w->palette();
   EXPECT_EQ(p.color(QPalette::Disabled, QPalette::ButtonText), QColor(128, 128, 128));
   EXPECT_EQ(p.color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 0));
+  host.DestroyWindow();
+}
+
+// A tap anywhere on a check box's or radio button's window counts, also right of its short text.
+TEST_F(FrameworkTest, CheckBoxesAndRadiosTakeATapAnywhereOnTheirWindow) {
+  CHost host;
+  ASSERT_TRUE(host.CreateTop());
+  CButton check, radio;
+  ASSERT_TRUE(check.Create(L"A", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 0, 300, 20), &host, 711));
+  ASSERT_TRUE(
+      radio.Create(L"B", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(0, 20, 300, 40), &host, 712));
+  for (CButton* b : {&check, &radio}) {
+    QWidget* w = tw::detail::WidgetOf(b);
+    const QPointF at(250, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+    EXPECT_EQ(b->GetCheck(), BST_CHECKED) << b->GetDlgCtrlID();
+  }
+  EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), std::make_pair(712u, BN_CLICKED)),
+            host.commands.end());
   host.DestroyWindow();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -23,7 +24,10 @@ std::unique_ptr<Database>& Instance() {
 void DefaultErrorHandler(int category, int specific, int severity, int msgc, const char* const* msgv, int stackc,
                          const char* const* stackv) {
   Database& db = Database::Get();
-  if (db.quietErrors) return;
+  // Reported on stderr only for a debug trace (TW_GRAPHICS_TRACE set): the program's own
+  // handler keeps them otherwise.
+  const char* debug = std::getenv("TW_GRAPHICS_TRACE");
+  if (db.quietErrors || !debug || !*debug) return;
   std::fprintf(stderr, "graphics error %d/%d (severity %d) in %s:", category, specific, severity,
                stackc > 0 && stackv && stackv[0] ? stackv[0] : "?");
   for (int i = 0; i < msgc; ++i) std::fprintf(stderr, " %s", msgv[i] ? msgv[i] : "");
