@@ -131,11 +131,12 @@ TEST(ScreenFlows, CoordinateDatabaseStakesOffsetsAndShowsThePointOnTheMap) {
     });
     d.Tap(L"Back to the dialog");
     d.WaitScreen(L"Coordinate database");
-    // Stake out starts on the point (and asks for an instrument first).
+    // Stake out starts on the point: with the demonstration instrument connected it asks for a
+    // station set-up first; No leaves it there.
     d.Tap(L"Stake");
-    d.WaitScreen(L"Stake out");
-    d.Tap(L"OK");
-    d.WaitGone(L"Stake out");
+    d.WaitText(L"Set up the station now?");
+    d.Tap(L"No");
+    d.WaitFor([&] { return !d.ShowsText(L"Set up the station now?"); }, "the question to go");
     d.Tap(L"Menu");
     d.WaitScreen(L"Db1");
     OpenCoordinateDatabase(d);
