@@ -26,8 +26,16 @@
 namespace tw::detail {
 namespace {
 
-std::mutex g_tableMutex;
-std::unordered_map<std::uintptr_t, WndImpl*> g_table;
+// The handle table and the stacking order outlive every static object of the program: windows
+// that static objects own are still destroyed after this file's statics would have gone.
+std::mutex& TableMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::unordered_map<std::uintptr_t, WndImpl*>& Table() {
+  static auto* t = new std::unordered_map<std::uintptr_t, WndImpl*>;
+  return *t;
+}
 std::uintptr_t g_nextHandle = 0x100;
 std::atomic<long long> g_sequence{0};
 std::atomic<DWORD> g_sendTimeout{5000};
@@ -225,24 +233,24 @@ bool InModalLoop(CWnd* wnd) {
 
 WndImpl* Lookup(HWND hwnd) {
   if (!hwnd) return nullptr;
-  std::lock_guard<std::mutex> lock(g_tableMutex);
-  const auto it = g_table.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  return it == g_table.end() ? nullptr : it->second;
+  std::lock_guard<std::mutex> lock(TableMutex());
+  const auto it = Table().find(reinterpret_cast<std::uintptr_t>(hwnd));
+  return it == Table().end() ? nullptr : it->second;
 }
 
 HWND Register(WndImpl* impl) {
-  std::lock_guard<std::mutex> lock(g_tableMutex);
+  std::lock_guard<std::mutex> lock(TableMutex());
   // Handles are never reused, so a late post to a destroyed window cannot reach a new one.
   const std::uintptr_t h = g_nextHandle++;
-  g_table[h] = impl;
+  Table()[h] = impl;
   impl->hwnd = reinterpret_cast<HWND>(h);
   return impl->hwnd;
 }
 
 void Unregister(HWND hwnd) {
   {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
-    g_table.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+    std::lock_guard<std::mutex> lock(TableMutex());
+    Table().erase(reinterpret_cast<std::uintptr_t>(hwnd));
   }
   ZOrderRemove(hwnd);
 }
@@ -269,7 +277,11 @@ LRESULT Dispatch(CWnd* wnd, UINT msg, WPARAM wp, LPARAM lp) {
 // --- top-level windows: stacking, activation, owners, placement ------------------------------------
 
 namespace {
-std::vector<HWND> g_zorder;  // top-level windows, top first (user-interface thread only)
+// Top-level windows, top first (user-interface thread only); never destroyed, as the table.
+std::vector<HWND>& ZOrderList() {
+  static auto* z = new std::vector<HWND>;
+  return *z;
+}
 
 bool IsTopLevel(const WndImpl* i) { return i && i->widget && i->widget->isWindow(); }
 
@@ -293,7 +305,7 @@ bool OwnedBy(const WndImpl* w, const WndImpl* owner) {
 // w and the windows it owns, lowest first, in the order they are to stack.
 void CollectRaised(WndImpl* w, std::vector<WndImpl*>& out) {
   out.push_back(w);
-  for (auto it = g_zorder.rbegin(); it != g_zorder.rend(); ++it) {
+  for (auto it = ZOrderList().rbegin(); it != ZOrderList().rend(); ++it) {
     WndImpl* o = Lookup(*it);
     if (o && o != w && OwnerOf(o) == w) CollectRaised(o, out);
   }
@@ -345,17 +357,17 @@ void CheckActivation() {
 
 void ZOrderAdd(HWND hwnd) {
   ZOrderRemove(hwnd);
-  g_zorder.insert(g_zorder.begin(), hwnd);
+  ZOrderList().insert(ZOrderList().begin(), hwnd);
 }
 
-void ZOrderRemove(HWND hwnd) { std::erase(g_zorder, hwnd); }
+void ZOrderRemove(HWND hwnd) { std::erase(ZOrderList(), hwnd); }
 
 void ZOrderToBottom(HWND hwnd) {
   ZOrderRemove(hwnd);
-  g_zorder.push_back(hwnd);
+  ZOrderList().push_back(hwnd);
 }
 
-const std::vector<HWND>& ZOrder() { return g_zorder; }
+const std::vector<HWND>& ZOrder() { return ZOrderList(); }
 
 WndImpl* OwnerOf(const WndImpl* impl) {
   if (!IsTopLevel(impl)) return nullptr;
@@ -368,7 +380,7 @@ void RaiseTopLevel(WndImpl* impl) {
   std::vector<WndImpl*> group;
   CollectRaised(impl, group);
   for (WndImpl* g : group) ZOrderRemove(g->hwnd);
-  for (WndImpl* g : group) g_zorder.insert(g_zorder.begin(), g->hwnd);
+  for (WndImpl* g : group) ZOrderList().insert(ZOrderList().begin(), g->hwnd);
   if (!PlatformStacks()) return;
   for (WndImpl* g : group)
     if (g->widget && g->widget->isVisible()) g->widget->raise();
@@ -412,8 +424,8 @@ void ActivateSuccessor(WndImpl* closing) {
   if (owner && (owner->destroying || !owner->widget->isVisible())) owner = nullptr;
   QWidget* next = nullptr;
   for (int pass = owner ? 0 : 1; pass < 2 && !next; ++pass) {
-    for (std::size_t k = 0; !next && k < g_zorder.size(); ++k) {
-      WndImpl* i = Lookup(g_zorder[k]);
+    for (std::size_t k = 0; !next && k < ZOrderList().size(); ++k) {
+      WndImpl* i = Lookup(ZOrderList()[k]);
       if (!i || i == closing || i->destroying || !IsTopLevel(i) || !i->widget->isVisible() || OwnedBy(i, closing))
         continue;
       if (pass == 0 && i != owner && !OwnedBy(i, owner)) continue;
@@ -430,7 +442,7 @@ CWnd* SafeOwner(CWnd* parent) {
   WndImpl* top = w ? w->Impl() : nullptr;
   if (!top) return w;
   WndImpl* best = nullptr;
-  for (HWND h : g_zorder) {
+  for (HWND h : ZOrderList()) {
     WndImpl* i = Lookup(h);
     if (!i || !i->wnd || i->destroying || !i->isDialog || !i->widget->isVisible() || !OwnedBy(i, top)) continue;
     if (!best || i->activated > best->activated) best = i;
@@ -486,7 +498,7 @@ void RefitTopLevel(WndImpl* impl) {
   const QRect newClient = impl->widget->geometry();
   // A window it owns laid over its whole client area, before the frame came, keeps covering
   // it, as if the frame had been there from the start.
-  for (HWND h : std::vector<HWND>(g_zorder)) {
+  for (HWND h : std::vector<HWND>(ZOrderList())) {
     WndImpl* o = Lookup(h);
     if (!o || o == impl || OwnerOf(o) != impl || !IsTopLevel(o)) continue;
     const QRect f = o->widget->frameGeometry();
@@ -742,7 +754,7 @@ HWND GetTopWindow(HWND hwnd) {
     CWnd* c = w ? w->GetWindow(GW_CHILD) : nullptr;
     return c ? c->m_hWnd : nullptr;
   }
-  return ZOrder().empty() ? nullptr : ZOrder().front();
+  return ZOrderList().empty() ? nullptr : ZOrderList().front();
 }
 HWND GetWindow(HWND hwnd, UINT cmd) {
   CWnd* w = CWnd::FromHandle(hwnd);
@@ -1309,7 +1321,7 @@ CWnd* CWnd::GetWindow(UINT cmd) const {
     case GW_HWNDPREV: {
       if (!(GetStyle() & WS_CHILD)) {
         // Top-level windows in their stacking order, the topmost first.
-        const auto& z = ZOrder();
+        const auto& z = ZOrderList();
         const auto at = std::find(z.begin(), z.end(), m_hWnd);
         if (z.empty() || at == z.end()) return nullptr;
         if (cmd == GW_HWNDFIRST) return FromHandle(z.front());

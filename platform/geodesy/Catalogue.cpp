@@ -16,8 +16,16 @@ namespace tw::geo {
 
 namespace {
 
-std::mutex g_catalogueMutex;
-std::shared_ptr<const Catalogue> g_catalogue;
+// Never destroyed: the converter, a static object of the program, lets go of the catalogue in its
+// own destructor, after this file's statics would have gone.
+std::mutex& CatalogueMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::shared_ptr<const Catalogue>& TheCatalogue() {
+  static auto* c = new std::shared_ptr<const Catalogue>;
+  return *c;
+}
 
 std::string UnitName(const std::string& name) {
   if (name == "metre") return "METER";
@@ -143,9 +151,9 @@ std::shared_ptr<const Catalogue> Build(std::string* error) {
 }  // namespace
 
 std::shared_ptr<const Catalogue> Catalogue::Get(std::string* error) {
-  std::lock_guard<std::mutex> lock(g_catalogueMutex);
-  if (!g_catalogue) g_catalogue = Build(error);
-  return g_catalogue;
+  std::lock_guard<std::mutex> lock(CatalogueMutex());
+  if (!TheCatalogue()) TheCatalogue() = Build(error);
+  return TheCatalogue();
 }
 
 bool Catalogue::Find(std::string_view key, int& group, int& entry) const {
@@ -165,8 +173,8 @@ bool Catalogue::Find(std::string_view key, int& group, int& entry) const {
 }
 
 void ReleaseAll() {
-  std::lock_guard<std::mutex> lock(g_catalogueMutex);
-  g_catalogue.reset();
+  std::lock_guard<std::mutex> lock(CatalogueMutex());
+  TheCatalogue().reset();
 }
 
 }  // namespace tw::geo
