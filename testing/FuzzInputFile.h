@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace tw::testing {
 
@@ -22,9 +24,10 @@ class FuzzInputFile {
     folder_ = folder;
     path_ = folder + "/input" + suffix;
   }
+  // The folder goes with everything in it (a harness may keep more files there).
   ~FuzzInputFile() {
-    std::remove(path_.c_str());
-    ::rmdir(folder_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
   }
   FuzzInputFile(const FuzzInputFile&) = delete;
   FuzzInputFile& operator=(const FuzzInputFile&) = delete;
