@@ -1,0 +1,13 @@
+// Service records as a device's SDP server sends them, under fuzzing: each input is one
+// record's attribute list, read for its RFCOMM channel.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/bluetooth/Rfcomm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::uint8_t> channels;
+  tw::bluetooth::SerialPortChannelOfRecord(data, size, channels);
+  return 0;
+}
