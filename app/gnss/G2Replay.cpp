@@ -9,7 +9,8 @@
 #include "platform/system/Threads.h"
 
 namespace {
-// Seconds of day of an NMEA time field (hhmmss...), -1 when it is none.
+// Seconds of day of an NMEA time field (hhmmss...), -1 when it is none: six digits of a time
+// of day (a leap second allowed).
 int SecondsOfDay(const std::string& line, int field) {
   size_t pos = 0;
   for (int i = 1; i < field && pos != std::string::npos; ++i) {
@@ -17,8 +18,14 @@ int SecondsOfDay(const std::string& line, int field) {
     if (pos != std::string::npos) ++pos;
   }
   if (pos == std::string::npos || pos + 6 > line.size()) return -1;
-  int h = 0, m = 0, s = 0;
-  if (std::sscanf(line.c_str() + pos, "%2d%2d%2d", &h, &m, &s) != 3) return -1;
+  int d[6];
+  for (int i = 0; i < 6; ++i) {
+    const char c = line[pos + static_cast<size_t>(i)];
+    if (c < '0' || c > '9') return -1;
+    d[i] = c - '0';
+  }
+  const int h = d[0] * 10 + d[1], m = d[2] * 10 + d[3], s = d[4] * 10 + d[5];
+  if (h > 23 || m > 59 || s > 60) return -1;
   return h * 3600 + m * 60 + s;
 }
 }  // namespace

@@ -23,6 +23,16 @@ bdaddr_t ToBdaddr(std::uint64_t address) {
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The record's RFCOMM channel, when it has one of 1 to 30.
+void AddChannel(sdp_record_t* record, std::vector<std::uint8_t>& channels) {
+  sdp_list_t* protocols = nullptr;
+  if (sdp_get_access_protos(record, &protocols) != 0) return;
+  const int channel = sdp_get_proto_port(protocols, RFCOMM_UUID);
+  if (channel > 0 && channel <= 30) channels.push_back(static_cast<std::uint8_t>(channel));
+  for (sdp_list_t* p = protocols; p; p = p->next) sdp_list_free(static_cast<sdp_list_t*>(p->data), nullptr);
+  sdp_list_free(protocols, nullptr);
+}
+
 }  // namespace
 
 bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error) {
@@ -50,17 +60,21 @@ bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channe
   }
   for (sdp_list_t* item = records; item; item = item->next) {
     auto* record = static_cast<sdp_record_t*>(item->data);
-    sdp_list_t* protocols = nullptr;
-    if (sdp_get_access_protos(record, &protocols) == 0) {
-      const int channel = sdp_get_proto_port(protocols, RFCOMM_UUID);
-      if (channel > 0 && channel <= 30) channels.push_back(static_cast<std::uint8_t>(channel));
-      for (sdp_list_t* p = protocols; p; p = p->next) sdp_list_free(static_cast<sdp_list_t*>(p->data), nullptr);
-      sdp_list_free(protocols, nullptr);
-    }
+    AddChannel(record, channels);
     sdp_record_free(record);
   }
   sdp_list_free(records, nullptr);
   sdp_close(session);
+  return true;
+}
+
+bool SerialPortChannelOfRecord(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& channels) {
+  if (size > 65535) return false;
+  int scanned = 0;
+  sdp_record_t* record = sdp_extract_pdu(bytes, static_cast<int>(size), &scanned);
+  if (!record) return false;
+  AddChannel(record, channels);
+  sdp_record_free(record);
   return true;
 }
 

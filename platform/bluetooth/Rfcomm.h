@@ -4,6 +4,7 @@
 // (/dev/rfcommN), as "rfcomm connect" does (no privilege needed). Runs only where the kernel
 // has Bluetooth and an adapter; elsewhere every call fails with a message.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace tw::bluetooth {
 // RFCOMM channels of the device's Serial Port services (0x1101), in the order SDP gives them;
 // false with a message when the device cannot be asked.
 bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error);
+// The RFCOMM channel of one service record as SDP sends it (its attribute list), added to
+// channels as SerialPortChannels takes it; false when the bytes are no record.
+bool SerialPortChannelOfRecord(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& channels);
 
 // A connected channel as a tty: its path and what releases it.
 struct RfcommLink {

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "app/gnss/G2NMEA.h"
+#include "app/gnss/G2Replay.h"
 #include "app/totalstation/GPSSerial.h"
+#include "platform/system/Threads.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -135,6 +137,26 @@ TEST_F(G2TaskTest, ADemoReceiverPlaysTheProgramsFile) {
   }
   EXPECT_EQ(d.Position.SolutionType, 0x8000);
   EXPECT_TRUE(host.WaitTextSeen(L"<26438>"));
+}
+
+// Times that are no time of day (hour 36, second 78) pace nothing: the recording goes on at once
+// instead of waiting for ever on a negative pause.
+TEST_F(G2TaskTest, ADemoRecordingWithTimesOffTheClockIsNotHeldUp) {
+  Write("Programs/Times.txt", Nmea("GPZDA,362578.00,05,03,2024,00,00", true) +
+                                  Nmea("GPZDA,000000.00,06,03,2024,00,00", true) +
+                                  Nmea("GPGGA,000000,4916.45,N,12311.12,W,4,08,0.9,545.4,M,46.9,M,,", true));
+  G2Replay replay;
+  ASSERT_EQ(replay.Open(GetCurrentThreadId(), L"\\Programs\\Times.txt"), 1);
+  const UINT id = CGPSSerial::MessageId();
+  int got = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got < 3 && std::chrono::steady_clock::now() < limit) {
+    MSG m;
+    if (PeekMessage(&m, nullptr, id, id, PM_REMOVE)) ++got;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(got, 3);
+  replay.Close();
 }
 
 TEST_F(G2TaskTest, UnknownTasksRunNothing) {

@@ -1,0 +1,15 @@
+Points_Start
+  Point,A,nan,1,2
+  Point,B,1e400,0x10,3,
+  Point,{X},1,1,1,{c}
+  Point,A,0,0,0
+Points_End
+Figures_Start
+  Node,A,Tangent
+  Figure_Start
+    Node,A,Arc-CW
+  Figure_Start
+    Node,Q,Tangent
+    Node,A,Arc-CCW
+    Node,A,Arc-CCW
+Figures_End
