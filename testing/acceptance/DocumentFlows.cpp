@@ -275,17 +275,14 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"OK");
     d.WaitScreen(L"Alignment: RoadA");
     ASSERT_EQ(d.GridRows(kEditorGrid).size(), 3u);
-    TapGridCell(d, kEditorGrid, 2, 0);
-    d.TapId(kDeleteElement);
-    d.WaitText(L"Delete element 3 of the alignment?");
-    d.Tap(L"No");
-    d.WaitScreen(L"Alignment: RoadA");
-    EXPECT_EQ(d.GridRows(kEditorGrid).size(), 3u);
-    TapGridCell(d, kEditorGrid, 2, 0);
-    d.TapId(kDeleteElement);
-    d.WaitText(L"Delete element 3 of the alignment?");
-    d.Tap(L"Yes");
-    d.WaitScreen(L"Alignment: RoadA");
+    AnswerNoThenYes(
+        d,
+        [&] {
+          TapGridCell(d, kEditorGrid, 2, 0);
+          d.TapId(kDeleteElement);
+        },
+        L"Delete element 3 of the alignment?", L"Alignment: RoadA",
+        [&] { EXPECT_EQ(d.GridRows(kEditorGrid).size(), 3u); });
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
@@ -300,17 +297,14 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     AddPvi(d, 1, L"170", L"52");
     AddPvi(d, 2, L"240", L"51");
     AddPvi(d, 3, L"300", L"49");
-    TapGridCell(d, kEditorGrid, 3, 0);
-    d.TapId(kDeletePvi);
-    d.WaitText(L"Delete the element at station 300.000m");
-    d.Tap(L"No");
-    d.WaitScreen(L"Profile: ProfA");
-    EXPECT_EQ(d.GridRows(kEditorGrid).size(), 4u);
-    TapGridCell(d, kEditorGrid, 3, 0);
-    d.TapId(kDeletePvi);
-    d.WaitText(L"Delete the element at station 300.000m");
-    d.Tap(L"Yes");
-    d.WaitScreen(L"Profile: ProfA");
+    AnswerNoThenYes(
+        d,
+        [&] {
+          TapGridCell(d, kEditorGrid, 3, 0);
+          d.TapId(kDeletePvi);
+        },
+        L"Delete the element at station 300.000m", L"Profile: ProfA",
+        [&] { EXPECT_EQ(d.GridRows(kEditorGrid).size(), 4u); });
     EXPECT_EQ(d.GridRows(kEditorGrid), pvis);
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");

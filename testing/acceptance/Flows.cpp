@@ -52,6 +52,17 @@ void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoin
   BackToMainMenu(d, job);
 }
 
+void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wstring& question,
+                     const std::wstring& back, const std::function<void()>& afterNo) {
+  for (const wchar_t* answer : {L"No", L"Yes"}) {
+    act();
+    d.WaitText(question);
+    d.Tap(answer);
+    d.WaitScreen(back);
+    if (answer[0] == L'N' && afterNo) afterNo();
+  }
+}
+
 void BackToMainMenu(Driver& d, const std::wstring& job) {
   for (int i = 0; i < 6 && d.Title() != job; ++i) {
     const std::wstring before = d.Title();

@@ -3,6 +3,7 @@
 // a point, the way back to the main menu and the exit.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct KeyedPoint {
 // From the job's main menu: the coordinate database's Add with each point keyed in, then back
 // to the main menu.
 void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& points);
+// The question an action asks, answered No and then, the action done again, Yes: `act` does
+// what asks it; after each answer the screen titled `back` is there again, and `afterNo` checks
+// what No left.
+void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wstring& question,
+                     const std::wstring& back, const std::function<void()>& afterNo);
 // Back keys until the job's main menu is there.
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.

@@ -44,17 +44,13 @@ TEST(JobFlows, ControlPointsKeyedInEditedDeletedAndFoundSurviveARestart) {
     d.WaitScreen(L"Coordinate database");
     EXPECT_EQ(d.GridRows(kPointGrid)[1], L"2|1100.000m|2000.000m|105.500m|CP|||||");
     // Delete point 3: No keeps it, Yes deletes it.
-    d.TapGridRow(kPointGrid, 2);
-    d.Tap(L"Delete");
-    d.WaitText(L"Delete the selected points?");
-    d.Tap(L"No");
-    d.WaitScreen(L"Coordinate database");
-    EXPECT_EQ(d.GridRows(kPointGrid).size(), 3u);
-    d.TapGridRow(kPointGrid, 2);
-    d.Tap(L"Delete");
-    d.WaitText(L"Delete the selected points?");
-    d.Tap(L"Yes");
-    d.WaitScreen(L"Coordinate database");
+    AnswerNoThenYes(
+        d,
+        [&] {
+          d.TapGridRow(kPointGrid, 2);
+          d.Tap(L"Delete");
+        },
+        L"Delete the selected points?", L"Coordinate database", [&] { EXPECT_EQ(d.GridRows(kPointGrid).size(), 3u); });
     EXPECT_EQ(d.GridRows(kPointGrid).size(), 2u);
     // Find point 2 by name: the point found is selected, ready for Edit.
     d.Tap(L"Find");
