@@ -134,7 +134,7 @@ TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
 
 namespace {
 
-// Main menu → Survey (no first point) → Stake → Lines: the job's road list.
+// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
 void OpenRoadList(Driver& d) {
   d.Tap(L"Survey");
   d.WaitText(L"Store a first point");

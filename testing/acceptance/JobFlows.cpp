@@ -118,3 +118,23 @@ TEST(JobFlows, EndedBySignalWithNestedScreensOpenExitsCleanly) {
   EXPECT_EQ(PointsTable(device.Projects() / "Site1" / "Site1.dbf"), "1 1000.0 2000.0 100.0 \n");
   EXPECT_NE(device.Read(device.Programs() / "Tarnwell.ini").find("Site1"), std::string::npos);
 }
+
+// The survey of a job without points asks for a first point, through the framework's yes/no box
+// shown as the program's prompt: Yes (the box's IDYES) opens the store dialog, and the point
+// stored there is in the table and the raw file. (The road flows answer the same question No.)
+TEST(JobFlows, TheSurveysFirstPointQuestionAnsweredYesStoresThePoint) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"First1");
+    d.Tap(L"Survey");
+    d.WaitText(L"Store a first point to start from?");
+    d.Tap(L"Yes");
+    KeyInPoint(d, L"1", L"", L"1000", L"2000", L"100");
+    d.WaitGone(L"Store point");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(PointsTable(device.Projects() / "First1" / "First1.dbf"), "1 1000.0 2000.0 100.0 \n");
+  EXPECT_NE(device.Read(device.Projects() / "First1" / "First1.raw").find("SP,PN1,"), std::string::npos);
+}
