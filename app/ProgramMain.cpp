@@ -55,7 +55,7 @@
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StakeSurveyStation.h"
 #include "app/stakeout/StkManager.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2Program.h"

@@ -8,7 +8,7 @@
 
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/framework/Wnd.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"

@@ -7,7 +7,7 @@
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Internet.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace {

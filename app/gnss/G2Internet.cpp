@@ -10,7 +10,7 @@
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Socket.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"

@@ -3,7 +3,7 @@
 #include "app/gnss/G2.h"
 #include "app/gnss/GnssTime.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 G2NMEA::~G2NMEA() { StopThreads(); }

@@ -10,7 +10,7 @@
 
 #include "app/gnss/G2Base.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 void G2RadioInfo::CopyFrom(const G2RadioInfo& s) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Files.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"

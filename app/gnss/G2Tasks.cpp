@@ -6,7 +6,7 @@
 #include "app/gnss/G2Host.h"
 #include "app/gnss/G2Replay.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace {

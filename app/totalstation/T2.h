@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "app/totalstation/T2Host.h"
 #include "app/totalstation/T2Model.h"
 #include "app/totalstation/T2Profile.h"

@@ -22,7 +22,7 @@
 #include "app/gnss/drivers/G2Hemisphere.h"
 #include "app/gnss/drivers/G2Navcom.h"
 #include "app/gnss/drivers/G2Trimble.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/gnss/drivers/G2Navcom.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"
 #include "testing/gnss/NmeaSimulator.h"

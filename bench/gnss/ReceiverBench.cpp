@@ -18,8 +18,8 @@
 
 #include "app/gnss/drivers/G2Javad.h"
 #include "app/gnss/drivers/G2Novatel5.h"
-#include "app/totalstation/GPSSerial.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/GPSSerial.h"
+#include "platform/deviceport/PortFramer.h"
 #include "platform/system/Files.h"
 #include "platform/system/Serial.h"
 #include "testing/gnss/FakeG2Host.h"

@@ -14,7 +14,7 @@
 
 #include "app/gnss/drivers/G2Altus.h"
 #include "app/gnss/drivers/G2Thales.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/AltusScript.h"
 #include "testing/gnss/FakeG2Host.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Fields.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/gnss/GnssProfile.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 

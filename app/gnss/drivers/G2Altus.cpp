@@ -12,7 +12,7 @@
 #include "app/gnss/drivers/GrilShared.h"
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/gnss/drivers/CommandFields.h"
 #include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/drivers/G2Altus.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace {

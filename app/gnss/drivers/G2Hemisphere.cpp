@@ -3,7 +3,7 @@
 #include "app/gnss/G2.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/drivers/CommandText.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 using gnss::CommandText;

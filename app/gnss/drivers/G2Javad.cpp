@@ -10,7 +10,7 @@
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnss/drivers/GrilShared.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 
 // Degrees as sign letter, whole degrees, whole minutes and seconds (GRIL "%c%.0fd%.0fm%08.5fs").
 std::string G2Javad::GrilAngleText(double value, char positive, char negative) {

@@ -13,7 +13,7 @@
 #include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/drivers/GrilShared.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/gnss/G2NMEA.h"
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 #include "tools/base/TextUtils.h"
 

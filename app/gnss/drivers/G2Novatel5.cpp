@@ -9,7 +9,7 @@
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/ModemPacket.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace {

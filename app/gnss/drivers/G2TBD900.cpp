@@ -10,7 +10,7 @@
 #include "app/gnss/G2Host.h"
 #include "app/gnss/drivers/CommandText.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace board = gnss::board;

@@ -9,7 +9,7 @@
 #include "app/gnss/drivers/CommandFields.h"
 #include "app/gnss/drivers/CommandText.h"
 #include "app/shell/SurveyUtility.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 
 namespace {
 

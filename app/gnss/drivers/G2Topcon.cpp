@@ -11,7 +11,7 @@
 #include "app/gnss/drivers/CommandText.h"
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnss/drivers/GrilShared.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 
 G2Topcon::G2Topcon(CGPSConfig* config, CGPSSerial* port) : G2Javad(config, port) { m_topcon = true; }
 

@@ -8,7 +8,7 @@
 
 #include "app/gnss/G2.h"
 #include "app/gnss/drivers/GrilShared.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
 namespace board = gnss::board;

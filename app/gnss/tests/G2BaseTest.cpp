@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/gnss/G2Base.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"
 #include "testing/HeldMutex.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/gnss/G2Base.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/HostUnitScript.h"
 #include "testing/gnss/NmeaSimulator.h"

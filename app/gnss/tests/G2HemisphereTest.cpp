@@ -11,7 +11,7 @@
 
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/G2Hemisphere.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/HemisphereScript.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"

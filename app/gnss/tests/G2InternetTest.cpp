@@ -18,7 +18,7 @@
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Internet.h"
 #include "app/gnss/GnssTime.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Socket.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"

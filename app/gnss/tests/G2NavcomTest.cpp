@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "app/gnss/drivers/G2Navcom.h"
-#include "app/totalstation/GPSSerial.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/GPSSerial.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"
 #include "testing/gnss/NmeaSimulator.h"

@@ -12,8 +12,8 @@
 
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/G2Novatel3.h"
-#include "app/totalstation/GPSSerial.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/GPSSerial.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"

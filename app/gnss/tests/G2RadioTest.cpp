@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/gnss/G2Base.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/WaitFor.h"

@@ -8,7 +8,7 @@
 
 #include "app/gnss/G2NMEA.h"
 #include "app/gnss/G2Replay.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"

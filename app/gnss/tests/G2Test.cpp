@@ -10,7 +10,7 @@
 
 #include "app/gnss/G2.h"
 #include "app/gnss/G2NMEA.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"

@@ -12,7 +12,7 @@
 
 #include "app/gnss/G2.h"
 #include "app/gnss/drivers/G2Thales.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ModemAccounts.h"

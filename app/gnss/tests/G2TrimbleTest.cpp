@@ -10,8 +10,8 @@
 
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/G2Trimble.h"
-#include "app/totalstation/GPSSerial.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/GPSSerial.h"
+#include "platform/deviceport/PortFramer.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"

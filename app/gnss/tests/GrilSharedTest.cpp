@@ -8,7 +8,7 @@
 
 #include "app/gnss/G2Base.h"
 #include "app/gnss/drivers/GrilShared.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 

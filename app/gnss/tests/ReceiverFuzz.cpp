@@ -16,7 +16,7 @@
 #include "app/gnss/drivers/G2TBD900.h"
 #include "app/gnss/drivers/G2Topcon.h"
 #include "app/gnss/drivers/G2Trimble.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/gnss/G2Replay.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 #include "testing/FuzzInputFile.h"
 

@@ -9,7 +9,7 @@
 #include "app/gnss/drivers/G2Altus.h"
 #include "app/gnss/drivers/G2Leica.h"
 #include "app/gnss/drivers/G2Thales.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CGPSConfig config;

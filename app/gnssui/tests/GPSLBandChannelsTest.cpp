@@ -12,7 +12,7 @@
 #include "app/gnssui/GPSRadioPage.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/tests/ShellTestSupport.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "testing/ScriptedDialog.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"

@@ -15,7 +15,7 @@
 #include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/tests/ShellTestSupport.h"
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/system/Socket.h"
 #include "testing/ScriptedDialog.h"

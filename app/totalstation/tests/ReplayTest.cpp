@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"
 #include "testing/TempDeviceRoot.h"

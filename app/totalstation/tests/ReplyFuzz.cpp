@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Fields.h"
 

@@ -1,4 +1,4 @@
-#include "app/totalstation/GPSSerial.h"
+#include "platform/deviceport/GPSSerial.h"
 
 #include <gtest/gtest.h>
 

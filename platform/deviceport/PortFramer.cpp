@@ -1,4 +1,4 @@
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortFramer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/totalstation/PortClock.h"
+#include "platform/deviceport/PortClock.h"
 
 #include <ctime>
 

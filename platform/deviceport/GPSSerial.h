@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "app/totalstation/PortClock.h"
-#include "app/totalstation/PortFramer.h"
+#include "platform/deviceport/PortClock.h"
+#include "platform/deviceport/PortFramer.h"
 #include "platform/framework/values/WinTypes.h"
 #include "platform/system/BluetoothLink.h"
 #include "platform/system/Handles.h"
