@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include "app/jobdata/DXFLayers.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCDxf.h"
@@ -14,14 +16,14 @@
 #include "app/shell/XGDialog.h"
 #include "platform/system/Files.h"
 
-namespace tw::mapview {
 namespace {
-DxfLayerSeam gDefaultLayerSeam;
-DxfLayerSeam* gLayerSeam = nullptr;
+// Every layer an import makes is filed in the job document's DXF layer collection; a file that
+// fails or is removed takes only its own layers out of it.
+void FileJobLayer(const tw::mapview::DxfLayer& layer) {
+  theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()));
+}
+void UnloadJobLayers(const std::wstring& path) { theLXDoc().dxfLayers().UnloadFile(CString(path.c_str())); }
 }  // namespace
-DxfLayerSeam& GetDxfLayerSeam() { return gLayerSeam ? *gLayerSeam : gDefaultLayerSeam; }
-void SetDxfLayerSeam(DxfLayerSeam* seam) { gLayerSeam = seam; }
-}  // namespace tw::mapview
 
 using tw::mapview::DxfLayer;
 
@@ -418,7 +420,7 @@ HC_KEY NDCDxf::Reader::MakeLayer(const std::string& name, int colour, int flags)
   made_.push_back(o_->layers_.size() - 1);
   byName_[name] = layer.segment;
   ++o_->counts_.layers;
-  tw::mapview::GetDxfLayerSeam().LayerAdded(layer);
+  FileJobLayer(layer);
   return layer.segment;
 }
 
@@ -802,8 +804,6 @@ NDCDxf::NDCDxf() = default;
 NDCDxf::~NDCDxf() = default;
 
 HC_KEY NDCDxf::LayerRoot() {
-  const HC_KEY seamRoot = tw::mapview::GetDxfLayerSeam().LayerRoot();
-  if (seamRoot) return seamRoot;
   if (!ownRoot_ || !HC_Show_Existence_By_Key(ownRoot_, "self")) ownRoot_ = 0;
   return ownRoot_;
 }
@@ -873,7 +873,7 @@ int NDCDxf::Import(NDCModel* model, std::string_view bytes, const std::wstring& 
       dp_delete_by_key(layers_[i].segment);
       layers_.erase(layers_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (!made.empty()) tw::mapview::GetDxfLayerSeam().FileUnloaded(path);
+    if (!made.empty()) UnloadJobLayers(path);
     if (errorText) {
       std::wstring why;
       for (char c : reader.error_) why += static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'?';
@@ -892,7 +892,7 @@ bool NDCDxf::UnloadFile(const std::wstring& path) {
     layers_.erase(layers_.begin() + static_cast<std::ptrdiff_t>(i));
     any = true;
   }
-  if (any) tw::mapview::GetDxfLayerSeam().FileUnloaded(path);
+  if (any) UnloadJobLayers(path);
   return any;
 }
 

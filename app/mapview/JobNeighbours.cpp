@@ -31,14 +31,6 @@
 
 namespace tw::mapview {
 
-// DXF layers
-
-void JobDxfLayers::LayerAdded(const DxfLayer& layer) {
-  theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()));
-}
-
-void JobDxfLayers::FileUnloaded(const std::wstring& path) { theLXDoc().dxfLayers().UnloadFile(CString(path.c_str())); }
-
 // LandXML layer
 
 namespace {
@@ -310,7 +302,6 @@ int SmartMenuPointPick::Run(const CgPointsLQ& points, int geodetic, const CStrin
 }
 
 void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
-  static JobDxfLayers layers;
   static JobLandXmlLayer landXml;
   static JobDxfSource source;
   static JobDocumentFiles files;
@@ -320,7 +311,6 @@ void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
   tw::jobdata::SetPointPickSeam(&pick);
   source.SetFigures(std::move(firstFigure));
   tw::jobdata::SetDocumentFileSeam(&files);
-  SetDxfLayerSeam(&layers);
   SetLandXmlLayerSeam(&landXml);
   SetDxfJobSource(&source);
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The map's background layers and the DXF export as the job's data answers them:
 //
-// - every layer a DXF import makes is filed in the job document's DXF layer collection, and a
-//   file that fails or is removed takes only its own layers out of it;
 // - the LandXML layer is read into the job document, whose collections the manager shows and
 //   hides;
 // - the export reads the job's points, its figures (written as 3D polylines) and the feature
@@ -24,12 +22,6 @@ struct figure_rec;
 class CSmartMenu;
 class CWnd;
 namespace tw::mapview {
-
-class JobDxfLayers : public DxfLayerSeam {
- public:
-  void LayerAdded(const DxfLayer& layer) override;
-  void FileUnloaded(const std::wstring& path) override;
-};
 
 class JobLandXmlLayer : public LandXmlLayerSeam {
  public:

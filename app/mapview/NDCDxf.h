@@ -37,20 +37,6 @@ struct DxfLayer {
   bool visible = true;
 };
 
-// The job's DXF layer collection as the reader sees it. The default answers "none": the
-// reader keeps its layers under a segment of its own in the model and tells nobody.
-class DxfLayerSeam {
- public:
-  virtual ~DxfLayerSeam() = default;
-  // The segment the layer segments go under; 0 lets the reader make its own in the model.
-  virtual HC_KEY LayerRoot() { return 0; }
-  // A layer of an import was made / the layers of one file were removed.
-  virtual void LayerAdded(const DxfLayer& layer) { (void)layer; }
-  virtual void FileUnloaded(const std::wstring& path) { (void)path; }
-};
-DxfLayerSeam& GetDxfLayerSeam();
-void SetDxfLayerSeam(DxfLayerSeam* seam);
-
 // What the export reads of the job. The default answers "none": an empty drawing.
 struct DxfPoint {
   std::wstring name, code, note;

@@ -56,13 +56,11 @@ class JobNeighbours : public ShellTest {
     tw::mapview::JobDxf().UnloadAll();
     gk::Database::Reset();
     model_ = std::make_unique<NDCModel>();
-    tw::mapview::SetDxfLayerSeam(&layers_);
     tw::mapview::SetDxfJobSource(&source_);
     std::filesystem::create_directories(Host("Projects/J1/maps"));
   }
   void TearDown() override {
     tw::mapview::JobDxf().UnloadAll();
-    tw::mapview::SetDxfLayerSeam(nullptr);
     tw::mapview::SetDxfJobSource(nullptr);
     model_.reset();
     ShellTest::TearDown();
@@ -84,7 +82,6 @@ class JobNeighbours : public ShellTest {
     m->SetUnitsPerMetre(1.0);
     return m;
   }
-  tw::mapview::JobDxfLayers layers_;
   tw::mapview::JobDxfSource source_;
   std::unique_ptr<NDCModel> model_;
 };
