@@ -10,6 +10,8 @@
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
+#include "app/roads/AlignEditor.h"
+#include "app/roads/ProfileEditor.h"
 #include "app/roads/RoadsMap.h"
 #include "app/roads/RoadsSurfaces.h"
 #include "app/roads/SurfaceMgrDlg.h"
@@ -24,6 +26,22 @@ using tw::roads::RoadFormat;
 using tw::roads::RoadText;
 
 namespace {
+
+// The alignment and profile editors the settings open, each made over the main frame on first
+// use and kept to the very end of the process (past the application object); an editor shows
+// the settings again and reloads them when it closes.
+struct RoadEditors {
+  std::unique_ptr<CAlignEditor> align;
+  std::unique_ptr<CProfileEditor> profile;
+};
+RoadEditors& Editors() {
+  static auto& editors = *new RoadEditors;
+  return editors;
+}
+CWnd* EditorParent() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? app->GetMainFrame() : nullptr;
+}
 
 enum : UINT {
   kTitle = 20199,
@@ -357,7 +375,9 @@ void CAlignSettings::OnStake() {
 void CAlignSettings::OnEditGeometry() {
   if (!CheckAlignmentThere()) return;
   if (GetSafeHwnd()) HideModeless();
-  if (!GetRoadsSeams().editors->OpenAlignEditor(m_pAlignment, this)) ShowModeless(1);
+  RoadEditors& editors = Editors();
+  if (!editors.align) editors.align = std::make_unique<CAlignEditor>(EditorParent());
+  editors.align->Open(m_pAlignment, this);
 }
 
 void CAlignSettings::OnEditProfile() {
@@ -365,7 +385,9 @@ void CAlignSettings::OnEditProfile() {
   ProfAlignLQ* profile = m_pAlignment->stakeProfile;
   if (!profile) return;
   if (GetSafeHwnd()) HideModeless();
-  if (!GetRoadsSeams().editors->OpenProfileEditor(m_pAlignment, profile, this)) ShowModeless(1);
+  RoadEditors& editors = Editors();
+  if (!editors.profile) editors.profile = std::make_unique<CProfileEditor>(EditorParent());
+  editors.profile->Open(m_pAlignment, profile, this);
 }
 
 void CAlignSettings::OnEditTemplate() {

@@ -6,11 +6,8 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
-#include "app/roads/AlignEditor.h"
 #include "app/roads/AlignSettings.h"
 #include "app/roads/AlignmentDlg.h"
-#include "app/roads/ProfileEditor.h"
-#include "app/roads/RoadEditorOwner.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/roads/RoadsSurfaces.h"
 #include "app/shell/LindquayApp.h"
@@ -102,38 +99,9 @@ class RoadsPeers : public tw::jobdata::ModelPeersSeam {
   tw::jobdata::ModelPeersSeam* next_;
 };
 
-// The road settings open the alignment and profile editors, each made on first use and kept;
-// the editor shows the settings again and reloads them when it closes.
-class RoadEditorsProgram : public tw::roads::RoadEditorsSeam {
- public:
-  explicit RoadEditorsProgram(CLindquayApp& app) : app_(app) {}
-  int OpenAlignEditor(AlignmentLQ* alignment, CXGDialog* owner) override {
-    if (!alignment) return 0;
-    if (!align_) align_ = std::make_unique<CAlignEditor>(app_.GetMainFrame());
-    align_->Open(alignment, dynamic_cast<CRoadEditorOwner*>(owner));
-    return 1;
-  }
-  int OpenProfileEditor(AlignmentLQ* alignment, ProfAlignLQ* profile, CXGDialog* owner) override {
-    if (!alignment || !profile) return 0;
-    if (!profile_) profile_ = std::make_unique<CProfileEditor>(app_.GetMainFrame());
-    profile_->Open(alignment, profile, dynamic_cast<CRoadEditorOwner*>(owner));
-    return 1;
-  }
-  void Free() override {
-    align_.reset();
-    profile_.reset();
-  }
-
- private:
-  CLindquayApp& app_;
-  std::unique_ptr<CAlignEditor> align_;
-  std::unique_ptr<CProfileEditor> profile_;
-};
-
 struct RoadsParts {
   std::unique_ptr<RoadScreensProgram> screens;
   std::unique_ptr<RoadsPeers> peers;
-  std::unique_ptr<RoadEditorsProgram> editors;
 };
 
 }  // namespace
@@ -143,8 +111,6 @@ void InstallRoads(CLindquayApp& app) {
   static auto& parts = *new RoadsParts;
   tw::roads::InstallSurfaceEngineMessages();
   app.SetSurfaceScreens(std::make_unique<tw::roads::RoadsSurfaceScreens>());
-  parts.editors = std::make_unique<RoadEditorsProgram>(app);
-  tw::roads::SetRoadEditorsSeam(parts.editors.get());
   parts.peers = std::make_unique<RoadsPeers>(tw::jobdata::GetModelSeams().peers);
   tw::jobdata::SetModelPeersSeam(parts.peers.get());
   if (auto* mgr = dynamic_cast<StkManager*>(&app.GetStakeoutServices())) {

@@ -54,14 +54,12 @@ void RoadsUi::LogCogo(const CString& text) {
 
 namespace {
 RoadsUi g_ui;
-RoadEditorsSeam g_editors;
 RoadStakeSeam g_stake;
-RoadsSeams g_seams{&g_ui, &g_editors, &g_stake};
+RoadsSeams g_seams{&g_ui, &g_stake};
 }  // namespace
 
 RoadsSeams& GetRoadsSeams() { return g_seams; }
 void SetRoadsUi(RoadsUi* ui) { g_seams.ui = ui ? ui : &g_ui; }
-void SetRoadEditorsSeam(RoadEditorsSeam* seam) { g_seams.editors = seam ? seam : &g_editors; }
 void SetRoadStakeSeam(RoadStakeSeam* seam) { g_seams.stake = seam ? seam : &g_stake; }
 
 CSurveyUtility* RoadUnits() {

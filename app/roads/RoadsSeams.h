@@ -36,20 +36,6 @@ class RoadsUi {
   virtual void LogCogo(const CString& text);
 };
 
-// The editors of the first road screens: the horizontal alignment editor and the vertical
-// profile editor. Until they are installed nothing opens (the caller is shown again).
-class RoadEditorsSeam {
- public:
-  virtual ~RoadEditorsSeam() = default;
-  // 1 when the editor opened (it calls the owner's Reload when it closes).
-  virtual int OpenAlignEditor(AlignmentLQ* alignment, CXGDialog* owner) { return (void)alignment, (void)owner, 0; }
-  virtual int OpenProfileEditor(AlignmentLQ* alignment, ProfAlignLQ* profile, CXGDialog* owner) {
-    return (void)alignment, (void)profile, (void)owner, 0;
-  }
-  // The editors go (program exit).
-  virtual void Free() {}
-};
-
 // The stake-out manager as the road screens use it.
 class RoadStakeSeam {
  public:
@@ -69,13 +55,11 @@ class RoadStakeSeam {
 
 struct RoadsSeams {
   RoadsUi* ui;
-  RoadEditorsSeam* editors;
   RoadStakeSeam* stake;
 };
 RoadsSeams& GetRoadsSeams();
 // Null puts the default back.
 void SetRoadsUi(RoadsUi* ui);
-void SetRoadEditorsSeam(RoadEditorsSeam* seam);
 void SetRoadStakeSeam(RoadStakeSeam* seam);
 
 // Distances, volumes and areas in the job's units (the program's unit object; plain numbers
