@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/JobNeighbours.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
@@ -20,13 +21,9 @@
 
 namespace tw::mapview {
 namespace {
-LandXmlLayerSeam gDefaultXml;
-LandXmlLayerSeam* gXml = nullptr;
 FeatureCodeSeam gDefaultCodes;
 FeatureCodeSeam* gCodes = nullptr;
 }  // namespace
-LandXmlLayerSeam& GetLandXmlLayerSeam() { return gXml ? *gXml : gDefaultXml; }
-void SetLandXmlLayerSeam(LandXmlLayerSeam* seam) { gXml = seam; }
 FeatureCodeSeam& GetFeatureCodeSeam() { return gCodes ? *gCodes : gDefaultCodes; }
 void SetFeatureCodeSeam(FeatureCodeSeam* seam) { gCodes = seam; }
 NDCDxf& JobDxf() {
@@ -56,7 +53,7 @@ tw::mapview::DxfProgressScope::~DxfProgressScope() {
 }
 
 using tw::mapview::GetFeatureCodeSeam;
-using tw::mapview::GetLandXmlLayerSeam;
+using tw::mapview::JobLandXml;
 using R = structRecTree;
 
 namespace {
@@ -374,7 +371,7 @@ bool CBackGndMgrDlg::AddXmlLayer(const std::wstring& path, const std::wstring& c
   }
   CLindquayApp* app = GetLindquayApp();
   if (!alreadyLoaded && app && !app->CheckFreeMemory(10240.0, 1)) return false;
-  if (!alreadyLoaded && !GetLandXmlLayerSeam().Load(path)) {
+  if (!alreadyLoaded && !JobLandXml().Load(path)) {
     Message(15009);
     return false;
   }
@@ -480,8 +477,8 @@ void CBackGndMgrDlg::ApplyVisibility() {
             if (l.path == r->path && l.name == r->dxfLayer) AddSegmentExtents(l.segment);
         break;
       case R::kXmlCollection:
-        GetLandXmlLayerSeam().SetCollectionVisible(r->name, r->visible != 0);
-        if (r->visible) AddSegmentExtents(GetLandXmlLayerSeam().CollectionSegment(r->name));
+        JobLandXml().SetCollectionVisible(r->name, r->visible != 0);
+        if (r->visible) AddSegmentExtents(JobLandXml().CollectionSegment(r->name));
         break;
       case R::kRaster:
         tw::mapview::SetRasterVisible(r->raster, r->visible != 0);
@@ -546,7 +543,7 @@ bool CBackGndMgrDlg::RemoveRecord(std::size_t index) {
   switch (r.kind) {
     case R::kDxfFile: tw::mapview::JobDxf().UnloadFile(path); break;
     case R::kRaster: tw::mapview::RemoveRaster(m_records[index]->raster); break;
-    case R::kXmlFile: GetLandXmlLayerSeam().Reset(); break;
+    case R::kXmlFile: JobLandXml().Reset(); break;
     default: Message(28845); return false;
   }
   const int kind = r.kind;
@@ -608,7 +605,7 @@ void CBackGndMgrDlg::RemoveAllLayers() {
     if (r->kind == R::kRaster) tw::mapview::RemoveRaster(r->raster);
     if (r->kind == R::kDxfFile) dxf.UnloadFile(r->path);
     // The LandXML layer's contents go with the job too.
-    if (r->kind == R::kXmlFile) GetLandXmlLayerSeam().Reset();
+    if (r->kind == R::kXmlFile) JobLandXml().Reset();
   }
   if (m_pTree && ::IsWindow(m_pTree->GetSafeHwnd())) m_pTree->DeleteAllItems();
   m_records.clear();

@@ -21,27 +21,6 @@ class NDCModel;
 
 namespace tw::mapview {
 
-// The job's LandXML document as the manager sees it. The default answers "none": no file is
-// read (the manager then says so and lists nothing).
-class LandXmlLayerSeam {
- public:
-  virtual ~LandXmlLayerSeam() = default;
-  virtual bool Load(const std::wstring& path) {
-    (void)path;
-    return false;
-  }
-  virtual void Reset() {}
-  // "Points", "Chains", "Alignments", "Parcels": shown or hidden; the segment whose extents
-  // count when shown (0 when none).
-  virtual void SetCollectionVisible(const std::wstring& name, bool visible) { (void)name, (void)visible; }
-  virtual HC_KEY CollectionSegment(const std::wstring& name) {
-    (void)name;
-    return 0;
-  }
-};
-LandXmlLayerSeam& GetLandXmlLayerSeam();
-void SetLandXmlLayerSeam(LandXmlLayerSeam* seam);
-
 // The job's feature codes that have graphics (the automap list). The default answers "none".
 class FeatureCodeSeam {
  public:

@@ -47,6 +47,11 @@ Object* Collection(const std::wstring& name) {
 
 }  // namespace
 
+JobLandXmlLayer& JobLandXml() {
+  static JobLandXmlLayer layer;
+  return layer;
+}
+
 JobLandXmlLayer::JobLandXmlLayer() = default;
 JobLandXmlLayer::~JobLandXmlLayer() = default;
 
@@ -302,7 +307,6 @@ int SmartMenuPointPick::Run(const CgPointsLQ& points, int geodetic, const CStrin
 }
 
 void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
-  static JobLandXmlLayer landXml;
   static JobDxfSource source;
   static JobDocumentFiles files;
   static JobFeatureCodes codes;
@@ -311,7 +315,6 @@ void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
   tw::jobdata::SetPointPickSeam(&pick);
   source.SetFigures(std::move(firstFigure));
   tw::jobdata::SetDocumentFileSeam(&files);
-  SetLandXmlLayerSeam(&landXml);
   SetDxfJobSource(&source);
 }
 

@@ -23,24 +23,30 @@ class CSmartMenu;
 class CWnd;
 namespace tw::mapview {
 
-class JobLandXmlLayer : public LandXmlLayerSeam {
+// The background manager's LandXML layer: the job document's collections.
+class JobLandXmlLayer {
  public:
   JobLandXmlLayer();
-  ~JobLandXmlLayer() override;
+  ~JobLandXmlLayer();
   JobLandXmlLayer(const JobLandXmlLayer&) = delete;
   JobLandXmlLayer& operator=(const JobLandXmlLayer&) = delete;
   // Reads the file under the job document; what it holds is kept until Reset or the next
   // file. A file that fails (syntax, units) leaves the earlier one as it was.
-  bool Load(const std::wstring& path) override;
-  void Reset() override;
-  void SetCollectionVisible(const std::wstring& name, bool visible) override;
-  HC_KEY CollectionSegment(const std::wstring& name) override;
+  bool Load(const std::wstring& path);
+  void Reset();
+  // "Points", "Chains", "Alignments", "Parcels": shown or hidden; the segment whose extents
+  // count when shown (0 when none).
+  void SetCollectionVisible(const std::wstring& name, bool visible);
+  HC_KEY CollectionSegment(const std::wstring& name);
   // Whether a file's contents are held.
   bool Loaded() const { return loaded_; }
 
  private:
   bool loaded_ = false;
 };
+
+// The program's one, which the background manager reads its LandXML layer with.
+JobLandXmlLayer& JobLandXml();
 
 // The background manager's feature-code switches: the automap list's codes that have a style,
 // each showing or hiding its job points (their markers' group under the job's collection and

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/ParcelsLQ.h"
 #include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/MapScreensProgram.h"
 #include "app/mapview/NDCDxf.h"
@@ -21,19 +24,6 @@ namespace fs = std::filesystem;
 using R = structRecTree;
 
 namespace {
-
-class FakeXml : public tw::mapview::LandXmlLayerSeam {
- public:
-  bool Load(const std::wstring& path) override {
-    loaded.push_back(path);
-    return true;
-  }
-  void Reset() override { ++resets; }
-  void SetCollectionVisible(const std::wstring& name, bool visible) override { shown[name] = visible; }
-  std::vector<std::wstring> loaded;
-  std::map<std::wstring, bool> shown;
-  int resets = 0;
-};
 
 class FakeCodes : public tw::mapview::FeatureCodeSeam {
  public:
@@ -58,7 +48,6 @@ class BackGndMgr : public ShellTest {
     gk::Database::Reset();
     model_ = std::make_unique<NDCModel>();
     TestApp().Settings().dataPath = L"\\Projects\\";
-    tw::mapview::SetLandXmlLayerSeam(&xml);
     tw::mapview::SetFeatureCodeSeam(&codes);
     fs::create_directories(Host("Projects/J1/maps"));
     std::ofstream(Host("Projects/J1/maps/site.dxf")) << kSiteDxf;
@@ -74,7 +63,6 @@ class BackGndMgr : public ShellTest {
   void TearDown() override {
     tw::mapview::JobDxf().UnloadAll();
     model_.reset();
-    tw::mapview::SetLandXmlLayerSeam(nullptr);
     tw::mapview::SetFeatureCodeSeam(nullptr);
     ShellTest::TearDown();
   }
@@ -90,7 +78,6 @@ class BackGndMgr : public ShellTest {
       if (r->kind == kind && r->name == name) return r.get();
     return nullptr;
   }
-  FakeXml xml;
   FakeCodes codes;
   std::unique_ptr<NDCModel> model_;
 };
@@ -138,9 +125,10 @@ TEST_F(BackGndMgr, ConfigurationTextsRestoreWhatWasShown) {
   }
   auto m = Manager();
   ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\J1.xml", L"Chains,Parcels"));
-  EXPECT_EQ(xml.shown[L"Chains"], false);
-  EXPECT_EQ(xml.shown[L"Parcels"], false);
-  EXPECT_EQ(xml.shown[L"Points"], true);
+  // The job document's collections, as the LandXML layer switches them.
+  EXPECT_FALSE(theLXDoc().geometry().isVisible());
+  EXPECT_FALSE(theLXDoc().parcels().isVisible());
+  EXPECT_TRUE(theLXDoc().cgPoints().isVisible());
   EXPECT_EQ(m->GetXmlLayerPath(), L"\\Projects\\J1\\J1.xml");
   ASSERT_TRUE(m->LoadLayer(L"Database", L"TREE,WALL"));
   EXPECT_EQ(codes.shown[L"TREE"], false);

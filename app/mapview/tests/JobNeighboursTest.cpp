@@ -67,10 +67,9 @@ class JobNeighbours : public ShellTest {
   }
   // The background manager on the program's map, installed as the program does, with the job
   // model's LandXML layer.
-  std::unique_ptr<CBackGndMgrDlg> ProgramMapManager(tw::mapview::ProgramMap& map, tw::mapview::JobLandXmlLayer& xml) {
+  std::unique_ptr<CBackGndMgrDlg> ProgramMapManager(tw::mapview::ProgramMap& map) {
     map.Install();
     theLXDoc().Init(0);
-    tw::mapview::SetLandXmlLayerSeam(&xml);
     auto m = Manager();
     m->SetModel(map.Model());
     return m;
@@ -111,8 +110,7 @@ TEST_F(JobNeighbours, TheLandXmlLayerIsReadUnderTheJobAndABrokenFileChangesNothi
   std::ofstream(Host("Projects/J1/J1.xml"))
       << "<?xml version=\"1.0\"?><LandXML><CgPoints><CgPoint name=\"1\">2000 1000 10</CgPoint></CgPoints></LandXML>";
   std::ofstream(Host("Projects/J1/broken.xml")) << "<?xml version=\"1.0\"?><LandXML><CgPoints>";
-  tw::mapview::JobLandXmlLayer xml;
-  tw::mapview::SetLandXmlLayerSeam(&xml);
+  tw::mapview::JobLandXmlLayer& xml = tw::mapview::JobLandXml();
   auto m = Manager();
   EXPECT_TRUE(m->LoadLayer(L"\\Projects\\J1\\J1.xml", L"Points"));
   EXPECT_TRUE(xml.Loaded());
@@ -120,7 +118,6 @@ TEST_F(JobNeighbours, TheLandXmlLayerIsReadUnderTheJobAndABrokenFileChangesNothi
   EXPECT_TRUE(xml.Loaded());
   m->RemoveAllLayers();
   EXPECT_FALSE(xml.Loaded());
-  tw::mapview::SetLandXmlLayerSeam(nullptr);
 }
 
 // Items of the kinds under a segment and all its sub-segments.
@@ -150,11 +147,11 @@ TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANe
   // The map as the program installs it: the model's segments, the job data's markers and the
   // job model's drawing calls.
   tw::mapview::ProgramMap map;
-  tw::mapview::JobLandXmlLayer xml;
-  auto m = ProgramMapManager(map, xml);
+  auto m = ProgramMapManager(map);
   ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\site.xml", L""));
   // The file's point group and parcel are filed in the document's own collections, whose
   // segments hang under the map model.
+  tw::mapview::JobLandXmlLayer& xml = tw::mapview::JobLandXml();
   const HC_KEY points = xml.CollectionSegment(L"Points"), parcels = xml.CollectionSegment(L"Parcels");
   ASSERT_NE(points, 0);
   ASSERT_NE(parcels, 0);
@@ -173,7 +170,7 @@ TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANe
   EXPECT_EQ(ItemsUnder(static_cast<HC_KEY>(control->getNDCkey()), "marker"), 2);
   EXPECT_EQ(ItemsUnder(parcels, "polyline,line"), 2) << ItemsUnder(parcels, "everything");
   // Hiding a collection hides its segment.
-  tw::mapview::GetLandXmlLayerSeam().SetCollectionVisible(L"Parcels", false);
+  tw::mapview::JobLandXml().SetCollectionVisible(L"Parcels", false);
   char vis[256] = "";
   HC_Open_Segment_By_Key(parcels);
   HC_Show_Visibility(vis);
@@ -193,7 +190,6 @@ TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANe
   EXPECT_EQ(theLXDoc().cgPoints().Find(L"Control"), control);
   m->RemoveAllLayers();
   theLXDoc().Reset();
-  tw::mapview::SetLandXmlLayerSeam(nullptr);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 
@@ -209,8 +205,7 @@ TEST_F(JobNeighbours, AParcelsLabelShowsWithItsLinesAndTheLayerSwitchHidesBoth) 
          "<CoordGeom><Line><Start>1000 2000</Start><End>1000 2040</End></Line>"
          "<Line><Start>1000 2040</Start><End>1040 2040</End></Line></CoordGeom></Parcel></Parcels></LandXML>";
   tw::mapview::ProgramMap map;
-  tw::mapview::JobLandXmlLayer xml;
-  auto m = ProgramMapManager(map, xml);
+  auto m = ProgramMapManager(map);
   ASSERT_TRUE(m->LoadLayer(L"\\Projects\\J1\\lots.xml", L""));
   ParcelsLQ* lots = theLXDoc().parcels().Find(L"Lots");
   ASSERT_NE(lots, nullptr);
@@ -225,7 +220,7 @@ TEST_F(JobNeighbours, AParcelsLabelShowsWithItsLinesAndTheLayerSwitchHidesBoth) 
     const char* step;
     bool shown;
   };
-  auto& layer = tw::mapview::GetLandXmlLayerSeam();
+  auto& layer = tw::mapview::JobLandXml();
   for (const Case& c : {Case{"as loaded", true}, Case{"hidden", false}, Case{"shown again", true}}) {
     if (std::string(c.step) != "as loaded") layer.SetCollectionVisible(L"Parcels", c.shown);
     const std::uint32_t net = NetVisible(parcel);
@@ -236,7 +231,6 @@ TEST_F(JobNeighbours, AParcelsLabelShowsWithItsLinesAndTheLayerSwitchHidesBoth) 
   }
   m->RemoveAllLayers();
   theLXDoc().Reset();
-  tw::mapview::SetLandXmlLayerSeam(nullptr);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 
