@@ -425,7 +425,7 @@ int CPageRotTrans::ApplyTransform() {
   if (gridEnabled) m_pGrid->EnableWindow(FALSE);
   CgPointsLQ* points = access ? access->GetPoints() : nullptr;
   if (points) points->SetAutoFlush(0);
-  seams.surface->HoldRebuilds(true);
+  tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(true);
 
   Reread(m_rotPivot);
   ApplyToGridSelection(0, m_bRotate && HasPoint(m_rotPivot), 0, 1, 0);
@@ -439,7 +439,7 @@ int CPageRotTrans::ApplyTransform() {
   Reread(m_scalePivot);
   const int count = ApplyToGridSelection(0, 0, m_bScale && HasPoint(m_scalePivot), 0, 1);
 
-  seams.surface->HoldRebuilds(false);
+  tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(false);
   if (points) points->SetAutoFlush(1);
   if (gridEnabled) m_pGrid->EnableWindow(TRUE);
   if (enabled) EnableWindow(TRUE);
@@ -473,14 +473,14 @@ void CPageRotTrans::Undo() {
   CSvPnts* access = tw::jobdata::CurrentPointAccess();
   CgPointsLQ* points = access ? access->GetPoints() : nullptr;
   if (points) points->SetAutoFlush(0);
-  seams.surface->HoldRebuilds(true);
+  tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(true);
   int step = 0;
   for (Saved& s : m_undo) {
     seams.prompt->StepProgress(++step);
     // The whole point comes back: role, survey type, geometry and zone as they were.
     if (StoreBack(s.pnt, s, 1) == 1) seams.raw->WriteAdjustedPoint(s.pnt);
   }
-  seams.surface->HoldRebuilds(false);
+  tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(false);
   if (points) points->SetAutoFlush(1);
   seams.prompt->EndProgress();
   m_undo.clear();

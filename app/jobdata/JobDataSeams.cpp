@@ -25,12 +25,17 @@ void DocumentSeam::RemovePointGroup(CgPointsLQ* collection) {
   doc.cgPoints().SetJobPoints(nullptr);
 }
 
-bool SurfaceSeam::IsBuilt() {
+PointSurfaceKeeper& ThePointSurfaceKeeper() {
+  static PointSurfaceKeeper keeper;
+  return keeper;
+}
+
+bool PointSurfaceKeeper::IsBuilt() {
   SurfaceLQ* surface = thePointSurface();
   return surface && surface->getSurfaceLoaded();
 }
 
-void SurfaceSeam::AddPoint(double easting, double northing, double elevation) {
+void PointSurfaceKeeper::AddPoint(double easting, double northing, double elevation) {
   SurfaceLQ* surface = thePointSurface();
   if (!surface) return;
   if (held_ > 0) {
@@ -42,7 +47,7 @@ void SurfaceSeam::AddPoint(double easting, double northing, double elevation) {
   else surface->Rebuild(1);
 }
 
-void SurfaceSeam::Rebuild() {
+void PointSurfaceKeeper::Rebuild() {
   SurfaceLQ* surface = thePointSurface();
   if (!surface) return;
   if (held_ > 0) {
@@ -52,7 +57,7 @@ void SurfaceSeam::Rebuild() {
   surface->Rebuild(1);
 }
 
-void SurfaceSeam::HoldRebuilds(bool hold) {
+void PointSurfaceKeeper::HoldRebuilds(bool hold) {
   if (hold) {
     ++held_;
     return;
@@ -69,11 +74,10 @@ MapSeam g_map;
 FiguresSeam g_figures;
 RawFileSeam g_raw;
 SurveySeam g_survey;
-SurfaceSeam g_surface;
 TransformSeam g_transform;
 DocumentSeam g_document;
 PromptSeam g_prompt;
-Seams g_seams{&g_map, &g_figures, &g_raw, &g_survey, &g_surface, &g_transform, &g_document, &g_prompt};
+Seams g_seams{&g_map, &g_figures, &g_raw, &g_survey, &g_transform, &g_document, &g_prompt};
 
 }  // namespace
 
@@ -82,7 +86,6 @@ void SetMapSeam(MapSeam* s) { g_seams.map = s ? s : &g_map; }
 void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = s ? s : &g_figures; }
 void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }
 void SetSurveySeam(SurveySeam* s) { g_seams.survey = s ? s : &g_survey; }
-void SetSurfaceSeam(SurfaceSeam* s) { g_seams.surface = s ? s : &g_surface; }
 void SetTransformSeam(TransformSeam* s) { g_seams.transform = s ? s : &g_transform; }
 void SetDocumentSeam(DocumentSeam* s) { g_seams.document = s ? s : &g_document; }
 void SetPromptSeam(PromptSeam* s) { g_seams.prompt = s ? s : &g_prompt; }

@@ -1,10 +1,11 @@
 #pragma once
 // What the job's points ask of the parts of the program around them: the map (markers and
 // labels), the figures, the raw observation file, the station setup and next point name, the
-// point-database surface, the local transformation, the job's LandXML document and the
-// feature-code list, plus the messages and progress shown to the surveyor. Each part installs
-// its own implementation when it lands; until then these defaults answer "none": no marker,
-// no figure, nothing written, no setup, no surface, no transformation.
+// local transformation, the job's LandXML document and the feature-code list, plus the
+// messages and progress shown to the surveyor. Each part installs its own implementation when
+// it lands; until then these defaults answer "none": no marker, no figure, nothing written, no
+// setup, no transformation. The point-database surface is kept current by jobdata itself
+// (PointSurfaceKeeper).
 //
 // The installed objects belong to whoever installs them and must outlive their use; passing
 // null puts the default back. User-interface thread only.
@@ -88,22 +89,23 @@ class SurveySeam {
   virtual double ScaleFactor() { return 1.0; }
 };
 
-// The surface built from the job's points. The default keeps the document's point-database
-// surface current once it was built.
-class SurfaceSeam {
+// The surface built from the job's points: keeps the document's point-database surface current
+// once it was built.
+class PointSurfaceKeeper {
  public:
-  virtual ~SurfaceSeam() = default;
-  virtual bool IsBuilt();
-  virtual void AddPoint(double easting, double northing, double elevation);
-  virtual void Rebuild();
+  bool IsBuilt();
+  void AddPoint(double easting, double northing, double elevation);
+  void Rebuild();
   // While held, rebuilds asked for are done once when the hold ends (a batch of deletions
   // rebuilds the surface once, after the batch).
-  virtual void HoldRebuilds(bool hold);
+  void HoldRebuilds(bool hold);
 
  private:
   int held_ = 0;
   bool pending_ = false;
 };
+// The program's one (user-interface thread).
+PointSurfaceKeeper& ThePointSurfaceKeeper();
 
 // The local transformation.
 class TransformSeam {
@@ -170,7 +172,6 @@ struct Seams {
   FiguresSeam* figures;
   RawFileSeam* raw;
   SurveySeam* survey;
-  SurfaceSeam* surface;
   TransformSeam* transform;
   DocumentSeam* document;
   PromptSeam* prompt;
@@ -180,7 +181,6 @@ void SetMapSeam(MapSeam* s);
 void SetFiguresSeam(FiguresSeam* s);
 void SetRawFileSeam(RawFileSeam* s);
 void SetSurveySeam(SurveySeam* s);
-void SetSurfaceSeam(SurfaceSeam* s);
 void SetTransformSeam(TransformSeam* s);
 void SetDocumentSeam(DocumentSeam* s);
 void SetPromptSeam(PromptSeam* s);

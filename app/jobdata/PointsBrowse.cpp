@@ -224,7 +224,7 @@ int CgPointsLQ::DeleteSelectedRows(CGridCtrl* grid) {
   int deleted = 0, step = 0;
   const int flushing = GetAutoFlush();
   SetAutoFlush(0);
-  GetSeams().surface->HoldRebuilds(true);
+  tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(true);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     prompt.StepProgress(++step);
     CgPointLQ* p = access ? access->NameLookup(*it) : m_points.Find(*it);
@@ -237,7 +237,7 @@ int CgPointsLQ::DeleteSelectedRows(CGridCtrl* grid) {
     else DeletePoint(p);
     ++deleted;
   }
-  GetSeams().surface->HoldRebuilds(false);
+  tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(false);
   // One flush for the whole deletion; a failure is shown as a failed store would be.
   if (flushing && !SetAutoFlush(1)) prompt.ShowNotice(Text(27612), Text(27619));
   prompt.EndProgress();

@@ -147,7 +147,7 @@ int CSvPnts::StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, in
   if (addToUndo == 1) AddToUndoList(name);
 
   if (updateSurface == 1 && tw::jobdata::CurrentPointAccess() == this) {
-    tw::jobdata::SurfaceSeam& surface = *GetSeams().surface;
+    tw::jobdata::PointSurfaceKeeper& surface = tw::jobdata::ThePointSurfaceKeeper();
     if (isNew && surface.IsBuilt()) surface.AddPoint(pnt->E, pnt->N, pnt->Z);
     // An overwritten point may have moved: the surface follows it.
     else if (!isNew && surface.IsBuilt()) surface.Rebuild();
@@ -248,7 +248,7 @@ void CSvPnts::DeletePoint(CgPointLQ* point) {
   if (!m_pPoints) return;
   if (GetSeams().survey->IsSetupPoint(name)) GetSeams().survey->ClearSetup();
   m_pPoints->DeletePoint(point);
-  if (GetSeams().surface->IsBuilt()) GetSeams().surface->Rebuild();
+  if (tw::jobdata::ThePointSurfaceKeeper().IsBuilt()) tw::jobdata::ThePointSurfaceKeeper().Rebuild();
 }
 
 void CSvPnts::UndoLastPoint() {

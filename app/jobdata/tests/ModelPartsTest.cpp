@@ -412,7 +412,7 @@ TEST_F(ModelPartsTest, ThePointDatabaseSurfaceFollowsTheJobPoints) {
   StoreGrid(20, 5, [](int i) { return 100.0 + i; });
   surface->setFacesVisible();
   ASSERT_EQ(surface->Rebuild(1), 1);
-  ASSERT_TRUE(tw::jobdata::GetSeams().surface->IsBuilt());
+  ASSERT_TRUE(tw::jobdata::ThePointSurfaceKeeper().IsBuilt());
   auto count = [&] { return CountSurface(surface->getNameChar()).vertices; };
   EXPECT_EQ(count(), 20);
   ASSERT_EQ(Store(L"21", 5.0, 5.0, 200.0), 1);  // a new point
@@ -432,7 +432,7 @@ TEST_F(ModelPartsTest, ThePointDatabaseSurfaceFollowsTheJobPoints) {
   surface->resetFacesVisible();
   surface->Rebuild(0);
   EXPECT_FALSE(surface->getSurfaceLoaded());
-  EXPECT_FALSE(tw::jobdata::GetSeams().surface->IsBuilt());
+  EXPECT_FALSE(tw::jobdata::ThePointSurfaceKeeper().IsBuilt());
 }
 
 TEST_F(ModelPartsTest, TemplatesDrawRibbonsAndMakeSections) {
