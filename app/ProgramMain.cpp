@@ -1,6 +1,7 @@
 // The field program's start: the application object, its services and the framework's entry,
 // shared by both builds of the program.
 
+#include <array>
 #include <memory>
 
 #include "app/gnss/G2.h"
@@ -366,13 +367,26 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
   void Transform(double& easting, double& northing, double& elevation) override {
     cogo_transform(easting, northing, elevation);
   }
-  // A measurement for the local transformation opens the pairs on a new pair with it.
+  // A measurement for the local transformation opens the pairs on a new pair with it, once the
+  // measurement screen has gone: a window opened while that modal screen is up would belong to
+  // it and go with it.
   void StartPair(double easting, double northing, double elevation) override {
-    if (CLTPairsDlg* pairs = theApp.GetLTPairsDlg()) {
-      pairs->ShowModeless(1);
-      pairs->RefreshAndAddPair(1, northing, easting, elevation);
-    }
+    s_pendingPair = {easting, northing, elevation};
+    s_pairPending = true;
   }
+  static void OpenPendingPair() {
+    if (!s_pairPending) return;
+    s_pairPending = false;
+    // Posted, so that the measurement screen has finished going first.
+    tw::PostToUiThread([pair = s_pendingPair] {
+      if (CLTPairsDlg* pairs = theApp.GetLTPairsDlg()) {
+        pairs->ShowModeless(1);
+        pairs->RefreshAndAddPair(1, pair[1], pair[0], pair[2]);
+      }
+    });
+  }
+  static inline bool s_pairPending = false;
+  static inline std::array<double, 3> s_pendingPair{};  // easting, northing, elevation
   int WriteNote(const CString& text) override {
     CTDSRaw* raw = theApp.GetRawFile();
     return raw ? raw->WriteNote(text) : 0;
@@ -425,8 +439,11 @@ class CProgramG2Services : public GnssProgramServices {
   void ShowLinkPage() override { TheGnssConfig().ShowLinkPage(); }
   void ShowRadioPage(int kind) override { TheGnssConfig().ShowRadioPage(kind); }
   void RunMeasureDialog(int value) override {
-    gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
-    dialog.Run(value);
+    {
+      gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
+      dialog.Run(value);
+    }
+    CProgramMeasureNeighbours::OpenPendingPair();
   }
   // A job point with a geodetic position from the point list; height and deviations in the
   // job's unit.
