@@ -2,6 +2,7 @@
 // shared by both builds of the program.
 
 #include <array>
+#include <cwchar>
 #include <memory>
 
 #include "app/gnss/G2.h"
@@ -99,6 +100,20 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
     return TheG2().ConnectReceiver();
   }
   int DisconnectReceiver(int powerOff) override { return TheG2().DisconnectReceiver(powerOff); }
+  // The sensor page's device search: the same Bluetooth flow as every port (inquiry, device
+  // list, PIN), on a port object of its own that binds nothing.
+  int SelectBluetoothDevice(int inquiry, gnssui::BluetoothDevice& device) override {
+    CGPSSerial port;
+    std::wstring name, address, pin, inquiryData;
+    if (port.SelectBluetoothDevice(name, address, pin, inquiryData, inquiry) != 1) return 0;
+    wchar_t* end = nullptr;
+    const unsigned long long value = address.size() > 2 ? std::wcstoull(address.c_str() + 2, &end, 16) : 0;
+    if (address.rfind(L"0x", 0) != 0 || !end || *end) return 0;
+    device.name = name.c_str();
+    device.address = value;
+    device.pin = pin.c_str();
+    return 1;
+  }
   CString GetSolutionTypeText(int type, int forLists) override { return TheG2().GetSolutionTypeText(type, forLists); }
   int HasDriver() override { return TheG2().Driver() ? 1 : 0; }
   int StartTask(int code) override { return Driver() ? Driver()->StartTask(code) : 0; }
@@ -433,6 +448,9 @@ class CProgramG2Services : public GnssProgramServices {
   void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
   void StoreFoundBaud(int baud) override { gnssui::StoreFoundBaud(TheGnssConfig(), baud); }
   void StoreCorrectionPort(int baud, int flow) override { gnssui::StoreCorrectionPort(TheGnssConfig(), baud, flow); }
+  void StoreBluetoothDevice(const CString& name, const CString& address, const CString& pin) override {
+    gnssui::StoreBluetoothDevice(TheGnssConfig(), name, address, pin);
+  }
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
