@@ -18,7 +18,9 @@
 
 #include "app/controller/BluezStack.h"
 #include "app/controller/ControllerBluetooth.h"
+#include "app/controller/HandheldBluetooth.h"
 #include "app/gnss/G2.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "platform/bluetooth/tests/MockBluez.h"
 #include "platform/system/Serial.h"
 #include "platform/system/TextCodec.h"
@@ -126,7 +128,15 @@ struct RfcommStandIn {
   }
 };
 
-class BluezTemplateTest : public tw::testing::TempDeviceRoot {
+// The two builds' flows: the controller's over its stack (virtual port COM8), the hand-held's
+// own (COM4).
+struct Build {
+  const char* name;
+  bool handheld;
+  const wchar_t* virtualPort;
+};
+
+class BluezTemplateTest : public tw::testing::TempDeviceRoot, public ::testing::WithParamInterface<Build> {
  protected:
   void SetUp() override {
     TempDeviceRoot::SetUp();
@@ -153,7 +163,13 @@ class BluezTemplateTest : public tw::testing::TempDeviceRoot {
     hooks.trace = [](const std::string&) {};
     const std::string address = bus.address;
     auto maker = rfcomm.Maker();
-    InstallControllerBluetooth([address, maker] { return std::make_shared<BluezStack>(address, maker); }, hooks);
+    if (GetParam().handheld) {
+      tw::SetBluetoothPortFlowFactory([address, hooks, maker]() -> std::unique_ptr<tw::BluetoothPortFlow> {
+        return std::make_unique<CHandheldBluetooth>(address, hooks, maker);
+      });
+    } else {
+      InstallControllerBluetooth([address, maker] { return std::make_shared<BluezStack>(address, maker); }, hooks);
+    }
   }
   void TearDown() override {
     tw::SetBluetoothPortFlowFactory(nullptr);
@@ -177,7 +193,7 @@ class BluezTemplateTest : public tw::testing::TempDeviceRoot {
   std::vector<std::wstring> offered;
 };
 
-TEST_F(BluezTemplateTest, AReceiverIsFoundPairedBoundAndMeasured) {
+TEST_P(BluezTemplateTest, AReceiverIsFoundPairedBoundAndMeasured) {
   G2 g2;
   Profile(g2, L"");
   ASSERT_EQ(g2.ConnectReceiver(), 1) << (host.messages.empty() ? "" : tw::WideToUtf8(host.messages[0].str()))
@@ -186,7 +202,7 @@ TEST_F(BluezTemplateTest, AReceiverIsFoundPairedBoundAndMeasured) {
   EXPECT_EQ(g2.Config().Profile().BluetoothName, L"Rover 7");
   ASSERT_FALSE(offered.empty());
   EXPECT_EQ(rfcomm.connects, 1);
-  EXPECT_EQ(tw::ComPortPath(L"COM8:"), sim.slavePath()) << "the link is the first virtual port";
+  EXPECT_EQ(tw::ComPortPath(GetParam().virtualPort), sim.slavePath()) << "the link is the first virtual port";
   // The daemon now holds the rover as paired.
   EXPECT_TRUE(
       daemon->Call("o = b.get_object('org.bluez', '/org/bluez/hci0/dev_00_12_A1_B2_C3_D4')\n"
@@ -202,12 +218,33 @@ TEST_F(BluezTemplateTest, AReceiverIsFoundPairedBoundAndMeasured) {
   EXPECT_NEAR(d.Position.Latitude, 49.274167, 1e-6);
   EXPECT_EQ(g2.DisconnectReceiver(0), 1);
   EXPECT_EQ(rfcomm.releases, 1);
-  EXPECT_EQ(tw::ComPortPath(L"COM8:").find(sim.slavePath()), std::string::npos) << "the port is no longer mapped";
+  EXPECT_EQ(tw::ComPortPath(GetParam().virtualPort).find(sim.slavePath()), std::string::npos)
+      << "the port is no longer mapped";
+}
+
+// A total station the same way: chosen from the search, paired, bound, and measured from.
+TEST_P(BluezTemplateTest, ATotalStationIsFoundPairedBoundAndMeasured) {
+  LineLink link(LineLink::Family::Mzq, 0x40001);
+  ASSERT_TRUE(link.pty.ok());
+  rfcomm.tty = link.pty.slavePath();
+  tw::SetComPortPath(L"COM8:", "");  // only the Bluetooth link puts a terminal there
+  T2PortSettings settings;
+  settings.port = -1;
+  settings.baud = 38400;
+  link.t2.SetPortSettings(settings);
+  TSObservation obs, angles;
+  ASSERT_NO_FATAL_FAILURE(link.MeasureAimedTarget(obs, angles));
+  EXPECT_EQ(link.t2.CurrentProfile().ports[0].btAddress, L"0x0012A1B2C3D4");
+  EXPECT_EQ(rfcomm.connects, 1);
+  EXPECT_EQ(tw::ComPortPath(GetParam().virtualPort), link.pty.slavePath());
+  link.t2.Disconnect();
+  EXPECT_EQ(rfcomm.releases, 1);
+  EXPECT_EQ(tw::ComPortPath(GetParam().virtualPort).find(link.pty.slavePath()), std::string::npos);
 }
 
 // A pairing the device refuses and a device that went away: the binding's message, no link, no
 // port mapped, and the next connect still works once the device pairs again.
-TEST_F(BluezTemplateTest, ARefusedPairingAndAVanishedDeviceBindNothing) {
+TEST_P(BluezTemplateTest, ARefusedPairingAndAVanishedDeviceBindNothing) {
   for (const char* what : {"refused", "vanished"}) {
     ASSERT_TRUE(std::string(what) == "refused" ? daemon->RefusePairing() : daemon->RemoveRover()) << what;
     G2 g2;
@@ -217,9 +254,13 @@ TEST_F(BluezTemplateTest, ARefusedPairingAndAVanishedDeviceBindNothing) {
     ASSERT_EQ(host.messages.size(), 1u) << what;
     EXPECT_EQ(host.messages[0], L"<34911>") << what;
     EXPECT_EQ(rfcomm.connects, 0) << what;
-    EXPECT_EQ(tw::ComPortPath(L"COM8:").find(sim.slavePath()), std::string::npos) << what;
+    EXPECT_EQ(tw::ComPortPath(GetParam().virtualPort).find(sim.slavePath()), std::string::npos) << what;
     EXPECT_EQ(g2.Driver(), nullptr) << what;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, BluezTemplateTest,
+                         ::testing::Values(Build{"Controller", false, L"COM8:"}, Build{"Handheld", true, L"COM4:"}),
+                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
 
 }  // namespace
