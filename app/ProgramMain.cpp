@@ -1,6 +1,8 @@
 // The field program's start: the application object, its services and the framework's entry,
 // shared by both builds of the program.
 
+#include <array>
+#include <cwchar>
 #include <memory>
 
 #include "app/gnss/G2.h"
@@ -98,6 +100,20 @@ class CProgramGnssSeam : public gnssui::GnssSeam {
     return TheG2().ConnectReceiver();
   }
   int DisconnectReceiver(int powerOff) override { return TheG2().DisconnectReceiver(powerOff); }
+  // The sensor page's device search: the same Bluetooth flow as every port (inquiry, device
+  // list, PIN), on a port object of its own that binds nothing.
+  int SelectBluetoothDevice(int inquiry, gnssui::BluetoothDevice& device) override {
+    CGPSSerial port;
+    std::wstring name, address, pin, inquiryData;
+    if (port.SelectBluetoothDevice(name, address, pin, inquiryData, inquiry) != 1) return 0;
+    wchar_t* end = nullptr;
+    const unsigned long long value = address.size() > 2 ? std::wcstoull(address.c_str() + 2, &end, 16) : 0;
+    if (address.rfind(L"0x", 0) != 0 || !end || *end) return 0;
+    device.name = name.c_str();
+    device.address = value;
+    device.pin = pin.c_str();
+    return 1;
+  }
   CString GetSolutionTypeText(int type, int forLists) override { return TheG2().GetSolutionTypeText(type, forLists); }
   int HasDriver() override { return TheG2().Driver() ? 1 : 0; }
   int StartTask(int code) override { return Driver() ? Driver()->StartTask(code) : 0; }
@@ -366,13 +382,26 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
   void Transform(double& easting, double& northing, double& elevation) override {
     cogo_transform(easting, northing, elevation);
   }
-  // A measurement for the local transformation opens the pairs on a new pair with it.
+  // A measurement for the local transformation opens the pairs on a new pair with it, once the
+  // measurement screen has gone: a window opened while that modal screen is up would belong to
+  // it and go with it.
   void StartPair(double easting, double northing, double elevation) override {
-    if (CLTPairsDlg* pairs = theApp.GetLTPairsDlg()) {
-      pairs->ShowModeless(1);
-      pairs->RefreshAndAddPair(1, northing, easting, elevation);
-    }
+    s_pendingPair = {easting, northing, elevation};
+    s_pairPending = true;
   }
+  static void OpenPendingPair() {
+    if (!s_pairPending) return;
+    s_pairPending = false;
+    // Posted, so that the measurement screen has finished going first.
+    tw::PostToUiThread([pair = s_pendingPair] {
+      if (CLTPairsDlg* pairs = theApp.GetLTPairsDlg()) {
+        pairs->ShowModeless(1);
+        pairs->RefreshAndAddPair(1, pair[1], pair[0], pair[2]);
+      }
+    });
+  }
+  static inline bool s_pairPending = false;
+  static inline std::array<double, 3> s_pendingPair{};  // easting, northing, elevation
   int WriteNote(const CString& text) override {
     CTDSRaw* raw = theApp.GetRawFile();
     return raw ? raw->WriteNote(text) : 0;
@@ -419,14 +448,20 @@ class CProgramG2Services : public GnssProgramServices {
   void ShowConfigurationMenu() override { TheGnssConfig().ShowConfigurationMenu(); }
   void StoreFoundBaud(int baud) override { gnssui::StoreFoundBaud(TheGnssConfig(), baud); }
   void StoreCorrectionPort(int baud, int flow) override { gnssui::StoreCorrectionPort(TheGnssConfig(), baud, flow); }
+  void StoreBluetoothDevice(const CString& name, const CString& address, const CString& pin) override {
+    gnssui::StoreBluetoothDevice(TheGnssConfig(), name, address, pin);
+  }
   void RunAntennaPage(int mode) override { TheGnssConfig().ShowAntennaPage(mode); }
   void ValidateProfile() override { TheGnssConfig().ValidateProfile(); }
   void SelectToleranceMode() override { TheGnssConfig().SelectToleranceMode(); }
   void ShowLinkPage() override { TheGnssConfig().ShowLinkPage(); }
   void ShowRadioPage(int kind) override { TheGnssConfig().ShowRadioPage(kind); }
   void RunMeasureDialog(int value) override {
-    gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
-    dialog.Run(value);
+    {
+      gnssui::CGPSDlgMeas dialog(&TheGnssConfig(), &TheConverter());
+      dialog.Run(value);
+    }
+    CProgramMeasureNeighbours::OpenPendingPair();
   }
   // A job point with a geodetic position from the point list; height and deviations in the
   // job's unit.

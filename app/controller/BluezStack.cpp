@@ -22,8 +22,12 @@ std::uint64_t AddressOf(const DeviceRecord& record) {
 
 }  // namespace
 
-BluezStack::BluezStack(const std::string& busAddress)
-    : adapter_(std::make_unique<tw::bluetooth::BluezAdapter>(busAddress)) {}
+BluezStack::BluezStack(const std::string& busAddress, SerialLinkMaker links)
+    : adapter_(std::make_unique<tw::bluetooth::BluezAdapter>(busAddress)), serial_(std::move(links)) {
+  if (!serial_.channels) serial_.channels = tw::bluetooth::SerialPortChannels;
+  if (!serial_.connect) serial_.connect = tw::bluetooth::RfcommConnect;
+  if (!serial_.release) serial_.release = tw::bluetooth::RfcommRelease;
+}
 
 bool BluezStack::RadioOn() { return adapter_->SetPowered(true); }
 bool BluezStack::RadioOff() { return adapter_->SetPowered(false); }
@@ -93,10 +97,11 @@ int BluezStack::GetRemoteServices(const DeviceRecord& device, ServiceRecord* ser
     answer_ = Answer{};
     return accept;
   };
-  adapter_->Pair(AddressOf(device), answers, kPairTimeoutMs);  // a refused pairing shows in the link below
+  // A pairing refused (a wrong PIN, a device gone) ends the open here: nothing is linked.
+  if (!adapter_->Pair(AddressOf(device), answers, kPairTimeoutMs)) return 0;
   std::vector<std::uint8_t> channels;
   std::string error;
-  if (!services || !count || !tw::bluetooth::SerialPortChannels(AddressOf(device), channels, error)) return 0;
+  if (!services || !count || !serial_.channels(AddressOf(device), channels, error)) return 0;
   for (std::uint8_t channel : channels) {
     if (*count >= maximum) break;
     services[(*count)++] = ServiceRecord{6, channel};
@@ -119,7 +124,7 @@ int BluezStack::Connect(const DeviceRecord& device, const ServiceRecord& service
                         const std::string& portName) {
   auto link = std::make_shared<Link>();
   std::string error;
-  if (!tw::bluetooth::RfcommConnect(AddressOf(device), service.channel, link->rfcomm, error)) return 0;
+  if (!serial_.connect(AddressOf(device), service.channel, link->rfcomm, error)) return 0;
   link->portName = Utf8ToWide(portName);
   SetComPortPath(link->portName, link->rfcomm.tty);
   const int handle = nextHandle_++;
@@ -130,14 +135,14 @@ int BluezStack::Connect(const DeviceRecord& device, const ServiceRecord& service
 void BluezStack::Close(int handle) {
   const auto it = links_.find(handle);
   if (it == links_.end()) return;
-  tw::bluetooth::RfcommRelease(it->second->rfcomm);
+  serial_.release(it->second->rfcomm);
   SetComPortPath(it->second->portName, "");
   links_.erase(it);
 }
 
 BluezStack::~BluezStack() {
   for (auto& [handle, link] : links_) {
-    tw::bluetooth::RfcommRelease(link->rfcomm);
+    serial_.release(link->rfcomm);
     SetComPortPath(link->portName, "");
   }
 }

@@ -8,11 +8,15 @@
 // services are asked for, the device is paired while our agent answers the daemon's requests through the security
 // handler (PIN requests as event 1, authorisations as event 2).
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/controller/ControllerStack.h"
+#include "platform/bluetooth/Rfcomm.h"
 
 namespace tw::bluetooth {
 class BluezAdapter;
@@ -20,10 +24,20 @@ class BluezAdapter;
 
 namespace tw::controller {
 
+// How the serial links are made: the device's serial port channels (SDP) and a connected
+// RFCOMM channel as a tty, and its release. Each left empty is the kernel's (platform/bluetooth);
+// tests put a pseudo-terminal in.
+struct SerialLinkMaker {
+  std::function<bool(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error)> channels;
+  std::function<bool(std::uint64_t address, std::uint8_t channel, tw::bluetooth::RfcommLink& link, std::string& error)>
+      connect;
+  std::function<void(tw::bluetooth::RfcommLink& link)> release;
+};
+
 class BluezStack : public ControllerStack {
  public:
   // busAddress empty: the system bus.
-  explicit BluezStack(const std::string& busAddress = {});
+  explicit BluezStack(const std::string& busAddress = {}, SerialLinkMaker links = {});
   ~BluezStack() override;
 
   bool RadioOn() override;
@@ -50,6 +64,7 @@ class BluezStack : public ControllerStack {
 
  private:
   std::unique_ptr<tw::bluetooth::BluezAdapter> adapter_;
+  SerialLinkMaker serial_;
   std::map<std::uint64_t, std::string> names_;
   struct Link;
   std::map<int, std::shared_ptr<Link>> links_;

@@ -224,8 +224,8 @@ int G2::CreateDriver(DWORD threadId) {
   m_Driver = driver;
   int result = 0;
   if (m_Config.Profile().Port == -1 && m_Config.Profile().BluetoothAddress.IsEmpty()) {
-    // No Bluetooth device search on this controller: nothing can be chosen.
-    result = 0;
+    // A Bluetooth receiver not chosen yet: the user picks it (and types its PIN) first.
+    if (ChooseBluetoothDevice()) result = driver->StartTask(1);
   } else {
     result = driver->StartTask(1);
   }
@@ -246,6 +246,20 @@ void G2::DeleteDriver() {
   // The driver's threads end before the port that feeds them closes.
   delete d;
   m_Port->Close();
+  m_Port->CloseBluetoothPort();
+}
+
+bool G2::ChooseBluetoothDevice() {
+  std::wstring name, address, pin, inquiryData;
+  if (m_Port->SelectBluetoothDevice(name, address, pin, inquiryData, 5) != 1) return false;
+  structProfileG2& p = m_Config.Profile();
+  p.BluetoothName = name.c_str();
+  p.BluetoothAddress = address.c_str();
+  p.BluetoothPIN = pin.c_str();
+  // The saved profile takes the device too, so that the next connect binds it without asking.
+  Services().StoreBluetoothDevice(p.BluetoothName, p.BluetoothAddress, p.BluetoothPIN);
+  TheG2Host().SaveSettings();
+  return true;
 }
 
 int G2::DisconnectReceiver(int powerOff) {

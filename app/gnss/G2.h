@@ -137,6 +137,8 @@ class G2 {
   void StopThread();
   int CreateDriver(DWORD threadId);
   void DeleteDriver();
+  // The user picks the profile's Bluetooth device (and types its PIN); false when none was.
+  bool ChooseBluetoothDevice();
   void HandleRecord(const G2Data& data, int* lastToleranceId, int* lastStationId, int* rangeChecked);
   void UpdateMapPosition(G2Data& data);
   void CenterMapOnPosition();

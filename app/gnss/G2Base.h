@@ -343,6 +343,8 @@ class G2Base {
   void JoinOrTrace(HANDLE thread, DWORD limit, const char* name);
   int OpenAndCheck(int baud);
   void ApplySecrets();
+  // The port Connect opens: the profile's, or the virtual port a Bluetooth binding gave.
+  int m_portNumber = 0;
 
   std::mutex m_dataMutex;
   HANDLE m_sendMutex = nullptr;

@@ -199,6 +199,8 @@ void G2DataLBand::Reset() {
   HpConvergence.Empty();
   StatusCode = 0;
   std::fill(std::begin(HpDebugValues), std::end(HpDebugValues), 0);
+  std::fill(std::begin(TrackedStations), std::end(TrackedStations), 0);
+  TrackedStationCount = -1;
   ServiceStatus.Empty();
   std::fill(std::begin(StatusValue), std::end(StatusValue), 0);
   ServiceText1.Empty();

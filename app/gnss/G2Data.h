@@ -219,6 +219,10 @@ class G2DataLBand {
   CString HpStatus, HpConvergence;
   int StatusCode;
   int HpDebugValues[6];
+  // The L-band reference stations the receiver reports tracking for its solution (the HP debug
+  // report's entries): TrackedStationCount of them, the rest 0; -1 until a report came.
+  int TrackedStations[6];
+  int TrackedStationCount;
   CString ServiceStatus;
   int StatusValue[4];
   CString ServiceText1, ServiceText2;

@@ -117,6 +117,10 @@ class G2Services {
   // The rate the automatic baud search found: the saved profile takes it and the settings are
   // written. The manager posts it here from the driver's task.
   virtual void StoreFoundBaud(int baud) { (void)baud; }
+  // The Bluetooth device the user chose when connecting: the saved profile takes it.
+  virtual void StoreBluetoothDevice(const CString& name, const CString& address, const CString& pin) {
+    (void)name, (void)address, (void)pin;
+  }
   // A link start's correction-port rate and flow control, the same way.
   virtual void StoreCorrectionPort(int baud, int flow) { (void)baud, (void)flow; }
   // The position button of the instrument tool bar, and the map overlay it clears.

@@ -106,7 +106,8 @@ void G2Base::ApplySecrets() {
 
 int G2Base::OpenAndCheck(int baud) {
   const structProfileG2& p = *m_Profile;
-  return m_Port->Open(m_monitorId, p.Port, baud, p.DataBits, p.StopBits, p.Parity, m_readerKind, m_setupOption, 0);
+  return m_Port->Open(m_monitorId, m_portNumber, baud, p.DataBits, p.StopBits, p.Parity, m_readerKind, m_setupOption,
+                      0);
 }
 
 int G2Base::Connect() {
@@ -117,12 +118,19 @@ int G2Base::Connect() {
   }
   structProfileG2& p = *m_Profile;
   int result = 1;
+  m_portNumber = p.Port;
   if (p.Port == -1) {
-    // No Bluetooth binding service on this controller: the binding fails.
+    // A Bluetooth receiver: its device is bound to a virtual serial port, which is then opened
+    // like any other (the binding goes with the port's close, or at once when it fails).
     host.UpdateWaitDialog(host.LoadText(26440));
     host.SaveSettings();
-    m_LastError = host.LoadText(34911);
-    return 0;
+    int bound = 0;
+    const std::wstring parameter = p.BluetoothParameter ? std::to_wstring(p.BluetoothParameter) : std::wstring();
+    if (m_Port->OpenBluetoothPort(&bound, p.BluetoothAddress.str(), p.BluetoothPIN.str(), parameter) != 1) {
+      m_LastError = host.LoadText(34911);
+      return 0;
+    }
+    m_portNumber = bound;
   }
   m_Port->SetTraceFile((host.GetModuleFolder() + L"\\TraceGPS.txt").str());
   m_Port->SetTraceOn(host.IsTraceOn() != 0);

@@ -105,6 +105,16 @@ void StoreFoundBaud(CGPSConfig& config, int baud) {
   config.SaveSettings();
 }
 
+void StoreBluetoothDevice(CGPSConfig& config, const CString& name, const CString& address, const CString& pin) {
+  config.Edit([&](structProfileG2& p) {
+    SetText(p.BluetoothName, name.GetString());
+    SetText(p.BluetoothAddress, address.GetString());
+    SetText(p.BluetoothPIN, pin.GetString());
+    SetText(p.BluetoothParameter, L"");
+  });
+  config.SaveSettings();
+}
+
 void StoreCorrectionPort(CGPSConfig& config, int baud, int flow) {
   config.Edit([baud, flow](structProfileG2& p) {
     p.CorrectionBaud = baud;

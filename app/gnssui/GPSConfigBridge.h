@@ -18,6 +18,9 @@ void CopyToReceiverConfig(const structProfileG2& profile, const G2ReceiverModel&
 // The rate a receiver's automatic baud search found (user-interface thread): the current profile
 // takes it, so the next connection opens at that rate, and the settings are written.
 void StoreFoundBaud(CGPSConfig& config, int baud);
+// The Bluetooth device chosen at a connect: name, address and PIN into the current profile,
+// then the settings written.
+void StoreBluetoothDevice(CGPSConfig& config, const CString& name, const CString& address, const CString& pin);
 // A link start's correction-port rate and flow control (user-interface thread), likewise.
 void StoreCorrectionPort(CGPSConfig& config, int baud, int flow);
 

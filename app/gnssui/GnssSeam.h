@@ -102,9 +102,14 @@ class GnssSeam {
   // --- Tolerances --------------------------------------------------------------------------
   // The largest correction age (s) a tolerance test accepts (the program's setting).
   virtual double MaxCorrectionAge() { return 5.0; }
-  // The six L-band station identifiers the receiver tracked with this fix; 0 when the receiver
-  // interface does not report them (the L-band station test is then left out).
-  virtual int GetTrackedLBandStations(const G2Data& fix, int ids[6]) { return (void)fix, (void)ids, 0; }
+  // The six L-band station identifiers the receiver tracked with this fix (the record's L-band
+  // part, unused places 0); 0 when the receiver has not reported them (the L-band station test
+  // is then left out).
+  virtual int GetTrackedLBandStations(const G2Data& fix, int ids[6]) {
+    if (fix.LBand.TrackedStationCount < 0) return 0;
+    for (int i = 0; i < 6; ++i) ids[i] = fix.LBand.TrackedStations[i];
+    return 1;
+  }
 
   // --- Status dialogs (each 0 without a driver) --------------------------------------------
   // Ask the receiver for fresh information; the answer reaches a later published record.

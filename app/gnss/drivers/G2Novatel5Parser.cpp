@@ -358,7 +358,10 @@ int G2Novatel5::ParseText(const char* bytes, int length) {
           int value = 0;
           if (i < n) GetFieldInt(line, 7 + 2 * i, value);
           w.LBand.HpDebugValues[i] = i < n ? value : 0;
+          // Each entry starts with the identifier of a station the solution tracks.
+          w.LBand.TrackedStations[i] = w.LBand.HpDebugValues[i];
         }
+        w.LBand.TrackedStationCount = n;
       }
       publishAck();
     } else if (name == L"#FILECHANNELA") {

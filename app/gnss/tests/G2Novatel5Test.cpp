@@ -3,6 +3,7 @@
 // and modem link over a pseudo-terminal against the board's script.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -263,6 +264,28 @@ TEST(Novatel5Parser, BinaryLogsFillTheRecord) {
   p.Feed(nv::Binary(174, std::string(8, '\x40')));
   EXPECT_NEAR(p.Latest().Satellites.VDOP, 0.0, 1e-12);
   EXPECT_EQ(p.Feed(nv::Binary(43, std::string(100, 'x'))), 0);
+}
+
+// The HP debug report lists the L-band stations the solution tracks: a count, then one entry of
+// two fields per station, the identifier first. No report yet is told apart from none tracked.
+TEST(Novatel5Parser, HpDebugReportGivesTheTrackedLBandStations) {
+  Parser p;
+  EXPECT_EQ(p.Latest().LBand.TrackedStationCount, -1);
+  struct {
+    const char* body;
+    int count;
+    std::array<int, 6> stations;
+  } cases[] = {
+      {"1,0,0,0,3,101,55,303,60,404,58", 3, {101, 303, 404, 0, 0, 0}},
+      {"1,0,0,0,0", 0, {0, 0, 0, 0, 0, 0}},
+      {"1,0,0,0,9,1,0,2,0,3,0,4,0,5,0,6,0,7,0,8,0,9,0", 6, {1, 2, 3, 4, 5, 6}},  // at most six
+  };
+  for (const auto& c : cases) {
+    p.FeedLine(nv::Ascii("HPDEBUGA", c.body));
+    const G2DataLBand l = p.Latest().LBand;
+    EXPECT_EQ(l.TrackedStationCount, c.count) << c.body;
+    EXPECT_EQ(std::to_array(l.TrackedStations), c.stations) << c.body;
+  }
 }
 
 TEST(Novatel5Parser, AsciiLogsAndSentences) {

@@ -61,6 +61,9 @@ class FakeServices : public G2Services {
   void WriteGnssRover(const CString&, const G2Data&, double, double) override { log("raw"); }
   int AddToFigure(const CString&, int) override { return log("figure"), 1; }
   void UpdateMap() override { log("map"); }
+  void StoreBluetoothDevice(const CString& name, const CString& address, const CString& pin) override {
+    storedDevice = name + L"|" + address + L"|" + pin;
+  }
   void PlaySound(int kind) override { log("sound " + std::to_string(kind)); }
   void PostToUi(std::function<void()> job) override {
     std::lock_guard<std::mutex> g(lock);
@@ -92,6 +95,7 @@ class FakeServices : public G2Services {
   std::deque<std::function<void()>> jobs;
   int nextId = 1;
   int mode = 0;
+  CString storedDevice;
 };
 
 std::string Gga(int second, double latMinutes, int quality, const char* station) {
@@ -348,6 +352,105 @@ TEST_F(G2Test, RepeatedConnectionsDuringALiveStream) {
     ASSERT_EQ(g2.Driver(), nullptr);
   }
   EXPECT_EQ(g2.DisconnectReceiver(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A Bluetooth flow whose device list offers one receiver and whose binding puts it on COM45
+// (the simulator) unless it is refused.
+struct BluetoothScript {
+  bool choose = true, bind = true;
+  int selected = 0, bound = 0, released = 0;
+  std::wstring address, pin;
+};
+
+class ScriptedFlow : public tw::BluetoothPortFlow {
+ public:
+  explicit ScriptedFlow(BluetoothScript& s) : s_(s) {}
+  int SetBluetoothRadio(int) override { return 1; }
+  int IsBluetoothRadioOn() override { return 1; }
+  int InquireBluetoothDevices(tw::BluetoothDeviceEntry*, int, int* found, int) override { return *found = 0, 1; }
+  int SelectBluetoothDevice(std::wstring& name, std::wstring& address, std::wstring& pin, std::wstring& data,
+                            int) override {
+    ++s_.selected;
+    if (!s_.choose) return 0;
+    name = L"Rover 7", address = L"0x00A0F1223344", pin = L"0000", data = L"0 160 241 34 51 68 0 0";
+    return 1;
+  }
+  int OpenBluetoothPort(int* port, const std::wstring& address, const std::wstring& pin, const std::wstring&) override {
+    s_.address = address, s_.pin = pin;
+    if (!s_.bind) return 0;
+    ++s_.bound;
+    *port = 45;
+    return 1;
+  }
+  void CloseBluetoothPort() override { ++s_.released; }
+  int GetBluetoothPortName(int, std::wstring*, int*) override { return 0; }
+
+ private:
+  BluetoothScript& s_;
+};
+
+// A receiver on a Bluetooth port: without a device in the profile the user picks one (the
+// saved profile takes it), the device is bound and its virtual port opened, and the binding goes
+// with the disconnect; a choice cancelled or a binding refused connects nothing and leaves
+// nothing bound.
+TEST_F(G2Test, ABluetoothReceiverIsChosenBoundAndReleased) {
+  struct Case {
+    const char* what;
+    const wchar_t* storedAddress;
+    bool choose, bind;
+    int result, selected, bound;
+    const wchar_t* message;
+  } cases[] = {
+      {"chosen at the connect", L"", true, true, 1, 1, 1, nullptr},
+      {"the profile's device", L"0x00A0F1223344", true, true, 1, 0, 1, nullptr},
+      {"the choice cancelled", L"", false, true, 0, 1, 0, nullptr},
+      {"the binding refused", L"0x00A0F1223344", true, false, 0, 0, 0, L"<34911>"},
+  };
+  for (const Case& c : cases) {
+    BluetoothScript script;
+    script.choose = c.choose, script.bind = c.bind;
+    tw::SetBluetoothPortFlowFactory([&script] { return std::make_unique<ScriptedFlow>(script); });
+    {
+      G2 bt;
+      bt.SetServices(&services);
+      structProfileG2& p = bt.Config().Profile();
+      p.Port = -1, p.Baud = 9600, p.GNSSModel = 0x400001;
+      p.BluetoothAddress = c.storedAddress, p.BluetoothPIN = L"0000";
+      services.storedDevice.Empty();
+      host.messages.clear();
+      sim.SetScript({Gga(0, 16.45, 1, "")}, 50);
+      EXPECT_EQ(bt.ConnectReceiver(), c.result) << c.what;
+      EXPECT_EQ(script.selected, c.selected) << c.what;
+      EXPECT_EQ(script.bound, c.bound) << c.what;
+      if (c.result == 1) {
+        EXPECT_EQ(script.address, L"0x00A0F1223344") << c.what;
+        EXPECT_EQ(script.pin, L"0000") << c.what;
+        EXPECT_EQ(sim.SlaveBaud(), 9600) << "the virtual port is opened: " << c.what;
+        EXPECT_EQ(bt.DisconnectReceiver(0), 1);
+        EXPECT_EQ(script.released, 1) << "the binding goes with the port: " << c.what;
+      } else {
+        EXPECT_EQ(bt.Driver(), nullptr) << c.what;
+        EXPECT_EQ(script.released, 0) << "nothing was bound: " << c.what;
+      }
+      if (c.selected && c.choose) {
+        EXPECT_EQ(p.BluetoothAddress, L"0x00A0F1223344") << c.what;
+        EXPECT_EQ(p.BluetoothName, L"Rover 7") << c.what;
+        EXPECT_EQ(services.storedDevice, L"Rover 7|0x00A0F1223344|0000") << c.what;
+      } else {
+        EXPECT_TRUE(services.storedDevice.IsEmpty()) << c.what;
+      }
+      if (c.message) {
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_EQ(host.messages[0], c.message) << c.what;
+      }
+      bt.SetServices(nullptr);
+    }
+    tw::SetBluetoothPortFlowFactory(nullptr);
+  }
 }
 
 }  // namespace

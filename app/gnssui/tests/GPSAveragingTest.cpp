@@ -12,12 +12,15 @@
 #include <random>
 #include <thread>
 
+#include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnssui/GPSConfig.h"
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/PeerTool.h"
+#include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/NovatelText.h"
 #include "tools/calc/Matrix.h"
 
 using namespace gnssui;
@@ -141,6 +144,43 @@ TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
     if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
   }
   SetGnssSeam(nullptr);
+}
+
+// The program's seam reads the tracked stations from the record: a NovAtel receiver's HP debug
+// report parsed by its driver, then the fix checked against the profile's L-band stations.
+TEST_F(GPSAveragingTest, LBandStationsFromTheReceiversReport) {
+  tw::testing::FakeG2Host host;
+  ::CGPSConfig config;
+  G2Novatel5 driver{&config, nullptr};
+  auto reported = [&](const char* body) {
+    const std::string line = tw::testing::novatel::Ascii("HPDEBUGA", body);
+    driver.ParseData(line.data(), static_cast<int>(line.size()) - 2);
+    G2Data d;
+    driver.GetLatestData(d);
+    return d.LBand;
+  };
+  const G2DataLBand none = G2Data().LBand, two = reported("1,0,0,0,2,101,40,303,41"), zero = reported("1,0,0,0,0");
+  struct {
+    int wanted[6];
+    const G2DataLBand* lband;
+    int result;
+  } cases[] = {
+      {{101, 303}, &two, 1},  {{303}, &two, 1}, {{101, 202}, &two, 4},  // 202 is not tracked
+      {{101}, &zero, 4},                                                // the receiver tracks none
+      {{101, 202}, &none, 1},                                           // no report: the test is left out
+      {{}, &zero, 1},                                                   // no station asked for
+  };
+  G2Data f = Fix();
+  f.Position.SolutionType = 1024;
+  for (const auto& c : cases) {
+    f.LBand = *c.lband;
+    conv_.SetLBandStations(c.wanted, true);
+    conv_.BeginAveraging(1024, 5, 4.0, -1, 1.0, 1.0, 0, 1);
+    GnssPositionRecord r;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), c.result)
+        << c.wanted[0] << "," << c.wanted[1] << " count " << c.lband->TrackedStationCount;
+    if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
+  }
 }
 
 TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
@@ -415,13 +455,13 @@ TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
 }
 
 TEST_F(GPSAveragingTest, ToleranceNoteOncePerChange) {
-  CGPSConfig cfg;
+  gnssui::CGPSConfig cfg;
   std::vector<CString> notes;
   cfg.SetNoteWriter([&](const CString& note) {
     notes.push_back(note);
     return 1;
   });
-  cfg.Edit([](structProfileG2& p) {
+  cfg.Edit([](gnssui::structProfileG2& p) {
     p.Tolerance = 1;
     p.Tol[1].Solution = 0x8000;
     p.Tol[1].SVMask = 10;
@@ -441,11 +481,11 @@ TEST_F(GPSAveragingTest, ToleranceNoteOncePerChange) {
   cfg.SetLengthToJob([](double m) { return m / 0.3048; });  // international feet
   EXPECT_EQ(cfg.WriteToleranceNote(), 1);
   EXPECT_NE(notes.back().Find(L"HRMS=0.066,VRMS=0.098"), -1) << notes.back().GetString();
-  cfg.Edit([](structProfileG2& p) { p.Tolerance = 0; });
+  cfg.Edit([](gnssui::structProfileG2& p) { p.Tolerance = 0; });
   EXPECT_EQ(cfg.WriteToleranceNote(), 1) << "another tolerance mode";
   EXPECT_EQ(notes.size(), 3u);
   // A writer that fails leaves the note to be written again.
-  cfg.Edit([](structProfileG2& p) { p.Tol[0].PDOP = 6.0; });
+  cfg.Edit([](gnssui::structProfileG2& p) { p.Tol[0].PDOP = 6.0; });
   cfg.SetNoteWriter([](const CString&) { return 0; });
   EXPECT_EQ(cfg.WriteToleranceNote(), 0);
   EXPECT_NE(cfg.GetLastToleranceNote().Find(L"PDOP=4.0"), -1);
