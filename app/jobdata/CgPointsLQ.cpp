@@ -153,16 +153,38 @@ int CgPointsLQ::LoadPoints() {
   int done = 0, shown = 0, result = 1, unnamed = 0;
   m_spatial.reserve(static_cast<std::size_t>(count));
   std::vector<Spatial> added;
-  for (int ok = m_db.RecFirst(); ok; ok = m_db.RecNext()) {
+  // The records are read in the order the file holds them (large blocks, not one read each)
+  // and taken into the job in name order, as a walk along the name tag would meet them.
+  std::vector<CgPointLQ*> byName(static_cast<std::size_t>(count), nullptr);
+  Data4& data = m_db.GetData();
+  bool rewritten = false;
+  const int scan = data.scanOrder([&](long place) {
     auto* p = new (std::nothrow) CgPointLQ(this);
     if (!p) {
       result = 0;
-      break;
+      return false;
     }
     m_db.RecRead(p);
     p->SetRecNo(m_db.RecNum());
+    // A name put right-aligned while reading is written back at once; a table for reading only
+    // keeps its bytes and the name is put right in memory alone.
+    if (data.changed()) {
+      if (!m_tableReadOnly && data.flushRecord() == 0) rewritten = true;
+      else data.refreshRecord();
+    }
+    if (place >= 0 && place < count && !byName[static_cast<std::size_t>(place)])
+      byName[static_cast<std::size_t>(place)] = p;
+    else delete p;
+    return true;
+  });
+  if (scan != 0) result = 0;
+  for (CgPointLQ*& slot : byName) {
+    CgPointLQ* p = slot;
+    slot = nullptr;
+    if (!p) continue;
     const CString name = p->LoadedName();
-    // A name rewritten right-aligned moves in the name order and may be met again.
+    // Two records whose names differ only in alignment name the same point: the first in
+    // name order is the point.
     if (m_points.Contains(name)) {
       delete p;
       continue;
@@ -204,11 +226,7 @@ int CgPointsLQ::LoadPoints() {
     m_spatial = std::move(merged);
   }
   // Names another program wrote left-aligned were put right-aligned while reading.
-  // A table for reading only keeps its bytes: the names stay put right in memory alone.
-  if (m_db.GetData().changed()) {
-    if (m_tableReadOnly) m_db.GetData().refreshRecord();
-    else m_db.DBFlush();
-  }
+  if (rewritten) m_db.DBFlush();
   prompt.EndProgress();
   if (unnamed > 0) {
     CString text;
