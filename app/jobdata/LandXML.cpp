@@ -298,7 +298,47 @@ int LandXML::LoadBytes(const char* data, std::size_t size) {
   return Run(source, false);
 }
 
+namespace {
+// Whether the bytes may hold a Units element: false only for a file in a single-byte or UTF-8
+// form whose bytes never spell "<Units" or ":Units" (in any case). Rewinds the source.
+template <class Source>
+bool MayHoldUnits(Source& source, std::vector<char>& block) {
+  static const char kWord[] = "units";
+  constexpr std::size_t kLen = sizeof kWord - 1;
+  std::string carry;  // the last bytes of the block before, so a name cut by a block is seen
+  bool first = true, found = false;
+  for (;;) {
+    const std::size_t n = source.Read(block.data(), block.size());
+    // A zero byte is a wider form of text (UTF-16, UTF-32): nothing can be told from bytes.
+    if (first && std::memchr(block.data(), 0, n)) {
+      found = true;
+      break;
+    }
+    first = false;
+    std::string text = carry;
+    text.append(block.data(), n);
+    for (std::size_t at = 0; at + kLen < text.size() && !found; ++at) {
+      const char c = text[at];
+      if (c != '<' && c != ':') continue;
+      std::size_t i = 0;
+      while (i < kLen && (text[at + 1 + i] | 0x20) == kWord[i]) ++i;
+      found = i == kLen;
+    }
+    if (found || n < block.size()) break;
+    carry = text.substr(text.size() > kLen ? text.size() - kLen : 0);
+  }
+  source.Rewind();
+  return found;
+}
+}  // namespace
+
 bool LandXML::CheckUnits(Source& source, const char* encoding) {
+  // A file without a Units element has nothing to compare; a look at its bytes spares a
+  // second parse of a large file.
+  {
+    std::vector<char> block(kBlockSize);
+    if (!MayHoldUnits(source, block)) return true;
+  }
   // Reads the file's Units element (and nothing after it) with a parser of its own.
   struct Scan {
     XML_Parser parser = nullptr;
