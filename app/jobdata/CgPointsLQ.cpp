@@ -150,7 +150,14 @@ int CgPointsLQ::LoadPoints() {
   text.Format(CLoadStr(27591), count);
   prompt.BeginProgress(CString(CLoadStr(27592)), text, 100);
   FEATURE_CONTROL* fallback = GetSeams().document->DefaultFeature();
-  int done = 0, shown = 0, result = 1, unnamed = 0;
+  int done = 0, read = 0, shown = 0, result = 1, unnamed = 0;
+  // Reading the records is the first half of the progress, taking them into the job the second.
+  auto step = [&](int percent) {
+    if (percent - shown <= 4) return;
+    shown = percent;
+    prompt.CheckFreeMemory();
+    prompt.StepProgress(percent);
+  };
   m_spatial.reserve(static_cast<std::size_t>(count));
   std::vector<Spatial> added;
   // The records are read in the order the file holds them (large blocks, not one read each)
@@ -175,6 +182,7 @@ int CgPointsLQ::LoadPoints() {
     if (place >= 0 && place < count && !byName[static_cast<std::size_t>(place)])
       byName[static_cast<std::size_t>(place)] = p;
     else delete p;
+    step(static_cast<int>(static_cast<double>(++read) / count * 50.0));
     return true;
   });
   if (scan != 0) result = 0;
@@ -205,13 +213,7 @@ int CgPointsLQ::LoadPoints() {
     p->m_indexed = true;
     added.push_back({p->m_indexedE, p->getNorthing(), p});
     p->DrawCoord();
-    ++done;
-    const int percent = static_cast<int>(static_cast<double>(done) / count * 100.0);
-    if (percent - shown > 4) {
-      shown = percent;
-      prompt.CheckFreeMemory();
-      prompt.StepProgress(percent);
-    }
+    step(50 + static_cast<int>(static_cast<double>(++done) / count * 50.0));
   }
   // One sort for the whole table instead of an insertion per point.
   std::sort(added.begin(), added.end(), [](const Spatial& a, const Spatial& b) { return a.e < b.e; });
