@@ -313,8 +313,10 @@ void TagKeys::locate(std::size_t pos, std::size_t& chunk, std::size_t& offset) c
     return;
   }
   chunkStart(chunks_.size() - 1);  // puts every start right
-  // The last chunk starting at or before pos; chunks are never empty, so it holds pos.
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
+  // The last chunk starting at or before pos; chunks are never empty, so it holds pos. (Starts
+  // beyond the last chunk may be left from chunks that are gone.)
+  const auto end = starts_.begin() + static_cast<std::ptrdiff_t>(chunks_.size());
+  auto it = std::upper_bound(starts_.begin(), end, pos);
   chunk = static_cast<std::size_t>(it - starts_.begin()) - 1;
   offset = pos - starts_[chunk];
 }
