@@ -78,6 +78,14 @@ class Utf8Check {
  public:
   void Feed(const char* data, std::size_t n) {
     for (std::size_t i = 0; i < n && valid_; ++i) {
+      // Runs of ASCII (most of a file) are passed over eight bytes at a time.
+      while (need_ == 0 && i + 8 <= n) {
+        std::uint64_t eight;
+        std::memcpy(&eight, data + i, 8);
+        if (eight & 0x8080808080808080ull) break;
+        i += 8;
+      }
+      if (i >= n) break;
       const auto b = static_cast<unsigned char>(data[i]);
       if (need_ > 0) {
         if ((b & 0xC0) != 0x80 || (first_ && (b < lo_ || b > hi_))) valid_ = false;
@@ -351,12 +359,16 @@ bool MayHoldUnits(Source& source, std::vector<char>& block) {
     first = false;
     std::string text = carry;
     text.append(block.data(), n);
-    for (std::size_t at = 0; at + kLen < text.size() && !found; ++at) {
-      const char c = text[at];
-      if (c != '<' && c != ':') continue;
-      std::size_t i = 0;
-      while (i < kLen && (text[at + 1 + i] | 0x20) == kWord[i]) ++i;
-      found = i == kLen;
+    for (const char mark : {'<', ':'}) {
+      for (const char* at = text.data(); !found;) {
+        const std::size_t left = static_cast<std::size_t>(text.data() + text.size() - at);
+        at = static_cast<const char*>(std::memchr(at, mark, left));
+        if (!at || static_cast<std::size_t>(text.data() + text.size() - at) <= kLen) break;
+        std::size_t i = 0;
+        while (i < kLen && (at[1 + i] | 0x20) == kWord[i]) ++i;
+        found = i == kLen;
+        ++at;
+      }
     }
     if (found || n < block.size()) break;
     carry = text.substr(text.size() > kLen ? text.size() - kLen : 0);
