@@ -150,19 +150,49 @@ int CgPointsLQ::LoadPoints() {
   text.Format(CLoadStr(27591), count);
   prompt.BeginProgress(CString(CLoadStr(27592)), text, 100);
   FEATURE_CONTROL* fallback = GetSeams().document->DefaultFeature();
-  int done = 0, shown = 0, result = 1, unnamed = 0;
+  int done = 0, read = 0, shown = 0, result = 1, unnamed = 0;
+  // Reading the records is the first half of the progress, taking them into the job the second.
+  auto step = [&](int percent) {
+    if (percent - shown <= 4) return;
+    shown = percent;
+    prompt.CheckFreeMemory();
+    prompt.StepProgress(percent);
+  };
   m_spatial.reserve(static_cast<std::size_t>(count));
   std::vector<Spatial> added;
-  for (int ok = m_db.RecFirst(); ok; ok = m_db.RecNext()) {
+  // The records are read in the order the file holds them (large blocks, not one read each)
+  // and taken into the job in name order, as a walk along the name tag would meet them.
+  std::vector<CgPointLQ*> byName(static_cast<std::size_t>(count), nullptr);
+  Data4& data = m_db.GetData();
+  bool rewritten = false;
+  const int scan = data.scanOrder([&](long place) {
     auto* p = new (std::nothrow) CgPointLQ(this);
     if (!p) {
       result = 0;
-      break;
+      return false;
     }
     m_db.RecRead(p);
     p->SetRecNo(m_db.RecNum());
+    // A name put right-aligned while reading is written back at once; a table for reading only
+    // keeps its bytes and the name is put right in memory alone.
+    if (data.changed()) {
+      if (!m_tableReadOnly && data.flushRecord() == 0) rewritten = true;
+      else data.refreshRecord();
+    }
+    if (place >= 0 && place < count && !byName[static_cast<std::size_t>(place)])
+      byName[static_cast<std::size_t>(place)] = p;
+    else delete p;
+    step(static_cast<int>(static_cast<double>(++read) / count * 50.0));
+    return true;
+  });
+  if (scan != 0) result = 0;
+  for (CgPointLQ*& slot : byName) {
+    CgPointLQ* p = slot;
+    slot = nullptr;
+    if (!p) continue;
     const CString name = p->LoadedName();
-    // A name rewritten right-aligned moves in the name order and may be met again.
+    // Two records whose names differ only in alignment name the same point: the first in
+    // name order is the point.
     if (m_points.Contains(name)) {
       delete p;
       continue;
@@ -183,13 +213,7 @@ int CgPointsLQ::LoadPoints() {
     p->m_indexed = true;
     added.push_back({p->m_indexedE, p->getNorthing(), p});
     p->DrawCoord();
-    ++done;
-    const int percent = static_cast<int>(static_cast<double>(done) / count * 100.0);
-    if (percent - shown > 4) {
-      shown = percent;
-      prompt.CheckFreeMemory();
-      prompt.StepProgress(percent);
-    }
+    step(50 + static_cast<int>(static_cast<double>(++done) / count * 50.0));
   }
   // One sort for the whole table instead of an insertion per point.
   std::sort(added.begin(), added.end(), [](const Spatial& a, const Spatial& b) { return a.e < b.e; });
@@ -204,11 +228,7 @@ int CgPointsLQ::LoadPoints() {
     m_spatial = std::move(merged);
   }
   // Names another program wrote left-aligned were put right-aligned while reading.
-  // A table for reading only keeps its bytes: the names stay put right in memory alone.
-  if (m_db.GetData().changed()) {
-    if (m_tableReadOnly) m_db.GetData().refreshRecord();
-    else m_db.DBFlush();
-  }
+  if (rewritten) m_db.DBFlush();
   prompt.EndProgress();
   if (unnamed > 0) {
     CString text;

@@ -78,6 +78,14 @@ class Utf8Check {
  public:
   void Feed(const char* data, std::size_t n) {
     for (std::size_t i = 0; i < n && valid_; ++i) {
+      // Runs of ASCII (most of a file) are passed over eight bytes at a time.
+      while (need_ == 0 && i + 8 <= n) {
+        std::uint64_t eight;
+        std::memcpy(&eight, data + i, 8);
+        if (eight & 0x8080808080808080ull) break;
+        i += 8;
+      }
+      if (i >= n) break;
       const auto b = static_cast<unsigned char>(data[i]);
       if (need_ > 0) {
         if ((b & 0xC0) != 0x80 || (first_ && (b < lo_ || b > hi_))) valid_ = false;
@@ -136,36 +144,70 @@ bool SameWord(const std::wstring& a, const std::wstring& b) {
 }
 
 // The parser's events, turned into wide text for the reader.
+// UTF-8 text as wide characters into out, reusing its storage; text that is all ASCII (the
+// numbers and names of a large file) is widened byte by byte.
+void Widen(std::wstring& out, const char* text, std::size_t len) {
+  std::size_t i = 0;
+  while (i < len && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i < len) {
+    out = tw::Utf8ToWide(std::string_view(text, len));
+    return;
+  }
+  out.resize(len);
+  for (std::size_t k = 0; k < len; ++k) out[k] = static_cast<wchar_t>(text[k]);
+}
+
+// The element type of a UTF-8 name, as LandXML::ElementIndex gives it for the name widened.
+int ElementTypeOf(const char* name) {
+  static const std::unordered_map<std::string, int> kIndex = [] {
+    std::unordered_map<std::string, int> index;
+    for (int i = kLandXMLElemNameCount - 1; i >= 0; --i) {
+      std::string folded;
+      for (const wchar_t* c = LandXMLElemName(i); *c; ++c)
+        folded.push_back(static_cast<char>(std::towlower(static_cast<wint_t>(*c))));
+      index[folded] = i;  // the first of equal names wins
+    }
+    return index;
+  }();
+  char folded[40];
+  std::size_t n = 0;
+  for (; name[n]; ++n) {
+    const unsigned char c = static_cast<unsigned char>(name[n]);
+    // Longer names and letters beyond ASCII take the wide lookup.
+    if (n + 1 >= sizeof folded || c >= 0x80) return LandXML::ElementIndex(tw::Utf8ToWide(name).c_str());
+    folded[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+  }
+  auto it = kIndex.find(std::string(folded, n));
+  return it == kIndex.end() ? eUnknownElem : it->second;
+}
+
 struct Events {
   LandXML* reader = nullptr;
-  std::wstring name;
   std::vector<std::wstring> values;
   std::vector<const wchar_t*> attributes;
   std::wstring text;
 
   static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* e = static_cast<Events*>(data);
-    e->name = tw::Utf8ToWide(name);
     std::size_t n = 0;
     while (atts[n]) ++n;
     if (e->values.size() < n) e->values.resize(n);
     e->attributes.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      e->values[i] = tw::Utf8ToWide(atts[i]);
+      Widen(e->values[i], atts[i], std::strlen(atts[i]));
       e->attributes.push_back(e->values[i].c_str());
     }
     e->attributes.push_back(nullptr);
-    e->reader->OnStartElement(e->name.c_str(), e->attributes.data());
+    e->reader->OnStartType(ElementTypeOf(name), e->attributes.data());
   }
   static void End(void* data, const XML_Char* name) {
     auto* e = static_cast<Events*>(data);
-    e->name = tw::Utf8ToWide(name);
-    e->reader->OnEndElement(e->name.c_str());
+    e->reader->OnEndType(ElementTypeOf(name));
   }
   static void Text(void* data, const XML_Char* text, int len) {
     auto* e = static_cast<Events*>(data);
     if (len <= 0) return;
-    e->text = tw::Utf8ToWide(std::string_view(text, static_cast<std::size_t>(len)));
+    Widen(e->text, text, static_cast<std::size_t>(len));
     e->reader->OnCharData(e->text.data(), e->text.size());
   }
 };
@@ -298,7 +340,51 @@ int LandXML::LoadBytes(const char* data, std::size_t size) {
   return Run(source, false);
 }
 
+namespace {
+// Whether the bytes may hold a Units element: false only for a file in a single-byte or UTF-8
+// form whose bytes never spell "<Units" or ":Units" (in any case). Rewinds the source.
+template <class Source>
+bool MayHoldUnits(Source& source, std::vector<char>& block) {
+  static const char kWord[] = "units";
+  constexpr std::size_t kLen = sizeof kWord - 1;
+  std::string carry;  // the last bytes of the block before, so a name cut by a block is seen
+  bool first = true, found = false;
+  for (;;) {
+    const std::size_t n = source.Read(block.data(), block.size());
+    // A zero byte is a wider form of text (UTF-16, UTF-32): nothing can be told from bytes.
+    if (first && std::memchr(block.data(), 0, n)) {
+      found = true;
+      break;
+    }
+    first = false;
+    std::string text = carry;
+    text.append(block.data(), n);
+    for (const char mark : {'<', ':'}) {
+      for (const char* at = text.data(); !found;) {
+        const std::size_t left = static_cast<std::size_t>(text.data() + text.size() - at);
+        at = static_cast<const char*>(std::memchr(at, mark, left));
+        if (!at || static_cast<std::size_t>(text.data() + text.size() - at) <= kLen) break;
+        std::size_t i = 0;
+        while (i < kLen && (at[1 + i] | 0x20) == kWord[i]) ++i;
+        found = i == kLen;
+        ++at;
+      }
+    }
+    if (found || n < block.size()) break;
+    carry = text.substr(text.size() > kLen ? text.size() - kLen : 0);
+  }
+  source.Rewind();
+  return found;
+}
+}  // namespace
+
 bool LandXML::CheckUnits(Source& source, const char* encoding) {
+  // A file without a Units element has nothing to compare; a look at its bytes spares a
+  // second parse of a large file.
+  {
+    std::vector<char> block(kBlockSize);
+    if (!MayHoldUnits(source, block)) return true;
+  }
   // Reads the file's Units element (and nothing after it) with a parser of its own.
   struct Scan {
     XML_Parser parser = nullptr;
@@ -500,14 +586,20 @@ int LandXML::Run(Source& source, bool progress) {
 void LandXML::OnCharData(const wchar_t* text, std::size_t length) { text_.append(text, length); }
 
 void LandXML::OnStartElement(const wchar_t* name, const wchar_t** attributes) {
+  OnStartType(ElementIndex(name), attributes);
+}
+
+void LandXML::OnEndElement(const wchar_t* name) { OnEndType(ElementIndex(name)); }
+
+void LandXML::OnStartType(int type, const wchar_t** attributes) {
   text_.clear();
-  type_ = static_cast<LandXMLElemType>(ElementIndex(name));
+  type_ = static_cast<LandXMLElemType>(type);
   StartAction(type_, attributes);
   ++depth_;
 }
 
-void LandXML::OnEndElement(const wchar_t* name) {
-  type_ = static_cast<LandXMLElemType>(ElementIndex(name));
+void LandXML::OnEndType(int type) {
+  type_ = static_cast<LandXMLElemType>(type);
   EndAction(type_);
   --depth_;
 }

@@ -66,6 +66,9 @@ class LandXML {
   void OnCharData(const wchar_t* text, std::size_t length);
   void OnStartElement(const wchar_t* name, const wchar_t** attributes);
   void OnEndElement(const wchar_t* name);
+  // The same for an element whose type (ElementIndex of its name) is known.
+  void OnStartType(int type, const wchar_t** attributes);
+  void OnEndType(int type);
 
   // Counts of the last load, for reports: the CgPoint elements of the last CgPoints element.
   int CgPointCount() const { return cgPointCount_; }

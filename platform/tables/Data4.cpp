@@ -146,6 +146,8 @@ int Data4::bof() const { return isValid() ? t_->bof() : 1; }
 long Data4::recNo() const { return isValid() ? t_->recNo() : 0; }
 long Data4::recCount() const { return isValid() ? t_->recCount() : 0; }
 long Data4::headerRecCount() const { return isValid() ? t_->headerRecCount() : 0; }
+long Data4::orderCount() { return isValid() ? t_->orderCount() : e4parm; }
+int Data4::scanOrder(const std::function<bool(long)>& visit) { return isValid() ? t_->scanOrder(visit) : e4parm; }
 
 int Data4::seek(const char* key) { return seek(key, key ? static_cast<int>(std::strlen(key)) : 0); }
 int Data4::seek(const char* key, int len) {

@@ -13,6 +13,7 @@
 // records. go() reaches any record by its number.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/tables/Code4.h"
@@ -54,6 +55,16 @@ class Data4 {
   // (cut short, or its header damaged): the records that are whole read, and every write is
   // refused with e4data, so the file is never shortened.
   long headerRecCount() const;
+  // The records the current order reaches from top() to the end: the selected tag's entries,
+  // or every record (deleted ones too) without a tag. Writes a pending change first; a
+  // negative error code when the tag cannot be built.
+  long orderCount();
+  // Visits every record the current order reaches, in record order, reading the file in large
+  // blocks instead of once a record: each in turn is the current record while visit(place)
+  // runs, place being its place in the order (from 0 at top()). A change the visitor leaves
+  // in the buffer is written before the next record. visit answers false to stop. Answers 0
+  // (the table is then past its last record, as after a walk to the end) or the first error.
+  int scanOrder(const std::function<bool(long place)>& visit);
 
   // Seeking on the selected tag. The key is compared over its own length, so a shorter key
   // finds the first record whose key begins with it. r4success on a match; r4after when

@@ -302,6 +302,55 @@ int TableImpl::reindex() {
 
 // ---- moving ----
 
+long TableImpl::orderCount() {
+  if (!file_.isOpen()) return e4parm;
+  if (int rc = flushRecord()) return rc;
+  if (!selected_) return recCount();
+  if (int rc = ensureBuilt()) return rc;
+  return static_cast<long>(selected_->keys.size());
+}
+
+int TableImpl::scanOrder(const std::function<bool(long)>& visit) {
+  if (!file_.isOpen()) return e4parm;
+  if (int rc = flushRecord()) return rc;
+  appending_ = false;
+  // place[rec]: the record's place in the tag plus one, 0 for a record the tag leaves out.
+  std::vector<std::uint32_t> place;
+  if (selected_) {
+    if (int rc = ensureBuilt()) return rc;
+    place.assign(static_cast<std::size_t>(file_.recordCount()) + 1, 0);
+    const TagKeys& keys = selected_->keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::uint32_t rec = keys.recAt(i);
+      if (rec < place.size()) place[rec] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  bool stopped = false;
+  int visitRc = 0;
+  int rc = forEachRecord([&](std::uint32_t rec, const char* data) {
+    if (stopped) return;
+    const std::uint32_t at = selected_ ? place[rec] : rec;
+    if (at == 0) return;
+    std::memcpy(rec_.data(), data, rec_.size());
+    disk_ = rec_;
+    clearUnfit();
+    recNo_ = rec;
+    eof_ = bof_ = false;
+    changed_ = false;
+    if (!visit(static_cast<long>(at) - 1)) stopped = true;
+    if (changed_) {
+      if (int frc = flushRecord()) {
+        visitRc = frc;
+        stopped = true;
+      }
+    }
+  });
+  if (rc) return rc;
+  if (visitRc) return visitRc;
+  if (!stopped) setEof();
+  return 0;
+}
+
 int TableImpl::go(long n) {
   if (!file_.isOpen()) return e4parm;
   if (int rc = flushRecord()) return rc;

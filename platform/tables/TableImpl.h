@@ -3,6 +3,7 @@
 // Relate4set): the file, the record buffer and its disk image, the position and the tags.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
   long recNo() const { return static_cast<long>(recNo_); }
   long recCount() const { return static_cast<long>(file_.recordCount()); }
   long headerRecCount() const { return static_cast<long>(file_.headerRecordCount()); }
+  long orderCount();
+  int scanOrder(const std::function<bool(long)>& visit);
 
   int appendStart();
   int append();

@@ -77,8 +77,25 @@ void TagKeys::reset(std::size_t keyLen, bool descending) {
   descending_ = descending;
   size_ = 0;
   chunks_.clear();
+  startsChangeAfter(0);
   ++generation_;
 }
+
+std::size_t TagKeys::chunkStart(std::size_t chunk) const {
+  if (chunk >= chunks_.size()) return size_;
+  if (chunk >= startsValid_) {
+    starts_.resize(chunks_.size());
+    std::size_t at = startsValid_ == 0 ? 0 : starts_[startsValid_ - 1] + chunks_[startsValid_ - 1].size();
+    for (std::size_t i = startsValid_; i < chunks_.size(); ++i) {
+      starts_[i] = at;
+      at += chunks_[i].size();
+    }
+    startsValid_ = chunks_.size();
+  }
+  return starts_[chunk];
+}
+
+void TagKeys::startsChangeAfter(std::size_t chunk) const { startsValid_ = std::min(startsValid_, chunk); }
 
 int TagKeys::compareKeys(const char* a, const char* b, std::size_t n) const {
   int c = std::memcmp(a, b, n);
@@ -160,6 +177,7 @@ std::size_t TagKeys::build(std::string keys, std::vector<std::uint32_t> recs, bo
     }
     chunks_.push_back(std::move(c));
   }
+  startsChangeAfter(0);
   size_ = kept;
   ++generation_;
   return dropped;
@@ -187,6 +205,7 @@ void TagKeys::splitIfFull(std::size_t chunk) {
   c.keys.resize(half * keyLen_);
   c.recs.resize(half);
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
+  startsChangeAfter(chunk + 1);
 }
 
 void TagKeys::insert(const char* key, std::uint32_t rec) {
@@ -197,6 +216,7 @@ void TagKeys::insert(const char* key, std::uint32_t rec) {
     c.keys.assign(key, keyLen_);
     c.recs.push_back(rec);
     chunks_.push_back(std::move(c));
+    startsChangeAfter(0);
     return;
   }
   std::size_t ci = chunkFor(key, rec);
@@ -210,6 +230,7 @@ void TagKeys::insert(const char* key, std::uint32_t rec) {
   }
   c.keys.insert(lo * keyLen_, key, keyLen_);
   c.recs.insert(c.recs.begin() + static_cast<std::ptrdiff_t>(lo), rec);
+  startsChangeAfter(ci + 1);
   splitIfFull(ci);
 }
 
@@ -226,7 +247,12 @@ bool TagKeys::erase(const char* key, std::uint32_t rec) {
   if (lo == c.size() || compareEntry(c, lo, key, rec) != 0) return false;
   c.keys.erase(lo * keyLen_, keyLen_);
   c.recs.erase(c.recs.begin() + static_cast<std::ptrdiff_t>(lo));
-  if (c.recs.empty()) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(ci));
+  if (c.recs.empty()) {
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(ci));
+    startsChangeAfter(ci);
+  } else {
+    startsChangeAfter(ci + 1);
+  }
   --size_;
   ++generation_;
   return true;
@@ -234,8 +260,7 @@ bool TagKeys::erase(const char* key, std::uint32_t rec) {
 
 std::size_t TagKeys::lowerBound(const char* key, std::uint32_t rec) const {
   std::size_t ci = chunkFor(key, rec);
-  std::size_t before = 0;
-  for (std::size_t i = 0; i < ci; ++i) before += chunks_[i].size();
+  const std::size_t before = chunkStart(ci);
   if (ci == chunks_.size()) return before;
   const Chunk& c = chunks_[ci];
   std::size_t lo = 0, hi = c.size();
@@ -258,8 +283,7 @@ std::size_t TagKeys::seekPrefix(const char* prefix, std::size_t n) const {
     else hi = mid;
   }
   std::size_t ci = lo;
-  std::size_t before = 0;
-  for (std::size_t i = 0; i < ci; ++i) before += chunks_[i].size();
+  const std::size_t before = chunkStart(ci);
   if (ci == chunks_.size()) return before;
   const Chunk& c = chunks_[ci];
   lo = 0;
@@ -283,13 +307,18 @@ bool TagKeys::containsKey(const char* key) const {
 }
 
 void TagKeys::locate(std::size_t pos, std::size_t& chunk, std::size_t& offset) const {
-  std::size_t i = 0;
-  while (i < chunks_.size() && pos >= chunks_[i].size()) {
-    pos -= chunks_[i].size();
-    ++i;
+  if (pos >= size_) {
+    chunk = chunks_.size();
+    offset = 0;
+    return;
   }
-  chunk = i;
-  offset = pos;
+  chunkStart(chunks_.size() - 1);  // puts every start right
+  // The last chunk starting at or before pos; chunks are never empty, so it holds pos. (Starts
+  // beyond the last chunk may be left from chunks that are gone.)
+  const auto end = starts_.begin() + static_cast<std::ptrdiff_t>(chunks_.size());
+  auto it = std::upper_bound(starts_.begin(), end, pos);
+  chunk = static_cast<std::size_t>(it - starts_.begin()) - 1;
+  offset = pos - starts_[chunk];
 }
 
 const char* TagKeys::keyAt(std::size_t pos) const {

@@ -4,8 +4,8 @@
 // and then by record number.
 //
 // Entries live in chunks of a few hundred so that inserting or removing one moves little
-// memory, while positions (the n-th entry) stay cheap to find: a 100,000-record table is a
-// few hundred chunks.
+// memory, while positions (the n-th entry) stay cheap to find: the position where each chunk
+// starts is kept beside the chunks, so finding one is a binary search however large the tag.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,12 +59,21 @@ class TagKeys {
   // First chunk whose last entry is not before (key, rec).
   std::size_t chunkFor(const char* key, std::uint32_t rec) const;
   void splitIfFull(std::size_t chunk);
+  // Entries before the chunk (chunks_.size() for all of them).
+  std::size_t chunkStart(std::size_t chunk) const;
+  // The chunk at and after which the starts are stale.
+  void startsChangeAfter(std::size_t chunk) const;
 
   std::size_t keyLen_ = 1;
   bool descending_ = false;
   std::size_t size_ = 0;
   std::uint64_t generation_ = 0;
   std::vector<Chunk> chunks_;
+  // starts_[i]: entries before chunk i, right for the chunks before startsValid_. A change in
+  // one chunk moves the starts of all that follow; they are put right when next asked for, so
+  // appending (always to the last chunk) costs nothing here.
+  mutable std::vector<std::size_t> starts_;
+  mutable std::size_t startsValid_ = 0;
 };
 
 }  // namespace tw::tables

@@ -255,9 +255,14 @@ int CCgPointDB::RecUnDel() {
 
 int CCgPointDB::RecCount() {
   m_browseRow = -1;
-  int count = 0;
-  for (int rc = m_data.top(); rc == 0 && !m_data.eof(); rc = m_data.skip(1)) ++count;
-  return count;
+  // The order's own count instead of a walk that reads every record; the table is left past
+  // its last record as the walk would leave it.
+  if (m_data.top() != 0 || m_data.eof()) return 0;
+  const long count = m_data.orderCount();
+  if (count < 0) return 0;
+  m_data.bottom();
+  m_data.skip(1);
+  return static_cast<int>(count);
 }
 
 int CCgPointDB::RecFind(CString name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <string_view>
 
 #include "platform/system/TextCodec.h"
 #include "platform/tables/Field4.h"
@@ -49,7 +50,14 @@ void DBUtils::ConvertString(Field4* field, CString* out) {
   if (out) *out = CString(tw::AnsiToWide(FieldText(field)));
 }
 
-CString DBUtils::GetString(Field4* field) { return CString(tw::AnsiToWide(FieldText(field))); }
+CString DBUtils::GetString(Field4* field) {
+  // Straight from the record's bytes: every field of every point passes here when a job opens.
+  if (!field || !field->isValid()) return CString();
+  const char* bytes = field->ptr();
+  std::size_t n = field->len();
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return CString(tw::AnsiToWide(std::string_view(bytes, n)));
+}
 
 void DBUtils::ConvertString(Field4* field, char* buffer, int size) {
   if (!buffer || size <= 0) return;

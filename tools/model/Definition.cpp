@@ -54,9 +54,10 @@ bool PCollection::Insert(LXP* record) {
     delete record;
     return false;
   }
-  LXP* earlier = nullptr;
-  if (Lookup(record->getId(), earlier) && earlier != record) delete earlier;
-  SetAt(record->getId(), record);
+  // One look-up: a new id makes its entry empty, a taken one gives the earlier record.
+  LXP*& slot = (*this)[record->getId()];
+  if (slot && slot != record) delete slot;
+  slot = record;
   return true;
 }
 
@@ -144,12 +145,10 @@ void F::Parse(const wchar_t* text) {
   if (n < 3) return;
   for (int i = 0; i < n; ++i) {
     // Vertex ids are whole positive numbers; anything else makes the face unusable.
-    if (v[i] < 1.0 || v[i] > 4294967295.0 || v[i] != static_cast<double>(static_cast<std::uint64_t>(v[i]))) {
-      RemoveAll();
-      return;
-    }
-    Add(static_cast<std::uint32_t>(v[i]));
+    if (v[i] < 1.0 || v[i] > 4294967295.0 || v[i] != static_cast<double>(static_cast<std::uint64_t>(v[i]))) return;
   }
+  SetSize(n);  // one allocation for the face's ids
+  for (int i = 0; i < n; ++i) SetAt(i, static_cast<std::uint32_t>(v[i]));
 }
 
 void F::OnStartElement(const wchar_t** a) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwctype>
 #include <string>
+#include <string_view>
 
 namespace tw::model {
 
@@ -12,36 +13,53 @@ namespace {
 
 bool IsScanSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
+bool IsAsciiAlnum(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
 // Parses one floating-point number at text; advances text past it on success.
 bool ParseDoubleAt(const wchar_t*& text, double& out) {
   const wchar_t* p = text;
   while (IsScanSpace(*p)) ++p;
-  std::string ascii;
   bool negative = false;
   if (*p == L'+' || *p == L'-') {
     negative = (*p == L'-');
     ++p;
   }
   const wchar_t* digits = p;
+  // The number's characters as ASCII: a short buffer for the usual number, a string beyond.
+  char shortBuf[64];
+  std::string longBuf;
+  std::size_t len = 0;
+  auto lastChar = [&] { return longBuf.empty() ? shortBuf[len - 1] : longBuf.back(); };
   while (*p && *p < 0x80 &&
-         (std::iswalnum(static_cast<wint_t>(*p)) || *p == L'.' ||
-          ((*p == L'+' || *p == L'-') && ascii.size() > 0 && (ascii.back() == 'e' || ascii.back() == 'E')))) {
-    ascii += static_cast<char>(*p);
+         (IsAsciiAlnum(*p) || *p == L'.' ||
+          ((*p == L'+' || *p == L'-') && len > 0 && (lastChar() == 'e' || lastChar() == 'E')))) {
+    const char c = static_cast<char>(*p);
+    if (longBuf.empty() && len < sizeof shortBuf) {
+      shortBuf[len] = c;
+    } else {
+      if (longBuf.empty()) longBuf.assign(shortBuf, len);
+      longBuf.push_back(c);
+    }
+    ++len;
     ++p;
   }
-  if (ascii.empty()) return false;
+  const char* ascii = longBuf.empty() ? shortBuf : longBuf.data();
+  if (len == 0) return false;
+  const std::string_view number(ascii, len);
   double value = 0.0;
-  const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
-  if (result.ec == std::errc::invalid_argument || result.ptr == ascii.data()) return false;
+  const auto result = std::from_chars(ascii, ascii + len, value, std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument || result.ptr == ascii) return false;
   if (result.ec == std::errc::result_out_of_range) {
     // Like the C scanners: an overflow gives an infinite value, an underflow zero.
-    value = (ascii.find_first_of("eE") != std::string::npos && ascii.find("e-") == std::string::npos &&
-             ascii.find("E-") == std::string::npos)
+    value = (number.find_first_of("eE") != std::string_view::npos && number.find("e-") == std::string_view::npos &&
+             number.find("E-") == std::string_view::npos)
                 ? HUGE_VAL
                 : 0.0;
   }
   out = negative ? -value : value;
-  text = digits + (result.ptr - ascii.data());
+  text = digits + (result.ptr - ascii);
   return true;
 }
 

@@ -1,5 +1,9 @@
 #include "tools/model/Object.h"
 
+#include <cwctype>
+#include <string>
+#include <unordered_map>
+
 #include "tools/model/SegmentKit.h"
 
 namespace {
@@ -79,13 +83,25 @@ const wchar_t* LandXMLElemName(int type) {
   return kElemNames[type];
 }
 
+namespace {
+std::wstring Folded(const wchar_t* name) {
+  std::wstring out(name);
+  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return out;
+}
+}  // namespace
+
 LandXMLElemType LandXMLElemTypeFromName(const wchar_t* name) {
   if (!name) return eUnknownElem;
-  const CString asked(name);
-  for (int i = 0; i < kLandXMLElemNameCount; ++i) {
-    if (asked.CompareNoCase(kElemNames[i]) == 0) return static_cast<LandXMLElemType>(i);
-  }
-  return eUnknownElem;
+  // Every element of a file is looked up: by its letters folded to lower case, as a
+  // comparison ignoring case would match them (the first of names equal but for case wins).
+  static const std::unordered_map<std::wstring, LandXMLElemType> kByName = [] {
+    std::unordered_map<std::wstring, LandXMLElemType> m;
+    for (int i = 0; i < kLandXMLElemNameCount; ++i) m.emplace(Folded(kElemNames[i]), static_cast<LandXMLElemType>(i));
+    return m;
+  }();
+  const auto it = kByName.find(Folded(name));
+  return it == kByName.end() ? eUnknownElem : it->second;
 }
 
 Object::Object(Object* parent) : parent_(parent) {}

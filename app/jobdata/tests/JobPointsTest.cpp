@@ -440,3 +440,30 @@ TEST_F(JobDataTest, ACutShortPointsTableOpensForViewingOnlyAndSaysHowManyPointsA
   EXPECT_TRUE(prompts.notices.empty());
   EXPECT_EQ(Store(L"new", 1, 1), 1);
 }
+
+// Names another program wrote left-aligned are put right in memory alone when the table is
+// for reading only: every whole point opens, the ones after such a name in name order too.
+TEST_F(JobDataTest, ACutShortTableWithLeftAlignedNamesOpensEveryWholePoint) {
+  for (int i = 1; i <= 20; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i, 2 * i), 1);
+  points->SetPoints(nullptr);
+  code.closeAll();
+  std::string bytes = Read("Job/Job.dbf");
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  };
+  const std::size_t headerLen = u16(8), recLen = u16(10);
+  for (int rec : {5, 7}) {
+    const std::string name = std::to_string(rec);
+    bytes.replace(headerLen + (rec - 1) * recLen + 1, 32, name + std::string(32 - name.size(), ' '));
+  }
+  const std::string cut = bytes.substr(0, bytes.size() - recLen / 2);  // the last record is not whole
+  Write("Job/Job.dbf", cut);
+  Open();
+  ASSERT_TRUE(Collection().IsTableReadOnly());
+  EXPECT_EQ(points->PointCount(), 19);
+  for (const wchar_t* name : {L"5", L"7", L"19"})
+    EXPECT_NE(points->NameLookup(name), nullptr) << CString(name).ToUtf8();
+  points->SetPoints(nullptr);
+  code.closeAll();
+  EXPECT_EQ(Read("Job/Job.dbf"), cut);
+}

@@ -285,6 +285,42 @@ TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
   }
 }
 
+// The Units element is found wherever it stands: after the data, cut by the reader's blocks,
+// in another letter case or with a prefix; a file without one is read with the job's units.
+TEST_F(LandXMLImport, UnitsAreComparedWhereverTheFileHoldsThem) {
+  std::string points = "<CgPoints>";
+  for (int i = 1; i <= 400; ++i) points += "<CgPoint name='" + std::to_string(i) + "'>1000.0 2000.0 100.0</CgPoint>";
+  points += "</CgPoints>";
+  const std::string foot = "<Imperial linearUnit='USSurveyFoot'/>";
+  struct Case {
+    const char* what;
+    std::string xml;
+    int read;
+  };
+  std::vector<Case> cases = {
+      {"no Units element", "<LandXML>" + points + "</LandXML>", 1},
+      {"Units after the points", "<LandXML>" + points + "<Units>" + foot + "</Units></LandXML>", 0},
+      {"units in lower case", "<LandXML>" + points + "<units>" + foot + "</units></LandXML>", 0},
+      {"a word Units only in a text", "<LandXML>" + points + "<Project desc='Units'/></LandXML>", 1},
+  };
+  // The start tag cut by the reader's block at each place.
+  for (std::size_t at : {1u, 3u, 5u}) {
+    std::string lead = "<LandXML>" + points;
+    const std::size_t frame = lead.size() + std::string("<Project name=''/>").size();
+    const std::size_t boundary = (frame / LandXML::kBlockSize + 1) * LandXML::kBlockSize;
+    lead += "<Project name='" + std::string(boundary - at - frame, 'x') + "'/>";
+    cases.push_back({"Units cut by a block", lead + "<Units>" + foot + "</Units></LandXML>", 0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LandXMLModelFactory f;
+    SetJobUnits(f, false);
+    LandXML reader(f);
+    EXPECT_EQ(reader.LoadBytes(c.xml.data(), c.xml.size()), c.read) << reader.LastError().str();
+    EXPECT_EQ(f.Groups(eCgPoints).size(), c.read ? 1u : 0u);
+  }
+}
+
 TEST_F(LandXMLImport, BuilderEdgeCases) {
   LandXMLModelFactory f;
   const std::string xml =

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,67 @@ TEST(TagKeysTest, ABuildOrdersLikeAComparisonSortForEveryShapeOfKey) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Positions stay right through inserts and erases that grow, split, empty and drop chunks,
+// the last chunk above all (emptied, then grown again past where it used to end).
+TEST(TagKeysTest, PositionsFollowEveryInsertAndErase) {
+  constexpr std::size_t kLen = 6;
+  auto key = [](std::uint32_t v) {
+    char k[kLen + 1];
+    std::snprintf(k, sizeof k, "%6u", v);
+    return std::string(k, kLen);
+  };
+  std::set<std::pair<std::string, std::uint32_t>> model;
+  std::string keys;
+  std::vector<std::uint32_t> recs;
+  for (std::uint32_t i = 1; i <= 3000; ++i) {
+    keys += key(i);
+    recs.push_back(i);
+    model.emplace(key(i), i);
+  }
+  TagKeys tag(kLen, false);
+  tag.build(keys, recs, false);
+  auto check = [&](const char* when) {
+    ASSERT_EQ(tag.size(), model.size()) << when;
+    std::size_t pos = 0;
+    for (const auto& [k, rec] : model) {
+      ASSERT_EQ(std::string(tag.keyAt(pos), kLen), k) << when << " at " << pos;
+      ASSERT_EQ(tag.recAt(pos), rec) << when << " at " << pos;
+      ASSERT_EQ(tag.lowerBound(k.data(), rec), pos) << when << " at " << pos;
+      ++pos;
+    }
+  };
+  // The top end emptied from the back (its chunks dropped one by one), then filled again
+  // beyond where it ended, with look-ups between the steps.
+  for (std::uint32_t i = 3000; i > 1500; --i) {
+    ASSERT_TRUE(tag.erase(key(i).data(), i));
+    model.erase({key(i), i});
+    if (i % 97 == 0) check("emptying the end");
+  }
+  check("end emptied");
+  for (std::uint32_t i = 1501; i <= 4500; ++i) {
+    tag.insert(key(i).data(), i);
+    model.emplace(key(i), i);
+    if (i % 97 == 0) ASSERT_EQ(tag.recAt(tag.size() - 1), i);
+  }
+  check("end grown again");
+  // Random changes anywhere.
+  std::mt19937 rng(3);
+  for (int step = 0; step < 4000; ++step) {
+    const std::uint32_t v = 1 + rng() % 5000;
+    if (rng() % 2) {
+      if (model.emplace(key(v), v).second) tag.insert(key(v).data(), v);
+    } else {
+      EXPECT_EQ(tag.erase(key(v).data(), v), model.erase({key(v), v}) == 1);
+    }
+    if (step % 500 == 0) check("random changes");
+  }
+  check("after random changes");
 }
 
 }  // namespace

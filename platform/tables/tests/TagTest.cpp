@@ -1,5 +1,6 @@
 // Tags: order, filters, uniqueness, seeks and skips, and the tag file.
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -225,6 +226,48 @@ TEST_F(TagTest, TagsFollowRandomChangesExactly) {
   for (int rc = data_.top(); rc == 0; rc = data_.skip(1))
     rebuilt.emplace_back(Field4(data_, "NAME").str(), data_.recNo());
   EXPECT_EQ(rebuilt, seen);
+}
+
+TEST_F(TagTest, AScanInRecordOrderMeetsWhatAWalkMeetsAndTellsEachItsPlace) {
+  for (const char* n : {"7", "3", "9", "1", "5", "2"}) ASSERT_EQ(Add(n), 0);
+  ASSERT_EQ(data_.go(3), 0);  // "9" leaves NAME_TAG
+  data_.deleteRec();
+  ASSERT_EQ(data_.flush(), 0);
+  struct Case {
+    const char* tag;  // nullptr: record order
+    long count;
+  } cases[] = {{"NAME_TAG", 5}, {"BACK_TAG", 6}, {nullptr, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag ? c.tag : "no tag");
+    if (c.tag) ASSERT_EQ(data_.select(c.tag), 0);
+    else data_.select();
+    const Names walked = Walk();
+    EXPECT_EQ(data_.orderCount(), c.count);
+    EXPECT_EQ(static_cast<long>(walked.size()), c.count);
+    std::vector<long> recs;
+    Names byPlace(walked.size());
+    ASSERT_EQ(data_.scanOrder([&](long place) {
+      recs.push_back(data_.recNo());
+      std::string s = Text(Field4(data_, "NAME"));
+      if (place >= 0 && place < static_cast<long>(byPlace.size())) byPlace[place] = s.substr(s.find_first_not_of(' '));
+      return true;
+    }),
+              0);
+    EXPECT_TRUE(std::is_sorted(recs.begin(), recs.end()));
+    EXPECT_EQ(byPlace, walked);
+    EXPECT_TRUE(data_.eof());
+  }
+  // A change left by the visitor is written (and its keys follow); false stops the scan.
+  ASSERT_EQ(data_.select("NAME_TAG"), 0);
+  int visited = 0;
+  ASSERT_EQ(data_.scanOrder([&](long) {
+    if (data_.recNo() == 1) Field4(data_, "NAME").assign(Padded("8").c_str());
+    return ++visited < 2;
+  }),
+            0);
+  EXPECT_EQ(visited, 2);
+  EXPECT_FALSE(data_.eof());
+  EXPECT_EQ(Walk(), (Names{"1", "2", "3", "5", "8"}));
 }
 
 TEST_F(TagTest, TagDefinitionsAreKeptBesideTheTable) {
