@@ -8,23 +8,25 @@
 #include <sstream>
 #include <string>
 
+#include "app/jobdata/AutomapLQ.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/rawdata/CsvText.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "tools/base/FeatureCodeFile.h"
 
-namespace tw::rawdata {
-namespace {
-AutomapSeam g_defaultAutomap;
-AutomapSeam* g_automap = &g_defaultAutomap;
-}  // namespace
-AutomapSeam& GetAutomapSeam() { return *g_automap; }
-void SetAutomapSeam(AutomapSeam* seam) { g_automap = seam ? seam : &g_defaultAutomap; }
-}  // namespace tw::rawdata
-
 using namespace tw::rawdata;
 
 namespace {
+
+// A new list in the job document's automap collection: the header line (with its line end)
+// and the file's path.
+void BeginModelList(const CString& header, const CString& path) {
+  AutomapCollectionLQ& list = theLXDoc().automap();
+  list.DeleteAll();
+  list.SetHeader(header);
+  list.SetPath(path);
+}
 
 template <std::size_t N>
 bool FitsField(const CString& text, const wchar_t (&)[N]) {
@@ -99,7 +101,7 @@ int CEdFcfDoc::OnOpenDocument(const CString& path) {
   std::ifstream in(tw::HostPath(path.str()), std::ios::binary);
   if (!in) {
     // The job's list starts empty: nothing of an earlier job's list stays behind.
-    GetAutomapSeam().BeginList(CString(), path);
+    BeginModelList(CString(), path);
     return 0;
   }
   std::stringstream buffer;
@@ -124,13 +126,13 @@ int CEdFcfDoc::OnOpenDocument(const CString& path) {
     if (last) break;
     pos = end + 1;
   }
-  GetAutomapSeam().BeginList(m_header, path);
+  BeginModelList(m_header, path);
   for (const CString& line : lines) {
     CString code;
     std::vector<CString> fields;
     auto skip = [&] {
       m_skipped.push_back(line);
-      GetAutomapSeam().KeepLine(line);
+      theLXDoc().automap().KeepLine(line);
     };
     if (!FillFromLine(line, code, fields)) {
       skip();
@@ -166,7 +168,7 @@ int CEdFcfDoc::OnOpenDocument(const CString& path) {
     feat->displayed = 1;
     const CString padded = PadLine(line);
     m_entries.push_back(Entry{code, padded, feat});
-    GetAutomapSeam().AddEntry(code, padded, feat);
+    theLXDoc().automap().AddEntry(code, padded, feat);
   }
   return 1;
 }

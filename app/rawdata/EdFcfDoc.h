@@ -2,8 +2,8 @@
 // The job's automap list (job name + "_automap.csv") as the job's feature-code list: one
 // feature record per entry, the default feature first. Opening the list empties the
 // process-wide feature list, makes the default feature and fills one record per line from
-// the line's columns; the entries go on to the job model's automap collection through the
-// seam. User-interface thread only.
+// the line's columns; the entries go on to the job document's automap collection, which edits
+// and saves the file from then on. User-interface thread only.
 //
 // File: a header line, then one entry per line, at least 32 comma-separated fields
 // (single-byte text). Columns read: 1 KEY (code), 2 description, 12 CONNECT (1 connects),
@@ -21,22 +21,6 @@
 struct FEATURE_CONTROL;
 
 namespace tw::rawdata {
-
-// The job model's automap collection. The default keeps nothing.
-class AutomapSeam {
- public:
-  virtual ~AutomapSeam() = default;
-  // A new list: the header line (with its line end) and the file's path.
-  virtual void BeginList(const CString& header, const CString& path) { (void)header, (void)path; }
-  // One entry: its code, its line padded to 32 fields and its feature record.
-  virtual void AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) {
-    (void)code, (void)line, (void)feature;
-  }
-  // A line the list could not take, to be written back as it is.
-  virtual void KeepLine(const CString& line) { (void)line; }
-};
-AutomapSeam& GetAutomapSeam();
-void SetAutomapSeam(AutomapSeam* seam);
 
 constexpr int kAutomapFields = 32;
 constexpr int kAutomapMaxLine = 4096;

@@ -127,19 +127,6 @@ void GeometryFigures::CloseFigure() {
   figure_ = nullptr;
 }
 
-void ModelAutomapHandOff::BeginList(const CString& header, const CString& path) {
-  AutomapCollectionLQ& list = theLXDoc().automap();
-  list.DeleteAll();
-  list.SetHeader(header);
-  list.SetPath(path);
-}
-
-void ModelAutomapHandOff::AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) {
-  theLXDoc().automap().AddEntry(code, line, feature);
-}
-
-void ModelAutomapHandOff::KeepLine(const CString& line) { theLXDoc().automap().KeepLine(line); }
-
 namespace {
 
 // The marker glyphs of the automap list's symbol indices 0-26.
@@ -260,7 +247,6 @@ CFigureJobServices::CFigureJobServices()
   tw::jobdata::SetFiguresSeam(&m_pointsSeam);
   tw::jobdata::SetEditPointsSeam(&m_editSeam);
   tw::jobdata::SetGeometryFigureSeam(&m_geometryFigures);
-  tw::rawdata::SetAutomapSeam(&m_automapHandOff);
   tw::jobdata::SetAutomapSeam(&m_featureStyles);
   tw::jobdata::SetDocumentSeam(&m_documentSeam);
   tw::jobdata::SetModelPeersSeam(&m_modelPeers);
@@ -273,7 +259,6 @@ CFigureJobServices::~CFigureJobServices() {
   if (tw::jobdata::GetSeams().figures == &m_pointsSeam) tw::jobdata::SetFiguresSeam(nullptr);
   if (&tw::jobdata::GetEditPointsSeam() == &m_editSeam) tw::jobdata::SetEditPointsSeam(nullptr);
   if (&tw::jobdata::GetGeometryFigureSeam() == &m_geometryFigures) tw::jobdata::SetGeometryFigureSeam(nullptr);
-  if (&tw::rawdata::GetAutomapSeam() == &m_automapHandOff) tw::rawdata::SetAutomapSeam(nullptr);
   if (&tw::jobdata::GetAutomapSeam() == &m_featureStyles) tw::jobdata::SetAutomapSeam(nullptr);
   if (tw::jobdata::GetSeams().document == &m_documentSeam) tw::jobdata::SetDocumentSeam(nullptr);
   if (tw::jobdata::GetModelSeams().peers == &m_modelPeers) tw::jobdata::SetModelPeersSeam(nullptr);

@@ -58,15 +58,6 @@ class ProgramFigureSeam : public MapFigureSeam {
   std::function<void(segment_pnt* node)> onCurrentNode;
 };
 
-// The feature-code list hands its entries, and the lines it could not take, on to the job
-// model's automap list (the document's), which edits and saves the file from then on.
-class ModelAutomapHandOff : public AutomapSeam {
- public:
-  void BeginList(const CString& header, const CString& path) override;
-  void AddEntry(const CString& code, const CString& line, FEATURE_CONTROL* feature) override;
-  void KeepLine(const CString& line) override;
-};
-
 // The job model's automap list asks for feature records from the feature-code list and keeps
 // one style per code in the map's style library ("featurecodes", under a neutral name per
 // code). Without a map model no style is made.
@@ -214,7 +205,6 @@ class CFigureJobServices : public CRawJobServices {
   tw::rawdata::GeometryFigures m_geometryFigures{m_figures, Points()};
   tw::rawdata::ProgramFigureSeam m_figureSeam;
   tw::rawdata::FigureMapNeighbours m_mapNeighbours{m_figures};
-  tw::rawdata::ModelAutomapHandOff m_automapHandOff;
   tw::rawdata::FeatureCodeStyles m_featureStyles{m_fcf, m_figureSeam};
   tw::rawdata::FeatureDocumentSeam m_documentSeam{m_fcf};
   tw::rawdata::FigureModelPeers m_modelPeers{m_figures};

@@ -13,6 +13,9 @@
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
+// The GNSS screens' coordinate converter (app/gnssui, below the raw file).
+class CRawFileConverter;
+
 namespace tw::rawdata {
 
 struct RawTime {
@@ -28,20 +31,6 @@ struct RawSetup {
   double backsightAzimuth = 0.0;
   TSObservation backsightObs{0.0, 90.0, 0.0, 0.0};  // its horizontal angle the circle reading
   double instrumentHeight = 0.0;                    // job unit
-};
-
-// The coordinate converter as the raw file uses it: the job's coordinate system and geoid from
-// CS and VA records, and geodetic positions (EP) converted again to the job's grid. The
-// program installs the application's converter through RawHost::SetConverter; it lives above
-// the raw file, so the raw file knows it only by this interface.
-class RawConverter {
- public:
-  virtual ~RawConverter() = default;
-  virtual void SetCoordSystem(const CString& group, const CString& zone) = 0;
-  virtual void SetGeoidName(const CString& name) = 0;
-  // Puts the job's system and geoid in force; false with the reason when they cannot be.
-  virtual bool LoadJobSystem(CString& reason) = 0;
-  virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z) = 0;
 };
 
 // The local transformation as re-processing rebuilds it: one batch from the reset to the end of
@@ -68,9 +57,11 @@ class RawHost {
   // The local transformation the members below hand over to; none by default.
   void SetLocalTransform(RawLocalTransform* transform) { m_transform = transform; }
 
-  // The converter the coordinate-system members below hand over to; none by default.
-  void SetConverter(RawConverter* converter) { m_converter = converter; }
-  RawConverter* Converter() const { return m_converter; }
+  // The converter the coordinate-system members below hand over to (the job's coordinate
+  // system and geoid from CS and VA records, geodetic positions of EP records to the job's
+  // grid); none by default.
+  void SetConverter(CRawFileConverter* converter) { m_converter = converter; }
+  CRawFileConverter* Converter() const { return m_converter; }
 
   // --- settings (any thread) ---
   // The program settings' switches TimeStamp and EP+Record.
@@ -128,22 +119,11 @@ class RawHost {
   virtual int PointIdRangeMin() { return 1; }
   virtual void SetNextPointId(const CString& name) { (void)name; }
   // The coordinate system and geoid of CS and VA records, then the converter loads them.
-  virtual void SetCoordSystem(const CString& group, const CString& zone) {
-    if (m_converter) m_converter->SetCoordSystem(group, zone);
-  }
-  virtual void SetGeoidName(const CString& name) {
-    if (m_converter) m_converter->SetGeoidName(name);
-  }
-  virtual void LoadJobSystem() {
-    CString reason;
-    if (m_converter && !m_converter->LoadJobSystem(reason)) {
-      Trace(L"Raw file: the job's coordinate system is not in force: " + reason);
-    }
-  }
+  virtual void SetCoordSystem(const CString& group, const CString& zone);
+  virtual void SetGeoidName(const CString& name);
+  virtual void LoadJobSystem();
   // Geodetic (degrees, ellipsoid height) to job grid; false without a converter.
-  virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z) {
-    return m_converter && m_converter->GeodeticToGrid(lat, lon, height, n, e, z);
-  }
+  virtual bool GeodeticToGrid(double lat, double lon, double height, double& n, double& e, double& z);
   // The local transformation's pairs and its application; Transform answers false when no
   // transformation is set. ResetLocalTransform starts re-processing's batch, which
   // LocalTransformRead ends once the first pass has read the parameter records.
@@ -175,7 +155,7 @@ class RawHost {
   virtual void CheckFreeMemory() {}
 
  private:
-  RawConverter* m_converter = nullptr;
+  CRawFileConverter* m_converter = nullptr;
   RawLocalTransform* m_transform = nullptr;
 };
 

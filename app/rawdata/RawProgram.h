@@ -62,7 +62,7 @@ class CRawFileProgramServices : public CRawFileServices {
   CTDSRaw* RawFile() override { return &raw_; }
   // The application's coordinate converter, for the GNSS points of a recompute (the program
   // installs it; it outlives these services).
-  void SetConverter(tw::rawdata::RawConverter* converter) { host_.SetConverter(converter); }
+  void SetConverter(CRawFileConverter* converter) { host_.SetConverter(converter); }
   void WriteJobHeader(int withProgramNote) override;
   void WriteMode(int dirFmt, int lenUnit, int angUnit, double scale, int curvature) override;
   void WriteNote(const CString& text) override;
