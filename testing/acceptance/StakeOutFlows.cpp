@@ -1,12 +1,21 @@
-// Flows of stake-out as the surveyor meets it: a road whose design is not complete.
+// Flows of stake-out as the surveyor meets it: a road whose design is not complete, the map's
+// room beside the bars, the move instrument and check shot questions.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <QtCore/qnamespace.h>
 
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "platform/framework/Afx.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 #include "testing/acceptance/Driver.h"
@@ -47,7 +56,80 @@ void EditValue(Driver& d, int row, const std::wstring& value) {
   d.Key(Qt::Key_Return);
 }
 
+// From the job's main menu with the instrument connected: the station set up on point 1 with
+// its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar
+// navigating.
+void StakePointTen(Driver& d, Instrument& instrument, const std::wstring& job) {
+  KeyInStationPoints(d, job, {{L"10", L"", L"1100", L"1100", L"101"}});
+  OpenSurveyScreen(d, job);
+  SetUpOnBacksight(d, instrument, job, L"1", L"2", L"1.6");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Points");
+  d.WaitScreen(L"Stake points");
+  d.Fill(2813, L"10");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake: 10");
+  d.Tap(L"Turn");
+  d.WaitGone(L"Stake: 10");
+  d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+}
+
+// The active top window's picture into TW_SHOT_DIR, when it is set.
+void Picture(Driver& d, const std::string& name) {
+  const char* dir = std::getenv("TW_SHOT_DIR");
+  if (!dir) return;
+  d.OnUi([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->isActiveWindow()) w->grab().save(QString::fromStdString(std::string(dir) + "/" + name));
+  });
+}
+
 }  // namespace
+
+class StakeOutScreen : public ::testing::TestWithParam<const char*> {};
+
+// While a point is staked with a total station the instrument bar and the stake bar stand beside
+// the map; the map keeps at least half the screen's height in portrait and in landscape.
+TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.screen = GetParam();
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Room1");
+        ConnectInstrument(d, L"Room1");
+        StakePointTen(d, *instrument, L"Room1");
+        Picture(d, std::string("stakeout-") + GetParam() + ".png");
+        int map = 0, screen = 0, instrumentBar = 0;
+        d.OnUi([&] {
+          CMainFrame* frame = GetLindquayApp()->GetMainFrame();
+          CRect client, pane;
+          frame->GetClientRect(&client);
+          if (CWnd* view = frame->GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST))) view->GetClientRect(&pane);
+          map = pane.Height();
+          screen = client.Height();
+          for (CWnd* c = frame->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+            if (dynamic_cast<CT2DialogBar*>(c) && c->IsWindowVisible()) ++instrumentBar;
+        });
+        EXPECT_EQ(instrumentBar, 1);
+        EXPECT_TRUE(ReadStakeBar(d).found);
+        EXPECT_GE(2 * map, screen) << "the map is " << map << " of " << screen << " pixels high";
+        // A shot near the target: the bar's rows of deltas (for the picture).
+        MeasureOnStakeBar(d, *instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1098, 1101, 101));
+        Picture(d, std::string("stakeout-measured-") + GetParam() + ".png");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, StakeOutScreen, ::testing::Values("480x640", "640x480"),
+                         [](const auto& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
 
 // A road with a horizontal alignment only (no vertical profile, no template, no cross sections)
 // cannot be staked: the road settings' Stake says what it lacks and goes back to the road list
