@@ -358,6 +358,8 @@ BOOL CXGDialog::PreTranslateMessage(MSG* msg) {
 }
 
 int CXGDialog::ShowModeless(int activate) {
+  // A screen destroyed since it was last shown is made again.
+  if (m_bCreated && !GetSafeHwnd()) m_bCreated = 0;
   if (!m_bCreated && Create(m_nTemplate, m_pParent)) m_bCreated = 1;
   if (m_bCreated) {
     m_bLayoutDirty = 1;
