@@ -86,6 +86,7 @@ int FailureTextId(int lastError) {
     case 128: return 28451;
     case 256: return 28452;
     case 2048: return 28449;
+    case 4096: return 28454;
     default: return 28453;
   }
 }
