@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/LindquayApp.h"
+#include "app/mapview/NDCView.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "platform/framework/Afx.h"
@@ -19,6 +20,9 @@
 
 using namespace tw::acceptance;
 using LockReply = tw::testing::GeoComSimulator::LockReply;
+
+// The instrument bar's tracking key.
+constexpr int kTrackingKey = 1613;
 
 namespace {
 
@@ -279,6 +283,53 @@ TEST(RoboticFlows, TheBarShowsTheLockWithoutATap) {
         d.WaitFor([&] { return LockIconShown(d) == 2971; }, "the locked icon");
         instrument->sim.SetLocked(false);
         d.WaitFor([&] { return LockIconShown(d) == 2970; }, "the unlocked icon again");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
+
+namespace {
+
+// Whether the map shows the live position's arrow.
+bool ArrowShown(Driver& d) {
+  bool shown = false;
+  d.OnUi([&] {
+    if (NDCView* view = GetLindquayApp()->GetNDCView()) shown = view->IsArrowShown();
+  });
+  return shown;
+}
+
+}  // namespace
+
+// Tracking the prism moves the map's navigation arrow; when the instrument loses the prism, and
+// when the surveyor stops tracking, the arrow goes without a tap on the map.
+TEST(RoboticFlows, TheNavigationArrowGoesWhenTrackingStops) {
+  DeviceFolder device;
+  WriteRobotProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Track1");
+        ConnectInstrument(d, L"Track1");
+        KeyInStationPoints(d, L"Track1");
+        OpenSurveyScreen(d, L"Track1");
+        SetUpOnBacksight(d, *instrument, L"Track1", L"1", L"2", L"1.6");
+        instrument->sim.Aim(45, 90, 20);
+        instrument->sim.SetLocked(true);
+        d.TapId(kTrackingKey);
+        d.WaitFor([&] { return ArrowShown(d); }, "the tracked position's arrow");
+        // The prism lost: the arrow goes.
+        instrument->sim.SetLocked(false);
+        d.WaitFor([&] { return !ArrowShown(d); }, "the arrow gone with the lock");
+        // Locked again, then tracking switched off by the surveyor.
+        instrument->sim.SetLocked(true);
+        d.WaitFor([&] { return ArrowShown(d); }, "the arrow back");
+        d.TapId(kTrackingKey);
+        d.WaitFor([&] { return !ArrowShown(d); }, "the arrow gone with the tracking");
         d.Terminate();
       },
       options);
