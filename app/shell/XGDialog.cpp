@@ -358,8 +358,8 @@ BOOL CXGDialog::PreTranslateMessage(MSG* msg) {
 }
 
 int CXGDialog::ShowModeless(int activate) {
-  // A window made while a modal screen was up (the main menu is one) went with that screen:
-  // it is made again.
+  // A screen destroyed since it was last shown (a window made while a modal screen was up, such
+  // as the main menu, goes with that screen) is made again.
   if (m_bCreated && !GetSafeHwnd()) m_bCreated = 0;
   if (!m_bCreated && Create(m_nTemplate, m_pParent)) m_bCreated = 1;
   if (m_bCreated) {

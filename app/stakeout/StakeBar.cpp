@@ -1022,6 +1022,21 @@ void CStakeBar::OnPaint() {
   CXGToolbar::OnPaint();
 }
 
+CSize CStakeBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  const CSize full = CXGToolbar::CalcFixedLayout(stretch, horizontal);
+  if (!horizontal) return full;
+  // Docked along the bottom edge the bar is as high as what it shows: the target's line and
+  // the three rows of deltas over the page choice and the keys (the 57 pixels Layout keeps).
+  int line = 16;
+  if (CWnd* c = GetSafeHwnd() ? GetDlgItem(kCaption) : nullptr) {
+    CClientDC dc(c);
+    CFont* old = c->GetFont() ? dc.SelectObject(c->GetFont()) : nullptr;
+    line = std::max<int>(line, dc.GetTextExtent(CString(L"Ag")).cy);
+    if (old) dc.SelectObject(old);
+  }
+  return CSize(full.cx, std::min<int>(full.cy, 4 * line + 4 + 57));
+}
+
 void CStakeBar::Layout() {
   if (!m_layoutNeeded || !m_active || !m_buttonsMade || !GetSafeHwnd()) return;
   CRect rc;

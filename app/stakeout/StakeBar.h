@@ -107,6 +107,8 @@ class CStakeBar : public CXGToolbar {
   void OnPaint() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL DestroyWindow() override;
+  // Along the bottom edge: the height of the caption's four lines, the page choice and the keys.
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
 
  private:
   void Layout();

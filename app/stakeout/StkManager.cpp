@@ -114,12 +114,25 @@ CString StkManager::JobXmlFile() { return m_jobXml; }
 
 int StkManager::StakeAlignment(int owner) { return m_roads->OpenAlignmentList(owner, JobXmlFile()); }
 
+int StkManager::MissingDesign(const AlignmentLQ* alignment) {
+  if (!alignment || !(alignment->getLength() > 0.0)) return 20147;
+  if (alignment->useSections) return alignment->sectionLabel.IsEmpty() ? 20150 : 0;
+  if (!alignment->stakeProfile) return 20148;
+  if (alignment->templateLabel.IsEmpty()) return 20149;
+  return 0;
+}
+
 int StkManager::StakeAlignmentStation(AlignmentLQ* alignment, int arg) {
   AlignmentLQ* use = alignment;
   if (!use) {
     // The alignment actually used is the one checked: the current one, else the job's first.
-    use = m_current && m_current->getLength() > 0.0 ? m_current.get() : DefaultAlignment();
-    if (!use || !(use->getLength() > 0.0)) return StakeAlignment(0);
+    use = m_current && !MissingDesign(m_current.get()) ? m_current.get() : DefaultAlignment();
+    if (MissingDesign(use)) return StakeAlignment(0);
+  } else if (const int reason = MissingDesign(use)) {
+    // A road whose design stake-out cannot follow goes back to the road list, saying what it
+    // lacks.
+    m_host->ShowMessage(m_host->Text(20146), m_host->Text(reason));
+    return StakeAlignment(0);
   }
   return m_roads->StartAlignmentStake(use, arg);
 }

@@ -67,6 +67,10 @@ class StkManager : public CStakeoutServices {
   int StakeAlignment(int owner);
   int StakeAlignmentList() override { return StakeAlignment(0); }
   int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
+  // What keeps stake-out from following the alignment's design, as the text of the message that
+  // says so (no length; by cross sections without a section surface; else no vertical profile or
+  // no template); 0 when the design is complete.
+  static int MissingDesign(const AlignmentLQ* alignment);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
   // The alignment stake-out screen, made anew for every start (mode 1 a fresh start, 0 the
   // return after navigation); 0 without an alignment.

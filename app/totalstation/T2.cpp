@@ -1,5 +1,6 @@
 #include "app/totalstation/T2.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -14,6 +15,8 @@ namespace {
 constexpr DWORD kSendMutexWaitMs = 2000;
 constexpr DWORD kTrackMutexWaitMs = 500;
 constexpr DWORD kReceiveStopWaitMs = 3000;
+// The status thread looks this often whether a command of the surveyor waits for the port.
+constexpr DWORD kPollWaitSliceMs = 50;
 constexpr double kDegreesPerRadian = 57.2957795130822;
 thread_local bool t_inExchange = false;
 
@@ -172,8 +175,11 @@ bool HasParser(uint32_t code) {
 }  // namespace
 
 int T2::Connect() {
+  // A connection whose link was lost keeps its port and threads until it is connected again.
+  if (!m_connected && (m_receiveThread || m_statusThread)) Disconnect();
   m_connected = false;
   m_fellSilent = false;
+  m_linkLost = false;
   m_lastErrorText = 0;
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -457,6 +463,10 @@ int T2::SendCommandPort2(const char* text, int length, char separator, int waitC
 int T2::SendToPort(int portIndex, const char* text, int length, char separator, int waitCount, int writeFlag,
                    const Progress* progress) {
   if (!m_sendMutex) return 0;
+  // The status thread's polls give way to the surveyor's commands: none starts while one waits.
+  const bool poll = m_statusThread && GetCurrentThreadId() == m_statusThreadId;
+  if (poll && m_commandsWaiting > 0) return 0;
+  if (!poll) ++m_commandsWaiting;
   const T2Model model = ModelCopy();
   const int tries = model.retries > 0 ? model.retries : 1;
   int result = 0;
@@ -465,8 +475,11 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
     result = Exchange(text, length, separator, waitCount, writeFlag, portIndex, progress);
     ReleaseMutex(m_sendMutex);
   }
+  if (!poll) --m_commandsWaiting;
   return result;
 }
+
+int T2::NoAnswerStatus() const { return m_linkLost ? kT2StatusLinkLost : kT2StatusError; }
 
 int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
                                 int writeFlag, int port) {
@@ -519,6 +532,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
     }
     if (writeFlag == 1 && !port.Write(commands[i].data(), lengths[i])) {
       // A gone device fails at once instead of waiting out its replies.
+      m_linkLost = true;
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand.clear();
       break;
@@ -533,10 +547,17 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       continue;
     }
     if (m_statusStop && GetCurrentThreadId() == m_statusThreadId) {
-      // The status thread's waits end when it is asked to stop.
+      // The status thread's waits end when it is asked to stop, and when a command of the
+      // surveyor waits for the port: a poll the instrument leaves unanswered never holds it.
       const HANDLE both[2] = {m_response, m_statusStop};
-      got = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(waitCount) * 1000);
-      if (got == WAIT_OBJECT_0 + 1) {
+      const DWORD limit = static_cast<DWORD>(waitCount) * 1000;
+      DWORD waited = 0;
+      do {
+        const DWORD slice = std::min<DWORD>(kPollWaitSliceMs, limit - waited);
+        got = WaitForMultipleObjects(2, both, FALSE, slice);
+        waited += slice;
+      } while (got == WAIT_TIMEOUT && waited < limit && m_commandsWaiting == 0);
+      if (got == WAIT_OBJECT_0 + 1 || (got == WAIT_TIMEOUT && m_commandsWaiting > 0)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_lastCommand.clear();
         break;
@@ -603,15 +624,19 @@ void T2::HandlePortMessage(int portIndex, int slot) {
   if (!m_ports[portIndex].ReadMessage(text, &length, slot)) return;
   // Line states never reach a parser.
   if (std::strncmp(text, "COM_INACTIVE", 12) == 0 || std::strcmp(text, "COM_DEAD") == 0) {
+    const bool dead = text[4] == 'D';
+    if (dead) m_linkLost = true;
     if (m_connected) {
       m_connected = false;
       m_prismLocked = 0;
       m_fellSilent = true;
       m_host->PostToolbarRefresh();
+      if (dead) m_host->PostLinkLost();
     }
     return;
   }
   if (std::strncmp(text, "COM_OVERRUN", 11) == 0) return;
+  m_linkLost = false;
   if (!m_connected && m_fellSilent) {
     m_connected = true;
     m_fellSilent = false;

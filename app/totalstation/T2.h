@@ -38,6 +38,8 @@ constexpr int kT2StatusNoDistance = 64;
 constexpr int kT2StatusAnglesPending = 256;
 constexpr int kT2StatusNotFound = 512;
 constexpr int kT2StatusUnusable = 2048;
+// No answer came because the link to the instrument is gone.
+constexpr int kT2StatusLinkLost = 4096;
 
 struct T2ReplyData {
   double hz = kT2Unset;
@@ -320,6 +322,8 @@ class T2 {
   void SetStream(double hz, double zenith, double distance, bool markNew);
   int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag,
                  const Progress* progress = nullptr);
+  // The status of a command that got no answer: the link lost, or the instrument silent.
+  int NoAnswerStatus() const;
   int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
                const Progress* progress);
   int BindBluetooth(int portIndex, int* number);
@@ -383,6 +387,11 @@ class T2 {
 
   std::atomic<bool> m_connected{false};
   std::atomic<bool> m_fellSilent{false};
+  // The line itself went (the device closed, the cable or the radio gone), not only silent.
+  std::atomic<bool> m_linkLost{false};
+  // Commands of other threads than the status thread waiting for the port or using it: the
+  // status thread's polls give way to them.
+  std::atomic<int> m_commandsWaiting{0};
   HANDLE m_receiveThread = nullptr;
   DWORD m_receiveThreadId = 0;
   HANDLE m_receiveStop = nullptr;

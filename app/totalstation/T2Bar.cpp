@@ -86,6 +86,7 @@ int FailureTextId(int lastError) {
     case 128: return 28451;
     case 256: return 28452;
     case 2048: return 28449;
+    case 4096: return 28454;
     default: return 28453;
   }
 }
@@ -182,6 +183,45 @@ Layout TotalStationLayout(int W, int H, bool hasSearch, bool hasEdm, bool landsc
     next += r + 1;
   }
   l.measure = {1, next, W - 2, H - next - 1 > 0 ? H - next - 1 : 0};
+  return l;
+}
+
+Layout TotalStationRowsLayout(int W, bool hasSearch, bool hasEdm) {
+  Layout l;
+  constexpr int h = 32, top = 1, bottom = 34;
+  // Upper row: the mode (half), the target height and the EDM mode.
+  const int half = W / 2;
+  l.mode = {1, top, half - 2, h};
+  if (hasEdm) {
+    const int quarter = (W - half) / 2;
+    l.height = {half, top, quarter - 1, h};
+    l.edm = {half + quarter, top, W - half - quarter - 1, h};
+  } else {
+    l.height = {half, top, W - half - 1, h};
+  }
+  // Lower row: search, tracking and settings in sixths, the measure button the half right.
+  const int sixth = W / 6;
+  int x = 1;
+  if (hasSearch) {
+    l.search = {x, bottom, sixth - 1, h};
+    x += sixth;
+  }
+  l.tracking = {x, bottom, sixth - 1, h};
+  x += sixth;
+  l.settings = {x, bottom, sixth - 1, h};
+  x += sixth;
+  l.measure = {x, bottom, W - x - 1, h};
+  return l;
+}
+
+GnssLayout GnssRowsLayout(int W) {
+  GnssLayout l;
+  const int q = W / 4;
+  l.follow = {1, 1, q - 2, 32};
+  l.tasks = {q, 1, q - 1, 32};
+  l.dop = {2 * q, 1, q - 1, 32};
+  l.satellites = {3 * q, 1, W - 3 * q - 1, 32};
+  l.measure = {1, 34, W - 2, 32};
   return l;
 }
 

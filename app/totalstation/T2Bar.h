@@ -108,12 +108,20 @@ struct Layout {
 };
 // The total-station column of width W and height H.
 Layout TotalStationLayout(int W, int H, bool hasSearch, bool hasEdm, bool landscape);
+// The total-station rows of a bar docked along the screen's bottom edge (width W): the mode,
+// target height and EDM buttons above; search, tracking, settings and the wide measure button
+// below. The bar is kRowsHeight high.
+constexpr int kRowsHeight = 67;
+Layout TotalStationRowsLayout(int W, bool hasSearch, bool hasEdm);
 struct GnssLayout {
   Rect follow, tasks, dop, satellites, measure;
 };
 // The GNSS column: follow and tasks side by side, DOP and satellites below, the measure button
 // down to the bottom.
 GnssLayout GnssButtonsLayout(int W, int H);
+// The GNSS rows of a bar along the bottom edge: follow, tasks, DOP and satellites above, the
+// measure button below.
+GnssLayout GnssRowsLayout(int W);
 
 // The lock icon (2970 unlocked, 2971 locked, 2972 searching) and its sound (3, 1, 5); false for
 // another lock state (the icon stays).

@@ -110,8 +110,11 @@ void CT2DialogBar::Layout() {
   CRect client;
   GetClientRect(&client);
   if (!m_layoutPending || !GetInitialized() || client.Width() <= 0) return;
+  // Along the bottom edge (portrait) the buttons stand in rows, else in a column.
+  const bool rows = client.Width() > client.Height();
   if (m_buttons[kTasksSlot]) {
-    const t2bar::GnssLayout g = t2bar::GnssButtonsLayout(client.Width(), client.Height());
+    const t2bar::GnssLayout g =
+        rows ? t2bar::GnssRowsLayout(client.Width()) : t2bar::GnssButtonsLayout(client.Width(), client.Height());
     const t2bar::Rect* rects[5] = {&g.tasks, &g.satellites, &g.dop, &g.follow, &g.measure};
     for (int i = 0; i < 5; ++i)
       if (CBtn* b = m_buttons[kTasksSlot + i].get(); b && b->GetSafeHwnd()) b->MoveWindow(ToRect(*rects[i]));
@@ -119,13 +122,20 @@ void CT2DialogBar::Layout() {
     Invalidate();
     return;
   }
-  const t2bar::Layout l =
-      t2bar::TotalStationLayout(client.Width(), client.Height(), m_buttons[6] != nullptr, m_buttons[5] != nullptr, 1);
+  const bool search = m_buttons[6] != nullptr, edm = m_buttons[5] != nullptr;
+  const t2bar::Layout l = rows ? t2bar::TotalStationRowsLayout(client.Width(), search, edm)
+                               : t2bar::TotalStationLayout(client.Width(), client.Height(), search, edm, 1);
   const t2bar::Rect* rects[7] = {&l.measure, &l.mode, &l.height, &l.tracking, &l.settings, &l.edm, &l.search};
   for (int i = 0; i < 7; ++i)
     if (m_buttons[i] && m_buttons[i]->GetSafeHwnd()) m_buttons[i]->MoveWindow(ToRect(*rects[i]));
   m_layoutPending = 0;
   Invalidate();
+}
+
+CSize CT2DialogBar::CalcFixedLayout(BOOL stretch, BOOL horizontal) {
+  // Docked along the bottom edge the bar takes two rows of buttons, not its column's height.
+  const CSize column = CXGToolbar::CalcFixedLayout(stretch, horizontal);
+  return horizontal ? CSize(column.cx, t2bar::kRowsHeight) : column;
 }
 
 void CT2DialogBar::OnPaint() {

@@ -93,6 +93,7 @@ class CT2DialogBar : public CXGToolbar {
   // The handler of "G2_Message": shows the waiting prompts in order.
   void OnG2Message();
 
+  CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -90,6 +90,8 @@ class T2Host {
   // Live position (northing, easting, elevation, speed m/s, course degrees) and follow.
   virtual void PostLivePosition(double, double, double, double, double, bool /*follow*/) {}
   virtual void PostClearNavigation() {}
+  // The line to the instrument went (its device closed): the surveyor is told.
+  virtual void PostLinkLost() {}
   // 1 when the station setup is ready with the backsight observed.
   virtual int IsStationReady() {
     T2Station s;

@@ -23,7 +23,10 @@ int T2::ReadAngles(TSObservation& obs) {
   const int writeFlag = m.readAngles.length == -1 ? 0 : 1;
   const int length = m.readAngles.length == -1 ? static_cast<int>(std::strlen(m.readAngles.text)) : m.readAngles.length;
   SetReplyStatus(kT2StatusAnglesPending);
-  if (SendCommand(m.readAngles.text, length, m.separator, m.readAnglesWait, writeFlag) != 1) return 0;
+  if (SendCommand(m.readAngles.text, length, m.separator, m.readAnglesWait, writeFlag) != 1) {
+    SetReplyStatus(NoAnswerStatus());
+    return 0;
+  }
   const T2ReplyData r = Reply();
   if (r.status != kT2StatusOk || Unset(r.hz) || Unset(r.zenith)) return 0;
   obs.HorizAngle = r.hz;
@@ -54,6 +57,7 @@ int T2::MeasureDistance(TSObservation& obs) {
     r = SendCommand(m.measureDistance.text, length, m.separator, wait, writeFlag);
   }
   SendAfterMeasure();
+  if (r != 1) SetReplyStatus(NoAnswerStatus());
   const T2ReplyData reply = Reply();
   if (r != 1 || reply.status != kT2StatusOk || Unset(reply.slopeDistance)) return 0;
   obs.SlopeDist = reply.slopeDistance;
@@ -177,7 +181,7 @@ int T2::Measure(TSObservation& obs, int kind) {
             result = 0;
           }
         } else {
-          m_lastMeasureError = r.status;
+          m_lastMeasureError = sent == 1 ? r.status : NoAnswerStatus();
           result = 0;
         }
       }

@@ -1,6 +1,7 @@
 #include "app/totalstation/T2Program.h"
 
 #include <atomic>
+#include <functional>
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -105,6 +106,12 @@ class ShellHost : public T2Host {
       if (HWND bar = m_barWindow.load()) ::SendMessage(bar, 3, 0, 0);
     });
   }
+  // The line to the instrument went: the bar says so (any thread; shown on the user-interface
+  // thread); Connect on the Instrument screen closes the dead port and connects again.
+  void SetLinkLostNotice(std::function<void()> notice) { m_linkLostNotice = std::move(notice); }
+  void PostLinkLost() override {
+    if (m_linkLostNotice) m_linkLostNotice();
+  }
   // The instrument's own measure key presses the bar's measure key.
   void PostMeasureKey() override {
     if (HWND bar = m_barWindow.load()) ::PostMessage(bar, WM_COMMAND, CT2DialogBar::kMeasure, 0);
@@ -195,6 +202,7 @@ class ShellHost : public T2Host {
   std::atomic<HWND> m_barWindow{nullptr};
   std::atomic<bool> m_refreshQueued{false};
   std::atomic<T2SurveySide*> m_survey{nullptr};
+  std::function<void()> m_linkLostNotice;  // set before any connection, read by the receive thread
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
@@ -268,6 +276,11 @@ CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
       m_app(app) {
   m_t2->SetHost(m_host.get());
   static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());
+  static_cast<ShellHost*>(m_host.get())->SetLinkLostNotice([this] {
+    // The texts are read on the user-interface thread.
+    tw::PostToUiThread(
+        [this] { ShowBarMessage(CString(m_host->Text(28314).c_str()), CString(m_host->Text(28454).c_str()), 0); });
+  });
 }
 
 CT2ProgramServices::~CT2ProgramServices() {

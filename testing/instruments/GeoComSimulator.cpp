@@ -44,6 +44,11 @@ void GeoComSimulator::SetLocked(bool locked) {
   locked_ = locked;
 }
 
+void GeoComSimulator::SetLockReply(LockReply reply) {
+  std::lock_guard<std::mutex> guard(lock_);
+  lockReply_ = reply;
+}
+
 void GeoComSimulator::SetNextReply(const std::string& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   nextReplies_.push_back(bytes);
@@ -123,9 +128,10 @@ std::string GeoComSimulator::Answer(const std::string& request) {
       hz_ = h / kRadiansPerDegree;
       return Reply(tid, 0);
     }
-    case 6021:  // MOT_ReadLockStatus: 1 locked in
-      if (!locked_) return Reply(tid, 0);
-      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,1\r\n", tid);
+    case 6021:  // MOT_ReadLockStatus: 0 locked out, 1 locked in
+      if (lockReply_ == LockReply::None) return {};
+      if (lockReply_ == LockReply::CodeOnly) return Reply(tid, 5);  // GRC_NOT_IMPL
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%d\r\n", tid, locked_ ? 1 : 0);
       return text;
     case 2117:  // TMC_QuickDist: Hz, V (radians), slope distance of the tracked prism
       if (!locked_) return Reply(tid, 1285);

@@ -34,6 +34,11 @@ class GeoComSimulator {
   void SetInstrumentName(const std::string& name);
   // Locked onto the prism: lock status 1 and quick distances answered (else both refused).
   void SetLocked(bool locked);
+  // How MOT_ReadLockStatus is answered: with the state (0 locked out, 1 locked in), as the
+  // manuals give it; with the return code only (an instrument without the lock function); or
+  // not at all.
+  enum class LockReply { State, CodeOnly, None };
+  void SetLockReply(LockReply reply);
   // The bytes sent in answer to the next request instead of the protocol's reply.
   void SetNextReply(const std::string& bytes);
   // Every request received, in order.
@@ -49,6 +54,7 @@ class GeoComSimulator {
   Fault fault_ = Fault::None;
   int errorCode_ = 0;
   bool locked_ = false;
+  LockReply lockReply_ = LockReply::State;
   std::string name_ = "TS16";
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;

@@ -3,6 +3,7 @@
 // first alignment forgotten with the job.
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/shell/LindquayApp.h"
@@ -156,7 +157,7 @@ TEST_F(StakeManagerTest, TheAlignmentActuallyUsedIsCheckedAndTheDefaultGoesWithT
   EXPECT_EQ(roads.lists.size(), 2u);
   EXPECT_TRUE(roads.started.empty());
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
-  AlignmentLQ* line = Lines(v);
+  AlignmentLQ* line = Road(v);
   mgr->SetDefaultAlignment(line);
   mgr->StakeAlignmentStation(nullptr, 0);
   ASSERT_EQ(roads.started.size(), 1u);
@@ -171,6 +172,55 @@ TEST_F(StakeManagerTest, TheAlignmentActuallyUsedIsCheckedAndTheDefaultGoesWithT
   EXPECT_EQ(roads.lists.size(), 3u);
   EXPECT_EQ(roads.started.size(), 1u);
   doc().Init(0);
+}
+
+// The road settings' Stake hands over the road; one whose design stake-out cannot follow goes
+// back to the road list with the reason instead of opening alignment stake-out.
+TEST_F(StakeManagerTest, ARoadWithoutItsDesignGoesBackToTheListWithTheReason) {
+  struct RecordingRoads : StakeRoadsSeam {
+    int OpenAlignmentList(int owner, const CString&) override { return lists.push_back(owner), 1; }
+    int StartAlignmentStake(AlignmentLQ* a, int) override { return started.push_back(a), 1; }
+    std::vector<int> lists;
+    std::vector<AlignmentLQ*> started;
+  } roads;
+  mgr->SetRoads(&roads);
+  const std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
+  const struct {
+    const char* lacks;
+    std::function<void(AlignmentLQ*)> take;
+    int reason;  // the message's text; 0: stake-out starts
+  } cases[] = {
+      {"nothing", [](AlignmentLQ*) {}, 0},
+      {"profile", [](AlignmentLQ* a) { a->stakeProfile = nullptr; }, 20148},
+      {"template", [](AlignmentLQ* a) { a->templateLabel.Empty(); }, 20149},
+      {"section surface", [](AlignmentLQ* a) { a->useSections = 1; }, 20150},
+      {"length", [](AlignmentLQ* a) { a->setLength(0.0); }, 20147},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lacks);
+    AlignmentLQ* road = Road(v);
+    c.take(road);
+    roads.lists.clear();
+    roads.started.clear();
+    host.messages.clear();
+    EXPECT_EQ(mgr->StakeAlignmentStation(road, 0), 1);
+    if (c.reason == 0) {
+      EXPECT_EQ(roads.started, std::vector<AlignmentLQ*>{road});
+      EXPECT_TRUE(roads.lists.empty());
+      EXPECT_TRUE(host.messages.empty());
+    } else {
+      EXPECT_TRUE(roads.started.empty());
+      EXPECT_EQ(roads.lists, std::vector<int>{0});
+      EXPECT_EQ(host.messages, std::vector<CString>{Id(20146) + L"|" + Id(c.reason)});
+    }
+  }
+  // Staked by cross sections with a section surface named: no profile or template needed.
+  AlignmentLQ* sections = Lines(v);
+  sections->useSections = 1;
+  sections->sectionLabel = L"Design";
+  roads.started.clear();
+  mgr->StakeAlignmentStation(sections, 0);
+  EXPECT_EQ(roads.started, std::vector<AlignmentLQ*>{sections});
 }
 
 // Entering and leaving the tolerance are sound kinds 5 and 6: waves 76 and 65 of the resource

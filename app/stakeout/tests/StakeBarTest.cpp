@@ -151,7 +151,7 @@ TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
 TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   host.instType = 4;
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
-  AlignmentLQ* a = Lines(v);
+  AlignmentLQ* a = Road(v);
   const PNT target = Pt(10, 10, 1, L"1");
 
   ASSERT_EQ(mgr->StakePoint(&target), 1);
@@ -300,7 +300,7 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
   host.instType = 4;
   host.textAnswer = 2624;
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
-  AlignmentLQ* a = Lines(v);
+  AlignmentLQ* a = Road(v);
   const PNT target = Pt(2, 40, 10);
   mgr->ActivateStakeBar(1, &target, a, 0, 0, 40.0, 2.0);
   Bar().GoLive();
@@ -432,7 +432,7 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
   host.textAnswer = 2624;  // record only
   host.yesNo = 1;
   std::vector<PNT> v = {Pt(1000, 0), Pt(1000, 200)};
-  AlignmentLQ* a = Lines(v);
+  AlignmentLQ* a = Road(v);
   S().cutSlope = 2.0;
   S().fillSlope = 2.0;
   // The hinge 5 right or left of the alignment, the ground falling away from it.

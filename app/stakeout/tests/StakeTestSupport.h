@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/SurveyUtility.h"
@@ -354,6 +356,33 @@ class StakeTest : public jobdata_test::JobModelTest {
     mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0.0, 0.0);
     Bar().GoLive();
     return Bar();
+  }
+
+  // A road as the road settings leave it for stake-out: straight lines through the vertices, a
+  // vertical profile (level at 100) and a template, both chosen for staking.
+  AlignmentLQ* Road(const std::vector<PNT>& vertices) {
+    AlignmentLQ* a = Lines(vertices);
+    auto* profile = new Profile(&a->profiles());
+    a->profiles().SetAt(L"P", profile);
+    auto* v = new ProfAlignLQ(&profile->profAligns());
+    profile->profAligns().SetAt(L"V", v);
+    for (double station : {a->getStaStart(), a->getStaStart() + a->getLength()}) {
+      auto* pvi = new PVILQ(v);
+      pvi->setStation(station);
+      pvi->setElevation(100.0);
+      v->PVIElements().AddTail(pvi);
+    }
+    a->SetCurrentProfAlign(v, L"V");
+    auto* model = new GradeModelLQ(&doc().gradeModels());
+    model->setName(L"M");
+    doc().gradeModels().AddTail(model);
+    auto* grade = new GradeSurfaceLQ(&model->surfaces());
+    grade->setName(L"T");
+    grade->setAlignmentRef(a->getName());
+    model->surfaces().SetAt(L"T", grade);
+    a->stakeTemplate = grade;
+    a->templateLabel = L"T";
+    return a;
   }
 
   RecordingHost host;

@@ -294,6 +294,24 @@ TEST(InstrumentBar, LayoutAndLockIcon) {
   EXPECT_EQ(l.measure.y, l.height.y + l.height.h + 1);
   EXPECT_EQ(l.measure.y + l.measure.h, 299);
 
+  // Along the bottom edge: two rows within the bar's height, no button over another, the
+  // measure button the widest.
+  for (const bool search : {false, true}) {
+    l = t2bar::TotalStationRowsLayout(480, search, true);
+    const t2bar::Rect all[] = {l.search, l.tracking, l.settings, l.mode, l.height, l.edm, l.measure};
+    for (const t2bar::Rect& a : all) {
+      if (a.w == 0) continue;
+      EXPECT_GE(a.x, 0);
+      EXPECT_LE(a.x + a.w, 480);
+      EXPECT_GE(a.y, 0);
+      EXPECT_LE(a.y + a.h, t2bar::kRowsHeight);
+      EXPECT_LE(a.w, l.measure.w);
+      for (const t2bar::Rect& b : all)
+        if (&a != &b && b.w > 0)
+          EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y);
+    }
+  }
+
   int icon = 0, sound = 0;
   ASSERT_TRUE(t2bar::LockIcon(0, 1, &icon, &sound));
   EXPECT_EQ(icon, 2971);

@@ -112,6 +112,31 @@ TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 }
 
+// A measure that gets no answer says why (the instrument silent, or its link gone, not "no
+// angles"); Connect on a lost link closes the dead port and connects the instrument back.
+TEST_F(GeoComLink, AMeasureWithoutAnAnswerSaysWhyAndConnectComesBack) {
+  ASSERT_EQ(t2_.Connect(), 1);
+  sim_.SetFault(GeoComSimulator::Fault::Silent);
+  TSObservation obs{};
+  EXPECT_EQ(t2_.Measure(obs, 2), 0);
+  EXPECT_EQ(t2_.LastMeasureError(), kT2StatusError);
+  pty_.CloseMaster();
+  for (int i = 0; i < 250 && t2_.IsConnected(); ++i) Sleep(20);
+  ASSERT_EQ(t2_.IsConnected(), 0);
+  EXPECT_EQ(t2_.Measure(obs, 2), 0);
+  EXPECT_EQ(t2_.LastMeasureError(), kT2StatusLinkLost);
+
+  PseudoTerminal back;
+  ASSERT_TRUE(back.ok());
+  back.MapTo(L"COM9:");
+  GeoComSimulator sim(back);
+  sim.Aim(30, 91, 50);
+  ASSERT_EQ(t2_.Connect(), 1);
+  EXPECT_EQ(t2_.Measure(obs, 2), 1);
+  EXPECT_NEAR(obs.HorizAngle, 30, 1e-9);
+  t2_.Disconnect();
+}
+
 TEST(T2Link, ModelsWithoutAParserAndUnknownCodes) {
   T2 t2;
   EXPECT_EQ(t2.SelectModel(0x12345), 0);

@@ -44,6 +44,44 @@ TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
   EXPECT_EQ(t2.IsConnected(), 0);
 }
 
+// A lock-status poll that the instrument answers with a return code only, or not at all, never
+// keeps the surveyor's command from the port: the angles asked for while the poll is on the line
+// are read.
+TEST(StatusThread, APollWithoutItsValueGivesWayToTheSurveyorsCommand) {
+  for (const auto reply : {GeoComSimulator::LockReply::CodeOnly, GeoComSimulator::LockReply::None}) {
+    SCOPED_TRACE(reply == GeoComSimulator::LockReply::None ? "no reply" : "return code only");
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    pty.MapTo(L"COM7:");
+    GeoComSimulator sim(pty);
+    sim.SetLockReply(reply);
+    sim.Aim(30, 91, 50);
+    ScriptedT2Host host;
+    T2 t2;
+    t2.SetHost(&host);
+    ASSERT_EQ(t2.SelectModel(0x10001), 1);
+    T2PortSettings s;
+    s.port = 7;
+    t2.SetPortSettings(s);
+    ASSERT_EQ(t2.Connect(), 1);
+    const auto polls = [&] {
+      int n = 0;
+      for (const auto& r : sim.Requests()) n += r.rfind("%R1Q,6021,", 0) == 0 ? 1 : 0;
+      return n;
+    };
+    // The next poll on the line.
+    const int before = polls();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (polls() == before && std::chrono::steady_clock::now() < deadline) Sleep(5);
+    ASSERT_GT(polls(), before);
+    TSObservation obs{};
+    EXPECT_EQ(t2.ReadAngles(obs), 1);
+    EXPECT_NEAR(obs.HorizAngle, 30, 1e-9);
+    EXPECT_NEAR(obs.Zenith, 91, 1e-9);
+    t2.Disconnect();
+  }
+}
+
 // Tracking on the MZQ: the instrument streams its readings; the status thread reduces them from
 // the station setup, moves the live position and publishes the readings.
 TEST(StatusThread, TrackedReadingsMoveTheLivePosition) {

@@ -1,0 +1,177 @@
+// Flows of stake-out as the surveyor meets it: a road whose design is not complete, the map's
+// room beside the bars, the move instrument and check shot questions.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <QtCore/qnamespace.h>
+
+#include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "platform/framework/Afx.h"
+#include "platform/framework/Wnd.h"
+#include "platform/grid/GridCtrl.h"
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+constexpr int kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
+constexpr int kEditorGrid = 1150, kAddElement = 1718;
+
+// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
+void TapGridCell(Driver& d, int id, int row, int col) {
+  int x = -1, y = -1;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == id) hwnd = c.hwnd;
+  d.OnUi([&] {
+    auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+    if (!grid) return;
+    const int r = grid->GetFixedRowCount() + row;
+    grid->EnsureVisible(r, col);
+    RECT rect;
+    if (!grid->GetCellRect(r, col, &rect)) return;
+    x = (rect.left + rect.right) / 2;
+    y = (rect.top + rect.bottom) / 2;
+  });
+  if (x < 0) d.Fail("no cell " + std::to_string(row) + "," + std::to_string(col) + " in the grid");
+  d.TapAt(id, x, y);
+}
+
+// Types a value into the element editor's value cell (row) and ends the edit with Enter.
+void EditValue(Driver& d, int row, const std::wstring& value) {
+  TapGridCell(d, kEditorGrid, row, 1);
+  d.Type(value);
+  d.Key(Qt::Key_Return);
+}
+
+// From the job's main menu with the instrument connected: the station set up on point 1 with
+// its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar
+// navigating.
+void StakePointTen(Driver& d, Instrument& instrument, const std::wstring& job) {
+  KeyInStationPoints(d, job, {{L"10", L"", L"1100", L"1100", L"101"}});
+  OpenSurveyScreen(d, job);
+  SetUpOnBacksight(d, instrument, job, L"1", L"2", L"1.6");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Points");
+  d.WaitScreen(L"Stake points");
+  d.Fill(2813, L"10");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake: 10");
+  d.Tap(L"Turn");
+  d.WaitGone(L"Stake: 10");
+  d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+}
+
+// The active top window's picture into TW_SHOT_DIR, when it is set.
+void Picture(Driver& d, const std::string& name) {
+  const char* dir = std::getenv("TW_SHOT_DIR");
+  if (!dir) return;
+  d.OnUi([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->isActiveWindow()) w->grab().save(QString::fromStdString(std::string(dir) + "/" + name));
+  });
+}
+
+}  // namespace
+
+class StakeOutScreen : public ::testing::TestWithParam<const char*> {};
+
+// While a point is staked with a total station the instrument bar and the stake bar stand beside
+// the map; the map keeps at least half the screen's height in portrait and in landscape.
+TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.screen = GetParam();
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Room1");
+        ConnectInstrument(d, L"Room1");
+        StakePointTen(d, *instrument, L"Room1");
+        Picture(d, std::string("stakeout-") + GetParam() + ".png");
+        int map = 0, screen = 0, instrumentBar = 0;
+        d.OnUi([&] {
+          CMainFrame* frame = GetLindquayApp()->GetMainFrame();
+          CRect client, pane;
+          frame->GetClientRect(&client);
+          if (CWnd* view = frame->GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST))) view->GetClientRect(&pane);
+          map = pane.Height();
+          screen = client.Height();
+          for (CWnd* c = frame->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+            if (dynamic_cast<CT2DialogBar*>(c) && c->IsWindowVisible()) ++instrumentBar;
+        });
+        EXPECT_EQ(instrumentBar, 1);
+        EXPECT_TRUE(ReadStakeBar(d).found);
+        EXPECT_GE(2 * map, screen) << "the map is " << map << " of " << screen << " pixels high";
+        // A shot near the target: the bar's rows of deltas (for the picture).
+        MeasureOnStakeBar(d, *instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1098, 1101, 101));
+        Picture(d, std::string("stakeout-measured-") + GetParam() + ".png");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, StakeOutScreen, ::testing::Values("480x640", "640x480"),
+                         [](const auto& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
+
+// A road with a horizontal alignment only (no vertical profile, no template, no cross sections)
+// cannot be staked: the road settings' Stake says what it lacks and goes back to the road list
+// instead of opening alignment stake-out on an empty design.
+TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Road1");
+    d.Tap(L"Survey");
+    d.WaitText(L"Store a first point");
+    d.Tap(L"No");
+    d.WaitText(L"Stake");
+    d.Tap(L"Stake");
+    d.WaitScreen(L"Stake out");
+    d.Tap(L"Roads");
+    d.WaitScreen(L"Roads");
+    d.Tap(L"New");
+    d.WaitScreen(L"New road");
+    d.Fill(kRoadName, L"RoadA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    d.Fill(kStartStation, L"0");
+    d.Fill(kStartNorth, L"1000");
+    d.Fill(kStartEast, L"2000");
+    d.TapId(kStartStation);
+    d.Tap(L"Geometry");
+    d.ChoosePopup(L"Edit horizontal alignment");
+    d.WaitScreen(L"Alignment: RoadA");
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Line");
+    d.WaitScreen(L"Line");
+    EditValue(d, 4, L"45");
+    EditValue(d, 5, L"100");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    d.Tap(L"Stake");
+    d.WaitText(L"no vertical profile");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Roads");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
