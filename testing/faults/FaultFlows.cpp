@@ -1,0 +1,232 @@
+// The program under outside faults, one variant a run, started by run_faults.sh: killed (-9) at
+// the n-th write to the job's and the settings' files while points are stored and the program
+// saves on exit (strace's fault injection), a device folder on a nearly full file system, and
+// each job and settings file truncated or with a flipped byte before the job is opened again.
+// Each run prints one line "RESULT variant reached crash lost clear_error" for the table:
+// reached 0 means the fault did not happen (the n-th write never came).
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+
+using namespace tw::acceptance;
+namespace fs = std::filesystem;
+
+namespace {
+
+const wchar_t* kJob = L"Site1";
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// From the start screens: the job opened from the project manager. False with the screen shown
+// to stderr when a message came instead (the message answered).
+bool OpenJob(Driver& d, bool* message) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.Tap(L"Open");
+  std::wstring title;
+  d.WaitFor(
+      [&] {
+        title = d.Title();
+        return title.find(kJob) != std::wstring::npos || title.find(L"Project manager") == std::wstring::npos;
+      },
+      "the job or a message");
+  if (title.find(kJob) != std::wstring::npos) return true;
+  *message = true;
+  std::fprintf(stderr, "MESSAGE on opening: %s\n", d.Describe().c_str());
+  return false;
+}
+
+// Stores points 1.. count in the open job; after each store the name goes to the progress file
+// (the surveyor saw the point stored). Stops at a message (disk full).
+void StorePoints(Driver& d, int from, int count, const std::string& progress, bool* message) {
+  OpenCoordinateDatabase(d);
+  d.Tap(L"Add");
+  for (int i = from; i < from + count; ++i) {
+    const std::wstring name = std::to_wstring(i);
+    KeyInPoint(d, name, L"", std::to_wstring(1000 + i), L"2000", L"100");
+    std::wstring next;
+    d.WaitFor(
+        [&] {
+          if (d.ShowsText(L"Point ID") && d.TextOf(kPointName) != name) return true;
+          return d.Title().find(L"Store") == std::wstring::npos && !d.ShowsText(L"Point ID");
+        },
+        "the next point or a message");
+    if (!d.ShowsText(L"Point ID")) {
+      *message = true;
+      std::fprintf(stderr, "MESSAGE on storing %d: %s\n", i, d.Describe().c_str());
+      return;
+    }
+    std::ofstream(progress, std::ios::app) << i << "\n";
+  }
+  d.Tap(L"Cancel");
+  d.WaitScreen(L"Coordinate database");
+  BackToMainMenu(d, kJob);
+}
+
+std::set<std::string> Lines(const std::string& path) {
+  std::set<std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.insert(line);
+  return out;
+}
+
+// The points the program shows after a restart, and whether a message came on the way.
+struct Check {
+  bool crash = false, message = false;
+  std::set<std::string> shown;
+};
+
+Check CheckSession(const DeviceFolder& device) {
+  Check c;
+  const std::string shownFile = (device.Root() / "shown.txt").string();
+  bool message = false;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    if (!OpenJob(d, &message)) {
+      std::ofstream(shownFile + ".msg") << 1;
+      d.Terminate();
+      return;
+    }
+    OpenCoordinateDatabase(d);
+    std::ofstream out(shownFile);
+    for (const auto& row : d.GridRows(kPointGrid)) {
+      const std::wstring name = row.substr(0, row.find(L'|'));
+      out << std::string(name.begin(), name.end()) << "\n";
+    }
+    out.close();
+    BackToMainMenu(d, kJob);
+    ExitProgram(d);
+  });
+  c.crash = !r.flowPassed && !fs::exists(shownFile + ".msg");
+  c.message = fs::exists(shownFile + ".msg");
+  c.shown = Lines(shownFile);
+  return c;
+}
+
+void Report(const std::string& variant, bool reached, const Check& c, const std::set<std::string>& kept,
+            bool messageBefore) {
+  int lost = 0;
+  for (const auto& p : kept) lost += c.shown.count(p) == 0;
+  std::printf("RESULT %s %d %d %d %d\n", variant.c_str(), reached ? 1 : 0, c.crash ? 1 : 0, lost,
+              (c.message || messageBefore) ? 1 : 0);
+  std::fflush(stdout);
+}
+
+// A new job with three points, the program left normally.
+void SetUpJob(const DeviceFolder& device, const std::string& progress) {
+  bool message = false;
+  RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, kJob);
+    StorePoints(d, 1, 3, progress, &message);
+    ExitProgram(d);
+  });
+}
+
+}  // namespace
+
+// TW_FAULT_WRITE=n: killed at the n-th write to the job's files or the settings.
+TEST(Faults, DISABLED_KillAtWrite) {
+  const int n = std::atoi(Env("TW_FAULT_WRITE").c_str());
+  ASSERT_GT(n, 0);
+  DeviceFolder device;
+  const std::string progress = (device.Root() / "progress.txt").string();
+  SetUpJob(device, progress);
+  const fs::path job = device.Projects() / "Site1";
+  std::string paths;
+  for (const auto& e : fs::directory_iterator(job)) paths += " -P '" + e.path().string() + "'";
+  paths += " -P '" + (device.Programs() / "Tarnwell.ini").string() + "'";
+  for (const char* more : {"Site1.dbf", "Site1.raw", "Site1_automap.csv", "Site1.xml", "Site1.cdx"})
+    paths += " -P '" + (job / more).string() + "'";
+  SessionOptions options;
+  options.prepare = [&] {
+    const std::string cmd =
+        "strace -qq -f -o /dev/null -e trace=write,pwrite64,writev,ftruncate -e inject=write,"
+        "pwrite64,writev,ftruncate:signal=SIGKILL:when=" +
+        std::to_string(n) + paths + " -p " + std::to_string(getpid()) + " &";
+    std::system(cmd.c_str());
+    // Attached when the process has a tracer.
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0 && std::atoi(line.c_str() + 10) != 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  options.limit = std::chrono::seconds(60);
+  bool message = false;
+  const SessionResult killed = RunSession(
+      device,
+      [&](Driver& d) {
+        if (!OpenJob(d, &message)) return;
+        StorePoints(d, 4, 3, progress, &message);
+        ExitProgram(d);
+      },
+      options);
+  const bool reached = !killed.flowPassed && !killed.timedOut;
+  const Check c = CheckSession(device);
+  Report("kill@" + std::to_string(n), reached, c, Lines(progress), message);
+}
+
+// TW_FAULT_FILE=<path under the job folder or Programs/...>, TW_FAULT_MODE=half|empty|flip.
+TEST(Faults, DISABLED_DamagedFile) {
+  const std::string file = Env("TW_FAULT_FILE"), mode = Env("TW_FAULT_MODE");
+  DeviceFolder device;
+  const std::string progress = (device.Root() / "progress.txt").string();
+  SetUpJob(device, progress);
+  const fs::path target = device.Root() / file;
+  std::string bytes = device.Read(target);
+  const bool reached = !bytes.empty();
+  if (mode == "half") bytes.resize(bytes.size() / 2);
+  else if (mode == "empty") bytes.clear();
+  else if (mode == "flip" && !bytes.empty()) bytes[bytes.size() / 3] ^= 0x5A;
+  if (reached) device.Write(target, bytes);
+  const Check c = CheckSession(device);
+  // The points live in the table: a damaged table may lose them, but it must say so.
+  std::set<std::string> kept = Lines(progress);
+  Report(mode + ":" + file, reached, c, kept, false);
+}
+
+// TW_FAULT_FREE_KB: the device folder's file system (TMPDIR, a small tmpfs) filled up to that
+// much free space, then points stored until the disk is full.
+TEST(Faults, DISABLED_DiskFull) {
+  const long freeKb = std::atol(Env("TW_FAULT_FREE_KB").c_str());
+  DeviceFolder device;
+  const std::string progress = (device.Root() / "progress.txt").string();
+  SetUpJob(device, progress);
+  struct statvfs s {};
+  ASSERT_EQ(statvfs(device.Root().c_str(), &s), 0);
+  const long long room = static_cast<long long>(s.f_bavail) * s.f_frsize - freeKb * 1024LL;
+  if (room > 0) {
+    std::ofstream filler(device.Root() / "filler.bin", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (long long done = 0; done < room; done += 4096) filler.write(block.data(), 4096);
+  }
+  bool message = false;
+  RunSession(device, [&](Driver& d) {
+    if (!OpenJob(d, &message)) return;
+    StorePoints(d, 4, 60, progress, &message);
+    ExitProgram(d);
+  });
+  std::filesystem::remove(device.Root() / "filler.bin");
+  const Check c = CheckSession(device);
+  Report("full@" + std::to_string(freeKb) + "KB", true, c, Lines(progress), message);
+}
