@@ -28,30 +28,51 @@ namespace fs = std::filesystem;
 namespace {
 
 const wchar_t* kJob = L"Site1";
+// Every message the program showed in any session of the run (the sessions are processes of
+// their own), one line each.
+std::string g_messages;
+
+void NoteMessage(const std::string& where, Driver& d) {
+  std::fprintf(stderr, "MESSAGE %s: %s\n", where.c_str(), d.Describe().c_str());
+  std::ofstream(g_messages, std::ios::app) << where << "\n";
+}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 }
 
-// From the start screens: the job opened from the project manager. False with the screen shown
-// to stderr when a message came instead (the message answered).
+// Waits for the screen titled `wanted`; a message on the way (a screen of its own with an OK or
+// Yes key, not the screen left, `before`) is noted to stderr and answered.
+void Reach(Driver& d, const std::wstring& wanted, const std::wstring& before, bool* message) {
+  for (int answered = 0; answered < 6; ++answered) {
+    std::wstring title;
+    d.WaitFor(
+        [&] {
+          title = d.Title();
+          if (title.find(wanted) != std::wstring::npos) return true;
+          if (title.empty() || (!before.empty() && title.find(before) != std::wstring::npos)) return false;
+          return d.ShowsText(L"OK") || d.ShowsText(L"Yes");
+        },
+        "the screen or a message");
+    if (title.find(wanted) != std::wstring::npos) return;
+    *message = true;
+    NoteMessage("on the way", d);
+    d.Tap(d.ShowsText(L"OK") ? L"OK" : L"Yes");
+  }
+  d.Fail("more messages than expected");
+}
+
+// From the start: the job opened from the project manager, messages on the way answered.
 bool OpenJob(Driver& d, bool* message) {
-  StartScreens(d);
+  Reach(d, L"Tip of the day", L"", message);
+  d.Tap(L"OK");
+  Reach(d, L"Varnel Layout", L"Tip of the day", message);
   d.Tap(L"Open or new job");
-  d.WaitScreen(L"Project manager");
+  Reach(d, L"Project manager", L"Varnel Layout", message);
   d.Tap(L"Open");
-  std::wstring title;
-  d.WaitFor(
-      [&] {
-        title = d.Title();
-        return title.find(kJob) != std::wstring::npos || title.find(L"Project manager") == std::wstring::npos;
-      },
-      "the job or a message");
-  if (title.find(kJob) != std::wstring::npos) return true;
-  *message = true;
-  std::fprintf(stderr, "MESSAGE on opening: %s\n", d.Describe().c_str());
-  return false;
+  Reach(d, kJob, L"Project manager", message);
+  return true;
 }
 
 // Stores points 1.. count in the open job; after each store the name goes to the progress file
@@ -66,12 +87,17 @@ void StorePoints(Driver& d, int from, int count, const std::string& progress, bo
     d.WaitFor(
         [&] {
           if (d.ShowsText(L"Point ID") && d.TextOf(kPointName) != name) return true;
-          return d.Title().find(L"Store") == std::wstring::npos && !d.ShowsText(L"Point ID");
+          return !d.ShowsText(L"Point ID") && d.ShowsText(L"OK");
         },
         "the next point or a message");
     if (!d.ShowsText(L"Point ID")) {
       *message = true;
-      std::fprintf(stderr, "MESSAGE on storing %d: %s\n", i, d.Describe().c_str());
+      NoteMessage("on storing " + std::to_string(i), d);
+      d.Tap(L"OK");
+      d.WaitText(L"Point ID");
+      d.Tap(L"Cancel");
+      d.WaitScreen(L"Coordinate database");
+      BackToMainMenu(d, kJob);
       return;
     }
     std::ofstream(progress, std::ios::app) << i << "\n";
@@ -89,7 +115,8 @@ std::set<std::string> Lines(const std::string& path) {
   return out;
 }
 
-// The points the program shows after a restart, and whether a message came on the way.
+// After a restart: whether the program opened the job (a message on the way noted) and the
+// points its table keeps.
 struct Check {
   bool crash = false, message = false;
   std::set<std::string> shown;
@@ -97,27 +124,19 @@ struct Check {
 
 Check CheckSession(const DeviceFolder& device) {
   Check c;
-  const std::string shownFile = (device.Root() / "shown.txt").string();
-  bool message = false;
+  const std::string messageFile = (device.Root() / "message.txt").string();
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    if (!OpenJob(d, &message)) {
-      std::ofstream(shownFile + ".msg") << 1;
-      d.Terminate();
-      return;
-    }
+    bool message = false;
+    OpenJob(d, &message);
+    if (message) std::ofstream(messageFile) << 1;
     OpenCoordinateDatabase(d);
-    std::ofstream out(shownFile);
-    for (const auto& row : d.GridRows(kPointGrid)) {
-      const std::wstring name = row.substr(0, row.find(L'|'));
-      out << std::string(name.begin(), name.end()) << "\n";
-    }
-    out.close();
     BackToMainMenu(d, kJob);
     ExitProgram(d);
   });
-  c.crash = !r.flowPassed && !fs::exists(shownFile + ".msg");
-  c.message = fs::exists(shownFile + ".msg");
-  c.shown = Lines(shownFile);
+  c.crash = !r.flowPassed;
+  c.message = fs::exists(messageFile);
+  // What the table keeps, as an independent reader sees it after the program has gone.
+  for (const auto& p : ReadPointsTable(device.Projects() / "Site1" / "Site1.dbf")) c.shown.insert(p.name);
   return c;
 }
 
@@ -126,18 +145,20 @@ void Report(const std::string& variant, bool reached, const Check& c, const std:
   int lost = 0;
   for (const auto& p : kept) lost += c.shown.count(p) == 0;
   std::printf("RESULT %s %d %d %d %d\n", variant.c_str(), reached ? 1 : 0, c.crash ? 1 : 0, lost,
-              (c.message || messageBefore) ? 1 : 0);
+              (c.message || messageBefore || fs::exists(g_messages)) ? 1 : 0);
   std::fflush(stdout);
 }
 
 // A new job with three points, the program left normally.
 void SetUpJob(const DeviceFolder& device, const std::string& progress) {
+  g_messages = (device.Root() / "messages.txt").string();
   bool message = false;
   RunSession(device, [&](Driver& d) {
     NewMetricJob(d, kJob);
     StorePoints(d, 1, 3, progress, &message);
     ExitProgram(d);
   });
+  fs::remove(g_messages);  // the run's own messages only
 }
 
 }  // namespace
@@ -221,11 +242,16 @@ TEST(Faults, DISABLED_DiskFull) {
     for (long long done = 0; done < room; done += 4096) filler.write(block.data(), 4096);
   }
   bool message = false;
-  RunSession(device, [&](Driver& d) {
-    if (!OpenJob(d, &message)) return;
-    StorePoints(d, 4, 60, progress, &message);
-    ExitProgram(d);
-  });
+  SessionOptions options;
+  options.limit = std::chrono::seconds(300);
+  RunSession(
+      device,
+      [&](Driver& d) {
+        if (!OpenJob(d, &message)) return;
+        StorePoints(d, 4, 25, progress, &message);
+        ExitProgram(d);
+      },
+      options);
   std::filesystem::remove(device.Root() / "filler.bin");
   const Check c = CheckSession(device);
   Report("full@" + std::to_string(freeKb) + "KB", true, c, Lines(progress), message);

@@ -29,7 +29,7 @@ done
 if [ "$(id -u)" = 0 ]; then
   mnt=$(mktemp -d)
   if mount -t tmpfs -o size=2m tmpfs "$mnt"; then
-    for kb in 4 16 64; do TMPDIR=$mnt TW_FAULT_FREE_KB=$kb run 'Faults.DISABLED_DiskFull'; done
+    for kb in 1 4 8; do TMPDIR=$mnt TW_FAULT_FREE_KB=$kb run 'Faults.DISABLED_DiskFull'; done
     umount "$mnt"
   fi
   rmdir "$mnt"
