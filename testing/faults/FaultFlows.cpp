@@ -42,28 +42,43 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+// The active screen's title, or the title of the screen on top when none is active (after a
+// message the toolkit may leave no window active).
+std::wstring TitleOf(Driver& d) {
+  std::wstring t = d.Title();
+  if (!t.empty()) return t;
+  const std::string s = d.Describe();
+  const size_t a = s.find('"'), b = a == std::string::npos ? a : s.find('"', a + 1);
+  return b == std::string::npos ? std::wstring() : std::wstring(s.begin() + a + 1, s.begin() + b);
+}
+
 // Waits for the screen titled `wanted`; a message on the way (a screen of its own with an OK or
-// Yes key, not the screen left, `before`) is noted to stderr and answered.
-void Reach(Driver& d, const std::wstring& wanted, const std::wstring& before, bool* message) {
-  for (int answered = 0; answered < 6; ++answered) {
+// Yes key, not the screen left, `before`) is noted and answered. False when the program went
+// back to `before` after a message instead.
+bool Reach(Driver& d, const std::wstring& wanted, const std::wstring& before, bool* message) {
+  bool answered = false;
+  for (int n = 0; n < 6; ++n) {
     std::wstring title;
     d.WaitFor(
         [&] {
-          title = d.Title();
+          title = TitleOf(d);
           if (title.find(wanted) != std::wstring::npos) return true;
-          if (title.empty() || (!before.empty() && title.find(before) != std::wstring::npos)) return false;
+          if (!before.empty() && title.find(before) != std::wstring::npos) return answered;
+          if (title.empty()) return false;
           return d.ShowsText(L"OK") || d.ShowsText(L"Yes");
         },
         "the screen or a message");
-    if (title.find(wanted) != std::wstring::npos) return;
-    *message = true;
+    if (title.find(wanted) != std::wstring::npos) return true;
+    if (!before.empty() && title.find(before) != std::wstring::npos) return false;
+    *message = answered = true;
     NoteMessage("on the way", d);
     d.Tap(d.ShowsText(L"OK") ? L"OK" : L"Yes");
   }
   d.Fail("more messages than expected");
 }
 
-// From the start: the job opened from the project manager, messages on the way answered.
+// From the start: the job opened from the project manager, messages on the way answered; false
+// when the job did not open (the program said why).
 bool OpenJob(Driver& d, bool* message) {
   Reach(d, L"Tip of the day", L"", message);
   d.Tap(L"OK");
@@ -71,8 +86,7 @@ bool OpenJob(Driver& d, bool* message) {
   d.Tap(L"Open or new job");
   Reach(d, L"Project manager", L"Varnel Layout", message);
   d.Tap(L"Open");
-  Reach(d, kJob, L"Project manager", message);
-  return true;
+  return Reach(d, kJob, L"Project manager", message);
 }
 
 // Stores points 1.. count in the open job; after each store the name goes to the progress file
@@ -127,8 +141,12 @@ Check CheckSession(const DeviceFolder& device) {
   const std::string messageFile = (device.Root() / "message.txt").string();
   const SessionResult r = RunSession(device, [&](Driver& d) {
     bool message = false;
-    OpenJob(d, &message);
+    const bool opened = OpenJob(d, &message);
     if (message) std::ofstream(messageFile) << 1;
+    if (!opened) {
+      d.Terminate();
+      return;
+    }
     OpenCoordinateDatabase(d);
     BackToMainMenu(d, kJob);
     ExitProgram(d);
