@@ -41,6 +41,7 @@ int G2Base::StartTask(int code) {
   if (result == 2) m_Internet.Cancel();
   JoinOrTrace(m_task, m_timing.taskJoinTrace, "task");
   m_task = nullptr;
+  m_Internet.ClearCancel();  // the cancel was the task's: later streams start as usual
   return result == 1 ? 1 : 0;
 }
 
