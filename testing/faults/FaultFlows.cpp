@@ -85,6 +85,13 @@ bool OpenJob(Driver& d, bool* message) {
   Reach(d, L"Varnel Layout", L"Tip of the day", message);
   d.Tap(L"Open or new job");
   Reach(d, L"Project manager", L"Varnel Layout", message);
+  // The job chosen in the list (settings that were lost choose none).
+  const auto rows = d.GridRows(kPointGrid);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].find(kJob) != std::wstring::npos) {
+      d.TapGridRow(kPointGrid, static_cast<int>(i));
+      break;
+    }
   d.Tap(L"Open");
   return Reach(d, kJob, L"Project manager", message);
 }

@@ -20,8 +20,8 @@ while [ "$n" -le "$maxwrite" ]; do
 done
 
 # Every job and settings file truncated to half, emptied, a byte flipped.
-for f in Projects/Site1/Site1.dbf Projects/Site1/Site1.raw Projects/Site1/Site1_automap.csv \
-         Projects/Site1/Site1.xml Projects/Site1/Site1.cdx Projects/Site1/Site1.ini Programs/Tarnwell.ini; do
+for f in Projects/Site1/Site1.dbf Projects/Site1/Site1.tix Projects/Site1/Site1.raw Projects/Site1/Site1_automap.csv \
+         Projects/Site1/Site1_figures.dbf Projects/Site1/Site1_figures.tix Projects/Site1/Site1.ini Programs/Tarnwell.ini; do
   for m in half empty flip; do TW_FAULT_FILE=$f TW_FAULT_MODE=$m run 'Faults.DISABLED_DamagedFile'; done
 done
 
