@@ -16,7 +16,7 @@ class CAppG2Host : public G2Host {
  public:
   int RunWaitDialog(const CString& title, const CString& text) override {
     CLindquayApp* app = GetLindquayApp();
-    return app && app->RunWaitDialog(title, text) ? 1 : 0;
+    return app ? app->RunWaitDialog(title, text) : 0;
   }
   void UpdateWaitDialog(const CString& text) override {
     if (CLindquayApp* app = GetLindquayApp()) app->UpdateWaitDialog(text);

@@ -14,8 +14,9 @@ class G2Host {
  public:
   virtual ~G2Host() = default;
 
-  // The wait dialog: run modally on the calling thread (1 = ended with success), its text
-  // changed from a worker, and ended by the worker with its result.
+  // The wait dialog: run modally on the calling thread (1 = ended with success, 2 = cancelled
+  // by the surveyor or out of time: the task is to stop), its text changed from a worker, and
+  // ended by the worker with its result.
   virtual int RunWaitDialog(const CString& title, const CString& text) = 0;
   virtual void UpdateWaitDialog(const CString& text) = 0;
   virtual void FinishWaitDialog(int ok, const CString& text) = 0;

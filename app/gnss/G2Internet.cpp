@@ -1,5 +1,6 @@
 #include "app/gnss/G2Internet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,26 @@ G2Internet::~G2Internet() { Close(); }
 void G2Internet::SetError(const CString& text) {
   std::lock_guard<std::mutex> g(m_lock);
   m_lastError = text;
+}
+
+int64_t G2Internet::Now() const { return m_clock ? m_clock() : NowMs(); }
+
+void G2Internet::SetLinkError(int result, const wchar_t* peer) {
+  using R = tw::TcpSocket::Result;
+  CString text;
+  switch (static_cast<R>(result)) {
+    case R::Aborted: text = m_cancelled.load() ? CString(L"Cancelled.") : CString(L"The connection was ended."); break;
+    case R::TimedOut: text.Format(L"The %ls did not answer in time.", peer); break;
+    case R::Closed: text.Format(L"The %ls closed the connection.", peer); break;
+    default: text.Format(L"The connection to the %ls was lost (reset).", peer); break;
+  }
+  SetError(text);
+}
+
+void G2Internet::Cancel() {
+  m_cancelled = true;
+  std::lock_guard<std::mutex> g(m_lock);
+  if (m_socket) m_socket->Abort();
 }
 
 CString G2Internet::LastError() const {
@@ -292,8 +313,13 @@ bool G2Internet::Open(bool withOutput) {
     Close();
     return false;
   }
+  if (m_cancelled.load()) {
+    SetError(L"Cancelled.");
+    Close();
+    return false;
+  }
   if (!m_socket->Connect(address, static_cast<unsigned short>(port), m_connectMs)) {
-    SetError(L"The connection to the server failed.");
+    SetError(m_cancelled.load() ? L"Cancelled." : L"The connection to the server failed.");
     Close();
     return false;
   }
@@ -318,8 +344,13 @@ int G2Internet::Close() {
   if (m_valid) CloseHandle(m_valid);
   m_valid = nullptr;
   m_socket->Close();
-  // A fresh socket: an aborted one answers Aborted for ever.
-  m_socket = std::make_unique<tw::TcpSocket>();
+  {
+    // A fresh socket: an aborted one answers Aborted for ever. A cancel still in force aborts
+    // the new one too.
+    std::lock_guard<std::mutex> g(m_lock);
+    m_socket = std::make_unique<tw::TcpSocket>();
+    if (m_cancelled.load()) m_socket->Abort();
+  }
   const int portClosed = m_port->Close();
   m_ended = false;
   m_delivering = false;
@@ -416,16 +447,21 @@ void G2Internet::StreamNtrip() {
     wantGga = m_casterGga;
   }
   BuildStreamRequest(mountpoint, user, password, request);
-  if (m_socket->Send(request, 5000) != tw::TcpSocket::Result::Ok) return;
+  if (const auto sent = m_socket->Send(request, 5000); sent != tw::TcpSocket::Result::Ok) {
+    SetLinkError(static_cast<int>(sent), L"caster");
+    return;
+  }
   std::string answer;
   bool answered = false;
   int64_t lastGga = 0;
+  int64_t lastData = Now();
   bool firstGga = true;
   char buffer[1000];
   for (;;) {
     size_t n = 0;
-    // Without a position to send the receive waits for data; with one, at most until the next.
-    DWORD wait = INFINITE;
+    // The receive waits for data at most until the caster has been silent too long; with a
+    // position to send, at most until the next.
+    DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::clamp<int64_t>(Now() - lastData, 0, m_tcpSilenceMs));
     if (wantGga && answered) {
       const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
       wait = left > 0 ? static_cast<DWORD>(left) : 0;
@@ -438,7 +474,15 @@ void G2Internet::StreamNtrip() {
       SetError(L"The caster closed the connection.");
       return;
     }
-    if (r != tw::TcpSocket::Result::Ok && r != tw::TcpSocket::Result::TimedOut) return;
+    if (r != tw::TcpSocket::Result::Ok && r != tw::TcpSocket::Result::TimedOut) {
+      SetLinkError(static_cast<int>(r), L"caster");
+      return;
+    }
+    if (r == tw::TcpSocket::Result::Ok) lastData = Now();
+    if (Now() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
+      SetError(L"The caster sent nothing for 15 seconds.");
+      return;
+    }
     if (r == tw::TcpSocket::Result::Ok && !answered) {
       // The caster's answer may come in pieces: its first line decides.
       answer.append(buffer, n);
@@ -469,7 +513,10 @@ void G2Internet::StreamNtrip() {
       Forward(buffer, n);
     }
     if (answered && wantGga && (firstGga || NowMs() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
-      if (!SendGga()) return;
+      if (!SendGga()) {
+        SetError(L"The position could not be sent to the caster.");
+        return;
+      }
       firstGga = false;
       lastGga = NowMs();
     }
@@ -526,6 +573,7 @@ void G2Internet::StreamTcp() {
       lastData = NowMs();
       Forward(buffer, n);
     } else if (r != tw::TcpSocket::Result::TimedOut) {
+      SetLinkError(static_cast<int>(r), L"server");
       return;
     }
     if (NowMs() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
@@ -547,22 +595,48 @@ int G2Internet::GetSourcetable(G2DataNTRIPSourcetable* table) {
   table->Reset();
   m_skipped = 0;
   Mode = 8;
+  SetError(CString());
+  const int64_t deadline = Now() + static_cast<int64_t>(m_sourcetableMs);
   if (!Open(false)) return 0;
   std::string request;
   BuildSourcetableRequest(request);
-  if (m_socket->Send(request, 5000) != tw::TcpSocket::Result::Ok) {
+  if (const auto sent = m_socket->Send(request, 5000); sent != tw::TcpSocket::Result::Ok) {
+    SetLinkError(static_cast<int>(sent), L"caster");
     Close();
     return 0;
   }
   std::string pending;
   size_t total = 0;
-  bool complete = false, failed = false;
+  bool complete = false, failed = false, firstLine = true;
   char buffer[1000];
   while (!complete && !failed) {
     size_t n = 0;
-    const auto r = m_socket->Receive(buffer, sizeof buffer, n, m_connectMs);
-    if (r == tw::TcpSocket::Result::Closed) break;
+    const int64_t left = deadline - Now();
+    if (left <= 0) {
+      CString text;
+      text.Format(L"The caster did not send its whole sourcetable within %u seconds.",
+                  static_cast<unsigned>(m_sourcetableMs / 1000));
+      SetError(text);
+      failed = true;
+      break;
+    }
+    const auto r =
+        m_socket->Receive(buffer, sizeof buffer, n, static_cast<DWORD>(std::min<int64_t>(m_connectMs, left)));
+    if (r == tw::TcpSocket::Result::Closed) {
+      if (total == 0) {
+        SetError(L"The caster closed the connection without an answer.");
+        failed = true;
+      }
+      break;
+    }
+    if (r == tw::TcpSocket::Result::TimedOut && Now() < deadline) {
+      SetError(L"The caster sent nothing more: the sourcetable did not come.");
+      failed = true;
+      break;
+    }
+    if (r == tw::TcpSocket::Result::TimedOut) continue;  // the overall limit above reports it
     if (r != tw::TcpSocket::Result::Ok) {
+      SetLinkError(static_cast<int>(r), L"caster");
       failed = true;
       break;
     }
@@ -578,10 +652,22 @@ int G2Internet::GetSourcetable(G2DataNTRIPSourcetable* table) {
     }
     // A line ends at LF (with or without CR before it).
     size_t eol;
-    while (!complete && (eol = pending.find('\n')) != std::string::npos) {
+    while (!complete && !failed && (eol = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, eol);
       pending.erase(0, eol + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (firstLine) {
+        firstLine = false;
+        // A status line that is not 200 (401 Unauthorized, 404 ...) is the caster's refusal.
+        if ((line.rfind("HTTP/", 0) == 0 || line.rfind("ICY ", 0) == 0 || line.rfind("SOURCETABLE ", 0) == 0) &&
+            line.find(" 200") == std::string::npos) {
+          std::wstring shown(line.begin(),
+                             line.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(line.size(), 80)));
+          SetError(CString((L"The caster refused the sourcetable: " + shown).c_str()));
+          failed = true;
+          break;
+        }
+      }
       if (line.rfind("ENDSOURCETABLE", 0) == 0) {
         complete = true;
       } else if (line.rfind("STR;", 0) == 0) {
@@ -596,7 +682,7 @@ int G2Internet::GetSourcetable(G2DataNTRIPSourcetable* table) {
         }
       }
     }
-    if (pending.find("ENDSOURCETABLE") != std::string::npos) complete = true;
+    if (!failed && pending.find("ENDSOURCETABLE") != std::string::npos) complete = true;
   }
   Close();
   if (!complete || failed) {

@@ -8,7 +8,10 @@
 // encrypted) and "$GPUID" sends it in plain text, as the protocols require; the client sends
 // them only there, and registers every form of them with the port trace, which writes "****".
 // Caster bytes reach the receiver unchecked. Mount points from a caster are taken only when
-// they are safe in a command line; a sourcetable read stops at 1 MB or 20,000 entries.
+// they are safe in a command line; a sourcetable read stops at 1 MB or 20,000 entries, or when
+// the whole table has not come within m_sourcetableMs however slowly the caster sends. Every
+// failure leaves its reason in LastError. Cancel ends a sourcetable read, a start or a stream
+// from any thread.
 //
 // Threads: the stream thread is the only reader of the socket and the only writer while it
 // runs; the owner's thread sets the client up and tears it down (Close aborts the socket,
@@ -16,6 +19,8 @@
 // forwarding. m_lock guards the texts the stream thread copies at its start.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +63,10 @@ class G2Internet {
   // counted (SkippedLines). On 0 the table is empty.
   int GetSourcetable(G2DataNTRIPSourcetable* table);
   int Close();
+  // Any thread: the read, start or stream in progress, and every one after it until
+  // ClearCancel, fails at once with "cancelled".
+  void Cancel();
+  void ClearCancel() { m_cancelled = false; }
   void SetPaused(int paused);
   // 1 while the stream's connection is open and has not ended.
   int IsConnected() const;
@@ -90,6 +99,9 @@ class G2Internet {
   DWORD m_loginPauseMs = 1000;
   DWORD m_ggaPauseMs = 2000;
   DWORD m_stopMs = 12000;
+  DWORD m_sourcetableMs = 30000;  // the whole sourcetable, from the request to its end
+  // Milliseconds of a steady clock for the overall limits; tests replace it.
+  std::function<int64_t()> m_clock;
 
   // Counters (stream thread writes).
   std::atomic<long long> m_bytesForwarded{0};
@@ -110,12 +122,15 @@ class G2Internet {
   bool Open(bool withOutput);
   void EndStream();
   void SetError(const CString& text);
+  // The reason of a failed receive or send.
+  void SetLinkError(int result, const wchar_t* peer);  // a tw::TcpSocket::Result
+  int64_t Now() const;
 
   G2Base* m_owner = nullptr;
   std::unique_ptr<CGPSSerial> m_port;
   std::unique_ptr<tw::TcpSocket> m_socket;
   int m_portSettings[5] = {1, 38400, 8, 1, 0};
-  mutable std::mutex m_lock;
+  mutable std::mutex m_lock;  // also guards the m_socket pointer against Cancel
   std::string m_casterAddress, m_mountpoint, m_casterUser, m_casterPassword;
   int m_casterPort = 0, m_casterGga = 0;
   std::string m_serverAddress, m_serverUser, m_serverPassword;
@@ -126,5 +141,6 @@ class G2Internet {
   std::atomic<bool> m_delivering{false};
   std::atomic<bool> m_ended{false};
   std::atomic<int> m_paused{0};
+  std::atomic<bool> m_cancelled{false};
   int m_skipped = 0;
 };

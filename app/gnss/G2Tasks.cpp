@@ -33,11 +33,15 @@ int G2Base::StartTask(int code) {
     m_task = nullptr;
   }
   m_taskCode = code;
+  m_Internet.ClearCancel();
   m_task = CreateThread(nullptr, 0, &G2Base::TaskEntry, this, 0, nullptr);
   if (!m_task) return 0;
   const int result = Host().RunWaitDialog(Host().LoadText(texts->title), Host().LoadText(texts->text));
+  // Cancelled or out of time: the caster's waits end at once; the port's end on their limits.
+  if (result == 2) m_Internet.Cancel();
   JoinOrTrace(m_task, m_timing.taskJoinTrace, "task");
   m_task = nullptr;
+  m_Internet.ClearCancel();  // the cancel was the task's: later streams start as usual
   return result == 1 ? 1 : 0;
 }
 

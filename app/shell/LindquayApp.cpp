@@ -618,12 +618,14 @@ void CLindquayApp::playSound(int kind) {
   tw::PlayWave(wave, module ? module->Sound(wave) : nullptr);
 }
 
-BOOL CLindquayApp::RunWaitDialog(const CString& title, const CString& text) {
+int CLindquayApp::RunWaitDialog(const CString& title, const CString& text) {
   CWaitDlg* dlg = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_waitLock);
+    m_bWaitAbandoned = false;
     if (!m_pWaitDlg) m_pWaitDlg = new CWaitDlg(m_pMainWnd);
     dlg = m_pWaitDlg;
+    dlg->SetDeadline(m_waitDeadlineMs);
     dlg->SetTitleText(title);
     dlg->SetMessageText(text);
     // The task may have ended before the dialog was made: the dialog ends as it opens.
@@ -635,12 +637,19 @@ BOOL CLindquayApp::RunWaitDialog(const CString& title, const CString& text) {
     }
   }
   const INT_PTR r = dlg->DoModal();
+  CString said;
   {
     std::lock_guard<std::mutex> lock(m_waitLock);
+    const bool abandoned = r == CWaitDlg::kCancelled || r == CWaitDlg::kTimedOut;
+    // The task still runs: its end, when it comes, belongs to no dialog.
+    if (abandoned && !m_pWaitDlg->Finished()) m_bWaitAbandoned = true;
+    said = m_pWaitDlg->GetMessageText();
     delete m_pWaitDlg;
     m_pWaitDlg = nullptr;
   }
-  return r == 1;
+  if (r == CWaitDlg::kTimedOut) ShellShowMessage(title, said);
+  if (r == CWaitDlg::kCancelled || r == CWaitDlg::kTimedOut) return 2;
+  return r == 1 ? 1 : 0;
 }
 
 void CLindquayApp::UpdateWaitDialog(const CString& text) {
@@ -653,6 +662,10 @@ void CLindquayApp::UpdateWaitDialog(const CString& text) {
 void CLindquayApp::FinishWaitDialog(int ok, const CString& text) {
   std::lock_guard<std::mutex> lock(m_waitLock);
   const int end = ok == 1 ? 2 : 1;
+  if (!m_pWaitDlg && m_bWaitAbandoned) {
+    m_bWaitAbandoned = false;
+    return;
+  }
   if (!m_pWaitDlg) {
     m_nPendingWaitEnd = end;
     m_strPendingWaitText = text;

@@ -3,6 +3,7 @@
 // services every other part of the program reaches through it. One instance, defined by the
 // program's main file.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -172,7 +173,10 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   void SetSurfaceMaxSide(double value);
   void SetSurfaceTinOrGrid(int value);
 
-  BOOL RunWaitDialog(const CString& title, const CString& text);
+  // 1 the task succeeded, 0 it failed, 2 the surveyor cancelled or it ran past
+  // m_waitDeadlineMs (said in a message): the caller tells the task to stop.
+  int RunWaitDialog(const CString& title, const CString& text);
+  uint32_t m_waitDeadlineMs = 180000;
   void UpdateWaitDialog(const CString& text);
   void FinishWaitDialog(int ok, const CString& text);
   int CheckFreeMemory(double requiredKb, int warn);
@@ -361,6 +365,8 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   CWaitDlg* m_pWaitDlg = nullptr;
   int m_nPendingWaitEnd = 0;  // 0 none, else the "WaitUpdate" parameter (1 failed, 2 succeeded)
   CString m_strPendingWaitText;
+  // A dialog ended by Cancel or its deadline before its task: that task's end is dropped.
+  bool m_bWaitAbandoned = false;
 };
 
 // The application object, for the parts of the program that have no pointer to it.

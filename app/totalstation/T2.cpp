@@ -194,6 +194,7 @@ int T2::Connect() {
   // A model whose replies no parser reads would time out on every command: fail at once.
   if (!HasParser(model.code)) {
     m_lastErrorText = kTextNoCommunication;
+    m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
     return 0;
   }
   if (m_receiveThread || m_receiveStop || m_statusThread || m_statusStop) {

@@ -342,15 +342,25 @@ int TableFile::append(const char* buf, std::string& error) {
   std::string block(buf, static_cast<std::size_t>(recLen_));
   block.push_back(kEndOfFile);
   off_t off = static_cast<off_t>(headerLen_ + static_cast<std::uint64_t>(count_) * recLen_);
+  // Leaves the file as it was: the old records and their end-of-file mark, nothing of the new
+  // record beyond them (a reader that goes by the file's size would count a part of one).
+  auto cutBack = [&] {
+    const int saved = errno;
+    if (::ftruncate(fd_, off) == 0) {
+      const char end = kEndOfFile;
+      WriteAll(fd_, &end, 1, off);
+    }
+    errno = saved;
+  };
   if (!WriteAll(fd_, block.data(), block.size(), off)) {
     error = SysError("cannot append a record to", path_);
-    // Leave the file as it was: the header still counts the old records, and a partial
-    // record beyond them is ignored by every reader of whole records.
+    cutBack();
     return e4write;
   }
   ++count_;
   if (int rc = writeHeaderCount(error)) {
     --count_;
+    cutBack();
     return rc;
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "tools/model/PointType.h"
 
+#include <cmath>
+
 #include "tools/model/CalcServices.h"
 #include "tools/model/FStream.h"
 #include "tools/model/ModelHost.h"
@@ -127,11 +129,13 @@ void PointType::OnStartElement(const wchar_t** attributes) {
 void PointType::OnEndElement(wchar_t* text) {
   double v[3] = {kNullValue, kNullValue, kNullValue};
   const int n = tw::model::ScanDoubles(text, v, 3);
-  if (n < 2) return;
+  // "nan", "inf" and numbers beyond a double's range are no position: the point stays without
+  // one, as with text that is not numbers.
+  if (n < 2 || !std::isfinite(v[0]) || !std::isfinite(v[1])) return;
   setEasting(v[1]);
   setNorthing(v[0]);
   // Some exporters write -99999 or lower for "no elevation".
-  if (n == 3 && v[2] > -99999.0) setElevation(v[2]);
+  if (n == 3 && v[2] > -99999.0 && std::isfinite(v[2])) setElevation(v[2]);
 }
 
 void PointType::WriteBody(FStream& stream) {

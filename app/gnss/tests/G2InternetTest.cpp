@@ -5,13 +5,16 @@
 
 #include <limits>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -51,6 +54,11 @@ class Owner : public G2Base {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Narrow(const CString& text) {
+  const std::wstring& w = text.str();
+  return std::string(w.begin(), w.end());
 }
 
 std::string Shared(const std::string& relative) { return ReadFile(std::string(TW_SHARED_DATA_DIR) + "/" + relative); }
@@ -348,6 +356,108 @@ TEST_F(G2InternetTest, CorrectionsArrivingWhilePausedAreHeldNotLost) {
   feed.Send(std::string(), 100);
   EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= rtcm.size(); }, 15000));
   EXPECT_TRUE(sim.Received() == rtcm) << sim.Received().size() << " of " << rtcm.size();
+}
+
+// Every way a sourcetable read can fail ends within its limits with a reason the surveyor can
+// read: a refusal, a silent caster, a reset, a caster that trickles a byte every 2 s (on the
+// client's replaceable clock) and a cancel from another thread.
+TEST_F(G2InternetTest, AFailedSourcetableSaysWhyAndEndsInTime) {
+  struct Case {
+    const char* name;
+    std::function<void(int, ScriptedTcpServer&)> script;
+    const wchar_t* reason;
+  } cases[] = {
+      {"refused",
+       [](int fd, ScriptedTcpServer& s) {
+         s.ReadUntil(fd, "\r\n\r\n", 2000);
+         ScriptedTcpServer::SendAll(fd, "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic\r\n\r\n");
+       },
+       L"refused the sourcetable: HTTP/1.0 401 Unauthorized"},
+      {"silent", [](int fd, ScriptedTcpServer& s) { s.ReadFor(fd, 1500); }, L"sent nothing"},
+      {"reset",
+       [](int fd, ScriptedTcpServer& s) {
+         s.ReadUntil(fd, "\r\n\r\n", 2000);
+         ScriptedTcpServer::SendAll(fd, "SOURCETABLE 200 OK\r\n");
+         const linger hard{1, 0};
+         setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+       },
+       L"lost (reset)"},
+      {"trickle",
+       [](int fd, ScriptedTcpServer& s) {
+         s.ReadUntil(fd, "\r\n\r\n", 2000);
+         ScriptedTcpServer::SendAll(fd, "SOURCETABLE 200 OK\r\n");
+         for (int i = 0; i < 300 && !s.stopping(); ++i) {
+           if (!ScriptedTcpServer::SendAll(fd, "S")) break;
+           s.ReadFor(fd, 10);
+         }
+       },
+       L"within 30 seconds"},
+  };
+  client.m_connectMs = 400;
+  for (const auto& c : cases) {
+    int64_t fake = 0;
+    // Each look at the clock is two seconds later: the trickle's pace.
+    client.m_clock = [&fake] { return fake += 2000; };
+    ScriptedTcpServer server(c.script);
+    client.SetCaster("127.0.0.1", server.port(), nullptr, nullptr, nullptr, 0);
+    G2DataNTRIPSourcetable table;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.GetSourcetable(&table), 0) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << c.name;
+    EXPECT_EQ(table.GetCount(), 0) << c.name;
+    EXPECT_GE(client.LastError().Find(c.reason), 0) << c.name << ": " << Narrow(client.LastError());
+  }
+  client.m_clock = nullptr;
+
+  // Cancel from the user-interface thread ends a read that would wait for a minute.
+  client.m_connectMs = 60000;
+  ScriptedTcpServer silent([](int fd, ScriptedTcpServer& s) {
+    for (int i = 0; i < 100 && !s.stopping(); ++i) s.ReadFor(fd, 100);
+  });
+  client.SetCaster("127.0.0.1", silent.port(), nullptr, nullptr, nullptr, 0);
+  std::thread canceller([&] {
+    WaitFor([&] { return silent.connections() > 0; });
+    client.Cancel();
+  });
+  G2DataNTRIPSourcetable table;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.GetSourcetable(&table), 0);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_GE(client.LastError().Find(L"Cancelled"), 0);
+  // Until it is cleared a cancel holds; then the client works again.
+  EXPECT_EQ(client.GetSourcetable(&table), 0);
+  client.ClearCancel();
+  client.m_connectMs = 2000;
+  ScriptedTcpServer good([](int fd, ScriptedTcpServer& s) {
+    s.ReadUntil(fd, "\r\n\r\n", 2000);
+    ScriptedTcpServer::SendAll(fd, "SOURCETABLE 200 OK\r\nSTR;A;B;RTCM 3;;;;;;0;0;0;0\r\nENDSOURCETABLE\r\n");
+  });
+  client.SetCaster("127.0.0.1", good.port(), nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(client.GetSourcetable(&table), 1);
+}
+
+// A caster that goes silent or resets in the middle of a stream ends it with its reason.
+TEST_F(G2InternetTest, AStreamThatFallsSilentOrIsResetSaysWhy) {
+  client.m_tcpSilenceMs = 300;
+  for (const bool reset : {false, true}) {
+    ScriptedTcpServer caster([&](int fd, ScriptedTcpServer& s) {
+      s.ReadUntil(fd, "\r\n\r\n", 2000);
+      ScriptedTcpServer::SendAll(fd, "ICY 200 OK\r\nabc");
+      if (reset) {
+        s.ReadFor(fd, 100);
+        const linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        return;
+      }
+      for (int i = 0; i < 30 && !s.stopping(); ++i) s.ReadFor(fd, 100);
+    });
+    client.SetCaster("127.0.0.1", caster.port(), "VRS", "u", "p", 0);
+    ASSERT_EQ(client.StartStream(8), 1);
+    EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 2500)) << reset;
+    EXPECT_GE(client.LastError().Find(reset ? L"reset" : L"sent nothing"), 0) << Narrow(client.LastError());
+    client.Close();
+  }
 }
 
 }  // namespace

@@ -393,6 +393,43 @@ TEST_F(LandXMLImport, BuilderEdgeCases) {
   EXPECT_EQ(fresh.Document().units().GetHead()->getLinearText(), CString(L"m"));
 }
 
+// Numbers that are no position ("nan", "inf", beyond a double) leave a point, a surface vertex
+// or a line's end without one: they never reach the drawing or the job as coordinates.
+TEST_F(LandXMLImport, CoordinatesThatAreNotNumbersAreNoPosition) {
+  LandXMLModelFactory f;
+  const std::string xml =
+      "<LandXML><CgPoints name='G'><CgPoint name='1'>nan 20 30</CgPoint><CgPoint name='2'>10 -inf 30</CgPoint>"
+      "<CgPoint name='3'>10 20 NaN</CgPoint><CgPoint name='4'>1e999 20 30</CgPoint><CgPoint name='5'>10 20 30"
+      "</CgPoint></CgPoints>"
+      "<Surfaces><Surface name='S'><Definition surfType='TIN'><Pnts><P id='1'>nan nan 5</P><P id='2'>3 4 inf</P>"
+      "</Pnts></Definition></Surface></Surfaces>"
+      "<Alignments><Alignment name='A' length='10' staStart='0'><CoordGeom><Line><Start>0 0</Start>"
+      "<End>nan 0</End></Line></CoordGeom></Alignment></Alignments></LandXML>";
+  ASSERT_EQ(ReadXml(f, xml), 1);
+  for (const wchar_t* name : {L"1", L"2", L"4"}) {
+    CgPoint* p = Point(f, L"G", name);
+    if (!p) continue;  // not made at all is as good
+    EXPECT_FALSE(IsDefinedValue(p->getNorthing()) && IsDefinedValue(p->getEasting())) << static_cast<char>(*name);
+    EXPECT_TRUE(std::isfinite(p->getNorthing()) && std::isfinite(p->getEasting())) << static_cast<char>(*name);
+  }
+  CgPoint* three = Point(f, L"G", L"3");
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(three->getNorthing(), 10.0);
+  EXPECT_FALSE(IsDefinedValue(three->getElevation()));
+  EXPECT_TRUE(std::isfinite(three->getElevation()));
+  auto* s = static_cast<Surface*>(f.Members(f.FindGroup(eSurfaces, L"LandXML Surfaces")).front());
+  LXPnts* pnts = s->getDefinition()->getPnts();
+  double n = 0, e = 0, z = 0;
+  if (pnts->LookupP(1, &n, &e, &z)) EXPECT_TRUE(std::isfinite(n) && std::isfinite(e) && !IsDefinedValue(n));
+  ASSERT_TRUE(pnts->LookupP(2, &n, &e, &z));
+  EXPECT_EQ(n, 3.0);
+  EXPECT_TRUE(std::isfinite(z) && !IsDefinedValue(z));
+  auto* al = static_cast<Alignment*>(f.Members(f.Groups(eAlignments).front()).front());
+  auto* line = static_cast<Line*>(f.Members(f.Members(al).front()).front());
+  ASSERT_NE(line->getEnd(), nullptr);
+  EXPECT_TRUE(std::isfinite(line->getEnd()->getNorthing()));
+}
+
 TEST_F(LandXMLImport, TextsAreKeptWholeAndBlocksEndRight) {
   // A chain of 10,000 names (about 49,000 characters, more than one parser piece).
   std::string names;

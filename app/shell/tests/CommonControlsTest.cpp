@@ -2,6 +2,7 @@
 // and the label with its own font and colour.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "app/shell/StaticEx.h"
 #include "app/shell/WaitDlg.h"
 #include "app/shell/XGDialog.h"
+#include "app/shell/Prompt.h"
+#include "testing/HangGuard.h"
 #include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
@@ -317,6 +320,67 @@ TEST_F(ShellTest, AWaitDialogEndsAlsoWhenItsTaskEndedBeforeItOpened) {
   });
   EXPECT_EQ(TestApp().RunWaitDialog(L"Receiver", L"Connecting"), TRUE);
   late.join();
+}
+
+// A wait dialog that runs a test's steps once it is up.
+class CScriptedWaitDlg : public CWaitDlg {
+ public:
+  std::function<void(CScriptedWaitDlg&)> script;
+  BOOL OnInitDialog() override {
+    const BOOL r = CWaitDlg::OnInitDialog();
+    SetTimer(kScript, 1);
+    return r;
+  }
+  void OnTimer(UINT_PTR id) override {
+    if (id != kScript) return CWaitDlg::OnTimer(id);
+    KillTimer(kScript);
+    if (script) script(*this);
+  }
+  static constexpr UINT_PTR kScript = 0x5C18;
+};
+
+// No wait is for ever: the Cancel key ends the dialog, and so does its deadline on the dialog's
+// clock, saying so.
+TEST_F(CommonControlsTest, TheWaitDialogEndsOnCancelAndOnItsDeadline) {
+  tw::testing::HangGuard guard(20, "a wait dialog did not end");
+  CScriptedWaitDlg cancelled;
+  bool hasKey = false;
+  cancelled.script = [&](CScriptedWaitDlg& d) {
+    CWnd* key = d.GetDlgItem(IDCANCEL);
+    hasKey = key && key->IsWindowVisible();
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  };
+  EXPECT_EQ(cancelled.DoModal(), CWaitDlg::kCancelled);
+  EXPECT_TRUE(hasKey);
+
+  uint32_t now = 1000;
+  CScriptedWaitDlg late;
+  late.m_clock = [&now] { return now; };
+  late.SetDeadline(60000);
+  late.script = [&](CScriptedWaitDlg&) { now += 60000; };  // the next tick is past the deadline
+  EXPECT_EQ(late.DoModal(), CWaitDlg::kTimedOut);
+  EXPECT_GE(late.GetMessageText().Find(L"within 60 seconds"), 0);
+}
+
+std::vector<CString> g_shown;
+void KeepMessage(const CString&, const CString& text) { g_shown.push_back(text); }
+
+// A task that never ends leaves its wait dialog at the deadline with a message; its end that
+// comes afterwards does not end the next task's dialog.
+TEST_F(ShellTest, AWaitDialogPastItsDeadlineTellsAndForgetsItsTask) {
+  tw::testing::HangGuard guard(30, "a wait dialog without a deadline");
+  ShellSetMessageHook(&KeepMessage);
+  g_shown.clear();
+  const uint32_t kept = TestApp().m_waitDeadlineMs;
+  TestApp().m_waitDeadlineMs = 600;
+  EXPECT_EQ(TestApp().RunWaitDialog(L"Receiver", L"Connecting"), 2);
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_GE(g_shown[0].Find(L"did not end"), 0);
+  std::thread stale([] { TestApp().FinishWaitDialog(1, L"done"); });
+  stale.join();
+  EXPECT_EQ(TestApp().RunWaitDialog(L"Receiver", L"Connecting"), 2);
+  TestApp().m_waitDeadlineMs = kept;
+  ShellSetMessageHook(nullptr);
 }
 
 }  // namespace

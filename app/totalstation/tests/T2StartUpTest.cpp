@@ -132,6 +132,18 @@ TEST_F(BluetoothConnect, AFailedBindingFailsTheConnect) {
   EXPECT_TRUE(link.sim.Requests().empty());
 }
 
+// A profile whose model no parser reads (the sample profile's model 0) fails the connect at
+// once, and says so.
+TEST(ConnectChecks, AModelWithoutAParserFailsTheConnectVisibly) {
+  CountingHost host;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(t2models::At(0)->code), 1);
+  EXPECT_EQ(t2.Connect(), 0);
+  EXPECT_EQ(t2.LastErrorText(), T2::kTextNoCommunication);
+  EXPECT_EQ(host.notices, std::vector<int>{T2::kTextNoCommunication});
+}
+
 // Without an installed stack there is no Bluetooth: the connect fails at once.
 TEST(BluetoothDefault, NoBluetoothFailsTheConnect) {
   LineLink link(Family::Mzq, kMzq);
