@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/gnss/GnssTime.h"
 
@@ -116,6 +117,12 @@ void G2DataNTRIPSourcetable::Add(const G2DataNTRIPMountpoint& entry) {
   auto& list = Own();
   list.push_back(entry);
   list.back().FormatCode = G2DataNTRIPMountpoint::DeriveFormatCode(entry.Format);
+}
+
+void G2DataNTRIPSourcetable::Add(G2DataNTRIPMountpoint&& entry) {
+  auto& list = Own();
+  list.push_back(std::move(entry));
+  list.back().FormatCode = G2DataNTRIPMountpoint::DeriveFormatCode(list.back().Format);
 }
 
 void G2DataNTRIPSourcetable::UpdateMountpoint(const G2DataNTRIPMountpoint& entry) {

@@ -126,6 +126,12 @@ class G2DataNTRIPMountpoint {
  public:
   G2DataNTRIPMountpoint() { Reset(); }
   virtual ~G2DataNTRIPMountpoint() = default;
+  // Moves as well as copies: a growing sourcetable moves its entries instead of copying each
+  // text of each one.
+  G2DataNTRIPMountpoint(const G2DataNTRIPMountpoint&) = default;
+  G2DataNTRIPMountpoint(G2DataNTRIPMountpoint&&) noexcept = default;
+  G2DataNTRIPMountpoint& operator=(const G2DataNTRIPMountpoint&) = default;
+  G2DataNTRIPMountpoint& operator=(G2DataNTRIPMountpoint&&) noexcept = default;
   void Reset();
   void CopyFrom(const G2DataNTRIPMountpoint& other) { *this = other; }
   // 0 other, 1 RTCM 2, 2 RTCM 3, 4 CMR, from the format text; later tests win.
@@ -149,6 +155,7 @@ class G2DataNTRIPSourcetable {
 
   // Appends a copy; its format code is derived from its format text.
   void Add(const G2DataNTRIPMountpoint& entry);
+  void Add(G2DataNTRIPMountpoint&& entry);
   // Every entry with the same mount point takes all members of the given entry; the format
   // code follows the new format text.
   void UpdateMountpoint(const G2DataNTRIPMountpoint& entry);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Host.h"
@@ -673,7 +674,7 @@ int G2Internet::GetSourcetable(G2DataNTRIPSourcetable* table) {
       } else if (line.rfind("STR;", 0) == 0) {
         G2DataNTRIPMountpoint e;
         // Printable ASCII only is left: each byte is its character.
-        if (ParseSourcetableLine(CString(std::wstring(line.begin(), line.end())), &e)) table->Add(e);
+        if (ParseSourcetableLine(CString(std::wstring(line.begin(), line.end())), &e)) table->Add(std::move(e));
         else ++m_skipped;
         if (table->GetCount() > kMaxSourcetableEntries) {
           SetError(L"The sourcetable holds more than 20,000 entries.");

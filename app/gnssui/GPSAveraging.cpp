@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <string>
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GnssSeam.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "platform/system/SystemTime.h"
 
 namespace {
@@ -41,17 +44,50 @@ CGPSPosition::ClockSource& Clock() {
 uint32_t Now() { return Ticks() ? Ticks()() : static_cast<uint32_t>(GetTickCount()); }
 int64_t Seconds() { return Clock() ? Clock()() : static_cast<int64_t>(std::time(nullptr)); }
 
+// The texts of the checks, read once per thread and resource module: the checks run on every
+// fix. The list ends with its thread; a text asked for after that is read again.
+thread_local bool tTextsGone = false;
+struct TextCache {
+  struct Entry {
+    HINSTANCE module;
+    UINT id;
+    CString text;
+  };
+  std::deque<Entry> entries;  // a deque: an entry stays where it is as others are added
+  ~TextCache() { tTextsGone = true; }
+};
+
 CString Text(UINT id) {
+  if (tTextsGone) {
+    CString t;
+    t.LoadString(id);
+    return t;
+  }
+  thread_local TextCache cache;
+  const HINSTANCE module = tw::res::CurrentModule();
+  for (const auto& e : cache.entries)
+    if (e.id == id && e.module == module) return e.text;
   CString t;
   t.LoadString(id);
+  cache.entries.push_back({module, id, t});
   return t;
 }
 
 int ReferenceIdOf(const G2Data& fix) {
-  CString id = fix.Correction.StationId;
-  std::string narrow;
-  for (int i = 0; i < id.GetLength(); ++i) narrow += static_cast<char>(id[i]);
-  double v = std::atof(narrow.c_str());
+  // The station id's characters as bytes (each cut to 8 bits), read as a number; short ids
+  // need no allocation.
+  const CString& id = fix.Correction.StationId;
+  const int length = id.GetLength();
+  char small[64];
+  std::string large;
+  char* narrow = small;
+  if (length >= static_cast<int>(sizeof small)) {
+    large.resize(static_cast<size_t>(length));
+    narrow = large.data();
+  }
+  for (int i = 0; i < length; ++i) narrow[i] = static_cast<char>(id[i]);
+  narrow[length] = '\0';
+  double v = std::atof(narrow);
   return std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(v) : 0;
 }
 
@@ -203,21 +239,27 @@ int CGPSPosition::AddConverted(const Epoch& given) {
   for (double sigma : {epoch.obs.SigmaNorth, epoch.obs.SigmaEast, epoch.obs.SigmaUp})
     if (!std::isfinite(sigma) || sigma < 0.0) return 0;
 
-  // The window: the first epoch and the newest stay; one of the others makes room.
-  std::vector<Epoch> before = m_epochs;
-  int indexBefore = m_windowIndex;
+  // The window: the first epoch and the newest stay; one of the others makes room (kept, so
+  // that a refused epoch can leave the window as it was).
+  const int indexBefore = m_windowIndex;
   m_epochs.push_back(epoch);
+  bool dropped = false;
+  Epoch droppedEpoch;
+  const auto droppedAt = static_cast<std::ptrdiff_t>(m_windowIndex);
   if (m_epochs.size() < kWindow) {
     m_windowIndex = 1;
   } else {
-    m_epochs.erase(m_epochs.begin() + m_windowIndex);
+    droppedEpoch = m_epochs[static_cast<size_t>(droppedAt)];
+    dropped = true;
+    m_epochs.erase(m_epochs.begin() + droppedAt);
     if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
   }
 
   double mean[3], sigma[3], lat = 0.0, lon = 0.0, h = 0.0;
   if (!SolveWindow(mean, sigma) || GridToLlh(mean[0], mean[1], mean[2], &lat, &lon, &h) == 4) {
     // The mean stays as it was, without the refused epoch.
-    m_epochs = std::move(before);
+    m_epochs.pop_back();
+    if (dropped) m_epochs.insert(m_epochs.begin() + droppedAt, droppedEpoch);
     m_windowIndex = indexBefore;
     return 0;
   }

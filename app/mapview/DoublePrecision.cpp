@@ -358,6 +358,9 @@ void dp_forget_segment_tree() {
 }
 
 void dp_flush_contents(const char* segment, const char* kinds) {
+  // A segment that was never made (a marker set or a construction group never drawn) holds
+  // nothing to flush; asking the kit to search it would only report it missing.
+  if (!segment || !HC_QShow_Existence(segment, "self")) return;
   std::vector<HC_KEY> items, segments;
   HC_Begin_Contents_Search(segment, kinds);
   char type[64];

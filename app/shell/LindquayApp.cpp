@@ -354,9 +354,14 @@ void CLindquayApp::OnStartupCommand() {
     ShutdownApp();
   } else {
     m_menuApp.ShowMainMenu();
-    m_bStartupFinished = 1;
+    FinishStartup();
   }
   m_bCamera = HasCamera();
+}
+
+void CLindquayApp::FinishStartup() {
+  m_bStartupFinished = 1;
+  if (CMainFrame* frame = GetMainFrame()) frame->StartStartupTimer();
 }
 
 void CLindquayApp::ShutdownApp() {

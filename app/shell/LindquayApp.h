@@ -213,6 +213,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int GetMapUpdateFlag() const { return m_bMapUpdates; }
   void SetCoordinatesOriented(double azimuth) { m_settings.coordinatesOriented = azimuth; }
   int IsStartupFinished() const { return m_bStartupFinished; }
+  // The start-up command has come back from the first menus: the main frame's start-up timer
+  // starts now and turns the map's updates on after its second tick.
+  void FinishStartup();
   // The face and height of the map's label fonts.
   CString GetMapFontName() const { return m_strMapFontName; }
   void SetMapFontName(const CString& name) { m_strMapFontName = name; }

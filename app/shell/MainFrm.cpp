@@ -67,9 +67,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   SetFullscreen(1);
   CreateToolbars();
   SetCmdMenu();
+  // Timer 1 waits for the end of the start-up command (StartStartupTimer).
+  return 0;
+}
+
+void CMainFrame::StartStartupTimer() {
+  if (m_bTimer || !GetSafeHwnd()) return;
+  m_nTicks = 0;
   SetTimer(1, 500);
   m_bTimer = 1;
-  return 0;
 }
 
 void CMainFrame::OnSetFocus(CWnd* old) { CLQBaseMainFrame::OnSetFocus(old); }
@@ -328,7 +334,12 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     return;
   }
   CLindquayApp* app = GetLindquayApp();
-  if (!app || !app->IsStartupFinished()) return;
+  if (!app || !app->IsStartupFinished()) {
+    // Nothing to wait for on a poll: the end of the start-up starts the timer again.
+    KillTimer(1);
+    m_bTimer = 0;
+    return;
+  }
   if (++m_nTicks < 2) return;
   app->SetMapUpdateEnabled(1);
   RedrawMap();

@@ -179,6 +179,9 @@ class CMainFrame : public CLQBaseMainFrame {
   static CString ToolbarHelpPage(int uiMode);
   int GetTimerTicks() const { return m_nTicks; }
   int IsTimerRunning() const { return m_bTimer; }
+  // Timer 1: started once the start-up command has finished (never while its menus are up, so
+  // the idle program sleeps); on its second tick the map's updates go on and it stops.
+  void StartStartupTimer();
 
  private:
   int m_nUIMode = 3;

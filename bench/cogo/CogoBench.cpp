@@ -528,14 +528,19 @@ void TemplateSaveByWindow(benchmark::State& state) {
     MapEvent(view, HEventType::MouseMove, 199, 99);
     MapEvent(view, HEventType::LButtonUp, 199, 99);
     picked = bar.Template()->Items().size();
-    if (bar.Save() != 1) state.SkipWithError("the template was not written");
+    const bool saved = bar.Save() == 1;
     state.PauseTiming();
     bar.DestroyWindow();
+    if (!saved) {
+      // A skipped run takes no more timing calls: the round ends here.
+      state.SkipWithError("the template was not written");
+      break;
+    }
     state.ResumeTiming();
   }
   tw::mapview::SetMapNeighbours(nullptr);
   state.counters["points"] = static_cast<double>(picked);
-  if (picked < 4000) state.SkipWithError("the window picked too few points");
+  if (picked < 4000 && !state.error_occurred()) state.SkipWithError("the window picked too few points");
 }
 
 // The drawing tool on a figure's end: line (mode 0) or arc (mode 1) steps.
@@ -675,6 +680,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The job and its window system stay up until the process ends.
+  // The job and its window system stay up until the process ends; the report is written out
+  // first (_Exit flushes nothing, and a report to a file or a pipe is still buffered).
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(0);
 }

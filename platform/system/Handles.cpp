@@ -1,5 +1,6 @@
 #include "platform/system/Handles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -15,7 +16,24 @@ struct HandleTable {
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
   // Handle values grow and are never reused, so a stale handle never reaches a newer object.
   std::uintptr_t next = 0x1000;
+  // Counts the handles removed (changed under the lock): a thread's remembered look-up is good
+  // only while no handle has gone since.
+  std::atomic<std::uint64_t> removals{0};
 };
+
+// Each thread remembers its last look-up: a thread that takes one lock many times a second
+// finds its handle without the table's lock. The object is held weakly, so a closed handle's
+// object goes when the last real owner lets go.
+// Set once the thread's remembered look-up is gone: the main thread's thread-local objects end
+// before the program's static objects, whose destructors may still look handles up.
+thread_local bool tLastGone = false;
+struct LastLookup {
+  std::uintptr_t handle = 0;
+  std::uint64_t removals = 0;
+  std::weak_ptr<KernelObject> object;
+  ~LastLookup() { tLastGone = true; }
+};
+thread_local LastLookup tLast;
 
 HandleTable& Table() {
   static auto* table = new HandleTable;  // outlives threads still closing handles at exit
@@ -76,13 +94,13 @@ void RemoveWaiterLocked(Waiter* waiter) {
 }
 
 Wakeups::~Wakeups() {
-  for (int i = 0; i < count_; ++i) kept_[i]->notify_one();
+  for (auto& cv : kept_) cv->notify_one();
 }
 
 void Wakeups::Add(const std::shared_ptr<std::condition_variable>& cv) {
-  for (int i = 0; i < count_; ++i)
-    if (kept_[i] == cv) return;
-  if (count_ < kKept) kept_[count_++] = cv;
+  for (auto& kept : kept_)
+    if (kept == cv) return;
+  if (kept_.size() < kKept) kept_.push_back(cv);
   else cv->notify_one();
 }
 
@@ -113,9 +131,21 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
 
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle) {
   auto& t = Table();
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if (tLastGone) {
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.objects.find(value);
+    return it == t.objects.end() ? nullptr : it->second;
+  }
+  if (value != 0 && tLast.handle == value && tLast.removals == t.removals.load(std::memory_order_acquire))
+    if (auto object = tLast.object.lock()) return object;
   std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  return it == t.objects.end() ? nullptr : it->second;
+  auto it = t.objects.find(value);
+  if (it == t.objects.end()) return nullptr;
+  tLast.handle = value;
+  tLast.removals = t.removals.load(std::memory_order_relaxed);
+  tLast.object = it->second;
+  return it->second;
 }
 
 bool RemoveHandle(HANDLE handle) {
@@ -126,6 +156,7 @@ bool RemoveHandle(HANDLE handle) {
   if (it == t.objects.end()) return false;
   doomed = std::move(it->second);
   t.objects.erase(it);
+  t.removals.fetch_add(1, std::memory_order_release);
   return true;
 }
 

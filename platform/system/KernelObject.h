@@ -8,14 +8,20 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/framework/values/WinTypes.h"
 
 namespace tw::detail {
 
+class Waitable;
+
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
+  // The object as a waitable one (null when it cannot be waited for); cheaper than a cast.
+  virtual Waitable* AsWaitable() { return nullptr; }
   // The handle was closed; wake whoever is blocked on the object (it stays alive until they
   // let go of it).
   virtual void OnClose() {}
@@ -32,6 +38,7 @@ class IoObject : public KernelObject {
 // NotifyChanged() before unlocking.
 class Waitable : public KernelObject {
  public:
+  Waitable* AsWaitable() override { return this; }
   // Whether a wait by thread tid would be satisfied now.
   virtual bool Signaled(DWORD tid) const = 0;
   // Called when a wait by tid is satisfied (an auto-reset event resets, a mutex is taken).
@@ -77,9 +84,9 @@ class Wakeups {
   void Add(const std::shared_ptr<std::condition_variable>& cv);
 
  private:
-  static constexpr int kKept = 8;  // more than this are woken at once, under the lock
-  std::shared_ptr<std::condition_variable> kept_[kKept];
-  int count_ = 0;
+  static constexpr size_t kKept = 8;  // more than this are woken at once, under the lock
+  // Empty (nothing allocated, nothing to clear) unless a change concerns a waiter.
+  std::vector<std::shared_ptr<std::condition_variable>> kept_;
 };
 
 // With SyncMutex() held: the waiters of one object, or of one thread's queue, are added to wake.
@@ -92,7 +99,16 @@ bool RemoveHandle(HANDLE handle);
 
 template <class T>
 std::shared_ptr<T> FindHandleAs(HANDLE handle) {
-  return std::dynamic_pointer_cast<T>(FindHandle(handle));
+  std::shared_ptr<KernelObject> object = FindHandle(handle);
+  // An object of exactly the type asked for (the usual case) needs no search of its bases.
+  if (object && typeid(*object) == typeid(T)) return std::static_pointer_cast<T>(std::move(object));
+  return std::dynamic_pointer_cast<T>(std::move(object));
+}
+
+inline std::shared_ptr<Waitable> FindWaitable(HANDLE handle) {
+  std::shared_ptr<KernelObject> object = FindHandle(handle);
+  Waitable* w = object ? object->AsWaitable() : nullptr;
+  return w ? std::shared_ptr<Waitable>(std::move(object), w) : nullptr;
 }
 
 // The calling thread's id as the thread services hand it out (see Threads.h).

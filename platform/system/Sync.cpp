@@ -38,8 +38,12 @@ class EventObject : public Waitable {
 class MutexObject;
 
 // The mutexes a thread owns, so that they are released when the thread ends.
+struct OwnedMutex {
+  const MutexObject* object;  // only compared, never followed: the weak pointer says if it lives
+  std::weak_ptr<MutexObject> weak;
+};
 struct OwnedMutexes {
-  std::vector<std::weak_ptr<MutexObject>> list;
+  std::vector<OwnedMutex> list;
   ~OwnedMutexes();
 };
 thread_local OwnedMutexes tOwned;
@@ -60,7 +64,7 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
     }
     owner_ = tid;
     count_ = 1;
-    if (!tOwnedGone) tOwned.list.push_back(weak_from_this());
+    if (!tOwnedGone) tOwned.list.push_back({this, weak_from_this()});
     const bool abandoned = abandoned_;
     abandoned_ = false;
     return abandoned;
@@ -71,10 +75,8 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
       owner_ = 0;
       if (tOwnedGone) return true;
       auto& list = tOwned.list;
-      for (size_t i = list.size(); i-- > 0;) {
-        auto m = list[i].lock();
-        if (!m || m.get() == this) list.erase(list.begin() + static_cast<long>(i));
-      }
+      for (size_t i = list.size(); i-- > 0;)
+        if (list[i].object == this || list[i].weak.expired()) list.erase(list.begin() + static_cast<long>(i));
     }
     return true;
   }
@@ -107,8 +109,8 @@ OwnedMutexes::~OwnedMutexes() {
 
 void AbandonOwnedMutexesLocked(DWORD tid) {
   if (tOwnedGone) return;
-  for (auto& weak : tOwned.list)
-    if (auto m = weak.lock()) m->Abandon(tid);
+  for (auto& owned : tOwned.list)
+    if (auto m = owned.weak.lock()) m->Abandon(tid);
   tOwned.list.clear();
   NotifyChanged();
 }
@@ -189,17 +191,31 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
+  const DWORD tid = CurrentThreadId();
+  // One object that satisfies the wait at once (a free mutex, a signalled event) is taken
+  // without registering a waiter: no allocation, no clock, no wake-up bookkeeping. This is
+  // the common case of a lock held only briefly, taken many times a second.
+  if (count == 1) {
+    auto w = FindWaitable(handles[0]);
+    if (!w) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    if (w->Signaled(tid)) return w->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+    if (queue && QueueHasMessagesLocked(tid)) return WAIT_OBJECT_0 + 1;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+  }
   std::vector<std::shared_ptr<Waitable>> objects;
   objects.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
-    auto w = FindHandleAs<Waitable>(handles[i]);
+    auto w = FindWaitable(handles[i]);
     if (!w) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
     objects.push_back(std::move(w));
   }
-  const DWORD tid = CurrentThreadId();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::vector<const Waitable*> watched;
   watched.reserve(count);

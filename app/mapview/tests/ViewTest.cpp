@@ -72,6 +72,28 @@ TEST_F(View, InitBuildsTheSegmentTreeWithoutKitErrors) {
   EXPECT_EQ(view_->GetModelDisplayMode(), 1);
 }
 
+// Clearing a marker set or a construction group that was never drawn is nothing to do, not a
+// kit error (the map tools clear theirs on every round); what was drawn is still cleared.
+TEST_F(View, ClearingWhatWasNeverDrawnIsNoKitError) {
+  tw::mapview::ClearKitErrorTrace();
+  model_->ClearWorkareaMarkers(1);
+  model_->ClearWorkareaMarkers(-1);
+  model_->ClearConstructionLines(1);
+  model_->ClearConstructionLines(0);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+  PNT a, b;
+  crds_initPnt(&a);
+  crds_initPnt(&b);
+  a.E = a.N = a.Z = b.Z = 0;
+  b.E = b.N = 50;
+  ASSERT_NE(model_->DrawConstructionLine(&a, &b, 1, 0, 1), 0);
+  const std::string group = PathOf(view_->GetSceneKey()) + "/workarea/constructionlines/1";
+  ASSERT_GT(HC_QShow_Existence(group.c_str(), "geometry"), 0);
+  model_->ClearConstructionLines(1);
+  EXPECT_EQ(HC_QShow_Existence(group.c_str(), "geometry"), 0);
+  EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
+}
+
 TEST_F(View, ColourMapKeepsTheProgramsOwnEntries) {
   struct {
     int index;

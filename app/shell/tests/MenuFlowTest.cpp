@@ -117,6 +117,20 @@ TEST_F(MenuFlowTest, TheMapScreenHasABarWhoseMenuKeyAndEscapeLeadBackToTheMainMe
   }
 }
 
+// Timer 1 of the main frame sleeps while the start-up command is in its menus (the program
+// idles there without waking); once start-up has finished it turns the map's updates on and
+// stops.
+TEST_F(MenuFlowTest, TheStartUpTimerRunsOnlyOnceStartUpHasFinished) {
+  TestApp().SetMapUpdateEnabled(0);
+  EXPECT_FALSE(frame_->IsTimerRunning());
+  TestApp().FinishStartup();
+  EXPECT_TRUE(frame_->IsTimerRunning());
+  EXPECT_TRUE(tw::PumpUntil([](void* f) { return !static_cast<CMainFrame*>(f)->IsTimerRunning(); }, frame_, 20000));
+  EXPECT_EQ(frame_->GetTimerTicks(), 2);
+  EXPECT_EQ(TestApp().GetMapUpdateFlag(), 1);
+  TestApp().SetMapUpdateEnabled(0);
+}
+
 TEST_F(MenuFlowTest, ThePointsEntryOpensTheCoordinateDatabaseTheFrameKeeps) {
   struct Screens : CPointScreens {
     std::unique_ptr<CXGDialog> MakeCoordinateDatabase(CWnd* frame) override {

@@ -278,7 +278,8 @@ Geometry* Database::AddGeometry(Segment* s, GeoType t, const char* routine) {
   Geometry* raw = g.get();
   keys_.Set(raw->key, KeyRef{KeyKind::Geometry, s, raw});
   s->geometry.push_back(std::move(g));
-  GeometryChanged(s);
+  ++s->geometryEdits;  // an item added at the end (GeometryGrid takes it without a rebuild)
+  Touch(s);
   // Anything else inserted ends the segment's ink line.
   if (!(t == GeoType::Polyline && raw->ink)) s->currentInk = nullptr;
   return raw;

@@ -92,6 +92,10 @@ struct Segment {
   // Moves on whenever geometry is added to, removed from or reshaped in this segment; the
   // grid of where the geometry lies is rebuilt when it no longer matches.
   std::uint64_t geometryEdits = 0;
+  // geometryEdits at the last change other than an item added at the end (a removal, a flush,
+  // a reshape): a grid built since then can take the items added after it instead of being
+  // rebuilt.
+  std::uint64_t geometryRewritten = 0;
   std::shared_ptr<GeometryGrid> grid;
 };
 
@@ -215,7 +219,7 @@ class Database {
   void EndInk(Segment* s) { s->currentInk = nullptr; }
   // Call after changing the points or text of geometry already in a segment.
   static void GeometryChanged(Segment* s) {
-    ++s->geometryEdits;
+    s->geometryRewritten = ++s->geometryEdits;
     Get().Touch(s);
   }
   // Picture revisions: every change that can alter a picture moves baseRevision, except a

@@ -54,12 +54,49 @@ bool ItemBox(const Geometry& g, Vec3* lo, Vec3* hi) {
 
 }  // namespace
 
+void GeometryGrid::Keep(GeometryGrid& grid, const Geometry& g, std::size_t i) {
+  Kind k = kOther;
+  if (g.type == GeoType::Marker && g.points.size() == 1) k = kMarker;
+  else if ((g.type == GeoType::Polyline || g.type == GeoType::Line) && g.points.size() >= 2 &&
+           g.points.size() <= kMaxKeptPoints)
+    k = kPolyline;
+  else if (g.type == GeoType::Arc && g.points.size() == 3) k = kArc;
+  if (k == kOther || grid.points.size() + g.points.size() >= 0xFFFFFFFFu) return;
+  grid.kind[i] = k;
+  grid.key[i] = g.key;
+  grid.points.insert(grid.points.end(), g.points.begin(), g.points.end());
+  if (k == kArc) {
+    grid.arcOf[i] = static_cast<std::uint32_t>(grid.arcFrames.size());
+    grid.arcFrames.push_back(ArcFrameOf(g.points[0], g.points[1], g.points[2], false));
+  }
+}
+
 const GeometryGrid* GeometryGrid::For(Segment& s) {
   if (s.geometry.size() < kMinItems) {
     s.grid.reset();
     return nullptr;
   }
   if (s.grid && s.grid->edits == s.geometryEdits) return s.grid.get();
+  // Only items added at the end since (a new point, a shot): they join the grid as items
+  // visited always, until they make up an eighth of the segment; then the grid is rebuilt.
+  if (s.grid && s.geometryRewritten <= s.grid->edits && s.geometry.size() > s.grid->kind.size() &&
+      (s.grid->added + s.geometry.size() - s.grid->kind.size()) * 8 <= s.geometry.size()) {
+    GeometryGrid& grid = *s.grid;
+    const std::size_t from = grid.kind.size(), n = s.geometry.size();
+    grid.line.pop_back();  // the end of the kept points moves
+    for (std::size_t i = from; i < n; ++i) {
+      grid.line.push_back(static_cast<std::uint32_t>(grid.points.size()));
+      grid.kind.push_back(kOther);
+      grid.key.push_back(0);
+      grid.arcOf.push_back(0);
+      Keep(grid, *s.geometry[i], i);
+      grid.always.push_back(static_cast<std::uint32_t>(i));
+    }
+    grid.line.push_back(static_cast<std::uint32_t>(grid.points.size()));
+    grid.added += n - from;
+    grid.edits = s.geometryEdits;
+    return s.grid.get();
+  }
   auto grid = std::make_shared<GeometryGrid>();
   grid->edits = s.geometryEdits;
   const std::size_t n = s.geometry.size();
@@ -74,21 +111,7 @@ const GeometryGrid* GeometryGrid::For(Segment& s) {
   for (std::size_t i = 0; i < n; ++i) {
     const Geometry& g = *s.geometry[i];
     grid->line[i] = static_cast<std::uint32_t>(grid->points.size());
-    Kind k = kOther;
-    if (g.type == GeoType::Marker && g.points.size() == 1) k = kMarker;
-    else if ((g.type == GeoType::Polyline || g.type == GeoType::Line) && g.points.size() >= 2 &&
-             g.points.size() <= kMaxKeptPoints)
-      k = kPolyline;
-    else if (g.type == GeoType::Arc && g.points.size() == 3) k = kArc;
-    if (k != kOther && grid->points.size() + g.points.size() < 0xFFFFFFFFu) {
-      grid->kind[i] = k;
-      grid->key[i] = g.key;
-      grid->points.insert(grid->points.end(), g.points.begin(), g.points.end());
-      if (k == kArc) {
-        grid->arcOf[i] = static_cast<std::uint32_t>(grid->arcFrames.size());
-        grid->arcFrames.push_back(ArcFrameOf(g.points[0], g.points[1], g.points[2], false));
-      }
-    }
+    Keep(*grid, g, i);
     Vec3 a, b;
     if (!ItemBox(g, &a, &b)) continue;
     if (!std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z)) continue;

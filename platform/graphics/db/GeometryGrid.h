@@ -20,6 +20,7 @@
 
 namespace gk {
 
+struct Geometry;
 struct Segment;
 
 struct GeometryGrid {
@@ -31,7 +32,8 @@ struct GeometryGrid {
     std::vector<std::uint32_t> items;  // indexes into the segment's geometry
   };
 
-  std::uint64_t edits = 0;  // the segment's geometryEdits when this was built
+  std::uint64_t edits = 0;  // the segment's geometryEdits when this was built or last added to
+  std::size_t added = 0;    // items added at the end since it was built (visited always)
   std::vector<Cell> cells;
   std::vector<std::uint32_t> always;
   // The points and keys of the segment's markers, short polylines and arcs by item index. A walk
@@ -54,6 +56,10 @@ struct GeometryGrid {
 
   // The segment's grid, built or rebuilt as needed; null for small segments.
   static const GeometryGrid* For(Segment& s);
+
+ private:
+  // Keeps item i's points, key and kind when it is a marker, a short polyline or an arc.
+  static void Keep(GeometryGrid& grid, const Geometry& g, std::size_t i);
 };
 
 }  // namespace gk

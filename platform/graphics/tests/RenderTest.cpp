@@ -411,6 +411,23 @@ TEST_F(Render, AZoomedViewShowsWhatIsAddedAndFollowsTheCamera) {
   img = Draw();
   EXPECT_EQ(img.pixel(155, 25), kGreen);
 
+  // Added, then taken out again: the segment's grid follows both, and the next one added shows.
+  HC_Open_Segment_By_Key(scene_);
+  HC_Open_Segment("lattice");
+  const HC_KEY added = HC_KInsert_Marker(166.5, 78.5, 0);
+  HC_Close_Segment();
+  HC_Close_Segment();
+  EXPECT_EQ(Draw().pixel(165, 15), kGreen);
+  HC_Delete_By_Key(added);
+  EXPECT_EQ(Draw().pixel(165, 15), kWhite);
+  HC_Open_Segment_By_Key(scene_);
+  HC_Open_Segment("lattice");
+  HC_Insert_Marker(151.5, 79.5, 0);
+  HC_Close_Segment();
+  HC_Close_Segment();
+  EXPECT_EQ(Draw().pixel(15, 5), kGreen);
+  EXPECT_EQ(Draw().pixel(155, 25), kGreen);
+
   // Half a unit to the left: every marker moves five pixels to the right.
   HC_Open_Segment_By_Key(scene_);
   HC_Set_Camera_By_Volume("orthographic", 149.5, 169.5, 70, 80);

@@ -135,6 +135,30 @@ TEST(Wait, OnABadHandleFailsAtOnce) {
   EXPECT_FALSE(SetEvent(event));
 }
 
+// A handle just taken and let go many times is refused once it is closed, and so is an event
+// just waited for (a thread remembers its last handle look-up).
+TEST(Wait, AClosedHandleIsRefusedRightAfterItWasUsed) {
+  HANDLE m = CreateMutex(nullptr, FALSE, nullptr);
+  ASSERT_NE(m, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    ASSERT_TRUE(ReleaseMutex(m));
+  }
+  std::thread other([m] {
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+  });
+  other.join();
+  ASSERT_TRUE(CloseHandle(m));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(ReleaseMutex(m));
+  HANDLE e = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(e));
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_FAILED);
+}
+
 TEST(Mutex, TheOwnerTakesItAgainAndAnotherThreadTimesOut) {
   HANDLE mutex = CreateMutex(nullptr, FALSE, L"MutexForSendingData-test");
   ASSERT_NE(mutex, nullptr);

@@ -1,0 +1,111 @@
+// The program left alone: the assembled program (the same start as main, offscreen) on a job of
+// many points, idle on the job's main menu, and the share of one processor it takes meanwhile
+// (goal: under 0.1 %, whatever the job's size). A first session makes the job (a new job, the
+// points stored through the job's point access, the program closed); a second opens it again
+// as a surveyor does, lets it settle, and reads the process's processor time over the window.
+// The same is measured on the map screen. No peer: the figure stands against the goal.
+// Run: bench_idle [points] [seconds]
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/SvPnts.h"
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "tools/calc/Crds.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The share of one processor the process takes over the window, in per cent.
+double IdleShare(double seconds) {
+  // The screens that just opened settle first (their own start-up timers run out).
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const auto w0 = std::chrono::steady_clock::now();
+  const double c0 = ProcessSeconds();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const double c1 = ProcessSeconds();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  return 100.0 * (c1 - c0) / wall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long points = argc > 1 ? std::atol(argv[1]) : 100000;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
+  DeviceFolder device;
+  SessionOptions options;
+  options.limit = std::chrono::seconds(600);
+  const SessionResult made = RunSession(
+      device,
+      [points](Driver& d) {
+        NewMetricJob(d, L"Idle");
+        d.OnUi([points] {
+          CSvPnts* access = tw::jobdata::CurrentPointAccess();
+          CgPointsLQ* table = access ? access->GetPoints() : nullptr;
+          if (!table) return;
+          table->SetAutoFlush(0);
+          for (long i = 0; i < points; ++i) {
+            PNT p;
+            crds_initPnt(&p);
+            p.E = 10000.0 + static_cast<double>(i % 400) * 5.0;
+            p.N = 20000.0 + static_cast<double>(i / 400) * 5.0;
+            p.Z = 100.0 + static_cast<double>(i % 17) * 0.1;
+            std::swprintf(p.name, 33, L"%ld", i + 1);
+            access->StorePoint(&p, 1, 0, 1, 12, 0, 0, 0, 0);
+          }
+          table->SetAutoFlush(1);
+        });
+        ExitProgram(d);
+      },
+      options);
+  if (!made.flowPassed) {
+    std::fprintf(stderr, "the job of %ld points was not made\n", points);
+    return 1;
+  }
+  double menu = -1, map = -1;
+  const SessionResult idle = RunSession(
+      device,
+      [&](Driver& d) {
+        StartScreens(d);
+        d.Tap(L"Open Idle");
+        d.WaitScreen(L"Idle");
+        long stored = 0;
+        d.OnUi([&stored] {
+          if (CSvPnts* access = tw::jobdata::CurrentPointAccess()) stored = access->PointCount();
+        });
+        if (stored != points) std::printf("the job holds %ld points, not %ld\n", stored, points);
+        menu = IdleShare(seconds);
+        std::printf("main menu, %ld points: %.3f %% of a processor over %.0f s (goal < 0.1 %%)\n", points, menu,
+                    seconds);
+        std::fflush(stdout);
+        d.Tap(L"Map");
+        d.WaitFor([&d] { return d.Title() != L"Idle"; }, "the map screen");
+        map = IdleShare(seconds);
+        std::printf("map screen, %ld points: %.3f %% of a processor over %.0f s (goal < 0.1 %%)\n", points, map,
+                    seconds);
+        std::fflush(stdout);
+        d.Terminate();
+      },
+      options);
+  if (!idle.flowPassed) {
+    std::fprintf(stderr, "the idle session did not run to its end\n");
+    return 1;
+  }
+  return 0;
+}
