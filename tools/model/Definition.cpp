@@ -211,8 +211,6 @@ int LXPnts::LookupP(int id, double* northing, double* easting, double* elevation
 // ---------------------------------------------------------------------------------------------
 // F, FCollection, Faces
 
-F::~F() = default;
-
 void F::Parse(const wchar_t* text) {
   RemoveAll();
   double v[4] = {};

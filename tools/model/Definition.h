@@ -131,15 +131,16 @@ class LXPnts : public Object {
 // record's i="1": the face belongs to the triangulation but is not shown, as the faces outside
 // a surface's boundary are). The ids are held in the face itself (a face never has more than
 // four); it answers the array calls of the model's users (GetSize, GetAt, operator[], SetAt,
-// SetSize, Add, RemoveAll).
-class F {
+// SetSize, Add, RemoveAll). A surface holds millions of faces, so a face carries no virtual
+// table: nothing is derived from it.
+class F final {
  public:
   static constexpr int kMaxIds = 4;
 
   F() = default;
   F(const F&) = default;
   F& operator=(const F&) = default;
-  virtual ~F();
+  ~F() = default;
   // The ids and the hidden mark of another face.
   void Copy(const F& other) { *this = other; }
   // The text of an F record: three or four ids; fewer than three leave the face empty.
