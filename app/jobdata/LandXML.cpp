@@ -186,6 +186,20 @@ struct Events {
   std::vector<std::wstring> values;
   std::vector<const wchar_t*> attributes;
   std::wstring text;
+  // The last name looked up and its type: a large file is runs of one element (P, F,
+  // CgPoint), its start and end tags alike.
+  char lastName[40] = {};
+  int lastType = eUnknownElem;
+
+  int TypeOf(const char* name) {
+    if (std::strcmp(name, lastName) == 0) return lastType;
+    const int type = ElementTypeOf(name);
+    if (std::strlen(name) < sizeof lastName) {
+      std::strcpy(lastName, name);
+      lastType = type;
+    }
+    return type;
+  }
 
   static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* e = static_cast<Events*>(data);
@@ -198,11 +212,11 @@ struct Events {
       e->attributes.push_back(e->values[i].c_str());
     }
     e->attributes.push_back(nullptr);
-    e->reader->OnStartType(ElementTypeOf(name), e->attributes.data());
+    e->reader->OnStartType(e->TypeOf(name), e->attributes.data());
   }
   static void End(void* data, const XML_Char* name) {
     auto* e = static_cast<Events*>(data);
-    e->reader->OnEndType(ElementTypeOf(name));
+    e->reader->OnEndType(e->TypeOf(name));
   }
   static void Text(void* data, const XML_Char* text, int len) {
     auto* e = static_cast<Events*>(data);

@@ -48,6 +48,86 @@ void LXP::toXml(FStream& stream) {
 
 PCollection::~PCollection() { DeleteMembers(); }
 
+namespace {
+
+// Ids of a surface run mostly in steps of one. Runs of 64 ids keep neighbouring slots, so
+// that reading a file's points walks the index in order, and the blocks of 64 are spread by a
+// multiplicative hash, so that ids in large steps do not pile onto a few slots.
+std::size_t HashId(std::uint32_t id, std::size_t mask) {
+  const std::uint64_t block = (static_cast<std::uint64_t>(id >> 6) * 0x9E3779B97F4A7C15ull) >> 26;
+  return static_cast<std::size_t>((block & ~std::uint64_t{63}) | (id & 63u)) & mask;
+}
+
+}  // namespace
+
+std::size_t PCollection::Probe(std::uint32_t id) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = HashId(id, mask);; s = (s + 1) & mask) {
+    const std::uint32_t held = slots_[s];
+    if (held == 0 || entries_[held - 1].id == id) return s;
+  }
+}
+
+void PCollection::Rehash(std::size_t slotCount) {
+  slots_.assign(slotCount, 0);
+  const std::size_t mask = slotCount - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t s = HashId(entries_[i].id, mask);
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+void PCollection::InitHashTable(unsigned count, bool) {
+  if (count <= entries_.size()) return;
+  entries_.reserve(count);
+  std::size_t slots = 16;
+  while (slots < 2 * static_cast<std::size_t>(count)) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+bool PCollection::Lookup(std::uint32_t id, LXP*& out) const {
+  if (slots_.empty()) return false;
+  const std::uint32_t held = slots_[Probe(id)];
+  if (held == 0) return false;
+  out = entries_[held - 1].record;
+  return true;
+}
+
+LXP*& PCollection::operator[](std::uint32_t id) {
+  // At most half the index in use keeps the probe chains short.
+  if (2 * (entries_.size() + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+  const std::size_t s = Probe(id);
+  if (slots_[s] != 0) return entries_[slots_[s] - 1].record;
+  entries_.push_back(Entry{id, nullptr});
+  slots_[s] = static_cast<std::uint32_t>(entries_.size());
+  return entries_.back().record;
+}
+
+bool PCollection::RemoveKey(std::uint32_t id) {
+  if (slots_.empty()) return false;
+  const std::uint32_t held = slots_[Probe(id)];
+  if (held == 0) return false;
+  // Rare beside adding and looking up: the order closes up and the index is built again.
+  entries_.erase(entries_.begin() + (held - 1));
+  Rehash(slots_.size());
+  return true;
+}
+
+void PCollection::RemoveAll() {
+  entries_.clear();
+  entries_.shrink_to_fit();
+  slots_.clear();
+  slots_.shrink_to_fit();
+}
+
+void PCollection::GetNextAssoc(POSITION& pos, std::uint32_t& id, LXP*& record) const {
+  const std::size_t i = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(pos)) - 1;
+  id = entries_[i].id;
+  record = entries_[i].record;
+  pos = i + 1 < entries_.size() ? PositionOf(i + 1) : nullptr;
+}
+
 bool PCollection::Insert(LXP* record) {
   if (!record) return false;
   if (!record->hasValue_Id()) {
@@ -62,12 +142,7 @@ bool PCollection::Insert(LXP* record) {
 }
 
 void PCollection::DeleteMembers() {
-  for (POSITION pos = GetStartPosition(); pos;) {
-    std::uint32_t id = 0;
-    LXP* record = nullptr;
-    GetNextAssoc(pos, id, record);
-    delete record;
-  }
+  for (const Entry& e : entries_) delete e.record;
   RemoveAll();
 }
 
@@ -136,8 +211,6 @@ int LXPnts::LookupP(int id, double* northing, double* easting, double* elevation
 // ---------------------------------------------------------------------------------------------
 // F, FCollection, Faces
 
-F::~F() = default;
-
 void F::Parse(const wchar_t* text) {
   RemoveAll();
   double v[4] = {};
@@ -147,7 +220,7 @@ void F::Parse(const wchar_t* text) {
     // Vertex ids are whole positive numbers; anything else makes the face unusable.
     if (v[i] < 1.0 || v[i] > 4294967295.0 || v[i] != static_cast<double>(static_cast<std::uint64_t>(v[i]))) return;
   }
-  SetSize(n);  // one allocation for the face's ids
+  SetSize(n);
   for (int i = 0; i < n; ++i) SetAt(i, static_cast<std::uint32_t>(v[i]));
 }
 
@@ -168,8 +241,58 @@ void F::toXml(FStream& stream) const {
   stream.write(text);
 }
 
+void F::SetSize(int n) {
+  if (n < 0) n = 0;
+  if (n > kMaxIds) n = kMaxIds;
+  for (int i = count_; i < n; ++i) ids_[i] = 0;
+  count_ = static_cast<std::uint8_t>(n);
+}
+
+int F::Add(std::uint32_t id) {
+  if (count_ >= kMaxIds) return -1;
+  ids_[count_] = id;
+  return count_++;
+}
+
+POSITION FCollection::AddTail(F* face) {
+  faces_.push_back(face);
+  return PositionOf(faces_.size() - 1);
+}
+
+F* FCollection::RemoveHead() {
+  F* face = faces_[head_++];
+  if (head_ == faces_.size()) RemoveAll();
+  return face;
+}
+
+F* FCollection::RemoveTail() {
+  F* face = faces_.back();
+  faces_.pop_back();
+  if (head_ == faces_.size()) RemoveAll();
+  return face;
+}
+
+void FCollection::RemoveAll() {
+  faces_.clear();
+  faces_.shrink_to_fit();
+  head_ = 0;
+}
+
+F*& FCollection::GetNext(POSITION& pos) {
+  const std::size_t i = IndexOf(pos);
+  pos = i + 1 < faces_.size() ? PositionOf(i + 1) : nullptr;
+  return faces_[i];
+}
+
+F* FCollection::GetNext(POSITION& pos) const {
+  const std::size_t i = IndexOf(pos);
+  pos = i + 1 < faces_.size() ? PositionOf(i + 1) : nullptr;
+  return faces_[i];
+}
+
 void FCollection::DeleteMembers() {
-  while (!IsEmpty()) delete RemoveHead();
+  for (std::size_t i = head_; i < faces_.size(); ++i) delete faces_[i];
+  RemoveAll();
 }
 
 Faces::Faces() : Object(nullptr) { setLoadFlag(kLoadCache); }

@@ -8,7 +8,9 @@
 // Surfaces from real projects hold millions of points, so point ids are kept as full 32-bit
 // values and every record is written back as a schema-valid P or F element.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/framework/values/CString.h"
 #include "platform/framework/values/Collections.h"
@@ -48,17 +50,54 @@ class LXP : public PointType {
 // The P records of a surface by id. Owns its records; inserting a record under an id that is
 // taken replaces (and deletes) the earlier one. Iterates in the order ids were first added,
 // which is the order of the file they were read from.
-class PCollection : public CMap<std::uint32_t, std::uint32_t, LXP*, LXP*> {
+//
+// A surface holds millions of records, so the map keeps them in one array in that order with
+// an open-addressed index of ids beside it, instead of two heap nodes a record; it answers the
+// map calls the model's users make (Lookup, operator[], SetAt, RemoveKey, RemoveAll, the walk
+// by position). A reference from operator[] holds until the next record is added.
+class PCollection {
  public:
   PCollection() = default;
   ~PCollection();
   PCollection(const PCollection&) = delete;
   PCollection& operator=(const PCollection&) = delete;
 
+  int GetCount() const { return static_cast<int>(entries_.size()); }
+  int GetSize() const { return GetCount(); }
+  bool IsEmpty() const { return entries_.empty(); }
+  // Room for that many records without growing.
+  void InitHashTable(unsigned count, bool = true);
+
+  bool Lookup(std::uint32_t id, LXP*& out) const;
+  // The record slot of that id; a new id gets an empty slot at the end of the order.
+  LXP*& operator[](std::uint32_t id);
+  void SetAt(std::uint32_t id, LXP* record) { (*this)[id] = record; }
+  // Forgets the id (its record is not deleted); false when it is not held.
+  bool RemoveKey(std::uint32_t id);
+  // Forgets every id (the records are not deleted).
+  void RemoveAll();
+  POSITION GetStartPosition() const { return entries_.empty() ? nullptr : PositionOf(0); }
+  void GetNextAssoc(POSITION& pos, std::uint32_t& id, LXP*& record) const;
+
   // Takes the record under its id; false (record deleted) when it has no id.
   bool Insert(LXP* record);
   void DeleteMembers();
   void toXml(FStream& stream) const;
+
+ private:
+  struct Entry {
+    std::uint32_t id;
+    LXP* record;
+  };
+  static POSITION PositionOf(std::size_t index) {
+    return reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(index + 1));
+  }
+  // The index slot holding the id, or the empty slot where it would go.
+  std::size_t Probe(std::uint32_t id) const;
+  void Rehash(std::size_t slotCount);
+
+  std::vector<Entry> entries_;        // in the order ids were first added
+  std::vector<std::uint32_t> slots_;  // entry index + 1; 0 marks an empty slot
 };
 
 // The Pnts element.
@@ -90,13 +129,18 @@ class LXPnts : public Object {
 
 // One face: the ids of its three (TIN) or four (grid) vertices, and whether it is hidden (the
 // record's i="1": the face belongs to the triangulation but is not shown, as the faces outside
-// a surface's boundary are).
-class F : public CArray<std::uint32_t, std::uint32_t> {
+// a surface's boundary are). The ids are held in the face itself (a face never has more than
+// four); it answers the array calls of the model's users (GetSize, GetAt, operator[], SetAt,
+// SetSize, Add, RemoveAll). A surface holds millions of faces, so a face carries no virtual
+// table: nothing is derived from it.
+class F final {
  public:
+  static constexpr int kMaxIds = 4;
+
   F() = default;
   F(const F&) = default;
   F& operator=(const F&) = default;
-  virtual ~F();
+  ~F() = default;
   // The ids and the hidden mark of another face.
   void Copy(const F& other) { *this = other; }
   // The text of an F record: three or four ids; fewer than three leave the face empty.
@@ -109,18 +153,71 @@ class F : public CArray<std::uint32_t, std::uint32_t> {
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden) { hidden_ = hidden; }
 
+  int GetSize() const { return count_; }
+  int GetCount() const { return count_; }
+  int GetUpperBound() const { return count_ - 1; }
+  bool IsEmpty() const { return count_ == 0; }
+  std::uint32_t GetAt(int i) const { return ids_[i]; }
+  std::uint32_t& ElementAt(int i) { return ids_[i]; }
+  void SetAt(int i, std::uint32_t id) { ids_[i] = id; }
+  std::uint32_t operator[](int i) const { return ids_[i]; }
+  std::uint32_t& operator[](int i) { return ids_[i]; }
+  const std::uint32_t* GetData() const { return ids_; }
+  std::uint32_t* GetData() { return ids_; }
+  // New ids are 0; a size beyond four is held as four.
+  void SetSize(int n);
+  // The index of the id added, or -1 when the face already has four.
+  int Add(std::uint32_t id);
+  void RemoveAll() { count_ = 0; }
+
  private:
+  std::uint32_t ids_[kMaxIds] = {};
+  std::uint8_t count_ = 0;
   bool hidden_ = false;
 };
 
-// The faces of a Faces element, in file order. Owns them.
-class FCollection : public CTypedPtrList<CPtrList, F*> {
+// The faces of a Faces element, in file order. Owns them. Kept as one array of the faces
+// rather than a list node a face; it answers the list calls of the model's users (AddTail,
+// the walk by position from the head, GetHead, GetTail, RemoveHead, RemoveTail).
+class FCollection {
  public:
   FCollection() = default;
   ~FCollection() { DeleteMembers(); }
   FCollection(const FCollection&) = delete;
   FCollection& operator=(const FCollection&) = delete;
+
+  int GetCount() const { return static_cast<int>(faces_.size() - head_); }
+  int GetSize() const { return GetCount(); }
+  bool IsEmpty() const { return faces_.size() == head_; }
+  POSITION AddTail(F* face);
+  F*& GetHead() { return faces_[head_]; }
+  F* GetHead() const { return faces_[head_]; }
+  F*& GetTail() { return faces_.back(); }
+  F* GetTail() const { return faces_.back(); }
+  // Takes the first face off the list (not deleted).
+  F* RemoveHead();
+  // Takes the last face off the list (not deleted).
+  F* RemoveTail();
+  // Forgets every face (not deleted).
+  void RemoveAll();
+  POSITION GetHeadPosition() const { return IsEmpty() ? nullptr : PositionOf(head_); }
+  POSITION GetTailPosition() const { return IsEmpty() ? nullptr : PositionOf(faces_.size() - 1); }
+  F*& GetNext(POSITION& pos);
+  F* GetNext(POSITION& pos) const;
+  F*& GetAt(POSITION pos) { return faces_[IndexOf(pos)]; }
+  F* GetAt(POSITION pos) const { return faces_[IndexOf(pos)]; }
   void DeleteMembers();
+
+ private:
+  static POSITION PositionOf(std::size_t index) {
+    return reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(index + 1));
+  }
+  static std::size_t IndexOf(POSITION pos) {
+    return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(pos)) - 1;
+  }
+
+  std::vector<F*> faces_;
+  std::size_t head_ = 0;  // faces before it were taken off the head
 };
 
 // The Faces element.

@@ -435,6 +435,53 @@ TEST(SurfaceDefinition, WalkingPointsReportsAMissingElevationAndShortFacesAreSki
   EXPECT_EQ(faces.GetNextFList(&a, &b, &c, &d), 0);
 }
 
+// The point table keeps the file's order through a replaced and a forgotten id, and finds
+// ids in large steps (whole blocks of the index) as well as in runs.
+TEST(SurfaceDefinition, PointTableKeepsFileOrderAndFindsIdsOfAnySpacing) {
+  PCollection table;
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 1; i <= 3000; ++i) ids.push_back(i);
+  for (std::uint32_t i = 1; i <= 3000; ++i) ids.push_back(1u << 20 | i << 6);
+  ids.push_back(0xFFFFFFFFu);
+  for (std::uint32_t id : ids) {
+    auto* p = new LXP;
+    p->setId(id);
+    p->setNorthing(id % 100003u);
+    ASSERT_TRUE(table.Insert(p));
+  }
+  auto* again = new LXP;
+  again->setId(2);
+  again->setNorthing(-2);
+  ASSERT_TRUE(table.Insert(again));  // replaces the first record of id 2 in its place
+  LXP* third = nullptr;
+  ASSERT_TRUE(table.Lookup(3, third));
+  ASSERT_TRUE(table.RemoveKey(3));  // the record is the caller's again
+  delete third;
+  EXPECT_FALSE(table.RemoveKey(3));
+  LXP* forgotten = nullptr;
+  EXPECT_FALSE(table.Lookup(3, forgotten));
+  ASSERT_EQ(table.GetCount(), static_cast<int>(ids.size()) - 1);
+
+  std::vector<std::uint32_t> walked;
+  for (POSITION pos = table.GetStartPosition(); pos;) {
+    std::uint32_t id = 0;
+    LXP* p = nullptr;
+    table.GetNextAssoc(pos, id, p);
+    ASSERT_EQ(p->getId(), id);
+    walked.push_back(id);
+  }
+  std::vector<std::uint32_t> want = ids;
+  want.erase(want.begin() + 2);
+  EXPECT_EQ(walked, want);
+  for (std::uint32_t id : want) {
+    LXP* p = nullptr;
+    ASSERT_TRUE(table.Lookup(id, p)) << id;
+    EXPECT_EQ(p->getNorthing(), id == 2 ? -2.0 : static_cast<double>(id % 100003u));
+  }
+  LXP* none = nullptr;
+  EXPECT_FALSE(table.Lookup(1u << 20, none));
+}
+
 TEST(SurfaceDefinition, SummaryValuesAreTakenOnlyWhenTheyParse) {
   Definition d(nullptr);
   const wchar_t* attrs[] = {L"area2DSurf", L"12.5", L"ELEVMAX", L"high", L"surfType", L"TIN", nullptr};
