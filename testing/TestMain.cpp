@@ -8,6 +8,9 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The instrument ports of the tests are pseudo-terminals, which settle at once; the
+  // simulators take a line rate as set once it has stood for 20 ms, which this leaves room for.
+  setenv("TW_PORT_SETTLE_MS", "100", 0);
 #ifdef TW_SHARED_DATA_DIR
   setenv("TW_SHARED_DATA", TW_SHARED_DATA_DIR, 0);
 #endif
