@@ -52,15 +52,9 @@ class RadioLink : public ::testing::Test {
       while (start < chunk.size()) {
         size_t end = chunk.find_first_of("\r\n", start);
         if (end == std::string::npos) end = chunk.size();
-        std::string line = chunk.substr(start, end - start);
+        const std::string line = chunk.substr(start, end - start);
         start = end + 1;
         if (line.empty()) continue;
-        // The escape's guard time is 1 ms here: on a busy machine the command after it can
-        // reach the radio in the same chunk, and is still a command of its own.
-        if (line.size() > 3 && line.compare(0, 3, "+++") == 0) {
-          start -= line.size() + 1 - 3;
-          line = "+++";
-        }
         {
           std::lock_guard<std::mutex> g(lock);
           commands.push_back(line);
