@@ -21,6 +21,43 @@
 # Standard headers nearly every source includes; precompiled with a target's own PCH list.
 set(TW_PCH_STD <string> <vector> <memory> <functional> <map> <algorithm> <cmath> <cstring>)
 
+# More of the standard library: what the libraries' and tests' sources parse most after
+# TW_PCH_STD. Only the shared precompiled headers below take these.
+set(TW_PCH_STD_MORE <cstdio> <cstdint> <cwchar> <mutex> <atomic> <thread> <chrono> <fstream> <sstream>
+    <filesystem>)
+
+# The libraries without a precompiled header of their own share one of the standard headers,
+# compiled by the object library tw_lib_pch with the libraries' flags (GCC only: it takes the
+# header wherever the optimisation level and -fPIC agree, whatever else is defined).
+function(tw_lib_pch_host)
+  if(TARGET tw_lib_pch)
+    return()
+  endif()
+  add_library(tw_lib_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchHost.cpp)
+  set_target_properties(tw_lib_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(tw_lib_pch PRIVATE ${TW_PCH_STD} ${TW_PCH_STD_MORE})
+endfunction()
+
+# Test programs are compiled at -O1 in release builds: their bodies are GoogleTest's macros,
+# which take GCC a third longer at -O2 and run no faster. The code under test keeps -O2.
+set(TW_TEST_OPTIMIZE "$<$<CONFIG:Release>:-O1>")
+
+# The test programs share one precompiled header (GoogleTest and the standard headers), compiled by the
+# object library tw_test_pch. GCC takes a precompiled header only where the optimisation level
+# and the position-independent code model are the same, so every test program is compiled
+# -fPIC (as Qt already makes those that link it) at TW_TEST_OPTIMIZE. Other compilers get a
+# header of each program's own.
+function(tw_test_pch_host)
+  if(TARGET tw_test_pch)
+    return()
+  endif()
+  add_library(tw_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PchHost.cpp)
+  set_target_properties(tw_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(tw_test_pch PRIVATE GTest::gtest)
+  target_compile_options(tw_test_pch PRIVATE -fPIC ${TW_TEST_OPTIMIZE})
+  target_precompile_headers(tw_test_pch PRIVATE <gtest/gtest.h> ${TW_PCH_STD} ${TW_PCH_STD_MORE})
+endfunction()
+
 function(tw_add_library target)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
@@ -32,6 +69,9 @@ function(tw_add_library target)
   endif()
   if(A_PCH AND TW_PCH)
     target_precompile_headers(${target} PRIVATE ${TW_PCH_STD} ${A_PCH})
+  elseif(TW_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    tw_lib_pch_host()
+    target_precompile_headers(${target} REUSE_FROM tw_lib_pch)
   endif()
   set_property(TARGET ${target} PROPERTY TW_LABEL "${A_LABEL}")
 endfunction()
@@ -43,7 +83,11 @@ function(tw_add_test target)
   cmake_parse_arguments(A "NO_UNITY" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV;PCH;SOLO" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} tw_testmain)
-  if(TW_PCH)
+  target_compile_options(${target} PRIVATE -fPIC ${TW_TEST_OPTIMIZE})
+  if(TW_PCH AND NOT A_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    tw_test_pch_host()
+    target_precompile_headers(${target} REUSE_FROM tw_test_pch)
+  elseif(TW_PCH)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${TW_PCH_STD} ${A_PCH})
   endif()
   if(TW_UNITY_TESTS AND NOT A_NO_UNITY)

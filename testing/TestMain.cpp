@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The instrument ports of the tests are pseudo-terminals: a quarter of a second leaves room
+  // for the simulators, which take a line rate as set once it has stood for 20 ms, and for
+  // gpsd's replay of a recorded log, which loses its first fixes at 100 ms.
+  setenv("TW_PORT_SETTLE_MS", "250", 0);
 #ifdef TW_SHARED_DATA_DIR
   setenv("TW_SHARED_DATA", TW_SHARED_DATA_DIR, 0);
 #endif

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -22,8 +23,17 @@ constexpr DWORD kHandOffMs = 1000;
 constexpr auto kHandOffLook = std::chrono::microseconds(30);
 constexpr DWORD kCloseWaitMs = 6000;
 constexpr DWORD kTraceLockMs = 100;
-// Settling time of the line after opening and after configuring.
-constexpr DWORD kSettleMs = 500;
+// Settling time of the line after opening and after configuring: 500 ms, or the milliseconds
+// (up to 10000) that TW_PORT_SETTLE_MS gives. The test programs, whose lines are
+// pseudo-terminals, set it short.
+DWORD SettleMs() {
+  static const DWORD ms = [] {
+    const char* env = std::getenv("TW_PORT_SETTLE_MS");
+    if (!env || !*env || std::strlen(env) > 5 || std::strspn(env, "0123456789") != std::strlen(env)) return DWORD{500};
+    return static_cast<DWORD>(std::min(std::atol(env), 10000L));
+  }();
+  return ms;
+}
 
 void CopyTerminators(char* to, const char* from) {
   std::memset(to, 0, 5);
@@ -54,7 +64,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
     if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
   }
   if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
-  Sleep(kSettleMs);
+  Sleep(SettleMs());
   DCB dcb;
   if (!GetCommState(m_device, &dcb)) {
     result = kCannotConfigure;
@@ -90,7 +100,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
   m_settings[2] = dataBits;
   m_settings[3] = stopBits;
   m_settings[4] = parity;
-  Sleep(kSettleMs);
+  Sleep(SettleMs());
   return result;
 }
 

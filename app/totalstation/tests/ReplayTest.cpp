@@ -8,6 +8,7 @@
 
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Sync.h"
+#include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
 #include "testing/TempDeviceRoot.h"
 
@@ -33,14 +34,18 @@ struct Delivered {
   int64_t second;
 };
 
-std::vector<Delivered> Replay(const std::wstring& path, SteppingClock& clock) {
+// Collects what the replay delivers until it has brought at least `expected` lines and then
+// nothing for half a second (or a minute has passed): a busy machine may hold the replay's
+// thread back for longer than that between lines.
+std::vector<Delivered> Replay(const std::wstring& path, SteppingClock& clock, size_t expected = 0) {
   CGPSSerial port;
   port.SetClock(&clock);
   std::vector<Delivered> out;
   if (!port.OpenReplayFile(GetCurrentThreadId(), path, 5)) return out;
   const UINT id = CGPSSerial::MessageId();
+  const DWORD start = GetTickCount();
   int idle = 0;
-  while (idle < 50) {
+  while ((idle < 50 || out.size() < expected) && GetTickCount() - start < 60000) {
     MSG msg;
     if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
       idle = 0;
@@ -78,10 +83,6 @@ TEST(Replay, RecordedLogsArriveOneBatchASecond) {
     SCOPED_TRACE(name);
     const std::string file = std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/" + name + ".log";
     const std::vector<std::string> lines = Lines(file);
-    SteppingClock clock;
-    const auto got = Replay(std::wstring(file.begin(), file.end()), clock);
-    ASSERT_FALSE(got.empty());
-    EXPECT_TRUE(IsZda(got.front().text));
     // The expected delivery: from the first ZDA on, each ZDA with at most 16 lines after it.
     std::vector<std::string> expected;
     size_t inBatch = 0;
@@ -96,6 +97,10 @@ TEST(Replay, RecordedLogsArriveOneBatchASecond) {
         expected.push_back(l);
       }
     }
+    SteppingClock clock;
+    const auto got = Replay(std::wstring(file.begin(), file.end()), clock, expected.size());
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(IsZda(got.front().text));
     std::vector<std::string> texts;
     for (const auto& d : got) texts.push_back(d.text);
     EXPECT_EQ(texts, expected);  // the last batch included, every line whole

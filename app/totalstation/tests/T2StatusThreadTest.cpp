@@ -33,9 +33,14 @@ TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
   ASSERT_EQ(t2.Connect(), 1);
   EXPECT_EQ(t2.StatusThreadRunning(), 1);
   sim.SetFault(GeoComSimulator::Fault::Silent);
-  Sleep(1200);  // the poll is inside its reply wait now
+  // Once the silent instrument has the poll, the poll is inside its reply wait.
+  const size_t before = sim.Requests().size();
   bool polled = false;
-  for (const auto& r : sim.Requests()) polled = polled || r.rfind("%R1Q,6021,", 0) == 0;
+  for (int i = 0; i < 500 && !polled; ++i) {
+    const auto requests = sim.Requests();
+    for (size_t r = before; r < requests.size(); ++r) polled = polled || requests[r].rfind("%R1Q,6021,", 0) == 0;
+    if (!polled) Sleep(10);
+  }
   EXPECT_TRUE(polled);
   const auto start = std::chrono::steady_clock::now();
   t2.Disconnect();
