@@ -19,6 +19,7 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointLabels.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MenuPopup.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
 #include "platform/graphics/db/HOpCameraZoomBox.h"
@@ -279,6 +280,14 @@ void ProgramMap::CancelPickRequest() {
   if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->CancelPickRequest();
 }
 
+void ProgramMap::SetPickedAlignment(Object* alignment) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->SetPickedAlignment(alignment);
+}
+void ProgramMap::PostFrameCommand(int command) {
+  CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+  if (frame && frame->GetSafeHwnd()) frame->PostMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
 void ProgramMap::ActivateParcelTool(int on, Object* parcel) {
   if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
     frame->ActivateParcelTool(on, dynamic_cast<ParcelLQ*>(parcel));
@@ -358,6 +367,19 @@ std::wstring ProgramMap::PointMenuText(Object* point) {
   auto* p = dynamic_cast<CgPoint*>(point);
   if (!p) return std::wstring();
   return std::wstring(p->getName().GetString()) + L" : " + p->getCode().GetString();
+}
+
+int ProgramMap::TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int x, int y) {
+  if (items.empty()) return -1;
+  std::vector<CString> texts{CString(title.c_str())};
+  for (const std::wstring& item : items) texts.emplace_back(item.c_str());
+  CMenuPopup popup;
+  if (!popup.Fill(texts, 1, -1)) return -1;
+  CWnd* owner = window_ && window_->GetSafeHwnd() ? window_ : nullptr;
+  POINT at{x, y};
+  if (owner) owner->ClientToScreen(&at);
+  const int chosen = popup.Track(at.x, at.y, owner);
+  return chosen >= 0 && chosen < static_cast<int>(items.size()) ? chosen : -1;
 }
 
 int ProgramMap::MessageLineHeight(const std::wstring& text) {

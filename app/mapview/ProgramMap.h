@@ -69,6 +69,10 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void OnItemPicked(Object* item) override;
   void SendPickedId(segment_pnt* node) override;
   void CancelPickRequest() override;
+  // A tapped alignment: the main frame keeps it, and the command posted after it (22) opens
+  // the road settings on it.
+  void SetPickedAlignment(Object* alignment) override;
+  void PostFrameCommand(int command) override;
   // A tapped parcel's boundary: the main frame's parcel tool on that parcel.
   void ActivateParcelTool(int on, Object* parcel) override;
   // The figure model's part (nodes by key, the current node, node accessors), forwarded to
@@ -103,6 +107,9 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   int ScreenHeight() override;
   Object* PointFromKey(Object* group, long markerKey) override;
   std::wstring PointMenuText(Object* point) override;
+  // The map's choice menu (e.g. between points on top of each other): a popup with the title
+  // over a separator, at a position of the map window's client area.
+  int TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int x, int y) override;
   bool HasMapWindow() override { return window_ != nullptr; }
   int MessageLineHeight(const std::wstring& text) override;
   void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override;

@@ -22,12 +22,14 @@ IMPLEMENT_DYNCREATE(CMainFrame, CLQBaseMainFrame)
 namespace {
 constexpr UINT kCoordinateDatabaseCommand = 1573;
 constexpr UINT kParcelsListCommand = 1913;
+constexpr UINT kAlignmentSettingsCommand = 22;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(ID_RETURN_TO_MENU, OnReturnToMenu)
   ON_COMMAND(kCoordinateDatabaseCommand, OnCoordinateDatabase)
   ON_COMMAND(kParcelsListCommand, OnParcelsList)
+  ON_COMMAND(kAlignmentSettingsCommand, OnAlignmentSettings)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
   ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
                              OnUpdatePopupItem)
@@ -79,6 +81,12 @@ void CMainFrame::OnCoordinateDatabase() {
   if (!app) return;
   if (!m_pCoordDb) m_pCoordDb = app->GetPointScreens().MakeCoordinateDatabase(this);
   if (m_pCoordDb) app->GetPointScreens().ShowCoordinateDatabase(m_pCoordDb.get());
+}
+
+void CMainFrame::OnAlignmentSettings() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || !m_pPickedAlignment) return;
+  app->GetStakeoutServices().AlignmentSettings(m_pPickedAlignment);
 }
 
 CgPoint* CMainFrame::DBFBrowseSelect() {

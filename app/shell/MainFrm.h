@@ -163,6 +163,10 @@ class CMainFrame : public CLQBaseMainFrame {
   void OnItemPicked(Object* item);
   int GetPickMode() const { return m_nPickMode; }
   Object* GetPickListener() const { return m_pPickListener; }
+  // An alignment tapped on the map; command 22 then opens the road settings on it.
+  void SetPickedAlignment(Object* alignment) { m_pPickedAlignment = alignment; }
+  Object* GetPickedAlignment() const { return m_pPickedAlignment; }
+  void OnAlignmentSettings();
   // The model in grey (0) while a tool draws its sketch, back in colour (1) afterwards.
   void HideMapText(int mode);
 
@@ -251,6 +255,7 @@ class CMainFrame : public CLQBaseMainFrame {
   std::unique_ptr<CXGToolbar> m_pParcelBar;
   int m_nParcelPrevious = 3;
   ParcelLQ* m_pToolParcel = nullptr;
+  Object* m_pPickedAlignment = nullptr;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

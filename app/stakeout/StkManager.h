@@ -68,6 +68,7 @@ class StkManager : public CStakeoutServices {
   int StakeAlignmentList() override { return StakeAlignment(0); }
   int StakeAlignmentStation(AlignmentLQ* alignment, int arg);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
+  int AlignmentSettings(Object* alignment) override;
   // The alignment stake-out screen, made anew for every start (mode 1 a fresh start, 0 the
   // return after navigation); 0 without an alignment.
   int OpenAlignStakeScreen(AlignmentLQ* alignment, int mode);

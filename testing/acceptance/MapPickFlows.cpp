@@ -1,0 +1,115 @@
+// Flows of what a tap on the map opens: an alignment's road settings, the choice between points
+// on top of each other.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/qnamespace.h>
+#include <string>
+#include <vector>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "platform/framework/internal/Bridge.h"
+
+using namespace tw::acceptance;
+
+namespace {
+// The point tool bar's point name.
+constexpr int kPointToolName = 2813;
+
+// A road of one straight line, 100 m north from 1000/2000, as the job's own LandXML file.
+const char* const kOneLineRoad = R"(<?xml version="1.0" encoding="UTF-8"?>
+<LandXML xmlns="http://www.landxml.org/schema/LandXML-1.2" version="1.2">
+  <Units><Metric linearUnit="meter" areaUnit="squareMeter" volumeUnit="cubicMeter" angularUnit="decimal degrees" directionUnit="decimal degrees"/></Units>
+  <Alignments name="Demo">
+    <Alignment name="RoadA" length="100" staStart="0">
+      <CoordGeom>
+        <Line length="100"><Start>1000 2000</Start><End>1100 2000</End></Line>
+      </CoordGeom>
+    </Alignment>
+  </Alignments>
+</LandXML>
+)";
+
+// Whether the point tool bar is up on the point.
+bool PointToolOn(Driver& d, const std::wstring& name) {
+  for (const Control& c : d.Controls())
+    if (c.id == kPointToolName) return c.text == name;
+  return false;
+}
+
+// From the start to the sample job's main menu.
+void OpenSampleJob(Driver& d) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.TapGridRow(kPointGrid, 0);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Demo");
+}
+
+// A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
+// a menu of its own).
+void ClickMapCentre(Driver& d) {
+  d.OnUi([] {
+    QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
+    ASSERT_NE(map, nullptr);
+    const QPointF local = QRectF(map->rect()).center();
+    const QPointF window = map->mapTo(map->window(), local), global = map->mapToGlobal(local);
+    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonPress, local, window, global, Qt::LeftButton,
+                                                     Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonRelease, local, window, global, Qt::LeftButton,
+                                                     Qt::NoButton, Qt::NoModifier));
+  });
+}
+
+// The main menu's Map, then a tap in the middle of the map.
+void TapMapCentre(Driver& d) {
+  d.Tap(L"Map");
+  d.WaitText(L"Menu");
+  ClickMapCentre(d);
+}
+}  // namespace
+
+// An alignment tapped on the map opens the road settings on it, from which its stake-out starts.
+TEST(MapPickFlows, ATappedAlignmentOpensItsRoadSettings) {
+  DeviceFolder device;
+  device.Write(device.Projects() / "Demo" / "Demo.xml", kOneLineRoad);
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    TapMapCentre(d);
+    d.WaitScreen(L"Road: RoadA");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
+
+// Two points 2 cm apart under one tap: the map asks which one is meant, and the point tool bar
+// opens on the one chosen.
+TEST(MapPickFlows, OverlappingPointsAreChosenFromAMenu) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Near1");
+    // The two close points in the middle of the job's extent.
+    KeyInPoints(d, L"Near1",
+                {{L"1", L"TREE", L"1000", L"2000", L"100"},
+                 {L"2", L"TREE", L"1000.02", L"2000", L"100"},
+                 {L"3", L"TREE", L"1100", L"2100", L"100"},
+                 {L"4", L"TREE", L"900", L"1900", L"100"}});
+    TapMapCentre(d);
+    d.ChoosePopup(L"2 : TREE");
+    d.WaitFor([&] { return PointToolOn(d, L"2"); }, "the point tool bar on point 2");
+    ClickMapCentre(d);
+    d.ChoosePopup(L"1 : TREE");
+    d.WaitFor([&] { return PointToolOn(d, L"1"); }, "the point tool bar on point 1");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
