@@ -94,6 +94,8 @@ class StakeProgramHost : public StakeHost {
       frame->SetUIMode(7);
     } else if (frame->GetUIMode() == 7) {
       frame->SetUIMode(previousMode_ == 7 ? 3 : previousMode_);
+      // The model in its own colours again, with its point labels (navigation greyed it).
+      SetModelDisplayMode(1);
     }
     frame->SetCmdMenu();
     CStakeBar& bar = mgr_.Bar();

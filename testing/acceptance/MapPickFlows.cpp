@@ -1,21 +1,26 @@
-// Flows of what a tap on the map opens: an alignment's road settings, the choice between points
-// on top of each other.
+// Flows of the map: what a tap opens (an alignment's road settings, the choice between points on
+// top of each other, a line's commands) and the point labels after stake-out.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/qnamespace.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
+#include "app/mapview/MapHost.h"
+#include "app/mapview/NDCView.h"
 #include "app/shell/MainFrm.h"
+#include "platform/graphics/WindowSurface.h"
 #include "platform/framework/internal/Bridge.h"
 
 using namespace tw::acceptance;
@@ -143,5 +148,66 @@ TEST(MapPickFlows, DivideLineGoesBackToTheLineCommands) {
     d.WaitFor([&] { return Shows(d, kLineDeleteNode) && !Shows(d, kDivideMode); }, "the line command bar again");
     d.Terminate();
   });
+  ASSERT_TRUE(r.flowPassed);
+}
+
+namespace {
+// The point labels the map draws over its picture now (none while the model is greyed).
+std::vector<std::wstring> MapLabels(Driver& d) {
+  std::vector<std::wstring> labels;
+  d.OnUi([&] {
+    NDCView* view = GetLindquayApp()->GetNDCView();
+    if (!view || view->GetModelDisplayMode() != 1) return;
+    gk::qt::PictureTexts texts;
+    tw::mapview::GetMapHost().DrawLabels(texts);
+    for (const gk::qt::PictureText& t : texts.items) labels.push_back(t.text);
+  });
+  return labels;
+}
+bool HasLabel(const std::vector<std::wstring>& labels, const std::wstring& name) {
+  for (const std::wstring& l : labels)
+    if (l.rfind(name, 0) == 0) return true;
+  return false;
+}
+// The stake bar's end key.
+constexpr int kStakeEnd = 2691;
+}  // namespace
+
+// A point staked out and the stake bar ended: the map shows the job's point labels again.
+TEST(MapPickFlows, PointLabelsComeBackAfterStakeOut) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Lab1");
+        ConnectInstrument(d, L"Lab1");
+        KeyInStationPoints(d, L"Lab1", {{L"10", L"", L"1100", L"1100", L"101"}});
+        OpenSurveyScreen(d, L"Lab1");
+        SetUpOnBacksight(d, *instrument, L"Lab1", L"1", L"2", L"1.6");
+        d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 before stake-out");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake out");
+        d.Tap(L"Points");
+        d.WaitScreen(L"Stake points");
+        d.Fill(2813, L"10");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake: 10");
+        d.Tap(L"Turn");
+        d.WaitGone(L"Stake: 10");
+        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+        d.TapId(kStakeEnd);
+        d.WaitScreen(L"Stake points");
+        d.Tap(L"Close");
+        d.WaitScreen(L"Lab1");
+        d.Tap(L"Map");
+        d.WaitText(L"Menu");
+        d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 on the map");
+        d.Terminate();
+      },
+      options);
   ASSERT_TRUE(r.flowPassed);
 }
