@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(kCoordinateDatabaseCommand, OnCoordinateDatabase)
   ON_COMMAND(kParcelsListCommand, OnParcelsList)
   ON_COMMAND(kAlignmentSettingsCommand, OnAlignmentSettings)
+  ON_COMMAND(kMeasureModesCommand, OnMeasureModes)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
   ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
                              OnUpdatePopupItem)
@@ -87,6 +88,16 @@ void CMainFrame::OnAlignmentSettings() {
   CLindquayApp* app = GetLindquayApp();
   if (!app || !m_pPickedAlignment) return;
   app->GetStakeoutServices().AlignmentSettings(m_pPickedAlignment);
+}
+
+void CMainFrame::OnMeasureModes() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return;
+  if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) {
+    app->GetMenuApp().ShowMainMenu();
+    return;
+  }
+  app->GetMenuApp().m_bReturnToMenu = 1;
 }
 
 CgPoint* CMainFrame::DBFBrowseSelect() {

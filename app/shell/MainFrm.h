@@ -167,6 +167,10 @@ class CMainFrame : public CLQBaseMainFrame {
   void SetPickedAlignment(Object* alignment) { m_pPickedAlignment = alignment; }
   Object* GetPickedAlignment() const { return m_pPickedAlignment; }
   void OnAlignmentSettings();
+  // The main menu's measure modes, run once the menu has made way for the map: the main menu
+  // comes back when no mode was started (or the mode's screen posts the return to the menu).
+  static constexpr UINT kMeasureModesCommand = 2590;
+  void OnMeasureModes();
   // The model in grey (0) while a tool draws its sketch, back in colour (1) afterwards.
   void HideMapText(int mode);
 

@@ -111,7 +111,15 @@ void CMenuApp::MainMenu() {
         else if (!app->GetSurveyServices().SelectInstrument()) NotAvailable();
         break;
       case 6:
-        if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) NotAvailable();
+        // The measure modes run over the map, as from the survey screen: the mode's screen (the
+        // station set-up, a tool bar) is then seen at once. The menu makes way first; the frame
+        // brings it back when no mode was started.
+        if (CMainFrame* frame = app->GetMainFrame()) {
+          frame->ShowMapToolbar(1);
+          frame->PostMessage(WM_COMMAND, CMainFrame::kMeasureModesCommand, 0);
+          return;
+        }
+        NotAvailable();
         break;
       case 7:
         if (!app->GetGnssServices().ShowTaskMenu()) NotAvailable();

@@ -211,3 +211,28 @@ TEST(MapPickFlows, PointLabelsComeBackAfterStakeOut) {
       options);
   ASSERT_TRUE(r.flowPassed);
 }
+
+// The main menu's measure modes start the station set-up on the map, where it is seen at once;
+// the modes menu cancelled brings the main menu back.
+TEST(MapPickFlows, StationSetupFromTheMainMenuIsShownAtOnce) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Set1");
+    d.Tap(L"Instrument");
+    d.WaitScreen(L"Instrument");
+    d.Tap(L"Demonstration");
+    d.Tap(L"Connect");
+    d.WaitScreen(L"Set1");
+    d.Tap(L"Measure modes");
+    d.WaitScreen(L"Measure modes");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Set1");
+    d.Tap(L"Measure modes");
+    d.WaitScreen(L"Measure modes");
+    d.Tap(L"Station setup");
+    d.WaitScreen(L"Station setup");
+    d.WaitFor([&] { return Shows(d, kOccupied); }, "the station set-up's occupied point");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
