@@ -199,7 +199,10 @@ BOOL CMenuApp::CalculationsMenu() {
     // The inverse tool bar over the map; closing it comes back to the main menu.
     CLindquayApp* app = GetLindquayApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) return FALSE;
+    if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) {
+      m_bReturnToMenu = 1;
+      return FALSE;
+    }
     // Offsets: a line is picked in the map, then the offset bar works on it.
     if (chosen == 2 && frame && frame->GetMapBar(tw::shell::kOffsetRow)) {
       frame->ActivateOffsetTool(1, nullptr, nullptr, 0);

@@ -103,11 +103,10 @@ class StakeProgramHost : public StakeHost {
     frame->RecalcLayout();
     if (on) frame->Show();
   }
+  // The menus come back when the stake screen was started from them (their return flag);
+  // started on the map, the map stays.
   void ReturnToMenu() override {
-    if (CMainFrame* frame = app_.GetMainFrame()) {
-      app_.GetMenuApp().m_bReturnToMenu = 1;
-      frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
-    }
+    if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
 
   void SetMapUpdates(int on) override { app_.SetMapUpdateEnabled(on); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/qnamespace.h>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -201,10 +205,9 @@ TEST(MapPickFlows, PointLabelsComeBackAfterStakeOut) {
         d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
         d.TapId(kStakeEnd);
         d.WaitScreen(L"Stake points");
+        // Back on the survey screen the staking menu was opened from.
         d.Tap(L"Close");
-        d.WaitScreen(L"Lab1");
-        d.Tap(L"Map");
-        d.WaitText(L"Menu");
+        d.WaitGone(L"Stake points");
         d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 on the map");
         d.Terminate();
       },
@@ -235,4 +238,151 @@ TEST(MapPickFlows, StationSetupFromTheMainMenuIsShownAtOnce) {
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
+}
+
+namespace {
+// The point tool bar's inverse and stake keys, the inverse tool bar's from point and close key,
+// the view control bar's page and display settings keys.
+constexpr int kPointInverse = 2683, kPointStake = 1995, kInverseFrom = 2902, kInverseClose = 2691, kViewPage = 1739,
+              kDisplaySettings = 3025;
+
+// The screen is the map (the job's main menu has not come back): what was posted before has run.
+void StaysOnTheMap(Driver& d, const std::wstring& job) {
+  d.OnUi([] {});
+  d.OnUi([] {});
+  EXPECT_EQ(d.Title(), L"Varnel Layout - " + job);
+}
+}  // namespace
+
+// The inverse and the display settings started on the map go back to the map when they close.
+TEST(MapPickFlows, ToolsStartedOnTheMapGoBackToTheMap) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Back1");
+    KeyInPoints(d, L"Back1",
+                {{L"1", L"TREE", L"1000", L"2000", L"100"},
+                 {L"2", L"TREE", L"1100", L"2100", L"100"},
+                 {L"3", L"TREE", L"900", L"1900", L"100"}});
+    TapMapCentre(d);
+    d.WaitFor([&] { return PointToolOn(d, L"1"); }, "the point tool bar on point 1");
+    d.TapId(kPointInverse);
+    d.WaitFor([&] { return Shows(d, kInverseFrom); }, "the inverse tool bar");
+    d.TapId(kInverseClose);
+    // Back to the point tool bar it came over.
+    d.WaitFor([&] { return !Shows(d, kInverseFrom) && PointToolOn(d, L"1"); }, "the point tool bar again");
+    StaysOnTheMap(d, L"Back1");
+    d.TapId(kViewPage);
+    d.TapId(kDisplaySettings);
+    d.WaitScreen(L"Program settings");
+    d.Tap(L"Cancel");
+    d.WaitGone(L"Program settings");
+    StaysOnTheMap(d, L"Back1");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
+
+// Point stake-out started from a point tapped on the map goes back to the map when its screen
+// closes.
+TEST(MapPickFlows, StakePointsStartedOnTheMapGoBackToTheMap) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Stk2");
+        ConnectInstrument(d, L"Stk2");
+        // Point 10 halfway between the station and its backsight: the middle of the map.
+        KeyInStationPoints(d, L"Stk2", {{L"10", L"", L"1050", L"1000", L"100"}});
+        OpenSurveyScreen(d, L"Stk2");
+        SetUpOnBacksight(d, *instrument, L"Stk2", L"1", L"2", L"1.6");
+        ClickMapCentre(d);
+        d.WaitFor([&] { return PointToolOn(d, L"10"); }, "the point tool bar on point 10");
+        d.TapId(kPointStake);
+        d.WaitScreen(L"Stake points");
+        d.Tap(L"Close");
+        d.WaitGone(L"Stake points");
+        StaysOnTheMap(d, L"Stk2");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
+
+// Pictures of the screens above, portrait and landscape, into TW_SHOT_DIR (not a check: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(MapPickFlows, DISABLED_Pictures) {
+  const char* dir = std::getenv("TW_SHOT_DIR");
+  ASSERT_TRUE(dir);
+  for (const std::string screen : {"480x640", "640x480"}) {
+    DeviceFolder device;
+    device.Write(device.Projects() / "Demo" / "Demo.xml", kOneLineRoad);
+    SessionOptions options;
+    options.screen = screen;
+    const auto shot = [&](Driver& d, const std::string& name) {
+      d.OnUi([&] {
+        const QString file = QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png");
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+          // The menu over the main window, as the surveyor sees it.
+          QPixmap all = QApplication::activeWindow() ? QApplication::activeWindow()->grab() : QPixmap();
+          QPainter p(&all);
+          p.drawPixmap(popup->mapToGlobal(QPoint()) - QApplication::activeWindow()->mapToGlobal(QPoint()),
+                       popup->grab());
+          p.end();
+          all.save(file);
+          return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->isActiveWindow()) w->grab().save(file);
+      });
+    };
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          OpenSampleJob(d);
+          TapMapCentre(d);
+          d.WaitScreen(L"Road: RoadA");
+          shot(d, "road-settings-from-map");
+          d.Terminate();
+        },
+        options);
+    EXPECT_TRUE(r.flowPassed);
+    DeviceFolder second;
+    const SessionResult r2 = RunSession(
+        second,
+        [&](Driver& d) {
+          NewMetricJob(d, L"Pic2");
+          KeyInPoints(d, L"Pic2",
+                      {{L"1", L"TREE", L"1000", L"2000", L"100"},
+                       {L"2", L"TREE", L"1000.02", L"2000", L"100"},
+                       {L"3", L"EP", L"1100", L"2100", L"100"},
+                       {L"4", L"EP", L"900", L"1900", L"100"}});
+          TapMapCentre(d);
+          d.WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, "the menu");
+          shot(d, "multiple-points-menu");
+          d.ChoosePopup(L"2 : TREE");
+          d.WaitFor([&] { return PointToolOn(d, L"2"); }, "the point tool bar on point 2");
+          shot(d, "point-tool-after-menu");
+          d.TapId(2691);  // the point tool bar closed
+          d.Tap(L"Menu");
+          d.WaitScreen(L"Pic2");
+          d.Tap(L"Instrument");
+          d.WaitScreen(L"Instrument");
+          d.Tap(L"Demonstration");
+          d.Tap(L"Connect");
+          d.WaitScreen(L"Pic2");
+          d.Tap(L"Measure modes");
+          d.WaitScreen(L"Measure modes");
+          d.Tap(L"Station setup");
+          d.WaitScreen(L"Station setup");
+          d.WaitFor([&] { return Shows(d, kOccupied); }, "the station set-up");
+          shot(d, "station-setup-from-main-menu");
+          d.Terminate();
+        },
+        options);
+    EXPECT_TRUE(r2.flowPassed);
+  }
 }
