@@ -34,7 +34,14 @@ namespace tw::mapview {
 // DXF layers
 
 void JobDxfLayers::LayerAdded(const DxfLayer& layer) {
-  theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()));
+  tw::jobdata::DXFObjectLQ* object =
+      theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()), layer.segment);
+  // The layer's segment answers for the layer object: a tap on its items finds it.
+  if (object && layer.segment) {
+    HC_Open_Segment_By_Key(layer.segment);
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(object)));
+    HC_Close_Segment();
+  }
 }
 
 void JobDxfLayers::FileUnloaded(const std::wstring& path) { theLXDoc().dxfLayers().UnloadFile(CString(path.c_str())); }

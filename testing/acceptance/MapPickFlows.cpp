@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/qnamespace.h>
+#include <array>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -385,4 +387,105 @@ TEST(MapPickFlows, DISABLED_Pictures) {
         options);
     EXPECT_TRUE(r2.flowPassed);
   }
+}
+
+namespace {
+// A DXF drawing of one layer "SURVEY" with a point and a polyline (R12 entities), as the
+// background of the sample job, named in its settings file's layers.
+std::string DxfDrawing(const std::string& entities) {
+  return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nSURVEY\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+         entities + "0\nENDSEC\n0\nEOF\n";
+}
+std::string DxfPoint(double x, double y, double z) {
+  return "0\nPOINT\n8\nSURVEY\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n30\n" + std::to_string(z) +
+         "\n";
+}
+std::string DxfPolyline(const std::vector<std::array<double, 3>>& vertices) {
+  std::string s = "0\nPOLYLINE\n8\nSURVEY\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n";
+  for (const auto& v : vertices)
+    s += "0\nVERTEX\n8\nSURVEY\n10\n" + std::to_string(v[0]) + "\n20\n" + std::to_string(v[1]) + "\n30\n" +
+         std::to_string(v[2]) + "\n70\n0\n";
+  return s + "0\nSEQEND\n8\nSURVEY\n";
+}
+// The drawing as an independent DXF reader (ezdxf) sees its model space: one line an entity,
+// "TYPE LAYER x,y,z ...".
+std::string ReadBack(const std::filesystem::path& file) {
+  int status = 0;
+  const std::string out = RunCommand(
+      "/usr/bin/python3 -c \"import ezdxf,sys\n"
+      "for e in ezdxf.readfile(sys.argv[1]).modelspace():\n"
+      "  pts = [e.dxf.location] if e.dxftype() == 'POINT' else [v.dxf.location for v in e.vertices]\n"
+      "  print(e.dxftype(), e.dxf.layer, ' '.join('%g,%g,%g' % tuple(p) for p in pts))\" '" +
+          file.string() + "'",
+      &status);
+  return status == 0 ? out : "ezdxf failed: " + out;
+}
+// Places the drawing beside the sample job and names it in the job's settings file.
+void PlaceDxfBackground(const DeviceFolder& device, const std::string& entities) {
+  const std::filesystem::path job = device.Projects() / "Demo";
+  device.Write(job / "bg.dxf", DxfDrawing(entities));
+  std::string ini = device.Read(job / "Demo.ini");
+  ini += "File00=bg.dxf\r\nConf00=\r\n";
+  device.Write(job / "Demo.ini", ini);
+}
+}  // namespace
+
+// A point of a DXF background tapped on the map is offered as a point to store; stored, it is a
+// job point at the DXF point's place.
+TEST(MapPickFlows, ADxfPointBecomesAJobPoint) {
+  DeviceFolder device;
+  // The point in the middle of the drawing, a square around it.
+  PlaceDxfBackground(
+      device, DxfPoint(1000.25, 2000.5, 12.75) +
+                  DxfPolyline({{950, 1950, 0}, {1050, 1950, 0}, {1050, 2050, 0}, {950, 2050, 0}, {950, 1950, 0}}));
+  const std::string drawing = ReadBack(device.Projects() / "Demo" / "bg.dxf");
+  ASSERT_NE(drawing.find("POINT SURVEY 1000.25,2000.5,12.75\n"), std::string::npos) << drawing;
+  ASSERT_NE(drawing.find("POLYLINE SURVEY 950,1950,0 1050,1950,0"), std::string::npos) << drawing;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    TapMapCentre(d);
+    d.Tap(L"Store as job point");
+    d.WaitScreen(L"Store point");
+    d.Tap(L"Store");
+    d.WaitGone(L"Store point");
+    d.WaitFor([&] { return PointToolOn(d, L"1"); }, "the point tool bar on the stored point 1");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Demo" / "Demo.dbf");
+  ASSERT_EQ(points.size(), 1u) << PointsTable(device.Projects() / "Demo" / "Demo.dbf");
+  EXPECT_EQ(points[0].name, "1");
+  EXPECT_NEAR(points[0].east, 1000.25, 1e-6);
+  EXPECT_NEAR(points[0].north, 2000.5, 1e-6);
+  EXPECT_NEAR(points[0].elevation, 12.75, 1e-6);
+}
+
+// A polyline of a DXF background tapped on the map becomes a line whose command bar opens on
+// it; its vertices stored as points are job points at the vertices' places.
+TEST(MapPickFlows, ADxfLineBecomesAFigure) {
+  DeviceFolder device;
+  // The line across the middle of the drawing, a point above and below it.
+  PlaceDxfBackground(device, DxfPolyline({{950, 2000, 10}, {1000, 2000, 11}, {1050, 2000, 12}}) +
+                                 DxfPoint(1000, 2050, 0) + DxfPoint(1000, 1950, 0));
+  const std::string drawing = ReadBack(device.Projects() / "Demo" / "bg.dxf");
+  ASSERT_NE(drawing.find("POLYLINE SURVEY 950,2000,10 1000,2000,11 1050,2000,12\n"), std::string::npos) << drawing;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenSampleJob(d);
+    TapMapCentre(d);
+    d.WaitFor([&] { return Shows(d, kLineDeleteNode); }, "the line command bar");
+    std::wstring message;
+    d.WaitFor(
+        [&] {
+          d.OnUi([&] {
+            NDCView* view = GetLindquayApp()->GetNDCView();
+            message = view ? view->GetMapMessage() : std::wstring();
+          });
+          return message == L"Imported line SURVEY: straight segment";
+        },
+        "the map message on the imported line of layer SURVEY");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
 }
