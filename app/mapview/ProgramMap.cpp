@@ -467,6 +467,7 @@ void ProgramMap::DrawLabels(MapLabels& out) {
   options.desc = s.labelDesc == 1;
   options.elev = s.labelElev == 1;
   options.lod = s.labelLod == 1;
+  options.fit = 1;
   out.face = Narrow(app->GetMapFontName());
   out.pixelHeight = app->GetMapFontHeight() > 0 ? app->GetMapFontHeight() : 13;
   out.rgb = MapColorScheme() == 2 ? 0x000000u : 0xFFFFFFu;

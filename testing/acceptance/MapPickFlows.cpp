@@ -489,3 +489,47 @@ TEST(MapPickFlows, ADxfLineBecomesAFigure) {
   });
   ASSERT_TRUE(r.flowPassed);
 }
+
+// Points 2 cm apart get one set of labels between them, and the labels of the points at the
+// corners of the fitted view stay inside the map.
+TEST(MapPickFlows, LabelsOfPointsOnTopOfEachOtherAreThinnedAndStayInTheMap) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Thin1");
+    KeyInPoints(d, L"Thin1",
+                {{L"1", L"TREE", L"1000", L"2000", L"100"},
+                 {L"2", L"TREE", L"1000.02", L"2000", L"100"},
+                 {L"3", L"TREE", L"1100", L"2100", L"100"},
+                 {L"4", L"TREE", L"900", L"1900", L"100"}});
+    d.Tap(L"Map");
+    d.WaitText(L"Menu");
+    gk::qt::PictureTexts texts;
+    QSize size;
+    auto labels = [&] {
+      d.OnUi([&] {
+        texts = {};
+        NDCView* view = GetLindquayApp()->GetNDCView();
+        QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
+        if (!view || !map || view->GetModelDisplayMode() != 1) return;
+        size = map->size();
+        tw::mapview::GetMapHost().DrawLabels(texts);
+      });
+      std::vector<std::wstring> names;
+      for (const gk::qt::PictureText& t : texts.items) names.push_back(t.text);
+      return names;
+    };
+    d.WaitFor([&] { return HasLabel(labels(), L"3") && HasLabel(labels(), L"4"); }, "the labels of points 3 and 4");
+    std::vector<std::wstring> names = labels();
+    int near = 0;
+    for (const std::wstring& n : names) near += n == L"1" || n == L"2";
+    EXPECT_EQ(near, 1) << "one name label between points 1 and 2";
+    for (const gk::qt::PictureText& t : texts.items) {
+      EXPECT_GE(t.x, 0.0);
+      EXPECT_LE(t.x, size.width());
+      EXPECT_GE(t.y, 0.0);
+      EXPECT_LE(t.y + texts.pixelHeight, size.height());
+    }
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
