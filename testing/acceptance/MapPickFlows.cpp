@@ -533,3 +533,70 @@ TEST(MapPickFlows, LabelsOfPointsOnTopOfEachOtherAreThinnedAndStayInTheMap) {
   });
   ASSERT_TRUE(r.flowPassed);
 }
+
+// Pictures of the DXF picks and the thinned labels, portrait and landscape, into TW_SHOT_DIR
+// (not a check: run by hand with --gtest_also_run_disabled_tests).
+TEST(MapPickFlows, DISABLED_DxfAndLabelPictures) {
+  const char* dir = std::getenv("TW_SHOT_DIR");
+  ASSERT_TRUE(dir);
+  for (const std::string screen : {"480x640", "640x480"}) {
+    SessionOptions options;
+    options.screen = screen;
+    const auto shot = [&](Driver& d, const std::string& name) {
+      d.OnUi([&] {
+        const QString file = QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png");
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->isActiveWindow()) w->grab().save(file);
+      });
+    };
+    struct Case {
+      std::string name, entities;
+    } cases[] = {
+        {"dxf-point",
+         DxfPoint(1000.25, 2000.5, 12.75) +
+             DxfPolyline({{950, 1950, 0}, {1050, 1950, 0}, {1050, 2050, 0}, {950, 2050, 0}, {950, 1950, 0}})},
+        {"dxf-line", DxfPolyline({{950, 2000, 10}, {1000, 2000, 11}, {1050, 2000, 12}}) + DxfPoint(1000, 2050, 0) +
+                         DxfPoint(1000, 1950, 0)},
+    };
+    for (const Case& c : cases) {
+      DeviceFolder device;
+      PlaceDxfBackground(device, c.entities);
+      const SessionResult r = RunSession(
+          device,
+          [&](Driver& d) {
+            OpenSampleJob(d);
+            d.Tap(L"Map");
+            d.WaitText(L"Menu");
+            for (int i = 0; i < 5; ++i) d.OnUi([] { QApplication::processEvents(); });
+            shot(d, c.name + "-before-tap");
+            ClickMapCentre(d);
+            if (c.name == "dxf-point") d.WaitText(L"Store as job point");
+            else d.WaitFor([&] { return Shows(d, kLineDeleteNode); }, "the line command bar");
+            // The map repainted after the pick.
+            for (int i = 0; i < 5; ++i) d.OnUi([] { QApplication::processEvents(); });
+            shot(d, c.name);
+            d.Terminate();
+          },
+          options);
+      EXPECT_TRUE(r.flowPassed);
+    }
+    DeviceFolder device;
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          NewMetricJob(d, L"Thin2");
+          KeyInPoints(d, L"Thin2",
+                      {{L"1", L"TREE", L"1000", L"2000", L"100"},
+                       {L"2", L"TREE", L"1000.02", L"2000", L"100"},
+                       {L"3", L"TREE", L"1100", L"2100", L"100"},
+                       {L"4", L"TREE", L"900", L"1900", L"100"}});
+          d.Tap(L"Map");
+          d.WaitText(L"Menu");
+          d.WaitFor([&] { return HasLabel(MapLabels(d), L"3"); }, "the labels");
+          shot(d, "labels-thinned");
+          d.Terminate();
+        },
+        options);
+    EXPECT_TRUE(r.flowPassed);
+  }
+}
