@@ -250,9 +250,9 @@ DXFCollectionLQ::~DXFCollectionLQ() {
   RemoveAll();
 }
 
-DXFObjectLQ* DXFCollectionLQ::AddLayer(const CString& name, const CString& file) {
+DXFObjectLQ* DXFCollectionLQ::AddLayer(const CString& name, const CString& file, long segment) {
   DxfGraphics& g = GetDxfGraphics();
-  if (!getNDCkey()) {
+  if (!segment && !getNDCkey()) {
     setNDCkey(g.CreateSegment(0, L"DXF"));
     setNDC();
   }
@@ -265,7 +265,7 @@ DXFObjectLQ* DXFCollectionLQ::AddLayer(const CString& name, const CString& file)
   auto* layer = new DXFObjectLQ(this);
   layer->setName(name);
   layer->setFile(file);
-  layer->setNDCkey(g.CreateSegment(getNDCkey(), name));
+  layer->setNDCkey(segment ? segment : g.CreateSegment(getNDCkey(), name));
   layer->setLoadFlag(static_cast<int>(layer->loadAny() | kLoadedNDC | kLoadedCache | kEdgesVisible | kLinesVisible |
                                       kMarkersVisible | kTextVisible));
   SetAt(key, layer);

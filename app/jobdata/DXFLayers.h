@@ -143,8 +143,10 @@ class DXFCollectionLQ : public Object, public CTypedPtrMap<CMapStringToPtr, CStr
 
   // Called by the DXF reader for each layer of a file. A layer of the same name and file
   // replaces the earlier one (the file was read again); a layer of a name another file's
-  // layer has is filed under its name and its file, so both stay.
-  DXFObjectLQ* AddLayer(const CString& name, const CString& file);
+  // layer has is filed under its name and its file, so both stay. A reader that drew the
+  // layer into a segment of its own gives its key (the layer's graphics are then that
+  // segment); without one the layer gets a new segment under the collection's.
+  DXFObjectLQ* AddLayer(const CString& name, const CString& file, long segment = 0);
   // Removes the layers of one file (a DXF file that failed to load, or was removed); the
   // other files' layers stay.
   void UnloadFile(const CString& file);

@@ -13,6 +13,7 @@
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
+#include "platform/graphics/db/HC.h"
 #include "app/shell/XGDialog.h"
 #include "platform/system/Files.h"
 
@@ -20,7 +21,14 @@ namespace {
 // Every layer an import makes is filed in the job document's DXF layer collection; a file that
 // fails or is removed takes only its own layers out of it.
 void FileJobLayer(const tw::mapview::DxfLayer& layer) {
-  theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()));
+  tw::jobdata::DXFObjectLQ* object =
+      theLXDoc().dxfLayers().AddLayer(CString::FromUtf8(layer.name), CString(layer.path.c_str()), layer.segment);
+  // The layer's segment answers for the layer object: a tap on its items finds it.
+  if (object && layer.segment) {
+    HC_Open_Segment_By_Key(layer.segment);
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(object)));
+    HC_Close_Segment();
+  }
 }
 void UnloadJobLayers(const std::wstring& path) { theLXDoc().dxfLayers().UnloadFile(CString(path.c_str())); }
 }  // namespace

@@ -67,7 +67,8 @@ CString CLineCmdBar::SegmentMessage(const segment_pnt* node) {
   if (!m || !fig) return text;
   if (fig->figType == 6) {
     const UINT id = m->kind2 == 2 ? 22765 : m->kind2 == 1 ? 22766 : 22767;
-    text.Format(ShellText(id), fig->desc.GetString());
+    // An imported line is named by its description, else by its code (the DXF layer's name).
+    text.Format(ShellText(id), (fig->desc.IsEmpty() ? fig->code : fig->desc).GetString());
     return text;
   }
   if (fig->figType == 7) return ShellText(22768);

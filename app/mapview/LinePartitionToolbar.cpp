@@ -90,11 +90,21 @@ void CLinePartitionToolbar::Activate(segment_pnt* node) {
   // The remembered mode when this segment offers it; no mode otherwise.
   const bool offered = m_nMode == 0 || m_nMode == 1 || (m_nMode == 2 && (type == 1 || type == 2 || type == 3));
   SetMode(offered ? m_nMode : -1);
+  // An arc point or a spline segment is not divided here: back to the figure-line commands.
   if (type == 6 || type == 3) {
-    if (CMainFrame* frame = tw::mapview::ToolsFrame()) frame->ActivatePartitionTool(0, nullptr);
+    Back();
     return;
   }
   Layout();
+}
+
+void CLinePartitionToolbar::Back() {
+  CMainFrame* frame = tw::mapview::ToolsFrame();
+  if (!frame) return;
+  segment_pnt* node = m_pNode;
+  frame->ActivatePartitionTool(0, nullptr);
+  // The figure-line command bar opens again on the segment the tool was opened for.
+  if (node) frame->ActivateLineCmdBar(1, node);
 }
 
 void CLinePartitionToolbar::SetMode(int mode) {
@@ -260,8 +270,7 @@ BOOL CLinePartitionToolbar::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   if (id == kBack) {
-    // Back to the figure-line commands once they are in the program; until then the bar closes.
-    if (CMainFrame* frame = tw::mapview::ToolsFrame()) frame->ActivatePartitionTool(0, nullptr);
+    Back();
     return TRUE;
   }
   return CXGToolbar::OnCommand(wParam, lParam);

@@ -50,6 +50,8 @@ class CLinePartitionToolbar : public CMapToolBar, public Object {
 
  private:
   void FormatValue();
+  // Closes the bar and opens the figure-line commands on its segment again.
+  void Back();
   void ReadValue(const CString& text);
   std::vector<double> CurrentStations(bool* condition);
   void UpdateControls();

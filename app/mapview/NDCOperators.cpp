@@ -463,6 +463,10 @@ int NDCOpSelectAperture::OnLButtonDown(HEventInfo& event) {
       }
       break;
     }
+    case eAlignment:
+      // An alignment draws its elements into its own segment: a tap on them finds the alignment.
+      RouteGeometry(1, item);
+      break;
     case eCoordGeom: {
       // A piece of geometry under a coordinate-geometry collection answers for the collection.
       // Under a collection the alignment is the collection's owner.

@@ -17,6 +17,18 @@ constexpr double kPixelsPerLabel = 200.0;
 
 bool Defined(double v) { return std::isfinite(v) && v != -99999999.0; }
 
+// The window's size in pixels; false when it has none.
+bool WindowPixels(NDCView& view, double* width, double* height) {
+  HPoint p0{0, 0, 0}, p1{0, 0, 0};
+  const HPoint w0{-1, -1, 0}, w1{1, 1, 0};
+  if (!HC_Compute_Coordinates_By_Key(view.GetSceneKey(), "local window", &w0, "local pixels", &p0) ||
+      !HC_Compute_Coordinates_By_Key(view.GetSceneKey(), "local window", &w1, "local pixels", &p1))
+    return false;
+  *width = std::fabs(double(p1.x) - p0.x);
+  *height = std::fabs(double(p1.y) - p0.y);
+  return *width > 0.0 && *height > 0.0;
+}
+
 }  // namespace
 
 bool LabelWindow(NDCView& view, double box[4], double* area) {
@@ -63,6 +75,29 @@ void PlaceLabels(double x, double y, const std::wstring& id, const std::wstring&
   if (!elevation.empty()) out.items.push_back({x - 3, y - 6, elevation, true});
 }
 
+bool FitLabels(MapLabels& out, std::size_t first, double width, double height,
+               std::vector<std::array<double, 4>>& taken) {
+  const double h = std::max(1, out.pixelHeight);
+  // An average character of the map's fonts is a little over half as wide as the font is high.
+  const double perChar = 0.6 * h;
+  std::vector<std::array<double, 4>> boxes;
+  for (std::size_t i = first; i < out.items.size(); ++i) {
+    gk::qt::PictureText& t = out.items[i];
+    const double w = perChar * static_cast<double>(t.text.size());
+    // Inside the window: the left and right edges first, then the top and bottom.
+    double left = t.rightAligned ? t.x - w : t.x;
+    left = std::max(0.0, std::min(left, width - w));
+    t.x = t.rightAligned ? left + w : left;
+    t.y = std::max(0.0, std::min(t.y, height - h));
+    boxes.push_back({left, t.y, left + w, t.y + h});
+  }
+  for (const auto& b : boxes)
+    for (const auto& k : taken)
+      if (b[0] < k[2] && k[0] < b[2] && b[1] < k[3] && k[1] < b[3]) return false;
+  taken.insert(taken.end(), boxes.begin(), boxes.end());
+  return true;
+}
+
 void BuildPointLabels(NDCView& view, const LabelOptions& options, const std::vector<CgPointsLQ*>& groups,
                       MapLabels& out) {
   if (!options.id && !options.desc && !options.elev) return;
@@ -79,13 +114,18 @@ void BuildPointLabels(NDCView& view, const LabelOptions& options, const std::vec
   }
   if (options.lod && view.GetProjMode() != 1 && count > 0 && area / static_cast<double>(count) < kPixelsPerLabel)
     return;
+  double width = 0.0, height = 0.0;
+  const bool fit = options.fit && WindowPixels(view, &width, &height);
+  std::vector<std::array<double, 4>> taken;
   out.items.reserve(out.items.size() + 3 * count);
   for (const std::vector<CgPointLQ*>& points : inside) {
     for (CgPointLQ* p : points) {
       double x = 0.0, y = 0.0;
       if (!LabelPixel(view, p->getEasting(), p->getNorthing(), p->getElevation(), &x, &y)) continue;
       const CgPointsLQ::Label label = CgPointsLQ::LabelOf(p, options.id, options.desc, options.elev);
+      const std::size_t first = out.items.size();
       PlaceLabels(x, y, label.id.GetString(), label.code.GetString(), label.elevation.GetString(), out);
+      if (fit && !FitLabels(out, first, width, height, taken)) out.items.resize(first);
     }
   }
 }

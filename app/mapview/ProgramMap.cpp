@@ -6,11 +6,13 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/DxfSceneGraphics.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ModelDraw.h"
 #include "app/mapview/NDCControl.h"
@@ -19,6 +21,7 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointLabels.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MenuPopup.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
 #include "platform/graphics/db/HOpCameraZoomBox.h"
@@ -58,13 +61,15 @@ class KitSegments : public tw::model::SegmentKit {
 
 }  // namespace
 
-ProgramMap::ProgramMap() : model_(std::make_unique<NDCModel>()) {}
+ProgramMap::ProgramMap()
+    : model_(std::make_unique<NDCModel>()), dxfGraphics_(std::make_unique<DxfSceneGraphics>(model_.get())) {}
 
 ProgramMap::~ProgramMap() {
   if (&tw::shell::GetMapService() == this) tw::shell::SetMapService(nullptr);
   if (&GetMapHost() == this) SetMapHost(nullptr);
   if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
   if (&GetMapNeighbours() == this) SetMapNeighbours(nullptr);
+  if (&tw::jobdata::GetDxfGraphics() == dxfGraphics_.get()) tw::jobdata::SetDxfGraphics(nullptr);
   RemoveModelDrawing(model_.get());
   tw::model::SetSegmentKit(nullptr);
 }
@@ -74,6 +79,8 @@ void ProgramMap::Install() {
   SetMapHost(this);
   tw::jobdata::SetMapSeam(this);
   SetMapNeighbours(this);
+  // The DXF layers' graphics are the map's scene segments.
+  tw::jobdata::SetDxfGraphics(dxfGraphics_.get());
   // The job model's collections draw into the map model.
   InstallModelDrawing(model_.get());
   static KitSegments kit;
@@ -279,6 +286,14 @@ void ProgramMap::CancelPickRequest() {
   if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->CancelPickRequest();
 }
 
+void ProgramMap::SetPickedAlignment(Object* alignment) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->SetPickedAlignment(alignment);
+}
+void ProgramMap::PostFrameCommand(int command) {
+  CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+  if (frame && frame->GetSafeHwnd()) frame->PostMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
 void ProgramMap::ActivateParcelTool(int on, Object* parcel) {
   if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
     frame->ActivateParcelTool(on, dynamic_cast<ParcelLQ*>(parcel));
@@ -354,10 +369,54 @@ Object* ProgramMap::PointFromKey(Object* group, long markerKey) {
   return group ? static_cast<CgPointsLQ*>(group)->PointFromKey(markerKey) : nullptr;
 }
 
+Object* ProgramMap::MarkerToPoint(Object* layer, long markerKey) {
+  auto* dxf = dynamic_cast<tw::jobdata::DXFObjectLQ*>(layer);
+  if (!dxf) return nullptr;
+  std::unique_ptr<CgPointLQ> point(dxf->MarkerToPoint(markerKey));
+  if (!point) return nullptr;
+  // A point of a DXF layer: no job point, no owner (its point record says so).
+  point->setType(eDXFObject);
+  // The tools hold the picked point while it is worked on; the latest ones are kept.
+  constexpr std::size_t kKept = 16;
+  if (dxfPoints_.size() >= kKept) dxfPoints_.erase(dxfPoints_.begin());
+  dxfPoints_.push_back(std::move(point));
+  return dxfPoints_.back().get();
+}
+
+int ProgramMap::DxfSelectionKind(Object* dxf, long key) {
+  // The item decides (a tapped marker comes as its point, a line as its layer).
+  (void)dxf;
+  dxfGraphics_->Select(key);
+  if (tw::jobdata::DXFObjectLQ::IsMarkerSelected()) return 1;
+  if (tw::jobdata::DXFObjectLQ::IsPolylineSelected() || tw::jobdata::DXFObjectLQ::IsArcSelected()) return 2;
+  return 0;
+}
+
+segment_pnt* ProgramMap::DxfSelectionToFigure(Object* dxf, long key) {
+  auto* layer = dynamic_cast<tw::jobdata::DXFObjectLQ*>(dxf);
+  if (!layer) return nullptr;
+  dxfGraphics_->Select(key);
+  figure_rec* figure = layer->SelectionToFigure();
+  return figure ? figure->first : nullptr;
+}
+
 std::wstring ProgramMap::PointMenuText(Object* point) {
   auto* p = dynamic_cast<CgPoint*>(point);
   if (!p) return std::wstring();
   return std::wstring(p->getName().GetString()) + L" : " + p->getCode().GetString();
+}
+
+int ProgramMap::TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int x, int y) {
+  if (items.empty()) return -1;
+  std::vector<CString> texts{CString(title.c_str())};
+  for (const std::wstring& item : items) texts.emplace_back(item.c_str());
+  CMenuPopup popup;
+  if (!popup.Fill(texts, 1, -1)) return -1;
+  CWnd* owner = window_ && window_->GetSafeHwnd() ? window_ : nullptr;
+  POINT at{x, y};
+  if (owner) owner->ClientToScreen(&at);
+  const int chosen = popup.Track(at.x, at.y, owner);
+  return chosen >= 0 && chosen < static_cast<int>(items.size()) ? chosen : -1;
 }
 
 int ProgramMap::MessageLineHeight(const std::wstring& text) {
@@ -408,6 +467,7 @@ void ProgramMap::DrawLabels(MapLabels& out) {
   options.desc = s.labelDesc == 1;
   options.elev = s.labelElev == 1;
   options.lod = s.labelLod == 1;
+  options.fit = 1;
   out.face = Narrow(app->GetMapFontName());
   out.pixelHeight = app->GetMapFontHeight() > 0 ? app->GetMapFontHeight() : 13;
   out.rgb = MapColorScheme() == 2 ? 0x000000u : 0xFFFFFFu;

@@ -16,10 +16,13 @@
 #include "app/shell/MapService.h"
 
 class CNDCControl;
+class CgPointLQ;
 class NDCModel;
 class NDCView;
 
 namespace tw::mapview {
+
+class DxfSceneGraphics;
 
 class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeighbours, public tw::jobdata::MapSeam {
  public:
@@ -69,6 +72,10 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void OnItemPicked(Object* item) override;
   void SendPickedId(segment_pnt* node) override;
   void CancelPickRequest() override;
+  // A tapped alignment: the main frame keeps it, and the command posted after it (22) opens
+  // the road settings on it.
+  void SetPickedAlignment(Object* alignment) override;
+  void PostFrameCommand(int command) override;
   // A tapped parcel's boundary: the main frame's parcel tool on that parcel.
   void ActivateParcelTool(int on, Object* parcel) override;
   // The figure model's part (nodes by key, the current node, node accessors), forwarded to
@@ -102,7 +109,15 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   int ScreenWidth() override;
   int ScreenHeight() override;
   Object* PointFromKey(Object* group, long markerKey) override;
+  // A DXF layer's marker as a point (element type 61); the map keeps the latest ones.
+  Object* MarkerToPoint(Object* layer, long markerKey) override;
+  // A DXF layer's tapped item: its kind, and a polyline or arc as the layer's figure.
+  int DxfSelectionKind(Object* dxf, long key) override;
+  segment_pnt* DxfSelectionToFigure(Object* dxf, long key) override;
   std::wstring PointMenuText(Object* point) override;
+  // The map's choice menu (e.g. between points on top of each other): a popup with the title
+  // over a separator, at a position of the map window's client area.
+  int TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int x, int y) override;
   bool HasMapWindow() override { return window_ != nullptr; }
   int MessageLineHeight(const std::wstring& text) override;
   void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override;
@@ -130,6 +145,8 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   std::vector<CgPointsLQ*> LabelledGroups();
 
   std::unique_ptr<NDCModel> model_;
+  std::unique_ptr<DxfSceneGraphics> dxfGraphics_;
+  std::vector<std::unique_ptr<CgPointLQ>> dxfPoints_;
   std::unique_ptr<NDCView> view_;
   CWnd* window_ = nullptr;
   MapNeighbours* figures_ = nullptr;

@@ -22,12 +22,15 @@ IMPLEMENT_DYNCREATE(CMainFrame, CLQBaseMainFrame)
 namespace {
 constexpr UINT kCoordinateDatabaseCommand = 1573;
 constexpr UINT kParcelsListCommand = 1913;
+constexpr UINT kAlignmentSettingsCommand = 22;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CLQBaseMainFrame)
   ON_COMMAND(ID_RETURN_TO_MENU, OnReturnToMenu)
   ON_COMMAND(kCoordinateDatabaseCommand, OnCoordinateDatabase)
   ON_COMMAND(kParcelsListCommand, OnParcelsList)
+  ON_COMMAND(kAlignmentSettingsCommand, OnAlignmentSettings)
+  ON_COMMAND(kMeasureModesCommand, OnMeasureModes)
   ON_COMMAND_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1, OnPopupItem)
   ON_UPDATE_COMMAND_UI_RANGE(CMenuPopup::kFirstCommand, CMenuPopup::kFirstCommand + CMenuPopup::kMaxItems - 1,
                              OnUpdatePopupItem)
@@ -85,6 +88,22 @@ void CMainFrame::OnCoordinateDatabase() {
   if (!app) return;
   if (!m_pCoordDb) m_pCoordDb = app->GetPointScreens().MakeCoordinateDatabase(this);
   if (m_pCoordDb) app->GetPointScreens().ShowCoordinateDatabase(m_pCoordDb.get());
+}
+
+void CMainFrame::OnAlignmentSettings() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || !m_pPickedAlignment) return;
+  app->GetStakeoutServices().AlignmentSettings(m_pPickedAlignment);
+}
+
+void CMainFrame::OnMeasureModes() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return;
+  if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) {
+    app->GetMenuApp().ShowMainMenu();
+    return;
+  }
+  app->GetMenuApp().m_bReturnToMenu = 1;
 }
 
 CgPoint* CMainFrame::DBFBrowseSelect() {

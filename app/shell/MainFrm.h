@@ -163,6 +163,14 @@ class CMainFrame : public CLQBaseMainFrame {
   void OnItemPicked(Object* item);
   int GetPickMode() const { return m_nPickMode; }
   Object* GetPickListener() const { return m_pPickListener; }
+  // An alignment tapped on the map; command 22 then opens the road settings on it.
+  void SetPickedAlignment(Object* alignment) { m_pPickedAlignment = alignment; }
+  Object* GetPickedAlignment() const { return m_pPickedAlignment; }
+  void OnAlignmentSettings();
+  // The main menu's measure modes, run once the menu has made way for the map: the main menu
+  // comes back when no mode was started (or the mode's screen posts the return to the menu).
+  static constexpr UINT kMeasureModesCommand = 2590;
+  void OnMeasureModes();
   // The model in grey (0) while a tool draws its sketch, back in colour (1) afterwards.
   void HideMapText(int mode);
 
@@ -254,6 +262,7 @@ class CMainFrame : public CLQBaseMainFrame {
   std::unique_ptr<CXGToolbar> m_pParcelBar;
   int m_nParcelPrevious = 3;
   ParcelLQ* m_pToolParcel = nullptr;
+  Object* m_pPickedAlignment = nullptr;
 };
 
 // The size of the hand-held screen the window takes: the simulated screen (TW_SCREEN) when

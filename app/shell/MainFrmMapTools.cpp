@@ -112,9 +112,9 @@ CInverseToolbar* CMainFrame::ActivateInverseTool(int activate, CgPoint* start, C
     if (tools.InverseResult(m_nRequesterKind, &text, &value)) m_pRequesterField->ModeReturn(text, value);
     m_pRequesterField = nullptr;
     m_nRequesterMode = 3;
-  } else if (CLindquayApp* app = GetLindquayApp()) {
-    // Back to the menu the inverse was opened from.
-    app->GetMenuApp().m_bReturnToMenu = 1;
+  } else {
+    // Back to the menu when it was opened from the menu (the menu's flag); opened on the map,
+    // the map stays.
     PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
   return nullptr;

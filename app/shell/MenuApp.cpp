@@ -111,7 +111,15 @@ void CMenuApp::MainMenu() {
         else if (!app->GetSurveyServices().SelectInstrument()) NotAvailable();
         break;
       case 6:
-        if (app->GetTotalStationServices().ShowMeasureModesMenu() == 0) NotAvailable();
+        // The measure modes run over the map, as from the survey screen: the mode's screen (the
+        // station set-up, a tool bar) is then seen at once. The menu makes way first; the frame
+        // brings it back when no mode was started.
+        if (CMainFrame* frame = app->GetMainFrame()) {
+          frame->ShowMapToolbar(1);
+          frame->PostMessage(WM_COMMAND, CMainFrame::kMeasureModesCommand, 0);
+          return;
+        }
+        NotAvailable();
         break;
       case 7:
         if (!app->GetGnssServices().ShowTaskMenu()) NotAvailable();
@@ -191,7 +199,10 @@ BOOL CMenuApp::CalculationsMenu() {
     // The inverse tool bar over the map; closing it comes back to the main menu.
     CLindquayApp* app = GetLindquayApp();
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) return FALSE;
+    if (chosen == 0 && frame && frame->ActivateInverseTool(1, nullptr, nullptr, 0)) {
+      m_bReturnToMenu = 1;
+      return FALSE;
+    }
     // Offsets: a line is picked in the map, then the offset bar works on it.
     if (chosen == 2 && frame && frame->GetMapBar(tw::shell::kOffsetRow)) {
       frame->ActivateOffsetTool(1, nullptr, nullptr, 0);

@@ -9,6 +9,7 @@
 #include "platform/framework/values/CString.h"
 
 class CWnd;
+class Object;
 struct PNT;
 struct figure_rec;
 
@@ -41,6 +42,9 @@ class CStakeoutServices {
   virtual int StakeLine(figure_rec* line, int mode) { return (void)line, (void)mode, -1; }
   // The alignment list of road stake-out (the staking menu's lines entry); -1 when not available.
   virtual int StakeAlignmentList() { return -1; }
+  // The road settings on an alignment of the job model (one tapped on the map), on the job's
+  // LandXML file; -1 when not available, 0 when the object is no alignment.
+  virtual int AlignmentSettings(Object* alignment) { return (void)alignment, -1; }
   // The stake list screen for a caller (shown again when the list closes; null: none) and the
   // cut sheet report; -1 when not available.
   virtual int ShowStakeList(CWnd* caller) { return (void)caller, -1; }

@@ -94,6 +94,8 @@ class StakeProgramHost : public StakeHost {
       frame->SetUIMode(7);
     } else if (frame->GetUIMode() == 7) {
       frame->SetUIMode(previousMode_ == 7 ? 3 : previousMode_);
+      // The model in its own colours again, with its point labels (navigation greyed it).
+      SetModelDisplayMode(1);
     }
     frame->SetCmdMenu();
     CStakeBar& bar = mgr_.Bar();
@@ -101,11 +103,10 @@ class StakeProgramHost : public StakeHost {
     frame->RecalcLayout();
     if (on) frame->Show();
   }
+  // The menus come back when the stake screen was started from them (their return flag);
+  // started on the map, the map stays.
   void ReturnToMenu() override {
-    if (CMainFrame* frame = app_.GetMainFrame()) {
-      app_.GetMenuApp().m_bReturnToMenu = 1;
-      frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
-    }
+    if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
 
   void SetMapUpdates(int on) override { app_.SetMapUpdateEnabled(on); }

@@ -141,6 +141,11 @@ int StkManager::AlignmentSettings(AlignmentLQ* alignment, const CString& fileNam
   return m_roads->OpenAlignSettings(alignment, fileName.IsEmpty() ? JobXmlFile() : fileName) ? 1 : 2;
 }
 
+int StkManager::AlignmentSettings(Object* alignment) {
+  auto* a = dynamic_cast<AlignmentLQ*>(alignment);
+  return a ? AlignmentSettings(a, CString()) : 0;
+}
+
 int StkManager::OpenAlignStakeScreen(AlignmentLQ* alignment, int mode) {
   if (!alignment) return 0;
   m_pAlignDlg.reset();

@@ -72,6 +72,7 @@ class StkManager : public CStakeoutServices {
   // no template); 0 when the design is complete.
   static int MissingDesign(const AlignmentLQ* alignment);
   int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName);
+  int AlignmentSettings(Object* alignment) override;
   // The alignment stake-out screen, made anew for every start (mode 1 a fresh start, 0 the
   // return after navigation); 0 without an alignment.
   int OpenAlignStakeScreen(AlignmentLQ* alignment, int mode);

@@ -212,12 +212,11 @@ TEST_F(Inverse, TheCalculationsMenuTheKeyAndAWaitingFieldReachTheBar) {
   CInverseToolbar* bar = tw::mapview::InverseBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->IsWindowVisible());
-  // Closing without a waiting field goes back to the survey screen and asks for the menu.
+  // Closing without a waiting field goes back to the screen it came over; opened there, not
+  // from the menus, it brings no menu back.
   bar->SendMessage(WM_COMMAND, MAKEWPARAM(CInverseToolbar::kClose, BN_CLICKED), 0);
   EXPECT_EQ(frame_->GetUIMode(), 3);
-  EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 1);
-  // (The posted command then finds nothing to do.)
-  TestApp().GetMenuApp().m_bReturnToMenu = 0;
+  EXPECT_EQ(TestApp().GetMenuApp().m_bReturnToMenu, 0);
 
   // A distance field waiting for the inverse gets the last straight leg's distance.
   CEditEx field;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/GradeModelLQ.h"
@@ -136,6 +138,79 @@ int ItemsUnder(HC_KEY segment, const char* kinds) {
   HC_End_Contents_Search();
   for (HC_KEY sub : subs) n += ItemsUnder(sub, kinds);
   return n;
+}
+
+// The first item of a kind under a segment and its sub-segments (0: none).
+HC_KEY FirstItemUnder(HC_KEY segment, const char* kind) {
+  char path[1024] = "";
+  HC_Show_Segment(segment, path);
+  std::vector<HC_KEY> subs;
+  char type[64];
+  HC_KEY key = 0, found = 0;
+  HC_Begin_Contents_Search(path, kind);
+  if (HC_Find_Contents(type, &key)) found = key;
+  HC_End_Contents_Search();
+  if (found) return found;
+  HC_Begin_Contents_Search(path, "segments");
+  while (HC_Find_Contents(type, &key)) subs.push_back(key);
+  HC_End_Contents_Search();
+  for (HC_KEY sub : subs)
+    if ((found = FirstItemUnder(sub, kind))) return found;
+  return 0;
+}
+
+// On the program's map the job's DXF layers are the reader's segments: a tapped marker becomes
+// a point at its place, a tapped line the layer's figure of kind 6; taking the file away
+// leaves neither layers nor segments behind.
+TEST_F(JobNeighbours, TheProgramsDxfLayersAreTheReadersSegmentsAndTheirItemsBecomeJobData) {
+  std::ofstream(Host("Projects/J1/maps/site.dxf")) << kSiteDxf;
+  const std::wstring site = L"\\Projects\\J1\\maps\\site.dxf";
+  tw::mapview::ProgramMap map;
+  tw::mapview::JobLandXmlLayer xml;
+  auto m = ProgramMapManager(map, xml);
+  ASSERT_TRUE(m->LoadLayer(site, L"1"));
+  std::map<std::wstring, HC_KEY> segments;
+  for (const tw::mapview::DxfLayer& l : tw::mapview::JobDxf().Layers())
+    segments[std::wstring(CString::FromUtf8(l.name).GetString())] = l.segment;
+  ASSERT_EQ(segments.size(), 3u);
+  tw::jobdata::DXFObjectLQ *walls = nullptr, *lights = nullptr;
+  for (auto* l : theLXDoc().dxfLayers().Layers()) {
+    EXPECT_EQ(l->getNDCkey(), segments[l->getName().GetString()]) << l->getName().GetString();
+    if (l->getName() == L"Walls") walls = l;
+    if (l->getName() == L"Street lights") lights = l;
+  }
+  ASSERT_TRUE(walls && lights);
+
+  tw::mapview::MapHost& host = map;
+  tw::mapview::MapNeighbours& neighbours = map;
+  const HC_KEY marker = FirstItemUnder(lights->getNDCkey(), "markers");
+  const HC_KEY line = FirstItemUnder(walls->getNDCkey(), "polylines");
+  ASSERT_NE(marker, 0);
+  ASSERT_NE(line, 0);
+  Object* point = host.MarkerToPoint(lights, marker);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->getType(), eDXFObject);
+  auto* cg = static_cast<CgPointLQ*>(point);
+  EXPECT_NEAR(cg->getEasting(), 90.0, 1e-9);
+  EXPECT_NEAR(cg->getNorthing(), 190.0, 1e-9);
+  EXPECT_EQ(cg->getDesc(), L"Street lights");
+  EXPECT_EQ(host.MarkerToPoint(walls, line), nullptr);
+  EXPECT_EQ(neighbours.DxfSelectionKind(point, marker), 1);
+  EXPECT_EQ(neighbours.DxfSelectionToFigure(lights, marker), nullptr);
+  EXPECT_EQ(neighbours.DxfSelectionKind(walls, line), 2);
+  segment_pnt* first = neighbours.DxfSelectionToFigure(walls, line);
+  ASSERT_TRUE(first && first->next && !first->next->next);
+  EXPECT_EQ(first->owner->figType, 6);
+  EXPECT_EQ(first->owner->code, L"Walls");
+  EXPECT_NEAR(first->pnt.E, 100.0, 1e-9);
+  EXPECT_NEAR(first->pnt.N, 200.0, 1e-9);
+  EXPECT_NEAR(first->next->pnt.E, 110.0, 1e-9);
+  EXPECT_NEAR(first->next->pnt.N, 220.0, 1e-9);
+
+  ASSERT_TRUE(tw::mapview::JobDxf().UnloadFile(site));
+  EXPECT_TRUE(CollectionLayers().empty());
+  for (const auto& [name, key] : segments) EXPECT_FALSE(HC_Show_Existence_By_Key(key, "self"));
+  tw::mapview::SetLandXmlLayerSeam(nullptr);
 }
 
 TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANewNameTakesItOver) {

@@ -40,10 +40,10 @@ class Labels : public SmallMap {
     for (int i = 0; i < count; ++i)
       Add(group, (std::wstring(prefix) + std::to_wstring(i)).c_str(), 1 + i % 190, 1 + (i / 190) * 5, 1, nullptr);
   }
-  tw::mapview::MapLabels Build(int id, int desc, int elev, int lod) {
+  tw::mapview::MapLabels Build(int id, int desc, int elev, int lod, int fit = 0) {
     tw::mapview::MapLabels out;
     tw::mapview::LabelOptions o;
-    o.id = id, o.desc = desc, o.elev = elev, o.lod = lod;
+    o.id = id, o.desc = desc, o.elev = elev, o.lod = lod, o.fit = fit;
     tw::mapview::BuildPointLabels(*view_, o, {&job_, &group_}, out);
     return out;
   }
@@ -116,6 +116,46 @@ TEST_F(Labels, ACrowdedWindowLeavesEveryLabelOutCountingAllGroups) {
   Fill(group_, 60, L"G");
   group_.resetVisible();
   EXPECT_EQ(Build(1, 0, 0, 1).items.size(), 60u);
+}
+
+TEST_F(Labels, TheMapThinsCoveringLabelsAndKeepsThemInsideTheWindow) {
+  // Two points 3 pixels apart (the job's first), a third well away from both, and points at
+  // the window's right, top and left edges.
+  Add(job_, L"A1", 50, 50, 1, L"TREE");
+  Add(group_, L"B1", 53, 50, 1, L"TREE");
+  Add(job_, L"C1", 100, 20, 1, nullptr);
+  Add(job_, L"RIGHT", 198, 30, 1, nullptr);
+  Add(job_, L"TOP", 140, 99, 1, nullptr);
+  Add(job_, L"L1", 1, 80, 1000.5, nullptr);
+  const tw::mapview::MapLabels out = Build(1, 1, 1, 1, 1);
+  auto find = [&](const std::wstring& text) -> const tw::mapview::MapLabel* {
+    for (const auto& l : out.items)
+      if (l.text == text) return &l;
+    return nullptr;
+  };
+  EXPECT_TRUE(find(L"A1"));
+  EXPECT_FALSE(find(L"B1")) << "the covering point's labels are left out";
+  EXPECT_TRUE(find(L"C1"));
+  // Every label's estimated box lies inside the 200 x 100 window.
+  const double h = out.pixelHeight, perChar = 0.6 * h;
+  for (const auto& l : out.items) {
+    const double w = perChar * static_cast<double>(l.text.size());
+    const double left = l.rightAligned ? l.x - w : l.x;
+    EXPECT_GE(left, 0.0) << std::string(l.text.begin(), l.text.end());
+    EXPECT_LE(left + w, 200.0 + 1e-9) << std::string(l.text.begin(), l.text.end());
+    EXPECT_GE(l.y, 0.0) << std::string(l.text.begin(), l.text.end());
+    EXPECT_LE(l.y + h, 100.0 + 1e-9) << std::string(l.text.begin(), l.text.end());
+  }
+  ASSERT_TRUE(find(L"RIGHT") && find(L"TOP") && find(L"L1"));
+  // Without the map's fitting every label stays where the markers put it.
+  const tw::mapview::MapLabels plain = Build(1, 1, 1, 1);
+  bool b1 = false, outside = false;
+  for (const auto& l : plain.items) {
+    b1 = b1 || l.text == L"B1";
+    outside = outside || (l.text == L"RIGHT" && l.x + 8 > 200) || (l.text == L"TOP" && l.y < 0);
+  }
+  EXPECT_TRUE(b1);
+  EXPECT_TRUE(outside);
 }
 
 TEST_F(Labels, LabelsLiveInTheKeptPictureUntilItOrTheirSettingsChange) {
