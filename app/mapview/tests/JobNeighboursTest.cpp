@@ -166,8 +166,7 @@ TEST_F(JobNeighbours, TheProgramsDxfLayersAreTheReadersSegmentsAndTheirItemsBeco
   std::ofstream(Host("Projects/J1/maps/site.dxf")) << kSiteDxf;
   const std::wstring site = L"\\Projects\\J1\\maps\\site.dxf";
   tw::mapview::ProgramMap map;
-  tw::mapview::JobLandXmlLayer xml;
-  auto m = ProgramMapManager(map, xml);
+  auto m = ProgramMapManager(map);
   ASSERT_TRUE(m->LoadLayer(site, L"1"));
   std::map<std::wstring, HC_KEY> segments;
   for (const tw::mapview::DxfLayer& l : tw::mapview::JobDxf().Layers())
@@ -210,7 +209,6 @@ TEST_F(JobNeighbours, TheProgramsDxfLayersAreTheReadersSegmentsAndTheirItemsBeco
   ASSERT_TRUE(tw::mapview::JobDxf().UnloadFile(site));
   EXPECT_TRUE(CollectionLayers().empty());
   for (const auto& [name, key] : segments) EXPECT_FALSE(HC_Show_Existence_By_Key(key, "self"));
-  tw::mapview::SetLandXmlLayerSeam(nullptr);
 }
 
 TEST_F(JobNeighbours, TheLandXmlLayerFillsTheDocumentUnderTheMapAndASaveUnderANewNameTakesItOver) {
