@@ -193,6 +193,37 @@ TEST(RoboticFlows, CheckBacksightTurnsToTheBacksightWhenAnsweredYes) {
   ASSERT_TRUE(r.flowPassed);
 }
 
+// The program asked to end while check backsight's turn waits for the instrument (it does not
+// answer) ends as it should: the turn gives up, and the job keeps its points.
+TEST(RoboticFlows, EndingWhileTheCheckTurnsKeepsTheJob) {
+  DeviceFolder device;
+  WriteRobotProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Turn1");
+        ConnectInstrument(d, L"Turn1");
+        KeyInStationPoints(d, L"Turn1");
+        OpenSurveyScreen(d, L"Turn1");
+        SetUpOnBacksight(d, *instrument, L"Turn1", L"1", L"2", L"1.6");
+        d.TapId(kModeKey);
+        d.WaitScreen(L"Measure modes");
+        d.Tap(L"Check backsight");
+        d.WaitText(L"Turn the instrument to the backsight and search for the prism?");
+        instrument->sim.SetFault(tw::testing::GeoComSimulator::Fault::Silent);
+        d.Tap(L"Yes");
+        d.WaitText(L"Turning");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadPointsTable(device.Projects() / "Turn1" / "Turn1.dbf").size(), 2u);
+}
+
 // Move instrument: No to its first question leaves the bar as it was; Yes measures and stores
 // the new station point, reconnects the instrument carried there and, answered Yes again, opens
 // the station setup on the new point with the old station as its backsight.
