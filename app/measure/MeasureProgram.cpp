@@ -604,6 +604,9 @@ class ProgramInstrumentBar : public InstrumentBarSeam {
       b->UpdateButtons();
     }
   }
+  void UpdateKeys() override {
+    if (CT2DialogBar* b = Bar()) b->UpdateButtons();
+  }
   int IsMapFollow() override {
     CT2DialogBar* b = Bar();
     return b ? b->IsMapFollow() : 0;
@@ -713,6 +716,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     m_.MeasureInMode(mode, o);
   }
   bool StartWorkflow(int mode) override { return m_.StartMode(mode) == 1; }
+  bool HasResectionTarget() override { return m_.ResectionHasTarget() == 1; }
   bool ProjectToPlane(TSObservation& obs) override { return m_.ProjectToPlane(obs) == 1; }
   int DefaultMeasureMode() override { return m_.m_nDefaultMeasureMode; }
   void ModeOption(int mode, int textId) override { m_.ModeOption(mode, textId); }

@@ -115,6 +115,8 @@ class InstrumentBarSeam {
   virtual void SetAngleOffsetMeasureKind(int kind) { (void)kind; }
   // Starts a measurement in the current mode, from the bar's own queue (its measure command).
   virtual void PostMeasure() {}
+  // Shows the keys' states again (what a mode's tool chose changed them).
+  virtual void UpdateKeys() {}
 };
 
 // The GNSS receiver and its profiles.

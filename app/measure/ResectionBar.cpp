@@ -244,6 +244,7 @@ void CResectionToolbar::SetPointText(const CString& name) {
   CString trimmed = name;
   trimmed.Trim();
   m_pTarget = trimmed.IsEmpty() ? nullptr : GetSeams().points->Lookup(trimmed);
+  GetSeams().bar->UpdateKeys();
   Draw(0);
 }
 

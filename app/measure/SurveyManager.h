@@ -181,6 +181,8 @@ class SurveyManager {
   CResectionToolbar* GetResectionBar() const { return m_pResectionBar; }
   // An observation measured in mode 4 goes to the bar's resection; 0 without a bar.
   int ResectionShot(const TSObservation& obs);
+  // 1 while the resection tool bar has a known point named to measure.
+  int ResectionHasTarget() const;
 
   // --- reference line, trilateration, occupy by room (SurveyStations.cpp) ---------------------------
   // Mode 28: the reference line dialog shown afresh; each sighting of the mode goes to it.

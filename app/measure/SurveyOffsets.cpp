@@ -62,6 +62,8 @@ int SurveyManager::PreviewPoint(const TSObservation& obs, PNT& out) {
   return GetSeams().instrument->CalcPoint(obs, CurrentStation(), &out) && crds_xyDefined(&out) ? 1 : 0;
 }
 
+int SurveyManager::ResectionHasTarget() const { return m_pResectionBar && m_pResectionBar->HasTarget() ? 1 : 0; }
+
 int SurveyManager::ResectionShot(const TSObservation& obs) {
   if (!m_pResectionBar || !m_pResectionBar->HasTarget()) return 0;
   m_pResectionBar->AddObservation(obs);

@@ -28,6 +28,9 @@ class T2BarHost {
   // Starts the workflow of a mode (multi-set, offsets, station setup ...): false when it did not
   // start. Modes that need no workflow are not asked.
   virtual bool StartWorkflow(int /*mode*/) { return false; }
+  // The resection (mode 4) has a known point named to measure next: the measure key is enabled
+  // only then.
+  virtual bool HasResectionTarget() { return false; }
   // Mode 10 after an angles-only measurement: the line of sight carried onto the survey's plane
   // (slope distance written, target height 0); false leaves the observation as it was.
   virtual bool ProjectToPlane(TSObservation& /*obs*/) { return false; }

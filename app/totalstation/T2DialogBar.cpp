@@ -166,7 +166,9 @@ int CT2DialogBar::UpdateButtons() {
   const int mode = m_core.MeasureMode();
   const T2Model m = m_t2.ModelCopy();
   const auto enable = EnableButton;
-  const bool modeReady = mode == 0 || mode == 3 || mode == 18 || mode == 19 || mode == 28 || (mode != 31 && ready);
+  const bool modeReady =
+      mode == 4 ? m_host.HasResectionTarget()
+                : mode == 0 || mode == 3 || mode == 18 || mode == 19 || mode == 28 || (mode != 31 && ready);
   enable(Button(kMeasure), connected && modeReady);
   SetCaption(Button(kMeasure), connected && modeReady && m_t2.AtrOn() ? CString(L"ATR") : CString(), sets);
   enable(Button(kMode), connected);

@@ -221,6 +221,7 @@ class ShellBarHost : public T2BarHost {
     if (m_survey) m_survey->HandOff(mode, obs);
   }
   bool StartWorkflow(int mode) override { return m_survey && m_survey->StartWorkflow(mode); }
+  bool HasResectionTarget() override { return m_survey && m_survey->HasResectionTarget(); }
   bool ProjectToPlane(TSObservation& obs) override { return m_survey && m_survey->ProjectToPlane(obs); }
   int DefaultMeasureMode() override { return m_survey ? m_survey->DefaultMeasureMode() : 2; }
   bool DistanceOffsets(double* dHD, double* dLR, double* dV) override {

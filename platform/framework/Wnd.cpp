@@ -88,11 +88,16 @@ std::vector<ModalLoop> g_modal;
 bool g_endingModals = false;
 void PostJob(std::function<void()> job);
 std::function<void()> g_afterModals;
+// How many of tw::PumpMessages / tw::PumpUntil run inside an event loop: an operation
+// that lets messages through while it works continues after the pump returns.
+int g_pumpDepth = 0;
 
 void FinishEndingModals() {
-  if (!g_endingModals || !g_modal.empty()) return;
+  if (!g_endingModals || !g_modal.empty() || g_pumpDepth > 0) return;
   // From the main loop, once the stack of the returned loops has unwound.
   PostJob([] {
+    // Delivered by a loop or a pump started on the way back: it posts again when it returns.
+    if (!g_modal.empty() || g_pumpDepth > 0) return;
     // The loops stay refused: the program is ending, and code still on the way back from the
     // ended screens must not open new ones.
     auto then = std::move(g_afterModals);
@@ -559,7 +564,7 @@ void SetSendMessageTimeout(DWORD ms) { g_sendTimeout = ms; }
 bool EndModalLoopsThen(std::function<void()> then) {
   if (g_endingModals) return true;  // already under way; the first request's job runs
   QWidget* popup = QApplication::activePopupWidget();
-  if (g_modal.empty() && !popup) return false;
+  if (g_modal.empty() && !popup && g_pumpDepth == 0) return false;
   g_endingModals = true;
   g_afterModals = std::move(then);
   while (QWidget* p = QApplication::activePopupWidget()) {
@@ -584,8 +589,26 @@ bool IsUiThread() {
   return !app || QThread::currentThread() == app->thread();
 }
 
+namespace {
+// Counts a pump run from inside an event loop (an operation working from a message handler)
+// while it runs; the shutdown waiting for it goes on once the last has returned. A pump that
+// is itself the outermost loop (tests, small tools) is not waited for.
+struct PumpScope {
+  const bool nested = QThread::currentThread()->loopLevel() > 0;
+  PumpScope() {
+    if (nested) ++g_pumpDepth;
+  }
+  ~PumpScope() {
+    if (nested && --g_pumpDepth == 0) FinishEndingModals();
+  }
+  PumpScope(const PumpScope&) = delete;
+  PumpScope& operator=(const PumpScope&) = delete;
+};
+}  // namespace
+
 void PumpMessages() {
   if (!QCoreApplication::instance()) return;
+  PumpScope scope;
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -594,6 +617,7 @@ void PumpMessages() {
 
 bool PumpUntil(bool (*cond)(void*), void* arg, DWORD timeoutMs) {
   EnsureApplication();
+  PumpScope scope;
   QElapsedTimer t;
   t.start();
   while (!cond(arg)) {

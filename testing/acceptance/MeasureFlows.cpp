@@ -123,11 +123,18 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
 namespace {
 
 struct SetUpCase {
-  const char* name;
-  bool byBacksightPoint;  // else by azimuth
+  enum Kind { BacksightPoint, Azimuth, Resection } kind;
 };
 
+const char* SetUpName(SetUpCase::Kind kind) {
+  static const char* const names[] = {"BacksightPoint", "Azimuth", "Resection"};
+  return names[kind];
+}
+
 }  // namespace
+
+// The resection tool bar over the map: the point's name, the instrument height, Accept.
+constexpr int kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
 
 class StakeAfterSetUp : public ::testing::TestWithParam<SetUpCase> {};
 
@@ -144,29 +151,68 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
   // Station 1, backsight 2 due north, target 10 to the north-east; heights 1.6 and 1.5.
   const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
   const double tn = 1100, te = 1100, tz = 101;
+  // The resection's station is stored as point 4; the staked point follows the last one stored.
+  const bool resection = c.kind == SetUpCase::Resection;
+  const std::wstring staked = resection ? L"5" : L"4";
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Stake1");
         ConnectInstrument(d, L"Stake1");
-        KeyInStationPoints(d, L"Stake1", {{L"10", L"", L"1100", L"1100", L"101"}});
+        KeyInStationPoints(d, L"Stake1",
+                           {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
         OpenSurveyScreen(d, L"Stake1");
-        OpenStationSetup(d);
-        d.Fill(kOccupied, L"1");
-        if (c.byBacksightPoint) {
-          d.TapId(kBacksightKind);
-          d.Fill(kBacksight, L"2");
+        if (c.kind == SetUpCase::Resection) {
+          // From the unknown station (where point 1 is), to points 2, 3 and 10.
+          d.TapId(kModeKey);
+          d.WaitScreen(L"Measure modes");
+          d.Tap(L"Resection");
+          d.WaitFor(
+              [&] {
+                for (const Control& ctl : d.Controls())
+                  if (ctl.id == kResectionPoint) return true;
+                return false;
+              },
+              "the resection bar");
+          d.Fill(kResectionHeight, L"1.6");
+          const struct {
+            const wchar_t* name;
+            double n, e, z;
+          } known[] = {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"10", tn, te, tz}};
+          for (const auto& k : known) {
+            d.Fill(kResectionPoint, k.name);
+            const Shot shot = ShotTo(n0, e0, z0, hi, ht, k.n, k.e, k.z);
+            instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
+            d.TapId(kMeasureKey);
+            d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
+          }
+          // The station solved is stored as a new point.
+          d.TapId(kResectionAccept);
+          d.WaitScreen(L"Store point");
+          EXPECT_EQ(d.TextOf(kPointName), L"4");
+          d.Tap(L"Store");
+          // The set-up completed on the backsight, the first point observed.
+          d.WaitScreen(L"Backsight result");
+          d.Tap(L"Accept");
+          d.WaitScreen(L"Varnel Layout - Stake1");
         } else {
-          d.Fill(kAzimuth, L"0");
+          OpenStationSetup(d);
+          d.Fill(kOccupied, L"1");
+          if (c.kind == SetUpCase::BacksightPoint) {
+            d.TapId(kBacksightKind);
+            d.Fill(kBacksight, L"2");
+          } else {
+            d.Fill(kAzimuth, L"0");
+          }
+          d.Fill(kInstrumentHeight, L"1.6");
+          d.Tap(L"OK");
+          d.WaitScreen(L"Varnel Layout - Stake1");
+          instrument->sim.Aim(0, 90, 100);
+          d.TapId(kMeasureKey);
+          d.WaitScreen(L"Backsight result");
+          d.Tap(L"Accept");
+          d.WaitScreen(L"Varnel Layout - Stake1");
         }
-        d.Fill(kInstrumentHeight, L"1.6");
-        d.Tap(L"OK");
-        d.WaitScreen(L"Varnel Layout - Stake1");
-        instrument->sim.Aim(0, 90, 100);
-        d.TapId(kMeasureKey);
-        d.WaitScreen(L"Backsight result");
-        d.Tap(L"Accept");
-        d.WaitScreen(L"Varnel Layout - Stake1");
         d.Tap(L"Stake");
         d.WaitScreen(L"Stake out");
         d.Tap(L"Points");
@@ -195,7 +241,7 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
         EXPECT_TRUE(d.ShowsText(L"Design minus staked easting: 0.000m"));
         d.Tap(L"Store");
         d.WaitScreen(L"Store point");
-        EXPECT_EQ(d.TextOf(kPointName), L"11");
+        EXPECT_EQ(d.TextOf(kPointName), staked);
         d.Tap(L"Store");
         d.WaitGone(L"Store point");
         d.Terminate();
@@ -203,16 +249,29 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
       options);
   ASSERT_TRUE(r.flowPassed);
   const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Stake1" / "Stake1.dbf");
-  ASSERT_EQ(points.size(), 4u);
-  EXPECT_NEAR(points[3].north, tn, 1e-3);
-  EXPECT_NEAR(points[3].east, te, 1e-3);
-  EXPECT_NEAR(points[3].elevation, tz, 1e-3);
+  ASSERT_EQ(points.size(), resection ? 6u : 5u);
+  if (resection) {
+    EXPECT_NEAR(points[4].north, n0, 1e-3);
+    EXPECT_NEAR(points[4].east, e0, 1e-3);
+    EXPECT_NEAR(points[4].elevation, z0, 1e-3);
+  }
+  EXPECT_EQ(points.back().name, resection ? "5" : "4");
+  EXPECT_NEAR(points.back().north, tn, 1e-3);
+  EXPECT_NEAR(points.back().east, te, 1e-3);
+  EXPECT_NEAR(points.back().elevation, tz, 1e-3);
   const std::string raw = device.Read(device.Projects() / "Stake1" / "Stake1.raw");
   EXPECT_NE(raw.find("DE,PN10,N 1100.000,E 1100.000,EL101.000"), std::string::npos) << raw;
-  EXPECT_NE(raw.find("SD,ND0.000,ED0.000"), std::string::npos) << raw;
-  EXPECT_NE(raw.find("SK,OP1,FP11,AR45.00000,"), std::string::npos) << raw;
+  // The stake differences (a resected station may leave them a hair below zero: "-0.000").
+  const size_t sd = raw.find("SD,ND");
+  ASSERT_NE(sd, std::string::npos) << raw;
+  const size_t ed = raw.find(",ED", sd);
+  ASSERT_NE(ed, std::string::npos) << raw;
+  EXPECT_NEAR(std::stod(raw.substr(sd + 5)), 0.0, 1e-3) << raw;
+  EXPECT_NEAR(std::stod(raw.substr(ed + 3)), 0.0, 1e-3) << raw;
+  EXPECT_NE(raw.find(resection ? "SK,OP4,FP5,AR45.00000," : "SK,OP1,FP4,AR45.00000,"), std::string::npos) << raw;
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, StakeAfterSetUp,
-                         ::testing::Values(SetUpCase{"backsight point", true}, SetUpCase{"azimuth", false}),
-                         [](const auto& info) { return info.param.byBacksightPoint ? "BacksightPoint" : "Azimuth"; });
+                         ::testing::Values(SetUpCase{SetUpCase::BacksightPoint}, SetUpCase{SetUpCase::Azimuth},
+                                           SetUpCase{SetUpCase::Resection}),
+                         [](const auto& info) { return std::string(SetUpName(info.param.kind)); });

@@ -17,6 +17,7 @@
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
 
 using namespace tw::acceptance;
 using LockReply = tw::testing::GeoComSimulator::LockReply;
@@ -193,6 +194,37 @@ TEST(RoboticFlows, CheckBacksightTurnsToTheBacksightWhenAnsweredYes) {
   ASSERT_TRUE(r.flowPassed);
 }
 
+// The program asked to end while check backsight's turn waits for the instrument (it does not
+// answer) ends as it should: the turn gives up, and the job keeps its points.
+TEST(RoboticFlows, EndingWhileTheCheckTurnsKeepsTheJob) {
+  DeviceFolder device;
+  WriteRobotProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Turn1");
+        ConnectInstrument(d, L"Turn1");
+        KeyInStationPoints(d, L"Turn1");
+        OpenSurveyScreen(d, L"Turn1");
+        SetUpOnBacksight(d, *instrument, L"Turn1", L"1", L"2", L"1.6");
+        d.TapId(kModeKey);
+        d.WaitScreen(L"Measure modes");
+        d.Tap(L"Check backsight");
+        d.WaitText(L"Turn the instrument to the backsight and search for the prism?");
+        instrument->sim.SetFault(tw::testing::GeoComSimulator::Fault::Silent);
+        d.Tap(L"Yes");
+        d.WaitText(L"Turning");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadPointsTable(device.Projects() / "Turn1" / "Turn1.dbf").size(), 2u);
+}
+
 // Move instrument: No to its first question leaves the bar as it was; Yes measures and stores
 // the new station point, reconnects the instrument carried there and, answered Yes again, opens
 // the station setup on the new point with the old station as its backsight.
@@ -334,4 +366,58 @@ TEST(RoboticFlows, TheNavigationArrowGoesWhenTrackingStops) {
       },
       options);
   ASSERT_TRUE(r.flowPassed);
+}
+
+// The instrument's own measure key (an MZQ instrument sends "*RCA") measures as the bar's key
+// does: the backsight of the set-up, then a shot to the store dialog, without a tap.
+TEST(RoboticFlows, TheInstrumentsMeasureKeyMeasures) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  {
+    const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+    std::string settings = device.Read(ini);
+    const std::string model = "Make&Model=65552";
+    settings.replace(settings.find(model), model.size(), "Make&Model=" + std::to_string(0x40001));
+    device.Write(ini, settings);
+  }
+  struct Mzq {
+    tw::testing::PseudoTerminal pty;
+    tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Mzq};
+    Mzq() { pty.MapTo(L"COM9:"); }
+  };
+  std::unique_ptr<Mzq> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Mzq>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Key1");
+        ConnectInstrument(d, L"Key1");
+        KeyInStationPoints(d, L"Key1");
+        OpenSurveyScreen(d, L"Key1");
+        OpenStationSetup(d);
+        d.Fill(kOccupied, L"1");
+        d.TapId(kBacksightKind);
+        d.Fill(kBacksight, L"2");
+        d.Fill(kInstrumentHeight, L"1.6");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Varnel Layout - Key1");
+        instrument->sim.Aim(0, 90, 100);
+        instrument->sim.SendSpontaneous("*RCA\r\n");
+        d.WaitScreen(L"Backsight result");
+        d.Tap(L"Accept");
+        d.WaitScreen(L"Varnel Layout - Key1");
+        instrument->sim.Aim(90, 90, 20);
+        instrument->sim.SendSpontaneous("*RCA\r\n");
+        d.WaitScreen(L"Store point");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Varnel Layout - Key1");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Key1" / "Key1.dbf");
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_NEAR(points[2].north, 1000, 1e-3);
+  EXPECT_NEAR(points[2].east, 1020, 1e-3);
 }

@@ -199,6 +199,9 @@ void CProgressWnd::PeekAndPump(int cancelOnEscape) {
   m_bEscapeCancels = cancelOnEscape;
   tw::PumpMessages();
   m_bEscapeCancels = 0;
+  // The program is ending (its screens were closed as cancelled): the operation stops as if
+  // cancelled, so the shutdown waiting for it goes on.
+  if (tw::EndingModalLoops()) m_bCancelled = 1;
 }
 
 BOOL CProgressWnd::PreTranslateMessage(MSG* msg) {

@@ -187,6 +187,36 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   bar.DestroyWindow();
 }
 
+// The resection sets the station up: its measure key works without one, but only while a known
+// point is named to measure (with a station too).
+class ResectionHost : public StoringHost {
+ public:
+  bool HasResectionTarget() override { return target; }
+  bool target = false;
+};
+
+TEST_F(InstrumentBarWindow, TheResectionMeasuresOnlyAtANamedPoint) {
+  LineLink link(Family::Mzq, 0x40001);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  ResectionHost host;
+  CT2DialogBar bar(link.t2, host, 2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  const auto measureEnabled = [&] {
+    bar.UpdateButtons();
+    return bar.Button(CT2DialogBar::kMeasure)->IsWindowEnabled() != 0;
+  };
+  bar.SetMeasureMode(4);
+  EXPECT_FALSE(measureEnabled());
+  host.target = true;
+  EXPECT_TRUE(measureEnabled());
+  link.host.hasStation = true;
+  link.host.station.occupiedSet = link.host.station.heightSet = link.host.station.backsightObserved = true;
+  EXPECT_TRUE(measureEnabled());
+  host.target = false;
+  EXPECT_FALSE(measureEnabled());
+  bar.DestroyWindow();
+}
+
 // The measure-modes menu offers every mode the bar can start, under the mode's own caption; the
 // modes that work from the station appear once it is set up. Choosing one starts it.
 class WorkflowHost : public StoringHost {

@@ -5,6 +5,8 @@
 //     idle   the main window's message loop runs
 //     modal  a modal dialog is open over the main window
 //     stuck  the user-interface thread stops answering right after it is ready
+//     pump   an operation lets messages through while it works (as a progress window does);
+//            the close request ends the loops first, as the field program's does
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,10 @@ class CProbeFrame : public CFrameWnd {
 class CProbeApp : public CWinApp {
  public:
   CProbeApp() : CWinApp(L"End probe") {}
+  void OnEndSessionRequest() override {
+    if (std::strcmp(g_mode, "pump") == 0 && tw::EndModalLoopsThen([this] { CWinApp::OnEndSessionRequest(); })) return;
+    CWinApp::OnEndSessionRequest();
+  }
   BOOL InitInstance() override {
     std::string error;
     HINSTANCE res = tw::res::LoadDefaultModule(&error);
@@ -57,6 +63,16 @@ class CProbeApp : public CWinApp {
         return;
       }
       Say("ready");
+      if (std::strcmp(g_mode, "pump") == 0) {
+        // Works until the program is ending, its window still there when the pump returns.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!tw::EndingModalLoops() && std::chrono::steady_clock::now() < end) {
+          tw::PumpMessages();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Say(::IsWindow(h) ? "pump returned, window there" : "pump returned, window gone");
+        return;
+      }
       if (std::strcmp(g_mode, "stuck") == 0) std::this_thread::sleep_for(std::chrono::seconds(30));
     });
     return TRUE;

@@ -107,6 +107,23 @@ TEST(EndSession, SignalsRunTheNormalShutDownAndTheProgramExitsZero) {
   }
 }
 
+// A signal while an operation pumps messages on the user-interface thread (no modal loop runs)
+// closes the program once the operation has returned to the main loop, not under it.
+TEST(EndSession, ASignalDuringAPumpClosesAfterThePumpReturns) {
+  Child child;
+  ASSERT_TRUE(child.Start("pump"));
+  ASSERT_TRUE(child.WaitFor("ready", 10000)) << child.said;
+  ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
+  const int status = child.Wait(10000);
+  ASSERT_NE(status, -1) << "still running; said: " << child.said;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const size_t returned = child.said.find("pump returned, window there");
+  ASSERT_NE(returned, std::string::npos) << child.said;
+  EXPECT_GT(child.said.find("closing"), returned) << child.said;
+  EXPECT_NE(child.said.find("shut down"), std::string::npos) << child.said;
+}
+
 TEST(EndSession, ASecondSignalEndsAProgramThatDoesNotAnswer) {
   Child child;
   ASSERT_TRUE(child.Start("stuck"));
