@@ -143,6 +143,9 @@ void CAreaCalcDlg::UpdateDisplay() {
     if (base == 13 || base == 14) first = 13, second = 14;
     else if (base == 15 || base == 16) first = 15, second = 16;
     else if (base == 17 || base == 18) first = 17, second = 18;
+    // Each row names its unit where the job's unit has a pair; otherwise both show the job's.
+    m_strCaption1 = first == 13 ? ShellText(20536) : first ? ShellText(20540) : ShellText(20516);
+    m_strCaption2 = second == 14 ? ShellText(20537) : second ? ShellText(20541) : ShellText(20516);
     m_strArea1 = units.FormatArea(m_dArea, base, first);
     m_strArea2 = units.FormatArea(m_dArea, base, second);
     m_strPerimeter = units.FormatDistance(m_dPerimeter);
@@ -152,6 +155,8 @@ void CAreaCalcDlg::UpdateDisplay() {
     m_strPerimeter = ShellText(20535);
   }
   if (!GetSafeHwnd()) return;
+  if (!m_strCaption1.IsEmpty()) SetDlgItemText(kArea1Caption, m_strCaption1);
+  if (!m_strCaption2.IsEmpty()) SetDlgItemText(kArea2Caption, m_strCaption2);
   SetDlgItemText(kArea1, m_strArea1);
   SetDlgItemText(kArea2, m_strArea2);
   SetDlgItemText(kPerimeter, m_strPerimeter);
@@ -163,6 +168,8 @@ CString CAreaCalcDlg::Text(int id) const {
   switch (id) {
     case kArea1: return m_strArea1;
     case kArea2: return m_strArea2;
+    case kArea1Caption: return m_strCaption1;
+    case kArea2Caption: return m_strCaption2;
     case kPerimeter: return m_strPerimeter;
     default: return CString();
   }

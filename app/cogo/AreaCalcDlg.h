@@ -77,6 +77,7 @@ class CAreaCalcDlg : public CXGDialog {
   double m_dPerimeter = 0.0;
   int m_bComputed = 0;
   CString m_strArea1, m_strArea2, m_strPerimeter;
+  CString m_strCaption1, m_strCaption2;  // the two area rows name their units
   int m_bLayout = 0;
   std::unique_ptr<CBtn> m_mapButton;
 };

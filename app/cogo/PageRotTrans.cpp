@@ -450,7 +450,8 @@ int CPageRotTrans::ApplyTransform() {
     CString names;
     for (const CString& n : m_refused) names += (names.IsEmpty() ? L"" : L", ") + n;
     CString more;
-    more.Format(CLoadStr(63101).GetString(), static_cast<int>(m_refused.size()), names.GetString());
+    if (m_refused.size() == 1) more.Format(CLoadStr(63102).GetString(), names.GetString());
+    else more.Format(CLoadStr(63101).GetString(), static_cast<int>(m_refused.size()), names.GetString());
     text += L"\n" + more;
   }
   seams.prompt->ShowNotice(Text(23410), text);

@@ -321,7 +321,10 @@ void CGPSPosition::FillSystemCombo(CComboEx* combo, int groupIndex, const char* 
   int select = -1;
   for (size_t i = 0; i < systems.size(); ++i) {
     if (systems[i].unit != "METER" && systems[i].unit != "DEGREE") continue;
-    int at = combo->AddString(Wide(systems[i].key));
+    // The list shows the system's code and name; its item data (the entry) leads to the key.
+    CString shown = Wide(systems[i].key);
+    if (!systems[i].description.empty()) shown += L" - " + Wide(systems[i].description);
+    int at = combo->AddString(shown);
     combo->SetItemData(at, static_cast<DWORD_PTR>(i));
     if (select < 0 && selectKey && systems[i].key == wanted) select = at;
   }

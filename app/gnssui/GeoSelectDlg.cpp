@@ -39,6 +39,19 @@ CString Selected(CComboEx& combo) {
   return t;
 }
 
+// The key of the system selected in the list: the list shows code and name, its item data is the
+// system's entry in the group.
+CString SelectedKey(CComboEx& systems, int groupIndex) {
+  CString key;
+  if (systems.GetCurSel() >= 0)
+    TheConverter().GetSystemKey(groupIndex, static_cast<int>(systems.GetItemData(systems.GetCurSel())), key, nullptr);
+  return key;
+}
+
+int GroupIndex(CComboEx& groups) {
+  return groups.GetCurSel() >= 0 ? static_cast<int>(groups.GetItemData(groups.GetCurSel())) : -1;
+}
+
 }  // namespace
 
 void SetJobCoordSystem(const CString& key) { g_jobKey = key; }
@@ -69,14 +82,10 @@ void CGeoSelectDlg::ShowNotice(const CString& text) {
 BOOL CGeoSelectDlg::OnInitDialog() {
   SetTitle(Text(IDS_TITLE));
   SetHelpPage(L"Coordinate_System.htm");
-  if (m_nMode == 1) {
-    SetKeyLayout(1);
-    SetRightKey(Text(IDS_DEFAULTS_KEY), 0);
-    ShowNotice(Text(IDS_LOAD_FAILED_NOTICE));
-  } else {
-    SetKeyLayout(3);
-    SetMiddleKey(Text(IDS_DEFAULTS_KEY), -1);
-  }
+  // OK, Default (keeps the choice for new jobs) and Cancel (leaves the job's system as it was).
+  SetKeyLayout(3);
+  SetMiddleKey(Text(IDS_DEFAULTS_KEY), -1);
+  if (m_nMode == 1) ShowNotice(Text(IDS_LOAD_FAILED_NOTICE));
   CXGDialog::OnInitDialog();
   m_groups.SubclassDlgItem(kGroupList, this);
   m_systems.SubclassDlgItem(kSystemList, this);
@@ -110,9 +119,9 @@ void CGeoSelectDlg::FillLists() {
   CString group = CSurveyUtility::AnsiToCString(m_szGroup);
   conv.FillGroupCombo(&m_groups, group.IsEmpty() ? nullptr : group.GetString(), 1);
   if (group.IsEmpty() || Selected(m_groups) != group) CopyAnsi(Selected(m_groups), m_szGroup);
-  const int groupIndex = m_groups.GetCurSel() >= 0 ? static_cast<int>(m_groups.GetItemData(m_groups.GetCurSel())) : -1;
+  const int groupIndex = GroupIndex(m_groups);
   conv.FillSystemCombo(&m_systems, groupIndex, m_szKey);
-  CopyAnsi(Selected(m_systems), m_szKey);
+  CopyAnsi(SelectedKey(m_systems, groupIndex), m_szKey);
   m_strDescription = conv.GetSystemDescription(m_szKey);
   SetDlgItemText(kDescription, m_strDescription);
 
@@ -157,7 +166,7 @@ BOOL CGeoSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   if (code == CBN_SELCHANGE && id == kSystemList) {
-    CopyAnsi(Selected(m_systems), m_szKey);
+    CopyAnsi(SelectedKey(m_systems, GroupIndex(m_groups)), m_szKey);
     FillLists();
     return TRUE;
   }
@@ -165,7 +174,7 @@ BOOL CGeoSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_strGeoid = Selected(m_geoids);
     return TRUE;
   }
-  if (id == kMiddleKey && m_nMode == 0) {
+  if (id == kMiddleKey) {
     KeepAsDefaults();
     return TRUE;
   }
@@ -191,10 +200,4 @@ void CGeoSelectDlg::OnOK() {
   CXGDialog::OnOK();
 }
 
-void CGeoSelectDlg::OnCancel() {
-  if (m_nMode == 1) {
-    KeepAsDefaults();
-    return;
-  }
-  CXGDialog::OnCancel();
-}
+void CGeoSelectDlg::OnCancel() { CXGDialog::OnCancel(); }

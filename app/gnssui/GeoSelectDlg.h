@@ -28,8 +28,8 @@ class CGeoSelectDlg : public CXGDialog {
   explicit CGeoSelectDlg(CWnd* parent = nullptr);
   ~CGeoSelectDlg() override;
 
-  // mode 0: opened on request; 1: opened because the job's system did not load (it then ends
-  // only through OK).
+  // mode 0: opened on request; 1: opened because the job's system did not load (a notice says
+  // so first). Cancel leaves the job's system as it was in both.
   INT_PTR DoModal(int mode);
 
   BOOL OnInitDialog() override;

@@ -167,6 +167,14 @@ BOOL CFileBrowse::OnInitDialog() {
   m_images.Create(16, 16, ILC_COLOR | ILC_MASK, 3, 0);
   for (UINT icon : {2894u, 2891u, 2893u}) m_images.Add(::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(icon)));
   tree->SetImageList(&m_images, TVSIL_NORMAL);
+  // The file list's columns come first: selecting the start folder below lists its files.
+  if (m_nMode & (FB_OPEN | FB_SAVE)) {
+    CListCtrl* list = List();
+    list->InsertColumn(0, ShellText(22339), LVCFMT_LEFT, 120);
+    int col = 1;
+    if (!(m_nMode & FB_NO_SIZE)) list->InsertColumn(col++, ShellText(22340), LVCFMT_LEFT, 60);
+    if (!(m_nMode & FB_NO_DATE)) list->InsertColumn(col, ShellText(22341), LVCFMT_LEFT, 120);
+  }
   HTREEITEM root = tree->InsertItem(ShellText(22338), 0, 0, TVI_ROOT, TVI_LAST);
   tree->SetItemData(root, kRoot);
   FillFolderTree(L"\\", root);
@@ -179,14 +187,7 @@ BOOL CFileBrowse::OnInitDialog() {
     m_hBold = m_hStart;
     m_strFolder = GetItemPath(m_hStart);
   }
-  if (m_nMode & (FB_OPEN | FB_SAVE)) {
-    CListCtrl* list = List();
-    list->InsertColumn(0, ShellText(22339), LVCFMT_LEFT, 120);
-    int col = 1;
-    if (!(m_nMode & FB_NO_SIZE)) list->InsertColumn(col++, ShellText(22340), LVCFMT_LEFT, 60);
-    if (!(m_nMode & FB_NO_DATE)) list->InsertColumn(col, ShellText(22341), LVCFMT_LEFT, 120);
-    FillFileList();
-  }
+  if (m_nMode & (FB_OPEN | FB_SAVE)) FillFileList();
   if (!(m_nMode & FB_FOLDER)) EnableKeys(FALSE);
   delete m_pName;
   m_pName = new CEditEx;

@@ -143,7 +143,7 @@ TEST_P(BluetoothFlows, TheSensorPageFindsTheRoverAndAPointIsMeasuredOverTheLink)
         d.Tap(L"OK");
         d.WaitText(L"Geoid");
         d.Choose(2788, L"World");
-        d.Choose(2787, L"EPSG:32632");
+        d.Choose(2787, L"EPSG:32632 - WGS 84 / UTM zone 32N");
         d.Choose(1278, L"No geoid");
         d.Tap(L"OK");
         d.WaitText(L"GNSS Measurement");

@@ -75,7 +75,7 @@ Grid StoredPoint(const std::string& table, std::string& name) {
 
 // Instrument → Connect on a job without a coordinate system: the converter's notice, then the
 // choice from the catalogue; OK connects the rover and leads back to the main menu.
-void ConnectChoosingSystem(Driver& d, const std::wstring& job, const std::wstring& group, const std::wstring& key,
+void ConnectChoosingSystem(Driver& d, const std::wstring& job, const std::wstring& group, const std::wstring& system,
                            const std::wstring& geoid) {
   d.Tap(L"Instrument");
   d.WaitScreen(L"Instrument");
@@ -85,9 +85,9 @@ void ConnectChoosingSystem(Driver& d, const std::wstring& job, const std::wstrin
   d.Tap(L"OK");
   d.WaitText(L"Geoid");
   d.Choose(kGroupList, group);
-  d.Choose(kSystemList, key);
+  d.Choose(kSystemList, system);
   d.Choose(kGeoidList, geoid);
-  EXPECT_EQ(d.TextOf(kSystemList), key);
+  EXPECT_EQ(d.TextOf(kSystemList), system);
   EXPECT_EQ(d.TextOf(kGeoidList), geoid);
   d.Tap(L"OK");
   d.WaitScreen(job);
@@ -98,6 +98,7 @@ struct SystemCase {
   const char* what;
   const wchar_t* group;
   const wchar_t* key;
+  const wchar_t* shown;  // the system's entry in the list: its key and name
   const wchar_t* geoid;
   bool northingFirst;  // cs2cs gives the system's axes in its own order
   bool egm96;
@@ -120,7 +121,7 @@ TEST_P(GnssFlows, FreshDeviceChoosesASystemAndStoresAMeasuredPoint) {
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Gnss1");
-        ConnectChoosingSystem(d, L"Gnss1", c.group, c.key, c.geoid);
+        ConnectChoosingSystem(d, L"Gnss1", c.group, c.shown, c.geoid);
         d.Tap(L"GNSS Measurement");
         d.WaitScreen(L"GNSS Measurement");
         d.WaitText(L"Complete");
@@ -177,14 +178,15 @@ TEST_P(GnssFlows, FreshDeviceChoosesASystemAndStoresAMeasuredPoint) {
   EXPECT_EQ(raw.find("\nGS,", gs + 1), std::string::npos) << "one GNSS point: " << raw;
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, GnssFlows,
-                         ::testing::Values(SystemCase{"UTM zone 32N, no geoid", L"World", L"EPSG:32632", L"No geoid",
-                                                      false, false},
-                                           SystemCase{"DHDN / Gauss-Kruger zone 3 with EGM96", L"Germany",
-                                                      L"EPSG:31467", L"egm96_15.gtx", true, true}),
-                         [](const ::testing::TestParamInfo<SystemCase>& info) {
-                           return info.param.egm96 ? std::string("NationalGridWithGeoid") : std::string("UtmZone");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Systems, GnssFlows,
+    ::testing::Values(SystemCase{"UTM zone 32N, no geoid", L"World", L"EPSG:32632",
+                                 L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid", false, false},
+                      SystemCase{"DHDN / Gauss-Kruger zone 3 with EGM96", L"Germany", L"EPSG:31467",
+                                 L"EPSG:31467 - DHDN / 3-degree Gauss-Kruger zone 3", L"egm96_15.gtx", true, true}),
+    [](const ::testing::TestParamInfo<SystemCase>& info) {
+      return info.param.egm96 ? std::string("NationalGridWithGeoid") : std::string("UtmZone");
+    });
 
 // A job kept from an older version names its system by the older key and a geoid file that is
 // no longer in the mapping folder: the connect asks for the choice, which opens on the job's own
@@ -223,7 +225,7 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
         d.Tap(L"OK");
         d.WaitText(L"Geoid");
         EXPECT_EQ(d.TextOf(kGroupList), L"World");
-        EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632");
+        EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632 - WGS 84 / UTM zone 32N");
         d.Choose(kGeoidList, L"No geoid");
         d.Tap(L"OK");
         d.WaitScreen(L"Old1");
@@ -246,6 +248,60 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
   EXPECT_NEAR(stored.north, proj.north, 0.001) << table;
   EXPECT_NEAR(stored.east, proj.east, 0.001) << table;
   EXPECT_NEAR(stored.elevation, kHeight, 0.001) << table;
+}
+
+// The list names each system beside its code, and Cancel leaves the job's system as it was: on
+// the older job whose geoid is gone, another system chosen and then Cancel records nothing and
+// leaves the rover unconnected; the next connect opens the choice on the job's own system again.
+TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea(kGga, true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  ASSERT_TRUE(RunSession(device, [](Driver& d) {
+                NewMetricJob(d, L"Old1");
+                ExitProgram(d);
+              }).flowPassed);
+  const auto rawPath = device.Projects() / "Old1" / "Old1.raw";
+  device.Write(rawPath, device.Read(rawPath) +
+                            "CS,CO3,ZGWORLD,ZNUTM84-32N,DN\r\n"
+                            "VA,PV3,N 0.0000,E 0.0000,LZ0.0000,SO0.0000000000,SA0.0000000000,"
+                            "GNgeoid99.bin\r\n");
+  const std::string before = device.Read(rawPath);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [](Driver& d) {
+        StartScreens(d);
+        d.Tap(L"Open or new job");
+        d.WaitScreen(L"Project manager");
+        d.Tap(L"Open");
+        d.WaitScreen(L"Old1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        for (int pass = 0; pass < 2; ++pass) {
+          d.Tap(L"Connect");
+          d.WaitText(L"The job's coordinate system could not be loaded");
+          d.Tap(L"OK");
+          d.WaitText(L"Geoid");
+          EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632 - WGS 84 / UTM zone 32N") << "pass " << pass;
+          d.Choose(kGroupList, L"Germany");
+          d.Choose(kSystemList, L"EPSG:31467 - DHDN / 3-degree Gauss-Kruger zone 3");
+          d.Tap(L"Cancel");  // the rover stays unconnected on the instrument screen
+          d.WaitScreen(L"Instrument");
+          d.WaitText(L"Connect");
+        }
+        d.TapId(1);  // the instrument screen's OK key
+        d.WaitScreen(L"Old1");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::string raw = device.Read(rawPath);
+  EXPECT_EQ(raw.find("ZNEPSG:31467"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("ZNUTM84-32N"), before.find("ZNUTM84-32N"));
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(LocalTransformFlows, PairsMeasuredComputedAndTheJobRecomputed) {
         d.Tap(L"OK");
         d.WaitText(L"Geoid");
         d.Choose(kGroupList, L"World");
-        d.Choose(kSystemList, L"EPSG:32632");
+        d.Choose(kSystemList, L"EPSG:32632 - WGS 84 / UTM zone 32N");
         d.Choose(kGeoidList, L"No geoid");
         d.Tap(L"OK");
         d.WaitScreen(L"Lt1");

@@ -252,13 +252,22 @@ TEST_F(Area, TheAreaShowsInTheUnitPairOfTheJobsLengthUnit) {
   CSurveyUtility& u = TestApp().GetSurveyUtility();
   struct {
     int lengthUnit;
-    const wchar_t *first, *second;
-  } cases[] = {{1, L"25000.000m\u00B2", L"2.500ha"}, {2, L"25000.000SqFt", L"0.574Acre"}};
+    const wchar_t *first, *second, *firstCaption, *secondCaption;
+  } cases[] = {{1, L"25000.000m\u00B2", L"2.500ha", L"Area (sq m)", L"Area (hectares)"},
+               {2, L"25000.000SqFt", L"0.574Acre", L"Area (sq ft)", L"Area (acres)"}};
   for (const auto& c : cases) {
     u.SetLengthUnit(c.lengthUnit, 0);
     dlg_->ComputeArea();
     EXPECT_EQ(dlg_->Text(CAreaCalcDlg::kArea1), CString(c.first)) << c.lengthUnit;
     EXPECT_EQ(dlg_->Text(CAreaCalcDlg::kArea2), CString(c.second)) << c.lengthUnit;
+    // Two rows in two units: each caption names its unit, on the screen as well.
+    EXPECT_EQ(dlg_->Text(CAreaCalcDlg::kArea1Caption), CString(c.firstCaption)) << c.lengthUnit;
+    EXPECT_EQ(dlg_->Text(CAreaCalcDlg::kArea2Caption), CString(c.secondCaption)) << c.lengthUnit;
+    if (dlg_->GetSafeHwnd()) {
+      CString shown;
+      dlg_->GetDlgItemText(CAreaCalcDlg::kArea2Caption, shown);
+      EXPECT_EQ(shown, CString(c.secondCaption));
+    }
     EXPECT_EQ(dlg_->Text(CAreaCalcDlg::kPerimeter), u.FormatDistance(700.0));
   }
 }

@@ -190,7 +190,8 @@ TEST_F(RotTrans, ControlPointsAreLeftOutOfEveryPassAndNamed) {
   // The refusal is in the closing message, which comes before the setup's notice.
   ASSERT_GE(questions.notices.size(), 2u);
   const CString& message = questions.notices[questions.notices.size() - 2];
-  EXPECT_GE(message.Find(L"CP"), 0);
+  EXPECT_GE(message.Find(L"\n1 point was not moved (control points are never overwritten): CP"), 0)
+      << message.GetString();
   EXPECT_EQ(message.Find(CString(CLoadStr(25087))), -1);
   // The occupied point moved: the setup is cleared and the surveyor told.
   EXPECT_EQ(setup_.cleared, 1);

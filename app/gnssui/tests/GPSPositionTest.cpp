@@ -314,7 +314,7 @@ TEST_F(CatalogueListTest, GroupsAndSystems) {
   int southAfrica = static_cast<int>(combo_.GetItemData(combo_.GetCurSel()));
 
   conv_.FillSystemCombo(&combo_, southAfrica, "EPSG:2048");
-  EXPECT_EQ(Selected(), CString(L"EPSG:2048"));
+  EXPECT_EQ(Selected(), CString(L"EPSG:2048 - Hartebeesthoek94 / Lo19")) << "code and name";
   int entry = static_cast<int>(combo_.GetItemData(combo_.GetCurSel()));
   CString key;
   int south = -1;
@@ -331,8 +331,8 @@ TEST_F(CatalogueListTest, GroupsAndSystems) {
   EXPECT_EQ(combo_.GetCount(), 0);
   conv_.FillGroupCombo(&combo_, L"USA", 1);
   conv_.FillSystemCombo(&combo_, static_cast<int>(combo_.GetItemData(combo_.GetCurSel())), "EPSG:2229");
-  EXPECT_LT(Find(L"EPSG:2229"), 0) << "California zone 5 (ftUS)";
-  EXPECT_GE(Find(L"EPSG:26945"), 0) << "California zone 5 in metres";
+  EXPECT_LT(Find(L"EPSG:2229 - NAD83 / California zone 5 (ftUS)"), 0) << "feet";
+  EXPECT_GE(Find(L"EPSG:26945 - NAD83 / California zone 5"), 0) << "California zone 5 in metres";
   EXPECT_EQ(combo_.GetCurSel(), 0) << "an unlisted key selects the first";
 
   CString text;
@@ -349,11 +349,11 @@ TEST_F(CatalogueListTest, GroupsAndSystems) {
   const struct {
     const char* key;
     const wchar_t* selected;
-  } legacy[] = {{"UTM84-33N", L"EPSG:32633"},
-                {"utm84-12s", L"EPSG:32712"},
-                {"UTM83-10", L"EPSG:26910"},
-                {"LL84", L"EPSG:4326"},
-                {"EPSG:32633", L"EPSG:32633"}};
+  } legacy[] = {{"UTM84-33N", L"EPSG:32633 - WGS 84 / UTM zone 33N"},
+                {"utm84-12s", L"EPSG:32712 - WGS 84 / UTM zone 12S"},
+                {"UTM83-10", L"EPSG:26910 - NAD83 / UTM zone 10N"},
+                {"LL84", L"EPSG:4326 - WGS 84"},
+                {"EPSG:32633", L"EPSG:32633 - WGS 84 / UTM zone 33N"}};
   for (const auto& l : legacy) {
     CString description;
     ASSERT_EQ(conv_.GetSystemGroup(l.key, &description, 0), 1) << l.key;

@@ -52,9 +52,11 @@ class GeoSelectDlgTest : public ShellTest {
     CGeoSelectDlg::SetRawRecordWriter({});
     ShellTest::TearDown();
   }
-  // Selects an entry of a list by its text, as a tap would.
+  // Selects an entry of a list by its text, as a tap would; a system by its key, which the list
+  // shows before the system's name.
   static void Choose(CAnsweredGeoDlg& dlg, CComboEx& combo, int id, const wchar_t* text) {
     int at = combo.FindStringExact(-1, text);
+    if (id == CGeoSelectDlg::kSystemList) at = combo.FindString(-1, (CString(text) + L" - ").GetString());
     ASSERT_GE(at, 0) << text;
     combo.SetCurSel(at);
     dlg.OnCommand(MAKEWPARAM(id, CBN_SELCHANGE), 0);
@@ -72,8 +74,10 @@ TEST_F(GeoSelectDlgTest, OpensOnTheDefaultsListsNoLatLongOrFeetAndRecordsOnOk) {
       EXPECT_EQ(d.GetDescription(), CString(L"WGS 84 / UTM zone 33N\r\nDatum: World Geodetic System 1984 ensemble"));
       EXPECT_LT(d.m_groups.FindStringExact(-1, L"Latitude/longitude (geographic)"), 0);
       Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"USA");
-      EXPECT_LT(d.m_systems.FindStringExact(-1, L"EPSG:2229"), 0) << "feet";
+      EXPECT_LT(d.m_systems.FindString(-1, L"EPSG:2229 "), 0) << "feet";
       Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:26945");
+      EXPECT_STREQ(d.GetSystemKey(), "EPSG:26945") << "the key, not the text shown";
+      EXPECT_GE(d.m_systems.FindStringExact(-1, L"EPSG:26945 - NAD83 / California zone 5"), 0);
       Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"World");
       Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32633");
       d.OnOK();
@@ -110,20 +114,31 @@ TEST_F(GeoSelectDlgTest, OrientationQuestions) {
   EXPECT_TRUE(cs.empty());
 }
 
-TEST_F(GeoSelectDlgTest, ModeOneNoticeAndDefaultsKey) {
-  TestDlg dlg;
-  dlg.script = [&](TestDlg& d) {
-    ASSERT_FALSE(d.notices.empty());
-    EXPECT_EQ(d.notices[0], Text(27226));
-    Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32634");
-    d.OnCancel();  // the second soft key keeps the defaults and stays open
-    EXPECT_TRUE(d.IsWindowVisible());
-    EXPECT_EQ(TestApp().Settings().datumHorz, CString(L"EPSG:32634"));
-    EXPECT_EQ(d.notices.back(), Text(27228));
-    d.OnOK();
-  };
-  EXPECT_EQ(dlg.DoModal(1), IDOK);
-  EXPECT_EQ(cs.size(), 1u);
+TEST_F(GeoSelectDlgTest, ModeOneNoticeDefaultsKeyAndCancel) {
+  for (const bool ok : {true, false}) {
+    SetJobCoordSystem(L"EPSG:32632");
+    SetJobGeoidName(L"");
+    cs.clear();
+    TestDlg dlg;
+    dlg.script = [&](TestDlg& d) {
+      ASSERT_FALSE(d.notices.empty());
+      EXPECT_EQ(d.notices[0], Text(27226));
+      ASSERT_NE(d.GetKey(1), nullptr) << "a Cancel key";
+      CString cancel;
+      d.GetKey(1)->GetWindowText(cancel);
+      EXPECT_EQ(cancel, Text(26291));
+      Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32634");
+      d.OnCommand(MAKEWPARAM(CXGDialog::kMiddleKey, BN_CLICKED), 0);  // keeps the defaults, stays open
+      EXPECT_TRUE(d.IsWindowVisible());
+      EXPECT_EQ(TestApp().Settings().datumHorz, CString(L"EPSG:32634"));
+      EXPECT_EQ(d.notices.back(), Text(27228));
+      if (ok) d.OnOK();
+      else d.OnCancel();
+    };
+    EXPECT_EQ(dlg.DoModal(1), ok ? IDOK : IDCANCEL);
+    EXPECT_EQ(cs.size(), ok ? 1u : 0u);
+    EXPECT_EQ(GetJobCoordSystem(), CString(ok ? L"EPSG:32634" : L"EPSG:32632")) << "Cancel keeps the job's system";
+  }
 }
 
 TEST_F(GeoSelectDlgTest, AChoiceThatDoesNotLoadIsNotRecorded) {

@@ -67,6 +67,11 @@ TEST_F(FileBrowseDialog, OpenModeNeedsAFileAndAnotherFolderTakesItAway) {
   dlg.SetFilter(L"*.dxf");
   std::vector<BOOL> left;
   dlg.script = [&](Scripted<CFileBrowse>& d) {
+    // The list has its three columns only, even though the start folder is listed at once.
+    auto* list = static_cast<CListCtrl*>(d.GetDlgItem(2825));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetColumnCount(), 3);
+    EXPECT_EQ(list->GetItemText(0, 0), CString(L"a.dxf"));
     left.push_back(d.GetKey(0)->IsWindowEnabled());
     d.SelectFile(L"a.dxf");
     left.push_back(d.GetKey(0)->IsWindowEnabled());
