@@ -82,20 +82,24 @@ int NmeaSimulator::SlaveBaud() const {
 }
 
 void NmeaSimulator::SetScript(std::vector<std::string> lines, int periodMs) {
+  StartScript(std::move(lines), periodMs, false);
+}
+
+void NmeaSimulator::SetScriptOnce(std::vector<std::string> lines, int periodMs) {
+  StartScript(std::move(lines), periodMs, true);
+}
+
+// The script and its mode change together: the thread never sees a once-only script as a
+// looping one, which would pass over an entry nobody could hear yet instead of holding it.
+void NmeaSimulator::StartScript(std::vector<std::string> lines, int periodMs, bool once) {
   {
     std::lock_guard<std::mutex> g(lock_);
     script_ = std::move(lines);
     periodMs_ = periodMs;
     next_ = 0;
-    once_ = false;
+    once_ = once;
   }
   if (wakeFd_[1] >= 0) (void)!::write(wakeFd_[1], "x", 1);
-}
-
-void NmeaSimulator::SetScriptOnce(std::vector<std::string> lines, int periodMs) {
-  SetScript(std::move(lines), periodMs);
-  std::lock_guard<std::mutex> g(lock_);
-  once_ = true;
 }
 
 void NmeaSimulator::SetAnswer(const std::string& key, const std::string& answer) {

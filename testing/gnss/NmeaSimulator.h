@@ -68,6 +68,7 @@ class NmeaSimulator {
 
  private:
   void Run();
+  void StartScript(std::vector<std::string> lines, int periodMs, bool once);
   bool WriteLocked(const std::string& bytes);
   bool RateSettledLocked();
 

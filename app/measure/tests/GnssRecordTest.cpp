@@ -137,9 +137,17 @@ TEST_F(GnssRecordTest, AutoRecordStoresEachFixUnderTheNextPointIdWithItsRoverRec
   sim_.SetScriptOnce(script, 250);
   ASSERT_EQ(g2_.ConnectReceiver(), 1);
   ASSERT_EQ(std::this_thread::get_id(), ui);
-  PumpUntil([&] { return points_->NameExists(L"6") || sim_.Sent() >= kFixes && points_->NameExists(L"4"); }, 8000);
+  PumpUntil([&] { return points_->NameExists(L"6") || sim_.Sent() >= kFixes && points_->NameExists(L"4"); }, 20000);
   PumpUntil([] { return false; }, 400);  // the last record's job
   g2_.SetAutoRecord(0);
+  // Each stored point's rover record follows it in the raw file.
+  PumpUntil(
+      [&] {
+        std::size_t stored = 0;
+        for (int id = 1; id <= kFixes; ++id) stored += points_->NameExists(std::to_wstring(id).c_str()) ? 1 : 0;
+        return RawLines("GS,").size() >= stored;
+      },
+      20000);
 
   std::vector<CString> names;
   for (int id = 1; id <= kFixes; ++id) {

@@ -16,17 +16,27 @@ namespace {
 
 // A clock that moves on when it is waited on: a recording replays at once, and the second at
 // which each line arrives is the clock's own. A wait first gives the event a short real
-// moment (a consumer that reads at once frees its slot without moving the clock).
+// moment (a consumer that reads at once frees its slot without moving the clock). With a
+// consumer that reports its idle rounds, the wait lasts until the consumer has found its queue
+// empty after the wait began (what was posted has been taken), within a generous deadline.
 class SteppingClock : public CPortClock {
  public:
   uint32_t TickMs() override { return static_cast<uint32_t>(ms_.load()); }
   int64_t NowSeconds() override { return 1700000000 + ms_.load() / 1000; }
   bool Wait(HANDLE stop, uint32_t ms) override {
     if (stop && WaitForSingleObject(stop, 20) == WAIT_OBJECT_0) return true;
+    if (stop && idleRounds_) {
+      // Two rounds: the first may have looked at the queue before the message was posted.
+      const int64_t from = idleRounds_->load();
+      for (int i = 0; i < 20000 && idleRounds_->load() < from + 2; ++i)
+        if (WaitForSingleObject(stop, 1) == WAIT_OBJECT_0) return true;
+      if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return true;
+    }
     ms_ += ms;
     return false;
   }
   std::atomic<int64_t> ms_{0};
+  std::atomic<int64_t>* idleRounds_ = nullptr;
 };
 
 struct Delivered {
@@ -44,6 +54,8 @@ std::vector<Delivered> Replay(const std::wstring& path, SteppingClock& clock, si
   if (!port.OpenReplayFile(GetCurrentThreadId(), path, 5)) return out;
   const UINT id = CGPSSerial::MessageId();
   const DWORD start = GetTickCount();
+  std::atomic<int64_t> idleRounds{0};
+  clock.idleRounds_ = &idleRounds;
   int idle = 0;
   while ((idle < 50 || out.size() < expected) && GetTickCount() - start < 60000) {
     MSG msg;
@@ -57,10 +69,12 @@ std::vector<Delivered> Replay(const std::wstring& path, SteppingClock& clock, si
         out.push_back({std::string(text, n), clock.NowSeconds()});
     } else {
       ++idle;
+      ++idleRounds;
       Sleep(10);
     }
   }
   EXPECT_EQ(port.Close(), 1);
+  clock.idleRounds_ = nullptr;
   return out;
 }
 
@@ -154,7 +168,7 @@ TEST_F(ReplayFile, TheRingOverrunsWithoutBlockingTheReader) {
   // 171 messages, none read: the replay ends on its own.
   const UINT id = CGPSSerial::MessageId();
   std::vector<int> slots;
-  for (int i = 0; i < 500 && tw::QueuedMessageCount(GetCurrentThreadId()) < 171; ++i) Sleep(10);
+  for (int i = 0; i < 2000 && tw::QueuedMessageCount(GetCurrentThreadId()) < 171; ++i) Sleep(10);
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
     if (msg.message == id) slots.push_back(static_cast<int>(msg.wParam));
