@@ -52,17 +52,26 @@ class RadioLink : public ::testing::Test {
       while (start < chunk.size()) {
         size_t end = chunk.find_first_of("\r\n", start);
         if (end == std::string::npos) end = chunk.size();
-        const std::string line = chunk.substr(start, end - start);
+        std::string line = chunk.substr(start, end - start);
         start = end + 1;
         if (line.empty()) continue;
-        {
-          std::lock_guard<std::mutex> g(lock);
-          commands.push_back(line);
+        // A busy machine may deliver the escape and the next command in one chunk; the radio
+        // takes the escape alone (an escape sent twice, "++++++", stays one chunk).
+        if (line.size() > 3 && line.compare(0, 3, "+++") == 0 && line[3] != '+') {
+          Take("+++", answer, &out);
+          line.erase(0, 3);
         }
-        out += answer(line);
+        Take(line, answer, &out);
       }
       return out;
     });
+  }
+  void Take(const std::string& line, const std::function<std::string(const std::string&)>& answer, std::string* out) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      commands.push_back(line);
+    }
+    *out += answer(line);
   }
   std::vector<std::string> Commands() {
     std::lock_guard<std::mutex> g(lock);
