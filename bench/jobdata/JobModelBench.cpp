@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
     kvGetStats(surface->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &v, &b, &t, st, d, 256, &m);
     return v;
   };
-  auto& seam = *tw::jobdata::GetSeams().surface;
+  auto& seam = tw::jobdata::ThePointSurfaceKeeper();
   points->SetAutoFlush(0);
   t0 = Clock::now();
   seam.HoldRebuilds(true);
