@@ -17,11 +17,15 @@ constexpr int kPointName = 1282, kPointCode = 1286, kNorth = 2923, kEast = 2924,
 constexpr int kPointGrid = 1150;
 // The right soft key where it shows only an icon (back).
 constexpr int kBackKey = 2;
+// The coordinate system choice's lists: the group, the system and the geoid.
+constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
 
 // From the start to the job menu: the tip of the day closed.
 void StartScreens(Driver& d);
 // A new job in metres from the job menu's "Open or new job"; ends on its main menu.
 void NewMetricJob(Driver& d, const std::wstring& name);
+// From the start: the job opened from the project manager; ends on its main menu.
+void OpenJob(Driver& d, const std::wstring& job);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.
@@ -39,6 +43,14 @@ void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoin
 // what No left.
 void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wstring& question,
                      const std::wstring& back, const std::function<void()>& afterNo);
+// After a GNSS connect on a job without a coordinate system: the notice answered, then the
+// group, the system and the geoid chosen and OK.
+void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system, const std::wstring& geoid);
+// From the main menu: GNSS Measurement until the position is complete, then Store and the store
+// point dialog's Store; ends on the job's main menu.
+void StoreGnssPoint(Driver& d, const std::wstring& job);
+// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
+void TapGridCell(Driver& d, int id, int row, int col);
 // Back keys until the job's main menu is there.
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.
