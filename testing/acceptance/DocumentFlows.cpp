@@ -23,16 +23,6 @@ using namespace tw::acceptance;
 
 namespace {
 
-// The sample job's main menu, as the program's first run leaves it.
-void OpenSampleJob(Driver& d) {
-  StartScreens(d);
-  d.Tap(L"Open or new job");
-  d.WaitScreen(L"Project manager");
-  d.TapGridRow(kPointGrid, 0);
-  d.Tap(L"Open");
-  d.WaitScreen(L"Demo");
-}
-
 // The lines of a text that start with the prefix.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
@@ -146,7 +136,7 @@ void OpenRoadList(Driver& d) {
   d.WaitScreen(L"Roads");
 }
 
-constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
+constexpr int kRoadGrid = 1150;
 // The road editors' grids and keys.
 constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
 constexpr int kAddPvi = 1190, kDeletePvi = 1188, kRoadLength = 747;
@@ -212,15 +202,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
   const SessionResult first = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Site1");
     OpenRoadList(d);
-    d.Tap(L"New");
-    d.WaitScreen(L"New road");
-    d.Fill(kRoadName, L"RoadA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Road: RoadA");
-    d.Fill(kStartStation, L"100");
-    d.Fill(kStartNorth, L"1000");
-    d.Fill(kStartEast, L"2000");
-    d.TapId(kStartStation);
+    NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
     // The horizontal alignment: a line, then a curve.
     OpenAlignmentEditor(d);
     EXPECT_TRUE(d.GridRows(kEditorGrid).empty());

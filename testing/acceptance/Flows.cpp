@@ -14,6 +14,28 @@ void StartScreens(Driver& d) {
   d.WaitScreen(L"Varnel Layout");
 }
 
+void OpenSampleJob(Driver& d) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.TapGridRow(kPointGrid, 0);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Demo");
+}
+
+void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
+             const std::wstring& startEast) {
+  d.Tap(L"New");
+  d.WaitScreen(L"New road");
+  d.Fill(kRoadName, name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Road: " + name);
+  d.Fill(kStartStation, startStation);
+  d.Fill(kStartNorth, startNorth);
+  d.Fill(kStartEast, startEast);
+  d.TapId(kStartStation);
+}
+
 void OpenJob(Driver& d, const std::wstring& job) {
   StartScreens(d);
   d.Tap(L"Open or new job");

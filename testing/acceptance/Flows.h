@@ -17,6 +17,8 @@ constexpr int kPointName = 1282, kPointCode = 1286, kNorth = 2923, kEast = 2924,
 constexpr int kPointGrid = 1150;
 // The right soft key where it shows only an icon (back).
 constexpr int kBackKey = 2;
+// The road settings' name (on the new road dialog) and start fields.
+constexpr int kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
 // The coordinate system choice's lists: the group, the system and the geoid.
 constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
 
@@ -24,6 +26,13 @@ constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
 void StartScreens(Driver& d);
 // A new job in metres from the job menu's "Open or new job"; ends on its main menu.
 void NewMetricJob(Driver& d, const std::wstring& name);
+// From the start: the sample job (the project manager's first row) opened; ends on its main
+// menu.
+void OpenSampleJob(Driver& d);
+// From the road list: New, the road named and its start station, north and east entered; ends
+// on the road's settings.
+void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
+             const std::wstring& startEast);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
 // Main menu → Data → Points.

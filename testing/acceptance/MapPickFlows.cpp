@@ -62,16 +62,6 @@ bool PointToolOn(Driver& d, const std::wstring& name) {
   return false;
 }
 
-// From the start to the sample job's main menu.
-void OpenSampleJob(Driver& d) {
-  StartScreens(d);
-  d.Tap(L"Open or new job");
-  d.WaitScreen(L"Project manager");
-  d.TapGridRow(kPointGrid, 0);
-  d.Tap(L"Open");
-  d.WaitScreen(L"Demo");
-}
-
 // A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
 // a menu of its own).
 void ClickMapCentre(Driver& d) {

@@ -26,7 +26,6 @@ using namespace tw::acceptance;
 
 namespace {
 
-constexpr int kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
 constexpr int kEditorGrid = 1150, kAddElement = 1718;
 
 // Types a value into the element editor's value cell (row) and ends the edit with Enter.
@@ -117,15 +116,7 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
     d.WaitScreen(L"Stake out");
     d.Tap(L"Roads");
     d.WaitScreen(L"Roads");
-    d.Tap(L"New");
-    d.WaitScreen(L"New road");
-    d.Fill(kRoadName, L"RoadA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Road: RoadA");
-    d.Fill(kStartStation, L"0");
-    d.Fill(kStartNorth, L"1000");
-    d.Fill(kStartEast, L"2000");
-    d.TapId(kStartStation);
+    NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
     d.Tap(L"Geometry");
     d.ChoosePopup(L"Edit horizontal alignment");
     d.WaitScreen(L"Alignment: RoadA");
