@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/controller/DeviceMenu.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/TextCodec.h"
@@ -20,10 +21,6 @@ constexpr int kMaxServices = 10;
 constexpr std::uint8_t kSerialPortType = 6;
 constexpr std::uint16_t kSerialPortService = 0x1101;
 constexpr std::uint16_t kFrameSize = 1500;
-constexpr int kMenuSearchAgain = 1;
-constexpr int kMenuChosen = 8;
-constexpr unsigned kMessageNoDevice = 27088;
-constexpr unsigned kMessageSearchFailed = 27089;
 
 // Opens of every port object, one at a time: the PIN and the security answer belong to one.
 std::timed_mutex g_openMutex;
@@ -80,11 +77,7 @@ void CControllerBluetooth::Trace(const std::string& line) const {
   if (hooks_.trace) hooks_.trace(line);
 }
 
-std::wstring CControllerBluetooth::AddressText(std::uint64_t address) {
-  wchar_t text[40];
-  std::swprintf(text, 40, L"0x%012" PRIX64, address);
-  return text;
-}
+std::wstring CControllerBluetooth::AddressText(std::uint64_t address) { return DeviceAddressText(address); }
 
 std::wstring CControllerBluetooth::InquiryDataText(const DeviceRecord& r) {
   const unsigned value16 = static_cast<unsigned>(r.bytes[10]) | (static_cast<unsigned>(r.bytes[11]) << 8);
@@ -111,11 +104,7 @@ bool CControllerBluetooth::RecordFromTexts(const std::wstring& address, const st
   return true;
 }
 
-std::wstring CControllerBluetooth::EntryText(const BluetoothDeviceEntry& entry) {
-  std::vector<wchar_t> text(entry.name.size() + 40);
-  std::swprintf(text.data(), text.size(), L"%ls\n(%012" PRIX64 L")", entry.name.c_str(), entry.address);
-  return text.data();
-}
+std::wstring CControllerBluetooth::EntryText(const BluetoothDeviceEntry& entry) { return DeviceEntryText(entry); }
 
 int CControllerBluetooth::IsBluetoothRadioOn() {
   int state = 0;
@@ -191,33 +180,23 @@ int CControllerBluetooth::InquireBluetoothDevices(BluetoothDeviceEntry* devices,
 int CControllerBluetooth::SelectBluetoothDevice(std::wstring& name, std::wstring& address, std::wstring& pin,
                                                 std::wstring& inquiryData, int inquiryLength) {
   std::vector<BluetoothDeviceEntry> devices(kMaxDevices);
-  for (;;) {
-    int found = 0;
-    hooks_.waitCursor(true);
-    const int ok = InquireBluetoothDevices(devices.data(), kMaxDevices, &found, inquiryLength);
-    hooks_.waitCursor(false);
-    if (!ok) {
-      hooks_.message(kMessageSearchFailed);
-      return 0;
-    }
-    if (found == 0) hooks_.message(kMessageNoDevice);
-    std::vector<std::wstring> entries;
-    for (int i = 0; i < found; ++i) entries.push_back(EntryText(devices[static_cast<std::size_t>(i)]));
-    int index = -1;
-    const int result = hooks_.chooseDevice(entries, index);
-    if (result == kMenuSearchAgain) continue;
-    if (result != kMenuChosen || index < 0 || index >= found) return 0;
-    const BluetoothDeviceEntry& chosen = devices[static_cast<std::size_t>(index)];
-    std::wstring typed;
-    hooks_.askPin(chosen.name, typed);  // the text the field holds is the PIN, even empty
-    DeviceRecord record;
-    std::copy(std::begin(chosen.record), std::end(chosen.record), record.bytes);
-    name = Cut(chosen.name, kNameField);
-    address = Cut(AddressText(chosen.address), kAddressField);
-    pin = Cut(typed, kPinField);
-    inquiryData = Cut(InquiryDataText(record), kInquiryField);
-    return 1;
-  }
+  const int index = ChooseInquiredDevice(
+      hooks_,
+      [&](BluetoothDeviceEntry* list, int most, int* found) {
+        return InquireBluetoothDevices(list, most, found, inquiryLength);
+      },
+      devices);
+  if (index < 0) return 0;
+  const BluetoothDeviceEntry& chosen = devices[static_cast<std::size_t>(index)];
+  std::wstring typed;
+  hooks_.askPin(chosen.name, typed);  // the text the field holds is the PIN, even empty
+  DeviceRecord record;
+  std::copy(std::begin(chosen.record), std::end(chosen.record), record.bytes);
+  name = Cut(chosen.name, kNameField);
+  address = Cut(AddressText(chosen.address), kAddressField);
+  pin = Cut(typed, kPinField);
+  inquiryData = Cut(InquiryDataText(record), kInquiryField);
+  return 1;
 }
 
 int CControllerBluetooth::GetBluetoothPortName(int index, std::wstring* prefix, int* number) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "app/controller/DeviceMenu.h"
 #include "platform/bluetooth/Bluez.h"
 #include "platform/system/Serial.h"
 #include "platform/system/TextCodec.h"
@@ -13,10 +14,6 @@
 namespace tw::controller {
 namespace {
 
-constexpr int kMenuSearchAgain = 1;
-constexpr int kMenuChosen = 8;
-constexpr unsigned kMessageNoDevice = 27088;
-constexpr unsigned kMessageSearchFailed = 27089;
 constexpr unsigned kPairTimeoutMs = 30000;
 constexpr int kRadioPolls = 10;
 
@@ -26,19 +23,6 @@ std::set<int> g_portsHeld;
 
 constexpr int kMaxDevices = 50;
 constexpr std::size_t kNameField = 100, kPinField = 30;
-
-// "0x" and twelve hex digits, as the profile keeps an address.
-std::wstring AddressText(std::uint64_t address) {
-  wchar_t text[40];
-  std::swprintf(text, 40, L"0x%012llX", static_cast<unsigned long long>(address));
-  return text;
-}
-// One entry of the device menu: the name, then the address on a line of its own.
-std::wstring EntryText(const BluetoothDeviceEntry& entry) {
-  wchar_t address[24];
-  std::swprintf(address, 24, L"(%012llX)", static_cast<unsigned long long>(entry.address));
-  return entry.name + L"\n" + address;
-}
 
 std::wstring PortName(int number) { return L"COM" + std::to_wstring(number) + L":"; }
 
@@ -105,31 +89,21 @@ int CHandheldBluetooth::InquireBluetoothDevices(BluetoothDeviceEntry* devices, i
 int CHandheldBluetooth::SelectBluetoothDevice(std::wstring& name, std::wstring& address, std::wstring& pin,
                                               std::wstring& inquiryData, int inquiryLength) {
   std::vector<BluetoothDeviceEntry> devices(kMaxDevices);
-  for (;;) {
-    int found = 0;
-    if (hooks_.waitCursor) hooks_.waitCursor(true);
-    const int ok = InquireBluetoothDevices(devices.data(), kMaxDevices, &found, inquiryLength);
-    if (hooks_.waitCursor) hooks_.waitCursor(false);
-    if (!ok) {
-      if (hooks_.message) hooks_.message(kMessageSearchFailed);
-      return 0;
-    }
-    if (found == 0 && hooks_.message) hooks_.message(kMessageNoDevice);
-    std::vector<std::wstring> entries;
-    for (int i = 0; i < found; ++i) entries.push_back(EntryText(devices[static_cast<size_t>(i)]));
-    int index = -1;
-    const int result = hooks_.chooseDevice ? hooks_.chooseDevice(entries, index) : 0;
-    if (result == kMenuSearchAgain) continue;
-    if (result != kMenuChosen || index < 0 || index >= found) return 0;
-    const BluetoothDeviceEntry& chosen = devices[static_cast<size_t>(index)];
-    std::wstring typed;
-    if (!hooks_.askPin || !hooks_.askPin(chosen.name, typed)) return 0;
-    name = chosen.name.substr(0, kNameField);
-    address = AddressText(chosen.address);
-    pin = typed.substr(0, kPinField);
-    inquiryData.clear();
-    return 1;
-  }
+  const int index = ChooseInquiredDevice(
+      hooks_,
+      [&](BluetoothDeviceEntry* list, int most, int* found) {
+        return InquireBluetoothDevices(list, most, found, inquiryLength);
+      },
+      devices);
+  if (index < 0) return 0;
+  const BluetoothDeviceEntry& chosen = devices[static_cast<size_t>(index)];
+  std::wstring typed;
+  if (!hooks_.askPin || !hooks_.askPin(chosen.name, typed)) return 0;
+  name = chosen.name.substr(0, kNameField);
+  address = DeviceAddressText(chosen.address);
+  pin = typed.substr(0, kPinField);
+  inquiryData.clear();
+  return 1;
 }
 
 int CHandheldBluetooth::OpenBluetoothPort(int* port, const std::wstring& address, const std::wstring& pin,

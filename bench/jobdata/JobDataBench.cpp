@@ -38,9 +38,11 @@
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
 #include "tools/calc/Crds.h"
+#include "bench/jobdata/Fixtures.h"
 
 namespace {
 
+using namespace jobdatabench;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -49,12 +51,6 @@ long PeakKb() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
 }
-
-class CountingMap : public tw::jobdata::MapSeam {
- public:
-  long InsertMarker(CgPointsLQ*, const CString&, double, double, double) override { return ++key; }
-  long key = 0;
-};
 
 class NextId : public tw::jobdata::SurveySeam {
  public:
@@ -66,39 +62,6 @@ class NextId : public tw::jobdata::SurveySeam {
   void SetNextPointId(const CString& name) override { next = std::wcstol(name.GetString(), nullptr, 10) + 1; }
   long next = 0;
 };
-
-const char* const kCodes[] = {"TREE", "EP", "FENCE", "KERB", "CL", "MH", "SPOT", "BLD"};
-
-// A points table of n points written directly with the engine: names 1..n in a shuffled order,
-// surveyed coordinates over a 2 km square, codes and time stamps.
-void WriteTable(const std::string& path, long n) {
-  Code4 code;
-  Data4 data;
-  if (data.create(code, path.c_str(), CCgPointDB::CreateFields(), CCgPointDB::CreateTags()) != 0) std::abort();
-  std::vector<long> order(static_cast<std::size_t>(n));
-  for (long i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i + 1;
-  std::mt19937 rng(42);
-  std::shuffle(order.begin(), order.end(), rng);
-  std::uniform_real_distribution<double> place(0, 2000);
-  Field4 name(data, "NAME"), north(data, "NORTH"), east(data, "EAST"), elev(data, "ELEVATION"), code4(data, "CODE"),
-      desc(data, "DESC"), stamp(data, "TIMESTAMP"), role(data, "ROLE"), geo(data, "PNTGEO");
-  for (long i : order) {
-    data.appendStart();
-    data.blank();
-    std::string s = std::to_string(i);
-    name.assign((std::string(32 - s.size(), ' ') + s).c_str());
-    north.assignDouble(5000000.0 + place(rng));
-    east.assignDouble(400000.0 + place(rng));
-    elev.assignDouble(100.0 + (i % 97) * 0.25);
-    code4.assign(kCodes[i % 8]);
-    if (i % 5 == 0) desc.assign("surveyed edge");
-    stamp.assign("2024-05-01T10:11:12");
-    role.assignLong(1 + i % 6);
-    geo.assignLong(1);
-    if (data.append() != 0) std::abort();
-  }
-  if (data.flush() != 0 || data.close() != 0) std::abort();
-}
 
 struct Shapelib {
   void* lib = nullptr;
@@ -192,7 +155,7 @@ void RunSize(long n, Shapelib* shp) {
   tw::SetDeviceRoot(dir);
   tw::CreateFolders(L"\\Job");
   const std::string host = dir + "/Job/Job.dbf";
-  WriteTable(host, n);
+  WritePointsTable(host, n);
   std::printf("\n== %ld points (%.1f MB table)\n", n, std::filesystem::file_size(host) / 1e6);
 
   CountingMap map;

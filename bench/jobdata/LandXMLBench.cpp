@@ -26,6 +26,8 @@
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
 #include "tools/model/Surface.h"
+#include "bench/jobdata/BareParse.h"
+#include "bench/jobdata/Fixtures.h"
 
 namespace {
 
@@ -57,47 +59,13 @@ std::string WritePoints(const std::filesystem::path& dir, long n) {
 
 std::string WriteSurface(const std::filesystem::path& dir, long points, long faces) {
   const std::string path = (dir / "surface.xml").string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fprintf(f,
-               "<?xml version=\"1.0\"?>\n<LandXML date=\"2026-01-01\" time=\"00:00:00\" version=\"1.2\">\n<Surfaces>"
-               "<Surface name=\"Ground\"><Definition surfType=\"TIN\"><Pnts>\n");
-  const long side = 1000;
-  for (long i = 1; i <= points; ++i)
-    std::fprintf(f, "<P id=\"%ld\">%.3f %.3f %.3f</P>\n", i, 5000000.0 + (i % side) * 2.0, 400000.0 + (i / side) * 2.0,
-                 100.0 + (i % 131) * 0.01);
-  std::fprintf(f, "</Pnts><Faces>\n");
-  for (long i = 0; i < faces; ++i) {
-    const long a = 1 + (i / 2) % (points - side - 1);
-    if (i % 2 == 0) std::fprintf(f, "<F>%ld %ld %ld</F>\n", a, a + 1, a + side);
-    else std::fprintf(f, "<F>%ld %ld %ld</F>\n", a + 1, a + side + 1, a + side);
-  }
-  std::fprintf(f, "</Faces></Definition></Surface></Surfaces>\n</LandXML>\n");
-  std::fclose(f);
+  jobdatabench::WriteSurfaceFile(path, points, faces);
   return path;
 }
 
-void Nothing(void*, const XML_Char*, const XML_Char**) {}
-void NothingEnd(void*, const XML_Char*) {}
-void NothingText(void*, const XML_Char*, int) {}
-
 double BareParse(const std::string& path) {
   const auto t0 = Clock::now();
-  XML_Parser p = XML_ParserCreate(nullptr);
-  XML_SetElementHandler(p, Nothing, NothingEnd);
-  XML_SetCharacterDataHandler(p, NothingText);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::vector<char> block(tw::jobdata::LandXML::kBlockSize);
-  for (;;) {
-    const std::size_t n = std::fread(block.data(), 1, block.size(), f);
-    const bool last = n < block.size();
-    if (XML_Parse(p, block.data(), static_cast<int>(n), last) != XML_STATUS_OK) {
-      std::fprintf(stderr, "bare parse failed\n");
-      break;
-    }
-    if (last) break;
-  }
-  std::fclose(f);
-  XML_ParserFree(p);
+  if (!jobdatabench::ParseBare(path)) std::fprintf(stderr, "bare parse failed\n");
   return Ms(t0, Clock::now());
 }
 

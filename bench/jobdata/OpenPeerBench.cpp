@@ -35,9 +35,12 @@
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
 #include "tools/base/CgPointDB.h"
+#include "bench/jobdata/BareParse.h"
+#include "bench/jobdata/Fixtures.h"
 
 namespace {
 
+using namespace jobdatabench;
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -78,43 +81,6 @@ void Alternate(benchmark::State& state, Ours&& ours, Peer&& peer, CleanUp&& clea
 
 // ---- job open ----
 
-class CountingMap : public tw::jobdata::MapSeam {
- public:
-  long InsertMarker(CgPointsLQ*, const CString&, double, double, double) override { return ++key; }
-  long key = 0;
-};
-
-const char* const kCodes[] = {"TREE", "EP", "FENCE", "KERB", "CL", "MH", "SPOT", "BLD"};
-
-void WriteJob(const std::string& path, long n) {
-  Code4 code;
-  Data4 data;
-  if (data.create(code, path.c_str(), CCgPointDB::CreateFields(), CCgPointDB::CreateTags()) != 0) std::abort();
-  std::vector<long> order(static_cast<std::size_t>(n));
-  for (long i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i + 1;
-  std::mt19937 rng(42);
-  std::shuffle(order.begin(), order.end(), rng);
-  std::uniform_real_distribution<double> place(0, 2000);
-  Field4 name(data, "NAME"), north(data, "NORTH"), east(data, "EAST"), elev(data, "ELEVATION"), code4(data, "CODE"),
-      desc(data, "DESC"), stamp(data, "TIMESTAMP"), role(data, "ROLE"), geo(data, "PNTGEO");
-  for (long i : order) {
-    data.appendStart();
-    data.blank();
-    std::string s = std::to_string(i);
-    name.assign((std::string(32 - s.size(), ' ') + s).c_str());
-    north.assignDouble(5000000.0 + place(rng));
-    east.assignDouble(400000.0 + place(rng));
-    elev.assignDouble(100.0 + (i % 97) * 0.25);
-    code4.assign(kCodes[i % 8]);
-    if (i % 5 == 0) desc.assign("surveyed edge");
-    stamp.assign("2024-05-01T10:11:12");
-    role.assignLong(1 + i % 6);
-    geo.assignLong(1);
-    if (data.append() != 0) std::abort();
-  }
-  if (data.flush() != 0 || data.close() != 0) std::abort();
-}
-
 // shapelib reading every record: text fields as text, numeric ones as numbers.
 long ShapelibRead(const std::string& path) {
   DBFHandle h = DBFOpen(path.c_str(), "rb");
@@ -138,7 +104,7 @@ void JobOpen(benchmark::State& state) {
   tw::SetDeviceRoot(dir);
   tw::CreateFolders(L"\\Job");
   const std::string host = dir + "/Job/Job.dbf";
-  if (!std::filesystem::exists(host)) WriteJob(host, n);
+  if (!std::filesystem::exists(host)) WritePointsTable(host, n);
   CountingMap map;
   tw::jobdata::SetMapSeam(&map);
   CSvPnts access;
@@ -173,43 +139,12 @@ BENCHMARK(JobOpen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMill
 std::string WriteSurface(long points, long faces) {
   const std::string path = Folder() + "/surface" + std::to_string(points) + ".xml";
   if (std::filesystem::exists(path)) return path;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fprintf(f,
-               "<?xml version=\"1.0\"?>\n<LandXML date=\"2026-01-01\" time=\"00:00:00\" version=\"1.2\">\n<Surfaces>"
-               "<Surface name=\"Ground\"><Definition surfType=\"TIN\"><Pnts>\n");
-  const long side = 1000;
-  for (long i = 1; i <= points; ++i)
-    std::fprintf(f, "<P id=\"%ld\">%.3f %.3f %.3f</P>\n", i, 5000000.0 + (i % side) * 2.0, 400000.0 + (i / side) * 2.0,
-                 100.0 + (i % 131) * 0.01);
-  std::fprintf(f, "</Pnts><Faces>\n");
-  for (long i = 0; i < faces; ++i) {
-    const long a = 1 + (i / 2) % (points - side - 1);
-    if (i % 2 == 0) std::fprintf(f, "<F>%ld %ld %ld</F>\n", a, a + 1, a + side);
-    else std::fprintf(f, "<F>%ld %ld %ld</F>\n", a + 1, a + side + 1, a + side);
-  }
-  std::fprintf(f, "</Faces></Definition></Surface></Surfaces>\n</LandXML>\n");
-  std::fclose(f);
+  WriteSurfaceFile(path, points, faces);
   return path;
 }
 
-void Nothing(void*, const XML_Char*, const XML_Char**) {}
-void NothingEnd(void*, const XML_Char*) {}
-void NothingText(void*, const XML_Char*, int) {}
-
 void BareParse(const std::string& path) {
-  XML_Parser p = XML_ParserCreate(nullptr);
-  XML_SetElementHandler(p, Nothing, NothingEnd);
-  XML_SetCharacterDataHandler(p, NothingText);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::vector<char> block(tw::jobdata::LandXML::kBlockSize);
-  for (;;) {
-    const std::size_t n = std::fread(block.data(), 1, block.size(), f);
-    const bool last = n < block.size();
-    if (XML_Parse(p, block.data(), static_cast<int>(n), last) != XML_STATUS_OK) std::abort();
-    if (last) break;
-  }
-  std::fclose(f);
-  XML_ParserFree(p);
+  if (!ParseBare(path)) std::abort();
 }
 
 void SurfaceImport(benchmark::State& state) {

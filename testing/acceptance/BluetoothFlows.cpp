@@ -139,22 +139,10 @@ TEST_P(BluetoothFlows, TheSensorPageFindsTheRoverAndAPointIsMeasuredOverTheLink)
         d.WaitText(L"Device: Rover 7");
         // Connect from the page: the job's system is chosen, the device bound, the rover heard.
         d.Tap(L"Connect");
-        d.WaitText(L"The job's coordinate system could not be loaded");
-        d.Tap(L"OK");
-        d.WaitText(L"Geoid");
-        d.Choose(2788, L"World");
-        d.Choose(2787, L"EPSG:32632 - WGS 84 / UTM zone 32N");
-        d.Choose(1278, L"No geoid");
-        d.Tap(L"OK");
+        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
         d.WaitText(L"GNSS Measurement");
         BackToMainMenu(d, L"Bt1");
-        d.Tap(L"GNSS Measurement");
-        d.WaitScreen(L"GNSS Measurement");
-        d.WaitText(L"Complete");
-        d.Tap(L"Store");
-        d.WaitScreen(L"Store point");
-        d.Tap(L"Store");
-        d.WaitScreen(L"Bt1");
+        StoreGnssPoint(d, L"Bt1");
         ExitProgram(d);
       },
       options);

@@ -23,16 +23,6 @@ using namespace tw::acceptance;
 
 namespace {
 
-// The sample job's main menu, as the program's first run leaves it.
-void OpenSampleJob(Driver& d) {
-  StartScreens(d);
-  d.Tap(L"Open or new job");
-  d.WaitScreen(L"Project manager");
-  d.TapGridRow(kPointGrid, 0);
-  d.Tap(L"Open");
-  d.WaitScreen(L"Demo");
-}
-
 // The lines of a text that start with the prefix.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
@@ -146,32 +136,10 @@ void OpenRoadList(Driver& d) {
   d.WaitScreen(L"Roads");
 }
 
-constexpr int kRoadGrid = 1150, kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
+constexpr int kRoadGrid = 1150;
 // The road editors' grids and keys.
 constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
 constexpr int kAddPvi = 1190, kDeletePvi = 1188, kRoadLength = 747;
-
-// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
-void TapGridCell(Driver& d, int id, int row, int col) {
-  int x = -1, y = -1;
-  void* hwnd = nullptr;
-  for (const Control& c : d.Controls())
-    if (c.id == id) hwnd = c.hwnd;
-  d.OnUi([&] {
-    {
-      auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
-      if (!grid) return;
-      const int r = grid->GetFixedRowCount() + row;
-      grid->EnsureVisible(r, col);
-      RECT rect;
-      if (!grid->GetCellRect(r, col, &rect)) return;
-      x = (rect.left + rect.right) / 2;
-      y = (rect.top + rect.bottom) / 2;
-    }
-  });
-  if (x < 0) d.Fail("no cell " + std::to_string(row) + "," + std::to_string(col) + " in the grid");
-  d.TapAt(id, x, y);
-}
 
 // The road settings' alignment and profile editors.
 void OpenAlignmentEditor(Driver& d) {
@@ -234,15 +202,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
   const SessionResult first = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Site1");
     OpenRoadList(d);
-    d.Tap(L"New");
-    d.WaitScreen(L"New road");
-    d.Fill(kRoadName, L"RoadA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Road: RoadA");
-    d.Fill(kStartStation, L"100");
-    d.Fill(kStartNorth, L"1000");
-    d.Fill(kStartEast, L"2000");
-    d.TapId(kStartStation);
+    NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
     // The horizontal alignment: a line, then a curve.
     OpenAlignmentEditor(d);
     EXPECT_TRUE(d.GridRows(kEditorGrid).empty());
@@ -345,11 +305,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
   EXPECT_EQ(road, "RoadA 100.00000000\nLine\nCurve\nProfAlign ProfA 3\n");
 
   const SessionResult second = RunSession(device, [&](Driver& d) {
-    StartScreens(d);
-    d.Tap(L"Open or new job");
-    d.WaitScreen(L"Project manager");
-    d.Tap(L"Open");
-    d.WaitScreen(L"Site1");
+    OpenJob(d, L"Site1");
     OpenRoadList(d);
     // The job's group of roads, then the road.
     EXPECT_EQ(d.GridRows(kRoadGrid), (std::vector<std::wstring>{L"Site1", L"RoadA"}));

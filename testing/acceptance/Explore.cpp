@@ -22,12 +22,7 @@ TEST(Explore, DISABLED_Steps) {
   const char* steps = std::getenv("TW_FLOW_STEPS");
   const std::string script = steps ? steps : "";
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    StartScreens(d);
-    d.Tap(L"Open or new job");
-    d.WaitScreen(L"Project manager");
-    d.TapGridRow(kPointGrid, 0);
-    d.Tap(L"Open");
-    d.WaitScreen(L"Demo");
+    OpenSampleJob(d);
     std::stringstream in(script);
     std::string step;
     while (std::getline(in, step, ';')) {

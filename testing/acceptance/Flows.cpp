@@ -1,6 +1,10 @@
 #include "testing/acceptance/Flows.h"
 
 #include <sstream>
+#include <string>
+
+#include "platform/framework/Wnd.h"
+#include "platform/grid/GridCtrl.h"
 
 namespace tw::acceptance {
 
@@ -8,6 +12,76 @@ void StartScreens(Driver& d) {
   d.WaitScreen(L"Tip of the day");
   d.Tap(L"OK");
   d.WaitScreen(L"Varnel Layout");
+}
+
+void OpenSampleJob(Driver& d) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.TapGridRow(kPointGrid, 0);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Demo");
+}
+
+void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
+             const std::wstring& startEast) {
+  d.Tap(L"New");
+  d.WaitScreen(L"New road");
+  d.Fill(kRoadName, name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Road: " + name);
+  d.Fill(kStartStation, startStation);
+  d.Fill(kStartNorth, startNorth);
+  d.Fill(kStartEast, startEast);
+  d.TapId(kStartStation);
+}
+
+void OpenJob(Driver& d, const std::wstring& job) {
+  StartScreens(d);
+  d.Tap(L"Open or new job");
+  d.WaitScreen(L"Project manager");
+  d.Tap(L"Open");
+  d.WaitScreen(job);
+}
+
+void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system,
+                           const std::wstring& geoid) {
+  d.WaitText(L"The job's coordinate system could not be loaded");
+  d.Tap(L"OK");
+  d.WaitText(L"Geoid");
+  d.Choose(kGroupList, group);
+  d.Choose(kSystemList, system);
+  d.Choose(kGeoidList, geoid);
+  d.Tap(L"OK");
+}
+
+void TapGridCell(Driver& d, int id, int row, int col) {
+  int x = -1, y = -1;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == id) hwnd = c.hwnd;
+  d.OnUi([&] {
+    auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+    if (!grid) return;
+    const int r = grid->GetFixedRowCount() + row;
+    grid->EnsureVisible(r, col);
+    RECT rect;
+    if (!grid->GetCellRect(r, col, &rect)) return;
+    x = (rect.left + rect.right) / 2;
+    y = (rect.top + rect.bottom) / 2;
+  });
+  if (x < 0) d.Fail("no cell " + std::to_string(row) + "," + std::to_string(col) + " in the grid");
+  d.TapAt(id, x, y);
+}
+
+void StoreGnssPoint(Driver& d, const std::wstring& job) {
+  d.Tap(L"GNSS Measurement");
+  d.WaitScreen(L"GNSS Measurement");
+  d.WaitText(L"Complete");
+  d.Tap(L"Store");
+  d.WaitScreen(L"Store point");
+  d.Tap(L"Store");
+  d.WaitScreen(job);
 }
 
 void NewMetricJob(Driver& d, const std::wstring& name) {

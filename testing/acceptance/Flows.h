@@ -17,11 +17,24 @@ constexpr int kPointName = 1282, kPointCode = 1286, kNorth = 2923, kEast = 2924,
 constexpr int kPointGrid = 1150;
 // The right soft key where it shows only an icon (back).
 constexpr int kBackKey = 2;
+// The road settings' name (on the new road dialog) and start fields.
+constexpr int kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
+// The coordinate system choice's lists: the group, the system and the geoid.
+constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
 
 // From the start to the job menu: the tip of the day closed.
 void StartScreens(Driver& d);
 // A new job in metres from the job menu's "Open or new job"; ends on its main menu.
 void NewMetricJob(Driver& d, const std::wstring& name);
+// From the start: the sample job (the project manager's first row) opened; ends on its main
+// menu.
+void OpenSampleJob(Driver& d);
+// From the road list: New, the road named and its start station, north and east entered; ends
+// on the road's settings.
+void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
+             const std::wstring& startEast);
+// From the start: the job opened from the project manager; ends on its main menu.
+void OpenJob(Driver& d, const std::wstring& job);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.
@@ -39,6 +52,14 @@ void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoin
 // what No left.
 void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wstring& question,
                      const std::wstring& back, const std::function<void()>& afterNo);
+// After a GNSS connect on a job without a coordinate system: the notice answered, then the
+// group, the system and the geoid chosen and OK.
+void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system, const std::wstring& geoid);
+// From the main menu: GNSS Measurement until the position is complete, then Store and the store
+// point dialog's Store; ends on the job's main menu.
+void StoreGnssPoint(Driver& d, const std::wstring& job);
+// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
+void TapGridCell(Driver& d, int id, int row, int col);
 // Back keys until the job's main menu is there.
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.

@@ -24,7 +24,6 @@ using tw::testing::NmeaSimulator;
 namespace {
 
 // The coordinate-system dialog's lists.
-constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
 
 // The receiver's fix: RTK fixed at 50°06.12345678'N 8°41.23456789'E, 110 m above the geoid its
 // firmware knows, which lies 47.5 m above the ellipsoid (157.5 m ellipsoidal; the profile has
@@ -213,11 +212,7 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
   const SessionResult second = RunSession(
       device,
       [](Driver& d) {
-        StartScreens(d);
-        d.Tap(L"Open or new job");
-        d.WaitScreen(L"Project manager");
-        d.Tap(L"Open");
-        d.WaitScreen(L"Old1");
+        OpenJob(d, L"Old1");
         d.Tap(L"Instrument");
         d.WaitScreen(L"Instrument");
         d.Tap(L"Connect");
@@ -230,13 +225,7 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
         d.Tap(L"OK");
         d.WaitScreen(L"Old1");
         d.WaitText(L"GNSS Measurement");
-        d.Tap(L"GNSS Measurement");
-        d.WaitScreen(L"GNSS Measurement");
-        d.WaitText(L"Complete");
-        d.Tap(L"Store");
-        d.WaitScreen(L"Store point");
-        d.Tap(L"Store");
-        d.WaitScreen(L"Old1");
+        StoreGnssPoint(d, L"Old1");
         ExitProgram(d);
       },
       options);
@@ -274,11 +263,7 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
   const SessionResult r = RunSession(
       device,
       [](Driver& d) {
-        StartScreens(d);
-        d.Tap(L"Open or new job");
-        d.WaitScreen(L"Project manager");
-        d.Tap(L"Open");
-        d.WaitScreen(L"Old1");
+        OpenJob(d, L"Old1");
         d.Tap(L"Instrument");
         d.WaitScreen(L"Instrument");
         for (int pass = 0; pass < 2; ++pass) {

@@ -29,17 +29,11 @@ void WriteSettings(const DeviceFolder& device, const std::string& more) {
 TEST(InstrumentFlows, TheTraceSettingWritesTheInstrumentTraffic) {
   DeviceFolder device;
   WriteSettings(device, "[SETTINGS]\nTraceLog=YES\n");
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Trace1");
-        ConnectInstrument(d, L"Trace1");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument&) {
+    NewMetricJob(d, L"Trace1");
+    ConnectInstrument(d, L"Trace1");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   const std::string trace = device.Read(device.Programs() / "TraceTS.txt");
   EXPECT_NE(trace.find("%R1Q,"), std::string::npos) << trace.substr(0, 400);
@@ -51,44 +45,35 @@ TEST(InstrumentFlows, TheTraceSettingWritesTheInstrumentTraffic) {
 TEST(InstrumentFlows, TheModesMenuOffersTheOffsetsAndMultiSet) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Modes1");
-        ConnectInstrument(d, L"Modes1");
-        KeyInStationPoints(d, L"Modes1");
-        OpenSurveyScreen(d, L"Modes1");
-        d.TapId(kModeKey);
-        d.WaitScreen(L"Measure modes");
-        EXPECT_TRUE(d.ShowsText(L"Multi-set"));
-        EXPECT_FALSE(d.ShowsText(L"Angle offset"));
-        d.TapId(kBackKey);
-        d.WaitScreen(L"Varnel Layout - Modes1");
-        SetUpOnBacksight(d, *instrument, L"Modes1", L"1", L"2", L"1.6");
-        d.TapId(kModeKey);
-        d.WaitScreen(L"Measure modes");
-        EXPECT_TRUE(d.ShowsText(L"Angle offset"));
-        EXPECT_TRUE(d.ShowsText(L"Distance offset"));
-        EXPECT_TRUE(d.ShowsText(L"Multi-set"));
-        d.Tap(L"Multi-set");
-        d.WaitText(L"Measure the rounds from the current station setup?");
-        d.Tap(L"Yes");
-        // The instructions, then whether to show them again.
-        d.WaitFor(
-            [&] {
-              if (d.ShowsText(L"Do not show these instructions again")) return true;
-              if (d.ShowsText(L"OK")) d.Tap(L"OK");
-              return false;
-            },
-            "the instructions' question");
-        d.Tap(L"Yes");
-        d.WaitGone(L"Do not show");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Modes1");
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Measure modes");
+    EXPECT_TRUE(d.ShowsText(L"Multi-set"));
+    EXPECT_FALSE(d.ShowsText(L"Angle offset"));
+    d.TapId(kBackKey);
+    d.WaitScreen(L"Varnel Layout - Modes1");
+    SetUpOnBacksight(d, instrument, L"Modes1", L"1", L"2", L"1.6");
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Measure modes");
+    EXPECT_TRUE(d.ShowsText(L"Angle offset"));
+    EXPECT_TRUE(d.ShowsText(L"Distance offset"));
+    EXPECT_TRUE(d.ShowsText(L"Multi-set"));
+    d.Tap(L"Multi-set");
+    d.WaitText(L"Measure the rounds from the current station setup?");
+    d.Tap(L"Yes");
+    // The instructions, then whether to show them again.
+    d.WaitFor(
+        [&] {
+          if (d.ShowsText(L"Do not show these instructions again")) return true;
+          if (d.ShowsText(L"OK")) d.Tap(L"OK");
+          return false;
+        },
+        "the instructions' question");
+    d.Tap(L"Yes");
+    d.WaitGone(L"Do not show");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
   EXPECT_NE(ini.find("MultisetInstructions=NO"), std::string::npos) << ini;
@@ -111,13 +96,7 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
     d.WaitScreen(L"Demo1");
     KeyInStationPoints(d, L"Demo1");
     OpenSurveyScreen(d, L"Demo1");
-    OpenStationSetup(d);
-    d.Fill(kOccupied, L"1");
-    d.TapId(kBacksightKind);
-    d.Fill(kBacksight, L"2");
-    d.Fill(kInstrumentHeight, L"1.6");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Varnel Layout - Demo1");
+    KeyInStationSetup(d, L"Demo1", L"1", L"2", L"1.6");
     // The backsight, then a shot, keyed in as the demonstration instrument's observations.
     d.TapId(kMeasureKey);
     d.WaitScreen(L"Manual observation");
@@ -150,46 +129,36 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
 TEST(InstrumentFlows, ALinePickedOnTheMapIsStakedOut) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
   const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Line1");
-        ConnectInstrument(d, L"Line1");
-        KeyInStationPoints(d, L"Line1",
-                           {{L"20", L"", L"1050", L"1050", L"100"}, {L"21", L"", L"1150", L"1050", L"100"}});
-        OpenSurveyScreen(d, L"Line1");
-        SetUpOnBacksight(d, *instrument, L"Line1", L"1", L"2", L"1.6");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake out");
-        d.Tap(L"Lines");
-        d.WaitFor([&] { return d.ShowsText(L"Line from"); }, "the pick-line bar");
-        // The line from job points.
-        d.TapId(1246);
-        d.ChoosePopup(L"Points");
-        d.WaitFor([&] { return d.ShowsText(L"Start"); }, "the point fields");
-        d.Fill(2939, L"20");
-        d.Fill(2947, L"21");
-        d.TapId(2939);
-        d.TapId(1481);
-        d.WaitScreen(L"Stake Line");
-        d.Tap(L"Line");
-        d.WaitGone(L"Stake Line");
-        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
-        const auto measureAt = [&](double n, double e) {
-          return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, 100));
-        };
-        // The bar reads in the session's process: the checks stand here.
-        const StakeBarReading off = measureAt(1100, 1047);
-        EXPECT_NE(off.rows.find(L"3.000"), std::wstring::npos) << std::string(off.rows.begin(), off.rows.end());
-        const StakeBarReading on = measureAt(1100, 1050);
-        EXPECT_EQ(on.rows.find(L"3.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
-        EXPECT_NE(on.rows.find(L"0.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Line1", {{L"20", L"", L"1050", L"1050", L"100"}, {L"21", L"", L"1150", L"1050", L"100"}});
+    SetUpOnBacksight(d, instrument, L"Line1", L"1", L"2", L"1.6");
+    d.Tap(L"Stake");
+    d.WaitScreen(L"Stake out");
+    d.Tap(L"Lines");
+    d.WaitFor([&] { return d.ShowsText(L"Line from"); }, "the pick-line bar");
+    // The line from job points.
+    d.TapId(1246);
+    d.ChoosePopup(L"Points");
+    d.WaitFor([&] { return d.ShowsText(L"Start"); }, "the point fields");
+    d.Fill(2939, L"20");
+    d.Fill(2947, L"21");
+    d.TapId(2939);
+    d.TapId(1481);
+    d.WaitScreen(L"Stake Line");
+    d.Tap(L"Line");
+    d.WaitGone(L"Stake Line");
+    d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+    const auto measureAt = [&](double n, double e) {
+      return MeasureOnStakeBar(d, instrument, ShotTo(n0, e0, z0, hi, ht, n, e, 100));
+    };
+    // The bar reads in the session's process: the checks stand here.
+    const StakeBarReading off = measureAt(1100, 1047);
+    EXPECT_NE(off.rows.find(L"3.000"), std::wstring::npos) << std::string(off.rows.begin(), off.rows.end());
+    const StakeBarReading on = measureAt(1100, 1050);
+    EXPECT_EQ(on.rows.find(L"3.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
+    EXPECT_NE(on.rows.find(L"0.000"), std::wstring::npos) << std::string(on.rows.begin(), on.rows.end());
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
 }

@@ -85,11 +85,7 @@ TEST(JobFlows, ControlPointsKeyedInEditedDeletedAndFoundSurviveARestart) {
 
   // The program again: the job comes back with its points as they were left.
   const SessionResult second = RunSession(device, [](Driver& d) {
-    StartScreens(d);
-    d.Tap(L"Open or new job");
-    d.WaitScreen(L"Project manager");
-    d.Tap(L"Open");
-    d.WaitScreen(L"Site1");
+    OpenJob(d, L"Site1");
     OpenCoordinateDatabase(d);
     EXPECT_EQ(d.GridRows(kPointGrid), (std::vector<std::wstring>{L"1|1000.000m|2000.000m|100.000m|CP|||||",
                                                                  L"2|1100.000m|2000.000m|105.500m|CP|||||"}));

@@ -25,7 +25,6 @@ using tw::testing::NmeaSimulator;
 
 namespace {
 
-constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
 // The measurement screen's pair check box; the pairs dialog's fields and its list.
 constexpr int kPairBox = 1378, kPairName = 746, kPairNorth = 1885, kPairEast = 766, kPairGrid = 1150;
 
@@ -160,13 +159,7 @@ TEST(LocalTransformFlows, PairsMeasuredComputedAndTheJobRecomputed) {
         d.Tap(L"Instrument");
         d.WaitScreen(L"Instrument");
         d.Tap(L"Connect");
-        d.WaitText(L"The job's coordinate system could not be loaded");
-        d.Tap(L"OK");
-        d.WaitText(L"Geoid");
-        d.Choose(kGroupList, L"World");
-        d.Choose(kSystemList, L"EPSG:32632 - WGS 84 / UTM zone 32N");
-        d.Choose(kGeoidList, L"No geoid");
-        d.Tap(L"OK");
+        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
         d.WaitScreen(L"Lt1");
         for (int i = 0; i < 3; ++i) {
           MoveReceiver(d, kPositions[i]);

@@ -49,21 +49,17 @@ const char* const kOneLineRoad = R"(<?xml version="1.0" encoding="UTF-8"?>
 </LandXML>
 )";
 
+// Four trees: 1 and 2 2 cm apart in the middle of the job's extent, 3 and 4 at its corners.
+const std::vector<KeyedPoint> kTreesTwoCentimetresApart{{L"1", L"TREE", L"1000", L"2000", L"100"},
+                                                        {L"2", L"TREE", L"1000.02", L"2000", L"100"},
+                                                        {L"3", L"TREE", L"1100", L"2100", L"100"},
+                                                        {L"4", L"TREE", L"900", L"1900", L"100"}};
+
 // Whether the point tool bar is up on the point.
 bool PointToolOn(Driver& d, const std::wstring& name) {
   for (const Control& c : d.Controls())
     if (c.id == kPointToolName) return c.text == name;
   return false;
-}
-
-// From the start to the sample job's main menu.
-void OpenSampleJob(Driver& d) {
-  StartScreens(d);
-  d.Tap(L"Open or new job");
-  d.WaitScreen(L"Project manager");
-  d.TapGridRow(kPointGrid, 0);
-  d.Tap(L"Open");
-  d.WaitScreen(L"Demo");
 }
 
 // A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
@@ -109,11 +105,7 @@ TEST(MapPickFlows, OverlappingPointsAreChosenFromAMenu) {
   const SessionResult r = RunSession(device, [](Driver& d) {
     NewMetricJob(d, L"Near1");
     // The two close points in the middle of the job's extent.
-    KeyInPoints(d, L"Near1",
-                {{L"1", L"TREE", L"1000", L"2000", L"100"},
-                 {L"2", L"TREE", L"1000.02", L"2000", L"100"},
-                 {L"3", L"TREE", L"1100", L"2100", L"100"},
-                 {L"4", L"TREE", L"900", L"1900", L"100"}});
+    KeyInPoints(d, L"Near1", kTreesTwoCentimetresApart);
     TapMapCentre(d);
     d.ChoosePopup(L"2 : TREE");
     d.WaitFor([&] { return PointToolOn(d, L"2"); }, "the point tool bar on point 2");
@@ -183,37 +175,19 @@ constexpr int kStakeEnd = 2691;
 TEST(MapPickFlows, PointLabelsComeBackAfterStakeOut) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Lab1");
-        ConnectInstrument(d, L"Lab1");
-        KeyInStationPoints(d, L"Lab1", {{L"10", L"", L"1100", L"1100", L"101"}});
-        OpenSurveyScreen(d, L"Lab1");
-        SetUpOnBacksight(d, *instrument, L"Lab1", L"1", L"2", L"1.6");
-        d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 before stake-out");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake out");
-        d.Tap(L"Points");
-        d.WaitScreen(L"Stake points");
-        d.Fill(2813, L"10");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake: 10");
-        d.Tap(L"Turn");
-        d.WaitGone(L"Stake: 10");
-        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
-        d.TapId(kStakeEnd);
-        d.WaitScreen(L"Stake points");
-        // Back on the survey screen the staking menu was opened from.
-        d.Tap(L"Close");
-        d.WaitGone(L"Stake points");
-        d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 on the map");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Lab1", {{L"10", L"", L"1100", L"1100", L"101"}});
+    SetUpOnBacksight(d, instrument, L"Lab1", L"1", L"2", L"1.6");
+    d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 before stake-out");
+    StakePointFromMenu(d, L"10");
+    d.TapId(kStakeEnd);
+    d.WaitScreen(L"Stake points");
+    // Back on the survey screen the staking menu was opened from.
+    d.Tap(L"Close");
+    d.WaitGone(L"Stake points");
+    d.WaitFor([&] { return HasLabel(MapLabels(d), L"10"); }, "the label of point 10 on the map");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
 }
 
@@ -289,28 +263,22 @@ TEST(MapPickFlows, ToolsStartedOnTheMapGoBackToTheMap) {
 TEST(MapPickFlows, StakePointsStartedOnTheMapGoBackToTheMap) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Stk2");
-        ConnectInstrument(d, L"Stk2");
-        // Point 10 halfway between the station and its backsight: the middle of the map.
-        KeyInStationPoints(d, L"Stk2", {{L"10", L"", L"1050", L"1000", L"100"}});
-        OpenSurveyScreen(d, L"Stk2");
-        SetUpOnBacksight(d, *instrument, L"Stk2", L"1", L"2", L"1.6");
-        ClickMapCentre(d);
-        d.WaitFor([&] { return PointToolOn(d, L"10"); }, "the point tool bar on point 10");
-        d.TapId(kPointStake);
-        d.WaitScreen(L"Stake points");
-        d.Tap(L"Close");
-        d.WaitGone(L"Stake points");
-        StaysOnTheMap(d, L"Stk2");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    NewMetricJob(d, L"Stk2");
+    ConnectInstrument(d, L"Stk2");
+    // Point 10 halfway between the station and its backsight: the middle of the map.
+    KeyInStationPoints(d, L"Stk2", {{L"10", L"", L"1050", L"1000", L"100"}});
+    OpenSurveyScreen(d, L"Stk2");
+    SetUpOnBacksight(d, instrument, L"Stk2", L"1", L"2", L"1.6");
+    ClickMapCentre(d);
+    d.WaitFor([&] { return PointToolOn(d, L"10"); }, "the point tool bar on point 10");
+    d.TapId(kPointStake);
+    d.WaitScreen(L"Stake points");
+    d.Tap(L"Close");
+    d.WaitGone(L"Stake points");
+    StaysOnTheMap(d, L"Stk2");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
 }
 
@@ -496,11 +464,7 @@ TEST(MapPickFlows, LabelsOfPointsOnTopOfEachOtherAreThinnedAndStayInTheMap) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [](Driver& d) {
     NewMetricJob(d, L"Thin1");
-    KeyInPoints(d, L"Thin1",
-                {{L"1", L"TREE", L"1000", L"2000", L"100"},
-                 {L"2", L"TREE", L"1000.02", L"2000", L"100"},
-                 {L"3", L"TREE", L"1100", L"2100", L"100"},
-                 {L"4", L"TREE", L"900", L"1900", L"100"}});
+    KeyInPoints(d, L"Thin1", kTreesTwoCentimetresApart);
     d.Tap(L"Map");
     d.WaitText(L"Menu");
     gk::qt::PictureTexts texts;
@@ -585,11 +549,7 @@ TEST(MapPickFlows, DISABLED_DxfAndLabelPictures) {
         device,
         [&](Driver& d) {
           NewMetricJob(d, L"Thin2");
-          KeyInPoints(d, L"Thin2",
-                      {{L"1", L"TREE", L"1000", L"2000", L"100"},
-                       {L"2", L"TREE", L"1000.02", L"2000", L"100"},
-                       {L"3", L"TREE", L"1100", L"2100", L"100"},
-                       {L"4", L"TREE", L"900", L"1900", L"100"}});
+          KeyInPoints(d, L"Thin2", kTreesTwoCentimetresApart);
           d.Tap(L"Map");
           d.WaitText(L"Menu");
           d.WaitFor([&] { return HasLabel(MapLabels(d), L"3"); }, "the labels");

@@ -68,24 +68,15 @@ std::string DrawnFigures(Driver& d) {
 TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
   const Shot shots[5] = {{10, 88, 40.5}, {20, 89, 45.25}, {30, 90, 50}, {40, 91, 55.75}, {50, 92, 60.125}};
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Survey1");
-        ConnectInstrument(d, L"Survey1");
-        KeyInStationPoints(d, L"Survey1");
-        OpenSurveyScreen(d, L"Survey1");
-        SetUpOnBacksight(d, *instrument, L"Survey1", L"1", L"2", L"1.6");
-        for (const Shot& shot : shots) MeasureAndStore(d, *instrument, shot, L"EP");
-        // The session runs in a process of its own: what the map draws goes to a file.
-        device.Write(device.Root() / "drawn.txt", DrawnFigures(d));
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Survey1");
+    SetUpOnBacksight(d, instrument, L"Survey1", L"1", L"2", L"1.6");
+    for (const Shot& shot : shots) MeasureAndStore(d, instrument, shot, L"EP");
+    // The session runs in a process of its own: what the map draws goes to a file.
+    device.Write(device.Root() / "drawn.txt", DrawnFigures(d));
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
   const std::string raw = device.Read(device.Projects() / "Survey1" / "Survey1.raw");
@@ -145,108 +136,89 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
   const SetUpCase& c = GetParam();
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
   // Station 1, backsight 2 due north, target 10 to the north-east; heights 1.6 and 1.5.
   const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
   const double tn = 1100, te = 1100, tz = 101;
   // The resection's station is stored as point 4; the staked point follows the last one stored.
   const bool resection = c.kind == SetUpCase::Resection;
   const std::wstring staked = resection ? L"5" : L"4";
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Stake1");
-        ConnectInstrument(d, L"Stake1");
-        KeyInStationPoints(d, L"Stake1",
-                           {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
-        OpenSurveyScreen(d, L"Stake1");
-        if (c.kind == SetUpCase::Resection) {
-          // From the unknown station (where point 1 is), to points 2, 3 and 10.
-          d.TapId(kModeKey);
-          d.WaitScreen(L"Measure modes");
-          d.Tap(L"Resection");
-          d.WaitFor(
-              [&] {
-                for (const Control& ctl : d.Controls())
-                  if (ctl.id == kResectionPoint) return true;
-                return false;
-              },
-              "the resection bar");
-          d.Fill(kResectionHeight, L"1.6");
-          const struct {
-            const wchar_t* name;
-            double n, e, z;
-          } known[] = {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"10", tn, te, tz}};
-          for (const auto& k : known) {
-            d.Fill(kResectionPoint, k.name);
-            const Shot shot = ShotTo(n0, e0, z0, hi, ht, k.n, k.e, k.z);
-            instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
-            d.TapId(kMeasureKey);
-            d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
-          }
-          // The station solved is stored as a new point.
-          d.TapId(kResectionAccept);
-          d.WaitScreen(L"Store point");
-          EXPECT_EQ(d.TextOf(kPointName), L"4");
-          d.Tap(L"Store");
-          // The set-up completed on the backsight, the first point observed.
-          d.WaitScreen(L"Backsight result");
-          d.Tap(L"Accept");
-          d.WaitScreen(L"Varnel Layout - Stake1");
-        } else {
-          OpenStationSetup(d);
-          d.Fill(kOccupied, L"1");
-          if (c.kind == SetUpCase::BacksightPoint) {
-            d.TapId(kBacksightKind);
-            d.Fill(kBacksight, L"2");
-          } else {
-            d.Fill(kAzimuth, L"0");
-          }
-          d.Fill(kInstrumentHeight, L"1.6");
-          d.Tap(L"OK");
-          d.WaitScreen(L"Varnel Layout - Stake1");
-          instrument->sim.Aim(0, 90, 100);
-          d.TapId(kMeasureKey);
-          d.WaitScreen(L"Backsight result");
-          d.Tap(L"Accept");
-          d.WaitScreen(L"Varnel Layout - Stake1");
-        }
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake out");
-        d.Tap(L"Points");
-        d.WaitScreen(L"Stake points");
-        d.Fill(2813, L"10");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake: 10");
-        d.Tap(L"Turn");
-        d.WaitGone(L"Stake: 10");
-        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
-        // The prism 2 m short of the target and 1 m to its east, then on it.
-        const auto measureAt = [&](double n, double e, double z) {
-          return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
-        };
-        StakeBarReading near = measureAt(tn - 2, te + 1, tz);
-        EXPECT_NEAR(near.north, tn - 2, 1e-3);
-        EXPECT_NEAR(near.east, te + 1, 1e-3);
-        EXPECT_NEAR(near.distance, std::sqrt(5.0), 1e-3);
-        StakeBarReading onTarget = measureAt(tn, te, tz);
-        EXPECT_NEAR(onTarget.north, tn, 1e-3);
-        EXPECT_NEAR(onTarget.east, te, 1e-3);
-        EXPECT_NEAR(onTarget.distance, 0.0, 1e-3);
-        d.TapId(1943);  // Store
-        d.WaitScreen(L"Stake report");
-        EXPECT_TRUE(d.ShowsText(L"Design minus staked northing: 0.000m"));
-        EXPECT_TRUE(d.ShowsText(L"Design minus staked easting: 0.000m"));
-        d.Tap(L"Store");
-        d.WaitScreen(L"Store point");
-        EXPECT_EQ(d.TextOf(kPointName), staked);
-        d.Tap(L"Store");
-        d.WaitGone(L"Store point");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Stake1", {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
+    if (c.kind == SetUpCase::Resection) {
+      // From the unknown station (where point 1 is), to points 2, 3 and 10.
+      d.TapId(kModeKey);
+      d.WaitScreen(L"Measure modes");
+      d.Tap(L"Resection");
+      d.WaitFor(
+          [&] {
+            for (const Control& ctl : d.Controls())
+              if (ctl.id == kResectionPoint) return true;
+            return false;
+          },
+          "the resection bar");
+      d.Fill(kResectionHeight, L"1.6");
+      const struct {
+        const wchar_t* name;
+        double n, e, z;
+      } known[] = {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"10", tn, te, tz}};
+      for (const auto& k : known) {
+        d.Fill(kResectionPoint, k.name);
+        const Shot shot = ShotTo(n0, e0, z0, hi, ht, k.n, k.e, k.z);
+        instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
+        d.TapId(kMeasureKey);
+        d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
+      }
+      // The station solved is stored as a new point.
+      d.TapId(kResectionAccept);
+      d.WaitScreen(L"Store point");
+      EXPECT_EQ(d.TextOf(kPointName), L"4");
+      d.Tap(L"Store");
+      // The set-up completed on the backsight, the first point observed.
+      d.WaitScreen(L"Backsight result");
+      d.Tap(L"Accept");
+      d.WaitScreen(L"Varnel Layout - Stake1");
+    } else {
+      OpenStationSetup(d);
+      d.Fill(kOccupied, L"1");
+      if (c.kind == SetUpCase::BacksightPoint) {
+        d.TapId(kBacksightKind);
+        d.Fill(kBacksight, L"2");
+      } else {
+        d.Fill(kAzimuth, L"0");
+      }
+      d.Fill(kInstrumentHeight, L"1.6");
+      d.Tap(L"OK");
+      d.WaitScreen(L"Varnel Layout - Stake1");
+      instrument.sim.Aim(0, 90, 100);
+      d.TapId(kMeasureKey);
+      d.WaitScreen(L"Backsight result");
+      d.Tap(L"Accept");
+      d.WaitScreen(L"Varnel Layout - Stake1");
+    }
+    StakePointFromMenu(d, L"10");
+    // The prism 2 m short of the target and 1 m to its east, then on it.
+    const auto measureAt = [&](double n, double e, double z) {
+      return MeasureOnStakeBar(d, instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
+    };
+    StakeBarReading near = measureAt(tn - 2, te + 1, tz);
+    EXPECT_NEAR(near.north, tn - 2, 1e-3);
+    EXPECT_NEAR(near.east, te + 1, 1e-3);
+    EXPECT_NEAR(near.distance, std::sqrt(5.0), 1e-3);
+    StakeBarReading onTarget = measureAt(tn, te, tz);
+    EXPECT_NEAR(onTarget.north, tn, 1e-3);
+    EXPECT_NEAR(onTarget.east, te, 1e-3);
+    EXPECT_NEAR(onTarget.distance, 0.0, 1e-3);
+    d.TapId(1943);  // Store
+    d.WaitScreen(L"Stake report");
+    EXPECT_TRUE(d.ShowsText(L"Design minus staked northing: 0.000m"));
+    EXPECT_TRUE(d.ShowsText(L"Design minus staked easting: 0.000m"));
+    d.Tap(L"Store");
+    d.WaitScreen(L"Store point");
+    EXPECT_EQ(d.TextOf(kPointName), staked);
+    d.Tap(L"Store");
+    d.WaitGone(L"Store point");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Stake1" / "Stake1.dbf");
   ASSERT_EQ(points.size(), resection ? 6u : 5u);

@@ -31,11 +31,7 @@ namespace {
 // status from its status thread).
 void WriteRobotProfile(const DeviceFolder& device) {
   WriteTotalStationProfile(device);
-  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
-  std::string settings = device.Read(ini);
-  const std::string model = "Make&Model=65552";
-  settings.replace(settings.find(model), model.size(), "Make&Model=65537");
-  device.Write(ini, settings);
+  SetInstrumentModel(device, 65537);
 }
 
 // Shot, stored: the points table holds the point reduced from station 1 (1000, 1000, 100) with
@@ -61,35 +57,26 @@ class RobotLockPoll : public ::testing::TestWithParam<LockReply> {};
 TEST_P(RobotLockPoll, TheSurveyorsCommandsGoFirst) {
   DeviceFolder device;
   WriteRobotProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] {
-    instrument = std::make_unique<Instrument>();
-    instrument->sim.SetLockReply(GetParam());
-  };
   const std::vector<Shot> shots{{30, 90, 50}, {120, 91, 35.5}};
-  const SessionResult r = RunSession(
+  const SessionResult r = RunWithInstrument(
       device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Robot1");
-        ConnectInstrument(d, L"Robot1");
-        KeyInStationPoints(d, L"Robot1");
-        OpenSurveyScreen(d, L"Robot1");
-        SetUpOnBacksight(d, *instrument, L"Robot1", L"1", L"2", L"1.6");
+      [&](Driver& d, Instrument& instrument) {
+        StartSurvey(d, L"Robot1");
+        SetUpOnBacksight(d, instrument, L"Robot1", L"1", L"2", L"1.6");
         for (const Shot& shot : shots) {
           // Measured while a poll is on the line.
           const auto polls = [&] {
             int n = 0;
-            for (const auto& q : instrument->sim.Requests()) n += q.rfind("%R1Q,6021,", 0) == 0 ? 1 : 0;
+            for (const auto& q : instrument.sim.Requests()) n += q.rfind("%R1Q,6021,", 0) == 0 ? 1 : 0;
             return n;
           };
           const int before = polls();
           d.WaitFor([&] { return polls() > before; }, "a lock-status poll");
-          MeasureAndStore(d, *instrument, shot, L"");
+          MeasureAndStore(d, instrument, shot, L"");
         }
         d.Terminate();
       },
-      options);
+      [](Instrument& instrument) { instrument.sim.SetLockReply(GetParam()); });
   ASSERT_TRUE(r.flowPassed);
   ExpectStoredShots(device, "Robot1", shots);
 }
@@ -110,10 +97,7 @@ TEST(RoboticFlows, ADroppedLinkIsReportedAndConnectReconnects) {
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
-        NewMetricJob(d, L"Drop1");
-        ConnectInstrument(d, L"Drop1");
-        KeyInStationPoints(d, L"Drop1");
-        OpenSurveyScreen(d, L"Drop1");
+        StartSurvey(d, L"Drop1");
         SetUpOnBacksight(d, *instrument, L"Drop1", L"1", L"2", L"1.6");
         instrument->pty.CloseMaster();
         d.WaitText(L"The link to the instrument was lost");
@@ -147,50 +131,41 @@ TEST(RoboticFlows, ADroppedLinkIsReportedAndConnectReconnects) {
 TEST(RoboticFlows, CheckBacksightTurnsToTheBacksightWhenAnsweredYes) {
   DeviceFolder device;
   WriteRobotProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Check1");
-        ConnectInstrument(d, L"Check1");
-        KeyInStationPoints(d, L"Check1");
-        OpenSurveyScreen(d, L"Check1");
-        SetUpOnBacksight(d, *instrument, L"Check1", L"1", L"2", L"1.6");
-        const auto checkBacksight = [&] {
-          instrument->sim.Aim(123, 80, 40);
-          d.TapId(kModeKey);
-          d.WaitScreen(L"Measure modes");
-          d.Tap(L"Check backsight");
-          d.WaitText(L"Turn the instrument to the backsight and search for the prism?");
-        };
-        checkBacksight();
-        d.Tap(L"No");
-        d.WaitScreen(L"Varnel Layout - Check1");
-        // The session runs in a process of its own: the checks stand here.
-        EXPECT_NEAR(instrument->sim.Pointed().hz, 123, 1e-6);
-        EXPECT_NEAR(instrument->sim.Pointed().zenith, 80, 1e-6);
-        // The check waits for its shot: its options end it.
-        d.TapId(kModeKey);
-        d.WaitScreen(L"Check backsight");
-        d.Tap(L"End check backsight");
-        d.WaitScreen(L"Varnel Layout - Check1");
-        checkBacksight();
-        d.Tap(L"Yes");
-        // The turn and the search done, the check waits for its shot.
-        d.WaitFor(
-            [&] {
-              for (const Control& c : d.Controls())
-                if (c.id == kModeKey) return c.text.find(L"Check backsight") != std::wstring::npos;
-              return false;
-            },
-            "the check backsight mode");
-        EXPECT_NEAR(instrument->sim.Pointed().hz, 0, 1e-4);
-        EXPECT_NEAR(instrument->sim.Pointed().zenith, 90, 1e-4);
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Check1");
+    SetUpOnBacksight(d, instrument, L"Check1", L"1", L"2", L"1.6");
+    const auto checkBacksight = [&] {
+      instrument.sim.Aim(123, 80, 40);
+      d.TapId(kModeKey);
+      d.WaitScreen(L"Measure modes");
+      d.Tap(L"Check backsight");
+      d.WaitText(L"Turn the instrument to the backsight and search for the prism?");
+    };
+    checkBacksight();
+    d.Tap(L"No");
+    d.WaitScreen(L"Varnel Layout - Check1");
+    // The session runs in a process of its own: the checks stand here.
+    EXPECT_NEAR(instrument.sim.Pointed().hz, 123, 1e-6);
+    EXPECT_NEAR(instrument.sim.Pointed().zenith, 80, 1e-6);
+    // The check waits for its shot: its options end it.
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Check backsight");
+    d.Tap(L"End check backsight");
+    d.WaitScreen(L"Varnel Layout - Check1");
+    checkBacksight();
+    d.Tap(L"Yes");
+    // The turn and the search done, the check waits for its shot.
+    d.WaitFor(
+        [&] {
+          for (const Control& c : d.Controls())
+            if (c.id == kModeKey) return c.text.find(L"Check backsight") != std::wstring::npos;
+          return false;
+        },
+        "the check backsight mode");
+    EXPECT_NEAR(instrument.sim.Pointed().hz, 0, 1e-4);
+    EXPECT_NEAR(instrument.sim.Pointed().zenith, 90, 1e-4);
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
 }
 
@@ -199,27 +174,18 @@ TEST(RoboticFlows, CheckBacksightTurnsToTheBacksightWhenAnsweredYes) {
 TEST(RoboticFlows, EndingWhileTheCheckTurnsKeepsTheJob) {
   DeviceFolder device;
   WriteRobotProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Turn1");
-        ConnectInstrument(d, L"Turn1");
-        KeyInStationPoints(d, L"Turn1");
-        OpenSurveyScreen(d, L"Turn1");
-        SetUpOnBacksight(d, *instrument, L"Turn1", L"1", L"2", L"1.6");
-        d.TapId(kModeKey);
-        d.WaitScreen(L"Measure modes");
-        d.Tap(L"Check backsight");
-        d.WaitText(L"Turn the instrument to the backsight and search for the prism?");
-        instrument->sim.SetFault(tw::testing::GeoComSimulator::Fault::Silent);
-        d.Tap(L"Yes");
-        d.WaitText(L"Turning");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Turn1");
+    SetUpOnBacksight(d, instrument, L"Turn1", L"1", L"2", L"1.6");
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Measure modes");
+    d.Tap(L"Check backsight");
+    d.WaitText(L"Turn the instrument to the backsight and search for the prism?");
+    instrument.sim.SetFault(tw::testing::GeoComSimulator::Fault::Silent);
+    d.Tap(L"Yes");
+    d.WaitText(L"Turning");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(ReadPointsTable(device.Projects() / "Turn1" / "Turn1.dbf").size(), 2u);
@@ -231,46 +197,37 @@ TEST(RoboticFlows, EndingWhileTheCheckTurnsKeepsTheJob) {
 TEST(RoboticFlows, MoveInstrumentStartsTheSetUpOnTheNewStation) {
   DeviceFolder device;
   WriteRobotProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Move1");
-        ConnectInstrument(d, L"Move1");
-        KeyInStationPoints(d, L"Move1");
-        OpenSurveyScreen(d, L"Move1");
-        SetUpOnBacksight(d, *instrument, L"Move1", L"1", L"2", L"1.6");
-        const std::wstring mode = d.TextOf(kModeKey);
-        AnswerNoThenYes(
-            d,
-            [&] {
-              d.TapId(kModeKey);
-              d.WaitScreen(L"Measure modes");
-              d.Tap(L"Move instrument");
-            },
-            L"Measure and store the point the instrument will be moved to?", L"Varnel Layout - Move1",
-            [&] { EXPECT_EQ(d.TextOf(kModeKey), mode); });
-        // The new station: 50 m east of the old one.
-        instrument->sim.Aim(90, 90, 50);
-        d.TapId(kMeasureKey);
-        d.WaitScreen(L"Store point");
-        d.Tap(L"Store");
-        d.WaitText(L"The new station point is stored. Move the instrument now?");
-        d.Tap(L"Yes");
-        d.WaitText(L"Set the instrument up on the new station, then reconnect it?");
-        d.Tap(L"Yes");
-        d.WaitScreen(L"Electronic level");
-        d.Tap(L"OK");
-        d.WaitText(L"Set up the station on the new point with the old station as backsight?");
-        d.Tap(L"Yes");
-        d.WaitScreen(L"Station setup");
-        EXPECT_EQ(d.TextOf(kOccupied), L"3");
-        EXPECT_EQ(d.TextOf(kBacksight), L"1");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Move1");
+    SetUpOnBacksight(d, instrument, L"Move1", L"1", L"2", L"1.6");
+    const std::wstring mode = d.TextOf(kModeKey);
+    AnswerNoThenYes(
+        d,
+        [&] {
+          d.TapId(kModeKey);
+          d.WaitScreen(L"Measure modes");
+          d.Tap(L"Move instrument");
+        },
+        L"Measure and store the point the instrument will be moved to?", L"Varnel Layout - Move1",
+        [&] { EXPECT_EQ(d.TextOf(kModeKey), mode); });
+    // The new station: 50 m east of the old one.
+    instrument.sim.Aim(90, 90, 50);
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Store point");
+    d.Tap(L"Store");
+    d.WaitText(L"The new station point is stored. Move the instrument now?");
+    d.Tap(L"Yes");
+    d.WaitText(L"Set the instrument up on the new station, then reconnect it?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Electronic level");
+    d.Tap(L"OK");
+    d.WaitText(L"Set up the station on the new point with the old station as backsight?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Station setup");
+    EXPECT_EQ(d.TextOf(kOccupied), L"3");
+    EXPECT_EQ(d.TextOf(kBacksight), L"1");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Move1" / "Move1.dbf");
   ASSERT_EQ(points.size(), 3u);
@@ -300,24 +257,15 @@ int LockIconShown(Driver& d) {
 TEST(RoboticFlows, TheBarShowsTheLockWithoutATap) {
   DeviceFolder device;
   WriteRobotProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Lock1");
-        ConnectInstrument(d, L"Lock1");
-        KeyInStationPoints(d, L"Lock1");
-        OpenSurveyScreen(d, L"Lock1");
-        d.WaitFor([&] { return LockIconShown(d) == 2970; }, "the unlocked icon");
-        instrument->sim.SetLocked(true);
-        d.WaitFor([&] { return LockIconShown(d) == 2971; }, "the locked icon");
-        instrument->sim.SetLocked(false);
-        d.WaitFor([&] { return LockIconShown(d) == 2970; }, "the unlocked icon again");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Lock1");
+    d.WaitFor([&] { return LockIconShown(d) == 2970; }, "the unlocked icon");
+    instrument.sim.SetLocked(true);
+    d.WaitFor([&] { return LockIconShown(d) == 2971; }, "the locked icon");
+    instrument.sim.SetLocked(false);
+    d.WaitFor([&] { return LockIconShown(d) == 2970; }, "the unlocked icon again");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
 }
 
@@ -339,32 +287,23 @@ bool ArrowShown(Driver& d) {
 TEST(RoboticFlows, TheNavigationArrowGoesWhenTrackingStops) {
   DeviceFolder device;
   WriteRobotProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Track1");
-        ConnectInstrument(d, L"Track1");
-        KeyInStationPoints(d, L"Track1");
-        OpenSurveyScreen(d, L"Track1");
-        SetUpOnBacksight(d, *instrument, L"Track1", L"1", L"2", L"1.6");
-        instrument->sim.Aim(45, 90, 20);
-        instrument->sim.SetLocked(true);
-        d.TapId(kTrackingKey);
-        d.WaitFor([&] { return ArrowShown(d); }, "the tracked position's arrow");
-        // The prism lost: the arrow goes.
-        instrument->sim.SetLocked(false);
-        d.WaitFor([&] { return !ArrowShown(d); }, "the arrow gone with the lock");
-        // Locked again, then tracking switched off by the surveyor.
-        instrument->sim.SetLocked(true);
-        d.WaitFor([&] { return ArrowShown(d); }, "the arrow back");
-        d.TapId(kTrackingKey);
-        d.WaitFor([&] { return !ArrowShown(d); }, "the arrow gone with the tracking");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Track1");
+    SetUpOnBacksight(d, instrument, L"Track1", L"1", L"2", L"1.6");
+    instrument.sim.Aim(45, 90, 20);
+    instrument.sim.SetLocked(true);
+    d.TapId(kTrackingKey);
+    d.WaitFor([&] { return ArrowShown(d); }, "the tracked position's arrow");
+    // The prism lost: the arrow goes.
+    instrument.sim.SetLocked(false);
+    d.WaitFor([&] { return !ArrowShown(d); }, "the arrow gone with the lock");
+    // Locked again, then tracking switched off by the surveyor.
+    instrument.sim.SetLocked(true);
+    d.WaitFor([&] { return ArrowShown(d); }, "the arrow back");
+    d.TapId(kTrackingKey);
+    d.WaitFor([&] { return !ArrowShown(d); }, "the arrow gone with the tracking");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
 }
 
@@ -373,13 +312,7 @@ TEST(RoboticFlows, TheNavigationArrowGoesWhenTrackingStops) {
 TEST(RoboticFlows, TheInstrumentsMeasureKeyMeasures) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  {
-    const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
-    std::string settings = device.Read(ini);
-    const std::string model = "Make&Model=65552";
-    settings.replace(settings.find(model), model.size(), "Make&Model=" + std::to_string(0x40001));
-    device.Write(ini, settings);
-  }
+  SetInstrumentModel(device, 0x40001);
   struct Mzq {
     tw::testing::PseudoTerminal pty;
     tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Mzq};
@@ -391,17 +324,8 @@ TEST(RoboticFlows, TheInstrumentsMeasureKeyMeasures) {
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
-        NewMetricJob(d, L"Key1");
-        ConnectInstrument(d, L"Key1");
-        KeyInStationPoints(d, L"Key1");
-        OpenSurveyScreen(d, L"Key1");
-        OpenStationSetup(d);
-        d.Fill(kOccupied, L"1");
-        d.TapId(kBacksightKind);
-        d.Fill(kBacksight, L"2");
-        d.Fill(kInstrumentHeight, L"1.6");
-        d.Tap(L"OK");
-        d.WaitScreen(L"Varnel Layout - Key1");
+        StartSurvey(d, L"Key1");
+        KeyInStationSetup(d, L"Key1", L"1", L"2", L"1.6");
         instrument->sim.Aim(0, 90, 100);
         instrument->sim.SendSpontaneous("*RCA\r\n");
         d.WaitScreen(L"Backsight result");

@@ -26,28 +26,7 @@ using namespace tw::acceptance;
 
 namespace {
 
-constexpr int kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
 constexpr int kEditorGrid = 1150, kAddElement = 1718;
-
-// Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
-void TapGridCell(Driver& d, int id, int row, int col) {
-  int x = -1, y = -1;
-  void* hwnd = nullptr;
-  for (const Control& c : d.Controls())
-    if (c.id == id) hwnd = c.hwnd;
-  d.OnUi([&] {
-    auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
-    if (!grid) return;
-    const int r = grid->GetFixedRowCount() + row;
-    grid->EnsureVisible(r, col);
-    RECT rect;
-    if (!grid->GetCellRect(r, col, &rect)) return;
-    x = (rect.left + rect.right) / 2;
-    y = (rect.top + rect.bottom) / 2;
-  });
-  if (x < 0) d.Fail("no cell " + std::to_string(row) + "," + std::to_string(col) + " in the grid");
-  d.TapAt(id, x, y);
-}
 
 // Types a value into the element editor's value cell (row) and ends the edit with Enter.
 void EditValue(Driver& d, int row, const std::wstring& value) {
@@ -63,16 +42,7 @@ void StakePointTen(Driver& d, Instrument& instrument, const std::wstring& job) {
   KeyInStationPoints(d, job, {{L"10", L"", L"1100", L"1100", L"101"}});
   OpenSurveyScreen(d, job);
   SetUpOnBacksight(d, instrument, job, L"1", L"2", L"1.6");
-  d.Tap(L"Stake");
-  d.WaitScreen(L"Stake out");
-  d.Tap(L"Points");
-  d.WaitScreen(L"Stake points");
-  d.Fill(2813, L"10");
-  d.Tap(L"Stake");
-  d.WaitScreen(L"Stake: 10");
-  d.Tap(L"Turn");
-  d.WaitGone(L"Stake: 10");
-  d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+  StakePointFromMenu(d, L"10");
 }
 
 // The active top window's picture into TW_SHOT_DIR, when it is set.
@@ -146,15 +116,7 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
     d.WaitScreen(L"Stake out");
     d.Tap(L"Roads");
     d.WaitScreen(L"Roads");
-    d.Tap(L"New");
-    d.WaitScreen(L"New road");
-    d.Fill(kRoadName, L"RoadA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Road: RoadA");
-    d.Fill(kStartStation, L"0");
-    d.Fill(kStartNorth, L"1000");
-    d.Fill(kStartEast, L"2000");
-    d.TapId(kStartStation);
+    NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
     d.Tap(L"Geometry");
     d.ChoosePopup(L"Edit horizontal alignment");
     d.WaitScreen(L"Alignment: RoadA");

@@ -44,11 +44,7 @@ TEST(StationFlows, TheStationSetUpBeforeARestartReducesTheShotsAfterIt) {
   const SessionResult second = RunSession(
       device,
       [&](Driver& d) {
-        StartScreens(d);
-        d.Tap(L"Open or new job");
-        d.WaitScreen(L"Project manager");
-        d.Tap(L"Open");
-        d.WaitScreen(L"Survey1");
+        OpenJob(d, L"Survey1");
         ConnectInstrument(d, L"Survey1");
         OpenSurveyScreen(d, L"Survey1");
         // The session runs in a process of its own: what the bar shows goes to a file.

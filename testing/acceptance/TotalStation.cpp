@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "app/stakeout/StakeBar.h"
 #include "platform/framework/Afx.h"
@@ -17,6 +19,26 @@ void WriteTotalStationProfile(const DeviceFolder& device) {
                "EDMDistMin=0\nEDMDistMax=10000\nEDMDistStdDev=0.01\nPrismOffsetFS=0\nPrismOffsetBS=0\n"
                "PrismOffsetRL=0\nTargetHeightRL=0\nTargetHeightTemp=0\nToleranceHorzAngle=10\n"
                "ToleranceVertAngle=10\nToleranceDistance=0.05\n");
+}
+
+void SetInstrumentModel(const DeviceFolder& device, int model) {
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  std::string settings = device.Read(ini);
+  const std::string own = "Make&Model=65552";
+  settings.replace(settings.find(own), own.size(), "Make&Model=" + std::to_string(model));
+  device.Write(ini, settings);
+}
+
+SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
+                                const std::function<void(Instrument&)>& prepare) {
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] {
+    instrument = std::make_unique<Instrument>();
+    if (prepare) prepare(*instrument);
+  };
+  return RunSession(
+      device, [&](Driver& d) { flow(d, *instrument); }, options);
 }
 
 void Reduce(const Shot& s, double n0, double e0, double z0, double hi, double ht, double& n, double& e, double& z) {
@@ -99,6 +121,26 @@ void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<Ke
   KeyInPoints(d, job, points);
 }
 
+void StartSurvey(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& more) {
+  NewMetricJob(d, job);
+  ConnectInstrument(d, job);
+  KeyInStationPoints(d, job, more);
+  OpenSurveyScreen(d, job);
+}
+
+void StakePointFromMenu(Driver& d, const std::wstring& point) {
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Points");
+  d.WaitScreen(L"Stake points");
+  d.Fill(2813, point);
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake: " + point);
+  d.Tap(L"Turn");
+  d.WaitGone(L"Stake: " + point);
+  d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+}
+
 StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot& shot) {
   instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
   const StakeBarReading before = ReadStakeBar(d);
@@ -120,8 +162,8 @@ void OpenStationSetup(Driver& d) {
   d.WaitScreen(L"Station setup");
 }
 
-void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
-                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
+void KeyInStationSetup(Driver& d, const std::wstring& job, const std::wstring& occupied, const std::wstring& backsight,
+                       const std::wstring& instrumentHeight) {
   OpenStationSetup(d);
   d.Fill(kOccupied, occupied);
   d.TapId(kBacksightKind);
@@ -129,6 +171,11 @@ void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job
   d.Fill(kInstrumentHeight, instrumentHeight);
   d.Tap(L"OK");
   d.WaitScreen(L"Varnel Layout - " + job);
+}
+
+void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
+                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  KeyInStationSetup(d, job, occupied, backsight, instrumentHeight);
   instrument.sim.Aim(0, 90, 100);
   d.TapId(kMeasureKey);
   d.WaitScreen(L"Backsight result");

@@ -25,6 +25,13 @@ struct Instrument {
 
 // The program's settings with a GeoCOM total station profile ("Simulator") on COM9.
 void WriteTotalStationProfile(const DeviceFolder& device);
+// The profile's make and model changed to another instrument's (the profile's own is 65552).
+void SetInstrumentModel(const DeviceFolder& device, int model);
+
+// A session with the GeoCOM instrument made in its process: `prepare` (if any) sets the
+// simulator up before the program starts; `flow` gets the driver and the instrument.
+SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
+                                const std::function<void(Instrument&)>& prepare = {});
 
 // The instrument bar's keys.
 constexpr int kMeasureKey = 2587, kModeKey = 1609;
@@ -69,11 +76,21 @@ Shot ShotTo(double n0, double e0, double z0, double hi, double ht, double n, dou
 // point 2 due north of it (1100, 1000, 100), with any more points after them; ends on the main
 // menu.
 void KeyInStationPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& more = {});
+// From the start: a new metric job, the instrument connected, the station points (and any
+// more) keyed in and the survey screen open.
+void StartSurvey(Driver& d, const std::wstring& job, const std::vector<KeyedPoint>& more = {});
+// From the survey screen: the staking menu's Points, the point staked and the instrument turned
+// to it; ends with the stake bar navigating.
+void StakePointFromMenu(Driver& d, const std::wstring& point);
 // Aims at the shot, measures with the bar's measure key and waits until the stake bar navigates
 // from the new position; the bar as it then reads.
 StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot& shot);
 // On the survey screen: the mode key's measure modes, then Station setup; ends on its dialog.
 void OpenStationSetup(Driver& d);
+// From the survey screen: Station setup with the occupied point, a backsight point and the
+// instrument height, and OK; ends on the survey screen, the backsight shot still to measure.
+void KeyInStationSetup(Driver& d, const std::wstring& job, const std::wstring& occupied, const std::wstring& backsight,
+                       const std::wstring& instrumentHeight);
 // From the survey screen: the station set up on a point with a backsight point (the
 // instrument aimed at the backsight, 100 m due north on circle 0) and accepted; ends on the
 // survey screen.
