@@ -17,18 +17,46 @@ using namespace tw::acceptance;
 
 namespace {
 
-// The road: a straight line of 100 m from 1000/1050 on azimuth 30 degrees (station 0 at its
-// start), a profile rising 2 % from elevation 100 and a template of one 3.5 m lane each side
-// falling 2 % from the centre line.
+// The road: 100 m from 1000/1050 on azimuth 30 degrees (station 0 at its start), either a
+// straight line or a curve of radius 200 m turning right; a profile rising 2 % from elevation
+// 100 and a template of one 3.5 m lane each side falling 2 % from the centre line.
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kStartN = 1000, kStartE = 1050, kBearing = 30 * kPi / 180, kLength = 100;
+constexpr double kStartN = 1000, kStartE = 1050, kBearing = 30 * kPi / 180, kLength = 100, kRadius = 200;
 constexpr double kStartZ = 100, kGrade = 0.02, kCrossFall = 0.02;
 
+struct Position {
+  double n, e, z;
+};
+
+// The design position at a station and offset (positive to the right) within the lanes.
+Position Design(bool curve, double station, double offset) {
+  const double z = kStartZ + kGrade * station - kCrossFall * std::fabs(offset);
+  if (!curve) {
+    const double right = kBearing + kPi / 2;
+    return {kStartN + station * std::cos(kBearing) + offset * std::cos(right),
+            kStartE + station * std::sin(kBearing) + offset * std::sin(right), z};
+  }
+  // The centre on the right of the start; the bearing from it turns clockwise along the road.
+  const double cn = kStartN + kRadius * std::cos(kBearing + kPi / 2),
+               ce = kStartE + kRadius * std::sin(kBearing + kPi / 2);
+  const double bearing = kBearing - kPi / 2 + station / kRadius;
+  return {cn + (kRadius - offset) * std::cos(bearing), ce + (kRadius - offset) * std::sin(bearing), z};
+}
+
 // The road as the sample job's own LandXML file.
-std::string RoadFile() {
-  char end[64];
-  std::snprintf(end, sizeof end, "%.9f %.9f", kStartN + kLength * std::cos(kBearing),
-                kStartE + kLength * std::sin(kBearing));
+std::string RoadFile(bool curve) {
+  char geometry[256];
+  const Position end = Design(curve, kLength, 0);
+  if (curve) {
+    const Position centre = Design(curve, 0, kRadius);
+    std::snprintf(geometry, sizeof geometry,
+                  R"(<Curve rot="cw" radius="200" length="100"><Start>1000 1050</Start><Center>%.9f %.9f</Center>)"
+                  R"(<End>%.9f %.9f</End></Curve>)",
+                  centre.n, centre.e, end.n, end.e);
+  } else {
+    std::snprintf(geometry, sizeof geometry,
+                  R"(<Line length="100"><Start>1000 1050</Start><End>%.9f %.9f</End></Line>)", end.n, end.e);
+  }
   const char* lanes =
       R"(<Zone priority="1" category="road surface" staStart="0" staEnd="100" startWidth="3.5" )"
       R"(endWidth="3.5" startVertValue="-2" endVertValue="-2" startVertType="slope" endVertType="slope"/>)";
@@ -38,8 +66,8 @@ std::string RoadFile() {
   <Alignments name="Demo">
     <Alignment name="RoadA" length="100" staStart="0">
       <CoordGeom>
-        <Line length="100"><Start>1000 1050</Start><End>)") +
-         end + R"(</End></Line>
+        )") +
+         geometry + R"(
       </CoordGeom>
       <Profile name="RoadA">
         <ProfAlign name="FG"><PVI>0 100</PVI><PVI>100 102</PVI></ProfAlign>
@@ -56,18 +84,6 @@ std::string RoadFile() {
   </GradeModel>
 </LandXML>
 )";
-}
-
-struct Position {
-  double n, e, z;
-};
-
-// The design position at a station and offset (positive to the right) within the lanes.
-Position Design(double station, double offset) {
-  const double along = station, right = kBearing + kPi / 2;
-  return {kStartN + along * std::cos(kBearing) + offset * std::cos(right),
-          kStartE + along * std::sin(kBearing) + offset * std::sin(right),
-          kStartZ + kGrade * station - kCrossFall * std::fabs(offset)};
 }
 
 // The values of the stake bar's rows of deltas ("caption=value;").
@@ -94,6 +110,7 @@ constexpr int kRoadGrid = 1150, kUseTemplate = 1203, kStation = 1789, kOffset = 
               kDesignElevation = 1245, kStakePoint = 1016, kStakeStore = 1943;
 
 struct StationCase {
+  bool curve;
   double station, offset;  // offset positive to the right
   const wchar_t *typedOffset, *side, *title;
 };
@@ -108,10 +125,10 @@ class AlignmentStake : public ::testing::TestWithParam<StationCase> {};
 // position.
 TEST_P(AlignmentStake, TheStationIsReachedAndStoredWhereTheDesignPutsIt) {
   const StationCase& c = GetParam();
-  const Position target = Design(c.station, c.offset);
+  const Position target = Design(c.curve, c.station, c.offset);
   const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
   DeviceFolder device;
-  device.Write(device.Projects() / "Demo" / "Demo.xml", RoadFile());
+  device.Write(device.Projects() / "Demo" / "Demo.xml", RoadFile(c.curve));
   WriteTotalStationProfile(device);
   std::unique_ptr<Instrument> instrument;
   SessionOptions options;
@@ -153,14 +170,14 @@ TEST_P(AlignmentStake, TheStationIsReachedAndStoredWhereTheDesignPutsIt) {
           return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
         };
         // The prism 2 m short of the target along the road and 10 cm below the design.
-        const StakeBarReading near =
-            measureAt(target.n - 2 * std::cos(kBearing), target.e - 2 * std::sin(kBearing), target.z - 0.1);
+        const Position short2 = Design(c.curve, c.station - 2, c.offset);
+        const StakeBarReading near = measureAt(short2.n, short2.e, target.z - 0.1);
         const std::string nearRows(near.rows.begin(), near.rows.end());
-        EXPECT_NEAR(near.distance, 2.0, 2e-3) << nearRows;
+        EXPECT_NEAR(near.distance, std::hypot(target.n - short2.n, target.e - short2.e), 2e-3) << nearRows;
         const std::vector<double> nearValues = RowValues(near.rows);
         ASSERT_EQ(nearValues.size(), 3u) << nearRows;
-        EXPECT_NEAR(nearValues[0], 2 * std::cos(kBearing), 2e-3) << nearRows;
-        EXPECT_NEAR(nearValues[1], 2 * std::sin(kBearing), 2e-3) << nearRows;
+        EXPECT_NEAR(nearValues[0], std::fabs(target.n - short2.n), 2e-3) << nearRows;
+        EXPECT_NEAR(nearValues[1], std::fabs(target.e - short2.e), 2e-3) << nearRows;
         EXPECT_NEAR(nearValues[2], 0.1, 2e-3) << nearRows;
         // Then on it: every delta is zero.
         const StakeBarReading on = measureAt(target.n, target.e, target.z);
@@ -206,11 +223,14 @@ TEST_P(AlignmentStake, TheStationIsReachedAndStoredWhereTheDesignPutsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, AlignmentStake,
-                         ::testing::Values(StationCase{50, 2, L"2", L"Right", L"Stake: 50.000m right 2.000m"},
-                                           StationCase{30, -3, L"-3", L"Left", L"Stake: 30.000m left 3.000m"},
-                                           StationCase{70, 0, L"0", L"On centre line", L"Stake: 70.000m"}),
+                         ::testing::Values(StationCase{false, 50, 2, L"2", L"Right", L"Stake: 50.000m right 2.000m"},
+                                           StationCase{false, 30, -3, L"-3", L"Left", L"Stake: 30.000m left 3.000m"},
+                                           StationCase{false, 70, 0, L"0", L"On centre line", L"Stake: 70.000m"},
+                                           StationCase{true, 60, 2, L"2", L"Right", L"Stake: 60.000m right 2.000m"},
+                                           StationCase{true, 40, -3, L"-3", L"Left", L"Stake: 40.000m left 3.000m"}),
                          [](const auto& info) {
-                           return std::string(info.param.offset > 0   ? "Right"
-                                              : info.param.offset < 0 ? "Left"
-                                                                      : "CentreLine");
+                           return std::string(info.param.curve ? "Curve" : "Line") + (info.param.offset > 0 ? "Right"
+                                                                                      : info.param.offset < 0
+                                                                                          ? "Left"
+                                                                                          : "CentreLine");
                          });
