@@ -88,8 +88,9 @@ TEST_F(CaptionFit, EveryCaptionFitsItsControl) {
 // landscape) and control that shows it, in the control's font (bold where the screen makes it).
 TEST_F(CaptionFit, RunTimeTextsFitTheirControls) {
   struct Case {
-    UINT dialog, control, text;
+    UINT dialog, control, text;  // text 0: the control's own caption
     bool bold;
+    int iconAbove = 0;  // a key's icon above its caption, in pixels
   };
   const Case cases[] = {
       // GNSS averaging's status line (the longest of its messages).
@@ -102,17 +103,29 @@ TEST_F(CaptionFit, RunTimeTextsFitTheirControls) {
       {2039, 1152, 28807, false},
       {2039, 1153, 28810, false},
       {2039, 1263, 28809, false},
+      // The survey screen's keys: a 32-pixel icon over the caption, inside the face's 3-pixel
+      // margins.
+      {2901, 49, 0, false, 32},
+      {2901, 50, 0, false, 32},
+      {2901, 1995, 0, false, 32},
+      {2901, 2683, 0, false, 32},
+      {2901, 2684, 0, false, 32},
+      {2901, 2685, 0, false, 32},
   };
+  // A bar's layout is a child window: it is made inside a screen.
+  CDialog host;
+  ASSERT_TRUE(host.Create(2039, nullptr));
   std::string all;
   for (const Case& k : cases) {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(k.dialog, nullptr)) << k.dialog;
+    ASSERT_TRUE(dlg.Create(k.dialog, &host)) << k.dialog;
     CWnd* c = dlg.GetDlgItem(k.control);
     ASSERT_NE(c, nullptr) << k.dialog << "/" << k.control;
     QWidget* w = tw::detail::WidgetOf(c);
     ASSERT_NE(w, nullptr);
     CString text;
-    ASSERT_TRUE(text.LoadString(k.text)) << k.text;
+    if (k.text) ASSERT_TRUE(text.LoadString(k.text)) << k.text;
+    else c->GetWindowText(text);
     QFont f = w->font();
     f.setBold(k.bold);
     const QString q = QString::fromStdWString(text.str());
@@ -122,11 +135,15 @@ TEST_F(CaptionFit, RunTimeTextsFitTheirControls) {
     const bool wraps = label && label->wordWrap();
     const int need = wraps ? fm.boundingRect(QRect(0, 0, w->width(), 10000), Qt::TextWordWrap, q).height()
                            : fm.horizontalAdvance(q) + (label ? 0 : 6);
+    if (k.iconAbove && k.iconAbove + fm.height() + 6 > w->height())
+      all += std::to_string(k.dialog) + "/" + std::to_string(k.control) + " \"" + text.ToUtf8() + "\" height " +
+             std::to_string(k.iconAbove + fm.height() + 6) + ">" + std::to_string(w->height()) + "\n";
     if (need > (wraps ? w->height() + 1 : w->width()))
       all += std::to_string(k.dialog) + "/" + std::to_string(k.control) + " \"" + text.ToUtf8() + "\" " +
              std::to_string(need) + ">" + std::to_string(wraps ? w->height() : w->width()) + "\n";
     dlg.DestroyWindow();
   }
+  host.DestroyWindow();
   EXPECT_TRUE(all.empty()) << all;
 }
 
