@@ -35,6 +35,11 @@ enum : UINT {
   kTipVolumes = 28804,
   kTipLoad = 28805,
   kTipSave = 28806,
+  // The buttons' own captions (the tips above are their hints).
+  kCaptionVolumes = 28807,
+  kCaptionSettings = 28808,
+  kCaptionSave = 28809,
+  kCaptionLoad = 28810,
 };
 
 }  // namespace
@@ -66,14 +71,15 @@ void CSurfaceMgrDlg::EnsureControls() {
     m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   }
   if (!m_bButtonsReady) {
-    const std::pair<UINT, UINT> buttons[4] = {
-        {kVolume, kTipVolumes}, {kSettings, kTipSettings}, {kSave, kTipSave}, {kLoad, kTipLoad}};
+    const UINT buttons[4][3] = {{kVolume, kTipVolumes, kCaptionVolumes},
+                                {kSettings, kTipSettings, kCaptionSettings},
+                                {kSave, kTipSave, kCaptionSave},
+                                {kLoad, kTipLoad, kCaptionLoad}};
     for (int i = 0; i < 4; ++i) {
-      if (!GetDlgItem(buttons[i].first)) continue;
-      m_buttons[i].SubclassDlgItem(buttons[i].first, this);
-      m_buttons[i].Initialize(this, static_cast<int>(buttons[i].first), 0, RoadText(buttons[i].second), 0, 0, 12, 0, 32,
-                              0);
-      m_buttons[i].SetWindowText(RoadText(buttons[i].second));
+      if (!GetDlgItem(buttons[i][0])) continue;
+      m_buttons[i].SubclassDlgItem(buttons[i][0], this);
+      m_buttons[i].Initialize(this, static_cast<int>(buttons[i][0]), 0, RoadText(buttons[i][1]), 0, 0, 12, 0, 32, 0);
+      m_buttons[i].SetWindowText(RoadText(buttons[i][2]));
     }
     m_bButtonsReady = 1;
   }

@@ -58,8 +58,8 @@ void CEditEx::Init(unsigned int mode, CWnd* owner) {
   }
   CLQBaseApp* app = LQBaseApp();
   const unsigned int ext = app ? app->GetExtendedEditEnable() : 0;
-  if (ext == 2) m_strHint = CLoadStr(kTapHintText);
-  else if (ext == 3) m_strHint = CLoadStr(kDoubleTapHintText);
+  if (ext == 2) m_strHint = FittingHint(kTapHintText, kShortTapHintText);
+  else if (ext == 3) m_strHint = FittingHint(kDoubleTapHintText, kShortDoubleTapHintText);
   if ((mode & (kPickPoint | kBrowsePoints | kStorePoint)) && m_hWnd) {
     CString text;
     GetWindowTextW(text);
@@ -67,6 +67,22 @@ void CEditEx::Init(unsigned int mode, CWnd* owner) {
     SetSel(0, -1);
     SendMessage(EM_SCROLLCARET);
   }
+}
+
+CString CEditEx::FittingHint(UINT full, UINT brief) const {
+  CString hint = CLoadStr(full);
+  if (!m_hWnd || hint.IsEmpty()) return hint;
+  // A field too narrow for the whole hint shows its short form (the whole one scrolled to its
+  // end and showed only its tail).
+  CRect rc;
+  GetClientRect(&rc);
+  CClientDC dc(const_cast<CEditEx*>(this));
+  CFont* old = dc.SelectObject(GetFont());
+  const int need = dc.GetTextExtent(hint).cx;
+  if (old) dc.SelectObject(old);
+  if (need + 4 <= rc.Width()) return hint;
+  const CString shorter = CLoadStr(brief);
+  return shorter.IsEmpty() ? hint : shorter;
 }
 
 CgPoint* CEditEx::GetPoint() {

@@ -32,6 +32,9 @@ class CEditEx : public CEdit {
   static constexpr UINT kPickPromptText = 21841;
   static constexpr UINT kTapHintText = 21850;
   static constexpr UINT kDoubleTapHintText = 21851;
+  // The hints' short forms, for fields too narrow for the whole text.
+  static constexpr UINT kShortTapHintText = 21855;
+  static constexpr UINT kShortDoubleTapHintText = 21856;
 
   CEditEx();
   ~CEditEx() override;
@@ -49,6 +52,8 @@ class CEditEx : public CEdit {
   void SetPoint(CgPoint* point) { m_pPoint = point; }
   // The point a map tool handed over; cleared by reading it.
   CgPoint* GetPoint();
+  // The hint of string full, or its short form brief where the field is too narrow for it.
+  CString FittingHint(UINT full, UINT brief) const;
   void SetPassword(int on);
   // On: out of the tab order and read-only; off: back in both. The control's answer.
   int SetReadOnly(int on);
