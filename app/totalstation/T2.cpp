@@ -392,8 +392,17 @@ int T2::InitialiseLink() {
   if (SetUpRadioLink() != 1) return 0;
   if (init.command.length == 0) return SetUpRadioModem();
   const int tries = init.tries > 0 ? init.tries : 1;
-  for (int i = 0; i < tries; ++i)
-    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1)) return SetUpRadioModem();
+  // An answer the model's parser finds unusable is no proof of an instrument: noise on the port
+  // is read that way.
+  for (int i = 0; i < tries; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_reply.status = kT2StatusOk;
+    }
+    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1) &&
+        Reply().status != kT2StatusUnusable)
+      return SetUpRadioModem();
+  }
   return 0;
 }
 

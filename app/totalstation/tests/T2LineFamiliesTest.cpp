@@ -383,3 +383,32 @@ TEST(OtherFamilies, LaserMetersAndEltaRecords) {
 }
 
 }  // namespace
+
+// An instrument port that answers every request with noise is no instrument: Connect fails with
+// the no-communication text (the null command of GSI Online and the angle request of All Models
+// took any bytes for an answer); the same instruments connect when they answer properly.
+TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
+  using Fault = LineInstrumentSimulator::Fault;
+  struct Case {
+    const char* name;
+    Family family;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"GSI Online", Family::GsiOnline, kGsiOnline},
+      {"All Models", Family::AllModels, kAllModels},
+      {"GSI-8", Family::Gsi8, kGsi8},
+      {"KZR Basic", Family::KzrBasic, kKzrBasic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineLink link(c.family, c.code);
+    ASSERT_TRUE(link.pty.ok());
+    link.sim.SetFault(Fault::Garbage);
+    EXPECT_EQ(link.t2.Connect(), 0);
+    EXPECT_EQ(link.t2.IsConnected(), 0);
+    EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
+    link.sim.SetFault(Fault::None);
+    EXPECT_EQ(link.t2.Connect(), 1);
+  }
+}
