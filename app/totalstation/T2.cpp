@@ -7,6 +7,7 @@
 
 #include "app/totalstation/T2Fields.h"
 #include "app/totalstation/T2Texts.h"
+#include "platform/system/Serial.h"
 #include "platform/system/Sync.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
@@ -243,14 +244,29 @@ int T2::Connect() {
   port.SetTerminator(model.terminators);
   port.SetInactivityReport(0, model.replyWait + 2);
   const T2PortBlock& s = m_profile.ports[0];
+  // The port's name and the device it stands for, for the messages that concern the port.
+  const std::wstring portName = [number] {
+    std::wstring name = L"COM" + std::to_wstring(number);
+    const std::string path = tw::ComPortPath(name + L":");
+    if (!path.empty()) name += L" (" + std::wstring(path.begin(), path.end()) + L")";
+    return name;
+  }();
   if (port.Open(m_receiveThreadId, number, s.baud, s.dataBits, s.stopBits, s.parity, 0, 0, 0) != CGPSSerial::kOpened) {
-    m_host->Notice(35500, kTextPortNotOpened, nullptr);
+    m_host->Message(text(35500, L"Total station"),
+                    t2texts::WithText(m_host->Text(35504), L"The instrument port %ls cannot be opened.", portName));
     return fail(kTextPortNotOpened);
   }
   if (!step()) return fail(kTextNoCommunication);
   m_host->ProgressText(0, text(35400, L"Waking the instrument"));
   if (!InitialiseLink()) {
-    m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
+    // A device that went away (the port's far end closed) is told apart from a silent one.
+    if (m_linkLost)
+      m_host->Message(text(35500, L"Total station"),
+                      t2texts::WithText(m_host->Text(35505),
+                                        L"The device on port %ls went away while connecting. Check the cable or "
+                                        L"Bluetooth link.",
+                                        portName));
+    else m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
     return fail(kTextNoCommunication);
   }
   if (!step()) return fail(kTextNoCommunication);
@@ -392,8 +408,17 @@ int T2::InitialiseLink() {
   if (SetUpRadioLink() != 1) return 0;
   if (init.command.length == 0) return SetUpRadioModem();
   const int tries = init.tries > 0 ? init.tries : 1;
-  for (int i = 0; i < tries; ++i)
-    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1)) return SetUpRadioModem();
+  // An answer the model's parser finds unusable is no proof of an instrument: noise on the port
+  // is read that way.
+  for (int i = 0; i < tries; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_reply.status = kT2StatusOk;
+    }
+    if (SendCommand(init.command.text, init.command.length, model.separator, 0, 1) &&
+        Reply().status != kT2StatusUnusable)
+      return SetUpRadioModem();
+  }
   return 0;
 }
 

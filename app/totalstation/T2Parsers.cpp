@@ -454,7 +454,9 @@ int T2::ParseGsiOnlineReply(const char* text) {
       }
     }
   }
-  return last == "a" || last == "c" || last == "QUINDARO" || last == "GSI/EXTEND" ? 1 : 0;
+  // The null and clear commands are answered with "?": other bytes are no instrument's answer.
+  if (last == "a" || last == "c") return r == "?" ? 1 : 0;
+  return last == "QUINDARO" || last == "GSI/EXTEND" ? 1 : 0;
 }
 
 int T2::ParseGsi8Reply(const char* text) {

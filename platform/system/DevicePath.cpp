@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/SystemError.h"
+#include "platform/system/HostNames.h"
 #include "platform/system/TextCodec.h"
 
 namespace tw {
@@ -78,14 +79,16 @@ bool Exists(const std::string& path) {
 // name when it exists, else the single entry equal without regard to case, else part itself
 // (a name still to be created).
 std::string ResolvePart(const std::string& folder, const std::wstring& part) {
-  const std::string exact = WideToUtf8(part);
+  const std::string exact = WideToHostName(part);
   if (Exists(folder + "/" + exact)) return exact;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return exact;
   std::string found;
   int matches = 0;
   while (const dirent* e = ::readdir(dir)) {
-    if (SameIgnoringCase(Utf8ToWide(e->d_name), part)) {
+    // A name kept elsewhere in its lossy UTF-8 reading (U+FFFD for a stray byte) still finds
+    // its single entry.
+    if (SameIgnoringCase(HostNameToWide(e->d_name), part) || SameIgnoringCase(Utf8ToWide(e->d_name), part)) {
       found = e->d_name;
       ++matches;
     }
@@ -116,7 +119,7 @@ bool DevicePathToHost(std::wstring_view path, std::string& host) {
     return false;
   }
   if (path.front() == L'/') {
-    host = WideToUtf8(path);
+    host = WideToHostName(path);
     return true;
   }
   std::vector<std::wstring> parts;
@@ -140,7 +143,7 @@ bool DevicePathToHost(std::wstring_view path, std::string& host) {
   std::string result = DeviceRoot();
   bool resolving = true;
   for (const auto& part : parts) {
-    const std::string name = resolving ? ResolvePart(result, part) : WideToUtf8(part);
+    const std::string name = resolving ? ResolvePart(result, part) : WideToHostName(part);
     result += "/";
     result += name;
     if (resolving && !Exists(result)) resolving = false;
@@ -159,12 +162,12 @@ std::wstring DevicePathFromHost(std::string_view host) {
   const std::string root = DeviceRoot();
   if (host == root) return L"\\";
   if (host.size() > root.size() && host.substr(0, root.size()) == root && host[root.size()] == '/') {
-    std::wstring rest = Utf8ToWide(host.substr(root.size()));
+    std::wstring rest = HostNameToWide(host.substr(root.size()));
     for (auto& c : rest)
       if (c == L'/') c = L'\\';
     return rest;
   }
-  return Utf8ToWide(host);
+  return HostNameToWide(host);
 }
 
 bool IsSafeName(std::wstring_view name) {
@@ -196,7 +199,7 @@ std::wstring ProgramFolder() {
   }
   if (folder.empty()) {
     const char* env = std::getenv("TW_PROGRAM_FOLDER");
-    folder = env && *env ? Utf8ToWide(env) : std::wstring(L"\\Programs");
+    folder = env && *env ? HostNameToWide(env) : std::wstring(L"\\Programs");
   }
   while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   return folder;

@@ -17,6 +17,7 @@
 #include "platform/system/DevicePath.h"
 #include "platform/system/KernelObject.h"
 #include "platform/system/SystemError.h"
+#include "platform/system/HostNames.h"
 #include "platform/system/TextCodec.h"
 
 namespace tw {
@@ -93,7 +94,7 @@ DWORD Search(std::wstring_view pattern, std::vector<FindEntry>& out) {
     struct stat st {};
     if (::stat(host.c_str(), &st) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
     const auto slash = host.find_last_of('/');
-    out.push_back(EntryFromStat(Utf8ToWide(host.substr(slash + 1)), st));
+    out.push_back(EntryFromStat(HostNameToWide(host.substr(slash + 1)), st));
     return ERROR_SUCCESS;
   }
   const bool everything = last == L"*.*" || last == L"*";
@@ -101,7 +102,7 @@ DWORD Search(std::wstring_view pattern, std::vector<FindEntry>& out) {
   if (!dir) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    std::wstring name = Utf8ToWide(d->d_name);
+    std::wstring name = HostNameToWide(d->d_name);
     if (name.size() >= MAX_PATH) continue;
     if (!everything && !Matches(last, name)) continue;
     struct stat st {};

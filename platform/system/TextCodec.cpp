@@ -1,5 +1,7 @@
 #include "platform/system/TextCodec.h"
 
+#include "platform/system/HostNames.h"
+
 namespace tw {
 namespace {
 
@@ -37,7 +39,11 @@ std::string WideToAnsi(std::wstring_view wide) {
   return out;
 }
 
-std::wstring Utf8ToWide(std::string_view s) {
+namespace {
+
+// Host file names are bytes: with escape, each byte of a malformed sequence becomes the lone
+// surrogate U+DC00 + byte and goes back to that byte, so any name survives the round trip.
+std::wstring DecodeUtf8(std::string_view s, bool escape) {
   std::wstring out;
   out.reserve(s.size());
   const size_t n = s.size();
@@ -73,7 +79,7 @@ std::wstring Utf8ToWide(std::string_view s) {
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
-      out.push_back(0xFFFD);
+      out.push_back(escape ? static_cast<wchar_t>(0xDC00 + c) : 0xFFFD);
       ++i;  // resynchronise on the next byte
       continue;
     }
@@ -83,11 +89,15 @@ std::wstring Utf8ToWide(std::string_view s) {
   return out;
 }
 
-std::string WideToUtf8(std::wstring_view w) {
+std::string EncodeUtf8(std::wstring_view w, bool escape) {
   std::string out;
   out.reserve(w.size());
   for (wchar_t wc : w) {
     char32_t cp = static_cast<char32_t>(wc);
+    if (escape && cp >= 0xDC80 && cp <= 0xDCFF) {
+      out.push_back(static_cast<char>(cp - 0xDC00));
+      continue;
+    }
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
@@ -107,5 +117,12 @@ std::string WideToUtf8(std::wstring_view w) {
   }
   return out;
 }
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view utf8) { return DecodeUtf8(utf8, false); }
+std::string WideToUtf8(std::wstring_view wide) { return EncodeUtf8(wide, false); }
+std::wstring HostNameToWide(std::string_view name) { return DecodeUtf8(name, true); }
+std::string WideToHostName(std::wstring_view wide) { return EncodeUtf8(wide, true); }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/LineLink.h"
@@ -383,3 +384,65 @@ TEST(OtherFamilies, LaserMetersAndEltaRecords) {
 }
 
 }  // namespace
+
+// An instrument port that answers every request with noise is no instrument: Connect fails with
+// the no-communication text (the null command of GSI Online and the angle request of All Models
+// took any bytes for an answer); the same instruments connect when they answer properly.
+TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
+  using Fault = LineInstrumentSimulator::Fault;
+  struct Case {
+    const char* name;
+    Family family;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"GSI Online", Family::GsiOnline, kGsiOnline},
+      {"All Models", Family::AllModels, kAllModels},
+      {"GSI-8", Family::Gsi8, kGsi8},
+      {"KZR Basic", Family::KzrBasic, kKzrBasic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineLink link(c.family, c.code);
+    ASSERT_TRUE(link.pty.ok());
+    link.sim.SetFault(Fault::Garbage);
+    EXPECT_EQ(link.t2.Connect(), 0);
+    EXPECT_EQ(link.t2.IsConnected(), 0);
+    EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
+    link.sim.SetFault(Fault::None);
+    EXPECT_EQ(link.t2.Connect(), 1);
+  }
+}
+
+// A port whose far end is gone is named in the message: before the open (the pseudo-terminal's
+// other side closed) and while the instrument is woken (its other side closes at the first
+// request).
+TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
+  using Fault = LineInstrumentSimulator::Fault;
+  {
+    LineLink link(Family::Gsi8, kGsi8);
+    ASSERT_TRUE(link.pty.ok());
+    link.pty.CloseMaster();
+    EXPECT_EQ(link.t2.Connect(), 0);
+    EXPECT_EQ(link.t2.LastErrorText(), T2::kTextPortNotOpened);
+    ASSERT_EQ(link.host.messages.size(), 1u);
+    EXPECT_NE(link.host.messages[0].find(L"COM8"), std::wstring::npos) << link.host.messages[0];
+    EXPECT_NE(link.host.messages[0].find(L"cannot be opened"), std::wstring::npos) << link.host.messages[0];
+  }
+  {
+    LineLink link(Family::Gsi8, kGsi8);
+    ASSERT_TRUE(link.pty.ok());
+    link.sim.SetFault(Fault::Silent);
+    std::thread unplug([&link] {
+      for (int i = 0; i < 1000 && link.sim.Requests().empty(); ++i) Sleep(10);
+      link.pty.CloseMaster();
+    });
+    EXPECT_EQ(link.t2.Connect(), 0);
+    unplug.join();
+    EXPECT_EQ(link.t2.IsConnected(), 0);
+    EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
+    ASSERT_EQ(link.host.messages.size(), 1u);
+    EXPECT_NE(link.host.messages[0].find(L"COM8"), std::wstring::npos) << link.host.messages[0];
+    EXPECT_NE(link.host.messages[0].find(L"went away"), std::wstring::npos) << link.host.messages[0];
+  }
+}

@@ -4,8 +4,13 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/system/Files.h"
+#include "platform/system/Handles.h"
 #include "platform/system/SystemError.h"
 #include "testing/TempDeviceRoot.h"
 
@@ -86,6 +91,43 @@ TEST(DeviceRoot, EnvironmentVariableChoosesTheRootUnlessSetInCode) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
   unsetenv("TW_DEVICE_ROOT");
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Job folders made elsewhere with Latin-1 bytes in their names ("Caf\xe9" and "Caf\xe8", no
+// UTF-8) are listed under names that lead back to the same bytes: a file made in each lands in
+// that folder, not in a new one under other bytes (both once read as "Caf\uFFFD").
+TEST_F(DevicePath, FolderNamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string projects = root_ + "/Projects";
+  const std::vector<std::string> folders = {"Caf\xe9", "Caf\xe8", "Broken \xc3("};
+  for (const auto& f : folders) ASSERT_TRUE(std::filesystem::create_directories(projects + "/" + f));
+  std::vector<std::wstring> listed;
+  WIN32_FIND_DATA found{};
+  const HANDLE find = FindFirstFile(L"\\Projects\\*", &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do listed.push_back(found.cFileName);
+  while (FindNextFile(find, &found));
+  FindClose(find);
+  ASSERT_EQ(listed.size(), folders.size());
+  for (const std::wstring& name : listed) {
+    const std::wstring job = L"\\Projects\\" + name;
+    const std::string host = tw::HostPath(job);
+    EXPECT_TRUE(std::filesystem::is_directory(host)) << host;
+    EXPECT_EQ(tw::DevicePathFromHost(host), job);
+    const HANDLE file =
+        CreateFile((job + L"\\Points.dbf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  for (const auto& f : folders) EXPECT_TRUE(std::filesystem::exists(projects + "/" + f + "/Points.dbf")) << f;
+  size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(projects)) count += e.is_directory() ? 1 : 0;
+  EXPECT_EQ(count, folders.size());
+  // Names that are UTF-8 read as their characters.
+  EXPECT_EQ(tw::DevicePathFromHost(root_ + "/Caf\xc3\xa9"), L"\\Caf\u00e9");
 }
 
 }  // namespace
