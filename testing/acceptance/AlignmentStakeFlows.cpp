@@ -94,16 +94,6 @@ std::vector<double> RowValues(const std::wstring& rows) {
   return values;
 }
 
-// From the start to the sample job's main menu.
-void OpenSampleJob(Driver& d) {
-  StartScreens(d);
-  d.Tap(L"Open or new job");
-  d.WaitScreen(L"Project manager");
-  d.TapGridRow(kPointGrid, 0);
-  d.Tap(L"Open");
-  d.WaitScreen(L"Demo");
-}
-
 // The road list's grid; the road settings' template switch; the alignment stake screen's
 // station and offset fields and its point stake key; the stake bar's store key.
 constexpr int kRoadGrid = 1150, kUseTemplate = 1203, kStation = 1789, kOffset = 1788, kSideWord = 1887,
