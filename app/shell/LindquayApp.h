@@ -211,6 +211,9 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int IsMapUpdateEnabled() const;
   void SetMapUpdateEnabled(int on) { m_bMapUpdates = on; }
   int GetMapUpdateFlag() const { return m_bMapUpdates; }
+  // Screens that hold the map still (MapUpdateGuard) while they are up, nested.
+  void HoldMapUpdates(bool on) { m_nMapHolds += on ? 1 : -1; }
+  bool AreMapUpdatesHeld() const { return m_nMapHolds > 0; }
   void SetCoordinatesOriented(double azimuth) { m_settings.coordinatesOriented = azimuth; }
   int IsStartupFinished() const { return m_bStartupFinished; }
   // The start-up command has come back from the first menus: the main frame's start-up timer
@@ -341,6 +344,7 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   int m_bDefaultLanguage = 1;
   int m_bMapUpdates = 0;
   int m_bStartupFinished = 0;
+  int m_nMapHolds = 0;
   int m_bJobOpened = 0;
   int m_nLineworkMode = 0;
   int m_bCamera = 0;

@@ -359,7 +359,9 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     m_bTimer = 0;
     return;
   }
-  if (++m_nTicks < 2) return;
+  // A screen that holds the map still would put back the map's state from before this timer
+  // turned it on: the timer waits for the last of them to close.
+  if (++m_nTicks < 2 || app->AreMapUpdatesHeld()) return;
   app->SetMapUpdateEnabled(1);
   RedrawMap();
   KillTimer(1);

@@ -17,12 +17,15 @@ MapUpdateGuard::MapUpdateGuard(bool noRefresh) : m_saved(0), m_noRefresh(noRefre
   if (CLindquayApp* app = GetLindquayApp()) {
     m_saved = app->GetMapUpdateFlag();
     app->SetMapUpdateEnabled(0);
+    app->HoldMapUpdates(true);
+    m_held = true;
   }
 }
 
 MapUpdateGuard::~MapUpdateGuard() {
   CLindquayApp* app = GetLindquayApp();
-  if (!app) return;
+  if (!app || !m_held) return;
+  app->HoldMapUpdates(false);
   app->SetMapUpdateEnabled(m_saved);
   if (m_saved && !m_noRefresh) {
     if (CMainFrame* frame = app->GetMainFrame()) frame->RedrawMap();

@@ -114,6 +114,7 @@ class MapUpdateGuard {
  private:
   int m_saved;
   bool m_noRefresh;
+  bool m_held = false;
 };
 
 // Text by number from the resource library ("???" when it has none).

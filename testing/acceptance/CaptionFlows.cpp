@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <cstdlib>
 #include <string>
 
@@ -23,13 +21,7 @@ TEST(CaptionFlows, DISABLED_Pictures) {
     DeviceFolder device;
     SessionOptions options;
     options.screen = screen;
-    const auto shot = [&](Driver& d, const std::string& name) {
-      d.OnUi([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->isVisible() && w->isActiveWindow())
-            w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png"));
-      });
-    };
+    const auto shot = [&](Driver& d, const std::string& name) { SavePicture(d, name + "-" + screen); };
     const SessionResult r = RunSession(
         device,
         [&](Driver& d) {

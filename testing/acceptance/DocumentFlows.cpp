@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -328,4 +329,29 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
   });
   EXPECT_TRUE(second.flowPassed);
   EXPECT_EQ(second.exitCode, 0);
+}
+
+// Pictures of the surfaces screen reached from a new road's settings, portrait and landscape,
+// into TW_SHOT_DIR (not a check: run by hand with --gtest_also_run_disabled_tests).
+TEST(DocumentFlows, DISABLED_SurfacesPictures) {
+  ASSERT_TRUE(std::getenv("TW_SHOT_DIR"));
+  for (const std::string screen : {"480x640", "640x480"}) {
+    DeviceFolder device;
+    SessionOptions options;
+    options.screen = screen;
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          NewMetricJob(d, L"Surf1");
+          OpenRoadList(d);
+          NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
+          d.Tap(L"Surfaces");
+          d.ChoosePopup(L"Surface manager");
+          d.WaitScreen(L"Surfaces");
+          SavePicture(d, "surfaces-" + screen);
+          d.Terminate();
+        },
+        options);
+    EXPECT_TRUE(r.flowPassed);
+  }
 }

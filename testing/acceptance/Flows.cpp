@@ -1,8 +1,18 @@
 #include "testing/acceptance/Flows.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "app/mapview/NDCView.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "platform/framework/internal/Bridge.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 
@@ -184,6 +194,53 @@ std::string FiguresTable(const std::filesystem::path& table) {
           table.string() + "'",
       &status);
   return status == 0 ? rows : "dbfread failed: " + rows;
+}
+
+namespace {
+// The window a picture shows: the active one, else the main window.
+QWidget* PictureWindow() {
+  if (QWidget* top = QApplication::activeWindow()) return top;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isActiveWindow()) return w;
+  CLindquayApp* app = GetLindquayApp();
+  CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+  QWidget* main = frame ? tw::detail::WidgetOf(frame) : nullptr;
+  return main && main->isVisible() ? main : nullptr;
+}
+}  // namespace
+
+void SavePicture(Driver& d, const std::string& name) {
+  const char* dir = std::getenv("TW_SHOT_DIR");
+  if (!dir) return;
+  const QString file = QString::fromStdString(std::string(dir) + "/" + name + ".png");
+  // A map on the screen draws nothing until a moment after start-up: the picture waits for its
+  // first drawing, what the surveyor then sees (unless a menu or screen holds the map still).
+  d.WaitFor(
+      [&] {
+        bool drawing = false;
+        d.OnUi([&] {
+          CLindquayApp* app = GetLindquayApp();
+          CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+          QWidget* map = frame ? tw::detail::WidgetOf(frame->GetMapView()) : nullptr;
+          const NDCView* view = app ? app->GetNDCView() : nullptr;
+          drawing = !map || !map->isVisible() || map->window() != PictureWindow() || !view ||
+                    app->AreMapUpdatesHeld() || (app->IsMapUpdateEnabled() && view->DrawnUpdates() > 0);
+        });
+        return drawing;
+      },
+      "the map's first drawing");
+  for (int i = 0; i < 5; ++i) d.OnUi([] { QApplication::processEvents(); });
+  d.OnUi([&] {
+    QWidget* top = PictureWindow();
+    if (!top) return;
+    QPixmap all = top->grab();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      // The menu over the window, as the surveyor sees it.
+      QPainter p(&all);
+      p.drawPixmap(popup->mapToGlobal(QPoint()) - top->mapToGlobal(QPoint()), popup->grab());
+    }
+    all.save(file);
+  });
 }
 
 }  // namespace tw::acceptance

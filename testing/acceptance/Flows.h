@@ -64,6 +64,9 @@ void TapGridCell(Driver& d, int id, int row, int col);
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.
 void ExitProgram(Driver& d);
+// The active window's picture, with an open menu drawn over it, saved as TW_SHOT_DIR/<name>.png
+// when TW_SHOT_DIR is set (pictures of screens for a person to look at, not a check).
+void SavePicture(Driver& d, const std::string& name);
 
 // The points table as an independent dBASE reader (dbfread) sees it: one line a point that is
 // not deleted, "NAME NORTH EAST ELEVATION CODE".

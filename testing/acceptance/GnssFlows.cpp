@@ -319,3 +319,33 @@ TEST(GnssFlowsEnded, BySignalWhileTheChoiceOfSystemIsBeingMade) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(device.Read(device.Programs() / "Tarnwell.ini").find("Gnss1"), std::string::npos);
 }
+
+// Pictures of the GNSS measurement screen (its status line and precisions) on the NMEA
+// simulator's fix, portrait and landscape, into TW_SHOT_DIR (not a check: run by hand with
+// --gtest_also_run_disabled_tests).
+TEST(GnssFlowsPictures, DISABLED_MeasurementScreen) {
+  ASSERT_TRUE(std::getenv("TW_SHOT_DIR"));
+  for (const std::string screen : {"480x640", "640x480"}) {
+    DeviceFolder device;
+    NmeaSimulator sim{9600};
+    ASSERT_TRUE(sim.ok());
+    sim.SetScript({Nmea(kGga, true)}, 200);
+    device.Write("Programs/Tarnwell.ini", kRoverSettings);
+    SessionOptions options;
+    options.screen = screen;
+    options.environment["TW_COM9"] = sim.slavePath();
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          NewMetricJob(d, L"Gnss1");
+          ConnectChoosingSystem(d, L"Gnss1", L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+          d.Tap(L"GNSS Measurement");
+          d.WaitScreen(L"GNSS Measurement");
+          d.WaitText(L"Complete");
+          SavePicture(d, "gnss-measurement-" + screen);
+          d.Terminate();
+        },
+        options);
+    EXPECT_TRUE(r.flowPassed);
+  }
+}

@@ -16,8 +16,6 @@
 #include "testing/acceptance/TotalStation.h"
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -292,23 +290,7 @@ TEST(MapPickFlows, DISABLED_Pictures) {
     device.Write(device.Projects() / "Demo" / "Demo.xml", kOneLineRoad);
     SessionOptions options;
     options.screen = screen;
-    const auto shot = [&](Driver& d, const std::string& name) {
-      d.OnUi([&] {
-        const QString file = QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png");
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-          // The menu over the main window, as the surveyor sees it.
-          QPixmap all = QApplication::activeWindow() ? QApplication::activeWindow()->grab() : QPixmap();
-          QPainter p(&all);
-          p.drawPixmap(popup->mapToGlobal(QPoint()) - QApplication::activeWindow()->mapToGlobal(QPoint()),
-                       popup->grab());
-          p.end();
-          all.save(file);
-          return;
-        }
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->isVisible() && w->isActiveWindow()) w->grab().save(file);
-      });
-    };
+    const auto shot = [&](Driver& d, const std::string& name) { SavePicture(d, name + "-" + screen); };
     const SessionResult r = RunSession(
         device,
         [&](Driver& d) {
@@ -506,13 +488,7 @@ TEST(MapPickFlows, DISABLED_DxfAndLabelPictures) {
   for (const std::string screen : {"480x640", "640x480"}) {
     SessionOptions options;
     options.screen = screen;
-    const auto shot = [&](Driver& d, const std::string& name) {
-      d.OnUi([&] {
-        const QString file = QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png");
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->isVisible() && w->isActiveWindow()) w->grab().save(file);
-      });
-    };
+    const auto shot = [&](Driver& d, const std::string& name) { SavePicture(d, name + "-" + screen); };
     struct Case {
       std::string name, entities;
     } cases[] = {

@@ -294,13 +294,7 @@ TEST(ScreenFlows, DISABLED_Pictures) {
     DeviceFolder device;
     SessionOptions options;
     options.screen = screen;
-    const auto shot = [&](Driver& d, const std::string& name) {
-      d.OnUi([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (w->isVisible() && w->isActiveWindow())
-            w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + "-" + screen + ".png"));
-      });
-    };
+    const auto shot = [&](Driver& d, const std::string& name) { SavePicture(d, name + "-" + screen); };
     const SessionResult r = RunSession(
         device,
         [&](Driver& d) {

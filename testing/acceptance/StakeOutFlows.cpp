@@ -7,9 +7,6 @@
 #include <memory>
 #include <string>
 
-#include <QApplication>
-#include <QWidget>
-
 #include <QtCore/qnamespace.h>
 
 #include "app/shell/LindquayApp.h"
@@ -45,16 +42,6 @@ void StakePointTen(Driver& d, Instrument& instrument, const std::wstring& job) {
   StakePointFromMenu(d, L"10");
 }
 
-// The active top window's picture into TW_SHOT_DIR, when it is set.
-void Picture(Driver& d, const std::string& name) {
-  const char* dir = std::getenv("TW_SHOT_DIR");
-  if (!dir) return;
-  d.OnUi([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->isActiveWindow()) w->grab().save(QString::fromStdString(std::string(dir) + "/" + name));
-  });
-}
-
 }  // namespace
 
 class StakeOutScreen : public ::testing::TestWithParam<const char*> {};
@@ -74,7 +61,7 @@ TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
         NewMetricJob(d, L"Room1");
         ConnectInstrument(d, L"Room1");
         StakePointTen(d, *instrument, L"Room1");
-        Picture(d, std::string("stakeout-") + GetParam() + ".png");
+        SavePicture(d, std::string("stakeout-") + GetParam());
         int map = 0, screen = 0, instrumentBar = 0;
         d.OnUi([&] {
           CMainFrame* frame = GetLindquayApp()->GetMainFrame();
@@ -91,7 +78,7 @@ TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
         EXPECT_GE(2 * map, screen) << "the map is " << map << " of " << screen << " pixels high";
         // A shot near the target: the bar's rows of deltas (for the picture).
         MeasureOnStakeBar(d, *instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1098, 1101, 101));
-        Picture(d, std::string("stakeout-measured-") + GetParam() + ".png");
+        SavePicture(d, std::string("stakeout-measured-") + GetParam());
         d.Terminate();
       },
       options);

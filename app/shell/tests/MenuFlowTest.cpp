@@ -131,6 +131,28 @@ TEST_F(MenuFlowTest, TheStartUpTimerRunsOnlyOnceStartUpHasFinished) {
   TestApp().SetMapUpdateEnabled(0);
 }
 
+// A screen opened while the start-up timer runs (a modal dialog from the map in its first
+// second) holds the map still and puts back, when it closes, the state from before: the timer's
+// turning the updates on meanwhile must not be lost, or the map never draws again.
+TEST_F(MenuFlowTest, AScreenOpenWhileTheStartUpTimerRunsDoesNotKeepTheMapStill) {
+  TestApp().SetMapUpdateEnabled(0);
+  TestApp().FinishStartup();
+  {
+    MapUpdateGuard dialog;
+    // Long enough for the timer's two ticks.
+    tw::PumpUntil(
+        [](void* f) {
+          auto* frame = static_cast<CMainFrame*>(f);
+          return frame->GetTimerTicks() >= 3 || !frame->IsTimerRunning();
+        },
+        frame_, 20000);
+    EXPECT_EQ(TestApp().GetMapUpdateFlag(), 0);
+  }
+  EXPECT_TRUE(tw::PumpUntil([](void*) { return TestApp().GetMapUpdateFlag() == 1; }, nullptr, 20000));
+  EXPECT_TRUE(tw::PumpUntil([](void* f) { return !static_cast<CMainFrame*>(f)->IsTimerRunning(); }, frame_, 20000));
+  TestApp().SetMapUpdateEnabled(0);
+}
+
 TEST_F(MenuFlowTest, ThePointsEntryOpensTheCoordinateDatabaseTheFrameKeeps) {
   struct Screens : CPointScreens {
     std::unique_ptr<CXGDialog> MakeCoordinateDatabase(CWnd* frame) override {
