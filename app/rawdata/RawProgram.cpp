@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
 #include "app/rawdata/RawToolbar.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayDoc.h"
@@ -13,6 +15,15 @@
 namespace {
 
 CSvPnts* JobPoints(CLindquayApp* app) { return app ? dynamic_cast<CSvPnts*>(app->GetPointsBase()) : nullptr; }
+
+NDCModel* MapModel() {
+  CLindquayApp* app = GetLindquayApp();
+  NDCView* view = app ? app->GetNDCView() : nullptr;
+  return view ? view->GetNDCModel() : nullptr;
+}
+
+constexpr const char* kSightLayer = "Raw File";
+constexpr int kSightColour = 4;
 
 }  // namespace
 
@@ -112,6 +123,17 @@ void CRawProgramHost::SetNextPointId(const CString& name) { tw::jobdata::GetSeam
 
 void CRawProgramHost::CheckFreeMemory() {
   if (CLindquayApp* app = GetLindquayApp()) app->CheckFreeMemory(1024, 1);
+}
+
+void CRawProgramHost::ClearSightLines() {
+  NDCModel* model = MapModel();
+  m_sightLayer = model ? model->BeginSketch(kSightLayer) : 0;
+}
+
+void CRawProgramHost::DrawSightLine(const PNT& from, const PNT& to) {
+  NDCModel* model = MapModel();
+  if (!model || !m_sightLayer) return;
+  model->InsertLineSegment(m_sightLayer, &from, &to, kSightColour, "- -", 1.0, 0);
 }
 
 // --- CRawDataSeam --------------------------------------------------------------------------------------

@@ -39,6 +39,12 @@ class CRawProgramHost : public tw::rawdata::RawHost {
   int PointIdRangeMin() override;
   void SetNextPointId(const CString& name) override;
   void CheckFreeMemory() override;
+  // The map's sketch "Raw File".
+  void ClearSightLines() override;
+  void DrawSightLine(const PNT& from, const PNT& to) override;
+
+ private:
+  long m_sightLayer = 0;  // the map's key of the sketch while a drawing pass runs
 };
 
 // The job points' records (delete, note, adjusted point) and their error box.

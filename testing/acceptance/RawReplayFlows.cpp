@@ -1,0 +1,128 @@
+// Flows of a job's raw file read back: the local transformation's recompute draws the file's
+// sight lines on the map (the layer "Raw File") before it recomputes the job's points.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/mapview/MapDrawing.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/graphics/db/HC.h"
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
+
+using namespace tw::acceptance;
+using tw::testing::Nmea;
+using tw::testing::NmeaSimulator;
+
+namespace {
+
+// The measurement screen's pair check box and the pairs dialog's name field.
+constexpr int kPairBox = 1378, kPairName = 746;
+
+const char* const kRoverSettings =
+    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
+    "Port=9\nBaud=9600\n";
+const char* const kGga = "GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,47.500,M,1.0,0001";
+
+// A station on 1 oriented on 2 (north) and two shots from it, as a field session leaves them.
+const char* const kStation =
+    "LS,HI1.500,HR1.500\r\n"
+    "OC,OP1,N 1000.0000,E 1000.0000,EL50.0000,--\r\n"
+    "BK,OP1,BP2,BS0.0000,BC0.0000\r\n"
+    "BR,OP1,BP2,AR0.0000,ZE90.0000,SD100.0000\r\n"
+    "SS,OP1,FP10,AR90.0000,ZE90.0000,SD20.0000,--TREE\r\n"
+    "SS,OP1,FP11,AR180.0000,ZE90.0000,SD30.0000,--TREE\r\n";
+
+// The lines the map's layer "Raw File" holds (-1 when the layer was never drawn).
+long SightLines(Driver& d) {
+  long n = -1;
+  d.OnUi([&] {
+    CLindquayApp* app = GetLindquayApp();
+    NDCView* view = app ? app->GetNDCView() : nullptr;
+    NDCModel* model = view ? view->GetNDCModel() : nullptr;
+    if (!model || !model->GetViewSceneKey()) return;
+    const std::string layer = tw::mapview::SegmentPathOf(model->GetViewSceneKey()) + "/workarea/sketch/Raw File";
+    if (HC_QShow_Existence(layer.c_str(), "self")) n = HC_Count_Tree_Geometry(layer.c_str());
+  });
+  return n;
+}
+
+}  // namespace
+
+// A job of two control points whose raw file holds a station on them and two shots: one GNSS pair measured opens the
+// transformation; its Recompute answered No draws nothing, Yes draws one sight line a shot, and
+// a second Recompute draws them again in place of the first ones.
+TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
+  DeviceFolder device;
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  ASSERT_TRUE(RunSession(device, [](Driver& d) {
+                NewMetricJob(d, L"Sight1");
+                KeyInPoints(d, L"Sight1", {{L"1", L"", L"1000", L"1000", L"50"}, {L"2", L"", L"1100", L"1000", L"51"}});
+                ExitProgram(d);
+              }).flowPassed);
+  const auto rawPath = device.Projects() / "Sight1" / "Sight1.raw";
+  device.Write(rawPath, device.Read(rawPath) + kStation);
+
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea(kGga, true)}, 200);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        OpenJob(d, L"Sight1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        d.WaitScreen(L"Sight1");
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.WaitText(L"Complete");
+        d.TapId(kPairBox);
+        d.Tap(L"Store");
+        d.WaitText(L"Store the point as well?");
+        d.Tap(L"No");
+        d.WaitScreen(L"Transformation Points");
+        d.WaitText(L"Use horizontally");
+        d.Fill(kPairName, L"1");
+        d.TapId(1);
+        d.WaitText(L"Compute");
+        d.TapId(2);
+        d.WaitText(L"The pairs changed but the parameters were not computed again.");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Transformation Parameters");
+        AnswerNoThenYes(
+            d, [&] { d.Tap(L"Recompute"); }, L"Recompute the job's points from the raw file",
+            L"Transformation Parameters", [&] { EXPECT_EQ(SightLines(d), -1) << "No draws nothing"; });
+        EXPECT_EQ(SightLines(d), 2) << "one sight line a shot";
+        d.Tap(L"Recompute");
+        d.WaitText(L"Recompute the job's points from the raw file");
+        d.Tap(L"Yes");
+        d.WaitScreen(L"Transformation Parameters");
+        EXPECT_EQ(SightLines(d), 2) << "drawn again in place of the first ones";
+        d.TapId(2);
+        d.WaitScreen(L"Sight1");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  // The recompute stored the shots as the station reduces them.
+  const auto table = device.Projects() / "Sight1" / "Sight1.dbf";
+  int shots = 0;
+  for (const TablePoint& p : ReadPointsTable(table)) {
+    if (p.name != "10" && p.name != "11") continue;
+    ++shots;
+    EXPECT_NEAR(p.north, p.name == "10" ? 1000.0 : 970.0, 1e-3) << p.name;
+    EXPECT_NEAR(p.east, p.name == "10" ? 1020.0 : 1000.0, 1e-3) << p.name;
+  }
+  EXPECT_EQ(shots, 2) << PointsTable(table);
+}
