@@ -1,6 +1,8 @@
 #include "app/rawdata/RawProgram.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cwchar>
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/mapview/NDCModel.h"
@@ -9,6 +11,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MainFrm.h"
+#include "app/totalstation/T2.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/TextCodec.h"
 
@@ -23,6 +26,7 @@ NDCModel* MapModel() {
 }
 
 constexpr const char* kSightLayer = "Raw File";
+constexpr int kJobInfoPpm = 5;  // the job information's PPM text
 constexpr int kSightColour = 4;
 
 }  // namespace
@@ -73,6 +77,21 @@ bool CRawProgramHost::IsPlaceholderCode(const CString& code) {
   CLindquayApp* app = GetLindquayApp();
   if (!app || code.IsEmpty()) return false;
   return code == app->LoadText(22087) || code == app->LoadText(22088);
+}
+
+double CRawProgramHost::InstrumentPpm() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return 0.0;
+  const CString text = app->GetJobInfo()[kJobInfoPpm];
+  const double ppm = std::wcstod(text.GetString(), nullptr);
+  return std::isfinite(ppm) ? ppm : 0.0;
+}
+
+double CRawProgramHost::PrismConstant() {
+  CLindquayApp* app = GetLindquayApp();
+  T2* t2 = app ? app->GetT2() : nullptr;
+  if (!t2) return 0.0;
+  return app->GetSurveyUtility().ConvertLength(t2->GetPrismOffset(4), 1, 0);
 }
 
 void CRawProgramHost::Trace(const CString& line) { std::fprintf(stderr, "%s\n", tw::WideToUtf8(line.str()).c_str()); }

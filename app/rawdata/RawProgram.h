@@ -30,6 +30,10 @@ class CRawProgramHost : public tw::rawdata::RawHost {
   CString ProgramNameAndVersion() override;
   tw::rawdata::RawTime Now() override;
   bool IsPlaceholderCode(const CString& code) override;
+  // The PPM the job's information page records for the instrument (0 when it holds none) and
+  // the prism constant of the instrument's current measurement, in the job's length unit.
+  double InstrumentPpm() override;
+  double PrismConstant() override;
   void Trace(const CString& line) override;
   TSC_STAT* State() override;
   bool GetPoint(const CString& name, PNT& out) override;
