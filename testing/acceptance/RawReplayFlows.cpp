@@ -71,9 +71,10 @@ void Utm32(double& east, double& north) {
 
 }  // namespace
 
-// A job of two control points whose raw file holds a station on them and two shots: one GNSS pair measured opens the
-// transformation; its Recompute answered No draws nothing, Yes draws one sight line a shot, and
-// a second Recompute draws them again in place of the first ones.
+// A job of two control points whose raw file holds a station on them and two shots: one GNSS
+// pair measured opens the transformation; its Recompute answered No draws nothing, Yes draws one
+// sight line a shot, a second Recompute draws them again in place of the first ones, and another
+// job opened shows none of them.
 TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
   DeviceFolder device;
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
@@ -126,6 +127,19 @@ TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
         EXPECT_EQ(SightLines(d), 2) << "drawn again in place of the first ones";
         d.TapId(2);
         d.WaitScreen(L"Sight1");
+        // Another job opened shows none of them.
+        d.Tap(L"Job");
+        d.WaitText(L"Open or new job");
+        d.Tap(L"Open or new job");
+        d.WaitScreen(L"Project manager");
+        d.Tap(L"New");
+        d.WaitScreen(L"New job");
+        d.Type(L"Sight2");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Units");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Sight2");
+        EXPECT_EQ(SightLines(d), -1) << "the other job's lines are gone";
         ExitProgram(d);
       },
       options);
