@@ -59,13 +59,18 @@ long SightLines(Driver& d) {
   return n;
 }
 
-// PROJ's position of the fix in UTM zone 32N: east, north.
-void Utm32(double& east, double& north) {
+// PROJ's position of the fix in UTM zone 32N (east, north) and its height above EGM96 (the
+// geoid grid proj-data installs).
+void Utm32(double& east, double& north, double& egm96Height) {
   char in[64];
-  std::snprintf(in, sizeof in, "%.10f %.10f", kLat, kLon);
+  std::snprintf(in, sizeof in, "%.10f %.10f %.4f", kLat, kLon, kHeight);
   int status = 0;
   std::istringstream out(RunCommand("echo '" + std::string(in) + "' | cs2cs -f %.5f EPSG:4326 EPSG:32632", &status));
   out >> east >> north;
+  EXPECT_EQ(status, 0);
+  double lat = 0, lon = 0;
+  std::istringstream h(RunCommand("echo '" + std::string(in) + "' | cs2cs -f %.5f EPSG:4979 EPSG:4326+5773", &status));
+  h >> lat >> lon >> egm96Height;
   EXPECT_EQ(status, 0);
 }
 
@@ -159,19 +164,20 @@ TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
 
 // A job whose raw file (written elsewhere) names its coordinate system, its geoid and a local
 // transformation with one pair: opened again, the receiver connects without asking for a
-// system, a measured point is stored on the job's grid (PROJ's UTM position moved by the
-// transformation's parameters) and the pairs list holds the file's pair beside a new one.
+// system, a measured point is stored on the job's grid and geoid (PROJ's UTM position and EGM96
+// height moved by the transformation's parameters) and the pairs list holds the file's pair
+// beside a new one.
 TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRawFile) {
-  double utmEast = 0, utmNorth = 0;
-  Utm32(utmEast, utmNorth);
+  double utmEast = 0, utmNorth = 0, egm96Height = 0;
+  Utm32(utmEast, utmNorth, egm96Height);
   // The origin some way from the fix, so that the rotation and the scale move the point.
   const double originNorth = std::round((utmNorth - 50.0) * 1000.0) / 1000.0;
   const double originEast = std::round((utmEast - 30.0) * 1000.0) / 1000.0;
-  const double turn = 0.3, scale = 1.00005, shift = -57.5;
+  const double turn = 0.3, scale = 1.00005, shift = -7.5;
   char records[768];
   std::snprintf(records, sizeof records,
                 "CS,CO3,ZGWorld,ZNEPSG:32632,DN\r\n"
-                "VA,PV3,N %.4f,E %.4f,LZ%.4f,SO0.00000,SA0.00000,GNNo geoid\r\n"
+                "VA,PV3,N %.4f,E %.4f,LZ%.4f,SO0.00000,SA0.00000,GNegm96_15.gtx\r\n"
                 "CT,PN101,DM4,RH0.000,RV0.000\r\n"
                 "RP,PN101,N %.4f,E %.4f,EL157.5000,--\r\n"
                 "HA,N %.4f,E %.4f,TH5000.0000,TE1000.0000,RT%.9f,SC%.10f\r\n",
@@ -246,7 +252,7 @@ TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRaw
     ++measured;
     EXPECT_NEAR(p.north, wantNorth, 0.002) << PointsTable(table);
     EXPECT_NEAR(p.east, wantEast, 0.002) << PointsTable(table);
-    EXPECT_NEAR(p.elevation, kHeight + shift, 0.002) << PointsTable(table);
+    EXPECT_NEAR(p.elevation, egm96Height + shift, 0.002) << PointsTable(table);
   }
   EXPECT_EQ(measured, 1) << PointsTable(table);
 }
