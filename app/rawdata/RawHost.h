@@ -140,16 +140,13 @@ class RawHost {
     if (m_transform) m_transform->SetPairLocal(name, n, e, z);
   }
   virtual bool Transform(double& n, double& e, double& z) { return m_transform && m_transform->Transform(n, e, z); }
-  // The traverse definition (the traverse dialog).
+  // The traverse definition (the traverse dialog): emptied, started at the setup the re-reading
+  // has reached (backsight null when it has none), and a station added.
   virtual void ResetTraverseState() {}
-  virtual void StartTraverseFromSetup() {}
-  // The same, told the setup the re-reading has reached (backsight null when it has none).
-  virtual void StartTraverseAt(const PNT& occupied, const PNT* backsight) {
-    (void)occupied, (void)backsight;
-    StartTraverseFromSetup();
-  }
+  virtual void StartTraverseAt(const PNT& occupied, const PNT* backsight) { (void)occupied, (void)backsight; }
   virtual void AddTraverseStation(const PNT& station, int kind) { (void)station, (void)kind; }
-  // Map layer "Raw File": one sight line.
+  // Map layer "Raw File": emptied at the start of a drawing pass, then one sight line a shot.
+  virtual void ClearSightLines() {}
   virtual void DrawSightLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
   // Called every few thousand lines of a long pass (the free-memory warning).
   virtual void CheckFreeMemory() {}

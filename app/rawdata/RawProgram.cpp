@@ -1,18 +1,33 @@
 #include "app/rawdata/RawProgram.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cwchar>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
 #include "app/rawdata/RawToolbar.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MainFrm.h"
+#include "app/totalstation/T2.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/TextCodec.h"
 
 namespace {
 
 CSvPnts* JobPoints(CLindquayApp* app) { return app ? dynamic_cast<CSvPnts*>(app->GetPointsBase()) : nullptr; }
+
+NDCModel* MapModel() {
+  CLindquayApp* app = GetLindquayApp();
+  NDCView* view = app ? app->GetNDCView() : nullptr;
+  return view ? view->GetNDCModel() : nullptr;
+}
+
+constexpr const char* kSightLayer = "Raw File";
+constexpr int kJobInfoPpm = 5;  // the job information's PPM text
+constexpr int kSightColour = 4;
 
 }  // namespace
 
@@ -64,6 +79,21 @@ bool CRawProgramHost::IsPlaceholderCode(const CString& code) {
   return code == app->LoadText(22087) || code == app->LoadText(22088);
 }
 
+double CRawProgramHost::InstrumentPpm() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!app) return 0.0;
+  const CString text = app->GetJobInfo()[kJobInfoPpm];
+  const double ppm = std::wcstod(text.GetString(), nullptr);
+  return std::isfinite(ppm) ? ppm : 0.0;
+}
+
+double CRawProgramHost::PrismConstant() {
+  CLindquayApp* app = GetLindquayApp();
+  T2* t2 = app ? app->GetT2() : nullptr;
+  if (!t2) return 0.0;
+  return app->GetSurveyUtility().ConvertLength(t2->GetPrismOffset(4), 1, 0);
+}
+
 void CRawProgramHost::Trace(const CString& line) { std::fprintf(stderr, "%s\n", tw::WideToUtf8(line.str()).c_str()); }
 
 TSC_STAT* CRawProgramHost::State() {
@@ -112,6 +142,17 @@ void CRawProgramHost::SetNextPointId(const CString& name) { tw::jobdata::GetSeam
 
 void CRawProgramHost::CheckFreeMemory() {
   if (CLindquayApp* app = GetLindquayApp()) app->CheckFreeMemory(1024, 1);
+}
+
+void CRawProgramHost::ClearSightLines() {
+  NDCModel* model = MapModel();
+  m_sightLayer = model ? model->BeginSketch(kSightLayer) : 0;
+}
+
+void CRawProgramHost::DrawSightLine(const PNT& from, const PNT& to) {
+  NDCModel* model = MapModel();
+  if (!model || !m_sightLayer) return;
+  model->InsertLineSegment(m_sightLayer, &from, &to, kSightColour, "- -", 1.0, 0);
 }
 
 // --- CRawDataSeam --------------------------------------------------------------------------------------

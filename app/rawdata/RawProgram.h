@@ -30,6 +30,10 @@ class CRawProgramHost : public tw::rawdata::RawHost {
   CString ProgramNameAndVersion() override;
   tw::rawdata::RawTime Now() override;
   bool IsPlaceholderCode(const CString& code) override;
+  // The PPM the job's information page records for the instrument (0 when it holds none) and
+  // the prism constant of the instrument's current measurement, in the job's length unit.
+  double InstrumentPpm() override;
+  double PrismConstant() override;
   void Trace(const CString& line) override;
   TSC_STAT* State() override;
   bool GetPoint(const CString& name, PNT& out) override;
@@ -39,6 +43,12 @@ class CRawProgramHost : public tw::rawdata::RawHost {
   int PointIdRangeMin() override;
   void SetNextPointId(const CString& name) override;
   void CheckFreeMemory() override;
+  // The map's sketch "Raw File".
+  void ClearSightLines() override;
+  void DrawSightLine(const PNT& from, const PNT& to) override;
+
+ private:
+  long m_sightLayer = 0;  // the map's key of the sketch while a drawing pass runs
 };
 
 // The job points' records (delete, note, adjusted point) and their error box.

@@ -403,6 +403,8 @@ int CTDSRaw::ProcessFile(int mode, const CString& file, int flag) {
     replay.FirstPass(lines);
     m_host->LocalTransformRead();
   }
+  // The map layer shows the file as it stands now, not what an earlier drawing left.
+  if (mode == kDrawMap) m_host->ClearSightLines();
   replay.SecondPass(lines);
   if (replays) m_hasLastSetup = replay.LastSetup(m_lastSetup);
   for (const RawLine& l : lines) {

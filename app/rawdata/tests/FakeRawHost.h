@@ -61,8 +61,9 @@ class FakeRawHost : public RawHost {
   void SetPairUse(const CString& name, int use) override { pairUse[name] = use; }
   void SetPairLocal(const CString& name, double n, double e, double z) override { pairLocal[name] = {n, e, z}; }
   void ResetTraverseState() override { ++traverseResets; }
-  void StartTraverseFromSetup() override { ++traverseStarts; }
+  void StartTraverseAt(const PNT& occ, const PNT* bs) override { ++traverseStarts, (void)occ, (void)bs; }
   void AddTraverseStation(const PNT& p, int kind) override { traverseStations.push_back(CString(p.name)), (void)kind; }
+  void ClearSightLines() override { sightLines.clear(), ++sightLineClears; }
   void DrawSightLine(const PNT& from, const PNT& to) override { sightLines.push_back({from, to}); }
 
   int timeStamp = 0, epRecord = 0, angleUnit = 0, alphaNumeric = 0, rangeMin = 1;
@@ -76,7 +77,7 @@ class FakeRawHost : public RawHost {
   std::map<CString, PNT> points;
   std::vector<CString> traces;
   CString nextId, coordSystem, geoid;
-  int systemLoads = 0, traverseResets = 0, traverseStarts = 0;
+  int systemLoads = 0, traverseResets = 0, traverseStarts = 0, sightLineClears = 0;
   std::vector<CString> traverseStations;
   std::map<CString, int> pairUse;
   std::map<CString, std::vector<double>> pairLocal;

@@ -12,6 +12,8 @@
 #include "app/shell/LindquayDoc.h"
 #include "testing/ScriptedDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "app/shell/TotalStationServices.h"
+#include "app/totalstation/T2.h"
 #include "platform/grid/GridCtrl.h"
 
 namespace {
@@ -98,6 +100,41 @@ TEST_F(RawProgram, ReopeningAJobReplaysItsRawFileAndRecomputeStoresJobPoints) {
   EXPECT_DOUBLE_EQ(back.N, 100.0);
   EXPECT_EQ(CString(back.code), L"EP, X");
   reopened.DeleteContents();
+}
+
+// The instrument the application holds, with a prism constant of its own.
+class OwnedTotalStation : public CTotalStationServices {
+ public:
+  T2* TotalStation() override { return &t2; }
+  T2 t2;
+};
+
+TEST_F(RawProgram, ThePpmNoteCarriesTheJobsPpmAndTheInstrumentsPrismConstant) {
+  auto owned = std::make_unique<OwnedTotalStation>();
+  T2& t2 = owned->t2;
+  TestApp().SetTotalStationServices(std::move(owned));
+  t2.SetPrismOffset(-0.0344, 1);
+  t2.SetPrismOffset(0.0, 3);
+  t2.SetTargetKind(1);
+  TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
+  CLindquayDoc doc;
+  ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J4"));
+  TestApp().OnJobOpened();
+  TestApp().GetJobInfo()[5] = L"12.5";
+  CTDSRaw* raw = TestApp().GetRawFile();
+  ASSERT_EQ(raw->WritePpmNoteIfChanged(), 1);
+  EXPECT_EQ(Lines("Projects/J4/J4.raw").back(), "--PPM=12.5,PrismConst=-0.0344");
+  // The job's unit: the same constant in US feet; no PPM on the job page is none.
+  TestApp().GetSurveyUtility().SetLengthUnit(4, 0);
+  TestApp().GetJobInfo()[5] = L"";
+  ASSERT_EQ(raw->WritePpmNoteIfChanged(), 1);
+  EXPECT_EQ(Lines("Projects/J4/J4.raw").back(), "--PPM=0.0,PrismConst=-0.1129");
+  // The reflectorless target's constant once the target changes.
+  t2.SetTargetKind(3);
+  ASSERT_EQ(raw->WritePpmNoteIfChanged(), 1);
+  EXPECT_EQ(Lines("Projects/J4/J4.raw").back(), "--PPM=0.0,PrismConst=0.0000");
+  doc.DeleteContents();
+  TestApp().SetTotalStationServices(std::make_unique<CTotalStationServices>());
 }
 
 TEST_F(RawProgram, TheViewerListsTheFileAndTheCommentKeyAddsANote) {

@@ -189,6 +189,10 @@ TEST_F(RawReplay, ModeThreeRecomputesWithAdjustedPointsWinningAndDeletesRemoving
   EXPECT_EQ(CString(host.sightLines[0].first.name).str(), L"1");
   EXPECT_EQ(CString(host.sightLines[1].second.name).str(), L"11");
   EXPECT_TRUE(host.points.empty());
+  // Drawn again, the layer is emptied first and holds each line once.
+  ASSERT_EQ(raw.ProcessFile(4, L"", 1), 1);
+  EXPECT_EQ(host.sightLines.size(), 2u);
+  EXPECT_EQ(host.sightLineClears, 2);
 }
 
 TEST_F(RawReplay, ModeThreeReducesShotsToTheWrittenPrecision) {
