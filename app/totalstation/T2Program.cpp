@@ -109,6 +109,11 @@ class ShellHost : public T2Host {
   // The line to the instrument went: the bar says so (any thread; shown on the user-interface
   // thread); Connect on the Instrument screen closes the dead port and connects again.
   void SetLinkLostNotice(std::function<void()> notice) { m_linkLostNotice = std::move(notice); }
+  void SetPpmNoteWriter(std::function<void()> writer) { m_ppmNote = std::move(writer); }
+  // The raw file belongs to the user-interface thread, where the measurements run.
+  void WritePpmNoteIfChanged() override {
+    if (GetCurrentThreadId() == m_uiThread && m_ppmNote) m_ppmNote();
+  }
   void PostLinkLost() override {
     if (m_linkLostNotice) m_linkLostNotice();
   }
@@ -203,6 +208,7 @@ class ShellHost : public T2Host {
   std::atomic<bool> m_refreshQueued{false};
   std::atomic<T2SurveySide*> m_survey{nullptr};
   std::function<void()> m_linkLostNotice;  // set before any connection, read by the receive thread
+  std::function<void()> m_ppmNote;         // the raw file's note of the corrections
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
@@ -296,6 +302,10 @@ void CT2ProgramServices::SetGnssSide(T2GnssSide* gnss) {
   m_gnss = gnss;
   static_cast<ShellBarHost*>(m_barHost.get())->SetGnss(gnss);
   if (m_bar) m_bar->SetGnssSide(gnss);
+}
+
+void CT2ProgramServices::SetPpmNoteWriter(std::function<void()> writer) {
+  static_cast<ShellHost*>(m_host.get())->SetPpmNoteWriter(std::move(writer));
 }
 
 void CT2ProgramServices::ShowBarMessage(const CString& title, const CString& text, int openCoordinateSystem) {
