@@ -693,6 +693,8 @@ int RunFieldProgram(int argc, char** argv) {
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
   CProgramMeasureNeighbours::s_stakeout = &stakeout;
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
+  map->SetReceiverState([] { return TheG2().IsConnected() == 1 ? 1 : 0; },
+                        [] { return TheConverter().IsSouthOriented(); });
   // The COGO tools: the stack calculator, the results text viewer and the local
   // transformation, which every GNSS position, staked point and transformed job point passes.
   LtProgramHooks hooks;

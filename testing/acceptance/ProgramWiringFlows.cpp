@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -13,9 +15,14 @@
 #include <QEvent>
 #include <QObject>
 
+#include "app/mapview/NDCView.h"
+#include "app/shell/LindquayApp.h"
+#include "platform/graphics/db/HC.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
 
 using namespace tw::acceptance;
 
@@ -40,6 +47,38 @@ class WaitCursorWatch : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
+
+// One NMEA rover profile on COM9, the program's instrument a GNSS rover.
+const char* const kRoverSettings =
+    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
+    "Port=9\nBaud=9600\n";
+
+// Where the map's live position arrow points: 1 its tip to the north of the position, -1 to the
+// south, 0 while the map shows no arrow. The arrow is a triangle with its tip 1 unit ahead of
+// the position and its base half a unit behind, so its box reaches further on the tip's side.
+int ArrowPointing(Driver& d) {
+  int pointing = 0;
+  d.OnUi([&] {
+    NDCView* view = GetLindquayApp()->GetNDCView();
+    if (!view || !view->IsArrowShown() || !view->GetTargetKey()) return;
+    char path[1024] = "";
+    HC_Show_Segment(view->GetTargetKey(), path);
+    HC_KEY keys[64];
+    const long count = HC_Show_Tree_Geometry_Keys(path, keys, 64);
+    double x = 0, y = 0, z = 0;
+    bool marker = false;
+    for (long i = 0; i < count && !marker; ++i) {
+      char type[64] = "";
+      HC_Show_Key_Type(keys[i], type);
+      if (std::string(type) == "marker") HC_Show_Marker(keys[i], &x, &y, &z), marker = true;
+    }
+    HPoint lo{}, hi{};
+    if (!marker || !HC_Compute_Circumcuboid_By_Key(view->GetTargetKey(), &lo, &hi)) return;
+    const double ahead = hi.y - y, behind = y - lo.y;
+    if (std::abs(ahead - behind) > 1e-9 * std::max(1.0, std::abs(y))) pointing = ahead > behind ? 1 : -1;
+  });
+  return pointing;
+}
 
 }  // namespace
 
@@ -101,3 +140,81 @@ TEST(StakePointDialog, StepsUnderTheWaitCursor) {
   });
   ASSERT_TRUE(r.flowPassed);
 }
+
+struct ArrowCase {
+  const char* what;
+  const char* gga;
+  const wchar_t* group;
+  const wchar_t* system;
+  const wchar_t* turnMap;  // the answer to the question whether to turn the map; null when none
+  int pointing;            // where the arrow of a standing receiver points
+};
+
+class ReceiverArrow : public ::testing::TestWithParam<ArrowCase> {};
+
+// Once the rover is connected the map shows its position with the arrow; a south-oriented
+// system (its grid counts southwards) turns the arrow round, whether or not the surveyor turned
+// the map itself.
+TEST_P(ReceiverArrow, PointsAsTheSystemCounts) {
+  const ArrowCase c = GetParam();
+  DeviceFolder device;
+  tw::testing::NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({tw::testing::Nmea(c.gga, true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Arrow1");
+        EXPECT_EQ(ArrowPointing(d), 0);
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        d.WaitText(L"The job's coordinate system could not be loaded");
+        d.Tap(L"OK");
+        d.WaitText(L"Geoid");
+        // The question comes at each fill of the lists while the map is not turned as the
+        // chosen system wants it.
+        int asked = 0;
+        const auto answer = [&] {
+          while (c.turnMap && asked < 10 && d.ShowsText(L"This projection is south-oriented. Turn the map")) {
+            d.Tap(c.turnMap);
+            ++asked;
+          }
+        };
+        d.Choose(kGroupList, c.group);
+        answer();
+        d.Choose(kSystemList, c.system);
+        answer();
+        d.Choose(kGeoidList, L"No geoid");
+        answer();
+        EXPECT_EQ(asked > 0, c.turnMap != nullptr);
+        d.Tap(L"OK");
+        d.WaitScreen(L"Arrow1");
+        d.WaitText(L"GNSS Measurement");
+        d.WaitFor([&] { return ArrowPointing(d) != 0; }, "the receiver's arrow on the map");
+        EXPECT_EQ(ArrowPointing(d), c.pointing) << c.what;
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, ReceiverArrow,
+    ::testing::Values(ArrowCase{"UTM zone 32N",
+                                "GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,47.500,M,1.0,0001",
+                                L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", nullptr, 1},
+                      ArrowCase{"Lo19, the map turned",
+                                "GPGGA,120000.00,3355.20000000,S,01825.20000000,E,4,12,0.8,20.000,M,30.000,M,1.0,0001",
+                                L"South Africa", L"EPSG:2048 - Hartebeesthoek94 / Lo19", L"Yes", -1},
+                      ArrowCase{"Lo19, the map kept",
+                                "GPGGA,120000.00,3355.20000000,S,01825.20000000,E,4,12,0.8,20.000,M,30.000,M,1.0,0001",
+                                L"South Africa", L"EPSG:2048 - Hartebeesthoek94 / Lo19", L"No", -1}),
+    [](const ::testing::TestParamInfo<ArrowCase>& info) {
+      return std::string(info.param.turnMap
+                             ? (std::wstring(info.param.turnMap) == L"Yes" ? "SouthMapTurned" : "SouthMapKept")
+                             : "NorthUp");
+    });
