@@ -13,6 +13,8 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/TextDlg.h"
 #include "platform/framework/UiThread.h"
+#include "platform/system/Files.h"
+#include "platform/system/Process.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
@@ -163,6 +165,24 @@ class ShellHost : public T2Host {
     if (HWND window = m_laserWindow.load()) ::PostMessage(window, CT2LevelDlg::MessageId(), kind, 0);
   }
   int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
+  // The controller's built-in radio powered: controller 8 (its radio on port 2) by its PackEnable
+  // utility, started with "/1" and not waited for. The power libraries of controllers 6 and 7 do
+  // not exist on this system, so there, as on every other controller, the step fails.
+  int PowerControllerRadio(int controllerModel, int firstPort) override {
+    if (controllerModel != 8 || firstPort != 2) return 0;
+    const wchar_t* const paths[] = {L"\\SystemCF\\PackEnable\\PackEnable.exe",
+                                    L"\\SystemCF\\Utilities\\PackEnable.exe"};
+    if (!tw::FileExists(paths[0]) && !tw::FileExists(paths[1])) return 0;
+    for (const wchar_t* path : paths) {
+      wchar_t argument[] = L"/1";
+      PROCESS_INFORMATION started{};
+      if (!CreateProcess(path, argument, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &started)) continue;
+      CloseHandle(started.hThread);
+      CloseHandle(started.hProcess);
+      return 1;
+    }
+    return 0;
+  }
 
   void SetSurveySide(T2SurveySide* side) { m_survey = side; }
   bool CurrentStation(T2Station& station) override {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,12 +18,15 @@
 
 #include "app/mapview/NDCView.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/SurveyUtility.h"
 #include "platform/graphics/db/HC.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
 
 using namespace tw::acceptance;
 
@@ -218,3 +222,50 @@ INSTANTIATE_TEST_SUITE_P(
                              ? (std::wstring(info.param.turnMap) == L"Yes" ? "SouthMapTurned" : "SouthMapKept")
                              : "NorthUp");
     });
+
+// The Robotic on the controller's built-in radio (its first port is the radio's, port 2): the
+// connect powers the radio with the controller's utility, programs the radio's channel and then
+// talks to the instrument through it.
+TEST(ControllerRadio, TheConnectPowersTheRadioAndProgramsItsChannel) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  SetInstrumentModel(device, 0x20001);
+  {
+    const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+    std::string settings = device.Read(ini);
+    const std::string port = "Port=9\n";
+    settings.replace(settings.find(port), port.size(),
+                     "Port1Port=2\nPort1Baud=9600\nPort1DataBits=8\nPort1StopBits=1\nPort1Parity=0\nPort2Port=0\n"
+                     "RadioConnection=6\nRadioChannel=12\n");
+    device.Write(ini, settings);
+  }
+  // The controller's utility: it leaves its command line in a file.
+  const std::filesystem::path utility = device.Root() / "SystemCF" / "PackEnable" / "PackEnable.exe";
+  const std::filesystem::path powered = device.Root() / "powered.txt";
+  device.Write(utility, "#!/bin/sh\necho \"$@\" > '" + powered.string() + "'\n");
+  std::filesystem::permissions(utility, std::filesystem::perms::owner_all);
+  struct Robotic {
+    tw::testing::PseudoTerminal pty;
+    tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
+    Robotic() { pty.MapTo(L"COM2:"); }
+  };
+  std::unique_ptr<Robotic> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Robotic>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Radio1");
+        // The controller whose radio its PackEnable utility powers.
+        d.OnUi([] { GetLindquayApp()->GetSurveyUtility().m_nModelCode = 8; });
+        ConnectInstrument(d, L"Radio1");
+        d.WaitFor([&] { return device.Read(powered) == "/1\n"; }, "the utility started with /1");
+        const std::vector<std::string> requests = instrument->sim.Requests();
+        std::string all;
+        for (const std::string& q : requests) all += q + "|";
+        EXPECT_NE(all.find("@REG02:0CH|@REG06:02H|@RST"), std::string::npos) << all;
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
