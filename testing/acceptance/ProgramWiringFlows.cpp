@@ -19,6 +19,7 @@
 #include "app/mapview/NDCView.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/totalstation/T2.h"
 #include "platform/graphics/db/HC.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
@@ -82,6 +83,20 @@ int ArrowPointing(Driver& d) {
     if (std::abs(ahead - behind) > 1e-9 * std::max(1.0, std::abs(y))) pointing = ahead > behind ? 1 : -1;
   });
   return pointing;
+}
+
+// The settings with the total station profile on the Robotic, its instrument port COM<port> and
+// no second port for a radio, and the extra profile lines.
+void WriteRoboticProfile(const DeviceFolder& device, int port, const std::string& extra) {
+  WriteTotalStationProfile(device);
+  SetInstrumentModel(device, 0x20001);
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  std::string settings = device.Read(ini);
+  const std::string single = "Port=9\n";
+  settings.replace(settings.find(single), single.size(),
+                   "Port1Port=" + std::to_string(port) +
+                       "\nPort1Baud=9600\nPort1DataBits=8\nPort1StopBits=1\nPort1Parity=0\nPort2Port=0\n" + extra);
+  device.Write(ini, settings);
 }
 
 }  // namespace
@@ -228,17 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 // talks to the instrument through it.
 TEST(ControllerRadio, TheConnectPowersTheRadioAndProgramsItsChannel) {
   DeviceFolder device;
-  WriteTotalStationProfile(device);
-  SetInstrumentModel(device, 0x20001);
-  {
-    const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
-    std::string settings = device.Read(ini);
-    const std::string port = "Port=9\n";
-    settings.replace(settings.find(port), port.size(),
-                     "Port1Port=2\nPort1Baud=9600\nPort1DataBits=8\nPort1StopBits=1\nPort1Parity=0\nPort2Port=0\n"
-                     "RadioConnection=6\nRadioChannel=12\n");
-    device.Write(ini, settings);
-  }
+  WriteRoboticProfile(device, 2, "RadioConnection=6\nRadioChannel=12\n");
   // The controller's utility: it leaves its command line in a file.
   const std::filesystem::path utility = device.Root() / "SystemCF" / "PackEnable" / "PackEnable.exe";
   const std::filesystem::path powered = device.Root() / "powered.txt";
@@ -269,3 +274,71 @@ TEST(ControllerRadio, TheConnectPowersTheRadioAndProgramsItsChannel) {
       options);
   ASSERT_TRUE(r.flowPassed);
 }
+
+struct RadioLinkCase {
+  int radioConnection;
+  bool lockSwitchedOff;  // the lock-off request reaches the instrument
+};
+
+class StakeTurnOnRadioLink : public ::testing::TestWithParam<RadioLinkCase> {};
+
+// Turning the Robotic to a point from the stake screen switches its prism lock and tracking off
+// first, except on its remote radio link, where the instrument stays locked on the prism the
+// surveyor carries.
+TEST_P(StakeTurnOnRadioLink, KeepsTheLockOnlyOnTheRemoteLink) {
+  const RadioLinkCase c = GetParam();
+  DeviceFolder device;
+  WriteRoboticProfile(device, 9, "");
+  // Stake-out out of its robotic mode: each point is turned to from its stake screen.
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  device.Write(ini, device.Read(ini) + "[STAKING]\nRoboticMode=NO\n");
+  struct Robotic {
+    tw::testing::PseudoTerminal pty;
+    tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
+    Robotic() { pty.MapTo(L"COM9:"); }
+  };
+  std::unique_ptr<Robotic> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Robotic>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        StartSurvey(d, L"Link1", {{L"10", L"", L"1100", L"1100", L"101"}});
+        KeyInStationSetup(d, L"Link1", L"1", L"2", L"1.6");
+        instrument->sim.Aim(0, 90, 100);
+        d.TapId(kMeasureKey);
+        d.WaitScreen(L"Backsight result");
+        d.Tap(L"Accept");
+        d.WaitScreen(L"Varnel Layout - Link1");
+        // The link the profile names (the remote link's own command set is the connect's business).
+        d.OnUi([&] {
+          T2* t2 = GetLindquayApp()->GetT2();
+          structProfileT2 profile = t2->CurrentProfile();
+          profile.radioConnection = c.radioConnection;
+          t2->SetCurrentProfile(profile);
+        });
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake out");
+        d.Tap(L"Points");
+        d.WaitScreen(L"Stake points");
+        d.Fill(2813, L"10");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake: 10");
+        instrument->sim.ClearRequests();
+        d.Tap(L"Turn");
+        d.WaitGone(L"Stake: 10");
+        std::string all;
+        for (const std::string& q : instrument->sim.Requests()) all += q + "|";
+        EXPECT_EQ(all.find("T30087") != std::string::npos, c.lockSwitchedOff) << all;
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StakeTurnOnRadioLink,
+                         ::testing::Values(RadioLinkCase{1, true}, RadioLinkCase{3, false}),
+                         [](const ::testing::TestParamInfo<RadioLinkCase>& info) {
+                           return info.param.radioConnection == 3 ? std::string("RemoteRadioLink")
+                                                                  : std::string("DirectLink");
+                         });
