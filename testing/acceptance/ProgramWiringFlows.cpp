@@ -1,7 +1,8 @@
 // Flows of what the program's parts ask of each other as the surveyor meets it: the raw file's
 // note of the instrument's atmospheric and prism corrections before the shots they apply to,
-// the wait cursor while the stake point dialog steps through the job, and the receiver's
-// position arrow on the map of a south-oriented system.
+// the wait cursor while the stake point dialog steps through the job, the receiver's position
+// arrow on the map of a south-oriented system, the controller's built-in radio powered for the
+// Robotic, and the Robotic's lock kept on its remote radio link when the stake screen turns it.
 
 #include <gtest/gtest.h>
 
