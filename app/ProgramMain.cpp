@@ -655,6 +655,10 @@ int RunFieldProgram(int argc, char** argv) {
   ProgramTotalStation()->SetGnssSide(&barGnss);
   ProgramTotalStation()->SetBarListener(
       [](CT2DialogBar* bar) { SetG2ToolbarWindow(bar ? bar->GetSafeHwnd() : nullptr); });
+  // Each distance's corrections are in the raw file before its record.
+  ProgramTotalStation()->SetPpmNoteWriter([] {
+    if (CTDSRaw* raw = theApp.GetRawFile()) raw->WritePpmNoteIfChanged();
+  });
   // The coordinate database and the point pick of the main frame.
   theApp.SetPointScreens(std::make_unique<CJobDataScreens>());
   // The map: the map window's view, the map's host and the job's markers. It lives until the
@@ -689,6 +693,8 @@ int RunFieldProgram(int argc, char** argv) {
   StkManager& stakeout = InstallStakeout(theApp, &TheG2());
   CProgramMeasureNeighbours::s_stakeout = &stakeout;
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
+  map->SetReceiverState([] { return TheG2().IsConnected() == 1 ? 1 : 0; },
+                        [] { return TheConverter().IsSouthOriented(); });
   // The COGO tools: the stack calculator, the results text viewer and the local
   // transformation, which every GNSS position, staked point and transformed job point passes.
   LtProgramHooks hooks;

@@ -436,8 +436,9 @@ void G2::PostPosition(const G2Data& data) {
 }
 
 void G2::CenterMapOnPosition() {
+  // The instrument bar's satellite key only opens the sky plot (it is no toggle): nothing on the
+  // bar holds the centring back.
   G2Services& s = Services();
-  if (s.IsSatelliteButtonChecked()) return;
   G2Data data;
   if (GetLatestData(data) != 1 || data.Kind != 1 || data.Satellites.SatellitesUsed <= 2) return;
   double n = 0, e = 0, z = 0;

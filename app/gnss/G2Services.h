@@ -46,8 +46,7 @@ class G2Services {
   virtual void ShowToolbarMessage(const CString& title, const CString& text, int flag) {
     (void)title, (void)text, (void)flag;
   }
-  virtual void RebuildToolbarButtons() {}  // user-interface thread
-  virtual int IsSatelliteButtonChecked() { return 0; }
+  virtual void RebuildToolbarButtons() {}                            // user-interface thread
   virtual void SetObservationPage(int page) { (void)page; }          // user-interface thread
   virtual void ShowGnssPosition(const G2Data& data) { (void)data; }  // user-interface thread
   virtual void UpdateLivePosition(double northing, double easting, double elevation, double speed, double course) {

@@ -83,6 +83,15 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   void SetFigureNeighbours(MapNeighbours* figures) { figures_ = figures; }
   // The stake-out bar's navigation step: every live position goes there (none: nowhere).
   void SetNavigation(std::function<void(double, double, double)> step) { navigation_ = std::move(step); }
+  // The GNSS receiver's connected state and whether the job's coordinate system is a
+  // south-oriented one (its grid counts southwards), for the live position's arrow. Set once
+  // at start-up.
+  void SetReceiverState(std::function<int()> connected, std::function<int()> southOriented) {
+    receiverConnected_ = std::move(connected);
+    southOriented_ = std::move(southOriented);
+  }
+  int ReceiverConnected() override { return receiverConnected_ && receiverConnected_() ? 1 : 0; }
+  int SouthOrientedProjection() override { return southOriented_ && southOriented_() ? 1 : 0; }
   void UpdateNavigation(double northing, double easting, double elevation, double speed, double heading) override {
     (void)speed, (void)heading;
     if (navigation_) navigation_(northing, easting, elevation);
@@ -151,6 +160,7 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   CWnd* window_ = nullptr;
   MapNeighbours* figures_ = nullptr;
   std::function<void(double, double, double)> navigation_;
+  std::function<int()> receiverConnected_, southOriented_;
   std::atomic<HWND> hwnd_{nullptr};
   std::atomic<bool> runPosted_{false};
   CDC* paintDc_ = nullptr;

@@ -346,11 +346,10 @@ class FiguresSeam {
   virtual void HighlightFigure(segment_pnt* node) { (void)node; }
 };
 
-// Stake-out: whether it runs (the observation bar's stake pages).
+// Stake-out: the instrument's measurements and live positions for the stake bar.
 class StakeOutSeam {
  public:
   virtual ~StakeOutSeam() = default;
-  virtual int IsRunning() { return 0; }
   // A complete observation from a ready station and the point it gives, for the stake bar.
   virtual void StakeObservation(const TSObservation& obs) { (void)obs; }
   virtual void LivePosition(double northing, double easting, double elevation) {

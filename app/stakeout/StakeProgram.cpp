@@ -282,6 +282,8 @@ class StakeProgramHost : public StakeHost {
     return dlg.StorePoint(record, flags, obs, nullptr, CString());
   }
   CString CurrentCode() override { return CString(); }
+  // The application's wait cursor, shown and taken away in pairs.
+  void SetWaitCursor(int on) override { app_.DoWaitCursor(on ? 1 : -1); }
 
   TSC_STAT* State() override { return app_.GetState(); }
   int WriteOffsetDetails(int kind) override {
@@ -335,6 +337,8 @@ class StakeInstrumentProgram : public StakeInstrumentSeam {
   }
   double HorizontalAngleTolerance() override { return Ts() ? Ts()->CurrentProfile().toleranceHorzAngle : 0.0; }
   unsigned ModelCode() override { return Ts() ? Ts()->ModelCode() : 0; }
+  // The profile's radio link (3: the Robotic's remote radio link).
+  int RadioConfiguration() override { return Ts() ? Ts()->CurrentProfile().radioConnection : 0; }
   int LastPoint(PNT* out) override { return Ts() && Ts()->IsConnected() ? Ts()->GetLastPoint(out) : 0; }
   int LatestGridPosition(double* n, double* e) override {
     if (!g2_ || g2_->IsConnected() != 1) return 0;

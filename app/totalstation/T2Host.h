@@ -60,7 +60,7 @@ class T2Host {
   // The search settings page, modal: 1 when it ended with OK.
   virtual int ShowSearchPage() { return 0; }
   // The controller's model (0 unknown) and the power step of its built-in radio: 1 when the
-  // radio was powered. Nothing on this machine powers a radio: the step fails.
+  // radio was powered. By default nothing powers a radio: the step fails.
   virtual int ControllerModel() { return 0; }
   virtual int PowerControllerRadio(int /*controllerModel*/, int /*firstPort*/) { return 0; }
   // Writes the program settings file with every profile (after a Bluetooth device was chosen).

@@ -13,6 +13,8 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/TextDlg.h"
 #include "platform/framework/UiThread.h"
+#include "platform/system/Files.h"
+#include "platform/system/Process.h"
 #include "platform/system/Threads.h"
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
@@ -109,6 +111,11 @@ class ShellHost : public T2Host {
   // The line to the instrument went: the bar says so (any thread; shown on the user-interface
   // thread); Connect on the Instrument screen closes the dead port and connects again.
   void SetLinkLostNotice(std::function<void()> notice) { m_linkLostNotice = std::move(notice); }
+  void SetPpmNoteWriter(std::function<void()> writer) { m_ppmNote = std::move(writer); }
+  // The raw file belongs to the user-interface thread, where the measurements run.
+  void WritePpmNoteIfChanged() override {
+    if (GetCurrentThreadId() == m_uiThread && m_ppmNote) m_ppmNote();
+  }
   void PostLinkLost() override {
     if (m_linkLostNotice) m_linkLostNotice();
   }
@@ -158,6 +165,24 @@ class ShellHost : public T2Host {
     if (HWND window = m_laserWindow.load()) ::PostMessage(window, CT2LevelDlg::MessageId(), kind, 0);
   }
   int ControllerModel() override { return m_app.GetSurveyUtility().m_nModelCode; }
+  // The controller's built-in radio powered: controller 8 (its radio on port 2) by its PackEnable
+  // utility, started with "/1" and not waited for. The power libraries of controllers 6 and 7 do
+  // not exist on this system, so there, as on every other controller, the step fails.
+  int PowerControllerRadio(int controllerModel, int firstPort) override {
+    if (controllerModel != 8 || firstPort != 2) return 0;
+    const wchar_t* const paths[] = {L"\\SystemCF\\PackEnable\\PackEnable.exe",
+                                    L"\\SystemCF\\Utilities\\PackEnable.exe"};
+    if (!tw::FileExists(paths[0]) && !tw::FileExists(paths[1])) return 0;
+    for (const wchar_t* path : paths) {
+      wchar_t argument[] = L"/1";
+      PROCESS_INFORMATION started{};
+      if (!CreateProcess(path, argument, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &started)) continue;
+      CloseHandle(started.hThread);
+      CloseHandle(started.hProcess);
+      return 1;
+    }
+    return 0;
+  }
 
   void SetSurveySide(T2SurveySide* side) { m_survey = side; }
   bool CurrentStation(T2Station& station) override {
@@ -203,6 +228,7 @@ class ShellHost : public T2Host {
   std::atomic<bool> m_refreshQueued{false};
   std::atomic<T2SurveySide*> m_survey{nullptr};
   std::function<void()> m_linkLostNotice;  // set before any connection, read by the receive thread
+  std::function<void()> m_ppmNote;         // the raw file's note of the corrections
   std::unique_ptr<CProgressWnd> m_progress[2];
 };
 
@@ -296,6 +322,10 @@ void CT2ProgramServices::SetGnssSide(T2GnssSide* gnss) {
   m_gnss = gnss;
   static_cast<ShellBarHost*>(m_barHost.get())->SetGnss(gnss);
   if (m_bar) m_bar->SetGnssSide(gnss);
+}
+
+void CT2ProgramServices::SetPpmNoteWriter(std::function<void()> writer) {
+  static_cast<ShellHost*>(m_host.get())->SetPpmNoteWriter(std::move(writer));
 }
 
 void CT2ProgramServices::ShowBarMessage(const CString& title, const CString& text, int openCoordinateSystem) {

@@ -70,6 +70,9 @@ class CT2ProgramServices : public CTotalStationServices {
   // when the bar's window is made (and with null before it goes).
   void SetGnssSide(T2GnssSide* gnss);
   void SetBarListener(std::function<void(CT2DialogBar*)> listener) { m_barListener = std::move(listener); }
+  // Writes the raw file's note of the instrument's atmospheric and prism corrections when they
+  // changed; run before each distance is measured. Set before the instrument connects.
+  void SetPpmNoteWriter(std::function<void()> writer);
   // Any thread: a prompt the bar shows on the user-interface thread, the coordinate-system
   // choice after it when asked; dropped while there is no bar.
   void ShowBarMessage(const CString& title, const CString& text, int openCoordinateSystem);
