@@ -1,0 +1,139 @@
+// Flows of the measuring screens on the program's own neighbours: the rounds' target choosing
+// the prism constant the instrument's reading gets, and the reference line hiding the measure
+// tool bar while its points are measured and bringing it back when it closes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/acceptance/Driver.h"
+#include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
+
+using namespace tw::acceptance;
+
+namespace {
+
+// The settings with the total station profile, its prism constants changed (metres).
+void WriteProfileWithConstants(const DeviceFolder& device, const std::string& foresight, const std::string& backsight) {
+  WriteTotalStationProfile(device);
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  std::string settings = device.Read(ini);
+  auto put = [&](const std::string& key, const std::string& value) {
+    const std::string was = key + "=0\n";
+    settings.replace(settings.find(was), was.size(), key + "=" + value + "\n");
+  };
+  put("PrismOffsetFS", foresight);
+  put("PrismOffsetBS", backsight);
+  device.Write(ini, settings);
+}
+
+// The measure tool bar's Survey key (the bar over the map in the survey screen).
+constexpr int kSurveyKey = 50;
+// The reference line's measure keys; the rounds' summary.
+constexpr int kMeasureA = 1157, kRoundsSummary = 2809;
+
+bool MeasureBarShown(Driver& d) {
+  for (const Control& c : d.Controls())
+    if (c.id == kSurveyKey) return true;
+  return false;
+}
+
+// From the survey screen: multi-set from the current setup, its instructions read and not to be
+// shown again; ends on the targets list.
+void StartRounds(Driver& d) {
+  d.TapId(kModeKey);
+  d.WaitScreen(L"Measure modes");
+  d.Tap(L"Multi-set");
+  d.WaitText(L"Measure the rounds from the current station setup?");
+  d.Tap(L"Yes");
+  d.WaitFor(
+      [&] {
+        if (d.ShowsText(L"Do not show these instructions again")) return true;
+        if (d.ShowsText(L"OK")) d.Tap(L"OK");
+        return false;
+      },
+      "the instructions' question");
+  d.Tap(L"Yes");
+  d.WaitScreen(L"Multi-set targets");
+}
+
+// The mean slope distance the rounds show for the target on the list's row (the targets list
+// open; it is open again at the end).
+std::wstring RoundsSummary(Driver& d, int row) {
+  d.TapGridRow(kPointGrid, row);
+  d.Tap(L"Rounds");
+  d.WaitScreen(L"Rounds");
+  std::wstring summary;
+  d.WaitFor(
+      [&] {
+        summary = d.TextOf(kRoundsSummary);
+        return summary.find(L"Mean") != std::wstring::npos;
+      },
+      "the rounds' summary");
+  d.Tap(L"Cancel");
+  d.WaitScreen(L"Multi-set targets");
+  return summary;
+}
+
+// From the targets list: the target on the row measured at the shot; ends on the list.
+void MeasureTarget(Driver& d, Instrument& instrument, int row, const Shot& shot, const std::wstring& job) {
+  d.TapGridRow(kPointGrid, row);
+  d.Tap(L"Measure");
+  d.WaitScreen(L"Varnel Layout - " + job);
+  instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
+  d.TapId(kMeasureKey);
+  d.WaitScreen(L"Multi-set targets");
+}
+
+}  // namespace
+
+// A reading of the rounds' backsight gets the backsight prism constant, one of a foresight the
+// foresight constant, whatever the instrument measured before.
+TEST(MeasureHookFlows, TheRoundsTargetPicksThePrismConstant) {
+  DeviceFolder device;
+  WriteProfileWithConstants(device, "0.012", "0.035");
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Rounds1");
+    SetUpOnBacksight(d, instrument, L"Rounds1", L"1", L"2", L"1.6");
+    // A side shot first: the instrument's last reading was a foresight's.
+    MeasureAndStore(d, instrument, {90, 90, 40}, L"");
+    StartRounds(d);
+    MeasureTarget(d, instrument, 0, {0, 90, 100}, L"Rounds1");
+    EXPECT_NE(RoundsSummary(d, 0).find(L"SD 100.035m"), std::wstring::npos);
+    // A foresight target after the backsight's reading.
+    d.Fill(kPointName, L"20");
+    d.Tap(L"Add");
+    d.WaitFor([&] { return d.GridRows(kPointGrid).size() == 2; }, "the foresight target listed");
+    MeasureTarget(d, instrument, 1, {90, 90, 50}, L"Rounds1");
+    EXPECT_NE(RoundsSummary(d, 1).find(L"SD 50.012m"), std::wstring::npos);
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
+
+// Measuring the reference line's points hides the measure tool bar (the instrument bar measures
+// them); the line closed, the bar is back.
+TEST(MeasureHookFlows, TheReferenceLineHidesTheMeasureBarWhileItsPointsAreMeasured) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"RefLine1");
+    EXPECT_TRUE(MeasureBarShown(d));
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Measure modes");
+    d.Tap(L"Reference line");
+    d.WaitScreen(L"Reference line");
+    d.TapId(kMeasureA);
+    d.WaitScreen(L"Varnel Layout - RefLine1");
+    d.WaitFor([&] { return !MeasureBarShown(d); }, "the measure bar hidden");
+    instrument.sim.Aim(30, 90, 20);
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Reference line");
+    d.TapId(kBackKey);
+    d.WaitScreen(L"Varnel Layout - RefLine1");
+    d.WaitFor([&] { return MeasureBarShown(d); }, "the measure bar shown again");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
