@@ -137,3 +137,52 @@ TEST(MeasureHookFlows, TheReferenceLineHidesTheMeasureBarWhileItsPointsAreMeasur
   });
   ASSERT_TRUE(r.flowPassed);
 }
+
+// A measured point's name the job refuses is refused at the store dialog with the job's own
+// message, and nothing is stored until a name it takes is given.
+TEST(MeasureHookFlows, TheStoreDialogRefusesANameTheJobRefuses) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Names1");
+    SetUpOnBacksight(d, instrument, L"Names1", L"1", L"2", L"1.6");
+    instrument.sim.Aim(45, 90, 30);
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Store point");
+    d.Fill(kPointName, L"A7");
+    d.Tap(L"Store");
+    d.WaitText(L"A7 is not a valid point ID");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Store point");
+    d.Fill(kPointName, L"7");
+    d.Tap(L"Store");
+    d.WaitScreen(L"Varnel Layout - Names1");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Names1" / "Names1.dbf");
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[2].name, "7");
+}
+
+// The survey screen's observation key shows the live observation bar and hides it again.
+TEST(MeasureHookFlows, TheObservationKeyShowsAndHidesTheObservationBar) {
+  constexpr int kObservationKey = 1156, kObservationPage = 1151;
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument&) {
+    StartSurvey(d, L"ObsBar1");
+    const auto shown = [&] {
+      for (const Control& c : d.Controls())
+        if (c.id == kObservationPage) return true;
+      return false;
+    };
+    EXPECT_FALSE(shown());
+    d.TapId(kObservationKey);
+    d.WaitFor(shown, "the observation bar shown");
+    d.TapId(kObservationKey);
+    d.WaitFor([&] { return !shown(); }, "the observation bar hidden");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
