@@ -1,6 +1,7 @@
 // Flows of the measuring screens on the program's own neighbours: the rounds' target choosing
-// the prism constant the instrument's reading gets, and the reference line hiding the measure
-// tool bar while its points are measured and bringing it back when it closes.
+// the prism constant the instrument's reading gets, the reference line hiding the measure tool
+// bar while its points are measured, the store dialog refusing a name the job refuses, the
+// observation bar switched from the survey screen, and a south-azimuth job's station setup.
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,51 @@ TEST(MeasureHookFlows, TheObservationKeyShowsAndHidesTheObservationBar) {
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
+}
+
+// A south-azimuth job shows the backsight's azimuth from the south in the station setup, and
+// reduces its shots with the grid azimuth all the same.
+TEST(MeasureHookFlows, ASouthAzimuthJobShowsTheBacksightAzimuthFromTheSouth) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const Shot shot{90, 90, 30};
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartScreens(d);
+    d.Tap(L"Open or new job");
+    d.WaitScreen(L"Project manager");
+    d.Tap(L"New");
+    d.WaitScreen(L"New job");
+    d.Type(L"South1");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Units");
+    d.Choose(897, L"Metres");
+    d.Choose(893, L"South azimuth");
+    d.Tap(L"OK");
+    d.WaitScreen(L"South1");
+    ConnectInstrument(d, L"South1");
+    KeyInStationPoints(d, L"South1");
+    OpenSurveyScreen(d, L"South1");
+    OpenStationSetup(d);
+    d.Fill(kOccupied, L"1");
+    d.TapId(kBacksightKind);
+    d.Fill(kBacksight, L"2");
+    d.Fill(kInstrumentHeight, L"1.6");
+    EXPECT_EQ(d.TextOf(kAzimuth), L"180\u00b000'00\"");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Varnel Layout - South1");
+    instrument.sim.Aim(0, 90, 100);
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Backsight result");
+    d.Tap(L"Accept");
+    d.WaitScreen(L"Varnel Layout - South1");
+    MeasureAndStore(d, instrument, shot, L"");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "South1" / "South1.dbf");
+  ASSERT_EQ(points.size(), 3u);
+  double n, e, z;
+  Reduce(shot, 1000, 1000, 100, 1.6, 1.5, n, e, z);
+  EXPECT_NEAR(points[2].north, n, 1e-6);
+  EXPECT_NEAR(points[2].east, e, 1e-6);
 }
