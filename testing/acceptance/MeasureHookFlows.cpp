@@ -1,15 +1,20 @@
 // Flows of the measuring screens on the program's own neighbours: the rounds' target choosing
 // the prism constant the instrument's reading gets, the reference line hiding the measure tool
 // bar while its points are measured, the store dialog refusing a name the job refuses, the
-// observation bar switched from the survey screen, and a south-azimuth job's station setup.
+// observation bar switched from the survey screen, a south-azimuth job's station setup, and the
+// robot keeping its prism lock through the backsight on its remote-control link.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
+#include "app/shell/LindquayApp.h"
+#include "app/totalstation/T2.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
 
 using namespace tw::acceptance;
 
@@ -234,3 +239,92 @@ TEST(MeasureHookFlows, ASouthAzimuthJobShowsTheBacksightAzimuthFromTheSouth) {
   EXPECT_NEAR(points[2].north, n, 1e-6);
   EXPECT_NEAR(points[2].east, e, 1e-6);
 }
+
+namespace {
+
+// The robotic model (0x20001) on the program's COM9, its backsight prism 100 m due north on
+// circle 0 and the telescope on it.
+struct Robot {
+  tw::testing::PseudoTerminal pty;
+  tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
+  Robot() {
+    pty.MapTo(L"COM9:");
+    sim.PlaceTarget(0, 90, 100);
+    sim.AimAtTarget(0);
+  }
+};
+
+// The settings with the total station profile on the robotic model, its radio port none.
+void WriteRobotProfile(const DeviceFolder& device) {
+  WriteTotalStationProfile(device);
+  SetInstrumentModel(device, 0x20001);
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  std::string settings = device.Read(ini);
+  const std::string single = "Port=9\nBaud=115200\nParity=0\nDataBits=8\nStopBits=1\n";
+  settings.replace(settings.find(single), single.size(),
+                   "Port1Port=9\nPort1Baud=115200\nPort1Parity=0\nPort1DataBits=8\nPort1StopBits=1\nPort2Port=0\n");
+  device.Write(ini, settings);
+}
+
+// Whether the program switched the lock off since the requests were last cleared.
+bool SentLockOff(const Robot& robot) {
+  for (const std::string& q : robot.sim.Requests())
+    if (q.find("T30087") != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+class BacksightLock : public ::testing::TestWithParam<int> {};
+
+// Measuring the station's backsight switches the prism lock off (the setup searches again
+// afterwards), except on the robot's remote-control link (radio connection 3), which keeps it.
+// The simulator speaks the direct link: the profile takes the link's number once connected.
+TEST_P(BacksightLock, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink) {
+  const int link = GetParam();
+  DeviceFolder device;
+  WriteRobotProfile(device);
+  std::unique_ptr<Robot> robot;
+  SessionOptions options;
+  options.prepare = [&] { robot = std::make_unique<Robot>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        StartSurvey(d, L"Lock1");
+        robot->sim.AimAtTarget(0);
+        // The prism locked by the instrument object's search with lock, which reads the lock
+        // status back as the bar's poll does; then the link's number.
+        T2* t2 = nullptr;
+        d.OnUi([&] {
+          t2 = GetLindquayApp()->GetT2();
+          int cancel = 0;
+          t2->SearchPrism(1, &cancel);
+        });
+        d.WaitFor(
+            [&] {
+              int locked = 0;
+              d.OnUi([&] { locked = t2->PrismLocked(); });
+              return robot->sim.Locked() && locked == 1;
+            },
+            "the prism locked");
+        d.OnUi([&] {
+          structProfileT2 profile = t2->CurrentProfile();
+          profile.radioConnection = link;
+          t2->SetCurrentProfile(profile);
+        });
+        KeyInStationSetup(d, L"Lock1", L"1", L"2", L"1.6");
+        robot->sim.ClearRequests();
+        d.TapId(kMeasureKey);
+        d.WaitScreen(L"Backsight result");
+        EXPECT_EQ(SentLockOff(*robot), link != 3);
+        EXPECT_EQ(robot->sim.Locked(), link == 3);
+        d.Tap(L"Accept");
+        d.WaitScreen(L"Varnel Layout - Lock1");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BacksightLock, ::testing::Values(3, 1),
+                         [](const auto& info) { return info.param == 3 ? "RemoteControl" : "Direct"; });
