@@ -1,8 +1,9 @@
 // Flows of the measuring screens on the program's own neighbours: the rounds' target choosing
 // the prism constant the instrument's reading gets, the reference line hiding the measure tool
 // bar while its points are measured, the store dialog refusing a name the job refuses, the
-// observation bar switched from the survey screen, a south-azimuth job's station setup, and the
-// robot keeping its prism lock through the backsight on its remote-control link.
+// observation bar switched from the survey screen, a south-azimuth job's station setup, a
+// trilateration point's code from the code list, and the robot keeping its prism lock through
+// the backsight on its remote-control link.
 
 #include <gtest/gtest.h>
 
@@ -328,3 +329,48 @@ TEST_P(BacksightLock, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink) 
 
 INSTANTIATE_TEST_SUITE_P(Links, BacksightLock, ::testing::Values(3, 1),
                          [](const auto& info) { return info.param == 3 ? "RemoteControl" : "Direct"; });
+
+// A trilateration point's code key opens the job's code list: the entry chosen becomes the
+// point's code, and leaving the list changes nothing.
+TEST(MeasureHookFlows, TheTrilaterationPointTakesItsCodeFromTheCodeList) {
+  constexpr int kCodeKey = 1158, kCodeGrid = 1151;
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Code1");
+    SetUpOnBacksight(d, instrument, L"Code1", L"1", L"2", L"1.6");
+    // A shot stored with a new code, which goes to the job's code list.
+    instrument.sim.Aim(90, 90, 40);
+    d.TapId(kMeasureKey);
+    d.WaitScreen(L"Store point");
+    d.Fill(kPointCode, L"HEDGE");
+    d.Tap(L"Store");
+    d.WaitText(L"Add it to the code list?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Varnel Layout - Code1");
+    d.TapId(kModeKey);
+    d.WaitScreen(L"Measure modes");
+    d.Tap(L"Trilateration");
+    d.WaitScreen(L"Trilateration");
+    d.Tap(L"Add");
+    d.WaitScreen(L"New point");
+    d.TapId(kCodeKey);
+    d.WaitScreen(L"Automap list");
+    const std::vector<std::wstring> rows = d.GridRows(kCodeGrid);
+    int row = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].find(L"HEDGE") != std::wstring::npos) row = static_cast<int>(i);
+    if (row < 0) d.Fail("the code HEDGE is not on the code list");
+    d.TapGridRow(kCodeGrid, row);
+    d.Tap(L"Select");
+    d.WaitScreen(L"New point");
+    EXPECT_EQ(d.TextOf(kCodeKey), L"HEDGE");
+    d.TapId(kCodeKey);
+    d.WaitScreen(L"Automap list");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"New point");
+    EXPECT_EQ(d.TextOf(kCodeKey), L"HEDGE");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
