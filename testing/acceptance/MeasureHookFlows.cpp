@@ -2,8 +2,8 @@
 // the prism constant the instrument's reading gets, the reference line hiding the measure tool
 // bar while its points are measured, the store dialog refusing a name the job refuses, the
 // observation bar switched from the survey screen, a south-azimuth job's station setup, a
-// trilateration point's code from the code list, and the robot keeping its prism lock through
-// the backsight on its remote-control link.
+// trilateration point's code from the code list, the robot keeping its prism lock through the
+// backsight on its remote-control link, and the profile keys that need administrator mode.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
+#include "app/shell/AdminPassword.h"
 #include "app/shell/LindquayApp.h"
 #include "app/totalstation/T2.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
@@ -374,3 +375,34 @@ TEST(MeasureHookFlows, TheTrilaterationPointTakesItsCodeFromTheCodeList) {
   });
   ASSERT_TRUE(r.flowPassed);
 }
+
+class ProfileKeys : public ::testing::TestWithParam<bool> {};
+
+// The instrument screen's Add and Delete keys of the profiles are there only in administrator
+// mode: a program with an administrator password starts without it.
+TEST_P(ProfileKeys, AddAndDeleteNeedAdministratorMode) {
+  const bool locked = GetParam();
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  if (locked) {
+    const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+    device.Write(ini, device.Read(ini) + "[SETTINGS]\nAdminPassword=" + admin_hashPassword(L"field").ToUtf8() + "\n");
+  }
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Admin1");
+    d.Tap(L"Instrument");
+    d.WaitScreen(L"Instrument");
+    const auto enabled = [&](int id) {
+      for (const Control& c : d.Controls())
+        if (c.id == id) return c.enabled;
+      return false;
+    };
+    EXPECT_EQ(enabled(1190), !locked);  // Add
+    EXPECT_EQ(enabled(1188), !locked);  // Delete
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProfileKeys, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Password" : "NoPassword"; });
