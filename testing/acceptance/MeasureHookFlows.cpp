@@ -1,9 +1,10 @@
 // Flows of the measuring screens on the program's own neighbours: the rounds' target choosing
-// the prism constant the instrument's reading gets, the reference line hiding the measure tool
-// bar while its points are measured, the store dialog refusing a name the job refuses, the
-// observation bar switched from the survey screen, a south-azimuth job's station setup, a
-// trilateration point's code from the code list, the robot keeping its prism lock through the
-// backsight on its remote-control link, and the profile keys that need administrator mode.
+// the prism constant the instrument's reading gets, the rounds' instructions kept on, the
+// reference line hiding the measure tool bar while its points are measured, the store dialog
+// refusing a name the job refuses, the observation bar switched from the survey screen, a
+// south-azimuth job's station setup, a trilateration point's code from the code list, the robot
+// keeping its prism lock through the backsight on its remote-control link, and the profile keys
+// that need administrator mode.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,35 @@ TEST(MeasureHookFlows, TheRoundsTargetPicksThePrismConstant) {
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
+}
+
+// The rounds' instructions, kept with No to their question, are shown again the next time the
+// targets list opens, and the setting stays on.
+TEST(MeasureHookFlows, TheRoundsInstructionsKeptWithNoShowAgain) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Rounds2");
+    SetUpOnBacksight(d, instrument, L"Rounds2", L"1", L"2", L"1.6");
+    for (int round = 0; round < 2; ++round) {
+      d.TapId(kModeKey);
+      d.WaitScreen(L"Measure modes");
+      d.Tap(L"Multi-set");
+      d.WaitText(L"Measure the rounds from the current station setup?");
+      d.Tap(L"Yes");
+      d.WaitText(L"Rounds measure a backsight and foresight targets");
+      d.Tap(L"OK");
+      d.WaitText(L"Do not show these instructions again");
+      d.Tap(L"No");
+      d.WaitScreen(L"Multi-set targets");
+      d.Tap(L"Cancel");
+      d.WaitScreen(L"Varnel Layout - Rounds2");
+    }
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
+  EXPECT_NE(ini.find("MultisetInstructions=YES"), std::string::npos) << ini;
 }
 
 // Measuring the reference line's points hides the measure tool bar (the instrument bar measures
