@@ -314,6 +314,9 @@ class ProgramFrame : public FrameSeam {
   void SetCmdMenu() override {
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetCmdMenu();
   }
+  void ShowMeasureToolbar(int on) override {
+    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowMeasureToolbar(on);
+  }
   void RestoreFullScreen() override {
     if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetFullscreen(App()->GetFullScreen());
   }

@@ -156,7 +156,6 @@ class JobPointsSeam {
   virtual CgPoint* Lookup(const CString& name) { return (void)name, nullptr; }
   virtual void GetPnt(CgPoint* point, PNT* out) { (void)point, (void)out; }
   virtual int NameExists(const CString& name) { return (void)name, 0; }
-  virtual int IsValidName(const CString& name) { return (void)name, 0; }
   virtual int AlphaNumericIds() { return 0; }
   virtual int PointIdRangeMin() { return 1; }
   virtual int PointIdRangeMax() { return 999999; }
@@ -370,13 +369,13 @@ class CogoSeam {
   }
 };
 
-// The main frame's bars and command menu.
+// The main frame's bars and command menu. (The observation bar is the frame's own: its
+// switch and the stake-out's use of it go to the frame.)
 class FrameSeam {
  public:
   virtual ~FrameSeam() = default;
   virtual void SetCmdMenu() {}
-  virtual void ShowObservationBar(int on) { (void)on; }
-  virtual int IsObservationBarShown() { return 0; }
+  // The current mode's measure tool bar shown (1) or hidden (0), the map's pick with it.
   virtual void ShowMeasureToolbar(int on) { (void)on; }
   virtual void RestoreFullScreen() {}
   // The main window brought back in front (after a modal step of a measure mode).

@@ -47,6 +47,14 @@ int T2InstrumentSeam::PrismLocked() { return m_t2 ? m_t2->PrismLocked() : 0; }
 void T2InstrumentSeam::SetLock(int on) {
   if (m_t2) m_t2->SetLock(on);
 }
+int T2InstrumentSeam::KeepsLockOnBacksight() {
+  constexpr unsigned kRobotic = 0x20001;
+  constexpr int kRemoteControl = 3;
+  return m_t2 && m_t2->ModelCode() == kRobotic && m_t2->CurrentProfile().radioConnection == kRemoteControl ? 1 : 0;
+}
+void T2InstrumentSeam::SetPrismTarget(int target) {
+  if (m_t2) m_t2->SetTargetKind(target);
+}
 void T2InstrumentSeam::SearchPrism() {
   int cancel = 0;
   if (m_t2) m_t2->SearchPrism(1, &cancel);

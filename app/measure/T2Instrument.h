@@ -28,6 +28,11 @@ class T2InstrumentSeam : public tw::measure::InstrumentSeam {
   int PrismLocked() override;
   void SetLock(int on) override;
   void SearchPrism() override;
+  // The robotic model in its remote-control link (the profile's radio connection 3) keeps its
+  // lock through the backsight shot.
+  int KeepsLockOnBacksight() override;
+  // The instrument's current target kind, which picks the prism constant of the next reading.
+  void SetPrismTarget(int target) override;
   double GetTolerance(int kind) override;
   CString ProfileName() override;
   CString ModelName() override;

@@ -95,6 +95,39 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   EXPECT_EQ(raw.Count(L"--" + std::wstring((T(21167) + T(21163)).GetString())), 1);
 }
 
+// Measuring the backsight drops the prism lock (the setup searches again afterwards), except on
+// the remote-control link (radio connection 3), whose instrument keeps its lock.
+TEST_F(RoboticEndToEnd, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink) {
+  const Xyz station{1000.0, 1000.0, 100.0}, backsight{1100.0, 1000.0, 101.0};
+  Stand(station, {backsight}, 0.0);
+  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  sim_.AimAtTarget(0);
+  real_.SearchPrism();
+  ASSERT_TRUE(sim_.Locked()) << Requests();
+  ASSERT_EQ(real_.PrismLocked(), 1);
+  // The remote-control link first: the lock it keeps is there for the direct link's shot.
+  for (const int link : {3, 1}) {
+    SCOPED_TRACE(link);
+    structProfileT2 profile = t2_.CurrentProfile();
+    profile.radioConnection = link;  // set once connected: the link itself stays direct
+    t2_.SetCurrentProfile(profile);
+    mgr->PrepareBacksightShot();
+    EXPECT_EQ(sim_.Locked(), link == 3);
+    EXPECT_EQ(mgr->LockMemory(), link == 3 ? 0 : 1);
+  }
+}
+
+// The rounds' choice of target picks the prism constant of the next reading.
+TEST_F(RoboticEndToEnd, ThePrismTargetPicksTheConstantOfTheNextReading) {
+  structProfileT2 profile = t2_.CurrentProfile();
+  profile.prismOffsetFS = 0.01, profile.prismOffsetBS = -0.03;
+  t2_.SetCurrentProfile(profile);
+  real_.SetPrismTarget(2);
+  EXPECT_DOUBLE_EQ(t2_.GetPrismOffset(4), -0.03);
+  real_.SetPrismTarget(1);
+  EXPECT_DOUBLE_EQ(t2_.GetPrismOffset(4), 0.01);
+}
+
 // The traverse writes through the real raw file.
 class TraverseRun : public RoboticEndToEnd {
  protected:
