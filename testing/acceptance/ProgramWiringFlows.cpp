@@ -196,20 +196,34 @@ TEST_P(ReceiverArrow, PointsAsTheSystemCounts) {
         d.Tap(L"OK");
         d.WaitText(L"Geoid");
         // The question comes at each fill of the lists while the map is not turned as the
-        // chosen system wants it.
+        // chosen system wants it; it may come while a list's choice is being waited for.
         int asked = 0;
-        const auto answer = [&] {
-          while (c.turnMap && asked < 10 && d.ShowsText(L"This projection is south-oriented. Turn the map")) {
-            d.Tap(c.turnMap);
-            ++asked;
-          }
+        const std::wstring question = L"This projection is south-oriented. Turn the map";
+        const auto answered = [&] {
+          if (!c.turnMap || asked >= 10 || !d.ShowsText(question)) return false;
+          d.Tap(c.turnMap);
+          ++asked;
+          return true;
         };
-        d.Choose(kGroupList, c.group);
-        answer();
-        d.Choose(kSystemList, c.system);
-        answer();
-        d.Choose(kGeoidList, L"No geoid");
-        answer();
+        const auto answer = [&] {
+          while (answered()) {}
+        };
+        const auto choose = [&](int id, const std::wstring& item) {
+          const auto shows = [&] {
+            for (const Control& k : d.Controls())
+              if (k.id == id) return k.text == item;
+            return false;
+          };
+          if (!shows()) {
+            d.TapId(id);
+            d.ChoosePopup(item);
+          }
+          d.WaitFor([&] { return !answered() && shows(); }, "the list to show its choice");
+          answer();
+        };
+        choose(kGroupList, c.group);
+        choose(kSystemList, c.system);
+        choose(kGeoidList, L"No geoid");
         EXPECT_EQ(asked > 0, c.turnMap != nullptr);
         d.Tap(L"OK");
         d.WaitScreen(L"Arrow1");
