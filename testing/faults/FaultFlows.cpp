@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -450,4 +453,52 @@ TEST(Faults, DISABLED_DiskFull) {
   std::filesystem::remove(device.Root() / "filler.bin");
   const Check c = CheckSession(device);
   Report("full@" + std::to_string(freeKb) + "KB", true, c, Lines(notes.progress()), message, nullptr, device);
+}
+
+// The hook itself: the C library's streams, the C++ streams and the system calls are counted
+// alike, files outside the folder are not, and the process dies on entering the n-th call.
+TEST(Faults, TheWriteHookCountsEveryWriteUnderTheFolderAndKillsAtTheNth) {
+  Notes notes;
+  const fs::path folder = notes.folder / "device", log = notes.folder / "log.txt";
+  fs::create_directories(folder);
+  const auto writes = [&](long killAt) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (!tw::faults::ArmWriteHook(folder.string(), killAt, log.string())) _exit(2);
+      tw::faults::StartCounting();
+      std::FILE* f = std::fopen((folder / "a.txt").c_str(), "w");
+      std::fputs("stream", f);
+      std::fclose(f);
+      std::ofstream(notes.folder / "outside.txt") << "not counted";
+      {
+        std::ofstream out(folder / "b.tmp");
+        out << "c++ stream";
+        out.flush();
+        const int fd = ::open((folder / "b.tmp").c_str(), O_WRONLY);
+        ::fsync(fd);
+        ::close(fd);
+      }
+      std::rename((folder / "b.tmp").c_str(), (folder / "b.txt").c_str());
+      tw::faults::StopCounting();
+      std::FILE* after = std::fopen((folder / "after.txt").c_str(), "w");
+      std::fputs("not counted", after);
+      std::fclose(after);
+      _exit(tw::faults::CountedWrites() == 4 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  };
+  const int whole = writes(0);
+  ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << whole;
+  std::ifstream in(log);
+  const std::string counted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(counted, "1 write a.txt\n2 write b.tmp\n3 fsync b.tmp\n4 rename b.txt\n");
+  for (const char* name : {"a.txt", "b.tmp", "b.txt", "after.txt"}) fs::remove(folder / name);
+
+  const int killed = writes(3);
+  EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+  EXPECT_TRUE(fs::exists(folder / "a.txt"));
+  EXPECT_TRUE(fs::exists(folder / "b.tmp"));  // killed before its fsync: never renamed
+  EXPECT_FALSE(fs::exists(folder / "b.txt"));
 }
