@@ -101,7 +101,10 @@ bool Reach(Driver& d, const std::wstring& wanted, const std::wstring& before, bo
     if (!before.empty() && title.find(before) != std::wstring::npos) return false;
     *message = answered = true;
     NoteMessage("on the way", d);
+    // Answered once it has gone: the next wait must not take it for the screen after it.
+    const std::string shown = d.Describe();
     d.Tap(d.ShowsText(L"OK") ? L"OK" : L"Yes");
+    d.WaitFor([&] { return d.Describe() != shown; }, "the message to go");
   }
   d.Fail("more messages than expected");
 }
