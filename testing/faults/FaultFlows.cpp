@@ -221,6 +221,58 @@ void ImportPoints(Driver& d, bool* message) {
   BackToMainMenu(d, kJob);
 }
 
+// From the job's main menu: the survey screen's Stake → Roads, a new road with its start (the
+// job's LandXML document is written), then back to the main menu; once the road list shows it,
+// "road" goes to the progress file.
+void MakeRoad(Driver& d) {
+  constexpr int kDrawToolClose = 2691;
+  d.Tap(L"Survey");
+  d.WaitScreen(L"Varnel Layout - " + std::wstring(kJob));
+  d.TapId(kDrawToolClose);
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Roads");
+  d.WaitScreen(L"Roads");
+  NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
+  d.Tap(L"OK");
+  d.WaitScreen(L"Roads");
+  d.WaitFor(
+      [&] {
+        for (const auto& row : d.GridRows(kPointGrid))
+          if (row.find(L"RoadA") != std::wstring::npos) return true;
+        return false;
+      },
+      "the road in the list");
+  std::ofstream(g_notes->progress(), std::ios::app) << "road\n";
+  d.Tap(L"Close");
+  d.WaitGone(L"Roads");
+  for (int i = 0; i < 4 && d.Title() != kJob; ++i) {
+    const std::wstring before = d.Title();
+    if (d.ShowsText(L"Menu")) d.Tap(L"Menu");
+    else d.TapId(kBackKey);
+    d.WaitGone(before);
+  }
+  d.WaitScreen(kJob);
+}
+
+// The roads of the job's LandXML document as an independent reader (lxml) sees it, one name a
+// line; "unreadable" when it does not parse.
+std::set<std::string> RoadsOf(const fs::path& file) {
+  if (!fs::exists(file)) return {};
+  int status = 0;
+  const std::string out = RunCommand(
+      "/usr/bin/python3 -c \"import sys; from lxml import etree; t = etree.parse(sys.argv[1]); "
+      "[print(a.get('name')) for a in t.iter('{*}Alignment')]\" '" +
+          file.string() + "'",
+      &status);
+  if (status != 0) return {"unreadable"};
+  std::set<std::string> names;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.insert(line);
+  return names;
+}
+
 std::set<std::string> Lines(const std::string& path) {
   std::set<std::string> out;
   std::ifstream in(path);
@@ -279,7 +331,7 @@ bool DamagedCopyKept(const DeviceFolder& device) {
 // its table keeps and the settings as the program left them.
 struct Check {
   bool crash = false, message = false;
-  std::set<std::string> shown;
+  std::set<std::string> shown, roads;
   Settings settings;
 };
 
@@ -303,6 +355,7 @@ Check CheckSession(const DeviceFolder& device) {
   // What the table keeps, as an independent reader sees it after the program has gone.
   for (const auto& p : ReadPointsTable(device.Projects() / "Site1" / "Site1.dbf")) c.shown.insert(p.name);
   c.settings = ReadSettings(device);
+  c.roads = RoadsOf(device.Projects() / "Site1" / "Site1.xml");
   return c;
 }
 
@@ -312,7 +365,12 @@ void Report(const std::string& variant, bool reached, const Check& c, const std:
             bool messageBefore, const Settings* settingsBefore, const DeviceFolder& device) {
   int lost = 0;
   for (const auto& p : kept)
-    if (c.shown.count(p) == 0) {
+    if (p == "road") {
+      if (c.roads.count("RoadA") == 0) {
+        ++lost;
+        std::fprintf(stderr, "LOST road RoadA\n");
+      }
+    } else if (c.shown.count(p) == 0) {
       ++lost;
       std::fprintf(stderr, "LOST point %s\n", p.c_str());
     }
@@ -397,8 +455,10 @@ TEST(Faults, DISABLED_KillAtWrite) {
           tw::faults::StopCounting();
         } else {
           // Counted from the start: the program settings saved on opening the job, a point (the
-          // table and the raw file), then the exit (the job settings, the figures, the tables).
+          // table and the raw file), a road (the job's LandXML document), then the exit (the job
+          // settings, the figures, the tables).
           StorePoints(d, 4, 1, message);
+          MakeRoad(d);
         }
         ExitProgram(d);
       },
