@@ -9,6 +9,7 @@
 #include "app/shell/AdminPassword.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
+#include "platform/system/HostNames.h"
 #include "platform/system/SystemError.h"
 #include "tools/base/IniSettings.h"
 #include "tools/base/RawLineCipher.h"
@@ -72,6 +73,72 @@ std::vector<std::pair<CString, std::vector<CString>>> ScanNames(const CString& p
   return out;
 }
 
+// --- folder names that are not UTF-8 -------------------------------------------------------------
+// A folder made elsewhere may have a name that is not UTF-8; each stray byte is held as the
+// character U+DC00 + byte, which a text file cannot carry. The item then shows the name with
+// "?" for each such byte, and the item "<key>Bytes" beside it holds the name's bytes: printable
+// ASCII as it is, every other byte and "%" as %XX. Plain names are written as they always were.
+
+bool IsStrayByte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+bool HasStrayBytes(const CString& name) {
+  for (int i = 0; i < name.GetLength(); ++i)
+    if (IsStrayByte(name[i])) return true;
+  return false;
+}
+
+CString ShownName(const CString& name) {
+  CString out = name;
+  for (int i = 0; i < out.GetLength(); ++i)
+    if (IsStrayByte(out[i])) out.SetAt(i, L'?');
+  return out;
+}
+
+CString BytesItem(const wchar_t* key) { return CString(key) + L"Bytes"; }
+
+CString EscapedBytes(const CString& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : tw::WideToHostName(name.str())) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b > 0x20 && b < 0x7F && b != '%') {
+      out += static_cast<char>(b);
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return CString(out.c_str());
+}
+
+// The name the escaped bytes stand for; false when the text is not of the escaped form.
+bool UnescapedBytes(const CString& text, CString& name) {
+  auto hex = [](wchar_t c) -> int {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'%') {
+      if (i + 2 >= text.GetLength()) return false;
+      const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+      if (hi < 0 || lo < 0) return false;
+      bytes += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else if (c > 0x20 && c < 0x7F) {
+      bytes += static_cast<char>(c);
+    } else {
+      return false;
+    }
+  }
+  name = CString(tw::HostNameToWide(bytes).c_str());
+  return true;
+}
+
 // --- the table ----------------------------------------------------------------------------------
 #define TW_TEXT(m) [](ProgramSettings& s) -> CString& { return s.m; }
 #define TW_INT(m) [](ProgramSettings& s) -> int& { return s.m; }
@@ -129,7 +196,7 @@ std::vector<SettingsEntry> MakeTable() {
   const wchar_t* K = kStaking;
   std::vector<SettingsEntry> t = {
       Tx(S, L"DataPath", TW_TEXT(dataPath), L"", Rule::Folder),
-      Tx(S, L"RecentProject", TW_TEXT(recentProject), L""),
+      Tx(S, L"RecentProject", TW_TEXT(recentProject), L"", Rule::HostName),
       Tx(S, L"Language", TW_TEXT(language), L""),
       Sw(S, L"TraceLog", TW_INT(traceLog), L"NO"),
       Sw(S, L"BluetoothOff", TW_INT(bluetoothOff), L"YES"),
@@ -267,6 +334,16 @@ void ReadEntry(const SettingsEntry& e, ProgramSettings& r) {
         case Rule::WithId:
           if (!CString(config_getItemValue(g, e.needs)).IsEmpty()) m = CutTo(value, e.maxChars);
           break;
+        case Rule::HostName: {
+          if (value.IsEmpty()) break;
+          m = value;
+          // The byte form counts only while the shown name is still the one written with it.
+          CString named;
+          if (UnescapedBytes(config_getItemValue(g, BytesItem(k)), named) && HasStrayBytes(named) &&
+              ShownName(named) == value)
+            m = named;
+          break;
+        }
         case Rule::Password:
           if (admin_isHashForm(value)) m = value;
           else if (!value.IsEmpty()) {  // an older clear value
@@ -331,8 +408,12 @@ void WriteEntry(const SettingsEntry& e, const ProgramSettings& s) {
   switch (e.kind) {
     case SettingKind::Text: {
       const CString& v = e.text(w);
-      if (e.rule == Rule::Password) PutText(e.group, e.key, admin_isHashForm(v) ? v : CString());
-      else if (!(e.skipEmpty && v.IsEmpty())) PutText(e.group, e.key, v);
+      if (e.rule == Rule::Password) {
+        PutText(e.group, e.key, admin_isHashForm(v) ? v : CString());
+      } else if (e.rule == Rule::HostName && HasStrayBytes(v)) {
+        PutText(e.group, e.key, ShownName(v));
+        PutText(e.group, BytesItem(e.key), EscapedBytes(v));
+      } else if (!(e.skipEmpty && v.IsEmpty())) PutText(e.group, e.key, v);
       return;
     }
     case SettingKind::Int: PutInt(e.group, e.key, e.number(w)); return;

@@ -146,6 +146,7 @@ enum class SettingRule {
   FileName,   // only the file name of a path is kept
   WithId,     // taken whole (cut to maxChars) only when the item `needs` of the group is not empty
   Password,   // the administrator password as a salted hash; a clear one is hashed on reading
+  HostName,   // a folder's name: bytes that are not UTF-8 are kept in the item "<key>Bytes" too
 };
 
 struct SettingsEntry {

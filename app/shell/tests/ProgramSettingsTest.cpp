@@ -151,6 +151,32 @@ TEST_F(ShellTest, RecentJobThatCouldLeaveTheDataFolderIsDropped) {
   app.Settings() = ProgramSettings();
 }
 
+// The recent job's folder name keeps its bytes when they are not UTF-8 (a stray Latin-1 byte is
+// held as U+DC00 + byte): two names that differ only there read back as themselves. A plain
+// name is written as before, and a byte form left behind by a writer that later changed the
+// name is not taken.
+TEST_F(ShellTest, RecentJobNamesThatAreNotUtf8ReadBackToTheSameBytes) {
+  for (const wchar_t* name : {L"Caf\xDCE9", L"Caf\xDCE8", L"100% \xDCFF\xDC80 x"}) {
+    ProgramSettings s;
+    s.recentProject = name;
+    ASSERT_EQ(settings_save(kIni, s), 1);
+    ProgramSettings back;
+    ASSERT_EQ(settings_load(kIni, back), 1);
+    EXPECT_EQ(back.recentProject, CString(name));
+    EXPECT_EQ(settings_findDamage(kIni, settings_programChecks()).kind, 0);
+  }
+  ProgramSettings plain;
+  plain.recentProject = L"Caf\u00e9";
+  ASSERT_EQ(settings_save(kIni, plain), 1);
+  const std::string text = Read("Programs/Tarnwell.ini");
+  EXPECT_NE(text.find("RecentProject=Caf\xe9\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("RecentProjectBytes"), std::string::npos);
+  Write("Programs/Tarnwell.ini", "[SETTINGS]\nRecentProject=Site 2\nRecentProjectBytes=Caf%E9\n");
+  ProgramSettings stale;
+  ASSERT_EQ(settings_load(kIni, stale), 1);
+  EXPECT_EQ(stale.recentProject, L"Site 2");
+}
+
 // Every item the table writes reads back: each member is given a value other than its default
 // (and one its read rule accepts), the file is written, and a fresh load finds them all.
 TEST_F(ShellTest, EveryTableEntryWrittenReadsBack) {
