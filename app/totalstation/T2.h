@@ -102,12 +102,28 @@ class T2 {
   void SetHost(T2Host* host);
   void SetTraceFile(const std::wstring& path, bool on);
 
+  // The connect was cancelled (its progress window's Cancel key, CancelWaits, a close request).
+  static constexpr int kTextConnectCancelled = 35506;
+
   // 1 connected; 0 failed, with the reason in LastErrorText (the object is disconnected again).
+  // A Connect called while one runs on this thread (a key pumped during its waits) answers 0.
   int Connect();
   int LastErrorText() const { return m_lastErrorText; }
-  // Always succeeds; safe when nothing is connected.
+  // Always succeeds; safe when nothing is connected. Called while a Connect on this thread waits
+  // (its key pumped during the wait), it cancels that connect, which then disconnects.
   void Disconnect();
   int IsConnected() const { return m_connected ? 1 : 0; }
+
+  // Ends the wait of the exchange that runs (a reply, a wake-up, a pause) at once and fails the
+  // exchanges that follow, until ClearCancel or the next Connect. Any thread: a Cancel key, a
+  // close request. The operation then tells a cancel (WaitsCancelled) from a silent instrument.
+  void CancelWaits();
+  void ClearCancel();
+  int WaitsCancelled() const;
+  // The milliseconds of one second of the reply time-outs (the model table's waits, the
+  // progress steps, the wake-up delays): 1000, or what TW_TS_SECOND_MS gives (1 to 1000), which
+  // the test programs set short.
+  static DWORD SecondMs();
 
   // One exchange under "MutexForSendingData" (2000 ms a try, the model's retries attempts).
   // waitCount 0 = the model's replyWait; writeFlag 0 = only wait for the instrument's output.
@@ -326,6 +342,11 @@ class T2 {
   int NoAnswerStatus() const;
   int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
                const Progress* progress);
+  // Waits up to ms for "TSResponse": WAIT_OBJECT_0, WAIT_TIMEOUT, or kWaitCancelled. While the
+  // connect's progress window is up, its thread's waits let messages through in short slices so
+  // that its Cancel key is seen.
+  static constexpr DWORD kWaitCancelled = 0x2000;
+  DWORD WaitForReply(CGPSSerial& port, DWORD ms);
   int BindBluetooth(int portIndex, int* number);
 
  public:
@@ -384,6 +405,11 @@ class T2 {
   T2Model m_model{};          // under m_lock
   T2ReplyData m_reply;        // under m_lock; the streamed triple under m_trackMutex
   std::string m_lastCommand;  // under m_lock
+
+  // The running connect: its thread and the progress window whose Cancel key ends its waits.
+  bool m_connecting = false;
+  DWORD m_connectThread = 0;
+  std::atomic<int> m_busyWindow{-1};
 
   std::atomic<bool> m_connected{false};
   std::atomic<bool> m_fellSilent{false};
