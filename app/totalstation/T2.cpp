@@ -200,16 +200,20 @@ void T2::ClearCancel() {
 
 int T2::WaitsCancelled() const { return m_ports[0].WaitsCancelled() || m_ports[1].WaitsCancelled() ? 1 : 0; }
 
-DWORD T2::WaitForReply(CGPSSerial& port, DWORD ms) {
+bool T2::Pause(DWORD ms) {
+  return WaitOnPort(m_ports[0], nullptr, static_cast<DWORD>(uint64_t{ms} * SecondMs() / 1000)) != kWaitCancelled;
+}
+
+DWORD T2::WaitOnPort(CGPSSerial& port, HANDLE event, DWORD ms) {
   const int window = m_busyWindow;
   auto toWait = [](CGPSSerial::WaitResult r) {
     return r == CGPSSerial::kWaitDone ? WAIT_OBJECT_0 : r == CGPSSerial::kWaitCancelled ? kWaitCancelled : WAIT_TIMEOUT;
   };
-  if (window < 0 || GetCurrentThreadId() != m_connectThread) return toWait(port.WaitFor(m_response, ms));
+  if (window < 0 || GetCurrentThreadId() != m_connectThread) return toWait(port.WaitFor(event, ms));
   DWORD waited = 0;
   for (;;) {
     const DWORD slice = std::min(kBusyLookMs, ms - waited);
-    const CGPSSerial::WaitResult r = port.WaitFor(m_response, slice);
+    const CGPSSerial::WaitResult r = port.WaitFor(event, slice);
     if (r != CGPSSerial::kWaitTimedOut) return toWait(r);
     waited += slice;
     // Lets the window's keys through (the Cancel key, a close request).
@@ -468,16 +472,12 @@ void T2::StatusLoop() {
 int T2::InitialiseLink() {
   const T2Model model = ModelCopy();
   const T2WakeCommand& init = model.init;
-  CGPSSerial& port = m_ports[0];
-  if (init.preDelay > 0 &&
-      port.WaitFor(nullptr, static_cast<DWORD>(init.preDelay) * SecondMs()) == CGPSSerial::kWaitCancelled)
-    return 0;
+  if (init.preDelay > 0 && !Pause(static_cast<DWORD>(init.preDelay) * 1000)) return 0;
   if (init.breakSeconds > 0) {
-    port.SetBreak(1);
-    const CGPSSerial::WaitResult held = port.WaitFor(nullptr, static_cast<DWORD>(init.breakSeconds) * SecondMs());
-    port.SetBreak(0);
-    if (held == CGPSSerial::kWaitCancelled || port.WaitFor(nullptr, SecondMs() / 2) == CGPSSerial::kWaitCancelled)
-      return 0;
+    m_ports[0].SetBreak(1);
+    const bool held = Pause(static_cast<DWORD>(init.breakSeconds) * 1000);
+    m_ports[0].SetBreak(0);
+    if (!held || !Pause(500)) return 0;
   }
   if (SetUpRadioLink() != 1) return 0;
   if (init.command.length == 0) return SetUpRadioModem();

@@ -346,7 +346,12 @@ class T2 {
   // connect's progress window is up, its thread's waits let messages through in short slices so
   // that its Cancel key is seen.
   static constexpr DWORD kWaitCancelled = 0x2000;
-  DWORD WaitForReply(CGPSSerial& port, DWORD ms);
+  DWORD WaitForReply(CGPSSerial& port, DWORD ms) { return WaitOnPort(port, m_response, ms); }
+  // The same for any event (null: only the time).
+  DWORD WaitOnPort(CGPSSerial& port, HANDLE event, DWORD ms);
+  // A pause of the instrument's pace (a wake-up, a radio's settling) of ms milliseconds of the
+  // instrument's seconds (SecondMs); false when it was cancelled.
+  bool Pause(DWORD ms);
   int BindBluetooth(int portIndex, int* number);
 
  public:

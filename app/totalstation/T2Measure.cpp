@@ -43,9 +43,7 @@ int T2::MeasureDistance(TSObservation& obs) {
   const int length =
       m.measureDistance.length == -1 ? static_cast<int>(std::strlen(m.measureDistance.text)) : m.measureDistance.length;
   SetReplyStatus(kT2StatusNoDistance);
-  if (m.measureDistancePreDelay > 0 &&
-      m_ports[0].WaitFor(nullptr, static_cast<DWORD>(m.measureDistancePreDelay * SecondMs())) ==
-          CGPSSerial::kWaitCancelled) {
+  if (m.measureDistancePreDelay > 0 && !Pause(static_cast<DWORD>(m.measureDistancePreDelay * 1000))) {
     SetReplyStatus(NoAnswerStatus());
     return 0;
   }
