@@ -21,6 +21,8 @@ constexpr DWORD kReceiveStopWaitMs = 3000;
 constexpr DWORD kPollWaitSliceMs = 50;
 // While the connect's progress window is up, its thread looks this often for its Cancel key.
 constexpr DWORD kBusyLookMs = 50;
+// A measurement's wait shows its progress window once it has lasted this long.
+constexpr DWORD kBusyShowMs = 1000;
 constexpr double kDegreesPerRadian = 57.2957795130822;
 thread_local bool t_inExchange = false;
 
@@ -178,7 +180,7 @@ bool HasParser(uint32_t code) {
 }
 }  // namespace
 
-DWORD T2::SecondMs() {
+DWORD T2::DefaultSecondMs() {
   static const DWORD ms = [] {
     const char* env = std::getenv("TW_TS_SECOND_MS");
     if (!env || !*env || std::strlen(env) > 4 || std::strspn(env, "0123456789") != std::strlen(env)) return DWORD{1000};
@@ -205,17 +207,41 @@ bool T2::Pause(DWORD ms) {
 }
 
 DWORD T2::WaitOnPort(CGPSSerial& port, HANDLE event, DWORD ms) {
-  const int window = m_busyWindow;
+  int window = m_busyWindow;
   auto toWait = [](CGPSSerial::WaitResult r) {
     return r == CGPSSerial::kWaitDone ? WAIT_OBJECT_0 : r == CGPSSerial::kWaitCancelled ? kWaitCancelled : WAIT_TIMEOUT;
   };
-  if (window < 0 || GetCurrentThreadId() != m_connectThread) return toWait(port.WaitFor(event, ms));
+  if (GetCurrentThreadId() != m_connectThread) return toWait(port.WaitFor(event, ms));
+  // A measurement's wait that lasts shows its own window with the Cancel key.
+  bool shown = false;
   DWORD waited = 0;
+  if (window < 0) {
+    if (!m_measuring || !m_progressDisplay || ms <= kBusyShowMs) return toWait(port.WaitFor(event, ms));
+    const CGPSSerial::WaitResult first = port.WaitFor(event, kBusyShowMs);
+    if (first != CGPSSerial::kWaitTimedOut) return toWait(first);
+    waited = kBusyShowMs;
+    window = 1;
+    m_busyWindow = window;
+    const std::wstring title = m_host->Text(35500), text = m_host->Text(35507);
+    m_host->ProgressShow(window, title.empty() ? L"Total station" : title,
+                         text.empty() ? L"Waiting for the instrument" : text, static_cast<int>(ms / kBusyLookMs));
+    shown = true;
+  }
+  struct Hide {
+    T2& t2;
+    bool shown;
+    ~Hide() {
+      if (!shown) return;
+      t2.m_busyWindow = -1;
+      t2.m_host->ProgressHide(1);
+    }
+  } hide{*this, shown};
   for (;;) {
     const DWORD slice = std::min(kBusyLookMs, ms - waited);
     const CGPSSerial::WaitResult r = port.WaitFor(event, slice);
     if (r != CGPSSerial::kWaitTimedOut) return toWait(r);
     waited += slice;
+    if (shown) m_host->ProgressStep(window);
     // Lets the window's keys through (the Cancel key, a close request).
     if (m_host->ProgressCancelled(window)) {
       CancelWaits();
@@ -583,7 +609,10 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
   return result;
 }
 
-int T2::NoAnswerStatus() const { return m_linkLost ? kT2StatusLinkLost : kT2StatusError; }
+int T2::NoAnswerStatus() const {
+  if (WaitsCancelled()) return kT2StatusCancelled;
+  return m_linkLost ? kT2StatusLinkLost : kT2StatusError;
+}
 
 int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
                                 int writeFlag, int port) {

@@ -40,6 +40,8 @@ constexpr int kT2StatusNotFound = 512;
 constexpr int kT2StatusUnusable = 2048;
 // No answer came because the link to the instrument is gone.
 constexpr int kT2StatusLinkLost = 4096;
+// No answer was waited for: the wait was cancelled (the Cancel key, a close request).
+constexpr int kT2StatusCancelled = 8192;
 
 struct T2ReplyData {
   double hz = kT2Unset;
@@ -122,8 +124,10 @@ class T2 {
   int WaitsCancelled() const;
   // The milliseconds of one second of the reply time-outs (the model table's waits, the
   // progress steps, the wake-up delays): 1000, or what TW_TS_SECOND_MS gives (1 to 1000), which
-  // the test programs set short.
-  static DWORD SecondMs();
+  // the test programs set short. A test may set its own (1 to 1000) before connecting.
+  static DWORD DefaultSecondMs();
+  DWORD SecondMs() const { return m_secondMs; }
+  void SetSecondMs(DWORD ms) { m_secondMs = ms >= 1 && ms <= 1000 ? ms : DefaultSecondMs(); }
 
   // One exchange under "MutexForSendingData" (2000 ms a try, the model's retries attempts).
   // waitCount 0 = the model's replyWait; writeFlag 0 = only wait for the instrument's output.
@@ -250,7 +254,11 @@ class T2 {
 
   // --- measuring ---
   // 1 when the observation is complete (angles degrees, distance and target height in the
-  // job's unit); the target height is filled also on failure.
+  // job's unit); the target height is filled also on failure. On the thread that connected, a
+  // wait for the instrument that lasts beyond a second shows the second progress window with a
+  // Cancel key (when the progress display is on); cancelled, the rest of the measurement is not
+  // sent, it fails with LastMeasureError kT2StatusCancelled, and the commands after it (the
+  // tracking switched back on, the next measurement) are sent as usual.
   int Measure(TSObservation& obs, int kind);
   int ReadAngles(TSObservation& obs);
   int MeasureDistance(TSObservation& obs);  // metres, without prism constant
@@ -411,10 +419,13 @@ class T2 {
   T2ReplyData m_reply;        // under m_lock; the streamed triple under m_trackMutex
   std::string m_lastCommand;  // under m_lock
 
-  // The running connect: its thread and the progress window whose Cancel key ends its waits.
+  // The running connect: its thread (the owner's) and the progress window whose Cancel key ends
+  // its waits; a measurement on that thread that waits long shows the second window.
   bool m_connecting = false;
   DWORD m_connectThread = 0;
   std::atomic<int> m_busyWindow{-1};
+  bool m_measuring = false;
+  DWORD m_secondMs = DefaultSecondMs();
 
   std::atomic<bool> m_connected{false};
   std::atomic<bool> m_fellSilent{false};

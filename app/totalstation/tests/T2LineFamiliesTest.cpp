@@ -432,6 +432,8 @@ TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
+    // The line's end is noticed while the wake-up waits: their whole seconds leave the room.
+    link.t2.SetSecondMs(1000);
     link.sim.SetFault(Fault::Silent);
     std::thread unplug([&link] {
       for (int i = 0; i < 1000 && link.sim.Requests().empty(); ++i) Sleep(10);
