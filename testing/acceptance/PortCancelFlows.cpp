@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
+#include <chrono>
 #include <string>
 
 #include "platform/framework/Afx.h"
@@ -21,10 +22,10 @@ using namespace tw::acceptance;
 
 namespace {
 
-// Taps the Cancel key of the progress window whose text holds the given text. The window
-// stands over the screen without taking the activation from it, so the driver's taps, which
-// go to the active screen, do not reach it.
-void TapProgressCancel(Driver& d, const std::wstring& textPart) {
+// Waits for the progress window whose text holds the given text and taps its Cancel key (with
+// tap false only waits for it). The window stands over the screen without taking the activation
+// from it, so the driver's taps, which go to the active screen, do not reach it.
+void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap = true) {
   d.WaitFor(
       [&] {
         bool tapped = false;
@@ -40,6 +41,8 @@ void TapProgressCancel(Driver& d, const std::wstring& textPart) {
             if (std::wstring(shown.GetString()).find(textPart) == std::wstring::npos) continue;
             QWidget* w = tw::detail::WidgetOf(cancel);
             if (!w || !w->isVisible()) continue;
+            tapped = true;
+            if (!tap) break;
             const QPointF local = QRectF(w->rect()).center();
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
               auto event = std::make_shared<QMouseEvent>(
@@ -55,7 +58,6 @@ void TapProgressCancel(Driver& d, const std::wstring& textPart) {
                   },
                   Qt::QueuedConnection);
             }
-            tapped = true;
           }
         });
         return tapped;
@@ -91,4 +93,28 @@ TEST(PortCancelFlows, ACancelledConnectSaysSoAndTheNextConnectWorks) {
       },
       [](Instrument& instrument) { instrument.sim.SetFault(tw::testing::GeoComSimulator::Fault::Silent); });
   EXPECT_TRUE(r.flowPassed);
+}
+
+// The system ends the program (SIGTERM) while it waits for a silent instrument to wake: the wait
+// ends at once and the program closes normally, long before the connect would have given up.
+TEST(PortCancelFlows, ACloseRequestEndsAConnectsWait) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const auto start = std::chrono::steady_clock::now();
+  const SessionResult r = RunWithInstrument(
+      device,
+      [&](Driver& d, Instrument&) {
+        NewMetricJob(d, L"Close1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        TapProgressCancel(d, L"Waking the instrument", false);
+        d.Terminate();
+      },
+      [](Instrument& instrument) { instrument.sim.SetFault(tw::testing::GeoComSimulator::Fault::Silent); });
+  EXPECT_TRUE(r.flowPassed);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  // The silent instrument's wake-up alone lasts longer (three tries of its reply waits).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
