@@ -124,7 +124,8 @@ class T2 {
   int WaitsCancelled() const;
   // The milliseconds of one second of the reply time-outs (the model table's waits, the
   // progress steps, the wake-up delays): 1000, or what TW_TS_SECOND_MS gives (1 to 1000), which
-  // the test programs set short. A test may set its own (1 to 1000) before connecting.
+  // the test programs set short. A test may set its own (1 to 1000; else the default), as for
+  // the waits of an instrument that is silent on purpose; any thread.
   static DWORD DefaultSecondMs();
   DWORD SecondMs() const { return m_secondMs; }
   void SetSecondMs(DWORD ms) { m_secondMs = ms >= 1 && ms <= 1000 ? ms : DefaultSecondMs(); }
@@ -425,7 +426,7 @@ class T2 {
   DWORD m_connectThread = 0;
   std::atomic<int> m_busyWindow{-1};
   bool m_measuring = false;
-  DWORD m_secondMs = DefaultSecondMs();
+  std::atomic<DWORD> m_secondMs{DefaultSecondMs()};
 
   std::atomic<bool> m_connected{false};
   std::atomic<bool> m_fellSilent{false};
