@@ -229,10 +229,10 @@ int G2Base::SendAndWaitVerdict(const char* bytes, int length, int timeout, int* 
   }
   ResetEvent(m_Response);
   bool came = false;
-  // A write that fails cannot be answered: no wait.
-  if (m_Port->Write(bytes, length))
-    came = WaitForSingleObject(m_Response, static_cast<DWORD>(timeout < 0 ? 0 : timeout) * m_timing.secondMs) ==
-           WAIT_OBJECT_0;
+  // A write that fails cannot be answered: no wait. Nothing goes out while the waits are cancelled.
+  if (!m_Port->WaitsCancelled() && m_Port->Write(bytes, length))
+    came = m_Port->WaitFor(m_Response, static_cast<DWORD>(timeout < 0 ? 0 : timeout) * m_timing.secondMs) ==
+           CGPSSerial::kWaitDone;
   {
     std::lock_guard<std::mutex> lock(m_replyLock);
     m_LastCommand[0] = 0;
@@ -241,6 +241,14 @@ int G2Base::SendAndWaitVerdict(const char* bytes, int length, int timeout, int* 
   }
   if (changed) m_Port->SetInactivityReport(watchOn, m_watchSeconds);
   return came ? 1 : 0;
+}
+
+bool G2Base::PortPause(DWORD ms) {
+  if (!m_Port) {
+    Sleep(ms);
+    return true;
+  }
+  return m_Port->WaitFor(nullptr, ms) != CGPSSerial::kWaitCancelled;
 }
 
 int G2Base::SendAndWait(const char* bytes, int length, int timeout) {
@@ -255,8 +263,8 @@ int G2Base::SendCommand(const char* bytes, int length, int timeout, int attempts
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     int verdict = 2;
     if (SendAndWaitVerdict(bytes, length, timeout, &verdict) == 1) result = verdict;
-    if (result == 0) break;
-    if (attempt < attempts && delayMs > 0) Sleep(static_cast<DWORD>(delayMs));
+    if (result == 0 || m_Port->WaitsCancelled()) break;
+    if (attempt < attempts && delayMs > 0) PortPause(static_cast<DWORD>(delayMs));
   }
   ReleaseMutex(m_sendMutex);
   return result;

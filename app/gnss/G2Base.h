@@ -129,6 +129,10 @@ class G2Base {
   int SendAndWait(const char* bytes, int length, int timeout);
   // 0 accepted, 1 refused, 2 no reply or the send mutex busy. timeout -1: m_DefaultTimeout.
   int SendCommand(const char* bytes, int length, int timeout, int attempts, int delayMs);
+  // A pause between the receiver's exchanges (a settle time, a wake-up) of ms; a cancel of the
+  // port's waits (the wait dialog's Cancel key) ends it at once: false then. The replies' waits
+  // end the same way, and no command is written while the cancel stands.
+  bool PortPause(DWORD ms);
   // Replaces the whole queue (eight commands; length 0 leaves a slot empty); timeout -1: 2 s.
   void QueueCommand(const char* const commands[kQueueSlots], const int lengths[kQueueSlots], int timeout);
   // Copies the working record to the published one; post 1 notifies the GNSS manager's
@@ -171,8 +175,10 @@ class G2Base {
 
   // --- Connection, tasks and the raw-logging glue ---------------------------------------------
   int Connect();
-  // Runs the task on a thread behind the wait dialog; 1 when it succeeded. The thread is
-  // joined before this returns.
+  // Runs the task on a thread behind the wait dialog; 1 when it succeeded, 2 when the dialog
+  // was cancelled (or ran out of time), else 0. A cancel ends the task's port waits at once, so
+  // the thread, joined before this returns, ends soon after.
+  static constexpr int kTaskCancelled = 2;
   int StartTask(int code);
   int StartRawLogging(const CString& file, int rateMs);
   int StopRawLogging(const CString& file);

@@ -86,9 +86,9 @@ int G2Base::SendDevicePacket(int code, const unsigned char* payload, int length,
     m_deviceReply.clear();
   }
   m_Internet.SetPaused(1);
-  Sleep(m_packetSettleMs);
+  PortPause(m_packetSettleMs);
   const int status = SendCommand(packet.data(), static_cast<int>(packet.size()), timeout, 1, 1000);
-  Sleep(m_packetSettleMs);
+  PortPause(m_packetSettleMs);
   m_Internet.SetPaused(0);
   if (status == 0 && reply && replyLength) {
     std::lock_guard<std::mutex> g(m_replyLock);
@@ -119,11 +119,11 @@ int G2Base::SendModemPacket(int code, const unsigned char* payload, int length) 
         SetPortWatch(0, watchSeconds);
         m_Port->SetReadMode(2);
         m_Port->SetTerminator("");
-        if (code == '5') Sleep(m_modemSettleMs);
+        if (code == '5') PortPause(m_modemSettleMs);
       }
     }
     status = SendCommand(packet.data(), static_cast<int>(packet.size()), -1, 1, 1000);
-    if (code == ';') Sleep(m_modemSettleMs);
+    if (code == ';') PortPause(m_modemSettleMs);
   }
   SetPortWatch(watchOn, watchSeconds);
   return status == 0 ? 1 : 0;

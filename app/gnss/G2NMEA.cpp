@@ -28,7 +28,7 @@ int G2NMEA::InitReceiver() {
 int G2NMEA::StartLink(int, void*, double, double, double, int) {
   m_LinkActive = 0;
   if (!m_Profile || m_Profile->CorrectionMode != 1) return 0;
-  Sleep(m_linkWaitMs);
+  PortPause(m_linkWaitMs);
   return 1;
 }
 

@@ -207,7 +207,7 @@ int G2Base::QueryRadio(int model, const char* prefix, G2RadioInfo* info) {
     case 2: {
       RawFraming(m_Port, 2);
       m_Radio.reserved2 = 0;
-      Sleep(m_radioSettleMs);
+      PortPause(m_radioSettleMs);
       RadioSend("+++", 2);
       if (RadioBinary(0x08, nullptr, 0) != 0) return 0;
       bool ok = true;
@@ -351,12 +351,12 @@ int G2Base::ConfigureRadio(int model, const char* prefix, int linkKind, int chan
       RawFraming(m_Port, 2);
       if (channel < 0 || channel > 15) return 0;
       m_Radio.reserved2 = 0;
-      Sleep(m_radioSettleMs);
+      PortPause(m_radioSettleMs);
       RadioSend("+++", 2);
       const int p = protocol & 0xFF, s = m_Radio.scrambling & 0xFF, a = m_Radio.settingA & 0xFF,
                 b = m_Radio.settingB & 0xFF, zero = 0;
       bool ok = RadioBinary(0x07, &p, 1) == 0;
-      Sleep(m_radioSettleMs);
+      PortPause(m_radioSettleMs);
       RadioSend("+++", 2);
       ok = RadioBinary(0x03, &channel, 1) == 0 && ok;
       ok = RadioBinary(0x0B, &s, 1) == 0 && ok;
@@ -376,7 +376,7 @@ int G2Base::ConfigureRadio(int model, const char* prefix, int linkKind, int chan
     }
     case 256: {
       if (channel < 1 || channel > 5) return 0;
-      Sleep(m_radioEscapeSettleMs);
+      PortPause(m_radioEscapeSettleMs);
       bool ok = RadioSend("+++", 2) == 0;
       ok = RadioSend(FormatInt("%%%%set,modem/fh/type,%d\r\n", linkKind == 1 ? 1 : 2), 1) == 0 && ok;
       ok = RadioSend(FormatInt("%%%%set,modem/fh/base,%d\r\n", channel), 1) == 0 && ok;

@@ -34,15 +34,21 @@ int G2Base::StartTask(int code) {
   }
   m_taskCode = code;
   m_Internet.ClearCancel();
+  if (m_Port) m_Port->ClearCancel();
   m_task = CreateThread(nullptr, 0, &G2Base::TaskEntry, this, 0, nullptr);
   if (!m_task) return 0;
   const int result = Host().RunWaitDialog(Host().LoadText(texts->title), Host().LoadText(texts->text));
-  // Cancelled or out of time: the caster's waits end at once; the port's end on their limits.
-  if (result == 2) m_Internet.Cancel();
+  // Cancelled or out of time: the caster's waits and the port's end at once.
+  if (result == 2) {
+    m_Internet.Cancel();
+    if (m_Port) m_Port->CancelWaits();
+  }
   JoinOrTrace(m_task, m_timing.taskJoinTrace, "task");
   m_task = nullptr;
-  m_Internet.ClearCancel();  // the cancel was the task's: later streams start as usual
-  return result == 1 ? 1 : 0;
+  // The cancel was the task's: later streams and commands start as usual.
+  m_Internet.ClearCancel();
+  if (m_Port) m_Port->ClearCancel();
+  return result == 1 ? 1 : result == 2 ? kTaskCancelled : 0;
 }
 
 DWORD G2Base::TaskEntry(LPVOID self) {
@@ -69,10 +75,9 @@ int G2Base::RunTask(int code, CString& failure) {
       if (result == 1) {
         m_resetCorrection = true;
         host.UpdateWaitDialog(host.LoadText(26484));
-        Sleep(m_timing.linkSettle);
-        if (m_LinkKind == 2) {
+        if (PortPause(m_timing.linkSettle) && m_LinkKind == 2) {
           host.UpdateWaitDialog(host.LoadText(26485));
-          Sleep(m_timing.baseSettle);
+          PortPause(m_timing.baseSettle);
         }
       } else {
         host.UpdateWaitDialog(L"Modem initialization failed.");
@@ -152,6 +157,7 @@ int G2Base::Connect() {
       result = 0;
       bool answered = false;
       for (int rate : kSearchRates) {
+        if (m_Port->WaitsCancelled()) break;
         if (OpenAndCheck(rate) != CGPSSerial::kOpened) {
           m_LastError = host.LoadText(26490);
           break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -18,6 +19,10 @@ constexpr DWORD kTrackMutexWaitMs = 500;
 constexpr DWORD kReceiveStopWaitMs = 3000;
 // The status thread looks this often whether a command of the surveyor waits for the port.
 constexpr DWORD kPollWaitSliceMs = 50;
+// While the connect's progress window is up, its thread looks this often for its Cancel key.
+constexpr DWORD kBusyLookMs = 50;
+// A measurement's wait shows its progress window once it has lasted this long.
+constexpr DWORD kBusyShowMs = 1000;
 constexpr double kDegreesPerRadian = 57.2957795130822;
 thread_local bool t_inExchange = false;
 
@@ -175,9 +180,91 @@ bool HasParser(uint32_t code) {
 }
 }  // namespace
 
+DWORD T2::DefaultSecondMs() {
+  static const DWORD ms = [] {
+    const char* env = std::getenv("TW_TS_SECOND_MS");
+    if (!env || !*env || std::strlen(env) > 4 || std::strspn(env, "0123456789") != std::strlen(env)) return DWORD{1000};
+    const long v = std::atol(env);
+    return v >= 1 && v <= 1000 ? static_cast<DWORD>(v) : DWORD{1000};
+  }();
+  return ms;
+}
+
+void T2::CancelWaits() {
+  m_ports[0].CancelWaits();
+  m_ports[1].CancelWaits();
+}
+
+void T2::ClearCancel() {
+  m_ports[0].ClearCancel();
+  m_ports[1].ClearCancel();
+}
+
+int T2::WaitsCancelled() const { return m_ports[0].WaitsCancelled() || m_ports[1].WaitsCancelled() ? 1 : 0; }
+
+bool T2::Pause(DWORD ms) {
+  return WaitOnPort(m_ports[0], nullptr, static_cast<DWORD>(uint64_t{ms} * SecondMs() / 1000)) != kWaitCancelled;
+}
+
+DWORD T2::WaitOnPort(CGPSSerial& port, HANDLE event, DWORD ms) {
+  int window = m_busyWindow;
+  auto toWait = [](CGPSSerial::WaitResult r) {
+    return r == CGPSSerial::kWaitDone ? WAIT_OBJECT_0 : r == CGPSSerial::kWaitCancelled ? kWaitCancelled : WAIT_TIMEOUT;
+  };
+  if (GetCurrentThreadId() != m_connectThread) return toWait(port.WaitFor(event, ms));
+  // A measurement's wait that lasts shows its own window with the Cancel key.
+  bool shown = false;
+  DWORD waited = 0;
+  if (window < 0) {
+    if (!m_measuring || !m_progressDisplay || ms <= kBusyShowMs) return toWait(port.WaitFor(event, ms));
+    const CGPSSerial::WaitResult first = port.WaitFor(event, kBusyShowMs);
+    if (first != CGPSSerial::kWaitTimedOut) return toWait(first);
+    waited = kBusyShowMs;
+    window = 1;
+    m_busyWindow = window;
+    const std::wstring title = m_host->Text(35500), text = m_host->Text(35507);
+    m_host->ProgressShow(window, title.empty() ? L"Total station" : title,
+                         text.empty() ? L"Waiting for the instrument" : text, static_cast<int>(ms / kBusyLookMs));
+    shown = true;
+  }
+  struct Hide {
+    T2& t2;
+    bool shown;
+    ~Hide() {
+      if (!shown) return;
+      t2.m_busyWindow = -1;
+      t2.m_host->ProgressHide(1);
+    }
+  } hide{*this, shown};
+  for (;;) {
+    const DWORD slice = std::min(kBusyLookMs, ms - waited);
+    const CGPSSerial::WaitResult r = port.WaitFor(event, slice);
+    if (r != CGPSSerial::kWaitTimedOut) return toWait(r);
+    waited += slice;
+    if (shown) m_host->ProgressStep(window);
+    // Lets the window's keys through (the Cancel key, a close request).
+    if (m_host->ProgressCancelled(window)) {
+      CancelWaits();
+      return kWaitCancelled;
+    }
+    if (waited >= ms) return WAIT_TIMEOUT;
+  }
+}
+
 int T2::Connect() {
+  if (m_connecting) return 0;
   // A connection whose link was lost keeps its port and threads until it is connected again.
   if (!m_connected && (m_receiveThread || m_statusThread)) Disconnect();
+  m_connecting = true;
+  m_connectThread = GetCurrentThreadId();
+  ClearCancel();
+  struct Done {
+    T2& t2;
+    ~Done() {
+      t2.m_busyWindow = -1;
+      t2.m_connecting = false;
+    }
+  } done{*this};
   m_connected = false;
   m_fellSilent = false;
   m_linkLost = false;
@@ -214,15 +301,26 @@ int T2::Connect() {
     return t.empty() ? std::wstring(fallback) : t;
   };
   m_host->ProgressShow(0, text(35515, L"Connecting"), std::wstring(), 4);
+  m_busyWindow = 0;
   auto fail = [this](int textId) {
     if (textId) m_lastErrorText = textId;
+    m_busyWindow = -1;
     m_host->ProgressHide(0);
+    m_connecting = false;  // the cancel of a connect that ends here is no longer pending
     Disconnect();
+    return 0;
+  };
+  // A cancel is said as such: the instrument was not found silent.
+  auto cancelled = [&] {
+    fail(kTextConnectCancelled);
+    m_host->Message(text(35500, L"Total station"),
+                    text(kTextConnectCancelled, L"The connection to the instrument was cancelled."));
     return 0;
   };
   auto step = [this] {
     m_host->ProgressStep(0);
-    return m_host->ProgressCancelled(0) == 0;
+    if (m_host->ProgressCancelled(0) != 0) CancelWaits();
+    return WaitsCancelled() == 0;
   };
 
   CGPSSerial& port = m_ports[0];
@@ -256,9 +354,10 @@ int T2::Connect() {
                     t2texts::WithText(m_host->Text(35504), L"The instrument port %ls cannot be opened.", portName));
     return fail(kTextPortNotOpened);
   }
-  if (!step()) return fail(kTextNoCommunication);
+  if (!step()) return cancelled();
   m_host->ProgressText(0, text(35400, L"Waking the instrument"));
   if (!InitialiseLink()) {
+    if (WaitsCancelled()) return cancelled();
     // A device that went away (the port's far end closed) is told apart from a silent one.
     if (m_linkLost)
       m_host->Message(text(35500, L"Total station"),
@@ -269,14 +368,14 @@ int T2::Connect() {
     else m_host->Notice(35500, kTextNoCommunication, L"no_communication.htm");
     return fail(kTextNoCommunication);
   }
-  if (!step()) return fail(kTextNoCommunication);
-  if (const int radio = ConnectRadioPort(model); radio != 0) return fail(radio);
+  if (!step()) return cancelled();
+  if (const int radio = ConnectRadioPort(model); radio != 0) return WaitsCancelled() ? cancelled() : fail(radio);
   m_connected = true;
   m_host->ProgressText(0, text(35380, L"Setting up the instrument"));
   InitialiseInstrument();
   ConnectPort2();
   m_host->PostToolbarRefresh();
-  if (!step()) return fail(kTextNoCommunication);
+  if (!step()) return cancelled();
   const T2Model now = ModelCopy();
   if (now.lockStatus.length != 0 || now.readTilt.length != 0 || now.liveRead.length != 0 || now.joystick == 1) {
     m_statusStopping = false;
@@ -284,6 +383,7 @@ int T2::Connect() {
     m_statusThread = CreateThread(nullptr, 0, &T2::StatusEntry, this, 0, &m_statusThreadId);
     if (now.lockStatus.length != 0) port.SetInactivityReport(1, now.replyWait + 2);
   }
+  m_busyWindow = -1;
   m_host->ProgressHide(0);
   if (now.readTilt.length != 0) m_host->ShowLevelDialog();
   else if (now.levelMode.length != 0) SetLevelMode(3);
@@ -398,19 +498,19 @@ void T2::StatusLoop() {
 int T2::InitialiseLink() {
   const T2Model model = ModelCopy();
   const T2WakeCommand& init = model.init;
-  if (init.preDelay > 0) Sleep(static_cast<DWORD>(init.preDelay) * 1000);
+  if (init.preDelay > 0 && !Pause(static_cast<DWORD>(init.preDelay) * 1000)) return 0;
   if (init.breakSeconds > 0) {
     m_ports[0].SetBreak(1);
-    Sleep(static_cast<DWORD>(init.breakSeconds) * 1000);
+    const bool held = Pause(static_cast<DWORD>(init.breakSeconds) * 1000);
     m_ports[0].SetBreak(0);
-    Sleep(500);
+    if (!held || !Pause(500)) return 0;
   }
   if (SetUpRadioLink() != 1) return 0;
   if (init.command.length == 0) return SetUpRadioModem();
   const int tries = init.tries > 0 ? init.tries : 1;
   // An answer the model's parser finds unusable is no proof of an instrument: noise on the port
   // is read that way.
-  for (int i = 0; i < tries; ++i) {
+  for (int i = 0; i < tries && !WaitsCancelled(); ++i) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       m_reply.status = kT2StatusOk;
@@ -423,6 +523,10 @@ int T2::InitialiseLink() {
 }
 
 void T2::Disconnect() {
+  if (m_connecting && GetCurrentThreadId() == m_connectThread) {
+    CancelWaits();  // the connect that waits ends and disconnects
+    return;
+  }
   if (m_connected && m_receiveThread) SendDisconnectCommands();
   // The status thread stops first: its exchange waits watch the stop event, so it ends also
   // while the send mutex is busy; nothing it uses is released while it runs.
@@ -496,7 +600,7 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
   const T2Model model = ModelCopy();
   const int tries = model.retries > 0 ? model.retries : 1;
   int result = 0;
-  for (int i = 0; i < tries && !result; ++i) {
+  for (int i = 0; i < tries && !result && !m_ports[portIndex].WaitsCancelled(); ++i) {
     if (WaitForSingleObject(m_sendMutex, kSendMutexWaitMs) != WAIT_OBJECT_0) continue;
     result = Exchange(text, length, separator, waitCount, writeFlag, portIndex, progress);
     ReleaseMutex(m_sendMutex);
@@ -505,7 +609,10 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
   return result;
 }
 
-int T2::NoAnswerStatus() const { return m_linkLost ? kT2StatusLinkLost : kT2StatusError; }
+int T2::NoAnswerStatus() const {
+  if (WaitsCancelled()) return kT2StatusCancelled;
+  return m_linkLost ? kT2StatusLinkLost : kT2StatusError;
+}
 
 int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
                                 int writeFlag, int port) {
@@ -546,14 +653,14 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
   }
 
   int result = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && !port.WaitsCancelled(); ++i) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand = commands[i].c_str();  // as text: a lone zero byte is no pending command
     }
     ResetEvent(m_response);
     if (model.pauseMarker != 0 && commands[i][0] == model.pauseMarker) {
-      Sleep(static_cast<DWORD>(model.pauseMs));
+      port.WaitFor(nullptr, static_cast<DWORD>(model.pauseMs));
       continue;
     }
     if (writeFlag == 1 && !port.Write(commands[i].data(), lengths[i])) {
@@ -576,7 +683,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       // The status thread's waits end when it is asked to stop, and when a command of the
       // surveyor waits for the port: a poll the instrument leaves unanswered never holds it.
       const HANDLE both[2] = {m_response, m_statusStop};
-      const DWORD limit = static_cast<DWORD>(waitCount) * 1000;
+      const DWORD limit = static_cast<DWORD>(waitCount) * SecondMs();
       DWORD waited = 0;
       do {
         const DWORD slice = std::min<DWORD>(kPollWaitSliceMs, limit - waited);
@@ -589,7 +696,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
         break;
       }
     } else {
-      got = WaitForSingleObject(m_response, static_cast<DWORD>(waitCount) * 1000);
+      got = WaitForReply(port, static_cast<DWORD>(waitCount) * SecondMs());
     }
     if (got == WAIT_OBJECT_0 && i == 0) result = 1;
     std::lock_guard<std::mutex> guard(m_lock);
@@ -607,8 +714,9 @@ DWORD T2::WaitWithProgress(const Progress& p, CGPSSerial& port, const std::strin
   DWORD got = WAIT_TIMEOUT;
   int timeouts = 0;
   for (int second = 0; second < waitCount; ++second) {
-    got = WaitForSingleObject(m_response, 1000);
-    if (m_host->ProgressCancelled(p.window)) {
+    const CGPSSerial::WaitResult r = port.WaitFor(m_response, SecondMs());
+    got = r == CGPSSerial::kWaitDone ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (r == CGPSSerial::kWaitCancelled || m_host->ProgressCancelled(p.window)) {
       if (p.cancel) *p.cancel = 1;
       if (got != WAIT_OBJECT_0) got = WAIT_TIMEOUT;
       break;

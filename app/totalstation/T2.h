@@ -40,6 +40,8 @@ constexpr int kT2StatusNotFound = 512;
 constexpr int kT2StatusUnusable = 2048;
 // No answer came because the link to the instrument is gone.
 constexpr int kT2StatusLinkLost = 4096;
+// No answer was waited for: the wait was cancelled (the Cancel key, a close request).
+constexpr int kT2StatusCancelled = 8192;
 
 struct T2ReplyData {
   double hz = kT2Unset;
@@ -102,12 +104,31 @@ class T2 {
   void SetHost(T2Host* host);
   void SetTraceFile(const std::wstring& path, bool on);
 
+  // The connect was cancelled (its progress window's Cancel key, CancelWaits, a close request).
+  static constexpr int kTextConnectCancelled = 35506;
+
   // 1 connected; 0 failed, with the reason in LastErrorText (the object is disconnected again).
+  // A Connect called while one runs on this thread (a key pumped during its waits) answers 0.
   int Connect();
   int LastErrorText() const { return m_lastErrorText; }
-  // Always succeeds; safe when nothing is connected.
+  // Always succeeds; safe when nothing is connected. Called while a Connect on this thread waits
+  // (its key pumped during the wait), it cancels that connect, which then disconnects.
   void Disconnect();
   int IsConnected() const { return m_connected ? 1 : 0; }
+
+  // Ends the wait of the exchange that runs (a reply, a wake-up, a pause) at once and fails the
+  // exchanges that follow, until ClearCancel or the next Connect. Any thread: a Cancel key, a
+  // close request. The operation then tells a cancel (WaitsCancelled) from a silent instrument.
+  void CancelWaits();
+  void ClearCancel();
+  int WaitsCancelled() const;
+  // The milliseconds of one second of the reply time-outs (the model table's waits, the
+  // progress steps, the wake-up delays): 1000, or what TW_TS_SECOND_MS gives (1 to 1000), which
+  // the test programs set short. A test may set its own (1 to 1000; else the default), as for
+  // the waits of an instrument that is silent on purpose; any thread.
+  static DWORD DefaultSecondMs();
+  DWORD SecondMs() const { return m_secondMs; }
+  void SetSecondMs(DWORD ms) { m_secondMs = ms >= 1 && ms <= 1000 ? ms : DefaultSecondMs(); }
 
   // One exchange under "MutexForSendingData" (2000 ms a try, the model's retries attempts).
   // waitCount 0 = the model's replyWait; writeFlag 0 = only wait for the instrument's output.
@@ -234,7 +255,11 @@ class T2 {
 
   // --- measuring ---
   // 1 when the observation is complete (angles degrees, distance and target height in the
-  // job's unit); the target height is filled also on failure.
+  // job's unit); the target height is filled also on failure. On the thread that connected, a
+  // wait for the instrument that lasts beyond a second shows the second progress window with a
+  // Cancel key (when the progress display is on); cancelled, the rest of the measurement is not
+  // sent, it fails with LastMeasureError kT2StatusCancelled, and the commands after it (the
+  // tracking switched back on, the next measurement) are sent as usual.
   int Measure(TSObservation& obs, int kind);
   int ReadAngles(TSObservation& obs);
   int MeasureDistance(TSObservation& obs);  // metres, without prism constant
@@ -326,6 +351,16 @@ class T2 {
   int NoAnswerStatus() const;
   int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
                const Progress* progress);
+  // Waits up to ms for "TSResponse": WAIT_OBJECT_0, WAIT_TIMEOUT, or kWaitCancelled. While the
+  // connect's progress window is up, its thread's waits let messages through in short slices so
+  // that its Cancel key is seen.
+  static constexpr DWORD kWaitCancelled = 0x2000;
+  DWORD WaitForReply(CGPSSerial& port, DWORD ms) { return WaitOnPort(port, m_response, ms); }
+  // The same for any event (null: only the time).
+  DWORD WaitOnPort(CGPSSerial& port, HANDLE event, DWORD ms);
+  // A pause of the instrument's pace (a wake-up, a radio's settling) of ms milliseconds of the
+  // instrument's seconds (SecondMs); false when it was cancelled.
+  bool Pause(DWORD ms);
   int BindBluetooth(int portIndex, int* number);
 
  public:
@@ -384,6 +419,14 @@ class T2 {
   T2Model m_model{};          // under m_lock
   T2ReplyData m_reply;        // under m_lock; the streamed triple under m_trackMutex
   std::string m_lastCommand;  // under m_lock
+
+  // The running connect: its thread (the owner's) and the progress window whose Cancel key ends
+  // its waits; a measurement on that thread that waits long shows the second window.
+  bool m_connecting = false;
+  DWORD m_connectThread = 0;
+  std::atomic<int> m_busyWindow{-1};
+  bool m_measuring = false;
+  std::atomic<DWORD> m_secondMs{DefaultSecondMs()};
 
   std::atomic<bool> m_connected{false};
   std::atomic<bool> m_fellSilent{false};

@@ -389,6 +389,8 @@ int Core::OnMeasure() {
   if (ok) {
     UpdateObservation();
     m_host.PlaySound(2);
+  } else if (m_t2.LastMeasureError() == kT2StatusCancelled) {
+    m_host.ClearNavigation();  // the surveyor cancelled: nothing failed, nothing to say
   } else {
     const int error = m_t2.LastMeasureError();
     m_host.Prompt(kTitleFailed, FailureTextId(error));

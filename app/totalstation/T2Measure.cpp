@@ -43,7 +43,10 @@ int T2::MeasureDistance(TSObservation& obs) {
   const int length =
       m.measureDistance.length == -1 ? static_cast<int>(std::strlen(m.measureDistance.text)) : m.measureDistance.length;
   SetReplyStatus(kT2StatusNoDistance);
-  if (m.measureDistancePreDelay > 0) Sleep(static_cast<DWORD>(m.measureDistancePreDelay * 1000));
+  if (m.measureDistancePreDelay > 0 && !Pause(static_cast<DWORD>(m.measureDistancePreDelay * 1000))) {
+    SetReplyStatus(NoAnswerStatus());
+    return 0;
+  }
   int r;
   if (m.retries > 1 && m.measureDistanceResend == 1) {
     {
@@ -96,6 +99,13 @@ int T2::Measure(TSObservation& obs, int kind) {
   const bool manual = m_host->InstrumentType() == 3;
   int result = 0;
   bool reduce = false;  // go on with the prism constant and limits
+  bool cancelled = false;
+  // The surveyor's measurement on the owner's thread: its long waits can be cancelled.
+  const bool cancellable = !m_measuring && GetCurrentThreadId() == m_connectThread;
+  if (cancellable) {
+    ClearCancel();
+    m_measuring = true;
+  }
 
   if (manual) {
     TSObservation entered = obs;
@@ -190,6 +200,12 @@ int T2::Measure(TSObservation& obs, int kind) {
         result = 0;
       }
     }
+    // The cancel was this measurement's: the commands that follow are sent again.
+    if (cancellable && WaitsCancelled()) {
+      cancelled = true;
+      result = 0;
+      ClearCancel();
+    }
     if (hadTracking) SetTracking(1, 1);
     CheckZenithRepeat(obs.Zenith);
     // Angles the instrument did not deliver make no observation (the laser meters answer
@@ -222,6 +238,11 @@ int T2::Measure(TSObservation& obs, int kind) {
   }
   obs.TargetHeight = m_host->MetresToJob(th);
   m_liveUpdate = savedLive;
+  if (cancellable) m_measuring = false;
+  if (cancelled) {
+    m_lastMeasureError = kT2StatusCancelled;
+    SetReplyStatus(kT2StatusCancelled);
+  }
   return result;
 }
 

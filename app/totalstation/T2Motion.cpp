@@ -228,7 +228,7 @@ int T2::SetHorizontalAngle(double angle) {
     case k300R: {
       T2Command j{};
       ok = Build(j, "J+%03.0f%02.0f%02.0fd", a.d, a.m, a.s) && WithXor(j) && Build(c, "J074\x03%s", j.text);
-      if (m.code == k300R) Sleep(1000);
+      if (m.code == k300R) Pause(1000);
       break;
     }
     case kMzq:
@@ -288,12 +288,12 @@ int T2::SearchPrismSteps(int lock, int* cancel) {
   if (lock == 1 && !wasLocked) {
     if ((m.code == kGeoComRobot || m.code == kGsiOnline || m.code == k5600Robot) && m.lockOn.length != 0) {
       SetLock(1);
-      Sleep(1000);
+      Pause(1000);
       QueryLockStatus();
     } else if (m.code == kRobotic) {
       SendCommand("T34083\x03", 7, m.separator, 0, 1);
       for (int i = 0; i < 3 && m_prismLocked != 1; ++i) {
-        Sleep(1000);
+        Pause(1000);
         QueryLockStatus();
       }
     }
@@ -457,7 +457,7 @@ bool T2::RoboticRadioSearch(int mode, T2Command& buffer, T2Command& search, T2Co
   }
   if (m_profile.radioConnection == 7) {
     SendCommand(m.searchPort2.text, m.searchPort2.length, '\x03', 0, 1);
-    Sleep(1000);
+    Pause(1000);
     SendCommand("\x02I1072\x03", 7, m.separator, 0, 1);
     resend = 1;
     return Build(search, "C56064\x03") && Build(stop, "T30087\x03");
@@ -474,7 +474,7 @@ bool T2::RoboticRadioSearch(int mode, T2Command& buffer, T2Command& search, T2Co
   } else {
     SendCommandPort2(m.searchPort2.text, m.searchPort2.length, '\x03', 0, 1);
   }
-  Sleep(1000);
+  Pause(1000);
   port.SetInactivityReport(1, m.replyWait + 2);
   bool ok;
   if (mode == 0x400) {
@@ -560,9 +560,9 @@ int T2::SetUpRadioLink() {
   const structProfileT2 profile = ProfileCopy();
   if (m.code == k5600Robot) {
     if (profile.radioConnection == 2) {
-      Sleep(500);
+      if (!Pause(500)) return 0;
       SendCommand("+++", 3, 0, 0, 1);
-      Sleep(500);
+      if (!Pause(500)) return 0;
     } else {
       SendCommand("PV,17=2\x04PV,17=2\x04", 0, '\x04', 0, 1);
     }
@@ -590,7 +590,7 @@ int T2::SetUpRadioLink() {
           break;
         }
       }
-      if (result == 1) Sleep(3000);
+      if (result == 1 && !Pause(3000)) result = 0;
       m_ports[0].SetTerminator(saved);
       return result;
     }
@@ -605,8 +605,7 @@ int T2::SetUpRadioLink() {
       t2fields::AppendSumChecksum(cmd);
       const int r = SendCommand(cmd.c_str(), static_cast<int>(cmd.size()), '\x03', 0, 1);
       if (r != 1) return r;
-      Sleep(3000);
-      return 1;
+      return Pause(3000) ? 1 : 0;
     }
     default: return 1;
   }
@@ -665,8 +664,7 @@ int T2::OpenRemoteRadioLink() {
     if (r != 1) return r;
   }
   SendCommand("N078\x03", 0, '\x03', m.replyWait, 1);
-  Sleep(1000);
-  return 1;
+  return Pause(1000) ? 1 : 0;
 }
 
 void T2::SetHandshakeFormula(std::function<bool(double, unsigned*)> formula) { m_handshake = std::move(formula); }

@@ -154,7 +154,7 @@ int T2::SendPrismConstant(int forced) {
   if (m.prismConstant.length < 1 || m_profile.prismOffsetApply != 1) return 1;
   if (!(forced == 1 || m.prismConstantForcedOnly == 0)) return 1;
   const int r = SendSlot(m.prismConstant, 0);
-  if (m.prismConstantPause > 0) Sleep(static_cast<DWORD>(m.prismConstantPause * 1000));
+  if (m.prismConstantPause > 0) Pause(static_cast<DWORD>(m.prismConstantPause * 1000));
   return r;
 }
 
@@ -289,7 +289,7 @@ int T2::SetRtsSettings(const FoifSettings& s) {
   if (n <= 0 || n >= static_cast<int>(sizeof text)) return 0;
   SendCommand(text, n, sep, 0, 1);
   SendFormatted("/Dn 0,%d\r\n", s.level1, sep, 0);
-  Sleep(500);
+  Pause(500);
   SendFormatted("/Dn 1,%d\r\n", s.value3, sep, 0);
   SendFormatted("/Dn 3,%d\r\n", s.level2, sep, 0);
   SendFormatted("/Dn 4,%d\r\n", s.value4, sep, 0);

@@ -41,11 +41,42 @@ void CopyTerminators(char* to, const char* from) {
 }
 }  // namespace
 
-CGPSSerial::CGPSSerial() : m_slots(kSlotCount) { m_traceLabel = "Varnel Layout v2.1.3.4 (2011-05-12)"; }
+CGPSSerial::CGPSSerial() : m_slots(kSlotCount) {
+  m_traceLabel = "Varnel Layout v2.1.3.4 (2011-05-12)";
+  m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
 
 CGPSSerial::~CGPSSerial() {
   Close();
   if (m_traceLock) CloseHandle(m_traceLock);
+  if (m_cancel) CloseHandle(m_cancel);
+}
+
+void CGPSSerial::CancelWaits() {
+  if (m_cancel) SetEvent(m_cancel);
+}
+
+void CGPSSerial::ClearCancel() {
+  if (m_cancel) ResetEvent(m_cancel);
+}
+
+bool CGPSSerial::WaitsCancelled() const { return m_cancel && WaitForSingleObject(m_cancel, 0) == WAIT_OBJECT_0; }
+
+CGPSSerial::WaitResult CGPSSerial::WaitFor(HANDLE event, DWORD ms) const {
+  if (!m_cancel) {
+    if (!event) {
+      Sleep(ms);
+      return kWaitTimedOut;
+    }
+    return WaitForSingleObject(event, ms) == WAIT_OBJECT_0 ? kWaitDone : kWaitTimedOut;
+  }
+  if (!event) return WaitForSingleObject(m_cancel, ms) == WAIT_OBJECT_0 ? kWaitCancelled : kWaitTimedOut;
+  const HANDLE both[2] = {event, m_cancel};
+  switch (WaitForMultipleObjects(2, both, FALSE, ms)) {
+    case WAIT_OBJECT_0: return kWaitDone;
+    case WAIT_OBJECT_0 + 1: return kWaitCancelled;
+    default: return kWaitTimedOut;
+  }
 }
 
 UINT CGPSSerial::MessageId() {

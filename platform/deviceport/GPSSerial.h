@@ -16,6 +16,8 @@
 // - The trace file, its path and the time of its last line are guarded by m_traceLock (the
 //   process-wide named mutex "MutexForTrace", taken with a 100 ms time-out: a busy trace drops
 //   the line, never the data).
+// - The cancel of the waits (m_cancel, a manual-reset event) lives as long as the port; any
+//   thread sets it, the owner clears it before the operation whose waits it ends.
 // - m_device, m_reader and the events are set by Open and released by Close on the owner's
 //   thread only, while no consumer reads or writes the port; Close stops and joins the reader
 //   before it releases anything the reader uses.
@@ -118,6 +120,18 @@ class CGPSSerial {
   void CloseBluetoothPort();
   int IsBluetoothBound() const { return m_bluetoothBound ? 1 : 0; }
 
+  // --- Waits of the links on this port (a reply, a wake-up, a pause) ---
+  enum WaitResult : int { kWaitDone = 0, kWaitTimedOut = 1, kWaitCancelled = 2 };
+  // Ends every wait on this port at once with kWaitCancelled, and every wait begun afterwards,
+  // until ClearCancel. Any thread (a Cancel key, a close request), also while another waits.
+  void CancelWaits();
+  // The owner's thread, before the operation whose waits a cancel is to end.
+  void ClearCancel();
+  bool WaitsCancelled() const;
+  // Waits up to ms for the event (null: only for the time), or until the waits are cancelled.
+  // An event that is set wins over a cancel that comes with it.
+  WaitResult WaitFor(HANDLE event, DWORD ms) const;
+
   // The port settings last requested: port, baud, data bits, stop bits, parity.
   const int* PortSettings() const { return m_settings; }
 
@@ -159,6 +173,7 @@ class CGPSSerial {
   std::atomic<bool> m_replaying{false};
   std::wstring m_replayPath;
   HANDLE m_replayStop = nullptr;
+  HANDLE m_cancel = nullptr;
 
   mutable std::mutex m_stateLock;
   int m_readMode = CPortFramer::kText;

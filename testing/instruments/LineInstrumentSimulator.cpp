@@ -104,6 +104,11 @@ void LineInstrumentSimulator::Refuse(const std::string& request) {
   refused_.push_back(request);
 }
 
+void LineInstrumentSimulator::AnswerAgain(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  refused_.erase(std::remove(refused_.begin(), refused_.end(), request), refused_.end());
+}
+
 void LineInstrumentSimulator::SetNextReply(const std::string& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   nextReplies_.push_back(bytes);

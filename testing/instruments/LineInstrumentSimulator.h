@@ -77,6 +77,8 @@ class LineInstrumentSimulator {
   // Requests (exactly as received, line end removed) that get no answer at all, as an
   // instrument that does not know them.
   void Refuse(const std::string& request);
+  // A refused request is answered again.
+  void AnswerAgain(const std::string& request);
   // The bytes sent in answer to the next request instead of the table's.
   void SetNextReply(const std::string& bytes);
   // Sends bytes on its own (stream records, the remote measure key).

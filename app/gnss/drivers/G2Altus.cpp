@@ -106,7 +106,7 @@ CString G2Altus::TextFromBlock(const unsigned char* bytes, int offset, int lengt
 int G2Altus::CheckReceiver() {
   if (!m_Port) return 0;
   m_Port->SetReadMode(32);
-  Sleep(m_checkSettleMs);
+  PortPause(m_checkSettleMs);
   if (StopOutput() != 1) {
     SendAltusCommand(kReturnToCommands, 1);
     SendAltusCommand("setDataInOut, COM3, CMD, SBF+NMEA", 1);

@@ -46,7 +46,7 @@ bool IsModuleModem(int code) { return code == 0x10002 || code == 0x40000002; }
 // pass-through).
 int G2Altus::EscapeModem() {
   for (int round = 0; round < 5; ++round) {
-    Sleep(m_escapeSettleMs);
+    PortPause(m_escapeSettleMs);
     if (m_ModemKind.load() == 1) {
       SendAsIs("+++", 3);
       if (SendAltusCommand("ate0", 1) == 0) return 1;
@@ -83,7 +83,7 @@ int G2Altus::ModemSteps(int) {
     std::string login;
     G2Internet::BuildTcpLogin(Ansi(p.NetworkUsername), Ansi(p.NetworkPassword), login);
     SendAsIs(login, 0);
-    Sleep(m_loginPauseMs);
+    PortPause(m_loginPauseMs);
     SendAsIs(login, 0);
   };
   if (IsStarModem(code)) {

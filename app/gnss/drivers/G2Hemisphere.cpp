@@ -89,7 +89,7 @@ int G2Hemisphere::StartLink(int kind, void* link, double, double, double, int) {
     ok = app != -1;
     if (ok && app != m_CurrentApp.load()) ok = Send(CommandText("$JAPP,%d", app)) == 0;
     if (ok) {
-      Sleep(m_restartPauseMs);
+      PortPause(m_restartPauseMs);
       ok = Send(mode == 16 ? "$JDIFF,WAAS" : "$JDIFF,LBAND") == 0;
     }
     if (ok && mode == 32 && record) {

@@ -266,7 +266,7 @@ int G2Leica::RequestSourcetable(int details) {
   if (result == 1 && details == 1 && GetLatestData(copy)) {
     for (m_SourcetableIndex = 0; m_SourcetableIndex < copy.Sourcetable.GetCount() && result == 1;
          ++m_SourcetableIndex) {
-      if (m_SourcetableIndex > 0 && m_SourcetableIndex % 10 == 0) Sleep(m_sourcetablePauseMs);
+      if (m_SourcetableIndex > 0 && m_SourcetableIndex % 10 == 0) PortPause(m_sourcetablePauseMs);
       const std::string name = Ansi(copy.Sourcetable.GetAt(m_SourcetableIndex)->Mountpoint);
       // The list holds only names that passed the mount-point check.
       if (!IsValidMountpoint(name.c_str())) continue;

@@ -58,7 +58,7 @@ int G2Navcom::CheckReceiver() {
   if (m_Port) m_Port->SetReadMode(256);
   if (Send("[PING]", 1) == 0) return 1;
   if (Send("[PING]", 1) == 0) return 1;
-  Sleep(m_pingPauseMs);
+  PortPause(m_pingPauseMs);
   return Send("[PING]") == 0 ? 1 : 0;
 }
 
@@ -168,9 +168,9 @@ int G2Navcom::StopLBand() { return Send("[PRDGPSMODE]SFRTG,OFF") == 0 ? 1 : 0; }
 
 int G2Navcom::RequestFileList() {
   const int a = Send("[FSDRIVE]A:");
-  Sleep(m_listPauseMs[0]);
+  PortPause(m_listPauseMs[0]);
   const int b = Send("[FSCD]\"\\datalog\"");
-  Sleep(m_listPauseMs[0]);
+  PortPause(m_listPauseMs[0]);
   m_edits.Post([](G2Data& w) {
     G2DataFileList list;
     list.MemoryTotal = w.Files.MemoryTotal;
@@ -180,9 +180,9 @@ int G2Navcom::RequestFileList() {
   const int c = Send("[FSDIR]A:");
   int sum = a + b + c;
   if (sum == 0) {
-    Sleep(m_listPauseMs[1]);
+    PortPause(m_listPauseMs[1]);
     sum += Send("[LOGFILE]");
-    if (sum == 0) Sleep(m_listPauseMs[2]);
+    if (sum == 0) PortPause(m_listPauseMs[2]);
   }
   return sum == 0 ? 1 : 0;
 }
@@ -238,13 +238,13 @@ int G2Navcom::StartLogging(const char* file, int rateMs) {
     m_LastError = Host().LoadText(35578);
     return 0;
   }
-  Sleep(m_logPauseMs[1]);
+  PortPause(m_logPauseMs[1]);
   return 1;
 }
 
 int G2Navcom::StopLogging() {
   const int r = Send("[LOGFILE]A:,STOP");
-  Sleep(m_logPauseMs[0]);
+  PortPause(m_logPauseMs[0]);
   return r == 0 ? 1 : 0;
 }
 
@@ -383,7 +383,7 @@ int G2Navcom::StartLBand(int kind, G2RadioInfo* record) {
     }
     int sum = Send("[DEFINESFSAT]");
     sum += Send("[OUTPUT]SFSATLIST1B,ONCE");
-    Sleep(m_satListPauseMs);
+    PortPause(m_satListPauseMs);
     // The record is the page's: a late list must not write into it once the page has it back.
     m_LinkRecord = nullptr;
     if (record && m_Profile) {

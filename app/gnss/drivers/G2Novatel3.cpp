@@ -131,20 +131,20 @@ int G2Novatel3::StartLink(int kind, void*, double latitude, double longitude, do
       counted(gnss::CommandText("accept %s none", port));
       if (p->RadioModel == 4 || p->RadioModel == 0x4000) {
         const int channel = p->RadioChannel & 0xFF;
-        Sleep(m_radioWaitMs[0]);
+        PortPause(m_radioWaitMs[0]);
         SendText(gnss::CommandText("sendhex %s 2B2B2B", port));
-        Sleep(m_radioWaitMs[0]);
+        PortPause(m_radioWaitMs[0]);
         SendText(gnss::CommandText("sendhex %s 0103%02X%02X", port, channel, (252 - channel) & 0xFF));
-        Sleep(m_radioWaitMs[1]);
+        PortPause(m_radioWaitMs[1]);
         SendText(gnss::CommandText("sendhex %s 011EE1", port));
-        Sleep(m_radioWaitMs[1]);
+        PortPause(m_radioWaitMs[1]);
         SendText(gnss::CommandText("sendhex %s 011D00E2", port));
-        Sleep(m_radioWaitMs[1]);
+        PortPause(m_radioWaitMs[1]);
       } else if (p->RadioModel == 16) {
         SendText(gnss::CommandText("send %s SL&F=%.5lf", port, p->RadioFrequency));
-        Sleep(m_radioWaitMs[2]);
+        PortPause(m_radioWaitMs[2]);
         SendText(gnss::CommandText("send %s SL**>", port));
-        Sleep(m_radioWaitMs[2]);
+        PortPause(m_radioWaitMs[2]);
       }
       counted(gnss::CommandText("accept %s commands", port));
     }

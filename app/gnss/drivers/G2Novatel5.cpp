@@ -436,7 +436,7 @@ int G2Novatel5::StartLink(int kind, void*, double latitude, double longitude, do
     if (mode == 2 || mode == 4 || mode == 8) {
       if (v == kModemBoard && p->CorrectionPort == 2) {
         SendText("comvout aux on");
-        Sleep(m_auxSettleMs);
+        PortPause(m_auxSettleMs);
       }
       const char parity = p->CorrectionParity == 1 ? 'o' : p->CorrectionParity == 2 ? 'e' : 'n';
       const char* flow = p->CorrectionFlow == 1 ? "xon" : p->CorrectionFlow == 2 ? "cts" : "n";
@@ -556,7 +556,7 @@ int G2Novatel5::StopLink() {
     if (m_Profile && m_Profile->CorrectionMode == 8) {
       const unsigned char route = 2, back = 0;
       SendModemPacket(53, &route, 1);
-      Sleep(m_s8RouteWaitMs);
+      PortPause(m_s8RouteWaitMs);
       SendText("SOUTH,CLOSE");
       SendModemPacket(53, &back, 1);
       for (const char* c : {"rtksource auto", "psrdiffsource auto"}) ok = SendText(c) == 0 && ok;
@@ -685,7 +685,7 @@ bool G2Novatel5::StartLinkA20(int kind) {
         int length = 0;
         if (SendDevicePacket(40, nullptr, 0, reply, &length) != 1) continue;
         if (length == 6 && reply[4] < 30) signal = true;
-        else Sleep(m_signalWaitMs);
+        else PortPause(m_signalWaitMs);
       }
       if (!signal) {
         m_LastError = L"The unit's modem found no signal.";
@@ -719,7 +719,7 @@ int G2Novatel5::RequestSourcetableS8() {
   StopOutput();
   const unsigned char route = 2, back = 0;
   SendModemPacket(53, &route, 1);
-  Sleep(m_s8RouteWaitMs);
+  PortPause(m_s8RouteWaitMs);
   bool ok = SendText("SOUTH,CLOSE") == 0;
   if (ok) {
     ok = SendText(gnss::CommandText("SOUTH,IPSET,%s,%d,,", caster.c_str(), p.NTRIPPort).c_str()) == 0;
@@ -750,7 +750,7 @@ int G2Novatel5::ConnectMountpointS8(const char* mountpoint, int sendNmea) {
     ok = SendText("log gpgga once") == 0;
     if (ok) {
       SendModemPacket(53, &route, 1);
-      Sleep(m_s8RouteWaitMs);
+      PortPause(m_s8RouteWaitMs);
       ok = SendText("SOUTH,CLOSE") == 0;
     }
     if (ok) {
@@ -816,7 +816,7 @@ bool G2Novatel5::StartLinkS8() {
   const unsigned char modem = 4, route = 2, back = 0;
   SendModemPacket(59, &modem, 1);
   SendModemPacket(53, &route, 1);
-  Sleep(m_s8RouteWaitMs);
+  PortPause(m_s8RouteWaitMs);
   bool ok = SendText("SOUTH,CLOSE") == 0;
   if (ok) {
     for (const std::string& c :
@@ -830,7 +830,7 @@ bool G2Novatel5::StartLinkS8() {
     if (ok && differs) {
       host.UpdateWaitDialog(L"Activating changes");
       ok = SendText("SOUTH,RESET,ON") == 0;
-      Sleep(m_s8ResetWaitMs);
+      PortPause(m_s8ResetWaitMs);
       ok = SendText("SOUTH,CLOSE") == 0 && ok;
     }
     if (ok) {

@@ -206,7 +206,7 @@ int G2TBD900::SetV30Config(const V30Status& s) {
   const unsigned char f[13] = {'$', '$', 'V', 'C', 7, 0, s.Mode, s.Link, 0xFF, s.Channel, s.Power, s.RadioSetting,
                                0xFF};
   const int r = SendV30(f, sizeof f);
-  Sleep(m_v30ConfigWaitMs);
+  PortPause(m_v30ConfigWaitMs);
   return r;
 }
 
@@ -541,7 +541,7 @@ int G2TBD900::StartLinkA20(int kind, G2RadioInfo* record, double latitude, doubl
         std::string reply;
         if (Caret(40, "", &reply) != 1 || reply.size() != 6) continue;
         if (static_cast<unsigned char>(reply[4]) < 30) signal = true;
-        else Sleep(m_signalWaitMs);
+        else PortPause(m_signalWaitMs);
       }
       ok = signal;
     }

@@ -164,7 +164,7 @@ int G2Trimble::StartLogging(const char* file, int rateMs) {
   d[24] = 0x00;
   std::memset(d + 25, ' ', 8);
   const int status = SendTrimblePacket(0x4C, d, sizeof d, 0, 0xFF, -1);
-  Sleep(m_settleMs);
+  PortPause(m_settleMs);
   return status == 0 ? 1 : 0;
 }
 
@@ -308,7 +308,7 @@ int G2Trimble::StartLink(int kind, void* link, double latitude, double longitude
       board::PutU16(r3 + 36, static_cast<unsigned>(stationId) & 0xFFFF);
       r3[38] = static_cast<unsigned char>(stationId & 0xFF);
       failures += SendAppRecord(r3, sizeof r3) != 0;
-      Sleep(m_settleMs);
+      PortPause(m_settleMs);
       unsigned char r7[10] = {0x07, 8};
       const unsigned char port = static_cast<unsigned char>(p.CorrectionPort);
       bool known = true;
@@ -331,7 +331,7 @@ int G2Trimble::StartLink(int kind, void* link, double latitude, double longitude
       else ++failures;
     }
   }
-  Sleep(m_settleMs);
+  PortPause(m_settleMs);
   failures += StartOutput() != 1;
   SetPortWatch(1, 5);
   m_LinkActive = 1;

@@ -119,6 +119,43 @@ TEST_F(G2TaskTest, FailuresEndTheDialogWithTheirReason) {
   }
 }
 
+// The wait dialog's Cancel key while the receiver is woken at each rate of the search (a
+// receiver that stays silent): the port's waits end at once, the task soon after, and the
+// connect answers "cancelled", not a failure with a reason.
+TEST_F(G2TaskTest, ACancelledWaitDialogEndsTheWakeUpAtOnce) {
+  class CancellingHost : public FakeG2Host {
+   public:
+    int RunWaitDialog(const CString& title, const CString& text) override {
+      if (!cancel) return FakeG2Host::RunWaitDialog(title, text);
+      guardMs = 300;  // the surveyor taps Cancel after a moment
+      FakeG2Host::RunWaitDialog(title, text);
+      guardMs = 60000;
+      return 2;
+    }
+    bool cancel = true;
+  };
+  CancellingHost cancelling;
+  config.Profile().Baud = 0;
+  sim.SetBaud(1200);  // no rate of the search reaches it
+  driver = std::make_unique<G2NMEA>(&config, &port);
+  driver->SetPortFlags(1, 0);  // the waits at their full length: 5 s a rate
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(driver->StartTask(1), G2Base::kTaskCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_TRUE(cancelling.messages.empty());
+  EXPECT_TRUE(found.empty());
+  driver.reset();
+  port.Close();
+
+  // The cancel was that task's: the next connect finds the receiver.
+  sim.SetBaud(9600);
+  cancelling.cancel = false;
+  cancelling.finished = false;  // the cancelled task's own end came after its dialog
+  EXPECT_EQ(Connect(), 1);
+  EXPECT_EQ(config.Profile().Baud, 9600);
+  driver.reset();
+}
+
 TEST_F(G2TaskTest, ADemoReceiverPlaysTheProgramsFile) {
   std::string file;
   for (int i = 0; i < 3; ++i) {

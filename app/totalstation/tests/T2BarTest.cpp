@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -156,6 +157,48 @@ TEST(InstrumentBar, FailuresPromptAndStoreNothing) {
   core.SetMeasureMode(1);
   EXPECT_EQ(core.OnMeasure(), 0);
   EXPECT_EQ(host.prompts.back(), t2bar::FailureTextId(link.t2.LastMeasureError()));
+}
+
+// A distance that never comes: after a second the waiting window shows with its Cancel key; the
+// key ends the measurement at once, which is no failure (no prompt, nothing stored), and the
+// next measurement is measured and stored.
+TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
+  class WindowHost : public ScriptedT2Host {
+   public:
+    void ProgressShow(int window, const std::wstring&, const std::wstring& text, int) override {
+      if (window == 1) shownText = text;
+    }
+    void ProgressHide(int window) override { hidden += window == 1; }
+    int ProgressCancelled(int window) override { return window == 1 && !shownText.empty() ? 1 : 0; }
+    std::wstring shownText;
+    int hidden = 0;
+  };
+  WindowHost windowHost;  // outlives the link
+  LineLink link(Family::Mzq, kMzq);
+  link.t2.SetHost(&windowHost);
+  structProfileT2 profile = link.t2.CurrentProfile();
+  profile.edmTimeOut = 200;  // far beyond the bound below, even with the tests' short seconds
+  link.t2.SetCurrentProfile(profile);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  RecordingBarHost host;
+  t2bar::Core core(link.t2, host);
+  core.SetMeasureMode(1);
+  link.sim.Aim(10, 90, 25);
+  link.sim.Refuse("Ea");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(core.OnMeasure(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(windowHost.shownText, L"Waiting for the instrument");
+  EXPECT_EQ(windowHost.hidden, 1);
+  EXPECT_EQ(link.t2.LastMeasureError(), kT2StatusCancelled);
+  EXPECT_TRUE(host.prompts.empty());
+  EXPECT_TRUE(host.stores.empty());
+
+  link.sim.AnswerAgain("Ea");
+  windowHost.shownText.clear();
+  ASSERT_EQ(core.OnMeasure(), 1) << link.t2.LastMeasureError();
+  ASSERT_EQ(host.stores.size(), 1u);
+  EXPECT_NEAR(host.stores[0].second.SlopeDist, 25, 1e-9);
 }
 
 // Planar projection: angles only, the sight carried onto the plane and stored as kind 2009 — the

@@ -94,6 +94,7 @@ TEST_F(GeoComLink, AngleRepliesAnswerOnlyTheirRequest) {
 
 TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   sim_.SetFault(GeoComSimulator::Fault::Silent);
+  t2_.SetSecondMs(100);  // no answer is to come: the waits need no room
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(t2_.Connect(), 0);
   EXPECT_EQ(t2_.LastErrorText(), T2::kTextNoCommunication);
@@ -102,6 +103,7 @@ TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3 + 6 * 3 + 3));
 
   sim_.SetFault(GeoComSimulator::Fault::None);
+  t2_.SetSecondMs(0);
   ASSERT_EQ(t2_.Connect(), 1);
   pty_.CloseMaster();
   for (int i = 0; i < 100 && t2_.IsConnected(); ++i) Sleep(20);

@@ -199,18 +199,21 @@ TEST(LineFamilies, FaultsFailWithinTheirWaits) {
     link.sim.Aim(123.5, 87.25, 42.123);
     ASSERT_EQ(link.t2.Connect(), 1);
     link.sim.SetFault(c.fault);
+    link.t2.SetSecondMs(100);  // no answer is to come: the waits need no room
     const auto start = std::chrono::steady_clock::now();
     TSObservation obs{};
     EXPECT_EQ(link.t2.Measure(obs, 1), 0);
     EXPECT_EQ(obs.HorizAngle, kT2Unset);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds));
     link.sim.SetFault(Fault::None);
+    link.t2.SetSecondMs(0);
     ASSERT_EQ(link.t2.Measure(obs, 1), 1) << link.t2.LastMeasureError();
     EXPECT_NEAR(obs.HorizAngle, 123.5, 1e-9);
     EXPECT_NEAR(obs.SlopeDist, 42.123, 1e-9);
   }
   LineLink link(Family::Mzq, kMzq);
   link.sim.SetFault(Fault::Silent);
+  link.t2.SetSecondMs(100);
   EXPECT_EQ(link.t2.Connect(), 0);
   EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
 }
@@ -406,10 +409,12 @@ TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
     LineLink link(c.family, c.code);
     ASSERT_TRUE(link.pty.ok());
     link.sim.SetFault(Fault::Garbage);
+    link.t2.SetSecondMs(100);  // only noise is to come: the waits need no room
     EXPECT_EQ(link.t2.Connect(), 0);
     EXPECT_EQ(link.t2.IsConnected(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
     link.sim.SetFault(Fault::None);
+    link.t2.SetSecondMs(0);
     EXPECT_EQ(link.t2.Connect(), 1);
   }
 }
@@ -432,6 +437,8 @@ TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
+    // The line's end is noticed while the wake-up waits: their whole seconds leave the room.
+    link.t2.SetSecondMs(1000);
     link.sim.SetFault(Fault::Silent);
     std::thread unplug([&link] {
       for (int i = 0; i < 1000 && link.sim.Requests().empty(); ++i) Sleep(10);

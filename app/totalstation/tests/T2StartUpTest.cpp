@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/totalstation/T2.h"
@@ -191,6 +194,76 @@ TEST(ConnectProgress, ExchangeWithProgressAndCancel) {
   EXPECT_EQ(cancel, 1);
   EXPECT_EQ(host.steps, 1);
   EXPECT_EQ(host.titles.back(), L"Searching");
+}
+
+// A host whose connect progress window's Cancel key is pressed once the test says so.
+class CancelKeyHost : public ScriptedT2Host {
+ public:
+  int ProgressCancelled(int) override { return pressed ? 1 : 0; }
+  void Notice(int, int textId, const wchar_t*) override { notices.push_back(textId); }
+  std::atomic<bool> pressed{false};
+  std::vector<int> notices;
+};
+
+// Runs body while a second thread, after a moment, cancels as the case says; the body's time.
+template <class Body, class Cancel>
+std::chrono::steady_clock::duration TimedWithCancel(Body body, Cancel cancel) {
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  const auto took = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  return took;
+}
+
+// A connect to an instrument that stays silent ends at once when it is cancelled, by the
+// progress window's Cancel key or from another thread (a close request), and says it was
+// cancelled, not that the instrument does not answer; the object connects afterwards.
+TEST(CancelledWaits, ACancelledConnectSaysSoAndTheNextConnectWorks) {
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "the Cancel key" : "another thread");
+    tw::testing::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    CancelKeyHost host;  // outlives the object
+    T2 t2;
+    LinkOnCom8(pty, t2, host, kMzq);
+    int result = -1;
+    const auto took =
+        TimedWithCancel([&] { result = t2.Connect(); }, [&] { byKey ? void(host.pressed = true) : t2.CancelWaits(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(t2.LastErrorText(), T2::kTextConnectCancelled);
+    EXPECT_EQ(t2.IsConnected(), 0);
+    EXPECT_TRUE(host.notices.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(L"cancelled"), std::wstring::npos);
+
+    host.pressed = false;
+    tw::testing::LineInstrumentSimulator sim(pty, Family::Mzq);
+    EXPECT_EQ(t2.Connect(), 1);
+    t2.Disconnect();
+  }
+}
+
+// A command the instrument leaves unanswered (a distance that never comes) ends at once when
+// another thread cancels; so does every command until the cancel is cleared.
+TEST(CancelledWaits, ACancelEndsACommandsWait) {
+  LineLink link(Family::Mzq, kMzq);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  link.sim.Refuse("*SJ000000");
+  int result = -1;
+  const auto took = TimedWithCancel([&] { result = link.t2.SendCommand("*SJ000000\r\n", 0, '\n', 200); },
+                                    [&] { link.t2.CancelWaits(); });
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(link.t2.WaitsCancelled(), 1);
+  TSObservation obs{};
+  EXPECT_EQ(link.t2.ReadAngles(obs), 0);
+  link.t2.ClearCancel();
+  EXPECT_EQ(link.t2.ReadAngles(obs), 1);
 }
 
 struct RadioCase {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "platform/system/Sync.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
 #include "testing/TempDeviceRoot.h"
@@ -139,6 +142,56 @@ TEST_F(PortTest, CloseReturnsPromptlyWhileTheConsumerNeverReads) {
   EXPECT_EQ(port_.IsOpen(), 0);
   // The port is reused for the next connection.
   ASSERT_EQ(OpenPort(), CGPSSerial::kOpened);
+}
+
+// A link waits for its instrument's answer on the port; a second thread (a Cancel key, a close
+// request) ends the wait at once, and every later one until the owner clears the cancel. Then
+// the answer ends the wait as usual.
+TEST_F(PortTest, ACancelFromAnotherThreadEndsAWaitForTheInstrument) {
+  const HANDLE answered = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<DWORD> consumer{0};
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before its id is known
+    consumer = GetCurrentThreadId();
+    while (!stop) {
+      if (PeekMessage(&msg, nullptr, CGPSSerial::MessageId(), CGPSSerial::MessageId(), PM_REMOVE)) {
+        char buffer[CGPSSerial::kSlotSize];
+        int length = 0;
+        if (port_.ReadMessage(buffer, &length, static_cast<int>(msg.wParam)) && std::string(buffer) == "ANSWER")
+          SetEvent(answered);
+      } else {
+        Sleep(2);
+      }
+    }
+  });
+  while (!consumer) Sleep(1);
+  ASSERT_EQ(port_.Open(consumer, 7, 9600, 8, 1, 0, 0, 0, 0), CGPSSerial::kOpened);
+
+  std::thread canceller([this] {
+    Sleep(200);
+    port_.CancelWaits();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port_.WaitFor(answered, 30000), CGPSSerial::kWaitCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  canceller.join();
+  // Still cancelled: a wait begun after the cancel (the next try of a wake-up) ends at once.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port_.WaitFor(nullptr, 30000), CGPSSerial::kWaitCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  port_.ClearCancel();
+  EXPECT_FALSE(port_.WaitsCancelled());
+  EXPECT_EQ(port_.WaitFor(answered, 100), CGPSSerial::kWaitTimedOut);
+  ASSERT_TRUE(pty_.Send("ANSWER\r"));
+  EXPECT_EQ(port_.WaitFor(answered, 10000), CGPSSerial::kWaitDone);
+
+  stop = true;
+  reader.join();
+  port_.Close();
+  CloseHandle(answered);
 }
 
 TEST_F(PortTest, TraceLogsBothDirectionsAndMasksSecrets) {
