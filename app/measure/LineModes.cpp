@@ -6,6 +6,7 @@
 #include "app/measure/LineDlgs.h"
 #include "app/measure/PlanarProjDlg.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
 
 using namespace tw::measure;
@@ -22,7 +23,7 @@ int SurveyManager::RunLineDialog(CLineRowsDlg& dlg, const TSObservation* obs, in
   Seams& s = GetSeams();
   dlg.Prepare(obs, reset);
   const INT_PTR r = dlg.DoModal();
-  s.frame->ShowMain();
+  mainframe::ShowMain();
   if (r == IDCANCEL) {
     s.bar->ReturnToPersistentMode();
     return 0;
@@ -58,7 +59,7 @@ int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int r
     s.map->StartPick(GetHost().Text(25983), &SurveyManager::OnPerpPointPicked);
     return 1;
   }
-  s.frame->ShowMain();
+  mainframe::ShowMain();
   if (r == IDCANCEL) {
     s.bar->ReturnToPersistentMode();
     return 0;
@@ -90,7 +91,7 @@ int SurveyManager::StartPlanarProjection() {
     s.map->StartPick(GetHost().Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
     return 1;
   }
-  s.frame->ShowMain();
+  mainframe::ShowMain();
   if (r == IDOK && CPlanarProjDlg::IsJobPoint(a) && CPlanarProjDlg::IsJobPoint(b) && a.owner != b.owner) {
     s.bar->SetMode(10);
     return 1;

@@ -309,32 +309,6 @@ class ProgramMapSeam : public MapSeam {
   static inline PickCallback s_callback = nullptr;
 };
 
-class ProgramFrame : public FrameSeam {
- public:
-  void SetCmdMenu() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetCmdMenu();
-  }
-  void ShowMeasureToolbar(int on) override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowMeasureToolbar(on);
-  }
-  void RestoreFullScreen() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetFullscreen(App()->GetFullScreen());
-  }
-  void ShowMain() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowWindow(SW_SHOW);
-  }
-  int ActivateResectionTool(int on) override {
-    CMainFrame* f = App() ? App()->GetMainFrame() : nullptr;
-    return f ? f->ActivateResectionTool(on) : 0;
-  }
-  void ShowMapViewBar(CXGDialog* back) override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ShowMapViewBar(1, back);
-  }
-  void HideMapText(int mode) override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->HideMapText(mode);
-  }
-};
-
 // The main frame's tools and menus for the measuring bars.
 class ProgramFrameTools : public FrameToolsSeam {
  public:
@@ -899,7 +873,6 @@ struct CMeasureProgram::Parts {
   ProgramFigures figures;
   ProgramMapSeam map;
   ConverterGnssSeam gnss{TheConverter()};
-  ProgramFrame frame;
   ProgramFrameTools frameTools;
   ProgramInstrumentBar instrumentBar;
   MeasureBars bars;
@@ -982,7 +955,7 @@ CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
-  SetMapSeam(nullptr), SetGnssSeam(nullptr), SetFrameSeam(nullptr), SetHostSeam(nullptr);
+  SetMapSeam(nullptr), SetGnssSeam(nullptr), SetHostSeam(nullptr);
   SetFrameToolsSeam(nullptr), SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
@@ -1005,7 +978,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetFiguresSeam(&p.figures);
   SetMapSeam(&p.map);
   SetGnssSeam(&p.gnss);
-  SetFrameSeam(&p.frame);
   SetFrameToolsSeam(&p.frameTools);
   SetInstrumentBarSeam(&p.instrumentBar);
   // The instrument bar stores through the manager; the link reduces with its current setup.

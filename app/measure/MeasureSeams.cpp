@@ -19,8 +19,7 @@ RawFileSeam g_raw;
 FiguresSeam g_figures;
 StakeOutSeam g_stake;
 CogoSeam g_cogo;
-FrameSeam g_frame;
-Seams g_seams{&g_instrument, &g_bar, &g_gnss, &g_points, &g_map, &g_raw, &g_figures, &g_stake, &g_cogo, &g_frame};
+Seams g_seams{&g_instrument, &g_bar, &g_gnss, &g_points, &g_map, &g_raw, &g_figures, &g_stake, &g_cogo};
 HostSeam g_host;
 HostSeam* g_hostInstalled = &g_host;
 
@@ -44,7 +43,6 @@ void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }
 void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = s ? s : &g_figures; }
 void SetStakeOutSeam(StakeOutSeam* s) { g_seams.stake = s ? s : &g_stake; }
 void SetCogoSeam(CogoSeam* s) { g_seams.cogo = s ? s : &g_cogo; }
-void SetFrameSeam(FrameSeam* s) { g_seams.frame = s ? s : &g_frame; }
 
 HostSeam& GetHost() { return *g_hostInstalled; }
 void SetHostSeam(HostSeam* s) { g_hostInstalled = s ? s : &g_host; }

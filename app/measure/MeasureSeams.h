@@ -1,8 +1,8 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
 // per neighbour: the total station and its tool bar, the GNSS receiver, the job's points and
-// store dialog, the map, the raw observation file, the figures, stake-out, the COGO tools and
-// the main frame's bars. The program's main file installs the real ones (MeasureProgram.h);
+// store dialog, the map, the raw observation file, the figures, stake-out and the COGO tools
+// (the main frame's bars are called directly: MainFrameCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
 // drawn or written. Tests install small doubles that record the calls.
 //
@@ -19,7 +19,6 @@
 class CComboBox;
 class CWnd;
 class CgPoint;
-class CXGDialog;
 class Object;
 struct FEATURE_CONTROL;
 struct segment_pnt;
@@ -369,26 +368,6 @@ class CogoSeam {
   }
 };
 
-// The main frame's bars and command menu. (The observation bar is the frame's own: its
-// switch and the stake-out's use of it go to the frame.)
-class FrameSeam {
- public:
-  virtual ~FrameSeam() = default;
-  virtual void SetCmdMenu() {}
-  // The current mode's measure tool bar shown (1) or hidden (0), the map's pick with it.
-  virtual void ShowMeasureToolbar(int on) { (void)on; }
-  virtual void RestoreFullScreen() {}
-  // The main window brought back in front (after a modal step of a measure mode).
-  virtual void ShowMain() {}
-  // UI mode 26, the resection bar over the map; off goes back to the mode before. 1 when the
-  // bar is up.
-  virtual int ActivateResectionTool(int on) { return (void)on, 0; }
-  // UI mode 21: the map with the bar whose return key shows the dialog again.
-  virtual void ShowMapViewBar(CXGDialog* back) { (void)back; }
-  // The map's work-area texts shown (0) or the normal display back (1).
-  virtual void HideMapText(int mode) { (void)mode; }
-};
-
 struct Seams {
   InstrumentSeam* instrument;
   InstrumentBarSeam* bar;
@@ -399,7 +378,6 @@ struct Seams {
   FiguresSeam* figures;
   StakeOutSeam* stake;
   CogoSeam* cogo;
-  FrameSeam* frame;
 };
 
 // The installed seams; null puts a default back. The installer keeps the objects alive.
@@ -413,7 +391,6 @@ void SetRawFileSeam(RawFileSeam* s);
 void SetFiguresSeam(FiguresSeam* s);
 void SetStakeOutSeam(StakeOutSeam* s);
 void SetCogoSeam(CogoSeam* s);
-void SetFrameSeam(FrameSeam* s);
 
 // The program settings and units the manager reads, and its messages; the shell answers in the
 // program, tests install their own.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/measure/SurveyManager.h"
+#include "app/measure/MainFrameCalls.h"
 
 using namespace tw::measure;
 
@@ -112,7 +113,7 @@ void CReferenceLineDlg::StartMeasure(int point) {
   Seams& s = GetSeams();
   m_nCurrentPoint = point;
   s.map->SetMessage(Text(point == 0 ? 15053 : 15054));
-  s.frame->ShowMeasureToolbar(0);
+  mainframe::ShowMeasureToolbar(0);
   HideModeless();
 }
 
@@ -142,7 +143,7 @@ void CReferenceLineDlg::OnShowMap() {
   DrawSketch();
   s.map->SetMessage(CString());
   HideModeless();
-  s.frame->ShowMapViewBar(this);
+  mainframe::ShowMapViewBar(this);
 }
 
 BOOL CReferenceLineDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -182,7 +183,7 @@ void CReferenceLineDlg::OnCancel() {
   s.map->ClearSketch(kSketch);
   s.map->Update();
   s.map->SetMessage(CString());
-  s.frame->ShowMeasureToolbar(1);
+  mainframe::ShowMeasureToolbar(1);
   s.bar->ReturnToPersistentMode();
   if (GetSafeHwnd()) HideModeless();
   m_bClosing = false;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "app/measure/SurveyManager.h"
+#include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/model/CgPoint.h"
@@ -297,7 +298,7 @@ void CResectionToolbar::EndTool() {
   m_lastSketch = MapSketch();
   map.Update();
   m_bActive = 0;
-  GetSeams().frame->ActivateResectionTool(0);
+  mainframe::ActivateResectionTool(0);
   GetSeams().bar->ReturnToPersistentMode();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/measure/CheckDlgs.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
 
 using namespace tw::measure;
@@ -35,7 +36,7 @@ void SurveyManager::StartCheckBacksight() {
   }
   s.map->SetMessage(Text(25999));
   s.bar->SetMode(22);
-  s.frame->ShowMain();
+  mainframe::ShowMain();
 }
 
 void SurveyManager::CheckBacksight(TSObservation* obs) {
@@ -48,7 +49,7 @@ void SurveyManager::CheckBacksight(TSObservation* obs) {
     dlg.DoModal();
     if (dlg.m_bReset) SetupChanged();
   }
-  s.frame->ShowMain();
+  mainframe::ShowMain();
 }
 
 // --- check shot -----------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TravDefineDlg.h"
+#include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/PntNames.h"
@@ -143,7 +144,7 @@ int SurveyManager::StartMode(int mode) {
     case 9:
     case 16: bar.SetMode(mode); return 1;
     case 4:
-      if (GetSeams().frame->ActivateResectionTool(1)) return 1;
+      if (mainframe::ActivateResectionTool(1)) return 1;
       bar.ReturnToPersistentMode();
       return 0;
     case 5: return StartAngleOffset();
@@ -216,7 +217,7 @@ int SurveyManager::ModeOption(int mode, int textId) {
   if (!known) return 0;
   switch (mode) {
     case 3: MultiSet(3); break;
-    case 4: s.frame->ActivateResectionTool(0); break;
+    case 4: mainframe::ActivateResectionTool(0); break;
     case 5: AngleOffsetShot(nullptr); break;
     case 6: RemoteHeightShot(nullptr); break;
     case 11: LineIntersectionShot(nullptr); break;
@@ -232,7 +233,7 @@ int SurveyManager::ModeOption(int mode, int textId) {
     case 24: MoveInstrument(0); break;
     case 28:
       s.map->SetMessage(CString());
-      s.frame->ShowMeasureToolbar(1);
+      mainframe::ShowMeasureToolbar(1);
       break;
     default: return 0;
   }

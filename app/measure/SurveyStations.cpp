@@ -9,6 +9,7 @@
 #include "app/measure/ReferenceLineDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TrilaterationDlg.h"
+#include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
 #include "tools/calc/DCalc.h"
 
@@ -82,7 +83,7 @@ int SurveyManager::RunOccupyRoom() {
   COccupyRoomDlg& dlg = *OccupyRoomDlg();
   INT_PTR r = IDCANCEL;
   if (dlg.AskToReplaceSetup()) r = dlg.DoModal();
-  s.frame->ShowMain();
+  mainframe::ShowMain();
   if (r == COccupyRoomDlg::kMeasureResult) return 1;
   s.bar->ReturnToPersistentMode();
   return 0;

@@ -2,6 +2,7 @@
 
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/MainFrameCalls.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/SegmentPnt.h"
 
@@ -154,10 +155,10 @@ void CTopoToolbar1::OnCodeList() {
     TakeCode(code.GetString());
     UpdateLineMode();
   }
-  GetSeams().frame->RestoreFullScreen();
+  mainframe::RestoreFullScreen();
 }
 
 void CTopoToolbar1::OnPickFigure() {
   if (const int number = GetSeams().figures->PickFigure()) SelectFigure(number);
-  GetSeams().frame->RestoreFullScreen();
+  mainframe::RestoreFullScreen();
 }

@@ -6,6 +6,7 @@
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/MainFrameCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/PntNames.h"
@@ -266,11 +267,10 @@ void CTrilaterationDlg::DrawConstruction(bool clearOnly) {
 }
 
 void CTrilaterationDlg::OnMap() {
-  Seams& s = GetSeams();
-  s.frame->HideMapText(0);
+  mainframe::HideMapText(0);
   DrawConstruction(false);
   HideModeless();
-  s.frame->ShowMapViewBar(this);
+  mainframe::ShowMapViewBar(this);
 }
 
 // A name field's text without the tap hint it may show.
@@ -284,7 +284,7 @@ CString CTrilaterationDlg::FieldText(int id) const {
 
 void CTrilaterationDlg::ResolvePoint(int id) {
   Seams& s = GetSeams();
-  s.frame->HideMapText(1);
+  mainframe::HideMapText(1);
   CString name = FieldText(id);
   PNT& point = id == kPointA ? m_a : m_b;
   bool& has = id == kPointA ? m_bHasA : m_bHasB;
@@ -389,7 +389,7 @@ void CTrilaterationDlg::OnCancel() {
   Seams& s = GetSeams();
   m_bClosing = true;
   s.bar->ReturnToPersistentMode();
-  s.frame->HideMapText(1);
+  mainframe::HideMapText(1);
   DrawConstruction(true);
   if (GetSafeHwnd()) HideModeless();
   m_bClosing = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/measure/ResectionBar.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
@@ -24,15 +25,6 @@ struct SketchMap : Map {
   void EndMapTool() override { ++toolEnds; }
 };
 
-struct Frame : FrameSeam {
-  std::vector<int> resection;
-  int answer = 1;
-  int ActivateResectionTool(int on) override {
-    resection.push_back(on);
-    return on ? answer : 0;
-  }
-};
-
 // Exact readings from a station (orientation 40 degrees) to a point, with or without distance.
 TSObservation Shot(double se, double sn, double sz, double hi, CgPoint* p, bool withDistance, double ht = 1.5) {
   const double e = p->getEasting(), n = p->getNorthing(), z = p->getElevation();
@@ -49,7 +41,7 @@ class ResectionBarTest : public MeasureTest {
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;
     MeasureTest::SetUp();
     SetMapSeam(&sketchMap);
-    SetFrameSeam(&frame);
+    ASSERT_TRUE(frame.Start());
     for (const auto& k : known) points.Add(k.name, k.n, k.e, k.z);
     bar = std::make_unique<CResectionToolbar>(*mgr);
     mgr->SetResectionBar(bar.get());
@@ -57,7 +49,7 @@ class ResectionBarTest : public MeasureTest {
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
     bar.reset();
-    SetFrameSeam(nullptr);
+    frame.Stop();
     MeasureTest::TearDown();
   }
   // Names the point and measures it (through the manager, as the instrument bar hands it).
@@ -73,13 +65,14 @@ class ResectionBarTest : public MeasureTest {
       {L"11", 3080, 2050, 22.5}, {L"12", 3010, 1900, 19.0}, {L"13", 2920, 1950, 21.0}, {L"14", 2950, 2100, 18.0}};
   const double se = 2000.0, sn = 3000.0, sz = 20.0, hi = 1.45;
   SketchMap sketchMap;
-  Frame frame;
+  MainFrameHarness frame;
   std::unique_ptr<CResectionToolbar> bar;
 };
 
 TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   ASSERT_EQ(mgr->StartMode(4), 1);
-  EXPECT_EQ(frame.resection, std::vector<int>{1});
+  EXPECT_EQ(frame.ResectionSwitches(), std::vector<int>{1});
+  EXPECT_EQ(frame->GetUIMode(), 26);
   bar->InitControls();
   bar->SetHeightText(L"1.45");
   EXPECT_DOUBLE_EQ(bar->Resection().instrumentHeight, hi);
@@ -138,7 +131,9 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   EXPECT_EQ(raw.Count(L"RS 11"), 2);
   EXPECT_EQ(mgr->seen.m_nCircleMode, 2);
   EXPECT_EQ(mgr->seen.m_orientate.m_pBacksight, points.Lookup(L"11"));
-  EXPECT_EQ(frame.resection.back(), 0);
+  ASSERT_FALSE(frame.ResectionSwitches().empty());
+  EXPECT_EQ(frame.ResectionSwitches().back(), 0);
+  EXPECT_NE(frame->GetUIMode(), 26);
   EXPECT_EQ(this->bar.get()->IsActive(), 0);
   EXPECT_TRUE(bar->m_lastSketch.lines.empty());
   EXPECT_GT(MeasureTest::bar.persistent, persistent);  // the instrument bar back in its mode

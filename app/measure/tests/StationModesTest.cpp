@@ -10,6 +10,7 @@
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
 #include "app/measure/TrilaterationDlg.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
@@ -38,14 +39,6 @@ struct WorkArea : Map {
   void ZoomToPoints(const PNT&, const PNT&) override { ++zooms; }
 };
 
-struct Frame : FrameSeam {
-  std::vector<int> measureBar, mapText;
-  std::vector<CXGDialog*> mapViews;
-  void ShowMeasureToolbar(int on) override { measureBar.push_back(on); }
-  void ShowMapViewBar(CXGDialog* back) override { mapViews.push_back(back); }
-  void HideMapText(int mode) override { mapText.push_back(mode); }
-};
-
 // The sighting from a station (ground N, E, Z and instrument height hi) to a target point
 // with target height ht, the circle reading the azimuth plus offset.
 TSObservation Sight(const PNT& st, double hi, const PNT& to, double ht, double offset) {
@@ -70,12 +63,12 @@ class StationModesTest : public MeasureTest {
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
     MeasureTest::SetUp();
     SetMapSeam(&work);
-    SetFrameSeam(&frame);
+    ASSERT_TRUE(frame.Start());
     mgr->SetNextPointIdStr(L"10", 1);
   }
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
-    SetFrameSeam(nullptr);
+    frame.Stop();
     MeasureTest::TearDown();
   }
   const PNT* Stored(const wchar_t* name) {
@@ -86,7 +79,7 @@ class StationModesTest : public MeasureTest {
     return &p;
   }
   WorkArea work;
-  Frame frame;
+  MainFrameHarness frame;
 };
 
 // --- reference line ---------------------------------------------------------------------------------------
@@ -124,7 +117,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
 
     d.Command(CReferenceLineDlg::kMeasureA);
     EXPECT_FALSE(d.IsWindowVisible()) << "hidden while A is measured";
-    EXPECT_EQ(frame.measureBar.back(), 0);
+    EXPECT_EQ(frame.MeasureBarShown(), 0);
     EXPECT_TRUE(work.messages.back() == T(15053));
     TSObservation o = Sight(station, 1.5, a, 1.3, 37.0);
     EXPECT_EQ(mgr->MeasureInMode(28, o), 1);
@@ -159,7 +152,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
               std::vector<std::wstring>{L"SETUP " + std::wstring(names[0].GetString()) + L" " + names[1].GetString()});
     EXPECT_FALSE(d.IsWindowVisible());
     EXPECT_EQ(bar.persistent, persistent + 1);
-    EXPECT_EQ(frame.measureBar.back(), 1);
+    EXPECT_EQ(frame.MeasureBarShown(), 1);
     EXPECT_EQ(work.sketches.count(CReferenceLineDlg::kSketch), 0u);
   }
 }
@@ -202,7 +195,7 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   EXPECT_NEAR(s.symbols[0].at.N, 4990.0, 1e-6);
   EXPECT_EQ(work.zooms, 1);
   EXPECT_FALSE(d.IsWindowVisible());
-  EXPECT_EQ(frame.mapViews, std::vector<CXGDialog*>{&d});
+  EXPECT_EQ(frame.MapViewCaller(), &d);
 
   // A new start: the values and both sightings must be given again.
   ASSERT_EQ(mgr->StartMode(28), 1);
@@ -354,7 +347,8 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
   dlg.Command(IDCANCEL);
   EXPECT_FALSE(dlg.IsWindowVisible());
   EXPECT_EQ(bar.persistent, persistent + 1);
-  EXPECT_EQ(frame.mapText.back(), 1);
+  ASSERT_FALSE(frame.tools.textModes.empty());
+  EXPECT_EQ(frame.tools.textModes.back(), 1);
 
   // A new start: no keeps the list, yes discards it.
   dlg.m_points[0]->stored = 1;
@@ -380,8 +374,8 @@ TEST_F(StationModesTest, TrilaterationModeShowsTheDialogAndTheMap) {
   EXPECT_EQ(mgr->MeasureInMode(15, o), 0) << "the measure key does nothing";
   d.Command(CTrilaterationDlg::kMap);
   EXPECT_FALSE(d.IsWindowVisible());
-  EXPECT_EQ(frame.mapText, std::vector<int>{0});
-  EXPECT_EQ(frame.mapViews, std::vector<CXGDialog*>{&d});
+  EXPECT_EQ(frame.tools.textModes, std::vector<int>{0});
+  EXPECT_EQ(frame.MapViewCaller(), &d);
   d.CloseModeless();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/measure/MeasureDialog.h"
 #include "app/measure/OrientateDlgs.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "tools/calc/TsCalc.h"
 
@@ -325,16 +326,12 @@ TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
 // The bar's options menu hands its survey choices over by mode and text: each reaches its
 // workflow's end or its dialog again; a choice that is not the mode's does nothing.
 TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
-  struct Frame : FrameSeam {
-    std::vector<int> resection, measureBar;
-    int ActivateResectionTool(int on) override { return resection.push_back(on), 1; }
-    void ShowMeasureToolbar(int on) override { measureBar.push_back(on); }
-  } frame;
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
   struct Stake : StakeOutSeam {
     int ended = 0;
     void EndNavigation() override { ++ended; }
   } stake;
-  SetFrameSeam(&frame);
   SetStakeOutSeam(&stake);
   int dialogs = 0;
   CMeasureDialog::SetScript([&](CMeasureDialog& d) {
@@ -343,26 +340,26 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
   });
   struct Case {
     int mode, text, result;
-    std::vector<int> resection, measureBar;
-    int stakeEnded, persistent, messages, dialogs;
+    std::vector<int> resection;
+    int measureBarShown, stakeEnded, persistent, messages, dialogs;
   };
   const Case cases[] = {
-      {4, 28356, 1, {0}, {}, 0, 0, 0, 0},   // the resection tool off
-      {17, 28403, 1, {}, {}, 1, 0, 0, 0},   // stake-out navigation ended
-      {28, 28329, 1, {}, {1}, 0, 0, 1, 0},  // reference line left: map message cleared
-      {21, 28391, 1, {}, {}, 0, 1, 1, 0},   // benchmark, check backsight, check shot and move
-      {22, 28395, 1, {}, {}, 0, 1, 1, 0},   //   end their mode without an observation
-      {23, 28398, 1, {}, {}, 0, 1, 1, 0},   {24, 28401, 1, {}, {}, 0, 1, 1, 0},
-      {11, 28363, 1, {}, {}, 0, -1, -1, 1},  // the line mode's dialog shown again
-      {5, 28354, 0, {}, {}, 0, 0, 0, 0},     // a state item, and another mode's choice
-      {3, 28363, 0, {}, {}, 0, 0, 0, 0},
+      {4, 28356, 1, {0}, 0, 0, 0, 0, 0},  // the resection tool off
+      {17, 28403, 1, {}, 0, 1, 0, 0, 0},  // stake-out navigation ended
+      {28, 28329, 1, {}, 1, 0, 0, 1, 0},  // reference line left: map message cleared
+      {21, 28391, 1, {}, 0, 0, 1, 1, 0},  // benchmark, check backsight, check shot and move
+      {22, 28395, 1, {}, 0, 0, 1, 1, 0},  //   end their mode without an observation
+      {23, 28398, 1, {}, 0, 0, 1, 1, 0},   {24, 28401, 1, {}, 0, 0, 1, 1, 0},
+      {11, 28363, 1, {}, 0, 0, -1, -1, 1},  // the line mode's dialog shown again
+      {5, 28354, 0, {}, 0, 0, 0, 0, 0},     // a state item, and another mode's choice
+      {3, 28363, 0, {}, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    frame.resection.clear(), frame.measureBar.clear(), map.messages.clear();
+    frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map.messages.clear();
     stake.ended = dialogs = bar.persistent = 0;
     EXPECT_EQ(mgr->ModeOption(c.mode, c.text), c.result) << c.mode;
-    EXPECT_EQ(frame.resection, c.resection) << c.mode;
-    EXPECT_EQ(frame.measureBar, c.measureBar) << c.mode;
+    EXPECT_EQ(frame.ResectionSwitches(), c.resection) << c.mode;
+    EXPECT_EQ(frame.MeasureBarShown(), c.measureBarShown) << c.mode;
     EXPECT_EQ(stake.ended, c.stakeEnded) << c.mode;
     if (c.persistent >= 0) { EXPECT_EQ(bar.persistent, c.persistent) << c.mode; }
     if (c.messages >= 0) {
@@ -372,7 +369,7 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
     EXPECT_EQ(dialogs, c.dialogs) << c.mode;
   }
   CMeasureDialog::SetScript(nullptr);
-  SetFrameSeam(nullptr);
+  frame.Stop();
   SetStakeOutSeam(nullptr);
 }
 

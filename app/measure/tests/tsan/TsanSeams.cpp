@@ -11,8 +11,7 @@ RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-FrameSeam fr;
-Seams seams{&i, &b, &g, &p, &m, &r, &f, &s, &c, &fr};
+Seams seams{&i, &b, &g, &p, &m, &r, &f, &s, &c};
 HostSeam host;
 }  // namespace
 Seams& GetSeams() { return seams; }
