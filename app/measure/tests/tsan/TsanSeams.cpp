@@ -16,6 +16,7 @@ HostSeam host;
 }  // namespace
 Seams& GetSeams() { return seams; }
 HostSeam& GetHost() { return host; }
+void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) { (void)combo, (void)mode; }
 CString HostSeam::Text(int id) {
   CString t;
   t.Format(L"T%d", id);
