@@ -28,6 +28,17 @@ class CGridHost : public CWnd {
   }
 };
 
+// The grid's timer runs its checks of an editor whose calculator or key pad is up; the test
+// waits on the checks it counts rather than for a time.
+class CCheckedGrid : public CGridCtrl {
+ public:
+  int checks = 0;
+  void OnTimer(UINT_PTR id) override {
+    ++checks;
+    CGridCtrl::OnTimer(id);
+  }
+};
+
 class GridCellTest : public UiTest {
  protected:
   void SetUp() override {
@@ -48,7 +59,7 @@ class GridCellTest : public UiTest {
     UiTest::TearDown();
   }
   CGridHost host;
-  CGridCtrl grid;
+  CCheckedGrid grid;
 };
 
 TEST_F(GridCellTest, ACellEditsThroughTheExtendedFieldAndReportsTheNewText) {
@@ -100,7 +111,9 @@ TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
     CWnd calc;
     ASSERT_TRUE(calc.CreateEx(0, nullptr, L"Calculator", WS_POPUP | WS_VISIBLE, CRect(20, 20, 200, 200), frame, 0));
     calc.SetFocus();
-    PumpUntil([] { return false; }, 300);
+    // Two of the grid's checks, so that at least one ran with the calculator's focus settled.
+    const int before = grid.checks;
+    EXPECT_TRUE(PumpUntil([&] { return grid.checks >= before + 2; }, 30000));
     EXPECT_NE(grid.GetEditWnd(), nullptr);
     calc.DestroyWindow();
   };
@@ -110,7 +123,11 @@ TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
   ASSERT_NE(edit, nullptr);
   edit->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(5, 5));
   edit->SendMessage(WM_LBUTTONUP, 0, PointToLParam(5, 5));
-  PumpUntil([] { return false; }, 200);
+  // The calculator is down: the grid's next check finds the editor with the focus again and
+  // keeps the edit.
+  const int afterCalculator = grid.checks;
+  ASSERT_TRUE(PumpUntil([&] { return grid.checks > afterCalculator; }, 30000));
+  tw::PumpMessages();
   ASSERT_EQ(grid.GetEditWnd(), edit);
   edit->PostMessage(WM_KEYDOWN, VK_RETURN, 1);
   ASSERT_TRUE(PumpUntil([&] { return grid.GetEditWnd() == nullptr; }));
