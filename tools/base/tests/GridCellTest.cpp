@@ -29,12 +29,16 @@ class CGridHost : public CWnd {
 };
 
 // The grid's timer runs its checks of an editor whose calculator or key pad is up; the test
-// waits on the checks it counts rather than for a time.
+// waits on the checks it counts (and the focus each one saw) rather than for a time.
 class CCheckedGrid : public CGridCtrl {
  public:
   int checks = 0;
+  UINT_PTR checkTimer = 0;
+  CWnd* focusSeen = nullptr;
   void OnTimer(UINT_PTR id) override {
     ++checks;
+    checkTimer = id;
+    focusSeen = CWnd::GetFocus();
     CGridCtrl::OnTimer(id);
   }
 };
@@ -111,9 +115,11 @@ TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
     CWnd calc;
     ASSERT_TRUE(calc.CreateEx(0, nullptr, L"Calculator", WS_POPUP | WS_VISIBLE, CRect(20, 20, 200, 200), frame, 0));
     calc.SetFocus();
-    // Two of the grid's checks, so that at least one ran with the calculator's focus settled.
+    // Up: the toolkit has made the calculator the active window, and the grid has checked the
+    // editor since.
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetActiveWindow() == &calc; }, 30000));
     const int before = grid.checks;
-    EXPECT_TRUE(PumpUntil([&] { return grid.checks >= before + 2; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return grid.checks > before; }, 30000));
     EXPECT_NE(grid.GetEditWnd(), nullptr);
     calc.DestroyWindow();
   };
@@ -123,11 +129,13 @@ TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
   ASSERT_NE(edit, nullptr);
   edit->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(5, 5));
   edit->SendMessage(WM_LBUTTONUP, 0, PointToLParam(5, 5));
-  // The calculator is down: the grid's next check finds the editor with the focus again and
-  // keeps the edit.
-  const int afterCalculator = grid.checks;
-  ASSERT_TRUE(PumpUntil([&] { return grid.checks > afterCalculator; }, 30000));
-  tw::PumpMessages();
+  // The calculator's window is gone and the toolkit hands the activation back to the frame
+  // later: a check of the grid before then, while no window has the focus, keeps the edit.
+  ASSERT_NE(grid.checkTimer, 0u);
+  grid.OnTimer(grid.checkTimer);
+  ASSERT_EQ(grid.GetEditWnd(), edit);
+  // The check once the focus is back on the editor keeps it too.
+  ASSERT_TRUE(PumpUntil([&] { return grid.focusSeen == edit; }, 30000));
   ASSERT_EQ(grid.GetEditWnd(), edit);
   edit->PostMessage(WM_KEYDOWN, VK_RETURN, 1);
   ASSERT_TRUE(PumpUntil([&] { return grid.GetEditWnd() == nullptr; }));
