@@ -200,9 +200,15 @@ TEST_F(G2Test, ManyNotificationsWhileTheThreadIsBusyMakeOnePass) {
   }));
   const int before = g2.Passes();
   for (int i = 0; i < 10; ++i) sim.Send(Gga(2 + i, 16.45, 1, ""));
-  // Every one of the ten has been read and notified while the thread is held.
-  ASSERT_TRUE(WaitFor([&] { return tw::QueuedMessageCount(g2.Driver()->m_G2ThreadId) >= 10; }, 30000))
-      << tw::QueuedMessageCount(g2.Driver()->m_G2ThreadId);
+  // Every one of the ten has been read while the thread is held: the driver's latest fix is the
+  // last one's (12:00:11), whose notification follows it at once.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        G2Data d;
+        g2.Driver()->GetLatestData(d);
+        return d.Position.Time % 60 == 11 && tw::QueuedMessageCount(g2.Driver()->m_G2ThreadId) >= 10;
+      },
+      30000));
   {
     std::lock_guard<std::mutex> g(services.lock);
     services.blockFirst = false;
