@@ -5,6 +5,7 @@
 #   twsurface are made from these). <label> names the subsystem or platform layer. PCH names
 #   headers that most of its sources include and that cost much to parse (the framework's
 #   Afx.h, Qt headers inside platform/): they are compiled once for the target.
+#   With TW_UNITY_LIBS its sources are compiled in batches (tw_unity_batches).
 #
 # tw_add_test(<target> LABEL <label> SOURCES ... [DEPS ...] [ENV VAR=VALUE] [TIMEOUT s] [SOLO ...] [NO_UNITY])
 #   A GoogleTest program on the common test main (testing/TestMain.cpp), which sets
@@ -58,9 +59,33 @@ function(tw_test_pch_host)
   target_precompile_headers(tw_test_pch PRIVATE <gtest/gtest.h> ${TW_PCH_STD} ${TW_PCH_STD_MORE})
 endfunction()
 
+# tw_unity_batches(<target>)
+#   Compiles a library's sources TW_UNITY_LIBS_BATCH to a translation unit (a CMake unity
+#   build), so that the framework's, Qt's and the standard headers are parsed once per batch
+#   rather than once per source. The batches are generated files in the build folder that
+#   include the sources by their absolute paths; ccache takes them like any other source.
+#   Sources added to the target later (target_sources) join the batches too. A source whose
+#   file-local names (anonymous namespaces, static functions, namespace-scope constants)
+#   clash with another's of the same library is compiled alone: cmake/UnitySolo.cmake lists
+#   those.
+option(TW_UNITY_LIBS "Compile a library's sources in batches (each batch one translation unit)" ON)
+set(TW_UNITY_LIBS_BATCH 8 CACHE STRING "Sources of a library in one translation unit (TW_UNITY_LIBS)")
+function(tw_unity_batches target)
+  if(NOT TW_UNITY_LIBS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TW_UNITY_LIBS_BATCH})
+  # In a batch a class with a member of its file's anonymous namespace is declared in an
+  # included file, which GCC then reports; compiled alone it is not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 function(tw_add_library target)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
+  tw_unity_batches(${target})
   if(A_DEPS)
     target_link_libraries(${target} PUBLIC ${A_DEPS})
   endif()

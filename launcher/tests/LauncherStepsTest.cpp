@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,11 +69,17 @@ class LauncherTest : public tw::testing::TempDeviceRoot {
     Write(relative, text);
     chmod(Host(relative).c_str(), 0755);
   }
-  // What the started program received; empty when nothing ran within five seconds.
+  // What the started program received; empty when nothing ran within thirty seconds. The file
+  // is whole once it holds the count's line and as many lines after it.
   std::string Ran() {
-    for (int i = 0; i < 100 && Read("ran").find('\n') == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto whole = [this] {
+      const std::string text = Read("ran");
+      const size_t eol = text.find('\n');
+      if (eol == std::string::npos) return false;
+      const long lines = std::count(text.begin(), text.end(), '\n');
+      return lines >= 1 + std::atol(text.substr(0, eol).c_str());
+    };
+    for (int i = 0; i < 600 && !whole(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Read("ran");
   }
 

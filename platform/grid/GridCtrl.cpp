@@ -1955,9 +1955,12 @@ void CGridCtrl::OnTimer(UINT_PTR id) {
   if (id != tw::detail::kEditorBusyTimer) return CWnd::OnTimer(id);
   GridImpl& g = *m_grid;
   if (g.editor && tw::grid::EditorBusy(g.editor.get())) return;
-  KillTimer(id);
-  // The tap item is done: the edit goes on if the focus came back to the editor.
+  // The tap item is done. Its window may be gone before the toolkit hands the activation back
+  // to ours: while no window has the focus, a later check decides.
   CWnd* now = GetFocus();
+  if (!now && g.editor && !g.ending) return;
+  KillTimer(id);
+  // The edit goes on if the focus came back to the editor.
   if (!g.editor || g.ending || now == g.editor.get()) return;
   g.EndForFocusLoss(now);
 }

@@ -11,6 +11,7 @@
 #include "app/gnss/G2.h"
 #include "app/gnss/G2NMEA.h"
 #include "platform/deviceport/GPSSerial.h"
+#include "platform/system/Threads.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
@@ -199,12 +200,22 @@ TEST_F(G2Test, ManyNotificationsWhileTheThreadIsBusyMakeOnePass) {
   }));
   const int before = g2.Passes();
   for (int i = 0; i < 10; ++i) sim.Send(Gga(2 + i, 16.45, 1, ""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Every one of the ten has been read while the thread is held: the driver's latest fix is the
+  // last one's (12:00:11), whose notification follows it at once.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        G2Data d;
+        g2.Driver()->GetLatestData(d);
+        return d.Position.Time % 60 == 11 && tw::QueuedMessageCount(g2.Driver()->m_G2ThreadId) >= 10;
+      },
+      30000));
   {
     std::lock_guard<std::mutex> g(services.lock);
     services.blockFirst = false;
   }
   services.released.notify_all();
+  ASSERT_TRUE(WaitFor([&] { return g2.Passes() > before; }, 30000));
+  // A while for a second pass, which must not come.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(g2.Passes(), before + 1);
   EXPECT_EQ(g2.ConnectReceiver(), 0);

@@ -28,6 +28,21 @@ class CGridHost : public CWnd {
   }
 };
 
+// The grid's timer runs its checks of an editor whose calculator or key pad is up; the test
+// waits on the checks it counts (and the focus each one saw) rather than for a time.
+class CCheckedGrid : public CGridCtrl {
+ public:
+  int checks = 0;
+  UINT_PTR checkTimer = 0;
+  CWnd* focusSeen = nullptr;
+  void OnTimer(UINT_PTR id) override {
+    ++checks;
+    checkTimer = id;
+    focusSeen = CWnd::GetFocus();
+    CGridCtrl::OnTimer(id);
+  }
+};
+
 class GridCellTest : public UiTest {
  protected:
   void SetUp() override {
@@ -48,7 +63,7 @@ class GridCellTest : public UiTest {
     UiTest::TearDown();
   }
   CGridHost host;
-  CGridCtrl grid;
+  CCheckedGrid grid;
 };
 
 TEST_F(GridCellTest, ACellEditsThroughTheExtendedFieldAndReportsTheNewText) {
@@ -100,7 +115,11 @@ TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
     CWnd calc;
     ASSERT_TRUE(calc.CreateEx(0, nullptr, L"Calculator", WS_POPUP | WS_VISIBLE, CRect(20, 20, 200, 200), frame, 0));
     calc.SetFocus();
-    PumpUntil([] { return false; }, 300);
+    // Up: the toolkit has made the calculator the active window, and the grid has checked the
+    // editor since.
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetActiveWindow() == &calc; }, 30000));
+    const int before = grid.checks;
+    ASSERT_TRUE(PumpUntil([&] { return grid.checks > before; }, 30000));
     EXPECT_NE(grid.GetEditWnd(), nullptr);
     calc.DestroyWindow();
   };
@@ -110,7 +129,13 @@ TEST_F(GridCellTest, ACellKeepsTheResultOfACalculatorThatTookTheFocus) {
   ASSERT_NE(edit, nullptr);
   edit->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(5, 5));
   edit->SendMessage(WM_LBUTTONUP, 0, PointToLParam(5, 5));
-  PumpUntil([] { return false; }, 200);
+  // The calculator's window is gone and the toolkit hands the activation back to the frame
+  // later: a check of the grid before then, while no window has the focus, keeps the edit.
+  ASSERT_NE(grid.checkTimer, 0u);
+  grid.OnTimer(grid.checkTimer);
+  ASSERT_EQ(grid.GetEditWnd(), edit);
+  // The check once the focus is back on the editor keeps it too.
+  ASSERT_TRUE(PumpUntil([&] { return grid.focusSeen == edit; }, 30000));
   ASSERT_EQ(grid.GetEditWnd(), edit);
   edit->PostMessage(WM_KEYDOWN, VK_RETURN, 1);
   ASSERT_TRUE(PumpUntil([&] { return grid.GetEditWnd() == nullptr; }));
