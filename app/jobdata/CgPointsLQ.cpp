@@ -598,8 +598,9 @@ void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double ma
   const std::size_t first = out.size();
   for (const std::vector<Spatial>* run : {&m_spatial, &m_recent}) {
     auto it = std::lower_bound(run->begin(), run->end(), minX, [](const Spatial& s, double e) { return s.e < e; });
+    // The index's northing leaves out most of the band before a point itself is read.
     for (; it != run->end() && it->e <= maxX; ++it)
-      if (inside(it->p)) out.push_back(it->p);
+      if (it->n >= minY && it->n <= maxY && inside(it->p)) out.push_back(it->p);
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
             [](const CgPointLQ* a, const CgPointLQ* b) { return a->m_seq < b->m_seq; });
