@@ -57,20 +57,60 @@ struct TextCache {
   ~TextCache() { tTextsGone = true; }
 };
 
-CString Text(UINT id) {
-  if (tTextsGone) {
-    CString t;
-    t.LoadString(id);
-    return t;
-  }
+// This thread's copy of the text, or null once the thread's list is gone.
+const CString* CachedText(UINT id) {
+  if (tTextsGone) return nullptr;
   thread_local TextCache cache;
   const HINSTANCE module = tw::res::CurrentModule();
   for (const auto& e : cache.entries)
-    if (e.id == id && e.module == module) return e.text;
+    if (e.id == id && e.module == module) return &e.text;
   CString t;
   t.LoadString(id);
   cache.entries.push_back({module, id, t});
+  return &cache.entries.back().text;
+}
+
+CString Text(UINT id) {
+  if (const CString* cached = CachedText(id)) return *cached;
+  CString t;
+  t.LoadString(id);
   return t;
+}
+
+// out := the text (its buffer is kept when it is large enough).
+void SetText(CString& out, UINT id) {
+  if (const CString* cached = CachedText(id)) out = *cached;
+  else out = Text(id);
+}
+
+// out := the text formatted with one whole number. A text whose one conversion is a plain %d
+// has the number put in by hand (what the formatter writes for it: decimal digits, a minus
+// sign when negative), without the formatter's cost on every fix; any other text is formatted.
+void FormatCount(CString& out, UINT id, int count) {
+  const CString* cached = CachedText(id);
+  const CString pattern = cached ? CString() : Text(id);
+  const std::wstring& text = cached ? cached->str() : pattern.str();
+  const std::size_t at = text.find(L'%');
+  if (at == std::wstring::npos || at + 1 >= text.size() || text[at + 1] != L'd' ||
+      text.find(L'%', at + 2) != std::wstring::npos) {
+    out.Format(text.c_str(), count);
+    return;
+  }
+  wchar_t digits[16];
+  wchar_t* end = digits + 16;
+  wchar_t* p = end;
+  long long v = count;
+  const bool negative = v < 0;
+  if (negative) v = -v;
+  do {
+    *--p = static_cast<wchar_t>(L'0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  if (negative) *--p = L'-';
+  std::wstring& s = out.str();
+  s.assign(text, 0, at);
+  s.append(p, end);
+  s.append(text, at + 2, std::wstring::npos);
 }
 
 int ReferenceIdOf(const G2Data& fix) {
@@ -89,6 +129,16 @@ int ReferenceIdOf(const G2Data& fix) {
   narrow[length] = '\0';
   double v = std::atof(narrow);
   return std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(v) : 0;
+}
+
+// The checks read a fix in several places far apart (its satellites, its corrections, its
+// position); asking for them all first lets the memory bring them together rather than one
+// after another.
+void FetchAhead(const G2Data& fix) {
+  __builtin_prefetch(&fix.Satellites.SatellitesUsed);
+  __builtin_prefetch(&fix.Correction.Age);
+  __builtin_prefetch(&fix.Position.Latitude);
+  __builtin_prefetch(&fix.Position.SolutionType);
 }
 
 bool IsUncorrectedSolution(int solution) {
@@ -141,13 +191,13 @@ void CGPSPosition::SetLBandStations(const int ids[6], bool check) {
 }
 
 int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
+  FetchAhead(fix);
   const G2DataPosition& p = fix.Position;
   const G2DataSatelliteList& s = fix.Satellites;
   CString& status = m_record.Text[1];
   status.Empty();
   if (m_startTick == 0) m_startTick = Now();
   if (m_startTick == 0) m_startTick = 1;  // 0 means "not started"
-  int referenceId = ReferenceIdOf(fix);
   int result = 4;
   auto done = [&](int r) {
     m_record.EndTime = Seconds();
@@ -155,19 +205,24 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     return r;
   };
 
-  if (s.SatellitesUsed < m_tolerance.Satellites) return status = Text(IDS_TOO_FEW_SATELLITES), done(4);
+  auto refuse = [&](UINT id) {
+    SetText(status, id);
+    return done(4);
+  };
+
+  if (s.SatellitesUsed < m_tolerance.Satellites) return refuse(IDS_TOO_FEW_SATELLITES);
   if (fix.Correction.Age > gnssui::TheGnssSeam().MaxCorrectionAge() && !IsUncorrectedSolution(m_tolerance.Solution))
-    return status = Text(IDS_CORRECTIONS_TOO_OLD), done(4);
-  if (m_tolerance.ReferenceId >= 0 && m_tolerance.ReferenceId != referenceId && UsesReference(p.SolutionType))
-    return status = Text(IDS_WRONG_REFERENCE), done(4);
-  if (p.SolutionType < m_tolerance.Solution) return status = Text(IDS_SOLUTION_TOO_LOW), done(4);
-  if (s.PDOP > m_tolerance.Pdop) return status = Text(IDS_PDOP_TOO_HIGH), done(4);
+    return refuse(IDS_CORRECTIONS_TOO_OLD);
+  if (m_tolerance.ReferenceId >= 0 && UsesReference(p.SolutionType) && m_tolerance.ReferenceId != ReferenceIdOf(fix))
+    return refuse(IDS_WRONG_REFERENCE);
+  if (p.SolutionType < m_tolerance.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
+  if (s.PDOP > m_tolerance.Pdop) return refuse(IDS_PDOP_TOO_HIGH);
   if (p.SigmaNorth > m_tolerance.MaxHorizontal || p.SigmaEast > m_tolerance.MaxHorizontal ||
       p.SigmaHeight > m_tolerance.MaxVertical) {
     m_record.SigmaNorth = p.SigmaNorth;
     m_record.SigmaEast = p.SigmaEast;
     m_record.SigmaUp = p.SigmaHeight;
-    return status = Text(IDS_PRECISION_NOT_MET), done(4);
+    return refuse(IDS_PRECISION_NOT_MET);
   }
   // The receiver interface reports the tracked L-band stations with the fix; a fix without
   // that report is not refused for it.
@@ -181,15 +236,19 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
       for (int t : tracked) found = found || t == want;
       missed = missed || !found;
     }
-    if (missed) return status = Text(IDS_WRONG_REFERENCE), done(4);
+    if (missed) return refuse(IDS_WRONG_REFERENCE);
   }
 
-  Epoch epoch;
-  epoch.obs = {p.Latitude, p.Longitude, p.Height, p.SigmaNorth, p.SigmaEast, p.SigmaHeight};
-  epoch.generation = m_generation.load();
-  if (LlhToGrid(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
-    return status = Text(IDS_NOT_CONVERTED), done(4);
-  if (!AddConverted(epoch)) return status = Text(IDS_MEAN_FAILED), done(4);
+  {
+    // One hold of the converter for the epoch's conversion and the mean's.
+    ConversionHold hold(*this);
+    Epoch epoch;
+    epoch.obs = {p.Latitude, p.Longitude, p.Height, p.SigmaNorth, p.SigmaEast, p.SigmaHeight};
+    epoch.generation = m_generation.load();
+    if (!hold || ToGridHeld(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+      return refuse(IDS_NOT_CONVERTED);
+    if (!AddConverted(epoch)) return refuse(IDS_MEAN_FAILED);
+  }
 
   m_record.AntennaHeight = p.AntennaHeight;
   m_record.AntennaApplied = p.AntennaApplied;
@@ -212,22 +271,25 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
   if (std::floor(elapsed) < m_tolerance.Time) {
     status.Format(Text(IDS_TIME_TO_WAIT).GetString(), m_tolerance.Time - elapsed);
   } else if (m_record.Epochs < m_tolerance.Epochs) {
-    status.Format(Text(IDS_EPOCHS_NEEDED).GetString(), m_tolerance.Epochs - m_record.Epochs);
+    FormatCount(status, IDS_EPOCHS_NEEDED, m_tolerance.Epochs - m_record.Epochs);
   } else if (m_record.SigmaNorth > m_tolerance.MaxHorizontal || m_record.SigmaEast > m_tolerance.MaxHorizontal ||
              m_record.SigmaUp > m_tolerance.MaxVertical) {
-    status = Text(IDS_PRECISION_NOT_MET);
+    SetText(status, IDS_PRECISION_NOT_MET);
   } else {
-    status = Text(IDS_COMPLETE);
+    SetText(status, IDS_COMPLETE);
     result = 1;
   }
   return done(result);
 }
 
 int CGPSPosition::AddToAverage(const structObservation& obs) {
+  ConversionHold hold(*this);
+  if (!hold) return 0;
   Epoch epoch;
   epoch.obs = obs;
   epoch.generation = m_generation.load();
-  if (LlhToGrid(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4) return 0;
+  if (ToGridHeld(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+    return 0;
   return AddConverted(epoch);
 }
 
@@ -238,6 +300,11 @@ int CGPSPosition::AddConverted(const Epoch& given) {
     if (*sigma == 0.0) *sigma = kZeroSigma;
   for (double sigma : {epoch.obs.SigmaNorth, epoch.obs.SigmaEast, epoch.obs.SigmaUp})
     if (!std::isfinite(sigma) || sigma < 0.0) return 0;
+  const double sigmas[3] = {epoch.obs.SigmaNorth, epoch.obs.SigmaEast, epoch.obs.SigmaUp};
+  for (int axis = 0; axis < 3; ++axis) {
+    epoch.variance[axis] = sigmas[axis] * sigmas[axis];
+    epoch.weight[axis] = 1.0 / epoch.variance[axis];
+  }
 
   // The window: the first epoch and the newest stay; one of the others makes room (kept, so
   // that a refused epoch can leave the window as it was).
@@ -256,7 +323,7 @@ int CGPSPosition::AddConverted(const Epoch& given) {
   }
 
   double mean[3], sigma[3], lat = 0.0, lon = 0.0, h = 0.0;
-  if (!SolveWindow(mean, sigma) || GridToLlh(mean[0], mean[1], mean[2], &lat, &lon, &h) == 4) {
+  if (!SolveWindow(mean, sigma) || ToLlhHeld(mean[0], mean[1], mean[2], &lat, &lon, &h) == 4) {
     // The mean stays as it was, without the refused epoch.
     m_epochs.pop_back();
     if (dropped) m_epochs.insert(m_epochs.begin() + droppedAt, droppedEpoch);
@@ -283,7 +350,8 @@ bool CGPSPosition::SolveWindow(double mean[3], double sigma[3]) {
   uint32_t generation = m_generation.load();
   for (Epoch& e : m_epochs) {
     if (e.generation == generation) continue;
-    if (LlhToGrid(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2]) == 4) return false;
+    if (ToGridHeld(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2]) == 4)
+      return false;
     e.generation = generation;
   }
   const size_t n = m_epochs.size();
@@ -293,17 +361,15 @@ bool CGPSPosition::SolveWindow(double mean[3], double sigma[3]) {
     // Reduced to the first epoch: large grid numbers keep their decimals.
     double origin = m_epochs[0].grid[axis];
     for (const Epoch& e : m_epochs) {
-      double s = axis == 0 ? e.obs.SigmaNorth : axis == 1 ? e.obs.SigmaEast : e.obs.SigmaUp;
-      double w = 1.0 / (s * s);
+      const double w = e.weight[axis];
       sumW += w;
       sumWL += w * (e.grid[axis] - origin);
     }
     if (!std::isfinite(sumW) || sumW <= 0.0) return false;
     double x = sumWL / sumW;
     for (const Epoch& e : m_epochs) {
-      double s = axis == 0 ? e.obs.SigmaNorth : axis == 1 ? e.obs.SigmaEast : e.obs.SigmaUp;
       double v = (e.grid[axis] - origin) - x;
-      vPv += v * v / (s * s);
+      vPv += v * v / e.variance[axis];
     }
     mean[axis] = origin + x;
     normal[axis] = sumW;
@@ -336,8 +402,8 @@ void CGPSPosition::SetAutoRecordRule(int solution, int satellites, double pdop, 
 
 int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* easting, double* elevation,
                                   CString* message) {
+  FetchAhead(fix);
   if (message) message->Empty();
-  int referenceId = ReferenceIdOf(fix);
   GnssTolerance rule;
   {
     std::lock_guard<std::mutex> lock(m_autoLock);
@@ -345,11 +411,11 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
   }
   const G2DataPosition& p = fix.Position;
   auto refuse = [&](UINT id) {
-    if (message) *message = Text(id);
+    if (message) SetText(*message, id);
     return 4;
   };
   if (fix.Satellites.SatellitesUsed < rule.Satellites) return refuse(IDS_TOO_FEW_SATELLITES);
-  if (rule.ReferenceId >= 0 && rule.ReferenceId != referenceId && p.SolutionType != 8 && p.SolutionType != 64)
+  if (rule.ReferenceId >= 0 && p.SolutionType != 8 && p.SolutionType != 64 && rule.ReferenceId != ReferenceIdOf(fix))
     return refuse(IDS_WRONG_REFERENCE);
   if (p.SolutionType < rule.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
   if (fix.Satellites.PDOP > rule.Pdop) return refuse(IDS_PDOP_TOO_HIGH);
@@ -358,7 +424,7 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
   if (northing) *northing = n;
   if (easting) *easting = e;
   if (elevation) *elevation = u;
-  if (message) *message = Text(IDS_POSITION_GOOD);
+  if (message) SetText(*message, IDS_POSITION_GOOD);
 
   std::lock_guard<std::mutex> lock(m_autoLock);
   if (m_autoMode == 0) {

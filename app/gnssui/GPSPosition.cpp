@@ -80,6 +80,15 @@ std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogu
 
 }  // namespace
 
+CGPSPosition::ConversionHold::ConversionHold(const CGPSPosition& owner) : m_h(owner.m_hConvertMutex) {
+  DWORD r = m_h ? WaitForSingleObject(m_h, kConversionWait) : WAIT_FAILED;
+  m_owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
+}
+
+CGPSPosition::ConversionHold::~ConversionHold() {
+  if (m_owned) ReleaseMutex(m_h);
+}
+
 CGPSPosition::CGPSPosition() { m_hConvertMutex = CreateMutex(nullptr, FALSE, L"ConvertMutex"); }
 
 // The owner stops every thread that converts before it destroys the converter, so the lock is
@@ -119,8 +128,13 @@ std::string CGPSPosition::GetGeoidName() {
 
 int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
                             double* elevation) {
-  MutexHold hold(m_hConvertMutex, kConversionWait);
+  ConversionHold hold(*this);
   if (!hold) return 4;
+  return ToGridHeld(latitude, longitude, height, northing, easting, elevation);
+}
+
+int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
+                             double* elevation) {
   if (!m_transform) {
     SetLastErrorText(ConversionError("no coordinate system is in force"));
     return 4;
@@ -145,8 +159,13 @@ int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, do
 
 int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude,
                             double* height) {
-  MutexHold hold(m_hConvertMutex, kConversionWait);
+  ConversionHold hold(*this);
   if (!hold) return 4;
+  return ToLlhHeld(northing, easting, elevation, latitude, longitude, height);
+}
+
+int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude,
+                            double* height) {
   if (!m_transform) {
     SetLastErrorText(ConversionError("no coordinate system is in force"));
     return 4;
@@ -171,7 +190,7 @@ int CGPSPosition::GridToLlh(double northing, double easting, double elevation, d
 }
 
 int CGPSPosition::XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height) {
-  MutexHold hold(m_hConvertMutex, kConversionWait);
+  ConversionHold hold(*this);
   if (!hold) return 4;
   double pt[3] = {x, y, z};
   if (!tw::geo::GeocentricToGeodetic(tw::geo::kWgs84, pt)) return 4;
@@ -182,7 +201,7 @@ int CGPSPosition::XyzToLlh(double x, double y, double z, double* latitude, doubl
 }
 
 int CGPSPosition::LlhToXyz(double latitude, double longitude, double height, double* x, double* y, double* z) {
-  MutexHold hold(m_hConvertMutex, kConversionWait);
+  ConversionHold hold(*this);
   if (!hold) return 4;
   double pt[3] = {longitude, latitude, height};
   if (!tw::geo::GeodeticToGeocentric(tw::geo::kWgs84, pt)) return 4;

@@ -172,6 +172,25 @@ class CGPSPosition : public CObject {
   void SetLastErrorText(const CString& text);
   CString MappingFolder() const;
 
+  // The convert mutex held for one scope, when the wait for it succeeds within the
+  // conversions' limit.
+  class ConversionHold {
+   public:
+    explicit ConversionHold(const CGPSPosition& owner);
+    ~ConversionHold();
+    ConversionHold(const ConversionHold&) = delete;
+    ConversionHold& operator=(const ConversionHold&) = delete;
+    explicit operator bool() const { return m_owned; }
+
+   private:
+    HANDLE m_h;
+    bool m_owned = false;
+  };
+  // LlhToGrid and GridToLlh for a caller that holds the convert mutex.
+  int ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
+                 double* elevation);
+  int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
+
   HANDLE m_hConvertMutex = nullptr;
   // Under the convert mutex:
   std::unique_ptr<tw::geo::SystemTransform> m_transform;
@@ -189,11 +208,16 @@ class CGPSPosition : public CObject {
 
   // The averaging (user-interface thread). Each epoch keeps its grid position and the system
   // generation it was converted with, and is converted again only when the system changed.
+  // Its variances (σ², north, east, up) and weights (1 / σ²) are worked out once, when it
+  // joins the window.
   struct Epoch {
     structObservation obs;
     double grid[3] = {0.0, 0.0, 0.0};
+    double variance[3] = {0.0, 0.0, 0.0};
+    double weight[3] = {0.0, 0.0, 0.0};
     uint32_t generation = 0;
   };
+  // Both with the convert mutex held.
   int AddConverted(const Epoch& epoch);
   bool SolveWindow(double mean[3], double sigma[3]);
   GnssTolerance m_tolerance;

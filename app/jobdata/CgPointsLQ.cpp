@@ -579,11 +579,31 @@ void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double ma
                                 std::vector<CgPointLQ*>& out) const {
   if (minX > maxX) std::swap(minX, maxX);
   if (minY > maxY) std::swap(minY, maxY);
-  m_points.ForEach([&](CgPointLQ* p) {
+  auto inside = [&](CgPointLQ* p) {
     const double e = p->getEasting(), n = p->getNorthing();
-    if (e >= minX && e <= maxX && n >= minY && n <= maxY && p->IsVisible()) out.push_back(p);
-    return true;
-  });
+    return e >= minX && e <= maxX && n >= minY && n <= maxY && p->IsVisible();
+  };
+  // A group filled straight into its name map (a LandXML group) has no easting index: its
+  // points are walked.
+  if (m_spatial.size() + m_recent.size() != static_cast<std::size_t>(m_points.GetCount())) {
+    m_points.ForEach([&](CgPointLQ* p) {
+      if (inside(p)) out.push_back(p);
+      return true;
+    });
+    return;
+  }
+  // The easting index gives the points of the window's band without a walk over the whole
+  // job; they are handed out in the order of the name map (the order they were entered in),
+  // as a walk over the map gives them.
+  const std::size_t first = out.size();
+  for (const std::vector<Spatial>* run : {&m_spatial, &m_recent}) {
+    auto it = std::lower_bound(run->begin(), run->end(), minX, [](const Spatial& s, double e) { return s.e < e; });
+    // The index's northing leaves out most of the band before a point itself is read.
+    for (; it != run->end() && it->e <= maxX; ++it)
+      if (it->n >= minY && it->n <= maxY && inside(it->p)) out.push_back(it->p);
+  }
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+            [](const CgPointLQ* a, const CgPointLQ* b) { return a->m_seq < b->m_seq; });
 }
 
 CgPointsLQ::Label CgPointsLQ::LabelOf(CgPointLQ* p, int labelId, int labelDesc, int labelElev) {

@@ -89,8 +89,11 @@ class JobMarkers : public tw::jobdata::MapSeam {
   void DeleteSegment(long key) override {
     if (key) HC_Delete_By_Key(static_cast<HC_KEY>(key));
   }
-  // Makes the host resolve every point's marker.
+  // Makes the host resolve every point's marker, and only those: a point stored again (a
+  // rotate pass, the store floor) is drawn with a new marker, so an earlier benchmark leaves
+  // the host's list behind the map, and the window picks would find no points.
   void Register(CgPointsLQ& points) {
+    host_.points.clear();
     points.pointMap().ForEach([&](CgPointLQ* p) {
       host_.points[p->getNDCkey()] = p;
       return true;
@@ -514,6 +517,7 @@ void TemplateSaveByWindow(benchmark::State& state) {
   HC_Close_Segment();
   FrameHandOver handOver(job.Frame());
   tw::mapview::SetMapNeighbours(&handOver);
+  job.markers->Register(*job.Points().GetPoints());
   size_t picked = 0;
   for (auto _ : state) {
     state.PauseTiming();

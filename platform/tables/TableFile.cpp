@@ -241,13 +241,15 @@ int TableFile::create(const std::string& path, const std::vector<FieldDef>& fiel
 int TableFile::close(std::string& error) {
   if (fd_ < 0) return 0;
   int rc = 0;
-  if (!readOnly_ && ::fsync(fd_) != 0) {
+  // A table only read since it was opened has nothing to force to the disk.
+  if (!readOnly_ && written_ && ::fsync(fd_) != 0) {
     error = SysError("cannot write", path_);
     rc = e4write;
   }
   unlock();
   ::close(fd_);
   fd_ = -1;
+  written_ = false;
   fields_.clear();
   count_ = 0;
   return rc;
@@ -290,6 +292,7 @@ int TableFile::repairIfNeeded(std::string& error) {
     return e4data;
   }
   const char eof = kEndOfFile;
+  written_ = true;
   if (::ftruncate(fd_, static_cast<off_t>(end)) != 0 || !WriteAll(fd_, &eof, 1, static_cast<off_t>(end))) {
     error = SysError("cannot put right the end of", path_);
     return e4write;
@@ -320,6 +323,7 @@ int TableFile::write(std::uint32_t rec, const char* buf, std::string& error) {
     return e4write;
   }
   if (int rc = repairIfNeeded(error)) return rc;
+  written_ = true;
   off_t off = static_cast<off_t>(headerLen_ + static_cast<std::uint64_t>(rec - 1) * recLen_);
   if (!WriteAll(fd_, buf, static_cast<std::size_t>(recLen_), off)) {
     error = SysError("cannot write record " + std::to_string(rec) + " of", path_);
@@ -339,6 +343,7 @@ int TableFile::append(const char* buf, std::string& error) {
     return e4write;
   }
   if (int rc = repairIfNeeded(error)) return rc;
+  written_ = true;
   std::string block(buf, static_cast<std::size_t>(recLen_));
   block.push_back(kEndOfFile);
   off_t off = static_cast<off_t>(headerLen_ + static_cast<std::uint64_t>(count_) * recLen_);

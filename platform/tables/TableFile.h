@@ -77,6 +77,7 @@ class TableFile {
   bool locked_ = false;
   bool needsRepair_ = false;  // the header count or the file's tail disagree with the records
   bool cutShort_ = false;     // the header counts more records than the file holds whole
+  bool written_ = false;      // something was written since the table was opened or made
   std::string path_;
   std::vector<FieldDef> fields_;
   std::uint32_t count_ = 0;

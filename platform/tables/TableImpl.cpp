@@ -249,24 +249,26 @@ int TableImpl::lock() {
 int TableImpl::buildTags(const std::vector<Tag*>& tags) {
   if (tags.empty()) return 0;
   const std::uint32_t count = file_.recordCount();
+  // Room for every record's key is made once; each key is written in place and the room the
+  // records the tag leaves out would have had is given back at the end.
   std::vector<std::string> keys(tags.size());
   std::vector<std::vector<std::uint32_t>> recs(tags.size());
+  std::vector<std::size_t> used(tags.size(), 0);
   for (std::size_t i = 0; i < tags.size(); ++i) {
-    keys[i].reserve(static_cast<std::size_t>(count) * tags[i]->keys.keyLen());
+    keys[i].resize(static_cast<std::size_t>(count) * tags[i]->expr->keyLen());
     recs[i].reserve(count);
   }
-  std::vector<char> key;
   int rc = forEachRecord([&](std::uint32_t rec, const char* data) {
     for (std::size_t i = 0; i < tags.size(); ++i) {
       Tag* t = tags[i];
       if (!t->member(data)) continue;
-      std::size_t at = keys[i].size();
-      keys[i].resize(at + t->keys.keyLen());
-      t->expr->key(data, keys[i].data() + at);
+      t->expr->key(data, keys[i].data() + used[i]);
+      used[i] += t->expr->keyLen();
       recs[i].push_back(rec);
     }
   });
   if (rc) return rc;
+  for (std::size_t i = 0; i < tags.size(); ++i) keys[i].resize(used[i]);
   int result = 0;
   for (std::size_t i = 0; i < tags.size(); ++i) {
     Tag* t = tags[i];

@@ -37,6 +37,37 @@ TEST_F(JobDataTest, LabelsGiveWayWhenPointsCrowdTheWindow) {
   EXPECT_TRUE(Collection().ComputeLabels(-0.5, -0.5, 0.5, 0.5, 1e6, 0, 0, 0, 1, 1).empty());
 }
 
+// The window's points come from the easting index: they are the ones a walk over the name map
+// finds, in its order, also after points were moved, renamed or deleted, and with more points
+// than the index keeps in its recent run.
+TEST_F(JobDataTest, TheWindowHoldsWhatAWalkOverTheJobFinds) {
+  ASSERT_EQ(Collection().SetAutoFlush(0), 1);
+  // Entered in an order unlike their eastings.
+  for (int i = 0; i < 1500; ++i) {
+    const int k = (i * 577) % 1500;
+    ASSERT_EQ(Store(std::to_wstring(i + 1).c_str(), k / 40, k % 40, 5), 1);
+  }
+  ASSERT_EQ(Collection().SetAutoFlush(1), 1);
+  ASSERT_EQ(Store(L"7", 3.5, 9.5, 5, L"", 1), 1);  // moved into a window
+  ASSERT_EQ(Store(L"11", 30, 39, 5, L"", 1), 1);   // moved out of it
+  ASSERT_EQ(points->RenamePoint(L"13", L"R13"), 1);
+  points->DeletePoint(points->NameLookup(L"17"));
+  ASSERT_EQ(Store(L"N1", 2, 2, 5), 1);  // entered last, west of the others
+  const double windows[][4] = {{-1, -1, 10, 10}, {2, 2, 3, 3}, {5, 0, 5, 40}, {20, 35, -1, 12}, {100, 100, 200, 200}};
+  for (const auto& w : windows) {
+    std::vector<CgPointLQ*> expected, got;
+    const double minX = std::min(w[0], w[2]), maxX = std::max(w[0], w[2]);
+    const double minY = std::min(w[1], w[3]), maxY = std::max(w[1], w[3]);
+    Collection().pointMap().ForEach([&](CgPointLQ* p) {
+      const double e = p->getEasting(), n = p->getNorthing();
+      if (e >= minX && e <= maxX && n >= minY && n <= maxY && p->IsVisible()) expected.push_back(p);
+      return true;
+    });
+    Collection().PointsInWindow(w[0], w[1], w[2], w[3], got);
+    EXPECT_EQ(got, expected) << w[0] << " " << w[1] << " " << w[2] << " " << w[3];
+  }
+}
+
 TEST_F(JobDataTest, AGroupReadFromLandXmlTakesItsAttributesAndUnloads) {
   CgPointsLQ group(nullptr);
   const wchar_t* attrs[] = {L"name",     L"Control",    L"state", L"existing", L"DTMAttribute",
