@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cwctype>
 #include <string>
@@ -17,6 +18,37 @@ bool IsAsciiAlnum(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
 }
 
+// The plain decimals of coordinates ("5000002.125"): at most 2^53 as an integer of its digits
+// and at most 22 digits after the point. Both that integer and the power of ten are exact
+// doubles, so one division rounds as a full decimal conversion does and the value is the one
+// the general path gives. Anything else (an exponent, more digits, no digits) is left to it.
+bool FastDecimal(const wchar_t*& p, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  const wchar_t* q = p;
+  std::uint64_t m = 0;
+  int digitCount = 0, fraction = 0;
+  bool point = false;
+  for (;; ++q) {
+    const wchar_t c = *q;
+    if (c >= L'0' && c <= L'9') {
+      m = m * 10 + static_cast<std::uint64_t>(c - L'0');
+      if (m > kExact) return false;
+      ++digitCount;
+      if (point) ++fraction;
+    } else if (c == L'.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digitCount == 0 || fraction > 22 || *q == L'e' || *q == L'E') return false;
+  out = fraction ? static_cast<double>(m) / kPow10[fraction] : static_cast<double>(m);
+  p = q;
+  return true;
+}
+
 // Parses one floating-point number at text; advances text past it on success.
 bool ParseDoubleAt(const wchar_t*& text, double& out) {
   const wchar_t* p = text;
@@ -27,6 +59,11 @@ bool ParseDoubleAt(const wchar_t*& text, double& out) {
     ++p;
   }
   const wchar_t* digits = p;
+  if (FastDecimal(p, out)) {
+    if (negative) out = -out;
+    text = p;
+    return true;
+  }
   // The number's characters as ASCII: a short buffer for the usual number, a string beyond.
   char shortBuf[64];
   std::string longBuf;
