@@ -64,6 +64,8 @@ class LandXML {
 
   // The parser's events.
   void OnCharData(const wchar_t* text, std::size_t length);
+  // The same for a piece of the parser's UTF-8 text (whole characters).
+  void OnCharBytes(const char* text, std::size_t length);
   void OnStartElement(const wchar_t* name, const wchar_t** attributes);
   void OnEndElement(const wchar_t* name);
   // The same for an element whose type (ElementIndex of its name) is known.
@@ -78,7 +80,7 @@ class LandXML {
   class FileSource;
   class MemorySource;
   int Run(Source& source, bool progress);
-  bool CheckUnits(Source& source, const char* encoding);
+  bool CheckUnits(Source& source, const char* encoding, bool mayHoldUnits);
   void Fail(int titleText, const CString& message);
   void Reset();
   void StartAction(LandXMLElemType type, const wchar_t** attributes);

@@ -26,24 +26,19 @@ bool FastDecimal(const wchar_t*& p, double& out) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  auto digit = [](wchar_t c) { return static_cast<std::uint32_t>(c) - L'0' <= 9u; };
   const wchar_t* q = p;
-  std::uint64_t m = 0;
-  int digitCount = 0, fraction = 0;
-  bool point = false;
-  for (;; ++q) {
-    const wchar_t c = *q;
-    if (c >= L'0' && c <= L'9') {
-      m = m * 10 + static_cast<std::uint64_t>(c - L'0');
-      if (m > kExact) return false;
-      ++digitCount;
-      if (point) ++fraction;
-    } else if (c == L'.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  std::uint64_t m = 0;  // wraps only beyond 19 digits, which are refused below
+  for (; digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - L'0');
+  const std::ptrdiff_t whole = q - p;
+  std::ptrdiff_t fraction = 0;
+  if (*q == L'.') {
+    const wchar_t* first = ++q;
+    for (; digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - L'0');
+    fraction = q - first;
   }
-  if (digitCount == 0 || fraction > 22 || *q == L'e' || *q == L'E') return false;
+  const std::ptrdiff_t digitCount = whole + fraction;
+  if (digitCount == 0 || digitCount > 19 || m > kExact || fraction > 22 || *q == L'e' || *q == L'E') return false;
   out = fraction ? static_cast<double>(m) / kPow10[fraction] : static_cast<double>(m);
   p = q;
   return true;

@@ -163,11 +163,23 @@ void Object::UpdateVisibility() {
   kit.CloseSegment();
 }
 
+namespace {
+// Letter case ignored as CString::CompareNoCase ignores it; equal characters need no folding.
+bool SameAttributeName(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    if (*a == *b) {
+      if (*a == 0) return true;
+    } else if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) {
+      return false;
+    }
+  }
+}
+}  // namespace
+
 int Object::xmlGetAttr(CString& value, const wchar_t* name, const wchar_t** attributes) {
   if (!attributes || !name) return 0;
-  const CString asked(name);
   for (int i = 0; attributes[i]; i += 2) {
-    if (asked.CompareNoCase(attributes[i]) == 0) {
+    if (SameAttributeName(name, attributes[i])) {
       value = attributes[i + 1] ? attributes[i + 1] : L"";
       return 1;
     }

@@ -15,6 +15,11 @@ thread_local int t_referenceDepth = 0;
 
 }  // namespace
 
+const PointType::Texts::Values& PointType::Texts::None() {
+  static const Values none;
+  return none;
+}
+
 PointType::PointType() = default;
 
 PointType::PointType(const PointType* source) {
@@ -24,22 +29,22 @@ PointType::PointType(const PointType* source) {
 PointType::~PointType() = default;
 
 void PointType::setName(CString v) {
-  name_ = v;
+  texts_.Set().name = v;
   if (!v.IsEmpty()) hasName_ = true;
 }
 
 void PointType::setDesc(CString v) {
-  desc_ = v;
+  texts_.Set().desc = v;
   if (!v.IsEmpty()) hasDesc_ = true;
 }
 
 void PointType::setCode(CString v) {
-  code_ = v;
+  texts_.Set().code = v;
   if (!v.IsEmpty()) hasCode_ = true;
 }
 
 void PointType::setPntRef(CString v) {
-  pntRef_ = v;
+  texts_.Set().pntRef = v;
   hasPntRef_ = true;
   // A point holds either a reference or coordinates of its own.
   if (DoubleCollection::hasValue_Northing()) DoubleCollection::resetValue_Northing();
@@ -49,7 +54,7 @@ void PointType::setPntRef(CString v) {
 
 void PointType::setTimeStamp(CString v) {
   if (v.IsEmpty()) return;
-  timeStamp_ = v;
+  texts_.Set().timeStamp = v;
   hasTimeStamp_ = true;
 }
 
@@ -57,7 +62,7 @@ double PointType::Resolve(Axis axis) const {
   const double stored = axis == Axis::North ? northing_ : axis == Axis::East ? easting_ : elevation_;
   if (IsDefinedValue(stored)) return stored;
   if (!hasValue_PntRef() || t_referenceDepth >= kMaxReferenceDepth) return kNullValue;
-  PointType* target = tw::model::GetModelHost().LxDoc_ResolvePntRefBase(pntRef_);
+  PointType* target = tw::model::GetModelHost().LxDoc_ResolvePntRefBase(texts_.Get().pntRef);
   if (!target) return kNullValue;
   ++t_referenceDepth;
   const double v = axis == Axis::North  ? target->getNorthing()
@@ -139,15 +144,15 @@ void PointType::OnEndElement(wchar_t* text) {
 }
 
 void PointType::WriteBody(FStream& stream) {
-  if (hasName_) WriteAttr(stream, L"name", name_);
-  if (hasDesc_) WriteAttr(stream, L"desc", desc_);
-  if (hasCode_) WriteAttr(stream, L"code", code_);
+  if (hasName_) WriteAttr(stream, L"name", texts_.Get().name);
+  if (hasDesc_) WriteAttr(stream, L"desc", texts_.Get().desc);
+  if (hasCode_) WriteAttr(stream, L"code", texts_.Get().code);
   if (hasState_) {
     WriteAttrOpen(stream, L"state");
     EnumStateType::streamOut(state_, stream);
     WriteAttrClose(stream);
   }
-  if (hasPntRef_) WriteAttr(stream, L"pntRef", pntRef_);
+  if (hasPntRef_) WriteAttr(stream, L"pntRef", texts_.Get().pntRef);
   if (hasPointGeometry_) {
     WriteAttrOpen(stream, L"pointGeometry");
     EnumPointGeometryType::streamOut(pointGeometry_, stream);
@@ -158,7 +163,7 @@ void PointType::WriteBody(FStream& stream) {
     EnumDTMAttributeType::streamOut(dtmAttribute_, stream);
     WriteAttrClose(stream);
   }
-  if (hasTimeStamp_) WriteAttr(stream, L"timeStamp", timeStamp_);
+  if (hasTimeStamp_) WriteAttr(stream, L"timeStamp", texts_.Get().timeStamp);
   if (hasRole_) {
     WriteAttrOpen(stream, L"role");
     EnuvOzudedRoleType::streamOut(role_, stream);
@@ -180,11 +185,7 @@ void PointType::WriteElement(FStream& stream, const wchar_t* elementName) {
 }
 
 void PointType::ClearAttributes() {
-  name_.Empty();
-  desc_.Empty();
-  code_.Empty();
-  pntRef_.Empty();
-  timeStamp_.Empty();
+  texts_.Clear();
   state_ = pointGeometry_ = dtmAttribute_ = role_ = 0;
   hasName_ = hasDesc_ = hasCode_ = hasState_ = hasPntRef_ = false;
   hasPointGeometry_ = hasDTMAttribute_ = hasTimeStamp_ = hasRole_ = false;

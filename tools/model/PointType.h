@@ -4,6 +4,8 @@
 // pntRef; coordinate queries then ask the program for that point at every call.
 // Start, Center, End and POI are the defining points of the geometry elements.
 
+#include <memory>
+
 #include "platform/framework/values/CString.h"
 #include "tools/model/LandXMLEnums.h"
 #include "tools/model/ValueObject.h"
@@ -26,15 +28,15 @@ class PointType : public DoubleCollection {
   // The element text "northing easting [elevation]".
   virtual void OnEndElement(wchar_t* text);
 
-  virtual CString getName() const { return name_; }
+  virtual CString getName() const { return texts_.Get().name; }
   virtual void setName(CString v);
   virtual bool hasValue_Name() const { return hasName_; }
   virtual void resetValue_Name() { hasName_ = false; }
-  virtual CString getDesc() const { return desc_; }
+  virtual CString getDesc() const { return texts_.Get().desc; }
   virtual void setDesc(CString v);
   virtual bool hasValue_Desc() const { return hasDesc_; }
   virtual void resetValue_Desc() { hasDesc_ = false; }
-  virtual CString getCode() const { return code_; }
+  virtual CString getCode() const { return texts_.Get().code; }
   virtual void setCode(CString v);
   virtual bool hasValue_Code() const { return hasCode_; }
   virtual void resetValue_Code() { hasCode_ = false; }
@@ -45,7 +47,7 @@ class PointType : public DoubleCollection {
   }
   virtual bool hasValue_State() const { return hasState_; }
   virtual void resetValue_State() { hasState_ = false; }
-  virtual CString getPntRef() const { return pntRef_; }
+  virtual CString getPntRef() const { return texts_.Get().pntRef; }
   virtual void setPntRef(CString v);
   virtual bool hasValue_PntRef() const { return hasPntRef_; }
   virtual void resetValue_PntRef() { hasPntRef_ = false; }
@@ -63,7 +65,7 @@ class PointType : public DoubleCollection {
   }
   virtual bool hasValue_DTMAttribute() const { return hasDTMAttribute_; }
   virtual void resetValue_DTMAttribute() { hasDTMAttribute_ = false; }
-  virtual CString getTimeStamp() const { return timeStamp_; }
+  virtual CString getTimeStamp() const { return texts_.Get().timeStamp; }
   virtual void setTimeStamp(CString v);
   virtual bool hasValue_TimeStamp() const { return hasTimeStamp_; }
   virtual void resetValue_TimeStamp() { hasTimeStamp_ = false; }
@@ -102,7 +104,32 @@ class PointType : public DoubleCollection {
   void ClearAttributes();
   void CopyValues(const PointType* source);
 
-  CString name_, desc_, code_, pntRef_, timeStamp_;
+  // The texts, made when the first one is set: most points of a large surface have none, and
+  // five empty texts would be most of such a point's size.
+  class Texts {
+   public:
+    struct Values {
+      CString name, desc, code, pntRef, timeStamp;
+    };
+    Texts() = default;
+    Texts(const Texts& other) : values_(other.values_ ? std::make_unique<Values>(*other.values_) : nullptr) {}
+    Texts& operator=(const Texts& other) {
+      if (this != &other) values_ = other.values_ ? std::make_unique<Values>(*other.values_) : nullptr;
+      return *this;
+    }
+    const Values& Get() const { return values_ ? *values_ : None(); }
+    Values& Set() {
+      if (!values_) values_ = std::make_unique<Values>();
+      return *values_;
+    }
+    void Clear() { values_.reset(); }
+
+   private:
+    static const Values& None();
+    std::unique_ptr<Values> values_;
+  };
+
+  Texts texts_;
   EnumStateType::Values state_ = 0;
   EnumPointGeometryType::Values pointGeometry_ = 0;
   EnumDTMAttributeType::Values dtmAttribute_ = 0;
