@@ -328,6 +328,7 @@ void LandXML::Reset() {
   depth_ = 0;
   cgPointCount_ = 0;
   text_.clear();
+  bytes_.clear();
   pendingGroups_.clear();
 }
 
@@ -600,9 +601,26 @@ int LandXML::Run(Source& source, bool progress) {
   return result;
 }
 
-void LandXML::OnCharData(const wchar_t* text, std::size_t length) { text_.append(text, length); }
+void LandXML::OnCharData(const wchar_t* text, std::size_t length) {
+  FlushBytes();
+  text_.append(text, length);
+}
 
-void LandXML::OnCharBytes(const char* text, std::size_t length) { AppendWide(text_, text, length); }
+void LandXML::OnCharBytes(const char* text, std::size_t length) {
+  // The texts of P and F records (most of a large surface) are read as the parser's bytes.
+  if ((type_ == eP || type_ == eF) && text_.empty()) {
+    bytes_.append(text, length);
+    return;
+  }
+  FlushBytes();
+  AppendWide(text_, text, length);
+}
+
+void LandXML::FlushBytes() {
+  if (bytes_.empty()) return;
+  AppendWide(text_, bytes_.data(), bytes_.size());
+  bytes_.clear();
+}
 
 void LandXML::OnStartElement(const wchar_t* name, const wchar_t** attributes) {
   OnStartType(ElementIndex(name), attributes);
@@ -612,6 +630,7 @@ void LandXML::OnEndElement(const wchar_t* name) { OnEndType(ElementIndex(name));
 
 void LandXML::OnStartType(int type, const wchar_t** attributes) {
   text_.clear();
+  bytes_.clear();
   type_ = static_cast<LandXMLElemType>(type);
   StartAction(type_, attributes);
   ++depth_;
@@ -619,6 +638,7 @@ void LandXML::OnStartType(int type, const wchar_t** attributes) {
 
 void LandXML::OnEndType(int type) {
   type_ = static_cast<LandXMLElemType>(type);
+  if (type_ != eP && type_ != eF) FlushBytes();
   EndAction(type_);
   --depth_;
 }
@@ -1098,14 +1118,16 @@ void LandXML::EndAction(LandXMLElemType type) {
   switch (type) {
     case eP:
       if (currentP_) {
-        currentP_->OnEndElement(text_.data());
+        if (text_.empty()) currentP_->OnEndElementBytes(bytes_.c_str());
+        else currentP_->OnEndElement(text_.data());
         currentP_->setCache();
         currentP_ = nullptr;
       }
       break;
     case eF:
       if (currentF_) {
-        currentF_->Parse(text_.c_str());
+        if (text_.empty()) currentF_->Parse(bytes_.c_str());
+        else currentF_->Parse(text_.c_str());
         currentF_ = nullptr;
       }
       break;

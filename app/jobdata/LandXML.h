@@ -83,6 +83,8 @@ class LandXML {
   bool CheckUnits(Source& source, const char* encoding, bool mayHoldUnits);
   void Fail(int titleText, const CString& message);
   void Reset();
+  // Moves the text held as bytes to the wide text.
+  void FlushBytes();
   void StartAction(LandXMLElemType type, const wchar_t** attributes);
   void EndAction(LandXMLElemType type);
   Object* Current(LandXMLElemType type) const { return current_[type]; }
@@ -99,6 +101,8 @@ class LandXML {
   int depth_ = 0;
   int cgPointCount_ = 0;
   std::wstring text_;
+  // The text of a P or F record as the parser's bytes, while no wide text was handed in.
+  std::string bytes_;
   std::vector<Object*> pendingGroups_;
   bool showMessages_ = true;
   CString lastError_;

@@ -133,7 +133,15 @@ void PointType::OnStartElement(const wchar_t** attributes) {
 
 void PointType::OnEndElement(wchar_t* text) {
   double v[3] = {kNullValue, kNullValue, kNullValue};
-  const int n = tw::model::ScanDoubles(text, v, 3);
+  TakePosition(v, tw::model::ScanDoubles(text, v, 3));
+}
+
+void PointType::OnEndElementBytes(const char* text) {
+  double v[3] = {kNullValue, kNullValue, kNullValue};
+  TakePosition(v, tw::model::ScanDoubles(text, v, 3));
+}
+
+void PointType::TakePosition(const double v[3], int n) {
   // "nan", "inf" and numbers beyond a double's range are no position: the point stays without
   // one, as with text that is not numbers.
   if (n < 2 || !std::isfinite(v[0]) || !std::isfinite(v[1])) return;

@@ -27,6 +27,9 @@ class PointType : public DoubleCollection {
   virtual void OnStartElement(const wchar_t** attributes);
   // The element text "northing easting [elevation]".
   virtual void OnEndElement(wchar_t* text);
+  // The same text as the parser's UTF-8 bytes (for the importer's points, which have no other
+  // reading of their text).
+  void OnEndElementBytes(const char* text);
 
   virtual CString getName() const { return texts_.Get().name; }
   virtual void setName(CString v);
@@ -101,6 +104,8 @@ class PointType : public DoubleCollection {
  private:
   enum class Axis { North, East, Elev };
   double Resolve(Axis axis) const;
+  // Takes the n numbers read from an element text as its position.
+  void TakePosition(const double v[3], int n);
   void ClearAttributes();
   void CopyValues(const PointType* source);
 

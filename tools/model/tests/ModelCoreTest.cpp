@@ -331,6 +331,11 @@ TEST(NumberLists, NumbersReadAsStrtodReadsThem) {
     ASSERT_EQ(tw::model::ScanDoubles(wide.c_str(), got, 2), wantCount) << c;
     for (int k = 0; k < wantCount; ++k)
       EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << c;
+    // The same text as bytes.
+    double bytes[2] = {-1, -1};
+    ASSERT_EQ(tw::model::ScanDoubles(line.c_str(), bytes, 2), wantCount) << c;
+    for (int k = 0; k < wantCount; ++k)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(bytes[k]), std::bit_cast<std::uint64_t>(want[k])) << c;
   }
 }
 
