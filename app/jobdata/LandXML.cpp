@@ -78,7 +78,13 @@ class Utf8Check {
  public:
   void Feed(const char* data, std::size_t n) {
     for (std::size_t i = 0; i < n && valid_; ++i) {
-      // Runs of ASCII (most of a file) are passed over eight bytes at a time.
+      // Runs of ASCII (most of a file) are passed over 32, then eight bytes at a time.
+      while (need_ == 0 && i + 32 <= n) {
+        std::uint64_t w[4];
+        std::memcpy(w, data + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+        i += 32;
+      }
       while (need_ == 0 && i + 8 <= n) {
         std::uint64_t eight;
         std::memcpy(&eight, data + i, 8);
@@ -383,14 +389,18 @@ bool MayHoldUnits(Source& source, std::vector<char>& block, Utf8Check* check) {
     if (!found) {
       text.assign(carry);
       text.append(block.data(), n);
-      for (const char mark : {'<', ':'}) {
-        for (const char* at = text.data(); !found;) {
-          const std::size_t left = static_cast<std::size_t>(text.data() + text.size() - at);
-          at = static_cast<const char*>(std::memchr(at, mark, left));
-          if (!at || static_cast<std::size_t>(text.data() + text.size() - at) <= kLen) break;
-          std::size_t i = 0;
-          while (i < kLen && (at[1 + i] | 0x20) == kWord[i]) ++i;
-          found = i == kLen;
+      // The word's first letter is rare in a file of numbers: each one found is looked at
+      // with the mark before it.
+      const char* const end = text.data() + text.size();
+      for (const char first : {'u', 'U'}) {
+        for (const char* at = text.data() + 1; !found && at < end;) {
+          at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at)));
+          if (!at || static_cast<std::size_t>(end - at) < kLen) break;
+          if (at[-1] == '<' || at[-1] == ':') {
+            std::size_t i = 1;
+            while (i < kLen && (at[i] | 0x20) == kWord[i]) ++i;
+            found = i == kLen;
+          }
           ++at;
         }
       }

@@ -307,7 +307,7 @@ TEST_F(LandXMLImport, UnitsAreComparedWhereverTheFileHoldsThem) {
       {"a word Units only in a text", "<LandXML>" + points + "<Project desc='Units'/></LandXML>", 1},
   };
   // The start tag cut by the reader's block at each place.
-  for (std::size_t at : {1u, 3u, 5u}) {
+  for (std::size_t at : {1u, 2u, 3u, 4u, 5u, 6u}) {
     std::string lead = "<LandXML>" + points;
     const std::size_t frame = lead.size() + std::string("<Project name=''/>").size();
     const std::size_t boundary = (frame / LandXML::kBlockSize + 1) * LandXML::kBlockSize;
