@@ -1,5 +1,6 @@
 #include "app/gnssui/GPSPosition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -168,6 +169,117 @@ int CGPSPosition::GridToLlh(double northing, double easting, double elevation, d
   if (longitude) *longitude = pt[0];
   if (height) *height = elevation + n;
   return m_transform->InUsefulRange(pt[0], pt[1]) ? 1 : 2;
+}
+
+namespace {
+// The points of a run go to the library a piece at a time.
+constexpr std::size_t kConvertPiece = 1024;
+}  // namespace
+
+std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitude, const double* longitude,
+                                        const double* height, double* northing, double* easting, double* elevation,
+                                        int* results) {
+  if (count == 0) return 0;
+  MutexHold hold(m_hConvertMutex, kConversionWait);
+  if (!hold || !m_transform) {
+    if (hold) SetLastErrorText(ConversionError("no coordinate system is in force"));
+    if (results) std::fill(results, results + count, 4);
+    return 0;
+  }
+  double x[kConvertPiece], y[kConvertPiece], separation[kConvertPiece];
+  bool converted[kConvertPiece], separated[kConvertPiece];
+  std::size_t done = 0;
+  std::size_t lastFailed = count;  // the last point that failed, and whether its geoid did
+  bool lastFailedGeoid = false;
+  for (std::size_t at = 0; at < count; at += kConvertPiece) {
+    const std::size_t n = std::min(kConvertPiece, count - at);
+    for (std::size_t i = 0; i < n; ++i) {
+      separation[i] = 0.0;
+      separated[i] = m_bNoGeoid || (m_geoid && m_geoid->Height(latitude[at + i], longitude[at + i], separation[i]));
+      x[i] = longitude[at + i];
+      y[i] = latitude[at + i];
+    }
+    m_transform->ToSystemMany(x, y, n, converted, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t k = at + i;
+      if (!separated[i] || !converted[i]) {
+        lastFailed = k;
+        lastFailedGeoid = !separated[i];
+        if (results) results[k] = 4;
+        continue;
+      }
+      if (northing) northing[k] = y[i];
+      if (easting) easting[k] = x[i];
+      if (elevation) elevation[k] = (height ? height[k] : 0.0) - separation[i];
+      if (results) results[k] = m_transform->InUsefulRange(longitude[k], latitude[k]) ? 1 : 2;
+      ++done;
+    }
+  }
+  if (done) m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+  if (lastFailed < count) {
+    if (lastFailedGeoid) {
+      SetLastErrorText(Text(IDS_GEOID_FAILED));
+    } else {
+      // The reason, as the point's own conversion gives it.
+      double pt[3] = {longitude[lastFailed], latitude[lastFailed], height ? height[lastFailed] : 0.0};
+      std::string error;
+      m_transform->ToSystem(pt, &error);
+      SetLastErrorText(ConversionError(error));
+    }
+  }
+  return done;
+}
+
+std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northing, const double* easting,
+                                        const double* elevation, double* latitude, double* longitude, double* height,
+                                        int* results) {
+  if (count == 0) return 0;
+  MutexHold hold(m_hConvertMutex, kConversionWait);
+  if (!hold || !m_transform) {
+    if (hold) SetLastErrorText(ConversionError("no coordinate system is in force"));
+    if (results) std::fill(results, results + count, 4);
+    return 0;
+  }
+  double x[kConvertPiece], y[kConvertPiece];
+  bool converted[kConvertPiece];
+  std::size_t done = 0;
+  std::size_t lastFailed = count;
+  bool lastFailedGeoid = false;
+  for (std::size_t at = 0; at < count; at += kConvertPiece) {
+    const std::size_t n = std::min(kConvertPiece, count - at);
+    for (std::size_t i = 0; i < n; ++i) {
+      x[i] = easting[at + i];
+      y[i] = northing[at + i];
+    }
+    m_transform->FromSystemMany(x, y, n, converted, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t k = at + i;
+      double separation = 0.0;
+      const bool separated = converted[i] && (m_bNoGeoid || (m_geoid && m_geoid->Height(y[i], x[i], separation)));
+      if (!separated) {
+        lastFailed = k;
+        lastFailedGeoid = converted[i];
+        if (results) results[k] = 4;
+        continue;
+      }
+      if (latitude) latitude[k] = y[i];
+      if (longitude) longitude[k] = x[i];
+      if (height) height[k] = (elevation ? elevation[k] : 0.0) + separation;
+      if (results) results[k] = m_transform->InUsefulRange(x[i], y[i]) ? 1 : 2;
+      ++done;
+    }
+  }
+  if (lastFailed < count) {
+    if (lastFailedGeoid) {
+      SetLastErrorText(Text(IDS_GEOID_FAILED_GRID));
+    } else {
+      double pt[3] = {easting[lastFailed], northing[lastFailed], elevation ? elevation[lastFailed] : 0.0};
+      std::string error;
+      m_transform->FromSystem(pt, &error);
+      SetLastErrorText(ConversionError(error));
+    }
+  }
+  return done;
 }
 
 int CGPSPosition::XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height) {

@@ -29,6 +29,7 @@
 // No library type appears here.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,16 @@ class CGPSPosition : public CObject {
   // --- Conversions (any thread)
   int LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting, double* elevation);
   int GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
+  // Many points under one hold of the lock: point i gets the outputs and the result (results[i]
+  // when given) that LlhToGrid or GridToLlh would give it, bit for bit. The outputs of a point
+  // that fails are left as they were, and the last error text is that of the last point that
+  // failed. When the lock is not obtained every result is 4. A null height or elevation array
+  // counts as zeros; null outputs are not written. Answers how many points were converted
+  // (result 1 or 2).
+  std::size_t LlhToGridMany(std::size_t count, const double* latitude, const double* longitude, const double* height,
+                            double* northing, double* easting, double* elevation, int* results);
+  std::size_t GridToLlhMany(std::size_t count, const double* northing, const double* easting, const double* elevation,
+                            double* latitude, double* longitude, double* height, int* results);
   int XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height);
   int LlhToXyz(double latitude, double longitude, double height, double* x, double* y, double* z);
 
