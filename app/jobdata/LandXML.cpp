@@ -763,8 +763,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     }
     case eP: {
       auto* pnts = static_cast<LXPnts*>(current_[ePnts]);
-      CString id;
-      if (!Loading(pnts) || !GetAttribute(id, L"id", a)) break;
+      const wchar_t* id = Loading(pnts) ? Object::xmlFindAttr(L"id", a) : nullptr;
+      if (!id) break;
       const std::uint32_t number = LXP::ParseId(id);
       if (number == 0) break;
       auto* p = new LXP;

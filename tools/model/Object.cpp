@@ -176,13 +176,16 @@ bool SameAttributeName(const wchar_t* a, const wchar_t* b) {
 }
 }  // namespace
 
+const wchar_t* Object::xmlFindAttr(const wchar_t* name, const wchar_t** attributes) {
+  if (!attributes || !name) return nullptr;
+  for (int i = 0; attributes[i]; i += 2)
+    if (SameAttributeName(name, attributes[i])) return attributes[i + 1] ? attributes[i + 1] : L"";
+  return nullptr;
+}
+
 int Object::xmlGetAttr(CString& value, const wchar_t* name, const wchar_t** attributes) {
-  if (!attributes || !name) return 0;
-  for (int i = 0; attributes[i]; i += 2) {
-    if (SameAttributeName(name, attributes[i])) {
-      value = attributes[i + 1] ? attributes[i + 1] : L"";
-      return 1;
-    }
-  }
-  return 0;
+  const wchar_t* found = xmlFindAttr(name, attributes);
+  if (!found) return 0;
+  value = found;
+  return 1;
 }
