@@ -260,7 +260,7 @@ TEST_F(GPSPositionTest, ARunConvertsEachPointAsItsOwnCallDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     ASSERT_EQ(conv_.SetJobSystem(c.key, c.geoid ? c.geoid : NoGeoid().c_str()), 1) << conv_.GetLastError().GetString();
-    const auto points = Scatter(c.lat, c.lon, c.spread, 2500);
+    const auto points = Scatter(c.lat, c.lon, c.spread, 20000);  // more than one stretch of the lock
     const std::size_t count = points.size();
     std::vector<double> lat(count), lon(count), h(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -361,6 +361,33 @@ TEST_F(GPSPositionTest, TwoThreadsConvertingRunsAtOnceGetWhatOneGets) {
   b.join();
   c.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// A run far longer than a conversion's 200 ms wait leaves the lock to the other thread between
+// its stretches: the single conversions meanwhile all succeed.
+TEST_F(GPSPositionTest, ALongRunLeavesTheLockToTheOtherThread) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", NoGeoid().c_str()), 1);
+  const std::size_t count = 1500000;
+  std::vector<double> lat(count), lon(count), n(count), e(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    lat[i] = 45.0 + 1e-6 * static_cast<double>(i);
+    lon[i] = 15.5;
+  }
+  std::atomic<bool> running{true};
+  std::size_t done = 0;
+  std::thread run([&] {
+    done = conv_.LlhToGridMany(count, lat.data(), lon.data(), nullptr, n.data(), e.data(), nullptr, nullptr);
+    running = false;
+  });
+  int singles = 0, busy = 0;
+  while (running) {
+    busy += conv_.LlhToGrid(45.2, 15.5, 0, nullptr, nullptr, nullptr) == 4 ? 1 : 0;
+    ++singles;
+  }
+  run.join();
+  EXPECT_EQ(done, count);
+  EXPECT_GT(singles, 0);
+  EXPECT_EQ(busy, 0) << "of " << singles;
 }
 
 TEST_F(GPSPositionTest, GeocentricAndScaleFactors) {
