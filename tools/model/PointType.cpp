@@ -157,24 +157,24 @@ void PointType::WriteBody(FStream& stream) {
   if (hasCode_) WriteAttr(stream, L"code", texts_.Get().code);
   if (hasState_) {
     WriteAttrOpen(stream, L"state");
-    EnumStateType::streamOut(state_, stream);
+    EnumStateType::streamOut(texts_.Get().state, stream);
     WriteAttrClose(stream);
   }
   if (hasPntRef_) WriteAttr(stream, L"pntRef", texts_.Get().pntRef);
   if (hasPointGeometry_) {
     WriteAttrOpen(stream, L"pointGeometry");
-    EnumPointGeometryType::streamOut(pointGeometry_, stream);
+    EnumPointGeometryType::streamOut(texts_.Get().pointGeometry, stream);
     WriteAttrClose(stream);
   }
   if (hasDTMAttribute_) {
     WriteAttrOpen(stream, L"DTMAttribute");
-    EnumDTMAttributeType::streamOut(dtmAttribute_, stream);
+    EnumDTMAttributeType::streamOut(texts_.Get().dtmAttribute, stream);
     WriteAttrClose(stream);
   }
   if (hasTimeStamp_) WriteAttr(stream, L"timeStamp", texts_.Get().timeStamp);
   if (hasRole_) {
     WriteAttrOpen(stream, L"role");
-    EnuvOzudedRoleType::streamOut(role_, stream);
+    EnuvOzudedRoleType::streamOut(texts_.Get().role, stream);
     WriteAttrClose(stream);
   }
   stream.write(L">");
@@ -194,7 +194,6 @@ void PointType::WriteElement(FStream& stream, const wchar_t* elementName) {
 
 void PointType::ClearAttributes() {
   texts_.Clear();
-  state_ = pointGeometry_ = dtmAttribute_ = role_ = 0;
   hasName_ = hasDesc_ = hasCode_ = hasState_ = hasPntRef_ = false;
   hasPointGeometry_ = hasDTMAttribute_ = hasTimeStamp_ = hasRole_ = false;
 }

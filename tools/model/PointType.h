@@ -43,9 +43,9 @@ class PointType : public DoubleCollection {
   virtual void setCode(CString v);
   virtual bool hasValue_Code() const { return hasCode_; }
   virtual void resetValue_Code() { hasCode_ = false; }
-  virtual EnumStateType::Values getState() const { return state_; }
+  virtual EnumStateType::Values getState() const { return texts_.Get().state; }
   virtual void setState(EnumStateType::Values v) {
-    state_ = v;
+    texts_.Set().state = v;
     hasState_ = true;
   }
   virtual bool hasValue_State() const { return hasState_; }
@@ -54,16 +54,16 @@ class PointType : public DoubleCollection {
   virtual void setPntRef(CString v);
   virtual bool hasValue_PntRef() const { return hasPntRef_; }
   virtual void resetValue_PntRef() { hasPntRef_ = false; }
-  virtual EnumPointGeometryType::Values getPointGeometry() const { return pointGeometry_; }
+  virtual EnumPointGeometryType::Values getPointGeometry() const { return texts_.Get().pointGeometry; }
   virtual void setPointGeometry(EnumPointGeometryType::Values v) {
-    pointGeometry_ = v;
+    texts_.Set().pointGeometry = v;
     hasPointGeometry_ = true;
   }
   virtual bool hasValue_PointGeometry() const { return hasPointGeometry_; }
   virtual void resetValue_PointGeometry() { hasPointGeometry_ = false; }
-  virtual EnumDTMAttributeType::Values getDTMAttribute() const { return dtmAttribute_; }
+  virtual EnumDTMAttributeType::Values getDTMAttribute() const { return texts_.Get().dtmAttribute; }
   virtual void setDTMAttribute(EnumDTMAttributeType::Values v) {
-    dtmAttribute_ = v;
+    texts_.Set().dtmAttribute = v;
     hasDTMAttribute_ = true;
   }
   virtual bool hasValue_DTMAttribute() const { return hasDTMAttribute_; }
@@ -72,9 +72,9 @@ class PointType : public DoubleCollection {
   virtual void setTimeStamp(CString v);
   virtual bool hasValue_TimeStamp() const { return hasTimeStamp_; }
   virtual void resetValue_TimeStamp() { hasTimeStamp_ = false; }
-  virtual EnuvOzudedRoleType::Values getRole() const { return role_; }
+  virtual EnuvOzudedRoleType::Values getRole() const { return texts_.Get().role; }
   virtual void setRole(EnuvOzudedRoleType::Values v) {
-    role_ = v;
+    texts_.Set().role = v;
     hasRole_ = true;
   }
   virtual bool hasValue_Role() const { return hasRole_; }
@@ -109,12 +109,16 @@ class PointType : public DoubleCollection {
   void ClearAttributes();
   void CopyValues(const PointType* source);
 
-  // The texts, made when the first one is set: most points of a large surface have none, and
-  // five empty texts would be most of such a point's size.
+  // The texts and enumerated attributes, made when the first one is set: most points of a
+  // large surface have none, and empty ones would be most of such a point's size.
   class Texts {
    public:
     struct Values {
       CString name, desc, code, pntRef, timeStamp;
+      EnumStateType::Values state = 0;
+      EnumPointGeometryType::Values pointGeometry = 0;
+      EnumDTMAttributeType::Values dtmAttribute = 0;
+      EnuvOzudedRoleType::Values role = 0;
     };
     Texts() = default;
     Texts(const Texts& other) : values_(other.values_ ? std::make_unique<Values>(*other.values_) : nullptr) {}
@@ -135,13 +139,9 @@ class PointType : public DoubleCollection {
   };
 
   Texts texts_;
-  EnumStateType::Values state_ = 0;
-  EnumPointGeometryType::Values pointGeometry_ = 0;
-  EnumDTMAttributeType::Values dtmAttribute_ = 0;
-  EnuvOzudedRoleType::Values role_ = 0;
-  bool hasName_ = false, hasDesc_ = false, hasCode_ = false, hasState_ = false;
-  bool hasPntRef_ = false, hasPointGeometry_ = false, hasDTMAttribute_ = false;
-  bool hasTimeStamp_ = false, hasRole_ = false;
+  bool hasName_ : 1 = false, hasDesc_ : 1 = false, hasCode_ : 1 = false, hasState_ : 1 = false;
+  bool hasPntRef_ : 1 = false, hasPointGeometry_ : 1 = false, hasDTMAttribute_ : 1 = false;
+  bool hasTimeStamp_ : 1 = false, hasRole_ : 1 = false;
 };
 
 class Start : public PointType {
