@@ -1,7 +1,10 @@
 #include "app/gnssui/GPSPosition.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/shell/ComboEx.h"
@@ -59,11 +62,14 @@ CString ConversionError(const std::string& message) {
 
 bool IsNoGeoidName(const std::string& name) { return !name.empty() && Wide(name) == Text(IDS_NO_GEOID); }
 
-// Holds a Win32 mutex for one scope when the wait succeeds.
+// Holds a Win32 mutex for one scope when the wait succeeds. With a count given, the count says
+// how many are waiting meanwhile.
 class MutexHold {
  public:
-  MutexHold(HANDLE mutex, DWORD wait) : m_h(mutex) {
+  MutexHold(HANDLE mutex, DWORD wait, std::atomic<int>* waiting = nullptr) : m_h(mutex) {
+    if (waiting) ++*waiting;
     DWORD r = m_h ? WaitForSingleObject(m_h, wait) : WAIT_FAILED;
+    if (waiting) --*waiting;
     m_owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
   }
   ~MutexHold() {
@@ -81,7 +87,10 @@ std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogu
 }  // namespace
 
 CGPSPosition::ConversionHold::ConversionHold(const CGPSPosition& owner) : m_h(owner.m_hConvertMutex) {
+  // Counted among the waiting, so that a run of conversions gives way.
+  ++owner.m_waiting;
   DWORD r = m_h ? WaitForSingleObject(m_h, kConversionWait) : WAIT_FAILED;
+  --owner.m_waiting;
   m_owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
 }
 
@@ -189,6 +198,137 @@ int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, d
   return m_transform->InUsefulRange(pt[0], pt[1]) ? 1 : 2;
 }
 
+namespace {
+// The points of a run go to the library a piece at a time, and the lock is held for a stretch
+// of pieces (a few milliseconds of work): a long run never keeps the other thread's
+// conversions waiting for their 200 ms.
+constexpr std::size_t kConvertPiece = 1024;
+constexpr std::size_t kLockedStretch = 16 * kConvertPiece;
+// Between stretches a run lets a waiting single conversion have the lock first (the lock itself
+// does not queue its waiters), for at most this long.
+constexpr auto kGiveWay = std::chrono::milliseconds(50);
+}  // namespace
+
+void CGPSPosition::GiveWay() {
+  if (m_waiting.load() == 0) return;
+  const auto until = std::chrono::steady_clock::now() + kGiveWay;
+  while (m_waiting.load() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitude, const double* longitude,
+                                        const double* height, double* northing, double* easting, double* elevation,
+                                        int* results) {
+  double x[kConvertPiece], y[kConvertPiece], separation[kConvertPiece];
+  bool converted[kConvertPiece], separated[kConvertPiece];
+  std::size_t done = 0;
+  for (std::size_t stretch = 0; stretch < count; stretch += kLockedStretch) {
+    const std::size_t stretchEnd = std::min(count, stretch + kLockedStretch);
+    if (stretch > 0) GiveWay();
+    MutexHold hold(m_hConvertMutex, kConversionWait);
+    if (!hold || !m_transform) {
+      if (hold) SetLastErrorText(ConversionError("no coordinate system is in force"));
+      if (results) std::fill(results + stretch, results + count, 4);
+      break;
+    }
+    std::size_t lastFailed = count;  // the stretch's last point that failed, and whether its geoid did
+    bool lastFailedGeoid = false;
+    bool any = false;
+    for (std::size_t at = stretch; at < stretchEnd; at += kConvertPiece) {
+      const std::size_t n = std::min(kConvertPiece, stretchEnd - at);
+      for (std::size_t i = 0; i < n; ++i) {
+        separation[i] = 0.0;
+        separated[i] = m_bNoGeoid || (m_geoid && m_geoid->Height(latitude[at + i], longitude[at + i], separation[i]));
+        x[i] = longitude[at + i];
+        y[i] = latitude[at + i];
+      }
+      m_transform->ToSystemMany(x, y, n, converted, nullptr);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = at + i;
+        if (!separated[i] || !converted[i]) {
+          lastFailed = k;
+          lastFailedGeoid = !separated[i];
+          if (results) results[k] = 4;
+          continue;
+        }
+        if (northing) northing[k] = y[i];
+        if (easting) easting[k] = x[i];
+        if (elevation) elevation[k] = (height ? height[k] : 0.0) - separation[i];
+        if (results) results[k] = m_transform->InUsefulRange(longitude[k], latitude[k]) ? 1 : 2;
+        any = true;
+        ++done;
+      }
+    }
+    if (any) m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+    if (lastFailed < count) {
+      if (lastFailedGeoid) {
+        SetLastErrorText(Text(IDS_GEOID_FAILED));
+      } else {
+        // The reason, as the point's own conversion gives it.
+        double pt[3] = {longitude[lastFailed], latitude[lastFailed], height ? height[lastFailed] : 0.0};
+        std::string error;
+        m_transform->ToSystem(pt, &error);
+        SetLastErrorText(ConversionError(error));
+      }
+    }
+  }
+  return done;
+}
+
+std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northing, const double* easting,
+                                        const double* elevation, double* latitude, double* longitude, double* height,
+                                        int* results) {
+  double x[kConvertPiece], y[kConvertPiece];
+  bool converted[kConvertPiece];
+  std::size_t done = 0;
+  for (std::size_t stretch = 0; stretch < count; stretch += kLockedStretch) {
+    const std::size_t stretchEnd = std::min(count, stretch + kLockedStretch);
+    if (stretch > 0) GiveWay();
+    MutexHold hold(m_hConvertMutex, kConversionWait);
+    if (!hold || !m_transform) {
+      if (hold) SetLastErrorText(ConversionError("no coordinate system is in force"));
+      if (results) std::fill(results + stretch, results + count, 4);
+      break;
+    }
+    std::size_t lastFailed = count;
+    bool lastFailedGeoid = false;
+    for (std::size_t at = stretch; at < stretchEnd; at += kConvertPiece) {
+      const std::size_t n = std::min(kConvertPiece, stretchEnd - at);
+      for (std::size_t i = 0; i < n; ++i) {
+        x[i] = easting[at + i];
+        y[i] = northing[at + i];
+      }
+      m_transform->FromSystemMany(x, y, n, converted, nullptr);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = at + i;
+        double separation = 0.0;
+        const bool separated = converted[i] && (m_bNoGeoid || (m_geoid && m_geoid->Height(y[i], x[i], separation)));
+        if (!separated) {
+          lastFailed = k;
+          lastFailedGeoid = converted[i];
+          if (results) results[k] = 4;
+          continue;
+        }
+        if (latitude) latitude[k] = y[i];
+        if (longitude) longitude[k] = x[i];
+        if (height) height[k] = (elevation ? elevation[k] : 0.0) + separation;
+        if (results) results[k] = m_transform->InUsefulRange(x[i], y[i]) ? 1 : 2;
+        ++done;
+      }
+    }
+    if (lastFailed < count) {
+      if (lastFailedGeoid) {
+        SetLastErrorText(Text(IDS_GEOID_FAILED_GRID));
+      } else {
+        double pt[3] = {easting[lastFailed], northing[lastFailed], elevation ? elevation[lastFailed] : 0.0};
+        std::string error;
+        m_transform->FromSystem(pt, &error);
+        SetLastErrorText(ConversionError(error));
+      }
+    }
+  }
+  return done;
+}
+
 int CGPSPosition::XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height) {
   ConversionHold hold(*this);
   if (!hold) return 4;
@@ -212,7 +352,7 @@ int CGPSPosition::LlhToXyz(double latitude, double longitude, double height, dou
 }
 
 double CGPSPosition::GetGridScaleFactor(double latitude, double longitude) {
-  MutexHold hold(m_hConvertMutex, INFINITE);
+  MutexHold hold(m_hConvertMutex, INFINITE, &m_waiting);
   double k = 0.0;
   if (!hold || !m_transform || !m_transform->PointScale(longitude, latitude, k, nullptr) || !(k > 0)) return 1.0;
   return 1.0 / k;
@@ -275,7 +415,7 @@ int CGPSPosition::SetJobSystem(const char* key, const char* geoidName) {
       return 0;
     }
   }
-  MutexHold hold(m_hConvertMutex, kJobSystemWait);
+  MutexHold hold(m_hConvertMutex, kJobSystemWait, &m_waiting);
   if (!hold) return 0;
   m_transform = std::move(transform);
   m_geoid = std::move(geoid);

@@ -13,7 +13,9 @@
 //    system's transform and the geoid model, and the swap of key, geoid name, transform and
 //    model in SetJobSystem. Conversions wait for it at most 200 ms and then give 4 without
 //    touching the last error text. The scale factors (user-interface thread) wait as long as
-//    it takes. No library object is ever used by two threads at once.
+//    it takes. No library object is ever used by two threads at once. A run of points
+//    (LlhToGridMany, GridToLlhMany) holds it for a stretch of points at a time and, between
+//    stretches, lets whoever waits for it (m_waiting counts them) have it first.
 //  - m_textLock guards the texts that other threads read: the last error text, the key and the
 //    geoid name. It is held only while a text is copied, never while the library works.
 //  - the catalogue operations read an immutable snapshot of the catalogue and need neither.
@@ -29,6 +31,7 @@
 // No library type appears here.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +95,17 @@ class CGPSPosition : public CObject {
   // --- Conversions (any thread)
   int LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting, double* elevation);
   int GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
+  // Many points in one call: point i gets the outputs and the result (results[i] when given)
+  // that LlhToGrid or GridToLlh would give it, bit for bit. The lock is taken once for each
+  // stretch of some thousands of points (a few milliseconds), not for each point, so other
+  // conversions still get it within their wait. The outputs of a point that fails are left as
+  // they were, and the last error text is that of the last point that failed. When the lock is
+  // not obtained the remaining results are 4. A null height or elevation array counts as
+  // zeros; null outputs are not written. Answers how many points were converted (1 or 2).
+  std::size_t LlhToGridMany(std::size_t count, const double* latitude, const double* longitude, const double* height,
+                            double* northing, double* easting, double* elevation, int* results);
+  std::size_t GridToLlhMany(std::size_t count, const double* northing, const double* easting, const double* elevation,
+                            double* latitude, double* longitude, double* height, int* results);
   int XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height);
   int LlhToXyz(double latitude, double longitude, double height, double* x, double* y, double* z);
 
@@ -170,6 +184,8 @@ class CGPSPosition : public CObject {
 
  private:
   void SetLastErrorText(const CString& text);
+  // Between two stretches of a run: waits (briefly) while single conversions wait for the lock.
+  void GiveWay();
   CString MappingFolder() const;
 
   // The convert mutex held for one scope, when the wait for it succeeds within the
@@ -192,6 +208,8 @@ class CGPSPosition : public CObject {
   int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
 
   HANDLE m_hConvertMutex = nullptr;
+  // The single conversions waiting for the convert mutex (a run gives way to them).
+  mutable std::atomic<int> m_waiting{0};
   // Under the convert mutex:
   std::unique_ptr<tw::geo::SystemTransform> m_transform;
   std::unique_ptr<tw::geo::GeoidModel> m_geoid;

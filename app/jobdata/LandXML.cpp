@@ -78,7 +78,13 @@ class Utf8Check {
  public:
   void Feed(const char* data, std::size_t n) {
     for (std::size_t i = 0; i < n && valid_; ++i) {
-      // Runs of ASCII (most of a file) are passed over eight bytes at a time.
+      // Runs of ASCII (most of a file) are passed over 32, then eight bytes at a time.
+      while (need_ == 0 && i + 32 <= n) {
+        std::uint64_t w[4];
+        std::memcpy(w, data + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+        i += 32;
+      }
       while (need_ == 0 && i + 8 <= n) {
         std::uint64_t eight;
         std::memcpy(&eight, data + i, 8);
@@ -144,17 +150,27 @@ bool SameWord(const std::wstring& a, const std::wstring& b) {
 }
 
 // The parser's events, turned into wide text for the reader.
-// UTF-8 text as wide characters into out, reusing its storage; text that is all ASCII (the
-// numbers and names of a large file) is widened byte by byte.
-void Widen(std::wstring& out, const char* text, std::size_t len) {
-  std::size_t i = 0;
-  while (i < len && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  if (i < len) {
-    out = tw::Utf8ToWide(std::string_view(text, len));
-    return;
+// UTF-8 text as wide characters appended to out; text that is all ASCII (the numbers and
+// names of a large file) is widened byte by byte in one pass.
+void AppendWide(std::wstring& out, const char* text, std::size_t len) {
+  const std::size_t at = out.size();
+  out.resize(at + len);
+  wchar_t* to = out.data() + at;
+  unsigned char high = 0;
+  for (std::size_t k = 0; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    high |= c;
+    to[k] = static_cast<wchar_t>(c);
   }
-  out.resize(len);
-  for (std::size_t k = 0; k < len; ++k) out[k] = static_cast<wchar_t>(text[k]);
+  if (high < 0x80) return;
+  out.resize(at);
+  out += tw::Utf8ToWide(std::string_view(text, len));
+}
+
+// The same in place of what out held, reusing its storage.
+void Widen(std::wstring& out, const char* text, std::size_t len) {
+  out.clear();
+  AppendWide(out, text, len);
 }
 
 // The element type of a UTF-8 name, as LandXML::ElementIndex gives it for the name widened.
@@ -185,7 +201,6 @@ struct Events {
   LandXML* reader = nullptr;
   std::vector<std::wstring> values;
   std::vector<const wchar_t*> attributes;
-  std::wstring text;
   // The last name looked up and its type: a large file is runs of one element (P, F,
   // CgPoint), its start and end tags alike.
   char lastName[40] = {};
@@ -221,8 +236,7 @@ struct Events {
   static void Text(void* data, const XML_Char* text, int len) {
     auto* e = static_cast<Events*>(data);
     if (len <= 0) return;
-    Widen(e->text, text, static_cast<std::size_t>(len));
-    e->reader->OnCharData(e->text.data(), e->text.size());
+    e->reader->OnCharBytes(text, static_cast<std::size_t>(len));
   }
 };
 
@@ -320,6 +334,7 @@ void LandXML::Reset() {
   depth_ = 0;
   cgPointCount_ = 0;
   text_.clear();
+  bytes_.clear();
   pendingGroups_.clear();
 }
 
@@ -356,49 +371,52 @@ int LandXML::LoadBytes(const char* data, std::size_t size) {
 
 namespace {
 // Whether the bytes may hold a Units element: false only for a file in a single-byte or UTF-8
-// form whose bytes never spell "<Units" or ":Units" (in any case). Rewinds the source.
+// form whose bytes never spell "<Units" or ":Units" (in any case). With a check given, the
+// same pass feeds it every byte of the file. Rewinds the source.
 template <class Source>
-bool MayHoldUnits(Source& source, std::vector<char>& block) {
+bool MayHoldUnits(Source& source, std::vector<char>& block, Utf8Check* check) {
   static const char kWord[] = "units";
   constexpr std::size_t kLen = sizeof kWord - 1;
   std::string carry;  // the last bytes of the block before, so a name cut by a block is seen
+  std::string text;
   bool first = true, found = false;
   for (;;) {
     const std::size_t n = source.Read(block.data(), block.size());
+    if (check) check->Feed(block.data(), n);
     // A zero byte is a wider form of text (UTF-16, UTF-32): nothing can be told from bytes.
-    if (first && std::memchr(block.data(), 0, n)) {
-      found = true;
-      break;
-    }
+    if (first && std::memchr(block.data(), 0, n)) found = true;
     first = false;
-    std::string text = carry;
-    text.append(block.data(), n);
-    for (const char mark : {'<', ':'}) {
-      for (const char* at = text.data(); !found;) {
-        const std::size_t left = static_cast<std::size_t>(text.data() + text.size() - at);
-        at = static_cast<const char*>(std::memchr(at, mark, left));
-        if (!at || static_cast<std::size_t>(text.data() + text.size() - at) <= kLen) break;
-        std::size_t i = 0;
-        while (i < kLen && (at[1 + i] | 0x20) == kWord[i]) ++i;
-        found = i == kLen;
-        ++at;
+    if (!found) {
+      text.assign(carry);
+      text.append(block.data(), n);
+      // The word's first letter is rare in a file of numbers: each one found is looked at
+      // with the mark before it.
+      const char* const end = text.data() + text.size();
+      for (const char first : {'u', 'U'}) {
+        for (const char* at = text.data() + 1; !found && at < end;) {
+          at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at)));
+          if (!at || static_cast<std::size_t>(end - at) < kLen) break;
+          if (at[-1] == '<' || at[-1] == ':') {
+            std::size_t i = 1;
+            while (i < kLen && (at[i] | 0x20) == kWord[i]) ++i;
+            found = i == kLen;
+          }
+          ++at;
+        }
       }
+      if (!found) carry.assign(text, text.size() > kLen ? text.size() - kLen : 0, std::string::npos);
     }
-    if (found || n < block.size()) break;
-    carry = text.substr(text.size() > kLen ? text.size() - kLen : 0);
+    if (n < block.size() || (found && (!check || !check->Valid()))) break;
   }
   source.Rewind();
   return found;
 }
 }  // namespace
 
-bool LandXML::CheckUnits(Source& source, const char* encoding) {
+bool LandXML::CheckUnits(Source& source, const char* encoding, bool mayHoldUnits) {
   // A file without a Units element has nothing to compare; a look at its bytes spares a
   // second parse of a large file.
-  {
-    std::vector<char> block(kBlockSize);
-    if (!MayHoldUnits(source, block)) return true;
-  }
+  if (!mayHoldUnits) return true;
   // Reads the file's Units element (and nothing after it) with a parser of its own.
   struct Scan {
     XML_Parser parser = nullptr;
@@ -517,22 +535,18 @@ int LandXML::Run(Source& source, bool progress) {
   // The encoding: as declared; without a declaration, UTF-8 when the bytes are UTF-8 and the
   // controller's code page otherwise.
   const char* encoding = nullptr;
+  bool mayHoldUnits = true;
   {
     const std::size_t n = source.Read(block.data(), 1024);
     const bool declared = EncodingDeclared(std::string(block.data(), n));
     source.Rewind();
-    if (!declared) {
-      Utf8Check check;
-      for (;;) {
-        const std::size_t got = source.Read(block.data(), block.size());
-        check.Feed(block.data(), got);
-        if (got < block.size() || !check.Valid()) break;
-      }
-      source.Rewind();
-      if (!check.Valid()) encoding = "windows-1252";
-    }
+    // One pass over the bytes answers both whether they are UTF-8 and whether they may hold
+    // a Units element.
+    Utf8Check check;
+    mayHoldUnits = MayHoldUnits(source, block, declared ? nullptr : &check);
+    if (!declared && !check.Valid()) encoding = "windows-1252";
   }
-  if (!CheckUnits(source, encoding)) return 0;
+  if (!CheckUnits(source, encoding, mayHoldUnits)) return 0;
 
   ParserPtr parser = MakeParser(encoding);
   if (!parser) {
@@ -597,7 +611,26 @@ int LandXML::Run(Source& source, bool progress) {
   return result;
 }
 
-void LandXML::OnCharData(const wchar_t* text, std::size_t length) { text_.append(text, length); }
+void LandXML::OnCharData(const wchar_t* text, std::size_t length) {
+  FlushBytes();
+  text_.append(text, length);
+}
+
+void LandXML::OnCharBytes(const char* text, std::size_t length) {
+  // The texts of P and F records (most of a large surface) are read as the parser's bytes.
+  if ((type_ == eP || type_ == eF) && text_.empty()) {
+    bytes_.append(text, length);
+    return;
+  }
+  FlushBytes();
+  AppendWide(text_, text, length);
+}
+
+void LandXML::FlushBytes() {
+  if (bytes_.empty()) return;
+  AppendWide(text_, bytes_.data(), bytes_.size());
+  bytes_.clear();
+}
 
 void LandXML::OnStartElement(const wchar_t* name, const wchar_t** attributes) {
   OnStartType(ElementIndex(name), attributes);
@@ -607,6 +640,7 @@ void LandXML::OnEndElement(const wchar_t* name) { OnEndType(ElementIndex(name));
 
 void LandXML::OnStartType(int type, const wchar_t** attributes) {
   text_.clear();
+  bytes_.clear();
   type_ = static_cast<LandXMLElemType>(type);
   StartAction(type_, attributes);
   ++depth_;
@@ -614,6 +648,7 @@ void LandXML::OnStartType(int type, const wchar_t** attributes) {
 
 void LandXML::OnEndType(int type) {
   type_ = static_cast<LandXMLElemType>(type);
+  if (type_ != eP && type_ != eF) FlushBytes();
   EndAction(type_);
   --depth_;
 }
@@ -728,8 +763,8 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     }
     case eP: {
       auto* pnts = static_cast<LXPnts*>(current_[ePnts]);
-      CString id;
-      if (!Loading(pnts) || !GetAttribute(id, L"id", a)) break;
+      const wchar_t* id = Loading(pnts) ? Object::xmlFindAttr(L"id", a) : nullptr;
+      if (!id) break;
       const std::uint32_t number = LXP::ParseId(id);
       if (number == 0) break;
       auto* p = new LXP;
@@ -1093,14 +1128,16 @@ void LandXML::EndAction(LandXMLElemType type) {
   switch (type) {
     case eP:
       if (currentP_) {
-        currentP_->OnEndElement(text_.data());
+        if (text_.empty()) currentP_->OnEndElementBytes(bytes_.c_str());
+        else currentP_->OnEndElement(text_.data());
         currentP_->setCache();
         currentP_ = nullptr;
       }
       break;
     case eF:
       if (currentF_) {
-        currentF_->Parse(text_.c_str());
+        if (text_.empty()) currentF_->Parse(bytes_.c_str());
+        else currentF_->Parse(text_.c_str());
         currentF_ = nullptr;
       }
       break;

@@ -64,6 +64,8 @@ class LandXML {
 
   // The parser's events.
   void OnCharData(const wchar_t* text, std::size_t length);
+  // The same for a piece of the parser's UTF-8 text (whole characters).
+  void OnCharBytes(const char* text, std::size_t length);
   void OnStartElement(const wchar_t* name, const wchar_t** attributes);
   void OnEndElement(const wchar_t* name);
   // The same for an element whose type (ElementIndex of its name) is known.
@@ -78,9 +80,11 @@ class LandXML {
   class FileSource;
   class MemorySource;
   int Run(Source& source, bool progress);
-  bool CheckUnits(Source& source, const char* encoding);
+  bool CheckUnits(Source& source, const char* encoding, bool mayHoldUnits);
   void Fail(int titleText, const CString& message);
   void Reset();
+  // Moves the text held as bytes to the wide text.
+  void FlushBytes();
   void StartAction(LandXMLElemType type, const wchar_t** attributes);
   void EndAction(LandXMLElemType type);
   Object* Current(LandXMLElemType type) const { return current_[type]; }
@@ -97,6 +101,8 @@ class LandXML {
   int depth_ = 0;
   int cgPointCount_ = 0;
   std::wstring text_;
+  // The text of a P or F record as the parser's bytes, while no wide text was handed in.
+  std::string bytes_;
   std::vector<Object*> pendingGroups_;
   bool showMessages_ = true;
   CString lastError_;

@@ -378,6 +378,51 @@ static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double pt[3], std::
   return true;
 }
 
+static bool Converted(const PJ_COORD& r) {
+  return std::isfinite(r.xy.x) && std::isfinite(r.xy.y) && r.xy.x != HUGE_VAL;
+}
+
+// The points go to PROJ a piece at a time, each point as Trans hands it over (z and t 0); a
+// point that fails, or a piece where PROJ reports a failure, goes again alone through Trans,
+// which gives it its reason and leaves the points after it as one conversion would.
+static std::size_t TransMany(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double* x, double* y, std::size_t count,
+                             bool* ok, std::string* error) {
+  constexpr std::size_t kPiece = 1024;
+  PJ_COORD c[kPiece];
+  std::size_t converted = 0;
+  for (std::size_t at = 0; at < count; at += kPiece) {
+    const std::size_t n = std::min(kPiece, count - at);
+    for (std::size_t i = 0; i < n; ++i) c[i] = proj_coord(x[at + i], y[at + i], 0, 0);
+    proj_errno_reset(op);
+    const bool whole = proj_trans_array(op, dir, n, c) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      bool good = whole && Converted(c[i]);
+      if (good) {
+        x[at + i] = c[i].xy.x;
+        y[at + i] = c[i].xy.y;
+      } else {
+        double pt[3] = {x[at + i], y[at + i], 0};
+        good = Trans(ctx, op, dir, pt, error);
+        if (good) {
+          x[at + i] = pt[0];
+          y[at + i] = pt[1];
+        }
+      }
+      if (ok) ok[at + i] = good;
+      converted += good ? 1 : 0;
+    }
+  }
+  return converted;
+}
+
+std::size_t SystemTransform::ToSystemMany(double* x, double* y, std::size_t count, bool* ok, std::string* error) {
+  return TransMany(impl_->ctx, impl_->op, PJ_FWD, x, y, count, ok, error);
+}
+
+std::size_t SystemTransform::FromSystemMany(double* x, double* y, std::size_t count, bool* ok, std::string* error) {
+  return TransMany(impl_->ctx, impl_->op, PJ_INV, x, y, count, ok, error);
+}
+
 bool SystemTransform::ToSystem(double pt[3], std::string* error) {
   return Trans(impl_->ctx, impl_->op, PJ_FWD, pt, error);
 }

@@ -12,6 +12,7 @@
 // threads. The catalogue is read-only once built and may be read from any thread. Points are
 // passed in the library's order: longitude or easting first, then latitude or northing.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,12 @@ class SystemTransform {
   bool ToSystem(double pt[3], std::string* error);
   // pt: easting, northing, height in; longitude, latitude, height out.
   bool FromSystem(double pt[3], std::string* error);
+  // Many points in one call, in place: x holds the longitudes (or eastings), y the latitudes (or
+  // northings) of count points. Each point comes out as ToSystem or FromSystem gives it, bit for
+  // bit; ok[i] says whether point i was converted (a point that was not keeps its values).
+  // Answers how many were converted; error (when given) is the reason for the last that was not.
+  std::size_t ToSystemMany(double* x, double* y, std::size_t count, bool* ok, std::string* error);
+  std::size_t FromSystemMany(double* x, double* y, std::size_t count, bool* ok, std::string* error);
 
   // Whether WGS 84 longitude/latitude lie in the system's area of use (areas that cross the
   // antimeridian included).

@@ -212,9 +212,17 @@ int LXPnts::LookupP(int id, double* northing, double* easting, double* elevation
 // F, FCollection, Faces
 
 void F::Parse(const wchar_t* text) {
-  RemoveAll();
   double v[4] = {};
-  const int n = tw::model::ScanDoubles(text, v, 4);
+  TakeIds(v, tw::model::ScanDoubles(text, v, 4));
+}
+
+void F::Parse(const char* text) {
+  double v[4] = {};
+  TakeIds(v, tw::model::ScanDoubles(text, v, 4));
+}
+
+void F::TakeIds(const double* v, int n) {
+  RemoveAll();
   if (n < 3) return;
   for (int i = 0; i < n; ++i) {
     // Vertex ids are whole positive numbers; anything else makes the face unusable.

@@ -145,6 +145,8 @@ class F final {
   void Copy(const F& other) { *this = other; }
   // The text of an F record: three or four ids; fewer than three leave the face empty.
   void Parse(const wchar_t* text);
+  // The same text as UTF-8 bytes.
+  void Parse(const char* text);
   // Takes the i attribute of the start tag: 1 hidden, 0 shown; any other value changes nothing.
   void OnStartElement(const wchar_t** attributes);
   // <F>a b c [d]</F>, <F i="1">... for a hidden face; nothing for a face of fewer than three ids.
@@ -171,6 +173,9 @@ class F final {
   void RemoveAll() { count_ = 0; }
 
  private:
+  // Takes the n numbers read from a record text as its ids.
+  void TakeIds(const double* v, int n);
+
   std::uint32_t ids_[kMaxIds] = {};
   std::uint8_t count_ = 0;
   bool hidden_ = false;

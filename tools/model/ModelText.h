@@ -11,6 +11,9 @@ namespace tw::model {
 // character that cannot continue it, and reading stops at the first item that is no number.
 // Answers how many numbers were read.
 int ScanDoubles(const wchar_t* text, double* out, int count);
+// The same for UTF-8 bytes: a character beyond ASCII ends a number and the scan as it does in
+// wide text, so both read the same numbers from the same text.
+int ScanDoubles(const char* text, double* out, int count);
 // One "%lf" / "%d" scan: true when a number was read (trailing text is allowed).
 bool ScanDouble(const wchar_t* text, double& out);
 bool ScanInt(const wchar_t* text, int& out);

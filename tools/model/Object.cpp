@@ -163,14 +163,29 @@ void Object::UpdateVisibility() {
   kit.CloseSegment();
 }
 
-int Object::xmlGetAttr(CString& value, const wchar_t* name, const wchar_t** attributes) {
-  if (!attributes || !name) return 0;
-  const CString asked(name);
-  for (int i = 0; attributes[i]; i += 2) {
-    if (asked.CompareNoCase(attributes[i]) == 0) {
-      value = attributes[i + 1] ? attributes[i + 1] : L"";
-      return 1;
+namespace {
+// Letter case ignored as CString::CompareNoCase ignores it; equal characters need no folding.
+bool SameAttributeName(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    if (*a == *b) {
+      if (*a == 0) return true;
+    } else if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b))) {
+      return false;
     }
   }
-  return 0;
+}
+}  // namespace
+
+const wchar_t* Object::xmlFindAttr(const wchar_t* name, const wchar_t** attributes) {
+  if (!attributes || !name) return nullptr;
+  for (int i = 0; attributes[i]; i += 2)
+    if (SameAttributeName(name, attributes[i])) return attributes[i + 1] ? attributes[i + 1] : L"";
+  return nullptr;
+}
+
+int Object::xmlGetAttr(CString& value, const wchar_t* name, const wchar_t** attributes) {
+  const wchar_t* found = xmlFindAttr(name, attributes);
+  if (!found) return 0;
+  value = found;
+  return 1;
 }

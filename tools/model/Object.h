@@ -181,6 +181,9 @@ class Object {
   // without regard to letter case; the first match wins. 1 and the value when found, else 0
   // with value unchanged.
   static int xmlGetAttr(CString& value, const wchar_t* name, const wchar_t** attributes);
+  // The value xmlGetAttr would copy, in place (valid while the attributes are); null when the
+  // attribute is not there.
+  static const wchar_t* xmlFindAttr(const wchar_t* name, const wchar_t** attributes);
 
  private:
   Object* current_ = nullptr;

@@ -15,6 +15,11 @@ thread_local int t_referenceDepth = 0;
 
 }  // namespace
 
+const PointType::Texts::Values& PointType::Texts::None() {
+  static const Values none;
+  return none;
+}
+
 PointType::PointType() = default;
 
 PointType::PointType(const PointType* source) {
@@ -24,22 +29,22 @@ PointType::PointType(const PointType* source) {
 PointType::~PointType() = default;
 
 void PointType::setName(CString v) {
-  name_ = v;
+  texts_.Set().name = v;
   if (!v.IsEmpty()) hasName_ = true;
 }
 
 void PointType::setDesc(CString v) {
-  desc_ = v;
+  texts_.Set().desc = v;
   if (!v.IsEmpty()) hasDesc_ = true;
 }
 
 void PointType::setCode(CString v) {
-  code_ = v;
+  texts_.Set().code = v;
   if (!v.IsEmpty()) hasCode_ = true;
 }
 
 void PointType::setPntRef(CString v) {
-  pntRef_ = v;
+  texts_.Set().pntRef = v;
   hasPntRef_ = true;
   // A point holds either a reference or coordinates of its own.
   if (DoubleCollection::hasValue_Northing()) DoubleCollection::resetValue_Northing();
@@ -49,7 +54,7 @@ void PointType::setPntRef(CString v) {
 
 void PointType::setTimeStamp(CString v) {
   if (v.IsEmpty()) return;
-  timeStamp_ = v;
+  texts_.Set().timeStamp = v;
   hasTimeStamp_ = true;
 }
 
@@ -57,7 +62,7 @@ double PointType::Resolve(Axis axis) const {
   const double stored = axis == Axis::North ? northing_ : axis == Axis::East ? easting_ : elevation_;
   if (IsDefinedValue(stored)) return stored;
   if (!hasValue_PntRef() || t_referenceDepth >= kMaxReferenceDepth) return kNullValue;
-  PointType* target = tw::model::GetModelHost().LxDoc_ResolvePntRefBase(pntRef_);
+  PointType* target = tw::model::GetModelHost().LxDoc_ResolvePntRefBase(texts_.Get().pntRef);
   if (!target) return kNullValue;
   ++t_referenceDepth;
   const double v = axis == Axis::North  ? target->getNorthing()
@@ -128,7 +133,15 @@ void PointType::OnStartElement(const wchar_t** attributes) {
 
 void PointType::OnEndElement(wchar_t* text) {
   double v[3] = {kNullValue, kNullValue, kNullValue};
-  const int n = tw::model::ScanDoubles(text, v, 3);
+  TakePosition(v, tw::model::ScanDoubles(text, v, 3));
+}
+
+void PointType::OnEndElementBytes(const char* text) {
+  double v[3] = {kNullValue, kNullValue, kNullValue};
+  TakePosition(v, tw::model::ScanDoubles(text, v, 3));
+}
+
+void PointType::TakePosition(const double v[3], int n) {
   // "nan", "inf" and numbers beyond a double's range are no position: the point stays without
   // one, as with text that is not numbers.
   if (n < 2 || !std::isfinite(v[0]) || !std::isfinite(v[1])) return;
@@ -139,29 +152,29 @@ void PointType::OnEndElement(wchar_t* text) {
 }
 
 void PointType::WriteBody(FStream& stream) {
-  if (hasName_) WriteAttr(stream, L"name", name_);
-  if (hasDesc_) WriteAttr(stream, L"desc", desc_);
-  if (hasCode_) WriteAttr(stream, L"code", code_);
+  if (hasName_) WriteAttr(stream, L"name", texts_.Get().name);
+  if (hasDesc_) WriteAttr(stream, L"desc", texts_.Get().desc);
+  if (hasCode_) WriteAttr(stream, L"code", texts_.Get().code);
   if (hasState_) {
     WriteAttrOpen(stream, L"state");
-    EnumStateType::streamOut(state_, stream);
+    EnumStateType::streamOut(texts_.Get().state, stream);
     WriteAttrClose(stream);
   }
-  if (hasPntRef_) WriteAttr(stream, L"pntRef", pntRef_);
+  if (hasPntRef_) WriteAttr(stream, L"pntRef", texts_.Get().pntRef);
   if (hasPointGeometry_) {
     WriteAttrOpen(stream, L"pointGeometry");
-    EnumPointGeometryType::streamOut(pointGeometry_, stream);
+    EnumPointGeometryType::streamOut(texts_.Get().pointGeometry, stream);
     WriteAttrClose(stream);
   }
   if (hasDTMAttribute_) {
     WriteAttrOpen(stream, L"DTMAttribute");
-    EnumDTMAttributeType::streamOut(dtmAttribute_, stream);
+    EnumDTMAttributeType::streamOut(texts_.Get().dtmAttribute, stream);
     WriteAttrClose(stream);
   }
-  if (hasTimeStamp_) WriteAttr(stream, L"timeStamp", timeStamp_);
+  if (hasTimeStamp_) WriteAttr(stream, L"timeStamp", texts_.Get().timeStamp);
   if (hasRole_) {
     WriteAttrOpen(stream, L"role");
-    EnuvOzudedRoleType::streamOut(role_, stream);
+    EnuvOzudedRoleType::streamOut(texts_.Get().role, stream);
     WriteAttrClose(stream);
   }
   stream.write(L">");
@@ -180,12 +193,7 @@ void PointType::WriteElement(FStream& stream, const wchar_t* elementName) {
 }
 
 void PointType::ClearAttributes() {
-  name_.Empty();
-  desc_.Empty();
-  code_.Empty();
-  pntRef_.Empty();
-  timeStamp_.Empty();
-  state_ = pointGeometry_ = dtmAttribute_ = role_ = 0;
+  texts_.Clear();
   hasName_ = hasDesc_ = hasCode_ = hasState_ = hasPntRef_ = false;
   hasPointGeometry_ = hasDTMAttribute_ = hasTimeStamp_ = hasRole_ = false;
 }

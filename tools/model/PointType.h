@@ -4,6 +4,8 @@
 // pntRef; coordinate queries then ask the program for that point at every call.
 // Start, Center, End and POI are the defining points of the geometry elements.
 
+#include <memory>
+
 #include "platform/framework/values/CString.h"
 #include "tools/model/LandXMLEnums.h"
 #include "tools/model/ValueObject.h"
@@ -25,51 +27,54 @@ class PointType : public DoubleCollection {
   virtual void OnStartElement(const wchar_t** attributes);
   // The element text "northing easting [elevation]".
   virtual void OnEndElement(wchar_t* text);
+  // The same text as the parser's UTF-8 bytes (for the importer's points, which have no other
+  // reading of their text).
+  void OnEndElementBytes(const char* text);
 
-  virtual CString getName() const { return name_; }
+  virtual CString getName() const { return texts_.Get().name; }
   virtual void setName(CString v);
   virtual bool hasValue_Name() const { return hasName_; }
   virtual void resetValue_Name() { hasName_ = false; }
-  virtual CString getDesc() const { return desc_; }
+  virtual CString getDesc() const { return texts_.Get().desc; }
   virtual void setDesc(CString v);
   virtual bool hasValue_Desc() const { return hasDesc_; }
   virtual void resetValue_Desc() { hasDesc_ = false; }
-  virtual CString getCode() const { return code_; }
+  virtual CString getCode() const { return texts_.Get().code; }
   virtual void setCode(CString v);
   virtual bool hasValue_Code() const { return hasCode_; }
   virtual void resetValue_Code() { hasCode_ = false; }
-  virtual EnumStateType::Values getState() const { return state_; }
+  virtual EnumStateType::Values getState() const { return texts_.Get().state; }
   virtual void setState(EnumStateType::Values v) {
-    state_ = v;
+    texts_.Set().state = v;
     hasState_ = true;
   }
   virtual bool hasValue_State() const { return hasState_; }
   virtual void resetValue_State() { hasState_ = false; }
-  virtual CString getPntRef() const { return pntRef_; }
+  virtual CString getPntRef() const { return texts_.Get().pntRef; }
   virtual void setPntRef(CString v);
   virtual bool hasValue_PntRef() const { return hasPntRef_; }
   virtual void resetValue_PntRef() { hasPntRef_ = false; }
-  virtual EnumPointGeometryType::Values getPointGeometry() const { return pointGeometry_; }
+  virtual EnumPointGeometryType::Values getPointGeometry() const { return texts_.Get().pointGeometry; }
   virtual void setPointGeometry(EnumPointGeometryType::Values v) {
-    pointGeometry_ = v;
+    texts_.Set().pointGeometry = v;
     hasPointGeometry_ = true;
   }
   virtual bool hasValue_PointGeometry() const { return hasPointGeometry_; }
   virtual void resetValue_PointGeometry() { hasPointGeometry_ = false; }
-  virtual EnumDTMAttributeType::Values getDTMAttribute() const { return dtmAttribute_; }
+  virtual EnumDTMAttributeType::Values getDTMAttribute() const { return texts_.Get().dtmAttribute; }
   virtual void setDTMAttribute(EnumDTMAttributeType::Values v) {
-    dtmAttribute_ = v;
+    texts_.Set().dtmAttribute = v;
     hasDTMAttribute_ = true;
   }
   virtual bool hasValue_DTMAttribute() const { return hasDTMAttribute_; }
   virtual void resetValue_DTMAttribute() { hasDTMAttribute_ = false; }
-  virtual CString getTimeStamp() const { return timeStamp_; }
+  virtual CString getTimeStamp() const { return texts_.Get().timeStamp; }
   virtual void setTimeStamp(CString v);
   virtual bool hasValue_TimeStamp() const { return hasTimeStamp_; }
   virtual void resetValue_TimeStamp() { hasTimeStamp_ = false; }
-  virtual EnuvOzudedRoleType::Values getRole() const { return role_; }
+  virtual EnuvOzudedRoleType::Values getRole() const { return texts_.Get().role; }
   virtual void setRole(EnuvOzudedRoleType::Values v) {
-    role_ = v;
+    texts_.Set().role = v;
     hasRole_ = true;
   }
   virtual bool hasValue_Role() const { return hasRole_; }
@@ -99,17 +104,44 @@ class PointType : public DoubleCollection {
  private:
   enum class Axis { North, East, Elev };
   double Resolve(Axis axis) const;
+  // Takes the n numbers read from an element text as its position.
+  void TakePosition(const double v[3], int n);
   void ClearAttributes();
   void CopyValues(const PointType* source);
 
-  CString name_, desc_, code_, pntRef_, timeStamp_;
-  EnumStateType::Values state_ = 0;
-  EnumPointGeometryType::Values pointGeometry_ = 0;
-  EnumDTMAttributeType::Values dtmAttribute_ = 0;
-  EnuvOzudedRoleType::Values role_ = 0;
-  bool hasName_ = false, hasDesc_ = false, hasCode_ = false, hasState_ = false;
-  bool hasPntRef_ = false, hasPointGeometry_ = false, hasDTMAttribute_ = false;
-  bool hasTimeStamp_ = false, hasRole_ = false;
+  // The texts and enumerated attributes, made when the first one is set: most points of a
+  // large surface have none, and empty ones would be most of such a point's size.
+  class Texts {
+   public:
+    struct Values {
+      CString name, desc, code, pntRef, timeStamp;
+      EnumStateType::Values state = 0;
+      EnumPointGeometryType::Values pointGeometry = 0;
+      EnumDTMAttributeType::Values dtmAttribute = 0;
+      EnuvOzudedRoleType::Values role = 0;
+    };
+    Texts() = default;
+    Texts(const Texts& other) : values_(other.values_ ? std::make_unique<Values>(*other.values_) : nullptr) {}
+    Texts& operator=(const Texts& other) {
+      if (this != &other) values_ = other.values_ ? std::make_unique<Values>(*other.values_) : nullptr;
+      return *this;
+    }
+    const Values& Get() const { return values_ ? *values_ : None(); }
+    Values& Set() {
+      if (!values_) values_ = std::make_unique<Values>();
+      return *values_;
+    }
+    void Clear() { values_.reset(); }
+
+   private:
+    static const Values& None();
+    std::unique_ptr<Values> values_;
+  };
+
+  Texts texts_;
+  bool hasName_ : 1 = false, hasDesc_ : 1 = false, hasCode_ : 1 = false, hasState_ : 1 = false;
+  bool hasPntRef_ : 1 = false, hasPointGeometry_ : 1 = false, hasDTMAttribute_ : 1 = false;
+  bool hasTimeStamp_ : 1 = false, hasRole_ : 1 = false;
 };
 
 class Start : public PointType {

@@ -2,10 +2,19 @@
 // force, the lock between the two threads, and the catalogue lists; checked against PROJ's tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <random>
+#include <set>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
@@ -31,6 +40,21 @@ double Egm96(double lat, double lon) {
   auto r = PeerNumbers(
       RunPeerTool("cct -d 6 +proj=vgridshift +grids=egm96_15.gtx +multiplier=1", Fmt(lon) + " " + Fmt(lat) + " 0 0\n"));
   return r.size() == 1 ? r[0][2] : NAN;
+}
+
+// A small NGS grid over 40-41.5N 110-108W.
+std::string LocalGeoid() {
+  std::string bin;
+  auto put = [&bin](const void* p, size_t n) { bin.append(static_cast<const char*>(p), n); };
+  double hdr[4] = {40.0, 250.0, 0.5, 0.5};
+  int32_t dims[3] = {4, 5, 1};
+  put(hdr, sizeof hdr);
+  put(dims, sizeof dims);
+  for (int i = 0; i < 20; ++i) {
+    float v = -15.0f + i * 0.1f;
+    put(&v, 4);
+  }
+  return bin;
 }
 
 class GPSPositionTest : public ShellTest {
@@ -128,18 +152,8 @@ TEST_F(GPSPositionTest, AFailedJobSystemChangesNothing) {
 }
 
 TEST_F(GPSPositionTest, GeoidWithoutCoverageFailsBothWays) {
-  // A small NGS grid over 40-41.5N 110-108W: the job's points outside it have no coverage.
-  std::string bin;
-  auto put = [&bin](const void* p, size_t n) { bin.append(static_cast<const char*>(p), n); };
-  double hdr[4] = {40.0, 250.0, 0.5, 0.5};
-  int32_t dims[3] = {4, 5, 1};
-  put(hdr, sizeof hdr);
-  put(dims, sizeof dims);
-  for (int i = 0; i < 20; ++i) {
-    float v = -15.0f + i * 0.1f;
-    put(&v, 4);
-  }
-  Write("Programs/mapping/local.bin", bin);
+  // The job's points outside the small grid have no coverage.
+  Write("Programs/mapping/local.bin", LocalGeoid());
   ASSERT_EQ(conv_.SetJobSystem("EPSG:32612", "local.bin"), 1) << conv_.GetLastError().GetString();
   double n = 0, e = 0, h = 0, lat, lon, hh;
   ASSERT_EQ(conv_.LlhToGrid(40.5, -109.5, 1000, &n, &e, &h), 1);
@@ -213,6 +227,167 @@ TEST_F(GPSPositionTest, TwoThreadsConvertThroughTheLock) {
   b.join();
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(fails, 0) << "conversions are short; nobody waits 200 ms";
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Points scattered about a place, over more than one of the converter's pieces, with a few that
+// cannot be converted at all among them.
+std::vector<std::array<double, 3>> Scatter(double lat, double lon, double spread, std::size_t count) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-spread, spread);
+  std::vector<std::array<double, 3>> points(count);
+  for (auto& p : points) p = {lat + u(rng), lon + u(rng), 100.0 + u(rng)};
+  for (std::size_t at : {std::size_t{3}, count / 2, count - 1}) points[at] = {kNaN, kNaN, 0.0};
+  return points;
+}
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// A run of points comes out as each point's own call: results, outputs bit for bit, failed
+// points untouched, the last failure's error text; and a busy converter gives 4 for all.
+TEST_F(GPSPositionTest, ARunConvertsEachPointAsItsOwnCallDoes) {
+  Write("Programs/mapping/local.bin", LocalGeoid());
+  struct {
+    const char* key;
+    const char* geoid;
+    double lat, lon, spread;
+  } cases[] = {
+      {"EPSG:32633", "egm96_15.gtx", 45.2, 15.5, 4.0},  // some points beyond the zone's area
+      {"EPSG:32612", "local.bin", 40.75, -109.0, 1.2},  // some points beyond the geoid grid
+      {"EPSG:2263", nullptr, 40.75, -73.9, 0.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_EQ(conv_.SetJobSystem(c.key, c.geoid ? c.geoid : NoGeoid().c_str()), 1) << conv_.GetLastError().GetString();
+    const auto points = Scatter(c.lat, c.lon, c.spread, 20000);  // more than one stretch of the lock
+    const std::size_t count = points.size();
+    std::vector<double> lat(count), lon(count), h(count);
+    for (std::size_t i = 0; i < count; ++i)
+      std::tie(lat[i], lon[i], h[i]) = std::tuple(points[i][0], points[i][1], points[i][2]);
+    // Each way starts from the same other error text; the system stays.
+    const auto otherErrorText = [&] { EXPECT_EQ(conv_.SetJobSystem("EPSG:4608", NoGeoid().c_str()), 0); };
+    // Point by point.
+    // Grid outputs that are not written stay unconvertible, so the way back fails there too.
+    std::vector<double> n1(count, kNaN), e1(count, kNaN), z1(count, -1), lat1(count, -1), lon1(count, -1),
+        h1(count, -1);
+    std::vector<int> r1(count), back1(count);
+    otherErrorText();
+    for (std::size_t i = 0; i < count; ++i) r1[i] = conv_.LlhToGrid(lat[i], lon[i], h[i], &n1[i], &e1[i], &z1[i]);
+    const CString error1 = conv_.GetLastError();
+    otherErrorText();
+    for (std::size_t i = 0; i < count; ++i) back1[i] = conv_.GridToLlh(n1[i], e1[i], z1[i], &lat1[i], &lon1[i], &h1[i]);
+    const CString backError1 = conv_.GetLastError();
+    for (const std::vector<int>* results : {&r1, &back1}) {
+      const std::set<int> seen(results->begin(), results->end());
+      ASSERT_TRUE(seen.count(1) && seen.count(4)) << "the points hold conversions and failures";
+    }
+    if (c.geoid && std::string(c.geoid) == "local.bin") {
+      EXPECT_EQ(error1, Text(27037)) << "the last failure was beyond the geoid";
+    }
+
+    // As one run.
+    otherErrorText();
+    std::vector<double> n(count, kNaN), e(count, kNaN), z(count, -1), la(count, -1), lo(count, -1), hh(count, -1);
+    std::vector<int> r(count), back(count);
+    const std::size_t done =
+        conv_.LlhToGridMany(count, lat.data(), lon.data(), h.data(), n.data(), e.data(), z.data(), r.data());
+    EXPECT_EQ(done, static_cast<std::size_t>(std::count_if(r1.begin(), r1.end(), [](int v) { return v != 4; })));
+    EXPECT_EQ(conv_.GetLastError(), error1);
+    otherErrorText();
+    conv_.GridToLlhMany(count, n.data(), e.data(), z.data(), la.data(), lo.data(), hh.data(), back.data());
+    EXPECT_EQ(conv_.GetLastError(), backError1);
+    int wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool same = r[i] == r1[i] && Bits(n[i]) == Bits(n1[i]) && Bits(e[i]) == Bits(e1[i]) &&
+                        Bits(z[i]) == Bits(z1[i]) && back[i] == back1[i] && Bits(la[i]) == Bits(lat1[i]) &&
+                        Bits(lo[i]) == Bits(lon1[i]) && Bits(hh[i]) == Bits(h1[i]);
+      if (!same && ++wrong <= 3) ADD_FAILURE() << "point " << i << ": " << r[i] << " " << r1[i];
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // Busy: every result 4, nothing written, the last error text kept.
+  const CString before = conv_.GetLastError();
+  tw::testing::HeldMutex other(L"ConvertMutex");
+  double lat[2] = {45.2, 45.3}, lon[2] = {15.5, 15.6}, n[2] = {-1, -1};
+  int r[2] = {0, 0};
+  EXPECT_EQ(conv_.LlhToGridMany(2, lat, lon, nullptr, n, nullptr, nullptr, r), 0u);
+  EXPECT_EQ(r[0], 4);
+  EXPECT_EQ(r[1], 4);
+  EXPECT_EQ(n[0], -1);
+  EXPECT_EQ(conv_.GetLastError(), before);
+}
+
+// The GNSS manager's thread and the user-interface thread converting runs and single points at
+// once get what one thread alone gets.
+TEST_F(GPSPositionTest, TwoThreadsConvertingRunsAtOnceGetWhatOneGets) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", "egm96_15.gtx"), 1);
+  const auto points = Scatter(45.2, 15.5, 2.0, 3000);
+  const std::size_t count = points.size();
+  std::vector<double> lat(count), lon(count), h(count);
+  for (std::size_t i = 0; i < count; ++i)
+    std::tie(lat[i], lon[i], h[i]) = std::tuple(points[i][0], points[i][1], points[i][2]);
+  std::vector<double> n0(count, -1), e0(count, -1), z0(count, -1), la0(count, -1), lo0(count, -1), h0(count, -1);
+  std::vector<int> r0(count), b0(count);
+  conv_.LlhToGridMany(count, lat.data(), lon.data(), h.data(), n0.data(), e0.data(), z0.data(), r0.data());
+  conv_.GridToLlhMany(count, n0.data(), e0.data(), z0.data(), la0.data(), lo0.data(), h0.data(), b0.data());
+
+  std::atomic<int> wrong{0};
+  auto runs = [&] {
+    for (int round = 0; round < 10; ++round) {
+      std::vector<double> n(count, -1), e(count, -1), z(count, -1), la(count, -1), lo(count, -1), hh(count, -1);
+      std::vector<int> r(count), b(count);
+      conv_.LlhToGridMany(count, lat.data(), lon.data(), h.data(), n.data(), e.data(), z.data(), r.data());
+      conv_.GridToLlhMany(count, n.data(), e.data(), z.data(), la.data(), lo.data(), hh.data(), b.data());
+      for (std::size_t i = 0; i < count; ++i)
+        if (r[i] != r0[i] || b[i] != b0[i] || Bits(n[i]) != Bits(n0[i]) || Bits(e[i]) != Bits(e0[i]) ||
+            Bits(z[i]) != Bits(z0[i]) || Bits(la[i]) != Bits(la0[i]) || Bits(lo[i]) != Bits(lo0[i]) ||
+            Bits(hh[i]) != Bits(h0[i]))
+          ++wrong;
+    }
+  };
+  auto singles = [&] {
+    for (int round = 0; round < 3; ++round)
+      for (std::size_t i = 0; i < count; ++i) {
+        double n = -1, e = -1, z = -1;
+        const int r = conv_.LlhToGrid(lat[i], lon[i], h[i], &n, &e, &z);
+        if (r != r0[i] || (r != 4 && (Bits(n) != Bits(n0[i]) || Bits(e) != Bits(e0[i]) || Bits(z) != Bits(z0[i]))))
+          ++wrong;
+      }
+  };
+  std::thread a(runs), b(runs), c(singles);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+// A run far longer than a conversion's 200 ms wait leaves the lock to the other thread between
+// its stretches: the single conversions meanwhile all succeed.
+TEST_F(GPSPositionTest, ALongRunLeavesTheLockToTheOtherThread) {
+  ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", NoGeoid().c_str()), 1);
+  const std::size_t count = 1500000;
+  std::vector<double> lat(count), lon(count), n(count), e(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    lat[i] = 45.0 + 1e-6 * static_cast<double>(i);
+    lon[i] = 15.5;
+  }
+  std::atomic<bool> running{true};
+  std::size_t done = 0;
+  std::thread run([&] {
+    done = conv_.LlhToGridMany(count, lat.data(), lon.data(), nullptr, n.data(), e.data(), nullptr, nullptr);
+    running = false;
+  });
+  int singles = 0, busy = 0;
+  while (running) {
+    busy += conv_.LlhToGrid(45.2, 15.5, 0, nullptr, nullptr, nullptr) == 4 ? 1 : 0;
+    ++singles;
+  }
+  run.join();
+  EXPECT_EQ(done, count);
+  EXPECT_GT(singles, 0);
+  EXPECT_EQ(busy, 0) << "of " << singles;
 }
 
 TEST_F(GPSPositionTest, GeocentricAndScaleFactors) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -304,7 +307,7 @@ TEST_F(LandXMLImport, UnitsAreComparedWhereverTheFileHoldsThem) {
       {"a word Units only in a text", "<LandXML>" + points + "<Project desc='Units'/></LandXML>", 1},
   };
   // The start tag cut by the reader's block at each place.
-  for (std::size_t at : {1u, 3u, 5u}) {
+  for (std::size_t at : {1u, 2u, 3u, 4u, 5u, 6u}) {
     std::string lead = "<LandXML>" + points;
     const std::size_t frame = lead.size() + std::string("<Project name=''/>").size();
     const std::size_t boundary = (frame / LandXML::kBlockSize + 1) * LandXML::kBlockSize;
@@ -455,6 +458,84 @@ TEST_F(LandXMLImport, TextsAreKeptWholeAndBlocksEndRight) {
     EXPECT_EQ(reader.Import(L"\\block.xml"), 1) << size << reader.LastError().GetString();
     EXPECT_NE(Point(g, L"G", L"7"), nullptr) << size;
   }
+}
+
+// A surface's records read as their whole element texts read, whatever pieces the parser hands
+// them in: entities, comments, characters beyond ASCII, exponents, ids that are no ids, and a
+// text that a block end cuts in two.
+TEST_F(LandXMLImport, SurfaceRecordsReadAsTheirWholeTexts) {
+  struct Record {
+    const char* xml;
+    const wchar_t* text;
+  };
+  const Record points[] = {{"5000002.125 400000.5 100.25", L"5000002.125 400000.5 100.25"},
+                           {"1&#x35;.5 2&amp;3 4", L"15.5 2&3 4"},
+                           {"1<!-- x -->2.5 3 4", L"12.5 3 4"},
+                           {"1.5e3 -2E-2 +7", L"1.5e3 -2E-2 +7"},
+                           {"10\xC2\xA0"
+                            "20 30",
+                            L"10\u00A020 30"},
+                           {"\xC3\xA9 1 2", L"\u00E9 1 2"},
+                           {" \n\t1 2 -99999", L" \n\t1 2 -99999"},
+                           {"123456789012345678 0.1000000000000000055511151231257827 3",
+                            L"123456789012345678 0.1000000000000000055511151231257827 3"},
+                           {"7 8 9x", L"7 8 9x"},
+                           {"0.000000000000000000000001 -0 .5", L"0.000000000000000000000001 -0 .5"}};
+  const Record faces[] = {{"1 2 3", L"1 2 3"},
+                          {"1 2 3 4", L"1 2 3 4"},
+                          {"1&#32;2 3", L"1 2 3"},
+                          {"1.5 2 3", L"1.5 2 3"},
+                          {"1 2", L"1 2"},
+                          {"4294967296 1 2", L"4294967296 1 2"},
+                          {"1\xC2\xA0 2 3", L"1\u00A0 2 3"},
+                          {"3 2 1e0", L"3 2 1e0"}};
+  const std::string head = "<LandXML><Surfaces><Surface name='S'><Definition surfType='TIN'><Pnts>";
+  // Without padding, and with the first record's text cut by the first block's end.
+  for (std::size_t pad : {std::size_t{0}, LandXML::kBlockSize - head.size() - 7 - 17 - 12}) {
+    std::string xml = head + (pad ? "<!--" + std::string(pad, 'x') + "-->" : "");
+    for (std::size_t i = 0; i < std::size(points); ++i)
+      xml += "<P id='" + std::to_string(i + 1) + "'>" + points[i].xml + "</P>\n";
+    xml += "</Pnts><Faces>";
+    for (const Record& r : faces) xml += std::string("<F>") + r.xml + "</F>\n";
+    xml += "</Faces></Definition></Surface></Surfaces></LandXML>";
+    if (pad) {
+      const std::size_t text = xml.find("<P id='1'>") + 10;
+      ASSERT_LT(text, LandXML::kBlockSize);
+      ASSERT_GT(text + std::strlen(points[0].xml), LandXML::kBlockSize);
+    }
+    LandXMLModelFactory f;
+    ASSERT_EQ(ReadXml(f, xml), 1);
+    auto* s = static_cast<Surface*>(f.Members(f.FindGroup(eSurfaces, L"LandXML Surfaces")).front());
+    LXPnts* pnts = s->getDefinition()->getPnts();
+    ASSERT_EQ(pnts->P().GetCount(), static_cast<int>(std::size(points)));
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (std::size_t i = 0; i < std::size(points); ++i) {
+      LXP* got = nullptr;
+      ASSERT_TRUE(pnts->P().Lookup(static_cast<std::uint32_t>(i + 1), got));
+      LXP want;
+      std::wstring text = points[i].text;
+      want.OnEndElement(text.data());
+      EXPECT_EQ(bits(got->getNorthing()), bits(want.getNorthing())) << pad << " P " << i + 1;
+      EXPECT_EQ(bits(got->getEasting()), bits(want.getEasting())) << pad << " P " << i + 1;
+      EXPECT_EQ(bits(got->getElevation()), bits(want.getElevation())) << pad << " P " << i + 1;
+    }
+    Faces* list = nullptr;
+    ASSERT_TRUE(s->getDefinition()->faces().Lookup(CLoadStr(27868), list));
+    ASSERT_EQ(list->Flist().GetCount(), static_cast<int>(std::size(faces)));
+    POSITION pos = list->Flist().GetHeadPosition();
+    for (const Record& r : faces) {
+      const F* got = list->Flist().GetNext(pos);
+      F want;
+      want.Parse(r.text);
+      ASSERT_EQ(got->GetSize(), want.GetSize()) << r.xml;
+      for (int k = 0; k < want.GetSize(); ++k) EXPECT_EQ(got->GetAt(k), want.GetAt(k)) << r.xml;
+    }
+  }
+  // The first record reads as a position of its own (the fixture above is no empty check).
+  LXP first;
+  std::wstring text = points[0].text;
+  first.OnEndElement(text.data());
+  EXPECT_EQ(first.getNorthing(), 5000002.125);
 }
 
 TEST_F(LandXMLImport, EncodingsAreHonouredAndTextsComeBackUnchanged) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -16,6 +20,7 @@
 #include "tools/model/FStream.h"
 #include "tools/model/LXDoc.h"
 #include "tools/model/LandXMLEnums.h"
+#include "tools/model/ModelText.h"
 #include "tools/model/ModelHost.h"
 #include "tools/model/PntList2D.h"
 #include "tools/model/PointType.h"
@@ -275,6 +280,63 @@ TEST(NumberLists, AnyWhiteSpaceSeparatesAndSortKeepsPairsTogether) {
   odd.Sort();  // the unpaired last value stays put and nothing reads past the end
   EXPECT_EQ(odd.getCollection().vec(), (std::vector<double>{2, 2, 5, 1, 9}));
   EXPECT_EQ(Written(odd), "<PntList2D>2.00000000 2.00000000 5.00000000 1.00000000 9.00000000 </PntList2D>");
+}
+
+// Every number reads as the C library's strtod reads it, bit for bit, and stops where it stops:
+// plain decimals near the limits of exact digits, exponents, signs, and trailing text.
+TEST(NumberLists, NumbersReadAsStrtodReadsThem) {
+  std::vector<std::string> cases = {"0",
+                                    "-0.000",
+                                    "5000002.125",
+                                    "400000.001",
+                                    ".5",
+                                    "7.",
+                                    "0.1",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740991.5",
+                                    "1.0000000000000000000001",
+                                    "0.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    "123456789012345678901234567890",
+                                    "1e5",
+                                    "2.5E-3",
+                                    "1.2.3",
+                                    "12abc",
+                                    "+3.25",
+                                    "000000000000000000000000012.5",
+                                    "1e400",
+                                    "4.9e-330"};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    // Up to 17 digits with the point anywhere among them: short ones take the quick path, long
+    // ones the general one.
+    std::string digits = std::to_string(rng() % 100000000000000000ull);
+    digits.insert(rng() % (digits.size() + 1), ".");
+    cases.push_back(digits);
+  }
+  for (const std::string& c : cases) {
+    // strtod's reading of the text followed by a second number, as two "%lf" scans.
+    const std::string line = c + " 1";
+    double want[2] = {-1, -1};
+    int wantCount = 0;
+    for (const char* at = line.c_str(); wantCount < 2; ++wantCount) {
+      char* end = nullptr;
+      want[wantCount] = std::strtod(at, &end);
+      if (end == at) break;
+      at = end;
+    }
+    const std::wstring wide(line.begin(), line.end());
+    double got[2] = {-1, -1};
+    ASSERT_EQ(tw::model::ScanDoubles(wide.c_str(), got, 2), wantCount) << c;
+    for (int k = 0; k < wantCount; ++k)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got[k]), std::bit_cast<std::uint64_t>(want[k])) << c;
+    // The same text as bytes.
+    double bytes[2] = {-1, -1};
+    ASSERT_EQ(tw::model::ScanDoubles(line.c_str(), bytes, 2), wantCount) << c;
+    for (int k = 0; k < wantCount; ++k)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(bytes[k]), std::bit_cast<std::uint64_t>(want[k])) << c;
+  }
 }
 
 TEST(UnitsTest, LinearScaleAndTextByUnit) {
