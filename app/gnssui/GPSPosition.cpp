@@ -215,14 +215,10 @@ void CGPSPosition::GiveWay() {
   while (m_waiting.load() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }
 
-std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitude, const double* longitude,
-                                        const double* height, double* northing, double* easting, double* elevation,
-                                        int* results) {
-  double x[kConvertPiece], y[kConvertPiece], separation[kConvertPiece];
-  bool converted[kConvertPiece], separated[kConvertPiece];
+template <class Stretch>
+std::size_t CGPSPosition::InLockedStretches(std::size_t count, int* results, Stretch convert) {
   std::size_t done = 0;
   for (std::size_t stretch = 0; stretch < count; stretch += kLockedStretch) {
-    const std::size_t stretchEnd = std::min(count, stretch + kLockedStretch);
     if (stretch > 0) GiveWay();
     MutexHold hold(m_hConvertMutex, kConversionWait);
     if (!hold || !m_transform) {
@@ -230,6 +226,18 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
       if (results) std::fill(results + stretch, results + count, 4);
       break;
     }
+    done += convert(stretch, std::min(count, stretch + kLockedStretch));
+  }
+  return done;
+}
+
+std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitude, const double* longitude,
+                                        const double* height, double* northing, double* easting, double* elevation,
+                                        int* results) {
+  double x[kConvertPiece], y[kConvertPiece], separation[kConvertPiece];
+  bool converted[kConvertPiece], separated[kConvertPiece];
+  return InLockedStretches(count, results, [&](std::size_t stretch, std::size_t stretchEnd) {
+    std::size_t done = 0;
     std::size_t lastFailed = count;  // the stretch's last point that failed, and whether its geoid did
     bool lastFailedGeoid = false;
     bool any = false;
@@ -270,8 +278,8 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
         SetLastErrorText(ConversionError(error));
       }
     }
-  }
-  return done;
+    return done;
+  });
 }
 
 std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northing, const double* easting,
@@ -279,16 +287,8 @@ std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northin
                                         int* results) {
   double x[kConvertPiece], y[kConvertPiece];
   bool converted[kConvertPiece];
-  std::size_t done = 0;
-  for (std::size_t stretch = 0; stretch < count; stretch += kLockedStretch) {
-    const std::size_t stretchEnd = std::min(count, stretch + kLockedStretch);
-    if (stretch > 0) GiveWay();
-    MutexHold hold(m_hConvertMutex, kConversionWait);
-    if (!hold || !m_transform) {
-      if (hold) SetLastErrorText(ConversionError("no coordinate system is in force"));
-      if (results) std::fill(results + stretch, results + count, 4);
-      break;
-    }
+  return InLockedStretches(count, results, [&](std::size_t stretch, std::size_t stretchEnd) {
+    std::size_t done = 0;
     std::size_t lastFailed = count;
     bool lastFailedGeoid = false;
     for (std::size_t at = stretch; at < stretchEnd; at += kConvertPiece) {
@@ -325,8 +325,8 @@ std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northin
         SetLastErrorText(ConversionError(error));
       }
     }
-  }
-  return done;
+    return done;
+  });
 }
 
 int CGPSPosition::XyzToLlh(double x, double y, double z, double* latitude, double* longitude, double* height) {

@@ -186,6 +186,10 @@ class CGPSPosition : public CObject {
   void SetLastErrorText(const CString& text);
   // Between two stretches of a run: waits (briefly) while single conversions wait for the lock.
   void GiveWay();
+  // Runs `convert(first, end)` on each stretch of [0, count) under one hold of the convert mutex
+  // (results 4 from where the mutex or the system is missing); the sum of what it converted.
+  template <class Stretch>
+  std::size_t InLockedStretches(std::size_t count, int* results, Stretch convert);
   CString MappingFolder() const;
 
   // The convert mutex held for one scope, when the wait for it succeeds within the
