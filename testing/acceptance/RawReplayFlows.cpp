@@ -74,6 +74,20 @@ void Utm32(double& east, double& north, double& egm96Height) {
   EXPECT_EQ(status, 0);
 }
 
+// On a device set up for the NMEA rover: a new job with the points keyed in, then the records
+// added to its raw file as an earlier session would have left them.
+void JobWithRawRecords(const DeviceFolder& device, const std::wstring& job, const std::vector<KeyedPoint>& points,
+                       const std::string& records) {
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  ASSERT_TRUE(RunSession(device, [&](Driver& d) {
+                NewMetricJob(d, job);
+                KeyInPoints(d, job, points);
+                ExitProgram(d);
+              }).flowPassed);
+  const auto rawPath = device.Projects() / job / (job + L".raw");
+  device.Write(rawPath, device.Read(rawPath) + records);
+}
+
 }  // namespace
 
 // A job of two control points whose raw file holds a station on them and two shots: one GNSS
@@ -82,14 +96,9 @@ void Utm32(double& east, double& north, double& egm96Height) {
 // job opened shows none of them.
 TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
   DeviceFolder device;
-  device.Write("Programs/Tarnwell.ini", kRoverSettings);
-  ASSERT_TRUE(RunSession(device, [](Driver& d) {
-                NewMetricJob(d, L"Sight1");
-                KeyInPoints(d, L"Sight1", {{L"1", L"", L"1000", L"1000", L"50"}, {L"2", L"", L"1100", L"1000", L"51"}});
-                ExitProgram(d);
-              }).flowPassed);
-  const auto rawPath = device.Projects() / "Sight1" / "Sight1.raw";
-  device.Write(rawPath, device.Read(rawPath) + kStation);
+  JobWithRawRecords(device, L"Sight1", {{L"1", L"", L"1000", L"1000", L"50"}, {L"2", L"", L"1100", L"1000", L"51"}},
+                    kStation);
+  if (HasFatalFailure()) return;
 
   NmeaSimulator sim{9600};
   ASSERT_TRUE(sim.ok());
@@ -184,15 +193,9 @@ TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRaw
                 originNorth, originEast, shift, utmNorth, utmEast, originNorth, originEast, turn, scale);
 
   DeviceFolder device;
-  device.Write("Programs/Tarnwell.ini", kRoverSettings);
-  ASSERT_TRUE(
-      RunSession(device, [](Driver& d) {
-        NewMetricJob(d, L"Lt2");
-        KeyInPoints(d, L"Lt2", {{L"101", L"", L"5050", L"1030", L"100"}, {L"102", L"", L"5100", L"1000", L"100"}});
-        ExitProgram(d);
-      }).flowPassed);
-  const auto rawPath = device.Projects() / "Lt2" / "Lt2.raw";
-  device.Write(rawPath, device.Read(rawPath) + records);
+  JobWithRawRecords(device, L"Lt2", {{L"101", L"", L"5050", L"1030", L"100"}, {L"102", L"", L"5100", L"1000", L"100"}},
+                    records);
+  if (HasFatalFailure()) return;
 
   NmeaSimulator sim{9600};
   ASSERT_TRUE(sim.ok());
@@ -239,7 +242,8 @@ TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRaw
       options);
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(device.Read(rawPath).find("ZNEPSG:32632", device.Read(rawPath).find("ZNEPSG:32632") + 1), std::string::npos)
+  const std::string raw = device.Read(device.Projects() / "Lt2" / "Lt2.raw");
+  EXPECT_EQ(raw.find("ZNEPSG:32632", raw.find("ZNEPSG:32632") + 1), std::string::npos)
       << "the system was not chosen again";
 
   const double dE = utmEast - originEast, dN = utmNorth - originNorth;
