@@ -54,6 +54,10 @@ void OpenJob(Driver& d, const std::wstring& job) {
   d.WaitScreen(job);
 }
 
+const char* const kRoverSettings =
+    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
+    "Port=9\nBaud=9600\n";
+
 void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system,
                            const std::wstring& geoid) {
   d.WaitText(L"The job's coordinate system could not be loaded");

@@ -52,6 +52,9 @@ void KeyInPoints(Driver& d, const std::wstring& job, const std::vector<KeyedPoin
 // what No left.
 void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wstring& question,
                      const std::wstring& back, const std::function<void()>& afterNo);
+// One NMEA rover profile on COM9 (TW_COM9: the NMEA simulator's terminal), the program's
+// instrument a GNSS rover, as the GNSS screens leave Programs/Tarnwell.ini.
+extern const char* const kRoverSettings;
 // After a GNSS connect on a job without a coordinate system: the notice answered, then the
 // group, the system and the geoid chosen and OK.
 void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system, const std::wstring& geoid);

@@ -31,12 +31,6 @@ namespace {
 const char* const kGga = "GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,47.500,M,1.0,0001";
 constexpr double kLat = 50.0 + 6.12345678 / 60.0, kLon = 8.0 + 41.23456789 / 60.0, kHeight = 157.5;
 
-// One NMEA rover profile on COM9, the program's instrument a GNSS rover, as the GNSS screens
-// leave the settings file.
-const char* const kRoverSettings =
-    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
-    "Port=9\nBaud=9600\n";
-
 struct Grid {
   double north = 0, east = 0, elevation = 0;
 };

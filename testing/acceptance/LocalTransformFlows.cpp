@@ -28,10 +28,6 @@ namespace {
 // The measurement screen's pair check box; the pairs dialog's fields and its list.
 constexpr int kPairBox = 1378, kPairName = 746, kPairNorth = 1885, kPairEast = 766, kPairGrid = 1150;
 
-const char* const kRoverSettings =
-    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
-    "Port=9\nBaud=9600\n";
-
 // Three positions some 100 to 200 m apart, RTK fixed; heights above the geoid the receiver
 // knows (47.5 m above the ellipsoid).
 struct Position {

@@ -54,11 +54,6 @@ class WaitCursorWatch : public QObject {
   }
 };
 
-// One NMEA rover profile on COM9, the program's instrument a GNSS rover.
-const char* const kRoverSettings =
-    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
-    "Port=9\nBaud=9600\n";
-
 // Where the map's live position arrow points: 1 its tip to the north of the position, -1 to the
 // south, 0 while the map shows no arrow. The arrow is a triangle with its tip 1 unit ahead of
 // the position and its base half a unit behind, so its box reaches further on the tip's side.

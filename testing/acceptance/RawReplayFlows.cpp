@@ -29,9 +29,6 @@ namespace {
 // The measurement screen's pair check box and the pairs dialog's name field and list.
 constexpr int kPairBox = 1378, kPairName = 746, kPairGrid = 1150;
 
-const char* const kRoverSettings =
-    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
-    "Port=9\nBaud=9600\n";
 // RTK fixed at 50°06.12345678'N 8°41.23456789'E, 157.5 m above the ellipsoid.
 const char* const kGga = "GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,47.500,M,1.0,0001";
 constexpr double kLat = 50.0 + 6.12345678 / 60.0, kLon = 8.0 + 41.23456789 / 60.0, kHeight = 157.5;
