@@ -1,5 +1,5 @@
 // Flows of what the program's parts answer each other as the surveyor meets it: the code a
-// staked point is stored with.
+// staked point is stored with, and the electronic level after a shot refused as not level.
 
 #include <gtest/gtest.h>
 
@@ -45,4 +45,32 @@ TEST(StakedPoint, TakesTheCurrentCode) {
   EXPECT_EQ(points.back().code, "EP");
   const std::string raw = device.Read(device.Projects() / "Code1" / "Code1.raw");
   EXPECT_NE(raw.find(",--EP\n", raw.find("\nSK,")), std::string::npos) << raw;
+}
+
+// A shot the instrument answers as unusable (its compensator out of range) is refused with the
+// reason, and then the electronic level opens for the surveyor to level the instrument; the
+// next shot, the instrument level again, is measured and stored.
+TEST(UnusableShot, OpensTheElectronicLevel) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Level1");
+    SetUpOnBacksight(d, instrument, L"Level1", L"1", L"2", L"1.6");
+    // The measurement (TMC_GetSimpleMea) answered with its values and "accuracy not
+    // guaranteed" (the compensator out of range).
+    instrument.sim.SetWarning(2108, 1284);
+    instrument.sim.Aim(30, 90, 50);
+    d.TapId(kMeasureKey);
+    d.WaitText(L"The instrument is not level.");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Electronic level");
+    instrument.sim.SetWarning(0, 0);
+    d.Tap(L"OK");
+    d.WaitScreen(L"Varnel Layout - Level1");
+    MeasureAndStore(d, instrument, {30, 90, 50}, L"EP");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Level1" / "Level1.dbf");
+  ASSERT_EQ(points.size(), 3u);
 }
