@@ -281,7 +281,12 @@ class StakeProgramHost : public StakeHost {
     CDlgEditPnts dlg(app_.GetMainFrame());
     return dlg.StorePoint(record, flags, obs, nullptr, CString());
   }
-  CString CurrentCode() override { return CString(); }
+  // The measure tool bar's current code; empty without the bar.
+  CString CurrentCode() override {
+    CString code;
+    app_.GetCurrentCode(code);
+    return code;
+  }
   // The application's wait cursor, shown and taken away in pairs.
   void SetWaitCursor(int on) override { app_.DoWaitCursor(on ? 1 : -1); }
 

@@ -33,7 +33,6 @@ class T2Host {
   // Length conversions between metres and the job's unit.
   virtual double MetresToJob(double metres) { return metres; }
   virtual double JobToMetres(double value) { return value; }
-  virtual double ScaleFactor() { return 1.0; }
   // A copy of the survey manager's station setup; false when there is none. Any thread.
   virtual bool CurrentStation(T2Station&) { return false; }
   // Resource text by id; empty when the language library has none.

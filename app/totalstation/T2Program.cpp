@@ -236,7 +236,7 @@ class ShellHost : public T2Host {
 // dialogs answer "none" until the station-setup screens install theirs.
 class ShellBarHost : public T2BarHost {
  public:
-  explicit ShellBarHost(CLindquayApp& app) : m_app(app) {}
+  ShellBarHost(CLindquayApp& app, T2Host& host) : m_app(app), m_host(host) {}
   void SetSurvey(T2BarHost* survey) { m_survey = survey; }
   void SetGnss(T2GnssSide* gnss) { m_gnss = gnss; }
   bool StoreSideShot(const TSObservation& obs) override { return m_survey && m_survey->StoreSideShot(obs); }
@@ -287,9 +287,16 @@ class ShellBarHost : public T2BarHost {
   void ModeOption(int mode, int textId) override {
     if (m_survey) m_survey->ModeOption(mode, textId);
   }
+  // A shot refused as not level opens the electronic level (the host's modal dialog) over a
+  // map that holds still.
+  void ShowLevelDialog() override {
+    MapUpdateGuard guard;
+    m_host.ShowLevelDialog();
+  }
 
  private:
   CLindquayApp& m_app;
+  T2Host& m_host;
   T2BarHost* m_survey = nullptr;
   T2GnssSide* m_gnss = nullptr;
 };
@@ -299,7 +306,7 @@ class ShellBarHost : public T2BarHost {
 CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
     : m_host(std::make_unique<ShellHost>(app)),
       m_t2(std::make_unique<T2>()),
-      m_barHost(std::make_unique<ShellBarHost>(app)),
+      m_barHost(std::make_unique<ShellBarHost>(app, *m_host)),
       m_app(app) {
   m_t2->SetHost(m_host.get());
   static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());

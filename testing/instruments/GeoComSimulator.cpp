@@ -34,6 +34,12 @@ void GeoComSimulator::SetFault(Fault fault, int errorCode) {
   errorCode_ = errorCode;
 }
 
+void GeoComSimulator::SetWarning(int rpc, int returnCode) {
+  std::lock_guard<std::mutex> guard(lock_);
+  warnRpc_ = rpc;
+  warnCode_ = returnCode;
+}
+
 void GeoComSimulator::SetInstrumentName(const std::string& name) {
   std::lock_guard<std::mutex> guard(lock_);
   name_ = name;
@@ -68,7 +74,8 @@ void GeoComSimulator::Run() {
     for (size_t end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
       const std::string request = pending.substr(0, end);
       pending.erase(0, end + 2);
-      const std::string reply = Answer(request);
+      std::string reply = Answer(request);
+      Warn(request, reply);
       if (!reply.empty()) pty_.Send(reply);
     }
   }
@@ -81,6 +88,17 @@ std::string Reply(int tid, int rc) {
   return text;
 }
 }  // namespace
+
+// "%R1P,0,<tid>:0,<values>" becomes "%R1P,0,<tid>:<code>,<values>" for the warned RPC.
+void GeoComSimulator::Warn(const std::string& request, std::string& reply) {
+  std::lock_guard<std::mutex> guard(lock_);
+  int rpc = 0;
+  if (warnRpc_ <= 0 || std::sscanf(request.c_str(), "%%R1Q,%d,", &rpc) != 1 || rpc != warnRpc_) return;
+  const size_t colon = reply.find(':');
+  const size_t comma = colon == std::string::npos ? colon : reply.find(',', colon);
+  if (comma != std::string::npos && reply.compare(colon + 1, comma - colon - 1, "0") == 0)
+    reply.replace(colon + 1, comma - colon - 1, std::to_string(warnCode_));
+}
 
 std::string GeoComSimulator::Answer(const std::string& request) {
   std::lock_guard<std::mutex> guard(lock_);

@@ -26,6 +26,9 @@ class GeoComSimulator {
   // The aimed target as seen from the station: degrees and metres.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
   void SetFault(Fault fault, int errorCode = 0);
+  // The requests of one RPC answered with their values as usual but with the return code (an
+  // instrument that measured and warns about the measurement); 0 ends it.
+  void SetWarning(int rpc, int returnCode);
   // Where the telescope points (degrees): positioning and set-orientation requests move it.
   struct Pointing {
     double hz, zenith;
@@ -47,12 +50,14 @@ class GeoComSimulator {
  private:
   void Run();
   std::string Answer(const std::string& request);
+  void Warn(const std::string& request, std::string& reply);
 
   PseudoTerminal& pty_;
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
   double hz_ = 0, zenith_ = 90, distance_ = 10;
   Fault fault_ = Fault::None;
   int errorCode_ = 0;
+  int warnRpc_ = 0, warnCode_ = 0;
   bool locked_ = false;
   LockReply lockReply_ = LockReply::State;
   std::string name_ = "TS16";
