@@ -4,6 +4,7 @@
 // window. User-interface thread only.
 
 class CXGDialog;
+class CgPoint;
 
 namespace tw::measure::mainframe {
 
@@ -21,5 +22,28 @@ int ActivateResectionTool(int on);
 void ShowMapViewBar(CXGDialog* back);
 // The map's work-area texts shown (0) or the normal display back (1).
 void HideMapText(int mode);
+
+// The frame's tools and menus the survey screen's bars open. A start answers 0 when the tool is
+// not in the program (or there is no main window).
+// The main menu, posted to the frame: its loop runs from the frame's queue, not inside the
+// key's own handler.
+void ShowMainMenu();
+void StakingMenu();
+// The drawing tool (UI mode 16) on a start point, or none.
+int ActivateDrawTool(CgPoint* start);
+int ActivateInverseTool();
+// The offset tool: the line is picked on the map first.
+int ActivateOffsetTool();
+// The point-pattern tool with an empty pattern name.
+int ActivatePatternTool();
+// UI mode 4 on (1) or back to mode 3 (0).
+void ShowTopoToolbar2(int on);
+// The reduced screen's two choices, kept by the frame (both on without one).
+int ViewControlInMode4();
+int InstrumentBarInMode4();
+void SetViewControlVisible(int on);
+void SetInstrumentBarVisible(int on);
+// The notice of a function this build does not have.
+void NotAvailable();
 
 }  // namespace tw::measure::mainframe

@@ -31,8 +31,6 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
-#include "app/shell/MapTools.h"
-#include "app/shell/MenuApp.h"
 #include "app/shell/Prompt.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
@@ -307,56 +305,6 @@ class ProgramMapSeam : public MapSeam {
     if (PickCallback c = s_callback) c(code, point);
   }
   static inline PickCallback s_callback = nullptr;
-};
-
-// The main frame's tools and menus for the measuring bars.
-class ProgramFrameTools : public FrameToolsSeam {
- public:
-  // The menu's loop runs from the frame's queue, not inside the key's own handler.
-  void ShowMainMenu() override {
-    CMainFrame* f = Frame();
-    if (!f) return;
-    App()->GetMenuApp().m_bReturnToMenu = 1;
-    f->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
-  }
-  void StakingMenu() override {
-    if (App()) App()->GetMenuApp().StakingMenu();
-  }
-  int ActivateDrawTool(CgPoint* start) override {
-    CMainFrame* f = Frame();
-    return f && f->ActivateDrawTool(1, start, nullptr) ? 1 : 0;
-  }
-  int ActivateInverseTool() override {
-    CMainFrame* f = Frame();
-    return f && f->ActivateInverseTool(1, nullptr, nullptr, 0) ? 1 : 0;
-  }
-  int ActivateOffsetTool() override {
-    CMainFrame* f = Frame();
-    if (!f || !f->GetMapBar(tw::shell::kOffsetRow)) return 0;
-    f->ActivateOffsetTool(1, nullptr, nullptr, 0);
-    return 1;
-  }
-  int ActivatePatternTool() override {
-    CMainFrame* f = Frame();
-    return f && f->ActivatePatternTool(1, CString()) ? 1 : 0;
-  }
-  void ShowTopoToolbar2(int on) override {
-    if (CMainFrame* f = Frame()) f->ShowTopoToolbar2(on);
-  }
-  int ViewControlInMode4() override { return Frame() ? Frame()->GetViewControlVisible() : 1; }
-  int InstrumentBarInMode4() override { return Frame() ? Frame()->GetInstrumentBarVisible() : 1; }
-  void SetViewControlVisible(int on) override {
-    if (CMainFrame* f = Frame()) f->SetViewControlVisible(on);
-  }
-  void SetInstrumentBarVisible(int on) override {
-    if (CMainFrame* f = Frame()) f->SetInstrumentBarVisible(on);
-  }
-  void NotAvailable() override {
-    if (App()) App()->GetMenuApp().NotAvailable();
-  }
-
- private:
-  static CMainFrame* Frame() { return App() ? App()->GetMainFrame() : nullptr; }
 };
 
 // The demonstration instrument (type 3) connects without a device: connected once its connect
@@ -873,7 +821,6 @@ struct CMeasureProgram::Parts {
   ProgramFigures figures;
   ProgramMapSeam map;
   ConverterGnssSeam gnss{TheConverter()};
-  ProgramFrameTools frameTools;
   ProgramInstrumentBar instrumentBar;
   MeasureBars bars;
   SurveyLinkSide link{manager};
@@ -956,7 +903,7 @@ CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetHostSeam(nullptr);
-  SetFrameToolsSeam(nullptr), SetInstrumentBarSeam(nullptr);
+  SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
@@ -978,7 +925,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetFiguresSeam(&p.figures);
   SetMapSeam(&p.map);
   SetGnssSeam(&p.gnss);
-  SetFrameToolsSeam(&p.frameTools);
   SetInstrumentBarSeam(&p.instrumentBar);
   // The instrument bar stores through the manager; the link reduces with its current setup.
   if (auto* link = dynamic_cast<CT2ProgramServices*>(&app.GetTotalStationServices())) {

@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
+#include "app/measure/MainFrameCalls.h"
 #include "app/measure/MeasureSeams.h"
 
 using namespace tw::measure;
-
-namespace tw::measure {
-namespace {
-FrameToolsSeam g_defaultTools;
-FrameToolsSeam* g_tools = &g_defaultTools;
-}  // namespace
-
-FrameToolsSeam& GetFrameTools() { return *g_tools; }
-void SetFrameToolsSeam(FrameToolsSeam* seam) { g_tools = seam ? seam : &g_defaultTools; }
-}  // namespace tw::measure
 
 namespace {
 constexpr int kBackIcon = 724;
@@ -62,9 +53,8 @@ void CTopoToolbar2::InitControls() {
 
 void CTopoToolbar2::RefreshChecks() {
   if (!m_bButtonsReady) return;
-  FrameToolsSeam& f = GetFrameTools();
-  m_btnInstrumentBar.SetCheck(f.InstrumentBarInMode4() ? 1 : 0);
-  m_btnViewControl.SetCheck(f.ViewControlInMode4() ? 1 : 0);
+  m_btnInstrumentBar.SetCheck(mainframe::InstrumentBarInMode4() ? 1 : 0);
+  m_btnViewControl.SetCheck(mainframe::ViewControlInMode4() ? 1 : 0);
 }
 
 void CTopoToolbar2::Layout() {
@@ -89,17 +79,16 @@ void CTopoToolbar2::OnSize(UINT type, int cx, int cy) {
 }
 
 BOOL CTopoToolbar2::OnCommand(WPARAM wParam, LPARAM lParam) {
-  FrameToolsSeam& f = GetFrameTools();
   switch (LOWORD(static_cast<DWORD>(wParam))) {
-    case kBack: f.ShowTopoToolbar2(0); return TRUE;
-    case kMenu: f.ShowMainMenu(); return TRUE;
+    case kBack: mainframe::ShowTopoToolbar2(0); return TRUE;
+    case kMenu: mainframe::ShowMainMenu(); return TRUE;
     // Each tap turns the frame's choice over; the checks show what the frame keeps.
     case kViewControl:
-      f.SetViewControlVisible(f.ViewControlInMode4() ? 0 : 1);
+      mainframe::SetViewControlVisible(mainframe::ViewControlInMode4() ? 0 : 1);
       RefreshChecks();
       return TRUE;
     case kInstrumentBar:
-      f.SetInstrumentBarVisible(f.InstrumentBarInMode4() ? 0 : 1);
+      mainframe::SetInstrumentBarVisible(mainframe::InstrumentBarInMode4() ? 0 : 1);
       RefreshChecks();
       return TRUE;
     default: return CXGToolbar::OnCommand(wParam, lParam);
@@ -126,7 +115,7 @@ void CTopoKey::OnTapAndHold(CPoint screen) {
     return;
   }
   m_bHeld = 1;
-  GetFrameTools().ShowTopoToolbar2(1);
+  mainframe::ShowTopoToolbar2(1);
 }
 
 LRESULT CTopoKey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -205,26 +194,25 @@ void CTopoToolbar3::StartSurvey() {
     start = s.points->StoredPoint(pnt);
   }
   // Without the drawing tool the surveyor stays on the survey screen with this bar.
-  GetFrameTools().ActivateDrawTool(start);
+  mainframe::ActivateDrawTool(start);
 }
 
-void CTopoToolbar3::OnStakingMenu() { GetFrameTools().StakingMenu(); }
+void CTopoToolbar3::OnStakingMenu() { mainframe::StakingMenu(); }
 
 BOOL CTopoToolbar3::OnCommand(WPARAM wParam, LPARAM lParam) {
-  FrameToolsSeam& f = GetFrameTools();
   int started = 1;
   switch (LOWORD(static_cast<DWORD>(wParam))) {
     case kMenu:
-      if (!Button(kMenu).TakeHeld()) f.ShowMainMenu();
+      if (!Button(kMenu).TakeHeld()) mainframe::ShowMainMenu();
       return TRUE;
-    case kReducedScreen: f.ShowTopoToolbar2(1); return TRUE;
+    case kReducedScreen: mainframe::ShowTopoToolbar2(1); return TRUE;
     case kSurvey: StartSurvey(); return TRUE;
     case kStaking: OnStakingMenu(); return TRUE;
-    case kInverse: started = f.ActivateInverseTool(); break;
-    case kOffset: started = f.ActivateOffsetTool(); break;
-    case kPattern: started = f.ActivatePatternTool(); break;
+    case kInverse: started = mainframe::ActivateInverseTool(); break;
+    case kOffset: started = mainframe::ActivateOffsetTool(); break;
+    case kPattern: started = mainframe::ActivatePatternTool(); break;
     default: return CXGToolbar::OnCommand(wParam, lParam);
   }
-  if (!started) f.NotAvailable();
+  if (!started) mainframe::NotAvailable();
   return TRUE;
 }

@@ -4,46 +4,14 @@
 // offset and point-pattern tools. CTopoToolbar2 is the bar of the reduced screen (UI mode 4): a
 // back key, the main menu and two check keys that choose whether that screen also shows the
 // view-control bar and the instrument bar. The main frame makes both once and shows them by
-// its mode; the bars reach the frame's tools through FrameToolsSeam, whose default answers
-// "none" (the tool is not in the program).
+// its mode; the bars open the frame's tools and menus directly (MainFrameCalls.h), a tool the
+// program does not have answering "none".
 // User-interface thread only.
 
 #include "tools/base/Btn.h"
 #include "tools/base/XGToolbar.h"
 
 class CgPoint;
-
-namespace tw::measure {
-
-// The main frame's tools and menus the measuring bars open. Each start answers 0 when the tool
-// is not there.
-class FrameToolsSeam {
- public:
-  virtual ~FrameToolsSeam() = default;
-  virtual void ShowMainMenu() {}
-  virtual void StakingMenu() {}
-  // The drawing tool (UI mode 16) on a start point, or none.
-  virtual int ActivateDrawTool(CgPoint* start) { return (void)start, 0; }
-  virtual int ActivateInverseTool() { return 0; }
-  // The offset tool: the line is picked on the map first.
-  virtual int ActivateOffsetTool() { return 0; }
-  // The point-pattern tool with an empty pattern name.
-  virtual int ActivatePatternTool() { return 0; }
-  // UI mode 4 on (1) or back to mode 3 (0).
-  virtual void ShowTopoToolbar2(int on) { (void)on; }
-  // The reduced screen's two choices, kept by the frame.
-  virtual int ViewControlInMode4() { return 1; }
-  virtual int InstrumentBarInMode4() { return 1; }
-  virtual void SetViewControlVisible(int on) { (void)on; }
-  virtual void SetInstrumentBarVisible(int on) { (void)on; }
-  // The notice of a function this build does not have.
-  virtual void NotAvailable() {}
-};
-FrameToolsSeam& GetFrameTools();
-// Null puts the default back; the installer keeps the object alive.
-void SetFrameToolsSeam(FrameToolsSeam* seam);
-
-}  // namespace tw::measure
 
 class CTopoToolbar2 : public CXGToolbar {
  public:

@@ -1,8 +1,10 @@
 #pragma once
 // The program's real main frame for the measuring tests, as the application makes it: the
 // survey services hand it plain bars for the resection bar (row 8) and the reduced screen's
-// measure bar (row 28) and hear their switches; the map tools hear the work-area text mode.
+// measure bar (row 28) and hear their switches; the map tools hear the work-area text mode and
+// make the map bars a test asks for (none unless asked, before Start).
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,6 +33,11 @@ class MainFrameHarness {
   struct Tools : tw::shell::MapTools {
     std::vector<int> textModes;
     void SetModelDisplayMode(int mode) override { textModes.push_back(mode); }
+    std::unique_ptr<CXGToolbar> MakeBar(int row) override { return makeBar ? makeBar(row) : nullptr; }
+    // The inverse tool's start answers this bar (null: the tool does not start).
+    CInverseToolbar* StartInverse(CgPoint*) override { return inverse; }
+    std::function<std::unique_ptr<CXGToolbar>(int row)> makeBar;
+    CInverseToolbar* inverse = nullptr;
   };
 
   bool Start() {

@@ -1,43 +1,38 @@
 // The survey screen's and the reduced screen's bars: the survey entry on a job with and without
-// points, the keys' commands through the frame's tools (a tool that is not there says so), the
+// points, the keys' commands on the program's main frame (a tool that is not there says so), the
 // hold on the menu key, the two check keys' states and the layouts capped at 400 pixels.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+
+#include "app/mapview/InverseToolbar.h"
 #include "app/measure/TopoToolbars.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/CogoServices.h"
+#include "app/shell/MenuApp.h"
+#include "app/shell/MenuDlg.h"
+#include "app/shell/Prompt.h"
+#include "testing/ScriptedDialog.h"
 
 using namespace mt;
 
 namespace {
 
-struct Tools : FrameToolsSeam {
-  std::vector<std::string> calls;
-  int inverse = 1, offset = 0, pattern = 0, draw = 0;
-  int viewIn4 = 1, instrumentIn4 = 1;
-  CgPoint* drawStart = reinterpret_cast<CgPoint*>(1);
-  void ShowMainMenu() override { calls.push_back("menu"); }
-  void StakingMenu() override { calls.push_back("staking"); }
-  int ActivateDrawTool(CgPoint* start) override {
-    calls.push_back("draw");
-    drawStart = start;
-    return draw;
+// The COGO tools' drawing bar behind the real frame (no pattern bar: that tool is not there);
+// it notes the start points the frame hands it.
+struct DrawingCogo : CCogoServices {
+  std::unique_ptr<CXGToolbar> MakeMapToolbar(int uiMode) override {
+    return uiMode == 16 ? std::make_unique<CXGToolbar>() : nullptr;
   }
-  int ActivateInverseTool() override { return calls.push_back("inverse"), inverse; }
-  int ActivateOffsetTool() override { return calls.push_back("offset"), offset; }
-  int ActivatePatternTool() override { return calls.push_back("pattern"), pattern; }
-  void ShowTopoToolbar2(int on) override { calls.push_back(on ? "reduced" : "back"); }
-  int ViewControlInMode4() override { return viewIn4; }
-  int InstrumentBarInMode4() override { return instrumentIn4; }
-  void SetViewControlVisible(int on) override {
-    calls.push_back("view " + std::to_string(on));
-    viewIn4 = on;
+  void StartMapToolbar(int uiMode, CXGToolbar*, CgPoint* start, figure_rec*) override {
+    if (uiMode == 16) drawStarts.push_back(start);
   }
-  void SetInstrumentBarVisible(int on) override {
-    calls.push_back("instrument " + std::to_string(on));
-    instrumentIn4 = on;
-  }
-  void NotAvailable() override { calls.push_back("not available"); }
+  std::vector<CgPoint*> drawStarts;
 };
+
+std::vector<std::string>* g_notices = nullptr;
 
 struct CountedPoints : Points {
   long PointCount() override { return static_cast<long>(pts.size()); }
@@ -47,12 +42,32 @@ class TopoToolbarsTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
-    SetFrameToolsSeam(&tools);
     SetJobPointsSeam(&job);
     SetMapSeam(&countedMap);
+    g_notices = &log;
+    ShellSetMessageHook([](const CString&, const CString& text) {
+      g_notices->push_back(text == ShellText(19045) ? "not available" : "message");
+    });
+    auto cogo = std::make_unique<DrawingCogo>();
+    this->cogo = cogo.get();
+    TestApp().SetCogoServices(std::move(cogo));
+    // The program's inverse tool is there; its offset tool is not.
+    mainFrame.tools.makeBar = [](int row) -> std::unique_ptr<CXGToolbar> {
+      if (row == tw::shell::kInverseRow) return std::make_unique<CXGToolbar>();
+      return nullptr;
+    };
+    mainFrame.tools.inverse = &inverse;
+    ASSERT_TRUE(mainFrame.Start());
+    mainFrame->SetUIMode(3);
   }
   void TearDown() override {
-    SetFrameToolsSeam(nullptr);
+    mainFrame->KillTimer(kStepTimer);
+    ScreenSteps<CMenu1Dlg>::steps = nullptr;
+    TestApp().GetMenuApp().m_bReturnToMenu = 0;
+    mainFrame.Stop();
+    TestApp().SetCogoServices(std::make_unique<CCogoServices>());
+    ShellSetMessageHook(nullptr);
+    g_notices = nullptr;
     MeasureTest::TearDown();
   }
   // A frame 480 pixels wide holding a bar of that kind.
@@ -74,8 +89,38 @@ class TopoToolbarsTest : public MeasureTest {
     bar.ScreenToClient(&rc);
     return rc;
   }
-  void Click(CWnd& bar, int id) { bar.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-  Tools tools;
+  // A key tapped; what the main frame then shows is noted: its new UI mode, its reduced screen's
+  // choices, the main menu it was asked for from its queue.
+  void Click(CWnd& bar, int id) {
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    Noted();
+  }
+  void Noted() {
+    const int mode = mainFrame->GetUIMode();
+    if (mode != seenMode) log.push_back("mode " + std::to_string(mode));
+    seenMode = mode;
+    const int view = mainFrame->GetViewControlVisible(), instrument = mainFrame->GetInstrumentBarVisible();
+    if (view != seenView) log.push_back("view " + std::to_string(view));
+    if (instrument != seenInstrument) log.push_back("instrument " + std::to_string(instrument));
+    seenView = view, seenInstrument = instrument;
+    // The main menu: the menu's return flag is up and the frame's queue brings the menu (which
+    // takes the flag down; with no job open it shows nothing).
+    if (TestApp().GetMenuApp().m_bReturnToMenu) {
+      const bool ran = tw::PumpUntil([](void*) { return TestApp().GetMenuApp().m_bReturnToMenu == 0; }, nullptr, 10000);
+      log.push_back(ran ? "main menu" : "main menu not posted to the frame");
+    }
+  }
+  void StartLog() {
+    log.clear();
+    seenMode = mainFrame->GetUIMode();
+    seenView = mainFrame->GetViewControlVisible(), seenInstrument = mainFrame->GetInstrumentBarVisible();
+  }
+  static constexpr UINT_PTR kStepTimer = 0x7C21;
+  MainFrameHarness mainFrame;
+  DrawingCogo* cogo = nullptr;
+  CInverseToolbar inverse;
+  std::vector<std::string> log;
+  int seenMode = 0, seenView = 0, seenInstrument = 0;
   CountedPoints job;
   Map countedMap;
   CFrameWnd* frame = nullptr;
@@ -95,27 +140,30 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
   for (const Case& c : cases) {
     job.pts.clear();
     raw.lines.clear();
-    tools.calls.clear();
+    cogo->drawStarts.clear();
     host.questions.clear();
     countedMap.updates = 0;
+    mainFrame->SetUIMode(3);
     if (c.hasPoints) job.Add(L"100", 1000, 2000, 100);
     host.answers = {c.answer};
     job.dialogAnswer = c.dialog;
     CTopoToolbar3::StartSurvey();
     EXPECT_EQ(host.questions.size(), c.hasPoints ? 0u : 1u);
-    EXPECT_EQ(!tools.calls.empty() && tools.calls.back() == "draw", c.opens) << c.hasPoints << c.answer << c.dialog;
+    // The frame's drawing tool is up exactly when it opened.
+    EXPECT_EQ(cogo->drawStarts.size(), c.opens ? 1u : 0u) << c.hasPoints << c.answer << c.dialog;
+    EXPECT_EQ(mainFrame->GetUIMode(), c.opens ? 16 : 3);
     if (!c.opens) continue;
     if (c.stores) {
       ASSERT_EQ(raw.lines.size(), 1u);
       EXPECT_EQ(raw.lines[0].rfind(L"SP ", 0), 0u);
       EXPECT_EQ(countedMap.updates, 1);
       ASSERT_EQ(job.stored.size(), 1u);
-      EXPECT_EQ(tools.drawStart, job.Lookup(job.stored[0]));
-      EXPECT_NE(tools.drawStart, nullptr);
+      EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.stored[0]));
+      EXPECT_NE(cogo->drawStarts[0], nullptr);
       EXPECT_EQ(job.dialogFlags.back(), 4u);
     } else {
       EXPECT_TRUE(raw.lines.empty());
-      EXPECT_EQ(tools.drawStart, nullptr);
+      EXPECT_EQ(cogo->drawStarts[0], nullptr);
     }
   }
 }
@@ -125,27 +173,42 @@ TEST_F(TopoToolbarsTest, TheSurveyBarsKeysReachTheFramesTools) {
   Host(bar);
   bar.InitControls();
   job.Add(L"1", 0, 0, 0);
-  tools.calls.clear();
+  // The staking menu is answered as a person would: it is looked at and left.
+  std::vector<CString> stakingItems;
+  std::deque<std::function<void(CMenu1Dlg&)>> steps = {[&](CMenu1Dlg& menu) {
+    log.push_back("staking menu");
+    for (int i = 0; i < menu.GetItemCount(); ++i) stakingItems.push_back(menu.ItemText(i));
+    menu.OnCancel();
+  }};
+  ScreenSteps<CMenu1Dlg>::steps = &steps;
+  mainFrame->SetTimer(kStepTimer, 5, ScreenSteps<CMenu1Dlg>::Answer);
+  StartLog();
   Click(bar, CTopoToolbar3::kInverse);  // there: no notice
   Click(bar, CTopoToolbar3::kOffset);   // not there
   Click(bar, CTopoToolbar3::kPattern);  // not there
   Click(bar, CTopoToolbar3::kStaking);
   Click(bar, CTopoToolbar3::kSurvey);
   Click(bar, CTopoToolbar3::kMenu);
-  const std::vector<std::string> expected = {"inverse",       "offset",  "not available", "pattern",
-                                             "not available", "staking", "draw",          "menu"};
-  EXPECT_EQ(tools.calls, expected);
+  const std::vector<std::string> expected = {"mode 18",      "not available", "not available",
+                                             "staking menu", "mode 16",       "main menu"};
+  EXPECT_EQ(log, expected);
+  EXPECT_TRUE(steps.empty());
+  ASSERT_FALSE(stakingItems.empty());
+  EXPECT_EQ(stakingItems[0], ShellText(19027));
 
   // Holding the menu key opens the reduced screen; the click that ends the hold opens nothing.
-  tools.calls.clear();
+  mainFrame->SetUIMode(3);
+  StartLog();
   bar.Button(CTopoToolbar3::kMenu).OnTapAndHold(CPoint(5, 5));
+  Noted();
   Click(bar, CTopoToolbar3::kMenu);
   Click(bar, CTopoToolbar3::kMenu);
-  EXPECT_EQ(tools.calls, (std::vector<std::string>{"reduced", "menu"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"mode 4", "main menu"}));
   // Escape on the bar: the reduced screen too.
-  tools.calls.clear();
+  mainFrame->ShowTopoToolbar2(0);
+  StartLog();
   Click(bar, CTopoToolbar3::kReducedScreen);
-  EXPECT_EQ(tools.calls, std::vector<std::string>{"reduced"});
+  EXPECT_EQ(log, std::vector<std::string>{"mode 4"});
 
   // Six keys side by side in the first 400 pixels of a 480-pixel bar, the last one to the end.
   CRect client;
@@ -168,22 +231,26 @@ TEST_F(TopoToolbarsTest, TheSurveyBarsKeysReachTheFramesTools) {
 TEST_F(TopoToolbarsTest, TheReducedScreensChecksShowTheFramesChoices) {
   CTopoToolbar2 bar;
   Host(bar);
-  tools.viewIn4 = 0, tools.instrumentIn4 = 1;
+  mainFrame->SetViewControlVisible(0);
+  mainFrame->SetInstrumentBarVisible(1);
+  mainFrame->ShowTopoToolbar2(1);
   bar.InitControls();
   EXPECT_EQ(bar.Button(CTopoToolbar2::kViewControl).GetCheck(), 0);
   EXPECT_EQ(bar.Button(CTopoToolbar2::kInstrumentBar).GetCheck(), 1);
   // A tap turns the frame's choice over, whatever the key's own check did meanwhile.
+  StartLog();
   bar.Button(CTopoToolbar2::kInstrumentBar).SetCheck(1);
   Click(bar, CTopoToolbar2::kInstrumentBar);
   bar.Button(CTopoToolbar2::kViewControl).SetCheck(0);
   Click(bar, CTopoToolbar2::kViewControl);
   Click(bar, CTopoToolbar2::kMenu);
   Click(bar, CTopoToolbar2::kBack);
-  EXPECT_EQ(tools.calls, (std::vector<std::string>{"instrument 0", "view 1", "menu", "back"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"instrument 0", "view 1", "main menu", "mode 3"}));
   EXPECT_EQ(bar.Button(CTopoToolbar2::kViewControl).GetCheck(), 1);
   EXPECT_EQ(bar.Button(CTopoToolbar2::kInstrumentBar).GetCheck(), 0);
   // Coming back to the screen shows what the frame kept.
-  tools.viewIn4 = 1, tools.instrumentIn4 = 0;
+  mainFrame->SetViewControlVisible(1);
+  mainFrame->SetInstrumentBarVisible(0);
   bar.InitControls();
   EXPECT_EQ(bar.Button(CTopoToolbar2::kViewControl).GetCheck(), 1);
   EXPECT_EQ(bar.Button(CTopoToolbar2::kInstrumentBar).GetCheck(), 0);
