@@ -61,7 +61,7 @@ class TopoToolbarsTest : public MeasureTest {
     mainFrame->SetUIMode(3);
   }
   void TearDown() override {
-    mainFrame->KillTimer(kStepTimer);
+    if (CMainFrame* f = mainFrame.operator->(); f && f->GetSafeHwnd()) f->KillTimer(kStepTimer);
     ScreenSteps<CMenu1Dlg>::steps = nullptr;
     TestApp().GetMenuApp().m_bReturnToMenu = 0;
     mainFrame.Stop();
