@@ -469,10 +469,20 @@ int T2::InitPort2() {
   return 0;
 }
 
+namespace {
+// The instrument whose status thread this is (none on other threads): known from the thread's
+// first instruction, where the thread's id is written by its creator only after it may run.
+thread_local const T2* t_statusOf = nullptr;
+}  // namespace
+
 DWORD T2::StatusEntry(LPVOID self) {
+  t_statusOf = static_cast<T2*>(self);
   static_cast<T2*>(self)->StatusLoop();
+  t_statusOf = nullptr;
   return 0;
 }
+
+bool T2::OnStatusThread() const { return t_statusOf == this; }
 
 void T2::StatusLoop() {
   DWORD wait = 500;
@@ -594,7 +604,7 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
                    const Progress* progress) {
   if (!m_sendMutex) return 0;
   // The status thread's polls give way to the surveyor's commands: none starts while one waits.
-  const bool poll = m_statusThread && GetCurrentThreadId() == m_statusThreadId;
+  const bool poll = OnStatusThread();
   if (poll && m_commandsWaiting > 0) return 0;
   if (!poll) ++m_commandsWaiting;
   const T2Model model = ModelCopy();
@@ -679,7 +689,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       if (got != WAIT_OBJECT_0 && progress->cancel && *progress->cancel) break;
       continue;
     }
-    if (m_statusStop && GetCurrentThreadId() == m_statusThreadId) {
+    if (m_statusStop && OnStatusThread()) {
       // The status thread's waits end when it is asked to stop, and when a command of the
       // surveyor waits for the port: a poll the instrument leaves unanswered never holds it.
       const HANDLE both[2] = {m_response, m_statusStop};

@@ -394,6 +394,8 @@ class T2 {
   void CheckZenithRepeat(double zenith);
   structProfileT2 ProfileCopy() const;
   static DWORD StatusEntry(LPVOID self);
+  // Whether the calling thread is this instrument's status thread.
+  bool OnStatusThread() const;
   void StatusLoop();
 
   CGPSSerial m_ports[2];

@@ -172,7 +172,9 @@ void PostJob(std::function<void()> job) {
       return;
     }
   }
-  QCoreApplication::postEvent(g_dispatcher, new PostedEvent(std::move(job)));
+  auto* event = new PostedEvent(std::move(job));
+  std::lock_guard<std::mutex> lock(g_handOver);
+  QCoreApplication::postEvent(g_dispatcher, event);
 }
 
 int g_argc = 1;
