@@ -47,6 +47,18 @@ class Waitable : public KernelObject {
     (void)tid;
     return false;
   }
+  // Without SyncMutex(): satisfies a wait by tid at once when the object allows it with no one
+  // else waiting for it (a free mutex, a set event). Answers false when the wait has to take
+  // the slow path; otherwise result is WAIT_OBJECT_0 or WAIT_ABANDONED_0.
+  virtual bool TryQuickWait(DWORD tid, DWORD& result) {
+    (void)tid;
+    (void)result;
+    return false;
+  }
+  // With SyncMutex() held: a wait registers (+1) and unregisters (-1) itself on the object
+  // before it looks at the object's state. While a wait is registered, the object's state
+  // changes only under SyncMutex(), so Signaled and Acquire under the lock are not raced.
+  virtual void Watch(int delta) { (void)delta; }
 };
 
 std::mutex& SyncMutex();

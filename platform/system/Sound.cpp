@@ -95,7 +95,8 @@ void PlayOnDevice(UINT id, const std::string& wave) {
                   waveOutWrite(device, &header, sizeof header) == MMSYSERR_NOERROR;
   const auto limit = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(2000 + 1000ull * samples.size() / fmt.nAvgBytesPerSec);
-  while (ok && !(header.dwFlags & WHDR_DONE) && std::chrono::steady_clock::now() < limit)
+  while (ok && !(__atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE) & WHDR_DONE) &&
+         std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   waveOutReset(device);
   waveOutUnprepareHeader(device, &header, sizeof header);

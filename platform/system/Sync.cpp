@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,24 +21,48 @@
 namespace tw::detail {
 namespace {
 
+// The state of an event or a mutex in one word, so that a quick take or release and the
+// registration of a wait are ordered against each other: the low half is the state (an event's
+// signal, a mutex's owner), the high half counts the waits registered on the object. A quick
+// path changes the word only while no wait is registered; otherwise every change goes under
+// SyncMutex() and wakes the waits it concerns.
+constexpr std::uint64_t kWatcher = std::uint64_t{1} << 32;
+constexpr std::uint64_t kStateMask = kWatcher - 1;
+
 class EventObject : public Waitable {
  public:
-  EventObject(bool manual, bool signaled) : manual_(manual), signaled_(signaled) {}
-  bool Signaled(DWORD) const override { return signaled_; }
+  EventObject(bool manual, bool signaled) : manual_(manual), word_(signaled ? 1 : 0) {}
+  bool Signaled(DWORD) const override { return (word_.load(std::memory_order_acquire) & 1) != 0; }
   bool Acquire(DWORD) override {
-    if (!manual_) signaled_ = false;
+    if (!manual_) word_.fetch_and(~std::uint64_t{1}, std::memory_order_acq_rel);
     return false;
   }
-  void Set(bool on) { signaled_ = on; }
+  bool TryQuickWait(DWORD, DWORD& result) override {
+    result = WAIT_OBJECT_0;
+    if (manual_) return (word_.load(std::memory_order_acquire) & 1) != 0;
+    std::uint64_t expected = 1;  // set, and no wait registered
+    return word_.compare_exchange_strong(expected, 0, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  void Watch(int delta) override {
+    if (delta > 0) word_.fetch_add(kWatcher, std::memory_order_acq_rel);
+    else word_.fetch_sub(kWatcher, std::memory_order_acq_rel);
+  }
+  // With SyncMutex() held.
+  void Set(bool on) {
+    if (on) word_.fetch_or(1, std::memory_order_acq_rel);
+    else word_.fetch_and(~std::uint64_t{1}, std::memory_order_acq_rel);
+  }
 
  private:
   const bool manual_;
-  bool signaled_;
+  std::atomic<std::uint64_t> word_;
 };
 
 class MutexObject;
 
-// The mutexes a thread owns, so that they are released when the thread ends.
+// The mutexes a thread owns, so that they are released when the thread ends. A mutex the
+// thread let go of may stay on the list (its owner is checked when the thread ends), so that a
+// thread taking the same few mutexes over and over does not add and remove them each time.
 struct OwnedMutex {
   const MutexObject* object;  // only compared, never followed: the weak pointer says if it lives
   std::weak_ptr<MutexObject> weak;
@@ -50,49 +75,104 @@ thread_local OwnedMutexes tOwned;
 // Set when this thread's list is gone: the main thread's thread-local objects end before the
 // program's static objects, whose destructors may still take and release mutexes.
 thread_local bool tOwnedGone = false;
+// Mutexes let go of stay on a thread's list while it is no longer than this.
+constexpr size_t kOwnedKept = 8;
 
+// The owner's id is the low half of the word (0: free). The count of recursive takes and the
+// abandoned mark are changed only by the owning thread; taking the word hands them over.
 class MutexObject : public Waitable, public std::enable_shared_from_this<MutexObject> {
  public:
+  enum class Release { kNotOwner, kDone, kWake };
+
   ~MutexObject() override {
     if (lockFd_ >= 0) ::close(lockFd_);  // lets other programs create the name again
   }
-  bool Signaled(DWORD tid) const override { return count_ == 0 || owner_ == tid; }
+  bool Signaled(DWORD tid) const override {
+    const DWORD owner = Owner();
+    return owner == 0 || owner == tid;
+  }
+  // With SyncMutex() held and a wait registered on the mutex (nothing takes it meanwhile).
   bool Acquire(DWORD tid) override {
-    if (count_ > 0 && owner_ == tid) {
+    if (Owner() == tid) {
       ++count_;
       return false;
     }
-    owner_ = tid;
-    count_ = 1;
-    if (!tOwnedGone) tOwned.list.push_back({this, weak_from_this()});
-    const bool abandoned = abandoned_;
-    abandoned_ = false;
-    return abandoned;
+    word_.fetch_add(tid, std::memory_order_acq_rel);  // owner 0 -> tid
+    return Taken();
   }
-  bool Release(DWORD tid) {
-    if (count_ == 0 || owner_ != tid) return false;
-    if (--count_ == 0) {
-      owner_ = 0;
-      if (tOwnedGone) return true;
-      auto& list = tOwned.list;
-      for (size_t i = list.size(); i-- > 0;)
-        if (list[i].object == this || list[i].weak.expired()) list.erase(list.begin() + static_cast<long>(i));
+  bool TryQuickWait(DWORD tid, DWORD& result) override {
+    const std::uint64_t word = word_.load(std::memory_order_relaxed);
+    if (static_cast<DWORD>(word & kStateMask) == tid) {  // only the owner sees its own id here
+      ++count_;
+      result = WAIT_OBJECT_0;
+      return true;
     }
+    std::uint64_t expected = 0;  // free, and no wait registered
+    if (word != 0 ||
+        !word_.compare_exchange_strong(expected, tid, std::memory_order_acquire, std::memory_order_relaxed))
+      return false;
+    result = Taken() ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     return true;
   }
-  void Abandon(DWORD tid) {
-    if (count_ > 0 && owner_ == tid) {
-      count_ = 0;
-      owner_ = 0;
-      abandoned_ = true;
+  void Watch(int delta) override {
+    if (delta > 0) word_.fetch_add(kWatcher, std::memory_order_acq_rel);
+    else word_.fetch_sub(kWatcher, std::memory_order_acq_rel);
+  }
+  // Without SyncMutex(): lets go once. kWake: the mutex is free only after ReleaseWaitedLocked.
+  Release ReleaseQuick(DWORD tid) {
+    if (tid == 0 || Owner() != tid) return Release::kNotOwner;
+    if (count_ > 1) {
+      --count_;
+      return Release::kDone;
     }
+    count_ = 0;
+    Forget();
+    std::uint64_t expected = tid;  // no wait registered
+    if (word_.compare_exchange_strong(expected, 0, std::memory_order_release, std::memory_order_relaxed))
+      return Release::kDone;
+    return Release::kWake;
+  }
+  // With SyncMutex() held, after ReleaseQuick answered kWake.
+  void ReleaseWaitedLocked(DWORD tid) { word_.fetch_sub(tid, std::memory_order_acq_rel); }
+  // With SyncMutex() held, on the thread tid as it ends.
+  void Abandon(DWORD tid) {
+    if (Owner() != tid || tid == 0) return;
+    count_ = 0;
+    abandoned_.store(true, std::memory_order_relaxed);
+    word_.fetch_sub(tid, std::memory_order_acq_rel);
   }
   void SetLockFd(int fd) { lockFd_ = fd; }
 
  private:
-  DWORD owner_ = 0;
+  DWORD Owner() const { return static_cast<DWORD>(word_.load(std::memory_order_acquire) & kStateMask); }
+  // The calling thread has just become the owner: answers whether the mutex was abandoned.
+  bool Taken() {
+    count_ = 1;
+    if (!tOwnedGone) {
+      auto& list = tOwned.list;
+      bool listed = false;
+      for (auto& owned : list) {
+        if (owned.object == this && !owned.weak.expired()) {
+          listed = true;
+          break;
+        }
+      }
+      if (!listed) list.push_back({this, weak_from_this()});
+    }
+    return abandoned_.load(std::memory_order_relaxed) && abandoned_.exchange(false, std::memory_order_relaxed);
+  }
+  // The calling thread lets go: its list keeps the entry unless the list is long.
+  void Forget() {
+    if (tOwnedGone) return;
+    auto& list = tOwned.list;
+    if (list.size() <= kOwnedKept) return;
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i].object == this || list[i].weak.expired()) list.erase(list.begin() + static_cast<long>(i));
+  }
+
+  std::atomic<std::uint64_t> word_{0};
   unsigned count_ = 0;
-  bool abandoned_ = false;
+  std::atomic<bool> abandoned_{false};
   int lockFd_ = -1;
 };
 
@@ -193,16 +273,23 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
   }
   const DWORD tid = CurrentThreadId();
   // One object that satisfies the wait at once (a free mutex, a signalled event) is taken
-  // without registering a waiter: no allocation, no clock, no wake-up bookkeeping. This is
-  // the common case of a lock held only briefly, taken many times a second.
+  // without registering a waiter: no allocation, no clock, no wake-up bookkeeping, and while
+  // no one else waits for it not even the lock. This is the common case of a lock held only
+  // briefly, taken many times a second.
   if (count == 1) {
     auto w = FindWaitable(handles[0]);
     if (!w) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
+    DWORD result = WAIT_FAILED;
+    if (w->TryQuickWait(tid, result)) return result;
     std::lock_guard<std::mutex> lock(SyncMutex());
-    if (w->Signaled(tid)) return w->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+    w->Watch(1);
+    const bool signaled = w->Signaled(tid);
+    if (signaled) result = w->Acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+    w->Watch(-1);
+    if (signaled) return result;
     if (queue && QueueHasMessagesLocked(tid)) return WAIT_OBJECT_0 + 1;
     if (milliseconds == 0) return WAIT_TIMEOUT;
   }
@@ -226,10 +313,15 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
   waiter.queue = queue ? tid : 0;
   std::unique_lock<std::mutex> lock(SyncMutex());
   AddWaiterLocked(&waiter);
+  for (auto& o : objects) o->Watch(1);
   struct Registered {
     Waiter* w;
-    ~Registered() { RemoveWaiterLocked(w); }  // still under the lock: it is released after
-  } registered{&waiter};
+    std::vector<std::shared_ptr<Waitable>>& objects;
+    ~Registered() {  // still under the lock: it is released after
+      for (auto& o : objects) o->Watch(-1);
+      RemoveWaiterLocked(w);
+    }
+  } registered{&waiter, objects};
   for (;;) {
     if (waitAll && count > 0) {
       bool all = true;
@@ -306,9 +398,8 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     return nullptr;
   }
   if (initialOwner && !existed) {
-    const DWORD tid = CurrentThreadId();  // may take the lock itself, so ask first
-    std::lock_guard<std::mutex> guard(SyncMutex());
-    mutex->Acquire(tid);
+    DWORD result = WAIT_FAILED;
+    mutex->TryQuickWait(CurrentThreadId(), result);
   }
   SetLastError(existed || elsewhere ? ERROR_ALREADY_EXISTS : unshared ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
   return h;
@@ -321,12 +412,14 @@ BOOL ReleaseMutex(HANDLE h) {
     return FALSE;
   }
   const DWORD tid = CurrentThreadId();
+  switch (mutex->ReleaseQuick(tid)) {
+    case MutexObject::Release::kNotOwner: SetLastError(ERROR_NOT_OWNER); return FALSE;
+    case MutexObject::Release::kDone: return TRUE;
+    case MutexObject::Release::kWake: break;
+  }
   Wakeups wake;
   std::lock_guard<std::mutex> guard(SyncMutex());
-  if (!mutex->Release(tid)) {
-    SetLastError(ERROR_NOT_OWNER);
-    return FALSE;
-  }
+  mutex->ReleaseWaitedLocked(tid);
   NotifyObjectLocked(mutex.get(), wake);
   return TRUE;
 }

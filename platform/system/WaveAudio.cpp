@@ -226,7 +226,8 @@ struct WaveDevice {
   std::thread pump;
 
   void Return(WAVEHDR* h) {
-    h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    // The caller may poll WHDR_DONE from its own thread while the buffer is played.
+    __atomic_store_n(&h->dwFlags, (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE, __ATOMIC_RELEASE);
     if (thread)
       PostThreadMessage(thread, input ? MM_WIM_DATA : MM_WOM_DONE, reinterpret_cast<WPARAM>(this),
                         reinterpret_cast<LPARAM>(h));

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -307,6 +314,234 @@ TEST(Wait, QuickHandOversLoseNoWakeAndLateWakesDoNoHarm) {
   EXPECT_EQ(WaitForSingleObject(late, 5000), WAIT_OBJECT_0);
   lastSetter.join();
   for (HANDLE h : {ping, mutex, late}) CloseHandle(h);
+}
+
+// The kernel's id of the calling thread, and whether that thread is asleep now.
+long KernelThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+bool ThreadAsleep(long tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');  // the state follows the command name in brackets
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+// Waits (5 s at most) until thread tid sleeps: a thread blocked in a wait.
+bool WaitUntilAsleep(long tid) {
+  const auto start = Clock::now();
+  while (MsSince(start) < 5000) {
+    if (ThreadAsleep(tid)) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+TEST(Mutex, OnlyTheOwnerLetsGoAndAsOftenAsItTookIt) {
+  HANDLE mutex = CreateMutex(nullptr, TRUE, nullptr);
+  ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);  // held three times now
+  auto fromOtherThread = [&](const std::function<void()>& run) { std::thread(run).join(); };
+  for (int held = 3; held > 0; --held) {
+    fromOtherThread([&] {
+      EXPECT_FALSE(ReleaseMutex(mutex));
+      EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+      EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT) << held;
+    });
+    EXPECT_TRUE(ReleaseMutex(mutex));
+  }
+  EXPECT_FALSE(ReleaseMutex(mutex));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+
+  // Held by another thread: a release here is refused and leaves it held.
+  HANDLE letGo = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE taken = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::thread owner([&] {
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    SetEvent(taken);
+    WaitForSingleObject(letGo, 5000);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+  EXPECT_FALSE(ReleaseMutex(mutex));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
+  SetEvent(letGo);
+  owner.join();
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // free again, not abandoned
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  for (HANDLE h : {mutex, letGo, taken}) CloseHandle(h);
+}
+
+// A waiter asleep on a mutex, alone or with other objects, is woken by the owner's release.
+TEST(Mutex, ABlockedWaiterIsWokenByTheRelease) {
+  HANDLE quiet = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE set = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  struct Case {
+    const char* name;
+    std::function<DWORD(HANDLE)> wait;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {"single, no time-out", [](HANDLE m) { return WaitForSingleObject(m, INFINITE); }, WAIT_OBJECT_0},
+      {"single, time-out", [](HANDLE m) { return WaitForSingleObject(m, 5000); }, WAIT_OBJECT_0},
+      {"any of event, mutex",
+       [&](HANDLE m) {
+         HANDLE both[] = {quiet, m};
+         return WaitForMultipleObjects(2, both, FALSE, 5000);
+       },
+       WAIT_OBJECT_0 + 1},
+      {"all of mutex, set event",
+       [&](HANDLE m) {
+         HANDLE both[] = {m, set};
+         return WaitForMultipleObjects(2, both, TRUE, 5000);
+       },
+       WAIT_OBJECT_0},
+  };
+  for (const auto& c : cases) {
+    HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+    ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    std::atomic<long> tid{0};
+    DWORD result = 0xDEAD;
+    bool freed = false;
+    std::thread waiter([&] {
+      tid = KernelThreadId();
+      result = c.wait(mutex);
+      freed = ReleaseMutex(mutex) != FALSE;
+    });
+    while (tid == 0) std::this_thread::yield();
+    EXPECT_TRUE(WaitUntilAsleep(tid)) << c.name;
+    EXPECT_TRUE(ReleaseMutex(mutex));  // still held once: the waiter sleeps on
+    EXPECT_TRUE(WaitUntilAsleep(tid)) << c.name;
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    waiter.join();
+    EXPECT_EQ(result, c.expected) << c.name;
+    EXPECT_TRUE(freed) << c.name;
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << c.name;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+  CloseHandle(quiet);
+  CloseHandle(set);
+}
+
+TEST(Mutex, AnAbandonedOneWakesItsWaiterOnceAndALetGoOneIsNotAbandoned) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, L"AbandonedMutex-test");
+  HANDLE taken = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE end = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::thread owner([&] {
+    WaitForSingleObject(mutex, 0);
+    WaitForSingleObject(mutex, 0);  // ends holding it twice
+    SetEvent(taken);
+    WaitForSingleObject(end, 5000);
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+  std::atomic<long> tid{0};
+  DWORD result = 0xDEAD;
+  std::thread waiter([&] {
+    tid = KernelThreadId();
+    result = WaitForSingleObject(mutex, 5000);
+    ReleaseMutex(mutex);
+  });
+  while (tid == 0) std::this_thread::yield();
+  EXPECT_TRUE(WaitUntilAsleep(tid));
+  SetEvent(end);
+  owner.join();
+  waiter.join();
+  EXPECT_EQ(result, WAIT_ABANDONED_0);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // reported once only
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_FALSE(ReleaseMutex(mutex));
+
+  // A thread that took and let go of the mutex, and ends while this one owns it, leaves it
+  // owned here.
+  std::thread user([&] {
+    for (int i = 0; i < 3; ++i) {
+      WaitForSingleObject(mutex, 0);
+      ReleaseMutex(mutex);
+    }
+    SetEvent(taken);
+    WaitForSingleObject(end, 5000);
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+  SetEvent(end);
+  user.join();
+  std::thread([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT); }).join();
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  std::thread([&] {
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    ReleaseMutex(mutex);
+  }).join();
+  for (HANDLE h : {mutex, taken, end}) CloseHandle(h);
+}
+
+// Two to four threads, each through its own handle to one named mutex, update a plain counter
+// while they hold it; some take it again inside, some try first without waiting.
+TEST(Mutex, ThreadsTakingOneMutexExcludeEachOther) {
+  for (int threads = 2; threads <= 4; ++threads) {
+    constexpr int kRounds = 20000;
+    long counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        HANDLE mutex = CreateMutex(nullptr, FALSE, L"ExclusionMutex-test");
+        for (int i = 0; i < kRounds; ++i) {
+          DWORD r = (i + t) % 3 == 0 ? WaitForSingleObject(mutex, 0) : WAIT_TIMEOUT;
+          if (r == WAIT_TIMEOUT) r = WaitForSingleObject(mutex, (i & 1) ? INFINITE : 10000);
+          if (r != WAIT_OBJECT_0) {
+            ++failures;
+            continue;
+          }
+          if (inside.fetch_add(1) != 0) ++overlaps;
+          const bool again = i % 5 == 0;
+          if (again && WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0) ++failures;
+          ++counter;
+          inside.fetch_sub(1);
+          if (again && !ReleaseMutex(mutex)) ++failures;
+          if (!ReleaseMutex(mutex)) ++failures;
+        }
+        CloseHandle(mutex);
+      });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(overlaps.load(), 0) << threads;
+    EXPECT_EQ(failures.load(), 0) << threads;
+    EXPECT_EQ(counter, static_cast<long>(threads) * kRounds) << threads;
+  }
+}
+
+// Each set of an auto-reset event releases one wait, whether it finds the event set at once or
+// sleeps on it.
+TEST(Event, EachSetOfAnAutoResetEventReleasesOneWait) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE ack = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  constexpr int kSets = 3000;
+  std::atomic<bool> stop{false};
+  std::atomic<int> taken{0};
+  std::vector<std::thread> takers;
+  for (int t = 0; t < 3; ++t) {
+    takers.emplace_back([&, t] {
+      while (!stop) {
+        if (WaitForSingleObject(event, t == 0 ? 0 : 20) == WAIT_OBJECT_0) {
+          ++taken;
+          SetEvent(ack);
+        }
+      }
+    });
+  }
+  int lost = 0;
+  for (int i = 0; i < kSets; ++i) {
+    SetEvent(event);
+    if (WaitForSingleObject(ack, 5000) != WAIT_OBJECT_0) ++lost;
+  }
+  stop = true;
+  for (auto& t : takers) t.join();
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(taken.load(), kSets);
+  for (HANDLE h : {event, ack}) CloseHandle(h);
 }
 
 TEST(Clock, TickCountIsMonotonicMilliseconds) {
