@@ -380,7 +380,7 @@ int T2::Connect() {
   if (now.lockStatus.length != 0 || now.readTilt.length != 0 || now.liveRead.length != 0 || now.joystick == 1) {
     m_statusStopping = false;
     m_statusStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_statusThread = CreateThread(nullptr, 0, &T2::StatusEntry, this, 0, &m_statusThreadId);
+    m_statusThread = CreateThread(nullptr, 0, &T2::StatusEntry, this, 0, nullptr);
     if (now.lockStatus.length != 0) port.SetInactivityReport(1, now.replyWait + 2);
   }
   m_busyWindow = -1;

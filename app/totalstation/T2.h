@@ -447,7 +447,6 @@ class T2 {
   HANDLE m_statusStop = nullptr;
   std::atomic<int> m_pollingPaused{0};
   std::atomic<bool> m_statusStopping{false};
-  DWORD m_statusThreadId = 0;
 
   // Switch states: user-interface thread, read by the status thread.
   std::atomic<int> m_atrOn{0}, m_lockRequested{0}, m_trackingOn{0}, m_guideLightOn{0}, m_laserOn{0};

@@ -152,6 +152,8 @@ CWnd* Screen() {
 
 }  // namespace
 
+void PostTap(QWidget* w) { PostClick(w); }
+
 std::chrono::milliseconds Driver::DefaultLimit() {
   const char* env = std::getenv("TW_FLOW_LIMIT_MS");
   return std::chrono::milliseconds(env && std::atoi(env) > 0 ? std::atoi(env) : 20000);

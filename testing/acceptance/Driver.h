@@ -15,7 +15,14 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace tw::acceptance {
+
+// A tap in the middle of the widget, posted as the window system delivers a person's (call on
+// the user-interface thread): for a window the driver's own taps do not reach, which go to the
+// active screen.
+void PostTap(QWidget* w);
 
 // A flow's step that found what it waited for missing; the message names the step and shows
 // the screen as it stood.

@@ -3,11 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 #include <chrono>
 #include <string>
 
@@ -43,21 +39,7 @@ void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap = true)
             if (!w || !w->isVisible()) continue;
             tapped = true;
             if (!tap) break;
-            const QPointF local = QRectF(w->rect()).center();
-            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-              auto event = std::make_shared<QMouseEvent>(
-                  type, local, w->mapTo(w->window(), local), w->mapToGlobal(local), Qt::LeftButton,
-                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-              QPointer<QWidget> to(w);
-              QMetaObject::invokeMethod(
-                  qApp,
-                  [to, event] {
-                    if (!to) return;
-                    QSpontaneKeyEvent::setSpontaneous(event.get());
-                    qApp->notify(to, event.get());
-                  },
-                  Qt::QueuedConnection);
-            }
+            PostTap(w);
           }
         });
         return tapped;
