@@ -3,6 +3,7 @@
 // of the planar projection's plane (mode 10).
 #include <cassert>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/LineDlgs.h"
 #include "app/measure/PlanarProjDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -56,7 +57,7 @@ int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int r
   if (r == CLinePerpPntDlg::kPickResult) {
     // The bar stays in the mode while the map picks the third point.
     s.bar->SetMode(14);
-    s.map->StartPick(GetHost().Text(25983), &SurveyManager::OnPerpPointPicked);
+    s.map->StartPick(host::Text(25983), &SurveyManager::OnPerpPointPicked);
     return 1;
   }
   mainframe::ShowMain();
@@ -88,7 +89,7 @@ int SurveyManager::StartPlanarProjection() {
   const INT_PTR r = dlg.DoModal();
   if (r == CPlanarProjDlg::kPickFirstResult || r == CPlanarProjDlg::kPickSecondResult) {
     m_nPlanePick = r == CPlanarProjDlg::kPickFirstResult ? 1 : 2;
-    s.map->StartPick(GetHost().Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
+    s.map->StartPick(host::Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
     return 1;
   }
   mainframe::ShowMain();

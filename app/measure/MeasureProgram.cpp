@@ -16,6 +16,7 @@
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -47,52 +48,6 @@ namespace {
 using namespace tw::measure::program;
 
 NDCModel* Model() { return View() ? View()->GetNDCModel() : nullptr; }
-
-// The application's settings, units and messages.
-class ShellHost : public HostSeam {
- public:
-  int InstrumentType() override { return App() ? static_cast<int>(App()->GetInstType()) : 64; }
-  void SetInstrumentType(int type) override {
-    if (App()) App()->SetInstType(static_cast<unsigned>(type));
-  }
-  double MetresToJob(double m) override { return App() ? App()->GetSurveyUtility().ConvertLength(m, kMetre, 0) : m; }
-  double JobToMetres(double v) override { return App() ? App()->GetSurveyUtility().ConvertLength(v, 0, kMetre) : v; }
-  int SouthAzimuth() override { return App() && App()->GetSurveyUtility().m_nDirectionFormat == 1 ? 1 : 0; }
-  void Message(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
-  int AskYesNo(const CString& title, const CString& text) override {
-    (void)title;
-    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
-  }
-  int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) override {
-    CPrompt prompt(title);
-    prompt.SetHelpPage(helpPage);
-    return prompt.AskYesNo(text) == 1 ? 1 : 0;
-  }
-  int LineworkMode() override { return App() ? App()->GetLineworkMode() : 0; }
-  void SetLineworkMode(int command) override {
-    if (App()) App()->SetLineworkMode(command);
-  }
-  int IsLandscape() override { return App() ? App()->IsLandscape() : 1; }
-  int IsAdminMode() override { return App() ? App()->IsAdminMode(0) : 0; }
-  void SaveSettings() override {
-    if (App()) App()->SaveSettings();
-  }
-  int SelectCode(CString& code) override { return App() ? App()->SelectAutomapEntry(code) : 0; }
-  int MultisetInstructions() override { return App() ? App()->Settings().multisetInstructions : 0; }
-  void SetMultisetInstructions(int on) override {
-    if (App()) App()->Settings().multisetInstructions = on;
-  }
-  // The notice, then its option as a question of its own (yes ticks it).
-  int NoticeWithOption(const CString& title, const CString& text, const CString& option,
-                       const CString& helpPage) override {
-    CPrompt notice(title);
-    notice.SetHelpPage(helpPage);
-    notice.ShowMessage(text);
-    CPrompt ask(title);
-    ask.SetHelpPage(helpPage);
-    return ask.AskYesNo(option + L"?", 0) == 1 ? 1 : 0;
-  }
-};
 
 class ProgramPoints : public JobPointsSeam {
  public:
@@ -353,7 +308,7 @@ class RawHostWithSetup : public CRawProgramHost {
   RawHostWithSetup(SurveyManager& m, T2InstrumentSeam& t) : m_(m), t_(t) {}
   double InstrumentHeight() override {
     const double hi = t_.GetTargetHeight(4);
-    return defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
+    return defined(hi) ? host::MetresToJob(hi) : 0.0;
   }
   bool CurrentSetup(PNT& occupied, PNT& backsight, double& az, TSObservation& obs) override {
     COrientate& o = m_.CurrentSetup();
@@ -814,7 +769,6 @@ struct CMeasureProgram::Parts {
   explicit Parts(T2* t2) : instrument(t2), jobSeam(manager), rawHost(manager, instrument) {}
   SurveyManager manager;
   CTopoToolbar1 bar;
-  ShellHost host;
   ProgramInstrument instrument;
   ProgramPoints points;
   TDSRawSeam raw{RawFile};
@@ -902,7 +856,7 @@ CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
-  SetMapSeam(nullptr), SetGnssSeam(nullptr), SetHostSeam(nullptr);
+  SetMapSeam(nullptr), SetGnssSeam(nullptr);
   SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
@@ -918,7 +872,6 @@ CMeasureProgram::~CMeasureProgram() {
 void CMeasureProgram::Install(CLindquayApp& app) {
   m_parts = std::make_unique<Parts>(app.GetT2());
   Parts& p = *m_parts;
-  SetHostSeam(&p.host);
   SetInstrumentSeam(&p.instrument);
   SetJobPointsSeam(&p.points);
   SetRawFileSeam(&p.raw);

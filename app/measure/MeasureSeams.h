@@ -392,53 +392,6 @@ void SetFiguresSeam(FiguresSeam* s);
 void SetStakeOutSeam(StakeOutSeam* s);
 void SetCogoSeam(CogoSeam* s);
 
-// The program settings and units the manager reads, and its messages; the shell answers in the
-// program, tests install their own.
-class HostSeam {
- public:
-  virtual ~HostSeam() = default;
-  virtual int InstrumentType() { return 64; }
-  virtual void SetInstrumentType(int type) { (void)type; }
-  // Job length unit from and to metres.
-  virtual double MetresToJob(double metres) { return metres; }
-  virtual double JobToMetres(double value) { return value; }
-  // South azimuth jobs show azimuth + 180.
-  virtual int SouthAzimuth() { return 0; }
-  virtual CString Text(int id);
-  virtual void Message(const CString& title, const CString& text) { (void)title, (void)text; }
-  virtual int AskYesNo(const CString& title, const CString& text) { return (void)title, (void)text, 0; }
-  // The same question with its help page on the prompt's help key.
-  virtual int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) {
-    return (void)helpPage, AskYesNo(title, text);
-  }
-  virtual int LineworkMode() { return 0; }
-  virtual void SetLineworkMode(int command) { (void)command; }
-  virtual int IsLandscape() { return 1; }
-  virtual int IsAdminMode() { return 1; }
-  virtual void SaveSettings() {}
-  // The rounds' instructions shown when their list opens (the program setting).
-  virtual int MultisetInstructions() { return 0; }
-  virtual void SetMultisetInstructions(int on) { (void)on; }
-  // A notice with an option the surveyor may tick (its label); 1 when it was ticked.
-  virtual int NoticeWithOption(const CString& title, const CString& text, const CString& option,
-                               const CString& helpPage) {
-    (void)title, (void)text, (void)option, (void)helpPage;
-    return 0;
-  }
-  // The automap list on the code: 1 when an entry was chosen (the code then holds it).
-  virtual int SelectCode(CString& code) { return (void)code, 0; }
-  virtual CString FormatAngle(double degrees);
-  virtual CString FormatDistance(double value);
-  // Coordinates in the job's order (axes 0, 1, 2) and their labels (style 2).
-  virtual void FormatCoordinates(double n, double e, double z, CString out[3]);
-  virtual CString CoordinateLabel(int axis);
-  // The parsers answer kNull for text that does not parse.
-  virtual double ParseAngle(const CString& text);
-  virtual double ParseDistance(const CString& text);
-};
-HostSeam& GetHost();
-void SetHostSeam(HostSeam* s);
-
 // The value of an edit field's text: the previous value when the text is empty (an undefined
 // value is shown empty), does not parse, or is the previous value's own text.
 double ReadField(const CString& text, double previous, bool angle);

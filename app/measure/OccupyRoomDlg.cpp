@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 
@@ -9,7 +10,7 @@ using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 
 }  // namespace
 
@@ -38,7 +39,7 @@ int COccupyRoomDlg::Start(const TSObservation* obs, int reset) {
 int COccupyRoomDlg::AskToReplaceSetup() {
   SurveyManager* m = SurveyManager::Instance();
   int go = 1;
-  if (m && m_bFirstOpen && m->CurrentSetup().IsReady(1)) go = GetHost().AskYesNo(Text(23320), Text(23324)) == 1 ? 1 : 0;
+  if (m && m_bFirstOpen && m->CurrentSetup().IsReady(1)) go = host::AskYesNo(Text(23320), Text(23324)) == 1 ? 1 : 0;
   m_bFirstOpen = 0;
   return go;
 }
@@ -57,8 +58,7 @@ double* COccupyRoomDlg::ValueOf(int id) {
 
 void COccupyRoomDlg::ShowValues() {
   if (!GetSafeHwnd()) return;
-  HostSeam& h = GetHost();
-  for (int id : {kHeight, kEasting, kNorthing, kElevation}) SetDlgItemText(id, h.FormatDistance(*ValueOf(id)));
+  for (int id : {kHeight, kEasting, kNorthing, kElevation}) SetDlgItemText(id, host::FormatDistance(*ValueOf(id)));
 }
 
 BOOL COccupyRoomDlg::OnInitDialog() {
@@ -111,7 +111,7 @@ BOOL COccupyRoomDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 int COccupyRoomDlg::OnCompute() {
   PNT station;
   if (!OccupyRoomStation(m_origin, m_obs[0], m_obs[1], m_nDirection, m_dHeight, &station)) {
-    GetHost().Message(Text(23320), Text(63020));
+    host::Message(Text(23320), Text(63020));
     return 0;
   }
   SurveyManager* m = SurveyManager::Instance();

@@ -1,5 +1,6 @@
 #include "app/measure/Orientate.h"
 
+#include "app/measure/HostCalls.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -7,11 +8,11 @@ using namespace tw::measure;
 namespace {
 constexpr TSObservation kNoObs{kNull, kNull, kNull, kNull};
 
-double DisplayAzimuth(double grid) { return GetHost().SouthAzimuth() ? normang(grid + 180.0) : grid; }
+double DisplayAzimuth(double grid) { return host::SouthAzimuth() ? normang(grid + 180.0) : grid; }
 }  // namespace
 
 double GridAzimuth(double displayAzimuth) {
-  return GetHost().SouthAzimuth() ? normang(displayAzimuth - 180.0) : displayAzimuth;
+  return host::SouthAzimuth() ? normang(displayAzimuth - 180.0) : displayAzimuth;
 }
 
 COrientate::COrientate() : m_backsightObs(kNoObs) {

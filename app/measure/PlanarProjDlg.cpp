@@ -1,9 +1,11 @@
 #include "app/measure/PlanarProjDlg.h"
 
+#include "app/measure/HostCalls.h"
+
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 }  // namespace
 
 CPlanarProjDlg::CPlanarProjDlg(PNT& first, PNT& second) : CMeasureDialog(kTemplate), m_first(first), m_second(second) {}

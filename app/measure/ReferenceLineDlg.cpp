@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
 
@@ -10,13 +11,13 @@ using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 
 constexpr double kRadToDeg = 57.295779513093144;
 
 }  // namespace
 
-CReferenceLineDlg::CReferenceLineDlg() : CMeasureDialog(GetHost().IsLandscape() ? kLandscape : kPortrait) {}
+CReferenceLineDlg::CReferenceLineDlg() : CMeasureDialog(host::IsLandscape() ? kLandscape : kPortrait) {}
 
 void CReferenceLineDlg::Reset() {
   ReferenceLine& l = m_line;
@@ -53,14 +54,13 @@ void CReferenceLineDlg::Compute() {
 
 void CReferenceLineDlg::Refresh() {
   Compute();
-  HostSeam& h = GetHost();
-  m_strHeight = h.FormatDistance(m_line.instrumentHeight);
-  m_strSeparation = h.FormatDistance(m_line.separation);
-  m_strFirst = h.FormatDistance(m_line.first);
-  m_strLast = h.FormatDistance(m_line.last);
-  m_strBearing = h.FormatAngle(m_line.bearing);
+  m_strHeight = host::FormatDistance(m_line.instrumentHeight);
+  m_strSeparation = host::FormatDistance(m_line.separation);
+  m_strFirst = host::FormatDistance(m_line.first);
+  m_strLast = host::FormatDistance(m_line.last);
+  m_strBearing = host::FormatAngle(m_line.bearing);
   m_strResult.Empty();
-  if (m_line.stationSolved) m_strResult.Format(L"Error: %ls", h.FormatDistance(m_line.misfit).GetString());
+  if (m_line.stationSolved) m_strResult.Format(L"Error: %ls", host::FormatDistance(m_line.misfit).GetString());
   if (!GetSafeHwnd()) return;
   if (CButton* apply = GetKey(0)) apply->EnableWindow(m_line.stationSolved ? TRUE : FALSE);
   if (CButton* map = GetKey(2)) map->EnableWindow(m_line.pointsComputed ? TRUE : FALSE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
@@ -45,8 +46,7 @@ INT_PTR CResectionDlg::Run(CResection& resection) {
 }
 
 BOOL CResectionDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  SetTitle(h.Text(15059));
+  SetTitle(host::Text(15059));
   SetHelpPage(L"measurement-mode-reference-point.htm");
   SetKeyLayout(2);
   CMeasureDialog::OnInitDialog();
@@ -63,7 +63,7 @@ BOOL CResectionDlg::OnInitDialog() {
     static const int widths[7] = {50, 55, 50, 50, 80, 80, 80};
     for (int c = 0; c < 7; ++c) {
       g.SetColumnWidth(c, widths[c]);
-      g.SetItemText(0, c, h.Text(15060 + c));
+      g.SetItemText(0, c, host::Text(15060 + c));
     }
   }
   if (m_pResection) m_pResection->ResetRows();
@@ -75,9 +75,8 @@ BOOL CResectionDlg::OnInitDialog() {
 void CResectionDlg::Fill() {
   if (!m_pResection) return;
   CResection& r = *m_pResection;
-  HostSeam& h = GetHost();
   const int solved = r.Solve();
-  m_strStatus = h.Text(solved ? 15067 : 15068) + r.GetMessage();
+  m_strStatus = host::Text(solved ? 15067 : 15068) + r.GetMessage();
   if (GetSafeHwnd()) SetDlgItemText(kStatus, m_strStatus);
   CGridCtrl* g = m_grid->GetSafeHwnd() ? m_grid.get() : nullptr;
   int next = g ? g->GetRowCount() : 1;
@@ -96,10 +95,11 @@ void CResectionDlg::Fill() {
     auto shown = [&](double v) { return solved && defined(v); };
     g->SetItemText(
         row, kColAngle,
-        shown(o->angleResidual) ? h.FormatAngle(ResectionAngleDifference(o->angleResidual, 0.0)) : CString());
-    g->SetItemText(row, kColDistance, shown(o->distanceResidual) ? h.FormatDistance(o->distanceResidual) : CString());
+        shown(o->angleResidual) ? host::FormatAngle(ResectionAngleDifference(o->angleResidual, 0.0)) : CString());
+    g->SetItemText(row, kColDistance,
+                   shown(o->distanceResidual) ? host::FormatDistance(o->distanceResidual) : CString());
     g->SetItemText(row, kColElevation,
-                   shown(o->elevationResidual) ? h.FormatDistance(o->elevationResidual) : CString());
+                   shown(o->elevationResidual) ? host::FormatDistance(o->elevationResidual) : CString());
   }
   if (g) g->Refresh();
 }
@@ -156,8 +156,7 @@ CResectionToolbar::~CResectionToolbar() = default;
 void CResectionToolbar::InitControls() {
   OnUiThread();
   if (!m_bControlsCreated && GetSafeHwnd() && GetDlgItem(kList) && GetDlgItem(kPoint) && GetDlgItem(kHeight)) {
-    HostSeam& h = GetHost();
-    m_btnList.Initialize(this, kList, 2888, h.Text(15059), 0, 1, 12, 0, 24);
+    m_btnList.Initialize(this, kList, 2888, host::Text(15059), 0, 1, 12, 0, 24);
     m_btnAccept.Initialize(this, kAccept, 559, L"", 0, 1, 12, 0, 24);
     m_btnClose.Initialize(this, kClose, 593, L"", 0, 1, 12, 0, 24);
     m_editPoint.SubclassDlgItem(kPoint, this);
@@ -173,7 +172,7 @@ void CResectionToolbar::InitControls() {
   m_resection.RemoveAll();
   m_pTarget = nullptr;
   m_strPoint.Empty();
-  m_strHeight = GetHost().FormatDistance(m_resection.instrumentHeight);
+  m_strHeight = host::FormatDistance(m_resection.instrumentHeight);
   Refresh();
   m_bLayoutPending = 1;
   if (GetSafeHwnd()) Invalidate();
@@ -251,13 +250,13 @@ void CResectionToolbar::SetPointText(const CString& name) {
 
 void CResectionToolbar::SetHeightText(const CString& text) {
   m_resection.instrumentHeight = ReadField(text, m_resection.instrumentHeight, false);
-  m_strHeight = GetHost().FormatDistance(m_resection.instrumentHeight);
+  m_strHeight = host::FormatDistance(m_resection.instrumentHeight);
   Refresh();
 }
 
 void CResectionToolbar::OnPointFocus() {
   MapSeam& map = *GetSeams().map;
-  map.SetMessage(GetHost().Text(15069));
+  map.SetMessage(host::Text(15069));
   map.SetPickListener(this);
 }
 

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
@@ -11,7 +12,7 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 }  // namespace
 
 // --- check backsight ------------------------------------------------------------------------------------
@@ -25,7 +26,7 @@ void SurveyManager::StartCheckBacksight() {
     return;
   }
   InstrumentSeam& t = *s.instrument;
-  if (t.CanTurn() && t.CanSearch() && GetHost().AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
+  if (t.CanTurn() && t.CanSearch() && host::AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
     const TSObservation& bs = m_current.m_backsightObs;
     if (t.TurnTo(bs.HorizAngle, bs.Zenith)) {
       const int mode = t.SearchMode();
@@ -100,7 +101,7 @@ void SurveyManager::StartShootBenchmark() {
   s.bar->SetMode(21);
   crds_initPnt(&m_checkPnt);
   const double hi = s.instrument->GetTargetHeight(4);
-  m_dCheckHI = defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
+  m_dCheckHI = defined(hi) ? host::MetresToJob(hi) : 0.0;
 }
 
 void SurveyManager::ShootBenchmark(TSObservation* obs) {
@@ -131,9 +132,8 @@ void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
 void SurveyManager::MoveInstrument(int state, const PNT* station) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   const CString title = Text(26000);
-  auto ask = [&](int textId) { return h.AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
+  auto ask = [&](int textId) { return host::AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
   switch (state) {
     case 0:
       s.bar->ReturnToPersistentMode();

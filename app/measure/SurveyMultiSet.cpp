@@ -2,6 +2,7 @@
 // and the targets list.
 #include <cassert>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/SurveyManager.h"
@@ -17,11 +18,10 @@ CMultiSetListDlg* SurveyManager::GetMultiSetListDlg() {
 void SurveyManager::MultiSet(int state, TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   CMultiSetListDlg* list = GetMultiSetListDlg();
   switch (state) {
     case 0:
-      if (IsStationReady() && h.AskYesNo(h.Text(26007), h.Text(26008))) {
+      if (IsStationReady() && host::AskYesNo(host::Text(26007), host::Text(26008))) {
         const PNT* bs = m_current.GetBacksightPnt();
         list->ResetTargets(bs ? CString(bs->name) : CString());
         list->AddObservation(list->Backsight()->name, m_current.m_backsightObs);
@@ -53,7 +53,7 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
       if (list->DoModal() == IDOK) {
         s.bar->SetMode(3);
         CString text;
-        text.Format(h.Text(25982).GetString(), list->GetTargetName().GetString());
+        text.Format(host::Text(25982).GetString(), list->GetTargetName().GetString());
         s.map->SetMessage(text);
       } else {
         DrawSetup(nullptr);

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
@@ -105,12 +106,11 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
                                     int direction) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   station.owner = nullptr;
   GetNextPointId(station.name);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&station, 0x1, nullptr, h.Text(23334), &traverse) != 1) return 0;
-  s.instrument->SetTargetHeight(h.JobToMetres(instrumentHeight), 4);
+  if (s.points->StoreWithDialog(&station, 0x1, nullptr, host::Text(23334), &traverse) != 1) return 0;
+  s.instrument->SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   m_current.Clear();
   m_current.SetOccupiedPoint(station.name);
   m_current.m_dBacksightAzimuth = azm(&station, &origin);
@@ -120,8 +120,8 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
   m_current.m_dInstrumentHeight = instrumentHeight;
   m_current.m_bHeight = 1;
   RawFileSeam& raw = *s.raw;
-  raw.WriteNote(h.Text(23335));
-  raw.WriteNote(h.Text(23336) + h.Text(23325 + direction));
+  raw.WriteNote(host::Text(23335));
+  raw.WriteNote(host::Text(23336) + host::Text(23325 + direction));
   CString t;
   t.Format(L"N %.4f,E %.4f,EL%.4f,--Origin Pnt", origin.N, origin.E, origin.Z);
   raw.WriteNote(t);

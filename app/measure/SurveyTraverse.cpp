@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravDefineDlg.h"
 #include "platform/framework/Wnd.h"
@@ -11,7 +12,7 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 // Which closing field the running pick fills: 3 the closing point, 4 the closing station.
 int g_pickTarget = 0;
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravDefineDlg.h"
 #include "tools/calc/DCalc.h"
@@ -9,9 +10,9 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
-CString Distance(double v) { return GetHost().FormatDistance(v); }
-CString Angle(double v) { return GetHost().FormatAngle(v); }
+CString Text(int id) { return host::Text(id); }
+CString Distance(double v) { return host::FormatDistance(v); }
+CString Angle(double v) { return host::FormatAngle(v); }
 bool IsLegEnd(int kind) { return kind == 2 || kind == 3 || kind == 5; }
 constexpr double kHalfSecondish = 0.000208333;  // 0.75 arc-second
 }  // namespace
@@ -144,7 +145,7 @@ void CTravCloseDlg::WriteClosureNotes() {
 
 int CTravCloseDlg::Ask(int questionId, int ask) {
   if (!m_bClosingDefined) return 0;
-  if (ask && !GetHost().AskYesNo(Text(25880), Text(questionId))) return 0;
+  if (ask && !host::AskYesNo(Text(25880), Text(questionId))) return 0;
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravCloseDlg.h"
 #include "platform/framework/Wnd.h"
@@ -13,7 +14,7 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 constexpr double kClosingSearchMetres = 3.0;
 
 void CopyName(wchar_t (&to)[33], const CString& name) {
@@ -123,7 +124,7 @@ void CTravDefineDlg::Prepare() {
     m_strEndCaption.Format(Text(25920).GetString(), st.TravOccupied.name);
     m_strForesightCaption.Format(Text(25921).GetString(), st.TravForesight.name);
   }
-  const double limit = GetHost().MetresToJob(kClosingSearchMetres);
+  const double limit = host::MetresToJob(kClosingSearchMetres);
   if (!TravIsPresent(st.TravClosingPoint)) FindNearestPoint(&st.TravClosingPoint, &st.TravForesight, limit);
   if (!TravIsPresent(st.TravClosingStation)) FindNearestPoint(&st.TravClosingStation, &st.TravOccupied, limit);
 }
@@ -158,7 +159,7 @@ void CTravDefineDlg::UpdateClosing() {
   }
   m_strClosingPoint = st.TravClosingPoint.name;
   m_strClosingStation = st.TravClosingStation.name;
-  m_strAzimuth = defined(st.TravRefAzimuth) ? GetHost().FormatAngle(st.TravRefAzimuth) : CString();
+  m_strAzimuth = defined(st.TravRefAzimuth) ? host::FormatAngle(st.TravRefAzimuth) : CString();
   ShowTexts();
 }
 

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
@@ -15,7 +16,7 @@ using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 bool Has(double v) { return v != kNull; }
 
 void CopyText(wchar_t* to, const CString& from, size_t width) {
@@ -74,7 +75,7 @@ BOOL CTrilaterationAddDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (id) {
       case kCode: {
         CString c = m_rec.pnt.code;
-        if (GetHost().SelectCode(c) == 1) CopyText(m_rec.pnt.code, c, 64);
+        if (host::SelectCode(c) == 1) CopyText(m_rec.pnt.code, c, 64);
         Show();
         return TRUE;
       }
@@ -95,12 +96,12 @@ void CTrilaterationAddDlg::OnOK() {
 
 // --- the trilateration dialog -------------------------------------------------------------------------------
 
-CTrilaterationDlg::CTrilaterationDlg() : CMeasureDialog(GetHost().IsLandscape() ? kWide : kTall) {}
+CTrilaterationDlg::CTrilaterationDlg() : CMeasureDialog(host::IsLandscape() ? kWide : kTall) {}
 CTrilaterationDlg::~CTrilaterationDlg() = default;
 
 void CTrilaterationDlg::Reset() {
   assert(tw::IsUiThread());
-  if (!m_points.empty() && GetHost().AskYesNo(Text(28753), Text(28756)) == 1) {
+  if (!m_points.empty() && host::AskYesNo(Text(28753), Text(28756)) == 1) {
     m_bHasA = m_bHasB = false;
     m_pCurrent = nullptr;
     m_nDistanceIndex = -1;
@@ -129,7 +130,6 @@ CString CTrilaterationDlg::CellText(int row, int col) const {
 }
 
 void CTrilaterationDlg::Fill() {
-  HostSeam& h = GetHost();
   const int rows = static_cast<int>(m_points.size()) + 1;
   m_cells.assign(static_cast<size_t>(rows * 5), CString());
   for (int c = 0; c < 5; ++c) m_cells[static_cast<size_t>(c)] = Text(28757 + c);
@@ -138,8 +138,8 @@ void CTrilaterationDlg::Fill() {
     const structObsRec& p = *m_points[static_cast<size_t>(r - 1)];
     CString* c = &m_cells[static_cast<size_t>(r * 5)];
     c[0] = p.pnt.name;
-    if (Has(p.distA)) c[1] = h.FormatDistance(p.distA);
-    if (Has(p.distB)) c[2] = h.FormatDistance(p.distB);
+    if (Has(p.distA)) c[1] = host::FormatDistance(p.distA);
+    if (Has(p.distB)) c[2] = host::FormatDistance(p.distB);
     c[3] = Text(p.side == 1 ? 28767 : 28768);
     c[4] = Text(p.stored ? 28770 : 28769);
     if (&p == m_pCurrent) selected = r;
@@ -295,7 +295,7 @@ void CTrilaterationDlg::ResolvePoint(int id) {
     has = true;
     text = name;
   } else {
-    if (!name.IsEmpty()) GetHost().Message(Text(28753), Text(28762));
+    if (!name.IsEmpty()) host::Message(Text(28753), Text(28762));
     has = false;
     text.Empty();
     if (GetSafeHwnd()) SetDlgItemText(id, text);
@@ -383,7 +383,7 @@ void CTrilaterationDlg::OnOK() { EnterDistance(0); }
 void CTrilaterationDlg::OnCancel() {
   for (const auto& p : m_points)
     if (!p->stored) {
-      if (GetHost().AskYesNo(Text(28753), Text(28766)) != 1) return;
+      if (host::AskYesNo(Text(28753), Text(28766)) != 1) return;
       break;
     }
   Seams& s = GetSeams();

@@ -89,18 +89,6 @@ struct Figs : FiguresSeam {
   void SetCurrentFigure(int n) override { f.SetCurrentFigure(n); }
 };
 
-struct Host : HostSeam {
-  int line = 2332;
-  int InstrumentType() override { return 2; }
-  int LineworkMode() override { return line; }
-  void SetLineworkMode(int c) override { line = c; }
-  CString Text(int id) override {
-    CString t;
-    t.Format(L"%d", id);
-    return t;
-  }
-};
-
 // The map as the survey manager sees it in the program: centring moves the map's camera,
 // an update renders it.
 struct Map : MapSeam {
@@ -167,6 +155,9 @@ int main(int argc, char** argv) {
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   gk::qt::Install();
   app->Settings().labelId = app->Settings().labelDesc = 1;
+  // A total station, line work on.
+  app->SetInstType(2);
+  app->SetLineworkMode(2332);
   auto* programMap = new tw::mapview::ProgramMap;
   programMap->Install();
   Code4 code;
@@ -217,13 +208,11 @@ int main(int argc, char** argv) {
 
   Points pointSeam(access);
   Figs figSeam(figs);
-  Host host;
   T2 t2;
   T2InstrumentSeam inst(&t2);
   TDSRawSeam rawSeam([&] { return &raw; });
   SetJobPointsSeam(&pointSeam);
   SetFiguresSeam(&figSeam);
-  SetHostSeam(&host);
   SetInstrumentSeam(&inst);
   SetRawFileSeam(&rawSeam);
   double one = 1.0;

@@ -45,13 +45,6 @@ struct DemoPoints : tw::measure::JobPointsSeam {
   }
 };
 
-// The host of the demo screens: a total station, portrait or landscape by the window.
-struct DemoHost : tw::measure::HostSeam {
-  int landscape = 0;
-  int InstrumentType() override { return 2; }
-  int IsLandscape() override { return landscape; }
-};
-
 // A connected total station that reduces observations on a plane from the setup, for the
 // demo screens that show reduced points.
 struct DemoReducingInstrument : tw::measure::InstrumentSeam {
@@ -79,16 +72,15 @@ inline void DemoStation(COrientate& o, double backsightHz) {
   o.UpdateBacksightAzimuth();
 }
 
-// The resources, the screen size, metres and degrees-minutes-seconds, and the demo host
-// installed; false when the resource library cannot be loaded.
-inline bool StartDemo(CLindquayApp& app, DemoHost& host, int width, int height) {
+// The resources, the screen size (portrait or landscape by the window), a total station,
+// metres and degrees-minutes-seconds; false when the resource library cannot be loaded.
+inline bool StartDemo(CLindquayApp& app, int width, int height) {
   HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
   if (!res) return false;
   AfxSetResourceHandle(res);
   app.SetScreenSize(width, height);
   app.GetSurveyUtility().SetLengthUnit(1, 0);
   app.GetSurveyUtility().m_nAngleUnit = 8;
-  host.landscape = width > height;
-  tw::measure::SetHostSeam(&host);
+  app.SetInstType(2);
   return true;
 }

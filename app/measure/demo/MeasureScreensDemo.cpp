@@ -55,9 +55,8 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "setup";
   int width = 480, height = 640;
-  DemoHost host;
   BOOL InitInstance() override {
-    if (!StartDemo(*this, host, width, height)) return FALSE;
+    if (!StartDemo(*this, width, height)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     SetJobPointsSeam(&points);

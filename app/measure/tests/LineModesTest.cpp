@@ -123,13 +123,13 @@ TEST_F(LineModesTest, StoreRefusalsKeepTheRows) {
   }
   ASSERT_TRUE(a.CanStore());
   EXPECT_EQ(a.OnStore(), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_TRUE(host.messages[0] == T(22681));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_TRUE(prompts.Messages()[0] == T(22681));
   EXPECT_EQ(a.CompleteCount(), 3);
 
   mgr->CurrentSetup().Clear();
   EXPECT_EQ(a.OnStore(), 0);
-  EXPECT_TRUE(host.messages.back() == T(25990));
+  EXPECT_TRUE(prompts.Messages().back() == T(25990));
   EXPECT_EQ(a.CompleteCount(), 3);
   EXPECT_TRUE(points.stored.empty());
   EXPECT_TRUE(raw.lines.empty());

@@ -1,26 +1,34 @@
 #pragma once
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them:
 // a job of points in memory, the raw file as a list of record lines, the bar's modes, the
-// map's drawings and messages, and a host whose questions are answered from a list. The
-// instrument is the real total-station object (not connected) behind its seam, so the
-// reductions are the instrument layer's.
+// map's drawings and messages. The instrument is the real total-station object (not connected)
+// behind its seam, so the reductions are the instrument layer's; the program settings and units
+// are the test application's, and its prompts come up for real, answered by their keys.
 
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
 #include "app/measure/demo/DemoPoints.h"
+#include "app/shell/Prompt.h"
 #include "app/shell/XGDialog.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "app/totalstation/T2.h"
+#include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
+#include "testing/TempDeviceRoot.h"
 #include "tools/calc/DCalc.h"
 #include "tools/model/CgPoint.h"
 
@@ -243,33 +251,78 @@ struct Instrument : T2InstrumentSeam {
   }
 };
 
-struct Host : HostSeam {
-  int type = 2, south = 0, line = 0;
-  double metresPerUnit = 1.0;  // 0.3048 for a feet job
-  std::vector<CString> messages;
-  std::deque<int> answers;  // yes/no questions, in order; empty: no
-  std::vector<CString> questions;
-  int InstrumentType() override { return type; }
-  void SetInstrumentType(int t) override { type = t; }
-  double MetresToJob(double m) override { return m / metresPerUnit; }
-  double JobToMetres(double v) override { return v * metresPerUnit; }
-  int SouthAzimuth() override { return south; }
-  void Message(const CString&, const CString& text) override { messages.push_back(text); }
-  int AskYesNo(const CString&, const CString& text) override {
-    questions.push_back(text);
-    if (answers.empty()) return 0;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
+// The program's prompts as they come up, answered by their keys as a surveyor taps them: a
+// question by the next of `answers` (1 its Yes key, 0 its No key; none left: No), a message by
+// its one key. What each prompt showed is kept; onQuestion sees a question before it is
+// answered (the surveyor may do something first).
+struct Prompts {
+  struct Shown {
+    CString title, text, helpPage;
+    bool question;
+  };
+  std::vector<Shown> shown;
+  std::deque<int> answers;
+  std::function<void(const CString&)> onQuestion;
+
+  void Start() {
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Prompt keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    handler_ = [this](CPrompt& p) { Answer(p); };
+    ScreenAnswers<CPrompt>::handler = &handler_;
+    window_->SetTimer(kTimer, 5, ScreenAnswers<CPrompt>::Answer);
   }
-  std::vector<CString> helpPages;  // of the questions asked with one
-  int AskYesNoHelp(const CString& title, const CString& text, const CString& help) override {
-    helpPages.push_back(help);
-    return AskYesNo(title, text);
+  void Stop() {
+    ScreenAnswers<CPrompt>::handler = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kTimer);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
   }
-  int LineworkMode() override { return line; }
-  void SetLineworkMode(int c) override { line = c; }
+  std::vector<CString> Messages() const { return Texts(false); }
+  std::vector<CString> Questions() const { return Texts(true); }
+  std::vector<CString> HelpPages() const {
+    std::vector<CString> out;
+    for (const Shown& s : shown)
+      if (s.question) out.push_back(s.helpPage);
+    return out;
+  }
+  void Clear() { shown.clear(); }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x9A07;
+  std::vector<CString> Texts(bool questions) const {
+    std::vector<CString> out;
+    for (const Shown& s : shown)
+      if (s.question == questions) out.push_back(s.text);
+    return out;
+  }
+  void Answer(CPrompt& p) {
+    // Yes/no questions have both keys (layout 1), messages their one right key (layout 2).
+    const bool question = p.GetKeyLayout() == 1;
+    shown.push_back({p.GetTitle(), p.GetMessage(), p.GetHelpPage(), question});
+    int key = 1;
+    if (question) {
+      if (onQuestion) onQuestion(p.GetMessage());
+      if (!answers.empty()) key = answers.front() == 1 ? 0 : 1, answers.pop_front();
+    }
+    if (CButton* b = p.GetKey(key)) b->SendMessage(BM_CLICK, 0, 0);
+  }
+  CFrameWnd* window_ = nullptr;
+  std::function<void(CPrompt&)> handler_;
 };
+
+// The program's settings and units as the tests start them: a total station, no line work,
+// metres with north azimuths and eastings first, no rounds' instructions.
+inline void ResetProgramSettings() {
+  CLindquayApp& app = TestApp();
+  app.SetInstType(2);
+  app.SetLineworkMode(0);
+  app.Settings().multisetInstructions = 0;
+  app.GetSurveyUtility().SetLengthUnit(1, 0);
+  app.GetSurveyUtility().SetDirectionFormat(0, 0);
+  app.GetSurveyUtility().m_nCoordinateOrder = 0;  // easting first
+}
 
 // The manager with its two dialogs answered: the setup dialog only counted, the result dialog
 // answered (and its record seen) by the test.
@@ -297,7 +350,13 @@ class MeasureTest : public ::testing::Test {
     SetMapSeam(&map);
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
-    SetHostSeam(&host);
+    // The program settings the code under test saves land in a device folder of the test's own.
+    settingsFolder_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(settingsFolder_.empty());
+    std::filesystem::create_directories(settingsFolder_ + "/Programs");
+    tw::SetDeviceRoot(settingsFolder_);
+    ResetProgramSettings();
+    prompts.Start();
     double one = 1.0;
     cogoCalc_setScaleFactor(&one);
     dcalc_applyScaleFactor(1);  // as a job opening does
@@ -311,7 +370,11 @@ class MeasureTest : public ::testing::Test {
     SetMapSeam(nullptr);
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
-    SetHostSeam(nullptr);
+    prompts.Stop();
+    ResetProgramSettings();
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    if (!settingsFolder_.empty()) std::filesystem::remove_all(settingsFolder_, ignored);
     double one = 1.0;
     cogoCalc_setScaleFactor(&one);
   }
@@ -331,8 +394,9 @@ class MeasureTest : public ::testing::Test {
   Map map;
   Figures figures;
   Instrument inst;
-  Host host;
+  Prompts prompts;
   std::unique_ptr<Manager> mgr;
+  std::string settingsFolder_;
 };
 
 }  // namespace mt

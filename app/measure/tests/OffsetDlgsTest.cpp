@@ -58,7 +58,7 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
         dlg.Command(CAngleOffsetDlg::kMeasureDirection);
       },
       [&](CMeasureDialog& dlg) {  // the object's direction arrived
-        EXPECT_EQ(d().m_cells[1][1], GetHost().FormatAngle(30.0));
+        EXPECT_EQ(d().m_cells[1][1], host::FormatAngle(30.0));
         EXPECT_EQ(d().m_cells[3][1], CString(L"--"));
         EXPECT_EQ(d().m_bStoreEnabled, 0);
         dlg.Command(CAngleOffsetDlg::kMeasureDistance);
@@ -67,7 +67,7 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
         EXPECT_EQ(d().m_bStoreEnabled, 1);
         CString want;
         // The reduced point lies on the object's direction at 20 cos 30; the prism 10 m across.
-        want.Format(T(20306).GetString(), GetHost().FormatDistance(10.0).GetString());
+        want.Format(T(20306).GetString(), host::FormatDistance(10.0).GetString());
         EXPECT_EQ(dlg.ItemText(CAngleOffsetDlg::kResult), want);
         dlg.Command(CAngleOffsetDlg::kStore);
         EXPECT_EQ(d().m_bStoreEnabled, 0);
@@ -125,7 +125,7 @@ TEST_F(OffsetDlgsTest, RemoteHeightPreviewRefusalsAndQuickMeasure) {
       // Same horizontal distance (30 m) at the object's zenith, above the prism's foot by its
       // target height (1.5).
       const double above = 30.0 / std::tan(c.z1 * M_PI / 180.0) + 1.5;
-      want.Format(T(20307).GetString(), GetHost().FormatDistance(above).GetString());
+      want.Format(T(20307).GetString(), host::FormatDistance(above).GetString());
       EXPECT_EQ(dlg.m_strResult, want);
     } else {
       EXPECT_EQ(dlg.m_strResult, T(20301));
@@ -152,7 +152,7 @@ TEST_F(OffsetDlgsTest, DistanceOffsetSignsSenseAndRecords) {
         d.Command(IDOK);
       },
       [](CMeasureDialog& d) {  // reopened: values 0, the signs of last time
-        EXPECT_EQ(d.ItemText(CDistOffsetDlg::kLeftRight), GetHost().FormatDistance(0.0));
+        EXPECT_EQ(d.ItemText(CDistOffsetDlg::kLeftRight), host::FormatDistance(0.0));
         EXPECT_EQ(d.ItemText(CDistOffsetDlg::kVerticalSign), T(20972));
         d.EndDialog(IDCANCEL);
       },

@@ -28,26 +28,11 @@ namespace {
 constexpr double kHi = 1.55, kTh = 1.8;
 constexpr double kArcSecond = 1.0 / 3600.0;
 
-// The host's questions answered in order; each question is seen first (the surveyor may do
-// something before answering it).
-struct WatchingHost : Host {
-  std::function<void(const CString&)> onQuestion;
-  int AskYesNo(const CString& title, const CString& text) override {
-    if (onQuestion) onQuestion(text);
-    return Host::AskYesNo(title, text);
-  }
-};
-
 class RoboticEndToEnd : public RoboticRun {
  protected:
-  void SetUp() override {
-    RoboticRun::SetUp();
-    SetHostSeam(&watching);
-  }
   void Stand(const Xyz& at, std::initializer_list<Xyz> targets, double circle, double edm = 0.0) {
     RoboticRun::Stand(at, targets, circle, kHi, kTh, edm);
   }
-  WatchingHost watching;
 };
 
 TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
@@ -65,9 +50,9 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   mgr->CurrentSetup().m_backsightObs = bsObs;
   sim_.AimAtTarget(1);  // measuring elsewhere since
 
-  watching.answers = {1};  // turn to the backsight
+  prompts.answers = {1};  // turn to the backsight
   ASSERT_EQ(mgr->StartMode(22), 1);
-  EXPECT_TRUE(watching.questions.back() == T(15103));
+  EXPECT_TRUE(prompts.Questions().back() == T(15103));
   const auto p = sim_.Pointed();
   EXPECT_NEAR(std::remainder(p.hz - bsObs.HorizAngle, 360.0), 0.0, kArcSecond);
   EXPECT_NEAR(p.zenith, bsObs.Zenith, kArcSecond);
@@ -90,7 +75,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   TSObservation again = Measure(kTh);
   ASSERT_EQ(mgr->MeasureInMode(22, again), 1);
   EXPECT_TRUE(steps.empty());
-  EXPECT_TRUE(difference == GetHost().FormatAngle(0.0)) << difference.GetString();
+  EXPECT_TRUE(difference == host::FormatAngle(0.0)) << difference.GetString();
   EXPECT_TRUE(distances[0] == distances[1]) << distances[0].GetString() << " " << distances[1].GetString();
   EXPECT_EQ(raw.Count(L"--" + std::wstring((T(21167) + T(21163)).GetString())), 1);
 }
@@ -170,7 +155,7 @@ class TraverseRun : public RoboticEndToEnd {
   // there and reconnected (answering no one the first time when `refused`), the setup on it
   // started with the old station as backsight.
   void MoveUp(bool refused) {
-    watching.answers = {1};  // move the instrument?
+    prompts.answers = {1};  // move the instrument?
     ASSERT_EQ(mgr->StartMode(24), 1);
     EXPECT_EQ(bar.modes.back(), 24);
     sim_.AimAtTarget(1);
@@ -178,16 +163,16 @@ class TraverseRun : public RoboticEndToEnd {
     points.dialogTraverse = 1;
     using Fault = tw::testing::LineInstrumentSimulator::Fault;
     int tries = 0;
-    watching.onQuestion = [&](const CString& text) {
+    prompts.onQuestion = [&](const CString& text) {
       if (text == T(26004) && refused) sim_.SetFault(Fault::Silent);  // carried, not yet listening
       if (text == T(26005)) ++tries, sim_.SetFault(Fault::None);
     };
     // Stored: go on; carried: reconnect; (no answer: try again;) set up on it.
-    watching.answers = refused ? std::deque<int>{1, 1, 1, 1} : std::deque<int>{1, 1, 1};
+    prompts.answers = refused ? std::deque<int>{1, 1, 1, 1} : std::deque<int>{1, 1, 1};
     ASSERT_EQ(mgr->MeasureInMode(24, fs), 1);
     mgr->SetNextPointIdStr(mgr->GetNextPointIdStr(), 0);  // the store dialog moves the next name on
-    watching.onQuestion = nullptr;
-    EXPECT_TRUE(watching.answers.empty());
+    prompts.onQuestion = nullptr;
+    EXPECT_TRUE(prompts.answers.empty());
     EXPECT_EQ(tries, refused ? 1 : 0);
     EXPECT_EQ(t2_.IsConnected(), 1);
   }

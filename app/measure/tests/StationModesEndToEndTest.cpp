@@ -141,14 +141,11 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
 
   Points points;
   Raw raw;
-  Host host;
-  host.type = 2;
   LaserOnTheLink laser(&t2);
   laser.sim = &sim;
   laser.distances = {6.0, 8.0};
   SetJobPointsSeam(&points);
   SetRawFileSeam(&raw);
-  SetHostSeam(&host);
   SetInstrumentSeam(&laser);
   points.Add(L"1", 1000.0, 2000.0, 100.0);
   points.Add(L"2", 1000.0, 2010.0, 101.0);
@@ -175,7 +172,6 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
   }
   CMeasureDialog::SetScript(nullptr);
   SetInstrumentSeam(nullptr);
-  SetHostSeam(nullptr);
   SetRawFileSeam(nullptr);
   SetJobPointsSeam(nullptr);
   t2.Disconnect();

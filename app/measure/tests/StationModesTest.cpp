@@ -127,7 +127,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     EXPECT_EQ(mgr->MeasureInMode(28, o), 1);
 
     ASSERT_TRUE(d.m_line.stationSolved);
-    EXPECT_TRUE(d.ItemText(CReferenceLineDlg::kResult) == L"Error: " + GetHost().FormatDistance(0.0));
+    EXPECT_TRUE(d.ItemText(CReferenceLineDlg::kResult) == L"Error: " + host::FormatDistance(0.0));
     EXPECT_TRUE(d.Key(0)->IsWindowEnabled());
     const int persistent = bar.persistent;
     d.Command(IDOK);
@@ -286,8 +286,8 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
 
   Distances(1, 6.0, 8.0);
   EXPECT_EQ(dlg.titles, (std::vector<int>{28764, 28765}));
-  EXPECT_TRUE(dlg.CellText(1, 1) == GetHost().FormatDistance(6.0));
-  EXPECT_TRUE(dlg.CellText(1, 2) == GetHost().FormatDistance(8.0));
+  EXPECT_TRUE(dlg.CellText(1, 1) == host::FormatDistance(6.0));
+  EXPECT_TRUE(dlg.CellText(1, 2) == host::FormatDistance(8.0));
   struct Case {
     int side;
     double n;
@@ -334,15 +334,15 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
   EXPECT_TRUE(points.dialogFlags.empty());
 
   dlg.Type(CTrilaterationDlg::kPointB, L"99");
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_TRUE(host.messages[0] == T(28762));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_TRUE(prompts.Messages()[0] == T(28762));
   EXPECT_TRUE(dlg.m_strB.IsEmpty());
   EXPECT_FALSE(dlg.m_bHasB);
 
-  host.answers = {0};
+  prompts.answers = {0};
   dlg.Command(IDCANCEL);
   EXPECT_TRUE(dlg.IsWindowVisible()) << "no keeps the dialog";
-  host.answers = {1};
+  prompts.answers = {1};
   const int persistent = bar.persistent;
   dlg.Command(IDCANCEL);
   EXPECT_FALSE(dlg.IsWindowVisible());
@@ -352,16 +352,16 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
 
   // A new start: no keeps the list, yes discards it.
   dlg.m_points[0]->stored = 1;
-  host.answers = {0};
+  prompts.answers = {0};
   dlg.ShowModeless(1);
   dlg.Reset();
   ASSERT_EQ(dlg.m_points.size(), 1u);
   EXPECT_EQ(dlg.m_points[0]->stored, 1);
-  host.answers = {1};
+  prompts.answers = {1};
   dlg.Reset();
   EXPECT_TRUE(dlg.m_points.empty());
   EXPECT_FALSE(dlg.m_bHasA);
-  EXPECT_TRUE(host.questions.back() == T(28756));
+  EXPECT_TRUE(prompts.Questions().back() == T(28756));
 }
 
 // Mode 15 through the manager: the dialog shown, its grid's header, the map command.
@@ -424,8 +424,8 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
                EXPECT_TRUE(d.Key(2)->IsWindowEnabled());
                d.Command(CXGDialog::kMiddleKey);
              }};
-    if (dir == 0) host.answers = {};
-    else host.answers = {1};  // the setup of the previous case is in force
+    if (dir == 0) prompts.answers = {};
+    else prompts.answers = {1};  // the setup of the previous case is in force
     ASSERT_EQ(mgr->StartMode(19), 1);
     EXPECT_EQ(bar.modes.back(), 19);
     const double offset = 123.4 + dir * 50;
@@ -468,13 +468,13 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   points.Add(L"1", 1000, 2000, 100);
   points.Add(L"2", 1100, 2000, 100);
   SetUpOn(L"1", L"2", 1.5);
-  host.answers = {0};
+  prompts.answers = {0};
   EXPECT_EQ(mgr->StartMode(19), 0);
   EXPECT_EQ(shown, 0);
-  EXPECT_EQ(host.questions.size(), 1u);
-  EXPECT_TRUE(host.questions[0] == T(23324));
+  EXPECT_EQ(prompts.Questions().size(), 1u);
+  EXPECT_TRUE(prompts.Questions()[0] == T(23324));
 
-  host.answers = {1};
+  prompts.answers = {1};
   steps = {[](CMeasureDialog& d) { d.Command(IDOK); },
            [](CMeasureDialog& d) {
              EXPECT_FALSE(d.Key(2)->IsWindowEnabled()) << "angles only";
@@ -490,7 +490,7 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   mgr->MeasureInMode(19, o);
   TSObservation anglesOnly{100.0, 90.0, kNull, 0.0};
   mgr->MeasureInMode(19, anglesOnly);
-  EXPECT_EQ(host.questions.size(), 2u) << "not asked again on re-opening";
+  EXPECT_EQ(prompts.Questions().size(), 2u) << "not asked again on re-opening";
   o = TSObservation{10.0, 90.0, 5.0, 0.0};
   mgr->MeasureInMode(19, o);
   TSObservation second{100.0, 90.0, 8.0, 0.0};
@@ -502,7 +502,7 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   EXPECT_EQ(points.dialogFlags.size(), 1u);
   EXPECT_STREQ(mgr->CurrentSetup().GetOccupiedPnt()->name, L"1");
   EXPECT_TRUE(raw.lines.empty());
-  EXPECT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(prompts.Questions().size(), 2u);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight
   // A backsight due north: azimuth 0, or 180 in a south azimuth job.
   points.Add(L"2", 1100, 2000, 100);
   for (int south : {0, 1}) {
-    host.south = south;
+    TestApp().GetSurveyUtility().SetDirectionFormat(south, 0);
     COrientate o;
     o.SetOccupiedPoint(L"1");
     o.SetBacksightPoint(L"2");
@@ -66,16 +66,16 @@ TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight
 
 TEST_F(MeasureTest, RequireStationSetupByInstrumentType) {
   for (int type : {4, 16, 32}) {
-    host.type = type;
+    TestApp().SetInstType(type);
     EXPECT_EQ(mgr->RequireStationSetup(1), 1) << type;
   }
-  host.type = 3;  // the demonstration total station needs a setup like a real one
+  TestApp().SetInstType(3);  // the demonstration total station needs a setup like a real one
   EXPECT_EQ(mgr->RequireStationSetup(1), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], T(25990));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_EQ(prompts.Messages()[0], T(25990));
   EXPECT_EQ(mgr->RequireStationSetup(0), 0) << "answered no";
-  EXPECT_EQ(host.questions.size(), 1u);
-  host.answers = {1};
+  EXPECT_EQ(prompts.Questions().size(), 1u);
+  prompts.answers = {1};
   EXPECT_EQ(mgr->RequireStationSetup(0), 0) << "the setup is started but not yet made";
   EXPECT_EQ(mgr->setupShown, 1);
   points.Add(L"1", 0, 0, 0);
@@ -108,7 +108,7 @@ TEST_F(MeasureTest, SetupByAzimuthDrawsARayToTheDrawingEdgeNeverShorterThanTwent
   }
   map.extent.south = 195;  // 5 m to the edge: 20 m instead
   EXPECT_NEAR(mgr->SetupRayEnd(occ, 180).N, 180, 1e-9);
-  host.metresPerUnit = 0.3048;  // feet: 65.62 ft
+  TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // feet: 65.62 ft
   EXPECT_NEAR(200 - mgr->SetupRayEnd(occ, 180).N, 65.6168, 1e-4);
   map.extent.valid = 0;
   EXPECT_NEAR(mgr->SetupRayEnd(occ, 90).E - 100, 65.6168, 1e-4);
@@ -168,7 +168,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   double scale = 0.9996;
   cogoCalc_setScaleFactor(&scale);
   mgr->SetNextPointIdStr(L"100", 0);
-  host.line = 0;
+  TestApp().SetLineworkMode(0);
   bar.follow = 1;
   TSObservation obs{100.0, 80.0, 50.0, 1.8};
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
@@ -205,8 +205,8 @@ TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {
   mgr->SetNextPointIdStr(L"1000000", 0);
   TSObservation obs{0.0, 90.0, 10.0, 0.0};
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].Find(L"1000000"), -1);
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_NE(prompts.Messages()[0].Find(L"1000000"), -1);
   EXPECT_TRUE(points.stored.empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"1000000");
   // The store dialog's road has no range check.
@@ -217,13 +217,13 @@ TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {
   EXPECT_EQ(mgr->StoreSideShot(obs), 1);
   // An arc through the next point: the point joins the figure, then the line command is 2332.
   mgr->SetNextPointIdStr(L"50", 0);
-  host.line = 2334;
+  TestApp().SetLineworkMode(2334);
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
   EXPECT_EQ(points.lastLineCommand, 2334);
   EXPECT_EQ(figures.added, std::vector<int>{2334});
   EXPECT_EQ(figures.current, 7);
   EXPECT_EQ(mgr->GetState()->FigureNumber, 7);
-  EXPECT_EQ(host.line, 2332);
+  EXPECT_EQ(host::LineworkMode(), 2332);
 }
 
 // Faults mended: without a ready setup (or a reduction) nothing is stored, written or advanced.
@@ -233,7 +233,7 @@ TEST_F(MeasureTest, StoresRefuseWithoutAStationSetup) {
   TSObservation obs{0.0, 90.0, 10.0, 0.0};
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
   EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 0);
-  EXPECT_EQ(host.messages, (std::vector<CString>{T(25990), T(25990)}));
+  EXPECT_EQ(prompts.Messages(), (std::vector<CString>{T(25990), T(25990)}));
   EXPECT_TRUE(points.stored.empty() && points.dialogFlags.empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
   SetUpOn(L"1", L"", 1.5);
@@ -282,7 +282,7 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
   inst.t2.SetTargetHeight(1.5, 4);
-  host.metresPerUnit = 0.3048;  // a feet job
+  TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // a feet job
   points.dialogTraverse = 1;
   points.dialogTargetHeight = 5.0;  // the surveyor changed it in the dialog
   TSObservation obs{30.0, 90.0, 100.0, 4.0};
@@ -378,7 +378,7 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
 TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) {
   inst.connected = 0;
   mgr->StationSetup(0);
-  EXPECT_EQ(host.messages, std::vector<CString>{T(25944)});
+  EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(25944)});
   EXPECT_EQ(mgr->setupShown, 0);
   inst.connected = 1;
   points.Add(L"1", 0, 0, 0);
@@ -493,7 +493,7 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   } cases[] = {{10.019, 1}, {9.981, 1}, {10.02, 0}, {9.98, 0}};
   for (const Case& c : cases) {
     mgr = std::make_unique<Manager>();
-    host.messages.clear();
+    prompts.Clear();
     inst.canSet = 1;
     inst.readings = {TSObservation{c.reading, 90.0, kNull, kNull}};
     SetupRecord& r = mgr->SetupInProgress();
@@ -506,10 +506,10 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
     EXPECT_EQ(mgr->ApplySetup(), c.applied) << c.reading;
     EXPECT_EQ(mgr->IsStationReady(), c.applied);
     if (c.applied) EXPECT_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 45.0);
-    else EXPECT_EQ(host.messages, std::vector<CString>{T(25956)});
+    else EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(25956)});
   }
   // Demonstration instrument: no circle is read or set.
-  host.type = 3;
+  TestApp().SetInstType(3);
   inst.circleSet.clear();
   mgr = std::make_unique<Manager>();
   SetupRecord& r = mgr->SetupInProgress();
@@ -523,7 +523,7 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 20.0);
   EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.Zenith, 90.0);
   // A setup by azimuth without a measured distance never asks to store the backsight.
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(prompts.Questions().empty());
 }
 
 TEST_F(MeasureTest, ResidualsInFaceTwoAndTheReciprocalObservation) {

@@ -141,14 +141,14 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     job.pts.clear();
     raw.lines.clear();
     cogo->drawStarts.clear();
-    host.questions.clear();
+    prompts.Clear();
     countedMap.updates = 0;
     mainFrame->SetUIMode(3);
     if (c.hasPoints) job.Add(L"100", 1000, 2000, 100);
-    host.answers = {c.answer};
+    prompts.answers = {c.answer};
     job.dialogAnswer = c.dialog;
     CTopoToolbar3::StartSurvey();
-    EXPECT_EQ(host.questions.size(), c.hasPoints ? 0u : 1u);
+    EXPECT_EQ(prompts.Questions().size(), c.hasPoints ? 0u : 1u);
     // The frame's drawing tool is up exactly when it opened.
     EXPECT_EQ(cogo->drawStarts.size(), c.opens ? 1u : 0u) << c.hasPoints << c.answer << c.dialog;
     EXPECT_EQ(mainFrame->GetUIMode(), c.opens ? 16 : 3);
