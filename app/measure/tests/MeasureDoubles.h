@@ -356,6 +356,7 @@ class MeasureTest : public ::testing::Test {
     std::filesystem::create_directories(settingsFolder_ + "/Programs");
     tw::SetDeviceRoot(settingsFolder_);
     ResetProgramSettings();
+    InstallPromptMessageBoxes();  // as the program starts
     prompts.Start();
     double one = 1.0;
     cogoCalc_setScaleFactor(&one);
@@ -371,6 +372,7 @@ class MeasureTest : public ::testing::Test {
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
     prompts.Stop();
+    tw::SetMessageBoxHook(nullptr);
     ResetProgramSettings();
     tw::SetDeviceRoot("");
     std::error_code ignored;

@@ -154,6 +154,8 @@ TEST_F(RoundsTest, TheInstructionsComeUpUntilTheirOptionIsTicked) {
     steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
     mgr->StartMode(3);
     const std::vector<CString> messages = prompts.Messages(), questions = prompts.Questions();
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_STREQ(prompts.shown[0].title.GetString(), mt::T(26007).GetString()) << "the question keeps its title";
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Find(mt::T(23185)), 0);
     EXPECT_EQ(prompts.shown[1].title, mt::T(23184));
