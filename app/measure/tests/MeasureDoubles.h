@@ -306,7 +306,12 @@ struct Prompts {
       if (onQuestion) onQuestion(p.GetMessage());
       if (!answers.empty()) key = answers.front() == 1 ? 0 : 1, answers.pop_front();
     }
-    if (CButton* b = p.GetKey(key)) b->SendMessage(BM_CLICK, 0, 0);
+    if (CButton* b = p.GetKey(key)) {
+      b->SendMessage(BM_CLICK, 0, 0);
+      return;
+    }
+    ADD_FAILURE() << "a prompt without its key: " << p.GetMessage().ToUtf8();
+    p.EndDialog(IDCANCEL);
   }
   CFrameWnd* window_ = nullptr;
   std::function<void(CPrompt&)> handler_;
