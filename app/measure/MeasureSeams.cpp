@@ -1,9 +1,6 @@
 #include "app/measure/MeasureSeams.h"
 
 #include "app/measure/HostCalls.h"
-#include "app/shell/LindquayApp.h"
-#include "app/shell/Prompt.h"
-#include "app/shell/XGDialog.h"
 #include "platform/framework/Controls.h"
 
 namespace tw::measure {
