@@ -17,6 +17,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/measure/InstProfDlg.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
@@ -94,49 +95,24 @@ class ShellHost : public HostSeam {
   }
 };
 
+// The job's points: the calls of JobPointsCalls.h.
 class ProgramPoints : public JobPointsSeam {
  public:
-  int IsOpen() override {
-    CSvPnts* p = JobPoints();
-    return p && p->GetPoints() ? 1 : 0;
-  }
-  long PointCount() override {
-    CSvPnts* p = JobPoints();
-    return p && p->GetPoints() ? p->PointCount() : 0;
-  }
-  CgPoint* Lookup(const CString& name) override {
-    CSvPnts* p = JobPoints();
-    return p && !name.IsEmpty() ? p->NameLookup(name.GetString()) : nullptr;
-  }
-  void GetPnt(CgPoint* point, PNT* out) override {
-    crds_initPnt(out);
-    if (point) point->getPnt(out);
-  }
-  int NameExists(const CString& name) override {
-    CSvPnts* p = JobPoints();
-    return p ? p->NameExists(name.GetString()) : 0;
-  }
-  int AlphaNumericIds() override { return App() ? App()->Settings().alphaNumericIds : 0; }
-  int PointIdRangeMin() override { return App() ? std::max(1, App()->Settings().pointIdRangeMin) : 1; }
-  int PointIdRangeMax() override { return App() ? App()->Settings().pointIdRangeMax : 999999; }
+  int IsOpen() override { return points::IsOpen(); }
+  long PointCount() override { return points::PointCount(); }
+  CgPoint* Lookup(const CString& name) override { return points::Lookup(name); }
+  void GetPnt(CgPoint* point, PNT* out) override { points::GetPnt(point, out); }
+  int NameExists(const CString& name) override { return points::NameExists(name); }
+  int AlphaNumericIds() override { return points::AlphaNumericIds(); }
+  int PointIdRangeMin() override { return points::PointIdRangeMin(); }
+  int PointIdRangeMax() override { return points::PointIdRangeMax(); }
   int StorePoint(PNT* pnt, int overwrite, int surface, int role, int dtm, int pntSurv, int zone, int line,
                  int undo) override {
-    CSvPnts* p = JobPoints();
-    return p ? p->StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo) : 0;
+    return points::StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo);
   }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
-    CSvPnts* p = JobPoints();
-    if (!p || !p->GetPoints()) return;
-    p->GetPoints()->pointMap().ForEach([&](CgPointLQ* point) {
-      visit(point);
-      return true;
-    });
-  }
-  // The store dialog has no traverse command yet: every store is a side shot.
+  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override { points::ForEachPoint(visit); }
   int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) override {
-    if (traverse) *traverse = 0;
-    CDlgEditPnts dlg;
-    return dlg.StorePoint(pnt, flags, obs, nullptr, prompt) == 1 ? 1 : 0;
+    return points::StoreWithDialog(pnt, flags, obs, prompt, traverse);
   }
 };
 
