@@ -17,7 +17,6 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/measure/InstProfDlg.h"
-#include "app/measure/JobPointsCalls.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
@@ -92,27 +91,6 @@ class ShellHost : public HostSeam {
     CPrompt ask(title);
     ask.SetHelpPage(helpPage);
     return ask.AskYesNo(option + L"?", 0) == 1 ? 1 : 0;
-  }
-};
-
-// The job's points: the calls of JobPointsCalls.h.
-class ProgramPoints : public JobPointsSeam {
- public:
-  int IsOpen() override { return points::IsOpen(); }
-  long PointCount() override { return points::PointCount(); }
-  CgPoint* Lookup(const CString& name) override { return points::Lookup(name); }
-  void GetPnt(CgPoint* point, PNT* out) override { points::GetPnt(point, out); }
-  int NameExists(const CString& name) override { return points::NameExists(name); }
-  int AlphaNumericIds() override { return points::AlphaNumericIds(); }
-  int PointIdRangeMin() override { return points::PointIdRangeMin(); }
-  int PointIdRangeMax() override { return points::PointIdRangeMax(); }
-  int StorePoint(PNT* pnt, int overwrite, int surface, int role, int dtm, int pntSurv, int zone, int line,
-                 int undo) override {
-    return points::StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo);
-  }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override { points::ForEachPoint(visit); }
-  int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) override {
-    return points::StoreWithDialog(pnt, flags, obs, prompt, traverse);
   }
 };
 
@@ -792,7 +770,6 @@ struct CMeasureProgram::Parts {
   CTopoToolbar1 bar;
   ShellHost host;
   ProgramInstrument instrument;
-  ProgramPoints points;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
   ProgramMapSeam map;
@@ -877,7 +854,7 @@ int ConverterGnssSeam::LlhToGrid(double lat, double lon, double h, double& n, do
 CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
-  SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
+  SetInstrumentSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetHostSeam(nullptr);
   SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
@@ -896,7 +873,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   Parts& p = *m_parts;
   SetHostSeam(&p.host);
   SetInstrumentSeam(&p.instrument);
-  SetJobPointsSeam(&p.points);
   SetRawFileSeam(&p.raw);
   SetFiguresSeam(&p.figures);
   SetMapSeam(&p.map);

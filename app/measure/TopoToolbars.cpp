@@ -1,4 +1,5 @@
 #include "app/measure/TopoToolbars.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 
@@ -183,15 +184,15 @@ void CTopoToolbar3::StartSurvey() {
   Seams& s = GetSeams();
   HostSeam& h = GetHost();
   CgPoint* start = nullptr;
-  if (s.points->PointCount() == 0) {
+  if (points::PointCount() == 0) {
     if (!h.AskYesNo(h.Text(15099), h.Text(15100))) return;
     PNT pnt;
     crds_initPnt(&pnt);
     int traverse = 0;
-    if (s.points->StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
+    if (points::StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
     s.raw->WriteStorePoint(pnt);
     s.map->Update();
-    start = s.points->StoredPoint(pnt);
+    start = points::StoredPoint(pnt);
   }
   // Without the drawing tool the surveyor stays on the survey screen with this bar.
   mainframe::ActivateDrawTool(start);
