@@ -1,9 +1,9 @@
 #pragma once
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them,
-// with a real job in a temporary folder: the raw file as a list of record lines, the bar's modes, the
-// map's drawings and messages, and a host whose questions are answered from a list. The
-// instrument is the real total-station object (not connected) behind its seam, so the
-// reductions are the instrument layer's.
+// with a real job in a temporary folder: the raw file as a list of record lines, the bar's
+// modes, the map's drawings and messages, and a host whose questions are answered from a
+// list. The instrument is the real total-station object (not connected) behind its seam, so
+// the reductions are the instrument layer's.
 
 #include <gtest/gtest.h>
 
