@@ -1,4 +1,5 @@
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
@@ -282,10 +283,9 @@ BOOL CDlgShootBm::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kPointName: {
         GetDlgItemText(id, t);
         t.Trim();
-        JobPointsSeam& points = *GetSeams().points;
-        CgPoint* p = t.IsEmpty() ? nullptr : points.Lookup(t);
+        CgPoint* p = t.IsEmpty() ? nullptr : points::Lookup(t);
         crds_initPnt(&m_bm);
-        if (p) points.GetPnt(p, &m_bm);
+        if (p) points::GetPnt(p, &m_bm);
         Update();
         return TRUE;
       }
@@ -311,7 +311,7 @@ int CDlgShootBm::Accept() {
   // The occupied point changes only when the store takes it; the raw file follows the job.
   PNT record = *occ;
   record.Z = m_dStation;
-  if (s.points->StorePoint(&record, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
+  if (points::StorePoint(&record, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
   PNT stored = *m_setup.GetOccupiedPnt();
   s.raw->WriteLineOfSight(m_hi_value, m_obs.TargetHeight);
   s.raw->WriteRemoteElevation(stored, m_obs, m_dBenchmark);

@@ -1,4 +1,5 @@
 #include "app/measure/LineDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -452,7 +453,7 @@ void CLinePerpPntDlg::Prepare(const TSObservation* obs, CgPoint* point, int rese
     return;
   }
   if (point) {
-    GetSeams().points->GetPnt(point, &Row(2).point);
+    points::GetPnt(point, &Row(2).point);
     EmptyRow(2);
   }
 }
@@ -478,10 +479,9 @@ void CLinePerpPntDlg::OnPointNameKillFocus() {
   if (GetSafeHwnd()) GetDlgItemText(kPointName, name);
   else name = m_strName;
   name.Trim();
-  JobPointsSeam& pts = *GetSeams().points;
-  CgPoint* p = name.IsEmpty() ? nullptr : pts.Lookup(name);
+  CgPoint* p = name.IsEmpty() ? nullptr : points::Lookup(name);
   crds_initPnt(&Row(2).point);
-  if (p) pts.GetPnt(p, &Row(2).point);
+  if (p) points::GetPnt(p, &Row(2).point);
   EmptyRow(2);
   Refresh();
 }

@@ -5,6 +5,7 @@
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/LineDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/PlanarProjDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
@@ -106,7 +107,7 @@ void SurveyManager::OnPlanePointPicked(int code, CgPoint* point) {
   if (!m) return;
   Seams& s = GetSeams();
   if (code != MapSeam::kPicked) s.map->ClearPickRequest();
-  else if (point) s.points->GetPnt(point, m->m_nPlanePick == 2 ? &m->m_pState->PlanePoint2 : &m->m_pState->PlanePoint1);
+  else if (point) points::GetPnt(point, m->m_nPlanePick == 2 ? &m->m_pState->PlanePoint2 : &m->m_pState->PlanePoint1);
   s.map->EndPick();
   m->StartPlanarProjection();
 }

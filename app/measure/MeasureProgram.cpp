@@ -49,52 +49,6 @@ using namespace tw::measure::program;
 
 NDCModel* Model() { return View() ? View()->GetNDCModel() : nullptr; }
 
-class ProgramPoints : public JobPointsSeam {
- public:
-  int IsOpen() override {
-    CSvPnts* p = JobPoints();
-    return p && p->GetPoints() ? 1 : 0;
-  }
-  long PointCount() override {
-    CSvPnts* p = JobPoints();
-    return p && p->GetPoints() ? p->PointCount() : 0;
-  }
-  CgPoint* Lookup(const CString& name) override {
-    CSvPnts* p = JobPoints();
-    return p && !name.IsEmpty() ? p->NameLookup(name.GetString()) : nullptr;
-  }
-  void GetPnt(CgPoint* point, PNT* out) override {
-    crds_initPnt(out);
-    if (point) point->getPnt(out);
-  }
-  int NameExists(const CString& name) override {
-    CSvPnts* p = JobPoints();
-    return p ? p->NameExists(name.GetString()) : 0;
-  }
-  int AlphaNumericIds() override { return App() ? App()->Settings().alphaNumericIds : 0; }
-  int PointIdRangeMin() override { return App() ? std::max(1, App()->Settings().pointIdRangeMin) : 1; }
-  int PointIdRangeMax() override { return App() ? App()->Settings().pointIdRangeMax : 999999; }
-  int StorePoint(PNT* pnt, int overwrite, int surface, int role, int dtm, int pntSurv, int zone, int line,
-                 int undo) override {
-    CSvPnts* p = JobPoints();
-    return p ? p->StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo) : 0;
-  }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
-    CSvPnts* p = JobPoints();
-    if (!p || !p->GetPoints()) return;
-    p->GetPoints()->pointMap().ForEach([&](CgPointLQ* point) {
-      visit(point);
-      return true;
-    });
-  }
-  // The store dialog has no traverse command yet: every store is a side shot.
-  int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) override {
-    if (traverse) *traverse = 0;
-    CDlgEditPnts dlg;
-    return dlg.StorePoint(pnt, flags, obs, nullptr, prompt) == 1 ? 1 : 0;
-  }
-};
-
 class ProgramFigures : public FiguresSeam {
  public:
   int CurrentFigure() override { return Figures() ? Figures()->GetCurrentFigureNumber() : 0; }
@@ -770,7 +724,6 @@ struct CMeasureProgram::Parts {
   SurveyManager manager;
   CTopoToolbar1 bar;
   ProgramInstrument instrument;
-  ProgramPoints points;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
   ProgramMapSeam map;
@@ -855,7 +808,7 @@ int ConverterGnssSeam::LlhToGrid(double lat, double lon, double h, double& n, do
 CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
-  SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
+  SetInstrumentSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr);
   SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
@@ -873,7 +826,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   m_parts = std::make_unique<Parts>(app.GetT2());
   Parts& p = *m_parts;
   SetInstrumentSeam(&p.instrument);
-  SetJobPointsSeam(&p.points);
   SetRawFileSeam(&p.raw);
   SetFiguresSeam(&p.figures);
   SetMapSeam(&p.map);

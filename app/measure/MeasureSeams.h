@@ -1,8 +1,8 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
-// per neighbour: the total station and its tool bar, the GNSS receiver, the job's points and
-// store dialog, the map, the raw observation file, the figures, stake-out and the COGO tools
-// (the main frame's bars are called directly: MainFrameCalls.h). The program's main file installs the real ones (MeasureProgram.h);
+// per neighbour: the total station and its tool bar, the GNSS receiver, the map, the raw
+// observation file, the figures, stake-out and the COGO tools (the main frame's bars and the
+// job's points are called directly: MainFrameCalls.h, JobPointsCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
 // drawn or written. Tests install small doubles that record the calls.
 //
@@ -142,39 +142,6 @@ class GnssSeam {
     (void)lat, (void)lon, (void)h, (void)n, (void)e, (void)z;
     return 4;
   }
-};
-
-// The job's points and the store/edit point dialog.
-class JobPointsSeam {
- public:
-  virtual ~JobPointsSeam() = default;
-  // A job is open with its points attached.
-  virtual int IsOpen() { return 0; }
-  // How many points the job holds.
-  virtual long PointCount() { return 0; }
-  virtual CgPoint* Lookup(const CString& name) { return (void)name, nullptr; }
-  virtual void GetPnt(CgPoint* point, PNT* out) { (void)point, (void)out; }
-  virtual int NameExists(const CString& name) { return (void)name, 0; }
-  virtual int AlphaNumericIds() { return 0; }
-  virtual int PointIdRangeMin() { return 1; }
-  virtual int PointIdRangeMax() { return 999999; }
-  // Stores through the point access object (CSvPnts::StorePoint's arguments); 1 when stored.
-  virtual int StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, int dtmAttribute, int pntSurv, int zone,
-                         int lineCommand, int addToUndo) {
-    (void)pnt, (void)overwrite, (void)updateSurface, (void)role, (void)dtmAttribute, (void)pntSurv, (void)zone;
-    (void)lineCommand, (void)addToUndo;
-    return 0;
-  }
-  // The store dialog: 1 when stored (the record and observation then hold the dialog's values,
-  // traverse is 1 when the surveyor stored a traverse shot), else 0.
-  virtual int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) {
-    (void)pnt, (void)flags, (void)obs, (void)prompt, (void)traverse;
-    return 0;
-  }
-  // The stored job point of that record, after a store.
-  virtual CgPoint* StoredPoint(const PNT& pnt) { return Lookup(pnt.name); }
-  // Every job point, in the order of the job's name-to-point map.
-  virtual void ForEachPoint(const std::function<void(CgPoint*)>& visit) { (void)visit; }
 };
 
 // What the map shows of a station setup: the occupied point, the backsight point and the ray
@@ -372,7 +339,6 @@ struct Seams {
   InstrumentSeam* instrument;
   InstrumentBarSeam* bar;
   GnssSeam* gnss;
-  JobPointsSeam* points;
   MapSeam* map;
   RawFileSeam* raw;
   FiguresSeam* figures;
@@ -385,7 +351,6 @@ Seams& GetSeams();
 void SetInstrumentSeam(InstrumentSeam* s);
 void SetInstrumentBarSeam(InstrumentBarSeam* s);
 void SetGnssSeam(GnssSeam* s);
-void SetJobPointsSeam(JobPointsSeam* s);
 void SetMapSeam(MapSeam* s);
 void SetRawFileSeam(RawFileSeam* s);
 void SetFiguresSeam(FiguresSeam* s);

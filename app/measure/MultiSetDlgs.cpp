@@ -1,4 +1,5 @@
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
@@ -182,7 +183,7 @@ void CMultiSetListDlg::OnAddTarget() {
   if (CWnd* e = GetDlgItem(kName)) e->GetWindowText(name);
   name.Trim();
   if (name.IsEmpty()) return;
-  structMultiSetListRec* t = GetSeams().points->NameExists(name) ? nullptr : AddTarget(name);
+  structMultiSetListRec* t = points::NameExists(name) ? nullptr : AddTarget(name);
   if (!t) {
     host::Message(GetTitle(), host::Text(23212));
     if (CEdit* e = static_cast<CEdit*>(GetDlgItem(kName))) {
@@ -207,7 +208,7 @@ void CMultiSetListDlg::OnNextName() {
   CPntNames names;
   names.SetMaxNameLen(32);
   auto taken = [&](const CString& n) {
-    if (GetSeams().points->NameExists(n)) return true;
+    if (points::NameExists(n)) return true;
     for (const auto& t : m_targets)
       if (t->name == n) return true;
     return false;

@@ -1,4 +1,5 @@
 #include "app/measure/Orientate.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include "app/measure/HostCalls.h"
 #include "tools/calc/DCalc.h"
@@ -25,18 +26,18 @@ void COrientate::Clear() {
   m_bOriented = m_bBacksight = m_bHeight = 0;
 }
 
-void COrientate::SetOccupiedPoint(CString name) { m_pOccupied = GetSeams().points->Lookup(name); }
-void COrientate::SetBacksightPoint(CString name) { m_pBacksight = GetSeams().points->Lookup(name); }
+void COrientate::SetOccupiedPoint(CString name) { m_pOccupied = points::Lookup(name); }
+void COrientate::SetBacksightPoint(CString name) { m_pBacksight = points::Lookup(name); }
 
 PNT* COrientate::GetOccupiedPnt() {
   if (!m_pOccupied) return nullptr;
-  GetSeams().points->GetPnt(m_pOccupied, &m_occupiedPnt);
+  points::GetPnt(m_pOccupied, &m_occupiedPnt);
   return &m_occupiedPnt;
 }
 
 PNT* COrientate::GetBacksightPnt() {
   if (!m_pBacksight) return nullptr;
-  GetSeams().points->GetPnt(m_pBacksight, &m_backsightPnt);
+  points::GetPnt(m_pBacksight, &m_backsightPnt);
   return &m_backsightPnt;
 }
 

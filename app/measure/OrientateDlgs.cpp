@@ -1,4 +1,5 @@
 #include "app/measure/OrientateDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
@@ -80,7 +81,7 @@ void COrientateSetupDlg::ReadPoint(int id) {
   GetDlgItemText(id, text);
   text.Trim();
   if (text.IsEmpty()) return;
-  CgPoint* p = GetSeams().points->Lookup(text);
+  CgPoint* p = points::Lookup(text);
   if (!p) {
     Notice(id == kOccupied ? 28715 : 28716);
     if (CEdit* e = static_cast<CEdit*>(GetDlgItem(id))) e->SetSel(0, -1);

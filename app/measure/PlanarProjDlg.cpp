@@ -1,4 +1,5 @@
 #include "app/measure/PlanarProjDlg.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include "app/measure/HostCalls.h"
 
@@ -38,9 +39,8 @@ void CPlanarProjDlg::Refresh() {
 void CPlanarProjDlg::LookUpPoint(const CString& text, PNT& point) {
   CString name = text;
   name.Trim();
-  JobPointsSeam& pts = *GetSeams().points;
   crds_initPnt(&point);
-  if (CgPoint* p = name.IsEmpty() ? nullptr : pts.Lookup(name)) pts.GetPnt(p, &point);
+  if (CgPoint* p = name.IsEmpty() ? nullptr : points::Lookup(name)) points::GetPnt(p, &point);
   Refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "app/measure/ResectionBar.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -23,7 +24,7 @@ void OnUiThread() { assert(tw::IsUiThread()); }
 PNT PointOf(const ResectionObs& o) {
   PNT p;
   crds_initPnt(&p);
-  if (o.point) GetSeams().points->GetPnt(o.point, &p);
+  if (o.point) points::GetPnt(o.point, &p);
   else p.E = o.easting, p.N = o.northing, p.Z = o.elevation;
   return p;
 }
@@ -230,7 +231,7 @@ void CResectionToolbar::Draw(int clearOnly) {
     if (m_pTarget) {
       PNT t;
       crds_initPnt(&t);
-      GetSeams().points->GetPnt(m_pTarget, &t);
+      points::GetPnt(m_pTarget, &t);
       s.markers.push_back({t, 1, 4.0, 0, 0.0});
     }
     map.DrawSketch(kSketch, s);
@@ -243,7 +244,7 @@ void CResectionToolbar::SetPointText(const CString& name) {
   m_strPoint = name;
   CString trimmed = name;
   trimmed.Trim();
-  m_pTarget = trimmed.IsEmpty() ? nullptr : GetSeams().points->Lookup(trimmed);
+  m_pTarget = trimmed.IsEmpty() ? nullptr : points::Lookup(trimmed);
   GetSeams().bar->UpdateKeys();
   Draw(0);
 }

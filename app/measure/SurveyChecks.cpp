@@ -5,6 +5,7 @@
 
 #include "app/measure/CheckDlgs.h"
 #include "app/measure/HostCalls.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
@@ -71,7 +72,7 @@ void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
     return;
   }
   if (!point) return;
-  s.points->GetPnt(point, &m->m_checkPnt);
+  points::GetPnt(point, &m->m_checkPnt);
   CString message;
   message.Format(Text(25982).GetString(), m->m_checkPnt.name);
   s.map->SetMessage(message);
@@ -122,7 +123,7 @@ void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
   if (!m) return;
   Seams& s = GetSeams();
   s.map->EndPick();
-  if (code == MapSeam::kPicked && point) s.points->GetPnt(point, &m->m_checkPnt);
+  if (code == MapSeam::kPicked && point) points::GetPnt(point, &m->m_checkPnt);
   else if (code != MapSeam::kPicked) s.map->ClearPickRequest();
   m->ShootBenchmark(&m->m_checkObs);
 }
@@ -159,8 +160,8 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
       if (!ask(26006)) return;
       if (!station) return;
       PNT* old = m_current.GetOccupiedPnt();
-      CgPoint* occupied = s.points->Lookup(station->name);
-      CgPoint* backsight = old ? s.points->Lookup(old->name) : nullptr;
+      CgPoint* occupied = points::Lookup(station->name);
+      CgPoint* backsight = old ? points::Lookup(old->name) : nullptr;
       StationSetup(0, nullptr, nullptr, occupied, backsight);
       break;
     }

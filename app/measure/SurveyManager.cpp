@@ -1,4 +1,5 @@
 #include "app/measure/SurveyManager.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -247,20 +248,19 @@ int SurveyManager::IsValidPointName(const CString& name) {
     const wchar_t c = name[i];
     if (c == L',' || c == L'"' || c < 0x20 || c == 0x7F) return 0;
   }
-  return GetSeams().points->AlphaNumericIds() || CPntNames::IsIntStr(name.GetString()) ? 1 : 0;
+  return points::AlphaNumericIds() || CPntNames::IsIntStr(name.GetString()) ? 1 : 0;
 }
 
 void SurveyManager::SetNextPointId(const wchar_t* name, int noRefresh) {
   OnUiThread();
-  JobPointsSeam& points = *GetSeams().points;
   CString id = CString(name ? name : L"").Left(32);
   if (!IsValidPointName(id)) id.Empty();
   if (id.IsEmpty()) id = m_strNextPointId;
-  if (id.IsEmpty()) id.Format(L"%d", points.PointIdRangeMin());
-  if (points.IsOpen()) {
+  if (id.IsEmpty()) id.Format(L"%d", points::PointIdRangeMin());
+  if (points::IsOpen()) {
     CPntNames names;
     names.SetMaxNameLen(32);
-    while (points.NameExists(id)) names.IncrementName(id);
+    while (points::NameExists(id)) names.IncrementName(id);
   }
   m_strNextPointId = id;
   if (m_pTopoBar) m_pTopoBar->SetPointId(id, noRefresh);
@@ -305,9 +305,9 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   std::wcsncpy(pnt.name, name.GetString(), 32);
   const unsigned flags = (kind == 2007 || kind == 2009) ? 0x111u : 0x11u;
   int traverse = 0;
-  if (s.points->StoreWithDialog(&pnt, flags, &obs, CString(), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&pnt, flags, &obs, CString(), &traverse) != 1) return 0;
   if (stored) *stored = pnt;
-  if (storedPoint) *storedPoint = s.points->StoredPoint(pnt);
+  if (storedPoint) *storedPoint = points::StoredPoint(pnt);
   m_pState->LastObsKind = kind;
   m_pState->LastObs = obs;
   if (kind >= 2006 && kind <= 2009) s.raw->WriteOffsetDetails(m_pState.get(), kind);
@@ -369,13 +369,13 @@ int SurveyManager::AcceptResection(CResection& resection) {
   resection.GetStationPnt(&st);
   std::wcsncpy(st.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
   RawFileSeam& raw = *s.raw;
   raw.WriteNote(host::Text(24154));
   for (ResectionObs* o = resection.GetFirstUsedPoint(); o; o = resection.GetNextUsedPoint()) {
     PNT p;
     crds_initPnt(&p);
-    if (o->point) s.points->GetPnt(o->point, &p);
+    if (o->point) points::GetPnt(o->point, &p);
     else p.E = o->easting, p.N = o->northing, p.Z = o->elevation;
     std::wcsncpy(p.name, o->name.GetString(), 32);
     raw.WriteStorePoint(p);
@@ -440,7 +440,7 @@ int SurveyManager::StoreComputedPoint(PNT& x, const std::vector<CString>& notes)
   Seams& s = GetSeams();
   std::wcsncpy(x.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
   for (const CString& n : notes) s.raw->WriteNote(n);
   s.raw->WriteStorePoint(x);
   return 1;
@@ -461,9 +461,9 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
   if (!ReducedPoint(obs, pnt)) return 0;
   const CString name = m_strNextPointId;
   std::wcsncpy(pnt.name, name.GetString(), 32);
-  if (!s.points->AlphaNumericIds()) {
+  if (!points::AlphaNumericIds()) {
     const double number = std::trunc(std::wcstod(name.GetString(), nullptr));
-    const int lo = s.points->PointIdRangeMin(), hi = s.points->PointIdRangeMax();
+    const int lo = points::PointIdRangeMin(), hi = points::PointIdRangeMax();
     if (number < lo || number > hi) {
       CString text;
       text.Format(host::Text(25986).GetString(), name.GetString(), lo, hi);
@@ -481,7 +481,7 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
   if (const int figure = s.figures->CurrentFigure()) m_pState->FigureNumber = static_cast<std::int16_t>(figure);
   const int line = host::LineworkMode();
   const int dtm = feature && feature->surfaceFlag ? 2 : 12;
-  if (s.points->StorePoint(&pnt, 1, 1, crds_roleMeas(), dtm, 0, 0, line, 1) != 1) return 0;
+  if (points::StorePoint(&pnt, 1, 1, crds_roleMeas(), dtm, 0, 0, line, 1) != 1) return 0;
   SetNextPointIdStr(pnt.name, 0);
   if (line == 2332 || line == 2333 || line == 2334) {
     if (const int figure = s.figures->AddPoint(&pnt, line, feature, s.figures->CurrentFigure())) {
@@ -530,11 +530,11 @@ void SurveyManager::PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backs
     m_setup.m_nKind = 0;
   }
   // Moving up a traverse: the last foresight becomes the station, the last station its backsight.
-  CgPoint* travOcc = s.points->Lookup(m_pState->TravOccupied.name);
-  CgPoint* travFs = s.points->Lookup(m_pState->TravForesight.name);
+  CgPoint* travOcc = points::Lookup(m_pState->TravOccupied.name);
+  CgPoint* travFs = points::Lookup(m_pState->TravForesight.name);
   if (o.m_pOccupied && travOcc && travFs) {
     PNT occ{};
-    s.points->GetPnt(o.m_pOccupied, &occ);
+    points::GetPnt(o.m_pOccupied, &occ);
     if (Same(occ.name, m_pState->TravOccupied.name)) {
       m_setup.m_nKind = 0;
       o.m_pOccupied = travFs;
@@ -749,7 +749,7 @@ int SurveyManager::StoreBacksightPoint() {
   if (!s.instrument->CalcPoint(obs, CurrentStation(), &pnt)) return 0;
   std::wcsncpy(pnt.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&pnt, 0x411, &obs, host::Text(25958), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&pnt, 0x411, &obs, host::Text(25958), &traverse) != 1) return 0;
   m_setup.m_orientate.SetBacksightPoint(pnt.name);
   m_current.SetBacksightPoint(pnt.name);
   m_current.m_backsightObs = obs;

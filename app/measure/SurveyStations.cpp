@@ -6,6 +6,7 @@
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -48,7 +49,7 @@ int SurveyManager::ApplyReferenceLine(const ReferenceLine& line) {
     PNT rec = *order[i];
     rec.owner = nullptr;
     GetNextPointId(rec.name);
-    if (s.points->StorePoint(&rec, 0, 1, crds_roleCalcd(), crds_dtmNull(), 0, 0, 0, 1) != 1) return 0;
+    if (points::StorePoint(&rec, 0, 1, crds_roleCalcd(), crds_dtmNull(), 0, 0, 0, 1) != 1) return 0;
     SetNextPointId(rec.name, 0);
     if (i == 0) setup.SetOccupiedPoint(rec.name);
     if (i == 1) setup.SetBacksightPoint(rec.name);
@@ -109,7 +110,7 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
   station.owner = nullptr;
   GetNextPointId(station.name);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&station, 0x1, nullptr, host::Text(23334), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&station, 0x1, nullptr, host::Text(23334), &traverse) != 1) return 0;
   s.instrument->SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   m_current.Clear();
   m_current.SetOccupiedPoint(station.name);

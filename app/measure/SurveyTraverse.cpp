@@ -5,6 +5,7 @@
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/TravDefineDlg.h"
 #include "platform/framework/Wnd.h"
 #include "tools/calc/DCalc.h"
@@ -39,7 +40,7 @@ void SurveyManager::OnTraverseClosingPicked(int code, CgPoint* point) {
   s.map->EndPick();
   if (code == MapSeam::kPicked && point) {
     PNT p;
-    s.points->GetPnt(point, &p);
+    points::GetPnt(point, &p);
     TSC_STAT& st = *m->GetState();
     PNT& target = g_pickTarget == CTravDefineDlg::kPickClosingPoint ? st.TravClosingPoint : st.TravClosingStation;
     target = p;
@@ -70,7 +71,7 @@ int SurveyManager::ReciprocateTraverse(SetupRecord& record) {
   if (!s.instrument->CalcPoint(record.m_reciprocalObs, temp.Station(), &computed)) return 0;
   fs.N = computed.N, fs.E = computed.E, fs.Z = computed.Z;
   // The job and the raw file agree: nothing is written when the store refuses the point.
-  if (s.points->StorePoint(&fs, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
+  if (points::StorePoint(&fs, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
   st.TravForesight = fs;
   RawFileSeam& raw = *s.raw;
   raw.WriteNote(Text(15102));

@@ -1,4 +1,5 @@
 #include "app/measure/TopoToolbar1.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/MeasureSeams.h"
@@ -27,7 +28,7 @@ void CTopoToolbar1::SetPointId(const CString& text, int noRefresh) {
 }
 
 void CTopoToolbar1::Refresh() {
-  if (!GetSeams().points->IsOpen()) return;
+  if (!points::IsOpen()) return;
   if (SurveyManager* m = Manager()) m_strPointId = m->GetNextPointIdStr();
   UpdateLineButtons();
 }

@@ -1,4 +1,5 @@
 #include "app/measure/TopoToolbars.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 
@@ -182,15 +183,15 @@ void CTopoToolbar3::OnSize(UINT type, int cx, int cy) {
 void CTopoToolbar3::StartSurvey() {
   Seams& s = GetSeams();
   CgPoint* start = nullptr;
-  if (s.points->PointCount() == 0) {
+  if (points::PointCount() == 0) {
     if (!host::AskYesNo(host::Text(15099), host::Text(15100))) return;
     PNT pnt;
     crds_initPnt(&pnt);
     int traverse = 0;
-    if (s.points->StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
+    if (points::StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
     s.raw->WriteStorePoint(pnt);
     s.map->Update();
-    start = s.points->StoredPoint(pnt);
+    start = points::StoredPoint(pnt);
   }
   // Without the drawing tool the surveyor stays on the survey screen with this bar.
   mainframe::ActivateDrawTool(start);

@@ -1,4 +1,5 @@
 #include "app/measure/TravCloseDlg.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
@@ -31,9 +32,8 @@ CString CTravCloseDlg::TextOf(int id) const {
 // adjusted (the recompute stored the adjusted points under their names).
 void CTravCloseDlg::TakeJobPositions() {
   TSC_STAT& st = State();
-  JobPointsSeam& points = *GetSeams().points;
   auto refresh = [&](PNT& p) {
-    if (CgPoint* jp = p.name[0] ? points.Lookup(p.name) : nullptr) points.GetPnt(jp, &p);
+    if (CgPoint* jp = p.name[0] ? points::Lookup(p.name) : nullptr) points::GetPnt(jp, &p);
   };
   for (auto& r : m_define.GetStations()) refresh(r->point);
   refresh(st.TravOccupied);

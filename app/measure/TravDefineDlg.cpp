@@ -1,4 +1,5 @@
 #include "app/measure/TravDefineDlg.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cassert>
 #include <cwchar>
@@ -81,12 +82,11 @@ PNT* CTravDefineDlg::FindNearestPoint(PNT* result, const PNT* start, double limi
   if (!result) return nullptr;
   crds_initPnt(result);
   if (!start || !crds_xyDefined(start)) return result;
-  JobPointsSeam& points = *GetSeams().points;
   // Compared on the points' own coordinates; only the nearest becomes a record. On equal
   // distances the earlier point of the walk stays.
   CgPoint* nearest = nullptr;
   double best = 0.0;
-  points.ForEachPoint([&](CgPoint* p) {
+  points::ForEachPoint([&](CgPoint* p) {
     if (!p) return;
     const double e = p->getEasting(), n = p->getNorthing();
     if (!defined(e) || !defined(n)) return;
@@ -97,7 +97,7 @@ PNT* CTravDefineDlg::FindNearestPoint(PNT* result, const PNT* start, double limi
     best = d2;
   });
   if (!nearest) return result;
-  points.GetPnt(nearest, result);
+  points::GetPnt(nearest, result);
   if (dist(start, result) > limit) crds_initPnt(result);
   return result;
 }
@@ -144,11 +144,10 @@ void CTravDefineDlg::SetClosingMethod(int method) {
 
 void CTravDefineDlg::UpdateClosing() {
   TSC_STAT& st = State();
-  JobPointsSeam& points = *GetSeams().points;
   auto refresh = [&](PNT& rec, bool keep) {
-    CgPoint* p = keep && rec.name[0] ? points.Lookup(rec.name) : nullptr;
+    CgPoint* p = keep && rec.name[0] ? points::Lookup(rec.name) : nullptr;
     crds_initPnt(&rec);
-    if (p) points.GetPnt(p, &rec);
+    if (p) points::GetPnt(p, &rec);
   };
   refresh(st.TravClosingPoint, m_nClosingMethod != 2);
   refresh(st.TravClosingStation, true);

@@ -1,4 +1,5 @@
 #include "app/measure/TrilaterationDlg.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cassert>
 #include <cwchar>
@@ -233,7 +234,7 @@ void CTrilaterationDlg::OnStore() {
   Seams& s = GetSeams();
   PNT rec = p->pnt;
   int traverse = 0;
-  if (s.points->StoreWithDialog(&rec, 49, nullptr, Text(28753), &traverse) != 1) return;
+  if (points::StoreWithDialog(&rec, 49, nullptr, Text(28753), &traverse) != 1) return;
   p->pnt = rec;
   p->stored = 1;
   CString note;
@@ -289,9 +290,9 @@ void CTrilaterationDlg::ResolvePoint(int id) {
   PNT& point = id == kPointA ? m_a : m_b;
   bool& has = id == kPointA ? m_bHasA : m_bHasB;
   CString& text = id == kPointA ? m_strA : m_strB;
-  CgPoint* p = name.IsEmpty() ? nullptr : s.points->Lookup(name);
+  CgPoint* p = name.IsEmpty() ? nullptr : points::Lookup(name);
   if (p) {
-    s.points->GetPnt(p, &point);
+    points::GetPnt(p, &point);
     has = true;
     text = name;
   } else {

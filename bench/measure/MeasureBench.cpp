@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/shell/JobServices.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
@@ -63,19 +65,11 @@ double CpuUs() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-struct Points : JobPointsSeam {
+// The application's job services answering with the bench's point access.
+struct BenchJob : CJobServices {
   CSvPnts& a;
-  explicit Points(CSvPnts& access) : a(access) {}
-  int IsOpen() override { return 1; }
-  CgPoint* Lookup(const CString& n) override { return a.NameLookup(n.GetString()); }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    p->getPnt(out);
-  }
-  int NameExists(const CString& n) override { return a.NameExists(n.GetString()); }
-  int StorePoint(PNT* p, int o, int s, int r, int d, int ps, int z, int l, int u) override {
-    return a.StorePoint(p, o, s, r, d, ps, z, l, u);
-  }
+  explicit BenchJob(CSvPnts& access) : a(access) {}
+  CSvPnts_LQBase* PointsBase() override { return &a; }
 };
 
 struct Figs : FiguresSeam {
@@ -206,12 +200,11 @@ int main(int argc, char** argv) {
   std::printf("setup: %ld points, %d figures in %.0f ms\n", jobPoints, figs.GetFigureCount(),
               Us(s0, Clock::now()) / 1e3);
 
-  Points pointSeam(access);
+  app->SetJobServices(std::make_unique<BenchJob>(access));
   Figs figSeam(figs);
   T2 t2;
   T2InstrumentSeam inst(&t2);
   TDSRawSeam rawSeam([&] { return &raw; });
-  SetJobPointsSeam(&pointSeam);
   SetFiguresSeam(&figSeam);
   SetInstrumentSeam(&inst);
   SetRawFileSeam(&rawSeam);

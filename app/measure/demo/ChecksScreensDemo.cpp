@@ -46,6 +46,7 @@ class CDemoApp : public CLindquayApp {
   int width = 480, height = 640;
   BOOL InitInstance() override {
     if (!StartDemo(*this, width, height)) return FALSE;
+    if (!points.Open(*this)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     points.Add(L"102", 5210.4, 2290.7, 52.3);
@@ -54,7 +55,6 @@ class CDemoApp : public CLindquayApp {
     points.Add(L"K104", 5060.92, 2620.03, 52.11);
     points.Add(L"105", 4990.0, 2750.0, 51.0);
     points.Add(L"K105", 4990.0, 2750.0, 51.0);
-    SetJobPointsSeam(&points);
     SetInstrumentSeam(&instrument);
     SurveyManager manager;
     COrientate& o = manager.CurrentSetup();

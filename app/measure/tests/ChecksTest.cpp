@@ -193,7 +193,7 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   TSObservation obs{0.0, 90.0, 100.0, 1.5};
   mgr->MeasureInMode(23, obs);
   EXPECT_EQ(NotesStartingWith(T(21216)), 1);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   // Accepted: the reading is stored as a new point under the next ID.
   Script([](CMeasureDialog& d) {
     EXPECT_TRUE(d.ItemText(CDlgCheckShot::kName) == L"2");
@@ -201,8 +201,8 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   });
   mgr->MeasureInMode(23, obs);
   EXPECT_EQ(NotesStartingWith(T(21210)), 2);
-  ASSERT_EQ(points.stored.size(), 1u);
-  EXPECT_TRUE(points.stored[0] == L"100");
+  ASSERT_EQ(points.Stored().size(), 1u);
+  EXPECT_TRUE(points.Stored()[0] == L"100");
   EXPECT_EQ(shown, 2);
 }
 
@@ -227,7 +227,7 @@ TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
   mgr->CheckShot(nullptr);
   EXPECT_EQ(bar.persistent, before + 1);
   EXPECT_TRUE(map.messages.back().IsEmpty());
-  EXPECT_TRUE(points.stored.empty());  // the GNSS dialog stores, not the check
+  EXPECT_TRUE(points.Stored().empty());  // the GNSS dialog stores, not the check
 }
 
 // --- benchmark --------------------------------------------------------------------------------------------
@@ -278,7 +278,7 @@ TEST_F(ChecksTest, BenchmarkAcceptWritesTheRecordsOnlyAfterTheStore) {
     d.Command(IDOK);
     d.Command(IDCANCEL);
   });
-  points.refuse = 1;
+  points.SetControl(L"1", true);
   prompts.answers = {1};
   TSObservation obs = BenchmarkReading();
   // The store refuses (a control point): the dialog stays, nothing is written or changed.
@@ -287,7 +287,7 @@ TEST_F(ChecksTest, BenchmarkAcceptWritesTheRecordsOnlyAfterTheStore) {
   EXPECT_TRUE(raw.lines.empty());
   EXPECT_EQ(prompts.Questions().size(), 1u);
 
-  points.refuse = 0;
+  points.SetControl(L"1", false);
   prompts.answers = {0, 1};  // declined first: the dialog stays; then accepted
   Script([](CMeasureDialog& d) {
     d.Type(CDlgShootBm::kInstrumentHeight, L"1.6");

@@ -131,7 +131,7 @@ TEST_F(LineModesTest, StoreRefusalsKeepTheRows) {
   EXPECT_EQ(a.OnStore(), 0);
   EXPECT_TRUE(prompts.Messages().back() == T(25990));
   EXPECT_EQ(a.CompleteCount(), 3);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(raw.lines.empty());
 }
 
@@ -401,7 +401,7 @@ TEST_F(LineModesTest, PlanarProjectionChoosesThePlaneAndProjects) {
   // A sight away from the plane stores nothing.
   TSObservation back{180.0, 80.0, kNull, 0.0};
   EXPECT_EQ(mgr->MeasureInMode(10, back), 0);
-  EXPECT_EQ(points.stored.size(), 1u);
+  EXPECT_EQ(points.Stored().size(), 1u);
 }
 
 }  // namespace

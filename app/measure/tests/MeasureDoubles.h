@@ -1,9 +1,9 @@
 #pragma once
-// Small recording doubles of the survey manager's neighbours and a fixture that installs them:
-// a job of points in memory, the raw file as a list of record lines, the bar's modes, the
-// map's drawings and messages. The instrument is the real total-station object (not connected)
-// behind its seam, so the reductions are the instrument layer's; the program settings and units
-// are the test application's, and its prompts come up for real, answered by their keys.
+// Small recording doubles of the survey manager's neighbours and a fixture that installs them,
+// with a real job in a temporary folder: the raw file as a list of record lines, the bar's
+// modes, the map's drawings and messages. The instrument is the real total-station object (not
+// connected) behind its seam, so the reductions are the instrument layer's; the program settings
+// and units are the test application's, and its prompts come up for real, answered by their keys.
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,19 @@
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
-#include "app/measure/demo/DemoPoints.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DlgEditPnts.h"
+#include "app/jobdata/EditPointsSeam.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/JobDataServices.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/shell/Prompt.h"
-#include "app/shell/XGDialog.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/TempDeviceRoot.h"
+#include "app/shell/XGDialog.h"
+#include "platform/framework/DocView.h"
 #include "app/totalstation/T2.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
@@ -38,35 +47,170 @@ using namespace tw::measure;
 
 inline CString T(int id) { return ShellText(static_cast<UINT>(id)); }
 
-struct Points : DemoPoints {
-  int open = 1, alnum = 0, lo = 1, hi = 999999;
-  // The store dialog: its answer, and what the surveyor changes in it.
-  int dialogAnswer = 1, dialogTraverse = 0;
+// The job the manager measures into: a real job of the application (jobdata's job services,
+// point access and points table) in a temporary folder. Its points are keyed in through the
+// point access; the checks read the job's points, and what the measuring stored from the
+// job's list of the points stored last (the undo list). The store dialog is the real one,
+// answered with its keys as the fixture's answer says; the job's settings are the program's
+// (TestApp().Settings()).
+struct Points {
+  // The store dialog's answer (1 its store key, anything else its cancel key), the target
+  // height the surveyor types into it first (kNull: none), and the flag words it came up with
+  // (without the compact layout the dialog always adds).
+  int dialogAnswer = 1;
   double dialogTargetHeight = kNull;
-  std::vector<CString> stored;
+  // What the surveyor types into the dialog before its store key (none: nothing).
+  std::function<void(CDlgEditPnts&)> dialogTyping;
   std::vector<unsigned> dialogFlags;
-  int lastLineCommand = -1, lastDtm = -1, lastRole = -1, refuse = 0;
+  // The messages the store dialog showed (a refused name) and the job's notices (a refused
+  // store).
+  std::vector<CString> dialogMessages, notices;
 
-  int IsOpen() override { return open; }
-  int AlphaNumericIds() override { return alnum; }
-  int PointIdRangeMin() override { return lo; }
-  int PointIdRangeMax() override { return hi; }
-  int StorePoint(PNT* p, int, int, int role, int dtm, int, int, int line, int) override {
-    if (refuse) return 0;
-    lastRole = role, lastDtm = dtm, lastLineCommand = line;
-    Add(p->name, p->N, p->E, p->Z)->setCode(p->code);
-    stored.push_back(p->name);
-    return 1;
+  Points() = default;
+  Points(const Points&) = delete;
+  Points& operator=(const Points&) = delete;
+  ~Points() { Close(); }
+
+  // The job's services are jobdata's, or a test's own kind of them (given here).
+  bool Open(std::unique_ptr<CJobDataServices> owned = nullptr) {
+    folder_ = tw::testing::MakeTempFolder("twmeasurejob");
+    if (folder_.empty()) return false;
+    settings_ = TestApp().Settings();
+    if (!owned) owned = std::make_unique<CJobDataServices>();
+    services_ = owned.get();
+    TestApp().SetJobServices(std::move(owned));
+    tw::jobdata::SetCurrentPointAccess(&services_->Points());
+    edit_.messages = &dialogMessages;
+    tw::jobdata::SetEditPointsSeam(&edit_);
+    tw::jobdata::SetSurveySeam(&survey_);
+    prompts_.notices = &notices;
+    tw::jobdata::SetPromptSeam(&prompts_);
+    window_ = new CFrameWnd;
+    if (!window_->Create(nullptr, L"job", WS_OVERLAPPEDWINDOW, RECT{0, 0, 120, 80})) return false;
+    s_answering = this;
+    window_->SetTimer(kAnswerTimer, 5, &Points::Answer);
+    return services_->OpenPointsTable(CString::FromUtf8((folder_ / "Job.dbf").string()));
   }
-  int StoreWithDialog(PNT* p, unsigned flags, TSObservation* obs, const CString&, int* traverse) override {
-    dialogFlags.push_back(flags);
-    if (dialogAnswer != 1) return 0;
-    if (defined(dialogTargetHeight)) obs->TargetHeight = dialogTargetHeight;
-    *traverse = dialogTraverse;
-    Add(p->name, p->N, p->E, p->Z);
-    stored.push_back(p->name);
-    return 1;
+  void Close() {
+    if (s_answering == this) s_answering = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kAnswerTimer);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
+    if (!services_) return;
+    services_->ClosePointsTable();
+    tw::jobdata::SetCurrentPointAccess(nullptr);
+    tw::jobdata::SetEditPointsSeam(nullptr);
+    tw::jobdata::SetSurveySeam(nullptr);
+    tw::jobdata::SetPromptSeam(nullptr);
+    TestApp().SetJobServices(std::make_unique<CJobServices>());
+    TestApp().Settings() = settings_;
+    services_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
+  // No job open any more (its points table closed).
+  void CloseJob() { services_->ClosePointsTable(); }
+
+  // A point keyed in (or changed in place): stored through the job's point access.
+  CgPoint* Add(const CString& name, double n, double e, double z) {
+    PNT p;
+    crds_initPnt(&p);
+    crds_copyText(p.name, name.GetString(), 33);
+    p.N = n, p.E = e, p.Z = z;
+    services_->Points().StorePoint(&p, 1, 1, 6, 0, 0, 0, 0, 0);
+    return Lookup(name);
+  }
+  CgPoint* Lookup(const CString& name) { return points::Lookup(name); }
+  void GetPnt(CgPoint* p, PNT* out) { points::GetPnt(p, out); }
+  int NameExists(const CString& name) { return points::NameExists(name); }
+  // The job's record of a point (its role, surface attribute and geometry); null for none.
+  CgPointLQ* Record(const CString& name) { return services_->Points().NameLookup(name.GetString()); }
+  // Every point of the job taken out.
+  void Clear() {
+    std::vector<CgPointLQ*> all;
+    points::ForEachPoint([&](CgPoint* p) { all.push_back(static_cast<CgPointLQ*>(p)); });
+    for (CgPointLQ* p : all) services_->Points().DeletePoint(p);
+  }
+  // A point made a control point, which the job never overwrites (off: an entered point again).
+  void SetControl(const CString& name, bool on) {
+    CgPointLQ* p = Record(name);
+    ASSERT_NE(p, nullptr);
+    p->setRole(on ? 7 : 6);
+    ASSERT_EQ(services_->Points().GetPoints()->UpdatePoint(p), 1);
+  }
+  // The names the measuring stored, oldest first (the job keeps the last ten).
+  std::vector<CString> Stored() const {
+    std::vector<CString> out;
+    for (int i = CSvPnts::kUndoCount - 1; i >= 0; --i)
+      if (!services_->Points().UndoName(i).IsEmpty()) out.push_back(services_->Points().UndoName(i));
+    return out;
+  }
+  void ForgetStored() { services_->Points().ClearUndoList(); }
+  CSvPnts& Access() { return services_->Points(); }
+
+ private:
+  // The store dialog's questions: a name in use is overwritten, other questions are answered no.
+  struct Questions : tw::jobdata::EditPointsSeam {
+    int AskNameInUse(CWnd*, const CString&, const CString&) override { return 1; }
+    void ShowMessage(CWnd*, const CString&, const CString& text) override { messages->push_back(text); }
+    int AskYesNo(CWnd*, const CString&, const CString&) override { return 0; }
+    std::vector<CString>* messages = nullptr;
+  };
+  // The store dialog's next point name is the survey manager's, as in the program.
+  struct NextName : tw::jobdata::SurveySeam {
+    CString GetNextPointId() override {
+      SurveyManager* m = SurveyManager::Instance();
+      return m ? m->GetNextPointIdStr() : CString();
+    }
+    void SetNextPointId(const CString& name) override {
+      if (SurveyManager* m = SurveyManager::Instance()) m->SetNextPointIdStr(name, 0);
+    }
+  };
+  // The job's notices heard, its questions answered no.
+  struct Prompts : tw::jobdata::PromptSeam {
+    void ShowNotice(const CString&, const CString& text) override { notices->push_back(text); }
+    int AskYesNo(const CString&, const CString&) override { return 0; }
+    std::vector<CString>* notices = nullptr;
+  };
+  static constexpr UINT_PTR kAnswerTimer = 0x70B5;
+  static inline Points* s_answering = nullptr;
+  // Each tick: the store dialog, once it is up, answered with its keys; a store key that did
+  // not close it is followed by its cancel key.
+  static void Answer(HWND, UINT, UINT_PTR, DWORD) {
+    Points* self = s_answering;
+    auto* dlg = self ? dynamic_cast<CDlgEditPnts*>(CWnd::GetActiveWindow()) : nullptr;
+    if (!dlg || !dlg->IsWindowVisible() || dlg->GetModalResult() != -1) return;
+    if (dlg->GetSafeHwnd() == self->pressed_) {
+      self->pressed_ = nullptr;
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    self->dialogFlags.push_back(dlg->Flags() & ~static_cast<unsigned>(CDlgEditPnts::kCompact));
+    if (self->dialogAnswer != 1) {
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    if (defined(self->dialogTargetHeight)) {
+      CString text;
+      text.Format(L"%.3f", self->dialogTargetHeight);
+      dlg->SetDlgItemText(CDlgEditPnts::kHeight, text);
+      dlg->OnHeightChange(true);
+    }
+    if (self->dialogTyping) self->dialogTyping(*dlg);
+    self->pressed_ = dlg->GetSafeHwnd();
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  }
+
+  std::filesystem::path folder_;
+  ProgramSettings settings_;
+  CJobDataServices* services_ = nullptr;
+  CFrameWnd* window_ = nullptr;
+  HWND pressed_ = nullptr;
+  Questions edit_;
+  NextName survey_;
+  Prompts prompts_;
 };
 
 struct Raw : RawFileSeam {
@@ -326,7 +470,7 @@ inline void ResetProgramSettings() {
   app.Settings().multisetInstructions = 0;
   app.GetSurveyUtility().SetLengthUnit(1, 0);
   app.GetSurveyUtility().SetDirectionFormat(0, 0);
-  app.GetSurveyUtility().m_nCoordinateOrder = 0;  // easting first
+  app.GetSurveyUtility().m_nCoordinateOrder = 2;  // easting first
 }
 
 // The manager with its two dialogs answered: the setup dialog only counted, the result dialog
@@ -349,7 +493,7 @@ class MeasureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tw::testing::StartFramework());
-    SetJobPointsSeam(&points);
+    ASSERT_TRUE(points.Open());
     SetRawFileSeam(&raw);
     SetInstrumentBarSeam(&bar);
     SetMapSeam(&map);
@@ -370,7 +514,7 @@ class MeasureTest : public ::testing::Test {
   }
   void TearDown() override {
     mgr.reset();
-    SetJobPointsSeam(nullptr);
+    points.Close();
     SetRawFileSeam(nullptr);
     SetInstrumentBarSeam(nullptr);
     SetMapSeam(nullptr);

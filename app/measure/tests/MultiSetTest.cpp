@@ -121,8 +121,8 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   rounds.OnOK();
   EXPECT_TRUE(fs.stored);
   EXPECT_FALSE(fs.measurable);
-  ASSERT_FALSE(points.stored.empty());
-  EXPECT_EQ(points.stored.back(), CString(L"100"));
+  ASSERT_FALSE(points.Stored().empty());
+  EXPECT_EQ(points.Stored().back(), CString(L"100"));
   EXPECT_EQ(raw.Count(L"RB 1 0.0000 90.0000"), 1);
   EXPECT_EQ(raw.Count(L"RB 1 180.0002 270.0000"), 1);
   EXPECT_EQ(raw.Count(L"RF 1 100 45.0010 89.0000"), 1);
@@ -254,9 +254,9 @@ TEST_F(RoundsTest, EveryReadingLeftOutDisablesStoringAndAForesightNeedsTheBacksi
   rounds.ToggleUse(0);
   EXPECT_EQ(t->face1, 0);
   EXPECT_EQ(t->meanHz, kNull);
-  const size_t before = points.stored.size();
+  const size_t before = points.Stored().size();
   rounds.OnOK();
-  EXPECT_EQ(points.stored.size(), before);
+  EXPECT_EQ(points.Stored().size(), before);
   rounds.ToggleUse(0);
   EXPECT_EQ(t->face1, 1);
   EXPECT_NEAR(t->meanHz, 30.0, 1e-12);

@@ -101,7 +101,7 @@ TEST_F(NoteDlgTest, CameraGetsThreeWholeArgumentsAndThePhotoStaysInTheJobFolder)
       << "printf '\\377\\330\\377\\331' > '" << root_.string() << "'\"$dir$3\"\n";
   }
   std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
-  points.alnum = 1;
+  TestApp().Settings().alphaNumericIds = 1;
   const wchar_t* name = L"say \"cheese\" ..\\x";
   CNoteDlg dlg;
   PNT pnt;

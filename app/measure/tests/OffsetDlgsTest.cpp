@@ -88,7 +88,7 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
   EXPECT_EQ(mgr->MeasureInMode(5, o), 0);  // left with cancel after the store
   EXPECT_EQ(kindBar.persistent, 1);
   EXPECT_EQ(shown, 3u);
-  ASSERT_EQ(points.stored, std::vector<CString>{L"100"});
+  ASSERT_EQ(points.Stored(), std::vector<CString>{L"100"});
   EXPECT_EQ(raw.lines.front(), L"OF 2006");
   TSC_STAT& st = *mgr->GetState();
   EXPECT_DOUBLE_EQ(st.OffsetHorizAngle, 30.0);

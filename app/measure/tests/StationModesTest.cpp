@@ -96,7 +96,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
   } cases[] = {{4990.0, 10}, {5010.0, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stationN);
-    points.stored.clear();
+    points.ForgetStored();
     raw.lines.clear();
     mgr->SetNextPointIdStr(std::to_wstring(c.firstId).c_str(), 1);
     std::vector<CString> names;
@@ -131,7 +131,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     EXPECT_TRUE(d.Key(0)->IsWindowEnabled());
     const int persistent = bar.persistent;
     d.Command(IDOK);
-    EXPECT_EQ(points.stored, names);
+    EXPECT_EQ(points.Stored(), names);
     const PNT expected[5] = {station, a, At(5000, 5010, 100), At(5000, 5020, 100), b};
     for (int i = 0; i < 5; ++i) {
       ASSERT_TRUE(Stored(names[i]));
@@ -139,7 +139,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
       EXPECT_NEAR(Stored(names[i])->E, expected[i].E, 1e-6) << i;
       EXPECT_NEAR(Stored(names[i])->Z, expected[i].Z, 1e-6) << i;
     }
-    EXPECT_EQ(points.lastRole, crds_roleCalcd());
+    for (const CString& n : names) EXPECT_EQ(static_cast<int>(points.Record(n)->getRole()), crds_roleCalcd());
     EXPECT_TRUE(mgr->GetNextPointIdStr() == std::to_wstring(c.firstId + 5).c_str());
     COrientate& setup = mgr->CurrentSetup();
     ASSERT_TRUE(setup.GetOccupiedPnt() && setup.GetBacksightPnt());
@@ -215,7 +215,7 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   // Cancel leaves the setup and job alone.
   d.Command(IDCANCEL);
   EXPECT_FALSE(d.IsWindowVisible());
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(raw.lines.empty());
 }
 
@@ -302,11 +302,12 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
     EXPECT_NEAR(work.markers[2][0].E, 2003.6, 1e-9);
     EXPECT_EQ(work.circles.size(), 2u);
   }
+  TestApp().Settings().alphaNumericIds = 1;  // the job takes the name A7
   dlg.Command(CTrilaterationDlg::kStore);
   ASSERT_TRUE(Stored(L"A7"));
   EXPECT_NEAR(Stored(L"A7")->N, 1004.8, 1e-9);
   EXPECT_NEAR(Stored(L"A7")->Z, 100.0, 1e-9) << "A's elevation";
-  EXPECT_EQ(points.dialogFlags.back(), 49u);
+  EXPECT_EQ(points.dialogFlags.back(), 0x11u);  // 49: measured, the name kept (and the compact layout)
   const std::vector<std::wstring> expected = {L"--Trilateration from 1 6.000 and 2 8.000, left of the line", L"SP A7"};
   EXPECT_EQ(raw.lines, expected);
   EXPECT_TRUE(dlg.CellText(1, 4) == T(28770));
@@ -318,7 +319,7 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
   dlg.Command(IDOK);
   EXPECT_EQ(dlg.titles.size(), asked);
   dlg.Command(CTrilaterationDlg::kStore);
-  EXPECT_EQ(points.stored.size(), 1u);
+  EXPECT_EQ(points.Stored().size(), 1u);
 }
 
 // Circles that just fail to meet give no marker and no store; an unknown name is refused;
@@ -330,7 +331,7 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
   dlg.DrawConstruction(false);
   EXPECT_EQ(work.markers.count(2), 0u);
   dlg.Command(CTrilaterationDlg::kStore);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(points.dialogFlags.empty());
 
   dlg.Type(CTrilaterationDlg::kPointB, L"99");

@@ -132,7 +132,7 @@ TEST_F(MeasureTest, NextPointId) {
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
   mgr->SetNextPointIdStr(L"", 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
-  points.alnum = 1;
+  TestApp().Settings().alphaNumericIds = 1;
   const CString forty = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ";
   mgr->SetNextPointIdStr(forty, 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), forty.Left(32));
@@ -141,18 +141,18 @@ TEST_F(MeasureTest, NextPointId) {
   points.Add(L"A9", 0, 0, 0);
   mgr->SetNextPointIdStr(L"A9", 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"A10");
-  points.alnum = 0;
+  TestApp().Settings().alphaNumericIds = 0;
   // After a job opens: the first number at or above the range minimum that is free.
-  points.pts.clear();
+  points.Clear();
   for (int i = 1; i <= 50; ++i)
     if (i != 7) points.Add(CString(std::to_wstring(i).c_str()), 0, 0, 0);
   mgr->ResetNextPointId();
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"7");
-  points.pts.clear();
+  points.Clear();
   mgr->ResetNextPointId();
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"1");
-  points.open = 0;  // no job: taken without the uniqueness step
   points.Add(L"5", 0, 0, 0);
+  points.CloseJob();  // no job: taken without the uniqueness step
   mgr->SetNextPointIdStr(L"5", 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
 }
@@ -177,8 +177,10 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   EXPECT_NEAR(p->getEasting(), 2034.8042847312, 1e-9);
   EXPECT_NEAR(p->getNorthing(), 965.1957152688, 1e-9);
   EXPECT_NEAR(p->getElevation(), 108.3824088833, 1e-9);
-  EXPECT_EQ(points.lastRole, 1);
-  EXPECT_EQ(points.lastDtm, 12);
+  // The job's record: a measured point on the surface.
+  ASSERT_NE(points.Record(L"100"), nullptr);
+  EXPECT_EQ(static_cast<int>(points.Record(L"100")->getRole()), 1);
+  EXPECT_EQ(static_cast<int>(points.Record(L"100")->getDTMAttribute()), 12);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"101");
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 100"});
   EXPECT_EQ(map.centred, std::vector<CString>{L"100"});
@@ -201,25 +203,29 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
 TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5);
-  points.hi = 999999;
+  TestApp().Settings().pointIdRangeMax = 999999;
   mgr->SetNextPointIdStr(L"1000000", 0);
   TSObservation obs{0.0, 90.0, 10.0, 0.0};
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
   ASSERT_EQ(prompts.Messages().size(), 1u);
   EXPECT_NE(prompts.Messages()[0].Find(L"1000000"), -1);
-  EXPECT_TRUE(points.stored.empty() && raw.lines.empty());
+  EXPECT_TRUE(points.Stored().empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"1000000");
-  // The store dialog's road has no range check.
-  EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
+  // The store dialog checks the range itself: its message, and nothing stored.
+  EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 0);
+  EXPECT_EQ(points.dialogMessages.size(), 1u);
+  EXPECT_TRUE(points.Stored().empty());
   // Alphanumeric names skip the check.
-  points.alnum = 1;
+  TestApp().Settings().alphaNumericIds = 1;
   mgr->SetNextPointIdStr(L"2000000", 0);
   EXPECT_EQ(mgr->StoreSideShot(obs), 1);
   // An arc through the next point: the point joins the figure, then the line command is 2332.
   mgr->SetNextPointIdStr(L"50", 0);
   TestApp().SetLineworkMode(2334);
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
-  EXPECT_EQ(points.lastLineCommand, 2334);
+  // The job keeps the arc's line command as a line point.
+  ASSERT_NE(points.Record(L"50"), nullptr);
+  EXPECT_EQ(static_cast<int>(points.Record(L"50")->getPointGeometry()), 2);
   EXPECT_EQ(figures.added, std::vector<int>{2334});
   EXPECT_EQ(figures.current, 7);
   EXPECT_EQ(mgr->GetState()->FigureNumber, 7);
@@ -234,12 +240,12 @@ TEST_F(MeasureTest, StoresRefuseWithoutAStationSetup) {
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
   EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 0);
   EXPECT_EQ(prompts.Messages(), (std::vector<CString>{T(25990), T(25990)}));
-  EXPECT_TRUE(points.stored.empty() && points.dialogFlags.empty() && raw.lines.empty());
+  EXPECT_TRUE(points.Stored().empty() && points.dialogFlags.empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
   SetUpOn(L"1", L"", 1.5);
   SetInstrumentSeam(nullptr);  // no instrument: no reduction
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
 }
 
 TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
@@ -278,23 +284,21 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
   EXPECT_TRUE(inst.heightsSet.empty());
 }
 
-TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheInstrument) {
+// The store dialog has no traverse command: a shot stored through it is a side shot, and the
+// target height the surveyor changed in it reaches the shot's record and the instrument.
+TEST_F(MeasureTest, StoreDialogShotIsASideShotAndItsTargetHeightChangeReachesTheInstrument) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
   inst.t2.SetTargetHeight(1.5, 4);
   TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // a feet job
-  points.dialogTraverse = 1;
   points.dialogTargetHeight = 5.0;  // the surveyor changed it in the dialog
   TSObservation obs{30.0, 90.0, 100.0, 4.0};
   ASSERT_EQ(mgr->StoreObservation(obs, 120, L"2"), 1);
-  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"TR 1 2"});
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 2"});
+  EXPECT_EQ(points.Stored(), std::vector<CString>{L"2"});
   const TSC_STAT& st = *mgr->GetState();
-  EXPECT_STREQ(st.TravOccupied.name, L"1");
-  EXPECT_STREQ(st.TravForesight.name, L"2");
-  EXPECT_STREQ(st.TravSetupBsPnt.name, L"");
-  EXPECT_NEAR(st.TravSetupHI, 1.5 / 0.3048, 1e-9);
-  EXPECT_EQ(st.TravSetupBsAzimuth, 30.0);
-  EXPECT_EQ(st.TravForesightObs.TargetHeight, 5.0);
+  EXPECT_STREQ(st.TravForesight.name, L"");
+  EXPECT_EQ(st.LastObs.TargetHeight, 5.0);
   ASSERT_EQ(inst.heightsSet.size(), 1u);
   EXPECT_NEAR(inst.heightsSet[0].first, 5.0 * 0.3048, 1e-12);
   EXPECT_EQ(inst.heightsSet[0].second, inst.TargetKind());

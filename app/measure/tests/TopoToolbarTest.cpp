@@ -4,7 +4,7 @@
 
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/tests/MeasureDoubles.h"
-#include "app/shell/JobServices.h"
+#include "app/jobdata/JobDataServices.h"
 #include "app/shell/SurveyServices.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/SegmentPnt.h"
@@ -25,13 +25,14 @@ class TopoToolbarTest : public MeasureTest {
     mgr->SetTopoToolbar(&bar1);
     auto services = std::make_unique<LineServices>();
     TestApp().SetSurveyServices(std::move(services));
+    // The job again, with services whose automap list answers as the test says.
+    points.Close();
     auto codes = std::make_unique<CodeList>();
     codeList = codes.get();
-    TestApp().SetJobServices(std::move(codes));
+    ASSERT_TRUE(points.Open(std::move(codes)));
   }
   void TearDown() override {
     fcf_done();
-    TestApp().SetJobServices(std::make_unique<CJobServices>());
     TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
     MeasureTest::TearDown();
   }
@@ -51,7 +52,7 @@ class TopoToolbarTest : public MeasureTest {
     }
   };
   // The automap list: the code the surveyor chooses, none when empty.
-  struct CodeList : CJobServices {
+  struct CodeList : CJobDataServices {
     CString chosen;
     int SelectAutomapEntry(CString& code) override {
       if (chosen.IsEmpty()) return 0;

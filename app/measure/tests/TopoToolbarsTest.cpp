@@ -34,15 +34,10 @@ struct DrawingCogo : CCogoServices {
 
 std::vector<std::string>* g_notices = nullptr;
 
-struct CountedPoints : Points {
-  long PointCount() override { return static_cast<long>(pts.size()); }
-};
-
 class TopoToolbarsTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
-    SetJobPointsSeam(&job);
     SetMapSeam(&countedMap);
     g_notices = &log;
     ShellSetMessageHook([](const CString&, const CString& text) {
@@ -121,7 +116,7 @@ class TopoToolbarsTest : public MeasureTest {
   CInverseToolbar inverse;
   std::vector<std::string> log;
   int seenMode = 0, seenView = 0, seenInstrument = 0;
-  CountedPoints job;
+  Points& job = points;
   Map countedMap;
   CFrameWnd* frame = nullptr;
 };
@@ -138,7 +133,7 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
       {false, 1, 1, true, true},    // stored: its SP record, the map, the tool on that point
   };
   for (const Case& c : cases) {
-    job.pts.clear();
+    job.Clear();
     raw.lines.clear();
     cogo->drawStarts.clear();
     prompts.Clear();
@@ -147,6 +142,11 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     if (c.hasPoints) job.Add(L"100", 1000, 2000, 100);
     prompts.answers = {c.answer};
     job.dialogAnswer = c.dialog;
+    job.dialogTyping = [](CDlgEditPnts& d) {  // the first point's name and coordinates
+      d.SetDlgItemText(CDlgEditPnts::kName, L"1");
+      d.SetDlgItemText(CDlgEditPnts::kFirst, L"1000");
+      d.SetDlgItemText(CDlgEditPnts::kSecond, L"2000");
+    };
     CTopoToolbar3::StartSurvey();
     EXPECT_EQ(prompts.Questions().size(), c.hasPoints ? 0u : 1u);
     // The frame's drawing tool is up exactly when it opened.
@@ -157,8 +157,8 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
       ASSERT_EQ(raw.lines.size(), 1u);
       EXPECT_EQ(raw.lines[0].rfind(L"SP ", 0), 0u);
       EXPECT_EQ(countedMap.updates, 1);
-      ASSERT_EQ(job.stored.size(), 1u);
-      EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.stored[0]));
+      ASSERT_EQ(job.Stored().size(), 1u);
+      EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.Stored()[0]));
       EXPECT_NE(cogo->drawStarts[0], nullptr);
       EXPECT_EQ(job.dialogFlags.back(), 4u);
     } else {

@@ -77,7 +77,7 @@ TEST_F(TraverseTest, NearestPointSkipsItselfKeepsTheLimitAndTakesTheNearer) {
       {{Pnt(L"F", 100.0, 109.0)}, 3.0 / 0.3048, L"F"},  // 3 m in a feet job is 9.84 ft
   };
   for (const Case& c : cases) {
-    points.pts.clear();
+    points.Clear();
     for (const PNT& p : c.others) points.Add(p.name, p.N, p.E, p.Z);
     PNT r;
     EXPECT_EQ(CTravDefineDlg::FindNearestPoint(&r, &start, c.limit), &r);
@@ -236,11 +236,11 @@ TEST_F(TraverseTest, ReciprocalStepWritesFourRecordsAndHalvesTheResidualOnlyAfte
   SetupRecord r;
   r.m_reciprocalObs = TSObservation{180.0, 89.9, 100.0, 1.5};
   r.m_dElevationResidual = 0.02;
-  points.refuse = 1;
+  points.SetControl(L"11", true);  // the foresight is a control point: its store is refused
   EXPECT_EQ(mgr->ReciprocateTraverse(r), 0);
   EXPECT_TRUE(raw.lines.empty());
   EXPECT_EQ(r.m_dElevationResidual, 0.02);
-  points.refuse = 0;
+  points.SetControl(L"11", false);
   EXPECT_EQ(mgr->ReciprocateTraverse(r), 1);
   ASSERT_EQ(raw.lines.size(), 4u);
   EXPECT_TRUE(raw.lines[0] == L"--" + std::wstring(T(15102).GetString()));

@@ -7,13 +7,12 @@ namespace {
 InstrumentSeam i;
 InstrumentBarSeam b;
 GnssSeam g;
-JobPointsSeam p;
 MapSeam m;
 RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-Seams seams{&i, &b, &g, &p, &m, &r, &f, &s, &c};
+Seams seams{&i, &b, &g, &m, &r, &f, &s, &c};
 }  // namespace
 Seams& GetSeams() { return seams; }
 void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) { (void)combo, (void)mode; }
