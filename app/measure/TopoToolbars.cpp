@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/MeasureSeams.h"
 
 using namespace tw::measure;
@@ -190,7 +191,7 @@ void CTopoToolbar3::StartSurvey() {
     int traverse = 0;
     if (s.points->StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
     s.raw->WriteStorePoint(pnt);
-    s.map->Update();
+    map::Update();
     start = s.points->StoredPoint(pnt);
   }
   // Without the drawing tool the surveyor stays on the survey screen with this bar.

@@ -1,7 +1,7 @@
 #pragma once
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them:
-// a job of points in memory, the raw file as a list of record lines, the bar's modes, the
-// map's drawings and messages, and a host whose questions are answered from a list. The
+// a job of points in memory, the raw file as a list of record lines, the bar's modes and a
+// host whose questions are answered from a list; the map is the program's (MapHarness.h). The
 // instrument is the real total-station object (not connected) behind its seam, so the
 // reductions are the instrument layer's.
 
@@ -17,6 +17,7 @@
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
+#include "app/measure/tests/MapHarness.h"
 #include "app/measure/demo/DemoPoints.h"
 #include "app/shell/XGDialog.h"
 #include "app/totalstation/T2.h"
@@ -134,29 +135,6 @@ struct Bar : InstrumentBarSeam {
   void SetMode(int m) override { modes.push_back(m); }
   void ReturnToPersistentMode() override { ++persistent; }
   int IsMapFollow() override { return follow; }
-};
-
-struct Map : MapSeam {
-  std::vector<SetupDrawing> drawings;
-  std::vector<CString> messages;
-  DrawingExtent extent;
-  std::vector<CString> centred;
-  int Exists() override { return 1; }
-  void DrawSetup(const SetupDrawing& d) override { drawings.push_back(d); }
-  DrawingExtent Extent() override { return extent; }
-  void SetMessage(const CString& t) override { messages.push_back(t); }
-  void CenterOn(const PNT& p) override { centred.push_back(p.name); }
-  int updates = 0, requested = 0;
-  void Update() override { ++updates; }
-  void RequestUpdate() override { ++requested; }
-  std::vector<CString> picks;
-  int pickEnds = 0, pickClears = 0;
-  PickCallback callback = nullptr;
-  std::vector<std::pair<PNT, PNT>> constructionLines;
-  void StartPick(const CString& prompt, PickCallback c) override { picks.push_back(prompt), callback = c; }
-  void EndPick() override { ++pickEnds; }
-  void ClearPickRequest() override { ++pickClears; }
-  void DrawConstructionLine(const PNT& a, const PNT& b) override { constructionLines.push_back({a, b}); }
 };
 
 struct Figures : FiguresSeam {
@@ -294,7 +272,7 @@ class MeasureTest : public ::testing::Test {
     SetJobPointsSeam(&points);
     SetRawFileSeam(&raw);
     SetInstrumentBarSeam(&bar);
-    SetMapSeam(&map);
+    map.Start();
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
     SetHostSeam(&host);
@@ -308,7 +286,7 @@ class MeasureTest : public ::testing::Test {
     SetJobPointsSeam(nullptr);
     SetRawFileSeam(nullptr);
     SetInstrumentBarSeam(nullptr);
-    SetMapSeam(nullptr);
+    map.Stop();
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
     SetHostSeam(nullptr);
@@ -328,7 +306,7 @@ class MeasureTest : public ::testing::Test {
   Points points;
   Raw raw;
   Bar bar;
-  Map map;
+  MapHarness map;
   Figures figures;
   Instrument inst;
   Host host;

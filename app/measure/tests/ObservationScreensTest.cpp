@@ -9,6 +9,7 @@
 
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/tests/ShellTestSupport.h"
 
 using namespace mt;
 
@@ -27,11 +28,17 @@ class ObservationScreensTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
+    // Metres to the millimetre, easting first (the map's harness makes the application, whose
+    // units format the values).
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
+    TestApp().GetSurveyUtility().SetLengthPrecision(3, 0);
+    TestApp().GetSurveyUtility().m_nCoordinateOrder = 2;
     SetGnssSeam(&gnss);
     screens.SetPoster([this] { ++posts; });
   }
   void TearDown() override {
     SetGnssSeam(nullptr);
+    TestApp().GetSurveyUtility().m_nCoordinateOrder = 1;
     MeasureTest::TearDown();
   }
   std::vector<CString> Values(int screen) {

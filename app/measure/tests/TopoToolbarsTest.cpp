@@ -43,7 +43,6 @@ class TopoToolbarsTest : public MeasureTest {
   void SetUp() override {
     MeasureTest::SetUp();
     SetJobPointsSeam(&job);
-    SetMapSeam(&countedMap);
     g_notices = &log;
     ShellSetMessageHook([](const CString&, const CString& text) {
       g_notices->push_back(text == ShellText(19045) ? "not available" : "message");
@@ -122,7 +121,6 @@ class TopoToolbarsTest : public MeasureTest {
   std::vector<std::string> log;
   int seenMode = 0, seenView = 0, seenInstrument = 0;
   CountedPoints job;
-  Map countedMap;
   CFrameWnd* frame = nullptr;
 };
 
@@ -142,7 +140,7 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     raw.lines.clear();
     cogo->drawStarts.clear();
     host.questions.clear();
-    countedMap.updates = 0;
+    const long drawn = map.Drawn();
     mainFrame->SetUIMode(3);
     if (c.hasPoints) job.Add(L"100", 1000, 2000, 100);
     host.answers = {c.answer};
@@ -156,7 +154,7 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     if (c.stores) {
       ASSERT_EQ(raw.lines.size(), 1u);
       EXPECT_EQ(raw.lines[0].rfind(L"SP ", 0), 0u);
-      EXPECT_EQ(countedMap.updates, 1);
+      EXPECT_EQ(map.Drawn() - drawn, 1) << "the map drawn again with the point";
       ASSERT_EQ(job.stored.size(), 1u);
       EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.stored[0]));
       EXPECT_NE(cogo->drawStarts[0], nullptr);

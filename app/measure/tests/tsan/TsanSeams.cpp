@@ -6,12 +6,11 @@ InstrumentSeam i;
 InstrumentBarSeam b;
 GnssSeam g;
 JobPointsSeam p;
-MapSeam m;
 RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-Seams seams{&i, &b, &g, &p, &m, &r, &f, &s, &c};
+Seams seams{&i, &b, &g, &p, &r, &f, &s, &c};
 HostSeam host;
 }  // namespace
 Seams& GetSeams() { return seams; }
