@@ -1,5 +1,6 @@
 #include "app/measure/LineDlgs.h"
 #include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -130,9 +131,8 @@ BOOL CLineRowsDlg::OnInitDialog() {
   SetUpListGrid(g, 6);
   g.SetRowCount(RowCount() + 1);
   m_bClosing = false;
-  MapSeam& map = *GetSeams().map;
-  map.SetMessage(CString());
-  map.ClearConstruction();
+  map::SetMessage(CString());
+  map::ClearConstruction();
   Refresh();
   m_bLayoutDirty = 1;
   return TRUE;
@@ -165,19 +165,18 @@ BOOL CLineRowsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CLineRowsDlg::DrawLines() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstruction();
+  map::ClearConstruction();
   for (int i = 0; i < 2; ++i)
-    if (Has(Row(i).obs.SlopeDist) && crds_xyDefined(&Row(i).point)) map.DrawWorkareaPoint(Row(i).point);
+    if (Has(Row(i).obs.SlopeDist) && crds_xyDefined(&Row(i).point)) map::DrawWorkareaPoint(Row(i).point);
   if (Has(Row(0).obs.SlopeDist) && Has(Row(1).obs.SlopeDist) && crds_xyDefined(&Row(0).point) &&
       crds_xyDefined(&Row(1).point))
-    map.DrawConstructionLine(Row(0).point, Row(1).point);
-  map.Update();
+    map::DrawConstructionLine(Row(0).point, Row(1).point);
+  map::Update();
 }
 
 void CLineRowsDlg::OnOK() {
   m_bClosing = true;
-  GetSeams().map->SetMessage(MeasurePrompt());
+  map::SetMessage(MeasurePrompt());
   DrawLines();
   CMeasureDialog::OnOK();
 }
@@ -387,14 +386,13 @@ void CLineIntersectDlg::SetUpKeys() {
 CString CLineIntersectDlg::MeasurePrompt() const { return Text(22901) + Text(22902 + std::max(0, m_nCurrent)); }
 
 void CLineIntersectDlg::DrawLines() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstruction();
+  map::ClearConstruction();
   for (int i = 0; i < 4; ++i)
-    if (IsComplete(i) && crds_xyDefined(&Row(i).point)) map.DrawWorkareaPoint(Row(i).point);
+    if (IsComplete(i) && crds_xyDefined(&Row(i).point)) map::DrawWorkareaPoint(Row(i).point);
   for (int l = 0; l < 4; l += 2)
     if (IsComplete(l) && IsComplete(l + 1) && crds_xyDefined(&Row(l).point) && crds_xyDefined(&Row(l + 1).point))
-      map.DrawConstructionLine(Row(l).point, Row(l + 1).point);
-  map.Update();
+      map::DrawConstructionLine(Row(l).point, Row(l + 1).point);
+  map::Update();
 }
 
 int CLineIntersectDlg::OnStore() {

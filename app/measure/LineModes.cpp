@@ -9,6 +9,7 @@
 #include "app/measure/PlanarProjDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 
 using namespace tw::measure;
@@ -58,7 +59,7 @@ int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int r
   if (r == CLinePerpPntDlg::kPickResult) {
     // The bar stays in the mode while the map picks the third point.
     s.bar->SetMode(14);
-    s.map->StartPick(host::Text(25983), &SurveyManager::OnPerpPointPicked);
+    map::StartPick(host::Text(25983), &SurveyManager::OnPerpPointPicked);
     return 1;
   }
   mainframe::ShowMain();
@@ -73,9 +74,8 @@ int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int r
 void SurveyManager::OnPerpPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code != MapSeam::kPicked) s.map->ClearPickRequest(), point = nullptr;
+  map::EndPick();
+  if (code != map::kPicked) map::ClearPickRequest(), point = nullptr;
   m->PerpPointShot(nullptr, point);
 }
 
@@ -90,7 +90,7 @@ int SurveyManager::StartPlanarProjection() {
   const INT_PTR r = dlg.DoModal();
   if (r == CPlanarProjDlg::kPickFirstResult || r == CPlanarProjDlg::kPickSecondResult) {
     m_nPlanePick = r == CPlanarProjDlg::kPickFirstResult ? 1 : 2;
-    s.map->StartPick(host::Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
+    map::StartPick(host::Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
     return 1;
   }
   mainframe::ShowMain();
@@ -106,8 +106,8 @@ void SurveyManager::OnPlanePointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
   Seams& s = GetSeams();
-  if (code != MapSeam::kPicked) s.map->ClearPickRequest();
+  if (code != map::kPicked) map::ClearPickRequest();
   else if (point) points::GetPnt(point, m->m_nPlanePick == 2 ? &m->m_pState->PlanePoint2 : &m->m_pState->PlanePoint1);
-  s.map->EndPick();
+  map::EndPick();
   m->StartPlanarProjection();
 }

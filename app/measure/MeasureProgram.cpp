@@ -11,11 +11,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/gnssui/GPSPosition.h"
-#include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/MapNeighbours.h"
-#include "app/mapview/MapToolsProgram.h"
-#include "app/mapview/NDCModel.h"
-#include "app/mapview/NDCView.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/NoteDlg.h"
@@ -38,7 +34,7 @@
 #include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2Program.h"
 #include "app/measure/ManualDlgs.h"
-#include "platform/graphics/db/HC.h"
+#include "app/measure/MapCalls.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -47,7 +43,6 @@ namespace {
 
 using namespace tw::measure::program;
 
-NDCModel* Model() { return View() ? View()->GetNDCModel() : nullptr; }
 
 class ProgramFigures : public FiguresSeam {
  public:
@@ -83,137 +78,6 @@ class ProgramFigures : public FiguresSeam {
   void HighlightFigure(segment_pnt* node) override {
     if (CFigures* f = Figures()) f->HighlightFigure(node);
   }
-};
-
-class ProgramMapSeam : public MapSeam {
- public:
-  int Exists() override { return View() ? 1 : 0; }
-  void DrawSetup(const SetupDrawing& d) override {
-    NDCView* view = View();
-    NDCModel* model = view ? view->GetNDCModel() : nullptr;
-    if (!model || !view->GetOrientationKey()) return;
-    HC_Open_Segment_By_Key(view->GetOrientationKey());
-    HC_Flush_Contents(".", "everything");
-    HC_Set_Line_Pattern("....");
-    HC_Set_Color_By_Index("lines", 8);
-    HC_Set_Visibility("lines=on,markers=on,text=on");
-    auto mark = [&](const PNT& p, const char* symbol) {
-      PNT local = p;
-      model->ToLocalPnt(&local);
-      HC_Set_Marker_Symbol(symbol);
-      HC_Insert_Marker(local.E, local.N, local.Z);
-      char label[80];
-      std::snprintf(label, sizeof label, "%ls", p.name);
-      HC_Insert_Text(local.E, local.N, local.Z, label);
-    };
-    if (d.hasOccupied) mark(d.occupied, "(*)");
-    if (d.hasBacksight) mark(d.backsight, "[]");
-    if (d.hasOccupied && d.hasBacksight) model->InsertLinePnts(&d.occupied, &d.backsight, 1);
-    if (d.hasRay) model->InsertLinePnts(&d.occupied, &d.rayEnd, 1);
-    HC_Close_Segment();
-  }
-  DrawingExtent Extent() override {
-    DrawingExtent x;
-    CBackGndMgrDlg* mgr = App() ? App()->GetBackgroundMgrDlg() : nullptr;
-    if (!mgr) return x;
-    const LayerExtents e = mgr->GetLayerExtents();
-    x.valid = e.valid, x.north = e.top, x.south = e.bottom, x.west = e.left, x.east = e.right;
-    return x;
-  }
-  void SetMessage(const CString& text) override {
-    if (NDCView* v = View()) v->SetMapMessage(text.GetString(), 0);
-  }
-  void ClearNavigation() override {
-    if (NDCView* v = View()) v->ClearNavigation();
-  }
-  void CenterOn(const PNT& pnt) override {
-    if (NDCView* v = View()) v->CenterOnPnt(&pnt, 0);
-  }
-  void Update() override {
-    if (NDCView* v = View()) v->UpdateMap(0);
-  }
-  void RequestUpdate() override {
-    if (NDCView* v = View()) v->RequestUpdate(0);
-  }
-  void StartPick(const CString& prompt, PickCallback callback) override {
-    s_callback = callback;
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)
-      f->ActivateSelectPointTool(1, prompt.GetString(), nullptr, &ProgramMapSeam::Picked, 0, nullptr);
-  }
-  void EndPick() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)
-      f->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
-  }
-  void ClearPickRequest() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ClearPickRequest();
-  }
-  void DrawConstructionLine(const PNT& from, const PNT& to) override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawConstructionLine(&from, &to, 5, 1, 0);
-  }
-  void ClearSketch(const char* name) override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->ClearSketch(name);
-  }
-  void DrawSketch(const char* name, const MapSketch& s) override {
-    NDCView* view = View();
-    NDCModel* model = view ? view->GetNDCModel() : nullptr;
-    const HC_KEY key = model ? model->BeginSketch(name) : 0;
-    if (!key) return;
-    for (const MapSketch::Line& l : s.lines) model->InsertLineSegment(key, &l.from, &l.to, l.colour, l.pattern, 1, 1);
-    for (const MapSketch::Marker& m : s.markers)
-      model->InsertSketchMarker(key, &m.at, m.colour, "(*)", m.size, m.contrastSize > 0 ? m.size - m.contrastSize : 0,
-                                m.contrastColour);
-    HC_Open_Segment_By_Key(key);
-    for (const MapSketch::Symbol& y : s.symbols) model->DrawSymbolPnt(&y.at, y.symbol, 1);
-    HC_Close_Segment();
-  }
-  void SetPickListener(Object* listener) override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetPickListener(2, listener);
-  }
-  void EndMapTool() override { tw::mapview::EndMapTool(); }
-  void DrawWorkareaPoint(const PNT& at) override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawWorkareaPoint(&at, 521, 1, 0, nullptr, 1);
-  }
-  void ClearConstruction() override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) {
-      model->ClearConstructionLines(0);
-      model->ClearConstructionLines(1);
-      model->ClearWorkareaMarkers(1);
-    }
-  }
-  void ClearConstructionLines(int group) override {
-    if (NDCModel* model = Model()) model->ClearConstructionLines(group);
-  }
-  void ClearWorkareaMarkers(int set) override {
-    if (NDCModel* model = Model()) model->ClearWorkareaMarkers(set);
-  }
-  void DrawWorkareaMarker(const PNT& at, int image, int set) override {
-    if (NDCModel* model = Model()) model->DrawWorkareaPoint(&at, image, set, 0, nullptr, 1);
-  }
-  void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) override {
-    if (NDCModel* model = Model()) model->DrawConstructionLine(&from, &to, colour, 1, group);
-  }
-  void DrawConstructionCircle(const PNT& c, double radius, int colour, int group) override {
-    NDCModel* model = Model();
-    if (!model || !(radius > 0.0)) return;
-    // Two half circles between the points west and east of the centre, over north and south.
-    PNT w = c, e = c, n = c, s = c;
-    w.E -= radius, e.E += radius, n.N += radius, s.N -= radius;
-    model->DrawConstructionArcPnt(&w, &n, &e, 0, colour, 1, group);
-    model->DrawConstructionArcPnt(&e, &s, &w, 0, colour, 1, group);
-  }
-  void ZoomToPoints(const PNT& a, const PNT& b) override {
-    if (NDCView* v = View()) v->ZoomToPnts(&a, &b, 0.1);
-  }
-
- private:
-  static void Picked(int code, CgPointLQ* point) {
-    if (PickCallback c = s_callback) c(code, point);
-  }
-  static inline PickCallback s_callback = nullptr;
 };
 
 // The demonstration instrument (type 3) connects without a device: connected once its connect
@@ -579,7 +443,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     }
     PostObservation(obs, obs);
   }
-  void ClearNavigation() override { GetSeams().map->ClearNavigation(); }
+  void ClearNavigation() override { map::ClearNavigation(); }
   bool TargetHeightDialog() override {
     CDlgTargetHeight dlg;
     return dlg.DoModal() == IDOK;
@@ -726,7 +590,6 @@ struct CMeasureProgram::Parts {
   ProgramInstrument instrument;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
-  ProgramMapSeam map;
   ConverterGnssSeam gnss{TheConverter()};
   ProgramInstrumentBar instrumentBar;
   MeasureBars bars;
@@ -809,7 +672,7 @@ CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
-  SetMapSeam(nullptr), SetGnssSeam(nullptr);
+  SetGnssSeam(nullptr);
   SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
@@ -828,7 +691,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetInstrumentSeam(&p.instrument);
   SetRawFileSeam(&p.raw);
   SetFiguresSeam(&p.figures);
-  SetMapSeam(&p.map);
   SetGnssSeam(&p.gnss);
   SetInstrumentBarSeam(&p.instrumentBar);
   // The instrument bar stores through the manager; the link reduces with its current setup.

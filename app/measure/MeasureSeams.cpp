@@ -9,12 +9,11 @@ namespace {
 InstrumentSeam g_instrument;
 InstrumentBarSeam g_bar;
 GnssSeam g_gnss;
-MapSeam g_map;
 RawFileSeam g_raw;
 FiguresSeam g_figures;
 StakeOutSeam g_stake;
 CogoSeam g_cogo;
-Seams g_seams{&g_instrument, &g_bar, &g_gnss, &g_map, &g_raw, &g_figures, &g_stake, &g_cogo};
+Seams g_seams{&g_instrument, &g_bar, &g_gnss, &g_raw, &g_figures, &g_stake, &g_cogo};
 }  // namespace
 
 Seams& GetSeams() { return g_seams; }
@@ -25,7 +24,6 @@ void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) {
   (void)mode;
   if (combo) combo->ResetContent();
 }
-void SetMapSeam(MapSeam* s) { g_seams.map = s ? s : &g_map; }
 void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }
 void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = s ? s : &g_figures; }
 void SetStakeOutSeam(StakeOutSeam* s) { g_seams.stake = s ? s : &g_stake; }

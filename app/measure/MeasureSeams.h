@@ -1,8 +1,8 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
-// per neighbour: the total station and its tool bar, the GNSS receiver, the map, the raw
-// observation file, the figures, stake-out and the COGO tools (the main frame's bars and the
-// job's points are called directly: MainFrameCalls.h, JobPointsCalls.h). The program's main file installs the real ones (MeasureProgram.h);
+// per neighbour: the total station and its tool bar, the GNSS receiver, the raw observation
+// file, the figures, stake-out and the COGO tools (the main frame's bars, the job's points and
+// the map are called directly: MainFrameCalls.h, JobPointsCalls.h, MapCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
 // drawn or written. Tests install small doubles that record the calls.
 //
@@ -144,93 +144,6 @@ class GnssSeam {
   }
 };
 
-// What the map shows of a station setup: the occupied point, the backsight point and the ray
-// along the backsight azimuth (ends only when there is no backsight point).
-struct SetupDrawing {
-  bool hasOccupied = false, hasBacksight = false, hasRay = false;
-  PNT occupied{}, backsight{};
-  PNT rayEnd{};
-};
-
-// A named sketch over the map: point symbols, lines from point to point with their pattern
-// ("----" solid, "- - " dashed) and an arrow, and markers with an optional contrast marker
-// (contrastSize 0: none).
-struct MapSketch {
-  struct Symbol {
-    PNT at;
-    int symbol;
-  };
-  struct Line {
-    PNT from, to;
-    int colour;
-    const char* pattern;
-  };
-  struct Marker {
-    PNT at;
-    int colour;
-    double size;
-    int contrastColour;
-    double contrastSize;
-  };
-  std::vector<Symbol> symbols;
-  std::vector<Line> lines;
-  std::vector<Marker> markers;
-};
-
-// The limits of the map's drawing (the background manager's extent).
-struct DrawingExtent {
-  int valid = 0;
-  double north = 0, south = 0, west = 0, east = 0;
-};
-
-class MapSeam {
- public:
-  virtual ~MapSeam() = default;
-  virtual int Exists() { return 0; }
-  // Flushes the orientation segment and draws the setup into it.
-  virtual void DrawSetup(const SetupDrawing& drawing) { (void)drawing; }
-  virtual DrawingExtent Extent() { return DrawingExtent(); }
-  virtual void SetMessage(const CString& text) { (void)text; }
-  virtual void ClearNavigation() {}
-  virtual void CenterOn(const PNT& pnt) { (void)pnt; }
-  virtual void Update() {}
-  // The same refresh on the next turn of the message loop (the caller does not wait for it).
-  virtual void RequestUpdate() {}
-  // The select-point tool: the prompt and the plain function it calls back with the pick code
-  // (kPicked and the point, or any other code without one); switched off by EndPick.
-  using PickCallback = void (*)(int code, CgPoint* point);
-  static constexpr int kPicked = 2382;
-  virtual void StartPick(const CString& prompt, PickCallback callback) { (void)prompt, (void)callback; }
-  virtual void EndPick() {}
-  virtual void ClearPickRequest() {}
-  // A dashed construction line (colour index 5) between two points.
-  virtual void DrawConstructionLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
-  // Sketches by name: emptied, or emptied and drawn again.
-  virtual void ClearSketch(const char* name) { (void)name; }
-  virtual void DrawSketch(const char* name, const MapSketch& sketch) { (void)name, (void)sketch; }
-  // A map tool's own pick of points: the listener hears each pick through
-  // Object::InputCallback (code kPicked); EndMapTool ends any pending pick.
-  virtual void SetPickListener(Object* listener) { (void)listener; }
-  virtual void EndMapTool() {}
-  // The measured line points of the line modes: a work-area marker each, and clearing those
-  // markers with the construction lines.
-  virtual void DrawWorkareaPoint(const PNT& at) { (void)at; }
-  virtual void ClearConstruction() {}
-  // The work area by parts: construction-line groups, marker sets, a marker with its image in
-  // a set, a dashed line or a dashed full circle in a colour and group, and the view fitted
-  // to two corners.
-  virtual void ClearConstructionLines(int group) { (void)group; }
-  virtual void ClearWorkareaMarkers(int set) { (void)set; }
-  virtual void DrawWorkareaMarker(const PNT& at, int image, int set) { (void)at, (void)image, (void)set; }
-  virtual void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) {
-    (void)from, (void)to, (void)colour, (void)group;
-  }
-  virtual void DrawConstructionCircle(const PNT& centre, double radius, int colour, int group) {
-    (void)centre, (void)radius, (void)colour, (void)group;
-  }
-  virtual void ZoomToPoints(const PNT& a, const PNT& b) { (void)a, (void)b; }
-};
-
 // The raw observation file.
 class RawFileSeam {
  public:
@@ -339,7 +252,6 @@ struct Seams {
   InstrumentSeam* instrument;
   InstrumentBarSeam* bar;
   GnssSeam* gnss;
-  MapSeam* map;
   RawFileSeam* raw;
   FiguresSeam* figures;
   StakeOutSeam* stake;
@@ -351,7 +263,6 @@ Seams& GetSeams();
 void SetInstrumentSeam(InstrumentSeam* s);
 void SetInstrumentBarSeam(InstrumentBarSeam* s);
 void SetGnssSeam(GnssSeam* s);
-void SetMapSeam(MapSeam* s);
 void SetRawFileSeam(RawFileSeam* s);
 void SetFiguresSeam(FiguresSeam* s);
 void SetStakeOutSeam(StakeOutSeam* s);

@@ -1,4 +1,5 @@
 #include "app/measure/OccupyRoomDlg.h"
+#include "app/measure/MapCalls.h"
 
 #include <cassert>
 
@@ -32,7 +33,7 @@ int COccupyRoomDlg::Start(const TSObservation* obs, int reset) {
   // Only two slots: a third sighting starts a new pair.
   if (m_nCount >= 2) m_nCount = 0;
   m_obs[m_nCount++] = *obs;
-  if (m_nCount == 1) GetSeams().map->SetMessage(Text(23319));
+  if (m_nCount == 1) map::SetMessage(Text(23319));
   return m_nCount >= 2 ? 1 : 0;
 }
 
@@ -83,7 +84,7 @@ BOOL COccupyRoomDlg::OnInitDialog() {
   if (CButton* compute = GetKey(2)) compute->EnableWindow(CanCompute() ? TRUE : FALSE);
   UpdateKeys();
   ShowValues();
-  GetSeams().map->SetMessage(CString());
+  map::SetMessage(CString());
   return TRUE;
 }
 
@@ -124,7 +125,7 @@ int COccupyRoomDlg::OnCompute() {
 // The left key: measure the two points.
 void COccupyRoomDlg::OnOK() {
   m_bClosing = true;
-  GetSeams().map->SetMessage(Text(23329));
+  map::SetMessage(Text(23329));
   GetSeams().bar->SetMode(19);
   m_nCount = 0;
   EndDialog(kMeasureResult);

@@ -1,4 +1,5 @@
 #include "app/measure/OffsetDlgs.h"
+#include "app/measure/MapCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,14 +93,14 @@ void CAngleOffsetDlg::ShowGrid() {
 void CAngleOffsetDlg::OnMeasureDirection() {
   m_nSlot = 0;
   GetSeams().bar->SetAngleOffsetMeasureKind(16);
-  GetSeams().map->SetMessage(host::Text(m_nMode == 1 ? 20304 : 20303));
+  map::SetMessage(host::Text(m_nMode == 1 ? 20304 : 20303));
   EndDialog(IDOK);
 }
 
 void CAngleOffsetDlg::OnMeasureDistance() {
   m_nSlot = 1;
   GetSeams().bar->SetAngleOffsetMeasureKind(20);
-  GetSeams().map->SetMessage(host::Text(20305));
+  map::SetMessage(host::Text(20305));
   EndDialog(IDOK);
 }
 
@@ -134,7 +135,7 @@ BOOL CAngleOffsetDlg::OnInitDialog() {
     g.SetItemText(0, 2, host::Text(20300));
   }
   Refresh();
-  GetSeams().map->SetMessage(CString());
+  map::SetMessage(CString());
   m_bLayoutPending = 1;
   return TRUE;
 }

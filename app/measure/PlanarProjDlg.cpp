@@ -1,7 +1,7 @@
 #include "app/measure/PlanarProjDlg.h"
-#include "app/measure/JobPointsCalls.h"
-
 #include "app/measure/HostCalls.h"
+#include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 
 using namespace tw::measure;
 
@@ -45,10 +45,9 @@ void CPlanarProjDlg::LookUpPoint(const CString& text, PNT& point) {
 }
 
 void CPlanarProjDlg::DrawPlane() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstruction();
-  if (IsJobPoint(m_first) && IsJobPoint(m_second)) map.DrawConstructionLine(m_first, m_second);
-  map.Update();
+  map::ClearConstruction();
+  if (IsJobPoint(m_first) && IsJobPoint(m_second)) map::DrawConstructionLine(m_first, m_second);
+  map::Update();
 }
 
 BOOL CPlanarProjDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -81,14 +80,14 @@ void CPlanarProjDlg::OnOK() {
     if (b != m_strSecond) LookUpPoint(b, m_second);
   }
   m_bClosing = true;
-  GetSeams().map->ClearConstruction();
-  GetSeams().map->Update();
+  map::ClearConstruction();
+  map::Update();
   CMeasureDialog::OnOK();
 }
 
 void CPlanarProjDlg::OnCancel() {
   m_bClosing = true;
-  GetSeams().map->ClearConstruction();
-  GetSeams().map->Update();
+  map::ClearConstruction();
+  map::Update();
   CMeasureDialog::OnCancel();
 }

@@ -6,6 +6,7 @@
 #include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 
 using namespace tw::measure;
 
@@ -110,17 +111,15 @@ double* CReferenceLineDlg::ValueOf(int id) {
 }
 
 void CReferenceLineDlg::StartMeasure(int point) {
-  Seams& s = GetSeams();
   m_nCurrentPoint = point;
-  s.map->SetMessage(Text(point == 0 ? 15053 : 15054));
+  map::SetMessage(Text(point == 0 ? 15053 : 15054));
   mainframe::ShowMeasureToolbar(0);
   HideModeless();
 }
 
 void CReferenceLineDlg::DrawSketch() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearSketch(kSketch);
-  if (!m_line.pointsComputed) return map.Update();
+  map::ClearSketch(kSketch);
+  if (!m_line.pointsComputed) return map::Update();
   MapSketch sketch;
   sketch.markers.push_back({m_line.C, 3, 1.0, 0, 0.0});
   sketch.markers.push_back({m_line.D, 3, 1.0, 0, 0.0});
@@ -132,16 +131,15 @@ void CReferenceLineDlg::DrawSketch() {
     low.N = std::fmin(std::fmin(low.N, high.N), s.N), low.E = std::fmin(std::fmin(low.E, high.E), s.E);
     high.N = std::fmax(std::fmax(m_line.A.N, high.N), s.N), high.E = std::fmax(std::fmax(m_line.A.E, high.E), s.E);
   }
-  map.DrawSketch(kSketch, sketch);
-  map.ZoomToPoints(low, high);
-  map.Update();
+  map::DrawSketch(kSketch, sketch);
+  map::ZoomToPoints(low, high);
+  map::Update();
 }
 
 void CReferenceLineDlg::OnShowMap() {
   if (!m_line.pointsComputed) return;
-  Seams& s = GetSeams();
   DrawSketch();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   HideModeless();
   mainframe::ShowMapViewBar(this);
 }
@@ -180,9 +178,9 @@ void CReferenceLineDlg::OnOK() {
 void CReferenceLineDlg::OnCancel() {
   Seams& s = GetSeams();
   m_bClosing = true;
-  s.map->ClearSketch(kSketch);
-  s.map->Update();
-  s.map->SetMessage(CString());
+  map::ClearSketch(kSketch);
+  map::Update();
+  map::SetMessage(CString());
   mainframe::ShowMeasureToolbar(1);
   s.bar->ReturnToPersistentMode();
   if (GetSafeHwnd()) HideModeless();

@@ -7,6 +7,7 @@
 #include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/model/CgPoint.h"
@@ -15,7 +16,7 @@ using namespace tw::measure;
 
 namespace {
 
-constexpr int kPickCode = MapSeam::kPicked;
+constexpr int kPickCode = map::kPicked;
 constexpr const char* kSketch = "resection";
 constexpr COLORREF kSolvedColour = RGB(0, 128, 0), kFailedColour = RGB(255, 0, 0);
 
@@ -181,7 +182,7 @@ void CResectionToolbar::InitControls() {
 }
 
 void CResectionToolbar::Deactivated() {
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   Draw(1);
   m_bActive = 0;
 }
@@ -213,8 +214,7 @@ void CResectionToolbar::Refresh() {
 }
 
 void CResectionToolbar::Draw(int clearOnly) {
-  MapSeam& map = *GetSeams().map;
-  map.ClearSketch(kSketch);
+  map::ClearSketch(kSketch);
   m_lastSketch = MapSketch();
   if (!clearOnly && m_bActive) {
     MapSketch s;
@@ -234,10 +234,10 @@ void CResectionToolbar::Draw(int clearOnly) {
       points::GetPnt(m_pTarget, &t);
       s.markers.push_back({t, 1, 4.0, 0, 0.0});
     }
-    map.DrawSketch(kSketch, s);
+    map::DrawSketch(kSketch, s);
     m_lastSketch = s;
   }
-  map.Update();
+  map::Update();
 }
 
 void CResectionToolbar::SetPointText(const CString& name) {
@@ -256,19 +256,18 @@ void CResectionToolbar::SetHeightText(const CString& text) {
 }
 
 void CResectionToolbar::OnPointFocus() {
-  MapSeam& map = *GetSeams().map;
-  map.SetMessage(host::Text(15069));
-  map.SetPickListener(this);
+  map::SetMessage(host::Text(15069));
+  map::SetPickListener(this);
 }
 
-void CResectionToolbar::OnHeightFocus() { GetSeams().map->EndMapTool(); }
+void CResectionToolbar::OnHeightFocus() { map::EndMapTool(); }
 
 void CResectionToolbar::InputCallback(int code, void* item, long value, unsigned kind) {
   (void)value, (void)kind;
   if (code != kPickCode || !item || !m_bActive) return;
   auto* point = dynamic_cast<CgPoint*>(static_cast<Object*>(item));
   if (!point) return;
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   SetPointText(point->getName());
   ShowTexts();
   if (m_bControlsCreated && IsWindowVisible()) m_editHeight.SetFocus();
@@ -286,17 +285,16 @@ void CResectionToolbar::AddObservation(TSObservation obs) {
 
 void CResectionToolbar::OnList() {
   if (m_resection.GetCount() == 0) return;
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   m_pList->Run(m_resection);
   Refresh();
 }
 
 void CResectionToolbar::EndTool() {
-  MapSeam& map = *GetSeams().map;
-  map.EndMapTool();
-  map.ClearSketch(kSketch);
+  map::EndMapTool();
+  map::ClearSketch(kSketch);
   m_lastSketch = MapSketch();
-  map.Update();
+  map::Update();
   m_bActive = 0;
   mainframe::ActivateResectionTool(0);
   GetSeams().bar->ReturnToPersistentMode();
@@ -304,7 +302,7 @@ void CResectionToolbar::EndTool() {
 
 void CResectionToolbar::OnAccept() {
   if (!m_resection.m_solved) return;
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   if (m_manager.AcceptResection(m_resection) != 1) return;
   EndTool();
 }

@@ -8,6 +8,7 @@
 #include "app/measure/JobPointsCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 
 using namespace tw::measure;
@@ -36,7 +37,7 @@ void SurveyManager::StartCheckBacksight() {
       t.SetSearchMode(mode);
     }
   }
-  s.map->SetMessage(Text(25999));
+  map::SetMessage(Text(25999));
   s.bar->SetMode(22);
   mainframe::ShowMain();
 }
@@ -44,7 +45,7 @@ void SurveyManager::StartCheckBacksight() {
 void SurveyManager::CheckBacksight(TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   s.bar->ReturnToPersistentMode();
   if (obs) {
     CDlgCheckBs dlg(m_current, *obs);
@@ -58,16 +59,16 @@ void SurveyManager::CheckBacksight(TSObservation* obs) {
 
 void SurveyManager::StartCheckShot() {
   assert(tw::IsUiThread());
-  GetSeams().map->StartPick(Text(25995), &SurveyManager::OnCheckShotPointPicked);
+  map::StartPick(Text(25995), &SurveyManager::OnCheckShotPointPicked);
 }
 
 void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
   Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code != MapSeam::kPicked) {
-    s.map->ClearPickRequest();
+  map::EndPick();
+  if (code != map::kPicked) {
+    map::ClearPickRequest();
     s.bar->ReturnToPersistentMode();
     return;
   }
@@ -75,14 +76,14 @@ void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   points::GetPnt(point, &m->m_checkPnt);
   CString message;
   message.Format(Text(25982).GetString(), m->m_checkPnt.name);
-  s.map->SetMessage(message);
+  map::SetMessage(message);
   s.bar->SetMode(23);
 }
 
 void SurveyManager::CheckShot(TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   s.bar->ReturnToPersistentMode();
   if (!obs) return;
   if (CDlgCheckShot::Run(m_checkPnt, obs, nullptr) == 1) StoreObservation(*obs, 120, CString());
@@ -98,7 +99,7 @@ int SurveyManager::CheckShotPosition(const PNT& position) {
 void SurveyManager::StartShootBenchmark() {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  s.map->SetMessage(Text(25993));
+  map::SetMessage(Text(25993));
   s.bar->SetMode(21);
   crds_initPnt(&m_checkPnt);
   const double hi = s.instrument->GetTargetHeight(4);
@@ -108,23 +109,23 @@ void SurveyManager::StartShootBenchmark() {
 void SurveyManager::ShootBenchmark(TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   s.bar->ReturnToPersistentMode();
   if (!obs) return;
   if (obs != &m_checkObs) m_checkObs = *obs;
   CDlgShootBm dlg(m_checkPnt, m_checkObs, m_dCheckHI, m_current);
   const INT_PTR r = dlg.DoModal();
   if (r == IDOK) SetupChanged();
-  if (r == CDlgShootBm::kPickResult) s.map->StartPick(Text(25994), &SurveyManager::OnBenchmarkPointPicked);
+  if (r == CDlgShootBm::kPickResult) map::StartPick(Text(25994), &SurveyManager::OnBenchmarkPointPicked);
 }
 
 void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
   Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code == MapSeam::kPicked && point) points::GetPnt(point, &m->m_checkPnt);
-  else if (code != MapSeam::kPicked) s.map->ClearPickRequest();
+  map::EndPick();
+  if (code == map::kPicked && point) points::GetPnt(point, &m->m_checkPnt);
+  else if (code != map::kPicked) map::ClearPickRequest();
   m->ShootBenchmark(&m->m_checkObs);
 }
 
@@ -138,16 +139,16 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
   switch (state) {
     case 0:
       s.bar->ReturnToPersistentMode();
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       break;
     case 1:
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       if (!ask(26001)) return;
       s.bar->SetMode(24);
-      s.map->SetMessage(Text(26002));
+      map::SetMessage(Text(26002));
       break;
     case 2: {
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       if (!ask(26003)) return;
       if (!ask(26004)) return;
       InstrumentSeam& t = *s.instrument;

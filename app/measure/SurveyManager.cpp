@@ -19,6 +19,7 @@
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/PntNames.h"
@@ -91,7 +92,7 @@ int SurveyManager::RequireStationSetup(int informOnly) {
 
 PNT SurveyManager::SetupRayEnd(const PNT& occ, double az) {
   double length = host::MetresToJob(kRayMinimumMetres);
-  const DrawingExtent x = GetSeams().map->Extent();
+  const DrawingExtent x = map::Extent();
   if (x.valid && occ.E > x.west && occ.E < x.east && occ.N > x.south && occ.N < x.north) {
     auto corner = [&](double n, double e) {
       PNT c = occ;
@@ -116,8 +117,7 @@ PNT SurveyManager::SetupRayEnd(const PNT& occ, double az) {
 }
 
 void SurveyManager::DrawSetup(COrientate* orientate) {
-  MapSeam& map = *GetSeams().map;
-  if (!map.Exists()) return;
+  if (!map::Exists()) return;
   COrientate& o = orientate ? *orientate : m_current;
   SetupDrawing d;
   if (PNT* occ = o.GetOccupiedPnt()) d.hasOccupied = true, d.occupied = *occ;
@@ -126,8 +126,8 @@ void SurveyManager::DrawSetup(COrientate* orientate) {
     d.hasRay = true;
     d.rayEnd = SetupRayEnd(d.occupied, GridAzimuth(o.m_dBacksightAzimuth));
   }
-  map.DrawSetup(d);
-  map.Update();
+  map::DrawSetup(d);
+  map::Update();
 }
 
 // --- bar modes -----------------------------------------------------------------------------------------
@@ -232,7 +232,7 @@ int SurveyManager::ModeOption(int mode, int textId) {
     case 23: CheckShot(nullptr); break;
     case 24: MoveInstrument(0); break;
     case 28:
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       mainframe::ShowMeasureToolbar(1);
       break;
     default: return 0;
@@ -335,8 +335,8 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
     s.instrument->SetTargetHeight(host::JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   // The store dialog refreshed the map as it closed; a followed camera moves after that.
   if (s.bar->IsMapFollow()) {
-    s.map->CenterOn(pnt);
-    s.map->RequestUpdate();
+    map::CenterOn(pnt);
+    map::RequestUpdate();
   }
   return 1;
 }
@@ -491,11 +491,11 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
     if (line == 2334) host::SetLineworkMode(2332);
   }
   s.raw->WriteSideShot(*m_current.GetOccupiedPnt(), pnt, obs);
-  if (s.bar->IsMapFollow()) s.map->CenterOn(pnt);
+  if (s.bar->IsMapFollow()) map::CenterOn(pnt);
   // No dialog closed over the map: refresh it, or the new point shows only with the next
   // refresh something else asks for. Shots come every second or two: the refresh waits for
   // the message loop, so the store returns at once.
-  s.map->RequestUpdate();
+  map::RequestUpdate();
   return 1;
 }
 
@@ -541,7 +541,7 @@ void SurveyManager::PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backs
       o.m_pBacksight = travOcc;
     }
   }
-  s.map->ClearNavigation();
+  map::ClearNavigation();
   ShowSetupDialog(multiSet);
 }
 
@@ -573,19 +573,19 @@ void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* 
         if (m_pSetupDlg->GetSafeHwnd()) m_pSetupDlg->DestroyWindow();
       }
       DrawSetup(&m_setup.m_orientate);
-      s.map->SetMessage(host::Text(25953));
-      s.map->ClearNavigation();
+      map::SetMessage(host::Text(25953));
+      map::ClearNavigation();
       s.bar->SetMode(18);
       break;
     case 3:
       if (m_pSetupDlg && m_pSetupDlg->GetSafeHwnd()) m_pSetupDlg->DestroyWindow();
       DrawSetup(nullptr);
-      s.map->SetMessage(CString());
-      s.map->ClearNavigation();
+      map::SetMessage(CString());
+      map::ClearNavigation();
       break;
     case 4: {
-      s.map->SetMessage(CString());
-      s.map->ClearNavigation();
+      map::SetMessage(CString());
+      map::ClearNavigation();
       s.bar->ReturnToPersistentMode();
       if (backsightObs) {
         if (record) m_setup = *record;

@@ -4,6 +4,7 @@
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/framework/Wnd.h"
@@ -42,7 +43,7 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
       return;
     }
     case 2: {
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       const CString name = list->GetTargetName();
       if (name.IsEmpty() || !obs) return;  // no target: the reading is dropped, the list stays shut
       list->AddObservation(name, *obs);
@@ -54,12 +55,12 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
         s.bar->SetMode(3);
         CString text;
         text.Format(host::Text(25982).GetString(), list->GetTargetName().GetString());
-        s.map->SetMessage(text);
+        map::SetMessage(text);
       } else {
         DrawSetup(nullptr);
         s.bar->ReturnToPersistentMode();
-        s.map->SetMessage(CString());
-        s.map->Update();
+        map::SetMessage(CString());
+        map::Update();
       }
       return;
     }

@@ -6,6 +6,7 @@
 #include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/TravDefineDlg.h"
 #include "platform/framework/Wnd.h"
 #include "tools/calc/DCalc.h"
@@ -29,23 +30,22 @@ void SurveyManager::RunTraverseDefinition() {
   const INT_PTR r = dlg->DoModal();
   if (r != CTravDefineDlg::kPickClosingPoint && r != CTravDefineDlg::kPickClosingStation) return;
   g_pickTarget = static_cast<int>(r);
-  GetSeams().map->StartPick(Text(r == CTravDefineDlg::kPickClosingPoint ? 21820 : 21821),
-                            &SurveyManager::OnTraverseClosingPicked);
+  map::StartPick(Text(r == CTravDefineDlg::kPickClosingPoint ? 21820 : 21821), &SurveyManager::OnTraverseClosingPicked);
 }
 
 void SurveyManager::OnTraverseClosingPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
   Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code == MapSeam::kPicked && point) {
+  map::EndPick();
+  if (code == map::kPicked && point) {
     PNT p;
     points::GetPnt(point, &p);
     TSC_STAT& st = *m->GetState();
     PNT& target = g_pickTarget == CTravDefineDlg::kPickClosingPoint ? st.TravClosingPoint : st.TravClosingStation;
     target = p;
-  } else if (code != MapSeam::kPicked) {
-    s.map->ClearPickRequest();
+  } else if (code != map::kPicked) {
+    map::ClearPickRequest();
   }
   g_pickTarget = 0;
   m->RunTraverseDefinition();

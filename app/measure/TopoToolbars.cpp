@@ -5,6 +5,7 @@
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/MeasureSeams.h"
 
 using namespace tw::measure;
@@ -190,7 +191,7 @@ void CTopoToolbar3::StartSurvey() {
     int traverse = 0;
     if (points::StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
     s.raw->WriteStorePoint(pnt);
-    s.map->Update();
+    map::Update();
     start = points::StoredPoint(pnt);
   }
   // Without the drawing tool the surveyor stays on the survey screen with this bar.

@@ -1,5 +1,6 @@
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 
 #include <cassert>
 #include <cwchar>
@@ -104,11 +105,10 @@ PNT* CTravDefineDlg::FindNearestPoint(PNT* result, const PNT* start, double limi
 
 void CTravDefineDlg::DrawTraverse() {
   if (m_stations.empty()) return;
-  MapSeam& map = *GetSeams().map;
   for (size_t i = 1; i < m_stations.size(); ++i)
-    map.DrawConstructionLine(m_stations[i - 1]->point, m_stations[i]->point);
-  if (TravIsPresent(State().TravForesight)) map.DrawConstructionLine(m_stations.back()->point, State().TravForesight);
-  map.Update();
+    map::DrawConstructionLine(m_stations[i - 1]->point, m_stations[i]->point);
+  if (TravIsPresent(State().TravForesight)) map::DrawConstructionLine(m_stations.back()->point, State().TravForesight);
+  map::Update();
 }
 
 void CTravDefineDlg::Prepare() {

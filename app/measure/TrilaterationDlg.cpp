@@ -9,6 +9,7 @@
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/PntNames.h"
@@ -246,25 +247,24 @@ void CTrilaterationDlg::OnStore() {
 }
 
 void CTrilaterationDlg::DrawConstruction(bool clearOnly) {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstructionLines(0);
-  map.ClearConstructionLines(1);
-  for (int set = 0; set < 3; ++set) map.ClearWorkareaMarkers(set);
+  map::ClearConstructionLines(0);
+  map::ClearConstructionLines(1);
+  for (int set = 0; set < 3; ++set) map::ClearWorkareaMarkers(set);
   if (!clearOnly) {
-    if (m_bHasA) map.DrawWorkareaMarker(m_a, 2742, 0);
-    if (m_bHasB) map.DrawWorkareaMarker(m_b, 2743, 1);
+    if (m_bHasA) map::DrawWorkareaMarker(m_a, 2742, 0);
+    if (m_bHasB) map::DrawWorkareaMarker(m_b, 2743, 1);
     if (m_bHasA && m_bHasB && (m_a.E != m_b.E || m_a.N != m_b.N)) {
-      map.DrawConstructionSegment(m_a, m_b, 1, 0);
+      map::DrawConstructionSegment(m_a, m_b, 1, 0);
       if (structObsRec* p = Selected()) {
-        if (Has(p->distA)) map.DrawConstructionCircle(m_a, p->distA, 5, 1);
-        if (Has(p->distB)) map.DrawConstructionCircle(m_b, p->distB, 5, 1);
+        if (Has(p->distA)) map::DrawConstructionCircle(m_a, p->distA, 5, 1);
+        if (Has(p->distB)) map::DrawConstructionCircle(m_b, p->distB, 5, 1);
         // A stored point keeps where it was stored.
         structObsRec shown = *p;
-        if (Has(p->distA) && Has(p->distB) && (p->stored || Compute(shown))) map.DrawWorkareaMarker(shown.pnt, 521, 2);
+        if (Has(p->distA) && Has(p->distB) && (p->stored || Compute(shown))) map::DrawWorkareaMarker(shown.pnt, 521, 2);
       }
     }
   }
-  map.Update();
+  map::Update();
 }
 
 void CTrilaterationDlg::OnMap() {

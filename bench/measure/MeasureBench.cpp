@@ -83,22 +83,6 @@ struct Figs : FiguresSeam {
   void SetCurrentFigure(int n) override { f.SetCurrentFigure(n); }
 };
 
-// The map as the survey manager sees it in the program: centring moves the map's camera,
-// an update renders it.
-struct Map : MapSeam {
-  NDCView* view = nullptr;
-  int Exists() override { return view ? 1 : 0; }
-  void CenterOn(const PNT& p) override {
-    if (view) view->CenterOnPnt(&p, 0);
-  }
-  void Update() override {
-    if (view) view->UpdateMap(0);
-  }
-  void RequestUpdate() override {
-    if (view) view->RequestUpdate(0);
-  }
-};
-
 struct Follow : InstrumentBarSeam {
   int IsMapFollow() override { return 1; }
 };
@@ -244,10 +228,8 @@ int main(int argc, char** argv) {
     std::printf("map %dx%d over %.0f x %.0f m at %.0f/%.0f, %zu labels in view\n", mapW, mapH, box[2] - box[0],
                 box[3] - box[1], box[0], box[1], labels.items.size());
   }
-  Map mapSeam;
-  mapSeam.view = view;
+  // The survey manager centres and refreshes the program's map (installed above) directly.
   Follow follow;
-  SetMapSeam(&mapSeam);
   SetInstrumentBarSeam(&follow);
 
   SurveyManager mgr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
@@ -21,12 +22,20 @@ class ChecksTest : public MeasureTest {
     MeasureTest::SetUp();
     points.Add(L"1", 1000.0, 2000.0, 100.0);
     points.Add(L"2", 1100.0, 2000.0, 101.0);
+    // The picks go to the frame's select-point bar.
+    frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
+    ASSERT_TRUE(frame.Start());
   }
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
     TestApp().GetSurveyUtility().m_nCoordinateOrder = 1;
+    frame.Stop();
     MeasureTest::TearDown();
   }
+  // A tap on the job point in the map and the select-point bar's accept.
+  void Pick(const wchar_t* name) { MapHarness::Pick(frame.operator->(), points.Lookup(name)); }
+  bool PickRequested() { return MapHarness::PickRequested(frame.operator->()); }
+  MainFrameHarness frame;
   // The notes written, in order, without their "--".
   std::vector<CString> Notes() const {
     std::vector<CString> n;
@@ -131,7 +140,7 @@ TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) 
   EXPECT_EQ(inst.searches, 1);
   EXPECT_EQ(inst.searchModesSet, (std::vector<int>{32, 1024}));
   EXPECT_EQ(bar.modes.back(), 22);
-  EXPECT_TRUE(map.messages.back() == T(25999));
+  EXPECT_TRUE(map.Message() == T(25999));
 
   // A declined question or a failed turn skips the search; the check still starts.
   prompts.answers = {0};
@@ -176,17 +185,21 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   SetUpOn(L"1", L"2", 1.5, 0.0, 0.0);
   mgr->SetNextPointId(L"100", 1);
   EXPECT_EQ(mgr->StartMode(23), 1);
-  ASSERT_EQ(map.picks.size(), 1u);
-  EXPECT_TRUE(map.picks[0] == T(25995));
+  ASSERT_TRUE(PickRequested());
+  EXPECT_TRUE(map.Message() == T(25995));
   // A cancelled pick ends the check before measuring.
-  map.callback(0, nullptr);
-  EXPECT_EQ(map.pickClears, 1);
+  MapHarness::CancelPick();
+  EXPECT_FALSE(PickRequested());
+  EXPECT_TRUE(MapHarness::NoPickRequest(frame.operator->()));
+  EXPECT_TRUE(map.Message().IsEmpty());
   EXPECT_TRUE(bar.modes.empty());
   // Picked: the point is kept and the bar measures in mode 23.
-  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  EXPECT_EQ(mgr->StartMode(23), 1);
+  ASSERT_TRUE(PickRequested());
+  Pick(L"2");
   EXPECT_STREQ(mgr->m_checkPnt.name, L"2");
   EXPECT_EQ(bar.modes.back(), 23);
-  EXPECT_EQ(map.pickEnds, 2);
+  EXPECT_FALSE(PickRequested()) << "the pick ended";
 
   // Cancelled: notes with the observation, nothing stored.
   Script([](CMeasureDialog& d) { d.Command(IDCANCEL); });
@@ -210,7 +223,7 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
 // position, no observation line in the notes; ending the mode clears the map and the bar's mode.
 TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
   EXPECT_EQ(mgr->StartMode(23), 1);
-  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  Pick(L"2");
   PNT position;
   points.GetPnt(points.Lookup(L"2"), &position);
   position.N += 0.03;
@@ -226,7 +239,7 @@ TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
   const int before = bar.persistent;
   mgr->CheckShot(nullptr);
   EXPECT_EQ(bar.persistent, before + 1);
-  EXPECT_TRUE(map.messages.back().IsEmpty());
+  EXPECT_TRUE(map.Message().IsEmpty());
   EXPECT_TRUE(points.Stored().empty());  // the GNSS dialog stores, not the check
 }
 
@@ -319,8 +332,9 @@ TEST_F(ChecksTest, BenchmarkPickReopensTheDialogWithTheSameReading) {
   });
   TSObservation obs = BenchmarkReading();
   mgr->MeasureInMode(21, obs);
-  ASSERT_EQ(map.picks.size(), 1u);
-  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  ASSERT_TRUE(PickRequested());
+  EXPECT_TRUE(map.Message() == T(25994));
+  Pick(L"2");
   // A cancelled pick reopens it too, with the benchmark kept.
   mgr->ShootBenchmark(&obs);
   EXPECT_EQ(shown, 3);

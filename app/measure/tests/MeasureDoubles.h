@@ -1,9 +1,10 @@
 #pragma once
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them,
-// with a real job in a temporary folder: the raw file as a list of record lines, the bar's
-// modes, the map's drawings and messages. The instrument is the real total-station object (not
-// connected) behind its seam, so the reductions are the instrument layer's; the program settings
-// and units are the test application's, and its prompts come up for real, answered by their keys.
+// with a real job in a temporary folder: the raw file as a list of record lines and the bar's
+// modes; the map is the program's (MapHarness.h). The instrument is the real total-station
+// object (not connected) behind its seam, so the reductions are the instrument layer's; the
+// program settings and units are the test application's, and its prompts come up for real,
+// answered by their keys.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "app/shell/Prompt.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/TempDeviceRoot.h"
+#include "app/measure/tests/MapHarness.h"
 #include "app/shell/XGDialog.h"
 #include "platform/framework/DocView.h"
 #include "app/totalstation/T2.h"
@@ -288,29 +290,6 @@ struct Bar : InstrumentBarSeam {
   int IsMapFollow() override { return follow; }
 };
 
-struct Map : MapSeam {
-  std::vector<SetupDrawing> drawings;
-  std::vector<CString> messages;
-  DrawingExtent extent;
-  std::vector<CString> centred;
-  int Exists() override { return 1; }
-  void DrawSetup(const SetupDrawing& d) override { drawings.push_back(d); }
-  DrawingExtent Extent() override { return extent; }
-  void SetMessage(const CString& t) override { messages.push_back(t); }
-  void CenterOn(const PNT& p) override { centred.push_back(p.name); }
-  int updates = 0, requested = 0;
-  void Update() override { ++updates; }
-  void RequestUpdate() override { ++requested; }
-  std::vector<CString> picks;
-  int pickEnds = 0, pickClears = 0;
-  PickCallback callback = nullptr;
-  std::vector<std::pair<PNT, PNT>> constructionLines;
-  void StartPick(const CString& prompt, PickCallback c) override { picks.push_back(prompt), callback = c; }
-  void EndPick() override { ++pickEnds; }
-  void ClearPickRequest() override { ++pickClears; }
-  void DrawConstructionLine(const PNT& a, const PNT& b) override { constructionLines.push_back({a, b}); }
-};
-
 struct Figures : FiguresSeam {
   int current = 0, next = 7;
   std::vector<int> added;
@@ -496,7 +475,7 @@ class MeasureTest : public ::testing::Test {
     ASSERT_TRUE(points.Open());
     SetRawFileSeam(&raw);
     SetInstrumentBarSeam(&bar);
-    SetMapSeam(&map);
+    map.Start();
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
     // The program settings the code under test saves land in a device folder of the test's own.
@@ -517,7 +496,7 @@ class MeasureTest : public ::testing::Test {
     points.Close();
     SetRawFileSeam(nullptr);
     SetInstrumentBarSeam(nullptr);
-    SetMapSeam(nullptr);
+    map.Stop();
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
     prompts.Stop();
@@ -542,7 +521,7 @@ class MeasureTest : public ::testing::Test {
   Points points;
   Raw raw;
   Bar bar;
-  Map map;
+  MapHarness map;
   Figures figures;
   Instrument inst;
   Prompts prompts;

@@ -79,11 +79,11 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
   Run();
   EXPECT_EQ(mgr->StartMode(5), 1);
   EXPECT_EQ(kindBar.kinds, std::vector<int>{16});
-  EXPECT_EQ(map.messages.back(), T(20303));
+  EXPECT_EQ(map.Message(), T(20303));
   TSObservation o = dir;
   EXPECT_EQ(mgr->MeasureInMode(5, o), 1);
   EXPECT_EQ(kindBar.kinds.back(), 20);
-  EXPECT_EQ(map.messages.back(), T(20305));
+  EXPECT_EQ(map.Message(), T(20305));
   o = prism;
   EXPECT_EQ(mgr->MeasureInMode(5, o), 0);  // left with cancel after the store
   EXPECT_EQ(kindBar.persistent, 1);
@@ -137,7 +137,7 @@ TEST_F(OffsetDlgsTest, RemoteHeightPreviewRefusalsAndQuickMeasure) {
   Run();
   EXPECT_EQ(mgr->StartRemoteHeight(), 1);
   EXPECT_EQ(kindBar.posted, 1);
-  EXPECT_EQ(map.messages.back(), T(20305));
+  EXPECT_EQ(map.Message(), T(20305));
 }
 
 TEST_F(OffsetDlgsTest, DistanceOffsetSignsSenseAndRecords) {

@@ -60,7 +60,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   EXPECT_TRUE(sim_.Locked());
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);  // searched with 32, then put back
   EXPECT_EQ(bar.modes.back(), 22);
-  EXPECT_TRUE(map.messages.back() == T(25999));
+  EXPECT_TRUE(map.Message() == T(25999));
 
   // The backsight measured again: no difference to the stored reading or the coordinates.
   CString difference, distances[2];

@@ -3,6 +3,7 @@
 // loops), on the doubles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -19,25 +20,6 @@ using namespace mt;
 namespace {
 
 constexpr double kRad = 3.14159265358979323846 / 180.0;
-
-// The work area as drawn: sketches, markers by set, circles and lines.
-struct WorkArea : Map {
-  std::map<std::string, MapSketch> sketches;
-  std::map<int, std::vector<PNT>> markers;  // by set
-  std::vector<std::pair<PNT, double>> circles;
-  int segments = 0, zooms = 0;
-  void ClearSketch(const char* n) override { sketches.erase(n); }
-  void DrawSketch(const char* n, const MapSketch& s) override { sketches[n] = s; }
-  void ClearConstructionLines(int group) override {
-    if (group == 1) circles.clear();
-    if (group == 0) segments = 0;
-  }
-  void ClearWorkareaMarkers(int set) override { markers.erase(set); }
-  void DrawWorkareaMarker(const PNT& at, int, int set) override { markers[set].push_back(at); }
-  void DrawConstructionSegment(const PNT&, const PNT&, int, int) override { ++segments; }
-  void DrawConstructionCircle(const PNT& c, double r, int, int) override { circles.push_back({c, r}); }
-  void ZoomToPoints(const PNT&, const PNT&) override { ++zooms; }
-};
 
 // The sighting from a station (ground N, E, Z and instrument height hi) to a target point
 // with target height ht, the circle reading the azimuth plus offset.
@@ -62,7 +44,6 @@ class StationModesTest : public MeasureTest {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
     MeasureTest::SetUp();
-    SetMapSeam(&work);
     ASSERT_TRUE(frame.Start());
     mgr->SetNextPointIdStr(L"10", 1);
   }
@@ -78,7 +59,6 @@ class StationModesTest : public MeasureTest {
     points.GetPnt(c, &p);
     return &p;
   }
-  WorkArea work;
   MainFrameHarness frame;
 };
 
@@ -118,7 +98,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     d.Command(CReferenceLineDlg::kMeasureA);
     EXPECT_FALSE(d.IsWindowVisible()) << "hidden while A is measured";
     EXPECT_EQ(frame.MeasureBarShown(), 0);
-    EXPECT_TRUE(work.messages.back() == T(15053));
+    EXPECT_TRUE(map.Message() == T(15053));
     TSObservation o = Sight(station, 1.5, a, 1.3, 37.0);
     EXPECT_EQ(mgr->MeasureInMode(28, o), 1);
     EXPECT_TRUE(d.IsWindowVisible());
@@ -153,7 +133,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     EXPECT_FALSE(d.IsWindowVisible());
     EXPECT_EQ(bar.persistent, persistent + 1);
     EXPECT_EQ(frame.MeasureBarShown(), 1);
-    EXPECT_EQ(work.sketches.count(CReferenceLineDlg::kSketch), 0u);
+    EXPECT_LE(map.SketchItems(CReferenceLineDlg::kSketch), 0);
   }
 }
 
@@ -183,17 +163,20 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   EXPECT_NEAR(d.m_line.misfit, 0.5, 1e-9);
 
   d.Command(CXGDialog::kMiddleKey);
-  ASSERT_EQ(work.sketches.count(CReferenceLineDlg::kSketch), 1u);
-  const MapSketch& s = work.sketches[CReferenceLineDlg::kSketch];
-  ASSERT_EQ(s.markers.size(), 2u);
-  EXPECT_NEAR(s.markers[0].at.E, 5010.0, 1e-9);
-  EXPECT_NEAR(s.markers[1].at.E, 5020.0, 1e-9);
-  ASSERT_EQ(s.lines.size(), 1u);
-  EXPECT_STREQ(s.lines[0].pattern, "----");
-  ASSERT_EQ(s.symbols.size(), 1u);
-  EXPECT_EQ(s.symbols[0].symbol, 2866);
-  EXPECT_NEAR(s.symbols[0].at.N, 4990.0, 1e-6);
-  EXPECT_EQ(work.zooms, 1);
+  const char* sketch = CReferenceLineDlg::kSketch;
+  const auto marks = map.SketchMarkers(sketch);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_NEAR(marks[0].second, 5010.0, 1e-3);
+  EXPECT_NEAR(marks[1].second, 5020.0, 1e-3);
+  EXPECT_EQ(map.SketchLinePatterns(sketch), std::vector<std::string>{"----"});
+  const auto symbols = map.SketchSymbols(sketch);  // the station's symbol image
+  EXPECT_NE(std::find(map.SymbolsLoaded().begin(), map.SymbolsLoaded().end(), 2866), map.SymbolsLoaded().end());
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_NEAR(symbols[0].first, 4990.0, 1e-3);
+  EXPECT_NEAR(symbols[0].second, 5015.0, 1e-3);
+  // The view fitted to the line and the station: N 4990 to 5000, E 5000 to 5030.
+  EXPECT_NEAR(map.CameraTarget().first, 4995.0, 1e-2);
+  EXPECT_NEAR(map.CameraTarget().second, 5015.0, 1e-2);
   EXPECT_FALSE(d.IsWindowVisible());
   EXPECT_EQ(frame.MapViewCaller(), &d);
 
@@ -274,8 +257,9 @@ class TrilaterationTest : public StationModesTest {
 // moves the marker; a store writes the note and the SP record and freezes the point.
 TEST_F(TrilaterationTest, NamesSidesAndStore) {
   Points(L"1", L"2");
-  EXPECT_EQ(work.markers[0].size(), 1u);
-  EXPECT_EQ(work.markers[1].size(), 1u);
+  EXPECT_EQ(map.Markers(0), 1);
+  EXPECT_EQ(map.Markers(1), 1);
+  EXPECT_EQ(map.ConstructionItems(0), 1) << "the line from A to B";
   names = {L"A7"};
   dlg.Command(CTrilaterationDlg::kAdd);
   dlg.Command(CTrilaterationDlg::kAdd);
@@ -297,10 +281,11 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
     if (p.side != c.side) dlg.Command(CTrilaterationDlg::kFlip);
     ASSERT_EQ(p.side, c.side);
     dlg.DrawConstruction(false);
-    ASSERT_EQ(work.markers[2].size(), 1u) << c.side;
-    EXPECT_NEAR(work.markers[2][0].N, c.n, 1e-9);
-    EXPECT_NEAR(work.markers[2][0].E, 2003.6, 1e-9);
-    EXPECT_EQ(work.circles.size(), 2u);
+    const auto marked = map.MarkerPositions(2);
+    ASSERT_EQ(marked.size(), 1u) << c.side;
+    EXPECT_NEAR(marked[0].first, c.n, 1e-3);
+    EXPECT_NEAR(marked[0].second, 2003.6, 1e-3);
+    EXPECT_EQ(map.ConstructionItems(1), 4) << "two circles of two arcs";
   }
   TestApp().Settings().alphaNumericIds = 1;  // the job takes the name A7
   dlg.Command(CTrilaterationDlg::kStore);
@@ -329,7 +314,7 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
   dlg.Command(CTrilaterationDlg::kAdd);
   Distances(1, 6.0, 3.999);
   dlg.DrawConstruction(false);
-  EXPECT_EQ(work.markers.count(2), 0u);
+  EXPECT_EQ(map.Markers(2), 0);
   dlg.Command(CTrilaterationDlg::kStore);
   EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(points.dialogFlags.empty());
@@ -432,7 +417,7 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
     const double offset = 123.4 + dir * 50;
     TSObservation o = Sight(station, 1.5, origin, 1.5, offset);
     EXPECT_EQ(mgr->MeasureInMode(19, o), 1);
-    EXPECT_TRUE(work.messages.back() == T(23319));
+    EXPECT_TRUE(map.Message() == T(23319));
     const int persistent = bar.persistent;
     o = Sight(station, 1.5, baseline[dir], 1.2, offset);
     mgr->MeasureInMode(19, o);

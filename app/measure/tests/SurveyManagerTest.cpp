@@ -1,10 +1,11 @@
-// The survey manager on recording doubles: setup records and readiness, the setup question,
+// The survey manager on recording doubles and the program's map: setup records and readiness, the setup question,
 // the ray of a setup by azimuth, the next point ID, storing measured points (coordinates
 // against hand-worked survey arithmetic, raw-record order, refusals) and the setup work flow.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "app/measure/MapCalls.h"
 #include "app/measure/MeasureDialog.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MainFrameHarness.h"
@@ -90,7 +91,7 @@ TEST_F(MeasureTest, SetupByAzimuthDrawsARayToTheDrawingEdgeNeverShorterThanTwent
   PNT occ;
   crds_initPnt(&occ);
   occ.E = 100, occ.N = 200, occ.Z = 5;
-  map.extent = DrawingExtent{1, 300, 150, 50, 180};  // north, south, west, east
+  map.DrawExtent(300, 150, 50, 180);  // north, south, west, east
   struct Case {
     double az, e, n;
   } cases[] = {
@@ -106,19 +107,19 @@ TEST_F(MeasureTest, SetupByAzimuthDrawsARayToTheDrawingEdgeNeverShorterThanTwent
     EXPECT_NEAR(end.N, c.n, 1e-9) << c.az;
     EXPECT_EQ(end.Z, 5);
   }
-  map.extent.south = 195;  // 5 m to the edge: 20 m instead
+  map.DrawExtent(300, 195, 50, 180);  // 5 m to the edge: 20 m instead
   EXPECT_NEAR(mgr->SetupRayEnd(occ, 180).N, 180, 1e-9);
   TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // feet: 65.62 ft
   EXPECT_NEAR(200 - mgr->SetupRayEnd(occ, 180).N, 65.6168, 1e-4);
-  map.extent.valid = 0;
+  map.ClearExtent();  // no drawing
   EXPECT_NEAR(mgr->SetupRayEnd(occ, 90).E - 100, 65.6168, 1e-4);
   // Drawn for the setup: points and, without a backsight point, the ray.
   points.Add(L"1", 200, 100, 5);
   mgr->CurrentSetup().SetOccupiedPoint(L"1");
   mgr->CurrentSetup().m_dBacksightAzimuth = 90;
   mgr->DrawSetup(nullptr);
-  ASSERT_EQ(map.drawings.size(), 1u);
-  EXPECT_TRUE(map.drawings[0].hasOccupied && map.drawings[0].hasRay && !map.drawings[0].hasBacksight);
+  EXPECT_EQ(map.SetupNames(), std::vector<std::string>{"1"});
+  EXPECT_EQ(map.SetupLines(), 1) << "the ray";
 }
 
 TEST_F(MeasureTest, NextPointId) {
@@ -183,21 +184,30 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   EXPECT_EQ(static_cast<int>(points.Record(L"100")->getDTMAttribute()), 12);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"101");
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 100"});
-  EXPECT_EQ(map.centred, std::vector<CString>{L"100"});
-  EXPECT_EQ(map.requested, 1) << "the map is refreshed after the centring";
+  const auto centred = [&](double n, double e) {
+    const auto [tn, te] = map.CameraTarget();
+    return std::fabs(tn - n) < 1e-3 && std::fabs(te - e) < 1e-3;
+  };
+  EXPECT_TRUE(centred(965.1957152688, 2034.8042847312)) << "centred on 100";
+  EXPECT_EQ(map.Requested(), 1) << "the map is refreshed after the centring";
   // Without follow the map stays where it is, but still shows the new point.
   bar.follow = 0;
+  PNT away;
+  crds_initPnt(&away);
+  away.N = 500, away.E = 1500, away.Z = 0;
+  map.View()->CenterOnPnt(&away, 0);
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
-  EXPECT_EQ(map.centred.size(), 1u);
-  EXPECT_EQ(map.requested, 2);
+  EXPECT_TRUE(centred(500, 1500));
+  EXPECT_EQ(map.Requested(), 2);
   // Through the store dialog (which refreshed the map as it closed) only a followed camera
   // asks again.
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
-  EXPECT_EQ(map.requested, 2);
+  EXPECT_EQ(map.Requested(), 2);
+  EXPECT_TRUE(centred(500, 1500));
   bar.follow = 1;
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
-  EXPECT_EQ(map.centred.size(), 2u);
-  EXPECT_EQ(map.requested, 3);
+  EXPECT_TRUE(centred(965.1957152688, 2034.8042847312));
+  EXPECT_EQ(map.Requested(), 3);
 }
 
 TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {
@@ -359,17 +369,14 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
       {3, 28363, 0, {}, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map.messages.clear();
+    frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map::SetMessage(L"before");
     stake.ended = dialogs = bar.persistent = 0;
     EXPECT_EQ(mgr->ModeOption(c.mode, c.text), c.result) << c.mode;
     EXPECT_EQ(frame.ResectionSwitches(), c.resection) << c.mode;
     EXPECT_EQ(frame.MeasureBarShown(), c.measureBarShown) << c.mode;
     EXPECT_EQ(stake.ended, c.stakeEnded) << c.mode;
     if (c.persistent >= 0) { EXPECT_EQ(bar.persistent, c.persistent) << c.mode; }
-    if (c.messages >= 0) {
-      ASSERT_EQ(static_cast<int>(map.messages.size()), c.messages) << c.mode;
-      for (const CString& m : map.messages) EXPECT_TRUE(m.IsEmpty()) << c.mode;
-    }
+    if (c.messages >= 0) { EXPECT_EQ(map.Message(), c.messages ? CString() : CString(L"before")) << c.mode; }
     EXPECT_EQ(dialogs, c.dialogs) << c.mode;
   }
   CMeasureDialog::SetScript(nullptr);
@@ -416,7 +423,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   r.m_orientate.m_dInstrumentHeight = 1.5;
   mgr->StationSetup(2);
   EXPECT_EQ(bar.modes.back(), 18);
-  EXPECT_EQ(map.messages.back(), T(25953));
+  EXPECT_EQ(map.Message(), T(25953));
   inst.locked = 1;
   mgr->resultAnswers = {1};
   // Backsight 100.02 m away, zenith so that the height difference is +1.0 with target 1.5.
@@ -461,8 +468,8 @@ TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
   ASSERT_EQ(mgr->RestoreSetup(L"1", L"2", 0.0, bs, 1.5), 1);
   EXPECT_EQ(mgr->IsStationReady(), 1);
   EXPECT_TRUE(raw.lines.empty()) << "the raw file holds the setup already";
-  ASSERT_FALSE(map.drawings.empty());
-  EXPECT_TRUE(map.drawings.back().hasOccupied && map.drawings.back().hasBacksight) << "the map shows the station";
+  EXPECT_EQ(map.SetupNames(), (std::vector<std::string>{"1", "2"})) << "the map shows the station";
+  EXPECT_EQ(map.SetupLines(), 1) << "and the line to the backsight";
   ASSERT_FALSE(inst.heightsSet.empty());
   EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{1.5, 4}));
   // The circle read 10 on the backsight (due north): a reading of 100 points due east.
@@ -486,7 +493,7 @@ TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
   mgr->resultAnswers = {2};
   mgr->StationSetup(4, nullptr, &obs);
   EXPECT_EQ(mgr->IsStationReady(), 0);
-  EXPECT_TRUE(map.messages.back().IsEmpty());
+  EXPECT_TRUE(map.Message().IsEmpty());
 }
 
 TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {

@@ -38,7 +38,6 @@ class TopoToolbarsTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
-    SetMapSeam(&countedMap);
     g_notices = &log;
     ShellSetMessageHook([](const CString&, const CString& text) {
       g_notices->push_back(text == ShellText(19045) ? "not available" : "message");
@@ -117,7 +116,6 @@ class TopoToolbarsTest : public MeasureTest {
   std::vector<std::string> log;
   int seenMode = 0, seenView = 0, seenInstrument = 0;
   Points& job = points;
-  Map countedMap;
   CFrameWnd* frame = nullptr;
 };
 
@@ -137,7 +135,7 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     raw.lines.clear();
     cogo->drawStarts.clear();
     prompts.Clear();
-    countedMap.updates = 0;
+    const long drawn = map.Drawn();
     mainFrame->SetUIMode(3);
     if (c.hasPoints) job.Add(L"100", 1000, 2000, 100);
     prompts.answers = {c.answer};
@@ -156,7 +154,7 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     if (c.stores) {
       ASSERT_EQ(raw.lines.size(), 1u);
       EXPECT_EQ(raw.lines[0].rfind(L"SP ", 0), 0u);
-      EXPECT_EQ(countedMap.updates, 1);
+      EXPECT_GE(map.Drawn() - drawn, 1) << "the map drawn again with the point";
       ASSERT_EQ(job.Stored().size(), 1u);
       EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.Stored()[0]));
       EXPECT_NE(cogo->drawStarts[0], nullptr);

@@ -15,6 +15,7 @@
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/tests/JobRawHost.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/WorkedData.h"
 #include "app/rawdata/TDSRaw.h"
@@ -424,6 +425,9 @@ TEST_F(RawTraverseTest, ATraverseRecordNeitherContinuingNorRestartingAppendsNoth
 namespace {
 
 TEST_F(TraverseTest, TheKeptDefinitionOpensAgainAndItsPickButtonsStartAMapPick) {
+  MainFrameHarness frame;
+  frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
+  ASSERT_TRUE(frame.Start());
   std::vector<int> results;
   int shown = 0;
   CMeasureDialog::SetScript([&](CMeasureDialog& d) {
@@ -432,14 +436,16 @@ TEST_F(TraverseTest, TheKeptDefinitionOpensAgainAndItsPickButtonsStartAMapPick) 
     d.Command(shown == 1 ? CTravDefineDlg::kClosingStationButton : IDCANCEL);
   });
   mgr->RunTraverseDefinition();
-  ASSERT_EQ(map.picks.size(), 1u);
+  EXPECT_TRUE(MapHarness::PickRequested(frame.operator->()));
+  EXPECT_TRUE(map.Message() == T(21821)) << "the closing station's prompt";
   // The pick fills the closing station and the definition opens again.
   points.Add(L"K", 10.0, 10.0, 0.0);
-  map.callback(MapSeam::kPicked, points.Lookup(L"K"));
+  MapHarness::Pick(frame.operator->(), points.Lookup(L"K"));
   EXPECT_EQ(shown, 2);
   EXPECT_STREQ(St().TravClosingStation.name, L"K");
   EXPECT_EQ(raw.processed, (std::vector<int>{1, 1}));
   CMeasureDialog::SetScript(nullptr);
+  frame.Stop();
 }
 
 }  // namespace

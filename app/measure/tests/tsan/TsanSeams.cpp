@@ -7,12 +7,11 @@ namespace {
 InstrumentSeam i;
 InstrumentBarSeam b;
 GnssSeam g;
-MapSeam m;
 RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-Seams seams{&i, &b, &g, &m, &r, &f, &s, &c};
+Seams seams{&i, &b, &g, &r, &f, &s, &c};
 }  // namespace
 Seams& GetSeams() { return seams; }
 void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) { (void)combo, (void)mode; }
