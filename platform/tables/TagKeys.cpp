@@ -25,16 +25,13 @@ struct Entry {
   std::uint32_t index;
 };
 
-// The eight key bytes from `from` as one number that compares as the bytes do (zero past the
-// key's end).
-std::uint64_t HeadAt(const unsigned char* k, std::size_t from, std::size_t keyLen) {
+// The len (at most eight) key bytes from `from` as one number that compares as the bytes do,
+// in its high bytes (the low ones zero).
+std::uint64_t HeadAt(const unsigned char* k, std::size_t from, std::size_t len) {
+  if (len == 0) return 0;
   std::uint64_t h = 0;
-  if (from + 8 <= keyLen) {
-    for (std::size_t b = 0; b < 8; ++b) h = (h << 8) | k[from + b];
-    return h;
-  }
-  for (std::size_t b = 0; b < 8; ++b) h = (h << 8) | (from + b < keyLen ? k[from + b] : 0u);
-  return h;
+  for (std::size_t b = 0; b < len; ++b) h = (h << 8) | k[from + b];
+  return h << (8 * (8 - len));
 }
 
 // Point names use few distinct bytes at each place (blanks and digits), so each head is
@@ -62,11 +59,18 @@ unsigned RankBytes(const std::array<std::array<std::uint8_t, 256>, 8>& seen,
   return bits;
 }
 
-std::uint64_t Ranked(const std::array<std::array<std::uint64_t, 256>, 8>& rank, std::uint64_t head) {
-  std::uint64_t h = 0;
-  for (unsigned b = 0; b < 8; ++b) h += rank[b][(head >> (8 * b)) & 0xFF];
-  return h;
-}
+// The rewritten head: only the bytes where more than one value was met add to it.
+struct Ranks {
+  std::array<std::array<std::uint64_t, 256>, 8> rank{};
+  std::array<unsigned, 8> varied{};
+  unsigned variedCount = 0;
+
+  std::uint64_t of(std::uint64_t head) const {
+    std::uint64_t h = 0;
+    for (unsigned i = 0; i < variedCount; ++i) h += rank[varied[i]][(head >> (8 * varied[i])) & 0xFF];
+    return h;
+  }
+};
 
 // A stable radix sort of v on bits [from, to) of value(element), a few linear passes instead
 // of n log n comparisons. scratch has room for n; answers whichever of the two holds the result.
@@ -225,15 +229,24 @@ std::size_t TagKeys::build(const char* base, const std::uint32_t* recs, std::siz
   // The heads, then the entries made of them, and beside them the sort's scratch.
   BuildRoom room(2 * n * sizeof(std::uint64_t));
   std::uint64_t* heads = reinterpret_cast<std::uint64_t*>(room.data());
+  // A key shorter than the head leaves its low bytes the same in every head.
+  const std::size_t headLen = std::min<std::size_t>(8, keyLen_ - common);
+  const unsigned fixed = static_cast<unsigned>(8 - headLen);
   std::array<std::array<std::uint8_t, 256>, 8> seen{};
+  for (unsigned b = 0; b < fixed; ++b) seen[b][descending_ ? 0xFF : 0] = 1;
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t h = HeadAt(reinterpret_cast<const unsigned char*>(keyOf(i)), common, keyLen_);
+    std::uint64_t h = HeadAt(reinterpret_cast<const unsigned char*>(keyOf(i)), common, headLen);
     if (descending_) h = ~h;
     heads[i] = h;
-    for (unsigned b = 0; b < 8; ++b) seen[b][(h >> (8 * b)) & 0xFF] = 1;
+    for (unsigned b = fixed; b < 8; ++b) seen[b][(h >> (8 * b)) & 0xFF] = 1;
   }
-  std::array<std::array<std::uint64_t, 256>, 8> rank{};
-  const unsigned bits = RankBytes(seen, rank);
+  Ranks ranks;
+  const unsigned bits = RankBytes(seen, ranks.rank);
+  for (unsigned b = 0; b < 8; ++b) {
+    unsigned values = 0;
+    for (unsigned v = 0; v < 256; ++v) values += seen[b][v];
+    if (values > 1) ranks.varied[ranks.variedCount++] = b;
+  }
   const unsigned indexBits = static_cast<unsigned>(std::bit_width(n));
 
   if (bits + indexBits <= 64) {
@@ -241,7 +254,7 @@ std::size_t TagKeys::build(const char* base, const std::uint32_t* recs, std::siz
     // with equal heads in entry order, so sorting plain numbers is enough.
     const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
     std::uint64_t* v = heads;
-    for (std::size_t i = 0; i < n; ++i) v[i] = (Ranked(rank, v[i]) << indexBits) | i;
+    for (std::size_t i = 0; i < n; ++i) v[i] = (ranks.of(v[i]) << indexBits) | i;
     if (n < kRadixFrom) std::sort(v, v + n);
     else v = RadixSort(v, heads + n, n, indexBits, indexBits + bits, [](std::uint64_t e) { return e; });
     auto headOf = [&](std::uint64_t e) { return e >> indexBits; };
@@ -253,8 +266,7 @@ std::size_t TagKeys::build(const char* base, const std::uint32_t* recs, std::siz
 
   BuildRoom entryRoom(2 * n * sizeof(Entry));
   Entry* v = reinterpret_cast<Entry*>(entryRoom.data());
-  for (std::size_t i = 0; i < n; ++i)
-    v[i] = {bits < 64 ? Ranked(rank, heads[i]) : heads[i], static_cast<std::uint32_t>(i)};
+  for (std::size_t i = 0; i < n; ++i) v[i] = {bits < 64 ? ranks.of(heads[i]) : heads[i], static_cast<std::uint32_t>(i)};
   if (n < kRadixFrom) std::stable_sort(v, v + n, [](const Entry& a, const Entry& b) { return a.head < b.head; });
   else v = RadixSort(v, v + n, n, 0, bits, [](const Entry& e) { return e.head; });
   auto headOf = [](const Entry& e) { return e.head; };
