@@ -135,6 +135,13 @@ int main(int argc, char** argv) {
       sink += c.xyz.x;
     }
     const double bare = NowMs() - t;
+    // The earlier floor, kept for comparison: proj_trans of every fix's position and nothing else.
+    t = NowMs();
+    for (const G2Data& f : fixes) {
+      PJ_COORD c = proj_coord(f.Position.Longitude, f.Position.Latitude, f.Position.Height, 0);
+      sink += proj_trans(utm, PJ_FWD, c).xyz.x;
+    }
+    const double projOnly = NowMs() - t;
     // What the converter's named lock costs by itself (taken once per conversion).
     t = NowMs();
     for (int i = 0; i < n; ++i)
@@ -144,6 +151,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.1f ms\n",
                 "auto-record test, 100,000 fixes", ours, "floor: checks, lock, proj_trans, distance", bare, "ratio",
                 ours / bare, "  of it the named conversion lock alone", locking);
+    std::printf("%-44s %10.1f ms\n%-44s %10.2f\n", "bare proj_trans alone (the earlier floor)", projOnly,
+                "ratio to it", ours / projOnly);
     if (sink == 0.123) std::printf(" ");
   }
 
