@@ -391,7 +391,9 @@ void SetUpJob(const DeviceFolder& device) {
     StorePoints(d, 1, 3, &message);
     ExitProgram(d);
   });
-  fs::remove(g_notes->messages());  // the run's own messages only
+  // The run's own messages only; removed once, by the test (a session's process that does the
+  // test's steps again would remove what the sessions before it noted).
+  if (!IsSessionReplay()) fs::remove(g_notes->messages());
   const fs::path ini = device.Programs() / "Tarnwell.ini";
   std::string text = device.Read(ini);
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"StationFormat=1", "StationFormat=2"},
