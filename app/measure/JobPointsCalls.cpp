@@ -48,10 +48,14 @@ int StorePoint(PNT* pnt, int overwrite, int surface, int role, int dtm, int pntS
   return p ? p->StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo) : 0;
 }
 
+static_assert(kOfferTraverse == CDlgEditPnts::kOfferTraverse);
+
 int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) {
   if (traverse) *traverse = 0;
   CDlgEditPnts dlg;
-  return dlg.StorePoint(pnt, flags, obs, nullptr, prompt) == 1 ? 1 : 0;
+  if (dlg.StorePoint(pnt, flags, obs, nullptr, prompt) != 1) return 0;
+  if (traverse) *traverse = dlg.StoredAsTraverse();
+  return 1;
 }
 
 CgPoint* StoredPoint(const PNT& pnt) { return Lookup(pnt.name); }

@@ -29,8 +29,11 @@ int PointIdRangeMax();
 // Stores through the point access (CSvPnts::StorePoint's arguments); 1 when stored.
 int StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, int dtmAttribute, int pntSurv, int zone,
                int lineCommand, int addToUndo);
+// The store dialog's flag that offers the surveyor the traverse key (a total-station shot).
+constexpr unsigned kOfferTraverse = 0x10000;
 // The store dialog: 1 when stored (the record and observation then hold the dialog's values),
-// else 0. The dialog has no traverse command: traverse is always set to 0 (a side shot).
+// else 0. traverse is set to 1 when the surveyor stored with the traverse key (offered with
+// kOfferTraverse), else to 0 (a side shot).
 int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse);
 // The stored job point of that record, after a store.
 CgPoint* StoredPoint(const PNT& pnt);

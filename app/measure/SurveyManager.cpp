@@ -303,7 +303,8 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   std::wcsncpy(pnt.code, code.GetString(), 65);
   if (name.IsEmpty()) name = m_strNextPointId;
   std::wcsncpy(pnt.name, name.GetString(), 32);
-  const unsigned flags = (kind == 2007 || kind == 2009) ? 0x111u : 0x11u;
+  // The surveyor chooses side shot (the store key) or traverse (the traverse key).
+  const unsigned flags = ((kind == 2007 || kind == 2009) ? 0x111u : 0x11u) | points::kOfferTraverse;
   int traverse = 0;
   if (points::StoreWithDialog(&pnt, flags, &obs, CString(), &traverse) != 1) return 0;
   if (stored) *stored = pnt;

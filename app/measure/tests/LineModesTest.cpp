@@ -411,7 +411,7 @@ TEST_F(LineModesTest, PlanarProjectionChoosesThePlaneAndProjects) {
   EXPECT_NEAR(Stored(L"10")->N, 1010.0, 1e-6);
   EXPECT_NEAR(Stored(L"10")->E, 2000.0, 1e-6);
   EXPECT_NEAR(Stored(L"10")->Z, 101.5 + 10.0 / std::tan(80.0 * kRad), 1e-6);
-  EXPECT_EQ(points.dialogFlags.back(), 0x111u);
+  EXPECT_EQ(points.dialogFlags.back(), 0x10111u);
   EXPECT_EQ(raw.Count(L"OF 2009"), 1);
   // A sight away from the plane stores nothing.
   TSObservation back{180.0, 80.0, kNull, 0.0};

@@ -56,9 +56,10 @@ inline CString T(int id) { return ShellText(static_cast<UINT>(id)); }
 // answered with its keys as the fixture's answer says; the job's settings are the program's
 // (TestApp().Settings()).
 struct Points {
-  // The store dialog's answer (1 its store key, anything else its cancel key), the target
-  // height the surveyor types into it first (kNull: none), and the flag words it came up with
-  // (without the compact layout the dialog always adds).
+  // The store dialog's answer (1 its store key, 2624 its traverse key, which a dialog that does
+  // not show it cannot be answered with, anything else its cancel key), the target height the
+  // surveyor types into it first (kNull: none), and the flag words it came up with (without
+  // the compact layout the dialog always adds).
   int dialogAnswer = 1;
   double dialogTargetHeight = kNull;
   // What the surveyor types into the dialog before its store key (none: nothing).
@@ -190,7 +191,9 @@ struct Points {
       return;
     }
     self->dialogFlags.push_back(dlg->Flags() & ~static_cast<unsigned>(CDlgEditPnts::kCompact));
-    if (self->dialogAnswer != 1) {
+    CWnd* traverseKey = dlg->GetDlgItem(CXGDialog::kMiddleKey);
+    const bool traverse = self->dialogAnswer == static_cast<int>(CXGDialog::kMiddleKey);
+    if ((self->dialogAnswer != 1 && !traverse) || (traverse && !(traverseKey && traverseKey->IsWindowVisible()))) {
       dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
       return;
     }
@@ -202,7 +205,7 @@ struct Points {
     }
     if (self->dialogTyping) self->dialogTyping(*dlg);
     self->pressed_ = dlg->GetSafeHwnd();
-    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    dlg->SendMessage(WM_COMMAND, traverse ? CXGDialog::kMiddleKey : IDOK, 0);
   }
 
   std::filesystem::path folder_;

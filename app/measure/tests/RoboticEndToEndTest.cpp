@@ -1,9 +1,10 @@
 // On the robotic instrument simulator, with the real raw file where the run needs one:
 // - the check backsight turns the telescope back to the backsight, whose servo lands a little
 //   off, and the prism search (its mode put to 32 for the search only) brings it onto the prism;
-// - three set-ups moved up with the move-instrument steps (the instrument carried and
-//   reconnected, the first connection refused), ended by a shot onto a known point that misses
-//   it by the chain's distance error; the job's store dialog stores each shot as a side shot.
+// - a traverse of three set-ups moved up with the move-instrument steps (the instrument carried
+//   and reconnected, the first connection refused), each leg stored with the store dialog's
+//   traverse key, closed by a shot onto a known point, its closure and compass adjustment, the
+//   job and the raw file agreeing after a re-computation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,8 +152,7 @@ class TraverseRun : public RoboticEndToEnd {
     ASSERT_EQ(mgr->IsStationReady(), 1);
     EXPECT_NEAR(sim_.Pointed().hz, 0.0, kArcSecond);  // the circle set to zero on the backsight
   }
-  // Mode 24: the next station measured and stored (a side shot: the store dialog has no
-  // traverse command), the instrument carried
+  // Mode 24: the next station measured and stored as a traverse shot, the instrument carried
   // there and reconnected (answering no one the first time when `refused`), the setup on it
   // started with the old station as backsight.
   void MoveUp(bool refused) {
@@ -169,7 +169,9 @@ class TraverseRun : public RoboticEndToEnd {
     };
     // Stored: go on; carried: reconnect; (no answer: try again;) set up on it.
     prompts.answers = refused ? std::deque<int>{1, 1, 1, 1} : std::deque<int>{1, 1, 1};
+    points.dialogAnswer = CXGDialog::kMiddleKey;  // stored with the traverse key
     ASSERT_EQ(mgr->MeasureInMode(24, fs), 1);
+    points.dialogAnswer = 1;
     mgr->SetNextPointIdStr(mgr->GetNextPointIdStr(), 0);  // the store dialog moves the next name on
     prompts.onQuestion = nullptr;
     EXPECT_TRUE(prompts.answers.empty());
@@ -182,7 +184,7 @@ class TraverseRun : public RoboticEndToEnd {
   TDSRawSeam seam_{[this] { return &tds_; }};
 };
 
-TEST_F(TraverseRun, ThreeSetupsMovedUpReachAKnownPointWithTheChainsError) {
+TEST_F(TraverseRun, ThreeSetupsMovedUpCloseOnAKnownPointAndAdjust) {
   const Xyz back{1000.0, 900.0, 99.0}, start{1000.0, 1000.0, 100.0}, p1{1080.0, 1050.0, 101.2},
       p2{1150.0, 1130.0, 102.5}, known{1260.0, 1150.0, 101.9};
   constexpr double kEdm = 0.004;  // every distance read 4 mm long: the traverse misses the end
@@ -212,25 +214,78 @@ TEST_F(TraverseRun, ThreeSetupsMovedUpReachAKnownPointWithTheChainsError) {
   FinishSetup(L"102", L"101");
   sim_.AimAtTarget(1);
   TSObservation closing = Measure(kTh);
+  points.dialogAnswer = CXGDialog::kMiddleKey;
   ASSERT_EQ(mgr->MeasureInMode(2, closing), 1);
+  points.dialogAnswer = 1;
 
-  // What the chain must show: each leg read kEdm long along its own line of sight.
+  // What the traverse must show: each leg read kEdm long along its own line of sight.
   const Xyz chain[4] = {start, p1, p2, known};
-  double missN = 0, missE = 0, missZ = 0;
+  double missN = 0, missE = 0, missZ = 0, length = 0;
   for (int i = 0; i < 3; ++i) {
     const Sight t = SightOf(chain[i], chain[i + 1], kHi, kTh);
     const double z = t.zenith * kCalcDegToRad, az = t.hz * kCalcDegToRad;
     missN += kEdm * std::sin(z) * std::cos(az);
     missE += kEdm * std::sin(z) * std::sin(az);
     missZ += kEdm * std::cos(z);
+    length += (t.slope + kEdm) * std::sin(z);
   }
   const PNT end = Job(L"103");
   EXPECT_NEAR(end.N - known.n, missN, 3e-4);
   EXPECT_NEAR(end.E - known.e, missE, 3e-4);
   EXPECT_NEAR(end.Z - known.z, missZ, 3e-4);
+  EXPECT_EQ(points.Stored(), (std::vector<CString>{L"101", L"102", L"103"}));
+
+  // The definition re-reads the raw file: 2 the start backsight, 1, 101 and 102 the stations;
+  // the closing point found near the last foresight; closing method 1 (foresight on 9).
+  CTravDefineDlg& def = *mgr->GetTravDefineDlg();
+  def.Prepare();
+  TSC_STAT& st = *mgr->GetState();
+  EXPECT_STREQ(st.TravOccupied.name, L"102");
+  EXPECT_STREQ(st.TravForesight.name, L"103");
+  EXPECT_STREQ(st.TravClosingPoint.name, L"9");
+  def.SetClosingMethod(1);
+  CTravCloseDlg close(def);
+  close.Start();
+  std::vector<int> kinds;
+  std::vector<std::wstring> names;
+  for (auto& rec : def.GetStations()) kinds.push_back(rec->kind), names.push_back(rec->point.name);
+  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 2, 3}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"2", L"1", L"101", L"102", L"103"}));
+  EXPECT_EQ(st.TravLegCount, 3);
+  EXPECT_NEAR(st.TravLength, length, 1e-3);
+  EXPECT_NEAR(close.m_dMisclosure, std::hypot(missN, missE), 3e-4);
+  EXPECT_NEAR(close.m_dElevation, -missZ, 3e-4);
+
+  // The compass rule by hand from the stored stations, then the adjustment through the raw file.
+  const PNT before[4] = {Job(L"1"), Job(L"101"), Job(L"102"), Job(L"103")};
+  double legs[4] = {0, 0, 0, 0};
+  for (int i = 1; i < 4; ++i)
+    legs[i] = legs[i - 1] + std::hypot(before[i].N - before[i - 1].N, before[i].E - before[i - 1].E);
+  ASSERT_EQ(close.CompassAdjust(0), 1);
+  const wchar_t* adjusted[3] = {L"101", L"102", L"103"};
+  for (int i = 0; i < 3; ++i) {
+    const double share = legs[i + 1] / legs[3];
+    const PNT a = Job(adjusted[i]);
+    EXPECT_NEAR(a.N, before[i + 1].N + (known.n - before[3].N) * share, 1e-4) << i;
+    EXPECT_NEAR(a.E, before[i + 1].E + (known.e - before[3].E) * share, 1e-4) << i;
+    EXPECT_NEAR(a.Z, before[i + 1].Z, 1e-4) << i;  // the compass rule leaves heights
+  }
+  EXPECT_NEAR(close.m_dMisclosure, 0.0, 1e-4);
+  EXPECT_LT(std::hypot(Job(L"101").N - p1.n, Job(L"101").E - p1.e), std::hypot(before[1].N - p1.n, before[1].E - p1.e));
+
+  // The job and the raw file agree: a re-computation of the whole file changes no station.
+  PNT kept[3];
+  for (int i = 0; i < 3; ++i) kept[i] = Job(adjusted[i]);
+  ASSERT_EQ(tds_.ProcessFile(CTDSRaw::kRecompute, CString(), 0), 1);
+  for (int i = 0; i < 3; ++i) {
+    const PNT a = Job(adjusted[i]);
+    EXPECT_NEAR(a.N, kept[i].N, 1e-4) << i;
+    EXPECT_NEAR(a.E, kept[i].E, 1e-4) << i;
+    EXPECT_NEAR(a.Z, kept[i].Z, 1e-4) << i;
+  }
 
   // The raw file read back: three set-ups, each on the last station with the one before as
-  // backsight, and the three shots as side shots; no traverse record.
+  // backsight, and the three traverse shots.
   std::vector<tw::rawdata::RawLine> lines;
   CTDSRaw::ProcessReport report;
   ASSERT_TRUE(tw::rawdata::raw_readFile(tds_.GetFilePath(), lines, report));
@@ -245,8 +300,7 @@ TEST_F(TraverseRun, ThreeSetupsMovedUpReachAKnownPointWithTheChainsError) {
                       rec.Text(L"FP").GetString());
   }
   EXPECT_EQ(setups, (std::vector<std::wstring>{L"1<2", L"101<1", L"102<101"}));
-  EXPECT_EQ(shots, (std::vector<std::wstring>{L"SS 1>101", L"SS 101>102", L"SS 102>103"}));
-  EXPECT_EQ(points.Stored(), (std::vector<CString>{L"101", L"102", L"103"}));
+  EXPECT_EQ(shots, (std::vector<std::wstring>{L"TR 1>101", L"TR 101>102", L"TR 102>103"}));
 }
 
 }  // namespace

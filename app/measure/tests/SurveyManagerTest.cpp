@@ -266,12 +266,12 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
     unsigned flags;
     std::vector<std::wstring> lines;
   } cases[] = {
-      {120, 0x11, {L"SS 1 10"}},
-      {2006, 0x11, {L"OF 2006", L"SS 1 10"}},
-      {2007, 0x111, {L"OF 2007", L"SS 1 10"}},
-      {2009, 0x111, {L"OF 2009", L"SS 1 10"}},
-      {2015, 0x11, {L"--" + std::wstring(T(25985).GetString()), L"SS 1 10"}},
-      {2005, 0x11, {L"SS 1 10"}},
+      {120, 0x10011, {L"SS 1 10"}},
+      {2006, 0x10011, {L"OF 2006", L"SS 1 10"}},
+      {2007, 0x10111, {L"OF 2007", L"SS 1 10"}},
+      {2009, 0x10111, {L"OF 2009", L"SS 1 10"}},
+      {2015, 0x10011, {L"--" + std::wstring(T(25985).GetString()), L"SS 1 10"}},
+      {2005, 0x10011, {L"SS 1 10"}},
   };
   for (const Case& c : cases) {
     raw.lines.clear();
@@ -294,20 +294,32 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
   EXPECT_TRUE(inst.heightsSet.empty());
 }
 
-// The store dialog has no traverse command: a shot stored through it is a side shot, and the
-// target height the surveyor changed in it reaches the shot's record and the instrument.
-TEST_F(MeasureTest, StoreDialogShotIsASideShotAndItsTargetHeightChangeReachesTheInstrument) {
+// The store dialog offers the traverse key for a shot: its store key stores a side shot, its
+// traverse key a traverse shot whose leg is remembered; the target height the surveyor changed
+// in it reaches the shot's record and the instrument.
+TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheInstrument) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
   inst.t2.SetTargetHeight(1.5, 4);
   TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // a feet job
-  points.dialogTargetHeight = 5.0;  // the surveyor changed it in the dialog
+  TSObservation side{40.0, 90.0, 50.0, 1.5};
+  ASSERT_EQ(mgr->StoreObservation(side, 120, L"3"), 1);  // the store key: a side shot
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 3"});
+  EXPECT_STREQ(mgr->GetState()->TravForesight.name, L"");
+  raw.lines.clear();
+  points.dialogAnswer = CXGDialog::kMiddleKey;  // the traverse key
+  points.dialogTargetHeight = 5.0;              // the surveyor changed it in the dialog
   TSObservation obs{30.0, 90.0, 100.0, 4.0};
   ASSERT_EQ(mgr->StoreObservation(obs, 120, L"2"), 1);
-  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 2"});
-  EXPECT_EQ(points.Stored(), std::vector<CString>{L"2"});
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"TR 1 2"});
+  EXPECT_EQ(points.Stored(), (std::vector<CString>{L"3", L"2"}));
   const TSC_STAT& st = *mgr->GetState();
-  EXPECT_STREQ(st.TravForesight.name, L"");
+  EXPECT_STREQ(st.TravOccupied.name, L"1");
+  EXPECT_STREQ(st.TravForesight.name, L"2");
+  EXPECT_STREQ(st.TravSetupBsPnt.name, L"");
+  EXPECT_NEAR(st.TravSetupHI, 1.5 / 0.3048, 1e-9);
+  EXPECT_EQ(st.TravSetupBsAzimuth, 30.0);
+  EXPECT_EQ(st.TravForesightObs.TargetHeight, 5.0);
   EXPECT_EQ(st.LastObs.TargetHeight, 5.0);
   ASSERT_EQ(inst.heightsSet.size(), 1u);
   EXPECT_NEAR(inst.heightsSet[0].first, 5.0 * 0.3048, 1e-12);
