@@ -87,10 +87,13 @@ std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogu
 }  // namespace
 
 CGPSPosition::ConversionHold::ConversionHold(const CGPSPosition& owner) : m_h(owner.m_hConvertMutex) {
-  // Counted among the waiting, so that a run of conversions gives way.
-  ++owner.m_waiting;
-  DWORD r = m_h ? WaitForSingleObject(m_h, kConversionWait) : WAIT_FAILED;
-  --owner.m_waiting;
+  DWORD r = m_h ? WaitForSingleObject(m_h, 0) : WAIT_FAILED;
+  if (r == WAIT_TIMEOUT) {
+    // Busy: counted among the waiting while it waits, so that a run of conversions gives way.
+    ++owner.m_waiting;
+    r = WaitForSingleObject(m_h, kConversionWait);
+    --owner.m_waiting;
+  }
   m_owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
 }
 
@@ -162,7 +165,7 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
   if (northing) *northing = pt[1];
   if (easting) *easting = pt[0];
   if (elevation) *elevation = height - n;
-  m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+  m_bSouthOriented.store(m_transform->SouthOriented() ? 1 : 0, std::memory_order_relaxed);
   return m_transform->InUsefulRange(longitude, latitude) ? 1 : 2;
 }
 
@@ -266,7 +269,7 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
         ++done;
       }
     }
-    if (any) m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+    if (any) m_bSouthOriented.store(m_transform->SouthOriented() ? 1 : 0, std::memory_order_relaxed);
     if (lastFailed < count) {
       if (lastFailedGeoid) {
         SetLastErrorText(Text(IDS_GEOID_FAILED));
