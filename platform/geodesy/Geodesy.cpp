@@ -369,7 +369,13 @@ static bool Converted(const PJ_COORD& r) {
 // cleared state, so that the reason is its own (a conversion that succeeds leaves the state
 // alone).
 static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double pt[3], std::string* error) {
-  const PJ_COORD c = proj_coord(pt[0], pt[1], 0, 0);
+  // Filled here rather than by proj_coord: a call that writes the coordinate just before it is
+  // copied stalls the copy.
+  PJ_COORD c;
+  c.v[0] = pt[0];
+  c.v[1] = pt[1];
+  c.v[2] = 0;
+  c.v[3] = 0;
   PJ_COORD r = proj_trans(op, dir, c);
   if (!Converted(r)) {
     proj_errno_reset(op);
