@@ -23,7 +23,8 @@ namespace {
 // of a handle that is open; while the thread uses it, the slot is marked busy. Closing a handle
 // waits until the slots that remember it are not busy and clears them, so an object still goes
 // when its last handle closes (and no one else holds it), and never while a look-up uses it.
-// Trivial, so that the thread reaches it without a guard.
+// Slots are made once and never freed (a slot of a thread that ended is handed to the next
+// thread), so that a closing thread may wait on one without the table's lock.
 struct LookupSlot {
   // Written by the owning thread only.
   std::atomic<bool> busy{false};
@@ -33,9 +34,7 @@ struct LookupSlot {
   // Changed under the table's lock (by a closing thread only while the slot is not busy); read
   // without it by the owning thread while busy, when its removals are still the table's.
   std::atomic<KernelObject*> object{nullptr};
-  // The slot's reference to object, in the thread's SlotOwner; null while the slot is not in
-  // the table (before the thread's first look-up under the lock, and once the thread ends).
-  std::shared_ptr<KernelObject>* kept = nullptr;
+  std::shared_ptr<KernelObject> kept;  // the slot's reference to object
 };
 
 // Counts the handles removed (changed under the table's lock): a thread's remembered look-up is
@@ -51,8 +50,9 @@ struct HandleTable {
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
   // Handle values grow and are never reused, so a stale handle never reaches a newer object.
   std::uintptr_t next = 0x1000;
-  // Every thread's look-up slot that is in the table, under the lock.
+  // Under the lock: the slots of running threads, and those free for the next thread.
   std::vector<LookupSlot*> slots;
+  std::vector<LookupSlot*> freeSlots;
   const bool lightLookups = RegisterBarrier();
 
   static bool RegisterBarrier() {
@@ -85,49 +85,64 @@ inline void LookupBarrier() {
   else std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-constinit thread_local LookupSlot tSlot;
+// The thread's slot from its first look-up in the table until it ends (trivial, so that the
+// thread reaches it without a guard).
+constinit thread_local LookupSlot* tSlot = nullptr;
 // Set once the thread's SlotOwner is gone: the main thread's thread-local objects end before the
 // program's static objects, whose destructors may still look handles up.
 constinit thread_local bool tSlotGone = false;
 
-// Puts the thread's slot in the table at its first look-up there, and takes it out as the thread
-// ends.
+// Gives the thread a slot at its first look-up in the table, and hands it back as it ends.
 struct SlotOwner {
-  std::shared_ptr<KernelObject> kept;
   SlotOwner() {
     auto& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
-    tSlot.kept = &kept;
-    t.slots.push_back(&tSlot);
+    LookupSlot* slot = nullptr;
+    if (!t.freeSlots.empty()) {
+      slot = t.freeSlots.back();
+      t.freeSlots.pop_back();
+    } else {
+      slot = new LookupSlot;
+    }
+    t.slots.push_back(slot);
+    tSlot = slot;
   }
   ~SlotOwner() {
     tSlotGone = true;
+    LookupSlot* slot = tSlot;
+    tSlot = nullptr;
     std::shared_ptr<KernelObject> gone;  // let go of outside the table's lock
     auto& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
-    gone = std::move(kept);
-    tSlot.kept = nullptr;
-    tSlot.object.store(nullptr, std::memory_order_relaxed);
-    tSlot.handle.store(0, std::memory_order_relaxed);
-    for (auto& slot : t.slots) {
-      if (slot == &tSlot) {
-        slot = t.slots.back();
+    gone = std::move(slot->kept);
+    slot->object.store(nullptr, std::memory_order_relaxed);
+    slot->handle.store(0, std::memory_order_relaxed);
+    for (auto& s : t.slots) {
+      if (s == slot) {
+        s = t.slots.back();
         t.slots.pop_back();
         break;
       }
     }
+    t.freeSlots.push_back(slot);
   }
 };
 
-// The thread's slot once it is in the table (made so here, not under the table's lock); null
-// once the thread's SlotOwner is gone.
+// The thread's slot (given here, not under the table's lock); null once its SlotOwner is gone.
 LookupSlot* OwnSlot() {
   if (tSlotGone) return nullptr;
-  if (!tSlot.kept) {
+  if (!tSlot) {
     thread_local SlotOwner owner;
     (void)owner;
   }
-  return tSlot.kept ? &tSlot : nullptr;
+  return tSlot;
+}
+
+// With the table's lock held: the slot no longer remembers the handle.
+void ClearSlot(LookupSlot* slot) {
+  slot->kept.reset();
+  slot->object.store(nullptr, std::memory_order_relaxed);
+  slot->handle.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -221,19 +236,19 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
 
 HandleLookup::HandleLookup(HANDLE handle) {
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  LookupSlot& slot = tSlot;
-  // A look-up inside another on the same thread (none of the quick paths makes one) is not lent.
-  if (value != 0 && slot.kept && !slot.busy.load(std::memory_order_relaxed)) {
-    slot.busy.store(true, std::memory_order_relaxed);
+  LookupSlot* slot = tSlot;
+  // A look-up inside another on the same thread is not lent (it goes to the table).
+  if (value != 0 && slot && !slot->busy.load(std::memory_order_relaxed)) {
+    slot->busy.store(true, std::memory_order_relaxed);
     LookupBarrier();
-    if (slot.handle.load(std::memory_order_relaxed) == value &&
-        slot.removals.load(std::memory_order_relaxed) == gRemovals.load(std::memory_order_relaxed)) {
-      object_ = slot.object.load(std::memory_order_relaxed);
-      lent_ = slot.kept;
-      busy_ = &slot.busy;
+    if (slot->handle.load(std::memory_order_relaxed) == value &&
+        slot->removals.load(std::memory_order_relaxed) == gRemovals.load(std::memory_order_relaxed)) {
+      object_ = slot->object.load(std::memory_order_relaxed);
+      lent_ = &slot->kept;
+      busy_ = &slot->busy;
       return;
     }
-    slot.busy.store(false, std::memory_order_release);
+    slot->busy.store(false, std::memory_order_release);
   }
   LookUpInTable(value);
 }
@@ -249,8 +264,8 @@ void HandleLookup::LookUpInTable(std::uintptr_t value) {
   held_ = it->second;
   object_ = held_.get();
   if (slot) {
-    previous = std::move(*slot->kept);
-    *slot->kept = it->second;
+    previous = std::move(slot->kept);
+    slot->kept = it->second;
     slot->object.store(object_, std::memory_order_relaxed);
     slot->handle.store(value, std::memory_order_relaxed);
     slot->removals.store(gRemovals.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -267,31 +282,36 @@ std::shared_ptr<KernelObject> HandleLookup::Keep() {
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle) { return HandleLookup(handle).Keep(); }
 
 bool RemoveHandle(HANDLE handle) {
-  std::shared_ptr<KernelObject> doomed;  // destroyed outside the table's lock
+  std::shared_ptr<KernelObject> doomed;  // destroyed last, outside the table's lock
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  LookupSlot* own = OwnSlot();  // put in the table (if need be) before its lock is taken
+  LookupSlot* own = OwnSlot();  // given (if need be) before the table's lock is taken
   auto& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.objects.find(value);
-  if (it == t.objects.end()) return false;
-  doomed = std::move(it->second);
-  t.objects.erase(it);
-  gRemovals.fetch_add(1, std::memory_order_relaxed);
-  t.ClosingBarrier();
-  // Every look-up that starts from here on sees the removal and goes to the table. The slots
-  // that remember the handle are cleared once their look-ups in flight have ended (they hold
-  // no lock and never block). Their object is doomed's, which is let go of below.
-  for (LookupSlot* slot : t.slots) {
-    if (slot->handle.load(std::memory_order_relaxed) != value) continue;
-    if (slot == own) {
-      if (slot->busy.load(std::memory_order_relaxed)) continue;  // in use further up this thread
-    } else {
-      while (slot->busy.load(std::memory_order_acquire)) std::this_thread::yield();
+  // Slots of other threads that remember the handle with a look-up in flight.
+  std::vector<LookupSlot*> lent;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.objects.find(value);
+    if (it == t.objects.end()) return false;
+    doomed = std::move(it->second);
+    t.objects.erase(it);
+    gRemovals.fetch_add(1, std::memory_order_relaxed);
+    t.ClosingBarrier();
+    // Every look-up that starts from here on sees the removal and goes to the table. A slot
+    // that remembers the handle is cleared at once unless a look-up of it is in flight.
+    for (LookupSlot* slot : t.slots) {
+      if (slot->handle.load(std::memory_order_relaxed) != value) continue;
+      if (!slot->busy.load(std::memory_order_acquire)) ClearSlot(slot);
+      else if (slot != own) lent.push_back(slot);
+      // (this thread's own slot in use further up this thread is left to its next look-up)
     }
-    slot->kept->reset();
-    slot->object.store(nullptr, std::memory_order_relaxed);
-    slot->handle.store(0, std::memory_order_relaxed);
   }
+  if (lent.empty()) return true;
+  // The look-ups in flight hold no lock and never block; their slots are never freed.
+  for (LookupSlot* slot : lent)
+    while (slot->busy.load(std::memory_order_acquire)) std::this_thread::yield();
+  std::lock_guard<std::mutex> guard(t.lock);
+  for (LookupSlot* slot : lent)
+    if (slot->handle.load(std::memory_order_relaxed) == value) ClearSlot(slot);
   return true;
 }
 

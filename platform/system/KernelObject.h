@@ -113,7 +113,7 @@ std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
 // The object of a handle for as long as the look-up lives, most often without counting a
 // reference: the thread's last look-up is lent from its slot, and closing the handle on another
 // thread waits until the loan ends. For the quick paths of waits and releases: while it lives,
-// the thread takes no lock and never blocks (Keep() first gives a reference that may).
+// the thread never blocks (Keep() first gives a reference that may).
 class HandleLookup {
  public:
   explicit HandleLookup(HANDLE handle);
