@@ -368,12 +368,13 @@ static bool Converted(const PJ_COORD& r) {
 // The context's error state is cleared only for a point that fails: the point goes again from a
 // cleared state, so that the reason is its own (a conversion that succeeds leaves the state
 // alone).
-static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double pt[3], std::string* error) {
-  // Filled here rather than by proj_coord: a call that writes the coordinate just before it is
-  // copied stalls the copy.
+// x and y (pt's first two) come as values: the coordinate is made from them in registers, not
+// copied from pt, which its caller has just written (a copy that overlaps stores still in
+// flight stalls).
+static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double x, double y, double pt[3], std::string* error) {
   PJ_COORD c;
-  c.v[0] = pt[0];
-  c.v[1] = pt[1];
+  c.v[0] = x;
+  c.v[1] = y;
   c.v[2] = 0;
   c.v[3] = 0;
   PJ_COORD r = proj_trans(op, dir, c);
@@ -412,7 +413,7 @@ static std::size_t TransMany(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double* 
         y[at + i] = c[i].xy.y;
       } else {
         double pt[3] = {x[at + i], y[at + i], 0};
-        good = Trans(ctx, op, dir, pt, error);
+        good = Trans(ctx, op, dir, pt[0], pt[1], pt, error);
         if (good) {
           x[at + i] = pt[0];
           y[at + i] = pt[1];
@@ -434,11 +435,11 @@ std::size_t SystemTransform::FromSystemMany(double* x, double* y, std::size_t co
 }
 
 bool SystemTransform::ToSystem(double pt[3], std::string* error) {
-  return Trans(impl_->ctx, impl_->op, PJ_FWD, pt, error);
+  return Trans(impl_->ctx, impl_->op, PJ_FWD, pt[0], pt[1], pt, error);
 }
 
 bool SystemTransform::FromSystem(double pt[3], std::string* error) {
-  return Trans(impl_->ctx, impl_->op, PJ_INV, pt, error);
+  return Trans(impl_->ctx, impl_->op, PJ_INV, pt[0], pt[1], pt, error);
 }
 
 bool SystemTransform::InUsefulRange(double lon, double lat) const { return impl_->area.Contains(lon, lat); }
