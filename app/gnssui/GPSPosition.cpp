@@ -87,11 +87,9 @@ std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogu
 }  // namespace
 
 CGPSPosition::ConversionHold::ConversionHold(const CGPSPosition& owner) : m_h(owner.m_hConvertMutex) {
-  if (!m_h) return;
-  // A free mutex is taken at once; only a conversion that has to wait is counted among the
-  // waiting, so that a run of conversions gives way.
-  DWORD r = WaitForSingleObject(m_h, 0);
+  DWORD r = m_h ? WaitForSingleObject(m_h, 0) : WAIT_FAILED;
   if (r == WAIT_TIMEOUT) {
+    // Busy: counted among the waiting while it waits, so that a run of conversions gives way.
     ++owner.m_waiting;
     r = WaitForSingleObject(m_h, kConversionWait);
     --owner.m_waiting;
@@ -273,7 +271,7 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
         ++done;
       }
     }
-    if (any) m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+    if (any) m_bSouthOriented.store(m_transform->SouthOriented() ? 1 : 0, std::memory_order_relaxed);
     if (lastFailed < count) {
       if (lastFailedGeoid) {
         SetLastErrorText(Text(IDS_GEOID_FAILED));

@@ -361,11 +361,26 @@ std::string SystemTransform::OperationDefinition() const {
   return text ? text : "";
 }
 
-static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double pt[3], std::string* error) {
-  proj_errno_reset(op);
-  PJ_COORD c = proj_coord(pt[0], pt[1], 0, 0);
+static bool Converted(const PJ_COORD& r) {
+  return std::isfinite(r.xy.x) && std::isfinite(r.xy.y) && r.xy.x != HUGE_VAL;
+}
+
+// The context's error state is cleared only for a point that fails: the point goes again from a
+// cleared state, so that the reason is its own (a conversion that succeeds leaves the state
+// alone).
+// x and y (pt's first two) come as values: the coordinate is made from them in registers, not
+// copied from pt, which its caller has just written (a copy that overlaps stores still in
+// flight stalls).
+static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double x, double y, double pt[3], std::string* error) {
+  PJ_COORD c;
+  c.v[0] = x;
+  c.v[1] = y;
+  c.v[2] = 0;
+  c.v[3] = 0;
   PJ_COORD r = proj_trans(op, dir, c);
-  if (!std::isfinite(r.xy.x) || !std::isfinite(r.xy.y) || r.xy.x == HUGE_VAL) {
+  if (!Converted(r)) {
+    proj_errno_reset(op);
+    proj_trans(op, dir, c);
     if (error) {
       int err = proj_errno(op);
       const char* text = err ? proj_context_errno_string(ctx, err) : nullptr;
@@ -376,10 +391,6 @@ static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double pt[3], std::
   pt[0] = r.xy.x;
   pt[1] = r.xy.y;
   return true;
-}
-
-static bool Converted(const PJ_COORD& r) {
-  return std::isfinite(r.xy.x) && std::isfinite(r.xy.y) && r.xy.x != HUGE_VAL;
 }
 
 // The points go to PROJ a piece at a time, each point as Trans hands it over (z and t 0); a
@@ -402,7 +413,7 @@ static std::size_t TransMany(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double* 
         y[at + i] = c[i].xy.y;
       } else {
         double pt[3] = {x[at + i], y[at + i], 0};
-        good = Trans(ctx, op, dir, pt, error);
+        good = Trans(ctx, op, dir, pt[0], pt[1], pt, error);
         if (good) {
           x[at + i] = pt[0];
           y[at + i] = pt[1];
@@ -424,11 +435,11 @@ std::size_t SystemTransform::FromSystemMany(double* x, double* y, std::size_t co
 }
 
 bool SystemTransform::ToSystem(double pt[3], std::string* error) {
-  return Trans(impl_->ctx, impl_->op, PJ_FWD, pt, error);
+  return Trans(impl_->ctx, impl_->op, PJ_FWD, pt[0], pt[1], pt, error);
 }
 
 bool SystemTransform::FromSystem(double pt[3], std::string* error) {
-  return Trans(impl_->ctx, impl_->op, PJ_INV, pt, error);
+  return Trans(impl_->ctx, impl_->op, PJ_INV, pt[0], pt[1], pt, error);
 }
 
 bool SystemTransform::InUsefulRange(double lon, double lat) const { return impl_->area.Contains(lon, lat); }
@@ -441,6 +452,8 @@ bool SystemTransform::PointScale(double lon, double lat, double& k, std::string*
     return true;
   }
   // proj_factors takes the projected system's own geographic coordinates: bring WGS 84 there.
+  // Its failure shows in the context's error state, which an earlier failed point may have left.
+  proj_errno_reset(impl_->op);
   double pt[3] = {lon, lat, 0};
   if (!ToSystem(pt, error)) return false;
   PJ* inv = proj_crs_get_geodetic_crs(impl_->ctx, impl_->crs);

@@ -1,7 +1,14 @@
 #include "platform/system/Handles.h"
 
+#ifdef __linux__
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -11,33 +18,131 @@
 namespace tw::detail {
 namespace {
 
+// A thread's remembered look-up: a thread that takes one lock many times a second finds its
+// handle without the table's lock and without counting a reference. The slot holds the object
+// of a handle that is open; while the thread uses it, the slot is marked busy. Closing a handle
+// waits until the slots that remember it are not busy and clears them, so an object still goes
+// when its last handle closes (and no one else holds it), and never while a look-up uses it.
+// Slots are made once and never freed (a slot of a thread that ended is handed to the next
+// thread), so that a closing thread may wait on one without the table's lock.
+struct LookupSlot {
+  // Written by the owning thread only.
+  std::atomic<bool> busy{false};
+  // Changed under the table's lock; read by the owning thread without it.
+  std::atomic<std::uintptr_t> handle{0};
+  std::atomic<std::uint64_t> removals{0};
+  // Changed under the table's lock (by a closing thread only while the slot is not busy); read
+  // without it by the owning thread while busy, when its removals are still the table's.
+  std::atomic<KernelObject*> object{nullptr};
+  std::shared_ptr<KernelObject> kept;  // the slot's reference to object
+};
+
+// Counts the handles removed (changed under the table's lock): a thread's remembered look-up is
+// good only while no handle has gone since.
+std::atomic<std::uint64_t> gRemovals{0};
+// A busy mark and a removal are ordered against each other by a barrier on both sides. Once the
+// process is registered for membarrier, the closing side's barrier reaches every running thread
+// of the process, and a look-up needs no fence of its own (only the compiler's).
+std::atomic<bool> gLightLookups{false};
+
 struct HandleTable {
   std::mutex lock;
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
   // Handle values grow and are never reused, so a stale handle never reaches a newer object.
   std::uintptr_t next = 0x1000;
-  // Counts the handles removed (changed under the lock): a thread's remembered look-up is good
-  // only while no handle has gone since.
-  std::atomic<std::uint64_t> removals{0};
-};
+  // Under the lock: the slots of running threads, and those free for the next thread.
+  std::vector<LookupSlot*> slots;
+  std::vector<LookupSlot*> freeSlots;
+  const bool lightLookups = RegisterBarrier();
 
-// Each thread remembers its last look-up: a thread that takes one lock many times a second
-// finds its handle without the table's lock. The object is held weakly, so a closed handle's
-// object goes when the last real owner lets go.
-// Set once the thread's remembered look-up is gone: the main thread's thread-local objects end
-// before the program's static objects, whose destructors may still look handles up.
-thread_local bool tLastGone = false;
-struct LastLookup {
-  std::uintptr_t handle = 0;
-  std::uint64_t removals = 0;
-  std::weak_ptr<KernelObject> object;
-  ~LastLookup() { tLastGone = true; }
+  static bool RegisterBarrier() {
+#ifdef __linux__
+    const bool registered = ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+    const bool registered = false;
+#endif
+    gLightLookups.store(registered, std::memory_order_relaxed);
+    return registered;
+  }
+  // A closing thread: after it counted the removal, before it reads the busy marks.
+  void ClosingBarrier() const {
+#ifdef __linux__
+    if (lightLookups && ::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+#endif
+    // Not reached once registered (the command then cannot fail); the look-ups fence too.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
 };
-thread_local LastLookup tLast;
 
 HandleTable& Table() {
   static auto* table = new HandleTable;  // outlives threads still closing handles at exit
   return *table;
+}
+
+// A look-up: after its busy mark, before it reads the removals.
+inline void LookupBarrier() {
+  if (gLightLookups.load(std::memory_order_relaxed)) std::atomic_signal_fence(std::memory_order_seq_cst);
+  else std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// The thread's slot from its first look-up in the table until it ends (trivial, so that the
+// thread reaches it without a guard).
+constinit thread_local LookupSlot* tSlot = nullptr;
+// Set once the thread's SlotOwner is gone: the main thread's thread-local objects end before the
+// program's static objects, whose destructors may still look handles up.
+constinit thread_local bool tSlotGone = false;
+
+// Gives the thread a slot at its first look-up in the table, and hands it back as it ends.
+struct SlotOwner {
+  SlotOwner() {
+    auto& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    LookupSlot* slot = nullptr;
+    if (!t.freeSlots.empty()) {
+      slot = t.freeSlots.back();
+      t.freeSlots.pop_back();
+    } else {
+      slot = new LookupSlot;
+    }
+    t.slots.push_back(slot);
+    tSlot = slot;
+  }
+  ~SlotOwner() {
+    tSlotGone = true;
+    LookupSlot* slot = tSlot;
+    tSlot = nullptr;
+    std::shared_ptr<KernelObject> gone;  // let go of outside the table's lock
+    auto& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    gone = std::move(slot->kept);
+    slot->object.store(nullptr, std::memory_order_relaxed);
+    slot->handle.store(0, std::memory_order_relaxed);
+    for (auto& s : t.slots) {
+      if (s == slot) {
+        s = t.slots.back();
+        t.slots.pop_back();
+        break;
+      }
+    }
+    t.freeSlots.push_back(slot);
+  }
+};
+
+// The thread's slot (given here, not under the table's lock); null once its SlotOwner is gone.
+LookupSlot* OwnSlot() {
+  if (tSlotGone) return nullptr;
+  if (!tSlot) {
+    thread_local SlotOwner owner;
+    (void)owner;
+  }
+  return tSlot;
+}
+
+// With the table's lock held: the slot no longer remembers the handle.
+void ClearSlot(LookupSlot* slot) {
+  slot->kept.reset();
+  slot->object.store(nullptr, std::memory_order_relaxed);
+  slot->handle.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -129,34 +234,84 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>(value);
 }
 
-std::shared_ptr<KernelObject> FindHandle(HANDLE handle) {
-  auto& t = Table();
+HandleLookup::HandleLookup(HANDLE handle) {
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  if (tLastGone) {
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(value);
-    return it == t.objects.end() ? nullptr : it->second;
+  LookupSlot* slot = tSlot;
+  // A look-up inside another on the same thread is not lent (it goes to the table).
+  if (value != 0 && slot && !slot->busy.load(std::memory_order_relaxed)) {
+    slot->busy.store(true, std::memory_order_relaxed);
+    LookupBarrier();
+    if (slot->handle.load(std::memory_order_relaxed) == value &&
+        slot->removals.load(std::memory_order_relaxed) == gRemovals.load(std::memory_order_relaxed)) {
+      object_ = slot->object.load(std::memory_order_relaxed);
+      lent_ = &slot->kept;
+      busy_ = &slot->busy;
+      return;
+    }
+    slot->busy.store(false, std::memory_order_release);
   }
-  if (value != 0 && tLast.handle == value && tLast.removals == t.removals.load(std::memory_order_acquire))
-    if (auto object = tLast.object.lock()) return object;
-  std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.objects.find(value);
-  if (it == t.objects.end()) return nullptr;
-  tLast.handle = value;
-  tLast.removals = t.removals.load(std::memory_order_relaxed);
-  tLast.object = it->second;
-  return it->second;
+  LookUpInTable(value);
 }
 
-bool RemoveHandle(HANDLE handle) {
-  std::shared_ptr<KernelObject> doomed;  // destroyed outside the table's lock
+void HandleLookup::LookUpInTable(std::uintptr_t value) {
+  LookupSlot* slot = OwnSlot();
+  if (slot && slot->busy.load(std::memory_order_relaxed)) slot = nullptr;
+  std::shared_ptr<KernelObject> previous;  // let go of outside the table's lock
   auto& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == t.objects.end()) return false;
-  doomed = std::move(it->second);
-  t.objects.erase(it);
-  t.removals.fetch_add(1, std::memory_order_release);
+  auto it = t.objects.find(value);
+  if (it == t.objects.end()) return;
+  held_ = it->second;
+  object_ = held_.get();
+  if (slot) {
+    previous = std::move(slot->kept);
+    slot->kept = it->second;
+    slot->object.store(object_, std::memory_order_relaxed);
+    slot->handle.store(value, std::memory_order_relaxed);
+    slot->removals.store(gRemovals.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+}
+
+std::shared_ptr<KernelObject> HandleLookup::Keep() {
+  std::shared_ptr<KernelObject> kept = lent_ ? *lent_ : std::move(held_);
+  lent_ = nullptr;
+  EndLoan();
+  return kept;
+}
+
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle) { return HandleLookup(handle).Keep(); }
+
+bool RemoveHandle(HANDLE handle) {
+  std::shared_ptr<KernelObject> doomed;  // destroyed last, outside the table's lock
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  LookupSlot* own = OwnSlot();  // given (if need be) before the table's lock is taken
+  auto& t = Table();
+  // Slots of other threads that remember the handle with a look-up in flight.
+  std::vector<LookupSlot*> lent;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.objects.find(value);
+    if (it == t.objects.end()) return false;
+    doomed = std::move(it->second);
+    t.objects.erase(it);
+    gRemovals.fetch_add(1, std::memory_order_relaxed);
+    t.ClosingBarrier();
+    // Every look-up that starts from here on sees the removal and goes to the table. A slot
+    // that remembers the handle is cleared at once unless a look-up of it is in flight.
+    for (LookupSlot* slot : t.slots) {
+      if (slot->handle.load(std::memory_order_relaxed) != value) continue;
+      if (!slot->busy.load(std::memory_order_acquire)) ClearSlot(slot);
+      else if (slot != own) lent.push_back(slot);
+      // (this thread's own slot in use further up this thread is left to its next look-up)
+    }
+  }
+  if (lent.empty()) return true;
+  // The look-ups in flight hold no lock and never block; their slots are never freed.
+  for (LookupSlot* slot : lent)
+    while (slot->busy.load(std::memory_order_acquire)) std::this_thread::yield();
+  std::lock_guard<std::mutex> guard(t.lock);
+  for (LookupSlot* slot : lent)
+    if (slot->handle.load(std::memory_order_relaxed) == value) ClearSlot(slot);
   return true;
 }
 

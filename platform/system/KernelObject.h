@@ -5,7 +5,9 @@
 // program has a handful of threads, so it is never contended long. Each blocked thread sleeps on
 // a condition of its own (Waiter), so a change wakes only the threads it concerns.
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -107,6 +109,33 @@ void NotifyQueueLocked(DWORD tid, Wakeups& wake);
 
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
+
+// The object of a handle for as long as the look-up lives, most often without counting a
+// reference: the thread's last look-up is lent from its slot, and closing the handle on another
+// thread waits until the loan ends. For the quick paths of waits and releases: while it lives,
+// the thread never blocks (Keep() first gives a reference that may).
+class HandleLookup {
+ public:
+  explicit HandleLookup(HANDLE handle);
+  ~HandleLookup() { EndLoan(); }
+  HandleLookup(const HandleLookup&) = delete;
+  HandleLookup& operator=(const HandleLookup&) = delete;
+  // Null when the handle is not open.
+  KernelObject* get() const { return object_; }
+  // A reference to the object that outlives the look-up, which ends here.
+  std::shared_ptr<KernelObject> Keep();
+
+ private:
+  void LookUpInTable(std::uintptr_t value);
+  void EndLoan() {
+    if (busy_) busy_->store(false, std::memory_order_release);
+    busy_ = nullptr;
+  }
+  KernelObject* object_ = nullptr;
+  std::shared_ptr<KernelObject> held_;                   // the object when it is not lent
+  const std::shared_ptr<KernelObject>* lent_ = nullptr;  // the slot's object when it is
+  std::atomic<bool>* busy_ = nullptr;                    // the slot's mark while lent
+};
 bool RemoveHandle(HANDLE handle);
 
 template <class T>
@@ -123,8 +152,14 @@ inline std::shared_ptr<Waitable> FindWaitable(HANDLE handle) {
   return w ? std::shared_ptr<Waitable>(std::move(object), w) : nullptr;
 }
 
-// The calling thread's id as the thread services hand it out (see Threads.h).
-DWORD CurrentThreadId();
+// The calling thread's id as the thread services hand it out (see Threads.h); 0 until first
+// asked. Trivially destructible, so it can still be read by other thread-exit clean-ups.
+extern constinit thread_local DWORD tThreadId;
+DWORD FirstCurrentThreadId();
+inline DWORD CurrentThreadId() {
+  const DWORD id = tThreadId;
+  return id != 0 ? id : FirstCurrentThreadId();
+}
 
 // With SyncMutex() held: releases the mutexes the calling thread (tid) still owns, so the
 // next waiter gets them as abandoned. Called as a thread ends.

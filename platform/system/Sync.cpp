@@ -277,13 +277,18 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseco
   // no one else waits for it not even the lock. This is the common case of a lock held only
   // briefly, taken many times a second.
   if (count == 1) {
-    auto w = FindWaitable(handles[0]);
-    if (!w) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
+    std::shared_ptr<Waitable> w;
     DWORD result = WAIT_FAILED;
-    if (w->TryQuickWait(tid, result)) return result;
+    {
+      HandleLookup found(handles[0]);
+      Waitable* quick = found.get() ? found.get()->AsWaitable() : nullptr;
+      if (!quick) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+      }
+      if (quick->TryQuickWait(tid, result)) return result;
+      w = std::shared_ptr<Waitable>(found.Keep(), quick);  // the look-up ends before any lock
+    }
     std::lock_guard<std::mutex> lock(SyncMutex());
     w->Watch(1);
     const bool signaled = w->Signaled(tid);
@@ -406,17 +411,22 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
 }
 
 BOOL ReleaseMutex(HANDLE h) {
-  auto mutex = FindHandleAs<MutexObject>(h);
-  if (!mutex) {
+  HandleLookup found(h);
+  KernelObject* object = found.get();
+  // An object of exactly this type (the usual case) needs no search of its bases.
+  auto* quick = object && typeid(*object) == typeid(MutexObject) ? static_cast<MutexObject*>(object)
+                                                                 : dynamic_cast<MutexObject*>(object);
+  if (!quick) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   const DWORD tid = CurrentThreadId();
-  switch (mutex->ReleaseQuick(tid)) {
+  switch (quick->ReleaseQuick(tid)) {
     case MutexObject::Release::kNotOwner: SetLastError(ERROR_NOT_OWNER); return FALSE;
     case MutexObject::Release::kDone: return TRUE;
     case MutexObject::Release::kWake: break;
   }
+  const std::shared_ptr<MutexObject> mutex(found.Keep(), quick);  // the look-up ends before any lock
   Wakeups wake;
   std::lock_guard<std::mutex> guard(SyncMutex());
   mutex->ReleaseWaitedLocked(tid);
@@ -425,6 +435,13 @@ BOOL ReleaseMutex(HANDLE h) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  // The quick case first, without the general wait's set-up (which tries it again).
+  {
+    HandleLookup found(handle);
+    Waitable* w = found.get() ? found.get()->AsWaitable() : nullptr;
+    DWORD result = WAIT_FAILED;
+    if (w && w->TryQuickWait(CurrentThreadId(), result)) return result;
+  }
   return WaitCore(1, &handle, FALSE, milliseconds, false);
 }
 

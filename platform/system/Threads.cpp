@@ -30,10 +30,6 @@ std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
 
 std::atomic<DWORD> gNextThreadId{1};
 
-// The id of this thread; 0 until first asked. Trivially destructible, so it can still be read
-// by other thread-exit clean-ups.
-thread_local DWORD tThreadId = 0;
-
 // Removes the thread's queue when the thread ends, so posts to it fail instead of piling up.
 struct QueueOwner {
   DWORD id = 0;
@@ -97,7 +93,9 @@ bool TakeLocked(ThreadQueue& queue, LPMSG msg, UINT filterMin, UINT filterMax, b
 
 }  // namespace
 
-DWORD CurrentThreadId() {
+constinit thread_local DWORD tThreadId = 0;
+
+DWORD FirstCurrentThreadId() {
   if (tThreadId == 0) AdoptThreadId(NewThreadIdWithQueue());
   return tThreadId;
 }

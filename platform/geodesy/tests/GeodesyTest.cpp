@@ -187,6 +187,40 @@ TEST_F(GeodesyTest, ScaleFactorAgreesWithProjS) {
   }
 }
 
+// A point that fails leaves the library's error state behind: the next point that fails still
+// gets its own reason, and the points that follow are converted and scaled as if it never was.
+TEST_F(GeodesyTest, AFailedPointLeavesNothingBehind) {
+  std::string error;
+  auto t = tw::geo::SystemTransform::Create("EPSG:32633", &error);
+  ASSERT_TRUE(t) << error;
+  double k0 = 0;
+  ASSERT_TRUE(t->PointScale(15.5, 45.2, k0, &error)) << error;
+  double good[3] = {15.5, 45.2, 0};
+  ASSERT_TRUE(t->ToSystem(good, &error)) << error;
+
+  double beyondPole[3] = {15.5, 95.0, 0};
+  std::string poleReason;
+  EXPECT_FALSE(t->ToSystem(beyondPole, &poleReason));
+  EXPECT_FALSE(poleReason.empty());
+  EXPECT_EQ(beyondPole[1], 95.0);  // left as it was
+  double nan[3] = {std::nan(""), 45.2, 0};
+  std::string nanReason;
+  EXPECT_FALSE(t->ToSystem(nan, &nanReason));
+  EXPECT_NE(nanReason, poleReason);
+  std::string again;
+  EXPECT_FALSE(t->ToSystem(beyondPole, &again));
+  EXPECT_EQ(again, poleReason);
+
+  double k = 0;
+  ASSERT_TRUE(t->PointScale(15.5, 45.2, k, &error)) << error;
+  EXPECT_EQ(k, k0);
+  double pt[3] = {15.5, 45.2, 0};
+  ASSERT_TRUE(t->ToSystem(pt, &error)) << error;
+  EXPECT_EQ(pt[0], good[0]);
+  EXPECT_EQ(pt[1], good[1]);
+  EXPECT_TRUE(t->FromSystem(pt, &error)) << error;
+}
+
 TEST_F(GeodesyTest, GeocentricAgreesWithCctCart) {
   const double pts[][3] = {{4, 55, 0},   {-120.5, 35.25, 1234.5}, {179.9, -45, -10000}, {0, 90, 0}, {30, -90, 10000},
                            {-180, 0, 0}, {90, 1e-9, 10000},       {-73.2, 40.7, -30}};

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/KernelObject.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
@@ -164,6 +165,121 @@ TEST(Wait, AClosedHandleIsRefusedRightAfterItWasUsed) {
   EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(e));
   EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_FAILED);
+}
+
+// An object behind a handle that says whether it still lives.
+struct Probe : tw::detail::KernelObject {
+  static constexpr int kAlive = 0x5eed;
+  explicit Probe(std::atomic<int>* gone) : gone(gone) {}
+  ~Probe() override {
+    magic = 0;
+    ++*gone;
+  }
+  std::atomic<int>* gone;
+  volatile int magic = kAlive;
+};
+
+// Looks h up (inside a look-up of this thread's own, that one comes from the table) until it is
+// no longer there; false after 5 s.
+bool WaitUntilRemoved(HANDLE h) {
+  const auto start = Clock::now();
+  while (tw::detail::HandleLookup(h).get()) {
+    if (MsSince(start) > 5000) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// A thread's last look-up is lent to it without a reference of its own: a handle closed on
+// another thread meanwhile is gone from the table at once, but its object lives until the loan
+// ends, and the close returns only then, with the object gone. The next look-up is refused.
+TEST(Handle, AnObjectClosedWhileLentLivesUntilTheLoanEnds) {
+  std::atomic<int> gone{0};
+  HANDLE h = tw::detail::AddHandle(std::make_shared<Probe>(&gone));
+  ASSERT_NE(tw::detail::HandleLookup(h).get(), nullptr);  // now remembered by this thread
+  std::atomic<bool> closed{false};
+  std::thread closer;
+  {
+    tw::detail::HandleLookup lent(h);
+    auto* probe = dynamic_cast<Probe*>(lent.get());
+    ASSERT_NE(probe, nullptr);
+    closer = std::thread([&] {
+      EXPECT_TRUE(CloseHandle(h));
+      closed = true;
+    });
+    ASSERT_TRUE(WaitUntilRemoved(h));
+    EXPECT_EQ(probe->magic, Probe::kAlive);
+    EXPECT_EQ(gone.load(), 0);
+    EXPECT_FALSE(closed.load());
+  }
+  // Right after the loan, while the close may still be clearing this thread's slot.
+  EXPECT_EQ(tw::detail::HandleLookup(h).get(), nullptr);
+  closer.join();
+  EXPECT_EQ(gone.load(), 1);
+}
+
+// A thread that looked a handle up and then sleeps does not keep the object of the handle once
+// it is closed: an event's object goes with its last handle, and a named one can be made anew.
+TEST(Handle, AClosedHandlesObjectGoesThoughAnIdleThreadRememberedIt) {
+  std::atomic<int> gone{0};
+  HANDLE h = tw::detail::AddHandle(std::make_shared<Probe>(&gone));
+  HANDLE named = CreateEvent(nullptr, TRUE, TRUE, L"RememberedEvent-test");
+  HANDLE resume = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE remembered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread idle([&] {
+    EXPECT_NE(tw::detail::HandleLookup(h).get(), nullptr);
+    EXPECT_EQ(WaitForSingleObject(named, 0), WAIT_OBJECT_0);  // the thread's last look-up
+    SetEvent(remembered);
+    WaitForSingleObject(resume, 5000);
+  });
+  ASSERT_EQ(WaitForSingleObject(remembered, 5000), WAIT_OBJECT_0);
+  // The thread remembers the named event now, not h: h's object went to its slot and away.
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(gone.load(), 1);
+  ASSERT_TRUE(CloseHandle(named));
+  HANDLE again = CreateEvent(nullptr, TRUE, FALSE, L"RememberedEvent-test");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));  // a new object, not the one remembered
+  EXPECT_EQ(WaitForSingleObject(again, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(resume);
+  idle.join();
+  for (HANDLE x : {again, resume, remembered}) CloseHandle(x);
+}
+
+// Handles made and closed on one thread while others take and let go of them and of a mutex
+// they share: every look-up sees an open handle's object whole, a closed one's never.
+TEST(Handle, LookUpsRaceClosesSafely) {
+  std::atomic<int> gone{0};
+  std::atomic<HANDLE> current{nullptr};
+  std::atomic<bool> stop{false};
+  std::atomic<long> seen{0}, broken{0};
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  std::vector<std::thread> users;
+  for (int t = 0; t < 3; ++t)
+    users.emplace_back([&] {
+      while (!stop) {
+        if (WaitForSingleObject(mutex, 1000) == WAIT_OBJECT_0) ReleaseMutex(mutex);
+        tw::detail::HandleLookup found(current.load());
+        if (auto* probe = static_cast<Probe*>(found.get())) {
+          if (probe->magic != Probe::kAlive) ++broken;
+          ++seen;
+        }
+      }
+    });
+  constexpr int kHandles = 3000;
+  for (int i = 0; i < kHandles; ++i) {
+    HANDLE h = tw::detail::AddHandle(std::make_shared<Probe>(&gone));
+    current = h;
+    const long before = seen.load();
+    const auto start = Clock::now();
+    while (seen.load() < before + 3 && MsSince(start) < 1000) std::this_thread::yield();
+    ASSERT_TRUE(CloseHandle(h));
+  }
+  stop = true;
+  for (auto& t : users) t.join();
+  EXPECT_EQ(broken.load(), 0);
+  EXPECT_EQ(gone.load(), kHandles);
+  EXPECT_GT(seen.load(), kHandles);
+  CloseHandle(mutex);
 }
 
 TEST(Mutex, TheOwnerTakesItAgainAndAnotherThreadTimesOut) {
