@@ -43,7 +43,6 @@ namespace {
 
 using namespace tw::measure::program;
 
-
 class ProgramFigures : public FiguresSeam {
  public:
   int CurrentFigure() override { return Figures() ? Figures()->GetCurrentFigureNumber() : 0; }

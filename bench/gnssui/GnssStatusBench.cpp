@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.1f ms\n",
                 "auto-record test, 100,000 fixes", ours, "floor: checks, lock, proj_trans, distance", bare, "ratio",
                 ours / bare, "  of it the named conversion lock alone", locking);
-    std::printf("%-44s %10.1f ms\n%-44s %10.2f\n", "bare proj_trans alone (the earlier floor)", projOnly,
-                "ratio to it", ours / projOnly);
+    std::printf("%-44s %10.1f ms\n%-44s %10.2f\n", "bare proj_trans alone (the earlier floor)", projOnly, "ratio to it",
+                ours / projOnly);
     if (sink == 0.123) std::printf(" ");
   }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -94,8 +95,21 @@ void BM_CreatePoints(benchmark::State& state) {
 
 // Opening as the points table does it: the table, its tag file, then a reindex. Argument 2:
 // 1 for names stored in shuffled order, 0 for names stored in order.
+// One plain read of the whole file in 1 MB blocks (the peer of a reopen).
+long PlainRead(const std::string& path, std::vector<char>& buf) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  long total = 0;
+  ssize_t r;
+  while ((r = ::read(fd, buf.data(), buf.size())) > 0) total += r;
+  ::close(fd);
+  return total;
+}
+
+// The counter x_plain_read is the reopen's mean time over a plain read's of the same file,
+// timed in the same run right after the reopens.
 void BM_Reopen(benchmark::State& state) {
   const std::string& path = TablePath(state.range(0), state.range(1) != 0);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     Code4 code;
     Data4 data;
@@ -104,6 +118,15 @@ void BM_Reopen(benchmark::State& state) {
     benchmark::DoNotOptimize(data.recCount());
     data.close();
   }
+  const std::chrono::duration<double> reopens = std::chrono::steady_clock::now() - start;
+  std::vector<char> buf(1 << 20);
+  const long plainRuns = std::max<long>(10, static_cast<long>(state.iterations()));
+  const auto plainStart = std::chrono::steady_clock::now();
+  for (long i = 0; i < plainRuns; ++i) benchmark::DoNotOptimize(PlainRead(path, buf));
+  const std::chrono::duration<double> plain = std::chrono::steady_clock::now() - plainStart;
+  if (state.iterations() > 0)
+    state.counters["x_plain_read"] =
+        (reopens.count() / static_cast<double>(state.iterations())) / (plain.count() / static_cast<double>(plainRuns));
   state.SetBytesProcessed(state.iterations() * static_cast<long>(std::filesystem::file_size(path)));
 }
 
@@ -111,14 +134,7 @@ void BM_Reopen(benchmark::State& state) {
 void BM_SequentialRead(benchmark::State& state) {
   const std::string& path = TablePath(state.range(0));
   std::vector<char> buf(1 << 20);
-  for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    long total = 0;
-    ssize_t r;
-    while ((r = ::read(fd, buf.data(), buf.size())) > 0) total += r;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(PlainRead(path, buf));
   state.SetBytesProcessed(state.iterations() * static_cast<long>(std::filesystem::file_size(path)));
 }
 
