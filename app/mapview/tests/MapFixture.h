@@ -19,6 +19,7 @@
 #include "app/mapview/NDCView.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/tests/GkFixture.h"
+#include "platform/graphics/db/tests/SceneSearch.h"
 #include "tools/calc/Crds.h"
 
 class FakeHost : public tw::mapview::MapHost {
@@ -243,21 +244,7 @@ class SmallMap : public MapTest {
     return true;
   }
   // Items of the kinds in a segment and all below it; -1 when the segment does not exist.
-  static int CountDeep(const std::string& path, const char* kinds) {
-    if (!HC_QShow_Existence(path.c_str(), "self")) return -1;
-    int n = 0;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), kinds);
-    while (HC_Find_Contents(type, &key)) ++n;
-    HC_End_Contents_Search();
-    std::vector<std::string> subs;
-    HC_Begin_Contents_Search(path.c_str(), "segments");
-    while (HC_Find_Contents(type, &key)) subs.push_back(PathOf(key));
-    HC_End_Contents_Search();
-    for (const std::string& sub : subs) n += CountDeep(sub, kinds);
-    return n;
-  }
+  static int CountDeep(const std::string& path, const char* kinds) { return gk::scene::CountDeep(path, kinds); }
   void Event(HEventType type, int x, int y, unsigned flags = MVO_LBUTTON) {
     HEventInfo e(view_.get(), type, x, y, flags);
     switch (type) {

@@ -29,6 +29,7 @@
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/HC.h"
+#include "platform/graphics/db/tests/SceneSearch.h"
 #include "tools/calc/Crds.h"
 
 class MapHarness {
@@ -223,26 +224,8 @@ class MapHarness {
     bar->SendMessage(WM_COMMAND, id, 0);
   }
   std::string Workarea() const { return PathOf(Model()->GetViewSceneKey()) + "/workarea"; }
-  static std::string PathOf(HC_KEY key) {
-    char path[1024] = "";
-    HC_Show_Segment(key, path);
-    return path;
-  }
-  static int CountDeep(const std::string& path, const char* kinds) {
-    if (!HC_QShow_Existence(path.c_str(), "self")) return -1;
-    int n = 0;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), kinds);
-    while (HC_Find_Contents(type, &key)) ++n;
-    HC_End_Contents_Search();
-    std::vector<std::string> subs;
-    HC_Begin_Contents_Search(path.c_str(), "segments");
-    while (HC_Find_Contents(type, &key)) subs.push_back(PathOf(key));
-    HC_End_Contents_Search();
-    for (const std::string& sub : subs) n += std::max(0, CountDeep(sub, kinds));
-    return n;
-  }
+  static std::string PathOf(HC_KEY key) { return gk::scene::PathOf(key); }
+  static int CountDeep(const std::string& path, const char* kinds) { return gk::scene::CountDeep(path, kinds); }
   // The geometry of the kinds under a segment and its subsegments, in order.
   static std::vector<HC_KEY> Find(const std::string& path, const char* kinds) {
     std::vector<HC_KEY> out;
