@@ -90,15 +90,9 @@ TEST(MeasureFlows, StationOnAKnownPointAndFiveCodedShotsBuildALine) {
     const std::string ss =
         "SS,OP1,FP" + name + ",AR" + Fixed(s.hz, 5) + ",ZE" + Fixed(s.zenith, 5) + ",SD" + Fixed(s.sd, 4) + ",--EP";
     EXPECT_NE(raw.find(ss), std::string::npos) << ss << "\n" << raw;
-    double n, e, z;
-    Reduce(s, 1000, 1000, 100, 1.6, 1.5, n, e, z);
     const TablePoint& p = points[2 + i];
-    EXPECT_EQ(p.name, name);
+    ExpectReducedPoint(p, s, name);
     EXPECT_EQ(p.code, "EP");
-    // The table keeps six decimals.
-    EXPECT_NEAR(p.north, n, 1e-6) << name;
-    EXPECT_NEAR(p.east, e, 1e-6) << name;
-    EXPECT_NEAR(p.elevation, z, 1e-6) << name;
   }
   // One EP figure through the five shots in order, straight nodes; the map draws it.
   std::string rows, shape = "1:";

@@ -61,13 +61,8 @@ TEST(StationFlows, TheStationSetUpBeforeARestartReducesTheShotsAfterIt) {
   ASSERT_EQ(points.size(), 4u);
   int i = 2;
   for (const Shot& s : {before, after}) {
-    double n, e, z;
-    Reduce(s, 1000, 1000, 100, 1.6, 1.5, n, e, z);
     const TablePoint& p = points[i++];
-    EXPECT_EQ(p.name, std::to_string(i));
-    EXPECT_NEAR(p.north, n, 1e-6) << p.name;
-    EXPECT_NEAR(p.east, e, 1e-6) << p.name;
-    EXPECT_NEAR(p.elevation, z, 1e-6) << p.name;
+    ExpectReducedPoint(p, s, std::to_string(i));
   }
   // The raw file goes on from the station: the heights again, then the shot from point 1.
   const std::string raw = device.Read(device.Projects() / "Survey1" / "Survey1.raw");

@@ -1,5 +1,7 @@
 #include "testing/acceptance/TotalStation.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -47,6 +49,15 @@ void Reduce(const Shot& s, double n0, double e0, double z0, double hi, double ht
   n = n0 + hd * std::cos(s.hz * rad);
   e = e0 + hd * std::sin(s.hz * rad);
   z = z0 + hi + s.sd * std::cos(s.zenith * rad) - ht;
+}
+
+void ExpectReducedPoint(const TablePoint& p, const Shot& s, const std::string& name) {
+  double n, e, z;
+  Reduce(s, 1000, 1000, 100, 1.6, 1.5, n, e, z);
+  EXPECT_EQ(p.name, name);
+  EXPECT_NEAR(p.north, n, 1e-6) << name;
+  EXPECT_NEAR(p.east, e, 1e-6) << name;
+  EXPECT_NEAR(p.elevation, z, 1e-6) << name;
 }
 
 std::string Fixed(double v, int decimals) {

@@ -48,6 +48,9 @@ struct Shot {
 
 // Reduces a shot from the station with the instrument and target heights.
 void Reduce(const Shot& s, double n0, double e0, double z0, double hi, double ht, double& n, double& e, double& z);
+// The table's point named so, as the shot reduces from the flows' station (1000, 1000, 100;
+// instrument 1.6 m, target 1.5 m), to the table's six decimals.
+void ExpectReducedPoint(const TablePoint& p, const Shot& s, const std::string& name);
 // The number with the decimals, as the raw file writes it.
 std::string Fixed(double v, int decimals);
 

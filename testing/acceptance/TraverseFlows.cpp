@@ -54,13 +54,8 @@ TEST(TraverseFlows, AShotStoredWithTheTraverseKeyIsATraverseLegOfTheRawFile) {
   ASSERT_EQ(points.size(), 5u);
   int i = 2;
   for (const Shot& s : {leg, leg2, side}) {
-    double n, e, z;
-    Reduce(s, 1000, 1000, 100, 1.6, 1.5, n, e, z);
     const TablePoint& p = points[i++];
-    EXPECT_EQ(p.name, std::to_string(i));
-    EXPECT_NEAR(p.north, n, 1e-6) << p.name;
-    EXPECT_NEAR(p.east, e, 1e-6) << p.name;
-    EXPECT_NEAR(p.elevation, z, 1e-6) << p.name;
+    ExpectReducedPoint(p, s, std::to_string(i));
   }
   EXPECT_EQ(points[2].code, "STN");
   EXPECT_EQ(points[3].code, "CP");
