@@ -34,6 +34,7 @@ TEST(TraverseFlows, AShotStoredWithTheTraverseKeyIsATraverseLegOfTheRawFile) {
       d.TapId(kMeasureKey);
       d.WaitScreen(L"Store point");
       d.Fill(kPointCode, l.code);
+      SavePicture(d, std::string("store-point-traverse-") + (l.answer[0] == L'N' ? "1" : "2"));
       d.Tap(L"Traverse");
       d.WaitText(L"Add it to the code list?");
       d.Tap(l.answer);
