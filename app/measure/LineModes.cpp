@@ -3,6 +3,7 @@
 // of the planar projection's plane (mode 10).
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/LineDlgs.h"
 #include "app/measure/PlanarProjDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -25,10 +26,10 @@ int SurveyManager::RunLineDialog(CLineRowsDlg& dlg, const TSObservation* obs, in
   const INT_PTR r = dlg.DoModal();
   mainframe::ShowMain();
   if (r == IDCANCEL) {
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return 0;
   }
-  s.bar->SetMode(mode);
+  instrumentbar::SetMode(mode);
   return 1;
 }
 
@@ -55,16 +56,16 @@ int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int r
   const INT_PTR r = dlg.DoModal();
   if (r == CLinePerpPntDlg::kPickResult) {
     // The bar stays in the mode while the map picks the third point.
-    s.bar->SetMode(14);
+    instrumentbar::SetMode(14);
     s.map->StartPick(GetHost().Text(25983), &SurveyManager::OnPerpPointPicked);
     return 1;
   }
   mainframe::ShowMain();
   if (r == IDCANCEL) {
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return 0;
   }
-  s.bar->SetMode(14);
+  instrumentbar::SetMode(14);
   return 1;
 }
 
@@ -93,10 +94,10 @@ int SurveyManager::StartPlanarProjection() {
   }
   mainframe::ShowMain();
   if (r == IDOK && CPlanarProjDlg::IsJobPoint(a) && CPlanarProjDlg::IsJobPoint(b) && a.owner != b.owner) {
-    s.bar->SetMode(10);
+    instrumentbar::SetMode(10);
     return 1;
   }
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   return 0;
 }
 

@@ -520,46 +520,6 @@ class MapNeighboursWithStation : public tw::mapview::MapNeighbours {
   bool hasStation_ = false;
 };
 
-// The instrument bar's measure modes, on the program's instrument bar (none until the frame made it).
-class ProgramInstrumentBar : public InstrumentBarSeam {
- public:
-  void SetMode(int mode) override {
-    if (CT2DialogBar* b = Bar()) {
-      b->SetMeasureMode(mode);
-      b->UpdateButtons();
-    }
-  }
-  void UpdateKeys() override {
-    if (CT2DialogBar* b = Bar()) b->UpdateButtons();
-  }
-  int IsMapFollow() override {
-    CT2DialogBar* b = Bar();
-    return b ? b->IsMapFollow() : 0;
-  }
-  void ReturnToPersistentMode() override {
-    if (CT2DialogBar* b = Bar()) {
-      b->RestoreMeasureMode();
-      b->UpdateButtons();
-    }
-  }
-  void RebuildButtons(int type) override {
-    if (CT2DialogBar* b = Bar()) b->RebuildButtons(type);
-  }
-  void SetAngleOffsetMeasureKind(int kind) override {
-    if (CT2DialogBar* b = Bar()) b->Core().Settings().angleOffset = kind;
-  }
-  void PostMeasure() override {
-    if (CT2DialogBar* b = Bar()) b->PostMessage(WM_COMMAND, CT2DialogBar::kMeasure, 0);
-  }
-
- private:
-  static CT2DialogBar* Bar() {
-    auto* services = App() ? dynamic_cast<CT2ProgramServices*>(&App()->GetTotalStationServices()) : nullptr;
-    CT2DialogBar* bar = services ? services->InstrumentBar() : nullptr;
-    return bar && bar->GetSafeHwnd() ? bar : nullptr;
-  }
-};
-
 // The link's survey side: the instrument bar hands its measurements to the survey manager, the
 // link reduces with a copy of the current setup (kept under a lock, the link's threads ask) and
 // its observations feed the live read-out.
@@ -821,7 +781,6 @@ struct CMeasureProgram::Parts {
   ProgramFigures figures;
   ProgramMapSeam map;
   ConverterGnssSeam gnss{TheConverter()};
-  ProgramInstrumentBar instrumentBar;
   MeasureBars bars;
   SurveyLinkSide link{manager};
   CT2ProgramServices* linkServices = nullptr;
@@ -903,7 +862,6 @@ CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetMapSeam(nullptr), SetGnssSeam(nullptr), SetHostSeam(nullptr);
-  SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
@@ -925,7 +883,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetFiguresSeam(&p.figures);
   SetMapSeam(&p.map);
   SetGnssSeam(&p.gnss);
-  SetInstrumentBarSeam(&p.instrumentBar);
   // The instrument bar stores through the manager; the link reduces with its current setup.
   if (auto* link = dynamic_cast<CT2ProgramServices*>(&app.GetTotalStationServices())) {
     p.linkServices = link;

@@ -1,6 +1,6 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
-// per neighbour: the total station and its tool bar, the GNSS receiver, the job's points and
+// per neighbour: the total station, the GNSS receiver, the job's points and
 // store dialog, the map, the raw observation file, the figures, stake-out and the COGO tools
 // (the main frame's bars are called directly: MainFrameCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
@@ -100,22 +100,6 @@ class InstrumentSeam {
     (void)title, (void)hzSeconds, (void)vSeconds, (void)distance;
     return 1;
   }
-};
-
-// The instrument tool bar: its measure mode and map-follow toggle.
-class InstrumentBarSeam {
- public:
-  virtual ~InstrumentBarSeam() = default;
-  virtual void SetMode(int mode) { (void)mode; }
-  virtual void ReturnToPersistentMode() {}
-  virtual int IsMapFollow() { return 0; }
-  virtual void RebuildButtons(int instrumentType) { (void)instrumentType; }
-  // What the angle-offset modes (5, 6) measure next: 16 angles only, 20 angles and distance.
-  virtual void SetAngleOffsetMeasureKind(int kind) { (void)kind; }
-  // Starts a measurement in the current mode, from the bar's own queue (its measure command).
-  virtual void PostMeasure() {}
-  // Shows the keys' states again (what a mode's tool chose changed them).
-  virtual void UpdateKeys() {}
 };
 
 // The GNSS receiver and its profiles.
@@ -370,7 +354,6 @@ class CogoSeam {
 
 struct Seams {
   InstrumentSeam* instrument;
-  InstrumentBarSeam* bar;
   GnssSeam* gnss;
   JobPointsSeam* points;
   MapSeam* map;
@@ -383,7 +366,6 @@ struct Seams {
 // The installed seams; null puts a default back. The installer keeps the objects alive.
 Seams& GetSeams();
 void SetInstrumentSeam(InstrumentSeam* s);
-void SetInstrumentBarSeam(InstrumentBarSeam* s);
 void SetGnssSeam(GnssSeam* s);
 void SetJobPointsSeam(JobPointsSeam* s);
 void SetMapSeam(MapSeam* s);

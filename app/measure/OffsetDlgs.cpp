@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/grid/GridCtrl.h"
@@ -91,14 +92,14 @@ void CAngleOffsetDlg::ShowGrid() {
 
 void CAngleOffsetDlg::OnMeasureDirection() {
   m_nSlot = 0;
-  GetSeams().bar->SetAngleOffsetMeasureKind(16);
+  instrumentbar::SetAngleOffsetMeasureKind(16);
   GetSeams().map->SetMessage(GetHost().Text(m_nMode == 1 ? 20304 : 20303));
   EndDialog(IDOK);
 }
 
 void CAngleOffsetDlg::OnMeasureDistance() {
   m_nSlot = 1;
-  GetSeams().bar->SetAngleOffsetMeasureKind(20);
+  instrumentbar::SetAngleOffsetMeasureKind(20);
   GetSeams().map->SetMessage(GetHost().Text(20305));
   EndDialog(IDOK);
 }

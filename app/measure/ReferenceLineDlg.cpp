@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
 
@@ -184,7 +185,7 @@ void CReferenceLineDlg::OnCancel() {
   s.map->Update();
   s.map->SetMessage(CString());
   mainframe::ShowMeasureToolbar(1);
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (GetSafeHwnd()) HideModeless();
   m_bClosing = false;
 }

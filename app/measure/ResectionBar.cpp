@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
 #include "platform/framework/Wnd.h"
@@ -245,7 +246,7 @@ void CResectionToolbar::SetPointText(const CString& name) {
   CString trimmed = name;
   trimmed.Trim();
   m_pTarget = trimmed.IsEmpty() ? nullptr : GetSeams().points->Lookup(trimmed);
-  GetSeams().bar->UpdateKeys();
+  instrumentbar::UpdateKeys();
   Draw(0);
 }
 
@@ -299,7 +300,7 @@ void CResectionToolbar::EndTool() {
   map.Update();
   m_bActive = 0;
   mainframe::ActivateResectionTool(0);
-  GetSeams().bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
 }
 
 void CResectionToolbar::OnAccept() {

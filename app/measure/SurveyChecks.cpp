@@ -3,6 +3,7 @@
 // instrument tool bar.
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/CheckDlgs.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
@@ -21,7 +22,7 @@ void SurveyManager::StartCheckBacksight() {
   Seams& s = GetSeams();
   if (!IsStationReady()) {
     Message(25997, 25998);
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return;
   }
   InstrumentSeam& t = *s.instrument;
@@ -35,7 +36,7 @@ void SurveyManager::StartCheckBacksight() {
     }
   }
   s.map->SetMessage(Text(25999));
-  s.bar->SetMode(22);
+  instrumentbar::SetMode(22);
   mainframe::ShowMain();
 }
 
@@ -43,7 +44,7 @@ void SurveyManager::CheckBacksight(TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
   s.map->SetMessage(CString());
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (obs) {
     CDlgCheckBs dlg(m_current, *obs);
     dlg.DoModal();
@@ -66,7 +67,7 @@ void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   s.map->EndPick();
   if (code != MapSeam::kPicked) {
     s.map->ClearPickRequest();
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return;
   }
   if (!point) return;
@@ -74,14 +75,14 @@ void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   CString message;
   message.Format(Text(25982).GetString(), m->m_checkPnt.name);
   s.map->SetMessage(message);
-  s.bar->SetMode(23);
+  instrumentbar::SetMode(23);
 }
 
 void SurveyManager::CheckShot(TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
   s.map->SetMessage(CString());
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (!obs) return;
   if (CDlgCheckShot::Run(m_checkPnt, obs, nullptr) == 1) StoreObservation(*obs, 120, CString());
 }
@@ -97,7 +98,7 @@ void SurveyManager::StartShootBenchmark() {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
   s.map->SetMessage(Text(25993));
-  s.bar->SetMode(21);
+  instrumentbar::SetMode(21);
   crds_initPnt(&m_checkPnt);
   const double hi = s.instrument->GetTargetHeight(4);
   m_dCheckHI = defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
@@ -107,7 +108,7 @@ void SurveyManager::ShootBenchmark(TSObservation* obs) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
   s.map->SetMessage(CString());
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (!obs) return;
   if (obs != &m_checkObs) m_checkObs = *obs;
   CDlgShootBm dlg(m_checkPnt, m_checkObs, m_dCheckHI, m_current);
@@ -136,13 +137,13 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
   auto ask = [&](int textId) { return h.AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
   switch (state) {
     case 0:
-      s.bar->ReturnToPersistentMode();
+      instrumentbar::ReturnToPersistentMode();
       s.map->SetMessage(CString());
       break;
     case 1:
       s.map->SetMessage(CString());
       if (!ask(26001)) return;
-      s.bar->SetMode(24);
+      instrumentbar::SetMode(24);
       s.map->SetMessage(Text(26002));
       break;
     case 2: {

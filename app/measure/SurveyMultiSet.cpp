@@ -2,6 +2,7 @@
 // and the targets list.
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/SurveyManager.h"
@@ -51,13 +52,13 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
     }
     case 3: {
       if (list->DoModal() == IDOK) {
-        s.bar->SetMode(3);
+        instrumentbar::SetMode(3);
         CString text;
         text.Format(h.Text(25982).GetString(), list->GetTargetName().GetString());
         s.map->SetMessage(text);
       } else {
         DrawSetup(nullptr);
-        s.bar->ReturnToPersistentMode();
+        instrumentbar::ReturnToPersistentMode();
         s.map->SetMessage(CString());
         s.map->Update();
       }

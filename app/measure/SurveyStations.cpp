@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
@@ -26,7 +27,7 @@ int SurveyManager::StartReferenceLine() {
   CReferenceLineDlg& dlg = *ReferenceLineDlg();
   dlg.ShowModeless(1);
   dlg.Reset();
-  GetSeams().bar->SetMode(28);
+  instrumentbar::SetMode(28);
   return 1;
 }
 
@@ -72,7 +73,7 @@ int SurveyManager::StartTrilateration() {
   CTrilaterationDlg& dlg = *TrilaterationDlg();
   dlg.ShowModeless(1);
   dlg.Reset();
-  GetSeams().bar->SetMode(15);
+  instrumentbar::SetMode(15);
   return 1;
 }
 
@@ -85,7 +86,7 @@ int SurveyManager::RunOccupyRoom() {
   if (dlg.AskToReplaceSetup()) r = dlg.DoModal();
   mainframe::ShowMain();
   if (r == COccupyRoomDlg::kMeasureResult) return 1;
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
@@ -388,7 +389,7 @@ void CTrilaterationDlg::OnCancel() {
     }
   Seams& s = GetSeams();
   m_bClosing = true;
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   mainframe::HideMapText(1);
   DrawConstruction(true);
   if (GetSafeHwnd()) HideModeless();

@@ -38,6 +38,8 @@
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2Program.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 #include "platform/graphics/db/Database.h"
@@ -117,10 +119,6 @@ struct Map : MapSeam {
   }
 };
 
-struct Follow : InstrumentBarSeam {
-  int IsMapFollow() override { return 1; }
-};
-
 // The program's map window, counting the paints it has finished.
 class CountingView : public CLindquayView {
  public:
@@ -164,6 +162,12 @@ int main(int argc, char** argv) {
   AfxWinInit();
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
   auto* app = new CLindquayApp;
+  // The total-station link's services: the main frame makes the instrument bar, whose tracking
+  // key is pressed below (map follow).
+  app->SetInstType(2);
+  auto linkServices = std::make_unique<CT2ProgramServices>(*app);
+  CT2ProgramServices& link = *linkServices;
+  app->SetTotalStationServices(std::move(linkServices));
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   gk::qt::Install();
   app->Settings().labelId = app->Settings().labelDesc = 1;
@@ -264,9 +268,13 @@ int main(int argc, char** argv) {
   }
   Map mapSeam;
   mapSeam.view = view;
-  Follow follow;
   SetMapSeam(&mapSeam);
-  SetInstrumentBarSeam(&follow);
+  CBtn* tracking = link.InstrumentBar() ? link.InstrumentBar()->Button(CT2DialogBar::kTracking) : nullptr;
+  if (!tracking) {
+    std::printf("the main frame made no instrument bar\n");
+    return 1;
+  }
+  tracking->SetCheck(BST_CHECKED);
 
   SurveyManager mgr;
   const auto r0 = Clock::now();

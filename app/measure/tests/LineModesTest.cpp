@@ -236,9 +236,10 @@ TEST_F(LineModesTest, DistanceOffsetFieldsTakeMagnitudesAndSignButtonsToggle) {
     d.Command(IDCANCEL);
   }};
   Script();
+  bar.PutInMode(13);  // chosen from the bar's menu
   EXPECT_EQ(mgr->StartMode(13), 0);
   EXPECT_EQ(step, 1u);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   // Cancel drops what was typed.
   EXPECT_EQ(mgr->LineDistOffsetDlg()->m_dAlong, 0.0);
 }
@@ -351,7 +352,7 @@ TEST_F(LineModesTest, PerpendicularPickInTheMap) {
   map.callback(0, nullptr);  // the pick ended without a point
   EXPECT_EQ(map.pickClears, 1);
   EXPECT_EQ(step, 3u);
-  EXPECT_EQ(bar.modes.back(), 14);
+  EXPECT_EQ(bar.Mode(), 14);
   EXPECT_TRUE(mgr->LinePerpPntDlg()->ThirdIsJobPoint());
 }
 
@@ -378,15 +379,15 @@ TEST_F(LineModesTest, PlanarProjectionChoosesThePlaneAndProjects) {
              d.Command(IDOK);
            }};
   Script();
+  bar.PutInMode(13);  // a one-shot mode left before
   EXPECT_EQ(mgr->StartMode(10), 0);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_EQ(mgr->StartMode(10), 1);  // off to the map's pick
   ASSERT_EQ(map.picks.size(), 1u);
   EXPECT_TRUE(map.picks[0] == T(25979));
   map.callback(MapSeam::kPicked, points.Lookup(L"B"));
   EXPECT_EQ(step, 3u);
-  ASSERT_FALSE(bar.modes.empty());
-  EXPECT_EQ(bar.modes.back(), 10);
+  EXPECT_EQ(bar.Mode(), 10);
   EXPECT_STREQ(mgr->GetState()->PlanePoint1.name, L"A");
   EXPECT_STREQ(mgr->GetState()->PlanePoint2.name, L"B");
 

@@ -1,9 +1,10 @@
 #pragma once
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them:
-// a job of points in memory, the raw file as a list of record lines, the bar's modes, the
-// map's drawings and messages, and a host whose questions are answered from a list. The
+// a job of points in memory, the raw file as a list of record lines, the map's drawings and
+// messages, and a host whose questions are answered from a list. The
 // instrument is the real total-station object (not connected) behind its seam, so the
-// reductions are the instrument layer's.
+// reductions are the instrument layer's, and the instrument bar is the program's own
+// (InstrumentBarHarness.h).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
 #include "app/measure/demo/DemoPoints.h"
+#include "app/measure/tests/InstrumentBarHarness.h"
 #include "app/shell/XGDialog.h"
 #include "app/totalstation/T2.h"
 #include "testing/FrameworkSession.h"
@@ -126,14 +128,6 @@ struct Raw : RawFileSeam {
     for (const auto& l : lines) n += l == line ? 1 : 0;
     return n;
   }
-};
-
-struct Bar : InstrumentBarSeam {
-  std::vector<int> modes;
-  int persistent = 0, follow = 0;
-  void SetMode(int m) override { modes.push_back(m); }
-  void ReturnToPersistentMode() override { ++persistent; }
-  int IsMapFollow() override { return follow; }
 };
 
 struct Map : MapSeam {
@@ -293,7 +287,7 @@ class MeasureTest : public ::testing::Test {
     ASSERT_TRUE(tw::testing::StartFramework());
     SetJobPointsSeam(&points);
     SetRawFileSeam(&raw);
-    SetInstrumentBarSeam(&bar);
+    ASSERT_TRUE(bar.Start());
     SetMapSeam(&map);
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
@@ -307,7 +301,7 @@ class MeasureTest : public ::testing::Test {
     mgr.reset();
     SetJobPointsSeam(nullptr);
     SetRawFileSeam(nullptr);
-    SetInstrumentBarSeam(nullptr);
+    bar.Stop();
     SetMapSeam(nullptr);
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
@@ -327,7 +321,7 @@ class MeasureTest : public ::testing::Test {
   }
   Points points;
   Raw raw;
-  Bar bar;
+  InstrumentBarHarness bar;  // the program's instrument bar
   Map map;
   Figures figures;
   Instrument inst;

@@ -88,7 +88,7 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   ASSERT_EQ(list->Targets().size(), 2u);
   EXPECT_EQ(list->Backsight()->name, CString(L"2"));
   EXPECT_EQ(list->Backsight()->face1, 1);
-  EXPECT_EQ(bar.modes.back(), 3);
+  EXPECT_EQ(bar.Mode(), 3);
   EXPECT_EQ(inst.prismTargets.back(), 1);
   // Readings of 100 on face 1 and face 2; the backsight on face 2 (through the list).
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
@@ -135,9 +135,10 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   // Leaving the list: every foresight is stored, so no question; the bar goes back.
   const size_t asked = host.questions.size();
   steps.clear();
+  ASSERT_EQ(bar.Mode(), 3);
   mgr->MultiSet(3);
   EXPECT_EQ(host.questions.size(), asked);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
 }
 
 TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {

@@ -9,6 +9,7 @@
 
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/SurveyUtility.h"
 
 using namespace mt;
 
@@ -27,6 +28,12 @@ class ObservationScreensTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
+    // The application's units (the instrument bar's link is made with it): metres to three
+    // decimals, easting first.
+    CSurveyUtility& units = TestApp().GetSurveyUtility();
+    units.SetLengthUnit(1, 0);
+    units.SetLengthPrecision(3, 0);
+    units.m_nCoordinateOrder = 2;
     SetGnssSeam(&gnss);
     screens.SetPoster([this] { ++posts; });
   }

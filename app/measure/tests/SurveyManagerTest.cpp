@@ -169,7 +169,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   cogoCalc_setScaleFactor(&scale);
   mgr->SetNextPointIdStr(L"100", 0);
   host.line = 0;
-  bar.follow = 1;
+  bar.SetFollow(1);
   TSObservation obs{100.0, 80.0, 50.0, 1.8};
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
   CgPoint* p = points.Lookup(L"100");
@@ -184,7 +184,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   EXPECT_EQ(map.centred, std::vector<CString>{L"100"});
   EXPECT_EQ(map.requested, 1) << "the map is refreshed after the centring";
   // Without follow the map stays where it is, but still shows the new point.
-  bar.follow = 0;
+  bar.SetFollow(0);
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
   EXPECT_EQ(map.centred.size(), 1u);
   EXPECT_EQ(map.requested, 2);
@@ -192,7 +192,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   // asks again.
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
   EXPECT_EQ(map.requested, 2);
-  bar.follow = 1;
+  bar.SetFollow(1);
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
   EXPECT_EQ(map.centred.size(), 2u);
   EXPECT_EQ(map.requested, 3);
@@ -302,21 +302,21 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
 
 TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
   for (int mode : {0, 1, 2, 7, 8, 9, 16}) {
-    bar.modes.clear();
+    bar.PutInMode(22);  // another mode before
     EXPECT_EQ(mgr->StartMode(mode), 1);
-    EXPECT_EQ(bar.modes, std::vector<int>{mode});
+    EXPECT_EQ(bar.Mode(), mode);
   }
   for (int mode : {4}) {
-    const int before = bar.persistent;
+    bar.PutInMode(mode);  // chosen from the bar's menu
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
-    EXPECT_EQ(bar.persistent, before + 1) << mode;
+    EXPECT_TRUE(bar.InPersistentMode()) << mode;
   }
   // The plane and line modes open their dialog; cancelling it goes back as well.
   CMeasureDialog::SetScript([](CMeasureDialog& d) { d.Command(IDCANCEL); });
   for (int mode : {10, 11, 12, 13, 14, 19}) {
-    const int before = bar.persistent;
+    bar.PutInMode(mode);
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
-    EXPECT_EQ(bar.persistent, before + 1) << mode;
+    EXPECT_TRUE(bar.InPersistentMode()) << mode;
   }
   CMeasureDialog::SetScript(nullptr);
   EXPECT_EQ(mgr->StartMode(18), 1);
@@ -356,12 +356,13 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
   };
   for (const Case& c : cases) {
     frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map.messages.clear();
-    stake.ended = dialogs = bar.persistent = 0;
+    stake.ended = dialogs = 0;
+    bar.PutInMode(c.mode);  // the mode whose option is chosen
     EXPECT_EQ(mgr->ModeOption(c.mode, c.text), c.result) << c.mode;
     EXPECT_EQ(frame.ResectionSwitches(), c.resection) << c.mode;
     EXPECT_EQ(frame.MeasureBarShown(), c.measureBarShown) << c.mode;
     EXPECT_EQ(stake.ended, c.stakeEnded) << c.mode;
-    if (c.persistent >= 0) { EXPECT_EQ(bar.persistent, c.persistent) << c.mode; }
+    if (c.persistent >= 0) { EXPECT_EQ(bar.InPersistentMode() ? 1 : 0, c.persistent) << c.mode; }
     if (c.messages >= 0) {
       ASSERT_EQ(static_cast<int>(map.messages.size()), c.messages) << c.mode;
       for (const CString& m : map.messages) EXPECT_TRUE(m.IsEmpty()) << c.mode;
@@ -411,7 +412,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   r.m_orientate.SetBacksightPoint(L"2");
   r.m_orientate.m_dInstrumentHeight = 1.5;
   mgr->StationSetup(2);
-  EXPECT_EQ(bar.modes.back(), 18);
+  EXPECT_EQ(bar.Mode(), 18);
   EXPECT_EQ(map.messages.back(), T(25953));
   inst.locked = 1;
   mgr->resultAnswers = {1};
@@ -426,7 +427,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   EXPECT_NEAR(mgr->seen.m_dElevationResidual, 0.0, 1e-9);
   EXPECT_EQ(mgr->IsStationReady(), 1);
   EXPECT_EQ(inst.searches, 1) << "searched again after acceptance";
-  EXPECT_EQ(bar.modes.back(), 2) << "the default measure mode";
+  EXPECT_EQ(bar.Mode(), 2) << "the default measure mode";
   ASSERT_GE(raw.lines.size(), 7u);
   const std::vector<std::wstring> head(raw.lines.begin(), raw.lines.begin() + 3);
   EXPECT_EQ(head, (std::vector<std::wstring>{L"--" + std::wstring(T(15101).GetString()), L"SETUP 1 2",
@@ -477,7 +478,7 @@ TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
   TSObservation obs{0.0, 90.0, kNull, 0.0};
   mgr->resultAnswers = {COrientateResultDlg::kRemeasure};
   mgr->StationSetup(4, nullptr, &obs);
-  EXPECT_EQ(bar.modes.back(), 18) << "the backsight is measured again";
+  EXPECT_EQ(bar.Mode(), 18) << "the backsight is measured again";
   EXPECT_EQ(mgr->IsStationReady(), 0);
   mgr->resultAnswers = {2};
   mgr->StationSetup(4, nullptr, &obs);

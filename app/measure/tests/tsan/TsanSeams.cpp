@@ -3,7 +3,6 @@
 namespace tw::measure {
 namespace {
 InstrumentSeam i;
-InstrumentBarSeam b;
 GnssSeam g;
 JobPointsSeam p;
 MapSeam m;
@@ -11,7 +10,7 @@ RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-Seams seams{&i, &b, &g, &p, &m, &r, &f, &s, &c};
+Seams seams{&i, &g, &p, &m, &r, &f, &s, &c};
 HostSeam host;
 }  // namespace
 Seams& GetSeams() { return seams; }
