@@ -273,6 +273,33 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"--Instrument Selected: Type=Total Station,Profile=None,Model=Demo"});
 }
 
+// The instrument connected makes the instrument bar's keys again for its type: the GNSS column
+// for a receiver role, the total-station column for a total station or the demonstration
+// instrument; no other type touches them.
+TEST_F(DialogsTest, ConnectedInstrumentRebuildsTheInstrumentBarsKeys) {
+  CT2DialogBar& keys = bar.Bar();
+  ASSERT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr);
+  for (int type : {4, 16, 32}) {
+    host.type = 2;
+    CInstProfDlg::Connect(1);
+    host.type = type;
+    CInstProfDlg::Connect(1);
+    EXPECT_NE(keys.Button(CT2DialogBar::kTasks), nullptr) << type;
+    EXPECT_EQ(keys.Button(CT2DialogBar::kMeasure), nullptr) << type;
+  }
+  for (int type : {2, 3}) {
+    host.type = 16;
+    CInstProfDlg::Connect(1);
+    host.type = type;
+    CInstProfDlg::Connect(1);
+    EXPECT_EQ(keys.Button(CT2DialogBar::kTasks), nullptr) << type;
+    EXPECT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr) << type;
+  }
+  host.type = 64;
+  CInstProfDlg::Connect(1);
+  EXPECT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr) << "kept as it was";
+}
+
 // With a receiver role as the instrument type, the selection lists that role's GNSS profiles,
 // hands the profile operations and the configuration to the receiver side, and closes when the
 // configuration connected the receiver.
