@@ -34,7 +34,6 @@
 #include "app/shell/Prompt.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
-#include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2Program.h"
 #include "app/measure/ManualDlgs.h"
 #include "platform/graphics/db/HC.h"
@@ -305,20 +304,6 @@ class ProgramMapSeam : public MapSeam {
     if (PickCallback c = s_callback) c(code, point);
   }
   static inline PickCallback s_callback = nullptr;
-};
-
-// The demonstration instrument (type 3) connects without a device: connected once its connect
-// ran, as a total station is, so that it gets the instrument bar.
-class ProgramInstrument : public T2InstrumentSeam {
- public:
-  using T2InstrumentSeam::T2InstrumentSeam;
-  // The configuration menu of the current profile; the settings are saved afterwards.
-  void ShowConfiguration() override {
-    T2* t2 = Instrument();
-    if (!t2 || !App()) return;
-    RunConfigurationMenu(*t2, App()->IsLandscape());
-    App()->SaveSettings();
-  }
 };
 
 // What the job data and the raw file ask of the survey manager.
@@ -775,7 +760,7 @@ struct CMeasureProgram::Parts {
   SurveyManager manager;
   CTopoToolbar1 bar;
   ShellHost host;
-  ProgramInstrument instrument;
+  T2InstrumentSeam instrument;
   ProgramPoints points;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
