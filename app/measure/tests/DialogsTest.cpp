@@ -160,8 +160,9 @@ TEST_F(DialogsTest, ResultDialogShowsNotAvailableCircleKeptAndRedResiduals) {
 }
 
 TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
-  inst.t2.SetTargetHeight(1.8, 1);
-  inst.t2.SetTargetHeight(kNull, 2);
+  t2().SetTargetHeight(1.8, 1);
+  t2().SetTargetHeight(kNull, 2);
+  t2().SetTargetHeight(0.25, 3);
   inst.SetTargetKind(1);
   Scripted<CDlgTargetHeight> dlg;
   dlg.script = [&](Scripted<CDlgTargetHeight>& d) {
@@ -173,15 +174,21 @@ TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
   };
   ASSERT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(inst.TargetKind(), 1);
-  ASSERT_EQ(inst.heightsSet.size(), 2u) << "prism and temporary; the undefined reflectorless height is not sent";
-  EXPECT_EQ(inst.heightsSet[0], (std::pair<double, int>{2.1, 1}));
-  EXPECT_NE(inst.heightsSet[1].second, 2);
-  inst.heightsSet.clear();
+  EXPECT_EQ(t2().GetTargetHeight(1), 2.1);
+  EXPECT_FALSE(defined(t2().GetTargetHeight(2))) << "the undefined reflectorless height stays undefined";
+  EXPECT_EQ(t2().GetTargetHeight(3), 0.25);
   inst.SetTargetKind(3);  // the temporary target was current
   Scripted<CDlgTargetHeight> temp;
   temp.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
   temp.DoModal();
   EXPECT_EQ(inst.TargetKind(), 3);
+  // In a feet job an undefined height handed on in metres would come out as a defined one.
+  host.metresPerUnit = 0.3048;
+  Scripted<CDlgTargetHeight> feet;
+  feet.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
+  ASSERT_EQ(feet.DoModal(), IDOK);
+  EXPECT_FALSE(defined(t2().GetTargetHeight(2)));
+  EXPECT_NEAR(t2().GetTargetHeight(1), 2.1, 1e-9);
 }
 
 TEST_F(DialogsTest, ManualShotStartsFromTheLastEntry) {

@@ -26,7 +26,7 @@ class LineModesTest : public MeasureTest {
     points.Add(L"1", 1000.0, 2000.0, 100.0);
     points.Add(L"2", 1100.0, 2000.0, 101.0);
     points.Add(L"3", 1020.0, 2004.0, 150.0);
-    inst.SetTargetHeight(1.5, 4);
+    t2().SetTargetHeight(1.5, 4);
     mgr->SetNextPointIdStr(L"10", 1);
   }
   void TearDown() override {

@@ -175,17 +175,16 @@ struct Figures : FiguresSeam {
   void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }
 };
 
-// The total-station object, not connected, behind its seam; what the tests script on top.
+// The program's total-station object (the instrument bar's, not connected) behind its seam;
+// what the tests script on top. Its target heights are the object's own.
 struct Instrument : T2InstrumentSeam {
-  T2 t2;
   int connected = 1, canSet = 0, setWorks = 1, locked = 0, keepsLock = 0;
   std::deque<TSObservation> readings;  // ReadAngles answers, in order; empty: fails
-  std::vector<std::pair<double, int>> heightsSet;
   std::vector<double> circleSet;
   std::vector<int> locks;
   int searches = 0;
   double tolerance5 = 20.0, tolerance6 = 0.1;
-  Instrument() : T2InstrumentSeam(nullptr) { SetInstrument(&t2); }
+  Instrument() : T2InstrumentSeam(nullptr) {}
   int IsConnected() override { return connected; }
   void Disconnect() override { connected = 0, ++disconnects; }
   int CanSetHorizontalAngle() override { return canSet; }
@@ -198,10 +197,6 @@ struct Instrument : T2InstrumentSeam {
   int SetHorizontalAngle(double v) override {
     circleSet.push_back(v);
     return setWorks;
-  }
-  void SetTargetHeight(double m, int kind) override {
-    heightsSet.push_back({m, kind});
-    T2InstrumentSeam::SetTargetHeight(m, kind);
   }
   int PrismLocked() override { return locked; }
   void SetLock(int on) override { locks.push_back(on), locked = on; }
@@ -288,6 +283,7 @@ class MeasureTest : public ::testing::Test {
     SetJobPointsSeam(&points);
     SetRawFileSeam(&raw);
     ASSERT_TRUE(bar.Start());
+    inst.SetInstrument(&bar.TotalStation());
     SetMapSeam(&map);
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
@@ -299,6 +295,7 @@ class MeasureTest : public ::testing::Test {
   }
   void TearDown() override {
     mgr.reset();
+    inst.SetInstrument(nullptr);
     SetJobPointsSeam(nullptr);
     SetRawFileSeam(nullptr);
     bar.Stop();
@@ -322,6 +319,8 @@ class MeasureTest : public ::testing::Test {
   Points points;
   Raw raw;
   InstrumentBarHarness bar;  // the program's instrument bar
+  // The program's total-station object, the instrument bar's.
+  T2& t2() { return bar.TotalStation(); }
   Map map;
   Figures figures;
   Instrument inst;

@@ -413,7 +413,7 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
   for (int dir : {0, 1, 3}) {
     SCOPED_TRACE(dir);
     raw.lines.clear();
-    inst.heightsSet.clear();
+    t2().SetTargetHeight(kNull, 4);
     step = 0;
     steps = {[dir](CMeasureDialog& d) {
                Values(d, dir);
@@ -449,8 +449,7 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
     EXPECT_FALSE(s.GetBacksightPnt());
     EXPECT_NEAR(s.m_dBacksightAzimuth, azm(&station, &origin), 1e-6);
     EXPECT_EQ(s.m_bOriented + s.m_bBacksight + s.m_bHeight, 3);
-    ASSERT_EQ(inst.heightsSet.size(), 1u);
-    EXPECT_EQ(inst.heightsSet[0].second, 4);
+    EXPECT_EQ(t2().GetTargetHeight(4), GetHost().JobToMetres(s.m_dInstrumentHeight)) << "the instrument height";
     ASSERT_EQ(raw.lines.size(), 6u);
     EXPECT_EQ(raw.lines[0], L"--" + std::wstring(T(23335).GetString()));
     EXPECT_EQ(raw.lines[1], L"--" + std::wstring((T(23336) + T(23325 + dir)).GetString()));

@@ -268,6 +268,8 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
     EXPECT_EQ(mgr->GetState()->LastObs.HorizAngle, 30.0);
   }
   // Cancelled: nothing recorded, the target height left alone.
+  double heights[5];
+  for (int kind = 1; kind <= 4; ++kind) heights[kind] = t2().GetTargetHeight(kind);
   raw.lines.clear();
   points.dialogAnswer = 2;
   mgr->GetState()->LastObsKind = 0;
@@ -275,13 +277,15 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
   EXPECT_EQ(mgr->StoreObservation(obs, 2006, CString()), 0);
   EXPECT_TRUE(raw.lines.empty());
   EXPECT_EQ(mgr->GetState()->LastObsKind, 0);
-  EXPECT_TRUE(inst.heightsSet.empty());
+  for (int kind = 1; kind <= 4; ++kind) EXPECT_EQ(t2().GetTargetHeight(kind), heights[kind]) << kind;
 }
 
 TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheInstrument) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
-  inst.t2.SetTargetHeight(1.5, 4);
+  t2().SetTargetHeight(1.5, 4);
+  t2().SetTargetHeight(1.8, 1), t2().SetTargetHeight(1.8, 3);
+  inst.SetTargetKind(3);        // the temporary target in use
   host.metresPerUnit = 0.3048;  // a feet job
   points.dialogTraverse = 1;
   points.dialogTargetHeight = 5.0;  // the surveyor changed it in the dialog
@@ -295,9 +299,10 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
   EXPECT_NEAR(st.TravSetupHI, 1.5 / 0.3048, 1e-9);
   EXPECT_EQ(st.TravSetupBsAzimuth, 30.0);
   EXPECT_EQ(st.TravForesightObs.TargetHeight, 5.0);
-  ASSERT_EQ(inst.heightsSet.size(), 1u);
-  EXPECT_NEAR(inst.heightsSet[0].first, 5.0 * 0.3048, 1e-12);
-  EXPECT_EQ(inst.heightsSet[0].second, inst.TargetKind());
+  // The new height reached the instrument's current target kind only.
+  EXPECT_NEAR(t2().GetTargetHeight(3), 5.0 * 0.3048, 1e-12);
+  EXPECT_EQ(t2().GetTargetHeight(1), 1.8);
+  EXPECT_EQ(t2().GetTargetHeight(4), 1.5);
 }
 
 TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
@@ -386,7 +391,7 @@ TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) 
   points.Add(L"2", 100, 0, 0);
   points.Add(L"3", 100, 100, 0);
   SetUpOn(L"1", L"2", 1.5);
-  inst.t2.SetTargetHeight(1.6, 4);
+  t2().SetTargetHeight(1.6, 4);
   mgr->StationSetup(0);
   EXPECT_EQ(mgr->setupShown, 1);
   SetupRecord& r = mgr->SetupInProgress();
@@ -403,6 +408,7 @@ TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) 
 }
 
 TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
+  t2().SetTargetHeight(kNull, 4);
   points.Add(L"1", 1000, 1000, 50);
   points.Add(L"2", 1100, 1000, 51);  // 100 m due north, 1 m higher
   mgr->StationSetup(0);
@@ -435,8 +441,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   EXPECT_EQ(raw.lines[4], L"--" + std::wstring((T(25969) + T(25968)).GetString()));
   EXPECT_EQ(raw.lines[5].rfind(L"--" + std::wstring(T(25970).GetString()), 0), 0u);
   EXPECT_EQ(raw.lines[7].rfind(L"--" + std::wstring(T(25972).GetString()), 0), 0u);
-  ASSERT_FALSE(inst.heightsSet.empty());
-  EXPECT_EQ(inst.heightsSet[0], (std::pair<double, int>{1.5, 4}));
+  EXPECT_EQ(t2().GetTargetHeight(4), 1.5) << "the instrument height";
   // A store after it goes from the new station.
   TSObservation shot{90.0, 90.0, 10.0, 1.5};
   mgr->SetNextPointIdStr(L"3", 0);
@@ -449,6 +454,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
 // instrument told its height, nothing written; a setup on points the job does not hold leaves
 // none.
 TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
+  t2().SetTargetHeight(kNull, 4);
   points.Add(L"1", 1000, 1000, 50);
   points.Add(L"2", 1100, 1000, 51);
   const TSObservation bs{10.0, 90.0, 100.0, 1.5};
@@ -460,8 +466,7 @@ TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
   EXPECT_TRUE(raw.lines.empty()) << "the raw file holds the setup already";
   ASSERT_FALSE(map.drawings.empty());
   EXPECT_TRUE(map.drawings.back().hasOccupied && map.drawings.back().hasBacksight) << "the map shows the station";
-  ASSERT_FALSE(inst.heightsSet.empty());
-  EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{1.5, 4}));
+  EXPECT_EQ(t2().GetTargetHeight(4), 1.5) << "the instrument told its height";
   // The circle read 10 on the backsight (due north): a reading of 100 points due east.
   TSObservation shot{100.0, 90.0, 10.0, 1.5};
   mgr->SetNextPointIdStr(L"3", 0);
