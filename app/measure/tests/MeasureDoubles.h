@@ -183,7 +183,6 @@ struct Instrument : T2InstrumentSeam {
   std::vector<double> circleSet;
   std::vector<int> locks;
   int searches = 0;
-  double tolerance5 = 20.0, tolerance6 = 0.1;
   Instrument() : T2InstrumentSeam(nullptr) {}
   int IsConnected() override { return connected; }
   void Disconnect() override { connected = 0, ++disconnects; }
@@ -202,7 +201,6 @@ struct Instrument : T2InstrumentSeam {
   void SetLock(int on) override { locks.push_back(on), locked = on; }
   void SearchPrism() override { ++searches; }
   int KeepsLockOnBacksight() override { return keepsLock; }
-  double GetTolerance(int kind) override { return kind == 5 ? tolerance5 : tolerance6; }
   // Motors, search and the connection.
   int canTurn = 0, canSearch = 0, turnWorks = 1, searchMode = 1024;
   std::vector<std::pair<double, double>> turns;
@@ -215,11 +213,7 @@ struct Instrument : T2InstrumentSeam {
     turns.push_back({hz, v});
     return turnWorks;
   }
-  unsigned model = 0;
-  std::vector<int> prismTargets;
   int toleranceAnswer = 1;
-  unsigned ModelCode() override { return model; }
-  void SetPrismTarget(int t) override { prismTargets.push_back(t); }
   int CheckTolerances(const CString&, double, double, double) override { return toleranceAnswer; }
   int SearchMode() override { return searchMode; }
   void SetSearchMode(int m) override { searchModesSet.push_back(m), searchMode = m; }
@@ -284,6 +278,8 @@ class MeasureTest : public ::testing::Test {
     SetRawFileSeam(&raw);
     ASSERT_TRUE(bar.Start());
     inst.SetInstrument(&bar.TotalStation());
+    // The profile's tolerances the tests reckon with: 0.1" horizontal, 20" vertical, 0.1 m.
+    t2().SetTolerance(0.1, 4), t2().SetTolerance(20.0, 5), t2().SetTolerance(0.1, 6);
     SetMapSeam(&map);
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);

@@ -84,12 +84,13 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
     d.Command(CMultiSetListDlg::kAdd);
     d.Command(IDOK);
   });
+  inst.SetTargetKind(3);
   mgr->StartMode(3);
   ASSERT_EQ(list->Targets().size(), 2u);
   EXPECT_EQ(list->Backsight()->name, CString(L"2"));
   EXPECT_EQ(list->Backsight()->face1, 1);
   EXPECT_EQ(bar.Mode(), 3);
-  EXPECT_EQ(inst.prismTargets.back(), 1);
+  EXPECT_EQ(t2().TargetKind(), 1) << "the foresight's prism constant";
   // Readings of 100 on face 1 and face 2; the backsight on face 2 (through the list).
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
   TSObservation f1{45.0010, 89.0, 70.7, 1.8};
@@ -179,7 +180,7 @@ TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
 
 TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBack) {
   inst.canTurn = 1;
-  inst.model = 0x20001;
+  ASSERT_EQ(t2().SelectModel(0x20001), 1);
   inst.searchMode = 4096;
   CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
   list->ResetTargets(L"2");
