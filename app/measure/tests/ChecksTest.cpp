@@ -131,7 +131,8 @@ TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) 
   ASSERT_EQ(inst.turns.size(), 1u);
   EXPECT_EQ(inst.turns[0], std::make_pair(12.5, 91.0));
   EXPECT_EQ(inst.searches, 1);
-  EXPECT_EQ(inst.searchModesSet, (std::vector<int>{32, 1024}));
+  EXPECT_EQ(inst.searchModesAtSearch, std::vector<int>{32}) << "searched with 32";
+  EXPECT_EQ(ProfileSearchMode(), 1024) << "then put back";
   EXPECT_EQ(bar.Mode(), 22);
   EXPECT_TRUE(map.messages.back() == T(25999));
 

@@ -199,12 +199,16 @@ struct Instrument : T2InstrumentSeam {
   }
   int PrismLocked() override { return locked; }
   void SetLock(int on) override { locks.push_back(on), locked = on; }
-  void SearchPrism() override { ++searches; }
+  // The profile's search mode at each search.
+  std::vector<int> searchModesAtSearch;
+  void SearchPrism() override {
+    ++searches;
+    if (T2* t2 = T2InstrumentSeam::Instrument()) searchModesAtSearch.push_back(t2->CurrentProfile().search.mode);
+  }
   int KeepsLockOnBacksight() override { return keepsLock; }
   // Motors, search and the connection.
-  int canTurn = 0, canSearch = 0, turnWorks = 1, searchMode = 1024;
+  int canTurn = 0, canSearch = 0, turnWorks = 1;
   std::vector<std::pair<double, double>> turns;
-  std::vector<int> searchModesSet;
   std::deque<int> connectAnswers;  // Connect's answers, in order; empty: connects
   int connects = 0, disconnects = 0;
   int CanTurn() override { return canTurn; }
@@ -215,8 +219,6 @@ struct Instrument : T2InstrumentSeam {
   }
   int toleranceAnswer = 1;
   int CheckTolerances(const CString&, double, double, double) override { return toleranceAnswer; }
-  int SearchMode() override { return searchMode; }
-  void SetSearchMode(int m) override { searchModesSet.push_back(m), searchMode = m; }
   int Connect() override {
     ++connects;
     int a = 1;
@@ -280,6 +282,7 @@ class MeasureTest : public ::testing::Test {
     inst.SetInstrument(&bar.TotalStation());
     // The profile's tolerances the tests reckon with: 0.1" horizontal, 20" vertical, 0.1 m.
     t2().SetTolerance(0.1, 4), t2().SetTolerance(20.0, 5), t2().SetTolerance(0.1, 6);
+    SetProfileSearchMode(1024);
     SetMapSeam(&map);
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
@@ -315,8 +318,15 @@ class MeasureTest : public ::testing::Test {
   Points points;
   Raw raw;
   InstrumentBarHarness bar;  // the program's instrument bar
-  // The program's total-station object, the instrument bar's.
+  // The program's total-station object, the instrument bar's, and its profile's prism-search
+  // mode.
   T2& t2() { return bar.TotalStation(); }
+  int ProfileSearchMode() { return t2().CurrentProfile().search.mode; }
+  void SetProfileSearchMode(int mode) {
+    T2SearchRecord search = t2().CurrentProfile().search;
+    search.mode = mode;
+    t2().SetSearchParameters(search);
+  }
   Map map;
   Figures figures;
   Instrument inst;

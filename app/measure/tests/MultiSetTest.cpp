@@ -181,7 +181,7 @@ TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
 TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBack) {
   inst.canTurn = 1;
   ASSERT_EQ(t2().SelectModel(0x20001), 1);
-  inst.searchMode = 4096;
+  SetProfileSearchMode(4096);
   CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
   list->ResetTargets(L"2");
   structMultiSetListRec* t = list->AddTarget(L"9");
@@ -196,13 +196,13 @@ TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBa
   ASSERT_EQ(inst.turns.size(), 1u);
   EXPECT_NEAR(inst.turns[0].first, 210.0, 1e-9);  // two on face 1, one on face 2: face 2
   EXPECT_NEAR(inst.turns[0].second, 275.0, 1e-9);
-  EXPECT_EQ(inst.searchMode, 32);
+  EXPECT_EQ(ProfileSearchMode(), 32);
   EXPECT_EQ(host.messages.back(), mt::T(23219));
   // Leaving the list puts the search mode back (9 is not stored: yes to leave).
   host.answers = {1};
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
   mgr->MultiSet(3);
-  EXPECT_EQ(inst.searchMode, 4096);
+  EXPECT_EQ(ProfileSearchMode(), 4096);
   EXPECT_EQ(host.messages.back(), mt::T(23218));
 }
 
