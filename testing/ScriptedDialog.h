@@ -76,3 +76,25 @@ struct ScreenSteps {
     step(*dlg);
   }
 };
+
+// Every dialog of kind D that comes up, however many, handed once to one handler from a
+// main-window timer as ScreenSteps does: for prompts that may or may not come. Run with
+//   window->SetTimer(id, 5, ScreenAnswers<D>::Answer)
+// while `handler` points at the test's.
+template <class D>
+struct ScreenAnswers {
+  static inline std::function<void(D&)>* handler = nullptr;
+  static void Answer(HWND, UINT, UINT_PTR, DWORD) {
+    if (!handler) return;
+    auto* dlg = dynamic_cast<D*>(CWnd::GetActiveWindow());
+    if (!dlg || !dlg->IsWindowVisible()) return;
+    // The same dialog stays active until its loop ends after the answer.
+    if (dlg == last_ && dlg->m_hWnd == lastHandle_) return;
+    last_ = dlg, lastHandle_ = dlg->m_hWnd;
+    (*handler)(*dlg);
+  }
+
+ private:
+  static inline D* last_ = nullptr;
+  static inline HWND lastHandle_ = nullptr;
+};

@@ -172,14 +172,15 @@ void G2Base::HandleMessage(const MSG& msg, char* buffer) {
   }
   ++m_MessagesParsed;
   if (r == 1) {
-    {
-      std::lock_guard<std::mutex> lock(m_replyLock);
-      if (m_pendingSeq != 0) {
-        m_latchedSeq = m_pendingSeq;
-        m_latchedStatus = m_ReplyStatus.load();
-      }
+    // Only a command that waits is woken, under the lock that latched its reply: a reply that
+    // comes between two commands (a query's trailing prompt) must not wake the next command,
+    // which would find no verdict of its own and give up at once.
+    std::lock_guard<std::mutex> lock(m_replyLock);
+    if (m_pendingSeq != 0) {
+      m_latchedSeq = m_pendingSeq;
+      m_latchedStatus = m_ReplyStatus.load();
+      SetEvent(m_Response);
     }
-    SetEvent(m_Response);
   }
 }
 
@@ -226,8 +227,9 @@ int G2Base::SendAndWaitVerdict(const char* bytes, int length, int timeout, int* 
     seq = ++m_sequence;
     m_pendingSeq = seq;
     m_latchedSeq = 0;
+    // Cleared with the new command pending, so that no reply latched for it is lost.
+    ResetEvent(m_Response);
   }
-  ResetEvent(m_Response);
   bool came = false;
   // A write that fails cannot be answered: no wait. Nothing goes out while the waits are cancelled.
   if (!m_Port->WaitsCancelled() && m_Port->Write(bytes, length))

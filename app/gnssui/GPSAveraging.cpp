@@ -1,6 +1,7 @@
 // The converter's tolerance tests, the weighted mean of a window of epochs and the auto-record
 // rule.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -131,14 +132,30 @@ int ReferenceIdOf(const G2Data& fix) {
   return std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(v) : 0;
 }
 
-// The checks read a fix in several places far apart (its satellites, its corrections, its
-// position); asking for them all first lets the memory bring them together rather than one
-// after another.
+// Asks the memory for every cache line of [begin, end) at once.
+void FetchRange(const void* begin, const void* end) {
+  constexpr std::uintptr_t kLine = 64;
+  const auto from = reinterpret_cast<std::uintptr_t>(begin) & ~(kLine - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(end);
+  for (std::uintptr_t at = from; at < to; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+
+// The checks read a fix in places far apart (its satellites, its position); asking for every
+// line they read first lets the memory bring them together rather than one after another.
 void FetchAhead(const G2Data& fix) {
-  __builtin_prefetch(&fix.Satellites.SatellitesUsed);
-  __builtin_prefetch(&fix.Correction.Age);
-  __builtin_prefetch(&fix.Position.Latitude);
-  __builtin_prefetch(&fix.Position.SolutionType);
+  FetchRange(&fix.Position.Latitude, &fix.Position.SolutionType + 1);
+  FetchRange(&fix.Satellites.PDOP, &fix.Satellites.SatellitesUsed + 1);
+}
+
+// Whether the distance √(dn² + de²) is plainly below the limit (-1) or plainly not (1), told
+// from its square without the exact root; 0 when only the root itself can tell. The square's
+// rounding is far inside the margin, so the answer is the one the root would give.
+int DistanceSide(double dn, double de, double limit) {
+  if (!(limit >= 1e-100 && limit <= 1e100)) return 0;
+  const double square = dn * dn + de * de, limitSquare = limit * limit;
+  if (square < limitSquare * (1.0 - 1e-9)) return -1;
+  if (square > limitSquare * (1.0 + 1e-9)) return 1;
+  return 0;
 }
 
 bool IsUncorrectedSolution(int solution) {
@@ -192,6 +209,7 @@ void CGPSPosition::SetLBandStations(const int ids[6], bool check) {
 
 int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
   FetchAhead(fix);
+  FetchRange(&fix.Correction, &fix.Correction + 1);  // the record takes the fix's corrections
   const G2DataPosition& p = fix.Position;
   const G2DataSatelliteList& s = fix.Satellites;
   CString& status = m_record.Text[1];
@@ -441,11 +459,17 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
     return 1;
   }
   if (m_lastNorthing != 0.0 || m_lastEasting != 0.0) {
-    double d = std::hypot(n - m_lastNorthing, e - m_lastEasting);
     // Round trips through the projection leave nanometres: a fix at the threshold records.
-    if (d < m_autoThreshold - kDistanceSlack) {
-      if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), m_autoThreshold - d);
-      return 4;
+    const double limit = m_autoThreshold - kDistanceSlack;
+    const double dn = n - m_lastNorthing, de = e - m_lastEasting;
+    const int side = DistanceSide(dn, de, limit);
+    if (side < 0 && !message) return 4;
+    if (side <= 0) {  // the root decides, or the message needs it
+      const double d = std::hypot(dn, de);
+      if (d < limit) {
+        if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), m_autoThreshold - d);
+        return 4;
+      }
     }
   }
   m_lastNorthing = n;

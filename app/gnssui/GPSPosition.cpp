@@ -87,10 +87,15 @@ std::shared_ptr<const tw::geo::Catalogue> Catalogue() { return tw::geo::Catalogu
 }  // namespace
 
 CGPSPosition::ConversionHold::ConversionHold(const CGPSPosition& owner) : m_h(owner.m_hConvertMutex) {
-  // Counted among the waiting, so that a run of conversions gives way.
-  ++owner.m_waiting;
-  DWORD r = m_h ? WaitForSingleObject(m_h, kConversionWait) : WAIT_FAILED;
-  --owner.m_waiting;
+  if (!m_h) return;
+  // A free mutex is taken at once; only a conversion that has to wait is counted among the
+  // waiting, so that a run of conversions gives way.
+  DWORD r = WaitForSingleObject(m_h, 0);
+  if (r == WAIT_TIMEOUT) {
+    ++owner.m_waiting;
+    r = WaitForSingleObject(m_h, kConversionWait);
+    --owner.m_waiting;
+  }
   m_owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
 }
 
@@ -162,7 +167,9 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
   if (northing) *northing = pt[1];
   if (easting) *easting = pt[0];
   if (elevation) *elevation = height - n;
-  m_bSouthOriented = m_transform->SouthOriented() ? 1 : 0;
+  // Written only when it changes: every conversion passes here.
+  const int south = m_transform->SouthOriented() ? 1 : 0;
+  if (m_bSouthOriented.load(std::memory_order_relaxed) != south) m_bSouthOriented = south;
   return m_transform->InUsefulRange(longitude, latitude) ? 1 : 2;
 }
 

@@ -53,6 +53,7 @@ int CDlgEditPnts::StorePoint(PNT* record, unsigned flags, TSObservation* obs, Gn
   m_nFlags = flags | kCompact;
   m_bOverwrite = 0;
   m_nLineChosen = -1;
+  m_bTraverse = 0;
   m_bReady = 0;
   m_bFirstPaint = 1;
   m_bHidePending = 0;
@@ -201,6 +202,10 @@ BOOL CDlgEditPnts::OnInitDialog() {
   } else {
     SetKeyLayout(1);
     SetLeftKey(ShellText(21248), 594);
+  }
+  if ((m_nFlags & kOfferTraverse) && !(m_nFlags & kViewOnly)) {
+    SetKeyLayout(3);
+    SetMiddleKey(ShellText(25915), 0);
   }
   CXGDialog::OnInitDialog();
 
@@ -456,7 +461,11 @@ BOOL CDlgEditPnts::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(static_cast<DWORD>(wParam));
   const UINT code = HIWORD(static_cast<DWORD>(wParam));
   if (id == static_cast<int>(kMiddleKey)) {
+    // With the traverse choice offered this is the traverse key: OK's checks and store, the
+    // point then reported as a traverse shot; a check that keeps the dialog open forgets it.
+    m_bTraverse = (m_nFlags & kOfferTraverse) ? 1 : 0;
     OnOK();
+    if (GetModalResult() == -1) m_bTraverse = 0;
     return TRUE;
   }
   if (!m_bReady) return CXGDialog::OnCommand(wParam, lParam);

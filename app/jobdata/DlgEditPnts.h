@@ -43,6 +43,7 @@ class CDlgEditPnts : public CXGDialog {
     kNoStore = 0x2000,         // no name check and no store: OK only closes
     kNoCoordinates = 0x4000,   // coordinates may stay undefined, nothing saved or stored
     kNameCodeFixed = 0x8000,   // name and code read-only
+    kOfferTraverse = 0x10000,  // the third soft key stores the point as a traverse shot
   };
 
   // Control ids of both templates.
@@ -77,7 +78,9 @@ class CDlgEditPnts : public CXGDialog {
   // Runs the dialog on a copy of the record: 1 after OK (the record then holds the edited
   // copy with flag word 1 and PointObject() the stored job point), 2 after cancel or for a
   // null record (the record unchanged). With 0x1000 and an accepted job point at the same
-  // place, 1 without the dialog (the record names that point).
+  // place, 1 without the dialog (the record names that point). With 0x10000 the third soft
+  // key (2624, "Traverse") stores as OK does and StoredAsTraverse() says so afterwards;
+  // without it that key is not shown and its command is the same as OK.
   virtual int StorePoint(PNT* record, unsigned flags, TSObservation* obs, GnssPositionRecord* gnss, CString title);
   // Manual entry: stores points entered by hand until a dialog is not ended with OK; writes a
   // store-point record of each and redraws the map once. The number stored.
@@ -122,6 +125,8 @@ class CDlgEditPnts : public CXGDialog {
   unsigned Flags() const { return m_nFlags; }
   int IsNewPoint() const { return m_bNewPoint; }
   int HeightShown() const { return m_nHeightShown; }
+  // 1 when the last StorePoint was ended with the traverse key (flag 0x10000), else 0.
+  int StoredAsTraverse() const { return m_bTraverse; }
 
   // The attribute values stored with the point; the advanced options edit them.
   int m_nDTMAttribute = 0;
@@ -151,6 +156,8 @@ class CDlgEditPnts : public CXGDialog {
   int m_bOverwrite = 0;
   // The line command chosen with the dialog's line buttons, -1 while none was pressed.
   int m_nLineChosen = -1;
+  // The traverse key ended the dialog.
+  int m_bTraverse = 0;
   int m_bHidePending = 0;
   UINT_PTR m_nTimer = 0;
   int m_bFirstPaint = 1;

@@ -1,7 +1,9 @@
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/Orientate.h"
 #include "app/measure/SurveyManager.h"
 #include "tools/calc/DCalc.h"
@@ -12,9 +14,9 @@ using namespace tw::measure;
 namespace {
 
 bool HasDistance(const TSObservation& obs) { return defined(obs.SlopeDist) && obs.SlopeDist > 0.0; }
-CString Text(int id) { return GetHost().Text(id); }
-CString Angle(double v) { return GetHost().FormatAngle(v); }
-CString Distance(double v) { return GetHost().FormatDistance(v); }
+CString Text(int id) { return host::Text(id); }
+CString Angle(double v) { return host::FormatAngle(v); }
+CString Distance(double v) { return host::FormatDistance(v); }
 
 void Show(CWnd* dlg, int id, bool show) {
   if (CWnd* w = dlg->GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
@@ -127,7 +129,6 @@ int CDlgCheckShot::Run(const PNT& known, const TSObservation* obs, const PNT* co
 }
 
 void CDlgCheckShot::Compute() {
-  HostSeam& h = GetHost();
   m_strObservation.Empty();
   if (m_pComputedGiven || !m_pObs) {
     if (m_pComputedGiven) m_computed = *m_pComputedGiven;
@@ -138,13 +139,13 @@ void CDlgCheckShot::Compute() {
     m_strObservation = Text(21206) + Angle(m_pObs->HorizAngle) + Text(21207) + Angle(m_pObs->Zenith) + Text(21208) +
                        Distance(m_pObs->SlopeDist) + Text(21209) + Distance(m_pObs->TargetHeight);
   }
-  for (int i = 0; i < 3; ++i) m_labels[i] = h.CoordinateLabel(i);
+  for (int i = 0; i < 3; ++i) m_labels[i] = host::CoordinateLabel(i);
   auto diff = [](double a, double b) { return defined(a) && defined(b) ? a - b : kNull; };
-  h.FormatCoordinates(diff(m_known.N, m_computed.N), diff(m_known.E, m_computed.E), diff(m_known.Z, m_computed.Z),
-                      m_deltas);
+  host::FormatCoordinates(diff(m_known.N, m_computed.N), diff(m_known.E, m_computed.E), diff(m_known.Z, m_computed.Z),
+                          m_deltas);
   const double dN = diff(m_known.N, m_computed.N), dE = diff(m_known.E, m_computed.E);
   m_horizontal = defined(dN) && defined(dE) ? Distance(std::sqrt(dN * dN + dE * dE)) : CString();
-  h.FormatCoordinates(m_computed.N, m_computed.E, m_computed.Z, m_coords);
+  host::FormatCoordinates(m_computed.N, m_computed.E, m_computed.Z, m_coords);
 }
 
 BOOL CDlgCheckShot::OnInitDialog() {
@@ -282,10 +283,9 @@ BOOL CDlgShootBm::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kPointName: {
         GetDlgItemText(id, t);
         t.Trim();
-        JobPointsSeam& points = *GetSeams().points;
-        CgPoint* p = t.IsEmpty() ? nullptr : points.Lookup(t);
+        CgPoint* p = t.IsEmpty() ? nullptr : points::Lookup(t);
         crds_initPnt(&m_bm);
-        if (p) points.GetPnt(p, &m_bm);
+        if (p) points::GetPnt(p, &m_bm);
         Update();
         return TRUE;
       }
@@ -311,7 +311,7 @@ int CDlgShootBm::Accept() {
   // The occupied point changes only when the store takes it; the raw file follows the job.
   PNT record = *occ;
   record.Z = m_dStation;
-  if (s.points->StorePoint(&record, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
+  if (points::StorePoint(&record, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
   PNT stored = *m_setup.GetOccupiedPnt();
   s.raw->WriteLineOfSight(m_hi_value, m_obs.TargetHeight);
   s.raw->WriteRemoteElevation(stored, m_obs, m_dBenchmark);
@@ -321,6 +321,6 @@ int CDlgShootBm::Accept() {
 
 void CDlgShootBm::OnOK() {
   if (!m_bCanAccept) return;
-  if (!GetHost().AskYesNo(GetTitle(), Text(21681))) return;
+  if (!host::AskYesNo(GetTitle(), Text(21681))) return;
   if (Accept()) EndDialog(IDOK);
 }

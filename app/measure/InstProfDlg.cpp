@@ -1,5 +1,6 @@
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MainFrameCalls.h"
 
 using namespace tw::measure;
@@ -25,10 +26,10 @@ int RadioOfType(int t) {
 CComboBox* Combo(CWnd* dlg) { return static_cast<CComboBox*>(dlg->GetDlgItem(CInstProfDlg::kProfiles)); }
 }  // namespace
 
-CInstProfDlg::CInstProfDlg() : CXGDialog(GetHost().IsLandscape() ? kLandscapeTemplate : kPortraitTemplate) {}
+CInstProfDlg::CInstProfDlg() : CXGDialog(host::IsLandscape() ? kLandscapeTemplate : kPortraitTemplate) {}
 
 int CInstProfDlg::IsConnected() {
-  const int t = GetHost().InstrumentType();
+  const int t = host::InstrumentType();
   // The demonstration instrument (keyed-in observations) is connected like a total station.
   if (t == 2 || t == 3) return GetSeams().instrument->IsConnected();
   if (IsGnss(t)) return GetSeams().gnss->IsConnected();
@@ -36,7 +37,7 @@ int CInstProfDlg::IsConnected() {
 }
 
 void CInstProfDlg::ApplyInstrument() {
-  const int t = GetHost().InstrumentType();
+  const int t = host::InstrumentType();
   if (t == 3) GetSeams().instrument->SelectDemoModel();
   if (t == 2 || t == 3 || IsGnss(t)) instrumentbar::RebuildButtons(t);
   mainframe::SetCmdMenu();
@@ -48,7 +49,7 @@ int CInstProfDlg::Connect(int on) {
     GetSeams().gnss->Disconnect();
     return 0;
   }
-  const int t = GetHost().InstrumentType();
+  const int t = host::InstrumentType();
   int ok = 1;
   if (t == 3) GetSeams().instrument->SelectDemoModel();
   if (t == 2 || t == 3) ok = GetSeams().instrument->Connect();
@@ -58,7 +59,7 @@ int CInstProfDlg::Connect(int on) {
 }
 
 CString CInstProfDlg::SelectionNote() {
-  const int t = GetHost().InstrumentType();
+  const int t = host::InstrumentType();
   CString kind, profile, model;
   if (t == 2)
     kind = L"Total Station", profile = GetSeams().instrument->ProfileName(), model = GetSeams().instrument->ModelName();
@@ -77,10 +78,10 @@ void CInstProfDlg::LogSelection() {
 }
 
 BOOL CInstProfDlg::OnInitDialog() {
-  SetTitle(GetHost().Text(28680));
+  SetTitle(host::Text(28680));
   SetHelpPage(L"Select_Instrument.htm");
   SetLeftKey(CString(), 594);
-  SetRightKey(GetHost().Text(28682), 0);
+  SetRightKey(host::Text(28682), 0);
   CXGDialog::OnInitDialog();
   for (int id : {kNewName, kConfirm})
     if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
@@ -90,7 +91,7 @@ BOOL CInstProfDlg::OnInitDialog() {
 
 void CInstProfDlg::Refresh(int disconnectOnChange) {
   (void)disconnectOnChange;
-  const int t = GetHost().InstrumentType();
+  const int t = host::InstrumentType();
   for (int id = kTotalStation; id <= kGnssDemo; ++id) CheckDlgButton(id, BST_UNCHECKED);
   if (const int radio = RadioOfType(t)) CheckDlgButton(radio, BST_CHECKED);
   CComboBox* combo = Combo(this);
@@ -109,7 +110,7 @@ void CInstProfDlg::Refresh(int disconnectOnChange) {
     }
   }
   const bool profiles = t == 2 || IsGnss(t);
-  const int admin = GetHost().IsAdminMode();
+  const int admin = host::IsAdminMode();
   auto enable = [&](int id, bool on) {
     if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on);
   };
@@ -117,7 +118,7 @@ void CInstProfDlg::Refresh(int disconnectOnChange) {
   enable(kDelete, admin && profiles && t != 32 && count > 0);
   enable(kConfigure, profiles && count > 0);
   enable(kProfiles, profiles && count > 0);
-  SetRightKey(GetHost().Text(IsConnected() == 1 ? 28683 : 28682), 0);
+  SetRightKey(host::Text(IsConnected() == 1 ? 28683 : 28682), 0);
   if (CButton* key = GetKey(1)) key->EnableWindow(!(t == 1 || (t == 2 && count == 0)));
 }
 
@@ -126,7 +127,7 @@ int CInstProfDlg::AskQuestion(const CString& text) { return AfxMessageBox(text, 
 void CInstProfDlg::OnTypeRadio(int type) {
   if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
   if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
-  GetHost().SetInstrumentType(type);
+  host::SetInstrumentType(type);
   Refresh(1);
 }
 
@@ -136,7 +137,7 @@ void CInstProfDlg::OnProfileSelected() {
   if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
   if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
   const int index = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
-  const int t = GetHost().InstrumentType();
+  const int t = host::InstrumentType();
   if (t == 2) GetSeams().instrument->SelectProfile(index);
   else if (IsGnss(t)) GetSeams().gnss->SelectProfile(index);
   Refresh(1);
@@ -162,9 +163,9 @@ void CInstProfDlg::OnConfirm() {
   CString name;
   GetDlgItemText(kNewName, name);
   name.Trim();
-  if (name.IsEmpty()) GetHost().Message(GetTitle(), GetHost().Text(28684));
-  else if (GetHost().InstrumentType() == 2) GetSeams().instrument->AddProfile(name);
-  else if (IsGnss(GetHost().InstrumentType())) GetSeams().gnss->AddProfile(name, GetHost().InstrumentType());
+  if (name.IsEmpty()) host::Message(GetTitle(), host::Text(28684));
+  else if (host::InstrumentType() == 2) GetSeams().instrument->AddProfile(name);
+  else if (IsGnss(host::InstrumentType())) GetSeams().gnss->AddProfile(name, host::InstrumentType());
   OnAdd(0);
 }
 
@@ -172,11 +173,11 @@ void CInstProfDlg::OnDelete() {
   CComboBox* combo = Combo(this);
   if (!combo) return;
   if (combo->GetCount() <= 1) {
-    GetHost().Message(GetTitle(), GetHost().Text(28685));
+    host::Message(GetTitle(), host::Text(28685));
     return;
   }
-  if (!AskQuestion(GetHost().Text(28686))) return;
-  const int t = GetHost().InstrumentType();
+  if (!AskQuestion(host::Text(28686))) return;
+  const int t = host::InstrumentType();
   if (combo->GetCurSel() >= 0) {
     const int index = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
     if (t == 2) GetSeams().instrument->DeleteProfile(index);
@@ -191,7 +192,7 @@ void CInstProfDlg::OnRightKey() {
     Refresh(1);
     return;
   }
-  GetHost().SaveSettings();
+  host::SaveSettings();
   if (Connect(1)) {
     LogSelection();
     EndDialog(IDOK);
@@ -210,9 +211,9 @@ BOOL CInstProfDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kConfirm: return OnConfirm(), TRUE;
     case kDelete: return OnDelete(), TRUE;
     case kConfigure:
-      if (GetHost().InstrumentType() == 2) {
+      if (host::InstrumentType() == 2) {
         GetSeams().instrument->ShowConfiguration();
-      } else if (IsGnss(GetHost().InstrumentType())) {
+      } else if (IsGnss(host::InstrumentType())) {
         // The configuration connects the receiver itself; connected there, the choice is made.
         if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
         GetSeams().gnss->ShowConfigurationMenu();
@@ -226,7 +227,7 @@ BOOL CInstProfDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CInstProfDlg::OnOK() {
-  GetHost().SaveSettings();
+  host::SaveSettings();
   ApplyInstrument();
   LogSelection();
   EndDialog(IDOK);

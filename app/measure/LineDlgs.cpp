@@ -1,10 +1,13 @@
 #include "app/measure/LineDlgs.h"
+#include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cwchar>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/framework/Wnd.h"
@@ -15,7 +18,7 @@ using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 bool Has(double v) { return v != kNull; }
 
 SurveyManager& Manager() {
@@ -57,7 +60,7 @@ void CLineRowsDlg::ReduceRow(int i) {
   InstrumentSeam& inst = *GetSeams().instrument;
   if (HasLinePoint(i) && m.IsStationReady()) inst.CalcPoint(r.obs, m.CurrentSetup().Station(), &r.point);
   const double hi = inst.GetTargetHeight(4);
-  r.instrumentHeight = Has(hi) ? GetHost().MetresToJob(hi) : m.CurrentSetup().m_dInstrumentHeight;
+  r.instrumentHeight = Has(hi) ? host::MetresToJob(hi) : m.CurrentSetup().m_dInstrumentHeight;
 }
 
 void CLineRowsDlg::Prepare(const TSObservation* obs, int reset) {
@@ -80,18 +83,17 @@ void CLineRowsDlg::Prepare(const TSObservation* obs, int reset) {
 }
 
 void CLineRowsDlg::Refresh() {
-  HostSeam& h = GetHost();
   for (int i = 0; i < RowCount(); ++i) {
     CString* c = &m_cells[static_cast<size_t>((i + 1) * 6)];
     c[0] = Text(m_nFirstRow + i);
     for (int k = 1; k < 6; ++k) c[k].Empty();
     if (!IsComplete(i)) continue;
     const MeasuredRow& r = Row(i);
-    c[1] = h.FormatAngle(r.obs.HorizAngle);
-    c[2] = h.FormatAngle(r.obs.Zenith);
-    if (Has(r.obs.SlopeDist)) c[3] = h.FormatDistance(r.obs.SlopeDist);
-    c[4] = h.FormatDistance(r.obs.TargetHeight);
-    if (Has(r.instrumentHeight)) c[5] = h.FormatDistance(r.instrumentHeight);
+    c[1] = host::FormatAngle(r.obs.HorizAngle);
+    c[2] = host::FormatAngle(r.obs.Zenith);
+    if (Has(r.obs.SlopeDist)) c[3] = host::FormatDistance(r.obs.SlopeDist);
+    c[4] = host::FormatDistance(r.obs.TargetHeight);
+    if (Has(r.instrumentHeight)) c[5] = host::FormatDistance(r.instrumentHeight);
   }
   for (int k = 0; k < 6; ++k) m_cells[static_cast<size_t>(k)] = Text(m_nFirstColumn + k);
   if (m_bAdvanceOnRefresh) m_nCurrent = m_nCurrent + 1 >= RowCount() || m_nCurrent < -1 ? 0 : m_nCurrent + 1;
@@ -129,9 +131,8 @@ BOOL CLineRowsDlg::OnInitDialog() {
   SetUpListGrid(g, 6);
   g.SetRowCount(RowCount() + 1);
   m_bClosing = false;
-  MapSeam& map = *GetSeams().map;
-  map.SetMessage(CString());
-  map.ClearConstruction();
+  map::SetMessage(CString());
+  map::ClearConstruction();
   Refresh();
   m_bLayoutDirty = 1;
   return TRUE;
@@ -164,19 +165,18 @@ BOOL CLineRowsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CLineRowsDlg::DrawLines() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstruction();
+  map::ClearConstruction();
   for (int i = 0; i < 2; ++i)
-    if (Has(Row(i).obs.SlopeDist) && crds_xyDefined(&Row(i).point)) map.DrawWorkareaPoint(Row(i).point);
+    if (Has(Row(i).obs.SlopeDist) && crds_xyDefined(&Row(i).point)) map::DrawWorkareaPoint(Row(i).point);
   if (Has(Row(0).obs.SlopeDist) && Has(Row(1).obs.SlopeDist) && crds_xyDefined(&Row(0).point) &&
       crds_xyDefined(&Row(1).point))
-    map.DrawConstructionLine(Row(0).point, Row(1).point);
-  map.Update();
+    map::DrawConstructionLine(Row(0).point, Row(1).point);
+  map::Update();
 }
 
 void CLineRowsDlg::OnOK() {
   m_bClosing = true;
-  GetSeams().map->SetMessage(MeasurePrompt());
+  map::SetMessage(MeasurePrompt());
   DrawLines();
   CMeasureDialog::OnOK();
 }
@@ -209,7 +209,7 @@ bool CLineRowsDlg::LinePoints(std::initializer_list<int> rows) {
     if (!crds_xyDefined(&Row(i).point)) ReduceRow(i);
   for (int i : rows)
     if (!crds_xyDefined(&Row(i).point)) {
-      GetHost().Message(Text(25989), Text(25990));
+      host::Message(Text(25989), Text(25990));
       return false;
     }
   return true;
@@ -250,7 +250,7 @@ int CLineAngOffsetDlg::OnStore() {
   PNT x;
   const double sight = normang(o.m_dBacksightAzimuth - o.m_backsightObs.HorizAngle + Row(2).obs.HorizAngle);
   if (!occ || !LineAngleOffsetPoint(Row(0).point, Row(1).point, *occ, sight, &x)) {
-    GetHost().Message(Text(22663), Text(22681));
+    host::Message(Text(22663), Text(22681));
     return 0;
   }
   std::vector<CString> notes{Text(22680)};
@@ -289,10 +289,9 @@ CString CLineDistOffsetDlg::SignCaption(int id) const {
 }
 
 void CLineDistOffsetDlg::RefreshAll(int grid) {
-  HostSeam& h = GetHost();
-  m_strAlong = h.FormatDistance(m_dAlong);
-  m_strSquare = h.FormatDistance(m_dSquare);
-  m_strHeight = h.FormatDistance(m_dHeight);
+  m_strAlong = host::FormatDistance(m_dAlong);
+  m_strSquare = host::FormatDistance(m_dSquare);
+  m_strHeight = host::FormatDistance(m_dHeight);
   ShowTexts();
   if (grid) CLineRowsDlg::Refresh();
 }
@@ -323,7 +322,7 @@ BOOL CLineDistOffsetDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (m_bClosing) return CMeasureDialog::OnCommand(wParam, lParam);
     CString t;
     GetDlgItemText(id, t);
-    const double v = GetHost().ParseDistance(t);
+    const double v = host::ParseDistance(t);
     if (Has(v)) *value = std::fabs(v);
     RefreshAll(0);
     return CMeasureDialog::OnCommand(wParam, lParam);
@@ -341,7 +340,7 @@ BOOL CLineDistOffsetDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CLineDistOffsetDlg::Layout(const CRect& r) {
-  if (GetHost().IsLandscape()) {
+  if (host::IsLandscape()) {
     if (CWnd* label = GetDlgItem(kLabel)) label->MoveWindow(r.left + 5, r.top + 2, r.Width() - 10, 27);
     m_grid->MoveWindow(r.left + 1, r.top + 30, r.Width() - 2, 78);
   } else {
@@ -357,7 +356,7 @@ int CLineDistOffsetDlg::OnStore() {
   off.alongSign = m_dAlongSign, off.squareSign = m_dSquareSign, off.heightSign = m_dHeightSign;
   PNT x;
   if (!LineDistanceOffsetPoint(Row(0).point, Row(1).point, Row(0).obs.HorizAngle, Row(1).obs.HorizAngle, off, &x)) {
-    GetHost().Message(Text(22802), Text(62500));
+    host::Message(Text(22802), Text(62500));
     return 0;
   }
   std::vector<CString> notes{Text(22826)};
@@ -387,14 +386,13 @@ void CLineIntersectDlg::SetUpKeys() {
 CString CLineIntersectDlg::MeasurePrompt() const { return Text(22901) + Text(22902 + std::max(0, m_nCurrent)); }
 
 void CLineIntersectDlg::DrawLines() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstruction();
+  map::ClearConstruction();
   for (int i = 0; i < 4; ++i)
-    if (IsComplete(i) && crds_xyDefined(&Row(i).point)) map.DrawWorkareaPoint(Row(i).point);
+    if (IsComplete(i) && crds_xyDefined(&Row(i).point)) map::DrawWorkareaPoint(Row(i).point);
   for (int l = 0; l < 4; l += 2)
     if (IsComplete(l) && IsComplete(l + 1) && crds_xyDefined(&Row(l).point) && crds_xyDefined(&Row(l + 1).point))
-      map.DrawConstructionLine(Row(l).point, Row(l + 1).point);
-  map.Update();
+      map::DrawConstructionLine(Row(l).point, Row(l + 1).point);
+  map::Update();
 }
 
 int CLineIntersectDlg::OnStore() {
@@ -453,7 +451,7 @@ void CLinePerpPntDlg::Prepare(const TSObservation* obs, CgPoint* point, int rese
     return;
   }
   if (point) {
-    GetSeams().points->GetPnt(point, &Row(2).point);
+    points::GetPnt(point, &Row(2).point);
     EmptyRow(2);
   }
 }
@@ -479,10 +477,9 @@ void CLinePerpPntDlg::OnPointNameKillFocus() {
   if (GetSafeHwnd()) GetDlgItemText(kPointName, name);
   else name = m_strName;
   name.Trim();
-  JobPointsSeam& pts = *GetSeams().points;
-  CgPoint* p = name.IsEmpty() ? nullptr : pts.Lookup(name);
+  CgPoint* p = name.IsEmpty() ? nullptr : points::Lookup(name);
   crds_initPnt(&Row(2).point);
-  if (p) pts.GetPnt(p, &Row(2).point);
+  if (p) points::GetPnt(p, &Row(2).point);
   EmptyRow(2);
   Refresh();
 }
@@ -504,7 +501,7 @@ BOOL CLinePerpPntDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CLinePerpPntDlg::Layout(const CRect& r) {
-  const bool landscape = GetHost().IsLandscape() != 0;
+  const bool landscape = host::IsLandscape() != 0;
   if (CWnd* label = GetDlgItem(kLabel)) label->MoveWindow(r.left + 5, r.top + 5, r.Width() - 10, landscape ? 40 : 60);
   m_grid->MoveWindow(r.left + 1, r.top + (landscape ? 50 : 65), r.Width() - 2, 99);
 }
@@ -513,7 +510,7 @@ int CLinePerpPntDlg::OnStore() {
   if (!LinePoints(ThirdIsJobPoint() ? std::initializer_list<int>{0, 1} : std::initializer_list<int>{0, 1, 2})) return 0;
   PNT x;
   if (!PerpendicularPoint(Row(0).point, Row(1).point, Row(2).point, &x)) {
-    GetHost().Message(Text(22930), Text(22951));
+    host::Message(Text(22930), Text(22951));
     return 0;
   }
   std::vector<CString> notes{Text(22948)};

@@ -4,10 +4,13 @@
 #include <cassert>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/LineDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/PlanarProjDlg.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 
 using namespace tw::measure;
@@ -21,7 +24,6 @@ CLinePerpPntDlg* SurveyManager::LinePerpPntDlg() { return Made(m_pPerpPntDlg); }
 // leaves the bar measuring in the mode. 1 when left with OK.
 int SurveyManager::RunLineDialog(CLineRowsDlg& dlg, const TSObservation* obs, int reset, int mode) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   dlg.Prepare(obs, reset);
   const INT_PTR r = dlg.DoModal();
   mainframe::ShowMain();
@@ -50,14 +52,13 @@ int SurveyManager::StartPerpPoint() { return PerpPointShot(nullptr, nullptr, 1);
 
 int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int reset) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   CLinePerpPntDlg& dlg = *LinePerpPntDlg();
   dlg.Prepare(obs, point, reset);
   const INT_PTR r = dlg.DoModal();
   if (r == CLinePerpPntDlg::kPickResult) {
     // The bar stays in the mode while the map picks the third point.
     instrumentbar::SetMode(14);
-    s.map->StartPick(GetHost().Text(25983), &SurveyManager::OnPerpPointPicked);
+    map::StartPick(host::Text(25983), &SurveyManager::OnPerpPointPicked);
     return 1;
   }
   mainframe::ShowMain();
@@ -72,9 +73,8 @@ int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int r
 void SurveyManager::OnPerpPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code != MapSeam::kPicked) s.map->ClearPickRequest(), point = nullptr;
+  map::EndPick();
+  if (code != map::kPicked) map::ClearPickRequest(), point = nullptr;
   m->PerpPointShot(nullptr, point);
 }
 
@@ -82,14 +82,13 @@ void SurveyManager::OnPerpPointPicked(int code, CgPoint* point) {
 
 int SurveyManager::StartPlanarProjection() {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   PNT& a = m_pState->PlanePoint1;
   PNT& b = m_pState->PlanePoint2;
   CPlanarProjDlg dlg(a, b);
   const INT_PTR r = dlg.DoModal();
   if (r == CPlanarProjDlg::kPickFirstResult || r == CPlanarProjDlg::kPickSecondResult) {
     m_nPlanePick = r == CPlanarProjDlg::kPickFirstResult ? 1 : 2;
-    s.map->StartPick(GetHost().Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
+    map::StartPick(host::Text(m_nPlanePick == 1 ? 25978 : 25979), &SurveyManager::OnPlanePointPicked);
     return 1;
   }
   mainframe::ShowMain();
@@ -104,9 +103,8 @@ int SurveyManager::StartPlanarProjection() {
 void SurveyManager::OnPlanePointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
-  if (code != MapSeam::kPicked) s.map->ClearPickRequest();
-  else if (point) s.points->GetPnt(point, m->m_nPlanePick == 2 ? &m->m_pState->PlanePoint2 : &m->m_pState->PlanePoint1);
-  s.map->EndPick();
+  if (code != map::kPicked) map::ClearPickRequest();
+  else if (point) points::GetPnt(point, m->m_nPlanePick == 2 ? &m->m_pState->PlanePoint2 : &m->m_pState->PlanePoint1);
+  map::EndPick();
   m->StartPlanarProjection();
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
+
 using namespace tw::measure;
 
 namespace {
@@ -14,7 +16,7 @@ void Hide(CWnd* dlg, int id) {
 
 double Parsed(const CString& text, double previous) { return ReadField(text, previous, false); }
 
-CString Distance(double v) { return defined(v) ? GetHost().FormatDistance(v) : CString(); }
+CString Distance(double v) { return defined(v) ? host::FormatDistance(v) : CString(); }
 }  // namespace
 
 // --- target heights -------------------------------------------------------------------------------------
@@ -22,7 +24,7 @@ CString Distance(double v) { return defined(v) ? GetHost().FormatDistance(v) : C
 CDlgTargetHeight::CDlgTargetHeight() : CXGDialog(kTemplate) {}
 
 BOOL CDlgTargetHeight::OnInitDialog() {
-  SetTitle(GetHost().Text(21756));
+  SetTitle(host::Text(21756));
   SetHelpPage(L"target_height.htm");
   CXGDialog::OnInitDialog();
   m_prism.SubclassDlgItem(kPrism, this);
@@ -33,7 +35,7 @@ BOOL CDlgTargetHeight::OnInitDialog() {
   InstrumentSeam& t = *GetSeams().instrument;
   auto height = [&](int kind) {
     const double m = t.GetTargetHeight(kind);
-    return defined(m) ? GetHost().MetresToJob(m) : kNull;
+    return defined(m) ? host::MetresToJob(m) : kNull;
   };
   m_dPrism = height(1);
   m_dReflectorless = height(2);
@@ -89,8 +91,8 @@ void CDlgTargetHeight::OnOK() {
   // An undefined height is never handed to the instrument.
   const double heights[3] = {m_dPrism, m_dReflectorless, m_dTemporary};
   for (int kind = 1; kind <= 3; ++kind)
-    if (defined(heights[kind - 1])) t.SetTargetHeight(GetHost().JobToMetres(heights[kind - 1]), kind);
-  GetHost().SaveSettings();
+    if (defined(heights[kind - 1])) t.SetTargetHeight(host::JobToMetres(heights[kind - 1]), kind);
+  host::SaveSettings();
   EndDialog(IDOK);
 }
 
@@ -106,7 +108,7 @@ void CDlgManualShot::SaveLastObservation(double horizontal, double zenith, doubl
 TSObservation CDlgManualShot::LastObservation() { return g_last; }
 
 BOOL CDlgManualShot::OnInitDialog() {
-  SetTitle(GetHost().Text(21483));
+  SetTitle(host::Text(21483));
   SetHelpPage(L"measurement_mode_manual_entry.htm");
   CXGDialog::OnInitDialog();
   m_horizontal.SubclassDlgItem(kHorizontal, this);
@@ -126,8 +128,8 @@ BOOL CDlgManualShot::OnInitDialog() {
 
 void CDlgManualShot::RefreshTexts() {
   if (!GetSafeHwnd()) return;
-  SetDlgItemText(kHorizontal, GetHost().FormatAngle(m_dHorizontal));
-  SetDlgItemText(kZenith, GetHost().FormatAngle(m_dZenith));
+  SetDlgItemText(kHorizontal, host::FormatAngle(m_dHorizontal));
+  SetDlgItemText(kZenith, host::FormatAngle(m_dZenith));
   SetDlgItemText(kDistance, m_nEntryMode == 1 ? Distance(m_dSlope) : CString());
 }
 
@@ -162,12 +164,12 @@ void CDlgManualShot::OnOK() {
 CManualDistanceDlg::CManualDistanceDlg() : CXGDialog(kTemplate) {}
 
 BOOL CManualDistanceDlg::OnInitDialog() {
-  SetTitle(m_strTitle.IsEmpty() ? GetHost().Text(23080) : m_strTitle);
+  SetTitle(m_strTitle.IsEmpty() ? host::Text(23080) : m_strTitle);
   SetHelpPage(L"measurement_mode_manual_distance.htm");
   CXGDialog::OnInitDialog();
   m_distance.SubclassDlgItem(kDistanceField, this);
   InstrumentSeam& t = *GetSeams().instrument;
-  const int type = GetHost().InstrumentType();
+  const int type = host::InstrumentType();
   if ((type == 2 || type == 3) && t.IsConnected() && t.IsLaserMeter()) {
     t.SetLaserReceiver(this);
     m_bWaiting = 1;
@@ -175,7 +177,7 @@ BOOL CManualDistanceDlg::OnInitDialog() {
   if (!m_bShowSlope) Hide(this, kSlope);
   CheckRadioButton(kSlope, kHorizontal, m_nKind == 1 ? kSlope : kHorizontal);
   if (m_bWaiting) {
-    SetDlgItemText(kDistanceField, GetHost().Text(15038) + t.LaserDevice());
+    SetDlgItemText(kDistanceField, host::Text(15038) + t.LaserDevice());
   } else {
     m_distance.SetMode(256);
     ShowDistance();

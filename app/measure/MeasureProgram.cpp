@@ -11,11 +11,8 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/gnssui/GPSPosition.h"
-#include "app/mapview/BackGndMgrDlg.h"
 #include "app/mapview/MapNeighbours.h"
-#include "app/mapview/MapToolsProgram.h"
-#include "app/mapview/NDCModel.h"
-#include "app/mapview/NDCView.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/InstProfDlg.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -36,7 +33,7 @@
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2Program.h"
 #include "app/measure/ManualDlgs.h"
-#include "platform/graphics/db/HC.h"
+#include "app/measure/MapCalls.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -44,100 +41,6 @@ using namespace tw::measure;
 namespace {
 
 using namespace tw::measure::program;
-
-NDCModel* Model() { return View() ? View()->GetNDCModel() : nullptr; }
-
-// The application's settings, units and messages.
-class ShellHost : public HostSeam {
- public:
-  int InstrumentType() override { return App() ? static_cast<int>(App()->GetInstType()) : 64; }
-  void SetInstrumentType(int type) override {
-    if (App()) App()->SetInstType(static_cast<unsigned>(type));
-  }
-  double MetresToJob(double m) override { return App() ? App()->GetSurveyUtility().ConvertLength(m, kMetre, 0) : m; }
-  double JobToMetres(double v) override { return App() ? App()->GetSurveyUtility().ConvertLength(v, 0, kMetre) : v; }
-  int SouthAzimuth() override { return App() && App()->GetSurveyUtility().m_nDirectionFormat == 1 ? 1 : 0; }
-  void Message(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
-  int AskYesNo(const CString& title, const CString& text) override {
-    (void)title;
-    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
-  }
-  int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) override {
-    CPrompt prompt(title);
-    prompt.SetHelpPage(helpPage);
-    return prompt.AskYesNo(text) == 1 ? 1 : 0;
-  }
-  int LineworkMode() override { return App() ? App()->GetLineworkMode() : 0; }
-  void SetLineworkMode(int command) override {
-    if (App()) App()->SetLineworkMode(command);
-  }
-  int IsLandscape() override { return App() ? App()->IsLandscape() : 1; }
-  int IsAdminMode() override { return App() ? App()->IsAdminMode(0) : 0; }
-  void SaveSettings() override {
-    if (App()) App()->SaveSettings();
-  }
-  int SelectCode(CString& code) override { return App() ? App()->SelectAutomapEntry(code) : 0; }
-  int MultisetInstructions() override { return App() ? App()->Settings().multisetInstructions : 0; }
-  void SetMultisetInstructions(int on) override {
-    if (App()) App()->Settings().multisetInstructions = on;
-  }
-  // The notice, then its option as a question of its own (yes ticks it).
-  int NoticeWithOption(const CString& title, const CString& text, const CString& option,
-                       const CString& helpPage) override {
-    CPrompt notice(title);
-    notice.SetHelpPage(helpPage);
-    notice.ShowMessage(text);
-    CPrompt ask(title);
-    ask.SetHelpPage(helpPage);
-    return ask.AskYesNo(option + L"?", 0) == 1 ? 1 : 0;
-  }
-};
-
-class ProgramPoints : public JobPointsSeam {
- public:
-  int IsOpen() override {
-    CSvPnts* p = JobPoints();
-    return p && p->GetPoints() ? 1 : 0;
-  }
-  long PointCount() override {
-    CSvPnts* p = JobPoints();
-    return p && p->GetPoints() ? p->PointCount() : 0;
-  }
-  CgPoint* Lookup(const CString& name) override {
-    CSvPnts* p = JobPoints();
-    return p && !name.IsEmpty() ? p->NameLookup(name.GetString()) : nullptr;
-  }
-  void GetPnt(CgPoint* point, PNT* out) override {
-    crds_initPnt(out);
-    if (point) point->getPnt(out);
-  }
-  int NameExists(const CString& name) override {
-    CSvPnts* p = JobPoints();
-    return p ? p->NameExists(name.GetString()) : 0;
-  }
-  int AlphaNumericIds() override { return App() ? App()->Settings().alphaNumericIds : 0; }
-  int PointIdRangeMin() override { return App() ? std::max(1, App()->Settings().pointIdRangeMin) : 1; }
-  int PointIdRangeMax() override { return App() ? App()->Settings().pointIdRangeMax : 999999; }
-  int StorePoint(PNT* pnt, int overwrite, int surface, int role, int dtm, int pntSurv, int zone, int line,
-                 int undo) override {
-    CSvPnts* p = JobPoints();
-    return p ? p->StorePoint(pnt, overwrite, surface, role, dtm, pntSurv, zone, line, undo) : 0;
-  }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
-    CSvPnts* p = JobPoints();
-    if (!p || !p->GetPoints()) return;
-    p->GetPoints()->pointMap().ForEach([&](CgPointLQ* point) {
-      visit(point);
-      return true;
-    });
-  }
-  // The store dialog has no traverse command yet: every store is a side shot.
-  int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) override {
-    if (traverse) *traverse = 0;
-    CDlgEditPnts dlg;
-    return dlg.StorePoint(pnt, flags, obs, nullptr, prompt) == 1 ? 1 : 0;
-  }
-};
 
 class ProgramFigures : public FiguresSeam {
  public:
@@ -175,137 +78,6 @@ class ProgramFigures : public FiguresSeam {
   }
 };
 
-class ProgramMapSeam : public MapSeam {
- public:
-  int Exists() override { return View() ? 1 : 0; }
-  void DrawSetup(const SetupDrawing& d) override {
-    NDCView* view = View();
-    NDCModel* model = view ? view->GetNDCModel() : nullptr;
-    if (!model || !view->GetOrientationKey()) return;
-    HC_Open_Segment_By_Key(view->GetOrientationKey());
-    HC_Flush_Contents(".", "everything");
-    HC_Set_Line_Pattern("....");
-    HC_Set_Color_By_Index("lines", 8);
-    HC_Set_Visibility("lines=on,markers=on,text=on");
-    auto mark = [&](const PNT& p, const char* symbol) {
-      PNT local = p;
-      model->ToLocalPnt(&local);
-      HC_Set_Marker_Symbol(symbol);
-      HC_Insert_Marker(local.E, local.N, local.Z);
-      char label[80];
-      std::snprintf(label, sizeof label, "%ls", p.name);
-      HC_Insert_Text(local.E, local.N, local.Z, label);
-    };
-    if (d.hasOccupied) mark(d.occupied, "(*)");
-    if (d.hasBacksight) mark(d.backsight, "[]");
-    if (d.hasOccupied && d.hasBacksight) model->InsertLinePnts(&d.occupied, &d.backsight, 1);
-    if (d.hasRay) model->InsertLinePnts(&d.occupied, &d.rayEnd, 1);
-    HC_Close_Segment();
-  }
-  DrawingExtent Extent() override {
-    DrawingExtent x;
-    CBackGndMgrDlg* mgr = App() ? App()->GetBackgroundMgrDlg() : nullptr;
-    if (!mgr) return x;
-    const LayerExtents e = mgr->GetLayerExtents();
-    x.valid = e.valid, x.north = e.top, x.south = e.bottom, x.west = e.left, x.east = e.right;
-    return x;
-  }
-  void SetMessage(const CString& text) override {
-    if (NDCView* v = View()) v->SetMapMessage(text.GetString(), 0);
-  }
-  void ClearNavigation() override {
-    if (NDCView* v = View()) v->ClearNavigation();
-  }
-  void CenterOn(const PNT& pnt) override {
-    if (NDCView* v = View()) v->CenterOnPnt(&pnt, 0);
-  }
-  void Update() override {
-    if (NDCView* v = View()) v->UpdateMap(0);
-  }
-  void RequestUpdate() override {
-    if (NDCView* v = View()) v->RequestUpdate(0);
-  }
-  void StartPick(const CString& prompt, PickCallback callback) override {
-    s_callback = callback;
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)
-      f->ActivateSelectPointTool(1, prompt.GetString(), nullptr, &ProgramMapSeam::Picked, 0, nullptr);
-  }
-  void EndPick() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr)
-      f->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
-  }
-  void ClearPickRequest() override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->ClearPickRequest();
-  }
-  void DrawConstructionLine(const PNT& from, const PNT& to) override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawConstructionLine(&from, &to, 5, 1, 0);
-  }
-  void ClearSketch(const char* name) override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->ClearSketch(name);
-  }
-  void DrawSketch(const char* name, const MapSketch& s) override {
-    NDCView* view = View();
-    NDCModel* model = view ? view->GetNDCModel() : nullptr;
-    const HC_KEY key = model ? model->BeginSketch(name) : 0;
-    if (!key) return;
-    for (const MapSketch::Line& l : s.lines) model->InsertLineSegment(key, &l.from, &l.to, l.colour, l.pattern, 1, 1);
-    for (const MapSketch::Marker& m : s.markers)
-      model->InsertSketchMarker(key, &m.at, m.colour, "(*)", m.size, m.contrastSize > 0 ? m.size - m.contrastSize : 0,
-                                m.contrastColour);
-    HC_Open_Segment_By_Key(key);
-    for (const MapSketch::Symbol& y : s.symbols) model->DrawSymbolPnt(&y.at, y.symbol, 1);
-    HC_Close_Segment();
-  }
-  void SetPickListener(Object* listener) override {
-    if (CMainFrame* f = App() ? App()->GetMainFrame() : nullptr) f->SetPickListener(2, listener);
-  }
-  void EndMapTool() override { tw::mapview::EndMapTool(); }
-  void DrawWorkareaPoint(const PNT& at) override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) model->DrawWorkareaPoint(&at, 521, 1, 0, nullptr, 1);
-  }
-  void ClearConstruction() override {
-    NDCView* view = View();
-    if (NDCModel* model = view ? view->GetNDCModel() : nullptr) {
-      model->ClearConstructionLines(0);
-      model->ClearConstructionLines(1);
-      model->ClearWorkareaMarkers(1);
-    }
-  }
-  void ClearConstructionLines(int group) override {
-    if (NDCModel* model = Model()) model->ClearConstructionLines(group);
-  }
-  void ClearWorkareaMarkers(int set) override {
-    if (NDCModel* model = Model()) model->ClearWorkareaMarkers(set);
-  }
-  void DrawWorkareaMarker(const PNT& at, int image, int set) override {
-    if (NDCModel* model = Model()) model->DrawWorkareaPoint(&at, image, set, 0, nullptr, 1);
-  }
-  void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) override {
-    if (NDCModel* model = Model()) model->DrawConstructionLine(&from, &to, colour, 1, group);
-  }
-  void DrawConstructionCircle(const PNT& c, double radius, int colour, int group) override {
-    NDCModel* model = Model();
-    if (!model || !(radius > 0.0)) return;
-    // Two half circles between the points west and east of the centre, over north and south.
-    PNT w = c, e = c, n = c, s = c;
-    w.E -= radius, e.E += radius, n.N += radius, s.N -= radius;
-    model->DrawConstructionArcPnt(&w, &n, &e, 0, colour, 1, group);
-    model->DrawConstructionArcPnt(&e, &s, &w, 0, colour, 1, group);
-  }
-  void ZoomToPoints(const PNT& a, const PNT& b) override {
-    if (NDCView* v = View()) v->ZoomToPnts(&a, &b, 0.1);
-  }
-
- private:
-  static void Picked(int code, CgPointLQ* point) {
-    if (PickCallback c = s_callback) c(code, point);
-  }
-  static inline PickCallback s_callback = nullptr;
-};
-
 // What the job data and the raw file ask of the survey manager.
 class JobSurveySeam : public tw::jobdata::SurveySeam {
  public:
@@ -338,7 +110,7 @@ class RawHostWithSetup : public CRawProgramHost {
   RawHostWithSetup(SurveyManager& m, T2InstrumentSeam& t) : m_(m), t_(t) {}
   double InstrumentHeight() override {
     const double hi = t_.GetTargetHeight(4);
-    return defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
+    return defined(hi) ? host::MetresToJob(hi) : 0.0;
   }
   bool CurrentSetup(PNT& occupied, PNT& backsight, double& az, TSObservation& obs) override {
     COrientate& o = m_.CurrentSetup();
@@ -615,7 +387,7 @@ class SurveyLinkSide : public T2SurveySide, public T2BarHost {
     }
     PostObservation(obs, obs);
   }
-  void ClearNavigation() override { GetSeams().map->ClearNavigation(); }
+  void ClearNavigation() override { map::ClearNavigation(); }
   bool TargetHeightDialog() override {
     CDlgTargetHeight dlg;
     return dlg.DoModal() == IDOK;
@@ -759,12 +531,9 @@ struct CMeasureProgram::Parts {
   explicit Parts(T2* t2) : instrument(t2), jobSeam(manager), rawHost(manager, instrument) {}
   SurveyManager manager;
   CTopoToolbar1 bar;
-  ShellHost host;
   T2InstrumentSeam instrument;
-  ProgramPoints points;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
-  ProgramMapSeam map;
   ConverterGnssSeam gnss{TheConverter()};
   MeasureBars bars;
   SurveyLinkSide link{manager};
@@ -845,8 +614,8 @@ int ConverterGnssSeam::LlhToGrid(double lat, double lon, double h, double& n, do
 CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
-  SetInstrumentSeam(nullptr), SetJobPointsSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
-  SetMapSeam(nullptr), SetGnssSeam(nullptr), SetHostSeam(nullptr);
+  SetInstrumentSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
+  SetGnssSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
@@ -861,12 +630,9 @@ CMeasureProgram::~CMeasureProgram() {
 void CMeasureProgram::Install(CLindquayApp& app) {
   m_parts = std::make_unique<Parts>(app.GetT2());
   Parts& p = *m_parts;
-  SetHostSeam(&p.host);
   SetInstrumentSeam(&p.instrument);
-  SetJobPointsSeam(&p.points);
   SetRawFileSeam(&p.raw);
   SetFiguresSeam(&p.figures);
-  SetMapSeam(&p.map);
   SetGnssSeam(&p.gnss);
   // The instrument bar stores through the manager; the link reduces with its current setup.
   if (auto* link = dynamic_cast<CT2ProgramServices*>(&app.GetTotalStationServices())) {

@@ -1,8 +1,8 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
-// per neighbour: the total station, the GNSS receiver, the job's points and
-// store dialog, the map, the raw observation file, the figures, stake-out and the COGO tools
-// (the main frame's bars are called directly: MainFrameCalls.h). The program's main file installs the real ones (MeasureProgram.h);
+// per neighbour: the total station, the GNSS receiver, the raw observation file, the figures,
+// stake-out and the COGO tools (the main frame's bars, the instrument bar, the job's points and
+// the map are called directly: MainFrameCalls.h, InstrumentCalls.h, JobPointsCalls.h, MapCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
 // drawn or written. Tests install small doubles that record the calls.
 //
@@ -128,126 +128,6 @@ class GnssSeam {
   }
 };
 
-// The job's points and the store/edit point dialog.
-class JobPointsSeam {
- public:
-  virtual ~JobPointsSeam() = default;
-  // A job is open with its points attached.
-  virtual int IsOpen() { return 0; }
-  // How many points the job holds.
-  virtual long PointCount() { return 0; }
-  virtual CgPoint* Lookup(const CString& name) { return (void)name, nullptr; }
-  virtual void GetPnt(CgPoint* point, PNT* out) { (void)point, (void)out; }
-  virtual int NameExists(const CString& name) { return (void)name, 0; }
-  virtual int AlphaNumericIds() { return 0; }
-  virtual int PointIdRangeMin() { return 1; }
-  virtual int PointIdRangeMax() { return 999999; }
-  // Stores through the point access object (CSvPnts::StorePoint's arguments); 1 when stored.
-  virtual int StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, int dtmAttribute, int pntSurv, int zone,
-                         int lineCommand, int addToUndo) {
-    (void)pnt, (void)overwrite, (void)updateSurface, (void)role, (void)dtmAttribute, (void)pntSurv, (void)zone;
-    (void)lineCommand, (void)addToUndo;
-    return 0;
-  }
-  // The store dialog: 1 when stored (the record and observation then hold the dialog's values,
-  // traverse is 1 when the surveyor stored a traverse shot), else 0.
-  virtual int StoreWithDialog(PNT* pnt, unsigned flags, TSObservation* obs, const CString& prompt, int* traverse) {
-    (void)pnt, (void)flags, (void)obs, (void)prompt, (void)traverse;
-    return 0;
-  }
-  // The stored job point of that record, after a store.
-  virtual CgPoint* StoredPoint(const PNT& pnt) { return Lookup(pnt.name); }
-  // Every job point, in the order of the job's name-to-point map.
-  virtual void ForEachPoint(const std::function<void(CgPoint*)>& visit) { (void)visit; }
-};
-
-// What the map shows of a station setup: the occupied point, the backsight point and the ray
-// along the backsight azimuth (ends only when there is no backsight point).
-struct SetupDrawing {
-  bool hasOccupied = false, hasBacksight = false, hasRay = false;
-  PNT occupied{}, backsight{};
-  PNT rayEnd{};
-};
-
-// A named sketch over the map: point symbols, lines from point to point with their pattern
-// ("----" solid, "- - " dashed) and an arrow, and markers with an optional contrast marker
-// (contrastSize 0: none).
-struct MapSketch {
-  struct Symbol {
-    PNT at;
-    int symbol;
-  };
-  struct Line {
-    PNT from, to;
-    int colour;
-    const char* pattern;
-  };
-  struct Marker {
-    PNT at;
-    int colour;
-    double size;
-    int contrastColour;
-    double contrastSize;
-  };
-  std::vector<Symbol> symbols;
-  std::vector<Line> lines;
-  std::vector<Marker> markers;
-};
-
-// The limits of the map's drawing (the background manager's extent).
-struct DrawingExtent {
-  int valid = 0;
-  double north = 0, south = 0, west = 0, east = 0;
-};
-
-class MapSeam {
- public:
-  virtual ~MapSeam() = default;
-  virtual int Exists() { return 0; }
-  // Flushes the orientation segment and draws the setup into it.
-  virtual void DrawSetup(const SetupDrawing& drawing) { (void)drawing; }
-  virtual DrawingExtent Extent() { return DrawingExtent(); }
-  virtual void SetMessage(const CString& text) { (void)text; }
-  virtual void ClearNavigation() {}
-  virtual void CenterOn(const PNT& pnt) { (void)pnt; }
-  virtual void Update() {}
-  // The same refresh on the next turn of the message loop (the caller does not wait for it).
-  virtual void RequestUpdate() {}
-  // The select-point tool: the prompt and the plain function it calls back with the pick code
-  // (kPicked and the point, or any other code without one); switched off by EndPick.
-  using PickCallback = void (*)(int code, CgPoint* point);
-  static constexpr int kPicked = 2382;
-  virtual void StartPick(const CString& prompt, PickCallback callback) { (void)prompt, (void)callback; }
-  virtual void EndPick() {}
-  virtual void ClearPickRequest() {}
-  // A dashed construction line (colour index 5) between two points.
-  virtual void DrawConstructionLine(const PNT& from, const PNT& to) { (void)from, (void)to; }
-  // Sketches by name: emptied, or emptied and drawn again.
-  virtual void ClearSketch(const char* name) { (void)name; }
-  virtual void DrawSketch(const char* name, const MapSketch& sketch) { (void)name, (void)sketch; }
-  // A map tool's own pick of points: the listener hears each pick through
-  // Object::InputCallback (code kPicked); EndMapTool ends any pending pick.
-  virtual void SetPickListener(Object* listener) { (void)listener; }
-  virtual void EndMapTool() {}
-  // The measured line points of the line modes: a work-area marker each, and clearing those
-  // markers with the construction lines.
-  virtual void DrawWorkareaPoint(const PNT& at) { (void)at; }
-  virtual void ClearConstruction() {}
-  // The work area by parts: construction-line groups, marker sets, a marker with its image in
-  // a set, a dashed line or a dashed full circle in a colour and group, and the view fitted
-  // to two corners.
-  virtual void ClearConstructionLines(int group) { (void)group; }
-  virtual void ClearWorkareaMarkers(int set) { (void)set; }
-  virtual void DrawWorkareaMarker(const PNT& at, int image, int set) { (void)at, (void)image, (void)set; }
-  virtual void DrawConstructionSegment(const PNT& from, const PNT& to, int colour, int group) {
-    (void)from, (void)to, (void)colour, (void)group;
-  }
-  virtual void DrawConstructionCircle(const PNT& centre, double radius, int colour, int group) {
-    (void)centre, (void)radius, (void)colour, (void)group;
-  }
-  virtual void ZoomToPoints(const PNT& a, const PNT& b) { (void)a, (void)b; }
-};
-
 // The raw observation file.
 class RawFileSeam {
  public:
@@ -355,8 +235,6 @@ class CogoSeam {
 struct Seams {
   InstrumentSeam* instrument;
   GnssSeam* gnss;
-  JobPointsSeam* points;
-  MapSeam* map;
   RawFileSeam* raw;
   FiguresSeam* figures;
   StakeOutSeam* stake;
@@ -367,59 +245,10 @@ struct Seams {
 Seams& GetSeams();
 void SetInstrumentSeam(InstrumentSeam* s);
 void SetGnssSeam(GnssSeam* s);
-void SetJobPointsSeam(JobPointsSeam* s);
-void SetMapSeam(MapSeam* s);
 void SetRawFileSeam(RawFileSeam* s);
 void SetFiguresSeam(FiguresSeam* s);
 void SetStakeOutSeam(StakeOutSeam* s);
 void SetCogoSeam(CogoSeam* s);
-
-// The program settings and units the manager reads, and its messages; the shell answers in the
-// program, tests install their own.
-class HostSeam {
- public:
-  virtual ~HostSeam() = default;
-  virtual int InstrumentType() { return 64; }
-  virtual void SetInstrumentType(int type) { (void)type; }
-  // Job length unit from and to metres.
-  virtual double MetresToJob(double metres) { return metres; }
-  virtual double JobToMetres(double value) { return value; }
-  // South azimuth jobs show azimuth + 180.
-  virtual int SouthAzimuth() { return 0; }
-  virtual CString Text(int id);
-  virtual void Message(const CString& title, const CString& text) { (void)title, (void)text; }
-  virtual int AskYesNo(const CString& title, const CString& text) { return (void)title, (void)text, 0; }
-  // The same question with its help page on the prompt's help key.
-  virtual int AskYesNoHelp(const CString& title, const CString& text, const CString& helpPage) {
-    return (void)helpPage, AskYesNo(title, text);
-  }
-  virtual int LineworkMode() { return 0; }
-  virtual void SetLineworkMode(int command) { (void)command; }
-  virtual int IsLandscape() { return 1; }
-  virtual int IsAdminMode() { return 1; }
-  virtual void SaveSettings() {}
-  // The rounds' instructions shown when their list opens (the program setting).
-  virtual int MultisetInstructions() { return 0; }
-  virtual void SetMultisetInstructions(int on) { (void)on; }
-  // A notice with an option the surveyor may tick (its label); 1 when it was ticked.
-  virtual int NoticeWithOption(const CString& title, const CString& text, const CString& option,
-                               const CString& helpPage) {
-    (void)title, (void)text, (void)option, (void)helpPage;
-    return 0;
-  }
-  // The automap list on the code: 1 when an entry was chosen (the code then holds it).
-  virtual int SelectCode(CString& code) { return (void)code, 0; }
-  virtual CString FormatAngle(double degrees);
-  virtual CString FormatDistance(double value);
-  // Coordinates in the job's order (axes 0, 1, 2) and their labels (style 2).
-  virtual void FormatCoordinates(double n, double e, double z, CString out[3]);
-  virtual CString CoordinateLabel(int axis);
-  // The parsers answer kNull for text that does not parse.
-  virtual double ParseAngle(const CString& text);
-  virtual double ParseDistance(const CString& text);
-};
-HostSeam& GetHost();
-void SetHostSeam(HostSeam* s);
 
 // The value of an edit field's text: the previous value when the text is empty (an undefined
 // value is shown empty), does not parse, or is the previous value's own text.

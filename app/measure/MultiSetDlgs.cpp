@@ -1,7 +1,9 @@
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/framework/TreeList.h"
 #include "platform/grid/GridCtrl.h"
@@ -19,7 +21,7 @@ constexpr int kRoundsSearchMode = 32;
 
 CString Fmt(int id, const CString& a) {
   CString t;
-  t.Format(GetHost().Text(id).GetString(), a.GetString());
+  t.Format(host::Text(id).GetString(), a.GetString());
   return t;
 }
 
@@ -47,7 +49,7 @@ void CMultiSetListDlg::ResetTargets(const CString& backsightName) {
   m_targets.clear();
   m_pSelected = nullptr;
   auto bs = std::make_unique<structMultiSetListRec>();
-  bs->name = backsightName.IsEmpty() ? GetHost().Text(23214) : backsightName;
+  bs->name = backsightName.IsEmpty() ? host::Text(23214) : backsightName;
   bs->type = L"BS";
   bs->stored = 1;
   m_pBacksight = bs.get();
@@ -65,7 +67,7 @@ structMultiSetListRec* CMultiSetListDlg::AddTarget(const CString& name) {
 }
 
 bool CMultiSetListDlg::AddObservation(CString name, const TSObservation& obs) {
-  if (name.IsEmpty()) name = GetHost().Text(23214);
+  if (name.IsEmpty()) name = host::Text(23214);
   for (const auto& t : m_targets) {
     if (t->name != name) continue;
     AddReading(*t, obs);
@@ -90,22 +92,21 @@ int CMultiSetListDlg::RowOf(const structMultiSetListRec* target) const {
 }
 
 BOOL CMultiSetListDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  if (h.MultisetInstructions()) {
+  if (host::MultisetInstructions()) {
     CString text;
-    for (int id : {23185, 23186, 23187, 23188, 23195, 23196, 23197, 23198, 23199}) text += h.Text(id);
-    const int ticked = h.NoticeWithOption(h.Text(23184), text, h.Text(23203), kHelpPage);
-    h.SetMultisetInstructions(ticked ? 0 : 1);
-    h.SaveSettings();
+    for (int id : {23185, 23186, 23187, 23188, 23195, 23196, 23197, 23198, 23199}) text += host::Text(id);
+    const int ticked = host::NoticeWithOption(host::Text(23184), text, host::Text(23203), kHelpPage);
+    host::SetMultisetInstructions(ticked ? 0 : 1);
+    host::SaveSettings();
   }
-  SetTitle(h.Text(23201));
+  SetTitle(host::Text(23201));
   SetHelpPage(kHelpPage);
   SetKeyLayout(3);
-  SetLeftKey(h.Text(23202), 0);
-  SetMiddleKey(h.Text(23204), 0);
+  SetLeftKey(host::Text(23202), 0);
+  SetMiddleKey(host::Text(23204), 0);
   CMeasureDialog::OnInitDialog();
-  if (CWnd* b = GetDlgItem(kAdd)) b->SetWindowText(h.Text(23205));
-  if (CWnd* b = GetDlgItem(kNextName)) b->SetWindowText(h.Text(23216));
+  if (CWnd* b = GetDlgItem(kAdd)) b->SetWindowText(host::Text(23205));
+  if (CWnd* b = GetDlgItem(kNextName)) b->SetWindowText(host::Text(23216));
   if (CButton* c = static_cast<CButton*>(GetDlgItem(kAutoTurn))) {
     c->EnableWindow(GetSeams().instrument->CanTurn() ? TRUE : FALSE);
     c->SetCheck(m_bAutoTurn ? BST_CHECKED : BST_UNCHECKED);
@@ -118,7 +119,7 @@ BOOL CMultiSetListDlg::OnInitDialog() {
       if (!m_images->Create(430, 16, 1, RGB(255, 255, 255))) m_images.reset();
     }
     if (m_images) m_grid->SetImageList(m_images.get());
-    for (int c = 0; c < 5; ++c) m_grid->SetItemText(0, c, h.Text(23206 + c));
+    for (int c = 0; c < 5; ++c) m_grid->SetItemText(0, c, host::Text(23206 + c));
   }
   FillGrid();
   const int row = RowOf(m_pSelected);
@@ -140,7 +141,6 @@ BOOL CMultiSetListDlg::OnInitDialog() {
 void CMultiSetListDlg::FillGrid() {
   if (!m_grid->GetSafeHwnd()) return;
   CGridCtrl& g = *m_grid;
-  HostSeam& h = GetHost();
   g.SetRowCount(static_cast<int>(m_targets.size()) + 1);
   for (size_t i = 0; i < m_targets.size(); ++i) {
     const structMultiSetListRec& t = *m_targets[i];
@@ -154,7 +154,7 @@ void CMultiSetListDlg::FillGrid() {
     n.Format(L"%d", t.face2);
     g.SetItemText(row, 3, n);
     if (&t == m_pBacksight) {
-      g.SetItemText(row, 4, h.Text(23211));
+      g.SetItemText(row, 4, host::Text(23211));
       g.SetItemImage(row, 4, -1);
     } else {
       g.SetItemText(row, 4, CString());
@@ -183,9 +183,9 @@ void CMultiSetListDlg::OnAddTarget() {
   if (CWnd* e = GetDlgItem(kName)) e->GetWindowText(name);
   name.Trim();
   if (name.IsEmpty()) return;
-  structMultiSetListRec* t = GetSeams().points->NameExists(name) ? nullptr : AddTarget(name);
+  structMultiSetListRec* t = points::NameExists(name) ? nullptr : AddTarget(name);
   if (!t) {
-    GetHost().Message(GetTitle(), GetHost().Text(23212));
+    host::Message(GetTitle(), host::Text(23212));
     if (CEdit* e = static_cast<CEdit*>(GetDlgItem(kName))) {
       e->SetSel(0, -1);
       e->SetFocus();
@@ -208,7 +208,7 @@ void CMultiSetListDlg::OnNextName() {
   CPntNames names;
   names.SetMaxNameLen(32);
   auto taken = [&](const CString& n) {
-    if (GetSeams().points->NameExists(n)) return true;
+    if (points::NameExists(n)) return true;
     for (const auto& t : m_targets)
       if (t->name == n) return true;
     return false;
@@ -225,7 +225,7 @@ void CMultiSetListDlg::SetRoundsSearchMode() {
   if (!m_bSearchChanged) m_nOldSearchMode = mode;
   m_bSearchChanged = 1;
   ins.SetSearchMode(kRoundsSearchMode);
-  GetHost().Message(GetTitle(), GetHost().Text(23219));
+  host::Message(GetTitle(), host::Text(23219));
 }
 
 void CMultiSetListDlg::RestoreSearchMode() {
@@ -234,7 +234,7 @@ void CMultiSetListDlg::RestoreSearchMode() {
   m_bSearchChanged = 0;
   if (ins.ModelCode() != kRoboticModel || ins.SearchMode() != kRoundsSearchMode) return;
   ins.SetSearchMode(m_nOldSearchMode);
-  GetHost().Message(GetTitle(), GetHost().Text(23218));
+  host::Message(GetTitle(), host::Text(23218));
 }
 
 void CMultiSetListDlg::OnAutoTurn() {
@@ -264,7 +264,7 @@ void CMultiSetListDlg::OnOK() {
 void CMultiSetListDlg::OnCancel() {
   for (const auto& t : m_targets) {
     if (t.get() == m_pBacksight || t->stored) continue;
-    if (!GetHost().AskYesNo(GetTitle(), GetHost().Text(23213))) return;
+    if (!host::AskYesNo(GetTitle(), host::Text(23213))) return;
     break;
   }
   RestoreSearchMode();
@@ -362,30 +362,30 @@ int CMultiSetObsDlg::CanReciprocate() {
 
 void CMultiSetObsDlg::Refresh() {
   if (!m_pTarget) return;
-  HostSeam& h = GetHost();
   if (m_pBacksight && m_pBacksight != m_pTarget) ReduceTarget(*m_pBacksight);
   ReduceTarget(*m_pTarget);
   const structMultiSetListRec& t = *m_pTarget;
   CString s, part;
-  s.Format(h.Text(23251).GetString(), t.type.GetString(), t.name.GetString(), t.face1, t.face2);
+  s.Format(host::Text(23251).GetString(), t.type.GetString(), t.name.GetString(), t.face1, t.face2);
   if (defined(t.meanHz) && defined(t.meanZenith)) {
-    part.Format(h.Text(23253).GetString(), h.FormatAngle(t.sigmaHz).GetString(),
-                h.FormatAngle(t.sigmaZenith).GetString(), h.FormatDistance(t.sigmaSlope).GetString());
+    part.Format(host::Text(23253).GetString(), host::FormatAngle(t.sigmaHz).GetString(),
+                host::FormatAngle(t.sigmaZenith).GetString(), host::FormatDistance(t.sigmaSlope).GetString());
     s += part;
-    part.Format(h.Text(23252).GetString(), h.FormatAngle(t.meanHz).GetString(), h.FormatAngle(t.meanZenith).GetString(),
-                defined(t.meanSlope) ? h.FormatDistance(t.meanSlope).GetString() : h.Text(23259).GetString());
+    part.Format(host::Text(23252).GetString(), host::FormatAngle(t.meanHz).GetString(),
+                host::FormatAngle(t.meanZenith).GetString(),
+                defined(t.meanSlope) ? host::FormatDistance(t.meanSlope).GetString() : host::Text(23259).GetString());
     s += part;
     if (&t != m_pBacksight) {
       if (m_pBacksight && defined(m_pBacksight->meanHz)) {
         double a = m_pBacksight->meanHz, b = t.meanHz;
-        s += Fmt(23255, h.FormatAngle(std::fabs(difazm(a, b))));
+        s += Fmt(23255, host::FormatAngle(std::fabs(difazm(a, b))));
       } else {
-        s += h.Text(23254);
+        s += host::Text(23254);
       }
     } else if (CanReciprocate()) {
-      s += Fmt(23263, h.FormatDistance(m_record.m_dElevationResidual));
+      s += Fmt(23263, host::FormatDistance(m_record.m_dElevationResidual));
     } else {
-      s += h.Text(23256);
+      s += host::Text(23256);
     }
   }
   m_strSummary = s;
@@ -402,11 +402,12 @@ void CMultiSetObsDlg::Refresh() {
       v.Format(L"%d", r.face + 1);
       g.SetItemText(row, 1, v);
       double mh = t.meanHz, rh = r.obs.HorizAngle, mz = t.meanZenith, rz = r.obs.Zenith;
-      g.SetItemText(row, 2, defined(mh) && defined(rh) ? h.FormatAngle(difazm(mh, rh)) : h.Text(23257));
-      g.SetItemText(row, 3, defined(mz) && defined(rz) ? h.FormatAngle(difazm(mz, rz)) : h.Text(23258));
+      g.SetItemText(row, 2, defined(mh) && defined(rh) ? host::FormatAngle(difazm(mh, rh)) : host::Text(23257));
+      g.SetItemText(row, 3, defined(mz) && defined(rz) ? host::FormatAngle(difazm(mz, rz)) : host::Text(23258));
       g.SetItemText(row, 4,
-                    defined(t.meanSlope) && defined(r.obs.SlopeDist) ? h.FormatDistance(t.meanSlope - r.obs.SlopeDist)
-                                                                     : h.Text(23259));
+                    defined(t.meanSlope) && defined(r.obs.SlopeDist)
+                        ? host::FormatDistance(t.meanSlope - r.obs.SlopeDist)
+                        : host::Text(23259));
     }
     g.Invalidate();
   }
@@ -430,11 +431,10 @@ void CMultiSetObsDlg::ToggleUse(int index) {
 }
 
 BOOL CMultiSetObsDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  SetTitle(h.Text(23242));
+  SetTitle(host::Text(23242));
   SetHelpPage(kHelpPage);
   SetKeyLayout(1);
-  SetLeftKey(h.Text(m_pTarget && m_pTarget == m_pBacksight ? 23262 : 23244), 0);
+  SetLeftKey(host::Text(m_pTarget && m_pTarget == m_pBacksight ? 23262 : 23244), 0);
   SetRightKey(GetAltRightKeyText(), 0);
   CMeasureDialog::OnInitDialog();
   TakeGrid(this, *m_grid, kGrid);
@@ -442,7 +442,7 @@ BOOL CMultiSetObsDlg::OnInitDialog() {
     SetUpListGrid(*m_grid, 5);
     const int widths[5] = {42, 42, 75, 75, 75};
     for (int c = 0; c < 5; ++c) {
-      CString head = h.Text(23245 + c);
+      CString head = host::Text(23245 + c);
       if (c >= 2) head = CString(L"\u0394") + head;
       m_grid->SetItemText(0, c, head);
       m_grid->SetColumnWidth(c, widths[c]);
@@ -471,7 +471,6 @@ BOOL CMultiSetObsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 void CMultiSetObsDlg::OnOK() {
   if (!m_pTarget) return;
-  HostSeam& h = GetHost();
   structMultiSetListRec& t = *m_pTarget;
   if (&t == m_pBacksight) {
     if (!CanReciprocate()) return;
@@ -482,7 +481,7 @@ void CMultiSetObsDlg::OnOK() {
   }
   if (t.stored || !defined(t.meanHz) || !defined(t.meanZenith) || !defined(t.meanSlope)) return;
   if (!m_pBacksight || !defined(m_pBacksight->meanHz)) {
-    h.Message(GetTitle(), h.Text(23260));
+    host::Message(GetTitle(), host::Text(23260));
     return;
   }
   if (!GetSeams().instrument->CheckTolerances(GetTitle(), t.sigmaHz * 3600.0, t.sigmaZenith * 3600.0, t.sigmaSlope))
@@ -492,7 +491,7 @@ void CMultiSetObsDlg::OnOK() {
   if (m_record.m_orientate.IsReady(0)) {
     current = ms;
     current.m_bOriented = current.m_bBacksight = current.m_bHeight = 1;
-    GetSeams().instrument->SetTargetHeight(h.JobToMetres(ms.m_dInstrumentHeight), 4);
+    GetSeams().instrument->SetTargetHeight(host::JobToMetres(ms.m_dInstrumentHeight), 4);
   } else {
     current.m_bBacksight = 1;
   }
@@ -516,15 +515,15 @@ void CMultiSetObsDlg::OnOK() {
 void CMultiSetObsDlg::StoreRounds(const PNT& stored) {
   if (!m_pTarget) return;
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   const structMultiSetListRec& t = *m_pTarget;
   const double tolHz = s.instrument->GetTolerance(4) / 3600.0, tolV = s.instrument->GetTolerance(5) / 3600.0;
-  const double tolD = h.MetresToJob(s.instrument->GetTolerance(6));
-  auto marker = [&](double sigma, double tol) { return sigma > tol ? h.Text(62801) : CString(); };
+  const double tolD = host::MetresToJob(s.instrument->GetTolerance(6));
+  auto marker = [&](double sigma, double tol) { return sigma > tol ? host::Text(62801) : CString(); };
   CString note;
-  note.Format(h.Text(62802).GetString(), h.FormatAngle(t.sigmaHz).GetString(), marker(t.sigmaHz, tolHz).GetString(),
-              h.FormatAngle(t.sigmaZenith).GetString(), marker(t.sigmaZenith, tolV).GetString(),
-              h.FormatDistance(t.sigmaSlope).GetString(), marker(t.sigmaSlope, tolD).GetString());
+  note.Format(host::Text(62802).GetString(), host::FormatAngle(t.sigmaHz).GetString(),
+              marker(t.sigmaHz, tolHz).GetString(), host::FormatAngle(t.sigmaZenith).GetString(),
+              marker(t.sigmaZenith, tolV).GetString(), host::FormatDistance(t.sigmaSlope).GetString(),
+              marker(t.sigmaSlope, tolD).GetString());
   s.raw->WriteNote(note);
   const COrientate& ms = m_manager.MultiSetOrientation();
   s.raw->WriteLineOfSightForced(ms.m_dInstrumentHeight, t.targetHeight);

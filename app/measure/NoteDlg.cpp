@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/jobdata/PointAttachments.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -15,7 +16,7 @@ using namespace tw::measure;
 using tw::jobdata::Attachment;
 
 namespace {
-CString Txt(int id) { return GetHost().Text(id); }
+CString Txt(int id) { return host::Text(id); }
 void Show(CWnd* dlg, int id, bool show) {
   if (CWnd* w = dlg->GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
@@ -162,12 +163,12 @@ BOOL CNoteDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       RefreshButtons();
       return TRUE;
     case kDeleteVoice:
-      if (GetHost().AskYesNo(Txt(23295), Txt(23296))) m_sound.DeleteFile();
+      if (host::AskYesNo(Txt(23295), Txt(23296))) m_sound.DeleteFile();
       RefreshButtons();
       return TRUE;
     case kTakePhoto: TakePhoto(); return TRUE;
     case kDeletePhoto:
-      if (GetHost().AskYesNo(GetTitle(), Txt(23297))) DeleteFile(PhotoPath());
+      if (host::AskYesNo(GetTitle(), Txt(23297))) DeleteFile(PhotoPath());
       RefreshButtons();
       return TRUE;
     default: return CMeasureDialog::OnCommand(wParam, lParam);

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 }  // namespace
 
 CString FormatFixTime(std::time_t t) {
@@ -45,7 +46,7 @@ void ObservationScreens::SetPageLocked(int page) {
     m_screens[i].caption[0] = Text(a), m_screens[i].caption[1] = Text(b), m_screens[i].caption[2] = Text(c);
   };
   auto labels = [&](int i) {
-    for (int k = 0; k < 3; ++k) m_screens[i].caption[k] = GetHost().CoordinateLabel(k);
+    for (int k = 0; k < 3; ++k) m_screens[i].caption[k] = host::CoordinateLabel(k);
   };
   if (page <= 2) {
     captions(0, 24188, 24189, 24190);
@@ -64,21 +65,20 @@ void ObservationScreens::SetPageLocked(int page) {
 
 void ObservationScreens::ShowObservation(const TSObservation& a, const TSObservation& b, const StationCopy* station,
                                          double targetHeight) {
-  HostSeam& h = GetHost();
   CString values[3][3];
-  values[0][0] = values[1][0] = h.FormatAngle(a.HorizAngle);
-  values[0][1] = h.FormatAngle(a.Zenith);
+  values[0][0] = values[1][0] = host::FormatAngle(a.HorizAngle);
+  values[0][1] = host::FormatAngle(a.Zenith);
   if (defined(b.SlopeDist)) {
-    values[0][2] = h.FormatDistance(b.SlopeDist);
+    values[0][2] = host::FormatDistance(b.SlopeDist);
     // Horizontal distance is |SD sin Z| in either face.
-    values[1][1] = h.FormatDistance(std::fabs(b.SlopeDist * std::sin(b.Zenith * kCalcDegToRad)));
-    values[1][2] = h.FormatDistance(b.SlopeDist * std::cos(b.Zenith * kCalcDegToRad));
+    values[1][1] = host::FormatDistance(std::fabs(b.SlopeDist * std::sin(b.Zenith * kCalcDegToRad)));
+    values[1][2] = host::FormatDistance(b.SlopeDist * std::cos(b.Zenith * kCalcDegToRad));
     if (station) {
       TSObservation obs = b;
       obs.TargetHeight = targetHeight;
       PNT p;
       crds_initPnt(&p);
-      if (GetSeams().instrument->CalcPoint(obs, *station, &p)) h.FormatCoordinates(p.N, p.E, p.Z, values[2]);
+      if (GetSeams().instrument->CalcPoint(obs, *station, &p)) host::FormatCoordinates(p.N, p.E, p.Z, values[2]);
     }
   }
   std::unique_lock<std::mutex> lock(m_lock);
@@ -89,26 +89,25 @@ void ObservationScreens::ShowObservation(const TSObservation& a, const TSObserva
 }
 
 void ObservationScreens::ShowGnssPosition(const GnssFix& f) {
-  HostSeam& h = GetHost();
   CString values[4][3];
   for (auto& v : values) v[0] = Text(24202), v[1] = Text(24203), v[2] = CString();
   if (f.solution != 2) {
     CString lat, lon;
     lat.Format(L"%.5f", f.latitude);
     lon.Format(L"%.5f", f.longitude);
-    values[0][0] = lat, values[0][1] = lon, values[0][2] = h.FormatDistance(h.MetresToJob(f.height));
+    values[0][0] = lat, values[0][1] = lon, values[0][2] = host::FormatDistance(host::MetresToJob(f.height));
     double n = 0, e = 0, z = 0;
     if (GetSeams().gnss->LlhToGrid(f.latitude, f.longitude, f.height, n, e, z) == 4) {
       values[1][0] = Text(24202), values[1][1] = Text(24205), values[1][2] = Text(24206);
     } else {
-      n = h.MetresToJob(n), e = h.MetresToJob(e), z = h.MetresToJob(z);
+      n = host::MetresToJob(n), e = host::MetresToJob(e), z = host::MetresToJob(z);
       GetSeams().cogo->Transform(n, e, z);
-      h.FormatCoordinates(n, e, z, values[1]);
+      host::FormatCoordinates(n, e, z, values[1]);
     }
-    values[2][0] = h.FormatDistance(h.MetresToJob(std::max(f.hPrecision1, f.hPrecision2)));
-    values[2][1] = h.FormatDistance(h.MetresToJob(f.vPrecision));
+    values[2][0] = host::FormatDistance(host::MetresToJob(std::max(f.hPrecision1, f.hPrecision2)));
+    values[2][1] = host::FormatDistance(host::MetresToJob(f.vPrecision));
     values[2][2].Format(L"%.2f", f.pdop);
-    values[3][0] = h.FormatDistance(h.MetresToJob(f.speed)) + L"/s";
+    values[3][0] = host::FormatDistance(host::MetresToJob(f.speed)) + L"/s";
     CString heading;
     heading.Format(L"%.0f", normang(f.heading));
     values[3][1] = heading;

@@ -1,8 +1,10 @@
 #include "app/measure/OccupyRoomDlg.h"
+#include "app/measure/MapCalls.h"
 
 #include <cassert>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 
@@ -10,7 +12,7 @@ using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 
 }  // namespace
 
@@ -32,14 +34,14 @@ int COccupyRoomDlg::Start(const TSObservation* obs, int reset) {
   // Only two slots: a third sighting starts a new pair.
   if (m_nCount >= 2) m_nCount = 0;
   m_obs[m_nCount++] = *obs;
-  if (m_nCount == 1) GetSeams().map->SetMessage(Text(23319));
+  if (m_nCount == 1) map::SetMessage(Text(23319));
   return m_nCount >= 2 ? 1 : 0;
 }
 
 int COccupyRoomDlg::AskToReplaceSetup() {
   SurveyManager* m = SurveyManager::Instance();
   int go = 1;
-  if (m && m_bFirstOpen && m->CurrentSetup().IsReady(1)) go = GetHost().AskYesNo(Text(23320), Text(23324)) == 1 ? 1 : 0;
+  if (m && m_bFirstOpen && m->CurrentSetup().IsReady(1)) go = host::AskYesNo(Text(23320), Text(23324)) == 1 ? 1 : 0;
   m_bFirstOpen = 0;
   return go;
 }
@@ -58,8 +60,7 @@ double* COccupyRoomDlg::ValueOf(int id) {
 
 void COccupyRoomDlg::ShowValues() {
   if (!GetSafeHwnd()) return;
-  HostSeam& h = GetHost();
-  for (int id : {kHeight, kEasting, kNorthing, kElevation}) SetDlgItemText(id, h.FormatDistance(*ValueOf(id)));
+  for (int id : {kHeight, kEasting, kNorthing, kElevation}) SetDlgItemText(id, host::FormatDistance(*ValueOf(id)));
 }
 
 BOOL COccupyRoomDlg::OnInitDialog() {
@@ -84,7 +85,7 @@ BOOL COccupyRoomDlg::OnInitDialog() {
   if (CButton* compute = GetKey(2)) compute->EnableWindow(CanCompute() ? TRUE : FALSE);
   UpdateKeys();
   ShowValues();
-  GetSeams().map->SetMessage(CString());
+  map::SetMessage(CString());
   return TRUE;
 }
 
@@ -112,7 +113,7 @@ BOOL COccupyRoomDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 int COccupyRoomDlg::OnCompute() {
   PNT station;
   if (!OccupyRoomStation(m_origin, m_obs[0], m_obs[1], m_nDirection, m_dHeight, &station)) {
-    GetHost().Message(Text(23320), Text(63020));
+    host::Message(Text(23320), Text(63020));
     return 0;
   }
   SurveyManager* m = SurveyManager::Instance();
@@ -125,7 +126,7 @@ int COccupyRoomDlg::OnCompute() {
 // The left key: measure the two points.
 void COccupyRoomDlg::OnOK() {
   m_bClosing = true;
-  GetSeams().map->SetMessage(Text(23329));
+  map::SetMessage(Text(23329));
   instrumentbar::SetMode(19);
   m_nCount = 0;
   EndDialog(kMeasureResult);

@@ -1,9 +1,11 @@
 #include "app/measure/OffsetDlgs.h"
+#include "app/measure/MapCalls.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/grid/GridCtrl.h"
@@ -34,11 +36,10 @@ void CAngleOffsetDlg::Prepare(const TSObservation* obs, int mode, int reset) {
   const int slot = m_nSlot == 1 ? 1 : 0;
   m_obs[slot] = *obs;
   const double metres = GetSeams().instrument->GetTargetHeight(4);
-  m_dHeight[slot] = defined(metres) ? GetHost().MetresToJob(metres) : kNull;
+  m_dHeight[slot] = defined(metres) ? host::MetresToJob(metres) : kNull;
 }
 
 void CAngleOffsetDlg::Refresh() {
-  HostSeam& h = GetHost();
   bool complete = true;
   for (int i = 0; i < 2; ++i) {
     const TSObservation& o = m_obs[i];
@@ -47,18 +48,18 @@ void CAngleOffsetDlg::Refresh() {
       complete = false;
       continue;
     }
-    m_cells[1][i + 1] = h.FormatAngle(o.HorizAngle);
-    m_cells[2][i + 1] = h.FormatAngle(o.Zenith);
+    m_cells[1][i + 1] = host::FormatAngle(o.HorizAngle);
+    m_cells[2][i + 1] = host::FormatAngle(o.Zenith);
     if (i == 0) {
       m_cells[3][1] = m_cells[4][1] = L"--";
     } else {
-      m_cells[3][2] = defined(o.SlopeDist) ? h.FormatDistance(o.SlopeDist) : CString();
-      m_cells[4][2] = defined(o.TargetHeight) ? h.FormatDistance(o.TargetHeight) : CString();
+      m_cells[3][2] = defined(o.SlopeDist) ? host::FormatDistance(o.SlopeDist) : CString();
+      m_cells[4][2] = defined(o.TargetHeight) ? host::FormatDistance(o.TargetHeight) : CString();
     }
-    m_cells[5][i + 1] = defined(m_dHeight[i]) ? h.FormatDistance(m_dHeight[i]) : CString();
+    m_cells[5][i + 1] = defined(m_dHeight[i]) ? host::FormatDistance(m_dHeight[i]) : CString();
   }
   m_bStoreEnabled = complete ? 1 : 0;
-  m_strResult = h.Text(20301);
+  m_strResult = host::Text(20301);
   if (complete) {
     // The preview from the current setup: the reduced point P and the prism Q.
     TSObservation r;
@@ -70,8 +71,8 @@ void CAngleOffsetDlg::Refresh() {
       m_bStoreEnabled = 0;  // straight up or down: no solution
     } else if (m_manager.PreviewPoint(r, p) && m_manager.PreviewPoint(m_obs[1], q)) {
       CString t;
-      if (m_nMode == 1) t.Format(h.Text(20307).GetString(), h.FormatDistance(p.Z - q.Z).GetString());
-      else t.Format(h.Text(20306).GetString(), h.FormatDistance(dist(&p, &q)).GetString());
+      if (m_nMode == 1) t.Format(host::Text(20307).GetString(), host::FormatDistance(p.Z - q.Z).GetString());
+      else t.Format(host::Text(20306).GetString(), host::FormatDistance(dist(&p, &q)).GetString());
       m_strResult = t;
     }
   }
@@ -93,14 +94,14 @@ void CAngleOffsetDlg::ShowGrid() {
 void CAngleOffsetDlg::OnMeasureDirection() {
   m_nSlot = 0;
   instrumentbar::SetAngleOffsetMeasureKind(16);
-  GetSeams().map->SetMessage(GetHost().Text(m_nMode == 1 ? 20304 : 20303));
+  map::SetMessage(host::Text(m_nMode == 1 ? 20304 : 20303));
   EndDialog(IDOK);
 }
 
 void CAngleOffsetDlg::OnMeasureDistance() {
   m_nSlot = 1;
   instrumentbar::SetAngleOffsetMeasureKind(20);
-  GetSeams().map->SetMessage(GetHost().Text(20305));
+  map::SetMessage(host::Text(20305));
   EndDialog(IDOK);
 }
 
@@ -113,12 +114,11 @@ void CAngleOffsetDlg::OnStore() {
 }
 
 BOOL CAngleOffsetDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  SetTitle(h.Text(m_nMode == 1 ? 20288 : 20287));
+  SetTitle(host::Text(m_nMode == 1 ? 20288 : 20287));
   SetHelpPage(m_nMode == 1 ? L"Measurement_Mode_Remote_Height.htm" : L"Measurement_Mode_Angle_Offset.htm");
   SetKeyLayout(2);
   CMeasureDialog::OnInitDialog();
-  if (!h.IsLandscape()) SetRightKey(GetAltRightKeyText(), 0);
+  if (!host::IsLandscape()) SetRightKey(GetAltRightKeyText(), 0);
   if (GetDlgItem(kMeasureDirection)) m_btnDirection.Initialize(this, kMeasureDirection, 0, L"", 0, 1, 12, 0, 16);
   if (GetDlgItem(kMeasureDistance)) m_btnDistance.Initialize(this, kMeasureDistance, 0, L"", 0, 1, 12, 0, 16);
   if (GetDlgItem(kStore)) m_btnStore.Initialize(this, kStore, 0, L"", 0, 1, 12, 0, 16);
@@ -131,12 +131,12 @@ BOOL CAngleOffsetDlg::OnInitDialog() {
     g.SetColumnCount(3);
     g.SetFixedRowCount(1);
     g.SetFixedColumnCount(1);
-    for (int row = 1; row <= 5; ++row) g.SetItemText(row, 0, h.Text(20292 + row));
-    g.SetItemText(0, 1, h.Text(m_nMode == 1 ? 20299 : 20298));
-    g.SetItemText(0, 2, h.Text(20300));
+    for (int row = 1; row <= 5; ++row) g.SetItemText(row, 0, host::Text(20292 + row));
+    g.SetItemText(0, 1, host::Text(m_nMode == 1 ? 20299 : 20298));
+    g.SetItemText(0, 2, host::Text(20300));
   }
   Refresh();
-  GetSeams().map->SetMessage(CString());
+  map::SetMessage(CString());
   m_bLayoutPending = 1;
   return TRUE;
 }
@@ -191,14 +191,13 @@ int& CDistOffsetDlg::RememberedSense() {
 CDistOffsetDlg::CDistOffsetDlg() : CMeasureDialog(kTemplate) {}
 
 BOOL CDistOffsetDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  SetTitle(h.Text(20962));
+  SetTitle(host::Text(20962));
   SetHelpPage(L"measurement_mode_distance_offset.htm");
   CMeasureDialog::OnInitDialog();
-  SetLeftKey(h.Text(20963), 0);
+  SetLeftKey(host::Text(20963), 0);
   const int signIds[3] = {kLeftRightSign, kHorizontalSign, kVerticalSign};
   for (int i = 0; i < 3; ++i)
-    if (GetDlgItem(signIds[i])) m_signs[i].Initialize(this, signIds[i], 0, h.Text(20964 + i), 0, 1, 12, 0, 16);
+    if (GetDlgItem(signIds[i])) m_signs[i].Initialize(this, signIds[i], 0, host::Text(20964 + i), 0, 1, 12, 0, 16);
   m_nSense = RememberedSense();
   m_dHorizontal = m_dLeftRight = m_dVertical = 0.0;
   const int editIds[3] = {kHorizontal, kLeftRight, kVertical};
@@ -216,16 +215,15 @@ BOOL CDistOffsetDlg::OnInitDialog() {
 }
 
 void CDistOffsetDlg::Refresh() {
-  HostSeam& h = GetHost();
-  m_strHorizontal = h.FormatDistance(m_dHorizontal);
-  m_strLeftRight = h.FormatDistance(m_dLeftRight);
-  m_strVertical = h.FormatDistance(m_dVertical);
+  m_strHorizontal = host::FormatDistance(m_dHorizontal);
+  m_strLeftRight = host::FormatDistance(m_dLeftRight);
+  m_strVertical = host::FormatDistance(m_dVertical);
   if (!GetSafeHwnd()) return;
   CheckDlgButton(kSenseNormal, m_nSense == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(kSenseReversed, m_nSense == 1 ? BST_UNCHECKED : BST_CHECKED);
-  SetDlgItemText(kLeftRightSign, h.Text(m_nLeftRightSign == 1 ? 20967 : 20968));
-  SetDlgItemText(kHorizontalSign, h.Text(m_nHorizontalSign == 1 ? 20969 : 20970));
-  SetDlgItemText(kVerticalSign, h.Text(m_nVerticalSign == 1 ? 20971 : 20972));
+  SetDlgItemText(kLeftRightSign, host::Text(m_nLeftRightSign == 1 ? 20967 : 20968));
+  SetDlgItemText(kHorizontalSign, host::Text(m_nHorizontalSign == 1 ? 20969 : 20970));
+  SetDlgItemText(kVerticalSign, host::Text(m_nVerticalSign == 1 ? 20971 : 20972));
   SetDlgItemText(kHorizontal, m_strHorizontal);
   SetDlgItemText(kLeftRight, m_strLeftRight);
   SetDlgItemText(kVertical, m_strVertical);
@@ -250,7 +248,7 @@ void CDistOffsetDlg::OnOK() {
   for (int id : {kHorizontal, kLeftRight, kVertical}) ReadEdit(id);
   ApplySigns();
   RememberedSense() = m_nSense;
-  GetHost().SaveSettings();
+  host::SaveSettings();
   EndDialog(IDOK);
 }
 

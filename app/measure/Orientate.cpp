@@ -1,5 +1,7 @@
 #include "app/measure/Orientate.h"
+#include "app/measure/JobPointsCalls.h"
 
+#include "app/measure/HostCalls.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -7,11 +9,11 @@ using namespace tw::measure;
 namespace {
 constexpr TSObservation kNoObs{kNull, kNull, kNull, kNull};
 
-double DisplayAzimuth(double grid) { return GetHost().SouthAzimuth() ? normang(grid + 180.0) : grid; }
+double DisplayAzimuth(double grid) { return host::SouthAzimuth() ? normang(grid + 180.0) : grid; }
 }  // namespace
 
 double GridAzimuth(double displayAzimuth) {
-  return GetHost().SouthAzimuth() ? normang(displayAzimuth - 180.0) : displayAzimuth;
+  return host::SouthAzimuth() ? normang(displayAzimuth - 180.0) : displayAzimuth;
 }
 
 COrientate::COrientate() : m_backsightObs(kNoObs) {
@@ -24,18 +26,18 @@ void COrientate::Clear() {
   m_bOriented = m_bBacksight = m_bHeight = 0;
 }
 
-void COrientate::SetOccupiedPoint(CString name) { m_pOccupied = GetSeams().points->Lookup(name); }
-void COrientate::SetBacksightPoint(CString name) { m_pBacksight = GetSeams().points->Lookup(name); }
+void COrientate::SetOccupiedPoint(CString name) { m_pOccupied = points::Lookup(name); }
+void COrientate::SetBacksightPoint(CString name) { m_pBacksight = points::Lookup(name); }
 
 PNT* COrientate::GetOccupiedPnt() {
   if (!m_pOccupied) return nullptr;
-  GetSeams().points->GetPnt(m_pOccupied, &m_occupiedPnt);
+  points::GetPnt(m_pOccupied, &m_occupiedPnt);
   return &m_occupiedPnt;
 }
 
 PNT* COrientate::GetBacksightPnt() {
   if (!m_pBacksight) return nullptr;
-  GetSeams().points->GetPnt(m_pBacksight, &m_backsightPnt);
+  points::GetPnt(m_pBacksight, &m_backsightPnt);
   return &m_backsightPnt;
 }
 

@@ -1,7 +1,9 @@
 #include "app/measure/OrientateDlgs.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/shell/Prompt.h"
 #include "app/measure/SurveyManager.h"
@@ -11,7 +13,7 @@
 using namespace tw::measure;
 
 namespace {
-UINT ByLayout(UINT landscape, UINT portrait) { return GetHost().IsLandscape() ? landscape : portrait; }
+UINT ByLayout(UINT landscape, UINT portrait) { return host::IsLandscape() ? landscape : portrait; }
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr double kArcSeconds = 206264.8;
 }  // namespace
@@ -21,9 +23,9 @@ constexpr double kArcSeconds = 206264.8;
 COrientateSetupDlg::COrientateSetupDlg() : CXGDialog(ByLayout(kLandscapeTemplate, kPortraitTemplate)) {}
 
 BOOL COrientateSetupDlg::OnInitDialog() {
-  SetTitle(GetHost().Text(28712));
+  SetTitle(host::Text(28712));
   SetHelpPage(L"Setup_Occupy_Point.htm");
-  if (m_bMultiSet) SetLeftKey(GetHost().Text(28714), 0);
+  if (m_bMultiSet) SetLeftKey(host::Text(28714), 0);
   CXGDialog::OnInitDialog();
   m_occupied.SubclassDlgItem(kOccupied, this);
   m_backsight.SubclassDlgItem(kBacksight, this);
@@ -40,7 +42,7 @@ BOOL COrientateSetupDlg::OnInitDialog() {
   return FALSE;
 }
 
-void COrientateSetupDlg::Notice(int textId) { GetHost().Message(GetTitle(), GetHost().Text(textId)); }
+void COrientateSetupDlg::Notice(int textId) { host::Message(GetTitle(), host::Text(textId)); }
 
 void COrientateSetupDlg::Refresh() {
   MapUpdateGuard guard;
@@ -51,7 +53,6 @@ void COrientateSetupDlg::Refresh() {
   PNT* bs = o.GetBacksightPnt();
   SetDlgItemText(kOccupied, occ ? occ->name : L"");
   SetDlgItemText(kBacksight, bs ? bs->name : L"");
-  HostSeam& h = GetHost();
   CheckRadioButton(kOnPoint, kByAzimuth, m_record.m_nKind == 0 ? kOnPoint : kByAzimuth);
   if (CWnd* w = GetDlgItem(kBacksight)) w->EnableWindow(m_record.m_nKind == 0);
   if (CWnd* w = GetDlgItem(kAzimuth)) w->SendMessage(EM_SETREADONLY, m_record.m_nKind == 0, 0);
@@ -59,20 +60,20 @@ void COrientateSetupDlg::Refresh() {
     if (occ && bs) {
       o.UpdateBacksightAzimuth();
       o.m_bOriented = 1;
-      SetDlgItemText(kAzimuth, h.FormatAngle(o.m_dBacksightAzimuth));
-      SetDlgItemText(kDistance, h.FormatDistance(dist(occ, bs)));
+      SetDlgItemText(kAzimuth, host::FormatAngle(o.m_dBacksightAzimuth));
+      SetDlgItemText(kDistance, host::FormatDistance(dist(occ, bs)));
     } else {
       SetDlgItemText(kAzimuth, L"");
       SetDlgItemText(kDistance, L"");
     }
   } else {
-    SetDlgItemText(kAzimuth, h.FormatAngle(o.m_dBacksightAzimuth));
+    SetDlgItemText(kAzimuth, host::FormatAngle(o.m_dBacksightAzimuth));
     SetDlgItemText(kDistance, L"");
   }
-  SetDlgItemText(kInstrumentHeight, h.FormatDistance(o.m_dInstrumentHeight));
+  SetDlgItemText(kInstrumentHeight, host::FormatDistance(o.m_dInstrumentHeight));
   InstrumentSeam& t = *GetSeams().instrument;
   const double th = t.GetTargetHeight(t.TargetKind());
-  SetDlgItemText(kTargetHeight, defined(th) ? h.FormatDistance(h.MetresToJob(th)) : CString());
+  SetDlgItemText(kTargetHeight, defined(th) ? host::FormatDistance(host::MetresToJob(th)) : CString());
 }
 
 void COrientateSetupDlg::ReadPoint(int id) {
@@ -80,7 +81,7 @@ void COrientateSetupDlg::ReadPoint(int id) {
   GetDlgItemText(id, text);
   text.Trim();
   if (text.IsEmpty()) return;
-  CgPoint* p = GetSeams().points->Lookup(text);
+  CgPoint* p = points::Lookup(text);
   if (!p) {
     Notice(id == kOccupied ? 28715 : 28716);
     if (CEdit* e = static_cast<CEdit*>(GetDlgItem(id))) e->SetSel(0, -1);
@@ -205,18 +206,17 @@ ResidualCheck CheckResiduals(const SetupRecord& r, double distanceTolerance, dou
 COrientateResultDlg::COrientateResultDlg() : CXGDialog(ByLayout(kLandscapeTemplate, kPortraitTemplate)) {}
 
 BOOL COrientateResultDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  SetTitle(h.Text(28719));
+  SetTitle(host::Text(28719));
   SetHelpPage(L"Backsight_Summary.htm");
   SetKeyLayout(3);
-  SetLeftKey(h.Text(28720), 0);
-  SetMiddleKey(h.Text(28721), 0);
+  SetLeftKey(host::Text(28720), 0);
+  SetMiddleKey(host::Text(28721), 0);
   CXGDialog::OnInitDialog();
   m_distanceResidual.SubclassDlgItem(kDistanceResidual, this);
   m_elevationResidual.SubclassDlgItem(kElevationResidual, this);
   if (CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(kCircleMode))) {
     const int modes[3][2] = {{28722, 0}, {28723, 1}, {28724, 2}};
-    for (const auto& m : modes) combo->SetItemData(combo->AddString(h.Text(m[0])), static_cast<DWORD_PTR>(m[1]));
+    for (const auto& m : modes) combo->SetItemData(combo->AddString(host::Text(m[0])), static_cast<DWORD_PTR>(m[1]));
     combo->EnableWindow(FALSE);
   }
   if (!GetSeams().instrument->CanSetHorizontalAngle()) m_record.m_nCircleMode = 2;
@@ -225,16 +225,16 @@ BOOL COrientateResultDlg::OnInitDialog() {
 }
 
 void COrientateResultDlg::Refresh() {
-  HostSeam& h = GetHost();
   COrientate& o = m_record.m_orientate;
   const TSObservation& obs = o.m_backsightObs;
   const bool sd = defined(obs.SlopeDist) && obs.SlopeDist > 0.0;
-  m_strSummary = h.Text(28725) + h.FormatAngle(obs.HorizAngle) + L"\r\n" + h.Text(28726) + h.FormatAngle(obs.Zenith);
+  m_strSummary = host::Text(28725) + host::FormatAngle(obs.HorizAngle) + L"\r\n" + host::Text(28726) +
+                 host::FormatAngle(obs.Zenith);
   if (sd)
-    m_strSummary += L"\r\n" + h.Text(28727) + h.FormatDistance(obs.SlopeDist) + L"\r\n" + h.Text(28728) +
-                    h.FormatDistance(hdist(&obs));
-  m_strSummary += L"\r\n" + h.Text(28729) + h.FormatDistance(o.m_dInstrumentHeight) + L"\r\n" + h.Text(28730) +
-                  h.FormatDistance(obs.TargetHeight);
+    m_strSummary += L"\r\n" + host::Text(28727) + host::FormatDistance(obs.SlopeDist) + L"\r\n" + host::Text(28728) +
+                    host::FormatDistance(hdist(&obs));
+  m_strSummary += L"\r\n" + host::Text(28729) + host::FormatDistance(o.m_dInstrumentHeight) + L"\r\n" +
+                  host::Text(28730) + host::FormatDistance(obs.TargetHeight);
   InstrumentSeam& t = *GetSeams().instrument;
   const ResidualCheck c = CheckResiduals(m_record, t.GetTolerance(6), t.GetTolerance(5));
   m_bDistanceRed = c.distanceRed;
@@ -242,7 +242,7 @@ void COrientateResultDlg::Refresh() {
   if (!GetSafeHwnd()) return;
   SetDlgItemText(kSummary, m_strSummary);
   const CString na = L"N/A";
-  auto show = [&](int id, double v) { SetDlgItemText(id, defined(v) ? h.FormatDistance(v) : na); };
+  auto show = [&](int id, double v) { SetDlgItemText(id, defined(v) ? host::FormatDistance(v) : na); };
   show(kComputedDistance, m_record.m_dComputedDistance);
   show(kDistanceResidual, m_record.m_dDistanceResidual);
   show(kMeasuredElevation, m_record.m_dMeasuredElevation);
@@ -257,7 +257,7 @@ void COrientateResultDlg::Refresh() {
   const double circle = m_record.m_nCircleMode == 0   ? o.m_dBacksightAzimuth
                         : m_record.m_nCircleMode == 1 ? 0.0
                                                       : obs.HorizAngle;
-  SetDlgItemText(kCircleValue, h.FormatAngle(circle));
+  SetDlgItemText(kCircleValue, host::FormatAngle(circle));
 }
 
 void COrientateResultDlg::OnOK() { EndDialog(1); }

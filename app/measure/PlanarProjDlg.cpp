@@ -1,9 +1,12 @@
 #include "app/measure/PlanarProjDlg.h"
+#include "app/measure/HostCalls.h"
+#include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 }  // namespace
 
 CPlanarProjDlg::CPlanarProjDlg(PNT& first, PNT& second) : CMeasureDialog(kTemplate), m_first(first), m_second(second) {}
@@ -36,17 +39,15 @@ void CPlanarProjDlg::Refresh() {
 void CPlanarProjDlg::LookUpPoint(const CString& text, PNT& point) {
   CString name = text;
   name.Trim();
-  JobPointsSeam& pts = *GetSeams().points;
   crds_initPnt(&point);
-  if (CgPoint* p = name.IsEmpty() ? nullptr : pts.Lookup(name)) pts.GetPnt(p, &point);
+  if (CgPoint* p = name.IsEmpty() ? nullptr : points::Lookup(name)) points::GetPnt(p, &point);
   Refresh();
 }
 
 void CPlanarProjDlg::DrawPlane() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstruction();
-  if (IsJobPoint(m_first) && IsJobPoint(m_second)) map.DrawConstructionLine(m_first, m_second);
-  map.Update();
+  map::ClearConstruction();
+  if (IsJobPoint(m_first) && IsJobPoint(m_second)) map::DrawConstructionLine(m_first, m_second);
+  map::Update();
 }
 
 BOOL CPlanarProjDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -79,14 +80,14 @@ void CPlanarProjDlg::OnOK() {
     if (b != m_strSecond) LookUpPoint(b, m_second);
   }
   m_bClosing = true;
-  GetSeams().map->ClearConstruction();
-  GetSeams().map->Update();
+  map::ClearConstruction();
+  map::Update();
   CMeasureDialog::OnOK();
 }
 
 void CPlanarProjDlg::OnCancel() {
   m_bClosing = true;
-  GetSeams().map->ClearConstruction();
-  GetSeams().map->Update();
+  map::ClearConstruction();
+  map::Update();
   CMeasureDialog::OnCancel();
 }

@@ -4,20 +4,22 @@
 #include <cmath>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 
 using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 
 constexpr double kRadToDeg = 57.295779513093144;
 
 }  // namespace
 
-CReferenceLineDlg::CReferenceLineDlg() : CMeasureDialog(GetHost().IsLandscape() ? kLandscape : kPortrait) {}
+CReferenceLineDlg::CReferenceLineDlg() : CMeasureDialog(host::IsLandscape() ? kLandscape : kPortrait) {}
 
 void CReferenceLineDlg::Reset() {
   ReferenceLine& l = m_line;
@@ -54,14 +56,13 @@ void CReferenceLineDlg::Compute() {
 
 void CReferenceLineDlg::Refresh() {
   Compute();
-  HostSeam& h = GetHost();
-  m_strHeight = h.FormatDistance(m_line.instrumentHeight);
-  m_strSeparation = h.FormatDistance(m_line.separation);
-  m_strFirst = h.FormatDistance(m_line.first);
-  m_strLast = h.FormatDistance(m_line.last);
-  m_strBearing = h.FormatAngle(m_line.bearing);
+  m_strHeight = host::FormatDistance(m_line.instrumentHeight);
+  m_strSeparation = host::FormatDistance(m_line.separation);
+  m_strFirst = host::FormatDistance(m_line.first);
+  m_strLast = host::FormatDistance(m_line.last);
+  m_strBearing = host::FormatAngle(m_line.bearing);
   m_strResult.Empty();
-  if (m_line.stationSolved) m_strResult.Format(L"Error: %ls", h.FormatDistance(m_line.misfit).GetString());
+  if (m_line.stationSolved) m_strResult.Format(L"Error: %ls", host::FormatDistance(m_line.misfit).GetString());
   if (!GetSafeHwnd()) return;
   if (CButton* apply = GetKey(0)) apply->EnableWindow(m_line.stationSolved ? TRUE : FALSE);
   if (CButton* map = GetKey(2)) map->EnableWindow(m_line.pointsComputed ? TRUE : FALSE);
@@ -111,17 +112,15 @@ double* CReferenceLineDlg::ValueOf(int id) {
 }
 
 void CReferenceLineDlg::StartMeasure(int point) {
-  Seams& s = GetSeams();
   m_nCurrentPoint = point;
-  s.map->SetMessage(Text(point == 0 ? 15053 : 15054));
+  map::SetMessage(Text(point == 0 ? 15053 : 15054));
   mainframe::ShowMeasureToolbar(0);
   HideModeless();
 }
 
 void CReferenceLineDlg::DrawSketch() {
-  MapSeam& map = *GetSeams().map;
-  map.ClearSketch(kSketch);
-  if (!m_line.pointsComputed) return map.Update();
+  map::ClearSketch(kSketch);
+  if (!m_line.pointsComputed) return map::Update();
   MapSketch sketch;
   sketch.markers.push_back({m_line.C, 3, 1.0, 0, 0.0});
   sketch.markers.push_back({m_line.D, 3, 1.0, 0, 0.0});
@@ -133,16 +132,15 @@ void CReferenceLineDlg::DrawSketch() {
     low.N = std::fmin(std::fmin(low.N, high.N), s.N), low.E = std::fmin(std::fmin(low.E, high.E), s.E);
     high.N = std::fmax(std::fmax(m_line.A.N, high.N), s.N), high.E = std::fmax(std::fmax(m_line.A.E, high.E), s.E);
   }
-  map.DrawSketch(kSketch, sketch);
-  map.ZoomToPoints(low, high);
-  map.Update();
+  map::DrawSketch(kSketch, sketch);
+  map::ZoomToPoints(low, high);
+  map::Update();
 }
 
 void CReferenceLineDlg::OnShowMap() {
   if (!m_line.pointsComputed) return;
-  Seams& s = GetSeams();
   DrawSketch();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   HideModeless();
   mainframe::ShowMapViewBar(this);
 }
@@ -179,11 +177,10 @@ void CReferenceLineDlg::OnOK() {
 }
 
 void CReferenceLineDlg::OnCancel() {
-  Seams& s = GetSeams();
   m_bClosing = true;
-  s.map->ClearSketch(kSketch);
-  s.map->Update();
-  s.map->SetMessage(CString());
+  map::ClearSketch(kSketch);
+  map::Update();
+  map::SetMessage(CString());
   mainframe::ShowMeasureToolbar(1);
   instrumentbar::ReturnToPersistentMode();
   if (GetSafeHwnd()) HideModeless();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "tools/calc/Matrix.h"
 #include "tools/calc/Resection.h"
@@ -207,7 +208,6 @@ bool CResection::StartValue(double* e, double* n) const {
 }
 
 int CResection::Solve(bool denseWeights) {
-  HostSeam& host = GetHost();
   std::vector<const ResectionObs*> dist, ang;
   const ResectionObs* ref = nullptr;
   for (auto& o : m_obs) {
@@ -220,19 +220,19 @@ int CResection::Solve(bool denseWeights) {
   const int n = d + a;
   m_iterations = 0;
   if (n < 3) {
-    m_message = host.Text(15055);
+    m_message = host::Text(15055);
     return m_solved = 0;
   }
   double e = 0, nn = 0;
   if (!StartValue(&e, &nn)) return m_solved = 0;
 
   // Weights: the reciprocal of the diagonal cofactors.
-  const double sd = host.MetresToJob(kDistanceSigmaMetres);
+  const double sd = host::MetresToJob(kDistanceSigmaMetres);
   Mat P(n, n);
   if (denseWeights) {
     for (int i = 0; i < n; ++i) P[i][i] = i < d ? sd * sd : kAngleSigma * kAngleSigma;
     if (dinvert2d(P.m, n) != 0) {
-      m_message = host.Text(15056);
+      m_message = host::Text(15056);
       return m_solved = 0;
     }
   } else {
@@ -270,13 +270,13 @@ int CResection::Solve(bool denseWeights) {
     linearise(e, nn);
     if (dmult2d(A.m, n, 2, P.m, n, n, AtP.m, 1) || dmult2d(AtP.m, 2, n, A.m, n, 2, M.m, 0) || dinvert2d(M.m, 2) ||
         dmult2d1d(AtP.m, 2, n, L.v, n, AtPL.v) || dmult2d1d(M.m, 2, 2, AtPL.v, 2, x.v)) {
-      m_message = host.Text(15056);
+      m_message = host::Text(15056);
       failed = true;
       break;
     }
     e += x[0], nn += x[1];
     if (!std::isfinite(e) || !std::isfinite(nn)) {
-      m_message = host.Text(15056);
+      m_message = host::Text(15056);
       failed = true;
       break;
     }
@@ -285,7 +285,7 @@ int CResection::Solve(bool denseWeights) {
       break;
     }
   }
-  if (!solved && !failed) m_message = host.Text(15057);
+  if (!solved && !failed) m_message = host::Text(15057);
 
   // Statistics at the last position with the last inverse.
   m_easting = e, m_northing = nn;
@@ -326,8 +326,8 @@ int CResection::Solve(bool denseWeights) {
                               (VerticalComponent(r.observation) - r.observation.TargetHeight + instrumentHeight);
     }
   }
-  m_message.Format(host.Text(15058).GetString(), host.FormatDistance(northingError).GetString(),
-                   host.FormatDistance(eastingError).GetString());
+  m_message.Format(host::Text(15058).GetString(), host::FormatDistance(northingError).GetString(),
+                   host::FormatDistance(eastingError).GetString());
   return m_solved = 1;
 }
 

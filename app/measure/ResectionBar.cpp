@@ -1,11 +1,14 @@
 #include "app/measure/ResectionBar.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 #include <cassert>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/model/CgPoint.h"
@@ -14,7 +17,7 @@ using namespace tw::measure;
 
 namespace {
 
-constexpr int kPickCode = MapSeam::kPicked;
+constexpr int kPickCode = map::kPicked;
 constexpr const char* kSketch = "resection";
 constexpr COLORREF kSolvedColour = RGB(0, 128, 0), kFailedColour = RGB(255, 0, 0);
 
@@ -23,7 +26,7 @@ void OnUiThread() { assert(tw::IsUiThread()); }
 PNT PointOf(const ResectionObs& o) {
   PNT p;
   crds_initPnt(&p);
-  if (o.point) GetSeams().points->GetPnt(o.point, &p);
+  if (o.point) points::GetPnt(o.point, &p);
   else p.E = o.easting, p.N = o.northing, p.Z = o.elevation;
   return p;
 }
@@ -46,8 +49,7 @@ INT_PTR CResectionDlg::Run(CResection& resection) {
 }
 
 BOOL CResectionDlg::OnInitDialog() {
-  HostSeam& h = GetHost();
-  SetTitle(h.Text(15059));
+  SetTitle(host::Text(15059));
   SetHelpPage(L"measurement-mode-reference-point.htm");
   SetKeyLayout(2);
   CMeasureDialog::OnInitDialog();
@@ -64,7 +66,7 @@ BOOL CResectionDlg::OnInitDialog() {
     static const int widths[7] = {50, 55, 50, 50, 80, 80, 80};
     for (int c = 0; c < 7; ++c) {
       g.SetColumnWidth(c, widths[c]);
-      g.SetItemText(0, c, h.Text(15060 + c));
+      g.SetItemText(0, c, host::Text(15060 + c));
     }
   }
   if (m_pResection) m_pResection->ResetRows();
@@ -76,9 +78,8 @@ BOOL CResectionDlg::OnInitDialog() {
 void CResectionDlg::Fill() {
   if (!m_pResection) return;
   CResection& r = *m_pResection;
-  HostSeam& h = GetHost();
   const int solved = r.Solve();
-  m_strStatus = h.Text(solved ? 15067 : 15068) + r.GetMessage();
+  m_strStatus = host::Text(solved ? 15067 : 15068) + r.GetMessage();
   if (GetSafeHwnd()) SetDlgItemText(kStatus, m_strStatus);
   CGridCtrl* g = m_grid->GetSafeHwnd() ? m_grid.get() : nullptr;
   int next = g ? g->GetRowCount() : 1;
@@ -97,10 +98,11 @@ void CResectionDlg::Fill() {
     auto shown = [&](double v) { return solved && defined(v); };
     g->SetItemText(
         row, kColAngle,
-        shown(o->angleResidual) ? h.FormatAngle(ResectionAngleDifference(o->angleResidual, 0.0)) : CString());
-    g->SetItemText(row, kColDistance, shown(o->distanceResidual) ? h.FormatDistance(o->distanceResidual) : CString());
+        shown(o->angleResidual) ? host::FormatAngle(ResectionAngleDifference(o->angleResidual, 0.0)) : CString());
+    g->SetItemText(row, kColDistance,
+                   shown(o->distanceResidual) ? host::FormatDistance(o->distanceResidual) : CString());
     g->SetItemText(row, kColElevation,
-                   shown(o->elevationResidual) ? h.FormatDistance(o->elevationResidual) : CString());
+                   shown(o->elevationResidual) ? host::FormatDistance(o->elevationResidual) : CString());
   }
   if (g) g->Refresh();
 }
@@ -157,8 +159,7 @@ CResectionToolbar::~CResectionToolbar() = default;
 void CResectionToolbar::InitControls() {
   OnUiThread();
   if (!m_bControlsCreated && GetSafeHwnd() && GetDlgItem(kList) && GetDlgItem(kPoint) && GetDlgItem(kHeight)) {
-    HostSeam& h = GetHost();
-    m_btnList.Initialize(this, kList, 2888, h.Text(15059), 0, 1, 12, 0, 24);
+    m_btnList.Initialize(this, kList, 2888, host::Text(15059), 0, 1, 12, 0, 24);
     m_btnAccept.Initialize(this, kAccept, 559, L"", 0, 1, 12, 0, 24);
     m_btnClose.Initialize(this, kClose, 593, L"", 0, 1, 12, 0, 24);
     m_editPoint.SubclassDlgItem(kPoint, this);
@@ -174,7 +175,7 @@ void CResectionToolbar::InitControls() {
   m_resection.RemoveAll();
   m_pTarget = nullptr;
   m_strPoint.Empty();
-  m_strHeight = GetHost().FormatDistance(m_resection.instrumentHeight);
+  m_strHeight = host::FormatDistance(m_resection.instrumentHeight);
   Refresh();
   m_bLayoutPending = 1;
   if (GetSafeHwnd()) Invalidate();
@@ -182,7 +183,7 @@ void CResectionToolbar::InitControls() {
 }
 
 void CResectionToolbar::Deactivated() {
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   Draw(1);
   m_bActive = 0;
 }
@@ -214,8 +215,7 @@ void CResectionToolbar::Refresh() {
 }
 
 void CResectionToolbar::Draw(int clearOnly) {
-  MapSeam& map = *GetSeams().map;
-  map.ClearSketch(kSketch);
+  map::ClearSketch(kSketch);
   m_lastSketch = MapSketch();
   if (!clearOnly && m_bActive) {
     MapSketch s;
@@ -232,44 +232,43 @@ void CResectionToolbar::Draw(int clearOnly) {
     if (m_pTarget) {
       PNT t;
       crds_initPnt(&t);
-      GetSeams().points->GetPnt(m_pTarget, &t);
+      points::GetPnt(m_pTarget, &t);
       s.markers.push_back({t, 1, 4.0, 0, 0.0});
     }
-    map.DrawSketch(kSketch, s);
+    map::DrawSketch(kSketch, s);
     m_lastSketch = s;
   }
-  map.Update();
+  map::Update();
 }
 
 void CResectionToolbar::SetPointText(const CString& name) {
   m_strPoint = name;
   CString trimmed = name;
   trimmed.Trim();
-  m_pTarget = trimmed.IsEmpty() ? nullptr : GetSeams().points->Lookup(trimmed);
+  m_pTarget = trimmed.IsEmpty() ? nullptr : points::Lookup(trimmed);
   instrumentbar::UpdateKeys();
   Draw(0);
 }
 
 void CResectionToolbar::SetHeightText(const CString& text) {
   m_resection.instrumentHeight = ReadField(text, m_resection.instrumentHeight, false);
-  m_strHeight = GetHost().FormatDistance(m_resection.instrumentHeight);
+  m_strHeight = host::FormatDistance(m_resection.instrumentHeight);
   Refresh();
 }
 
 void CResectionToolbar::OnPointFocus() {
-  MapSeam& map = *GetSeams().map;
-  map.SetMessage(GetHost().Text(15069));
-  map.SetPickListener(this);
+  map::SetMessage(host::Text(15069));
+  map::SetPickListener(this);
 }
 
-void CResectionToolbar::OnHeightFocus() { GetSeams().map->EndMapTool(); }
+void CResectionToolbar::OnHeightFocus() { map::EndMapTool(); }
 
 void CResectionToolbar::InputCallback(int code, void* item, long value, unsigned kind) {
   (void)value, (void)kind;
   if (code != kPickCode || !item || !m_bActive) return;
   auto* point = dynamic_cast<CgPoint*>(static_cast<Object*>(item));
   if (!point) return;
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   SetPointText(point->getName());
   ShowTexts();
   if (m_bControlsCreated && IsWindowVisible()) m_editHeight.SetFocus();
@@ -287,17 +286,16 @@ void CResectionToolbar::AddObservation(TSObservation obs) {
 
 void CResectionToolbar::OnList() {
   if (m_resection.GetCount() == 0) return;
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   m_pList->Run(m_resection);
   Refresh();
 }
 
 void CResectionToolbar::EndTool() {
-  MapSeam& map = *GetSeams().map;
-  map.EndMapTool();
-  map.ClearSketch(kSketch);
+  map::EndMapTool();
+  map::ClearSketch(kSketch);
   m_lastSketch = MapSketch();
-  map.Update();
+  map::Update();
   m_bActive = 0;
   mainframe::ActivateResectionTool(0);
   instrumentbar::ReturnToPersistentMode();
@@ -305,7 +303,7 @@ void CResectionToolbar::EndTool() {
 
 void CResectionToolbar::OnAccept() {
   if (!m_resection.m_solved) return;
-  GetSeams().map->EndMapTool();
+  map::EndMapTool();
   if (m_manager.AcceptResection(m_resection) != 1) return;
   EndTool();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/measure/MeasureDialog.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/Resection.h"
 #include "app/shell/StaticEx.h"

@@ -5,14 +5,17 @@
 
 #include "app/measure/InstrumentCalls.h"
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/HostCalls.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 }  // namespace
 
 // --- check backsight ------------------------------------------------------------------------------------
@@ -26,7 +29,7 @@ void SurveyManager::StartCheckBacksight() {
     return;
   }
   InstrumentSeam& t = *s.instrument;
-  if (t.CanTurn() && t.CanSearch() && GetHost().AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
+  if (t.CanTurn() && t.CanSearch() && host::AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
     const TSObservation& bs = m_current.m_backsightObs;
     if (t.TurnTo(bs.HorizAngle, bs.Zenith)) {
       const int mode = t.SearchMode();
@@ -35,15 +38,14 @@ void SurveyManager::StartCheckBacksight() {
       t.SetSearchMode(mode);
     }
   }
-  s.map->SetMessage(Text(25999));
+  map::SetMessage(Text(25999));
   instrumentbar::SetMode(22);
   mainframe::ShowMain();
 }
 
 void SurveyManager::CheckBacksight(TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   instrumentbar::ReturnToPersistentMode();
   if (obs) {
     CDlgCheckBs dlg(m_current, *obs);
@@ -57,31 +59,29 @@ void SurveyManager::CheckBacksight(TSObservation* obs) {
 
 void SurveyManager::StartCheckShot() {
   assert(tw::IsUiThread());
-  GetSeams().map->StartPick(Text(25995), &SurveyManager::OnCheckShotPointPicked);
+  map::StartPick(Text(25995), &SurveyManager::OnCheckShotPointPicked);
 }
 
 void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code != MapSeam::kPicked) {
-    s.map->ClearPickRequest();
+  map::EndPick();
+  if (code != map::kPicked) {
+    map::ClearPickRequest();
     instrumentbar::ReturnToPersistentMode();
     return;
   }
   if (!point) return;
-  s.points->GetPnt(point, &m->m_checkPnt);
+  points::GetPnt(point, &m->m_checkPnt);
   CString message;
   message.Format(Text(25982).GetString(), m->m_checkPnt.name);
-  s.map->SetMessage(message);
+  map::SetMessage(message);
   instrumentbar::SetMode(23);
 }
 
 void SurveyManager::CheckShot(TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   instrumentbar::ReturnToPersistentMode();
   if (!obs) return;
   if (CDlgCheckShot::Run(m_checkPnt, obs, nullptr) == 1) StoreObservation(*obs, 120, CString());
@@ -97,33 +97,31 @@ int SurveyManager::CheckShotPosition(const PNT& position) {
 void SurveyManager::StartShootBenchmark() {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  s.map->SetMessage(Text(25993));
+  map::SetMessage(Text(25993));
   instrumentbar::SetMode(21);
   crds_initPnt(&m_checkPnt);
   const double hi = s.instrument->GetTargetHeight(4);
-  m_dCheckHI = defined(hi) ? GetHost().MetresToJob(hi) : 0.0;
+  m_dCheckHI = defined(hi) ? host::MetresToJob(hi) : 0.0;
 }
 
 void SurveyManager::ShootBenchmark(TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
-  s.map->SetMessage(CString());
+  map::SetMessage(CString());
   instrumentbar::ReturnToPersistentMode();
   if (!obs) return;
   if (obs != &m_checkObs) m_checkObs = *obs;
   CDlgShootBm dlg(m_checkPnt, m_checkObs, m_dCheckHI, m_current);
   const INT_PTR r = dlg.DoModal();
   if (r == IDOK) SetupChanged();
-  if (r == CDlgShootBm::kPickResult) s.map->StartPick(Text(25994), &SurveyManager::OnBenchmarkPointPicked);
+  if (r == CDlgShootBm::kPickResult) map::StartPick(Text(25994), &SurveyManager::OnBenchmarkPointPicked);
 }
 
 void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code == MapSeam::kPicked && point) s.points->GetPnt(point, &m->m_checkPnt);
-  else if (code != MapSeam::kPicked) s.map->ClearPickRequest();
+  map::EndPick();
+  if (code == map::kPicked && point) points::GetPnt(point, &m->m_checkPnt);
+  else if (code != map::kPicked) map::ClearPickRequest();
   m->ShootBenchmark(&m->m_checkObs);
 }
 
@@ -132,22 +130,21 @@ void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
 void SurveyManager::MoveInstrument(int state, const PNT* station) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   const CString title = Text(26000);
-  auto ask = [&](int textId) { return h.AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
+  auto ask = [&](int textId) { return host::AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
   switch (state) {
     case 0:
       instrumentbar::ReturnToPersistentMode();
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       break;
     case 1:
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       if (!ask(26001)) return;
       instrumentbar::SetMode(24);
-      s.map->SetMessage(Text(26002));
+      map::SetMessage(Text(26002));
       break;
     case 2: {
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       if (!ask(26003)) return;
       if (!ask(26004)) return;
       InstrumentSeam& t = *s.instrument;
@@ -160,8 +157,8 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
       if (!ask(26006)) return;
       if (!station) return;
       PNT* old = m_current.GetOccupiedPnt();
-      CgPoint* occupied = s.points->Lookup(station->name);
-      CgPoint* backsight = old ? s.points->Lookup(old->name) : nullptr;
+      CgPoint* occupied = points::Lookup(station->name);
+      CgPoint* backsight = old ? points::Lookup(old->name) : nullptr;
       StationSetup(0, nullptr, nullptr, occupied, backsight);
       break;
     }

@@ -1,4 +1,5 @@
 #include "app/measure/SurveyManager.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,6 +8,7 @@
 #include <iterator>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/LineDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/MultiSetDlgs.h"
@@ -18,6 +20,7 @@
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "platform/framework/Wnd.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/PntNames.h"
@@ -71,28 +74,26 @@ void SurveyManager::TakeSettings(int defaultMode, int quick, int reciprocate) {
   m_bTraverseReciprocate = reciprocate ? 1 : 0;
 }
 
-void SurveyManager::Message(int titleId, int textId) {
-  GetHost().Message(GetHost().Text(titleId), GetHost().Text(textId));
-}
+void SurveyManager::Message(int titleId, int textId) { host::Message(host::Text(titleId), host::Text(textId)); }
 
 // --- setup queries and drawing -----------------------------------------------------------------------
 
 int SurveyManager::RequireStationSetup(int informOnly) {
-  if (IsReceiver(GetHost().InstrumentType())) return 1;
+  if (IsReceiver(host::InstrumentType())) return 1;
   if (const int ready = IsStationReady()) return ready;
-  const CString title = GetHost().Text(25989), text = GetHost().Text(25990);
+  const CString title = host::Text(25989), text = host::Text(25990);
   if (informOnly == 1) {
-    GetHost().Message(title, text);
+    host::Message(title, text);
     return 0;
   }
-  if (!GetHost().AskYesNo(title, text)) return 0;
+  if (!host::AskYesNo(title, text)) return 0;
   StationSetup(0);
   return IsStationReady();
 }
 
 PNT SurveyManager::SetupRayEnd(const PNT& occ, double az) {
-  double length = GetHost().MetresToJob(kRayMinimumMetres);
-  const DrawingExtent x = GetSeams().map->Extent();
+  double length = host::MetresToJob(kRayMinimumMetres);
+  const DrawingExtent x = map::Extent();
   if (x.valid && occ.E > x.west && occ.E < x.east && occ.N > x.south && occ.N < x.north) {
     auto corner = [&](double n, double e) {
       PNT c = occ;
@@ -117,8 +118,7 @@ PNT SurveyManager::SetupRayEnd(const PNT& occ, double az) {
 }
 
 void SurveyManager::DrawSetup(COrientate* orientate) {
-  MapSeam& map = *GetSeams().map;
-  if (!map.Exists()) return;
+  if (!map::Exists()) return;
   COrientate& o = orientate ? *orientate : m_current;
   SetupDrawing d;
   if (PNT* occ = o.GetOccupiedPnt()) d.hasOccupied = true, d.occupied = *occ;
@@ -127,8 +127,8 @@ void SurveyManager::DrawSetup(COrientate* orientate) {
     d.hasRay = true;
     d.rayEnd = SetupRayEnd(d.occupied, GridAzimuth(o.m_dBacksightAzimuth));
   }
-  map.DrawSetup(d);
-  map.Update();
+  map::DrawSetup(d);
+  map::Update();
 }
 
 // --- bar modes -----------------------------------------------------------------------------------------
@@ -232,7 +232,7 @@ int SurveyManager::ModeOption(int mode, int textId) {
     case 23: CheckShot(nullptr); break;
     case 24: MoveInstrument(0); break;
     case 28:
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       mainframe::ShowMeasureToolbar(1);
       break;
     default: return 0;
@@ -248,20 +248,19 @@ int SurveyManager::IsValidPointName(const CString& name) {
     const wchar_t c = name[i];
     if (c == L',' || c == L'"' || c < 0x20 || c == 0x7F) return 0;
   }
-  return GetSeams().points->AlphaNumericIds() || CPntNames::IsIntStr(name.GetString()) ? 1 : 0;
+  return points::AlphaNumericIds() || CPntNames::IsIntStr(name.GetString()) ? 1 : 0;
 }
 
 void SurveyManager::SetNextPointId(const wchar_t* name, int noRefresh) {
   OnUiThread();
-  JobPointsSeam& points = *GetSeams().points;
   CString id = CString(name ? name : L"").Left(32);
   if (!IsValidPointName(id)) id.Empty();
   if (id.IsEmpty()) id = m_strNextPointId;
-  if (id.IsEmpty()) id.Format(L"%d", points.PointIdRangeMin());
-  if (points.IsOpen()) {
+  if (id.IsEmpty()) id.Format(L"%d", points::PointIdRangeMin());
+  if (points::IsOpen()) {
     CPntNames names;
     names.SetMaxNameLen(32);
-    while (points.NameExists(id)) names.IncrementName(id);
+    while (points::NameExists(id)) names.IncrementName(id);
   }
   m_strNextPointId = id;
   if (m_pTopoBar) m_pTopoBar->SetPointId(id, noRefresh);
@@ -304,21 +303,22 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   std::wcsncpy(pnt.code, code.GetString(), 65);
   if (name.IsEmpty()) name = m_strNextPointId;
   std::wcsncpy(pnt.name, name.GetString(), 32);
-  const unsigned flags = (kind == 2007 || kind == 2009) ? 0x111u : 0x11u;
+  // The surveyor chooses side shot (the store key) or traverse (the traverse key).
+  const unsigned flags = ((kind == 2007 || kind == 2009) ? 0x111u : 0x11u) | points::kOfferTraverse;
   int traverse = 0;
-  if (s.points->StoreWithDialog(&pnt, flags, &obs, CString(), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&pnt, flags, &obs, CString(), &traverse) != 1) return 0;
   if (stored) *stored = pnt;
-  if (storedPoint) *storedPoint = s.points->StoredPoint(pnt);
+  if (storedPoint) *storedPoint = points::StoredPoint(pnt);
   m_pState->LastObsKind = kind;
   m_pState->LastObs = obs;
   if (kind >= 2006 && kind <= 2009) s.raw->WriteOffsetDetails(m_pState.get(), kind);
-  if (kind == 2015) s.raw->WriteNote(GetHost().Text(25985));
+  if (kind == 2015) s.raw->WriteNote(host::Text(25985));
   const bool rounds = kind == 2005 && m_pMultiSetObsDlg;
   PNT occ = *m_current.GetOccupiedPnt();
   if (traverse) {
     s.raw->WriteTraverse(occ, pnt, obs);
     TSC_STAT& st = *m_pState;
-    st.TravSetupHI = GetHost().MetresToJob(s.instrument->GetTargetHeight(4));
+    st.TravSetupHI = host::MetresToJob(s.instrument->GetTargetHeight(4));
     st.TravSetupBsAzimuth = m_current.m_dBacksightAzimuth;
     st.TravSetupBsObs = m_current.m_backsightObs;
     if (PNT* bs = m_current.GetBacksightPnt()) st.TravSetupBsPnt = *bs;
@@ -333,11 +333,11 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   }
   if (rounds) m_pMultiSetObsDlg->StoreRounds(pnt);
   if (obs.TargetHeight != heightBefore && defined(obs.TargetHeight))
-    s.instrument->SetTargetHeight(GetHost().JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
+    s.instrument->SetTargetHeight(host::JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   // The store dialog refreshed the map as it closed; a followed camera moves after that.
   if (instrumentbar::IsMapFollow()) {
-    s.map->CenterOn(pnt);
-    s.map->RequestUpdate();
+    map::CenterOn(pnt);
+    map::RequestUpdate();
   }
   return 1;
 }
@@ -365,33 +365,32 @@ int SurveyManager::StoreDistanceOffset(TSObservation& obs, double dH, double dL,
 int SurveyManager::AcceptResection(CResection& resection) {
   OnUiThread();
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   if (!resection.m_solved) return 0;
   PNT st;
   resection.GetStationPnt(&st);
   std::wcsncpy(st.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
   RawFileSeam& raw = *s.raw;
-  raw.WriteNote(h.Text(24154));
+  raw.WriteNote(host::Text(24154));
   for (ResectionObs* o = resection.GetFirstUsedPoint(); o; o = resection.GetNextUsedPoint()) {
     PNT p;
     crds_initPnt(&p);
-    if (o->point) s.points->GetPnt(o->point, &p);
+    if (o->point) points::GetPnt(o->point, &p);
     else p.E = o->easting, p.N = o->northing, p.Z = o->elevation;
     std::wcsncpy(p.name, o->name.GetString(), 32);
     raw.WriteStorePoint(p);
   }
-  s.instrument->SetTargetHeight(h.JobToMetres(resection.instrumentHeight), 4);
+  s.instrument->SetTargetHeight(host::JobToMetres(resection.instrumentHeight), 4);
   for (ResectionObs* o = resection.GetFirst(); o; o = resection.GetNext()) {
     if (!o->useHorizontal && !o->useVertical) continue;
-    raw.WriteNote(h.Text(o->useHorizontal ? 24155 : 24156) + h.Text(o->useVertical ? 24157 : 24158));
-    raw.WriteLineOfSight(h.MetresToJob(s.instrument->GetTargetHeight(4)), o->observation.TargetHeight);
+    raw.WriteNote(host::Text(o->useHorizontal ? 24155 : 24156) + host::Text(o->useVertical ? 24157 : 24158));
+    raw.WriteLineOfSight(host::MetresToJob(s.instrument->GetTargetHeight(4)), o->observation.TargetHeight);
     raw.WriteResection(o->name, o->observation);
   }
   CString errors;
-  errors.Format(h.Text(24159).GetString(), h.FormatDistance(resection.northingError).GetString(),
-                h.FormatDistance(resection.eastingError).GetString());
+  errors.Format(host::Text(24159).GetString(), host::FormatDistance(resection.northingError).GetString(),
+                host::FormatDistance(resection.eastingError).GetString());
   raw.WriteNote(errors);
   raw.WriteStorePoint(st);
 
@@ -415,18 +414,17 @@ int SurveyManager::AcceptResection(CResection& resection) {
 int SurveyManager::StoreLineIntersection(const LineRow rows[4]) {
   OnUiThread();
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   if (!RequireStationSetup(1)) return 0;
   PNT p[4];
   for (int i = 0; i < 4; ++i)
     if (!ReducedPoint(rows[i].obs, p[i])) return 0;
   PNT x;
   if (!TwoLineIntersection(p, &x)) {
-    h.Message(h.Text(22887), h.Text(22907));
+    host::Message(host::Text(22887), host::Text(22907));
     return 0;
   }
   RawFileSeam& raw = *s.raw;
-  std::vector<CString> notes{h.Text(22906)};
+  std::vector<CString> notes{host::Text(22906)};
   for (int i = 0; i < 4; ++i) {
     const TSObservation& o = rows[i].obs;
     CString t;
@@ -443,7 +441,7 @@ int SurveyManager::StoreComputedPoint(PNT& x, const std::vector<CString>& notes)
   Seams& s = GetSeams();
   std::wcsncpy(x.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&x, 0x1, nullptr, CString(), &traverse) != 1) return 0;
   for (const CString& n : notes) s.raw->WriteNote(n);
   s.raw->WriteStorePoint(x);
   return 1;
@@ -464,13 +462,13 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
   if (!ReducedPoint(obs, pnt)) return 0;
   const CString name = m_strNextPointId;
   std::wcsncpy(pnt.name, name.GetString(), 32);
-  if (!s.points->AlphaNumericIds()) {
+  if (!points::AlphaNumericIds()) {
     const double number = std::trunc(std::wcstod(name.GetString(), nullptr));
-    const int lo = s.points->PointIdRangeMin(), hi = s.points->PointIdRangeMax();
+    const int lo = points::PointIdRangeMin(), hi = points::PointIdRangeMax();
     if (number < lo || number > hi) {
       CString text;
-      text.Format(GetHost().Text(25986).GetString(), name.GetString(), lo, hi);
-      GetHost().Message(GetHost().Text(25987), text);
+      text.Format(host::Text(25986).GetString(), name.GetString(), lo, hi);
+      host::Message(host::Text(25987), text);
       return 0;
     }
   }
@@ -482,23 +480,23 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
   }
   std::wcsncpy(pnt.code, code.GetString(), 65);
   if (const int figure = s.figures->CurrentFigure()) m_pState->FigureNumber = static_cast<std::int16_t>(figure);
-  const int line = GetHost().LineworkMode();
+  const int line = host::LineworkMode();
   const int dtm = feature && feature->surfaceFlag ? 2 : 12;
-  if (s.points->StorePoint(&pnt, 1, 1, crds_roleMeas(), dtm, 0, 0, line, 1) != 1) return 0;
+  if (points::StorePoint(&pnt, 1, 1, crds_roleMeas(), dtm, 0, 0, line, 1) != 1) return 0;
   SetNextPointIdStr(pnt.name, 0);
   if (line == 2332 || line == 2333 || line == 2334) {
     if (const int figure = s.figures->AddPoint(&pnt, line, feature, s.figures->CurrentFigure())) {
       m_pState->FigureNumber = static_cast<std::int16_t>(figure);
       s.figures->SetCurrentFigure(figure);
     }
-    if (line == 2334) GetHost().SetLineworkMode(2332);
+    if (line == 2334) host::SetLineworkMode(2332);
   }
   s.raw->WriteSideShot(*m_current.GetOccupiedPnt(), pnt, obs);
-  if (instrumentbar::IsMapFollow()) s.map->CenterOn(pnt);
+  if (instrumentbar::IsMapFollow()) map::CenterOn(pnt);
   // No dialog closed over the map: refresh it, or the new point shows only with the next
   // refresh something else asks for. Shots come every second or two: the refresh waits for
   // the message loop, so the store returns at once.
-  s.map->RequestUpdate();
+  map::RequestUpdate();
   return 1;
 }
 
@@ -523,7 +521,7 @@ void SurveyManager::PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backs
   if (!occupied && m_current.m_pOccupied) {
     o.m_pOccupied = m_current.m_pOccupied;
     const double hi = s.instrument->GetTargetHeight(4);
-    if (defined(hi)) o.m_dInstrumentHeight = GetHost().MetresToJob(hi);
+    if (defined(hi)) o.m_dInstrumentHeight = host::MetresToJob(hi);
     o.m_dBacksightAzimuth = m_current.m_dBacksightAzimuth;
   }
   if (backsight) {
@@ -533,18 +531,18 @@ void SurveyManager::PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backs
     m_setup.m_nKind = 0;
   }
   // Moving up a traverse: the last foresight becomes the station, the last station its backsight.
-  CgPoint* travOcc = s.points->Lookup(m_pState->TravOccupied.name);
-  CgPoint* travFs = s.points->Lookup(m_pState->TravForesight.name);
+  CgPoint* travOcc = points::Lookup(m_pState->TravOccupied.name);
+  CgPoint* travFs = points::Lookup(m_pState->TravForesight.name);
   if (o.m_pOccupied && travOcc && travFs) {
     PNT occ{};
-    s.points->GetPnt(o.m_pOccupied, &occ);
+    points::GetPnt(o.m_pOccupied, &occ);
     if (Same(occ.name, m_pState->TravOccupied.name)) {
       m_setup.m_nKind = 0;
       o.m_pOccupied = travFs;
       o.m_pBacksight = travOcc;
     }
   }
-  s.map->ClearNavigation();
+  map::ClearNavigation();
   ShowSetupDialog(multiSet);
 }
 
@@ -566,7 +564,6 @@ int SurveyManager::RunResultDialog(SetupRecord& record) {
 void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* backsightObs, CgPoint* occupied,
                                  CgPoint* backsight) {
   OnUiThread();
-  Seams& s = GetSeams();
   switch (state) {
     case 0:
     case 1: PrepareSetup(state == 1, occupied, backsight); break;
@@ -576,19 +573,19 @@ void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* 
         if (m_pSetupDlg->GetSafeHwnd()) m_pSetupDlg->DestroyWindow();
       }
       DrawSetup(&m_setup.m_orientate);
-      s.map->SetMessage(GetHost().Text(25953));
-      s.map->ClearNavigation();
+      map::SetMessage(host::Text(25953));
+      map::ClearNavigation();
       instrumentbar::SetMode(18);
       break;
     case 3:
       if (m_pSetupDlg && m_pSetupDlg->GetSafeHwnd()) m_pSetupDlg->DestroyWindow();
       DrawSetup(nullptr);
-      s.map->SetMessage(CString());
-      s.map->ClearNavigation();
+      map::SetMessage(CString());
+      map::ClearNavigation();
       break;
     case 4: {
-      s.map->SetMessage(CString());
-      s.map->ClearNavigation();
+      map::SetMessage(CString());
+      map::ClearNavigation();
       instrumentbar::ReturnToPersistentMode();
       if (backsightObs) {
         if (record) m_setup = *record;
@@ -670,7 +667,7 @@ int SurveyManager::ApplySetup() {
   COrientate& o = m_setup.m_orientate;
   TSObservation& bsObs = o.m_backsightObs;
   int applied = 1;
-  if (t.CanSetHorizontalAngle() && m_setup.m_nCircleMode != 2 && GetHost().InstrumentType() == 2) {
+  if (t.CanSetHorizontalAngle() && m_setup.m_nCircleMode != 2 && host::InstrumentType() == 2) {
     TSObservation now{kNull, kNull, kNull, kNull};
     auto off = [](double a, double b) {
       return !defined(a) || !defined(b) || std::fabs(difazm(a, b)) >= kCircleTolerance;
@@ -703,16 +700,16 @@ int SurveyManager::ApplySetup() {
       bsObs.Zenith = normang(360.0 - bsObs.Zenith);
       o.m_bBacksight = 1;
     }
-    t.SetTargetHeight(GetHost().JobToMetres(o.m_dInstrumentHeight), 4);
+    t.SetTargetHeight(host::JobToMetres(o.m_dInstrumentHeight), 4);
     m_pState->LastObs = bsObs;
     m_current = o;
     m_current.m_bOriented = m_current.m_bBacksight = m_current.m_bHeight = 1;
-    s.raw->WriteNote(GetHost().Text(15101));
+    s.raw->WriteNote(host::Text(15101));
     if (PNT* occ = m_current.GetOccupiedPnt())
       s.raw->WriteStationSetup(o.m_dInstrumentHeight, *occ, m_current.GetBacksightPnt(), m_current.m_dBacksightAzimuth,
                                m_current.m_backsightObs);
     int storedBacksight = 0;
-    if (m_setup.m_nKind == 1 && HasDistance(bsObs) && GetHost().AskYesNo(GetHost().Text(25954), GetHost().Text(26009)))
+    if (m_setup.m_nKind == 1 && HasDistance(bsObs) && host::AskYesNo(host::Text(25954), host::Text(26009)))
       storedBacksight = StoreBacksightPoint();
     WriteSetupNotes(storedBacksight);
     if (m_nLockMemory == 1) t.SearchPrism();
@@ -738,7 +735,7 @@ int SurveyManager::RestoreSetup(const CString& occupied, const CString& backsigh
   m_current = o;
   m_pState->LastObs = backsightObs;
   // The instrument measures with the setup's height, as after the setup itself.
-  GetSeams().instrument->SetTargetHeight(GetHost().JobToMetres(instrumentHeight), 4);
+  GetSeams().instrument->SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   DrawSetup(nullptr);
   SetupChanged();
   return 1;
@@ -752,7 +749,7 @@ int SurveyManager::StoreBacksightPoint() {
   if (!s.instrument->CalcPoint(obs, CurrentStation(), &pnt)) return 0;
   std::wcsncpy(pnt.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&pnt, 0x411, &obs, GetHost().Text(25958), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&pnt, 0x411, &obs, host::Text(25958), &traverse) != 1) return 0;
   m_setup.m_orientate.SetBacksightPoint(pnt.name);
   m_current.SetBacksightPoint(pnt.name);
   m_current.m_backsightObs = obs;
@@ -762,28 +759,29 @@ int SurveyManager::StoreBacksightPoint() {
   s.raw->WriteStationSetup(m_current.m_dInstrumentHeight, occ, m_current.GetBacksightPnt(),
                            m_current.m_dBacksightAzimuth, m_current.m_backsightObs);
   if (defined(obs.TargetHeight))
-    s.instrument->SetTargetHeight(GetHost().JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
+    s.instrument->SetTargetHeight(host::JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   return 1;
 }
 
 void SurveyManager::WriteSetupNotes(int storedBacksight) {
-  HostSeam& h = GetHost();
   RawFileSeam& raw = *GetSeams().raw;
   const TSObservation& obs = m_current.m_backsightObs;
-  raw.WriteNote(h.Text(25959));
-  CString note =
-      h.Text(25965) + h.Text(25960) + h.FormatAngle(obs.HorizAngle) + h.Text(25961) + h.FormatAngle(obs.Zenith);
+  raw.WriteNote(host::Text(25959));
+  CString note = host::Text(25965) + host::Text(25960) + host::FormatAngle(obs.HorizAngle) + host::Text(25961) +
+                 host::FormatAngle(obs.Zenith);
   if (HasDistance(obs))
-    note += h.Text(25962) + h.FormatDistance(obs.SlopeDist) + h.Text(25963) + h.FormatDistance(hdist(&obs));
-  note += h.Text(25964) + h.FormatDistance(obs.TargetHeight);
+    note +=
+        host::Text(25962) + host::FormatDistance(obs.SlopeDist) + host::Text(25963) + host::FormatDistance(hdist(&obs));
+  note += host::Text(25964) + host::FormatDistance(obs.TargetHeight);
   raw.WriteNote(note);
-  raw.WriteNote(h.Text(25969) + h.Text(storedBacksight ? 25966 : (m_setup.m_orientate.m_pBacksight ? 25968 : 25967)));
+  raw.WriteNote(host::Text(25969) +
+                host::Text(storedBacksight ? 25966 : (m_setup.m_orientate.m_pBacksight ? 25968 : 25967)));
   if (defined(m_setup.m_dComputedDistance)) {
-    raw.WriteNote(h.Text(25970) + h.FormatDistance(m_setup.m_dComputedDistance));
-    raw.WriteNote(h.Text(25971) + h.FormatDistance(m_setup.m_dDistanceResidual));
+    raw.WriteNote(host::Text(25970) + host::FormatDistance(m_setup.m_dComputedDistance));
+    raw.WriteNote(host::Text(25971) + host::FormatDistance(m_setup.m_dDistanceResidual));
   }
   if (defined(m_setup.m_dMeasuredElevation)) {
-    raw.WriteNote(h.Text(25972) + h.FormatDistance(m_setup.m_dMeasuredElevation));
-    raw.WriteNote(h.Text(25973) + h.FormatDistance(m_setup.m_dElevationResidual));
+    raw.WriteNote(host::Text(25972) + host::FormatDistance(m_setup.m_dMeasuredElevation));
+    raw.WriteNote(host::Text(25973) + host::FormatDistance(m_setup.m_dElevationResidual));
   }
 }

@@ -3,7 +3,9 @@
 #include <cassert>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/framework/Wnd.h"
@@ -17,12 +19,10 @@ CMultiSetListDlg* SurveyManager::GetMultiSetListDlg() {
 
 void SurveyManager::MultiSet(int state, TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   CMultiSetListDlg* list = GetMultiSetListDlg();
   switch (state) {
     case 0:
-      if (IsStationReady() && h.AskYesNo(h.Text(26007), h.Text(26008))) {
+      if (IsStationReady() && host::AskYesNo(host::Text(26007), host::Text(26008))) {
         const PNT* bs = m_current.GetBacksightPnt();
         list->ResetTargets(bs ? CString(bs->name) : CString());
         list->AddObservation(list->Backsight()->name, m_current.m_backsightObs);
@@ -43,7 +43,7 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
       return;
     }
     case 2: {
-      s.map->SetMessage(CString());
+      map::SetMessage(CString());
       const CString name = list->GetTargetName();
       if (name.IsEmpty() || !obs) return;  // no target: the reading is dropped, the list stays shut
       list->AddObservation(name, *obs);
@@ -54,13 +54,13 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
       if (list->DoModal() == IDOK) {
         instrumentbar::SetMode(3);
         CString text;
-        text.Format(h.Text(25982).GetString(), list->GetTargetName().GetString());
-        s.map->SetMessage(text);
+        text.Format(host::Text(25982).GetString(), list->GetTargetName().GetString());
+        map::SetMessage(text);
       } else {
         DrawSetup(nullptr);
         instrumentbar::ReturnToPersistentMode();
-        s.map->SetMessage(CString());
-        s.map->Update();
+        map::SetMessage(CString());
+        map::Update();
       }
       return;
     }

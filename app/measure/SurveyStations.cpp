@@ -5,7 +5,9 @@
 #include <cwchar>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -48,7 +50,7 @@ int SurveyManager::ApplyReferenceLine(const ReferenceLine& line) {
     PNT rec = *order[i];
     rec.owner = nullptr;
     GetNextPointId(rec.name);
-    if (s.points->StorePoint(&rec, 0, 1, crds_roleCalcd(), crds_dtmNull(), 0, 0, 0, 1) != 1) return 0;
+    if (points::StorePoint(&rec, 0, 1, crds_roleCalcd(), crds_dtmNull(), 0, 0, 0, 1) != 1) return 0;
     SetNextPointId(rec.name, 0);
     if (i == 0) setup.SetOccupiedPoint(rec.name);
     if (i == 1) setup.SetBacksightPoint(rec.name);
@@ -80,7 +82,6 @@ int SurveyManager::StartTrilateration() {
 // --- occupy by room -----------------------------------------------------------------------------------------
 
 int SurveyManager::RunOccupyRoom() {
-  Seams& s = GetSeams();
   COccupyRoomDlg& dlg = *OccupyRoomDlg();
   INT_PTR r = IDCANCEL;
   if (dlg.AskToReplaceSetup()) r = dlg.DoModal();
@@ -106,12 +107,11 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
                                     int direction) {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   station.owner = nullptr;
   GetNextPointId(station.name);
   int traverse = 0;
-  if (s.points->StoreWithDialog(&station, 0x1, nullptr, h.Text(23334), &traverse) != 1) return 0;
-  s.instrument->SetTargetHeight(h.JobToMetres(instrumentHeight), 4);
+  if (points::StoreWithDialog(&station, 0x1, nullptr, host::Text(23334), &traverse) != 1) return 0;
+  s.instrument->SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   m_current.Clear();
   m_current.SetOccupiedPoint(station.name);
   m_current.m_dBacksightAzimuth = azm(&station, &origin);
@@ -121,8 +121,8 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
   m_current.m_dInstrumentHeight = instrumentHeight;
   m_current.m_bHeight = 1;
   RawFileSeam& raw = *s.raw;
-  raw.WriteNote(h.Text(23335));
-  raw.WriteNote(h.Text(23336) + h.Text(23325 + direction));
+  raw.WriteNote(host::Text(23335));
+  raw.WriteNote(host::Text(23336) + host::Text(23325 + direction));
   CString t;
   t.Format(L"N %.4f,E %.4f,EL%.4f,--Origin Pnt", origin.N, origin.E, origin.Z);
   raw.WriteNote(t);

@@ -3,7 +3,10 @@
 #include <cassert>
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
+#include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/TravDefineDlg.h"
 #include "platform/framework/Wnd.h"
 #include "tools/calc/DCalc.h"
@@ -11,7 +14,7 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 // Which closing field the running pick fills: 3 the closing point, 4 the closing station.
 int g_pickTarget = 0;
 }  // namespace
@@ -27,23 +30,21 @@ void SurveyManager::RunTraverseDefinition() {
   const INT_PTR r = dlg->DoModal();
   if (r != CTravDefineDlg::kPickClosingPoint && r != CTravDefineDlg::kPickClosingStation) return;
   g_pickTarget = static_cast<int>(r);
-  GetSeams().map->StartPick(Text(r == CTravDefineDlg::kPickClosingPoint ? 21820 : 21821),
-                            &SurveyManager::OnTraverseClosingPicked);
+  map::StartPick(Text(r == CTravDefineDlg::kPickClosingPoint ? 21820 : 21821), &SurveyManager::OnTraverseClosingPicked);
 }
 
 void SurveyManager::OnTraverseClosingPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
-  s.map->EndPick();
-  if (code == MapSeam::kPicked && point) {
+  map::EndPick();
+  if (code == map::kPicked && point) {
     PNT p;
-    s.points->GetPnt(point, &p);
+    points::GetPnt(point, &p);
     TSC_STAT& st = *m->GetState();
     PNT& target = g_pickTarget == CTravDefineDlg::kPickClosingPoint ? st.TravClosingPoint : st.TravClosingStation;
     target = p;
-  } else if (code != MapSeam::kPicked) {
-    s.map->ClearPickRequest();
+  } else if (code != map::kPicked) {
+    map::ClearPickRequest();
   }
   g_pickTarget = 0;
   m->RunTraverseDefinition();
@@ -69,7 +70,7 @@ int SurveyManager::ReciprocateTraverse(SetupRecord& record) {
   if (!s.instrument->CalcPoint(record.m_reciprocalObs, temp.Station(), &computed)) return 0;
   fs.N = computed.N, fs.E = computed.E, fs.Z = computed.Z;
   // The job and the raw file agree: nothing is written when the store refuses the point.
-  if (s.points->StorePoint(&fs, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
+  if (points::StorePoint(&fs, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;
   st.TravForesight = fs;
   RawFileSeam& raw = *s.raw;
   raw.WriteNote(Text(15102));

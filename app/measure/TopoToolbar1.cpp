@@ -1,5 +1,7 @@
 #include "app/measure/TopoToolbar1.h"
+#include "app/measure/JobPointsCalls.h"
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
@@ -12,7 +14,7 @@ namespace {
 SurveyManager* Manager() { return SurveyManager::Instance(); }
 }  // namespace
 
-CTopoToolbar1::CTopoToolbar1() : m_strFigureLabel(GetHost().Text(24394)) {}
+CTopoToolbar1::CTopoToolbar1() : m_strFigureLabel(host::Text(24394)) {}
 
 void CTopoToolbar1::InitControls() {
   if (SurveyManager* m = Manager()) m_strPointId = m->GetNextPointIdStr();
@@ -26,7 +28,7 @@ void CTopoToolbar1::SetPointId(const CString& text, int noRefresh) {
 }
 
 void CTopoToolbar1::Refresh() {
-  if (!GetSeams().points->IsOpen()) return;
+  if (!points::IsOpen()) return;
   if (SurveyManager* m = Manager()) m_strPointId = m->GetNextPointIdStr();
   UpdateLineButtons();
 }
@@ -51,16 +53,16 @@ void CTopoToolbar1::TakeCode(const wchar_t* text) {
   if (after == before) return;
   FiguresSeam& figures = *GetSeams().figures;
   if (const int figure = figures.CurrentFigure(); figure && figures.FigureCode(figure).CompareNoCase(after) != 0)
-    GetHost().SetLineworkMode(0);  // ends the figure
+    host::SetLineworkMode(0);  // ends the figure
   UpdateLineMode();
 }
 
 CString CTopoToolbar1::GetShownCode() const {
-  return (m_strCode.IsEmpty() || m_strCode == L" ") ? GetHost().Text(22088) : m_strCode;
+  return (m_strCode.IsEmpty() || m_strCode == L" ") ? host::Text(22088) : m_strCode;
 }
 
 void CTopoToolbar1::GetDescription(CString& out) const {
-  out = m_strCode == GetHost().Text(22088) ? GetHost().Text(22087) : m_strCode;
+  out = m_strCode == host::Text(22088) ? host::Text(22087) : m_strCode;
 }
 
 FEATURE_CONTROL* CTopoToolbar1::FindFeature() const {
@@ -76,40 +78,38 @@ int CTopoToolbar1::IsLineFeature() const {
 }
 
 void CTopoToolbar1::UpdateLineMode() {
-  HostSeam& h = GetHost();
   const bool figure = GetSeams().figures->CurrentFigure() != 0;
-  if (!figure && IsLineFeature()) h.SetLineworkMode(FindFeature()->smoothCurve ? kCurve : kLine);
-  else if (!figure) h.SetLineworkMode(0);
-  else if (h.LineworkMode() == 0) h.SetLineworkMode(kLine);
+  if (!figure && IsLineFeature()) host::SetLineworkMode(FindFeature()->smoothCurve ? kCurve : kLine);
+  else if (!figure) host::SetLineworkMode(0);
+  else if (host::LineworkMode() == 0) host::SetLineworkMode(kLine);
   UpdateLineButtons();
 }
 
 void CTopoToolbar1::UpdateLineButtons() {
-  HostSeam& h = GetHost();
   FiguresSeam& figures = *GetSeams().figures;
-  const int command = h.LineworkMode();
+  const int command = host::LineworkMode();
   const int figure = figures.CurrentFigure();
   if (command == 0 && figure) {
-    h.SetLineworkMode(kLine);  // comes back here
+    host::SetLineworkMode(kLine);  // comes back here
     return;
   }
   if (command == kLine || command == kCurve || command == kArc) {
-    m_strFigureLabel = figure ? figures.FigureLabel(figure) : h.Text(24405);
+    m_strFigureLabel = figure ? figures.FigureLabel(figure) : host::Text(24405);
   } else {
     m_pEndNode = nullptr;
     figures.HighlightFigure(nullptr);
-    m_strFigureLabel = h.Text(24394);
+    m_strFigureLabel = host::Text(24394);
     if (figure) figures.SetCurrentFigure(0);
   }
 }
 
 void CTopoToolbar1::OnLineButton(int command) {
   if (command == kArc && !IsArcEnabled()) return;
-  GetHost().SetLineworkMode(GetHost().LineworkMode() == command ? 0 : command);
+  host::SetLineworkMode(host::LineworkMode() == command ? 0 : command);
   UpdateLineButtons();
 }
 
-bool CTopoToolbar1::IsChecked(int command) const { return GetHost().LineworkMode() == command; }
+bool CTopoToolbar1::IsChecked(int command) const { return host::LineworkMode() == command; }
 
 bool CTopoToolbar1::IsArcEnabled() const {
   const int type = m_pEndNode ? m_pEndNode->type : 0;
@@ -151,7 +151,7 @@ segment_pnt* CTopoToolbar1::SelectFigureFromPick(segment_pnt* node) {
 void CTopoToolbar1::OnCodeList() {
   CString code;
   GetDescription(code);
-  if (GetHost().SelectCode(code) == 1) {
+  if (host::SelectCode(code) == 1) {
     TakeCode(code.GetString());
     UpdateLineMode();
   }

@@ -3,7 +3,7 @@
 // figure's label and end node, and the next point ID as shown. The main frame keeps this bar
 // hidden in every mode, so it is held as state without a window; the application's current-code
 // calls, the survey manager's point ID and the keyboard map's code list and figure pick reach
-// it. The line command itself is the application's (HostSeam::LineworkMode).
+// it. The line command itself is the application's (host::LineworkMode, HostCalls.h).
 // User-interface thread only.
 
 #include "platform/framework/values/CString.h"

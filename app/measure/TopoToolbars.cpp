@@ -1,8 +1,11 @@
 #include "app/measure/TopoToolbars.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <algorithm>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/measure/MeasureSeams.h"
 
 using namespace tw::measure;
@@ -34,13 +37,12 @@ CBtn& CTopoToolbar2::Button(int id) {
 
 void CTopoToolbar2::InitControls() {
   if (!GetSafeHwnd()) return;
-  HostSeam& h = GetHost();
   if (!m_bButtonsReady && GetDlgItem(kMenu) && GetDlgItem(kBack) && GetDlgItem(kViewControl) &&
       GetDlgItem(kInstrumentBar)) {
-    m_btnBack.Initialize(this, kBack, kBackIcon, h.Text(24390), 0, 1, 12, 0, 16);
-    m_btnMenu.Initialize(this, kMenu, 0, CString(L"Varnel Layout") + h.Text(24393), 0, 1, 12, 0, 16);
-    m_btnViewControl.Initialize(this, kViewControl, 0, h.Text(24391), 1, 1, 12, 0, 16);
-    m_btnInstrumentBar.Initialize(this, kInstrumentBar, 0, h.Text(24392), 1, 1, 12, 0, 16);
+    m_btnBack.Initialize(this, kBack, kBackIcon, host::Text(24390), 0, 1, 12, 0, 16);
+    m_btnMenu.Initialize(this, kMenu, 0, CString(L"Varnel Layout") + host::Text(24393), 0, 1, 12, 0, 16);
+    m_btnViewControl.Initialize(this, kViewControl, 0, host::Text(24391), 1, 1, 12, 0, 16);
+    m_btnInstrumentBar.Initialize(this, kInstrumentBar, 0, host::Text(24392), 1, 1, 12, 0, 16);
     SetFocusCmd(&m_btnBack, kBack);
     SetEscapeCmd(kBack);
     m_bButtonsReady = 1;
@@ -181,17 +183,16 @@ void CTopoToolbar3::OnSize(UINT type, int cx, int cy) {
 
 void CTopoToolbar3::StartSurvey() {
   Seams& s = GetSeams();
-  HostSeam& h = GetHost();
   CgPoint* start = nullptr;
-  if (s.points->PointCount() == 0) {
-    if (!h.AskYesNo(h.Text(15099), h.Text(15100))) return;
+  if (points::PointCount() == 0) {
+    if (!host::AskYesNo(host::Text(15099), host::Text(15100))) return;
     PNT pnt;
     crds_initPnt(&pnt);
     int traverse = 0;
-    if (s.points->StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
+    if (points::StoreWithDialog(&pnt, 4, nullptr, CString(), &traverse) != 1) return;
     s.raw->WriteStorePoint(pnt);
-    s.map->Update();
-    start = s.points->StoredPoint(pnt);
+    map::Update();
+    start = points::StoredPoint(pnt);
   }
   // Without the drawing tool the surveyor stays on the survey screen with this bar.
   mainframe::ActivateDrawTool(start);

@@ -1,7 +1,9 @@
 #include "app/measure/TravCloseDlg.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravDefineDlg.h"
 #include "tools/calc/DCalc.h"
@@ -9,9 +11,9 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
-CString Distance(double v) { return GetHost().FormatDistance(v); }
-CString Angle(double v) { return GetHost().FormatAngle(v); }
+CString Text(int id) { return host::Text(id); }
+CString Distance(double v) { return host::FormatDistance(v); }
+CString Angle(double v) { return host::FormatAngle(v); }
 bool IsLegEnd(int kind) { return kind == 2 || kind == 3 || kind == 5; }
 constexpr double kHalfSecondish = 0.000208333;  // 0.75 arc-second
 }  // namespace
@@ -30,9 +32,8 @@ CString CTravCloseDlg::TextOf(int id) const {
 // adjusted (the recompute stored the adjusted points under their names).
 void CTravCloseDlg::TakeJobPositions() {
   TSC_STAT& st = State();
-  JobPointsSeam& points = *GetSeams().points;
   auto refresh = [&](PNT& p) {
-    if (CgPoint* jp = p.name[0] ? points.Lookup(p.name) : nullptr) points.GetPnt(jp, &p);
+    if (CgPoint* jp = p.name[0] ? points::Lookup(p.name) : nullptr) points::GetPnt(jp, &p);
   };
   for (auto& r : m_define.GetStations()) refresh(r->point);
   refresh(st.TravOccupied);
@@ -144,7 +145,7 @@ void CTravCloseDlg::WriteClosureNotes() {
 
 int CTravCloseDlg::Ask(int questionId, int ask) {
   if (!m_bClosingDefined) return 0;
-  if (ask && !GetHost().AskYesNo(Text(25880), Text(questionId))) return 0;
+  if (ask && !host::AskYesNo(Text(25880), Text(questionId))) return 0;
   return 1;
 }
 

@@ -1,8 +1,11 @@
 #include "app/measure/TravDefineDlg.h"
+#include "app/measure/JobPointsCalls.h"
+#include "app/measure/MapCalls.h"
 
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravCloseDlg.h"
 #include "platform/framework/Wnd.h"
@@ -13,7 +16,7 @@
 using namespace tw::measure;
 
 namespace {
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 constexpr double kClosingSearchMetres = 3.0;
 
 void CopyName(wchar_t (&to)[33], const CString& name) {
@@ -80,12 +83,11 @@ PNT* CTravDefineDlg::FindNearestPoint(PNT* result, const PNT* start, double limi
   if (!result) return nullptr;
   crds_initPnt(result);
   if (!start || !crds_xyDefined(start)) return result;
-  JobPointsSeam& points = *GetSeams().points;
   // Compared on the points' own coordinates; only the nearest becomes a record. On equal
   // distances the earlier point of the walk stays.
   CgPoint* nearest = nullptr;
   double best = 0.0;
-  points.ForEachPoint([&](CgPoint* p) {
+  points::ForEachPoint([&](CgPoint* p) {
     if (!p) return;
     const double e = p->getEasting(), n = p->getNorthing();
     if (!defined(e) || !defined(n)) return;
@@ -96,18 +98,17 @@ PNT* CTravDefineDlg::FindNearestPoint(PNT* result, const PNT* start, double limi
     best = d2;
   });
   if (!nearest) return result;
-  points.GetPnt(nearest, result);
+  points::GetPnt(nearest, result);
   if (dist(start, result) > limit) crds_initPnt(result);
   return result;
 }
 
 void CTravDefineDlg::DrawTraverse() {
   if (m_stations.empty()) return;
-  MapSeam& map = *GetSeams().map;
   for (size_t i = 1; i < m_stations.size(); ++i)
-    map.DrawConstructionLine(m_stations[i - 1]->point, m_stations[i]->point);
-  if (TravIsPresent(State().TravForesight)) map.DrawConstructionLine(m_stations.back()->point, State().TravForesight);
-  map.Update();
+    map::DrawConstructionLine(m_stations[i - 1]->point, m_stations[i]->point);
+  if (TravIsPresent(State().TravForesight)) map::DrawConstructionLine(m_stations.back()->point, State().TravForesight);
+  map::Update();
 }
 
 void CTravDefineDlg::Prepare() {
@@ -123,7 +124,7 @@ void CTravDefineDlg::Prepare() {
     m_strEndCaption.Format(Text(25920).GetString(), st.TravOccupied.name);
     m_strForesightCaption.Format(Text(25921).GetString(), st.TravForesight.name);
   }
-  const double limit = GetHost().MetresToJob(kClosingSearchMetres);
+  const double limit = host::MetresToJob(kClosingSearchMetres);
   if (!TravIsPresent(st.TravClosingPoint)) FindNearestPoint(&st.TravClosingPoint, &st.TravForesight, limit);
   if (!TravIsPresent(st.TravClosingStation)) FindNearestPoint(&st.TravClosingStation, &st.TravOccupied, limit);
 }
@@ -143,11 +144,10 @@ void CTravDefineDlg::SetClosingMethod(int method) {
 
 void CTravDefineDlg::UpdateClosing() {
   TSC_STAT& st = State();
-  JobPointsSeam& points = *GetSeams().points;
   auto refresh = [&](PNT& rec, bool keep) {
-    CgPoint* p = keep && rec.name[0] ? points.Lookup(rec.name) : nullptr;
+    CgPoint* p = keep && rec.name[0] ? points::Lookup(rec.name) : nullptr;
     crds_initPnt(&rec);
-    if (p) points.GetPnt(p, &rec);
+    if (p) points::GetPnt(p, &rec);
   };
   refresh(st.TravClosingPoint, m_nClosingMethod != 2);
   refresh(st.TravClosingStation, true);
@@ -158,7 +158,7 @@ void CTravDefineDlg::UpdateClosing() {
   }
   m_strClosingPoint = st.TravClosingPoint.name;
   m_strClosingStation = st.TravClosingStation.name;
-  m_strAzimuth = defined(st.TravRefAzimuth) ? GetHost().FormatAngle(st.TravRefAzimuth) : CString();
+  m_strAzimuth = defined(st.TravRefAzimuth) ? host::FormatAngle(st.TravRefAzimuth) : CString();
   ShowTexts();
 }
 

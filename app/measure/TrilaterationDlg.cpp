@@ -1,13 +1,16 @@
 #include "app/measure/TrilaterationDlg.h"
+#include "app/measure/JobPointsCalls.h"
 
 #include <cassert>
 #include <cwchar>
 
 #include "app/measure/InstrumentCalls.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
+#include "app/measure/MapCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/PntNames.h"
@@ -16,7 +19,7 @@ using namespace tw::measure;
 
 namespace {
 
-CString Text(int id) { return GetHost().Text(id); }
+CString Text(int id) { return host::Text(id); }
 bool Has(double v) { return v != kNull; }
 
 void CopyText(wchar_t* to, const CString& from, size_t width) {
@@ -75,7 +78,7 @@ BOOL CTrilaterationAddDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (id) {
       case kCode: {
         CString c = m_rec.pnt.code;
-        if (GetHost().SelectCode(c) == 1) CopyText(m_rec.pnt.code, c, 64);
+        if (host::SelectCode(c) == 1) CopyText(m_rec.pnt.code, c, 64);
         Show();
         return TRUE;
       }
@@ -96,12 +99,12 @@ void CTrilaterationAddDlg::OnOK() {
 
 // --- the trilateration dialog -------------------------------------------------------------------------------
 
-CTrilaterationDlg::CTrilaterationDlg() : CMeasureDialog(GetHost().IsLandscape() ? kWide : kTall) {}
+CTrilaterationDlg::CTrilaterationDlg() : CMeasureDialog(host::IsLandscape() ? kWide : kTall) {}
 CTrilaterationDlg::~CTrilaterationDlg() = default;
 
 void CTrilaterationDlg::Reset() {
   assert(tw::IsUiThread());
-  if (!m_points.empty() && GetHost().AskYesNo(Text(28753), Text(28756)) == 1) {
+  if (!m_points.empty() && host::AskYesNo(Text(28753), Text(28756)) == 1) {
     m_bHasA = m_bHasB = false;
     m_pCurrent = nullptr;
     m_nDistanceIndex = -1;
@@ -130,7 +133,6 @@ CString CTrilaterationDlg::CellText(int row, int col) const {
 }
 
 void CTrilaterationDlg::Fill() {
-  HostSeam& h = GetHost();
   const int rows = static_cast<int>(m_points.size()) + 1;
   m_cells.assign(static_cast<size_t>(rows * 5), CString());
   for (int c = 0; c < 5; ++c) m_cells[static_cast<size_t>(c)] = Text(28757 + c);
@@ -139,8 +141,8 @@ void CTrilaterationDlg::Fill() {
     const structObsRec& p = *m_points[static_cast<size_t>(r - 1)];
     CString* c = &m_cells[static_cast<size_t>(r * 5)];
     c[0] = p.pnt.name;
-    if (Has(p.distA)) c[1] = h.FormatDistance(p.distA);
-    if (Has(p.distB)) c[2] = h.FormatDistance(p.distB);
+    if (Has(p.distA)) c[1] = host::FormatDistance(p.distA);
+    if (Has(p.distB)) c[2] = host::FormatDistance(p.distB);
     c[3] = Text(p.side == 1 ? 28767 : 28768);
     c[4] = Text(p.stored ? 28770 : 28769);
     if (&p == m_pCurrent) selected = r;
@@ -234,7 +236,7 @@ void CTrilaterationDlg::OnStore() {
   Seams& s = GetSeams();
   PNT rec = p->pnt;
   int traverse = 0;
-  if (s.points->StoreWithDialog(&rec, 49, nullptr, Text(28753), &traverse) != 1) return;
+  if (points::StoreWithDialog(&rec, 49, nullptr, Text(28753), &traverse) != 1) return;
   p->pnt = rec;
   p->stored = 1;
   CString note;
@@ -246,25 +248,24 @@ void CTrilaterationDlg::OnStore() {
 }
 
 void CTrilaterationDlg::DrawConstruction(bool clearOnly) {
-  MapSeam& map = *GetSeams().map;
-  map.ClearConstructionLines(0);
-  map.ClearConstructionLines(1);
-  for (int set = 0; set < 3; ++set) map.ClearWorkareaMarkers(set);
+  map::ClearConstructionLines(0);
+  map::ClearConstructionLines(1);
+  for (int set = 0; set < 3; ++set) map::ClearWorkareaMarkers(set);
   if (!clearOnly) {
-    if (m_bHasA) map.DrawWorkareaMarker(m_a, 2742, 0);
-    if (m_bHasB) map.DrawWorkareaMarker(m_b, 2743, 1);
+    if (m_bHasA) map::DrawWorkareaMarker(m_a, 2742, 0);
+    if (m_bHasB) map::DrawWorkareaMarker(m_b, 2743, 1);
     if (m_bHasA && m_bHasB && (m_a.E != m_b.E || m_a.N != m_b.N)) {
-      map.DrawConstructionSegment(m_a, m_b, 1, 0);
+      map::DrawConstructionSegment(m_a, m_b, 1, 0);
       if (structObsRec* p = Selected()) {
-        if (Has(p->distA)) map.DrawConstructionCircle(m_a, p->distA, 5, 1);
-        if (Has(p->distB)) map.DrawConstructionCircle(m_b, p->distB, 5, 1);
+        if (Has(p->distA)) map::DrawConstructionCircle(m_a, p->distA, 5, 1);
+        if (Has(p->distB)) map::DrawConstructionCircle(m_b, p->distB, 5, 1);
         // A stored point keeps where it was stored.
         structObsRec shown = *p;
-        if (Has(p->distA) && Has(p->distB) && (p->stored || Compute(shown))) map.DrawWorkareaMarker(shown.pnt, 521, 2);
+        if (Has(p->distA) && Has(p->distB) && (p->stored || Compute(shown))) map::DrawWorkareaMarker(shown.pnt, 521, 2);
       }
     }
   }
-  map.Update();
+  map::Update();
 }
 
 void CTrilaterationDlg::OnMap() {
@@ -284,19 +285,18 @@ CString CTrilaterationDlg::FieldText(int id) const {
 }
 
 void CTrilaterationDlg::ResolvePoint(int id) {
-  Seams& s = GetSeams();
   mainframe::HideMapText(1);
   CString name = FieldText(id);
   PNT& point = id == kPointA ? m_a : m_b;
   bool& has = id == kPointA ? m_bHasA : m_bHasB;
   CString& text = id == kPointA ? m_strA : m_strB;
-  CgPoint* p = name.IsEmpty() ? nullptr : s.points->Lookup(name);
+  CgPoint* p = name.IsEmpty() ? nullptr : points::Lookup(name);
   if (p) {
-    s.points->GetPnt(p, &point);
+    points::GetPnt(p, &point);
     has = true;
     text = name;
   } else {
-    if (!name.IsEmpty()) GetHost().Message(Text(28753), Text(28762));
+    if (!name.IsEmpty()) host::Message(Text(28753), Text(28762));
     has = false;
     text.Empty();
     if (GetSafeHwnd()) SetDlgItemText(id, text);
@@ -384,10 +384,9 @@ void CTrilaterationDlg::OnOK() { EnterDistance(0); }
 void CTrilaterationDlg::OnCancel() {
   for (const auto& p : m_points)
     if (!p->stored) {
-      if (GetHost().AskYesNo(Text(28753), Text(28766)) != 1) return;
+      if (host::AskYesNo(Text(28753), Text(28766)) != 1) return;
       break;
     }
-  Seams& s = GetSeams();
   m_bClosing = true;
   instrumentbar::ReturnToPersistentMode();
   mainframe::HideMapText(1);

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/shell/JobServices.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
@@ -65,19 +67,11 @@ double CpuUs() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-struct Points : JobPointsSeam {
+// The application's job services answering with the bench's point access.
+struct BenchJob : CJobServices {
   CSvPnts& a;
-  explicit Points(CSvPnts& access) : a(access) {}
-  int IsOpen() override { return 1; }
-  CgPoint* Lookup(const CString& n) override { return a.NameLookup(n.GetString()); }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    p->getPnt(out);
-  }
-  int NameExists(const CString& n) override { return a.NameExists(n.GetString()); }
-  int StorePoint(PNT* p, int o, int s, int r, int d, int ps, int z, int l, int u) override {
-    return a.StorePoint(p, o, s, r, d, ps, z, l, u);
-  }
+  explicit BenchJob(CSvPnts& access) : a(access) {}
+  CSvPnts_LQBase* PointsBase() override { return &a; }
 };
 
 struct Figs : FiguresSeam {
@@ -89,34 +83,6 @@ struct Figs : FiguresSeam {
     return r ? r->figNum : 0;
   }
   void SetCurrentFigure(int n) override { f.SetCurrentFigure(n); }
-};
-
-struct Host : HostSeam {
-  int line = 2332;
-  int InstrumentType() override { return 2; }
-  int LineworkMode() override { return line; }
-  void SetLineworkMode(int c) override { line = c; }
-  CString Text(int id) override {
-    CString t;
-    t.Format(L"%d", id);
-    return t;
-  }
-};
-
-// The map as the survey manager sees it in the program: centring moves the map's camera,
-// an update renders it.
-struct Map : MapSeam {
-  NDCView* view = nullptr;
-  int Exists() override { return view ? 1 : 0; }
-  void CenterOn(const PNT& p) override {
-    if (view) view->CenterOnPnt(&p, 0);
-  }
-  void Update() override {
-    if (view) view->UpdateMap(0);
-  }
-  void RequestUpdate() override {
-    if (view) view->RequestUpdate(0);
-  }
 };
 
 // The program's map window, counting the paints it has finished.
@@ -171,6 +137,9 @@ int main(int argc, char** argv) {
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   gk::qt::Install();
   app->Settings().labelId = app->Settings().labelDesc = 1;
+  // A total station, line work on.
+  app->SetInstType(2);
+  app->SetLineworkMode(2332);
   auto* programMap = new tw::mapview::ProgramMap;
   programMap->Install();
   Code4 code;
@@ -219,15 +188,12 @@ int main(int argc, char** argv) {
   std::printf("setup: %ld points, %d figures in %.0f ms\n", jobPoints, figs.GetFigureCount(),
               Us(s0, Clock::now()) / 1e3);
 
-  Points pointSeam(access);
+  app->SetJobServices(std::make_unique<BenchJob>(access));
   Figs figSeam(figs);
-  Host host;
   T2 t2;
   T2InstrumentSeam inst(&t2);
   TDSRawSeam rawSeam([&] { return &raw; });
-  SetJobPointsSeam(&pointSeam);
   SetFiguresSeam(&figSeam);
-  SetHostSeam(&host);
   SetInstrumentSeam(&inst);
   SetRawFileSeam(&rawSeam);
   double one = 1.0;
@@ -266,9 +232,8 @@ int main(int argc, char** argv) {
     std::printf("map %dx%d over %.0f x %.0f m at %.0f/%.0f, %zu labels in view\n", mapW, mapH, box[2] - box[0],
                 box[3] - box[1], box[0], box[1], labels.items.size());
   }
-  Map mapSeam;
-  mapSeam.view = view;
-  SetMapSeam(&mapSeam);
+  // The survey manager centres and refreshes the program's map (installed above) directly; the
+  // instrument bar's tracking key turns map follow on.
   CBtn* tracking = link.InstrumentBar() ? link.InstrumentBar()->Button(CT2DialogBar::kTracking) : nullptr;
   if (!tracking) {
     std::printf("the main frame made no instrument bar\n");

@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/demo/DemoPoints.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/shell/LindquayApp.h"
 #include "platform/framework/Afx.h"
+#include "platform/resources/ResourceLibrary.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -29,12 +33,8 @@ namespace {
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-struct Job : DemoPoints {
-  int StorePoint(PNT* p, int, int, int, int, int, int, int, int) override {
-    Add(p->name, p->N, p->E, p->Z);
-    return 1;
-  }
-};
+// The job: a real job of the application in a temporary folder.
+using Job = DemoPoints;
 
 // The raw file's answers; traverse hooks only when asked (the bare passes run without them).
 struct Host : tw::rawdata::RawHost {
@@ -48,7 +48,7 @@ struct Host : tw::rawdata::RawHost {
   }
   bool StorePoint(const PNT& pnt) override {
     PNT c = pnt;
-    return j_.StorePoint(&c, 1, 1, 0, 0, 0, 0, 0, 1) == 1;
+    return points::StorePoint(&c, 1, 1, 0, 0, 0, 0, 0, 1) == 1;
   }
   double InstrumentHeight() override { return 1.5; }
   void ResetTraverseState() override {
@@ -73,13 +73,17 @@ PNT Pnt(const CString& name, double n, double e) {
   return p;
 }
 
-void Run(int records, const std::filesystem::path& folder) {
+void Run(CLindquayApp& app, int records, const std::filesystem::path& folder) {
   SurveyManager manager;
   Job job;
+  if (!job.Open(app)) {
+    std::printf("the job cannot be opened\n");
+    return;
+  }
+  job.Access().GetPoints()->SetAutoFlush(0);
   Host host(manager, job);
   CTDSRaw raw(&host);
   TDSRawSeam seam([&raw] { return &raw; });
-  SetJobPointsSeam(&job);
   SetRawFileSeam(&seam);
   // 10^5 job points on a grid away from the traverse.
   for (int i = 0; i < 100000; ++i) {
@@ -160,8 +164,8 @@ void Run(int records, const std::filesystem::path& folder) {
   const int reps = 20;
   for (int i = 0; i < reps; ++i) CTravDefineDlg::FindNearestPoint(&r, &probe, 3.0);
   auto n1 = Clock::now();
-  std::printf("        nearest point over %zu job points: %.2f ms\n", job.pts.size(), Ms(n0, n1) / reps);
-  SetJobPointsSeam(nullptr);
+  std::printf("        nearest point over %zu job points: %.2f ms\n", static_cast<size_t>(points::PointCount()),
+              Ms(n0, n1) / reps);
   SetRawFileSeam(nullptr);
 }
 
@@ -173,7 +177,11 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {10000, 100000};
-  for (int n : sizes) Run(n, folder);
+  // The application the job lives in.
+  AfxWinInit();
+  if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+  auto* app = new CLindquayApp;
+  for (int n : sizes) Run(*app, n, folder);
   std::filesystem::remove_all(folder);
   return 0;
 }

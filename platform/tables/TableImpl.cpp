@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/tables/BuildRoom.h"
+
 namespace tw::tables {
 
 namespace {
@@ -249,31 +251,38 @@ int TableImpl::lock() {
 int TableImpl::buildTags(const std::vector<Tag*>& tags) {
   if (tags.empty()) return 0;
   const std::uint32_t count = file_.recordCount();
-  // Room for every record's key is made once; each key is written in place and the room the
-  // records the tag leaves out would have had is given back at the end.
-  std::vector<std::string> keys(tags.size());
-  std::vector<std::vector<std::uint32_t>> recs(tags.size());
-  std::vector<std::size_t> used(tags.size(), 0);
+  // Room for every record's key and number is made once: each key is written in place as its
+  // record is read, and the tag is built from there.
+  struct Built {
+    std::unique_ptr<BuildRoom> room;
+    char* keys = nullptr;
+    std::uint32_t* recs = nullptr;
+    std::size_t used = 0;
+  };
+  std::vector<Built> built(tags.size());
   for (std::size_t i = 0; i < tags.size(); ++i) {
-    keys[i].resize(static_cast<std::size_t>(count) * tags[i]->expr->keyLen());
-    recs[i].reserve(count);
+    const std::size_t keyBytes = (static_cast<std::size_t>(count) * tags[i]->expr->keyLen() + 3) / 4 * 4;
+    Built& b = built[i];
+    b.room = std::make_unique<BuildRoom>(keyBytes + static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+    b.keys = b.room->data();
+    b.recs = reinterpret_cast<std::uint32_t*>(b.room->data() + keyBytes);
   }
   int rc = forEachRecord([&](std::uint32_t rec, const char* data) {
     for (std::size_t i = 0; i < tags.size(); ++i) {
       Tag* t = tags[i];
       if (!t->member(data)) continue;
-      t->expr->key(data, keys[i].data() + used[i]);
-      used[i] += t->expr->keyLen();
-      recs[i].push_back(rec);
+      Built& b = built[i];
+      t->expr->key(data, b.keys + b.used * t->expr->keyLen());
+      b.recs[b.used++] = rec;
     }
   });
   if (rc) return rc;
-  for (std::size_t i = 0; i < tags.size(); ++i) keys[i].resize(used[i]);
   int result = 0;
   for (std::size_t i = 0; i < tags.size(); ++i) {
     Tag* t = tags[i];
     t->keys.reset(t->expr->keyLen(), t->descending);
-    std::size_t dropped = t->keys.build(std::move(keys[i]), std::move(recs[i]), t->unique != 0);
+    std::size_t dropped = t->keys.build(built[i].keys, built[i].recs, built[i].used, t->unique != 0);
+    built[i] = Built();
     t->built = true;
     if (dropped > 0 && result == 0) {
       if (t->unique == r4unique) result = r4unique;

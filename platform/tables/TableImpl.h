@@ -141,12 +141,14 @@ int TableImpl::forEachRecord(F&& visit) {
   const std::uint32_t count = file_.recordCount();
   const int recLen = file_.recordLength();
   const std::uint32_t block = static_cast<std::uint32_t>(std::max(1, (1 << 20) / recLen));
-  std::vector<char> buf(static_cast<std::size_t>(block) * static_cast<std::size_t>(recLen));
+  // Only as large as the table needs, and not cleared first: every read fills what is visited.
+  const std::uint32_t room = std::min(block, count);
+  std::unique_ptr<char[]> buf(new char[static_cast<std::size_t>(room) * static_cast<std::size_t>(recLen)]);
   std::string err;
   for (std::uint32_t first = 1; first <= count; first += block) {
     std::uint32_t n = std::min(block, count - first + 1);
-    if (int rc = file_.readMany(first, n, buf.data(), err)) return error(rc, err);
-    for (std::uint32_t i = 0; i < n; ++i) visit(first + i, buf.data() + static_cast<std::size_t>(i) * recLen);
+    if (int rc = file_.readMany(first, n, buf.get(), err)) return error(rc, err);
+    for (std::uint32_t i = 0; i < n; ++i) visit(first + i, buf.get() + static_cast<std::size_t>(i) * recLen);
   }
   return 0;
 }

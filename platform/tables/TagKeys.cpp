@@ -1,8 +1,12 @@
 #include "platform/tables/TagKeys.h"
 
+#include "platform/tables/BuildRoom.h"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace tw::tables {
@@ -14,29 +18,37 @@ constexpr std::size_t kFillChunk = 512;
 // Below this many entries a comparison sort beats the radix passes' fixed cost.
 constexpr std::size_t kRadixFrom = 256;
 
+// A key's place in the sort: its head (the bytes that decide most comparisons, as a number) and
+// where the key was given.
 struct Entry {
   std::uint64_t head;
   std::uint32_t index;
 };
 
-// Sorts by head alone with a stable radix sort, so the cost is a few linear passes instead of
-// n log n comparisons. Point names use few distinct bytes at each place (blanks and digits), so
-// each head is first rewritten as a mixed-radix number over the bytes that actually occur at each
-// place: same order, far fewer bits, and so fewer passes (two for 100,000 numbered names).
-void SortByHead(std::vector<Entry>& entries) {
-  const std::size_t n = entries.size();
-  std::array<std::array<std::uint32_t, 256>, 8> seen{};
-  for (const Entry& e : entries)
-    for (unsigned b = 0; b < 8; ++b) seen[b][(e.head >> (8 * b)) & 0xFF] = 1;
-  // rank[b][v]: place of byte value v among the values met at byte b, scaled by the weight of
-  // byte b in the mixed-radix number. The weights multiply to at most 2^64, so nothing overflows.
-  std::array<std::array<std::uint64_t, 256>, 8> rank{};
+// The len (at most eight) key bytes from `from` as one number that compares as the bytes do,
+// in its high bytes (the low ones zero).
+std::uint64_t HeadAt(const unsigned char* k, std::size_t from, std::size_t len) {
+  if (len == 0) return 0;
+  std::uint64_t h = 0;
+  for (std::size_t b = 0; b < len; ++b) h = (h << 8) | k[from + b];
+  return h << (8 * (8 - len));
+}
+
+// Point names use few distinct bytes at each place (blanks and digits), so each head is
+// rewritten as a mixed-radix number over the bytes that actually occur at each place: same
+// order, far fewer bits, and so fewer radix passes (two for 100,000 numbered names).
+// rank[b][v] is the place of byte value v among the values met at byte b (from the low end),
+// scaled by the weight of byte b. Answers the bits the rewritten heads need, or 64 when the
+// heads are too varied to shrink (they are then sorted as they are).
+unsigned RankBytes(const std::array<std::array<std::uint8_t, 256>, 8>& seen,
+                   std::array<std::array<std::uint64_t, 256>, 8>& rank) {
   std::uint64_t weight = 1;
   unsigned bits = 0;
   for (unsigned b = 0; b < 8; ++b) {
     std::uint64_t values = 0;
     for (unsigned v = 0; v < 256; ++v)
       if (seen[b][v]) rank[b][v] = weight * values++;
+    // The weights multiply to at most 2^64, so nothing overflows.
     if (values > 1 && weight > ~std::uint64_t{0} / values) {
       bits = 64;
     } else if (bits < 64) {
@@ -44,31 +56,42 @@ void SortByHead(std::vector<Entry>& entries) {
       while (bits < 64 && (weight - 1) >> bits) ++bits;
     }
   }
-  if (bits < 64) {
-    for (Entry& e : entries) {
-      std::uint64_t h = 0;
-      for (unsigned b = 0; b < 8; ++b) h += rank[b][(e.head >> (8 * b)) & 0xFF];
-      e.head = h;
-    }
-  } else {
-    bits = 64;  // too varied to shrink: sort the heads as they are
+  return bits;
+}
+
+// The rewritten head: only the bytes where more than one value was met add to it.
+struct Ranks {
+  std::array<std::array<std::uint64_t, 256>, 8> rank{};
+  std::array<unsigned, 8> varied{};
+  unsigned variedCount = 0;
+
+  std::uint64_t of(std::uint64_t head) const {
+    std::uint64_t h = 0;
+    for (unsigned i = 0; i < variedCount; ++i) h += rank[varied[i]][(head >> (8 * varied[i])) & 0xFF];
+    return h;
   }
+};
+
+// A stable radix sort of v on bits [from, to) of value(element), a few linear passes instead
+// of n log n comparisons. scratch has room for n; answers whichever of the two holds the result.
+template <class E, class Value>
+E* RadixSort(E* v, E* scratch, std::size_t n, unsigned from, unsigned to, Value value) {
   constexpr unsigned kDigit = 11;
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigit) - 1;
   std::vector<std::uint32_t> count(std::size_t{1} << kDigit);
-  std::vector<Entry> scratch(n);
-  for (unsigned shift = 0; shift < bits; shift += kDigit) {
-    const std::uint64_t mask = (std::uint64_t{1} << kDigit) - 1;
+  for (unsigned shift = from; shift < to; shift += kDigit) {
     std::fill(count.begin(), count.end(), 0u);
-    for (const Entry& e : entries) ++count[(e.head >> shift) & mask];
+    for (std::size_t i = 0; i < n; ++i) ++count[(value(v[i]) >> shift) & kMask];
     std::uint32_t at = 0;
     for (auto& c : count) {
       std::uint32_t k = c;
       c = at;
       at += k;
     }
-    for (const Entry& e : entries) scratch[count[(e.head >> shift) & mask]++] = e;
-    entries.swap(scratch);
+    for (std::size_t i = 0; i < n; ++i) scratch[count[(value(v[i]) >> shift) & kMask]++] = v[i];
+    std::swap(v, scratch);
   }
+  return v;
 }
 }  // namespace
 
@@ -77,6 +100,8 @@ void TagKeys::reset(std::size_t keyLen, bool descending) {
   descending_ = descending;
   size_ = 0;
   chunks_.clear();
+  slab_.reset();
+  slabUsers_ = 0;
   startsChangeAfter(0);
   ++generation_;
 }
@@ -103,84 +128,160 @@ int TagKeys::compareKeys(const char* a, const char* b, std::size_t n) const {
 }
 
 int TagKeys::compareEntry(const Chunk& c, std::size_t i, const char* key, std::uint32_t rec) const {
-  int r = compareKeys(c.keys.data() + i * keyLen_, key, keyLen_);
+  int r = compareKeys(c.keys() + i * keyLen_, key, keyLen_);
   if (r != 0) return r;
   return c.recs[i] < rec ? -1 : (c.recs[i] > rec ? 1 : 0);
 }
 
 std::size_t TagKeys::build(std::string keys, std::vector<std::uint32_t> recs, bool unique) {
-  const std::size_t n = recs.size();
-  const char* base = keys.data();
+  return build(keys.data(), recs.data(), recs.size(), unique);
+}
+
+std::size_t TagKeys::build(const char* base, const std::uint32_t* recs, std::size_t n, bool unique) {
+  auto keyOf = [&](std::size_t i) { return base + i * keyLen_; };
+  // Fills the chunks with the given keys in tag order (the key of entry i is keyOf(indexAt(i)))
+  // straight from where they lie. sameHead(i): whether entry i may equal entry i - 1.
+  auto fill = [&](auto indexAt, auto sameHead) {
+    chunks_.clear();
+    chunks_.reserve((n + kFillChunk - 1) / kFillChunk);
+    slab_ = std::make_unique<BuildRoom>(n * keyLen_);
+    char* slab = slab_->data();
+    std::size_t dropped = 0;
+    std::size_t kept = 0;
+    const char* last = nullptr;
+    Chunk c;
+    for (std::size_t i = 0; i < n; ++i) {
+      // The keys are met in tag order, not where they lie: ask for the next ones early.
+      constexpr std::size_t kAhead = 8;
+      if (i + kAhead < n) {
+        __builtin_prefetch(keyOf(indexAt(i + kAhead)));
+        __builtin_prefetch(recs + indexAt(i + kAhead));
+      }
+      const std::size_t at = indexAt(i);
+      const char* k = keyOf(at);
+      // In a unique tag only the first of equal keys (the lowest record number) stays.
+      if (unique && last && sameHead(i) && std::memcmp(k, last, keyLen_) == 0) {
+        ++dropped;
+        continue;
+      }
+      if (c.recs.size() == kFillChunk) {
+        chunks_.push_back(std::move(c));
+        c = Chunk();
+      }
+      if (c.recs.empty()) {
+        c.built = slab + kept * keyLen_;
+        c.recs.reserve(std::min(kFillChunk, n - i));
+      }
+      std::memcpy(slab + kept * keyLen_, k, keyLen_);
+      c.recs.push_back(recs[at]);
+      last = k;
+      ++kept;
+    }
+    if (!c.recs.empty()) chunks_.push_back(std::move(c));
+    slabUsers_ = chunks_.size();
+    if (slabUsers_ == 0) slab_.reset();
+    startsChangeAfter(0);
+    size_ = kept;
+    ++generation_;
+    return dropped;
+  };
+
+  // Points are mostly stored in name order already; then there is nothing to sort.
+  bool inOrder = true;
+  bool anyEqual = false;
+  for (std::size_t i = 1; i < n && inOrder; ++i) {
+    int c = compareKeys(keyOf(i - 1), keyOf(i), keyLen_);
+    anyEqual = anyEqual || c == 0;
+    inOrder = c < 0 || (c == 0 && recs[i - 1] < recs[i]);
+  }
+  if (inOrder) return fill([](std::size_t i) { return i; }, [&](std::size_t) { return anyEqual; });
+
   // Keys often share a long start (right-aligned names begin with blanks): sort on the eight
-  // bytes after the common start, held beside the entry, and look at the rest only on a tie.
-  std::size_t common = n ? keyLen_ : 0;
+  // bytes after the common start, and look at the rest only on a tie.
+  std::size_t common = keyLen_;
   for (std::size_t i = 1; i < n && common > 0; ++i) {
-    const char* k = base + i * keyLen_;
+    const char* k = keyOf(i);
     if (std::memcmp(k, base, common) == 0) continue;
     std::size_t j = 0;
     while (j < common && k[j] == base[j]) ++j;
     common = j;
   }
-  std::vector<Entry> entries(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char* k = reinterpret_cast<const unsigned char*>(base + i * keyLen_);
-    std::uint64_t h = 0;
-    for (std::size_t b = 0; b < 8; ++b) h = (h << 8) | (common + b < keyLen_ ? k[common + b] : 0u);
-    entries[i] = {descending_ ? ~h : h, static_cast<std::uint32_t>(i)};
-  }
   const std::size_t tailAt = std::min(keyLen_, common + 8);
   const std::size_t tailLen = keyLen_ - tailAt;
-  auto before = [&](const Entry& a, const Entry& b) {
-    if (a.head != b.head) return a.head < b.head;
+  // Entries of equal heads: the tail, then the record number settle them.
+  auto tieBefore = [&](std::size_t a, std::size_t b) {
     if (tailLen) {
-      int c = compareKeys(base + a.index * keyLen_ + tailAt, base + b.index * keyLen_ + tailAt, tailLen);
+      int c = compareKeys(keyOf(a) + tailAt, keyOf(b) + tailAt, tailLen);
       if (c != 0) return c < 0;
     }
-    return recs[a.index] < recs[b.index];
+    return recs[a] < recs[b];
   };
-  // Points are mostly stored in name order already; then there is nothing to sort.
-  if (!std::is_sorted(entries.begin(), entries.end(), before)) {
-    if (n < kRadixFrom) std::sort(entries.begin(), entries.end(), before);
-    else SortByHead(entries);
-    // Equal heads are left in entry order; the tail and the record number settle them.
+  auto sortTies = [&](auto* v, auto headOf, auto indexOf) {
     for (std::size_t first = 0; first < n;) {
       std::size_t last = first + 1;
-      while (last < n && entries[last].head == entries[first].head) ++last;
-      if (last - first > 1) std::sort(entries.begin() + first, entries.begin() + last, before);
+      while (last < n && headOf(v[last]) == headOf(v[first])) ++last;
+      if (last - first > 1)
+        std::sort(v + first, v + last, [&](const auto& a, const auto& b) { return tieBefore(indexOf(a), indexOf(b)); });
       first = last;
     }
-  }
-  std::vector<std::uint32_t> order;
-  order.reserve(n);
-  std::size_t dropped = 0;
+  };
+
+  // The heads, then the entries made of them, and beside them the sort's scratch.
+  BuildRoom room(2 * n * sizeof(std::uint64_t));
+  std::uint64_t* heads = reinterpret_cast<std::uint64_t*>(room.data());
+  // A key shorter than the head leaves its low bytes the same in every head.
+  const std::size_t headLen = std::min<std::size_t>(8, keyLen_ - common);
+  const unsigned fixed = static_cast<unsigned>(8 - headLen);
+  std::array<std::array<std::uint8_t, 256>, 8> seen{};
+  for (unsigned b = 0; b < fixed; ++b) seen[b][descending_ ? 0xFF : 0] = 1;
   for (std::size_t i = 0; i < n; ++i) {
-    // In a unique tag only the first of equal keys (the lowest record number) stays.
-    if (unique && i > 0 && entries[i].head == entries[i - 1].head &&
-        std::memcmp(base + entries[i].index * keyLen_, base + order.back() * keyLen_, keyLen_) == 0) {
-      ++dropped;
-      continue;
-    }
-    order.push_back(entries[i].index);
+    std::uint64_t h = HeadAt(reinterpret_cast<const unsigned char*>(keyOf(i)), common, headLen);
+    if (descending_) h = ~h;
+    heads[i] = h;
+    for (unsigned b = fixed; b < 8; ++b) seen[b][(h >> (8 * b)) & 0xFF] = 1;
   }
-  entries = std::vector<Entry>();
-  const std::size_t kept = order.size();
-  chunks_.clear();
-  chunks_.reserve((kept + kFillChunk - 1) / kFillChunk);
-  for (std::size_t first = 0; first < kept; first += kFillChunk) {
-    std::size_t last = std::min(kept, first + kFillChunk);
-    Chunk c;
-    c.keys.resize((last - first) * keyLen_);
-    c.recs.resize(last - first);
-    for (std::size_t i = first; i < last; ++i) {
-      std::memcpy(c.keys.data() + (i - first) * keyLen_, base + order[i] * keyLen_, keyLen_);
-      c.recs[i - first] = recs[order[i]];
-    }
-    chunks_.push_back(std::move(c));
+  Ranks ranks;
+  const unsigned bits = RankBytes(seen, ranks.rank);
+  for (unsigned b = 0; b < 8; ++b) {
+    unsigned values = 0;
+    for (unsigned v = 0; v < 256; ++v) values += seen[b][v];
+    if (values > 1) ranks.varied[ranks.variedCount++] = b;
   }
-  startsChangeAfter(0);
-  size_ = kept;
-  ++generation_;
-  return dropped;
+  const unsigned indexBits = static_cast<unsigned>(std::bit_width(n));
+
+  if (bits + indexBits <= 64) {
+    // The rewritten head and the entry's index fit one number: its order is the heads' order
+    // with equal heads in entry order, so sorting plain numbers is enough.
+    const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+    std::uint64_t* v = heads;
+    for (std::size_t i = 0; i < n; ++i) v[i] = (ranks.of(v[i]) << indexBits) | i;
+    if (n < kRadixFrom) std::sort(v, v + n);
+    else v = RadixSort(v, heads + n, n, indexBits, indexBits + bits, [](std::uint64_t e) { return e; });
+    auto headOf = [&](std::uint64_t e) { return e >> indexBits; };
+    auto indexOf = [&](std::uint64_t e) { return static_cast<std::size_t>(e & indexMask); };
+    sortTies(v, headOf, indexOf);
+    return fill([&](std::size_t i) { return indexOf(v[i]); },
+                [&](std::size_t i) { return headOf(v[i]) == headOf(v[i - 1]); });
+  }
+
+  BuildRoom entryRoom(2 * n * sizeof(Entry));
+  Entry* v = reinterpret_cast<Entry*>(entryRoom.data());
+  for (std::size_t i = 0; i < n; ++i) v[i] = {bits < 64 ? ranks.of(heads[i]) : heads[i], static_cast<std::uint32_t>(i)};
+  if (n < kRadixFrom) std::stable_sort(v, v + n, [](const Entry& a, const Entry& b) { return a.head < b.head; });
+  else v = RadixSort(v, v + n, n, 0, bits, [](const Entry& e) { return e.head; });
+  auto headOf = [](const Entry& e) { return e.head; };
+  auto indexOf = [](const Entry& e) { return static_cast<std::size_t>(e.index); };
+  sortTies(v, headOf, indexOf);
+  return fill([&](std::size_t i) { return indexOf(v[i]); }, [&](std::size_t i) { return v[i].head == v[i - 1].head; });
+}
+
+std::string& TagKeys::ownKeys(Chunk& c) {
+  if (c.built) {
+    c.own.assign(c.built, c.size() * keyLen_);
+    c.built = nullptr;
+    if (--slabUsers_ == 0) slab_.reset();
+  }
+  return c.own;
 }
 
 std::size_t TagKeys::chunkFor(const char* key, std::uint32_t rec) const {
@@ -199,10 +300,11 @@ void TagKeys::splitIfFull(std::size_t chunk) {
   Chunk& c = chunks_[chunk];
   if (c.size() < kMaxChunk) return;
   std::size_t half = c.size() / 2;
+  std::string& keys = ownKeys(c);
   Chunk tail;
-  tail.keys.assign(c.keys, half * keyLen_, std::string::npos);
+  tail.own.assign(keys, half * keyLen_, std::string::npos);
   tail.recs.assign(c.recs.begin() + static_cast<std::ptrdiff_t>(half), c.recs.end());
-  c.keys.resize(half * keyLen_);
+  keys.resize(half * keyLen_);
   c.recs.resize(half);
   chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
   startsChangeAfter(chunk + 1);
@@ -213,7 +315,7 @@ void TagKeys::insert(const char* key, std::uint32_t rec) {
   ++size_;
   if (chunks_.empty()) {
     Chunk c;
-    c.keys.assign(key, keyLen_);
+    c.own.assign(key, keyLen_);
     c.recs.push_back(rec);
     chunks_.push_back(std::move(c));
     startsChangeAfter(0);
@@ -228,7 +330,7 @@ void TagKeys::insert(const char* key, std::uint32_t rec) {
     if (compareEntry(c, mid, key, rec) < 0) lo = mid + 1;
     else hi = mid;
   }
-  c.keys.insert(lo * keyLen_, key, keyLen_);
+  ownKeys(c).insert(lo * keyLen_, key, keyLen_);
   c.recs.insert(c.recs.begin() + static_cast<std::ptrdiff_t>(lo), rec);
   startsChangeAfter(ci + 1);
   splitIfFull(ci);
@@ -245,7 +347,7 @@ bool TagKeys::erase(const char* key, std::uint32_t rec) {
     else hi = mid;
   }
   if (lo == c.size() || compareEntry(c, lo, key, rec) != 0) return false;
-  c.keys.erase(lo * keyLen_, keyLen_);
+  ownKeys(c).erase(lo * keyLen_, keyLen_);
   c.recs.erase(c.recs.begin() + static_cast<std::ptrdiff_t>(lo));
   if (c.recs.empty()) {
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(ci));
@@ -279,7 +381,7 @@ std::size_t TagKeys::seekPrefix(const char* prefix, std::size_t n) const {
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
     const Chunk& c = chunks_[mid];
-    if (compareKeys(c.keys.data() + (c.size() - 1) * keyLen_, prefix, n) < 0) lo = mid + 1;
+    if (compareKeys(c.keys() + (c.size() - 1) * keyLen_, prefix, n) < 0) lo = mid + 1;
     else hi = mid;
   }
   std::size_t ci = lo;
@@ -290,7 +392,7 @@ std::size_t TagKeys::seekPrefix(const char* prefix, std::size_t n) const {
   hi = c.size();
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (compareKeys(c.keys.data() + mid * keyLen_, prefix, n) < 0) lo = mid + 1;
+    if (compareKeys(c.keys() + mid * keyLen_, prefix, n) < 0) lo = mid + 1;
     else hi = mid;
   }
   return before + lo;
@@ -324,7 +426,7 @@ void TagKeys::locate(std::size_t pos, std::size_t& chunk, std::size_t& offset) c
 const char* TagKeys::keyAt(std::size_t pos) const {
   std::size_t c, o;
   locate(pos, c, o);
-  return chunks_[c].keys.data() + o * keyLen_;
+  return chunks_[c].keys() + o * keyLen_;
 }
 
 std::uint32_t TagKeys::recAt(std::size_t pos) const {

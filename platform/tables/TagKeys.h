@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/tables/BuildRoom.h"
 
 namespace tw::tables {
 
@@ -29,6 +32,8 @@ class TagKeys {
   // unique set, only the lowest record number of each key is kept; answers how many entries
   // were left out for that.
   std::size_t build(std::string keys, std::vector<std::uint32_t> recs, bool unique);
+  // The same from count keys and record numbers the caller keeps (only read here).
+  std::size_t build(const char* keys, const std::uint32_t* recs, std::size_t count, bool unique);
 
   void insert(const char* key, std::uint32_t rec);
   bool erase(const char* key, std::uint32_t rec);
@@ -47,10 +52,16 @@ class TagKeys {
 
  private:
   struct Chunk {
-    std::string keys;
+    // The keys: in the slab of the last build until the chunk first changes, then its own.
+    const char* built = nullptr;
+    std::string own;
     std::vector<std::uint32_t> recs;
     std::size_t size() const { return recs.size(); }
+    const char* keys() const { return built ? built : own.data(); }
   };
+
+  // The keys of c as its own, to change.
+  std::string& ownKeys(Chunk& c);
 
   int compareKeys(const char* a, const char* b, std::size_t n) const;
   int compareEntry(const Chunk& c, std::size_t i, const char* key, std::uint32_t rec) const;
@@ -69,6 +80,10 @@ class TagKeys {
   std::size_t size_ = 0;
   std::uint64_t generation_ = 0;
   std::vector<Chunk> chunks_;
+  // The keys as the last build left them, in tag order: one block instead of one per chunk, so
+  // that a build costs one allocation. Given back when no chunk reads from it any more.
+  std::unique_ptr<BuildRoom> slab_;
+  std::size_t slabUsers_ = 0;
   // starts_[i]: entries before chunk i, right for the chunks before startsValid_. A change in
   // one chunk moves the starts of all that follow; they are put right when next asked for, so
   // appending (always to the last chunk) costs nothing here.

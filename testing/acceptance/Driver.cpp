@@ -532,10 +532,248 @@ std::wstring Driver::TextOf(int id) {
 
 void Driver::Terminate() { ::kill(::getpid(), SIGTERM); }
 
-DeviceFolder::DeviceFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "twflowXXXXXX").string();
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session runs in a process of its own that starts afresh: the test program executed again
+// with TW_FLOW_SESSION, which runs the same test up to that session and then the session itself
+// in place (a fork of the test's process would copy its other threads' locks, e.g. the
+// allocator's, held forever in the child). There the test's steps before the session see the
+// device folders as the test saw them: each starts fresh, and an earlier session, instead of
+// running, leaves its folder as the test found it after that session (a copy the test took)
+// and gives back its result. The test's own folders are put aside meanwhile and brought back
+// for the session; its other folders (TestFolder) are its own ones.
+struct EarlierSession {
+  SessionResult result;
+  std::string after;  // the device folder as the session left it
+};
+
+struct Replay {
+  bool active = false;
+  int session = -1;  // the session to run here
+  std::vector<EarlierSession> earlier;
+  std::vector<std::string> folders;  // the test's folders, in the order it made them
+};
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  size_t at = 0;
+  for (;;) {
+    const size_t end = text.find(sep, at);
+    parts.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return parts;
+    at = end + 1;
+  }
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Where a session's process puts a folder of the test aside while it runs the test again.
+fs::path Aside(const fs::path& folder) { return folder.string() + ".aside"; }
+
+const Replay& ReplayOfThisProcess() {
+  static const Replay replay = [] {
+    Replay r;
+    const std::string session = Env("TW_FLOW_SESSION");
+    if (session.empty()) return r;
+    r.active = true;
+    r.session = std::atoi(session.c_str());
+    // One line a session: exit code, passed, timed out, then the folder's copy.
+    for (const std::string& line : Split(Env("TW_FLOW_SESSION_RESULTS"), '\n')) {
+      EarlierSession e;
+      int passed = 0, timedOut = 0, used = 0;
+      if (std::sscanf(line.c_str(), "%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &used) == 3 && used > 0) {
+        e.result.flowPassed = passed != 0;
+        e.result.timedOut = timedOut != 0;
+        e.after = line.substr(static_cast<size_t>(used));
+      }
+      r.earlier.push_back(e);
+    }
+    r.folders = Split(Env("TW_FLOW_SESSION_FOLDERS"), '\n');
+    return r;
+  }();
+  return replay;
+}
+
+// The running test's sessions and folders so far (reset as each test starts).
+struct TestRecord {
+  int sessions = 0;
+  std::vector<EarlierSession> done;
+  std::vector<std::string> folders;
+  std::vector<std::string> aside;  // in a session's process: the test's device folders put aside
+};
+TestRecord g_test;
+
+// In a session's process: the session runs (its checks' failures are printed), then ended with
+// the exit code the parent reads.
+std::atomic<bool> g_inSession{false};
+int g_sessionExit = 105;  // 105: the test did not come to its session again
+
+// Thrown once the session has run in its own process: the test's body unwinds (its simulators
+// and helper processes end) and the process ends with the session's code as the test ends.
+struct SessionRan {};
+
+void RemoveCopies(const TestRecord& record) {
+  std::error_code ignored;
+  for (const EarlierSession& e : record.done)
+    if (!e.after.empty()) fs::remove_all(e.after, ignored);
+}
+
+class SessionListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { g_test = TestRecord{}; }
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!g_inSession || !result.failed()) return;
+    std::printf("%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                result.message());
+    std::fflush(stdout);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (!ReplayOfThisProcess().active) {
+      RemoveCopies(g_test);
+      return;
+    }
+    if (g_sessionExit == 105)
+      std::fprintf(stderr, "FLOW FAILED: the test did not come to its session %d again in the session's process\n",
+                   ReplayOfThisProcess().session);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(g_sessionExit);
+  }
+};
+
+// Installed before the tests run; a session's process prints only its session's failures.
+[[maybe_unused]] const bool g_listening = [] {
+  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  if (ReplayOfThisProcess().active) delete listeners.Release(listeners.default_result_printer());
+  listeners.Append(new SessionListener);
+  return true;
+}();
+
+// The folder's content replaced by the copy's.
+void RestoreFolder(const fs::path& folder, const fs::path& copy) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy(copy, folder, fs::copy_options::recursive);
+}
+
+// The test's device folders, put aside while the test ran again, back in their places.
+void BringBackAside(const std::vector<std::string>& folders) {
+  for (const std::string& f : folders) {
+    if (!fs::exists(Aside(f))) continue;
+    std::error_code ignored;
+    fs::remove_all(f, ignored);
+    fs::rename(Aside(f), f);
+  }
+}
+
+// The session, in this process: the program, as main starts it, on the device folder; the exit
+// code the parent reads in g_sessionExit.
+void RunSessionHere(const DeviceFolder& device, const std::function<void(Driver&)>& flow,
+                    const SessionOptions& options) {
+  ::setenv("TW_DEVICE_ROOT", device.Root().c_str(), 1);
+  ::setenv("TW_SCREEN", options.screen.c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+  tw::SetDeviceRoot(device.Root().string());
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) ::signal(sig, OnCrash);
+  g_inSession = true;
+  if (options.prepare) options.prepare();
+  std::atomic<int> verdict{101};  // 101: the flow did not end
+  const int failedBefore = FailedChecks();
+  std::thread driver([&] {
+    Driver d;
+    try {
+      d.OnUi([] {});  // the program is up
+      flow(d);
+      verdict = FailedChecks() > failedBefore ? 102 : 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "FLOW FAILED: %s\n", e.what());
+      std::fflush(stderr);
+      // Nothing of the flow can go on; the program goes with it.
+      std::_Exit(103);
+    }
+  });
+  char name[] = "VarnelLayoutWM6";
+  char* argv[] = {name, nullptr};
+  const int rc = RunFieldProgram(1, argv);
+  g_programEnded = true;
+  driver.join();
+  g_inSession = false;
+  g_sessionExit = verdict == 0 ? rc : verdict.load();
+}
+
+// The environment of a session's process: this one's, without what would make its test
+// program write the test's report or run another share of the tests, with the session to run.
+std::vector<std::string> SessionEnvironment(int session) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string one = *e;
+    if (one.rfind("GTEST_", 0) == 0 || one.rfind("TW_FLOW_SESSION", 0) == 0) continue;
+    env.push_back(one);
+  }
+  env.push_back("TW_FLOW_SESSION=" + std::to_string(session));
+  std::string results;
+  for (const EarlierSession& e : g_test.done) {
+    const SessionResult& r = e.result;
+    results += (results.empty() ? "" : "\n") + std::to_string(r.exitCode) + "," + (r.flowPassed ? "1" : "0") + "," +
+               (r.timedOut ? "1" : "0") + "," + e.after;
+  }
+  env.push_back("TW_FLOW_SESSION_RESULTS=" + results);
+  std::string folders;
+  for (const std::string& f : g_test.folders) folders += (folders.empty() ? "" : "\n") + f;
+  env.push_back("TW_FLOW_SESSION_FOLDERS=" + folders);
+  return env;
+}
+
+// The session's result kept with a copy of its device folder as it left it.
+SessionResult Done(const DeviceFolder& device, const SessionResult& result) {
+  EarlierSession e;
+  e.result = result;
+  // TW_FLOW_COPIES: where the copies go when the temporary directory is too small for them.
+  const std::string place = Env("TW_FLOW_COPIES");
+  std::string pattern = ((place.empty() ? fs::temp_directory_path() : fs::path(place)) / "twflowafterXXXXXX").string();
+  if (mkdtemp(pattern.data())) {
+    e.after = pattern;
+    std::error_code failed;
+    fs::copy(device.Root(), e.after, fs::copy_options::recursive, failed);
+    if (failed) ADD_FAILURE() << "the device folder could not be copied: " << failed.message();
+  }
+  g_test.done.push_back(e);
+  return result;
+}
+
+}  // namespace
+
+std::filesystem::path TestFolder(const std::string& prefix) {
+  const Replay& replay = ReplayOfThisProcess();
+  const size_t index = g_test.folders.size();
+  if (replay.active && index < replay.folders.size()) {
+    g_test.folders.push_back(replay.folders[index]);
+    return replay.folders[index];
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  root_ = pattern;
+  g_test.folders.push_back(pattern);
+  return pattern;
+}
+
+bool IsSessionReplay() { return ReplayOfThisProcess().active; }
+
+DeviceFolder::DeviceFolder() {
+  root_ = TestFolder("twflow");
+  // In a session's process the test's folder is put aside (it comes back for the session) and
+  // the test's steps start on a fresh one in its place.
+  if (IsSessionReplay() && fs::exists(root_)) {
+    fs::rename(root_, Aside(root_));
+    g_test.aside.push_back(root_.string());
+    fs::create_directories(root_);
+    aside_ = true;
+  }
   // As the first run leaves it: the sample job, the help pages, the demo receiver's recording.
   const std::filesystem::path sample = std::filesystem::path(TW_SOURCE_DIR) / "resources" / "sample";
   const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing;
@@ -548,6 +786,8 @@ DeviceFolder::DeviceFolder() {
 }
 
 DeviceFolder::~DeviceFolder() {
+  // The test's own folder, in a session's process: the test removes it.
+  if (aside_) return;
   if (std::getenv("TW_KEEP_FLOW_FOLDER")) {
     std::fprintf(stderr, "device folder kept: %s\n", root_.c_str());
     return;
@@ -569,42 +809,41 @@ void DeviceFolder::Write(const std::filesystem::path& path, const std::string& b
 
 SessionResult RunSession(const DeviceFolder& device, const std::function<void(Driver&)>& flow,
                          const SessionOptions& options) {
+  const int session = g_test.sessions++;
+  const Replay& replay = ReplayOfThisProcess();
+  if (replay.active) {
+    if (session < replay.session) {
+      // The folder as the test found it after this session.
+      const EarlierSession e =
+          session < static_cast<int>(replay.earlier.size()) ? replay.earlier[session] : EarlierSession{};
+      if (!e.after.empty()) RestoreFolder(device.Root(), e.after);
+      return e.result;
+    }
+    BringBackAside(g_test.aside);
+    RunSessionHere(device, flow, options);
+    throw SessionRan{};
+  }
+  // Everything the child needs is made before the fork: the child only executes the program.
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!info) throw std::runtime_error("a session runs inside a test");
+  std::vector<std::string> args = {"/proc/self/exe",
+                                   std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name(),
+                                   "--gtest_also_run_disabled_tests"};
+  const std::vector<std::string> env = SessionEnvironment(session);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  static const char execFailed[] = "FLOW FAILED: the session's process could not start the test program\n";
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    // The program, as main starts it, on the device folder.
-    ::setenv("TW_DEVICE_ROOT", device.Root().c_str(), 1);
-    ::setenv("TW_SCREEN", options.screen.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
-    tw::SetDeviceRoot(device.Root().string());
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) ::signal(sig, OnCrash);
-    if (options.prepare) options.prepare();
-    std::atomic<int> verdict{101};  // 101: the flow did not end
-    const int failedBefore = FailedChecks();
-    std::thread driver([&] {
-      Driver d;
-      try {
-        d.OnUi([] {});  // the program is up
-        flow(d);
-        verdict = FailedChecks() > failedBefore ? 102 : 0;
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "FLOW FAILED: %s\n", e.what());
-        std::fflush(stderr);
-        // Nothing of the flow can go on; the program goes with it.
-        std::_Exit(103);
-      }
-    });
-    char name[] = "VarnelLayoutWM6";
-    char* argv[] = {name, nullptr};
-    const int rc = RunFieldProgram(1, argv);
-    g_programEnded = true;
-    driver.join();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(verdict == 0 ? rc : verdict.load());
+    ::execve(argv[0], argv.data(), envp.data());
+    [[maybe_unused]] ssize_t w = ::write(2, execFailed, sizeof execFailed - 1);
+    ::_exit(106);
   }
   SessionResult result;
   const auto deadline = std::chrono::steady_clock::now() + options.limit;
@@ -615,12 +854,15 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
+      BringBackAside(g_test.folders);
       result.timedOut = true;
       ADD_FAILURE() << "the session did not end within " << options.limit.count() << " s";
-      return result;
+      return Done(device, result);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // A session's process that ended before its session leaves the folders put aside.
+  BringBackAside(g_test.folders);
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
     result.flowPassed = code < 101;
@@ -628,10 +870,12 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     if (code == 101) ADD_FAILURE() << "the program ended before the flow did";
     if (code == 102) ADD_FAILURE() << "a check inside the flow failed (above)";
     if (code == 103) ADD_FAILURE() << "the flow failed (above)";
+    if (code == 105) ADD_FAILURE() << "the session's process did not come to the session (above)";
+    if (code == 106) ADD_FAILURE() << "the session's process did not start (above)";
   } else {
     ADD_FAILURE() << "the program died on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   }
-  return result;
+  return Done(device, result);
 }
 
 std::string RunCommand(const std::string& command, int* status) {

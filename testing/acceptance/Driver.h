@@ -1,8 +1,8 @@
 #pragma once
 // The acceptance layer: the assembled field program run as `main` runs it, in a process of its
-// own, driven by a flow that presses what a surveyor presses. A session forks a child that
-// makes the device folder current, starts the flow on a thread of its own and runs the
-// program's entry; the flow taps buttons, menu items and soft keys by their texts, types into
+// own, driven by a flow that presses what a surveyor presses. A session starts the test
+// program afresh in a child process (see RunSession), which makes the device folder current,
+// starts the flow on a thread of its own and runs the program's entry; the flow taps buttons, menu items and soft keys by their texts, types into
 // the focused field and waits for screens by their titles, all through the toolkit's own input
 // events on the real windows. The parent waits for the child and reads what the surveyor keeps
 // (the points table, the raw file, the settings) once the program has gone.
@@ -147,9 +147,25 @@ class DeviceFolder {
 
  private:
   std::filesystem::path root_;
+  bool aside_ = false;  // in a session's process: the test's own folder, put aside meanwhile
 };
 
+// A fresh temporary folder of the running test (the prefix then six characters), for what the
+// test and its sessions share outside the device folder; in a session's process the test's own
+// folder again. The test removes it.
+std::filesystem::path TestFolder(const std::string& prefix);
+
+// True in a session's process while it runs the test up to the session (the test's earlier
+// sessions then give back their results without running).
+bool IsSessionReplay();
+
 // Runs the program once on the device folder with the flow; returns when the program has ended.
+// The session's process is the test program started again for the running test: the test runs
+// up to this session there and then the session. The test's steps before it are done again on
+// fresh device folders, an earlier session leaving its folder as the test found it after it
+// (and giving back its result); the session then runs on the test's own folder. Simulators and
+// helpers made before a session are made again in that process, and the flow talks to those;
+// what a step before a session does outside the device folders is done twice.
 SessionResult RunSession(const DeviceFolder& device, const std::function<void(Driver&)>& flow,
                          const SessionOptions& options = {});
 

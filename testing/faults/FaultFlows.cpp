@@ -47,14 +47,11 @@ const wchar_t* kJob = L"Site1";
 // showed in any session of the run (the sessions are processes of their own).
 struct Notes {
   fs::path folder;
-  Notes() {
-    std::string pattern = (fs::temp_directory_path() / "twfaultXXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    folder = pattern;
-  }
+  // The sessions' processes write to the test's own notes.
+  Notes() : folder(TestFolder("twfault")) {}
   ~Notes() {
     std::error_code ignored;
-    if (!std::getenv("TW_KEEP_FLOW_FOLDER")) fs::remove_all(folder, ignored);
+    if (!std::getenv("TW_KEEP_FLOW_FOLDER") && !IsSessionReplay()) fs::remove_all(folder, ignored);
   }
   std::string progress() const { return (folder / "progress.txt").string(); }
   std::string messages() const { return (folder / "messages.txt").string(); }
@@ -394,7 +391,9 @@ void SetUpJob(const DeviceFolder& device) {
     StorePoints(d, 1, 3, &message);
     ExitProgram(d);
   });
-  fs::remove(g_notes->messages());  // the run's own messages only
+  // The run's own messages only; removed once, by the test (a session's process that does the
+  // test's steps again would remove what the sessions before it noted).
+  if (!IsSessionReplay()) fs::remove(g_notes->messages());
   const fs::path ini = device.Programs() / "Tarnwell.ini";
   std::string text = device.Read(ini);
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{{"StationFormat=1", "StationFormat=2"},
@@ -494,17 +493,20 @@ TEST(Faults, DISABLED_DiskFull) {
   g_notes = &notes;
   DeviceFolder device;
   SetUpJob(device);
-  struct statvfs s {};
-  ASSERT_EQ(statvfs(device.Root().c_str(), &s), 0);
-  const long long room = static_cast<long long>(s.f_bavail) * s.f_frsize - freeKb * 1024LL;
-  if (room > 0) {
-    std::ofstream filler(device.Root() / "filler.bin", std::ios::binary);
-    const std::string block(4096, 'x');
-    for (long long done = 0; done < room; done += 4096) filler.write(block.data(), 4096);
-  }
+  // The filler lies beside the device folder, on its file system, and is written in the
+  // session's process just before the program starts (the test's folders then in place).
+  const fs::path filler = TestFolder("twfill") / "filler.bin";
   bool message = false;
   SessionOptions options;
   options.limit = std::chrono::seconds(300);
+  options.prepare = [&] {
+    struct statvfs s {};
+    if (statvfs(device.Root().c_str(), &s) != 0) return;
+    const long long room = static_cast<long long>(s.f_bavail) * s.f_frsize - freeKb * 1024LL;
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(4096, 'x');
+    for (long long done = 0; done < room; done += 4096) out.write(block.data(), 4096);
+  };
   RunSession(
       device,
       [&](Driver& d) {
@@ -513,7 +515,8 @@ TEST(Faults, DISABLED_DiskFull) {
         ExitProgram(d);
       },
       options);
-  std::filesystem::remove(device.Root() / "filler.bin");
+  std::error_code ignored;
+  fs::remove_all(filler.parent_path(), ignored);
   const Check c = CheckSession(device);
   Report("full@" + std::to_string(freeKb) + "KB", true, c, Lines(notes.progress()), message, nullptr, device);
 }

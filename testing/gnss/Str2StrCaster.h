@@ -17,18 +17,21 @@
 
 namespace tw::testing {
 
-// Whether str2str is on the search path (tests skip without it).
-inline bool HaveStr2Str() {
+// str2str's path on the search path ("" without it).
+inline std::string Str2StrPath() {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "";
   for (size_t at = 0; at <= dirs.size();) {
     const size_t end = std::min(dirs.find(':', at), dirs.size());
     const std::string file = dirs.substr(at, end - at) + "/str2str";
-    if (end > at && ::access(file.c_str(), X_OK) == 0) return true;
+    if (end > at && ::access(file.c_str(), X_OK) == 0) return file;
     at = end + 1;
   }
-  return false;
+  return "";
 }
+
+// Whether str2str is on the search path (tests skip without it).
+inline bool HaveStr2Str() { return !Str2StrPath().empty(); }
 
 // A loopback port nobody listens on now.
 inline int FreePort() {
@@ -39,13 +42,17 @@ inline int FreePort() {
 class Str2Str {
  public:
   Str2Str(int inPort, int casterPort) {
+    // All made before the fork: the test's other threads may hold the allocator's locks, so the
+    // child only executes the program.
+    const std::string program = Str2StrPath();
+    const std::string in = "tcpsvr://:" + std::to_string(inPort);
+    // The text after the mount point is the rest of its sourcetable line.
+    const std::string out = "ntripc://user:secret@:" + std::to_string(casterPort) +
+                            "/RTCM3:RTCM3;RTCM 3.0;1004(1);2;GPS+GLO;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;";
+    const char* argv[] = {"str2str", "-in", in.c_str(), "-out", out.c_str(), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
-      const std::string in = "tcpsvr://:" + std::to_string(inPort);
-      // The text after the mount point is the rest of its sourcetable line.
-      const std::string out = "ntripc://user:secret@:" + std::to_string(casterPort) +
-                              "/RTCM3:RTCM3;RTCM 3.0;1004(1);2;GPS+GLO;TEST;DEU;49.27;-123.18;0;0;RTKLIB;none;N;N;0;";
-      execlp("str2str", "str2str", "-in", in.c_str(), "-out", out.c_str(), static_cast<char*>(nullptr));
+      if (!program.empty()) execv(program.c_str(), const_cast<char* const*>(argv));
       _exit(127);
     }
   }

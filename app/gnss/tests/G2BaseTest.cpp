@@ -100,6 +100,17 @@ TEST_F(G2BaseTest, AReplyFollowedAtOnceByDataKeepsItsVerdict) {
   EXPECT_EQ(driver->SendCommand("GO\r\n", 0, 5, 1, 0), 1);
 }
 
+// A second reply that comes after its command has taken the first (a query's trailing prompt)
+// answers no other command: the next one still waits for its own reply and takes its verdict.
+TEST_F(G2BaseTest, AReplyBetweenCommandsIsNotTheNextCommandsReply) {
+  sim.SetAnswer("ASK", "OK\rOK\r");
+  sim.SetAnswer("SET", "OK\r");
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(driver->SendCommand("ASK\r\n", 0, 5, 1, 0), 0) << i;
+    ASSERT_EQ(driver->SendCommand("SET\r\n", 0, 5, 1, 0), 0) << i;
+  }
+}
+
 // The send lock is the named one of the total-station object: while that holds it, nothing is
 // written. The real limit is 2000 ms.
 TEST_F(G2BaseTest, ABusySendLockWritesNothing) {

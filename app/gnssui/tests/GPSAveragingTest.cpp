@@ -369,6 +369,40 @@ TEST_F(GPSAveragingTest, RealLogAgreesWithAnIndependentAdjustment) {
   }
 }
 
+// An epoch whose mean fails (weights beyond the doubles' range) leaves the full window as it
+// was: what follows averages exactly as if it had never come.
+TEST_F(GPSAveragingTest, RefusedMeanLeavesTheFullWindowAsItWas) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> off(-0.05, 0.05), sig(0.003, 0.04);
+  std::vector<structObservation> good;
+  for (int i = 0; i < 40; ++i) good.push_back(Obs(off(rng), off(rng), off(rng), sig(rng), sig(rng), sig(rng)));
+  const structObservation bad = Obs(0, 0, 0, 1e-200, 1e-200, 1e-200);
+  auto run = [&](bool withBad) {
+    std::vector<GnssPositionRecord> means;
+    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    for (size_t i = 0; i < good.size(); ++i) {
+      if (withBad && (i == 3 || i == 20 || i == 21 || i == 33)) { EXPECT_EQ(conv_.AddToAverage(bad), 0) << i; }
+      EXPECT_EQ(conv_.AddToAverage(good[i]), 1);
+      means.push_back(conv_.GetAverage());
+    }
+    std::vector<double> window;
+    for (int k = 0; k < conv_.GetEpochCount(); ++k) window.push_back(conv_.GetEpoch(k).Latitude);
+    return std::make_pair(means, window);
+  };
+  const auto [plain, plainWindow] = run(false);
+  const auto [refused, refusedWindow] = run(true);
+  EXPECT_EQ(refusedWindow, plainWindow);
+  ASSERT_EQ(refused.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(refused[i].Epochs, plain[i].Epochs);
+    for (auto field : {&GnssPositionRecord::Northing, &GnssPositionRecord::Easting, &GnssPositionRecord::Elevation,
+                       &GnssPositionRecord::SigmaNorth, &GnssPositionRecord::SigmaEast, &GnssPositionRecord::SigmaUp,
+                       &GnssPositionRecord::Latitude, &GnssPositionRecord::Longitude, &GnssPositionRecord::Height})
+      EXPECT_EQ(refused[i].*field, plain[i].*field);
+  }
+}
+
 TEST_F(GPSAveragingTest, AnotherJobSystemConvertsTheWindowAgain) {
   conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
   structObservation same = Obs(0, 0, 0, .01, .01, .01);
@@ -417,6 +451,37 @@ TEST_F(GPSAveragingTest, AutoRecordByDistanceAndByTime) {
   // A new rule starts afresh: the next good fix records at once.
   conv_.SetAutoRecordRule(8, 5, 4.0, -1, 0, 3.0);
   EXPECT_EQ(conv_.CheckAutoRecord(Fix(), &n, &e, &u, &msg), 1);
+}
+
+// Distances about the threshold (5 m, with 1 µm of slack for the projection's round trips),
+// asked with and without a message: the same answer either way, the message with the distance
+// still to go.
+TEST_F(GPSAveragingTest, AutoRecordDistanceAboutTheThreshold) {
+  struct Case {
+    double de;
+    int result;
+  };
+  const Case cases[] = {{0.5, 4}, {4.9, 4},    {4.99999, 4}, {4.999998, 4}, {4.9999995, 1},
+                        {5.0, 1}, {5.0001, 1}, {7.0, 1},     {-4.99999, 4}, {-5.0, 1}};
+  for (const Case& c : cases) {
+    for (bool withMessage : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.de << (withMessage ? " with message" : ""));
+      conv_.SetAutoRecordRule(2048, 5, 4.0, -1, 1, 5.0);
+      double n = 0, e = 0, u = 0;
+      ASSERT_EQ(conv_.CheckAutoRecord(Fix(), &n, &e, &u), 1);
+      double n1 = 0, e1 = 0, u1 = 0;
+      CString msg;
+      const G2Data away = Fix(0, c.de);
+      EXPECT_EQ(
+          withMessage ? conv_.CheckAutoRecord(away, &n1, &e1, &u1, &msg) : conv_.CheckAutoRecord(away, &n1, &e1, &u1),
+          c.result);
+      if (withMessage && c.result == 4) {
+        CString want;
+        want.Format(Text(27064).GetString(), 5.0 - std::hypot(n1 - n, e1 - e));
+        EXPECT_EQ(msg, want);
+      }
+    }
+  }
 }
 
 // The GNSS manager's thread tests fixes for auto-record while the user-interface thread averages

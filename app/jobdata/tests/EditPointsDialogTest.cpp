@@ -329,6 +329,75 @@ TEST_F(EditPointsTest, TheStoreRules) {
   EXPECT_EQ(over.flag, 0);
 }
 
+// The traverse key: only a caller that offers the choice gets the third soft key; it stores
+// as the store key does and the dialog reports a traverse shot. Without the offer its command
+// is the store key's and the shot is a side shot.
+TEST_F(EditPointsTest, TheTraverseKeyIsShownOnlyWhenOfferedAndStoresATraverseShot) {
+  TSObservation obs{10.0, 90.0, 25.0, 1.5};
+  struct Case {
+    unsigned flags;
+    bool withObs;
+    int press;  // the key pressed: IDOK or the third key's command
+    bool middleKey;
+    int traverse;
+  };
+  const unsigned measured = CDlgEditPnts::kRoleMeasured | CDlgEditPnts::kKeepNameCode;
+  const unsigned offered = measured | CDlgEditPnts::kOfferTraverse;
+  const Case cases[] = {
+      {measured, true, CXGDialog::kMiddleKey, false, 0},  // no offer: same as OK, a side shot
+      {measured, false, IDOK, false, 0},
+      {CDlgEditPnts::kRoleEntered | CDlgEditPnts::kKeepNameCode, false, IDOK, false, 0},
+      {offered, true, CXGDialog::kMiddleKey, true, 1},
+      {offered, true, IDOK, true, 0},  // offered, the store key: a side shot
+      {offered, false, CXGDialog::kMiddleKey, true, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const CString name = CString(std::to_wstring(100 + n++).c_str());
+    PNT p = Pnt(name.GetString(), 100, 200, 10);
+    TSObservation o = obs;
+    Dialog dlg;
+    int layout = -1;
+    bool shown = false;
+    CString caption;
+    dlg.script = [&](Dialog& d) {
+      layout = d.GetKeyLayout();
+      CButton* middle = d.m_pKeys[2];
+      shown = middle && middle->GetSafeHwnd() && (middle->GetStyle() & WS_VISIBLE);
+      if (shown) middle->GetWindowText(caption);
+      d.SendMessage(WM_COMMAND, static_cast<WPARAM>(c.press), 0);
+      if (d.GetModalResult() == -1) d.EndDialog(IDCANCEL);
+    };
+    EXPECT_EQ(dlg.StorePoint(&p, c.flags, c.withObs ? &o : nullptr, nullptr, CString()), 1);
+    EXPECT_TRUE(points->NameExists(name.GetString()));
+    EXPECT_EQ(shown, c.middleKey);
+    EXPECT_EQ(layout, c.middleKey ? 3 : 1);
+    if (c.middleKey) { EXPECT_EQ(caption, Text(25915)); }
+    EXPECT_EQ(dlg.StoredAsTraverse(), c.traverse);
+  }
+
+  // A name the rule refuses keeps the dialog open and forgets the traverse key; the store key
+  // then stores a side shot.
+  Dialog dlg;
+  std::vector<int> afterTraverseKey;
+  dlg.script = [&](Dialog& d) {
+    d.SetDlgItemText(CDlgEditPnts::kName, L"600");
+    d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
+    afterTraverseKey = {static_cast<int>(d.GetModalResult()), d.StoredAsTraverse()};
+    d.SetDlgItemText(CDlgEditPnts::kName, L"120");
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+    if (d.GetModalResult() == -1) d.EndDialog(IDCANCEL);
+  };
+  PNT p = Pnt(L"", 100, 200, 10);
+  EXPECT_EQ(dlg.StorePoint(&p, CDlgEditPnts::kRoleMeasured | CDlgEditPnts::kOfferTraverse, &obs, nullptr, CString()),
+            1);
+  EXPECT_EQ(afterTraverseKey, (std::vector<int>{-1, 0}));
+  EXPECT_FALSE(points->NameExists(L"600"));
+  EXPECT_TRUE(points->NameExists(L"120"));
+  EXPECT_EQ(dlg.StoredAsTraverse(), 0);
+}
+
 TEST_F(EditPointsTest, APointAtTheSamePlaceIsOfferedFirst) {
   ASSERT_EQ(Store(L"40", 1000.0, 2000.0, 50.0), 1);
   PNT p = Pnt(L"", 1000.0005, 2000.0, 50.0);

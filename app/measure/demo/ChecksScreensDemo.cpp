@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/HostCalls.h"
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
@@ -43,9 +44,9 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "checkbs";
   int width = 480, height = 640;
-  DemoHost host;
   BOOL InitInstance() override {
-    if (!StartDemo(*this, host, width, height)) return FALSE;
+    if (!StartDemo(*this, width, height)) return FALSE;
+    if (!points.Open(*this)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     points.Add(L"102", 5210.4, 2290.7, 52.3);
@@ -54,16 +55,15 @@ class CDemoApp : public CLindquayApp {
     points.Add(L"K104", 5060.92, 2620.03, 52.11);
     points.Add(L"105", 4990.0, 2750.0, 51.0);
     points.Add(L"K105", 4990.0, 2750.0, 51.0);
-    SetJobPointsSeam(&points);
     SetInstrumentSeam(&instrument);
     SurveyManager manager;
     COrientate& o = manager.CurrentSetup();
     DemoStation(o, 0.0028);
     TSC_STAT& st = *manager.GetState();
     if (screen == "move") {
-      Timed<CPrompt> prompt(host.Text(26000));
+      Timed<CPrompt> prompt(tw::measure::host::Text(26000));
       prompt.SetHelpPage(L"Move_Instrument.htm");
-      prompt.AskYesNo(host.Text(26001));
+      prompt.AskYesNo(tw::measure::host::Text(26001));
     } else if (screen == "checkbs") {
       Timed<CDlgCheckBs> dlg(o, TSObservation{359.9972, 89.4570, 125.588, 1.8});
       dlg.DoModal();

@@ -1,55 +1,65 @@
 #pragma once
-// A job's points in memory behind the job points' seam, for the demo screens and the tests'
-// doubles: points by name, changed in place when added again (setups keep pointing at them);
-// and the start every measuring demo program makes.
+// The demo screens' job: a real job of the application (jobdata's job services, its point
+// access and points table) in a temporary folder removed when the demo ends, its points keyed
+// in through the point access; and the start every measuring demo program makes.
+
+#include <stdlib.h>
 
 #include <cmath>
 #include <cwchar>
-#include <functional>
-#include <map>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataServices.h"
+#include "app/measure/JobPointsCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/Orientate.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "tools/model/CgPoint.h"
 
-struct DemoPoints : tw::measure::JobPointsSeam {
-  std::map<CString, std::unique_ptr<CgPoint>> pts;
-  CgPoint* Add(const CString& name, double n, double e, double z) {
-    CgPoint* p = Lookup(name);
-    if (!p) {
-      auto made = std::make_unique<CgPoint>();
-      made->setName(name);
-      p = made.get();
-      pts[name] = std::move(made);
+struct DemoPoints {
+  DemoPoints() = default;
+  DemoPoints(const DemoPoints&) = delete;
+  DemoPoints& operator=(const DemoPoints&) = delete;
+  ~DemoPoints() {
+    if (services_) {
+      services_->ClosePointsTable();
+      tw::jobdata::SetCurrentPointAccess(nullptr);
     }
-    p->setNorthing(n), p->setEasting(e), p->setElevation(z);
-    return p;
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
-  int IsOpen() override { return 1; }
-  CgPoint* Lookup(const CString& name) override {
-    auto it = pts.find(name);
-    return it == pts.end() ? nullptr : it->second.get();
+  // The job opened on the application; false when its folder or points table cannot be made.
+  bool Open(CLindquayApp& app) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "twdemojobXXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    folder_ = pattern;
+    auto owned = std::make_unique<CJobDataServices>();
+    services_ = owned.get();
+    app.SetJobServices(std::move(owned));
+    tw::jobdata::SetCurrentPointAccess(&services_->Points());
+    return services_->OpenPointsTable(CString::FromUtf8((folder_ / "Demo.dbf").string()));
   }
-  void GetPnt(CgPoint* p, PNT* out) override {
-    crds_initPnt(out);
-    out->owner = p;
-    out->N = p->getNorthing(), out->E = p->getEasting(), out->Z = p->getElevation();
-    std::wcsncpy(out->name, p->getName().GetString(), 32);
+  // A point keyed in (or changed in place) through the job's point access.
+  CgPoint* Add(const CString& name, double n, double e, double z) {
+    PNT p;
+    crds_initPnt(&p);
+    crds_copyText(p.name, name.GetString(), 33);
+    p.N = n, p.E = e, p.Z = z;
+    services_->Points().StorePoint(&p, 1, 0, 6, 0, 0, 0, 0, 0);
+    return Lookup(name);
   }
-  int NameExists(const CString& name) override { return pts.count(name) ? 1 : 0; }
-  void ForEachPoint(const std::function<void(CgPoint*)>& visit) override {
-    for (auto& [name, p] : pts) visit(p.get());
-  }
-};
+  CgPoint* Lookup(const CString& name) { return tw::measure::points::Lookup(name); }
+  void GetPnt(CgPoint* p, PNT* out) { tw::measure::points::GetPnt(p, out); }
+  CSvPnts& Access() { return services_->Points(); }
 
-// The host of the demo screens: a total station, portrait or landscape by the window.
-struct DemoHost : tw::measure::HostSeam {
-  int landscape = 0;
-  int InstrumentType() override { return 2; }
-  int IsLandscape() override { return landscape; }
+ private:
+  std::filesystem::path folder_;
+  CJobDataServices* services_ = nullptr;
 };
 
 // A connected total station that reduces observations on a plane from the setup, for the
@@ -79,16 +89,15 @@ inline void DemoStation(COrientate& o, double backsightHz) {
   o.UpdateBacksightAzimuth();
 }
 
-// The resources, the screen size, metres and degrees-minutes-seconds, and the demo host
-// installed; false when the resource library cannot be loaded.
-inline bool StartDemo(CLindquayApp& app, DemoHost& host, int width, int height) {
+// The resources, the screen size (portrait or landscape by the window), a total station,
+// metres and degrees-minutes-seconds; false when the resource library cannot be loaded.
+inline bool StartDemo(CLindquayApp& app, int width, int height) {
   HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
   if (!res) return false;
   AfxSetResourceHandle(res);
   app.SetScreenSize(width, height);
   app.GetSurveyUtility().SetLengthUnit(1, 0);
   app.GetSurveyUtility().m_nAngleUnit = 8;
-  host.landscape = width > height;
-  tw::measure::SetHostSeam(&host);
+  app.SetInstType(2);
   return true;
 }

@@ -55,12 +55,11 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "setup";
   int width = 480, height = 640;
-  DemoHost host;
   BOOL InitInstance() override {
-    if (!StartDemo(*this, host, width, height)) return FALSE;
+    if (!StartDemo(*this, width, height)) return FALSE;
+    if (!points.Open(*this)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
-    SetJobPointsSeam(&points);
     SetInstrumentSeam(&instrument);
     SurveyManager manager;
     if (screen.rfind("obsbar", 0) == 0) {

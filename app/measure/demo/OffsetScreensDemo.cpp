@@ -48,16 +48,15 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "angleoffset";
   int width = 480, height = 640;
-  DemoHost host;
   BOOL InitInstance() override {
-    if (!StartDemo(*this, host, width, height)) return FALSE;
+    if (!StartDemo(*this, width, height)) return FALSE;
+    if (!points.Open(*this)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     points.Add(L"11", 5080, 2050, 52.5);
     points.Add(L"12", 5010, 1900, 49.0);
     points.Add(L"13", 4920, 1950, 51.0);
     points.Add(L"14", 4950, 2100, 48.0);
-    SetJobPointsSeam(&points);
     SetInstrumentSeam(&instrument);
     manager = std::make_unique<SurveyManager>();
     COrientate& o = manager->CurrentSetup();

@@ -38,13 +38,12 @@ class CDemoApp : public CLindquayApp {
  public:
   std::string screen = "refline";
   int width = 480, height = 640;
-  DemoHost host;
   BOOL InitInstance() override {
-    if (!StartDemo(*this, host, width, height)) return FALSE;
+    if (!StartDemo(*this, width, height)) return FALSE;
+    if (!points.Open(*this)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"W1", 5012.0, 1994.0, 50.4);
     points.Add(L"W2", 5012.0, 2010.0, 50.4);
-    SetJobPointsSeam(&points);
     SurveyManager manager;
     manager.Init();
     manager.SetNextPointIdStr(L"200", 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
@@ -21,12 +22,20 @@ class ChecksTest : public MeasureTest {
     MeasureTest::SetUp();
     points.Add(L"1", 1000.0, 2000.0, 100.0);
     points.Add(L"2", 1100.0, 2000.0, 101.0);
+    // The picks go to the frame's select-point bar.
+    frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
+    ASSERT_TRUE(frame.Start());
   }
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
     TestApp().GetSurveyUtility().m_nCoordinateOrder = 1;
+    frame.Stop();
     MeasureTest::TearDown();
   }
+  // A tap on the job point in the map and the select-point bar's accept.
+  void Pick(const wchar_t* name) { MapHarness::Pick(frame.operator->(), points.Lookup(name)); }
+  bool PickRequested() { return MapHarness::PickRequested(frame.operator->()); }
+  MainFrameHarness frame;
   // The notes written, in order, without their "--".
   std::vector<CString> Notes() const {
     std::vector<CString> n;
@@ -66,11 +75,11 @@ TEST_F(ChecksTest, CheckBacksightDifferencesAcrossZeroAndWithoutBacksightPoint) 
   for (const Case& c : cases) {
     SetUpOn(L"1", c.backsight, 1.5, c.stored, 0.0);
     CDlgCheckBs dlg(mgr->CurrentSetup(), TSObservation{c.reading, 90.0, c.slope, 1.8});
-    EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kDifference), GetHost().FormatAngle(c.difference)) << c.reading;
-    EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kNewAngle), GetHost().FormatAngle(c.reading));
+    EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kDifference), host::FormatAngle(c.difference)) << c.reading;
+    EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kNewAngle), host::FormatAngle(c.reading));
     if (c.distances) {
-      EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kComputedDist), GetHost().FormatDistance(100.0));
-      EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kDistDifference), GetHost().FormatDistance(0.0));
+      EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kComputedDist), host::FormatDistance(100.0));
+      EXPECT_EQ(dlg.TextOf(CDlgCheckBs::kDistDifference), host::FormatDistance(0.0));
     } else {
       EXPECT_TRUE(dlg.TextOf(CDlgCheckBs::kDistDifference) == T(21160));
     }
@@ -79,7 +88,7 @@ TEST_F(ChecksTest, CheckBacksightDifferencesAcrossZeroAndWithoutBacksightPoint) 
   SetUpOn(L"1", L"", 1.5, 10.0, 30.0);
   CDlgCheckBs az(mgr->CurrentSetup(), TSObservation{10.0, 90.0, 50.0, 1.8});
   EXPECT_TRUE(az.TextOf(CDlgCheckBs::kComputedDist) == T(21160));
-  EXPECT_EQ(az.TextOf(CDlgCheckBs::kNewDist), GetHost().FormatDistance(50.0));
+  EXPECT_EQ(az.TextOf(CDlgCheckBs::kNewDist), host::FormatDistance(50.0));
 }
 
 TEST_F(ChecksTest, AdoptingTheReadingRewritesTheSetupAndWritesTheNotesOnce) {
@@ -98,7 +107,7 @@ TEST_F(ChecksTest, AdoptingTheReadingRewritesTheSetupAndWritesTheNotesOnce) {
   EXPECT_EQ(raw.Count(L"SETUP 1 2"), 1);
   EXPECT_EQ(NotesStartingWith(T(21165)), 1);
   EXPECT_EQ(NotesStartingWith(T(21167) + T(21164)), 1);
-  EXPECT_EQ(NotesStartingWith(T(21170) + GetHost().FormatAngle(-0.0056)), 1);
+  EXPECT_EQ(NotesStartingWith(T(21170) + host::FormatAngle(-0.0056)), 1);
   EXPECT_TRUE(bar.InPersistentMode());
 }
 
@@ -119,14 +128,14 @@ TEST_F(ChecksTest, LeavingTheCheckKeepsTheBacksightAndStillWritesTheNotes) {
 TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) {
   const int mode = bar.Mode();
   EXPECT_EQ(mgr->StartMode(22), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_TRUE(host.messages[0] == T(25998));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_TRUE(prompts.Messages()[0] == T(25998));
   EXPECT_EQ(bar.Mode(), mode);
 
   SetUpOn(L"1", L"2", 1.5, 12.5, 0.0);
   mgr->CurrentSetup().m_backsightObs.Zenith = 91.0;
   inst.canTurn = inst.canSearch = 1;
-  host.answers = {1};
+  prompts.answers = {1};
   EXPECT_EQ(mgr->StartMode(22), 1);
   ASSERT_EQ(inst.turns.size(), 1u);
   EXPECT_EQ(inst.turns[0], std::make_pair(12.5, 91.0));
@@ -134,16 +143,16 @@ TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) 
   EXPECT_EQ(inst.searchModesAtSearch, std::vector<int>{32}) << "searched with 32";
   EXPECT_EQ(ProfileSearchMode(), 1024) << "then put back";
   EXPECT_EQ(bar.Mode(), 22);
-  EXPECT_TRUE(map.messages.back() == T(25999));
+  EXPECT_TRUE(map.Message() == T(25999));
 
   // A declined question or a failed turn skips the search; the check still starts.
   bar.Bar().RestoreMeasureMode();
-  host.answers = {0};
+  prompts.answers = {0};
   mgr->StartMode(22);
   EXPECT_EQ(bar.Mode(), 22);
   bar.Bar().RestoreMeasureMode();
   inst.turnWorks = 0;
-  host.answers = {1};
+  prompts.answers = {1};
   mgr->StartMode(22);
   EXPECT_EQ(inst.turns.size(), 2u);
   EXPECT_EQ(inst.searches, 1);
@@ -164,11 +173,11 @@ TEST_F(ChecksTest, CheckShotFromGnssHasNoObservationLineAndFollowsTheAxisOrder) 
     dlg.m_known = known;
     dlg.m_pComputedGiven = &computed;
     dlg.Compute();
-    const CString first = GetHost().FormatDistance(order == 1 ? 0.030 : 0.040);
+    const CString first = host::FormatDistance(order == 1 ? 0.030 : 0.040);
     EXPECT_EQ(dlg.m_deltas[0], first) << order;
-    EXPECT_EQ(dlg.m_deltas[2], GetHost().FormatDistance(0.010));
-    EXPECT_EQ(dlg.m_horizontal, GetHost().FormatDistance(0.050));
-    EXPECT_EQ(dlg.m_labels[0], GetHost().CoordinateLabel(0));
+    EXPECT_EQ(dlg.m_deltas[2], host::FormatDistance(0.010));
+    EXPECT_EQ(dlg.m_horizontal, host::FormatDistance(0.050));
+    EXPECT_EQ(dlg.m_labels[0], host::CoordinateLabel(0));
     dlg.WriteNotes();
     dlg.WriteNotes();
     EXPECT_EQ(NotesStartingWith(T(21210)), 1);
@@ -182,25 +191,29 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   SetUpOn(L"1", L"2", 1.5, 0.0, 0.0);
   mgr->SetNextPointId(L"100", 1);
   EXPECT_EQ(mgr->StartMode(23), 1);
-  ASSERT_EQ(map.picks.size(), 1u);
-  EXPECT_TRUE(map.picks[0] == T(25995));
+  ASSERT_TRUE(PickRequested());
+  EXPECT_TRUE(map.Message() == T(25995));
   // A cancelled pick ends the check before measuring.
   const int mode = bar.Mode();
-  map.callback(0, nullptr);
-  EXPECT_EQ(map.pickClears, 1);
+  MapHarness::CancelPick();
+  EXPECT_FALSE(PickRequested());
+  EXPECT_TRUE(MapHarness::NoPickRequest(frame.operator->()));
+  EXPECT_TRUE(map.Message().IsEmpty());
   EXPECT_EQ(bar.Mode(), mode);
   // Picked: the point is kept and the bar measures in mode 23.
-  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  EXPECT_EQ(mgr->StartMode(23), 1);
+  ASSERT_TRUE(PickRequested());
+  Pick(L"2");
   EXPECT_STREQ(mgr->m_checkPnt.name, L"2");
   EXPECT_EQ(bar.Mode(), 23);
-  EXPECT_EQ(map.pickEnds, 2);
+  EXPECT_FALSE(PickRequested()) << "the pick ended";
 
   // Cancelled: notes with the observation, nothing stored.
   Script([](CMeasureDialog& d) { d.Command(IDCANCEL); });
   TSObservation obs{0.0, 90.0, 100.0, 1.5};
   mgr->MeasureInMode(23, obs);
   EXPECT_EQ(NotesStartingWith(T(21216)), 1);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   // Accepted: the reading is stored as a new point under the next ID.
   Script([](CMeasureDialog& d) {
     EXPECT_TRUE(d.ItemText(CDlgCheckShot::kName) == L"2");
@@ -208,8 +221,8 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   });
   mgr->MeasureInMode(23, obs);
   EXPECT_EQ(NotesStartingWith(T(21210)), 2);
-  ASSERT_EQ(points.stored.size(), 1u);
-  EXPECT_TRUE(points.stored[0] == L"100");
+  ASSERT_EQ(points.Stored().size(), 1u);
+  EXPECT_TRUE(points.Stored()[0] == L"100");
   EXPECT_EQ(shown, 2);
 }
 
@@ -217,7 +230,7 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
 // position, no observation line in the notes; ending the mode clears the map and the bar's mode.
 TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
   EXPECT_EQ(mgr->StartMode(23), 1);
-  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  Pick(L"2");
   PNT position;
   points.GetPnt(points.Lookup(L"2"), &position);
   position.N += 0.03;
@@ -233,8 +246,8 @@ TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
   ASSERT_EQ(bar.Mode(), 23);
   mgr->CheckShot(nullptr);
   EXPECT_TRUE(bar.InPersistentMode());
-  EXPECT_TRUE(map.messages.back().IsEmpty());
-  EXPECT_TRUE(points.stored.empty());  // the GNSS dialog stores, not the check
+  EXPECT_TRUE(map.Message().IsEmpty());
+  EXPECT_TRUE(points.Stored().empty());  // the GNSS dialog stores, not the check
 }
 
 // --- benchmark --------------------------------------------------------------------------------------------
@@ -254,7 +267,7 @@ TEST_F(ChecksTest, BenchmarkStationElevationAndModes) {
   dlg.m_dBenchmark = 100.0;
   dlg.Update();
   EXPECT_NEAR(dlg.m_dStation, 101.9, 1e-9);
-  EXPECT_EQ(dlg.m_difference, GetHost().FormatDistance(1.9));
+  EXPECT_EQ(dlg.m_difference, host::FormatDistance(1.9));
   EXPECT_TRUE(dlg.m_bCanAccept);
   // From a job point: its elevation; back to typed keeps it as the typed value.
   points.GetPnt(points.Lookup(L"2"), &bm);
@@ -281,21 +294,21 @@ TEST_F(ChecksTest, BenchmarkAcceptWritesTheRecordsOnlyAfterTheStore) {
   Script([](CMeasureDialog& d) {
     d.Type(CDlgShootBm::kInstrumentHeight, L"1.6");
     d.Type(CDlgShootBm::kElevation, L"100");
-    EXPECT_TRUE(d.ItemText(CDlgShootBm::kStation) == GetHost().FormatDistance(101.9));
+    EXPECT_TRUE(d.ItemText(CDlgShootBm::kStation) == host::FormatDistance(101.9));
     d.Command(IDOK);
     d.Command(IDCANCEL);
   });
-  points.refuse = 1;
-  host.answers = {1};
+  points.SetControl(L"1", true);
+  prompts.answers = {1};
   TSObservation obs = BenchmarkReading();
   // The store refuses (a control point): the dialog stays, nothing is written or changed.
   mgr->ShootBenchmark(&obs);
   EXPECT_EQ(points.Lookup(L"1")->getElevation(), 100.0);
   EXPECT_TRUE(raw.lines.empty());
-  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(prompts.Questions().size(), 1u);
 
-  points.refuse = 0;
-  host.answers = {0, 1};  // declined first: the dialog stays; then accepted
+  points.SetControl(L"1", false);
+  prompts.answers = {0, 1};  // declined first: the dialog stays; then accepted
   Script([](CMeasureDialog& d) {
     d.Type(CDlgShootBm::kInstrumentHeight, L"1.6");
     d.Type(CDlgShootBm::kElevation, L"100");
@@ -326,8 +339,9 @@ TEST_F(ChecksTest, BenchmarkPickReopensTheDialogWithTheSameReading) {
   });
   TSObservation obs = BenchmarkReading();
   mgr->MeasureInMode(21, obs);
-  ASSERT_EQ(map.picks.size(), 1u);
-  map.callback(MapSeam::kPicked, points.Lookup(L"2"));
+  ASSERT_TRUE(PickRequested());
+  EXPECT_TRUE(map.Message() == T(25994));
+  Pick(L"2");
   // A cancelled pick reopens it too, with the benchmark kept.
   mgr->ShootBenchmark(&obs);
   EXPECT_EQ(shown, 3);
@@ -351,7 +365,7 @@ TEST_F(ChecksTest, MoveInstrumentQuestionsDeclinedAtEachStep) {
       {{1, 1, 1, 1}, {0, 1}, 2, 1},  // tried again
   };
   for (const Case& c : cases) {
-    host.answers = c.answers;
+    prompts.answers = c.answers;
     inst.connectAnswers = c.connects;
     inst.disconnects = 0;
     mgr->setupShown = 0;
@@ -360,28 +374,28 @@ TEST_F(ChecksTest, MoveInstrumentQuestionsDeclinedAtEachStep) {
     mgr->MoveInstrument(2, &station);
     EXPECT_EQ(inst.disconnects, c.disconnects);
     EXPECT_EQ(mgr->setupShown, c.setups);
-    EXPECT_TRUE(host.answers.empty());
+    EXPECT_TRUE(prompts.answers.empty());
   }
   // Every question carries the move's help page.
-  EXPECT_EQ(host.helpPages.size(), host.questions.size());
-  for (const CString& page : host.helpPages) EXPECT_TRUE(page == L"Move_Instrument.htm");
+  EXPECT_EQ(prompts.HelpPages().size(), prompts.Questions().size());
+  for (const CString& page : prompts.HelpPages()) EXPECT_TRUE(page == L"Move_Instrument.htm");
   // The setup starts on the new point with the old station as backsight.
   EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pOccupied, points.Lookup(L"2"));
   EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pBacksight, points.Lookup(L"1"));
   // Declining the start leaves the bar as it is.
   const int mode = bar.Mode();
-  host.answers = {0};
+  prompts.answers = {0};
   EXPECT_EQ(mgr->StartMode(24), 1);
   EXPECT_EQ(bar.Mode(), mode);
-  host.answers = {1};
+  prompts.answers = {1};
   mgr->StartMode(24);
   EXPECT_EQ(bar.Mode(), 24);
   // A station the store dialog did not store ends the sequence without questions.
   points.dialogAnswer = 0;
-  host.questions.clear();
+  prompts.Clear();
   TSObservation obs{0.0, 90.0, 50.0, 1.5};
   EXPECT_EQ(mgr->MeasureInMode(24, obs), 0);
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(prompts.Questions().empty());
   EXPECT_TRUE(bar.InPersistentMode());
 }
 

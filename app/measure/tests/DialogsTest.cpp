@@ -14,6 +14,7 @@
 #include "app/measure/ObservationToolbar.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/AdminPassword.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/PeerTool.h"
 #include "testing/ScriptedDialog.h"
@@ -48,11 +49,8 @@ class DialogsTest : public MeasureTest {
     tw::SetDeviceRoot(root_);
     std::filesystem::create_directories(root_ + "/Programs");
     SetGnssSeam(&gnss);
-    // The unit parsers' own messages for text they cannot read.
-    ShellSetMessageHook([](const CString&, const CString& text) { ShellMessages().push_back(text); });
   }
   void TearDown() override {
-    ShellSetMessageHook(nullptr);
     SetGnssSeam(nullptr);
     tw::SetDeviceRoot("");
     std::filesystem::remove_all(root_);
@@ -89,20 +87,20 @@ TEST_F(DialogsTest, SetupDialogRefusesWithoutStationOrWithTheStationAsBacksight)
   dlg.SetRecord(r);
   dlg.script = [&](Scripted<SetupDlg>& d) {
     d.OnOK();
-    EXPECT_EQ(host.messages.back(), T(28717));
+    EXPECT_EQ(prompts.Messages().back(), T(28717));
     Type(d, COrientateSetupDlg::kOccupied, L"1");
     d.OnOK();
-    EXPECT_EQ(host.messages.back(), T(28718)) << "no backsight point";
+    EXPECT_EQ(prompts.Messages().back(), T(28718)) << "no backsight point";
     for (const wchar_t* same : {L"1", L"3"}) {
       Type(d, COrientateSetupDlg::kBacksight, same);
       d.OnOK();
-      EXPECT_EQ(host.messages.back(), T(28718)) << "backsight on the station";
+      EXPECT_EQ(prompts.Messages().back(), T(28718)) << "backsight on the station";
       EXPECT_FALSE(d.ended);
     }
     Type(d, COrientateSetupDlg::kBacksight, L"2");
-    EXPECT_EQ(Get(d, COrientateSetupDlg::kDistance), host.FormatDistance(100.0));
+    EXPECT_EQ(Get(d, COrientateSetupDlg::kDistance), host::FormatDistance(100.0));
     Type(d, COrientateSetupDlg::kBacksight, L"99");
-    EXPECT_EQ(host.messages.back(), T(28716));
+    EXPECT_EQ(prompts.Messages().back(), T(28716));
     EXPECT_EQ(d.m_record.m_orientate.m_pBacksight, points.Lookup(L"2")) << "the previous point stays";
     // By azimuth: the backsight point is forgotten; a typed azimuth that does not parse keeps
     // the one before.
@@ -140,9 +138,9 @@ TEST_F(DialogsTest, ResultDialogShowsNotAvailableCircleKeptAndRedResiduals) {
   dlg.script = [&](Scripted<COrientateResultDlg>& d) {
     EXPECT_EQ(Get(d, COrientateResultDlg::kComputedDistance), L"N/A");
     EXPECT_EQ(Get(d, COrientateResultDlg::kDistanceResidual), L"N/A");
-    EXPECT_EQ(Get(d, COrientateResultDlg::kMeasuredElevation), host.FormatDistance(10.0));
+    EXPECT_EQ(Get(d, COrientateResultDlg::kMeasuredElevation), host::FormatDistance(10.0));
     EXPECT_EQ(d.GetRecord().m_nCircleMode, 2) << "an instrument that cannot set its circle keeps the reading";
-    EXPECT_EQ(Get(d, COrientateResultDlg::kCircleValue), host.FormatAngle(12.5));
+    EXPECT_EQ(Get(d, COrientateResultDlg::kCircleValue), host::FormatAngle(12.5));
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CXGDialog::kMiddleKey, BN_CLICKED), 0);
   };
   EXPECT_EQ(dlg.DoModal(), COrientateResultDlg::kRemeasure);
@@ -166,7 +164,7 @@ TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
   inst.SetTargetKind(1);
   Scripted<CDlgTargetHeight> dlg;
   dlg.script = [&](Scripted<CDlgTargetHeight>& d) {
-    EXPECT_EQ(Get(d, CDlgTargetHeight::kPrism), host.FormatDistance(1.8));
+    EXPECT_EQ(Get(d, CDlgTargetHeight::kPrism), host::FormatDistance(1.8));
     EXPECT_TRUE(Get(d, CDlgTargetHeight::kReflectorless).IsEmpty());
     Type(d, CDlgTargetHeight::kPrism, L"2.1");
     Type(d, CDlgTargetHeight::kPrism, L"nonsense");
@@ -183,7 +181,7 @@ TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
   temp.DoModal();
   EXPECT_EQ(inst.TargetKind(), 3);
   // In a feet job an undefined height handed on in metres would come out as a defined one.
-  host.metresPerUnit = 0.3048;
+  TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // feet
   Scripted<CDlgTargetHeight> feet;
   feet.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
   ASSERT_EQ(feet.DoModal(), IDOK);
@@ -254,10 +252,10 @@ TEST_F(DialogsTest, ManualDistanceClosesOnTheLaserReadingOnly) {
 }
 
 TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
-  host.type = 3;
+  TestApp().SetInstType(3);
   EXPECT_EQ(CInstProfDlg::Connect(1), 1);
   EXPECT_EQ(CInstProfDlg::SelectionNote(), L"Instrument Selected: Type=Total Station,Profile=None,Model=Demo");
-  host.type = 64;
+  TestApp().SetInstType(64);
   EXPECT_TRUE(CInstProfDlg::SelectionNote().IsEmpty());
   // With type 64 the connect key closes at once and writes no note.
   Scripted<CInstProfDlg> dlg;
@@ -265,7 +263,7 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_TRUE(raw.lines.empty());
   // A type radio disconnects first; the connection follows the type.
-  host.type = 2;
+  TestApp().SetInstType(2);
   inst.connected = 1;
   EXPECT_EQ(CInstProfDlg::IsConnected(), 1);
   Scripted<CInstProfDlg> choose;
@@ -273,7 +271,7 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
     EXPECT_TRUE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowVisible());
     EXPECT_TRUE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowEnabled());
     Tap(d, CInstProfDlg::kDemo);
-    EXPECT_EQ(host.type, 3);
+    EXPECT_EQ(host::InstrumentType(), 3);
     d.OnOK();
   };
   choose.DoModal();
@@ -287,22 +285,22 @@ TEST_F(DialogsTest, ConnectedInstrumentRebuildsTheInstrumentBarsKeys) {
   CT2DialogBar& keys = bar.Bar();
   ASSERT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr);
   for (int type : {4, 16, 32}) {
-    host.type = 2;
+    host::SetInstrumentType(2);
     CInstProfDlg::Connect(1);
-    host.type = type;
+    host::SetInstrumentType(type);
     CInstProfDlg::Connect(1);
     EXPECT_NE(keys.Button(CT2DialogBar::kTasks), nullptr) << type;
     EXPECT_EQ(keys.Button(CT2DialogBar::kMeasure), nullptr) << type;
   }
   for (int type : {2, 3}) {
-    host.type = 16;
+    host::SetInstrumentType(16);
     CInstProfDlg::Connect(1);
-    host.type = type;
+    host::SetInstrumentType(type);
     CInstProfDlg::Connect(1);
     EXPECT_EQ(keys.Button(CT2DialogBar::kTasks), nullptr) << type;
     EXPECT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr) << type;
   }
-  host.type = 64;
+  host::SetInstrumentType(64);
   CInstProfDlg::Connect(1);
   EXPECT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr) << "kept as it was";
 }
@@ -341,13 +339,29 @@ TEST_F(DialogsTest, InstrumentSelectionWorksOnTheReceiverProfiles) {
   auto enabled = [](CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowEnabled() != FALSE; };
   auto command = [](CDialog& d, int id, UINT code) { d.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
 
-  // Each role lists its own profiles; the demonstration role adds and deletes none.
+  // Each role lists its own profiles; the demonstration role adds and deletes none, and only
+  // the administrator adds or deletes (logged in through the program's password; the login
+  // lasts the program's run, as on the controller).
   struct Role {
     int type, count;
     bool addDelete;
   } roles[] = {{4, 2, true}, {16, 1, true}, {32, 1, false}};
+  if (!TestApp().IsAdminMode(0)) {
+    for (const Role& role : roles) {
+      TestApp().SetInstType(role.type);
+      Scripted<Dlg> look;
+      look.script = [&](Scripted<Dlg>& d) {
+        EXPECT_FALSE(enabled(d, CInstProfDlg::kAdd)) << role.type << " not admin";
+        EXPECT_FALSE(enabled(d, CInstProfDlg::kDelete)) << role.type << " not admin";
+        d.EndDialog(IDCANCEL);
+      };
+      look.DoModal();
+    }
+  }
+  TestApp().Settings().adminPasswordHash = admin_hashPassword(L"survey-admin");
+  ASSERT_EQ(TestApp().AdminLogin(L"survey-admin"), 1);
   for (const Role& role : roles) {
-    host.type = role.type;
+    TestApp().SetInstType(role.type);
     Scripted<Dlg> look;
     look.script = [&](Scripted<Dlg>& d) {
       EXPECT_EQ(combo(d)->GetCount(), role.count) << role.type;
@@ -358,7 +372,7 @@ TEST_F(DialogsTest, InstrumentSelectionWorksOnTheReceiverProfiles) {
     look.DoModal();
   }
 
-  host.type = 4;
+  TestApp().SetInstType(4);
   gnssProfiles.current = 2;
   Scripted<Dlg> dlg;
   dlg.script = [&](Scripted<Dlg>& d) {
@@ -408,7 +422,7 @@ TEST_F(DialogsTest, ObservationBarShowsPostedScreensAndBoundsItsTextSize) {
     for (int i = 0; i < 50 && bar.Screens().PostPending(); ++i)
       tw::PumpMessages(), std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(bar.ShownText(CObservationToolbar::kCaptions[0]), T(24188));
-    EXPECT_EQ(bar.ShownText(CObservationToolbar::kValues[2]), host.FormatDistance(25.0));
+    EXPECT_EQ(bar.ShownText(CObservationToolbar::kValues[2]), host::FormatDistance(25.0));
     bar.SendMessage(WM_COMMAND, MAKEWPARAM(CObservationToolbar::kNext, BN_CLICKED), 0);
     EXPECT_EQ(bar.ShownText(CObservationToolbar::kCaptions[1]), T(24191));
     for (int i = 0; i < 12; ++i) bar.ChangeTextSize(+1);

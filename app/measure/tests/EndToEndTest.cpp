@@ -96,7 +96,7 @@ TEST_F(EndToEnd, ConnectSetUpOnTwoPointsAndMeasureInModesOneAndTwo) {
   const Xyz targets[2] = {{1050.0, 1030.0, 99.2}, {980.0, 960.0, 102.7}};
   points.Add(L"1", s1.n, s1.e, s1.z);
   points.Add(L"2", s2.n, s2.e, s2.z);
-  host.type = 2;
+  TestApp().SetInstType(2);
   ASSERT_EQ(CInstProfDlg::Connect(1), 1);
   ASSERT_EQ(CInstProfDlg::IsConnected(), 1);
 
@@ -183,7 +183,7 @@ TEST_F(EndToEnd, ApplyingTheSetupSetsTheInstrumentsCircle) {
   const double bsAzimuth = std::atan2(200.0, 100.0) / kCalcDegToRad;
   points.Add(L"1", s1.n, s1.e, s1.z);
   points.Add(L"2", s2.n, s2.e, s2.z);
-  host.type = 2;
+  TestApp().SetInstType(2);
   ASSERT_EQ(CInstProfDlg::Connect(1), 1);
   ASSERT_EQ(real_.CanSetHorizontalAngle(), 1);
   for (int mode : {0, 1}) {

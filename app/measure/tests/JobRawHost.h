@@ -22,7 +22,7 @@ struct JobRawHost : tw::rawdata::RawHost {
   }
   bool StorePoint(const PNT& pnt) override {
     PNT c = pnt;
-    return p_.StorePoint(&c, 1, 1, 0, 0, 0, 0, 0, 1) == 1;
+    return tw::measure::points::StorePoint(&c, 1, 1, 0, 0, 0, 0, 0, 1) == 1;
   }
   double InstrumentHeight() override { return hi; }
   void ResetTraverseState() override { m_->GetTravDefineDlg()->ResetTraverseState(); }

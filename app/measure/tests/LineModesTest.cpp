@@ -8,6 +8,7 @@
 
 #include "app/measure/LineDlgs.h"
 #include "app/measure/PlanarProjDlg.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
@@ -28,11 +29,19 @@ class LineModesTest : public MeasureTest {
     points.Add(L"3", 1020.0, 2004.0, 150.0);
     t2().SetTargetHeight(1.5, 4);
     mgr->SetNextPointIdStr(L"10", 1);
+    // The picks go to the frame's select-point bar.
+    frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
+    ASSERT_TRUE(frame.Start());
   }
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
+    frame.Stop();
     MeasureTest::TearDown();
   }
+  // A tap on the job point in the map and the select-point bar's accept.
+  void Pick(const wchar_t* name) { MapHarness::Pick(frame.operator->(), points.Lookup(name)); }
+  bool PickRequested() { return MapHarness::PickRequested(frame.operator->()); }
+  MainFrameHarness frame;
   // The station on 1 (N 1000, E 2000, Z 100, HI 1.5), circle zero north.
   void Station() { SetUpOn(L"1", L"2", 1.5, 0.0, 0.0); }
   // The sighting from the station to N, E, Z with target height hr.
@@ -81,14 +90,20 @@ TEST_F(LineModesTest, AngleOffsetStoresWhereTheSightMeetsTheLineWithItsNotes) {
              d.Command(IDCANCEL);
            }};
   Script();
+  // The map tells which row is measured next (the dialog clears the message as it opens).
+  std::vector<CString> prompts;
   EXPECT_EQ(mgr->StartMode(12), 1);
+  prompts.push_back(map.Message());
   const size_t from = raw.lines.size();
   TSObservation o = r1;
   EXPECT_EQ(mgr->MeasureInMode(12, o), 1);
+  prompts.push_back(map.Message());
   o = r2;
   EXPECT_EQ(mgr->MeasureInMode(12, o), 1);
+  prompts.push_back(map.Message());
   o = object;
   EXPECT_EQ(mgr->MeasureInMode(12, o), 0);  // the store closed nothing; the dialog was cancelled after it
+  prompts.push_back(map.Message());
   ASSERT_TRUE(Stored(L"10"));
   EXPECT_NEAR(Stored(L"10")->N, 1010.0, 1e-6);
   EXPECT_NEAR(Stored(L"10")->E, 2000.0, 1e-6);
@@ -101,11 +116,8 @@ TEST_F(LineModesTest, AngleOffsetStoresWhereTheSightMeetsTheLineWithItsNotes) {
       L"SP 10",
   };
   EXPECT_EQ(Since(from), expected);
-  // The map told which row is measured next (the dialog clears the message as it opens).
-  std::vector<CString> prompts;
-  for (const CString& m : map.messages)
-    if (!m.IsEmpty()) prompts.push_back(m);
-  const std::vector<CString> expectedPrompts = {T(22676) + T(22677), T(22676) + T(22678), T(22676) + T(22679)};
+  const std::vector<CString> expectedPrompts = {T(22676) + T(22677), T(22676) + T(22678), T(22676) + T(22679),
+                                                CString()};
   EXPECT_EQ(prompts, expectedPrompts);
 }
 
@@ -123,15 +135,15 @@ TEST_F(LineModesTest, StoreRefusalsKeepTheRows) {
   }
   ASSERT_TRUE(a.CanStore());
   EXPECT_EQ(a.OnStore(), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_TRUE(host.messages[0] == T(22681));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_TRUE(prompts.Messages()[0] == T(22681));
   EXPECT_EQ(a.CompleteCount(), 3);
 
   mgr->CurrentSetup().Clear();
   EXPECT_EQ(a.OnStore(), 0);
-  EXPECT_TRUE(host.messages.back() == T(25990));
+  EXPECT_TRUE(prompts.Messages().back() == T(25990));
   EXPECT_EQ(a.CompleteCount(), 3);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(raw.lines.empty());
 }
 
@@ -259,9 +271,12 @@ TEST_F(LineModesTest, TwoLineIntersectionThroughTheDialog) {
   Script();
   EXPECT_EQ(mgr->StartMode(11), 1);
   const size_t from = raw.lines.size();
+  // What the map shows after each measure: the construction lines and the measured points.
+  std::vector<int> drawnLines, marked;
   for (int i = 0; i < 4; ++i) {
     TSObservation o = rows[i];
     mgr->MeasureInMode(11, o);
+    drawnLines.push_back(map.ConstructionItems(0)), marked.push_back(map.Markers(1));
   }
   ASSERT_TRUE(Stored(L"10"));
   EXPECT_NEAR(Stored(L"10")->N, 1010.0, 1e-6);
@@ -274,7 +289,8 @@ TEST_F(LineModesTest, TwoLineIntersectionThroughTheDialog) {
   EXPECT_NE(lines[3].find(L"--Pnt 1 of Line 2"), std::wstring::npos);
   EXPECT_EQ(lines[5], L"SP 10");
   EXPECT_EQ(mgr->LineIntersectDlg()->CompleteCount(), 0);
-  EXPECT_EQ(map.constructionLines.size(), 2u);  // line 1 on the third and fourth measure
+  EXPECT_EQ(drawnLines, (std::vector<int>{0, 1, 1, 0}));  // line 1 on the third measure, cleared by the store
+  EXPECT_EQ(marked, (std::vector<int>{1, 2, 3, 0}));
 }
 
 // The third point from the job: the store key needs rows 1 and 2 only, the elevation comes
@@ -342,15 +358,13 @@ TEST_F(LineModesTest, PerpendicularPickInTheMap) {
            }};
   Script();
   EXPECT_EQ(mgr->StartMode(14), 1);
-  ASSERT_EQ(map.picks.size(), 1u);
-  EXPECT_TRUE(map.picks[0] == T(25983));
-  ASSERT_TRUE(map.callback);
-  map.callback(MapSeam::kPicked, points.Lookup(L"3"));
+  ASSERT_TRUE(PickRequested());
+  EXPECT_TRUE(map.Message() == T(25983));
+  Pick(L"3");
   EXPECT_TRUE(seen == L"3");
-  EXPECT_EQ(map.pickEnds, 1);
-  EXPECT_EQ(map.picks.size(), 2u);
-  map.callback(0, nullptr);  // the pick ended without a point
-  EXPECT_EQ(map.pickClears, 1);
+  ASSERT_TRUE(PickRequested()) << "the dialog's second pick";
+  MapHarness::CancelPick();  // the pick ended without a point
+  EXPECT_TRUE(MapHarness::NoPickRequest(frame.operator->()));
   EXPECT_EQ(step, 3u);
   EXPECT_EQ(bar.Mode(), 14);
   EXPECT_TRUE(mgr->LinePerpPntDlg()->ThirdIsJobPoint());
@@ -383,9 +397,10 @@ TEST_F(LineModesTest, PlanarProjectionChoosesThePlaneAndProjects) {
   EXPECT_EQ(mgr->StartMode(10), 0);
   EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_EQ(mgr->StartMode(10), 1);  // off to the map's pick
-  ASSERT_EQ(map.picks.size(), 1u);
-  EXPECT_TRUE(map.picks[0] == T(25979));
-  map.callback(MapSeam::kPicked, points.Lookup(L"B"));
+  ASSERT_TRUE(PickRequested());
+  EXPECT_TRUE(map.Message() == T(25979));
+  Pick(L"B");
+  EXPECT_FALSE(PickRequested());
   EXPECT_EQ(step, 3u);
   EXPECT_EQ(bar.Mode(), 10);
   EXPECT_STREQ(mgr->GetState()->PlanePoint1.name, L"A");
@@ -397,12 +412,12 @@ TEST_F(LineModesTest, PlanarProjectionChoosesThePlaneAndProjects) {
   EXPECT_NEAR(Stored(L"10")->N, 1010.0, 1e-6);
   EXPECT_NEAR(Stored(L"10")->E, 2000.0, 1e-6);
   EXPECT_NEAR(Stored(L"10")->Z, 101.5 + 10.0 / std::tan(80.0 * kRad), 1e-6);
-  EXPECT_EQ(points.dialogFlags.back(), 0x111u);
+  EXPECT_EQ(points.dialogFlags.back(), 0x10111u);
   EXPECT_EQ(raw.Count(L"OF 2009"), 1);
   // A sight away from the plane stores nothing.
   TSObservation back{180.0, 80.0, kNull, 0.0};
   EXPECT_EQ(mgr->MeasureInMode(10, back), 0);
-  EXPECT_EQ(points.stored.size(), 1u);
+  EXPECT_EQ(points.Stored().size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/mapview/MapToolsProgram.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/MapBars.h"
 #include "app/shell/MapTools.h"
@@ -36,6 +37,14 @@ class MainFrameHarness {
     std::unique_ptr<CXGToolbar> MakeBar(int row) override { return makeBar ? makeBar(row) : nullptr; }
     // The inverse tool's start answers this bar (null: the tool does not start).
     CInverseToolbar* StartInverse(CgPoint*) override { return inverse; }
+    // The select-point tool is the program's (its bar made when makeBar makes it).
+    CSelectPointToolbar* StartSelectPoint(const wchar_t* prompt, const wchar_t* startName,
+                                          void (*callback)(int, CgPointLQ*), int storeFirst) override {
+      return program.StartSelectPoint(prompt, startName, callback, storeFirst);
+    }
+    CgPoint* SelectedPoint() override { return program.SelectedPoint(); }
+    CString SelectedPointName() override { return program.SelectedPointName(); }
+    tw::mapview::ProgramMapTools program;
     std::function<std::unique_ptr<CXGToolbar>(int row)> makeBar;
     CInverseToolbar* inverse = nullptr;
   };

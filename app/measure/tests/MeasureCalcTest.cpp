@@ -392,7 +392,7 @@ TEST_F(MeasureCalcTest, TwoLineIntersectionStoresTheCornerAndItsRecords) {
   for (int i = 0; i < 4; ++i) rows[i] = {Sight(st, 1.5, line[i], 1.3, 0.0), 1.5};
   // Without a setup: the setup message, nothing stored.
   EXPECT_EQ(mgr->StoreLineIntersection(rows), 0);
-  EXPECT_EQ(host.messages, std::vector<CString>{T(25990)});
+  EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(25990)});
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5);
   mgr->SetNextPointIdStr(L"700", 0);
@@ -414,11 +414,11 @@ TEST_F(MeasureCalcTest, TwoLineIntersectionStoresTheCornerAndItsRecords) {
   EXPECT_EQ(points.dialogFlags.back(), 1u);
   // Parallel lines: a message, nothing stored.
   raw.lines.clear();
-  host.messages.clear();
+  prompts.Clear();
   rows[2] = {Sight(st, 1.5, P(20, -5, 99), 1.3, 0.0), 1.5};
   rows[3] = {Sight(st, 1.5, P(20, 5, 99), 1.3, 0.0), 1.5};
   EXPECT_EQ(mgr->StoreLineIntersection(rows), 0);
-  EXPECT_EQ(host.messages, std::vector<CString>{T(22907)});
+  EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(22907)});
   EXPECT_TRUE(raw.lines.empty());
 }
 

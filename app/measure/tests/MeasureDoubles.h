@@ -1,28 +1,46 @@
 #pragma once
-// Small recording doubles of the survey manager's neighbours and a fixture that installs them:
-// a job of points in memory, the raw file as a list of record lines, the map's drawings and
-// messages, and a host whose questions are answered from a list. The
-// instrument is the real total-station object (not connected) behind its seam, so the
-// reductions are the instrument layer's, and the instrument bar is the program's own
-// (InstrumentBarHarness.h).
+// Small recording doubles of the survey manager's neighbours and a fixture that installs them,
+// with a real job in a temporary folder: the raw file as a list of record lines; the map is the
+// program's (MapHarness.h) and so is the instrument bar (InstrumentBarHarness.h). The instrument
+// is the real total-station object (not connected) behind its seam, so the reductions are the
+// instrument layer's; the program settings and units are the test application's, and its
+// prompts come up for real, answered by their keys.
 
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/measure/HostCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/T2Instrument.h"
-#include "app/measure/demo/DemoPoints.h"
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DlgEditPnts.h"
+#include "app/jobdata/EditPointsSeam.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/JobDataServices.h"
+#include "app/measure/JobPointsCalls.h"
+#include "app/shell/Prompt.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "testing/TempDeviceRoot.h"
 #include "app/measure/tests/InstrumentBarHarness.h"
+#include "app/measure/tests/MapHarness.h"
 #include "app/shell/XGDialog.h"
+#include "platform/framework/DocView.h"
 #include "app/totalstation/T2.h"
+#include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
+#include "testing/ScriptedDialog.h"
+#include "testing/TempDeviceRoot.h"
 #include "tools/calc/DCalc.h"
 #include "tools/model/CgPoint.h"
 
@@ -32,35 +50,173 @@ using namespace tw::measure;
 
 inline CString T(int id) { return ShellText(static_cast<UINT>(id)); }
 
-struct Points : DemoPoints {
-  int open = 1, alnum = 0, lo = 1, hi = 999999;
-  // The store dialog: its answer, and what the surveyor changes in it.
-  int dialogAnswer = 1, dialogTraverse = 0;
+// The job the manager measures into: a real job of the application (jobdata's job services,
+// point access and points table) in a temporary folder. Its points are keyed in through the
+// point access; the checks read the job's points, and what the measuring stored from the
+// job's list of the points stored last (the undo list). The store dialog is the real one,
+// answered with its keys as the fixture's answer says; the job's settings are the program's
+// (TestApp().Settings()).
+struct Points {
+  // The store dialog's answer (1 its store key, 2624 its traverse key, which a dialog that does
+  // not show it cannot be answered with, anything else its cancel key), the target height the
+  // surveyor types into it first (kNull: none), and the flag words it came up with (without
+  // the compact layout the dialog always adds).
+  int dialogAnswer = 1;
   double dialogTargetHeight = kNull;
-  std::vector<CString> stored;
+  // What the surveyor types into the dialog before its store key (none: nothing).
+  std::function<void(CDlgEditPnts&)> dialogTyping;
   std::vector<unsigned> dialogFlags;
-  int lastLineCommand = -1, lastDtm = -1, lastRole = -1, refuse = 0;
+  // The messages the store dialog showed (a refused name) and the job's notices (a refused
+  // store).
+  std::vector<CString> dialogMessages, notices;
 
-  int IsOpen() override { return open; }
-  int AlphaNumericIds() override { return alnum; }
-  int PointIdRangeMin() override { return lo; }
-  int PointIdRangeMax() override { return hi; }
-  int StorePoint(PNT* p, int, int, int role, int dtm, int, int, int line, int) override {
-    if (refuse) return 0;
-    lastRole = role, lastDtm = dtm, lastLineCommand = line;
-    Add(p->name, p->N, p->E, p->Z)->setCode(p->code);
-    stored.push_back(p->name);
-    return 1;
+  Points() = default;
+  Points(const Points&) = delete;
+  Points& operator=(const Points&) = delete;
+  ~Points() { Close(); }
+
+  // The job's services are jobdata's, or a test's own kind of them (given here).
+  bool Open(std::unique_ptr<CJobDataServices> owned = nullptr) {
+    folder_ = tw::testing::MakeTempFolder("twmeasurejob");
+    if (folder_.empty()) return false;
+    settings_ = TestApp().Settings();
+    if (!owned) owned = std::make_unique<CJobDataServices>();
+    services_ = owned.get();
+    TestApp().SetJobServices(std::move(owned));
+    tw::jobdata::SetCurrentPointAccess(&services_->Points());
+    edit_.messages = &dialogMessages;
+    tw::jobdata::SetEditPointsSeam(&edit_);
+    tw::jobdata::SetSurveySeam(&survey_);
+    prompts_.notices = &notices;
+    tw::jobdata::SetPromptSeam(&prompts_);
+    window_ = new CFrameWnd;
+    if (!window_->Create(nullptr, L"job", WS_OVERLAPPEDWINDOW, RECT{0, 0, 120, 80})) return false;
+    s_answering = this;
+    window_->SetTimer(kAnswerTimer, 5, &Points::Answer);
+    return services_->OpenPointsTable(CString::FromUtf8((folder_ / "Job.dbf").string()));
   }
-  int StoreWithDialog(PNT* p, unsigned flags, TSObservation* obs, const CString&, int* traverse) override {
-    dialogFlags.push_back(flags);
-    if (dialogAnswer != 1) return 0;
-    if (defined(dialogTargetHeight)) obs->TargetHeight = dialogTargetHeight;
-    *traverse = dialogTraverse;
-    Add(p->name, p->N, p->E, p->Z);
-    stored.push_back(p->name);
-    return 1;
+  void Close() {
+    if (s_answering == this) s_answering = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kAnswerTimer);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
+    if (!services_) return;
+    services_->ClosePointsTable();
+    tw::jobdata::SetCurrentPointAccess(nullptr);
+    tw::jobdata::SetEditPointsSeam(nullptr);
+    tw::jobdata::SetSurveySeam(nullptr);
+    tw::jobdata::SetPromptSeam(nullptr);
+    TestApp().SetJobServices(std::make_unique<CJobServices>());
+    TestApp().Settings() = settings_;
+    services_ = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
+  // No job open any more (its points table closed).
+  void CloseJob() { services_->ClosePointsTable(); }
+
+  // A point keyed in (or changed in place): stored through the job's point access.
+  CgPoint* Add(const CString& name, double n, double e, double z) {
+    PNT p;
+    crds_initPnt(&p);
+    crds_copyText(p.name, name.GetString(), 33);
+    p.N = n, p.E = e, p.Z = z;
+    services_->Points().StorePoint(&p, 1, 1, 6, 0, 0, 0, 0, 0);
+    return Lookup(name);
+  }
+  CgPoint* Lookup(const CString& name) { return points::Lookup(name); }
+  void GetPnt(CgPoint* p, PNT* out) { points::GetPnt(p, out); }
+  int NameExists(const CString& name) { return points::NameExists(name); }
+  // The job's record of a point (its role, surface attribute and geometry); null for none.
+  CgPointLQ* Record(const CString& name) { return services_->Points().NameLookup(name.GetString()); }
+  // Every point of the job taken out.
+  void Clear() {
+    std::vector<CgPointLQ*> all;
+    points::ForEachPoint([&](CgPoint* p) { all.push_back(static_cast<CgPointLQ*>(p)); });
+    for (CgPointLQ* p : all) services_->Points().DeletePoint(p);
+  }
+  // A point made a control point, which the job never overwrites (off: an entered point again).
+  void SetControl(const CString& name, bool on) {
+    CgPointLQ* p = Record(name);
+    ASSERT_NE(p, nullptr);
+    p->setRole(on ? 7 : 6);
+    ASSERT_EQ(services_->Points().GetPoints()->UpdatePoint(p), 1);
+  }
+  // The names the measuring stored, oldest first (the job keeps the last ten).
+  std::vector<CString> Stored() const {
+    std::vector<CString> out;
+    for (int i = CSvPnts::kUndoCount - 1; i >= 0; --i)
+      if (!services_->Points().UndoName(i).IsEmpty()) out.push_back(services_->Points().UndoName(i));
+    return out;
+  }
+  void ForgetStored() { services_->Points().ClearUndoList(); }
+  CSvPnts& Access() { return services_->Points(); }
+
+ private:
+  // The store dialog's questions: a name in use is overwritten, other questions are answered no.
+  struct Questions : tw::jobdata::EditPointsSeam {
+    int AskNameInUse(CWnd*, const CString&, const CString&) override { return 1; }
+    void ShowMessage(CWnd*, const CString&, const CString& text) override { messages->push_back(text); }
+    int AskYesNo(CWnd*, const CString&, const CString&) override { return 0; }
+    std::vector<CString>* messages = nullptr;
+  };
+  // The store dialog's next point name is the survey manager's, as in the program.
+  struct NextName : tw::jobdata::SurveySeam {
+    CString GetNextPointId() override {
+      SurveyManager* m = SurveyManager::Instance();
+      return m ? m->GetNextPointIdStr() : CString();
+    }
+    void SetNextPointId(const CString& name) override {
+      if (SurveyManager* m = SurveyManager::Instance()) m->SetNextPointIdStr(name, 0);
+    }
+  };
+  // The job's notices heard, its questions answered no.
+  struct Prompts : tw::jobdata::PromptSeam {
+    void ShowNotice(const CString&, const CString& text) override { notices->push_back(text); }
+    int AskYesNo(const CString&, const CString&) override { return 0; }
+    std::vector<CString>* notices = nullptr;
+  };
+  static constexpr UINT_PTR kAnswerTimer = 0x70B5;
+  static inline Points* s_answering = nullptr;
+  // Each tick: the store dialog, once it is up, answered with its keys; a store key that did
+  // not close it is followed by its cancel key.
+  static void Answer(HWND, UINT, UINT_PTR, DWORD) {
+    Points* self = s_answering;
+    auto* dlg = self ? dynamic_cast<CDlgEditPnts*>(CWnd::GetActiveWindow()) : nullptr;
+    if (!dlg || !dlg->IsWindowVisible() || dlg->GetModalResult() != -1) return;
+    if (dlg->GetSafeHwnd() == self->pressed_) {
+      self->pressed_ = nullptr;
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    self->dialogFlags.push_back(dlg->Flags() & ~static_cast<unsigned>(CDlgEditPnts::kCompact));
+    CWnd* traverseKey = dlg->GetDlgItem(CXGDialog::kMiddleKey);
+    const bool traverse = self->dialogAnswer == static_cast<int>(CXGDialog::kMiddleKey);
+    if ((self->dialogAnswer != 1 && !traverse) || (traverse && !(traverseKey && traverseKey->IsWindowVisible()))) {
+      dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    if (defined(self->dialogTargetHeight)) {
+      CString text;
+      text.Format(L"%.3f", self->dialogTargetHeight);
+      dlg->SetDlgItemText(CDlgEditPnts::kHeight, text);
+      dlg->OnHeightChange(true);
+    }
+    if (self->dialogTyping) self->dialogTyping(*dlg);
+    self->pressed_ = dlg->GetSafeHwnd();
+    dlg->SendMessage(WM_COMMAND, traverse ? CXGDialog::kMiddleKey : IDOK, 0);
+  }
+
+  std::filesystem::path folder_;
+  ProgramSettings settings_;
+  CJobDataServices* services_ = nullptr;
+  CFrameWnd* window_ = nullptr;
+  HWND pressed_ = nullptr;
+  Questions edit_;
+  NextName survey_;
+  Prompts prompts_;
 };
 
 struct Raw : RawFileSeam {
@@ -128,29 +284,6 @@ struct Raw : RawFileSeam {
     for (const auto& l : lines) n += l == line ? 1 : 0;
     return n;
   }
-};
-
-struct Map : MapSeam {
-  std::vector<SetupDrawing> drawings;
-  std::vector<CString> messages;
-  DrawingExtent extent;
-  std::vector<CString> centred;
-  int Exists() override { return 1; }
-  void DrawSetup(const SetupDrawing& d) override { drawings.push_back(d); }
-  DrawingExtent Extent() override { return extent; }
-  void SetMessage(const CString& t) override { messages.push_back(t); }
-  void CenterOn(const PNT& p) override { centred.push_back(p.name); }
-  int updates = 0, requested = 0;
-  void Update() override { ++updates; }
-  void RequestUpdate() override { ++requested; }
-  std::vector<CString> picks;
-  int pickEnds = 0, pickClears = 0;
-  PickCallback callback = nullptr;
-  std::vector<std::pair<PNT, PNT>> constructionLines;
-  void StartPick(const CString& prompt, PickCallback c) override { picks.push_back(prompt), callback = c; }
-  void EndPick() override { ++pickEnds; }
-  void ClearPickRequest() override { ++pickClears; }
-  void DrawConstructionLine(const PNT& a, const PNT& b) override { constructionLines.push_back({a, b}); }
 };
 
 struct Figures : FiguresSeam {
@@ -228,33 +361,83 @@ struct Instrument : T2InstrumentSeam {
   }
 };
 
-struct Host : HostSeam {
-  int type = 2, south = 0, line = 0;
-  double metresPerUnit = 1.0;  // 0.3048 for a feet job
-  std::vector<CString> messages;
-  std::deque<int> answers;  // yes/no questions, in order; empty: no
-  std::vector<CString> questions;
-  int InstrumentType() override { return type; }
-  void SetInstrumentType(int t) override { type = t; }
-  double MetresToJob(double m) override { return m / metresPerUnit; }
-  double JobToMetres(double v) override { return v * metresPerUnit; }
-  int SouthAzimuth() override { return south; }
-  void Message(const CString&, const CString& text) override { messages.push_back(text); }
-  int AskYesNo(const CString&, const CString& text) override {
-    questions.push_back(text);
-    if (answers.empty()) return 0;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
+// The program's prompts as they come up, answered by their keys as a surveyor taps them: a
+// question by the next of `answers` (1 its Yes key, 0 its No key; none left: No), a message by
+// its one key. What each prompt showed is kept; onQuestion sees a question before it is
+// answered (the surveyor may do something first).
+struct Prompts {
+  struct Shown {
+    CString title, text, helpPage;
+    bool question;
+  };
+  std::vector<Shown> shown;
+  std::deque<int> answers;
+  std::function<void(const CString&)> onQuestion;
+
+  void Start() {
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Prompt keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    handler_ = [this](CPrompt& p) { Answer(p); };
+    ScreenAnswers<CPrompt>::handler = &handler_;
+    window_->SetTimer(kTimer, 5, ScreenAnswers<CPrompt>::Answer);
   }
-  std::vector<CString> helpPages;  // of the questions asked with one
-  int AskYesNoHelp(const CString& title, const CString& text, const CString& help) override {
-    helpPages.push_back(help);
-    return AskYesNo(title, text);
+  void Stop() {
+    ScreenAnswers<CPrompt>::handler = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kTimer);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
   }
-  int LineworkMode() override { return line; }
-  void SetLineworkMode(int c) override { line = c; }
+  std::vector<CString> Messages() const { return Texts(false); }
+  std::vector<CString> Questions() const { return Texts(true); }
+  std::vector<CString> HelpPages() const {
+    std::vector<CString> out;
+    for (const Shown& s : shown)
+      if (s.question) out.push_back(s.helpPage);
+    return out;
+  }
+  void Clear() { shown.clear(); }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x9A07;
+  std::vector<CString> Texts(bool questions) const {
+    std::vector<CString> out;
+    for (const Shown& s : shown)
+      if (s.question == questions) out.push_back(s.text);
+    return out;
+  }
+  void Answer(CPrompt& p) {
+    // Yes/no questions have both keys (layout 1), messages their one right key (layout 2).
+    const bool question = p.GetKeyLayout() == 1;
+    shown.push_back({p.GetTitle(), p.GetMessage(), p.GetHelpPage(), question});
+    int key = 1;
+    if (question) {
+      if (onQuestion) onQuestion(p.GetMessage());
+      if (!answers.empty()) key = answers.front() == 1 ? 0 : 1, answers.pop_front();
+    }
+    if (CButton* b = p.GetKey(key)) {
+      b->SendMessage(BM_CLICK, 0, 0);
+      return;
+    }
+    ADD_FAILURE() << "a prompt without its key: " << p.GetMessage().ToUtf8();
+    p.EndDialog(IDCANCEL);
+  }
+  CFrameWnd* window_ = nullptr;
+  std::function<void(CPrompt&)> handler_;
 };
+
+// The program's settings and units as the tests start them: a total station, no line work,
+// metres with north azimuths and eastings first, no rounds' instructions.
+inline void ResetProgramSettings() {
+  CLindquayApp& app = TestApp();
+  app.SetInstType(2);
+  app.SetLineworkMode(0);
+  app.Settings().multisetInstructions = 0;
+  app.GetSurveyUtility().SetLengthUnit(1, 0);
+  app.GetSurveyUtility().SetDirectionFormat(0, 0);
+  app.GetSurveyUtility().m_nCoordinateOrder = 2;  // easting first
+}
 
 // The manager with its two dialogs answered: the setup dialog only counted, the result dialog
 // answered (and its record seen) by the test.
@@ -276,17 +459,24 @@ class MeasureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tw::testing::StartFramework());
-    SetJobPointsSeam(&points);
+    ASSERT_TRUE(points.Open());
     SetRawFileSeam(&raw);
     ASSERT_TRUE(bar.Start());
     inst.SetInstrument(&bar.TotalStation());
     // The profile's tolerances the tests reckon with: 0.1" horizontal, 20" vertical, 0.1 m.
     t2().SetTolerance(0.1, 4), t2().SetTolerance(20.0, 5), t2().SetTolerance(0.1, 6);
     SetProfileSearchMode(1024);
-    SetMapSeam(&map);
+    map.Start();
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
-    SetHostSeam(&host);
+    // The program settings the code under test saves land in a device folder of the test's own.
+    settingsFolder_ = tw::testing::MakeTempFolder().string();
+    ASSERT_FALSE(settingsFolder_.empty());
+    std::filesystem::create_directories(settingsFolder_ + "/Programs");
+    tw::SetDeviceRoot(settingsFolder_);
+    ResetProgramSettings();
+    InstallPromptMessageBoxes();  // as the program starts
+    prompts.Start();
     double one = 1.0;
     cogoCalc_setScaleFactor(&one);
     dcalc_applyScaleFactor(1);  // as a job opening does
@@ -295,13 +485,18 @@ class MeasureTest : public ::testing::Test {
   void TearDown() override {
     mgr.reset();
     inst.SetInstrument(nullptr);
-    SetJobPointsSeam(nullptr);
+    points.Close();
     SetRawFileSeam(nullptr);
     bar.Stop();
-    SetMapSeam(nullptr);
+    map.Stop();
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
-    SetHostSeam(nullptr);
+    prompts.Stop();
+    tw::SetMessageBoxHook(nullptr);
+    ResetProgramSettings();
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    if (!settingsFolder_.empty()) std::filesystem::remove_all(settingsFolder_, ignored);
     double one = 1.0;
     cogoCalc_setScaleFactor(&one);
   }
@@ -327,11 +522,12 @@ class MeasureTest : public ::testing::Test {
     search.mode = mode;
     t2().SetSearchParameters(search);
   }
-  Map map;
+  MapHarness map;
   Figures figures;
   Instrument inst;
-  Host host;
+  Prompts prompts;
   std::unique_ptr<Manager> mgr;
+  std::string settingsFolder_;
 };
 
 }  // namespace mt

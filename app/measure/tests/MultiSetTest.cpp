@@ -7,6 +7,7 @@
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/ScriptedRuns.h"
+#include "app/shell/ProgramSettings.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/DCalc.h"
 
@@ -76,7 +77,7 @@ class RoundsTest : public mt::MeasureTest, public mt::DialogSteps {
 
 TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRoundsAsRead) {
   Drive();
-  host.answers = {1};  // use the current setup
+  prompts.answers = {1};  // use the current setup
   CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
   // The list opens on the backsight (with the setup's reading): add foresight 100, measure it.
   steps.push_back([&](CMeasureDialog& d) {
@@ -121,8 +122,8 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   rounds.OnOK();
   EXPECT_TRUE(fs.stored);
   EXPECT_FALSE(fs.measurable);
-  ASSERT_FALSE(points.stored.empty());
-  EXPECT_EQ(points.stored.back(), CString(L"100"));
+  ASSERT_FALSE(points.Stored().empty());
+  EXPECT_EQ(points.Stored().back(), CString(L"100"));
   EXPECT_EQ(raw.Count(L"RB 1 0.0000 90.0000"), 1);
   EXPECT_EQ(raw.Count(L"RB 1 180.0002 270.0000"), 1);
   EXPECT_EQ(raw.Count(L"RF 1 100 45.0010 89.0000"), 1);
@@ -134,12 +135,47 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   for (const auto& l : raw.lines) noted = noted || l.find(L"Rounds std dev") != std::wstring::npos;
   EXPECT_TRUE(noted);
   // Leaving the list: every foresight is stored, so no question; the bar goes back.
-  const size_t asked = host.questions.size();
+  const size_t asked = prompts.Questions().size();
   steps.clear();
   ASSERT_EQ(bar.Mode(), 3);
   mgr->MultiSet(3);
-  EXPECT_EQ(host.questions.size(), asked);
+  EXPECT_EQ(prompts.Questions().size(), asked);
   EXPECT_TRUE(bar.InPersistentMode());
+}
+
+// The rounds' instructions come up as the list opens, the notice and then its option as a
+// question; until the surveyor answers yes they come up again. The choice is saved in the
+// program settings file.
+TEST_F(RoundsTest, TheInstructionsComeUpUntilTheirOptionIsTicked) {
+  Drive();
+  TestApp().Settings().multisetInstructions = 1;
+  for (int tick : {0, 1}) {
+    SCOPED_TRACE(tick);
+    prompts.Clear();
+    prompts.answers = {1, tick};  // rounds on the current setup; the option
+    steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
+    mgr->StartMode(3);
+    const std::vector<CString> messages = prompts.Messages(), questions = prompts.Questions();
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_STREQ(prompts.shown[0].title.GetString(), mt::T(26007).GetString()) << "the question keeps its title";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Find(mt::T(23185)), 0);
+    EXPECT_EQ(prompts.shown[1].title, mt::T(23184));
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1], mt::T(23203) + L"?");
+    EXPECT_EQ(host::MultisetInstructions(), tick ? 0 : 1);
+    ProgramSettings saved;
+    saved.multisetInstructions = -1;
+    settings_load(TestApp().GetSettingsPath(), saved);
+    EXPECT_EQ(saved.multisetInstructions, tick ? 0 : 1);
+  }
+  // Ticked off: the list opens without them.
+  prompts.Clear();
+  prompts.answers = {1};
+  steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
+  mgr->StartMode(3);
+  EXPECT_TRUE(prompts.Messages().empty());
+  EXPECT_EQ(prompts.Questions().size(), 1u);
 }
 
 TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
@@ -162,10 +198,10 @@ TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
     d.Command(IDCANCEL);  // foresight 7 is not stored: the question, answered no, keeps the list
     d.Command(IDCANCEL);  // answered yes
   });
-  host.answers = {0, 1};
+  prompts.answers = {0, 1};
   mgr->MultiSet(3);
-  EXPECT_EQ(host.messages.back(), mt::T(23212));
-  EXPECT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(prompts.Messages().back(), mt::T(23212));
+  EXPECT_EQ(prompts.Questions().size(), 2u);
   EXPECT_EQ(list->Targets().size(), 2u);
   // A reading with nothing selected and no name is dropped; the list is not shown again.
   list->Select(nullptr);
@@ -197,13 +233,13 @@ TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBa
   EXPECT_NEAR(inst.turns[0].first, 210.0, 1e-9);  // two on face 1, one on face 2: face 2
   EXPECT_NEAR(inst.turns[0].second, 275.0, 1e-9);
   EXPECT_EQ(ProfileSearchMode(), 32);
-  EXPECT_EQ(host.messages.back(), mt::T(23219));
+  EXPECT_EQ(prompts.Messages().back(), mt::T(23219));
   // Leaving the list puts the search mode back (9 is not stored: yes to leave).
-  host.answers = {1};
+  prompts.answers = {1};
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
   mgr->MultiSet(3);
   EXPECT_EQ(ProfileSearchMode(), 4096);
-  EXPECT_EQ(host.messages.back(), mt::T(23218));
+  EXPECT_EQ(prompts.Messages().back(), mt::T(23218));
 }
 
 TEST_F(RoundsTest, EveryReadingLeftOutDisablesStoringAndAForesightNeedsTheBacksight) {
@@ -215,14 +251,14 @@ TEST_F(RoundsTest, EveryReadingLeftOutDisablesStoringAndAForesightNeedsTheBacksi
   rounds.SetTargets(t, list->Backsight());
   rounds.Refresh();
   rounds.OnOK();  // the backsight has no readings
-  EXPECT_EQ(host.messages.back(), mt::T(23260));
+  EXPECT_EQ(prompts.Messages().back(), mt::T(23260));
   EXPECT_FALSE(t->stored);
   rounds.ToggleUse(0);
   EXPECT_EQ(t->face1, 0);
   EXPECT_EQ(t->meanHz, kNull);
-  const size_t before = points.stored.size();
+  const size_t before = points.Stored().size();
   rounds.OnOK();
-  EXPECT_EQ(points.stored.size(), before);
+  EXPECT_EQ(points.Stored().size(), before);
   rounds.ToggleUse(0);
   EXPECT_EQ(t->face1, 1);
   EXPECT_NEAR(t->meanHz, 30.0, 1e-12);

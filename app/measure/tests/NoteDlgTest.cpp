@@ -73,7 +73,7 @@ TEST_F(NoteDlgTest, VoiceNoteButtonsFollowTheFileAndNoKeepsIt) {
   Bind(dlg, pnt, L"7", 0);
   const std::string file = tw::HostPath(dlg.m_sound.GetPath().GetString());
   std::ofstream(file, std::ios::binary) << std::string(64, '\0');
-  host.answers = {0, 1};
+  prompts.answers = {0, 1};
   CMeasureDialog::SetScript([&](CMeasureDialog& d) {
     EXPECT_FALSE(d.GetDlgItem(CNoteDlg::kRecord)->IsWindowEnabled());
     EXPECT_TRUE(d.GetDlgItem(CNoteDlg::kPlay)->IsWindowEnabled());
@@ -101,14 +101,14 @@ TEST_F(NoteDlgTest, CameraGetsThreeWholeArgumentsAndThePhotoStaysInTheJobFolder)
       << "printf '\\377\\330\\377\\331' > '" << root_.string() << "'\"$dir$3\"\n";
   }
   std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
-  points.alnum = 1;
+  TestApp().Settings().alphaNumericIds = 1;
   const wchar_t* name = L"say \"cheese\" ..\\x";
   CNoteDlg dlg;
   PNT pnt;
   Bind(dlg, pnt, name, 1, L"\\Jobs\\a \"b\" c\\");
   const CString photo = dlg.PhotoPath();
   ASSERT_FALSE(photo.IsEmpty());
-  host.answers = {0, 1};
+  prompts.answers = {0, 1};
   CMeasureDialog::SetScript([&](CMeasureDialog& d) {
     auto& n = static_cast<CNoteDlg&>(d);
     EXPECT_TRUE(d.GetDlgItem(CNoteDlg::kTakePhoto)->IsWindowEnabled());

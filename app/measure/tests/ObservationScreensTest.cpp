@@ -10,6 +10,7 @@
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/tests/ShellTestSupport.h"
 
 using namespace mt;
 
@@ -28,17 +29,21 @@ class ObservationScreensTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
-    // The application's units (the instrument bar's link is made with it): metres to three
-    // decimals, easting first.
-    CSurveyUtility& units = TestApp().GetSurveyUtility();
-    units.SetLengthUnit(1, 0);
-    units.SetLengthPrecision(3, 0);
-    units.m_nCoordinateOrder = 2;
+    // The job's units: metres to three places, easting first.
+    CSurveyUtility& u = TestApp().GetSurveyUtility();
+    lengthUnit = u.m_nLengthUnit, lengthPrecision = u.m_nLengthPrecision, order = u.m_nCoordinateOrder;
+    TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
+    TestApp().GetSurveyUtility().SetLengthPrecision(3, 0);
+    TestApp().GetSurveyUtility().m_nCoordinateOrder = 2;
     SetGnssSeam(&gnss);
     screens.SetPoster([this] { ++posts; });
   }
   void TearDown() override {
     SetGnssSeam(nullptr);
+    CSurveyUtility& u = TestApp().GetSurveyUtility();
+    u.SetLengthUnit(lengthUnit, 0);
+    u.SetLengthPrecision(lengthPrecision, 0);
+    u.m_nCoordinateOrder = order;
     MeasureTest::TearDown();
   }
   std::vector<CString> Values(int screen) {
@@ -47,6 +52,7 @@ class ObservationScreensTest : public MeasureTest {
     return {s.value[0], s.value[1], s.value[2]};
   }
   Gnss gnss;
+  int lengthUnit = 0, lengthPrecision = 0, order = 0;
   ObservationScreens screens;
   std::atomic<int> posts{0};
 };

@@ -49,7 +49,7 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
         dlg.Command(CAngleOffsetDlg::kMeasureDirection);
       },
       [&](CMeasureDialog& dlg) {  // the object's direction arrived
-        EXPECT_EQ(d().m_cells[1][1], GetHost().FormatAngle(30.0));
+        EXPECT_EQ(d().m_cells[1][1], host::FormatAngle(30.0));
         EXPECT_EQ(d().m_cells[3][1], CString(L"--"));
         EXPECT_EQ(d().m_bStoreEnabled, 0);
         dlg.Command(CAngleOffsetDlg::kMeasureDistance);
@@ -58,7 +58,7 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
         EXPECT_EQ(d().m_bStoreEnabled, 1);
         CString want;
         // The reduced point lies on the object's direction at 20 cos 30; the prism 10 m across.
-        want.Format(T(20306).GetString(), GetHost().FormatDistance(10.0).GetString());
+        want.Format(T(20306).GetString(), host::FormatDistance(10.0).GetString());
         EXPECT_EQ(dlg.ItemText(CAngleOffsetDlg::kResult), want);
         dlg.Command(CAngleOffsetDlg::kStore);
         EXPECT_EQ(d().m_bStoreEnabled, 0);
@@ -72,16 +72,16 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
   bar.PutInMode(5);
   EXPECT_EQ(mgr->StartMode(5), 1);
   EXPECT_EQ(bar.AngleOffsetKind(), 16);
-  EXPECT_EQ(map.messages.back(), T(20303));
+  EXPECT_EQ(map.Message(), T(20303));
   TSObservation o = dir;
   EXPECT_EQ(mgr->MeasureInMode(5, o), 1);
   EXPECT_EQ(bar.AngleOffsetKind(), 20);
-  EXPECT_EQ(map.messages.back(), T(20305));
+  EXPECT_EQ(map.Message(), T(20305));
   o = prism;
   EXPECT_EQ(mgr->MeasureInMode(5, o), 0);  // left with cancel after the store
   EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_EQ(shown, 3u);
-  ASSERT_EQ(points.stored, std::vector<CString>{L"100"});
+  ASSERT_EQ(points.Stored(), std::vector<CString>{L"100"});
   EXPECT_EQ(raw.lines.front(), L"OF 2006");
   TSC_STAT& st = *mgr->GetState();
   EXPECT_DOUBLE_EQ(st.OffsetHorizAngle, 30.0);
@@ -118,7 +118,7 @@ TEST_F(OffsetDlgsTest, RemoteHeightPreviewRefusalsAndQuickMeasure) {
       // Same horizontal distance (30 m) at the object's zenith, above the prism's foot by its
       // target height (1.5).
       const double above = 30.0 / std::tan(c.z1 * M_PI / 180.0) + 1.5;
-      want.Format(T(20307).GetString(), GetHost().FormatDistance(above).GetString());
+      want.Format(T(20307).GetString(), host::FormatDistance(above).GetString());
       EXPECT_EQ(dlg.m_strResult, want);
     } else {
       EXPECT_EQ(dlg.m_strResult, T(20301));
@@ -130,7 +130,7 @@ TEST_F(OffsetDlgsTest, RemoteHeightPreviewRefusalsAndQuickMeasure) {
   Run();
   EXPECT_EQ(mgr->StartRemoteHeight(), 1);
   EXPECT_EQ(bar.RunPostedMeasures(), 1);
-  EXPECT_EQ(map.messages.back(), T(20305));
+  EXPECT_EQ(map.Message(), T(20305));
 }
 
 TEST_F(OffsetDlgsTest, DistanceOffsetSignsSenseAndRecords) {
@@ -145,7 +145,7 @@ TEST_F(OffsetDlgsTest, DistanceOffsetSignsSenseAndRecords) {
         d.Command(IDOK);
       },
       [](CMeasureDialog& d) {  // reopened: values 0, the signs of last time
-        EXPECT_EQ(d.ItemText(CDistOffsetDlg::kLeftRight), GetHost().FormatDistance(0.0));
+        EXPECT_EQ(d.ItemText(CDistOffsetDlg::kLeftRight), host::FormatDistance(0.0));
         EXPECT_EQ(d.ItemText(CDistOffsetDlg::kVerticalSign), T(20972));
         d.EndDialog(IDCANCEL);
       },

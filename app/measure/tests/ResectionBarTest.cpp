@@ -1,4 +1,4 @@
-// The resection work flow on the doubles: the bar's target, observations, sketch, map pick,
+// The resection work flow on the doubles and the program's map: the bar's target, observations, sketch, map pick,
 // accept and close; the observation list driven in its own modal loop.
 #include <gtest/gtest.h>
 
@@ -13,17 +13,6 @@
 using namespace mt;
 
 namespace {
-
-struct SketchMap : Map {
-  std::vector<std::string> cleared;
-  std::vector<MapSketch> sketches;
-  Object* listener = nullptr;
-  int toolEnds = 0;
-  void ClearSketch(const char* name) override { cleared.push_back(name); }
-  void DrawSketch(const char*, const MapSketch& s) override { sketches.push_back(s); }
-  void SetPickListener(Object* l) override { listener = l; }
-  void EndMapTool() override { ++toolEnds; }
-};
 
 // Exact readings from a station (orientation 40 degrees) to a point, with or without distance.
 TSObservation Shot(double se, double sn, double sz, double hi, CgPoint* p, bool withDistance, double ht = 1.5) {
@@ -40,7 +29,6 @@ class ResectionBarTest : public MeasureTest {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;
     MeasureTest::SetUp();
-    SetMapSeam(&sketchMap);
     ASSERT_TRUE(frame.Start());
     for (const auto& k : known) points.Add(k.name, k.n, k.e, k.z);
     bar = std::make_unique<CResectionToolbar>(*mgr);
@@ -64,7 +52,6 @@ class ResectionBarTest : public MeasureTest {
   } known[4] = {
       {L"11", 3080, 2050, 22.5}, {L"12", 3010, 1900, 19.0}, {L"13", 2920, 1950, 21.0}, {L"14", 2950, 2100, 18.0}};
   const double se = 2000.0, sn = 3000.0, sz = 20.0, hi = 1.45;
-  SketchMap sketchMap;
   MainFrameHarness frame;
   std::unique_ptr<CResectionToolbar> bar;
 };
@@ -109,6 +96,7 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   EXPECT_NEAR(bar->m_lastSketch.symbols[0].at.E, se, 1e-3);
   ASSERT_EQ(bar->m_lastSketch.lines.size(), 3u);
   for (const auto& l : bar->m_lastSketch.lines) EXPECT_STREQ(l.pattern, "----");
+  EXPECT_EQ(map.SketchLinePatterns("resection"), std::vector<std::string>(3, "----")) << "as the map shows it";
   // A point used only for the elevation is drawn dashed.
   bar->Resection().GetFirst();
   bar->Resection().GetNext()->useHorizontal = 0;
@@ -136,6 +124,7 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   EXPECT_NE(frame->GetUIMode(), 26);
   EXPECT_EQ(this->bar.get()->IsActive(), 0);
   EXPECT_TRUE(bar->m_lastSketch.lines.empty());
+  EXPECT_LE(map.SketchItems("resection"), 0) << "the map's sketch cleared";
   EXPECT_TRUE(MeasureTest::bar.InPersistentMode());  // the instrument bar back in its mode
 }
 
@@ -144,15 +133,18 @@ TEST_F(ResectionBarTest, PickCancelledAcceptCloseAndReopen) {
   bar->SetHeightText(L"1.45");
   // Focus in the point field listens to map picks; a pick names the target.
   bar->OnPointFocus();
-  EXPECT_EQ(sketchMap.listener, static_cast<Object*>(bar.get()));
-  EXPECT_EQ(sketchMap.messages.back(), T(15069));
-  const int ends = sketchMap.toolEnds;
-  bar->InputCallback(2382, nullptr, 0, 2);  // no item: ignored
+  EXPECT_EQ(frame->GetPickListener(), static_cast<Object*>(bar.get()));
+  EXPECT_EQ(frame->GetPickMode(), 2) << "points";
+  EXPECT_EQ(map.Message(), T(15069));
+  frame->SendPickToRequester(nullptr, 0);  // no item: ignored
   EXPECT_FALSE(bar->HasTarget());
-  bar->InputCallback(2382, static_cast<Object*>(points.Lookup(L"13")), 0, 2);
+  EXPECT_EQ(frame->GetPickListener(), static_cast<Object*>(bar.get())) << "still listening";
+  frame->SendPickToRequester(points.Lookup(L"13"), 0);
   EXPECT_TRUE(bar->HasTarget());
   EXPECT_EQ(bar->m_strPoint, CString(L"13"));
-  EXPECT_EQ(sketchMap.toolEnds, ends + 1);
+  // The map tool ended: no pick request, no message.
+  EXPECT_TRUE(MapHarness::NoPickRequest(frame.operator->()));
+  EXPECT_TRUE(map.Message().IsEmpty());
   for (const wchar_t* n : {L"13", L"14", L"12"}) Measure(n, true);
   ASSERT_TRUE(bar->Resection().m_solved);
   // Without a backsight flag the accept stores and writes, with no setup.

@@ -306,8 +306,8 @@ TEST_F(ResectionTest, AcceptStoresTheStationWritesTheRecordsAndOrientsOnTheBacks
     return L"--" + std::wstring((T(h ? 24155 : 24156) + T(v ? 24157 : 24158)).GetString());
   };
   CString errors;
-  errors.Format(T(24159).GetString(), host.FormatDistance(r.northingError).GetString(),
-                host.FormatDistance(r.eastingError).GetString());
+  errors.Format(T(24159).GetString(), host::FormatDistance(r.northingError).GetString(),
+                host::FormatDistance(r.eastingError).GetString());
   const std::vector<std::wstring> want = {note,
                                           L"SP 11",
                                           L"SP 12",

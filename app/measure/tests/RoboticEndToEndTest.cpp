@@ -2,8 +2,9 @@
 // - the check backsight turns the telescope back to the backsight, whose servo lands a little
 //   off, and the prism search (its mode put to 32 for the search only) brings it onto the prism;
 // - a traverse of three set-ups moved up with the move-instrument steps (the instrument carried
-//   and reconnected, the first connection refused), closed by a shot onto a known point, its
-//   closure and compass adjustment, the job and the raw file agreeing after a re-computation.
+//   and reconnected, the first connection refused), each leg stored with the store dialog's
+//   traverse key, closed by a shot onto a known point, its closure and compass adjustment, the
+//   job and the raw file agreeing after a re-computation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,26 +29,11 @@ namespace {
 constexpr double kHi = 1.55, kTh = 1.8;
 constexpr double kArcSecond = 1.0 / 3600.0;
 
-// The host's questions answered in order; each question is seen first (the surveyor may do
-// something before answering it).
-struct WatchingHost : Host {
-  std::function<void(const CString&)> onQuestion;
-  int AskYesNo(const CString& title, const CString& text) override {
-    if (onQuestion) onQuestion(text);
-    return Host::AskYesNo(title, text);
-  }
-};
-
 class RoboticEndToEnd : public RoboticRun {
  protected:
-  void SetUp() override {
-    RoboticRun::SetUp();
-    SetHostSeam(&watching);
-  }
   void Stand(const Xyz& at, std::initializer_list<Xyz> targets, double circle, double edm = 0.0) {
     RoboticRun::Stand(at, targets, circle, kHi, kTh, edm);
   }
-  WatchingHost watching;
 };
 
 TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
@@ -65,9 +51,9 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   mgr->CurrentSetup().m_backsightObs = bsObs;
   sim_.AimAtTarget(1);  // measuring elsewhere since
 
-  watching.answers = {1};  // turn to the backsight
+  prompts.answers = {1};  // turn to the backsight
   ASSERT_EQ(mgr->StartMode(22), 1);
-  EXPECT_TRUE(watching.questions.back() == T(15103));
+  EXPECT_TRUE(prompts.Questions().back() == T(15103));
   const auto p = sim_.Pointed();
   EXPECT_NEAR(std::remainder(p.hz - bsObs.HorizAngle, 360.0), 0.0, kArcSecond);
   EXPECT_NEAR(p.zenith, bsObs.Zenith, kArcSecond);
@@ -75,7 +61,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   EXPECT_TRUE(sim_.Locked());
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);  // searched with 32, then put back
   EXPECT_EQ(bar.Mode(), 22);
-  EXPECT_TRUE(map.messages.back() == T(25999));
+  EXPECT_TRUE(map.Message() == T(25999));
 
   // The backsight measured again: no difference to the stored reading or the coordinates.
   CString difference, distances[2];
@@ -90,7 +76,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   TSObservation again = Measure(kTh);
   ASSERT_EQ(mgr->MeasureInMode(22, again), 1);
   EXPECT_TRUE(steps.empty());
-  EXPECT_TRUE(difference == GetHost().FormatAngle(0.0)) << difference.GetString();
+  EXPECT_TRUE(difference == host::FormatAngle(0.0)) << difference.GetString();
   EXPECT_TRUE(distances[0] == distances[1]) << distances[0].GetString() << " " << distances[1].GetString();
   EXPECT_EQ(raw.Count(L"--" + std::wstring((T(21167) + T(21163)).GetString())), 1);
 }
@@ -170,24 +156,25 @@ class TraverseRun : public RoboticEndToEnd {
   // there and reconnected (answering no one the first time when `refused`), the setup on it
   // started with the old station as backsight.
   void MoveUp(bool refused) {
-    watching.answers = {1};  // move the instrument?
+    prompts.answers = {1};  // move the instrument?
     ASSERT_EQ(mgr->StartMode(24), 1);
     EXPECT_EQ(bar.Mode(), 24);
     sim_.AimAtTarget(1);
     TSObservation fs = Measure(kTh);
-    points.dialogTraverse = 1;
     using Fault = tw::testing::LineInstrumentSimulator::Fault;
     int tries = 0;
-    watching.onQuestion = [&](const CString& text) {
+    prompts.onQuestion = [&](const CString& text) {
       if (text == T(26004) && refused) sim_.SetFault(Fault::Silent);  // carried, not yet listening
       if (text == T(26005)) ++tries, sim_.SetFault(Fault::None);
     };
     // Stored: go on; carried: reconnect; (no answer: try again;) set up on it.
-    watching.answers = refused ? std::deque<int>{1, 1, 1, 1} : std::deque<int>{1, 1, 1};
+    prompts.answers = refused ? std::deque<int>{1, 1, 1, 1} : std::deque<int>{1, 1, 1};
+    points.dialogAnswer = CXGDialog::kMiddleKey;  // stored with the traverse key
     ASSERT_EQ(mgr->MeasureInMode(24, fs), 1);
+    points.dialogAnswer = 1;
     mgr->SetNextPointIdStr(mgr->GetNextPointIdStr(), 0);  // the store dialog moves the next name on
-    watching.onQuestion = nullptr;
-    EXPECT_TRUE(watching.answers.empty());
+    prompts.onQuestion = nullptr;
+    EXPECT_TRUE(prompts.answers.empty());
     EXPECT_EQ(tries, refused ? 1 : 0);
     EXPECT_EQ(t2_.IsConnected(), 1);
   }
@@ -227,8 +214,9 @@ TEST_F(TraverseRun, ThreeSetupsMovedUpCloseOnAKnownPointAndAdjust) {
   FinishSetup(L"102", L"101");
   sim_.AimAtTarget(1);
   TSObservation closing = Measure(kTh);
-  points.dialogTraverse = 1;
+  points.dialogAnswer = CXGDialog::kMiddleKey;
   ASSERT_EQ(mgr->MeasureInMode(2, closing), 1);
+  points.dialogAnswer = 1;
 
   // What the traverse must show: each leg read kEdm long along its own line of sight.
   const Xyz chain[4] = {start, p1, p2, known};
@@ -245,6 +233,7 @@ TEST_F(TraverseRun, ThreeSetupsMovedUpCloseOnAKnownPointAndAdjust) {
   EXPECT_NEAR(end.N - known.n, missN, 3e-4);
   EXPECT_NEAR(end.E - known.e, missE, 3e-4);
   EXPECT_NEAR(end.Z - known.z, missZ, 3e-4);
+  EXPECT_EQ(points.Stored(), (std::vector<CString>{L"101", L"102", L"103"}));
 
   // The definition re-reads the raw file: 2 the start backsight, 1, 101 and 102 the stations;
   // the closing point found near the last foresight; closing method 1 (foresight on 9).
@@ -306,11 +295,12 @@ TEST_F(TraverseRun, ThreeSetupsMovedUpCloseOnAKnownPointAndAdjust) {
     const auto& rec = l.record;
     if (rec.code == L"BK")
       setups.push_back(std::wstring(rec.Text(L"OP").GetString()) + L"<" + rec.Text(L"BP").GetString());
-    if (rec.code == L"TR")
-      shots.push_back(std::wstring(rec.Text(L"OP").GetString()) + L">" + rec.Text(L"FP").GetString());
+    if (rec.code == L"SS" || rec.code == L"TR")
+      shots.push_back(std::wstring(rec.code.GetString()) + L" " + rec.Text(L"OP").GetString() + L">" +
+                      rec.Text(L"FP").GetString());
   }
   EXPECT_EQ(setups, (std::vector<std::wstring>{L"1<2", L"101<1", L"102<101"}));
-  EXPECT_EQ(shots, (std::vector<std::wstring>{L"1>101", L"101>102", L"102>103"}));
+  EXPECT_EQ(shots, (std::vector<std::wstring>{L"TR 1>101", L"TR 101>102", L"TR 102>103"}));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class RoundsEndToEnd : public RoboticRun {
   // mode is substituted), the first foresight picked.
   CMultiSetListDlg* StartRounds(std::vector<const wchar_t*> foresights) {
     Drive();
-    host.answers = {1};  // rounds on the current setup
+    prompts.answers = {1};  // rounds on the current setup
     steps.push_back([foresights](CMeasureDialog& d) {
       for (const wchar_t* name : foresights) {
         d.Type(CMultiSetListDlg::kName, name);
@@ -75,7 +75,7 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   CMultiSetListDlg* list = StartRounds({L"100", L"101"});
   ASSERT_EQ(list->Targets().size(), 3u);
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 32);
-  EXPECT_EQ(host.messages.back(), T(23219));
+  EXPECT_EQ(prompts.Messages().back(), T(23219));
 
   // Face 1 of each foresight aimed by hand.
   Next(3);
@@ -136,7 +136,7 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   steps.push_back([](CMeasureDialog& d) { d.Command(IDCANCEL); });
   mgr->MultiSet(3);
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);
-  EXPECT_EQ(host.messages.back(), T(23218));
+  EXPECT_EQ(prompts.Messages().back(), T(23218));
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
   EXPECT_NEAR(o.SlopeDist, f.slope, 1e-3);
   steps.clear();
   steps.push_back([](CMeasureDialog& d) { d.Command(IDCANCEL); });
-  host.answers = {1};  // leave with the foresight unstored
+  prompts.answers = {1};  // leave with the foresight unstored
   mgr->MeasureInMode(3, o);
   EXPECT_EQ(list->Targets()[1]->face2, 1);
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);

@@ -141,14 +141,11 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
 
   Points points;
   Raw raw;
-  Host host;
-  host.type = 2;
   LaserOnTheLink laser(&t2);
   laser.sim = &sim;
   laser.distances = {6.0, 8.0};
-  SetJobPointsSeam(&points);
+  ASSERT_TRUE(points.Open());
   SetRawFileSeam(&raw);
-  SetHostSeam(&host);
   SetInstrumentSeam(&laser);
   points.Add(L"1", 1000.0, 2000.0, 100.0);
   points.Add(L"2", 1000.0, 2010.0, 101.0);
@@ -170,14 +167,13 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
     EXPECT_NEAR(dlg.m_points[0]->distA, 6.0, 1e-9);
     EXPECT_NEAR(dlg.m_points[0]->distB, 8.0, 1e-9);
     dlg.Command(CTrilaterationDlg::kStore);
-    EXPECT_EQ(points.stored.size(), 1u);
+    EXPECT_EQ(points.Stored().size(), 1u);
     dlg.CloseModeless();
   }
   CMeasureDialog::SetScript(nullptr);
   SetInstrumentSeam(nullptr);
-  SetHostSeam(nullptr);
   SetRawFileSeam(nullptr);
-  SetJobPointsSeam(nullptr);
+  points.Close();
   t2.Disconnect();
   app.SetTotalStationServices(std::make_unique<CTotalStationServices>());
   app.SetInstType(typeBefore);

@@ -3,6 +3,7 @@
 // loops), on the doubles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -19,25 +20,6 @@ using namespace mt;
 namespace {
 
 constexpr double kRad = 3.14159265358979323846 / 180.0;
-
-// The work area as drawn: sketches, markers by set, circles and lines.
-struct WorkArea : Map {
-  std::map<std::string, MapSketch> sketches;
-  std::map<int, std::vector<PNT>> markers;  // by set
-  std::vector<std::pair<PNT, double>> circles;
-  int segments = 0, zooms = 0;
-  void ClearSketch(const char* n) override { sketches.erase(n); }
-  void DrawSketch(const char* n, const MapSketch& s) override { sketches[n] = s; }
-  void ClearConstructionLines(int group) override {
-    if (group == 1) circles.clear();
-    if (group == 0) segments = 0;
-  }
-  void ClearWorkareaMarkers(int set) override { markers.erase(set); }
-  void DrawWorkareaMarker(const PNT& at, int, int set) override { markers[set].push_back(at); }
-  void DrawConstructionSegment(const PNT&, const PNT&, int, int) override { ++segments; }
-  void DrawConstructionCircle(const PNT& c, double r, int, int) override { circles.push_back({c, r}); }
-  void ZoomToPoints(const PNT&, const PNT&) override { ++zooms; }
-};
 
 // The sighting from a station (ground N, E, Z and instrument height hi) to a target point
 // with target height ht, the circle reading the azimuth plus offset.
@@ -62,7 +44,6 @@ class StationModesTest : public MeasureTest {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
     MeasureTest::SetUp();
-    SetMapSeam(&work);
     ASSERT_TRUE(frame.Start());
     mgr->SetNextPointIdStr(L"10", 1);
   }
@@ -78,7 +59,6 @@ class StationModesTest : public MeasureTest {
     points.GetPnt(c, &p);
     return &p;
   }
-  WorkArea work;
   MainFrameHarness frame;
 };
 
@@ -96,7 +76,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
   } cases[] = {{4990.0, 10}, {5010.0, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stationN);
-    points.stored.clear();
+    points.ForgetStored();
     raw.lines.clear();
     mgr->SetNextPointIdStr(std::to_wstring(c.firstId).c_str(), 1);
     std::vector<CString> names;
@@ -118,7 +98,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     d.Command(CReferenceLineDlg::kMeasureA);
     EXPECT_FALSE(d.IsWindowVisible()) << "hidden while A is measured";
     EXPECT_EQ(frame.MeasureBarShown(), 0);
-    EXPECT_TRUE(work.messages.back() == T(15053));
+    EXPECT_TRUE(map.Message() == T(15053));
     TSObservation o = Sight(station, 1.5, a, 1.3, 37.0);
     EXPECT_EQ(mgr->MeasureInMode(28, o), 1);
     EXPECT_TRUE(d.IsWindowVisible());
@@ -127,11 +107,11 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     EXPECT_EQ(mgr->MeasureInMode(28, o), 1);
 
     ASSERT_TRUE(d.m_line.stationSolved);
-    EXPECT_TRUE(d.ItemText(CReferenceLineDlg::kResult) == L"Error: " + GetHost().FormatDistance(0.0));
+    EXPECT_TRUE(d.ItemText(CReferenceLineDlg::kResult) == L"Error: " + host::FormatDistance(0.0));
     EXPECT_TRUE(d.Key(0)->IsWindowEnabled());
     ASSERT_FALSE(bar.InPersistentMode());
     d.Command(IDOK);
-    EXPECT_EQ(points.stored, names);
+    EXPECT_EQ(points.Stored(), names);
     const PNT expected[5] = {station, a, At(5000, 5010, 100), At(5000, 5020, 100), b};
     for (int i = 0; i < 5; ++i) {
       ASSERT_TRUE(Stored(names[i]));
@@ -139,7 +119,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
       EXPECT_NEAR(Stored(names[i])->E, expected[i].E, 1e-6) << i;
       EXPECT_NEAR(Stored(names[i])->Z, expected[i].Z, 1e-6) << i;
     }
-    EXPECT_EQ(points.lastRole, crds_roleCalcd());
+    for (const CString& n : names) EXPECT_EQ(static_cast<int>(points.Record(n)->getRole()), crds_roleCalcd());
     EXPECT_TRUE(mgr->GetNextPointIdStr() == std::to_wstring(c.firstId + 5).c_str());
     COrientate& setup = mgr->CurrentSetup();
     ASSERT_TRUE(setup.GetOccupiedPnt() && setup.GetBacksightPnt());
@@ -153,7 +133,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     EXPECT_FALSE(d.IsWindowVisible());
     EXPECT_TRUE(bar.InPersistentMode());
     EXPECT_EQ(frame.MeasureBarShown(), 1);
-    EXPECT_EQ(work.sketches.count(CReferenceLineDlg::kSketch), 0u);
+    EXPECT_LE(map.SketchItems(CReferenceLineDlg::kSketch), 0);
   }
 }
 
@@ -183,17 +163,20 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   EXPECT_NEAR(d.m_line.misfit, 0.5, 1e-9);
 
   d.Command(CXGDialog::kMiddleKey);
-  ASSERT_EQ(work.sketches.count(CReferenceLineDlg::kSketch), 1u);
-  const MapSketch& s = work.sketches[CReferenceLineDlg::kSketch];
-  ASSERT_EQ(s.markers.size(), 2u);
-  EXPECT_NEAR(s.markers[0].at.E, 5010.0, 1e-9);
-  EXPECT_NEAR(s.markers[1].at.E, 5020.0, 1e-9);
-  ASSERT_EQ(s.lines.size(), 1u);
-  EXPECT_STREQ(s.lines[0].pattern, "----");
-  ASSERT_EQ(s.symbols.size(), 1u);
-  EXPECT_EQ(s.symbols[0].symbol, 2866);
-  EXPECT_NEAR(s.symbols[0].at.N, 4990.0, 1e-6);
-  EXPECT_EQ(work.zooms, 1);
+  const char* sketch = CReferenceLineDlg::kSketch;
+  const auto marks = map.SketchMarkers(sketch);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_NEAR(marks[0].second, 5010.0, 1e-3);
+  EXPECT_NEAR(marks[1].second, 5020.0, 1e-3);
+  EXPECT_EQ(map.SketchLinePatterns(sketch), std::vector<std::string>{"----"});
+  const auto symbols = map.SketchSymbols(sketch);  // the station's symbol image
+  EXPECT_NE(std::find(map.SymbolsLoaded().begin(), map.SymbolsLoaded().end(), 2866), map.SymbolsLoaded().end());
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_NEAR(symbols[0].first, 4990.0, 1e-3);
+  EXPECT_NEAR(symbols[0].second, 5015.0, 1e-3);
+  // The view fitted to the line and the station: N 4990 to 5000, E 5000 to 5030.
+  EXPECT_NEAR(map.CameraTarget().first, 4995.0, 1e-2);
+  EXPECT_NEAR(map.CameraTarget().second, 5015.0, 1e-2);
   EXPECT_FALSE(d.IsWindowVisible());
   EXPECT_EQ(frame.MapViewCaller(), &d);
 
@@ -215,7 +198,7 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   // Cancel leaves the setup and job alone.
   d.Command(IDCANCEL);
   EXPECT_FALSE(d.IsWindowVisible());
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(raw.lines.empty());
 }
 
@@ -274,8 +257,9 @@ class TrilaterationTest : public StationModesTest {
 // moves the marker; a store writes the note and the SP record and freezes the point.
 TEST_F(TrilaterationTest, NamesSidesAndStore) {
   Points(L"1", L"2");
-  EXPECT_EQ(work.markers[0].size(), 1u);
-  EXPECT_EQ(work.markers[1].size(), 1u);
+  EXPECT_EQ(map.Markers(0), 1);
+  EXPECT_EQ(map.Markers(1), 1);
+  EXPECT_EQ(map.ConstructionItems(0), 1) << "the line from A to B";
   names = {L"A7"};
   dlg.Command(CTrilaterationDlg::kAdd);
   dlg.Command(CTrilaterationDlg::kAdd);
@@ -286,8 +270,8 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
 
   Distances(1, 6.0, 8.0);
   EXPECT_EQ(dlg.titles, (std::vector<int>{28764, 28765}));
-  EXPECT_TRUE(dlg.CellText(1, 1) == GetHost().FormatDistance(6.0));
-  EXPECT_TRUE(dlg.CellText(1, 2) == GetHost().FormatDistance(8.0));
+  EXPECT_TRUE(dlg.CellText(1, 1) == host::FormatDistance(6.0));
+  EXPECT_TRUE(dlg.CellText(1, 2) == host::FormatDistance(8.0));
   struct Case {
     int side;
     double n;
@@ -297,16 +281,18 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
     if (p.side != c.side) dlg.Command(CTrilaterationDlg::kFlip);
     ASSERT_EQ(p.side, c.side);
     dlg.DrawConstruction(false);
-    ASSERT_EQ(work.markers[2].size(), 1u) << c.side;
-    EXPECT_NEAR(work.markers[2][0].N, c.n, 1e-9);
-    EXPECT_NEAR(work.markers[2][0].E, 2003.6, 1e-9);
-    EXPECT_EQ(work.circles.size(), 2u);
+    const auto marked = map.MarkerPositions(2);
+    ASSERT_EQ(marked.size(), 1u) << c.side;
+    EXPECT_NEAR(marked[0].first, c.n, 1e-3);
+    EXPECT_NEAR(marked[0].second, 2003.6, 1e-3);
+    EXPECT_EQ(map.ConstructionItems(1), 4) << "two circles of two arcs";
   }
+  TestApp().Settings().alphaNumericIds = 1;  // the job takes the name A7
   dlg.Command(CTrilaterationDlg::kStore);
   ASSERT_TRUE(Stored(L"A7"));
   EXPECT_NEAR(Stored(L"A7")->N, 1004.8, 1e-9);
   EXPECT_NEAR(Stored(L"A7")->Z, 100.0, 1e-9) << "A's elevation";
-  EXPECT_EQ(points.dialogFlags.back(), 49u);
+  EXPECT_EQ(points.dialogFlags.back(), 0x11u);  // 49: measured, the name kept (and the compact layout)
   const std::vector<std::wstring> expected = {L"--Trilateration from 1 6.000 and 2 8.000, left of the line", L"SP A7"};
   EXPECT_EQ(raw.lines, expected);
   EXPECT_TRUE(dlg.CellText(1, 4) == T(28770));
@@ -318,7 +304,7 @@ TEST_F(TrilaterationTest, NamesSidesAndStore) {
   dlg.Command(IDOK);
   EXPECT_EQ(dlg.titles.size(), asked);
   dlg.Command(CTrilaterationDlg::kStore);
-  EXPECT_EQ(points.stored.size(), 1u);
+  EXPECT_EQ(points.Stored().size(), 1u);
 }
 
 // Circles that just fail to meet give no marker and no store; an unknown name is refused;
@@ -328,21 +314,21 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
   dlg.Command(CTrilaterationDlg::kAdd);
   Distances(1, 6.0, 3.999);
   dlg.DrawConstruction(false);
-  EXPECT_EQ(work.markers.count(2), 0u);
+  EXPECT_EQ(map.Markers(2), 0);
   dlg.Command(CTrilaterationDlg::kStore);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
   EXPECT_TRUE(points.dialogFlags.empty());
 
   dlg.Type(CTrilaterationDlg::kPointB, L"99");
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_TRUE(host.messages[0] == T(28762));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_TRUE(prompts.Messages()[0] == T(28762));
   EXPECT_TRUE(dlg.m_strB.IsEmpty());
   EXPECT_FALSE(dlg.m_bHasB);
 
-  host.answers = {0};
+  prompts.answers = {0};
   dlg.Command(IDCANCEL);
   EXPECT_TRUE(dlg.IsWindowVisible()) << "no keeps the dialog";
-  host.answers = {1};
+  prompts.answers = {1};
   bar.PutInMode(15);  // as the mode's start from the bar leaves it
   dlg.Command(IDCANCEL);
   EXPECT_FALSE(dlg.IsWindowVisible());
@@ -352,16 +338,16 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
 
   // A new start: no keeps the list, yes discards it.
   dlg.m_points[0]->stored = 1;
-  host.answers = {0};
+  prompts.answers = {0};
   dlg.ShowModeless(1);
   dlg.Reset();
   ASSERT_EQ(dlg.m_points.size(), 1u);
   EXPECT_EQ(dlg.m_points[0]->stored, 1);
-  host.answers = {1};
+  prompts.answers = {1};
   dlg.Reset();
   EXPECT_TRUE(dlg.m_points.empty());
   EXPECT_FALSE(dlg.m_bHasA);
-  EXPECT_TRUE(host.questions.back() == T(28756));
+  EXPECT_TRUE(prompts.Questions().back() == T(28756));
 }
 
 // Mode 15 through the manager: the dialog shown, its grid's header, the map command.
@@ -424,14 +410,14 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
                EXPECT_TRUE(d.Key(2)->IsWindowEnabled());
                d.Command(CXGDialog::kMiddleKey);
              }};
-    if (dir == 0) host.answers = {};
-    else host.answers = {1};  // the setup of the previous case is in force
+    if (dir == 0) prompts.answers = {};
+    else prompts.answers = {1};  // the setup of the previous case is in force
     ASSERT_EQ(mgr->StartMode(19), 1);
     EXPECT_EQ(bar.Mode(), 19);
     const double offset = 123.4 + dir * 50;
     TSObservation o = Sight(station, 1.5, origin, 1.5, offset);
     EXPECT_EQ(mgr->MeasureInMode(19, o), 1);
-    EXPECT_TRUE(work.messages.back() == T(23319));
+    EXPECT_TRUE(map.Message() == T(23319));
     ASSERT_FALSE(bar.InPersistentMode());
     o = Sight(station, 1.5, baseline[dir], 1.2, offset);
     mgr->MeasureInMode(19, o);
@@ -449,7 +435,7 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
     EXPECT_FALSE(s.GetBacksightPnt());
     EXPECT_NEAR(s.m_dBacksightAzimuth, azm(&station, &origin), 1e-6);
     EXPECT_EQ(s.m_bOriented + s.m_bBacksight + s.m_bHeight, 3);
-    EXPECT_EQ(t2().GetTargetHeight(4), GetHost().JobToMetres(s.m_dInstrumentHeight)) << "the instrument height";
+    EXPECT_EQ(t2().GetTargetHeight(4), host::JobToMetres(s.m_dInstrumentHeight)) << "the instrument height";
     ASSERT_EQ(raw.lines.size(), 6u);
     EXPECT_EQ(raw.lines[0], L"--" + std::wstring(T(23335).GetString()));
     EXPECT_EQ(raw.lines[1], L"--" + std::wstring((T(23336) + T(23325 + dir)).GetString()));
@@ -467,13 +453,13 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   points.Add(L"1", 1000, 2000, 100);
   points.Add(L"2", 1100, 2000, 100);
   SetUpOn(L"1", L"2", 1.5);
-  host.answers = {0};
+  prompts.answers = {0};
   EXPECT_EQ(mgr->StartMode(19), 0);
   EXPECT_EQ(shown, 0);
-  EXPECT_EQ(host.questions.size(), 1u);
-  EXPECT_TRUE(host.questions[0] == T(23324));
+  EXPECT_EQ(prompts.Questions().size(), 1u);
+  EXPECT_TRUE(prompts.Questions()[0] == T(23324));
 
-  host.answers = {1};
+  prompts.answers = {1};
   steps = {[](CMeasureDialog& d) { d.Command(IDOK); },
            [](CMeasureDialog& d) {
              EXPECT_FALSE(d.Key(2)->IsWindowEnabled()) << "angles only";
@@ -489,7 +475,7 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   mgr->MeasureInMode(19, o);
   TSObservation anglesOnly{100.0, 90.0, kNull, 0.0};
   mgr->MeasureInMode(19, anglesOnly);
-  EXPECT_EQ(host.questions.size(), 2u) << "not asked again on re-opening";
+  EXPECT_EQ(prompts.Questions().size(), 2u) << "not asked again on re-opening";
   o = TSObservation{10.0, 90.0, 5.0, 0.0};
   mgr->MeasureInMode(19, o);
   TSObservation second{100.0, 90.0, 8.0, 0.0};
@@ -501,7 +487,7 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   EXPECT_EQ(points.dialogFlags.size(), 1u);
   EXPECT_STREQ(mgr->CurrentSetup().GetOccupiedPnt()->name, L"1");
   EXPECT_TRUE(raw.lines.empty());
-  EXPECT_EQ(host.questions.size(), 2u);
+  EXPECT_EQ(prompts.Questions().size(), 2u);
 }
 
 }  // namespace

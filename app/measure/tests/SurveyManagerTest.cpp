@@ -1,10 +1,11 @@
-// The survey manager on recording doubles: setup records and readiness, the setup question,
+// The survey manager on recording doubles and the program's map: setup records and readiness, the setup question,
 // the ray of a setup by azimuth, the next point ID, storing measured points (coordinates
 // against hand-worked survey arithmetic, raw-record order, refusals) and the setup work flow.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "app/measure/MapCalls.h"
 #include "app/measure/MeasureDialog.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MainFrameHarness.h"
@@ -38,7 +39,7 @@ TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight
   // A backsight due north: azimuth 0, or 180 in a south azimuth job.
   points.Add(L"2", 1100, 2000, 100);
   for (int south : {0, 1}) {
-    host.south = south;
+    TestApp().GetSurveyUtility().SetDirectionFormat(south, 0);
     COrientate o;
     o.SetOccupiedPoint(L"1");
     o.SetBacksightPoint(L"2");
@@ -66,16 +67,16 @@ TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight
 
 TEST_F(MeasureTest, RequireStationSetupByInstrumentType) {
   for (int type : {4, 16, 32}) {
-    host.type = type;
+    TestApp().SetInstType(type);
     EXPECT_EQ(mgr->RequireStationSetup(1), 1) << type;
   }
-  host.type = 3;  // the demonstration total station needs a setup like a real one
+  TestApp().SetInstType(3);  // the demonstration total station needs a setup like a real one
   EXPECT_EQ(mgr->RequireStationSetup(1), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], T(25990));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_EQ(prompts.Messages()[0], T(25990));
   EXPECT_EQ(mgr->RequireStationSetup(0), 0) << "answered no";
-  EXPECT_EQ(host.questions.size(), 1u);
-  host.answers = {1};
+  EXPECT_EQ(prompts.Questions().size(), 1u);
+  prompts.answers = {1};
   EXPECT_EQ(mgr->RequireStationSetup(0), 0) << "the setup is started but not yet made";
   EXPECT_EQ(mgr->setupShown, 1);
   points.Add(L"1", 0, 0, 0);
@@ -90,7 +91,7 @@ TEST_F(MeasureTest, SetupByAzimuthDrawsARayToTheDrawingEdgeNeverShorterThanTwent
   PNT occ;
   crds_initPnt(&occ);
   occ.E = 100, occ.N = 200, occ.Z = 5;
-  map.extent = DrawingExtent{1, 300, 150, 50, 180};  // north, south, west, east
+  map.DrawExtent(300, 150, 50, 180);  // north, south, west, east
   struct Case {
     double az, e, n;
   } cases[] = {
@@ -106,19 +107,19 @@ TEST_F(MeasureTest, SetupByAzimuthDrawsARayToTheDrawingEdgeNeverShorterThanTwent
     EXPECT_NEAR(end.N, c.n, 1e-9) << c.az;
     EXPECT_EQ(end.Z, 5);
   }
-  map.extent.south = 195;  // 5 m to the edge: 20 m instead
+  map.DrawExtent(300, 195, 50, 180);  // 5 m to the edge: 20 m instead
   EXPECT_NEAR(mgr->SetupRayEnd(occ, 180).N, 180, 1e-9);
-  host.metresPerUnit = 0.3048;  // feet: 65.62 ft
+  TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // feet: 65.62 ft
   EXPECT_NEAR(200 - mgr->SetupRayEnd(occ, 180).N, 65.6168, 1e-4);
-  map.extent.valid = 0;
+  map.ClearExtent();  // no drawing
   EXPECT_NEAR(mgr->SetupRayEnd(occ, 90).E - 100, 65.6168, 1e-4);
   // Drawn for the setup: points and, without a backsight point, the ray.
   points.Add(L"1", 200, 100, 5);
   mgr->CurrentSetup().SetOccupiedPoint(L"1");
   mgr->CurrentSetup().m_dBacksightAzimuth = 90;
   mgr->DrawSetup(nullptr);
-  ASSERT_EQ(map.drawings.size(), 1u);
-  EXPECT_TRUE(map.drawings[0].hasOccupied && map.drawings[0].hasRay && !map.drawings[0].hasBacksight);
+  EXPECT_EQ(map.SetupNames(), std::vector<std::string>{"1"});
+  EXPECT_EQ(map.SetupLines(), 1) << "the ray";
 }
 
 TEST_F(MeasureTest, NextPointId) {
@@ -132,7 +133,7 @@ TEST_F(MeasureTest, NextPointId) {
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
   mgr->SetNextPointIdStr(L"", 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"20");
-  points.alnum = 1;
+  TestApp().Settings().alphaNumericIds = 1;
   const CString forty = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ";
   mgr->SetNextPointIdStr(forty, 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), forty.Left(32));
@@ -141,18 +142,18 @@ TEST_F(MeasureTest, NextPointId) {
   points.Add(L"A9", 0, 0, 0);
   mgr->SetNextPointIdStr(L"A9", 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"A10");
-  points.alnum = 0;
+  TestApp().Settings().alphaNumericIds = 0;
   // After a job opens: the first number at or above the range minimum that is free.
-  points.pts.clear();
+  points.Clear();
   for (int i = 1; i <= 50; ++i)
     if (i != 7) points.Add(CString(std::to_wstring(i).c_str()), 0, 0, 0);
   mgr->ResetNextPointId();
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"7");
-  points.pts.clear();
+  points.Clear();
   mgr->ResetNextPointId();
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"1");
-  points.open = 0;  // no job: taken without the uniqueness step
   points.Add(L"5", 0, 0, 0);
+  points.CloseJob();  // no job: taken without the uniqueness step
   mgr->SetNextPointIdStr(L"5", 0);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
 }
@@ -168,7 +169,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   double scale = 0.9996;
   cogoCalc_setScaleFactor(&scale);
   mgr->SetNextPointIdStr(L"100", 0);
-  host.line = 0;
+  TestApp().SetLineworkMode(0);
   bar.SetFollow(1);
   TSObservation obs{100.0, 80.0, 50.0, 1.8};
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
@@ -177,53 +178,68 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   EXPECT_NEAR(p->getEasting(), 2034.8042847312, 1e-9);
   EXPECT_NEAR(p->getNorthing(), 965.1957152688, 1e-9);
   EXPECT_NEAR(p->getElevation(), 108.3824088833, 1e-9);
-  EXPECT_EQ(points.lastRole, 1);
-  EXPECT_EQ(points.lastDtm, 12);
+  // The job's record: a measured point on the surface.
+  ASSERT_NE(points.Record(L"100"), nullptr);
+  EXPECT_EQ(static_cast<int>(points.Record(L"100")->getRole()), 1);
+  EXPECT_EQ(static_cast<int>(points.Record(L"100")->getDTMAttribute()), 12);
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"101");
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 100"});
-  EXPECT_EQ(map.centred, std::vector<CString>{L"100"});
-  EXPECT_EQ(map.requested, 1) << "the map is refreshed after the centring";
+  const auto centred = [&](double n, double e) {
+    const auto [tn, te] = map.CameraTarget();
+    return std::fabs(tn - n) < 1e-3 && std::fabs(te - e) < 1e-3;
+  };
+  EXPECT_TRUE(centred(965.1957152688, 2034.8042847312)) << "centred on 100";
+  EXPECT_EQ(map.Requested(), 1) << "the map is refreshed after the centring";
   // Without follow the map stays where it is, but still shows the new point.
   bar.SetFollow(0);
+  PNT away;
+  crds_initPnt(&away);
+  away.N = 500, away.E = 1500, away.Z = 0;
+  map.View()->CenterOnPnt(&away, 0);
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
-  EXPECT_EQ(map.centred.size(), 1u);
-  EXPECT_EQ(map.requested, 2);
+  EXPECT_TRUE(centred(500, 1500));
+  EXPECT_EQ(map.Requested(), 2);
   // Through the store dialog (which refreshed the map as it closed) only a followed camera
   // asks again.
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
-  EXPECT_EQ(map.requested, 2);
+  EXPECT_EQ(map.Requested(), 2);
+  EXPECT_TRUE(centred(500, 1500));
   bar.SetFollow(1);
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
-  EXPECT_EQ(map.centred.size(), 2u);
-  EXPECT_EQ(map.requested, 3);
+  EXPECT_TRUE(centred(965.1957152688, 2034.8042847312));
+  EXPECT_EQ(map.Requested(), 3);
 }
 
 TEST_F(MeasureTest, SideShotRangeRefusalAndArcLineCommand) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5);
-  points.hi = 999999;
+  TestApp().Settings().pointIdRangeMax = 999999;
   mgr->SetNextPointIdStr(L"1000000", 0);
   TSObservation obs{0.0, 90.0, 10.0, 0.0};
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].Find(L"1000000"), -1);
-  EXPECT_TRUE(points.stored.empty() && raw.lines.empty());
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_NE(prompts.Messages()[0].Find(L"1000000"), -1);
+  EXPECT_TRUE(points.Stored().empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"1000000");
-  // The store dialog's road has no range check.
-  EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
+  // The store dialog checks the range itself: its message, and nothing stored.
+  EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 0);
+  EXPECT_EQ(points.dialogMessages.size(), 1u);
+  EXPECT_TRUE(points.Stored().empty());
   // Alphanumeric names skip the check.
-  points.alnum = 1;
+  TestApp().Settings().alphaNumericIds = 1;
   mgr->SetNextPointIdStr(L"2000000", 0);
   EXPECT_EQ(mgr->StoreSideShot(obs), 1);
   // An arc through the next point: the point joins the figure, then the line command is 2332.
   mgr->SetNextPointIdStr(L"50", 0);
-  host.line = 2334;
+  TestApp().SetLineworkMode(2334);
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
-  EXPECT_EQ(points.lastLineCommand, 2334);
+  // The job keeps the arc's line command as a line point.
+  ASSERT_NE(points.Record(L"50"), nullptr);
+  EXPECT_EQ(static_cast<int>(points.Record(L"50")->getPointGeometry()), 2);
   EXPECT_EQ(figures.added, std::vector<int>{2334});
   EXPECT_EQ(figures.current, 7);
   EXPECT_EQ(mgr->GetState()->FigureNumber, 7);
-  EXPECT_EQ(host.line, 2332);
+  EXPECT_EQ(host::LineworkMode(), 2332);
 }
 
 // Faults mended: without a ready setup (or a reduction) nothing is stored, written or advanced.
@@ -233,13 +249,13 @@ TEST_F(MeasureTest, StoresRefuseWithoutAStationSetup) {
   TSObservation obs{0.0, 90.0, 10.0, 0.0};
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
   EXPECT_EQ(mgr->StoreObservation(obs, 120, CString()), 0);
-  EXPECT_EQ(host.messages, (std::vector<CString>{T(25990), T(25990)}));
-  EXPECT_TRUE(points.stored.empty() && points.dialogFlags.empty() && raw.lines.empty());
+  EXPECT_EQ(prompts.Messages(), (std::vector<CString>{T(25990), T(25990)}));
+  EXPECT_TRUE(points.Stored().empty() && points.dialogFlags.empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
   SetUpOn(L"1", L"", 1.5);
   SetInstrumentSeam(nullptr);  // no instrument: no reduction
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
-  EXPECT_TRUE(points.stored.empty());
+  EXPECT_TRUE(points.Stored().empty());
 }
 
 TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
@@ -250,12 +266,12 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
     unsigned flags;
     std::vector<std::wstring> lines;
   } cases[] = {
-      {120, 0x11, {L"SS 1 10"}},
-      {2006, 0x11, {L"OF 2006", L"SS 1 10"}},
-      {2007, 0x111, {L"OF 2007", L"SS 1 10"}},
-      {2009, 0x111, {L"OF 2009", L"SS 1 10"}},
-      {2015, 0x11, {L"--" + std::wstring(T(25985).GetString()), L"SS 1 10"}},
-      {2005, 0x11, {L"SS 1 10"}},
+      {120, 0x10011, {L"SS 1 10"}},
+      {2006, 0x10011, {L"OF 2006", L"SS 1 10"}},
+      {2007, 0x10111, {L"OF 2007", L"SS 1 10"}},
+      {2009, 0x10111, {L"OF 2009", L"SS 1 10"}},
+      {2015, 0x10011, {L"--" + std::wstring(T(25985).GetString()), L"SS 1 10"}},
+      {2005, 0x10011, {L"SS 1 10"}},
   };
   for (const Case& c : cases) {
     raw.lines.clear();
@@ -280,18 +296,27 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
   for (int kind = 1; kind <= 4; ++kind) EXPECT_EQ(t2().GetTargetHeight(kind), heights[kind]) << kind;
 }
 
+// The store dialog offers the traverse key for a shot: its store key stores a side shot, its
+// traverse key a traverse shot whose leg is remembered; the target height the surveyor changed
+// in it reaches the shot's record and the instrument.
 TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheInstrument) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
   t2().SetTargetHeight(1.5, 4);
   t2().SetTargetHeight(1.8, 1), t2().SetTargetHeight(1.8, 3);
-  inst.SetTargetKind(3);        // the temporary target in use
-  host.metresPerUnit = 0.3048;  // a feet job
-  points.dialogTraverse = 1;
-  points.dialogTargetHeight = 5.0;  // the surveyor changed it in the dialog
+  inst.SetTargetKind(3);                             // the temporary target in use
+  TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // a feet job
+  TSObservation side{40.0, 90.0, 50.0, 1.5};
+  ASSERT_EQ(mgr->StoreObservation(side, 120, L"3"), 1);  // the store key: a side shot
+  EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"SS 1 3"});
+  EXPECT_STREQ(mgr->GetState()->TravForesight.name, L"");
+  raw.lines.clear();
+  points.dialogAnswer = CXGDialog::kMiddleKey;  // the traverse key
+  points.dialogTargetHeight = 5.0;              // the surveyor changed it in the dialog
   TSObservation obs{30.0, 90.0, 100.0, 4.0};
   ASSERT_EQ(mgr->StoreObservation(obs, 120, L"2"), 1);
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"TR 1 2"});
+  EXPECT_EQ(points.Stored(), (std::vector<CString>{L"3", L"2"}));
   const TSC_STAT& st = *mgr->GetState();
   EXPECT_STREQ(st.TravOccupied.name, L"1");
   EXPECT_STREQ(st.TravForesight.name, L"2");
@@ -299,6 +324,7 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
   EXPECT_NEAR(st.TravSetupHI, 1.5 / 0.3048, 1e-9);
   EXPECT_EQ(st.TravSetupBsAzimuth, 30.0);
   EXPECT_EQ(st.TravForesightObs.TargetHeight, 5.0);
+  EXPECT_EQ(st.LastObs.TargetHeight, 5.0);
   // The new height reached the instrument's current target kind only.
   EXPECT_NEAR(t2().GetTargetHeight(3), 5.0 * 0.3048, 1e-12);
   EXPECT_EQ(t2().GetTargetHeight(1), 1.8);
@@ -360,7 +386,7 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
       {3, 28363, 0, {}, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map.messages.clear();
+    frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map::SetMessage(L"before");
     stake.ended = dialogs = 0;
     bar.PutInMode(c.mode);  // the mode whose option is chosen
     EXPECT_EQ(mgr->ModeOption(c.mode, c.text), c.result) << c.mode;
@@ -368,10 +394,7 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
     EXPECT_EQ(frame.MeasureBarShown(), c.measureBarShown) << c.mode;
     EXPECT_EQ(stake.ended, c.stakeEnded) << c.mode;
     if (c.persistent >= 0) { EXPECT_EQ(bar.InPersistentMode() ? 1 : 0, c.persistent) << c.mode; }
-    if (c.messages >= 0) {
-      ASSERT_EQ(static_cast<int>(map.messages.size()), c.messages) << c.mode;
-      for (const CString& m : map.messages) EXPECT_TRUE(m.IsEmpty()) << c.mode;
-    }
+    if (c.messages >= 0) { EXPECT_EQ(map.Message(), c.messages ? CString() : CString(L"before")) << c.mode; }
     EXPECT_EQ(dialogs, c.dialogs) << c.mode;
   }
   CMeasureDialog::SetScript(nullptr);
@@ -384,7 +407,7 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
 TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) {
   inst.connected = 0;
   mgr->StationSetup(0);
-  EXPECT_EQ(host.messages, std::vector<CString>{T(25944)});
+  EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(25944)});
   EXPECT_EQ(mgr->setupShown, 0);
   inst.connected = 1;
   points.Add(L"1", 0, 0, 0);
@@ -419,7 +442,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   r.m_orientate.m_dInstrumentHeight = 1.5;
   mgr->StationSetup(2);
   EXPECT_EQ(bar.Mode(), 18);
-  EXPECT_EQ(map.messages.back(), T(25953));
+  EXPECT_EQ(map.Message(), T(25953));
   inst.locked = 1;
   mgr->resultAnswers = {1};
   // Backsight 100.02 m away, zenith so that the height difference is +1.0 with target 1.5.
@@ -464,8 +487,8 @@ TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
   ASSERT_EQ(mgr->RestoreSetup(L"1", L"2", 0.0, bs, 1.5), 1);
   EXPECT_EQ(mgr->IsStationReady(), 1);
   EXPECT_TRUE(raw.lines.empty()) << "the raw file holds the setup already";
-  ASSERT_FALSE(map.drawings.empty());
-  EXPECT_TRUE(map.drawings.back().hasOccupied && map.drawings.back().hasBacksight) << "the map shows the station";
+  EXPECT_EQ(map.SetupNames(), (std::vector<std::string>{"1", "2"})) << "the map shows the station";
+  EXPECT_EQ(map.SetupLines(), 1) << "and the line to the backsight";
   EXPECT_EQ(t2().GetTargetHeight(4), 1.5) << "the instrument told its height";
   // The circle read 10 on the backsight (due north): a reading of 100 points due east.
   TSObservation shot{100.0, 90.0, 10.0, 1.5};
@@ -488,7 +511,7 @@ TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
   mgr->resultAnswers = {2};
   mgr->StationSetup(4, nullptr, &obs);
   EXPECT_EQ(mgr->IsStationReady(), 0);
-  EXPECT_TRUE(map.messages.back().IsEmpty());
+  EXPECT_TRUE(map.Message().IsEmpty());
 }
 
 TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
@@ -499,7 +522,7 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   } cases[] = {{10.019, 1}, {9.981, 1}, {10.02, 0}, {9.98, 0}};
   for (const Case& c : cases) {
     mgr = std::make_unique<Manager>();
-    host.messages.clear();
+    prompts.Clear();
     inst.canSet = 1;
     inst.readings = {TSObservation{c.reading, 90.0, kNull, kNull}};
     SetupRecord& r = mgr->SetupInProgress();
@@ -512,10 +535,10 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
     EXPECT_EQ(mgr->ApplySetup(), c.applied) << c.reading;
     EXPECT_EQ(mgr->IsStationReady(), c.applied);
     if (c.applied) EXPECT_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 45.0);
-    else EXPECT_EQ(host.messages, std::vector<CString>{T(25956)});
+    else EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(25956)});
   }
   // Demonstration instrument: no circle is read or set.
-  host.type = 3;
+  TestApp().SetInstType(3);
   inst.circleSet.clear();
   mgr = std::make_unique<Manager>();
   SetupRecord& r = mgr->SetupInProgress();
@@ -529,7 +552,7 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 20.0);
   EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.Zenith, 90.0);
   // A setup by azimuth without a measured distance never asks to store the backsight.
-  EXPECT_TRUE(host.questions.empty());
+  EXPECT_TRUE(prompts.Questions().empty());
 }
 
 TEST_F(MeasureTest, ResidualsInFaceTwoAndTheReciprocalObservation) {

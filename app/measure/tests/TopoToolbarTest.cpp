@@ -4,6 +4,8 @@
 
 #include "app/measure/TopoToolbar1.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/jobdata/JobDataServices.h"
+#include "app/shell/SurveyServices.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/SegmentPnt.h"
 
@@ -21,11 +23,17 @@ class TopoToolbarTest : public MeasureTest {
     add(L"CL", L'y', 1);
     add(L"TREE", L'n', 0);
     mgr->SetTopoToolbar(&bar1);
-    lineHost.figures = &figures;
-    SetHostSeam(&lineHost);
+    auto services = std::make_unique<LineServices>();
+    TestApp().SetSurveyServices(std::move(services));
+    // The job again, with services whose automap list answers as the test says.
+    points.Close();
+    auto codes = std::make_unique<CodeList>();
+    codeList = codes.get();
+    ASSERT_TRUE(points.Open(std::move(codes)));
   }
   void TearDown() override {
     fcf_done();
+    TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
     MeasureTest::TearDown();
   }
   void add(const wchar_t* code, wchar_t connect, short smooth) {
@@ -37,21 +45,22 @@ class TopoToolbarTest : public MeasureTest {
     feat->connect = connect;
     feat->smoothCurve = smooth;
   }
-  // As the application does: no line command ends the current figure.
-  struct LineHost : Host {
-    Figures* figures = nullptr;
-    void SetLineworkMode(int c) override {
-      line = c;
-      if (c == 0) figures->current = 0;
+  // The survey services as the program's: no line command ends the current figure.
+  struct LineServices : CSurveyServices {
+    void LineworkChanged(int command) override {
+      if (command == 0) GetSeams().figures->SetCurrentFigure(0);
     }
-    // The automap list: the code the surveyor chooses, none when empty.
+  };
+  // The automap list: the code the surveyor chooses, none when empty.
+  struct CodeList : CJobDataServices {
     CString chosen;
-    int SelectCode(CString& code) override {
+    int SelectAutomapEntry(CString& code) override {
       if (chosen.IsEmpty()) return 0;
       code = chosen;
       return 1;
     }
-  } lineHost;
+  };
+  CodeList* codeList = nullptr;
   CTopoToolbar1 bar1;
 };
 
@@ -64,17 +73,17 @@ TEST_F(TopoToolbarTest, ACodeChoosesTheLineCommandUnlessAFigureIsCurrent) {
       {L"TREE", 5, 0, 2332}, {L"TREE", 5, 2333, 2333}, {L"EP", 5, 2334, 2334},
   };
   for (const Case& c : cases) {
+    TestApp().SetLineworkMode(c.before);
     figures.current = c.figure;
-    lineHost.line = c.before;
     bar1.SetDescription(c.code);
     bar1.UpdateLineMode();
-    EXPECT_EQ(lineHost.line, c.after) << c.code << " figure " << c.figure;
+    EXPECT_EQ(host::LineworkMode(), c.after) << c.code << " figure " << c.figure;
   }
   // The checked line button clears the command: no figure is current, the label says so.
+  TestApp().SetLineworkMode(2332);
   figures.current = 5;
-  lineHost.line = 2332;
   bar1.OnLineButton(2332);
-  EXPECT_EQ(lineHost.line, 0);
+  EXPECT_EQ(host::LineworkMode(), 0);
   EXPECT_EQ(figures.current, 0);
   EXPECT_EQ(bar1.GetFigureLabel(), T(24394));
   bar1.OnLineButton(2333);
@@ -102,26 +111,26 @@ TEST_F(TopoToolbarTest, ATakenCodeStartsItsLineAndEndsTheFigureOfAnother) {
     SCOPED_TRACE(c.taken);
     bar1.SetDescription(c.before);
     figures.code = c.figureCode;
+    TestApp().SetLineworkMode(c.line);
     figures.current = c.figure;
-    lineHost.line = c.line;
     bar1.TakeCode(c.taken);
     EXPECT_EQ(bar1.GetShownCode(), c.taken);
-    EXPECT_EQ(lineHost.line, c.lineAfter);
+    EXPECT_EQ(host::LineworkMode(), c.lineAfter);
     EXPECT_EQ(figures.current, c.figureAfter);
   }
   // The code list (the keyboard map's code key) takes its code the same way.
   bar1.SetDescription(L"EP");
   figures.code = L"EP";
+  TestApp().SetLineworkMode(2332);
   figures.current = 5;
-  lineHost.line = 2332;
-  lineHost.chosen = L"TREE";
+  codeList->chosen = L"TREE";
   bar1.OnCodeList();
   EXPECT_EQ(bar1.GetShownCode(), L"TREE");
-  EXPECT_EQ(lineHost.line, 0) << "a tree does not go on with the edge's line";
+  EXPECT_EQ(host::LineworkMode(), 0) << "a tree does not go on with the edge's line";
   EXPECT_EQ(figures.current, 0);
-  lineHost.chosen = L"CL";
+  codeList->chosen = L"CL";
   bar1.OnCodeList();
-  EXPECT_EQ(lineHost.line, 2333);
+  EXPECT_EQ(host::LineworkMode(), 2333);
 }
 
 TEST_F(TopoToolbarTest, CodeTextsAndThePointIdField) {
@@ -160,9 +169,9 @@ TEST_F(TopoToolbarTest, TheCurrentFigureNoticeKeepsTheEndNodeForTheHighlightAndT
     EXPECT_EQ(figures.highlights.back(), &end) << "type " << c.type;
     EXPECT_EQ(bar1.IsArcEnabled(), c.arc) << "type " << c.type;
     if (!c.arc) {
-      lineHost.line = 2332;
+      TestApp().SetLineworkMode(2332);
       bar1.OnLineButton(2334);
-      EXPECT_EQ(lineHost.line, 2332) << "a disabled arc button does nothing";
+      EXPECT_EQ(host::LineworkMode(), 2332) << "a disabled arc button does nothing";
     }
   }
   bar1.SetCurrentFigure(nullptr);
@@ -176,12 +185,12 @@ TEST_F(TopoToolbarTest, TheCurrentFigureNoticeKeepsTheEndNodeForTheHighlightAndT
   first.owner = last.owner = &fig;
   last.type = 3;
   figures.last = &last;
-  lineHost.line = 0;
+  TestApp().SetLineworkMode(0);
   EXPECT_EQ(bar1.SelectFigureFromPick(&first), &last);
   EXPECT_EQ(figures.current, 9);
   EXPECT_EQ(figures.highlights.back(), &last);
   EXPECT_EQ(bar1.GetFigureLabel(), L"CODE:9");
-  EXPECT_EQ(lineHost.line, 2332) << "a current figure turns line work on";
+  EXPECT_EQ(host::LineworkMode(), 2332) << "a current figure turns line work on";
   EXPECT_FALSE(bar1.IsArcEnabled());
 
   // Clearing the line command drops the end node and the highlight.

@@ -34,16 +34,10 @@ struct DrawingCogo : CCogoServices {
 
 std::vector<std::string>* g_notices = nullptr;
 
-struct CountedPoints : Points {
-  long PointCount() override { return static_cast<long>(pts.size()); }
-};
-
 class TopoToolbarsTest : public MeasureTest {
  protected:
   void SetUp() override {
     MeasureTest::SetUp();
-    SetJobPointsSeam(&job);
-    SetMapSeam(&countedMap);
     g_notices = &log;
     ShellSetMessageHook([](const CString&, const CString& text) {
       g_notices->push_back(text == ShellText(19045) ? "not available" : "message");
@@ -121,8 +115,7 @@ class TopoToolbarsTest : public MeasureTest {
   CInverseToolbar inverse;
   std::vector<std::string> log;
   int seenMode = 0, seenView = 0, seenInstrument = 0;
-  CountedPoints job;
-  Map countedMap;
+  Points& job = points;
   CFrameWnd* frame = nullptr;
 };
 
@@ -138,17 +131,22 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
       {false, 1, 1, true, true},    // stored: its SP record, the map, the tool on that point
   };
   for (const Case& c : cases) {
-    job.pts.clear();
+    job.Clear();
     raw.lines.clear();
     cogo->drawStarts.clear();
-    host.questions.clear();
-    countedMap.updates = 0;
+    prompts.Clear();
+    const long drawn = map.Drawn();
     mainFrame->SetUIMode(3);
     if (c.hasPoints) job.Add(L"100", 1000, 2000, 100);
-    host.answers = {c.answer};
+    prompts.answers = {c.answer};
     job.dialogAnswer = c.dialog;
+    job.dialogTyping = [](CDlgEditPnts& d) {  // the first point's name and coordinates
+      d.SetDlgItemText(CDlgEditPnts::kName, L"1");
+      d.SetDlgItemText(CDlgEditPnts::kFirst, L"1000");
+      d.SetDlgItemText(CDlgEditPnts::kSecond, L"2000");
+    };
     CTopoToolbar3::StartSurvey();
-    EXPECT_EQ(host.questions.size(), c.hasPoints ? 0u : 1u);
+    EXPECT_EQ(prompts.Questions().size(), c.hasPoints ? 0u : 1u);
     // The frame's drawing tool is up exactly when it opened.
     EXPECT_EQ(cogo->drawStarts.size(), c.opens ? 1u : 0u) << c.hasPoints << c.answer << c.dialog;
     EXPECT_EQ(mainFrame->GetUIMode(), c.opens ? 16 : 3);
@@ -156,9 +154,9 @@ TEST_F(TopoToolbarsTest, TheSurveyEntryOffersAFirstPointOnlyToAnEmptyJob) {
     if (c.stores) {
       ASSERT_EQ(raw.lines.size(), 1u);
       EXPECT_EQ(raw.lines[0].rfind(L"SP ", 0), 0u);
-      EXPECT_EQ(countedMap.updates, 1);
-      ASSERT_EQ(job.stored.size(), 1u);
-      EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.stored[0]));
+      EXPECT_GE(map.Drawn() - drawn, 1) << "the map drawn again with the point";
+      ASSERT_EQ(job.Stored().size(), 1u);
+      EXPECT_EQ(cogo->drawStarts[0], job.Lookup(job.Stored()[0]));
       EXPECT_NE(cogo->drawStarts[0], nullptr);
       EXPECT_EQ(job.dialogFlags.back(), 4u);
     } else {

@@ -15,6 +15,7 @@
 #include "app/measure/TravCloseDlg.h"
 #include "app/measure/TravDefineDlg.h"
 #include "app/measure/tests/JobRawHost.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/WorkedData.h"
 #include "app/rawdata/TDSRaw.h"
@@ -77,7 +78,7 @@ TEST_F(TraverseTest, NearestPointSkipsItselfKeepsTheLimitAndTakesTheNearer) {
       {{Pnt(L"F", 100.0, 109.0)}, 3.0 / 0.3048, L"F"},  // 3 m in a feet job is 9.84 ft
   };
   for (const Case& c : cases) {
-    points.pts.clear();
+    points.Clear();
     for (const PNT& p : c.others) points.Add(p.name, p.N, p.E, p.Z);
     PNT r;
     EXPECT_EQ(CTravDefineDlg::FindNearestPoint(&r, &start, c.limit), &r);
@@ -236,11 +237,11 @@ TEST_F(TraverseTest, ReciprocalStepWritesFourRecordsAndHalvesTheResidualOnlyAfte
   SetupRecord r;
   r.m_reciprocalObs = TSObservation{180.0, 89.9, 100.0, 1.5};
   r.m_dElevationResidual = 0.02;
-  points.refuse = 1;
+  points.SetControl(L"11", true);  // the foresight is a control point: its store is refused
   EXPECT_EQ(mgr->ReciprocateTraverse(r), 0);
   EXPECT_TRUE(raw.lines.empty());
   EXPECT_EQ(r.m_dElevationResidual, 0.02);
-  points.refuse = 0;
+  points.SetControl(L"11", false);
   EXPECT_EQ(mgr->ReciprocateTraverse(r), 1);
   ASSERT_EQ(raw.lines.size(), 4u);
   EXPECT_TRUE(raw.lines[0] == L"--" + std::wstring(T(15102).GetString()));
@@ -424,6 +425,9 @@ TEST_F(RawTraverseTest, ATraverseRecordNeitherContinuingNorRestartingAppendsNoth
 namespace {
 
 TEST_F(TraverseTest, TheKeptDefinitionOpensAgainAndItsPickButtonsStartAMapPick) {
+  MainFrameHarness frame;
+  frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
+  ASSERT_TRUE(frame.Start());
   std::vector<int> results;
   int shown = 0;
   CMeasureDialog::SetScript([&](CMeasureDialog& d) {
@@ -432,14 +436,16 @@ TEST_F(TraverseTest, TheKeptDefinitionOpensAgainAndItsPickButtonsStartAMapPick) 
     d.Command(shown == 1 ? CTravDefineDlg::kClosingStationButton : IDCANCEL);
   });
   mgr->RunTraverseDefinition();
-  ASSERT_EQ(map.picks.size(), 1u);
+  EXPECT_TRUE(MapHarness::PickRequested(frame.operator->()));
+  EXPECT_TRUE(map.Message() == T(21821)) << "the closing station's prompt";
   // The pick fills the closing station and the definition opens again.
   points.Add(L"K", 10.0, 10.0, 0.0);
-  map.callback(MapSeam::kPicked, points.Lookup(L"K"));
+  MapHarness::Pick(frame.operator->(), points.Lookup(L"K"));
   EXPECT_EQ(shown, 2);
   EXPECT_STREQ(St().TravClosingStation.name, L"K");
   EXPECT_EQ(raw.processed, (std::vector<int>{1, 1}));
   CMeasureDialog::SetScript(nullptr);
+  frame.Stop();
 }
 
 }  // namespace

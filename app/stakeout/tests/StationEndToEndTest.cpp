@@ -93,7 +93,7 @@ class StationEndToEnd : public EndToEndStake {
  protected:
   void SetUp() override {
     EndToEndStake::SetUp();
-    tw::measure::SetJobPointsSeam(&points_);
+    ASSERT_TRUE(points_.Open());
     survey_ = std::make_unique<SurveyManager>();
     ASSERT_TRUE(pty_.ok());
     pty_.MapTo(L"COM9:");
@@ -122,7 +122,7 @@ class StationEndToEnd : public EndToEndStake {
     mgr->SetInstrument(&inst);
     mgr->SetStation(&station);
     survey_.reset();
-    tw::measure::SetJobPointsSeam(nullptr);
+    points_.Close();
     EndToEndStake::TearDown();
   }
 

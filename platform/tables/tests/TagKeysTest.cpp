@@ -23,6 +23,7 @@ struct Case {
   std::size_t count;
   std::string alphabet;  // bytes a key is drawn from; empty for any byte
   std::size_t shared;    // leading bytes every key has in common
+  bool inOrder = false;  // given already in key order (as points measured in name order are)
 };
 
 // What the tag must hold: (key, record) pairs ordered by key (reversed when descending) then
@@ -50,6 +51,7 @@ TEST(TagKeysTest, ABuildOrdersLikeAComparisonSortForEveryShapeOfKey) {
       {"any byte at all", 10, 4000, "", 0},
       {"keys shorter than eight bytes", 3, 2000, "abcdefghijklmnopqrstuvwxyz", 0},
       {"fewer keys than a comparison sort is kept for", 16, 100, "0123456789", 8},
+      {"keys given in order, with ties", 8, 4000, "0123", 4, true},
   };
   std::mt19937 rng(11);
   for (const Case& c : cases) {
@@ -62,7 +64,17 @@ TEST(TagKeysTest, ABuildOrdersLikeAComparisonSortForEveryShapeOfKey) {
       // Record numbers out of step with the entry order, so ties must be settled by number.
       recs[i] = static_cast<std::uint32_t>(c.count - i);
     }
-    std::shuffle(recs.begin(), recs.end(), rng);
+    if (c.inOrder) {
+      // In key order, ties in record order: what a table stored in name order hands over.
+      std::vector<std::string> sorted;
+      for (std::size_t i = 0; i < c.count; ++i) sorted.push_back(keys.substr(i * c.keyLen, c.keyLen));
+      std::sort(sorted.begin(), sorted.end());
+      keys.clear();
+      for (const std::string& k : sorted) keys += k;
+      for (std::size_t i = 0; i < c.count; ++i) recs[i] = static_cast<std::uint32_t>(i + 1);
+    } else {
+      std::shuffle(recs.begin(), recs.end(), rng);
+    }
     for (bool descending : {false, true}) {
       for (bool unique : {false, true}) {
         SCOPED_TRACE(std::string(c.what) + (descending ? ", descending" : "") + (unique ? ", unique" : ""));
@@ -138,6 +150,47 @@ TEST(TagKeysTest, PositionsFollowEveryInsertAndErase) {
     if (step % 500 == 0) check("random changes");
   }
   check("after random changes");
+}
+
+// The keys a build leaves stay readable in every chunk while the others are changed one by
+// one (and copied out of the build's block), and after the last has left it.
+TEST(TagKeysTest, KeysStayReadableWhileChunksAreChangedOneByOne) {
+  constexpr std::size_t kLen = 32;
+  constexpr std::uint32_t kCount = 40000;  // over a megabyte of keys
+  auto key = [](std::uint32_t v) {
+    std::string s = std::to_string(v);
+    return std::string(kLen - s.size(), ' ') + s;
+  };
+  std::string keys;
+  std::vector<std::uint32_t> recs;
+  for (std::uint32_t i = 1; i <= kCount; ++i) {
+    keys += key(2 * i);  // even numbers, so that odd ones can go between
+    recs.push_back(i);
+  }
+  TagKeys tag(kLen, false);
+  tag.build(keys, recs, true);
+  keys = std::string();
+  // One new key before every 400th, from the back, then every one read back.
+  std::vector<std::pair<std::string, std::uint32_t>> want;
+  for (std::uint32_t i = 1; i <= kCount; ++i) {
+    if (i % 400 == 1) want.emplace_back(key(2 * i - 1), kCount + i);
+    want.emplace_back(key(2 * i), i);
+  }
+  for (std::uint32_t i = kCount; i >= 1; --i) {
+    if (i % 400 != 1) continue;
+    tag.insert(key(2 * i - 1).data(), kCount + i);
+    // The first chunk is the last to change: read from where the build left it until then.
+    ASSERT_EQ(std::string(tag.keyAt(0), kLen), key(i == 1 ? 1 : 2)) << "after inserting before " << 2 * i;
+  }
+  ASSERT_EQ(tag.size(), want.size());
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    ASSERT_EQ(std::string(tag.keyAt(p), kLen), want[p].first) << "at " << p;
+    ASSERT_EQ(tag.recAt(p), want[p].second) << "at " << p;
+  }
+  // Every key erased again, and the tag empty.
+  for (const auto& [k, rec] : want) ASSERT_TRUE(tag.erase(k.data(), rec));
+  EXPECT_EQ(tag.size(), 0u);
+  EXPECT_FALSE(tag.containsKey(key(2).data()));
 }
 
 }  // namespace

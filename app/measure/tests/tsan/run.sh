@@ -13,5 +13,5 @@ trap 'rm -rf "$out"' EXIT
 g++ -std=c++20 -fsanitize=thread -O1 -g -I"$top" "$here/TsanFeeders.cpp" "$here/TsanSeams.cpp" \
   "$top/app/measure/ObservationScreens.cpp" "$build/tools/calc/libtw_calc.a" \
   "$build/platform/framework/values/libtw_values.a" "$(find "$build/platform" -name libtw_system.a | head -1)" \
-  -o "$out/feeders"
+  -lasound -o "$out/feeders"
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$out/feeders"
