@@ -1,4 +1,5 @@
 #include "app/measure/InstProfDlg.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/MainFrameCalls.h"
 
@@ -38,7 +39,7 @@ int CInstProfDlg::IsConnected() {
 void CInstProfDlg::ApplyInstrument() {
   const int t = host::InstrumentType();
   if (t == 3) GetSeams().instrument->SelectDemoModel();
-  if (t == 2 || t == 3 || IsGnss(t)) GetSeams().bar->RebuildButtons(t);
+  if (t == 2 || t == 3 || IsGnss(t)) instrumentbar::RebuildButtons(t);
   mainframe::SetCmdMenu();
 }
 

@@ -3,6 +3,7 @@
 // of the planar projection's plane (mode 10).
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/LineDlgs.h"
 #include "app/measure/JobPointsCalls.h"
@@ -23,15 +24,14 @@ CLinePerpPntDlg* SurveyManager::LinePerpPntDlg() { return Made(m_pPerpPntDlg); }
 // leaves the bar measuring in the mode. 1 when left with OK.
 int SurveyManager::RunLineDialog(CLineRowsDlg& dlg, const TSObservation* obs, int reset, int mode) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   dlg.Prepare(obs, reset);
   const INT_PTR r = dlg.DoModal();
   mainframe::ShowMain();
   if (r == IDCANCEL) {
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return 0;
   }
-  s.bar->SetMode(mode);
+  instrumentbar::SetMode(mode);
   return 1;
 }
 
@@ -52,22 +52,21 @@ int SurveyManager::StartPerpPoint() { return PerpPointShot(nullptr, nullptr, 1);
 
 int SurveyManager::PerpPointShot(const TSObservation* obs, CgPoint* point, int reset) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   CLinePerpPntDlg& dlg = *LinePerpPntDlg();
   dlg.Prepare(obs, point, reset);
   const INT_PTR r = dlg.DoModal();
   if (r == CLinePerpPntDlg::kPickResult) {
     // The bar stays in the mode while the map picks the third point.
-    s.bar->SetMode(14);
+    instrumentbar::SetMode(14);
     map::StartPick(host::Text(25983), &SurveyManager::OnPerpPointPicked);
     return 1;
   }
   mainframe::ShowMain();
   if (r == IDCANCEL) {
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return 0;
   }
-  s.bar->SetMode(14);
+  instrumentbar::SetMode(14);
   return 1;
 }
 
@@ -83,7 +82,6 @@ void SurveyManager::OnPerpPointPicked(int code, CgPoint* point) {
 
 int SurveyManager::StartPlanarProjection() {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   PNT& a = m_pState->PlanePoint1;
   PNT& b = m_pState->PlanePoint2;
   CPlanarProjDlg dlg(a, b);
@@ -95,17 +93,16 @@ int SurveyManager::StartPlanarProjection() {
   }
   mainframe::ShowMain();
   if (r == IDOK && CPlanarProjDlg::IsJobPoint(a) && CPlanarProjDlg::IsJobPoint(b) && a.owner != b.owner) {
-    s.bar->SetMode(10);
+    instrumentbar::SetMode(10);
     return 1;
   }
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   return 0;
 }
 
 void SurveyManager::OnPlanePointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
   if (code != map::kPicked) map::ClearPickRequest();
   else if (point) points::GetPnt(point, m->m_nPlanePick == 2 ? &m->m_pState->PlanePoint2 : &m->m_pState->PlanePoint1);
   map::EndPick();

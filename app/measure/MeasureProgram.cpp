@@ -31,7 +31,6 @@
 #include "app/shell/Prompt.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
-#include "app/totalstation/T2Pages.h"
 #include "app/totalstation/T2Program.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/MapCalls.h"
@@ -76,20 +75,6 @@ class ProgramFigures : public FiguresSeam {
   }
   void HighlightFigure(segment_pnt* node) override {
     if (CFigures* f = Figures()) f->HighlightFigure(node);
-  }
-};
-
-// The demonstration instrument (type 3) connects without a device: connected once its connect
-// ran, as a total station is, so that it gets the instrument bar.
-class ProgramInstrument : public T2InstrumentSeam {
- public:
-  using T2InstrumentSeam::T2InstrumentSeam;
-  // The configuration menu of the current profile; the settings are saved afterwards.
-  void ShowConfiguration() override {
-    T2* t2 = Instrument();
-    if (!t2 || !App()) return;
-    RunConfigurationMenu(*t2, App()->IsLandscape());
-    App()->SaveSettings();
   }
 };
 
@@ -290,46 +275,6 @@ class MapNeighboursWithStation : public tw::mapview::MapNeighbours {
   std::mutex lock_;
   PNT occupied_{};
   bool hasStation_ = false;
-};
-
-// The instrument bar's measure modes, on the program's instrument bar (none until the frame made it).
-class ProgramInstrumentBar : public InstrumentBarSeam {
- public:
-  void SetMode(int mode) override {
-    if (CT2DialogBar* b = Bar()) {
-      b->SetMeasureMode(mode);
-      b->UpdateButtons();
-    }
-  }
-  void UpdateKeys() override {
-    if (CT2DialogBar* b = Bar()) b->UpdateButtons();
-  }
-  int IsMapFollow() override {
-    CT2DialogBar* b = Bar();
-    return b ? b->IsMapFollow() : 0;
-  }
-  void ReturnToPersistentMode() override {
-    if (CT2DialogBar* b = Bar()) {
-      b->RestoreMeasureMode();
-      b->UpdateButtons();
-    }
-  }
-  void RebuildButtons(int type) override {
-    if (CT2DialogBar* b = Bar()) b->RebuildButtons(type);
-  }
-  void SetAngleOffsetMeasureKind(int kind) override {
-    if (CT2DialogBar* b = Bar()) b->Core().Settings().angleOffset = kind;
-  }
-  void PostMeasure() override {
-    if (CT2DialogBar* b = Bar()) b->PostMessage(WM_COMMAND, CT2DialogBar::kMeasure, 0);
-  }
-
- private:
-  static CT2DialogBar* Bar() {
-    auto* services = App() ? dynamic_cast<CT2ProgramServices*>(&App()->GetTotalStationServices()) : nullptr;
-    CT2DialogBar* bar = services ? services->InstrumentBar() : nullptr;
-    return bar && bar->GetSafeHwnd() ? bar : nullptr;
-  }
 };
 
 // The link's survey side: the instrument bar hands its measurements to the survey manager, the
@@ -586,11 +531,10 @@ struct CMeasureProgram::Parts {
   explicit Parts(T2* t2) : instrument(t2), jobSeam(manager), rawHost(manager, instrument) {}
   SurveyManager manager;
   CTopoToolbar1 bar;
-  ProgramInstrument instrument;
+  T2InstrumentSeam instrument;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
   ConverterGnssSeam gnss{TheConverter()};
-  ProgramInstrumentBar instrumentBar;
   MeasureBars bars;
   SurveyLinkSide link{manager};
   CT2ProgramServices* linkServices = nullptr;
@@ -672,7 +616,6 @@ CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
   SetInstrumentSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetGnssSeam(nullptr);
-  SetInstrumentBarSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
@@ -691,7 +634,6 @@ void CMeasureProgram::Install(CLindquayApp& app) {
   SetRawFileSeam(&p.raw);
   SetFiguresSeam(&p.figures);
   SetGnssSeam(&p.gnss);
-  SetInstrumentBarSeam(&p.instrumentBar);
   // The instrument bar stores through the manager; the link reduces with its current setup.
   if (auto* link = dynamic_cast<CT2ProgramServices*>(&app.GetTotalStationServices())) {
     p.linkServices = link;

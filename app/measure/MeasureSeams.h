@@ -1,8 +1,8 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
-// per neighbour: the total station and its tool bar, the GNSS receiver, the raw observation
-// file, the figures, stake-out and the COGO tools (the main frame's bars, the job's points and
-// the map are called directly: MainFrameCalls.h, JobPointsCalls.h, MapCalls.h). The program's main file installs the real ones (MeasureProgram.h);
+// per neighbour: the total station, the GNSS receiver, the raw observation file, the figures,
+// stake-out and the COGO tools (the main frame's bars, the instrument bar, the job's points and
+// the map are called directly: MainFrameCalls.h, InstrumentCalls.h, JobPointsCalls.h, MapCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
 // drawn or written. Tests install small doubles that record the calls.
 //
@@ -100,22 +100,6 @@ class InstrumentSeam {
     (void)title, (void)hzSeconds, (void)vSeconds, (void)distance;
     return 1;
   }
-};
-
-// The instrument tool bar: its measure mode and map-follow toggle.
-class InstrumentBarSeam {
- public:
-  virtual ~InstrumentBarSeam() = default;
-  virtual void SetMode(int mode) { (void)mode; }
-  virtual void ReturnToPersistentMode() {}
-  virtual int IsMapFollow() { return 0; }
-  virtual void RebuildButtons(int instrumentType) { (void)instrumentType; }
-  // What the angle-offset modes (5, 6) measure next: 16 angles only, 20 angles and distance.
-  virtual void SetAngleOffsetMeasureKind(int kind) { (void)kind; }
-  // Starts a measurement in the current mode, from the bar's own queue (its measure command).
-  virtual void PostMeasure() {}
-  // Shows the keys' states again (what a mode's tool chose changed them).
-  virtual void UpdateKeys() {}
 };
 
 // The GNSS receiver and its profiles.
@@ -250,7 +234,6 @@ class CogoSeam {
 
 struct Seams {
   InstrumentSeam* instrument;
-  InstrumentBarSeam* bar;
   GnssSeam* gnss;
   RawFileSeam* raw;
   FiguresSeam* figures;
@@ -261,7 +244,6 @@ struct Seams {
 // The installed seams; null puts a default back. The installer keeps the objects alive.
 Seams& GetSeams();
 void SetInstrumentSeam(InstrumentSeam* s);
-void SetInstrumentBarSeam(InstrumentBarSeam* s);
 void SetGnssSeam(GnssSeam* s);
 void SetRawFileSeam(RawFileSeam* s);
 void SetFiguresSeam(FiguresSeam* s);

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
@@ -126,7 +127,7 @@ int COccupyRoomDlg::OnCompute() {
 void COccupyRoomDlg::OnOK() {
   m_bClosing = true;
   map::SetMessage(Text(23329));
-  GetSeams().bar->SetMode(19);
+  instrumentbar::SetMode(19);
   m_nCount = 0;
   EndDialog(kMeasureResult);
 }

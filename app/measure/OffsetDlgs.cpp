@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
@@ -92,14 +93,14 @@ void CAngleOffsetDlg::ShowGrid() {
 
 void CAngleOffsetDlg::OnMeasureDirection() {
   m_nSlot = 0;
-  GetSeams().bar->SetAngleOffsetMeasureKind(16);
+  instrumentbar::SetAngleOffsetMeasureKind(16);
   map::SetMessage(host::Text(m_nMode == 1 ? 20304 : 20303));
   EndDialog(IDOK);
 }
 
 void CAngleOffsetDlg::OnMeasureDistance() {
   m_nSlot = 1;
-  GetSeams().bar->SetAngleOffsetMeasureKind(20);
+  instrumentbar::SetAngleOffsetMeasureKind(20);
   map::SetMessage(host::Text(20305));
   EndDialog(IDOK);
 }

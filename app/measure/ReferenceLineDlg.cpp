@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
@@ -176,13 +177,12 @@ void CReferenceLineDlg::OnOK() {
 }
 
 void CReferenceLineDlg::OnCancel() {
-  Seams& s = GetSeams();
   m_bClosing = true;
   map::ClearSketch(kSketch);
   map::Update();
   map::SetMessage(CString());
   mainframe::ShowMeasureToolbar(1);
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (GetSafeHwnd()) HideModeless();
   m_bClosing = false;
 }

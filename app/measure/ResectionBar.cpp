@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/MainFrameCalls.h"
@@ -245,7 +246,7 @@ void CResectionToolbar::SetPointText(const CString& name) {
   CString trimmed = name;
   trimmed.Trim();
   m_pTarget = trimmed.IsEmpty() ? nullptr : points::Lookup(trimmed);
-  GetSeams().bar->UpdateKeys();
+  instrumentbar::UpdateKeys();
   Draw(0);
 }
 
@@ -297,7 +298,7 @@ void CResectionToolbar::EndTool() {
   map::Update();
   m_bActive = 0;
   mainframe::ActivateResectionTool(0);
-  GetSeams().bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
 }
 
 void CResectionToolbar::OnAccept() {

@@ -3,6 +3,7 @@
 // instrument tool bar.
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/CheckDlgs.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/JobPointsCalls.h"
@@ -24,7 +25,7 @@ void SurveyManager::StartCheckBacksight() {
   Seams& s = GetSeams();
   if (!IsStationReady()) {
     Message(25997, 25998);
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return;
   }
   InstrumentSeam& t = *s.instrument;
@@ -38,15 +39,14 @@ void SurveyManager::StartCheckBacksight() {
     }
   }
   map::SetMessage(Text(25999));
-  s.bar->SetMode(22);
+  instrumentbar::SetMode(22);
   mainframe::ShowMain();
 }
 
 void SurveyManager::CheckBacksight(TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   map::SetMessage(CString());
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (obs) {
     CDlgCheckBs dlg(m_current, *obs);
     dlg.DoModal();
@@ -65,11 +65,10 @@ void SurveyManager::StartCheckShot() {
 void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
   map::EndPick();
   if (code != map::kPicked) {
     map::ClearPickRequest();
-    s.bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return;
   }
   if (!point) return;
@@ -77,14 +76,13 @@ void SurveyManager::OnCheckShotPointPicked(int code, CgPoint* point) {
   CString message;
   message.Format(Text(25982).GetString(), m->m_checkPnt.name);
   map::SetMessage(message);
-  s.bar->SetMode(23);
+  instrumentbar::SetMode(23);
 }
 
 void SurveyManager::CheckShot(TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   map::SetMessage(CString());
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (!obs) return;
   if (CDlgCheckShot::Run(m_checkPnt, obs, nullptr) == 1) StoreObservation(*obs, 120, CString());
 }
@@ -100,7 +98,7 @@ void SurveyManager::StartShootBenchmark() {
   assert(tw::IsUiThread());
   Seams& s = GetSeams();
   map::SetMessage(Text(25993));
-  s.bar->SetMode(21);
+  instrumentbar::SetMode(21);
   crds_initPnt(&m_checkPnt);
   const double hi = s.instrument->GetTargetHeight(4);
   m_dCheckHI = defined(hi) ? host::MetresToJob(hi) : 0.0;
@@ -108,9 +106,8 @@ void SurveyManager::StartShootBenchmark() {
 
 void SurveyManager::ShootBenchmark(TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   map::SetMessage(CString());
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   if (!obs) return;
   if (obs != &m_checkObs) m_checkObs = *obs;
   CDlgShootBm dlg(m_checkPnt, m_checkObs, m_dCheckHI, m_current);
@@ -122,7 +119,6 @@ void SurveyManager::ShootBenchmark(TSObservation* obs) {
 void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
   map::EndPick();
   if (code == map::kPicked && point) points::GetPnt(point, &m->m_checkPnt);
   else if (code != map::kPicked) map::ClearPickRequest();
@@ -138,13 +134,13 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
   auto ask = [&](int textId) { return host::AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
   switch (state) {
     case 0:
-      s.bar->ReturnToPersistentMode();
+      instrumentbar::ReturnToPersistentMode();
       map::SetMessage(CString());
       break;
     case 1:
       map::SetMessage(CString());
       if (!ask(26001)) return;
-      s.bar->SetMode(24);
+      instrumentbar::SetMode(24);
       map::SetMessage(Text(26002));
       break;
     case 2: {

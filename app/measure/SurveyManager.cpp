@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/LineDlgs.h"
 #include "app/measure/MeasureCalc.h"
@@ -134,7 +135,6 @@ void SurveyManager::DrawSetup(COrientate* orientate) {
 
 int SurveyManager::StartMode(int mode) {
   OnUiThread();
-  InstrumentBarSeam& bar = *GetSeams().bar;
   switch (mode) {
     case 0:
     case 1:
@@ -142,10 +142,10 @@ int SurveyManager::StartMode(int mode) {
     case 7:
     case 8:
     case 9:
-    case 16: bar.SetMode(mode); return 1;
+    case 16: instrumentbar::SetMode(mode); return 1;
     case 4:
       if (mainframe::ActivateResectionTool(1)) return 1;
-      bar.ReturnToPersistentMode();
+      instrumentbar::ReturnToPersistentMode();
       return 0;
     case 5: return StartAngleOffset();
     case 6: return StartRemoteHeight();
@@ -168,7 +168,7 @@ int SurveyManager::StartMode(int mode) {
     case 26:
     case 27: return 0;  // the bar's own, the scan dialog and the map's tools
     default:            // no such mode: the bar stays as it was
-      bar.ReturnToPersistentMode();
+      instrumentbar::ReturnToPersistentMode();
       return 0;
   }
 }
@@ -335,7 +335,7 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   if (obs.TargetHeight != heightBefore && defined(obs.TargetHeight))
     s.instrument->SetTargetHeight(host::JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
   // The store dialog refreshed the map as it closed; a followed camera moves after that.
-  if (s.bar->IsMapFollow()) {
+  if (instrumentbar::IsMapFollow()) {
     map::CenterOn(pnt);
     map::RequestUpdate();
   }
@@ -492,7 +492,7 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
     if (line == 2334) host::SetLineworkMode(2332);
   }
   s.raw->WriteSideShot(*m_current.GetOccupiedPnt(), pnt, obs);
-  if (s.bar->IsMapFollow()) map::CenterOn(pnt);
+  if (instrumentbar::IsMapFollow()) map::CenterOn(pnt);
   // No dialog closed over the map: refresh it, or the new point shows only with the next
   // refresh something else asks for. Shots come every second or two: the refresh waits for
   // the message loop, so the store returns at once.
@@ -564,7 +564,6 @@ int SurveyManager::RunResultDialog(SetupRecord& record) {
 void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* backsightObs, CgPoint* occupied,
                                  CgPoint* backsight) {
   OnUiThread();
-  Seams& s = GetSeams();
   switch (state) {
     case 0:
     case 1: PrepareSetup(state == 1, occupied, backsight); break;
@@ -576,7 +575,7 @@ void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* 
       DrawSetup(&m_setup.m_orientate);
       map::SetMessage(host::Text(25953));
       map::ClearNavigation();
-      s.bar->SetMode(18);
+      instrumentbar::SetMode(18);
       break;
     case 3:
       if (m_pSetupDlg && m_pSetupDlg->GetSafeHwnd()) m_pSetupDlg->DestroyWindow();
@@ -587,7 +586,7 @@ void SurveyManager::StationSetup(int state, SetupRecord* record, TSObservation* 
     case 4: {
       map::SetMessage(CString());
       map::ClearNavigation();
-      s.bar->ReturnToPersistentMode();
+      instrumentbar::ReturnToPersistentMode();
       if (backsightObs) {
         if (record) m_setup = *record;
         m_setup.m_orientate.m_backsightObs = *backsightObs;
@@ -716,7 +715,7 @@ int SurveyManager::ApplySetup() {
     if (m_nLockMemory == 1) t.SearchPrism();
     SetupChanged();
   }
-  s.bar->SetMode(m_nDefaultMeasureMode);
+  instrumentbar::SetMode(m_nDefaultMeasureMode);
   return applied;
 }
 

@@ -2,6 +2,7 @@
 // and the targets list.
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/MapCalls.h"
@@ -18,7 +19,6 @@ CMultiSetListDlg* SurveyManager::GetMultiSetListDlg() {
 
 void SurveyManager::MultiSet(int state, TSObservation* obs) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   CMultiSetListDlg* list = GetMultiSetListDlg();
   switch (state) {
     case 0:
@@ -52,13 +52,13 @@ void SurveyManager::MultiSet(int state, TSObservation* obs) {
     }
     case 3: {
       if (list->DoModal() == IDOK) {
-        s.bar->SetMode(3);
+        instrumentbar::SetMode(3);
         CString text;
         text.Format(host::Text(25982).GetString(), list->GetTargetName().GetString());
         map::SetMessage(text);
       } else {
         DrawSetup(nullptr);
-        s.bar->ReturnToPersistentMode();
+        instrumentbar::ReturnToPersistentMode();
         map::SetMessage(CString());
         map::Update();
       }

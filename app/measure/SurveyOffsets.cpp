@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/OffsetDlgs.h"
 #include "app/measure/ResectionBar.h"
@@ -22,11 +23,11 @@ int SurveyManager::RunAngleOffset(const TSObservation* obs, int mode, int reset)
   m_pAngleOffsetDlg->Prepare(obs, mode, reset);
   m_pAngleOffsetDlg->Refresh();
   if (m_pAngleOffsetDlg->DoModal() != IDOK) {
-    GetSeams().bar->ReturnToPersistentMode();
+    instrumentbar::ReturnToPersistentMode();
     return 0;
   }
   // Quick measuring starts the sighting chosen at once, from the bar's own queue.
-  if (m_bQuickMeasureMode == 1) GetSeams().bar->PostMeasure();
+  if (m_bQuickMeasureMode == 1) instrumentbar::PostMeasure();
   return 1;
 }
 

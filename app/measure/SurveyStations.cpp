@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/JobPointsCalls.h"
@@ -28,7 +29,7 @@ int SurveyManager::StartReferenceLine() {
   CReferenceLineDlg& dlg = *ReferenceLineDlg();
   dlg.ShowModeless(1);
   dlg.Reset();
-  GetSeams().bar->SetMode(28);
+  instrumentbar::SetMode(28);
   return 1;
 }
 
@@ -74,20 +75,19 @@ int SurveyManager::StartTrilateration() {
   CTrilaterationDlg& dlg = *TrilaterationDlg();
   dlg.ShowModeless(1);
   dlg.Reset();
-  GetSeams().bar->SetMode(15);
+  instrumentbar::SetMode(15);
   return 1;
 }
 
 // --- occupy by room -----------------------------------------------------------------------------------------
 
 int SurveyManager::RunOccupyRoom() {
-  Seams& s = GetSeams();
   COccupyRoomDlg& dlg = *OccupyRoomDlg();
   INT_PTR r = IDCANCEL;
   if (dlg.AskToReplaceSetup()) r = dlg.DoModal();
   mainframe::ShowMain();
   if (r == COccupyRoomDlg::kMeasureResult) return 1;
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   return 0;
 }
 

@@ -36,7 +36,6 @@ void SurveyManager::RunTraverseDefinition() {
 void SurveyManager::OnTraverseClosingPicked(int code, CgPoint* point) {
   SurveyManager* m = Instance();
   if (!m) return;
-  Seams& s = GetSeams();
   map::EndPick();
   if (code == map::kPicked && point) {
     PNT p;

@@ -1,6 +1,8 @@
 #include "app/measure/T2Instrument.h"
 
+#include "app/shell/LindquayApp.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2Pages.h"
 #include "tools/base/LQBaseApp.h"
 
 using namespace tw::measure;
@@ -90,6 +92,12 @@ void T2InstrumentSeam::AddProfile(const CString& name) {
 }
 void T2InstrumentSeam::DeleteProfile(int index) {
   if (m_t2) m_t2->DeleteProfile(index);
+}
+void T2InstrumentSeam::ShowConfiguration() {
+  CLindquayApp* app = GetLindquayApp();
+  if (!m_t2 || !app) return;
+  RunConfigurationMenu(*m_t2, app->IsLandscape());
+  app->SaveSettings();
 }
 
 // --- turning, searching and the search mode -------------------------------------------------------------

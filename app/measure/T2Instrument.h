@@ -47,6 +47,8 @@ class T2InstrumentSeam : public tw::measure::InstrumentSeam {
   void SelectProfile(int index) override;
   void AddProfile(const CString& name) override;
   void DeleteProfile(int index) override;
+  // The configuration menu of the current profile; the settings are saved afterwards.
+  void ShowConfiguration() override;
   // Turning, searching and the search mode (checks and rounds).
   int CanTurn() override;
   int CanSearch() override;

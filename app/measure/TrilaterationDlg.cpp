@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/ManualDlgs.h"
 #include "app/measure/MeasureCalc.h"
@@ -284,7 +285,6 @@ CString CTrilaterationDlg::FieldText(int id) const {
 }
 
 void CTrilaterationDlg::ResolvePoint(int id) {
-  Seams& s = GetSeams();
   mainframe::HideMapText(1);
   CString name = FieldText(id);
   PNT& point = id == kPointA ? m_a : m_b;
@@ -387,9 +387,8 @@ void CTrilaterationDlg::OnCancel() {
       if (host::AskYesNo(Text(28753), Text(28766)) != 1) return;
       break;
     }
-  Seams& s = GetSeams();
   m_bClosing = true;
-  s.bar->ReturnToPersistentMode();
+  instrumentbar::ReturnToPersistentMode();
   mainframe::HideMapText(1);
   DrawConstruction(true);
   if (GetSafeHwnd()) HideModeless();

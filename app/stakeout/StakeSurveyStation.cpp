@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/Orientate.h"
@@ -28,8 +29,8 @@ CString StakeSurveyStation::NextPointId() {
   manager_().GetNextPointId(name);
   return CString(name);
 }
-void StakeSurveyStation::SetMeasureMode(int mode) { tw::measure::GetSeams().bar->SetMode(mode); }
-void StakeSurveyStation::RestoreMeasureMode() { tw::measure::GetSeams().bar->ReturnToPersistentMode(); }
+void StakeSurveyStation::SetMeasureMode(int mode) { tw::measure::instrumentbar::SetMode(mode); }
+void StakeSurveyStation::RestoreMeasureMode() { tw::measure::instrumentbar::ReturnToPersistentMode(); }
 bool StakeSurveyStation::MapFollow() {
   T2* ts = ts_ ? ts_() : nullptr;
   return ts && ts->Follow() == 1;

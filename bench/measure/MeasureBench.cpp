@@ -40,6 +40,8 @@
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2.h"
+#include "app/totalstation/T2DialogBar.h"
+#include "app/totalstation/T2Program.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 #include "platform/graphics/db/Database.h"
@@ -81,10 +83,6 @@ struct Figs : FiguresSeam {
     return r ? r->figNum : 0;
   }
   void SetCurrentFigure(int n) override { f.SetCurrentFigure(n); }
-};
-
-struct Follow : InstrumentBarSeam {
-  int IsMapFollow() override { return 1; }
 };
 
 // The program's map window, counting the paints it has finished.
@@ -130,6 +128,12 @@ int main(int argc, char** argv) {
   AfxWinInit();
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
   auto* app = new CLindquayApp;
+  // The total-station link's services: the main frame makes the instrument bar, whose tracking
+  // key is pressed below (map follow).
+  app->SetInstType(2);
+  auto linkServices = std::make_unique<CT2ProgramServices>(*app);
+  CT2ProgramServices& link = *linkServices;
+  app->SetTotalStationServices(std::move(linkServices));
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
   gk::qt::Install();
   app->Settings().labelId = app->Settings().labelDesc = 1;
@@ -228,9 +232,14 @@ int main(int argc, char** argv) {
     std::printf("map %dx%d over %.0f x %.0f m at %.0f/%.0f, %zu labels in view\n", mapW, mapH, box[2] - box[0],
                 box[3] - box[1], box[0], box[1], labels.items.size());
   }
-  // The survey manager centres and refreshes the program's map (installed above) directly.
-  Follow follow;
-  SetInstrumentBarSeam(&follow);
+  // The survey manager centres and refreshes the program's map (installed above) directly; the
+  // instrument bar's tracking key turns map follow on.
+  CBtn* tracking = link.InstrumentBar() ? link.InstrumentBar()->Button(CT2DialogBar::kTracking) : nullptr;
+  if (!tracking) {
+    std::printf("the main frame made no instrument bar\n");
+    return 1;
+  }
+  tracking->SetCheck(BST_CHECKED);
 
   SurveyManager mgr;
   const auto r0 = Clock::now();

@@ -100,6 +100,7 @@ TEST_F(ChecksTest, AdoptingTheReadingRewritesTheSetupAndWritesTheNotesOnce) {
     d.Command(IDCANCEL);
   });
   TSObservation reading{359.9972, 90.0, 100.01, 1.8};
+  bar.PutInMode(22);  // as the check's start leaves the bar
   mgr->CheckBacksight(&reading);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 359.9972);
@@ -107,7 +108,7 @@ TEST_F(ChecksTest, AdoptingTheReadingRewritesTheSetupAndWritesTheNotesOnce) {
   EXPECT_EQ(NotesStartingWith(T(21165)), 1);
   EXPECT_EQ(NotesStartingWith(T(21167) + T(21164)), 1);
   EXPECT_EQ(NotesStartingWith(T(21170) + host::FormatAngle(-0.0056)), 1);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
 }
 
 TEST_F(ChecksTest, LeavingTheCheckKeepsTheBacksightAndStillWritesTheNotes) {
@@ -125,10 +126,11 @@ TEST_F(ChecksTest, LeavingTheCheckKeepsTheBacksightAndStillWritesTheNotes) {
 }
 
 TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) {
+  const int mode = bar.Mode();
   EXPECT_EQ(mgr->StartMode(22), 0);
   ASSERT_EQ(prompts.Messages().size(), 1u);
   EXPECT_TRUE(prompts.Messages()[0] == T(25998));
-  EXPECT_TRUE(bar.modes.empty());
+  EXPECT_EQ(bar.Mode(), mode);
 
   SetUpOn(L"1", L"2", 1.5, 12.5, 0.0);
   mgr->CurrentSetup().m_backsightObs.Zenith = 91.0;
@@ -138,19 +140,23 @@ TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) 
   ASSERT_EQ(inst.turns.size(), 1u);
   EXPECT_EQ(inst.turns[0], std::make_pair(12.5, 91.0));
   EXPECT_EQ(inst.searches, 1);
-  EXPECT_EQ(inst.searchModesSet, (std::vector<int>{32, 1024}));
-  EXPECT_EQ(bar.modes.back(), 22);
+  EXPECT_EQ(inst.searchModesAtSearch, std::vector<int>{32}) << "searched with 32";
+  EXPECT_EQ(ProfileSearchMode(), 1024) << "then put back";
+  EXPECT_EQ(bar.Mode(), 22);
   EXPECT_TRUE(map.Message() == T(25999));
 
   // A declined question or a failed turn skips the search; the check still starts.
+  bar.Bar().RestoreMeasureMode();
   prompts.answers = {0};
   mgr->StartMode(22);
+  EXPECT_EQ(bar.Mode(), 22);
+  bar.Bar().RestoreMeasureMode();
   inst.turnWorks = 0;
   prompts.answers = {1};
   mgr->StartMode(22);
   EXPECT_EQ(inst.turns.size(), 2u);
   EXPECT_EQ(inst.searches, 1);
-  EXPECT_EQ(bar.modes, (std::vector<int>{22, 22, 22}));
+  EXPECT_EQ(bar.Mode(), 22);
 }
 
 // --- check shot ------------------------------------------------------------------------------------------
@@ -188,17 +194,18 @@ TEST_F(ChecksTest, CheckShotPickMeasureAndStoreOrCancel) {
   ASSERT_TRUE(PickRequested());
   EXPECT_TRUE(map.Message() == T(25995));
   // A cancelled pick ends the check before measuring.
+  const int mode = bar.Mode();
   MapHarness::CancelPick();
   EXPECT_FALSE(PickRequested());
   EXPECT_TRUE(MapHarness::NoPickRequest(frame.operator->()));
   EXPECT_TRUE(map.Message().IsEmpty());
-  EXPECT_TRUE(bar.modes.empty());
+  EXPECT_EQ(bar.Mode(), mode);
   // Picked: the point is kept and the bar measures in mode 23.
   EXPECT_EQ(mgr->StartMode(23), 1);
   ASSERT_TRUE(PickRequested());
   Pick(L"2");
   EXPECT_STREQ(mgr->m_checkPnt.name, L"2");
-  EXPECT_EQ(bar.modes.back(), 23);
+  EXPECT_EQ(bar.Mode(), 23);
   EXPECT_FALSE(PickRequested()) << "the pick ended";
 
   // Cancelled: notes with the observation, nothing stored.
@@ -236,9 +243,9 @@ TEST_F(ChecksTest, GnssCheckShotComparesThePickedPointAndEndsTheMode) {
   EXPECT_TRUE(shownName == L"2");
   EXPECT_EQ(NotesStartingWith(T(21210)), 1);
   EXPECT_EQ(NotesStartingWith(T(21216)), 0);
-  const int before = bar.persistent;
+  ASSERT_EQ(bar.Mode(), 23);
   mgr->CheckShot(nullptr);
-  EXPECT_EQ(bar.persistent, before + 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_TRUE(map.Message().IsEmpty());
   EXPECT_TRUE(points.Stored().empty());  // the GNSS dialog stores, not the check
 }
@@ -282,7 +289,7 @@ TEST_F(ChecksTest, BenchmarkStationElevationAndModes) {
 TEST_F(ChecksTest, BenchmarkAcceptWritesTheRecordsOnlyAfterTheStore) {
   SetUpOn(L"1", L"2", 1.6);
   mgr->StartMode(21);
-  EXPECT_EQ(bar.modes.back(), 21);
+  EXPECT_EQ(bar.Mode(), 21);
   // Typed 100.000 through the dialog, the name field emptied and refilled on the way.
   Script([](CMeasureDialog& d) {
     d.Type(CDlgShootBm::kInstrumentHeight, L"1.6");
@@ -376,19 +383,20 @@ TEST_F(ChecksTest, MoveInstrumentQuestionsDeclinedAtEachStep) {
   EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pOccupied, points.Lookup(L"2"));
   EXPECT_EQ(mgr->SetupInProgress().m_orientate.m_pBacksight, points.Lookup(L"1"));
   // Declining the start leaves the bar as it is.
+  const int mode = bar.Mode();
   prompts.answers = {0};
   EXPECT_EQ(mgr->StartMode(24), 1);
-  EXPECT_TRUE(bar.modes.empty());
+  EXPECT_EQ(bar.Mode(), mode);
   prompts.answers = {1};
   mgr->StartMode(24);
-  EXPECT_EQ(bar.modes.back(), 24);
+  EXPECT_EQ(bar.Mode(), 24);
   // A station the store dialog did not store ends the sequence without questions.
   points.dialogAnswer = 0;
   prompts.Clear();
   TSObservation obs{0.0, 90.0, 50.0, 1.5};
   EXPECT_EQ(mgr->MeasureInMode(24, obs), 0);
   EXPECT_TRUE(prompts.Questions().empty());
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
 }
 
 }  // namespace

@@ -158,8 +158,9 @@ TEST_F(DialogsTest, ResultDialogShowsNotAvailableCircleKeptAndRedResiduals) {
 }
 
 TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
-  inst.t2.SetTargetHeight(1.8, 1);
-  inst.t2.SetTargetHeight(kNull, 2);
+  t2().SetTargetHeight(1.8, 1);
+  t2().SetTargetHeight(kNull, 2);
+  t2().SetTargetHeight(0.25, 3);
   inst.SetTargetKind(1);
   Scripted<CDlgTargetHeight> dlg;
   dlg.script = [&](Scripted<CDlgTargetHeight>& d) {
@@ -171,15 +172,21 @@ TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
   };
   ASSERT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(inst.TargetKind(), 1);
-  ASSERT_EQ(inst.heightsSet.size(), 2u) << "prism and temporary; the undefined reflectorless height is not sent";
-  EXPECT_EQ(inst.heightsSet[0], (std::pair<double, int>{2.1, 1}));
-  EXPECT_NE(inst.heightsSet[1].second, 2);
-  inst.heightsSet.clear();
+  EXPECT_EQ(t2().GetTargetHeight(1), 2.1);
+  EXPECT_FALSE(defined(t2().GetTargetHeight(2))) << "the undefined reflectorless height stays undefined";
+  EXPECT_EQ(t2().GetTargetHeight(3), 0.25);
   inst.SetTargetKind(3);  // the temporary target was current
   Scripted<CDlgTargetHeight> temp;
   temp.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
   temp.DoModal();
   EXPECT_EQ(inst.TargetKind(), 3);
+  // In a feet job an undefined height handed on in metres would come out as a defined one.
+  TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // feet
+  Scripted<CDlgTargetHeight> feet;
+  feet.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
+  ASSERT_EQ(feet.DoModal(), IDOK);
+  EXPECT_FALSE(defined(t2().GetTargetHeight(2)));
+  EXPECT_NEAR(t2().GetTargetHeight(1), 2.1, 1e-9);
 }
 
 TEST_F(DialogsTest, ManualShotStartsFromTheLastEntry) {
@@ -269,6 +276,33 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   };
   choose.DoModal();
   EXPECT_EQ(raw.lines, std::vector<std::wstring>{L"--Instrument Selected: Type=Total Station,Profile=None,Model=Demo"});
+}
+
+// The instrument connected makes the instrument bar's keys again for its type: the GNSS column
+// for a receiver role, the total-station column for a total station or the demonstration
+// instrument; no other type touches them.
+TEST_F(DialogsTest, ConnectedInstrumentRebuildsTheInstrumentBarsKeys) {
+  CT2DialogBar& keys = bar.Bar();
+  ASSERT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr);
+  for (int type : {4, 16, 32}) {
+    host::SetInstrumentType(2);
+    CInstProfDlg::Connect(1);
+    host::SetInstrumentType(type);
+    CInstProfDlg::Connect(1);
+    EXPECT_NE(keys.Button(CT2DialogBar::kTasks), nullptr) << type;
+    EXPECT_EQ(keys.Button(CT2DialogBar::kMeasure), nullptr) << type;
+  }
+  for (int type : {2, 3}) {
+    host::SetInstrumentType(16);
+    CInstProfDlg::Connect(1);
+    host::SetInstrumentType(type);
+    CInstProfDlg::Connect(1);
+    EXPECT_EQ(keys.Button(CT2DialogBar::kTasks), nullptr) << type;
+    EXPECT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr) << type;
+  }
+  host::SetInstrumentType(64);
+  CInstProfDlg::Connect(1);
+  EXPECT_NE(keys.Button(CT2DialogBar::kMeasure), nullptr) << "kept as it was";
 }
 
 // With a receiver role as the instrument type, the selection lists that role's GNSS profiles,

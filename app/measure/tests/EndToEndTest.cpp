@@ -109,7 +109,7 @@ TEST_F(EndToEnd, ConnectSetUpOnTwoPointsAndMeasureInModesOneAndTwo) {
   r.m_orientate.SetBacksightPoint(L"2");
   r.m_orientate.m_dInstrumentHeight = kHi;
   mgr->StationSetup(2);
-  ASSERT_EQ(bar.modes.back(), 18);
+  ASSERT_EQ(bar.Mode(), 18);
   TSObservation bs = MeasureOn(s1, s2);
   mgr->resultAnswers = {1};
   ASSERT_EQ(mgr->MeasureInMode(18, bs), 1);

@@ -27,7 +27,7 @@ class LineModesTest : public MeasureTest {
     points.Add(L"1", 1000.0, 2000.0, 100.0);
     points.Add(L"2", 1100.0, 2000.0, 101.0);
     points.Add(L"3", 1020.0, 2004.0, 150.0);
-    inst.SetTargetHeight(1.5, 4);
+    t2().SetTargetHeight(1.5, 4);
     mgr->SetNextPointIdStr(L"10", 1);
     // The picks go to the frame's select-point bar.
     frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
@@ -248,9 +248,10 @@ TEST_F(LineModesTest, DistanceOffsetFieldsTakeMagnitudesAndSignButtonsToggle) {
     d.Command(IDCANCEL);
   }};
   Script();
+  bar.PutInMode(13);  // chosen from the bar's menu
   EXPECT_EQ(mgr->StartMode(13), 0);
   EXPECT_EQ(step, 1u);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   // Cancel drops what was typed.
   EXPECT_EQ(mgr->LineDistOffsetDlg()->m_dAlong, 0.0);
 }
@@ -365,7 +366,7 @@ TEST_F(LineModesTest, PerpendicularPickInTheMap) {
   MapHarness::CancelPick();  // the pick ended without a point
   EXPECT_TRUE(MapHarness::NoPickRequest(frame.operator->()));
   EXPECT_EQ(step, 3u);
-  EXPECT_EQ(bar.modes.back(), 14);
+  EXPECT_EQ(bar.Mode(), 14);
   EXPECT_TRUE(mgr->LinePerpPntDlg()->ThirdIsJobPoint());
 }
 
@@ -392,16 +393,16 @@ TEST_F(LineModesTest, PlanarProjectionChoosesThePlaneAndProjects) {
              d.Command(IDOK);
            }};
   Script();
+  bar.PutInMode(13);  // a one-shot mode left before
   EXPECT_EQ(mgr->StartMode(10), 0);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_EQ(mgr->StartMode(10), 1);  // off to the map's pick
   ASSERT_TRUE(PickRequested());
   EXPECT_TRUE(map.Message() == T(25979));
   Pick(L"B");
   EXPECT_FALSE(PickRequested());
   EXPECT_EQ(step, 3u);
-  ASSERT_FALSE(bar.modes.empty());
-  EXPECT_EQ(bar.modes.back(), 10);
+  EXPECT_EQ(bar.Mode(), 10);
   EXPECT_STREQ(mgr->GetState()->PlanePoint1.name, L"A");
   EXPECT_STREQ(mgr->GetState()->PlanePoint2.name, L"B");
 

@@ -1,10 +1,10 @@
 #pragma once
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them,
-// with a real job in a temporary folder: the raw file as a list of record lines and the bar's
-// modes; the map is the program's (MapHarness.h). The instrument is the real total-station
-// object (not connected) behind its seam, so the reductions are the instrument layer's; the
-// program settings and units are the test application's, and its prompts come up for real,
-// answered by their keys.
+// with a real job in a temporary folder: the raw file as a list of record lines; the map is the
+// program's (MapHarness.h) and so is the instrument bar (InstrumentBarHarness.h). The instrument
+// is the real total-station object (not connected) behind its seam, so the reductions are the
+// instrument layer's; the program settings and units are the test application's, and its
+// prompts come up for real, answered by their keys.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@
 #include "app/shell/Prompt.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/TempDeviceRoot.h"
+#include "app/measure/tests/InstrumentBarHarness.h"
 #include "app/measure/tests/MapHarness.h"
 #include "app/shell/XGDialog.h"
 #include "platform/framework/DocView.h"
@@ -285,14 +286,6 @@ struct Raw : RawFileSeam {
   }
 };
 
-struct Bar : InstrumentBarSeam {
-  std::vector<int> modes;
-  int persistent = 0, follow = 0;
-  void SetMode(int m) override { modes.push_back(m); }
-  void ReturnToPersistentMode() override { ++persistent; }
-  int IsMapFollow() override { return follow; }
-};
-
 struct Figures : FiguresSeam {
   int current = 0, next = 7;
   std::vector<int> added;
@@ -315,17 +308,15 @@ struct Figures : FiguresSeam {
   void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }
 };
 
-// The total-station object, not connected, behind its seam; what the tests script on top.
+// The program's total-station object (the instrument bar's, not connected) behind its seam;
+// what the tests script on top. Its target heights are the object's own.
 struct Instrument : T2InstrumentSeam {
-  T2 t2;
   int connected = 1, canSet = 0, setWorks = 1, locked = 0, keepsLock = 0;
   std::deque<TSObservation> readings;  // ReadAngles answers, in order; empty: fails
-  std::vector<std::pair<double, int>> heightsSet;
   std::vector<double> circleSet;
   std::vector<int> locks;
   int searches = 0;
-  double tolerance5 = 20.0, tolerance6 = 0.1;
-  Instrument() : T2InstrumentSeam(nullptr) { SetInstrument(&t2); }
+  Instrument() : T2InstrumentSeam(nullptr) {}
   int IsConnected() override { return connected; }
   void Disconnect() override { connected = 0, ++disconnects; }
   int CanSetHorizontalAngle() override { return canSet; }
@@ -339,19 +330,18 @@ struct Instrument : T2InstrumentSeam {
     circleSet.push_back(v);
     return setWorks;
   }
-  void SetTargetHeight(double m, int kind) override {
-    heightsSet.push_back({m, kind});
-    T2InstrumentSeam::SetTargetHeight(m, kind);
-  }
   int PrismLocked() override { return locked; }
   void SetLock(int on) override { locks.push_back(on), locked = on; }
-  void SearchPrism() override { ++searches; }
+  // The profile's search mode at each search.
+  std::vector<int> searchModesAtSearch;
+  void SearchPrism() override {
+    ++searches;
+    if (T2* t2 = T2InstrumentSeam::Instrument()) searchModesAtSearch.push_back(t2->CurrentProfile().search.mode);
+  }
   int KeepsLockOnBacksight() override { return keepsLock; }
-  double GetTolerance(int kind) override { return kind == 5 ? tolerance5 : tolerance6; }
   // Motors, search and the connection.
-  int canTurn = 0, canSearch = 0, turnWorks = 1, searchMode = 1024;
+  int canTurn = 0, canSearch = 0, turnWorks = 1;
   std::vector<std::pair<double, double>> turns;
-  std::vector<int> searchModesSet;
   std::deque<int> connectAnswers;  // Connect's answers, in order; empty: connects
   int connects = 0, disconnects = 0;
   int CanTurn() override { return canTurn; }
@@ -360,14 +350,8 @@ struct Instrument : T2InstrumentSeam {
     turns.push_back({hz, v});
     return turnWorks;
   }
-  unsigned model = 0;
-  std::vector<int> prismTargets;
   int toleranceAnswer = 1;
-  unsigned ModelCode() override { return model; }
-  void SetPrismTarget(int t) override { prismTargets.push_back(t); }
   int CheckTolerances(const CString&, double, double, double) override { return toleranceAnswer; }
-  int SearchMode() override { return searchMode; }
-  void SetSearchMode(int m) override { searchModesSet.push_back(m), searchMode = m; }
   int Connect() override {
     ++connects;
     int a = 1;
@@ -477,7 +461,11 @@ class MeasureTest : public ::testing::Test {
     ASSERT_TRUE(tw::testing::StartFramework());
     ASSERT_TRUE(points.Open());
     SetRawFileSeam(&raw);
-    SetInstrumentBarSeam(&bar);
+    ASSERT_TRUE(bar.Start());
+    inst.SetInstrument(&bar.TotalStation());
+    // The profile's tolerances the tests reckon with: 0.1" horizontal, 20" vertical, 0.1 m.
+    t2().SetTolerance(0.1, 4), t2().SetTolerance(20.0, 5), t2().SetTolerance(0.1, 6);
+    SetProfileSearchMode(1024);
     map.Start();
     SetFiguresSeam(&figures);
     SetInstrumentSeam(&inst);
@@ -496,9 +484,10 @@ class MeasureTest : public ::testing::Test {
   }
   void TearDown() override {
     mgr.reset();
+    inst.SetInstrument(nullptr);
     points.Close();
     SetRawFileSeam(nullptr);
-    SetInstrumentBarSeam(nullptr);
+    bar.Stop();
     map.Stop();
     SetFiguresSeam(nullptr);
     SetInstrumentSeam(nullptr);
@@ -523,7 +512,16 @@ class MeasureTest : public ::testing::Test {
   }
   Points points;
   Raw raw;
-  Bar bar;
+  InstrumentBarHarness bar;  // the program's instrument bar
+  // The program's total-station object, the instrument bar's, and its profile's prism-search
+  // mode.
+  T2& t2() { return bar.TotalStation(); }
+  int ProfileSearchMode() { return t2().CurrentProfile().search.mode; }
+  void SetProfileSearchMode(int mode) {
+    T2SearchRecord search = t2().CurrentProfile().search;
+    search.mode = mode;
+    t2().SetSearchParameters(search);
+  }
   MapHarness map;
   Figures figures;
   Instrument inst;

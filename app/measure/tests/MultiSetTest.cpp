@@ -85,12 +85,13 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
     d.Command(CMultiSetListDlg::kAdd);
     d.Command(IDOK);
   });
+  inst.SetTargetKind(3);
   mgr->StartMode(3);
   ASSERT_EQ(list->Targets().size(), 2u);
   EXPECT_EQ(list->Backsight()->name, CString(L"2"));
   EXPECT_EQ(list->Backsight()->face1, 1);
-  EXPECT_EQ(bar.modes.back(), 3);
-  EXPECT_EQ(inst.prismTargets.back(), 1);
+  EXPECT_EQ(bar.Mode(), 3);
+  EXPECT_EQ(t2().TargetKind(), 1) << "the foresight's prism constant";
   // Readings of 100 on face 1 and face 2; the backsight on face 2 (through the list).
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
   TSObservation f1{45.0010, 89.0, 70.7, 1.8};
@@ -136,9 +137,10 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   // Leaving the list: every foresight is stored, so no question; the bar goes back.
   const size_t asked = prompts.Questions().size();
   steps.clear();
+  ASSERT_EQ(bar.Mode(), 3);
   mgr->MultiSet(3);
   EXPECT_EQ(prompts.Questions().size(), asked);
-  EXPECT_EQ(bar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
 }
 
 // The rounds' instructions come up as the list opens, the notice and then its option as a
@@ -214,8 +216,8 @@ TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
 
 TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBack) {
   inst.canTurn = 1;
-  inst.model = 0x20001;
-  inst.searchMode = 4096;
+  ASSERT_EQ(t2().SelectModel(0x20001), 1);
+  SetProfileSearchMode(4096);
   CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
   list->ResetTargets(L"2");
   structMultiSetListRec* t = list->AddTarget(L"9");
@@ -230,13 +232,13 @@ TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBa
   ASSERT_EQ(inst.turns.size(), 1u);
   EXPECT_NEAR(inst.turns[0].first, 210.0, 1e-9);  // two on face 1, one on face 2: face 2
   EXPECT_NEAR(inst.turns[0].second, 275.0, 1e-9);
-  EXPECT_EQ(inst.searchMode, 32);
+  EXPECT_EQ(ProfileSearchMode(), 32);
   EXPECT_EQ(prompts.Messages().back(), mt::T(23219));
   // Leaving the list puts the search mode back (9 is not stored: yes to leave).
   prompts.answers = {1};
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDCANCEL); });
   mgr->MultiSet(3);
-  EXPECT_EQ(inst.searchMode, 4096);
+  EXPECT_EQ(ProfileSearchMode(), 4096);
   EXPECT_EQ(prompts.Messages().back(), mt::T(23218));
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/shell/SurveyUtility.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 using namespace mt;

@@ -13,20 +13,12 @@ using namespace mt;
 
 namespace {
 
-struct KindBar : Bar {
-  std::vector<int> kinds;
-  int posted = 0;
-  void SetAngleOffsetMeasureKind(int k) override { kinds.push_back(k); }
-  void PostMeasure() override { ++posted; }
-};
-
 class OffsetDlgsTest : public MeasureTest {
  protected:
   void SetUp() override {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;
     MeasureTest::SetUp();
-    SetInstrumentBarSeam(&kindBar);
     points.Add(L"1", 1000.0, 2000.0, 100.0);
     points.Add(L"2", 1100.0, 2000.0, 101.0);
     mgr->SetNextPointIdStr(L"100", 0);
@@ -44,7 +36,6 @@ class OffsetDlgsTest : public MeasureTest {
       scripts[shown++](d);
     });
   }
-  KindBar kindBar;
 };
 
 TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
@@ -77,16 +68,18 @@ TEST_F(OffsetDlgsTest, AngleOffsetPairStoredThroughTheDialog) {
       },
   };
   Run();
+  bar.Bar().Core().Settings().angleOffset = 20;
+  bar.PutInMode(5);
   EXPECT_EQ(mgr->StartMode(5), 1);
-  EXPECT_EQ(kindBar.kinds, std::vector<int>{16});
+  EXPECT_EQ(bar.AngleOffsetKind(), 16);
   EXPECT_EQ(map.Message(), T(20303));
   TSObservation o = dir;
   EXPECT_EQ(mgr->MeasureInMode(5, o), 1);
-  EXPECT_EQ(kindBar.kinds.back(), 20);
+  EXPECT_EQ(bar.AngleOffsetKind(), 20);
   EXPECT_EQ(map.Message(), T(20305));
   o = prism;
   EXPECT_EQ(mgr->MeasureInMode(5, o), 0);  // left with cancel after the store
-  EXPECT_EQ(kindBar.persistent, 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_EQ(shown, 3u);
   ASSERT_EQ(points.Stored(), std::vector<CString>{L"100"});
   EXPECT_EQ(raw.lines.front(), L"OF 2006");
@@ -136,7 +129,7 @@ TEST_F(OffsetDlgsTest, RemoteHeightPreviewRefusalsAndQuickMeasure) {
   scripts = {[](CMeasureDialog& d) { d.Command(CAngleOffsetDlg::kMeasureDistance); }};
   Run();
   EXPECT_EQ(mgr->StartRemoteHeight(), 1);
-  EXPECT_EQ(kindBar.posted, 1);
+  EXPECT_EQ(bar.RunPostedMeasures(), 1);
   EXPECT_EQ(map.Message(), T(20305));
 }
 

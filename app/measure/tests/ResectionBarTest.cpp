@@ -105,7 +105,7 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   EXPECT_STREQ(bar->m_lastSketch.lines[1].pattern, "- - ");
   // Accept: the station stored, the records written, the setup on the backsight, the tool off.
   mgr->SetNextPointIdStr(L"500", 0);
-  const int persistent = MeasureTest::bar.persistent;
+  MeasureTest::bar.PutInMode(4);  // measuring the resection
   bar->OnAccept();
   CgPoint* st = points.Lookup(L"500");
   ASSERT_TRUE(st);
@@ -125,7 +125,7 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   EXPECT_EQ(this->bar.get()->IsActive(), 0);
   EXPECT_TRUE(bar->m_lastSketch.lines.empty());
   EXPECT_LE(map.SketchItems("resection"), 0) << "the map's sketch cleared";
-  EXPECT_GT(MeasureTest::bar.persistent, persistent);  // the instrument bar back in its mode
+  EXPECT_TRUE(MeasureTest::bar.InPersistentMode());  // the instrument bar back in its mode
 }
 
 TEST_F(ResectionBarTest, PickCancelledAcceptCloseAndReopen) {

@@ -328,7 +328,7 @@ TEST_F(ResectionTest, AcceptStoresTheStationWritesTheRecordsAndOrientsOnTheBacks
                                           L"--" + std::wstring(errors.GetString()),
                                           L"SP 500"};
   EXPECT_EQ(raw.lines, want);
-  EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{hi, 4}));
+  EXPECT_EQ(t2().GetTargetHeight(4), hi);
   // The backsight result on the stored station: the first point, the circle kept.
   EXPECT_EQ(mgr->seen.m_nCircleMode, 2);
   EXPECT_EQ(mgr->seen.m_nKind, 0);

@@ -60,7 +60,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   EXPECT_EQ(sim_.Searches(), 1);
   EXPECT_TRUE(sim_.Locked());
   EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);  // searched with 32, then put back
-  EXPECT_EQ(bar.modes.back(), 22);
+  EXPECT_EQ(bar.Mode(), 22);
   EXPECT_TRUE(map.Message() == T(25999));
 
   // The backsight measured again: no difference to the stored reading or the coordinates.
@@ -158,7 +158,7 @@ class TraverseRun : public RoboticEndToEnd {
   void MoveUp(bool refused) {
     prompts.answers = {1};  // move the instrument?
     ASSERT_EQ(mgr->StartMode(24), 1);
-    EXPECT_EQ(bar.modes.back(), 24);
+    EXPECT_EQ(bar.Mode(), 24);
     sim_.AimAtTarget(1);
     TSObservation fs = Measure(kTh);
     using Fault = tw::testing::LineInstrumentSimulator::Fault;

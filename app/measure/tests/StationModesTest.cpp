@@ -83,7 +83,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     for (int i = 0; i < 5; ++i) names.push_back(std::to_wstring(c.firstId + i).c_str());
     const PNT station = At(c.stationN, 5015.0, 99.0), a = At(5000.0, 5000.0, 100.0), b = At(5000.0, 5030.0, 100.5);
     ASSERT_EQ(mgr->StartMode(28), 1);
-    EXPECT_EQ(bar.modes.back(), 28);
+    EXPECT_EQ(bar.Mode(), 28);
     CReferenceLineDlg& d = *mgr->ReferenceLineDlg();
     ASSERT_TRUE(d.GetSafeHwnd());
     EXPECT_TRUE(d.IsWindowVisible());
@@ -109,7 +109,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     ASSERT_TRUE(d.m_line.stationSolved);
     EXPECT_TRUE(d.ItemText(CReferenceLineDlg::kResult) == L"Error: " + host::FormatDistance(0.0));
     EXPECT_TRUE(d.Key(0)->IsWindowEnabled());
-    const int persistent = bar.persistent;
+    ASSERT_FALSE(bar.InPersistentMode());
     d.Command(IDOK);
     EXPECT_EQ(points.Stored(), names);
     const PNT expected[5] = {station, a, At(5000, 5010, 100), At(5000, 5020, 100), b};
@@ -131,7 +131,7 @@ TEST_F(StationModesTest, ReferenceLineStoresTheStationWhereItStandsOnEitherSide)
     EXPECT_EQ(raw.lines,
               std::vector<std::wstring>{L"SETUP " + std::wstring(names[0].GetString()) + L" " + names[1].GetString()});
     EXPECT_FALSE(d.IsWindowVisible());
-    EXPECT_EQ(bar.persistent, persistent + 1);
+    EXPECT_TRUE(bar.InPersistentMode());
     EXPECT_EQ(frame.MeasureBarShown(), 1);
     EXPECT_LE(map.SketchItems(CReferenceLineDlg::kSketch), 0);
   }
@@ -329,10 +329,10 @@ TEST_F(TrilaterationTest, RefusalsAndQuestions) {
   dlg.Command(IDCANCEL);
   EXPECT_TRUE(dlg.IsWindowVisible()) << "no keeps the dialog";
   prompts.answers = {1};
-  const int persistent = bar.persistent;
+  bar.PutInMode(15);  // as the mode's start from the bar leaves it
   dlg.Command(IDCANCEL);
   EXPECT_FALSE(dlg.IsWindowVisible());
-  EXPECT_EQ(bar.persistent, persistent + 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   ASSERT_FALSE(frame.tools.textModes.empty());
   EXPECT_EQ(frame.tools.textModes.back(), 1);
 
@@ -399,7 +399,7 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
   for (int dir : {0, 1, 3}) {
     SCOPED_TRACE(dir);
     raw.lines.clear();
-    inst.heightsSet.clear();
+    t2().SetTargetHeight(kNull, 4);
     step = 0;
     steps = {[dir](CMeasureDialog& d) {
                Values(d, dir);
@@ -413,16 +413,16 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
     if (dir == 0) prompts.answers = {};
     else prompts.answers = {1};  // the setup of the previous case is in force
     ASSERT_EQ(mgr->StartMode(19), 1);
-    EXPECT_EQ(bar.modes.back(), 19);
+    EXPECT_EQ(bar.Mode(), 19);
     const double offset = 123.4 + dir * 50;
     TSObservation o = Sight(station, 1.5, origin, 1.5, offset);
     EXPECT_EQ(mgr->MeasureInMode(19, o), 1);
     EXPECT_TRUE(map.Message() == T(23319));
-    const int persistent = bar.persistent;
+    ASSERT_FALSE(bar.InPersistentMode());
     o = Sight(station, 1.5, baseline[dir], 1.2, offset);
     mgr->MeasureInMode(19, o);
     EXPECT_EQ(step, 2u);
-    EXPECT_EQ(bar.persistent, persistent + 1) << "compute ends the dialog as cancel";
+    EXPECT_TRUE(bar.InPersistentMode()) << "compute ends the dialog as cancel";
     const CString name = dir == 0 ? L"10" : dir == 1 ? L"11" : L"12";
     ASSERT_TRUE(Stored(name));
     EXPECT_NEAR(Stored(name)->E, 3.0, 1e-6);
@@ -435,8 +435,7 @@ TEST_F(OccupyRoomTest, StoresTheStationInRoomCoordinatesAndSetsUp) {
     EXPECT_FALSE(s.GetBacksightPnt());
     EXPECT_NEAR(s.m_dBacksightAzimuth, azm(&station, &origin), 1e-6);
     EXPECT_EQ(s.m_bOriented + s.m_bBacksight + s.m_bHeight, 3);
-    ASSERT_EQ(inst.heightsSet.size(), 1u);
-    EXPECT_EQ(inst.heightsSet[0].second, 4);
+    EXPECT_EQ(t2().GetTargetHeight(4), host::JobToMetres(s.m_dInstrumentHeight)) << "the instrument height";
     ASSERT_EQ(raw.lines.size(), 6u);
     EXPECT_EQ(raw.lines[0], L"--" + std::wstring(T(23335).GetString()));
     EXPECT_EQ(raw.lines[1], L"--" + std::wstring((T(23336) + T(23325 + dir)).GetString()));
@@ -481,10 +480,10 @@ TEST_F(OccupyRoomTest, AsksOncePerResetAndCancelsCleanly) {
   mgr->MeasureInMode(19, o);
   TSObservation second{100.0, 90.0, 8.0, 0.0};
   points.dialogAnswer = 0;
-  const int persistent = bar.persistent;
+  ASSERT_FALSE(bar.InPersistentMode());
   mgr->MeasureInMode(19, second);
   EXPECT_EQ(step, 3u);
-  EXPECT_EQ(bar.persistent, persistent + 1);
+  EXPECT_TRUE(bar.InPersistentMode());
   EXPECT_EQ(points.dialogFlags.size(), 1u);
   EXPECT_STREQ(mgr->CurrentSetup().GetOccupiedPnt()->name, L"1");
   EXPECT_TRUE(raw.lines.empty());

@@ -170,7 +170,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   cogoCalc_setScaleFactor(&scale);
   mgr->SetNextPointIdStr(L"100", 0);
   TestApp().SetLineworkMode(0);
-  bar.follow = 1;
+  bar.SetFollow(1);
   TSObservation obs{100.0, 80.0, 50.0, 1.8};
   ASSERT_EQ(mgr->StoreSideShot(obs), 1);
   CgPoint* p = points.Lookup(L"100");
@@ -191,7 +191,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   EXPECT_TRUE(centred(965.1957152688, 2034.8042847312)) << "centred on 100";
   EXPECT_EQ(map.Requested(), 1) << "the map is refreshed after the centring";
   // Without follow the map stays where it is, but still shows the new point.
-  bar.follow = 0;
+  bar.SetFollow(0);
   PNT away;
   crds_initPnt(&away);
   away.N = 500, away.E = 1500, away.Z = 0;
@@ -204,7 +204,7 @@ TEST_F(MeasureTest, SideShotStoresTheHandReducedPointAndAdvancesTheId) {
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
   EXPECT_EQ(map.Requested(), 2);
   EXPECT_TRUE(centred(500, 1500));
-  bar.follow = 1;
+  bar.SetFollow(1);
   ASSERT_EQ(mgr->StoreObservation(obs, 120, CString()), 1);
   EXPECT_TRUE(centred(965.1957152688, 2034.8042847312));
   EXPECT_EQ(map.Requested(), 3);
@@ -284,6 +284,8 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
     EXPECT_EQ(mgr->GetState()->LastObs.HorizAngle, 30.0);
   }
   // Cancelled: nothing recorded, the target height left alone.
+  double heights[5];
+  for (int kind = 1; kind <= 4; ++kind) heights[kind] = t2().GetTargetHeight(kind);
   raw.lines.clear();
   points.dialogAnswer = 2;
   mgr->GetState()->LastObsKind = 0;
@@ -291,7 +293,7 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
   EXPECT_EQ(mgr->StoreObservation(obs, 2006, CString()), 0);
   EXPECT_TRUE(raw.lines.empty());
   EXPECT_EQ(mgr->GetState()->LastObsKind, 0);
-  EXPECT_TRUE(inst.heightsSet.empty());
+  for (int kind = 1; kind <= 4; ++kind) EXPECT_EQ(t2().GetTargetHeight(kind), heights[kind]) << kind;
 }
 
 // The store dialog offers the traverse key for a shot: its store key stores a side shot, its
@@ -300,7 +302,9 @@ TEST_F(MeasureTest, StoreObservationRecordsByKindInOrder) {
 TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheInstrument) {
   points.Add(L"1", 0, 0, 0);
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
-  inst.t2.SetTargetHeight(1.5, 4);
+  t2().SetTargetHeight(1.5, 4);
+  t2().SetTargetHeight(1.8, 1), t2().SetTargetHeight(1.8, 3);
+  inst.SetTargetKind(3);                             // the temporary target in use
   TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // a feet job
   TSObservation side{40.0, 90.0, 50.0, 1.5};
   ASSERT_EQ(mgr->StoreObservation(side, 120, L"3"), 1);  // the store key: a side shot
@@ -321,28 +325,29 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
   EXPECT_EQ(st.TravSetupBsAzimuth, 30.0);
   EXPECT_EQ(st.TravForesightObs.TargetHeight, 5.0);
   EXPECT_EQ(st.LastObs.TargetHeight, 5.0);
-  ASSERT_EQ(inst.heightsSet.size(), 1u);
-  EXPECT_NEAR(inst.heightsSet[0].first, 5.0 * 0.3048, 1e-12);
-  EXPECT_EQ(inst.heightsSet[0].second, inst.TargetKind());
+  // The new height reached the instrument's current target kind only.
+  EXPECT_NEAR(t2().GetTargetHeight(3), 5.0 * 0.3048, 1e-12);
+  EXPECT_EQ(t2().GetTargetHeight(1), 1.8);
+  EXPECT_EQ(t2().GetTargetHeight(4), 1.5);
 }
 
 TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
   for (int mode : {0, 1, 2, 7, 8, 9, 16}) {
-    bar.modes.clear();
+    bar.PutInMode(22);  // another mode before
     EXPECT_EQ(mgr->StartMode(mode), 1);
-    EXPECT_EQ(bar.modes, std::vector<int>{mode});
+    EXPECT_EQ(bar.Mode(), mode);
   }
   for (int mode : {4}) {
-    const int before = bar.persistent;
+    bar.PutInMode(mode);  // chosen from the bar's menu
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
-    EXPECT_EQ(bar.persistent, before + 1) << mode;
+    EXPECT_TRUE(bar.InPersistentMode()) << mode;
   }
   // The plane and line modes open their dialog; cancelling it goes back as well.
   CMeasureDialog::SetScript([](CMeasureDialog& d) { d.Command(IDCANCEL); });
   for (int mode : {10, 11, 12, 13, 14, 19}) {
-    const int before = bar.persistent;
+    bar.PutInMode(mode);
     EXPECT_EQ(mgr->StartMode(mode), 0) << mode;
-    EXPECT_EQ(bar.persistent, before + 1) << mode;
+    EXPECT_TRUE(bar.InPersistentMode()) << mode;
   }
   CMeasureDialog::SetScript(nullptr);
   EXPECT_EQ(mgr->StartMode(18), 1);
@@ -382,12 +387,13 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
   };
   for (const Case& c : cases) {
     frame.ClearSwitches(), frame->ShowMeasureToolbar(0), map::SetMessage(L"before");
-    stake.ended = dialogs = bar.persistent = 0;
+    stake.ended = dialogs = 0;
+    bar.PutInMode(c.mode);  // the mode whose option is chosen
     EXPECT_EQ(mgr->ModeOption(c.mode, c.text), c.result) << c.mode;
     EXPECT_EQ(frame.ResectionSwitches(), c.resection) << c.mode;
     EXPECT_EQ(frame.MeasureBarShown(), c.measureBarShown) << c.mode;
     EXPECT_EQ(stake.ended, c.stakeEnded) << c.mode;
-    if (c.persistent >= 0) { EXPECT_EQ(bar.persistent, c.persistent) << c.mode; }
+    if (c.persistent >= 0) { EXPECT_EQ(bar.InPersistentMode() ? 1 : 0, c.persistent) << c.mode; }
     if (c.messages >= 0) { EXPECT_EQ(map.Message(), c.messages ? CString() : CString(L"before")) << c.mode; }
     EXPECT_EQ(dialogs, c.dialogs) << c.mode;
   }
@@ -408,7 +414,7 @@ TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) 
   points.Add(L"2", 100, 0, 0);
   points.Add(L"3", 100, 100, 0);
   SetUpOn(L"1", L"2", 1.5);
-  inst.t2.SetTargetHeight(1.6, 4);
+  t2().SetTargetHeight(1.6, 4);
   mgr->StationSetup(0);
   EXPECT_EQ(mgr->setupShown, 1);
   SetupRecord& r = mgr->SetupInProgress();
@@ -425,6 +431,7 @@ TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) 
 }
 
 TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
+  t2().SetTargetHeight(kNull, 4);
   points.Add(L"1", 1000, 1000, 50);
   points.Add(L"2", 1100, 1000, 51);  // 100 m due north, 1 m higher
   mgr->StationSetup(0);
@@ -434,7 +441,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   r.m_orientate.SetBacksightPoint(L"2");
   r.m_orientate.m_dInstrumentHeight = 1.5;
   mgr->StationSetup(2);
-  EXPECT_EQ(bar.modes.back(), 18);
+  EXPECT_EQ(bar.Mode(), 18);
   EXPECT_EQ(map.Message(), T(25953));
   inst.locked = 1;
   mgr->resultAnswers = {1};
@@ -449,7 +456,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   EXPECT_NEAR(mgr->seen.m_dElevationResidual, 0.0, 1e-9);
   EXPECT_EQ(mgr->IsStationReady(), 1);
   EXPECT_EQ(inst.searches, 1) << "searched again after acceptance";
-  EXPECT_EQ(bar.modes.back(), 2) << "the default measure mode";
+  EXPECT_EQ(bar.Mode(), 2) << "the default measure mode";
   ASSERT_GE(raw.lines.size(), 7u);
   const std::vector<std::wstring> head(raw.lines.begin(), raw.lines.begin() + 3);
   EXPECT_EQ(head, (std::vector<std::wstring>{L"--" + std::wstring(T(15101).GetString()), L"SETUP 1 2",
@@ -457,8 +464,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   EXPECT_EQ(raw.lines[4], L"--" + std::wstring((T(25969) + T(25968)).GetString()));
   EXPECT_EQ(raw.lines[5].rfind(L"--" + std::wstring(T(25970).GetString()), 0), 0u);
   EXPECT_EQ(raw.lines[7].rfind(L"--" + std::wstring(T(25972).GetString()), 0), 0u);
-  ASSERT_FALSE(inst.heightsSet.empty());
-  EXPECT_EQ(inst.heightsSet[0], (std::pair<double, int>{1.5, 4}));
+  EXPECT_EQ(t2().GetTargetHeight(4), 1.5) << "the instrument height";
   // A store after it goes from the new station.
   TSObservation shot{90.0, 90.0, 10.0, 1.5};
   mgr->SetNextPointIdStr(L"3", 0);
@@ -471,6 +477,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
 // instrument told its height, nothing written; a setup on points the job does not hold leaves
 // none.
 TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
+  t2().SetTargetHeight(kNull, 4);
   points.Add(L"1", 1000, 1000, 50);
   points.Add(L"2", 1100, 1000, 51);
   const TSObservation bs{10.0, 90.0, 100.0, 1.5};
@@ -482,8 +489,7 @@ TEST_F(MeasureTest, ARestoredSetupIsCurrentAndReducesTheNextShot) {
   EXPECT_TRUE(raw.lines.empty()) << "the raw file holds the setup already";
   EXPECT_EQ(map.SetupNames(), (std::vector<std::string>{"1", "2"})) << "the map shows the station";
   EXPECT_EQ(map.SetupLines(), 1) << "and the line to the backsight";
-  ASSERT_FALSE(inst.heightsSet.empty());
-  EXPECT_EQ(inst.heightsSet.back(), (std::pair<double, int>{1.5, 4}));
+  EXPECT_EQ(t2().GetTargetHeight(4), 1.5) << "the instrument told its height";
   // The circle read 10 on the backsight (due north): a reading of 100 points due east.
   TSObservation shot{100.0, 90.0, 10.0, 1.5};
   mgr->SetNextPointIdStr(L"3", 0);
@@ -500,7 +506,7 @@ TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
   TSObservation obs{0.0, 90.0, kNull, 0.0};
   mgr->resultAnswers = {COrientateResultDlg::kRemeasure};
   mgr->StationSetup(4, nullptr, &obs);
-  EXPECT_EQ(bar.modes.back(), 18) << "the backsight is measured again";
+  EXPECT_EQ(bar.Mode(), 18) << "the backsight is measured again";
   EXPECT_EQ(mgr->IsStationReady(), 0);
   mgr->resultAnswers = {2};
   mgr->StationSetup(4, nullptr, &obs);

@@ -5,13 +5,12 @@
 namespace tw::measure {
 namespace {
 InstrumentSeam i;
-InstrumentBarSeam b;
 GnssSeam g;
 RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-Seams seams{&i, &b, &g, &r, &f, &s, &c};
+Seams seams{&i, &g, &r, &f, &s, &c};
 }  // namespace
 Seams& GetSeams() { return seams; }
 void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) { (void)combo, (void)mode; }
