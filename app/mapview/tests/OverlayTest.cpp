@@ -22,31 +22,8 @@ class Overlays : public SmallMap {
     host.texts = {{28265, L"N"}, {28266, L"E"}, {28267, L"S"}, {28268, L"W"}};
   }
   // The texts in a segment and below it.
-  std::vector<std::string> Texts(const std::string& path) {
-    std::vector<std::string> out;
-    if (!HC_QShow_Existence(path.c_str(), "self")) return out;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), "text");
-    while (HC_Find_Contents(type, &key)) {
-      double x, y, z;
-      char text[256] = "";
-      HC_Show_Text(key, &x, &y, &z, text, sizeof text);
-      out.push_back(text);
-    }
-    HC_End_Contents_Search();
-    return out;
-  }
-  int Count(const std::string& path, const char* kinds) {
-    int n = 0;
-    if (!HC_QShow_Existence(path.c_str(), "self")) return 0;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), kinds);
-    while (HC_Find_Contents(type, &key)) ++n;
-    HC_End_Contents_Search();
-    return n;
-  }
+  static std::vector<std::string> Texts(const std::string& path) { return gk::scene::Texts(path); }
+  static int Count(const std::string& path, const char* kinds) { return std::max(0, gk::scene::Count(path, kinds)); }
   std::string Hud() { return PathOf(view_->GetHudKey()); }
   std::string Target() { return PathOf(view_->GetTargetKey()); }
 };

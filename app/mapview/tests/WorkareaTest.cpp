@@ -24,30 +24,8 @@ class Workarea : public SmallMap {
  protected:
   std::string Markers() { return PathOf(view_->GetWorkareaKey()) + "/markers"; }
   std::string Lines() { return PathOf(view_->GetWorkareaKey()) + "/constructionlines"; }
-  int Count(const std::string& path, const char* kinds) {
-    if (!HC_QShow_Existence(path.c_str(), "self")) return -1;
-    int n = 0;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), kinds);
-    while (HC_Find_Contents(type, &key)) ++n;
-    HC_End_Contents_Search();
-    return n;
-  }
-  std::vector<std::string> Texts(const std::string& path) {
-    std::vector<std::string> out;
-    char type[64];
-    HC_KEY key;
-    HC_Begin_Contents_Search(path.c_str(), "text");
-    while (HC_Find_Contents(type, &key)) {
-      double x, y, z;
-      char text[256] = "";
-      HC_Show_Text(key, &x, &y, &z, text, sizeof text);
-      out.push_back(text);
-    }
-    HC_End_Contents_Search();
-    return out;
-  }
+  static int Count(const std::string& path, const char* kinds) { return gk::scene::Count(path, kinds); }
+  static std::vector<std::string> Texts(const std::string& path) { return gk::scene::Texts(path); }
   std::string Callback(HC_KEY segment) {
     char cb[256] = "";
     HC_Open_Segment_By_Key(segment);

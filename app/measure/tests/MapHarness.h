@@ -103,22 +103,7 @@ class MapHarness {
   }
 
   // The setup drawing: the point names written and the lines drawn in the orientation segment.
-  std::vector<std::string> SetupNames() const {
-    std::vector<std::string> names;
-    char type[64];
-    HC_KEY key;
-    HC_Open_Segment_By_Key(View()->GetOrientationKey());
-    HC_Begin_Contents_Search(".", "text");
-    while (HC_Find_Contents(type, &key)) {
-      double x, y, z;
-      char text[256] = "";
-      HC_Show_Text(key, &x, &y, &z, text, sizeof text);
-      names.push_back(text);
-    }
-    HC_End_Contents_Search();
-    HC_Close_Segment();
-    return names;
-  }
+  std::vector<std::string> SetupNames() const { return gk::scene::Texts(PathOf(View()->GetOrientationKey())); }
   int SetupLines() const { return CountDeep(PathOf(View()->GetOrientationKey()), "lines,polylines"); }
 
   // Items in a named sketch (-1 when the sketch is not there), in a work-area marker set
