@@ -161,7 +161,7 @@ TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
   t2().SetTargetHeight(1.8, 1);
   t2().SetTargetHeight(kNull, 2);
   t2().SetTargetHeight(0.25, 3);
-  inst.SetTargetKind(1);
+  t2().SetTargetKind(1);
   Scripted<CDlgTargetHeight> dlg;
   dlg.script = [&](Scripted<CDlgTargetHeight>& d) {
     EXPECT_EQ(Get(d, CDlgTargetHeight::kPrism), host::FormatDistance(1.8));
@@ -171,15 +171,15 @@ TEST_F(DialogsTest, TargetHeightsChooseTheKindAndNeverPassAnUndefinedHeight) {
     d.OnOK();
   };
   ASSERT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(inst.TargetKind(), 1);
+  EXPECT_EQ(t2().TargetKind(), 1);
   EXPECT_EQ(t2().GetTargetHeight(1), 2.1);
   EXPECT_FALSE(defined(t2().GetTargetHeight(2))) << "the undefined reflectorless height stays undefined";
   EXPECT_EQ(t2().GetTargetHeight(3), 0.25);
-  inst.SetTargetKind(3);  // the temporary target was current
+  t2().SetTargetKind(3);  // the temporary target was current
   Scripted<CDlgTargetHeight> temp;
   temp.script = [](Scripted<CDlgTargetHeight>& d) { d.OnOK(); };
   temp.DoModal();
-  EXPECT_EQ(inst.TargetKind(), 3);
+  EXPECT_EQ(t2().TargetKind(), 3);
   // In a feet job an undefined height handed on in metres would come out as a defined one.
   TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // feet
   Scripted<CDlgTargetHeight> feet;

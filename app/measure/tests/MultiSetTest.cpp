@@ -85,7 +85,7 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
     d.Command(CMultiSetListDlg::kAdd);
     d.Command(IDOK);
   });
-  inst.SetTargetKind(3);
+  t2().SetTargetKind(3);
   mgr->StartMode(3);
   ASSERT_EQ(list->Targets().size(), 2u);
   EXPECT_EQ(list->Backsight()->name, CString(L"2"));

@@ -3,13 +3,16 @@
 // against hand-worked survey arithmetic, raw-record order, refusals) and the setup work flow.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "app/measure/MapCalls.h"
 #include "app/measure/MeasureDialog.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/SimulatedRobotic.h"
 #include "tools/calc/TsCalc.h"
 
 using namespace mt;
@@ -304,7 +307,7 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
   SetUpOn(L"1", L"", 1.5, 0.0, 30.0);  // by azimuth: no backsight point
   t2().SetTargetHeight(1.5, 4);
   t2().SetTargetHeight(1.8, 1), t2().SetTargetHeight(1.8, 3);
-  inst.SetTargetKind(3);                             // the temporary target in use
+  t2().SetTargetKind(3);                             // the temporary target in use
   TestApp().GetSurveyUtility().SetLengthUnit(2, 0);  // a feet job
   TSObservation side{40.0, 90.0, 50.0, 1.5};
   ASSERT_EQ(mgr->StoreObservation(side, 120, L"3"), 1);  // the store key: a side shot
@@ -405,11 +408,12 @@ TEST_F(MeasureTest, BarModeOptionsReachTheirWorkflow) {
 // --- station setup ---------------------------------------------------------------------------------------
 
 TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) {
-  inst.connected = 0;
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));  // on its port, not connected
   mgr->StationSetup(0);
   EXPECT_EQ(prompts.Messages(), std::vector<CString>{T(25944)});
   EXPECT_EQ(mgr->setupShown, 0);
-  inst.connected = 1;
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   points.Add(L"1", 0, 0, 0);
   points.Add(L"2", 100, 0, 0);
   points.Add(L"3", 100, 100, 0);
@@ -431,6 +435,28 @@ TEST_F(MeasureTest, SetupStartsOnlyWithAConnectedInstrumentAndMovesUpATraverse) 
 }
 
 TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
+  // The instrument locked on the backsight prism; the result dialog sees whether it still is.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  // The surveyor reads the result a while: the instrument's status poll reports the lock gone.
+  struct LockSeen : Manager {
+    tw::testing::LineInstrumentSimulator* sim = nullptr;
+    T2* t2 = nullptr;
+    int lockedAtDialog = -1;
+    int RunResultDialog(SetupRecord& r) override {
+      lockedAtDialog = sim->Locked() ? 1 : 0;
+      for (int i = 0; i < 1000 && t2->PrismLocked() != 0; ++i) {
+        tw::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return Manager::RunResultDialog(r);
+    }
+  };
+  auto lockSeen = std::make_unique<LockSeen>();
+  lockSeen->sim = &robotic.sim;
+  lockSeen->t2 = &t2();
+  LockSeen& seenLock = *lockSeen;
+  mgr = std::move(lockSeen);
   t2().SetTargetHeight(kNull, 4);
   points.Add(L"1", 1000, 1000, 50);
   points.Add(L"2", 1100, 1000, 51);  // 100 m due north, 1 m higher
@@ -443,19 +469,27 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   mgr->StationSetup(2);
   EXPECT_EQ(bar.Mode(), 18);
   EXPECT_EQ(map.Message(), T(25953));
-  inst.locked = 1;
   mgr->resultAnswers = {1};
   // Backsight 100.02 m away, zenith so that the height difference is +1.0 with target 1.5.
   const double sd = std::hypot(100.02, 1.0);
   TSObservation obs{0.0, std::atan2(100.02, 1.0) / kCalcDegToRad, sd, 1.5};
+  robotic.sim.PlaceTarget(obs.HorizAngle, obs.Zenith, sd);
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
+  robotic.sim.AimAtTarget(0);
+  robotic.seam.SearchPrism();
+  ASSERT_TRUE(robotic.sim.Locked()) << robotic.Requests();
+  robotic.sim.ClearRequests();
   ASSERT_EQ(mgr->MeasureInMode(18, obs), 1);
-  EXPECT_EQ(inst.locks, std::vector<int>{0}) << "the lock goes off for the result dialog";
+  EXPECT_EQ(seenLock.lockedAtDialog, 0) << "the lock goes off for the result dialog";
+  EXPECT_EQ(robotic.Count("T30087"), 1) << robotic.Requests();
   EXPECT_NEAR(mgr->seen.m_dComputedDistance, 100.0, 1e-9);
   EXPECT_NEAR(mgr->seen.m_dDistanceResidual, 0.02, 1e-9);
   EXPECT_NEAR(mgr->seen.m_dMeasuredElevation, 51.0, 1e-9);
   EXPECT_NEAR(mgr->seen.m_dElevationResidual, 0.0, 1e-9);
   EXPECT_EQ(mgr->IsStationReady(), 1);
-  EXPECT_EQ(inst.searches, 1) << "searched again after acceptance";
+  // Searched again after acceptance: the telescope still on the prism, the lock-on request.
+  EXPECT_EQ(robotic.Count("T34083"), 1) << robotic.Requests();
+  EXPECT_TRUE(robotic.sim.Locked()) << robotic.Requests();
   EXPECT_EQ(bar.Mode(), 2) << "the default measure mode";
   ASSERT_GE(raw.lines.size(), 7u);
   const std::vector<std::wstring> head(raw.lines.begin(), raw.lines.begin() + 3);
@@ -515,6 +549,9 @@ TEST_F(MeasureTest, ResultDialogAnswersCancelAndMeasureAgain) {
 }
 
 TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   points.Add(L"1", 0, 0, 0);
   struct Case {
     double reading;
@@ -523,8 +560,7 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   for (const Case& c : cases) {
     mgr = std::make_unique<Manager>();
     prompts.Clear();
-    inst.canSet = 1;
-    inst.readings = {TSObservation{c.reading, 90.0, kNull, kNull}};
+    robotic.sim.Aim(c.reading, 90.0, 50.0);  // where the circle reads when the setup checks it
     SetupRecord& r = mgr->SetupInProgress();
     r.m_nKind = 1;
     r.m_nCircleMode = 0;
@@ -539,7 +575,7 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   }
   // Demonstration instrument: no circle is read or set.
   TestApp().SetInstType(3);
-  inst.circleSet.clear();
+  robotic.sim.ClearRequests();
   mgr = std::make_unique<Manager>();
   SetupRecord& r = mgr->SetupInProgress();
   r.m_nKind = 1;
@@ -548,7 +584,8 @@ TEST_F(MeasureTest, RoboticCircleCheckAndFaceTwoBacksight) {
   // Measured in face 2: stored as face 1.
   r.m_orientate.m_backsightObs = TSObservation{200.0, 270.0, kNull, 0.0};
   ASSERT_EQ(mgr->ApplySetup(), 1);
-  EXPECT_TRUE(inst.circleSet.empty());
+  EXPECT_EQ(robotic.Count("ZB1+"), 0) << robotic.Requests();
+  EXPECT_EQ(robotic.Count("C32066"), 0) << robotic.Requests();
   EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.HorizAngle, 20.0);
   EXPECT_DOUBLE_EQ(mgr->CurrentSetup().m_backsightObs.Zenith, 90.0);
   // A setup by azimuth without a measured distance never asks to store the backsight.

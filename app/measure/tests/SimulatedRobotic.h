@@ -1,0 +1,76 @@
+#pragma once
+// The program's total-station object (the instrument bar's, MeasureTest::t2()) on the Robotic
+// simulator's pseudo-terminal behind the program's instrument seam, for as long as the object
+// lives in a test: the connection, the circle, the prism lock, turning and searching are the
+// simulator's answers, and the checks read what it was sent.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app/measure/MeasureSeams.h"
+#include "app/measure/T2Instrument.h"
+#include "app/measure/tests/ScriptedRuns.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2LevelDlg.h"
+#include "platform/framework/DocView.h"
+#include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
+
+namespace mt {
+
+struct SimulatedRobotic {
+  static constexpr uint32_t kRobotic = 0x20001;
+  tw::testing::PseudoTerminal pty;
+  tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
+  T2InstrumentSeam seam{nullptr};
+
+  // The object on the simulator's port (not connected yet), no radio on a second port, behind
+  // the seam.
+  bool Attach(T2& t2) {
+    if (!OnPseudoTerminal(t2, pty, 7, kRobotic)) return false;
+    structProfileT2 profile = t2.CurrentProfile();
+    profile.ports[1].port = 0;
+    t2.SetCurrentProfile(profile);
+    seam.SetInstrument(&t2);
+    tw::measure::SetInstrumentSeam(&seam);
+    return true;
+  }
+  // Connects as the surveyor does: the level window that opens with the connection is closed
+  // with its OK key once it is up.
+  int Connect() {
+    T2* t2 = seam.Instrument();
+    if (!t2) return 0;
+    auto* keys = new CFrameWnd;
+    keys->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    keys->SetTimer(kLevelTimer, 20, &CloseLevel);
+    const int connected = t2->Connect();
+    keys->KillTimer(kLevelTimer);
+    keys->DestroyWindow();
+    return connected;
+  }
+  ~SimulatedRobotic() {
+    if (T2* t2 = seam.Instrument()) t2->Disconnect();
+    tw::measure::SetInstrumentSeam(nullptr);
+  }
+  // The requests the simulator saw, for a failure's message.
+  std::string Requests() const {
+    std::string out;
+    for (const auto& r : sim.Requests()) out += "[" + r + "]";
+    return out;
+  }
+  // How many requests began with `prefix`.
+  int Count(const std::string& prefix) const {
+    const auto all = sim.Requests();
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [&](const std::string& r) { return r.rfind(prefix, 0) == 0; }));
+  }
+
+ private:
+  static constexpr UINT_PTR kLevelTimer = 0x7A12;
+  static void CloseLevel(HWND, UINT, UINT_PTR, DWORD) {
+    if (auto* level = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow())) level->PostMessage(WM_COMMAND, IDOK);
+  }
+};
+
+}  // namespace mt
