@@ -7,6 +7,7 @@
 #include "app/measure/MultiSetDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/ScriptedRuns.h"
+#include "app/measure/tests/SimulatedRobotic.h"
 #include "app/shell/ProgramSettings.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "tools/calc/DCalc.h"
@@ -215,8 +216,10 @@ TEST_F(RoundsTest, ListRulesNamesUnstoredTargetsAndDroppedReadings) {
 }
 
 TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBack) {
-  inst.canTurn = 1;
-  ASSERT_EQ(t2().SelectModel(0x20001), 1);
+  mt::SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  robotic.sim.PlaceTarget(30.0, 85.0, 20.0);  // target 9
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   SetProfileSearchMode(4096);
   CMultiSetListDlg* list = mgr->GetMultiSetListDlg();
   list->ResetTargets(L"2");
@@ -229,9 +232,10 @@ TEST_F(RoundsTest, AutoTurnGoesToTheFaceWithFewerReadingsAndTheSearchModeComesBa
   Drive();
   steps.push_back([&](CMeasureDialog& d) { d.Command(IDOK); });
   mgr->MultiSet(3);
-  ASSERT_EQ(inst.turns.size(), 1u);
-  EXPECT_NEAR(inst.turns[0].first, 210.0, 1e-9);  // two on face 1, one on face 2: face 2
-  EXPECT_NEAR(inst.turns[0].second, 275.0, 1e-9);
+  EXPECT_EQ(robotic.Count("T10"), 1) << robotic.Requests();
+  const auto pointed = robotic.sim.Pointed();  // two on face 1, one on face 2: face 2
+  EXPECT_NEAR(pointed.hz, 210.0, 2.0 / 3600.0) << robotic.Requests();
+  EXPECT_NEAR(pointed.zenith, 275.0, 2.0 / 3600.0) << robotic.Requests();
   EXPECT_EQ(ProfileSearchMode(), 32);
   EXPECT_EQ(prompts.Messages().back(), mt::T(23219));
   // Leaving the list puts the search mode back (9 is not stored: yes to leave).
