@@ -7,6 +7,7 @@
 #include "app/measure/CheckDlgs.h"
 #include "app/measure/tests/MainFrameHarness.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/SimulatedRobotic.h"
 #include "app/shell/tests/ShellTestSupport.h"
 
 using namespace mt;
@@ -126,6 +127,12 @@ TEST_F(ChecksTest, LeavingTheCheckKeepsTheBacksightAndStillWritesTheNotes) {
 }
 
 TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) {
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  robotic.sim.PlaceTarget(12.5, 91.0, 100.0);  // the backsight prism
+  robotic.sim.SetTurnError(0.05, -0.03);       // the servo lands 3' off: only a search finds it
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
+  SetProfileSearchMode(1024);
   const int mode = bar.Mode();
   EXPECT_EQ(mgr->StartMode(22), 0);
   ASSERT_EQ(prompts.Messages().size(), 1u);
@@ -134,28 +141,35 @@ TEST_F(ChecksTest, StartingTheCheckTurnsAndSearchesOnlyWhenAskedAndNeedsASetup) 
 
   SetUpOn(L"1", L"2", 1.5, 12.5, 0.0);
   mgr->CurrentSetup().m_backsightObs.Zenith = 91.0;
-  inst.canTurn = inst.canSearch = 1;
   prompts.answers = {1};
   EXPECT_EQ(mgr->StartMode(22), 1);
-  ASSERT_EQ(inst.turns.size(), 1u);
-  EXPECT_EQ(inst.turns[0], std::make_pair(12.5, 91.0));
-  EXPECT_EQ(inst.searches, 1);
-  EXPECT_EQ(inst.searchModesAtSearch, std::vector<int>{32}) << "searched with 32";
+  EXPECT_EQ(robotic.Count("T10"), 1) << robotic.Requests();
+  EXPECT_NEAR(robotic.sim.Pointed().hz, 12.5, 2.0 / 3600.0) << robotic.Requests();
+  EXPECT_NEAR(robotic.sim.Pointed().zenith, 91.0, 2.0 / 3600.0) << robotic.Requests();
+  // Searched onto the prism; only the window search of mode 32 sends the search window (ZC4).
+  EXPECT_TRUE(robotic.sim.Locked()) << robotic.Requests();
+  EXPECT_EQ(robotic.sim.Searches(), 1) << robotic.Requests();
+  EXPECT_EQ(robotic.Count("ZC4"), 1) << "searched with 32 " << robotic.Requests();
   EXPECT_EQ(ProfileSearchMode(), 1024) << "then put back";
   EXPECT_EQ(bar.Mode(), 22);
   EXPECT_TRUE(map.Message() == T(25999));
 
   // A declined question or a failed turn skips the search; the check still starts.
   bar.Bar().RestoreMeasureMode();
+  robotic.sim.ClearRequests();
   prompts.answers = {0};
   mgr->StartMode(22);
+  EXPECT_EQ(robotic.Count("T10") + robotic.Count("ZC4"), 0) << robotic.Requests();
   EXPECT_EQ(bar.Mode(), 22);
   bar.Bar().RestoreMeasureMode();
-  inst.turnWorks = 0;
+  robotic.sim.SetFault(tw::testing::LineInstrumentSimulator::Fault::Nak);  // the turn refused
+  robotic.sim.ClearRequests();
   prompts.answers = {1};
   mgr->StartMode(22);
-  EXPECT_EQ(inst.turns.size(), 2u);
-  EXPECT_EQ(inst.searches, 1);
+  EXPECT_FALSE(robotic.sim.Requests().empty()) << "the turn was tried";
+  EXPECT_EQ(robotic.Count("T34083") + robotic.Count("ZC4"), 0) << robotic.Requests();
+  EXPECT_EQ(robotic.sim.Searches(), 1) << robotic.Requests();
+  robotic.sim.SetFault(tw::testing::LineInstrumentSimulator::Fault::None);
   EXPECT_EQ(bar.Mode(), 22);
 }
 
