@@ -201,6 +201,9 @@ TEST_F(RadioLink, LinkRadioStepsChannelsWhenMapIsRefused) {
   int selected = 2;
   TextRadio([&](const std::string& c) -> std::string {
     if (c == "+++") return "@00\n";
+    // Back in data mode the radio answers nothing (the driver waits for no answer): a late
+    // answer would be taken for the next configuration's escape.
+    if (c == "datamode") return "";
     if (c == "state temp") return "31 C\n";
     if (c == "map") return "@01\n";
     if (c == "link pwrw") return "1000\n";
