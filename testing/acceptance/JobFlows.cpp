@@ -124,6 +124,8 @@ TEST(JobFlows, TheSurveysFirstPointQuestionAnsweredYesStoresThePoint) {
     NewMetricJob(d, L"First1");
     d.Tap(L"Survey");
     d.WaitText(L"Store a first point to start from?");
+    // The question carries its own title, not the program's name.
+    EXPECT_NE(d.Title().find(L"Start survey"), std::wstring::npos) << d.Title();
     d.Tap(L"Yes");
     KeyInPoint(d, L"1", L"", L"1000", L"2000", L"100");
     d.WaitGone(L"Store point");
