@@ -392,6 +392,34 @@ TEST_F(InstrumentBarWindow, SearchDoubleAndSingleTaps) {
   bar.DestroyWindow();
 }
 
+// A tap that finds the prism shows the lock as soon as the search ends: the Robotic holds the
+// prism its search found, and the bar says so with the locked sound alone, not the unlocked one
+// first.
+TEST_F(InstrumentBarWindow, ASearchThatFindsThePrismShowsTheLockAtOnce) {
+  LineLink link(Family::Robotic, 0x20001);
+  structProfileT2 p = link.t2.CurrentProfile();
+  p.ports[1].port = 0;  // no radio
+  p.search.mode = 0x20;
+  p.search.rangeHorz = p.search.rangeVert = 10;
+  link.t2.SetCurrentProfile(p);
+  link.sim.PlaceTarget(30, 91, 50);
+  link.sim.Aim(32, 92, 50);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  SearchHost host;
+  TapBar bar(link.t2, host, 2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  bar.UpdateButtons();
+  ASSERT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2970);
+  host.sounds.clear();
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(link.sim.Searches(), 1);
+  EXPECT_TRUE(link.sim.Locked());
+  EXPECT_EQ(link.t2.PrismLocked(), 1);
+  EXPECT_EQ(host.sounds, (std::vector<int>{5, 1}));
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2971);
+  bar.DestroyWindow();
+}
+
 // Prompts asked for by other threads are shown on the bar's thread with the text each call
 // carried, one after the other: one asked for while the first is up waits for it to close. The
 // coordinate-system choice follows only the prompt that asks for it.
