@@ -364,13 +364,15 @@ TEST_F(InstrumentBarWindow, SearchDoubleAndSingleTaps) {
   EXPECT_EQ(link.t2.PrismLocked(), 1);
   EXPECT_EQ(host.sounds, (std::vector<int>{5, 1}));
   EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2971);
-  // Single tap: the lock is released (as the instrument then reports), nothing searched.
+  // Single tap: the lock is released (as the instrument then reports), nothing searched. The
+  // icon shows the release the instrument acknowledged at once.
   link.sim.ClearRequests();
   host.sounds.clear();
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
   EXPECT_EQ(Searches(link), 0);
   const auto r = link.sim.Requests();
   EXPECT_EQ(std::count(r.begin(), r.end(), std::string("*TBSP")), 1);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2970);
   ASSERT_TRUE(ReportLock(link, 0));
   bar.UpdateButtons();
   EXPECT_EQ(host.sounds, std::vector<int>{3});
