@@ -240,4 +240,51 @@ TEST(StatusThread, TheRoboticsReleasedLockIsNoLockAtOnce) {
   link.t2.Disconnect();
 }
 
+// Tracking on the robot: a measurement that finds the prism no longer locked (the telescope was
+// turned, which releases it) searches and takes the tracked reading of where the telescope points
+// now, never the one streamed before the turn.
+TEST(StatusThread, ATrackedMeasurementAfterATurnReadsWhereTheTelescopePointsNow) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.MapTo(L"COM7:");
+  GeoComSimulator sim(pty);
+  ScriptedT2Host host;
+  host.hasStation = true;
+  host.station.occupied.E = 1000;
+  host.station.occupied.N = 2000;
+  host.station.occupied.Z = 100;
+  host.station.backsight.E = 1000;
+  host.station.backsight.N = 2500;
+  host.station.occupiedSet = host.station.heightSet = host.station.backsightObserved = true;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(0x10001), 1);
+  T2PortSettings s;
+  s.port = 7;
+  t2.SetPortSettings(s);
+  ASSERT_EQ(t2.Connect(), 1);
+  t2.SetSecondMs(100);  // the unanswered reading waits less
+  structProfileT2 p = t2.CurrentProfile();
+  p.search.mode = 0x20;
+  t2.SetCurrentProfile(p);
+  sim.Aim(30, 91, 50);
+  sim.SetLocked(true);
+  ASSERT_EQ(t2.SetEdmMode(4), 1);  // IR Tracking
+  ASSERT_EQ(t2.TrackingOn(), 1);
+  ASSERT_TRUE(Eventually([&] { return t2.Reply().streamHz > 29; }));
+
+  ASSERT_EQ(t2.TurnTo(100, 80, 1), 1);
+  TSObservation obs{};
+  ASSERT_EQ(t2.Measure(obs, 1), 1) << t2.LastMeasureError();
+  EXPECT_NEAR(obs.HorizAngle, 100, 1e-4);
+  EXPECT_NEAR(obs.Zenith, 80, 1e-4);
+  EXPECT_NEAR(obs.SlopeDist, 50, 1e-6);
+
+  // No tracked reading after the search: no measurement.
+  ASSERT_EQ(t2.TurnTo(120, 85, 1), 1);
+  sim.Refuse(2117, GeoComSimulator::kNoAnswer);
+  EXPECT_EQ(t2.Measure(obs, 1), 0);
+  t2.Disconnect();
+}
+
 }  // namespace
