@@ -138,8 +138,9 @@ std::string CGPSPosition::GetGeoidName() {
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
-int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
-                            double* elevation) {
+// The hold and the conversion in one body: every point passes here.
+[[gnu::flatten]] int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, double* northing,
+                                             double* easting, double* elevation) {
   ConversionHold hold(*this);
   if (!hold) return 4;
   return ToGridHeld(latitude, longitude, height, northing, easting, elevation);
@@ -192,8 +193,9 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
   return 4;
 }
 
-int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude,
-                            double* height) {
+// The hold and the conversion in one body: every point passes here.
+[[gnu::flatten]] int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude,
+                                             double* longitude, double* height) {
   ConversionHold hold(*this);
   if (!hold) return 4;
   return ToLlhHeld(northing, easting, elevation, latitude, longitude, height);
