@@ -21,12 +21,22 @@ class Waitable;
 
 class KernelObject {
  public:
+  // The kinds the quick paths of waits and releases tell apart. Read from the object itself,
+  // beside the state they change: a type test reads three other places first (vtable, type
+  // information, its name), which a conversion's arithmetic between two takes pushes out of
+  // the cache.
+  enum class Kind : std::uint8_t { kOther, kMutex };
+  explicit KernelObject(Kind kind = Kind::kOther) : kind_(kind) {}
   virtual ~KernelObject() = default;
+  Kind kind() const { return kind_; }
   // The object as a waitable one (null when it cannot be waited for); cheaper than a cast.
   virtual Waitable* AsWaitable() { return nullptr; }
   // The handle was closed; wake whoever is blocked on the object (it stays alive until they
   // let go of it).
   virtual void OnClose() {}
+
+ private:
+  const Kind kind_;
 };
 
 // Handles that ReadFile and WriteFile work on: files and serial ports.
@@ -40,6 +50,7 @@ class IoObject : public KernelObject {
 // NotifyChanged() before unlocking.
 class Waitable : public KernelObject {
  public:
+  explicit Waitable(Kind kind = Kind::kOther) : KernelObject(kind) {}
   Waitable* AsWaitable() override { return this; }
   // Whether a wait by thread tid would be satisfied now.
   virtual bool Signaled(DWORD tid) const = 0;

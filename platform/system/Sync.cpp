@@ -88,6 +88,7 @@ class MutexObject final : public Waitable, public std::enable_shared_from_this<M
  public:
   enum class Release { kNotOwner, kDone, kWake };
 
+  MutexObject() : Waitable(Kind::kMutex) {}
   ~MutexObject() override {
     if (lockFd_ >= 0) ::close(lockFd_);  // lets other programs create the name again
   }
@@ -449,11 +450,9 @@ namespace {
   return TRUE;
 }
 
-// An object of exactly this type (the usual case) needs no search of its bases.
+// Only a MutexObject (a final class) is of the mutex kind.
 MutexObject* AsMutex(KernelObject* object) {
-  if (!object) return nullptr;
-  if (typeid(*object) == typeid(MutexObject)) return static_cast<MutexObject*>(object);
-  return dynamic_cast<MutexObject*>(object);
+  return object && object->kind() == KernelObject::Kind::kMutex ? static_cast<MutexObject*>(object) : nullptr;
 }
 
 }  // namespace
@@ -478,8 +477,8 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     HandleLookup found(handle);
     KernelObject* object = found.get();
     DWORD result = WAIT_FAILED;
-    if (object && typeid(*object) == typeid(MutexObject)) {
-      if (static_cast<MutexObject*>(object)->TryQuickWait(CurrentThreadId(), result)) return result;
+    if (MutexObject* mutex = AsMutex(object)) {
+      if (mutex->TryQuickWait(CurrentThreadId(), result)) return result;
     } else {
       Waitable* w = object ? object->AsWaitable() : nullptr;
       if (w && w->TryQuickWait(CurrentThreadId(), result)) return result;

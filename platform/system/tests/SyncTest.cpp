@@ -503,6 +503,35 @@ bool WaitUntilAsleep(long tid) {
   return false;
 }
 
+// A release of a handle that is not a mutex is refused and leaves the object as it was; waits
+// on it are its own kind's, also right after a mutex was taken and let go (the quick paths tell
+// the kinds apart).
+TEST(Mutex, ReleasingAnotherKindOfHandleIsRefused) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  HANDLE manual = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  HANDLE automatic = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  for (HANDLE h : {manual, automatic, thread}) {
+    ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    ASSERT_TRUE(ReleaseMutex(mutex));
+    SetLastError(0);
+    EXPECT_FALSE(ReleaseMutex(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // stays set
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);  // reset by the wait
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  // None of them became a mutex this thread owns.
+  std::thread([&] {
+    for (HANDLE h : {manual, thread}) EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  }).join();
+  for (HANDLE h : {mutex, manual, automatic, thread}) CloseHandle(h);
+}
+
 TEST(Mutex, OnlyTheOwnerLetsGoAndAsOftenAsItTookIt) {
   HANDLE mutex = CreateMutex(nullptr, TRUE, nullptr);
   ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
