@@ -1,9 +1,9 @@
 #pragma once
 // What the local transformation's dialogs ask of the program around them: the application's
 // raw observation file (its records and its re-processing), the GNSS receiver the
-// application's GNSS services hold, the job's coordinate converter, and the nearest job point.
-// Each answers "none" (nothing written, 0, an empty name) without an application, a raw file or
-// a receiver. User-interface thread.
+// application's GNSS services hold, the program's coordinate converter, and the nearest job
+// point. Without an application, a raw file or a receiver they answer "none" (nothing written,
+// 0, an empty name). User-interface thread.
 
 #include "platform/framework/values/CString.h"
 #include "tools/calc/SurveyState.h"
@@ -27,7 +27,8 @@ void RecomputeJob();
 int IsReceiverConnected();
 // The latest position when one was delivered with a solution; 0 otherwise.
 int LatestPosition(double& latitude, double& longitude, double& height);
-// The converter's grid and elevation scale factors at a position.
+// The program's converter's grid and elevation scale factors at a position (always 1: the
+// converter is always there).
 int ScaleFactors(double latitude, double longitude, double height, double& grid, double& elevation);
 
 // --- the job ---
