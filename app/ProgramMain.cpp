@@ -51,7 +51,7 @@
 #include "app/cogo/CogoProgram.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
-#include "app/cogo/LtServices.h"
+#include "app/cogo/LtCalls.h"
 #include "app/roads/RoadsProgram.h"
 #include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StakeBar.h"
@@ -368,14 +368,13 @@ class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
   int RecomputeLocalTransform(double latitude, double longitude, double height) override {
     CLTParamDlg* lt = theApp.GetLTParamDlg();
     if (!lt) return 0;
-    CLtServices& services = TheLtServices();
     lt->WritePending();
-    services.RecomputeJob();
+    tw::cogo::lt::RecomputeJob();
     const CString note = lt->SetCombinedScaleFactor(latitude, longitude, height);
-    if (!note.IsEmpty()) services.WriteNote(note);
+    if (!note.IsEmpty()) tw::cogo::lt::WriteNote(note);
     const TSC_STAT* state = theApp.GetState();
-    services.WriteHorizTransform(state);
-    services.WriteVertTransform(state);
+    tw::cogo::lt::WriteHorizTransform(state);
+    tw::cogo::lt::WriteVertTransform(state);
     lt->FillGrid();
     return 1;
   }
@@ -697,30 +696,7 @@ int RunFieldProgram(int argc, char** argv) {
                         [] { return TheConverter().IsSouthOriented(); });
   // The COGO tools: the stack calculator, the results text viewer and the local
   // transformation, which every GNSS position, staked point and transformed job point passes.
-  LtProgramHooks hooks;
-  hooks.receiverConnected = [] { return TheG2().IsConnected() ? 1 : 0; };
-  hooks.latestPosition = [](double& lat, double& lon, double& height) {
-    G2Data data;
-    if (TheG2().GetLatestData(data) != 1 || data.Kind != 1 || data.Position.SolutionType == 2) return 0;
-    lat = data.Position.Latitude, lon = data.Position.Longitude, height = data.Position.Height;
-    return 1;
-  };
-  hooks.scaleFactors = [](double lat, double lon, double height, double& grid, double& elevation) {
-    grid = TheConverter().GetGridScaleFactor(lat, lon);
-    elevation = TheConverter().GetHeightScaleFactor(lat, lon, height);
-    return 1;
-  };
-  hooks.geoidName = [] { return CString(tw::AnsiToWide(TheConverter().GetGeoidName()).c_str()); };
-  // A new pair's job point is offered from the job points nearest the measured position.
-  hooks.nearestPoint = [](double n, double e, double maxDistance) {
-    PNT at, found;
-    crds_initPnt(&at);
-    at.N = n;
-    at.E = e;
-    CTravDefineDlg::FindNearestPoint(&found, &at, maxDistance);
-    return CString(found.name);
-  };
-  InstallCogo(theApp, std::move(hooks));
+  InstallCogo(theApp);
   static CProgramStakeTransform stakeTransform;
   stakeout.SetTransform(&stakeTransform);
   static StakeSurveyStation stakeStation([]() -> SurveyManager& { return measuring.Manager(); },

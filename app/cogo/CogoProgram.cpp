@@ -73,60 +73,6 @@ int cogo_transformUpdating() {
   return t ? t->IsUpdating() : 0;
 }
 
-// --- the local transformation's services --------------------------------------------------------
-
-int CLtProgramServices::WriteNote(const CString& text) {
-  CTDSRaw* raw = m_app.GetRawFile();
-  return raw ? raw->WriteNote(text) : 0;
-}
-
-int CLtProgramServices::WriteHorizTransform(const TSC_STAT* state) {
-  CTDSRaw* raw = m_app.GetRawFile();
-  return raw ? raw->WriteHorizTransform(state) : 0;
-}
-
-int CLtProgramServices::WriteVertTransform(const TSC_STAT* state) {
-  CTDSRaw* raw = m_app.GetRawFile();
-  return raw ? raw->WriteVertTransform(state, m_hooks.geoidName ? m_hooks.geoidName() : CString()) : 0;
-}
-
-int CLtProgramServices::WriteTransformPair(const CString& name, int use, double residualH, double residualV) {
-  CTDSRaw* raw = m_app.GetRawFile();
-  return raw ? raw->WriteTransformPair(name, use, residualH, residualV) : 0;
-}
-
-int CLtProgramServices::WriteTransformRefPoint(const CString& name, double n, double e, double el) {
-  CTDSRaw* raw = m_app.GetRawFile();
-  return raw ? raw->WriteTransformRefPoint(name, n, e, el) : 0;
-}
-
-int CLtProgramServices::IsRecordableName(const CString& name) { return tw::rawdata::raw_isWritableName(name) ? 1 : 0; }
-
-void CLtProgramServices::RecomputeJob() {
-  if (CTDSRaw* raw = m_app.GetRawFile()) {
-    raw->ProcessFile(CTDSRaw::kDrawMap, CString(), 1);
-    raw->ProcessFile(CTDSRaw::kRecompute, CString(), 1);
-  }
-  tw::jobdata::Seams& seams = tw::jobdata::GetSeams();
-  seams.survey->ClearSetup();
-  seams.figures->DrawAll();
-}
-
-int CLtProgramServices::IsReceiverConnected() { return m_hooks.receiverConnected ? m_hooks.receiverConnected() : 0; }
-
-int CLtProgramServices::LatestPosition(double& latitude, double& longitude, double& height) {
-  return m_hooks.latestPosition ? m_hooks.latestPosition(latitude, longitude, height) : 0;
-}
-
-int CLtProgramServices::ScaleFactors(double latitude, double longitude, double height, double& grid,
-                                     double& elevation) {
-  return m_hooks.scaleFactors ? m_hooks.scaleFactors(latitude, longitude, height, grid, elevation) : 0;
-}
-
-CString CLtProgramServices::FindNearestPoint(double northing, double easting, double maxDistance) {
-  return m_hooks.nearestPoint ? m_hooks.nearestPoint(northing, easting, maxDistance) : CString();
-}
-
 // --- the COGO services ----------------------------------------------------------------------------
 
 CogoProgramServices::CogoProgramServices(CLindquayApp& app) : m_app(app) {}
@@ -279,11 +225,7 @@ void CogoProgramServices::JobClosing() {
   if (m_ltParam) m_ltParam->WritePending();
 }
 
-void InstallCogo(CLindquayApp& app, LtProgramHooks hooks) {
-  static CLtProgramServices* services = nullptr;
-  if (!services) services = new CLtProgramServices(app);
-  services->SetHooks(std::move(hooks));
-  SetLtServices(services);
+void InstallCogo(CLindquayApp& app) {
   tw::jobdata::SetTransformSeam(&g_seams);
   if (CRawFileServices* raw = &app.GetRawFileServices())
     if (CTDSRaw* file = raw->RawFile()) file->Host().SetLocalTransform(&cogo_rawTransformSeam());

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/cogo/LtServices.h"
 #include "app/shell/CogoServices.h"
 
 class CLindquayApp;
@@ -20,39 +19,6 @@ class CParcelsDlg;
 namespace tw::rawdata {
 class RawLocalTransform;
 }
-
-// What the local transformation needs of the GNSS receiver, its converter and the survey,
-// which the program's main file holds.
-struct LtProgramHooks {
-  std::function<int()> receiverConnected;
-  std::function<int(double& lat, double& lon, double& height)> latestPosition;
-  std::function<int(double lat, double lon, double height, double& grid, double& elevation)> scaleFactors;
-  std::function<CString()> geoidName;
-  std::function<CString(double n, double e, double maxDistance)> nearestPoint;
-};
-
-// The local transformation's services over the running program: the job's raw file and the
-// hooks above.
-class CLtProgramServices : public CLtServices {
- public:
-  explicit CLtProgramServices(CLindquayApp& app) : m_app(app) {}
-  void SetHooks(LtProgramHooks hooks) { m_hooks = std::move(hooks); }
-  int WriteNote(const CString& text) override;
-  int WriteHorizTransform(const TSC_STAT* state) override;
-  int WriteVertTransform(const TSC_STAT* state) override;
-  int WriteTransformPair(const CString& name, int use, double residualH, double residualV) override;
-  int WriteTransformRefPoint(const CString& name, double n, double e, double el) override;
-  int IsRecordableName(const CString& name) override;
-  void RecomputeJob() override;
-  int IsReceiverConnected() override;
-  int LatestPosition(double& latitude, double& longitude, double& height) override;
-  int ScaleFactors(double latitude, double longitude, double height, double& grid, double& elevation) override;
-  CString FindNearestPoint(double northing, double easting, double maxDistance) override;
-
- private:
-  CLindquayApp& m_app;
-  LtProgramHooks m_hooks;
-};
 
 class CogoProgramServices : public CCogoServices {
  public:
@@ -109,4 +75,4 @@ int cogo_transformUpdating();
 // The raw file's view of the transformation (re-processing's batch, pairs and transform).
 tw::rawdata::RawLocalTransform& cogo_rawTransformSeam();
 
-void InstallCogo(CLindquayApp& app, LtProgramHooks hooks = LtProgramHooks());
+void InstallCogo(CLindquayApp& app);

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "app/cogo/LTParamDlg.h"
-#include "app/cogo/LtServices.h"
+#include "app/cogo/LtCalls.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -243,7 +243,7 @@ void CLTPairsDlg::ShowPairValues() {
   if (defined(m_value[0]) && defined(m_value[1])) {
     double e = m_value[1], n = m_value[0], z = m_value[2], te = 0, tn = 0, tz = 0;
     m_pTransform->Transform(&e, &n, &z, &te, &tn, &tz);
-    m_strSeed = TheLtServices().FindNearestPoint(tn, te, 50.0);
+    m_strSeed = tw::cogo::lt::FindNearestPoint(tn, te, 50.0);
   }
   if (GetSafeHwnd()) m_edit[0]->SetSeedPnt(m_strSeed);
 }
@@ -359,19 +359,19 @@ void CLTPairsDlg::OnOK() {
 
 void CLTPairsDlg::WritePairs() {
   if (!m_bListChanged) return;
-  CLtServices& s = TheLtServices();
-  s.WriteNote(CLoadStr(22995));
+  tw::cogo::lt::WriteNote(CLoadStr(22995));
   CString refused;
   for (const structPntPairs* p : m_pTransform->Pairs()) {
     const CString name(p->pnt.name);
     // Every pair is written so that a reopened job has them all; one without a measured
     // position keeps only its use.
-    if (!s.IsRecordableName(name) || !s.WriteTransformPair(name, p->use, p->HorizResidual, p->VertResidual)) {
+    if (!tw::cogo::lt::IsRecordableName(name) ||
+        !tw::cogo::lt::WriteTransformPair(name, p->use, p->HorizResidual, p->VertResidual)) {
       refused += (refused.IsEmpty() ? L"" : L", ") + name;
       continue;
     }
     if (defined(p->MeasuredNorthing) && defined(p->MeasuredEasting) && defined(p->MeasuredElevation))
-      s.WriteTransformRefPoint(name, p->MeasuredNorthing, p->MeasuredEasting, p->MeasuredElevation);
+      tw::cogo::lt::WriteTransformRefPoint(name, p->MeasuredNorthing, p->MeasuredEasting, p->MeasuredElevation);
   }
   m_bListChanged = 0;
   if (!refused.IsEmpty()) {

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "app/cogo/LTPairsDlg.h"
-#include "app/cogo/LtServices.h"
+#include "app/cogo/LtCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/Prompt.h"
@@ -102,7 +102,7 @@ BOOL CLTParamDlg::OnInitDialog() {
 void CLTParamDlg::Refresh() {
   BindState();
   if (!GetSafeHwnd()) return;
-  if (CWnd* b = GetDlgItem(kScaleFactor)) b->EnableWindow(TheLtServices().IsReceiverConnected() ? TRUE : FALSE);
+  if (CWnd* b = GetDlgItem(kScaleFactor)) b->EnableWindow(tw::cogo::lt::IsReceiverConnected() ? TRUE : FALSE);
   FillGrid();
   if (CWnd* b = GetDlgItem(kPairs)) b->SetFocus();
 }
@@ -188,7 +188,7 @@ int CLTParamDlg::EditRow(int row, const CString& text) {
 
 CString CLTParamDlg::SetCombinedScaleFactor(double latitude, double longitude, double height) {
   double g = 0, h = 0;
-  if (!TheLtServices().ScaleFactors(latitude, longitude, height, g, h)) return CString();
+  if (!tw::cogo::lt::ScaleFactors(latitude, longitude, height, g, h)) return CString();
   if (!SetScale(g * h)) return CString();
   CString note;
   note.Format(CLoadStr(23035).GetString(), h, g);
@@ -196,11 +196,10 @@ CString CLTParamDlg::SetCombinedScaleFactor(double latitude, double longitude, d
 }
 
 void CLTParamDlg::OnScaleFactor() {
-  CLtServices& s = TheLtServices();
-  if (!s.IsReceiverConnected()) return;
+  if (!tw::cogo::lt::IsReceiverConnected()) return;
   double lat = 0, lon = 0, h = 0;
   CString note;
-  if (s.LatestPosition(lat, lon, h)) note = SetCombinedScaleFactor(lat, lon, h);
+  if (tw::cogo::lt::LatestPosition(lat, lon, h)) note = SetCombinedScaleFactor(lat, lon, h);
   if (note.IsEmpty()) {
     ShowMessage(CLoadStr(23032));
     return;
@@ -212,15 +211,14 @@ void CLTParamDlg::OnScaleFactor() {
 
 void CLTParamDlg::WritePending() {
   if (!m_bChanged) return;
-  CLtServices& s = TheLtServices();
   if (!m_strScaleNote.IsEmpty()) {
-    s.WriteNote(m_strScaleNote);
+    tw::cogo::lt::WriteNote(m_strScaleNote);
     m_strScaleNote.Empty();
   }
   TSC_STAT* st = BindState();
   if (st) {
-    s.WriteHorizTransform(st);
-    s.WriteVertTransform(st);
+    tw::cogo::lt::WriteHorizTransform(st);
+    tw::cogo::lt::WriteVertTransform(st);
   }
   m_bChanged = 0;
 }
@@ -228,9 +226,8 @@ void CLTParamDlg::WritePending() {
 void CLTParamDlg::OnRecompute() {
   if (!AskYesNo(CLoadStr(23033))) return;
   WritePending();
-  CLtServices& s = TheLtServices();
-  s.WriteNote(CLoadStr(23034));
-  s.RecomputeJob();
+  tw::cogo::lt::WriteNote(CLoadStr(23034));
+  tw::cogo::lt::RecomputeJob();
   FillGrid();
 }
 

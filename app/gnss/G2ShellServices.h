@@ -12,6 +12,8 @@ class CG2ShellServices : public CGnssServices {
   int DisconnectReceiver(int powerOff) override { return m_g2.DisconnectReceiver(powerOff); }
   void TakeSettings(const ProgramSettings& settings) override;
   void GiveSettings(ProgramSettings& settings) override;
+  // The manager these services forward to.
+  G2& Manager() { return m_g2; }
 
  private:
   G2& m_g2;

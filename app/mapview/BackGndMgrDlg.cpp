@@ -20,12 +20,6 @@
 #include "tools/base/ProgressWnd.h"
 
 namespace tw::mapview {
-namespace {
-FeatureCodeSeam gDefaultCodes;
-FeatureCodeSeam* gCodes = nullptr;
-}  // namespace
-FeatureCodeSeam& GetFeatureCodeSeam() { return gCodes ? *gCodes : gDefaultCodes; }
-void SetFeatureCodeSeam(FeatureCodeSeam* seam) { gCodes = seam; }
 NDCDxf& JobDxf() {
   static NDCDxf* dxf = new NDCDxf();  // lives until the process ends, like the map it draws in
   return *dxf;
@@ -52,7 +46,7 @@ tw::mapview::DxfProgressScope::~DxfProgressScope() {
   if (auto* w = static_cast<CProgressWnd*>(window_.get())) w->Hide();
 }
 
-using tw::mapview::GetFeatureCodeSeam;
+using tw::mapview::JobCodes;
 using tw::mapview::JobLandXml;
 using R = structRecTree;
 
@@ -187,7 +181,7 @@ std::size_t CBackGndMgrDlg::IndexOf(const structRecTree* rec) const {
 
 void CBackGndMgrDlg::RefreshFeatureCodes() {
   EnsureFixed();
-  for (const std::wstring& code : GetFeatureCodeSeam().Codes()) {
+  for (const std::wstring& code : JobCodes().Codes()) {
     if (code.empty()) continue;
     const bool listed = std::any_of(m_records.begin(), m_records.end(), [&](const auto& r) {
       return r->kind == R::kCode && Lower(r->name) == Lower(code);
@@ -486,8 +480,8 @@ void CBackGndMgrDlg::ApplyVisibility() {
         break;
       case R::kCode: {
         const std::wstring code = r->name == std::wstring(ShellText(28840).GetString()) ? std::wstring() : r->name;
-        GetFeatureCodeSeam().SetVisible(code, r->visible != 0);
-        if (r->visible) AddSegmentExtents(GetFeatureCodeSeam().Segment(code));
+        JobCodes().SetVisible(code, r->visible != 0);
+        if (r->visible) AddSegmentExtents(JobCodes().Segment(code));
         break;
       }
       default: break;

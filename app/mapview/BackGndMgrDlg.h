@@ -21,21 +21,6 @@ class NDCModel;
 
 namespace tw::mapview {
 
-// The job's feature codes that have graphics (the automap list). The default answers "none".
-class FeatureCodeSeam {
- public:
-  virtual ~FeatureCodeSeam() = default;
-  virtual std::vector<std::wstring> Codes() { return {}; }
-  // An empty code is the points whose code has no feature.
-  virtual void SetVisible(const std::wstring& code, bool visible) { (void)code, (void)visible; }
-  virtual HC_KEY Segment(const std::wstring& code) {
-    (void)code;
-    return 0;
-  }
-};
-FeatureCodeSeam& GetFeatureCodeSeam();
-void SetFeatureCodeSeam(FeatureCodeSeam* seam);
-
 // The program's one DXF reader/writer (the job's DXF layers).
 NDCDxf& JobDxf();
 // The program's map model, which the manager draws the layers in.

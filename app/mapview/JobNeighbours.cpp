@@ -241,6 +241,11 @@ FEATURE_CONTROL* SwitchFeature(const std::wstring& code) {
 }
 }  // namespace
 
+JobFeatureCodes& JobCodes() {
+  static JobFeatureCodes codes;
+  return codes;
+}
+
 std::vector<std::wstring> JobFeatureCodes::Codes() {
   std::vector<std::wstring> out;
   AutomapCollectionLQ& list = theLXDoc().automap();
@@ -309,9 +314,7 @@ int SmartMenuPointPick::Run(const CgPointsLQ& points, int geodetic, const CStrin
 void InstallJobNeighbours(JobDxfSource::FirstFigure firstFigure) {
   static JobDxfSource source;
   static JobDocumentFiles files;
-  static JobFeatureCodes codes;
   static SmartMenuPointPick pick;
-  SetFeatureCodeSeam(&codes);
   tw::jobdata::SetPointPickSeam(&pick);
   source.SetFigures(std::move(firstFigure));
   tw::jobdata::SetDocumentFileSeam(&files);

@@ -3,6 +3,7 @@
 //
 // - the LandXML layer is read into the job document, whose collections the manager shows and
 //   hides;
+// - the feature-code switches show and hide the job's points of each code that has a style;
 // - the export reads the job's points, its figures (written as 3D polylines) and the feature
 //   codes' layers and colours.
 //
@@ -51,12 +52,17 @@ JobLandXmlLayer& JobLandXml();
 // The background manager's feature-code switches: the automap list's codes that have a style,
 // each showing or hiding its job points (their markers' group under the job's collection and
 // their labels); the empty code is the points whose code has no feature.
-class JobFeatureCodes : public FeatureCodeSeam {
+class JobFeatureCodes {
  public:
-  std::vector<std::wstring> Codes() override;
-  void SetVisible(const std::wstring& code, bool visible) override;
-  HC_KEY Segment(const std::wstring& code) override;
+  // The codes listed; none while the automap list holds none with a style.
+  std::vector<std::wstring> Codes();
+  void SetVisible(const std::wstring& code, bool visible);
+  // The code's group of job points (0 without an open job's points or for an unknown code).
+  HC_KEY Segment(const std::wstring& code);
 };
+
+// The program's one, which the background manager switches the job's points by code with.
+JobFeatureCodes& JobCodes();
 
 // The job's point pick list in the pop-up list's grid form, over the main window.
 class SmartMenuPointPick : public tw::jobdata::PointPickSeam {

@@ -1,66 +1,39 @@
-// The local transformation's dialogs: the parameter grid's edits, the records written when the
-// dialogs are left (and read back by re-processing the raw file), the pair page and its rules.
+// The local transformation's dialogs: the parameter grid's edits, the records written to the
+// application's raw file when the dialogs are left (and read back by re-processing it), the
+// pair page and its rules.
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/cogo/CogoProgram.h"
 #include "app/cogo/LTPairsDlg.h"
 #include "app/cogo/LTParamDlg.h"
-#include "app/cogo/LtServices.h"
+#include "app/cogo/tests/SimulatedReceiver.h"
+#include "app/gnssui/GPSPosition.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/rawdata/RawHost.h"
+#include "app/rawdata/RawProgram.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
+#include "platform/system/TextCodec.h"
 #include "tools/base/LoadStr.h"
 
 namespace {
 constexpr double kNull = -99999999.0;
 
-// The raw file's records as the dialogs write them, into a real raw file.
-class RawHostOverApp : public tw::rawdata::RawHost {
- public:
-  TSC_STAT* State() override { return TestApp().GetState(); }
-};
-
-class RecordingServices : public CLtServices {
- public:
-  explicit RecordingServices(CTDSRaw& raw) : raw_(raw) {}
-  std::vector<CString> calls;
-  int WriteNote(const CString& text) override {
-    calls.push_back(L"note " + text);
-    return raw_.WriteNote(text);
-  }
-  int WriteHorizTransform(const TSC_STAT* state) override {
-    calls.push_back(L"HA");
-    return raw_.WriteHorizTransform(state);
-  }
-  int WriteVertTransform(const TSC_STAT* state) override {
-    calls.push_back(L"VA");
-    return raw_.WriteVertTransform(state, L"geoid");
-  }
-  int WriteTransformPair(const CString& name, int use, double h, double v) override {
-    calls.push_back(L"CT " + name);
-    return raw_.WriteTransformPair(name, use, h, v);
-  }
-  int WriteTransformRefPoint(const CString& name, double n, double e, double el) override {
-    calls.push_back(L"RP " + name);
-    return raw_.WriteTransformRefPoint(name, n, e, el);
-  }
-  int IsRecordableName(const CString& name) override { return name.Find(L',') < 0 ? 1 : 0; }
-  void RecomputeJob() override { calls.push_back(L"recompute"); }
-
- private:
-  CTDSRaw& raw_;
-};
-
 class LTDialogs : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    raw.SetFilePath(L"\\Projects\\job.raw");
-    SetLtServices(&services);
+    // The application's raw file, as the program makes it.
+    TestApp().SetRawFileServices(std::make_unique<CRawFileProgramServices>());
+    raw = TestApp().GetRawFile();
+    raw->SetFilePath(L"\\Projects\\job.raw");
     cogo.CreateLongLived();
     param = cogo.LTParamDlg();
     pairs = cogo.LTPairsDlg();
@@ -75,8 +48,27 @@ class LTDialogs : public ShellTest {
   }
   void TearDown() override {
     cogo.DestroyLongLived();
-    SetLtServices(nullptr);
+    raw->Host().SetLocalTransform(nullptr);
+    TestApp().SetRawFileServices(std::make_unique<CRawFileServices>());
     ShellTest::TearDown();
+  }
+  // The records written to the raw file since the last call, each as its kind and the point it
+  // names ("CT 11", "RP 11", "HA", "VA"), a note as "note " and its text.
+  std::vector<CString> Written() {
+    std::ifstream in(Host("Projects/job.raw"));
+    std::vector<CString> out;
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || n++ < seen_) continue;
+      const CString text(tw::AnsiToWide(line).c_str());
+      const CString kind = text.Left(2);
+      if (kind == L"--") out.push_back(L"note " + text.Mid(2));
+      else if (kind == L"CT" || kind == L"RP") out.push_back(kind + L" " + text.Mid(5).SpanExcluding(L","));
+      else out.push_back(text.SpanExcluding(L","));
+    }
+    seen_ = n;
+    return out;
   }
   void Point(const wchar_t* name, double e, double n, double z) {
     PNT p;
@@ -85,9 +77,8 @@ class LTDialogs : public ShellTest {
     p.E = e, p.N = n, p.Z = z;
     job[name] = p;
   }
-  RawHostOverApp host;
-  CTDSRaw raw{&host};
-  RecordingServices services{raw};
+  CTDSRaw* raw = nullptr;
+  std::size_t seen_ = 0;
   CogoProgramServices cogo{TestApp()};
   CLTParamDlg* param = nullptr;
   CLTPairsDlg* pairs = nullptr;
@@ -132,52 +123,55 @@ TEST_F(LTDialogs, LeavingTheParametersWritesWhatChangedInOrder) {
   param->OnCancel();
   param->ShowModeless(1);
   param->OnOK();
-  EXPECT_TRUE(services.calls.empty());
+  EXPECT_TRUE(Written().empty());
   // A scale factor from the receiver's position, then leaving by OK: the note, HA, VA. (OK
-  // used to write nothing, so parameters already used for stored points could be lost.)
-  struct Gnss : RecordingServices {
-    using RecordingServices::RecordingServices;
-    int IsReceiverConnected() override { return 1; }
-    int LatestPosition(double& lat, double& lon, double& h) override { return lat = 47, lon = 8, h = 500, 1; }
-    int ScaleFactors(double, double, double, double& g, double& e) override { return g = 0.9996, e = 1.0000785, 1; }
-  } gnss(raw);
-  SetLtServices(&gnss);
+  // used to write nothing, so parameters already used for stored points could be lost.) The
+  // factors are the program's converter's at the position (UTM 32N).
+  std::filesystem::create_directories(Host("Programs/mapping"));
+  CGPSPosition& conv = TheConverter();
+  ASSERT_EQ(conv.SetMappingDirectory(L"GNSS"), 1);
+  ASSERT_EQ(conv.SetJobSystem("EPSG:32632", NoGeoid().c_str()), 1);
+  cogo_test::SimulatedReceiver receiver;
+  ASSERT_TRUE(receiver.ok());
+  ASSERT_TRUE(receiver.Connect(cogo_test::SimulatedReceiver::Gga(47.0, 8.0, 500.0, 4)));
+  const G2Data fix = receiver.Latest();
+  const double g = conv.GetGridScaleFactor(fix.Position.Latitude, fix.Position.Longitude);
+  const double e = conv.GetHeightScaleFactor(fix.Position.Latitude, fix.Position.Longitude, fix.Position.Height);
+  // A meridian off the zone's centre and some 500 m above the ellipsoid: neither factor is 1.
+  ASSERT_GT(g, 1.0003);
+  ASSERT_GT(e, 1.00007);
   param->ShowModeless(1);
   param->Refresh();
   EXPECT_TRUE(param->GetDlgItem(CLTParamDlg::kScaleFactor)->IsWindowEnabled());
   param->OnScaleFactor();
-  EXPECT_NEAR(param->Record()->Scale, 0.9996 * 1.0000785, 1e-15);
+  EXPECT_NEAR(param->Record()->Scale, g * e, 1e-15);
   CString note;
-  note.Format(CLoadStr(23035).GetString(), 1.0000785, 0.9996);
+  note.Format(CLoadStr(23035).GetString(), e, g);
   EXPECT_EQ(param->m_strScaleNote, note);
   param->OnOK();
-  ASSERT_EQ(gnss.calls.size(), 3u);
-  EXPECT_EQ(gnss.calls[0], L"note " + note);
-  EXPECT_EQ(gnss.calls[1], CString(L"HA"));
-  EXPECT_EQ(gnss.calls[2], CString(L"VA"));
-  // Recompute without changes writes only its note before re-processing.
-  gnss.calls.clear();
+  const std::vector<CString> leftByOk = {L"note " + note, L"HA", L"VA"};
+  EXPECT_EQ(Written(), leftByOk);
+  // Recompute without changes writes only its note, then re-processes the raw file, which
+  // reads the parameters back from it.
+  const double written = param->Record()->Scale;
+  raw->Host().SetLocalTransform(&cogo_rawTransformSeam());
+  param->Record()->Scale = 1.0;
   struct Yes : CLTParamDlg {
     int AskYesNo(const CString&) override { return 1; }
   };
   Yes yes;
   yes.OnRecompute();
-  ASSERT_EQ(gnss.calls.size(), 2u);
-  EXPECT_EQ(gnss.calls[0], L"note " + CLoadStr(23034));
-  EXPECT_EQ(gnss.calls[1], CString(L"recompute"));
+  const std::vector<CString> recomputed = {L"note " + CLoadStr(23034)};
+  EXPECT_EQ(Written(), recomputed);
+  EXPECT_NEAR(param->Record()->Scale, written, 5e-11);
   // Without a position with a solution: the message, the scale left alone.
-  struct NoFix : RecordingServices {
-    using RecordingServices::RecordingServices;
-    int IsReceiverConnected() override { return 1; }
-  } nofix(raw);
-  SetLtServices(&nofix);
+  ASSERT_TRUE(receiver.Play(cogo_test::SimulatedReceiver::Gga(47.0, 8.0, 500.0, 0), false));
   const double scale = param->Record()->Scale;
   ShellMessages().clear();
   param->OnScaleFactor();
   EXPECT_EQ(param->Record()->Scale, scale);
   ASSERT_EQ(ShellMessages().size(), 1u);
   EXPECT_EQ(ShellMessages()[0], CLoadStr(23032));
-  SetLtServices(&services);
 }
 
 TEST_F(LTDialogs, PairPageAddsEditsAndCancels) {
@@ -278,11 +272,11 @@ TEST_F(LTDialogs, RecordsReadBackByReprocessingTheRawFile) {
   const std::vector<CString> expected = {
       L"note " + CLoadStr(22995), L"CT 11", L"RP 11", L"CT 12", L"RP 12", L"CT 14", L"RP 14",
       L"CT no position",          L"HA",    L"VA"};
-  EXPECT_EQ(services.calls, expected);
+  EXPECT_EQ(Written(), expected);
   // Re-processing: a new job state, then the file's records.
-  host.SetLocalTransform(&cogo_rawTransformSeam());
+  raw->Host().SetLocalTransform(&cogo_rawTransformSeam());
   param->ResetParameters();
-  ASSERT_EQ(raw.ProcessFile(CTDSRaw::kReplay, CString(), 1), 1);
+  ASSERT_EQ(raw->ProcessFile(CTDSRaw::kReplay, CString(), 1), 1);
   const TSC_LTPARAMS back = *param->Record();
   EXPECT_NEAR(back.OriginEasting, written.OriginEasting, 5e-5);
   EXPECT_NEAR(back.TargetNorthing, written.TargetNorthing, 5e-5);
@@ -296,5 +290,4 @@ TEST_F(LTDialogs, RecordsReadBackByReprocessingTheRawFile) {
   EXPECT_EQ(param->Pairs()[0]->MeasuredEasting, 91515.44);
   EXPECT_EQ(CString(param->Pairs()[3]->pnt.name), CString(L"no position"));
   EXPECT_EQ(param->Pairs()[3]->MeasuredNorthing, kNull);
-  host.SetLocalTransform(nullptr);
 }

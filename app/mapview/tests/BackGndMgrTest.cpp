@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ParcelsLQ.h"
@@ -19,18 +20,12 @@
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 #include "testing/PeerTool.h"
+#include "tools/base/FeatureCodeFile.h"
 
 namespace fs = std::filesystem;
 using R = structRecTree;
 
 namespace {
-
-class FakeCodes : public tw::mapview::FeatureCodeSeam {
- public:
-  std::vector<std::wstring> Codes() override { return {L"TREE", L"FENCE", L"WALL"}; }
-  void SetVisible(const std::wstring& code, bool visible) override { shown[code] = visible; }
-  std::map<std::wstring, bool> shown;
-};
 
 const char* kSiteDxf =
     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWalls\n62\n1\n0\nLAYER\n2\nDoors\n62\n2\n0\nLAYER\n2\n1\n6"
@@ -48,7 +43,16 @@ class BackGndMgr : public ShellTest {
     gk::Database::Reset();
     model_ = std::make_unique<NDCModel>();
     TestApp().Settings().dataPath = L"\\Projects\\";
-    tw::mapview::SetFeatureCodeSeam(&codes);
+    // The job's feature-code list: three codes with a style, each in the automap list.
+    fcf_done();
+    FEATURE_CONTROL* after = nullptr;
+    for (const wchar_t* code : {L"TREE", L"FENCE", L"WALL"}) {
+      FEATURE_CONTROL* f = fcf_insertFeat(after, nullptr);
+      wcscpy(f->code, code);
+      theLXDoc().automap().AddEntry(f->code, f->code, f);
+      f->styleKey = 1;  // as the map's style library gives it
+      after = f;
+    }
     fs::create_directories(Host("Projects/J1/maps"));
     std::ofstream(Host("Projects/J1/maps/site.dxf")) << kSiteDxf;
     std::ofstream(Host("Projects/J1/J1.xml")) << "<LandXML/>";
@@ -63,7 +67,8 @@ class BackGndMgr : public ShellTest {
   void TearDown() override {
     tw::mapview::JobDxf().UnloadAll();
     model_.reset();
-    tw::mapview::SetFeatureCodeSeam(nullptr);
+    theLXDoc().automap().CacheUnload();
+    fcf_done();
     ShellTest::TearDown();
   }
   std::unique_ptr<CBackGndMgrDlg> Manager() {
@@ -78,7 +83,11 @@ class BackGndMgr : public ShellTest {
       if (r->kind == kind && r->name == name) return r.get();
     return nullptr;
   }
-  FakeCodes codes;
+  // Whether the feature of a code shows its points (the manager's switch).
+  static short Displayed(const wchar_t* code) {
+    const FEATURE_CONTROL* f = fcf_findFeatNotDefault(code);
+    return f ? f->displayed : -1;
+  }
   std::unique_ptr<NDCModel> model_;
 };
 
@@ -131,8 +140,9 @@ TEST_F(BackGndMgr, ConfigurationTextsRestoreWhatWasShown) {
   EXPECT_TRUE(theLXDoc().cgPoints().isVisible());
   EXPECT_EQ(m->GetXmlLayerPath(), L"\\Projects\\J1\\J1.xml");
   ASSERT_TRUE(m->LoadLayer(L"Database", L"TREE,WALL"));
-  EXPECT_EQ(codes.shown[L"TREE"], false);
-  EXPECT_EQ(codes.shown[L"FENCE"], true);
+  EXPECT_EQ(Displayed(L"TREE"), 0);
+  EXPECT_EQ(Displayed(L"FENCE"), 1);
+  EXPECT_EQ(Displayed(L"WALL"), 0);
   EXPECT_EQ(m->GetLayerPath(0), L"Database");
   EXPECT_EQ(m->GetLayerConf(0), L"TREE,WALL");
   EXPECT_EQ(m->GetLayerConf(1), L"Chains,Parcels");
