@@ -232,6 +232,8 @@ void CCgPointDBFDlg::Delete() {
   TakeBackActivation();
   if (!yes) return;
   points->DeleteSelectedRows(&m_grid);
+  // The deletion's progress window took the activation with it when it went.
+  TakeBackActivation();
   m_grid.Refresh();
   UpdateButtonStates();
 }
