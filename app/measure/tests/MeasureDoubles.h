@@ -67,9 +67,9 @@ struct Points {
   // What the surveyor types into the dialog before its store key (none: nothing).
   std::function<void(CDlgEditPnts&)> dialogTyping;
   std::vector<unsigned> dialogFlags;
-  // The messages the store dialog showed (a refused name) and the job's notices (a refused
-  // store).
-  std::vector<CString> dialogMessages, notices;
+  // The messages the store dialog showed (a refused name). The job's own notices and questions
+  // are the program's prompts, answered by the test's (Prompts).
+  std::vector<CString> dialogMessages;
 
   Points() = default;
   Points(const Points&) = delete;
@@ -88,8 +88,6 @@ struct Points {
     edit_.messages = &dialogMessages;
     tw::jobdata::SetEditPointsSeam(&edit_);
     tw::jobdata::SetSurveySeam(&survey_);
-    prompts_.notices = &notices;
-    tw::jobdata::SetPromptSeam(&prompts_);
     window_ = new CFrameWnd;
     if (!window_->Create(nullptr, L"job", WS_OVERLAPPEDWINDOW, RECT{0, 0, 120, 80})) return false;
     s_answering = this;
@@ -108,7 +106,6 @@ struct Points {
     tw::jobdata::SetCurrentPointAccess(nullptr);
     tw::jobdata::SetEditPointsSeam(nullptr);
     tw::jobdata::SetSurveySeam(nullptr);
-    tw::jobdata::SetPromptSeam(nullptr);
     TestApp().SetJobServices(std::make_unique<CJobServices>());
     TestApp().Settings() = settings_;
     services_ = nullptr;
@@ -173,12 +170,6 @@ struct Points {
       if (SurveyManager* m = SurveyManager::Instance()) m->SetNextPointIdStr(name, 0);
     }
   };
-  // The job's notices heard, its questions answered no.
-  struct Prompts : tw::jobdata::PromptSeam {
-    void ShowNotice(const CString&, const CString& text) override { notices->push_back(text); }
-    int AskYesNo(const CString&, const CString&) override { return 0; }
-    std::vector<CString>* notices = nullptr;
-  };
   static constexpr UINT_PTR kAnswerTimer = 0x70B5;
   static inline Points* s_answering = nullptr;
   // Each tick: the store dialog, once it is up, answered with its keys; a store key that did
@@ -217,7 +208,6 @@ struct Points {
   HWND pressed_ = nullptr;
   Questions edit_;
   NextName survey_;
-  Prompts prompts_;
 };
 
 struct Raw : RawFileSeam {
