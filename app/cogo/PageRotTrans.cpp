@@ -7,6 +7,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -184,7 +185,7 @@ void CPageRotTrans::ReadFields() {
     if (name.IsEmpty()) continue;
     CSvPnts* access = tw::jobdata::CurrentPointAccess();
     if (CgPointLQ* found = access ? access->FindPoint(name) : nullptr) found->getPnt(&p);
-    else tw::jobdata::GetSeams().prompt->ShowNotice(Text(25072), Text(25073));
+    else tw::jobdata::prompts::ShowNotice(Text(25072), Text(25073));
   }
   // A value typed after the shown one (the caret left at the end of a filled field, "0.000m1")
   // is the value meant: the shown text goes.
@@ -213,8 +214,7 @@ void CPageRotTrans::ReadFields() {
     // Scaling by zero or less folds the points onto the pivot: such a factor is refused. An
     // emptied field gives no scaling.
     if (m_text[12].IsEmpty()) m_dScale = kNull;
-    else if (f == kNull || !std::isfinite(f) || f <= 0.0)
-      tw::jobdata::GetSeams().prompt->ShowNotice(GetTitle(), Text(63100));
+    else if (f == kNull || !std::isfinite(f) || f <= 0.0) tw::jobdata::prompts::ShowNotice(GetTitle(), Text(63100));
     else m_dScale = f;
   }
   UpdateFields();
@@ -264,7 +264,7 @@ void CPageRotTrans::Restart(CGridCtrl* grid) {
     m_bStarted = 1;
     return;
   }
-  if (tw::jobdata::GetSeams().prompt->AskYesNo(Text(23410), Text(23418)) != 1) return;
+  if (tw::jobdata::prompts::AskYesNo(Text(23410), Text(23418)) != 1) return;
   for (PNT* p : {&m_rotPivot, &m_from, &m_to, &m_scalePivot}) crds_initPnt(p);
   m_dDeltaE = m_dDeltaN = m_dDeltaZ = 0;
   m_dBearing = m_dDistance = m_dAngle = m_dFromAz = m_dToAz = 0;
@@ -353,11 +353,11 @@ int CPageRotTrans::ApplyToGridSelection(int translate, int rotate, int scale, in
   const int total = static_cast<int>(m_names.size());
   CString text;
   text.Format(CLoadStr(translate ? 23435 : rotate ? 23436 : scale ? 23437 : 23438).GetString(), total);
-  seams.prompt->BeginProgress(Text(23419), text, total);
+  tw::jobdata::prompts::BeginProgress(Text(23419), text, total);
   int count = 0, step = 0;
   std::vector<CString> kept;
   for (const CString& name : m_names) {
-    seams.prompt->StepProgress(++step);
+    tw::jobdata::prompts::StepProgress(++step);
     CgPointLQ* point = access ? access->FindPoint(name) : nullptr;
     if (!point) continue;
     PNT p;
@@ -387,7 +387,7 @@ int CPageRotTrans::ApplyToGridSelection(int translate, int rotate, int scale, in
     ++count;
   }
   m_names.swap(kept);
-  seams.prompt->EndProgress();
+  tw::jobdata::prompts::EndProgress();
   return count;
 }
 
@@ -417,7 +417,7 @@ int CPageRotTrans::ApplyTransform() {
     }
   WriteNotes();
   tw::jobdata::Seams& seams = tw::jobdata::GetSeams();
-  seams.prompt->CheckFreeMemory();
+  tw::jobdata::prompts::CheckFreeMemory();
   // The passes pump messages for their progress: the page and the grid take no input meanwhile.
   const bool enabled = GetSafeHwnd() && IsWindowEnabled();
   if (enabled) EnableWindow(FALSE);
@@ -454,7 +454,7 @@ int CPageRotTrans::ApplyTransform() {
     else more.Format(CLoadStr(63101).GetString(), static_cast<int>(m_refused.size()), names.GetString());
     text += L"\n" + more;
   }
-  seams.prompt->ShowNotice(Text(23410), text);
+  tw::jobdata::prompts::ShowNotice(Text(23410), text);
   return count;
 }
 
@@ -463,13 +463,13 @@ void CPageRotTrans::ClearUndo() { m_undo.clear(); }
 void CPageRotTrans::Undo() {
   tw::jobdata::Seams& seams = tw::jobdata::GetSeams();
   if (m_undo.empty()) {
-    seams.prompt->ShowNotice(Text(23410), Text(23450));
+    tw::jobdata::prompts::ShowNotice(Text(23410), Text(23450));
     return;
   }
-  if (seams.prompt->AskYesNo(Text(23410), Text(23446)) != 1) return;
+  if (tw::jobdata::prompts::AskYesNo(Text(23410), Text(23446)) != 1) return;
   CString text;
   text.Format(CLoadStr(23448).GetString(), static_cast<int>(m_undo.size()));
-  seams.prompt->BeginProgress(Text(23419), text, static_cast<int>(m_undo.size()));
+  tw::jobdata::prompts::BeginProgress(Text(23419), text, static_cast<int>(m_undo.size()));
   seams.raw->WriteNote(Text(23449));
   CSvPnts* access = tw::jobdata::CurrentPointAccess();
   CgPointsLQ* points = access ? access->GetPoints() : nullptr;
@@ -477,13 +477,13 @@ void CPageRotTrans::Undo() {
   tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(true);
   int step = 0;
   for (Saved& s : m_undo) {
-    seams.prompt->StepProgress(++step);
+    tw::jobdata::prompts::StepProgress(++step);
     // The whole point comes back: role, survey type, geometry and zone as they were.
     if (StoreBack(s.pnt, s, 1) == 1) seams.raw->WriteAdjustedPoint(s.pnt);
   }
   tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(false);
   if (points) points->SetAutoFlush(1);
-  seams.prompt->EndProgress();
+  tw::jobdata::prompts::EndProgress();
   m_undo.clear();
   seams.figures->DrawAll();
 }
@@ -531,7 +531,7 @@ void CPageRotTrans::OnOK() {
   seams.figures->DrawAll();
   if (m_bSetupMoved) {
     seams.survey->ClearSetup();
-    seams.prompt->ShowNotice(Text(23410), Text(23445));
+    tw::jobdata::prompts::ShowNotice(Text(23410), Text(23445));
   }
   OnCancel();
 }

@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "tools/base/DBUtils.h"
 #include "tools/base/LoadStr.h"
@@ -33,7 +34,7 @@ bool CCgPointDBLQ::IsPlaceholder(const CString& text) {
 int CCgPointDBLQ::DBReindex() {
   const int rc = m_data.reindex();
   if (rc == 0) return 1;
-  if (rc == r4unique) tw::jobdata::GetSeams().prompt->ShowNotice(CString(CLoadStr(27516)), CString(CLoadStr(27517)));
+  if (rc == r4unique) tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27516)), CString(CLoadStr(27517)));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/framework/TreeList.h"
@@ -121,17 +122,17 @@ int CgPointsLQ::OpenDatabase(CString path) {
       m_tableReadOnly = 1;
       CString text;
       text.Format(CLoadStr(27595), whole, counted);
-      GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), text);
+      tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), text);
     }
     return 1;
   }
-  GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27590)));
+  tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27590)));
   return 0;
 }
 
 bool CgPointsLQ::RefuseReadOnly() {
   if (!m_tableReadOnly) return false;
-  GetSeams().prompt->ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27596)));
+  tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27596)));
   return true;
 }
 
@@ -145,18 +146,17 @@ int CgPointsLQ::LoadPoints() {
   if (!m_tableOpen) return 0;
   const int count = m_db.RecCount();
   if (count == 0) return 1;
-  tw::jobdata::PromptSeam& prompt = *GetSeams().prompt;
   CString text;
   text.Format(CLoadStr(27591), count);
-  prompt.BeginProgress(CString(CLoadStr(27592)), text, 100);
+  tw::jobdata::prompts::BeginProgress(CString(CLoadStr(27592)), text, 100);
   FEATURE_CONTROL* fallback = GetSeams().document->DefaultFeature();
   int done = 0, read = 0, shown = 0, result = 1, unnamed = 0;
   // Reading the records is the first half of the progress, taking them into the job the second.
   auto step = [&](int percent) {
     if (percent - shown <= 4) return;
     shown = percent;
-    prompt.CheckFreeMemory();
-    prompt.StepProgress(percent);
+    tw::jobdata::prompts::CheckFreeMemory();
+    tw::jobdata::prompts::StepProgress(percent);
   };
   m_spatial.reserve(static_cast<std::size_t>(count));
   std::vector<Spatial> added;
@@ -229,11 +229,11 @@ int CgPointsLQ::LoadPoints() {
   }
   // Names another program wrote left-aligned were put right-aligned while reading.
   if (rewritten) m_db.DBFlush();
-  prompt.EndProgress();
+  tw::jobdata::prompts::EndProgress();
   if (unnamed > 0) {
     CString text;
     text.Format(CLoadStr(27597), unnamed);
-    prompt.ShowNotice(CString(CLoadStr(27589)), text);
+    tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), text);
   }
   return result;
 }
@@ -286,7 +286,7 @@ int CgPointsLQ::UpdatePoint(CgPointLQ* p) {
 
 void CgPointsLQ::ReportWriteFailure() {
   CString text = L"\"" + (hasValue_Name() ? CgPoints::getName() : CString()) + CString(CLoadStr(27594));
-  GetSeams().prompt->ShowNotice(CString(CLoadStr(27593)), text);
+  tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27593)), text);
 }
 
 int CgPointsLQ::RenameRecord(CgPointLQ* p, const wchar_t* newName) {

@@ -9,6 +9,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/StoreEditHook.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/shell/CogoServices.h"
@@ -228,10 +229,12 @@ void CCgPointDBFDlg::Edit() {
 void CCgPointDBFDlg::Delete() {
   CgPointsLQ* points = Points();
   if (!points || SelectedRows() == 0) return;
-  const bool yes = tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(20728));
+  const bool yes = tw::jobdata::prompts::AskYesNo(GetTitle(), Text(20728));
   TakeBackActivation();
   if (!yes) return;
   points->DeleteSelectedRows(&m_grid);
+  // The deletion's progress window took the activation with it when it went.
+  TakeBackActivation();
   m_grid.Refresh();
   UpdateButtonStates();
 }
@@ -263,7 +266,7 @@ void CCgPointDBFDlg::Summary() {
   if (!points) return;
   CString text;
   points->SummaryText(text);
-  tw::jobdata::GetSeams().prompt->ShowNotice(GetTitle(), text);
+  tw::jobdata::prompts::ShowNotice(GetTitle(), text);
   TakeBackActivation();
 }
 
@@ -336,7 +339,7 @@ void CCgPointDBFDlg::Transform() {
   CSvPnts* access = tw::jobdata::CurrentPointAccess();
   CgPointsLQ* points = Points();
   if (!access || !points || SelectedRows() == 0) return;
-  const bool yes = tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(20727));
+  const bool yes = tw::jobdata::prompts::AskYesNo(GetTitle(), Text(20727));
   TakeBackActivation();
   if (!yes) return;
   access->TransformSelectedPoints(&m_grid);

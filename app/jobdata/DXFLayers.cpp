@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/SvPnts.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/FeatureCodeFile.h"
@@ -352,9 +353,8 @@ int DxfLineworkSeam::StorePoint(PNT& point, const wchar_t* note) {
 int FigureToPoints(figure_rec* figure, DxfLineworkSeam& linework) {
   if (!figure) return 0;
   FEATURE_CONTROL* feature = figure->feature ? figure->feature : linework.CurrentFeature();
-  PromptSeam& prompt = *GetSeams().prompt;
   // The first answer stores points only; the other also builds a new figure.
-  const bool build = prompt.AskYesNo(CLoadStr(27802), CLoadStr(27803)) != 1;
+  const bool build = tw::jobdata::prompts::AskYesNo(CLoadStr(27802), CLoadStr(27803)) != 1;
   const CString note = CLoadStr(27806);
   // Each vertex is stored under its new name; the new figure runs through the stored points.
   auto store = [&](const segment_pnt* n, PNT& p) {

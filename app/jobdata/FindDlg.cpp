@@ -7,6 +7,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/grid/GridCtrl.h"
@@ -72,7 +73,7 @@ BOOL CFindDlg::OnInitDialog() {
       m_edits[i].Init(0x100);
     }
   if (m_bUsed) {
-    if (tw::jobdata::GetSeams().prompt->AskYesNo(GetTitle(), Text(28985))) {
+    if (tw::jobdata::prompts::AskYesNo(GetTitle(), Text(28985))) {
       m_strNames.Empty();
       m_strFirstMin.Empty();
       m_strFirstMax.Empty();
@@ -223,7 +224,7 @@ void CFindDlg::OnOK() {
   if (CWinApp* app = AfxGetApp()) app->EndWaitCursor();
   CString text;
   text.Format(CLoadStr(28986), found);
-  tw::jobdata::GetSeams().prompt->ShowNotice(GetTitle(), text);
+  tw::jobdata::prompts::ShowNotice(GetTitle(), text);
   CXGDialog::OnOK();
 }
 

@@ -76,8 +76,7 @@ RawFileSeam g_raw;
 SurveySeam g_survey;
 TransformSeam g_transform;
 DocumentSeam g_document;
-PromptSeam g_prompt;
-Seams g_seams{&g_map, &g_figures, &g_raw, &g_survey, &g_transform, &g_document, &g_prompt};
+Seams g_seams{&g_map, &g_figures, &g_raw, &g_survey, &g_transform, &g_document};
 
 }  // namespace
 
@@ -88,6 +87,5 @@ void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }
 void SetSurveySeam(SurveySeam* s) { g_seams.survey = s ? s : &g_survey; }
 void SetTransformSeam(TransformSeam* s) { g_seams.transform = s ? s : &g_transform; }
 void SetDocumentSeam(DocumentSeam* s) { g_seams.document = s ? s : &g_document; }
-void SetPromptSeam(PromptSeam* s) { g_seams.prompt = s ? s : &g_prompt; }
 
 }  // namespace tw::jobdata

@@ -1,11 +1,11 @@
 #pragma once
 // What the job's points ask of the parts of the program around them: the map (markers and
 // labels), the figures, the raw observation file, the station setup and next point name, the
-// local transformation, the job's LandXML document and the feature-code list, plus the
-// messages and progress shown to the surveyor. Each part installs its own implementation when
-// it lands; until then these defaults answer "none": no marker, no figure, nothing written, no
-// setup, no transformation. The point-database surface is kept current by jobdata itself
-// (PointSurfaceKeeper).
+// local transformation, the job's LandXML document and the feature-code list. Each part
+// installs its own implementation when it lands; until then these defaults answer "none": no
+// marker, no figure, nothing written, no setup, no transformation. The point-database surface is
+// kept current by jobdata itself (PointSurfaceKeeper); the messages and progress shown to the
+// surveyor are jobdata's own calls (PromptCalls.h).
 //
 // The installed objects belong to whoever installs them and must outlive their use; passing
 // null puts the default back. User-interface thread only.
@@ -140,32 +140,6 @@ class DocumentSeam {
   }
 };
 
-// Messages and progress. The program shows them in its message and progress windows; tests
-// answer them.
-class PromptSeam {
- public:
-  virtual ~PromptSeam() = default;
-  virtual void ShowNotice(const CString& title, const CString& text) { (void)title, (void)text; }
-  // 1 for yes.
-  virtual int AskYesNo(const CString& title, const CString& text) {
-    (void)title, (void)text;
-    return 0;
-  }
-  virtual void BeginProgress(const CString& title, const CString& text, int range) {
-    (void)title, (void)text, (void)range;
-  }
-  virtual void StepProgress(int position) { (void)position; }
-  virtual void EndProgress() {}
-  // A progress window with a cancel key; ProgressCancelled says whether it was pressed (the
-  // defaults: a plain progress window, never cancelled).
-  virtual void BeginCancellableProgress(const CString& title, const CString& text, int range) {
-    BeginProgress(title, text, range);
-  }
-  virtual bool ProgressCancelled() { return false; }
-  // Free memory check during long loads (the application's warning).
-  virtual void CheckFreeMemory() {}
-};
-
 // The installed seams (never null).
 struct Seams {
   MapSeam* map;
@@ -174,7 +148,6 @@ struct Seams {
   SurveySeam* survey;
   TransformSeam* transform;
   DocumentSeam* document;
-  PromptSeam* prompt;
 };
 Seams& GetSeams();
 void SetMapSeam(MapSeam* s);
@@ -183,6 +156,5 @@ void SetRawFileSeam(RawFileSeam* s);
 void SetSurveySeam(SurveySeam* s);
 void SetTransformSeam(TransformSeam* s);
 void SetDocumentSeam(DocumentSeam* s);
-void SetPromptSeam(PromptSeam* s);
 
 }  // namespace tw::jobdata

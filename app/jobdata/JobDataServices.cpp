@@ -5,7 +5,6 @@
 #include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
-#include "app/jobdata/ProgramPrompts.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "tools/model/LXDoc.h"
@@ -24,7 +23,6 @@ PointType* JobModelHost::LxDoc_ResolvePntRefBase(const wchar_t* name) {
 CJobDataServices::CJobDataServices() {
   tw::jobdata::SetCurrentPointAccess(&m_points);
   tw::model::SetModelHost(&m_host);
-  tw::jobdata::InstallProgramPrompts();
 }
 
 CJobDataServices::~CJobDataServices() {

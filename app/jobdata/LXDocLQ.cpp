@@ -18,6 +18,7 @@
 #include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProfileLQ.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/shell/JobPaths.h"
@@ -397,13 +398,12 @@ void LXDocLQ::toXml(FStream& stream) {
   }
   stream.write(L">");
   // A progress window over the main window, one step after each part, written or not.
-  tw::jobdata::PromptSeam& prompt = *tw::jobdata::GetSeams().prompt;
   const CString text(CLoadStr(27917));
-  prompt.BeginProgress(text, text, 10);
+  tw::jobdata::prompts::BeginProgress(text, text, 10);
   int step = 0;
   auto part = [&](bool write, const auto& writer) {
     if (write) writer();
-    prompt.StepProgress(++step);
+    tw::jobdata::prompts::StepProgress(++step);
   };
   part(getInclude(kIncUnits), [&] { units().toXml(stream); });
   part(getInclude(kIncProject), [&] { project().toXml(stream); });
@@ -417,7 +417,7 @@ void LXDocLQ::toXml(FStream& stream) {
   part(planFeatures_ && getInclude(kIncPlanFeatures), [&] { WriteMapElements(*planFeatures_, stream); });
   part(surfaces_ && getInclude(kIncSurfaces), [&] { surfaces_->toXml(stream); });
   part(figures_ && getInclude(kIncFigures), [&] { figures_->toXml(stream); });
-  prompt.EndProgress();
+  tw::jobdata::prompts::EndProgress();
   stream.write(L"</LandXML>");
 }
 

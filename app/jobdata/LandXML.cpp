@@ -14,6 +14,7 @@
 
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/LandXMLFactory.h"
+#include "app/jobdata/PromptCalls.h"
 #include "platform/system/Files.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/LoadStr.h"
@@ -340,7 +341,7 @@ void LandXML::Reset() {
 
 void LandXML::Fail(int titleText, const CString& message) {
   lastError_ = message;
-  if (showMessages_) GetSeams().prompt->ShowNotice(CLoadStr(titleText), message);
+  if (showMessages_) tw::jobdata::prompts::ShowNotice(CLoadStr(titleText), message);
 }
 
 int LandXML::Load(const CString& path) {
@@ -565,7 +566,7 @@ int LandXML::Run(Source& source, bool progress) {
   threshold_ = step_;
   position_ = 0;
   source_ = &source;
-  if (progress_) GetSeams().prompt->BeginProgress(CLoadStr(kTitle), CLoadStr(kReading), 100);
+  if (progress_) tw::jobdata::prompts::BeginProgress(CLoadStr(kTitle), CLoadStr(kReading), 100);
 
   int result = 1;
   std::uint64_t fed = 0;
@@ -578,7 +579,7 @@ int LandXML::Run(Source& source, bool progress) {
       const XML_LChar* why = XML_ErrorString(XML_GetErrorCode(parser.get()));
       CString text;
       text.Format(CLoadStr(kSyntaxError), tw::Utf8ToWide(why ? why : "").c_str(), errorLine_);
-      if (progress_) GetSeams().prompt->EndProgress();
+      if (progress_) tw::jobdata::prompts::EndProgress();
       progress_ = false;
       Fail(kTitle, text);
       result = 0;
@@ -587,7 +588,7 @@ int LandXML::Run(Source& source, bool progress) {
     if (progress_) {
       // About one step per hundredth of the file, at most one per block.
       while (step_ > 0 && fed >= threshold_ && position_ < 100) {
-        GetSeams().prompt->StepProgress(++position_);
+        tw::jobdata::prompts::StepProgress(++position_);
         threshold_ += step_;
       }
     }
@@ -599,7 +600,7 @@ int LandXML::Run(Source& source, bool progress) {
       break;
     }
   }
-  if (progress_) GetSeams().prompt->EndProgress();
+  if (progress_) tw::jobdata::prompts::EndProgress();
   progress_ = false;
   source_ = nullptr;
   // Point groups still open when a syntax error stopped the load are finished too.

@@ -10,6 +10,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/StoreEditHook.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/shell/LindquayApp.h"
@@ -214,19 +215,18 @@ int CgPointsLQ::DeleteSelectedRows(CGridCtrl* grid) {
   if (!grid) return 0;
   const CCellRange range = grid->GetSelectedCellRange();
   if (!range.IsValid() || range.GetMinRow() < 1) return 0;
-  tw::jobdata::PromptSeam& prompt = *GetSeams().prompt;
   // Every selected row is named before the first point goes: a deletion changes the rows
   // behind it, and the browse is sorted once at the end instead of after each point.
   m_browseRefresh = 0;
   const std::vector<CString> names = SelectedRowNames(grid);
-  prompt.BeginProgress(Text(27612), Text(27613), static_cast<int>(names.size()));
+  tw::jobdata::prompts::BeginProgress(Text(27612), Text(27613), static_cast<int>(names.size()));
   CSvPnts* access = m_pSvPnts ? m_pSvPnts : tw::jobdata::CurrentPointAccess();
   int deleted = 0, step = 0;
   const int flushing = GetAutoFlush();
   SetAutoFlush(0);
   tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(true);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    prompt.StepProgress(++step);
+    tw::jobdata::prompts::StepProgress(++step);
     CgPointLQ* p = access ? access->NameLookup(*it) : m_points.Find(*it);
     if (!p) continue;
     PNT pnt;
@@ -239,8 +239,8 @@ int CgPointsLQ::DeleteSelectedRows(CGridCtrl* grid) {
   }
   tw::jobdata::ThePointSurfaceKeeper().HoldRebuilds(false);
   // One flush for the whole deletion; a failure is shown as a failed store would be.
-  if (flushing && !SetAutoFlush(1)) prompt.ShowNotice(Text(27612), Text(27619));
-  prompt.EndProgress();
+  if (flushing && !SetAutoFlush(1)) tw::jobdata::prompts::ShowNotice(Text(27612), Text(27619));
+  tw::jobdata::prompts::EndProgress();
   grid->EnableSelection(FALSE);
   grid->ResetSelectedRange();
   grid->EnableSelection(TRUE);

@@ -6,6 +6,7 @@
 
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/PointAttachments.h"
+#include "app/jobdata/PromptCalls.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/system/Sync.h"
@@ -217,7 +218,7 @@ std::size_t CSound::SampleOffset(const unsigned char* b, std::size_t size, WORD&
   return 0;
 }
 
-void CSound::ShowError(int title, const CString& text) { GetSeams().prompt->ShowNotice(CLoadStr(title), text); }
+void CSound::ShowError(int title, const CString& text) { tw::jobdata::prompts::ShowNotice(CLoadStr(title), text); }
 
 void CSound::SetFolder(const CString& folder) {
   folder_ = folder;

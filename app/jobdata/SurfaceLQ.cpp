@@ -9,6 +9,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "surface/api/kv.h"
 #include "surface/contour/ContourOutput.h"
@@ -95,13 +96,12 @@ int SurfaceLQ::BuildFromJobPoints() {
   const char* name = getNameChar();
   kvClearSurface(name);
   kvAddListStart(name);
-  auto& prompt = *tw::jobdata::GetSeams().prompt;
   auto& document = *tw::jobdata::GetSeams().document;
   // A progress window with a cancel key, one step per hundred points.
   CgPointsLQ* jobPoints = tw::jobdata::theJobPoints();
   const int count = jobPoints ? jobPoints->pointMap().GetCount() : 0;
-  prompt.BeginCancellableProgress(CString(CLoadStr(28117)), count > 0 ? CString(CLoadStr(28118)) : CString(),
-                                  (count + 99) / 100);
+  tw::jobdata::prompts::BeginCancellableProgress(CString(CLoadStr(28117)),
+                                                 count > 0 ? CString(CLoadStr(28118)) : CString(), (count + 99) / 100);
   int walked = 0, step = 0;
   bool cancelled = false;
   const int doNotInclude = EnumDTMAttributeType::parseString(L"donotinclude");
@@ -109,8 +109,8 @@ int SurfaceLQ::BuildFromJobPoints() {
   if (jobPoints) {
     jobPoints->pointMap().ForEach([&](CgPointLQ* p) {
       if (++walked % 100 == 0) {
-        prompt.StepProgress(++step);
-        if (prompt.ProgressCancelled()) {
+        tw::jobdata::prompts::StepProgress(++step);
+        if (tw::jobdata::prompts::ProgressCancelled()) {
           cancelled = true;
           return false;
         }
@@ -125,26 +125,27 @@ int SurfaceLQ::BuildFromJobPoints() {
       if (take) kvAddListPnt(p->getEasting(), p->getNorthing(), p->getElevation());
       return true;
     });
-    if (!cancelled && count > 0) prompt.StepProgress(++step);
+    if (!cancelled && count > 0) tw::jobdata::prompts::StepProgress(++step);
   }
-  prompt.CheckFreeMemory();
+  tw::jobdata::prompts::CheckFreeMemory();
   kvAddListEnd();
-  prompt.EndProgress();
+  tw::jobdata::prompts::EndProgress();
   // The figures as break lines, one step per ten figures.
   tw::jobdata::ModelPeersSeam& peers = *GetModelSeams().peers;
   const int figures = cancelled ? 0 : peers.FigureCount();
   if (figures > 0) {
     kvAddBrkListStart_multiple(name);
-    prompt.BeginCancellableProgress(CString(CLoadStr(28117)), CString(CLoadStr(28221)), (figures + 9) / 10);
+    tw::jobdata::prompts::BeginCancellableProgress(CString(CLoadStr(28117)), CString(CLoadStr(28221)),
+                                                   (figures + 9) / 10);
     step = 0;
     const bool walked = peers.AddFigureBreakLines([&](int done) {
       if (done % 10 != 0) return true;
-      prompt.StepProgress(++step);
-      return !prompt.ProgressCancelled();
+      tw::jobdata::prompts::StepProgress(++step);
+      return !tw::jobdata::prompts::ProgressCancelled();
     });
-    if (walked) prompt.StepProgress(++step);
+    if (walked) tw::jobdata::prompts::StepProgress(++step);
     kvAddBrkListEnd_multiple();
-    prompt.EndProgress();
+    tw::jobdata::prompts::EndProgress();
     cancelled = !walked;
   }
   if (cancelled) {

@@ -8,6 +8,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/PointAttachments.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/LoadStr.h"
@@ -117,7 +118,7 @@ int CSvPnts::StorePoint(PNT* pnt, int overwrite, int updateSurface, int role, in
     // A control point is never overwritten, nor one that was a control point before it went
     // on the stake list.
     if ((p->hasValue_Role() && p->getRole() == 7) || p->getKeptRole() == 7) {
-      GetSeams().prompt->ShowNotice(Text(25086), Text(25087));
+      tw::jobdata::prompts::ShowNotice(Text(25086), Text(25087));
       return 0;
     }
     p->Init(pnt, 1);
@@ -170,7 +171,8 @@ int CSvPnts::StoreWithNextId(PNT* pnt, const wchar_t* note) {
   CgPointLQ* same = nullptr;
   if (m_pPoints && m_pPoints->FindSamePlace(pnt->E, pnt->N, pnt->Z, &same)) {
     pnt->owner = same;
-    if (s_samePlaceAnswer < 0) s_samePlaceAnswer = GetSeams().prompt->AskYesNo(Text(25119), Text(25120)) == 1 ? 1 : 0;
+    if (s_samePlaceAnswer < 0)
+      s_samePlaceAnswer = tw::jobdata::prompts::AskYesNo(Text(25119), Text(25120)) == 1 ? 1 : 0;
     if (s_samePlaceAnswer == 1) return 1;
   }
   pnt->owner = nullptr;
@@ -219,7 +221,7 @@ int CSvPnts::RenamePoint(const wchar_t* oldName, const wchar_t* newName) {
   if (tw::jobdata::AttachmentsInTheWay(folder, newName)) {
     CString text;
     text.Format(CLoadStr(25092), newName);
-    GetSeams().prompt->ShowNotice(Text(25088), text);
+    tw::jobdata::prompts::ShowNotice(Text(25088), text);
     return 0;
   }
   CgPointLQ* p = NameLookup(oldName);
@@ -228,7 +230,7 @@ int CSvPnts::RenamePoint(const wchar_t* oldName, const wchar_t* newName) {
     m_pPoints->RenameRecord(p, oldName);
     CString text;
     text.Format(CLoadStr(25092), newName);
-    GetSeams().prompt->ShowNotice(Text(25088), text);
+    tw::jobdata::prompts::ShowNotice(Text(25088), text);
     return 0;
   }
   GetSeams().figures->RenamePoint(oldName, newName);
@@ -252,14 +254,13 @@ void CSvPnts::DeletePoint(CgPointLQ* point) {
 }
 
 void CSvPnts::UndoLastPoint() {
-  tw::jobdata::PromptSeam& prompt = *GetSeams().prompt;
   if (m_undo[0].IsEmpty()) {
-    prompt.ShowNotice(Text(25088), Text(25089));
+    tw::jobdata::prompts::ShowNotice(Text(25088), Text(25089));
     return;
   }
   CString question;
   question.Format(CLoadStr(25091), m_undo[0].GetString());
-  if (prompt.AskYesNo(Text(25088), question) != 1) return;
+  if (tw::jobdata::prompts::AskYesNo(Text(25088), question) != 1) return;
   if (CgPointLQ* p = NameLookup(m_undo[0])) {
     PNT pnt;
     crds_initPnt(&pnt);
@@ -294,11 +295,11 @@ int CSvPnts::TransformNamedPoints(const std::vector<CString>& names) {
   tw::jobdata::Seams& seams = GetSeams();
   CString text;
   text.Format(CLoadStr(25101), static_cast<int>(names.size()));
-  seams.prompt->BeginProgress(Text(25100), text, static_cast<int>(names.size()));
+  tw::jobdata::prompts::BeginProgress(Text(25100), text, static_cast<int>(names.size()));
   seams.raw->WriteNote(Text(25102));
   int count = 0, step = 0;
   for (const CString& name : names) {
-    seams.prompt->StepProgress(++step);
+    tw::jobdata::prompts::StepProgress(++step);
     CgPointLQ* p = NameLookup(name);
     if (!p) continue;
     double n = p->getNorthing(), e = p->getEasting(), z = p->getElevation();
@@ -314,13 +315,13 @@ int CSvPnts::TransformNamedPoints(const std::vector<CString>& names) {
     p->DrawCoord();
     ++count;
   }
-  seams.prompt->EndProgress();
+  tw::jobdata::prompts::EndProgress();
   seams.survey->ClearSetup();
   seams.figures->DrawAll();
   if (count == 1) text = Text(25103);
   else if (count > 1) text.Format(CLoadStr(25104), count);
   else text = Text(25105);
-  seams.prompt->ShowNotice(Text(25106), text);
+  tw::jobdata::prompts::ShowNotice(Text(25106), text);
   return count;
 }
 

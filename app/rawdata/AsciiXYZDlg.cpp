@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/rawdata/FeatureDB.h"
 #include "app/shell/FileBrowseDlg.h"
@@ -45,10 +46,9 @@ int CDlgImportXYZ::DoModal() {
   CString path;
   const bool chosen = m_chooseFile ? m_chooseFile(m_folder, path) : Browse(m_folder, FB_OPEN, path);
   if (!chosen) return IDCANCEL;
-  tw::jobdata::PromptSeam& prompt = *tw::jobdata::GetSeams().prompt;
   tw::rawdata::AsciiHooks hooks = m_hooks;
-  hooks.overwriteExisting = m_askOverwrite ? m_askOverwrite : [&prompt](int count) {
-    return prompt.AskYesNo(ShellText(kImportTitleText), Fmt(kOverwriteText, count)) == 1;
+  hooks.overwriteExisting = m_askOverwrite ? m_askOverwrite : [](int count) {
+    return tw::jobdata::prompts::AskYesNo(ShellText(kImportTitleText), Fmt(kOverwriteText, count)) == 1;
   };
   hooks.writeStorePoint = [](const PNT& p) { tw::jobdata::GetSeams().raw->WriteStorePoint(p); };
   crds_leaveFileOpen();
@@ -56,7 +56,7 @@ int CDlgImportXYZ::DoModal() {
   crds_leaveFileClosed();
   crds_resetFileOpenMode();
   if (!m_result.read) {
-    prompt.ShowNotice(ShellText(kImportTitleText), ShellText(kCannotReadText));
+    tw::jobdata::prompts::ShowNotice(ShellText(kImportTitleText), ShellText(kCannotReadText));
     return IDCANCEL;
   }
   CString summary = Fmt(kImportDoneText, m_result.stored, m_result.keptExisting);
@@ -75,7 +75,7 @@ int CDlgImportXYZ::DoModal() {
     CopyInto(pending.third, lines);
     fig_showError();
   }
-  prompt.ShowNotice(ShellText(kImportTitleText), summary);
+  tw::jobdata::prompts::ShowNotice(ShellText(kImportTitleText), summary);
   return IDOK;
 }
 
@@ -87,11 +87,10 @@ int CDlgExportXYZ::DoModal() {
   m_written = tw::rawdata::ExportAscii(m_points, path, m_order);
   crds_leaveFileClosed();
   crds_resetFileOpenMode();
-  tw::jobdata::PromptSeam& prompt = *tw::jobdata::GetSeams().prompt;
   if (m_written < 0) {
-    prompt.ShowNotice(ShellText(kExportTitleText), ShellText(kExportFailedText));
+    tw::jobdata::prompts::ShowNotice(ShellText(kExportTitleText), ShellText(kExportFailedText));
     return IDCANCEL;
   }
-  prompt.ShowNotice(ShellText(kExportTitleText), Fmt(kExportDoneText, m_written));
+  tw::jobdata::prompts::ShowNotice(ShellText(kExportTitleText), Fmt(kExportDoneText, m_written));
   return IDOK;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/rawdata/CsvText.h"
 #include "platform/system/DevicePath.h"
 
@@ -91,7 +92,7 @@ bool CCSVViewerDlg::Load() {
 
 INT_PTR CCSVViewerDlg::DoModal() {
   if (!Load()) {
-    tw::jobdata::GetSeams().prompt->ShowNotice(ShellText(kTitleText).Left(0) + FileName(m_path), m_error);
+    tw::jobdata::prompts::ShowNotice(ShellText(kTitleText).Left(0) + FileName(m_path), m_error);
     return IDCANCEL;
   }
   return CGridListDlg::DoModal();

@@ -1,6 +1,7 @@
 #include "app/rawdata/FeatureDB.h"
 
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/PromptCalls.h"
 
 int CFeatureDB::LoadAttributeFile(const CString& path) {
   (void)path;
@@ -19,5 +20,5 @@ void fig_showError() {
   if (p.third[0]) text += CString(L"\n") + p.third;
   const CString message = p.message;
   p.Clear();
-  tw::jobdata::GetSeams().prompt->ShowNotice(message, text);
+  tw::jobdata::prompts::ShowNotice(message, text);
 }

@@ -6,6 +6,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/LXDocLQ.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/MapDrawing.h"
@@ -46,14 +47,14 @@ segment_pnt* FigureModelHost::NewSegmentPnt(double easting, double northing, dou
 void FigureModelHost::FreeSegmentChain(segment_pnt* first) { segment_pnt_freeChain(first); }
 
 void ProgramFigureSeam::ShowMessage(const CString& title, const CString& text) {
-  tw::jobdata::GetSeams().prompt->ShowNotice(title, text);
+  tw::jobdata::prompts::ShowNotice(title, text);
 }
 
 int ProgramFigureSeam::AskYesNo(const CString& title, const CString& text) {
-  return tw::jobdata::GetSeams().prompt->AskYesNo(title, text);
+  return tw::jobdata::prompts::AskYesNo(title, text);
 }
 
-void ProgramFigureSeam::CheckFreeMemory() { tw::jobdata::GetSeams().prompt->CheckFreeMemory(); }
+void ProgramFigureSeam::CheckFreeMemory() { tw::jobdata::prompts::CheckFreeMemory(); }
 
 void ProgramFigureSeam::EndLineCommand() {
   if (CLindquayApp* app = GetLindquayApp()) app->SetLineworkMode(0);
@@ -168,7 +169,7 @@ void FeatureCodeStyles::ApplyStyle(long styleKey, const FEATURE_CONTROL& feature
 }
 
 void FeatureCodeStyles::ShowNotice(const CString& title, const CString& text) {
-  tw::jobdata::GetSeams().prompt->ShowNotice(title, text);
+  tw::jobdata::prompts::ShowNotice(title, text);
 }
 
 bool FeatureDocumentSeam::FeatureDisplayed(const FEATURE_CONTROL* feature) { return !feature || feature->displayed; }

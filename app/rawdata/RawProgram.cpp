@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/PromptCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/rawdata/RawToolbar.h"
@@ -164,7 +165,7 @@ void CRawDataSeam::WriteStorePoint(const PNT& pnt) { raw_.WriteStorePoint(&pnt);
 void CRawDataSeam::ShowPendingError(const CString& message, const CString& detail, const CString& third) {
   CString text = detail;
   if (!third.IsEmpty()) text += L"\n" + third;
-  tw::jobdata::GetSeams().prompt->ShowNotice(message, text);
+  tw::jobdata::prompts::ShowNotice(message, text);
 }
 
 // --- CRawFileProgramServices ----------------------------------------------------------------------------

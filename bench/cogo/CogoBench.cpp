@@ -192,10 +192,8 @@ class Job : public maptools_test::MapToolsTest {
       if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
     }
     services = std::make_unique<CFigureJobServices>();
-    // The figure services bring a points table and prompts of their own: the job stays the
-    // test's.
+    // The figure services bring a points table of their own: the job stays the test's.
     tw::jobdata::SetCurrentPointAccess(points_.get());
-    tw::jobdata::SetPromptSeam(&questions);
     services->SetMapModel(model_.get());
     CFigures& f = *services->Figures();
     f.SetCodebase(&code_);

@@ -152,12 +152,12 @@ TEST_F(RotTrans, ThreePassesTakePivotsAtTheirMovedPlacesAndUndoPutsWholePointsBa
   EXPECT_EQ(raw_.records.front(), L"--" + CString(CLoadStr(23419)));
   CString done;
   done.Format(CLoadStr(23433).GetString(), 3);
-  EXPECT_EQ(questions.notices.back(), done);
+  EXPECT_EQ(questions.Messages().back(), done);
   EXPECT_EQ(page.UndoCount(), 3);
 
   // Undo brings back coordinates, code and survey type.
   page.Undo();
-  EXPECT_EQ(questions.asked.back(), CString(CLoadStr(23446)));
+  EXPECT_EQ(questions.Questions().back(), CString(CLoadStr(23446)));
   const PNT back = Get(L"2");
   EXPECT_EQ(back.E, 0);
   EXPECT_EQ(back.N, 10);
@@ -166,7 +166,7 @@ TEST_F(RotTrans, ThreePassesTakePivotsAtTheirMovedPlacesAndUndoPutsWholePointsBa
   EXPECT_EQ(points_->NameLookup(L"2")->getPntSurv(), 3);
   EXPECT_EQ(points_->NameLookup(L"2")->getRole(), crds_roleMeas());
   page.Undo();
-  EXPECT_EQ(questions.notices.back(), CString(CLoadStr(23450)));
+  EXPECT_EQ(questions.Messages().back(), CString(CLoadStr(23450)));
 }
 
 TEST_F(RotTrans, ControlPointsAreLeftOutOfEveryPassAndNamed) {
@@ -188,14 +188,15 @@ TEST_F(RotTrans, ControlPointsAreLeftOutOfEveryPassAndNamed) {
   EXPECT_EQ(Get(L"CP").N, 20);
   EXPECT_EQ(raw_.adjusted, (std::vector<CString>{L"2", L"9"}));
   // The refusal is in the closing message, which comes before the setup's notice.
-  ASSERT_GE(questions.notices.size(), 2u);
-  const CString& message = questions.notices[questions.notices.size() - 2];
+  ASSERT_GE(questions.Messages().size(), 2u);
+  const std::vector<CString> messages = questions.Messages();
+  const CString& message = messages[messages.size() - 2];
   EXPECT_GE(message.Find(L"\n1 point was not moved (control points are never overwritten): CP"), 0)
       << message.GetString();
   EXPECT_EQ(message.Find(CString(CLoadStr(25087))), -1);
   // The occupied point moved: the setup is cleared and the surveyor told.
   EXPECT_EQ(setup_.cleared, 1);
-  EXPECT_EQ(questions.notices.back(), CString(CLoadStr(23445)));
+  EXPECT_EQ(questions.Messages().back(), CString(CLoadStr(23445)));
 }
 
 TEST_F(RotTrans, ValuesThatSwitchOperationsOff) {
@@ -252,7 +253,7 @@ TEST_F(RotTrans, NeutralValuesDoNothingAndAnEmptyGridMovesNone) {
   page.Restart(grid_.get());
   page.OnOK();
   EXPECT_TRUE(raw_.records.empty());
-  EXPECT_TRUE(questions.notices.empty());
+  EXPECT_TRUE(questions.Messages().empty());
 
   // A grid of only the header row: the passes run over nothing and report 0.
   grid_->SetRowCount(1);
@@ -261,29 +262,29 @@ TEST_F(RotTrans, NeutralValuesDoNothingAndAnEmptyGridMovesNone) {
   EXPECT_EQ(page.ApplyTransform(), 0);
   CString none;
   none.Format(CLoadStr(23433).GetString(), 0);
-  EXPECT_EQ(questions.notices.back(), none);
+  EXPECT_EQ(questions.Messages().back(), none);
 }
 
 TEST_F(RotTrans, RestartAsksFromTheSecondUseAndAScaleOfZeroIsRefused) {
   Store(L"1", 0, 0);
   CPageRotTrans page(CPageRotTrans::kTemplate);
   page.Restart(grid_.get());
-  EXPECT_TRUE(questions.asked.empty());
+  EXPECT_TRUE(questions.Questions().empty());
   page.EnterField(CPageRotTrans::kRotPivot, L"1");
   page.EnterField(CPageRotTrans::kAngle, L"30");
   for (const wchar_t* bad : {L"0", L"-2", L"abc"}) {
     page.EnterField(CPageRotTrans::kScale, L"1.5");
     page.EnterField(CPageRotTrans::kScale, bad);
     EXPECT_EQ(page.GetScaleFactor(), 1.5) << bad;
-    EXPECT_EQ(questions.notices.back(), CString(CLoadStr(63100))) << bad;
+    EXPECT_EQ(questions.Messages().back(), CString(CLoadStr(63100))) << bad;
   }
-  questions.yes = 0;
+  questions.otherwise = 0;
   page.Restart(grid_.get());
-  ASSERT_EQ(questions.asked.size(), 1u);
-  EXPECT_EQ(questions.asked[0], CString(CLoadStr(23418)));
+  ASSERT_EQ(questions.Questions().size(), 1u);
+  EXPECT_EQ(questions.Questions()[0], CString(CLoadStr(23418)));
   EXPECT_EQ(page.GetRotationAngle(), 30);
   EXPECT_EQ(page.FieldText(CPageRotTrans::kRotPivot), L"1");
-  questions.yes = 1;
+  questions.otherwise = 1;
   page.Restart(grid_.get());
   EXPECT_EQ(page.GetRotationAngle(), 0);
   EXPECT_EQ(page.GetScaleFactor(), 1.0);

@@ -108,8 +108,8 @@ TEST_F(JobDataTest, TransformingNamedPointsRewritesTheirRecords) {
   ASSERT_EQ(Store(L"2", 200, 200, 2), 1);
   EXPECT_EQ(points->TransformNamedPoints({L"2", L"9"}), 1);
   EXPECT_EQ(raw.adjusted, std::vector<std::wstring>{L"2"});
-  ASSERT_FALSE(prompts.notices.empty());
-  EXPECT_EQ(prompts.notices.back(), CString(CLoadStr(25103)));
+  ASSERT_FALSE(prompts.Messages().empty());
+  EXPECT_EQ(prompts.Messages().back(), CString(CLoadStr(25103)));
   tw::jobdata::SetTransformSeam(nullptr);
   tw::jobdata::SetRawFileSeam(nullptr);
   Open();

@@ -299,15 +299,15 @@ TEST_F(PointSearchTest, TheDialogSearchesWithItsFieldsAndTellsTheCount) {
     int found;
   } cases[] = {{L"", 6}, {L"tree", 3}};
   for (const Case& c : cases) {
-    prompts.notices.clear();
+    prompts.Clear();
     find.SetTarget(CFindDlg::kTargetGrid, &grid, 0);
     find.ShowModeless(1);
     find.SetDlgItemText(2811, c.code);
     find.OnOK();
-    ASSERT_EQ(prompts.notices.size(), 1u);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
     CString expected;
     expected.Format(CLoadStr(28986), c.found);
-    EXPECT_EQ(prompts.notices[0], expected);
+    EXPECT_EQ(prompts.Messages()[0], expected);
     EXPECT_EQ(grid.GetSelectedRowCount(), c.found);
   }
   find.DestroyWindow();
@@ -325,14 +325,14 @@ TEST_F(PointSearchTest, OpenedAgainItOffersToClearTheCriteria) {
   find.m_strCode = L"tree";
   host.SetTimer(0x51, 20, CancelRun);
   g_running = &find;
-  prompts.yes = 0;
+  prompts.otherwise = 0;
   EXPECT_EQ(find.DoModal(), IDCANCEL);
-  EXPECT_TRUE(prompts.questions.empty());
+  EXPECT_TRUE(prompts.Questions().empty());
   EXPECT_EQ(find.DoModal(), IDCANCEL);
-  ASSERT_EQ(prompts.questions.size(), 1u);
-  EXPECT_EQ(prompts.questions[0], CString(CLoadStr(28985)));
+  ASSERT_EQ(prompts.Questions().size(), 1u);
+  EXPECT_EQ(prompts.Questions()[0], CString(CLoadStr(28985)));
   EXPECT_EQ(find.m_strCode, CString(L"tree"));
-  prompts.yes = 1;
+  prompts.otherwise = 1;
   EXPECT_EQ(find.DoModal(), IDCANCEL);
   EXPECT_TRUE(find.m_strCode.IsEmpty());
   host.KillTimer(0x51);
@@ -439,13 +439,13 @@ TEST_F(CoordinateGridTest, TheScreenFollowsTapsDeletesAfterAskingAndLeavesByKey)
   EXPECT_EQ(Collection().BrowseSortField(), -1);
   EXPECT_EQ(g.GetSelectedCount(), 0);
   g.SetSelectedRange(2, 0, 3, g.GetColumnCount() - 1);
-  prompts.yes = 0;
+  prompts.otherwise = 0;
   dlg.SendMessage(WM_COMMAND, 1188, 0);
   EXPECT_EQ(Collection().getCount(), 5);
-  prompts.yes = 1;
+  prompts.otherwise = 1;
   dlg.SendMessage(WM_COMMAND, 1188, 0);
-  ASSERT_EQ(prompts.questions.size(), 2u);
-  EXPECT_EQ(prompts.questions[1], CString(CLoadStr(20728)));
+  ASSERT_EQ(prompts.Questions().size(), 2u);
+  EXPECT_EQ(prompts.Questions()[1], CString(CLoadStr(20728)));
   EXPECT_EQ(points->NameLookup(L"4"), nullptr);
   EXPECT_EQ(points->NameLookup(L"3"), nullptr);
   EXPECT_EQ(g.GetRowCount(), 4);
@@ -485,22 +485,18 @@ TEST_F(CoordinateGridTest, TheScreenTakesTheActivationBackAfterAQuestion) {
   dlg.SetMode(0);
   tw::PumpMessages();
   CGridCtrl& g = dlg.Grid();
-  prompts.whileAsking = [&] {
-    host.ShowWindow(SW_SHOW);
-    host.SetActiveWindow();
-    tw::PumpMessages();
-    ASSERT_EQ(CWnd::GetActiveWindow(), &host);
-  };
+  // The question's own window takes the activation while it is up.
+  prompts.onQuestion = [&](const CString&) { EXPECT_NE(CWnd::GetActiveWindow(), &dlg); };
   for (int yes : {0, 1}) {
     SCOPED_TRACE(yes);
     g.SetSelectedRange(1, 0, 1, g.GetColumnCount() - 1);
-    prompts.yes = yes;
+    prompts.otherwise = yes;
     dlg.SendMessage(WM_COMMAND, 1188, 0);  // Delete
     tw::PumpMessages();
     EXPECT_EQ(CWnd::GetActiveWindow(), &dlg);
   }
   EXPECT_EQ(Collection().getCount(), 1);
-  prompts.whileAsking = nullptr;
+  prompts.onQuestion = nullptr;
   dlg.DestroyWindow();
 }
 

@@ -109,11 +109,12 @@ class DxfLayers : public ::testing::Test {
   }
   void SetUp() override {
     tw::jobdata::SetDxfGraphics(&graphics);
-    tw::jobdata::SetPromptSeam(&prompts);
+    prompts.otherwise = 1;
+    prompts.Start();
   }
   void TearDown() override {
     tw::jobdata::SetDxfGraphics(nullptr);
-    tw::jobdata::SetPromptSeam(nullptr);
+    prompts.Stop();
   }
   // Hands a file's layers and entities to the collection as the DXF reader does; the keys
   // of the items in file order.
@@ -135,7 +136,7 @@ class DxfLayers : public ::testing::Test {
   }
 
   MemoryDxfGraphics graphics;
-  jobdata_test::FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
 };
 
 TEST_F(DxfLayers, SampleLayersPolylinesAndArcsAreThoseThePeerReads) {
@@ -275,7 +276,7 @@ TEST_F(DxfLayers, PickedLineWorkAndMarkersBecomeJobData) {
   figure_rec* figure = layer->SelectionToFigure();
   ASSERT_NE(figure, nullptr);
   EXPECT_EQ(figure->nodeCount, 5);
-  prompts.yes = 1;
+  prompts.otherwise = 1;
   Linework points;
   EXPECT_EQ(tw::jobdata::FigureToPoints(figure, points), 1);
   EXPECT_EQ(points.stored.size(), 8u);
@@ -289,7 +290,7 @@ TEST_F(DxfLayers, PickedLineWorkAndMarkersBecomeJobData) {
   EXPECT_EQ(figure->nodeCount, 3);
   EXPECT_EQ(figure->first->next->type, 3);
   EXPECT_EQ(figure->first->next->kind2, 2);
-  prompts.yes = 0;
+  prompts.otherwise = 0;
   Linework built;
   EXPECT_EQ(tw::jobdata::FigureToPoints(figure, built), 1);
   EXPECT_EQ(built.stored.size(), 3u);

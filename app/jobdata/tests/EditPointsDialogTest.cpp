@@ -685,12 +685,12 @@ TEST_F(EditPointsTest, KeyActionsAndTheEditFieldItemGoThroughTheJobServices) {
 using EditPointsKeysTest = ShellTest;
 
 TEST_F(EditPointsKeysTest, TheUndoKeyDeletesTheLastStoredPointOfTheOpenJob) {
-  FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
   auto owned = std::make_unique<CJobDataServices>();
   CJobDataServices* services = owned.get();
   TestApp().SetJobServices(std::move(owned));
-  // After the services, which install the program's messages.
-  tw::jobdata::SetPromptSeam(&prompts);
+  prompts.otherwise = 1;
+  prompts.Start();
   tw::jobdata::SetAlphaNumericSetting(0);
   TestApp().Settings().dataPath = L"\\Projects\\";
   CKeyMapDlg map;
@@ -703,13 +703,13 @@ TEST_F(EditPointsKeysTest, TheUndoKeyDeletesTheLastStoredPointOfTheOpenJob) {
       ASSERT_EQ(services->Points().StorePoint(&p, 1, 1, 6, 0, 0, 0, 0, 1), 1);
     }
     EXPECT_EQ(map.RunAction(23, 0, 3), 1);
-    EXPECT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.Questions().size(), 1u);
     EXPECT_EQ(services->Points().NameLookup(L"2"), nullptr);
     EXPECT_NE(services->Points().NameLookup(L"1"), nullptr);
     doc.DeleteContents();
   }
   TestApp().SetJobServices(std::make_unique<CJobServices>());
-  tw::jobdata::SetPromptSeam(nullptr);
+  prompts.Stop();
   tw::jobdata::SetAlphaNumericSetting(-1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A job with an open points table in a temporary device root, the texts of the default
-// resource library, and the job data's messages answered by the test.
+// resource library, and the job data's messages and questions shown for real, answered by their
+// keys (yes unless the test says otherwise).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "app/shell/tests/PromptKeys.h"
 #include "platform/framework/Afx.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/Files.h"
@@ -25,32 +27,6 @@
 
 namespace jobdata_test {
 
-class FakePrompts : public tw::jobdata::PromptSeam {
- public:
-  void ShowNotice(const CString& title, const CString& text) override {
-    (void)title;
-    notices.push_back(text);
-  }
-  int AskYesNo(const CString& title, const CString& text) override {
-    (void)title;
-    questions.push_back(text);
-    if (whileAsking) whileAsking();
-    return yes;
-  }
-  // Progress windows: the range of each and every position stepped to; a cancel key pressed
-  // once the position reaches cancelAt (0: never).
-  void BeginProgress(const CString&, const CString&, int range) override { ranges.push_back(range); }
-  void StepProgress(int position) override { steps.push_back(position); }
-  void EndProgress() override { ++ended; }
-  bool ProgressCancelled() override { return cancelAt > 0 && !steps.empty() && steps.back() >= cancelAt; }
-  std::vector<int> ranges, steps;
-  int ended = 0, cancelAt = 0;
-  std::vector<CString> notices, questions;
-  int yes = 1;
-  // Runs while a question is up (as the question's own window would, taking the activation).
-  std::function<void()> whileAsking;
-};
-
 class JobDataTest : public tw::testing::TempDeviceRoot {
  protected:
   static void SetUpTestSuite() {
@@ -60,7 +36,8 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
 
   void SetUp() override {
     TempDeviceRoot::SetUp();
-    tw::jobdata::SetPromptSeam(&prompts);
+    prompts.otherwise = 1;
+    prompts.Start();
     tw::jobdata::SetAlphaNumericSetting(0);
     tw::jobdata::SetPrefixCodeSetting(0);
     CSvPnts::ForgetSamePlaceAnswer();
@@ -73,7 +50,7 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
   void TearDown() override {
     points.reset();
     code.closeAll();
-    tw::jobdata::SetPromptSeam(nullptr);
+    prompts.Stop();
     tw::jobdata::SetAlphaNumericSetting(-1);
     tw::jobdata::SetPrefixCodeSetting(-1);
     TempDeviceRoot::TearDown();
@@ -117,7 +94,7 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
   }
 
   Code4 code;
-  FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
   std::unique_ptr<CSvPnts> points;
 };
 

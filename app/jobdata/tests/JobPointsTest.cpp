@@ -62,8 +62,8 @@ TEST_F(JobDataTest, StoreRulesOverwriteControlPointsGeometryAndUndo) {
 
   ASSERT_EQ(Store(L"7", 5, 5, 5, L"", 1, 7), 1);  // a control point
   EXPECT_EQ(Store(L"7", 6, 6, 6), 0);
-  ASSERT_EQ(prompts.notices.size(), 1u);
-  EXPECT_EQ(prompts.notices[0], CString(CLoadStr(25087)));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_EQ(prompts.Messages()[0], CString(CLoadStr(25087)));
   EXPECT_DOUBLE_EQ(points->NameLookup(L"7")->getNorthing(), 5);
 
   // A point that was a control point before it went on the stake list keeps that protection.
@@ -83,12 +83,12 @@ TEST_F(JobDataTest, StoreRulesOverwriteControlPointsGeometryAndUndo) {
 
 TEST_F(JobDataTest, TheUndoListKeepsTenNamesAndUndoDeletesTheNewest) {
   points->UndoLastPoint();
-  ASSERT_EQ(prompts.notices.size(), 1u);
-  EXPECT_EQ(prompts.notices[0], CString(CLoadStr(25089)));
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_EQ(prompts.Messages()[0], CString(CLoadStr(25089)));
   for (int i = 1; i <= 11; ++i) ASSERT_EQ(Store(std::to_wstring(i).c_str(), i, i), 1);
   EXPECT_EQ(points->UndoName(0), L"11");
   EXPECT_EQ(points->UndoName(9), L"2");  // the first stored name was pushed out
-  prompts.yes = 1;
+  prompts.otherwise = 1;
   points->UndoLastPoint();
   EXPECT_EQ(points->NameLookup(L"11"), nullptr);
   EXPECT_EQ(points->UndoName(0), L"10");
@@ -147,7 +147,7 @@ TEST_F(JobDataTest, RenamingMovesRecordAttachmentsAndRefusesWhatItCannotDo) {
   // A stray photo of the new name would be inherited: the rename is refused, nothing moves.
   Write("Job/6.jpg", "someone else's");
   EXPECT_EQ(points->RenamePoint(L"5", L"6"), 0);
-  EXPECT_FALSE(prompts.notices.empty());
+  EXPECT_FALSE(prompts.Messages().empty());
   EXPECT_NE(points->NameLookup(L"5"), nullptr);
   EXPECT_EQ(Read("Job/5.jpg"), "photo");
   EXPECT_EQ(Read("Job/6.jpg"), "someone else's");
@@ -204,7 +204,7 @@ TEST_F(JobDataTest, SamePlaceAsksOnceAndFollowsTheFirstAnswer) {
   CgPointLQ* none = nullptr;
   EXPECT_EQ(Collection().FindSamePlace(200, 100, kNullValue, &none), 0);  // absent vs present
 
-  prompts.yes = 0;
+  prompts.otherwise = 0;
   class NextId : public tw::jobdata::SurveySeam {
    public:
     CString GetNextPointId() override { return next; }
@@ -216,19 +216,19 @@ TEST_F(JobDataTest, SamePlaceAsksOnceAndFollowsTheFirstAnswer) {
   tw::jobdata::SetSurveySeam(&survey);
   PNT a = Pnt(L"", 100, 200, 50);
   EXPECT_EQ(points->StoreWithNextId(&a, L"from map"), 1);
-  EXPECT_EQ(prompts.questions.size(), 1u);
+  EXPECT_EQ(prompts.Questions().size(), 1u);
   EXPECT_NE(points->NameLookup(L"1000"), nullptr);
   EXPECT_EQ(points->NameLookup(L"1000")->getNote(), L"from map");
   EXPECT_EQ(survey.next, L"1001");
   PNT b = Pnt(L"", 300, 400, 60);
   EXPECT_EQ(points->StoreWithNextId(&b, nullptr), 1);
-  EXPECT_EQ(prompts.questions.size(), 1u);  // asked once per run
+  EXPECT_EQ(prompts.Questions().size(), 1u);  // asked once per run
   EXPECT_NE(points->NameLookup(L"1001"), nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
 
   // With yes the existing point is taken and nothing is stored.
   CSvPnts::ForgetSamePlaceAnswer();
-  prompts.yes = 1;
+  prompts.otherwise = 1;
   PNT c = Pnt(L"", 300, 400, 60);
   EXPECT_EQ(points->StoreWithNextId(&c, nullptr), 1);
   EXPECT_EQ(c.owner, points->NameLookup(L"2"));
@@ -324,7 +324,7 @@ TEST_F(JobDataTest, OpeningAJobWithoutATableCreatesAnEmptyOne) {
   collection->Table().SetCodebase(&code);
   EXPECT_EQ(collection->OpenDatabase(L"\\Job\\Bad.dbf"), 0);
   EXPECT_EQ(Read("Job/Bad.dbf"), "not a table");
-  EXPECT_FALSE(prompts.notices.empty());
+  EXPECT_FALSE(prompts.Messages().empty());
   PNT p = Pnt(L"1", 1, 1);
   EXPECT_EQ(points->StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 1), 0);
 }
@@ -377,12 +377,12 @@ TEST_F(JobDataTest, ANameOfBlanksIsRefusedAndATableRecordWithoutANameEndsNoWalk)
     ASSERT_EQ(data.append(), 0);
     ASSERT_EQ(data.close(), 0);
   }
-  prompts.notices.clear();
+  prompts.Clear();
   Open();
-  ASSERT_EQ(prompts.notices.size(), 1u);
+  ASSERT_EQ(prompts.Messages().size(), 1u);
   CString said;
   said.Format(CLoadStr(27597), 1);
-  EXPECT_EQ(prompts.notices[0], said);
+  EXPECT_EQ(prompts.Messages()[0], said);
   EXPECT_EQ(points->PointCount(), 3);
   EXPECT_EQ(points->NameLookup(L""), nullptr);
   ASSERT_NE(points->FirstPoint(), nullptr);
@@ -417,27 +417,27 @@ TEST_F(JobDataTest, ACutShortPointsTableOpensForViewingOnlyAndSaysHowManyPointsA
   for (double fraction : {0.1, 0.5, 0.999}) {
     const std::string cut = whole.substr(0, static_cast<std::size_t>(whole.size() * fraction));
     Write("Job/Job.dbf", cut);
-    prompts.notices.clear();
+    prompts.Clear();
     Open();
     const long readable = static_cast<long>((cut.size() - headerLen) / recLen);
     EXPECT_EQ(points->PointCount(), readable) << fraction;
     EXPECT_TRUE(Collection().IsTableReadOnly());
-    ASSERT_EQ(prompts.notices.size(), 1u) << fraction;
+    ASSERT_EQ(prompts.Messages().size(), 1u) << fraction;
     CString expected;
     expected.Format(CLoadStr(27595), readable, 200L);
-    EXPECT_EQ(prompts.notices[0], expected);
+    EXPECT_EQ(prompts.Messages()[0], expected);
     EXPECT_EQ(Store(L"new", 1, 1), 0);
-    ASSERT_EQ(prompts.notices.size(), 2u);
-    EXPECT_EQ(prompts.notices[1], CString(CLoadStr(27596)));
+    ASSERT_EQ(prompts.Messages().size(), 2u);
+    EXPECT_EQ(prompts.Messages()[1], CString(CLoadStr(27596)));
     points->SetPoints(nullptr);
     code.closeAll();
     EXPECT_EQ(Read("Job/Job.dbf"), cut) << fraction;
   }
   // The whole table opens as before, for storing.
   Write("Job/Job.dbf", whole);
-  prompts.notices.clear();
+  prompts.Clear();
   Open();
-  EXPECT_TRUE(prompts.notices.empty());
+  EXPECT_TRUE(prompts.Messages().empty());
   EXPECT_EQ(Store(L"new", 1, 1), 1);
 }
 

@@ -18,19 +18,20 @@ class JobServicesTest : public ShellTest {
     auto owned = std::make_unique<CJobDataServices>();
     services = owned.get();
     TestApp().SetJobServices(std::move(owned));
-    tw::jobdata::SetPromptSeam(&prompts);
+    prompts.otherwise = 1;
+    prompts.Start();
     tw::jobdata::SetAlphaNumericSetting(0);
     TestApp().Settings() = ProgramSettings();
     TestApp().Settings().dataPath = L"\\Projects\\";
   }
   void TearDown() override {
     TestApp().SetJobServices(std::make_unique<CJobServices>());
-    tw::jobdata::SetPromptSeam(nullptr);
+    prompts.Stop();
     tw::jobdata::SetAlphaNumericSetting(-1);
     ShellTest::TearDown();
   }
   CJobDataServices* services = nullptr;
-  FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
 };
 
 TEST_F(JobServicesTest, AJobOpensStoresFindsClosesAndReopensThroughTheShell) {

@@ -147,10 +147,11 @@ class LandXMLImport : public tw::testing::TempDeviceRoot {
   }
   void SetUp() override {
     TempDeviceRoot::SetUp();
-    tw::jobdata::SetPromptSeam(&prompts);
+    prompts.otherwise = 1;
+    prompts.Start();
   }
   void TearDown() override {
-    tw::jobdata::SetPromptSeam(nullptr);
+    prompts.Stop();
     TempDeviceRoot::TearDown();
   }
   int ReadXml(LandXMLModelFactory& f, const std::string& xml) {
@@ -164,7 +165,7 @@ class LandXMLImport : public tw::testing::TempDeviceRoot {
       if (f.KeyOf(p) == CString(name)) return static_cast<CgPoint*>(p);
     return nullptr;
   }
-  jobdata_test::FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
 };
 
 TEST_F(LandXMLImport, EverySampleImportsIntoAJobOfItsUnitsWithThePeersCountsAndDigits) {
@@ -219,7 +220,7 @@ TEST_F(LandXMLImport, EverySampleImportsIntoAJobOfItsUnitsWithThePeersCountsAndD
       EXPECT_EQ(p->getEasting(), e);
       EXPECT_EQ(p->getElevation(), z);
     }
-    EXPECT_TRUE(prompts.notices.empty());
+    EXPECT_TRUE(prompts.Messages().empty());
   }
 }
 
@@ -245,7 +246,7 @@ TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas)
     EXPECT_NE(why.find(c.jobWord), std::wstring::npos) << why;
     for (LandXMLElemType t : {eCgPoints, eAlignments, eSurfaces}) EXPECT_TRUE(f.Groups(t).empty());
   }
-  EXPECT_EQ(prompts.notices.size(), 3u);
+  EXPECT_EQ(prompts.Messages().size(), 3u);
 }
 
 // Only the linear unit of the stored coordinates refuses a file; other angular units refuse

@@ -17,6 +17,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "app/jobdata/tests/ProgressWatch.h"
 #include "platform/framework/Controls.h"
 #include "platform/grid/GridCtrl.h"
 #include "surface/api/kv.h"
@@ -42,6 +43,8 @@ class ModelPartsTest : public JobModelTest {
       ASSERT_EQ(Store(name, (i % columns) * 10.0, (i / columns) * 10.0, elevation(i)), 1);
     }
   }
+  // The program's progress windows as they come up.
+  ProgressWatch progress;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -497,35 +500,41 @@ TEST_F(ModelPartsTest, TemplatesDrawRibbonsAndMakeSections) {
   EXPECT_EQ(empty.Draw(1, 1), 0);
 }
 
-// Building the point-database surface shows its progress every hundred points and stops, with
-// no surface left, when the cancel key is pressed; saving the document steps once per part.
+// Building the point-database surface shows its progress window every hundred points and stops,
+// with no surface left, when its cancel key is tapped; saving the document steps once per part.
 TEST_F(ModelPartsTest, SurfaceBuildsAndSavesShowProgressAndABuildCanBeCancelled) {
   SurfaceLQ* surface = thePointSurface();
   ASSERT_NE(surface, nullptr);
   StoreGrid(250, 16, [](int i) { return 100.0 + (i % 7); });
-  prompts.ranges.clear();
-  prompts.steps.clear();
+  progress.Clear();
   ASSERT_EQ(surface->BuildFromJobPoints(), 1);
-  EXPECT_EQ(prompts.ranges, std::vector<int>{3});
-  EXPECT_EQ(prompts.steps, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(progress.shown.size(), 1u);
+  EXPECT_EQ(progress.shown[0].title, CString(CLoadStr(28117)));
+  EXPECT_EQ(progress.shown[0].text, CString(CLoadStr(28118)));
+  EXPECT_TRUE(progress.shown[0].cancelKey);
+  EXPECT_TRUE(progress.shown[0].gone);
+  EXPECT_EQ(progress.Uppers(), std::vector<int>{3});
+  EXPECT_EQ(progress.Positions(), (std::vector<int>{1, 2, 3}));
   double z = 0;
   EXPECT_EQ(kvGetZ(surface->getNameChar(), 15.0, 15.0, &z), 1);
 
-  prompts.steps.clear();
-  prompts.cancelAt = 1;
+  progress.Clear();
+  progress.cancelAt = 1;
   EXPECT_EQ(surface->BuildFromJobPoints(), 0);
-  EXPECT_EQ(prompts.steps, std::vector<int>{1});
+  EXPECT_EQ(progress.Positions(), std::vector<int>{1});
   EXPECT_EQ(kvGetZ(surface->getNameChar(), 15.0, 15.0, &z), 0);
-  prompts.cancelAt = 0;
+  progress.cancelAt = 0;
 
-  prompts.ranges.clear();
-  prompts.steps.clear();
-  const int ended = prompts.ended;
+  // The save's plain window (no cancel key) fills its bar of ten, one step a part, and goes.
+  progress.Clear();
   FStream stream;
   doc().toXml(stream);
-  EXPECT_EQ(prompts.ranges, std::vector<int>{10});
-  EXPECT_EQ(prompts.steps.size(), 11u);
-  EXPECT_EQ(prompts.ended, ended + 1);
+  ASSERT_EQ(progress.shown.size(), 1u);
+  EXPECT_EQ(progress.shown[0].title, CString(CLoadStr(27917)));
+  EXPECT_FALSE(progress.shown[0].cancelKey);
+  EXPECT_TRUE(progress.shown[0].gone);
+  EXPECT_EQ(progress.Uppers(), std::vector<int>{10});
+  EXPECT_EQ(progress.Positions(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 // With contours shown the surface library inks them into the surface's "contours" segment, each

@@ -58,13 +58,14 @@ class VoiceNotes : public tw::testing::TempDeviceRoot {
   }
   void SetUp() override {
     TempDeviceRoot::SetUp();
-    tw::jobdata::SetPromptSeam(&prompts);
+    prompts.otherwise = 1;
+    prompts.Start();
     Write("Job/.keep", "");
     UseFiles("in.wav", "out.wav");
   }
   void TearDown() override {
     tw::SetWaveDevice({});
-    tw::jobdata::SetPromptSeam(nullptr);
+    prompts.Stop();
     TempDeviceRoot::TearDown();
   }
   void UseFiles(const std::string& in, const std::string& out) {
@@ -84,7 +85,7 @@ class VoiceNotes : public tw::testing::TempDeviceRoot {
     return Samples(Read("out.wav"));
   }
 
-  jobdata_test::FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
 };
 
 TEST_F(VoiceNotes, TwoSecondNoteFromASoxToneIsAValidWaveFilePeersReadAndPlaysBackTheSameSamples) {
@@ -132,7 +133,7 @@ TEST_F(VoiceNotes, TwoSecondNoteFromASoxToneIsAValidWaveFilePeersReadAndPlaysBac
   EXPECT_EQ(py.substr(16), toneSha);
 
   EXPECT_EQ(PlayBack(sound), tone);
-  EXPECT_TRUE(prompts.notices.empty());
+  EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(VoiceNotes, NotesInTheOlderLayoutAndCutOffRecordingsPlayEverySample) {
@@ -180,16 +181,16 @@ TEST_F(VoiceNotes, WithoutASoundDeviceRecordAndPlayFailWithTheirMessagesAndLeave
   Write("Job/12.wav", OldLayoutNote("abc", true));
   EXPECT_EQ(sound.Play(), 0);
   EXPECT_FALSE(sound.IsPlaying());
-  ASSERT_EQ(prompts.notices.size(), 3u);
-  for (const CString& notice : prompts.notices) EXPECT_EQ(notice, CString(L"There is no sound device."));
+  ASSERT_EQ(prompts.Messages().size(), 3u);
+  for (const CString& notice : prompts.Messages()) EXPECT_EQ(notice, CString(L"There is no sound device."));
   // A file that is no note.
   Write("Job/13.wav", "not a sound");
   sound.SetPointFile(L"13");
   UseFiles("in.wav", "out.wav");
   EXPECT_EQ(sound.Play(), 0);
-  ASSERT_EQ(prompts.notices.size(), 4u);
-  EXPECT_NE(std::wstring(prompts.notices[3].GetString()).find(L"cannot be played"), std::wstring::npos)
-      << prompts.notices[3].GetString();
+  ASSERT_EQ(prompts.Messages().size(), 4u);
+  EXPECT_NE(std::wstring(prompts.Messages()[3].GetString()).find(L"cannot be played"), std::wstring::npos)
+      << prompts.Messages()[3].GetString();
 }
 
 TEST_F(VoiceNotes, StopWaitsForEveryReturnedBufferAndAnotherPointStopsTheRecording) {

@@ -2,7 +2,8 @@
 // The map tool bars under test: the application and its main frame with the program's map
 // tools handed to it, a small offscreen map (200 x 100 pixels over local 0..200 x 0..100) the
 // bars draw in, and a job whose points table lives in the test's device root. The raw file's
-// records and the job data's questions are answered by the test.
+// records are kept by the test; the job data's messages and questions come up for real,
+// answered by their keys (yes unless the test says otherwise).
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/tests/MapFixture.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/tests/PromptKeys.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/graphics/db/Database.h"
 #include "platform/system/Files.h"
@@ -37,17 +39,6 @@ class FakeRaw : public tw::jobdata::RawFileSeam {
   void WriteDeletePoint(const PNT& p) override { records.push_back(L"DP," + CString(p.name)); }
   void WriteNote(const CString& text) override { records.push_back(L"--" + text); }
   std::vector<CString> records;
-};
-
-class FakeQuestions : public tw::jobdata::PromptSeam {
- public:
-  int AskYesNo(const CString&, const CString& text) override {
-    asked.push_back(text);
-    return yes;
-  }
-  void ShowNotice(const CString&, const CString& text) override { notices.push_back(text); }
-  std::vector<CString> asked, notices;
-  int yes = 1;
 };
 
 // The figure model's arc test, from the arc's sweep: long past 180 degrees, exactly 180 long
@@ -149,7 +140,8 @@ class MapToolsTest : public ShellTest {
 
     tw::mapview::SetToolDialogs(&dialogs);
     tw::jobdata::SetRawFileSeam(&raw);
-    tw::jobdata::SetPromptSeam(&questions);
+    questions.otherwise = 1;
+    questions.Start();
     tw::jobdata::SetAlphaNumericSetting(0);
     tw::CreateFolders(L"\\Job");
     points_ = std::make_unique<CSvPnts>();
@@ -178,7 +170,7 @@ class MapToolsTest : public ShellTest {
     tw::jobdata::SetTheJobPoints(nullptr);
     tw::jobdata::SetCurrentPointAccess(nullptr);
     tw::jobdata::SetRawFileSeam(nullptr);
-    tw::jobdata::SetPromptSeam(nullptr);
+    questions.Stop();
     tw::mapview::SetToolDialogs(nullptr);
     tw::jobdata::SetAlphaNumericSetting(-1);
     tw::mapview::SetToolsMap(nullptr, nullptr);
@@ -224,7 +216,7 @@ class MapToolsTest : public ShellTest {
   FakeHost host;
   FakeRaw raw;
   FakeDialogs dialogs;
-  FakeQuestions questions;
+  tw::testing::PromptKeys questions;
   tw::mapview::ProgramMapTools tools_;
   std::unique_ptr<NDCModel> model_;
   std::unique_ptr<NDCView> view_;

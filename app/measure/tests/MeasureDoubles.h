@@ -30,6 +30,7 @@
 #include "app/jobdata/JobDataServices.h"
 #include "app/measure/JobPointsCalls.h"
 #include "app/shell/Prompt.h"
+#include "app/shell/tests/PromptKeys.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/TempDeviceRoot.h"
 #include "app/measure/tests/InstrumentBarHarness.h"
@@ -66,9 +67,9 @@ struct Points {
   // What the surveyor types into the dialog before its store key (none: nothing).
   std::function<void(CDlgEditPnts&)> dialogTyping;
   std::vector<unsigned> dialogFlags;
-  // The messages the store dialog showed (a refused name) and the job's notices (a refused
-  // store).
-  std::vector<CString> dialogMessages, notices;
+  // The messages the store dialog showed (a refused name). The job's own notices and questions
+  // are the program's prompts, answered by the test's (Prompts).
+  std::vector<CString> dialogMessages;
 
   Points() = default;
   Points(const Points&) = delete;
@@ -87,8 +88,6 @@ struct Points {
     edit_.messages = &dialogMessages;
     tw::jobdata::SetEditPointsSeam(&edit_);
     tw::jobdata::SetSurveySeam(&survey_);
-    prompts_.notices = &notices;
-    tw::jobdata::SetPromptSeam(&prompts_);
     window_ = new CFrameWnd;
     if (!window_->Create(nullptr, L"job", WS_OVERLAPPEDWINDOW, RECT{0, 0, 120, 80})) return false;
     s_answering = this;
@@ -107,7 +106,6 @@ struct Points {
     tw::jobdata::SetCurrentPointAccess(nullptr);
     tw::jobdata::SetEditPointsSeam(nullptr);
     tw::jobdata::SetSurveySeam(nullptr);
-    tw::jobdata::SetPromptSeam(nullptr);
     TestApp().SetJobServices(std::make_unique<CJobServices>());
     TestApp().Settings() = settings_;
     services_ = nullptr;
@@ -172,12 +170,6 @@ struct Points {
       if (SurveyManager* m = SurveyManager::Instance()) m->SetNextPointIdStr(name, 0);
     }
   };
-  // The job's notices heard, its questions answered no.
-  struct Prompts : tw::jobdata::PromptSeam {
-    void ShowNotice(const CString&, const CString& text) override { notices->push_back(text); }
-    int AskYesNo(const CString&, const CString&) override { return 0; }
-    std::vector<CString>* notices = nullptr;
-  };
   static constexpr UINT_PTR kAnswerTimer = 0x70B5;
   static inline Points* s_answering = nullptr;
   // Each tick: the store dialog, once it is up, answered with its keys; a store key that did
@@ -216,7 +208,6 @@ struct Points {
   HWND pressed_ = nullptr;
   Questions edit_;
   NextName survey_;
-  Prompts prompts_;
 };
 
 struct Raw : RawFileSeam {
@@ -361,71 +352,8 @@ struct Instrument : T2InstrumentSeam {
   }
 };
 
-// The program's prompts as they come up, answered by their keys as a surveyor taps them: a
-// question by the next of `answers` (1 its Yes key, 0 its No key; none left: No), a message by
-// its one key. What each prompt showed is kept; onQuestion sees a question before it is
-// answered (the surveyor may do something first).
-struct Prompts {
-  struct Shown {
-    CString title, text, helpPage;
-    bool question;
-  };
-  std::vector<Shown> shown;
-  std::deque<int> answers;
-  std::function<void(const CString&)> onQuestion;
-
-  void Start() {
-    window_ = new CFrameWnd;
-    window_->Create(nullptr, L"Prompt keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
-    handler_ = [this](CPrompt& p) { Answer(p); };
-    ScreenAnswers<CPrompt>::handler = &handler_;
-    window_->SetTimer(kTimer, 5, ScreenAnswers<CPrompt>::Answer);
-  }
-  void Stop() {
-    ScreenAnswers<CPrompt>::handler = nullptr;
-    if (window_ && window_->GetSafeHwnd()) {
-      window_->KillTimer(kTimer);
-      window_->DestroyWindow();
-    }
-    window_ = nullptr;
-  }
-  std::vector<CString> Messages() const { return Texts(false); }
-  std::vector<CString> Questions() const { return Texts(true); }
-  std::vector<CString> HelpPages() const {
-    std::vector<CString> out;
-    for (const Shown& s : shown)
-      if (s.question) out.push_back(s.helpPage);
-    return out;
-  }
-  void Clear() { shown.clear(); }
-
- private:
-  static constexpr UINT_PTR kTimer = 0x9A07;
-  std::vector<CString> Texts(bool questions) const {
-    std::vector<CString> out;
-    for (const Shown& s : shown)
-      if (s.question == questions) out.push_back(s.text);
-    return out;
-  }
-  void Answer(CPrompt& p) {
-    // Yes/no questions have both keys (layout 1), messages their one right key (layout 2).
-    const bool question = p.GetKeyLayout() == 1;
-    shown.push_back({p.GetTitle(), p.GetMessage(), p.GetHelpPage(), question});
-    int key = 1;
-    if (question) {
-      if (onQuestion) onQuestion(p.GetMessage());
-      if (!answers.empty()) key = answers.front() == 1 ? 0 : 1, answers.pop_front();
-    }
-    if (CButton* b = p.GetKey(key)) {
-      b->SendMessage(BM_CLICK, 0, 0);
-      return;
-    }
-    ADD_FAILURE() << "a prompt without its key: " << p.GetMessage().ToUtf8();
-    p.EndDialog(IDCANCEL);
-  }
-  CFrameWnd* window_ = nullptr;
-  std::function<void(CPrompt&)> handler_;
-};
+// The program's prompts, answered by their keys (app/shell/tests/PromptKeys.h).
+using Prompts = tw::testing::PromptKeys;
 
 // The program's settings and units as the tests start them: a total station, no line work,
 // metres with north azimuths and eastings first, no rounds' instructions.

@@ -234,10 +234,10 @@ TEST_F(AsciiTest, TheDialogsRunTheWorkAndShowRefusedLinesInTheErrorBox) {
     path = folder + L"bad.csv";
     return true;
   };
-  prompts.notices.clear();
+  prompts.Clear();
   EXPECT_EQ(in.DoModal(), IDOK);
-  ASSERT_EQ(prompts.notices.size(), 2u);  // the error box, then the summary
-  EXPECT_NE(prompts.notices[0].str().find(L"line 2:"), std::wstring::npos) << prompts.notices[0].str().size();
+  ASSERT_EQ(prompts.Messages().size(), 2u);  // the error box, then the summary
+  EXPECT_NE(prompts.Messages()[0].str().find(L"line 2:"), std::wstring::npos) << prompts.Messages()[0].str().size();
   EXPECT_TRUE(fig_pendingError().Empty());  // cleared once shown
 }
 

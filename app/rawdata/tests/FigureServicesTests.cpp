@@ -36,7 +36,8 @@ class FigureServicesTest : public ShellTest {
     auto owned = std::make_unique<CFigureJobServices>();
     services = owned.get();
     TestApp().SetJobServices(std::move(owned));
-    tw::jobdata::SetPromptSeam(&prompts);
+    prompts.otherwise = 1;
+    prompts.Start();
     tw::jobdata::SetAlphaNumericSetting(1);
     TestApp().Settings() = ProgramSettings();
     TestApp().Settings().dataPath = L"\\Projects\\";
@@ -44,7 +45,7 @@ class FigureServicesTest : public ShellTest {
   }
   void TearDown() override {
     TestApp().SetJobServices(std::make_unique<CJobServices>());
-    tw::jobdata::SetPromptSeam(nullptr);
+    prompts.Stop();
     tw::jobdata::SetAlphaNumericSetting(-1);
     ShellTest::TearDown();
   }
@@ -53,7 +54,7 @@ class FigureServicesTest : public ShellTest {
     ASSERT_EQ(services->Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0), 1);
   }
   CFigureJobServices* services = nullptr;
-  jobdata_test::FakePrompts prompts;
+  tw::testing::PromptKeys prompts;
 };
 
 TEST_F(FigureServicesTest, AJobOpensAndClosesItsFiguresAndAutomapList) {
@@ -369,7 +370,8 @@ std::vector<CString>* g_titles = nullptr;
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!g_steps || g_steps->empty()) return;
   auto* dlg = dynamic_cast<CXGDialog*>(CWnd::GetActiveWindow());
-  if (!dlg || !dlg->IsWindowVisible()) return;
+  // The import's and the export's messages are the prompts' to answer.
+  if (!dlg || !dlg->IsWindowVisible() || dynamic_cast<CPrompt*>(dlg)) return;
   g_titles->push_back(dlg->GetTitle());
   auto step = std::move(g_steps->front());
   g_steps->pop_front();
@@ -418,6 +420,8 @@ TEST_F(FigureServicesTest, TheImportExportMenuRunsBoth) {
   EXPECT_EQ(titles.size(), 3u);  // the menu each time
   EXPECT_NE(services->Points().NameLookup(L"8"), nullptr);
   EXPECT_TRUE(Exists("Projects/J3/out.csv"));
+  // Each told the surveyor what it did, under its own title.
+  EXPECT_EQ(prompts.MessageTitles(), (std::vector<CString>{ShellText(29382), ShellText(29383)}));
   EXPECT_TRUE(ShellMessages().empty());  // no "not available"
   doc.DeleteContents();
 }

@@ -66,10 +66,10 @@ TEST_F(ViewerTest, AFileThatIsNotCsvIsSplitAtCommasAndTooLargeIsRefused) {
   Write("Job/big.csv", std::string(CCSVViewerDlg::kMaxBytes + 1, 'x'));
   CCSVViewerDlg big;
   big.SetFile(L"\\Job\\big.csv", L',', 1, -1);
-  prompts.notices.clear();
+  prompts.Clear();
   EXPECT_EQ(big.DoModal(), IDCANCEL);
-  ASSERT_EQ(prompts.notices.size(), 1u);
-  EXPECT_NE(prompts.notices[0].str().find(L"larger than 4 MB"), std::wstring::npos);
+  ASSERT_EQ(prompts.Messages().size(), 1u);
+  EXPECT_NE(prompts.Messages()[0].str().find(L"larger than 4 MB"), std::wstring::npos);
   CCSVViewerDlg missing;
   missing.SetFile(L"\\Job\\none.csv", L',', 1, -1);
   EXPECT_FALSE(missing.Load());

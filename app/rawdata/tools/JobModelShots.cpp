@@ -5,7 +5,7 @@
 // renderer at 480 x 640 and saved as a PNG.
 //   tw_jobmodel_shots <output folder>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 
 #include <cstdio>
@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
   }
   g_out = argv[1];
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  // A widget application: the import shows the program's progress window.
+  QApplication app(argc, argv);
   gk::qt::Install();
   // The station ticks' symbols come from the resource library.
   if (HINSTANCE res = tw::res::LoadDefaultModule(nullptr)) AfxSetResourceHandle(res);
