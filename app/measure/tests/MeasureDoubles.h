@@ -308,57 +308,10 @@ struct Figures : FiguresSeam {
   void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }
 };
 
-// The program's total-station object (the instrument bar's, not connected) behind its seam;
-// what the tests script on top. Its target heights are the object's own.
+// The program's total-station object (the instrument bar's, not connected) behind the program's
+// instrument seam; tests that need it connected put it on a simulator (SimulatedRobotic.h).
 struct Instrument : T2InstrumentSeam {
-  int connected = 1, canSet = 0, setWorks = 1, locked = 0, keepsLock = 0;
-  std::deque<TSObservation> readings;  // ReadAngles answers, in order; empty: fails
-  std::vector<double> circleSet;
-  std::vector<int> locks;
-  int searches = 0;
   Instrument() : T2InstrumentSeam(nullptr) {}
-  int IsConnected() override { return connected; }
-  void Disconnect() override { connected = 0, ++disconnects; }
-  int CanSetHorizontalAngle() override { return canSet; }
-  int ReadAngles(TSObservation& o) override {
-    if (readings.empty()) return 0;
-    o = readings.front();
-    readings.pop_front();
-    return 1;
-  }
-  int SetHorizontalAngle(double v) override {
-    circleSet.push_back(v);
-    return setWorks;
-  }
-  int PrismLocked() override { return locked; }
-  void SetLock(int on) override { locks.push_back(on), locked = on; }
-  // The profile's search mode at each search.
-  std::vector<int> searchModesAtSearch;
-  void SearchPrism() override {
-    ++searches;
-    if (T2* t2 = T2InstrumentSeam::Instrument()) searchModesAtSearch.push_back(t2->CurrentProfile().search.mode);
-  }
-  int KeepsLockOnBacksight() override { return keepsLock; }
-  // Motors, search and the connection.
-  int canTurn = 0, canSearch = 0, turnWorks = 1;
-  std::vector<std::pair<double, double>> turns;
-  std::deque<int> connectAnswers;  // Connect's answers, in order; empty: connects
-  int connects = 0, disconnects = 0;
-  int CanTurn() override { return canTurn; }
-  int CanSearch() override { return canSearch; }
-  int TurnTo(double hz, double v) override {
-    turns.push_back({hz, v});
-    return turnWorks;
-  }
-  int toleranceAnswer = 1;
-  int CheckTolerances(const CString&, double, double, double) override { return toleranceAnswer; }
-  int Connect() override {
-    ++connects;
-    int a = 1;
-    if (!connectAnswers.empty()) a = connectAnswers.front(), connectAnswers.pop_front();
-    connected = a;
-    return a;
-  }
 };
 
 // The program's prompts as they come up, answered by their keys as a surveyor taps them: a

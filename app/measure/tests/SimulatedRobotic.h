@@ -41,17 +41,24 @@ struct SimulatedRobotic {
   int Connect() {
     T2* t2 = seam.Instrument();
     if (!t2) return 0;
-    auto* keys = new CFrameWnd;
-    keys->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
-    keys->SetTimer(kLevelTimer, 20, &CloseLevel);
+    const bool closing = levelKeys_ != nullptr;
+    CloseLevelOnConnect();
     const int connected = t2->Connect();
-    keys->KillTimer(kLevelTimer);
-    keys->DestroyWindow();
+    if (!closing) StopClosingLevel();
     return connected;
+  }
+  // From now on the level window of every connection (the code under test's own too) is closed
+  // with its OK key once it is up.
+  void CloseLevelOnConnect() {
+    if (levelKeys_) return;
+    levelKeys_ = new CFrameWnd;
+    levelKeys_->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    levelKeys_->SetTimer(kLevelTimer, 20, &CloseLevel);
   }
   ~SimulatedRobotic() {
     if (T2* t2 = seam.Instrument()) t2->Disconnect();
     tw::measure::SetInstrumentSeam(nullptr);
+    StopClosingLevel();
   }
   // The requests the simulator saw, for a failure's message.
   std::string Requests() const {
@@ -68,6 +75,13 @@ struct SimulatedRobotic {
 
  private:
   static constexpr UINT_PTR kLevelTimer = 0x7A12;
+  CFrameWnd* levelKeys_ = nullptr;
+  void StopClosingLevel() {
+    if (!levelKeys_) return;
+    levelKeys_->KillTimer(kLevelTimer);
+    levelKeys_->DestroyWindow();
+    levelKeys_ = nullptr;
+  }
   static void CloseLevel(HWND, UINT, UINT_PTR, DWORD) {
     if (auto* level = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow())) level->PostMessage(WM_COMMAND, IDOK);
   }

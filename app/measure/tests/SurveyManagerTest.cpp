@@ -69,6 +69,10 @@ TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight
 }
 
 TEST_F(MeasureTest, RequireStationSetupByInstrumentType) {
+  // A connected instrument: the setup the question starts opens.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   for (int type : {4, 16, 32}) {
     TestApp().SetInstType(type);
     EXPECT_EQ(mgr->RequireStationSetup(1), 1) << type;
@@ -335,6 +339,10 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
 }
 
 TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
+  // A connected instrument: the setup mode opens the setup.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   for (int mode : {0, 1, 2, 7, 8, 9, 16}) {
     bar.PutInMode(22);  // another mode before
     EXPECT_EQ(mgr->StartMode(mode), 1);
