@@ -19,6 +19,33 @@
 
 namespace mt {
 
+// The level window that opens with a total station's connection, closed with its OK key once it
+// is up, for as long as Start'ed (the code under test's own connections too).
+class LevelKeys {
+ public:
+  void Start() {
+    if (window_) return;
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    window_->SetTimer(kTimer, 20, &CloseLevel);
+  }
+  void Stop() {
+    if (!window_) return;
+    window_->KillTimer(kTimer);
+    window_->DestroyWindow();
+    window_ = nullptr;
+  }
+  bool Started() const { return window_ != nullptr; }
+  ~LevelKeys() { Stop(); }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x7A12;
+  static void CloseLevel(HWND, UINT, UINT_PTR, DWORD) {
+    if (auto* level = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow())) level->PostMessage(WM_COMMAND, IDOK);
+  }
+  CFrameWnd* window_ = nullptr;
+};
+
 struct SimulatedRobotic {
   static constexpr uint32_t kRobotic = 0x20001;
   tw::testing::PseudoTerminal pty;
@@ -41,24 +68,18 @@ struct SimulatedRobotic {
   int Connect() {
     T2* t2 = seam.Instrument();
     if (!t2) return 0;
-    const bool closing = levelKeys_ != nullptr;
-    CloseLevelOnConnect();
+    const bool closing = level_.Started();
+    level_.Start();
     const int connected = t2->Connect();
-    if (!closing) StopClosingLevel();
+    if (!closing) level_.Stop();
     return connected;
   }
   // From now on the level window of every connection (the code under test's own too) is closed
   // with its OK key once it is up.
-  void CloseLevelOnConnect() {
-    if (levelKeys_) return;
-    levelKeys_ = new CFrameWnd;
-    levelKeys_->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
-    levelKeys_->SetTimer(kLevelTimer, 20, &CloseLevel);
-  }
+  void CloseLevelOnConnect() { level_.Start(); }
   ~SimulatedRobotic() {
     if (T2* t2 = seam.Instrument()) t2->Disconnect();
     tw::measure::SetInstrumentSeam(nullptr);
-    StopClosingLevel();
   }
   // The requests the simulator saw, for a failure's message.
   std::string Requests() const {
@@ -74,17 +95,7 @@ struct SimulatedRobotic {
   }
 
  private:
-  static constexpr UINT_PTR kLevelTimer = 0x7A12;
-  CFrameWnd* levelKeys_ = nullptr;
-  void StopClosingLevel() {
-    if (!levelKeys_) return;
-    levelKeys_->KillTimer(kLevelTimer);
-    levelKeys_->DestroyWindow();
-    levelKeys_ = nullptr;
-  }
-  static void CloseLevel(HWND, UINT, UINT_PTR, DWORD) {
-    if (auto* level = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow())) level->PostMessage(WM_COMMAND, IDOK);
-  }
+  LevelKeys level_;
 };
 
 }  // namespace mt
