@@ -186,7 +186,7 @@ TEST_F(EndToEnd, ApplyingTheSetupSetsTheInstrumentsCircle) {
   points.Add(L"2", s2.n, s2.e, s2.z);
   TestApp().SetInstType(2);
   ASSERT_EQ(CInstProfDlg::Connect(1), 1);
-  ASSERT_EQ(inst.CanSetHorizontalAngle(), 1);
+  ASSERT_EQ(instrument::CanSetHorizontalAngle(), 1);
   for (int mode : {0, 1}) {
     ASSERT_EQ(mgr->StartMode(18), 1);
     SetupRecord& r = mgr->SetupInProgress();

@@ -2,8 +2,8 @@
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them,
 // with a real job in a temporary folder: the raw file as a list of record lines; the map is the
 // program's (MapHarness.h) and so is the instrument bar (InstrumentBarHarness.h). The instrument
-// is the real total-station object (not connected) behind its seam, so the reductions are the
-// instrument layer's; the program settings and units are the test application's, and its
+// is the program's total-station object, the bar's (not connected; SimulatedRobotic.h puts it on
+// a simulator), so the reductions are the instrument layer's; the program settings and units are the test application's, and its
 // prompts come up for real, answered by their keys.
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
-#include "app/measure/T2Instrument.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
@@ -308,12 +308,6 @@ struct Figures : FiguresSeam {
   void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }
 };
 
-// The program's total-station object (the instrument bar's, not connected) behind the program's
-// instrument seam; tests that need it connected put it on a simulator (SimulatedRobotic.h).
-struct Instrument : T2InstrumentSeam {
-  Instrument() : T2InstrumentSeam(nullptr) {}
-};
-
 // The program's prompts as they come up, answered by their keys as a surveyor taps them: a
 // question by the next of `answers` (1 its Yes key, 0 its No key; none left: No), a message by
 // its one key. What each prompt showed is kept; onQuestion sees a question before it is
@@ -415,13 +409,11 @@ class MeasureTest : public ::testing::Test {
     ASSERT_TRUE(points.Open());
     SetRawFileSeam(&raw);
     ASSERT_TRUE(bar.Start());
-    inst.SetInstrument(&bar.TotalStation());
     // The profile's tolerances the tests reckon with: 0.1" horizontal, 20" vertical, 0.1 m.
     t2().SetTolerance(0.1, 4), t2().SetTolerance(20.0, 5), t2().SetTolerance(0.1, 6);
     SetProfileSearchMode(1024);
     map.Start();
     SetFiguresSeam(&figures);
-    SetInstrumentSeam(&inst);
     // The program settings the code under test saves land in a device folder of the test's own.
     settingsFolder_ = tw::testing::MakeTempFolder().string();
     ASSERT_FALSE(settingsFolder_.empty());
@@ -437,13 +429,11 @@ class MeasureTest : public ::testing::Test {
   }
   void TearDown() override {
     mgr.reset();
-    inst.SetInstrument(nullptr);
     points.Close();
     SetRawFileSeam(nullptr);
     bar.Stop();
     map.Stop();
     SetFiguresSeam(nullptr);
-    SetInstrumentSeam(nullptr);
     prompts.Stop();
     tw::SetMessageBoxHook(nullptr);
     ResetProgramSettings();
@@ -477,7 +467,6 @@ class MeasureTest : public ::testing::Test {
   }
   MapHarness map;
   Figures figures;
-  Instrument inst;
   Prompts prompts;
   std::unique_ptr<Manager> mgr;
   std::string settingsFolder_;

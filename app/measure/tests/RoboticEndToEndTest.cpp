@@ -88,9 +88,9 @@ TEST_F(RoboticEndToEnd, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink
   Stand(station, {backsight}, 0.0);
   ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   sim_.AimAtTarget(0);
-  inst.SearchPrism();
+  instrument::SearchPrism();
   ASSERT_TRUE(sim_.Locked()) << Requests();
-  ASSERT_EQ(inst.PrismLocked(), 1);
+  ASSERT_EQ(instrument::PrismLocked(), 1);
   // The remote-control link first: the lock it keeps is there for the direct link's shot.
   for (const int link : {3, 1}) {
     SCOPED_TRACE(link);
@@ -108,9 +108,9 @@ TEST_F(RoboticEndToEnd, ThePrismTargetPicksTheConstantOfTheNextReading) {
   structProfileT2 profile = t2().CurrentProfile();
   profile.prismOffsetFS = 0.01, profile.prismOffsetBS = -0.03;
   t2().SetCurrentProfile(profile);
-  inst.SetPrismTarget(2);
+  instrument::SetPrismTarget(2);
   EXPECT_DOUBLE_EQ(t2().GetPrismOffset(4), -0.03);
-  inst.SetPrismTarget(1);
+  instrument::SetPrismTarget(1);
   EXPECT_DOUBLE_EQ(t2().GetPrismOffset(4), 0.01);
 }
 

@@ -69,7 +69,7 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
 
   ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   SetSearchMode(4096);
-  ASSERT_EQ(inst.CanTurn(), 1);
+  ASSERT_EQ(instrument::CanTurn(), 1);
 
   SetUpOnBacksight(bs);
   CMultiSetListDlg* list = StartRounds({L"100", L"101"});
@@ -168,7 +168,7 @@ TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
   const auto off = sim_.Pointed();
   EXPECT_GT(std::fabs(std::remainder(off.hz - (f.hz + 180.0), 360.0)), 0.03);
 
-  inst.SearchPrism();  // the instrument bar's search key
+  instrument::SearchPrism();  // the instrument bar's search key
   EXPECT_EQ(sim_.Searches(), 1);
   EXPECT_TRUE(sim_.Locked());
   const auto on = sim_.Pointed();

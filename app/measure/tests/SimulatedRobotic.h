@@ -1,6 +1,6 @@
 #pragma once
 // The program's total-station object (the instrument bar's, MeasureTest::t2()) on the Robotic
-// simulator's pseudo-terminal behind the program's instrument seam, for as long as the object
+// simulator's pseudo-terminal, as measure calls it (InstrumentCalls.h), for as long as this
 // lives in a test: the connection, the circle, the prism lock, turning and searching are the
 // simulator's answers, and the checks read what it was sent.
 
@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/measure/MeasureSeams.h"
-#include "app/measure/T2Instrument.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/tests/ScriptedRuns.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2LevelDlg.h"
@@ -50,23 +49,20 @@ struct SimulatedRobotic {
   static constexpr uint32_t kRobotic = 0x20001;
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
-  T2InstrumentSeam seam{nullptr};
 
-  // The object on the simulator's port (not connected yet), no radio on a second port, behind
-  // the seam.
+  // The object on the simulator's port (not connected yet), no radio on a second port.
   bool Attach(T2& t2) {
     if (!OnPseudoTerminal(t2, pty, 7, kRobotic)) return false;
     structProfileT2 profile = t2.CurrentProfile();
     profile.ports[1].port = 0;
     t2.SetCurrentProfile(profile);
-    seam.SetInstrument(&t2);
-    tw::measure::SetInstrumentSeam(&seam);
+    t2_ = &t2;
     return true;
   }
   // Connects as the surveyor does: the level window that opens with the connection is closed
   // with its OK key once it is up.
   int Connect() {
-    T2* t2 = seam.Instrument();
+    T2* t2 = t2_;
     if (!t2) return 0;
     const bool closing = level_.Started();
     level_.Start();
@@ -78,8 +74,7 @@ struct SimulatedRobotic {
   // with its OK key once it is up.
   void CloseLevelOnConnect() { level_.Start(); }
   ~SimulatedRobotic() {
-    if (T2* t2 = seam.Instrument()) t2->Disconnect();
-    tw::measure::SetInstrumentSeam(nullptr);
+    if (t2_) t2_->Disconnect();
   }
   // The requests the simulator saw, for a failure's message.
   std::string Requests() const {
@@ -95,6 +90,7 @@ struct SimulatedRobotic {
   }
 
  private:
+  T2* t2_ = nullptr;
   LevelKeys level_;
 };
 

@@ -13,7 +13,6 @@
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
 #include "app/measure/ManualDlgs.h"
-#include "app/measure/T2Instrument.h"
 #include "app/measure/TrilaterationDlg.h"
 #include "app/measure/tests/RoboticRun.h"
 #include "app/shell/LindquayApp.h"
@@ -167,8 +166,6 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
   laser.Start();
   ASSERT_TRUE(points.Open());
   SetRawFileSeam(&raw);
-  T2InstrumentSeam program(&t2);
-  SetInstrumentSeam(&program);
   points.Add(L"1", 1000.0, 2000.0, 100.0);
   points.Add(L"2", 1000.0, 2010.0, 101.0);
   CMeasureDialog::SetScript([](CMeasureDialog& d) {
@@ -193,7 +190,6 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
     dlg.CloseModeless();
   }
   CMeasureDialog::SetScript(nullptr);
-  SetInstrumentSeam(nullptr);
   SetRawFileSeam(nullptr);
   points.Close();
   t2.Disconnect();

@@ -260,7 +260,7 @@ TEST_F(MeasureTest, StoresRefuseWithoutAStationSetup) {
   EXPECT_TRUE(points.Stored().empty() && points.dialogFlags.empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
   SetUpOn(L"1", L"", 1.5);
-  SetInstrumentSeam(nullptr);  // no instrument: no reduction
+  bar.Stop();  // no total station: no reduction
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
   EXPECT_TRUE(points.Stored().empty());
 }
@@ -484,7 +484,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   robotic.sim.PlaceTarget(obs.HorizAngle, obs.Zenith, sd);
   ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   robotic.sim.AimAtTarget(0);
-  robotic.seam.SearchPrism();
+  instrument::SearchPrism();
   ASSERT_TRUE(robotic.sim.Locked()) << robotic.Requests();
   robotic.sim.ClearRequests();
   ASSERT_EQ(mgr->MeasureInMode(18, obs), 1);
