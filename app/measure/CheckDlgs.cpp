@@ -1,4 +1,5 @@
 #include "app/measure/CheckDlgs.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
@@ -135,7 +136,7 @@ void CDlgCheckShot::Compute() {
   } else {
     crds_initPnt(&m_computed);
     if (SurveyManager* m = SurveyManager::Instance())
-      GetSeams().instrument->CalcPoint(*m_pObs, m->CurrentSetup().Station(), &m_computed);
+      instrument::CalcPoint(*m_pObs, m->CurrentSetup().Station(), &m_computed);
     m_strObservation = Text(21206) + Angle(m_pObs->HorizAngle) + Text(21207) + Angle(m_pObs->Zenith) + Text(21208) +
                        Distance(m_pObs->SlopeDist) + Text(21209) + Distance(m_pObs->TargetHeight);
   }

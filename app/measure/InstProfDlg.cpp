@@ -31,28 +31,28 @@ CInstProfDlg::CInstProfDlg() : CXGDialog(host::IsLandscape() ? kLandscapeTemplat
 int CInstProfDlg::IsConnected() {
   const int t = host::InstrumentType();
   // The demonstration instrument (keyed-in observations) is connected like a total station.
-  if (t == 2 || t == 3) return GetSeams().instrument->IsConnected();
+  if (t == 2 || t == 3) return instrument::IsConnected();
   if (IsGnss(t)) return GetSeams().gnss->IsConnected();
   return 0;
 }
 
 void CInstProfDlg::ApplyInstrument() {
   const int t = host::InstrumentType();
-  if (t == 3) GetSeams().instrument->SelectDemoModel();
+  if (t == 3) instrument::SelectDemoModel();
   if (t == 2 || t == 3 || IsGnss(t)) instrumentbar::RebuildButtons(t);
   mainframe::SetCmdMenu();
 }
 
 int CInstProfDlg::Connect(int on) {
   if (on != 1) {
-    GetSeams().instrument->Disconnect();
+    instrument::Disconnect();
     GetSeams().gnss->Disconnect();
     return 0;
   }
   const int t = host::InstrumentType();
   int ok = 1;
-  if (t == 3) GetSeams().instrument->SelectDemoModel();
-  if (t == 2 || t == 3) ok = GetSeams().instrument->Connect();
+  if (t == 3) instrument::SelectDemoModel();
+  if (t == 2 || t == 3) ok = instrument::Connect();
   else if (IsGnss(t)) ok = GetSeams().gnss->Connect();
   ApplyInstrument();
   return ok;
@@ -61,8 +61,7 @@ int CInstProfDlg::Connect(int on) {
 CString CInstProfDlg::SelectionNote() {
   const int t = host::InstrumentType();
   CString kind, profile, model;
-  if (t == 2)
-    kind = L"Total Station", profile = GetSeams().instrument->ProfileName(), model = GetSeams().instrument->ModelName();
+  if (t == 2) kind = L"Total Station", profile = instrument::ProfileName(), model = instrument::ModelName();
   else if (t == 3) kind = L"Total Station", profile = L"None", model = L"Demo";
   else if (IsGnss(t)) kind = L"GNSS", profile = GetSeams().gnss->ProfileName(), model = GetSeams().gnss->ModelName();
   else return CString();
@@ -99,11 +98,10 @@ void CInstProfDlg::Refresh(int disconnectOnChange) {
   if (combo) {
     combo->ResetContent();
     if (t == 2) {
-      InstrumentSeam& inst = *GetSeams().instrument;
-      count = inst.ProfileCount();
+      count = instrument::ProfileCount();
       for (int k = 0; k < count; ++k)
-        combo->SetItemData(combo->AddString(inst.ProfileAt(k)), static_cast<DWORD_PTR>(k));
-      if (inst.CurrentProfile() >= 0) combo->SetCurSel(inst.CurrentProfile());
+        combo->SetItemData(combo->AddString(instrument::ProfileAt(k)), static_cast<DWORD_PTR>(k));
+      if (instrument::CurrentProfile() >= 0) combo->SetCurSel(instrument::CurrentProfile());
     } else if (IsGnss(t)) {
       GetSeams().gnss->FillProfileCombo(combo, t);
       count = combo->GetCount();
@@ -125,7 +123,7 @@ void CInstProfDlg::Refresh(int disconnectOnChange) {
 int CInstProfDlg::AskQuestion(const CString& text) { return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 void CInstProfDlg::OnTypeRadio(int type) {
-  if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
+  if (instrument::IsConnected()) instrument::Disconnect();
   if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
   host::SetInstrumentType(type);
   Refresh(1);
@@ -134,11 +132,11 @@ void CInstProfDlg::OnTypeRadio(int type) {
 void CInstProfDlg::OnProfileSelected() {
   CComboBox* combo = Combo(this);
   if (!combo || combo->GetCurSel() < 0) return;
-  if (GetSeams().instrument->IsConnected()) GetSeams().instrument->Disconnect();
+  if (instrument::IsConnected()) instrument::Disconnect();
   if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();
   const int index = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
   const int t = host::InstrumentType();
-  if (t == 2) GetSeams().instrument->SelectProfile(index);
+  if (t == 2) instrument::SelectProfile(index);
   else if (IsGnss(t)) GetSeams().gnss->SelectProfile(index);
   Refresh(1);
 }
@@ -164,7 +162,7 @@ void CInstProfDlg::OnConfirm() {
   GetDlgItemText(kNewName, name);
   name.Trim();
   if (name.IsEmpty()) host::Message(GetTitle(), host::Text(28684));
-  else if (host::InstrumentType() == 2) GetSeams().instrument->AddProfile(name);
+  else if (host::InstrumentType() == 2) instrument::AddProfile(name);
   else if (IsGnss(host::InstrumentType())) GetSeams().gnss->AddProfile(name, host::InstrumentType());
   OnAdd(0);
 }
@@ -180,7 +178,7 @@ void CInstProfDlg::OnDelete() {
   const int t = host::InstrumentType();
   if (combo->GetCurSel() >= 0) {
     const int index = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
-    if (t == 2) GetSeams().instrument->DeleteProfile(index);
+    if (t == 2) instrument::DeleteProfile(index);
     else if (t == 4 || t == 16) GetSeams().gnss->DeleteProfile(index);
   }
   Refresh(1);
@@ -212,7 +210,7 @@ BOOL CInstProfDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kDelete: return OnDelete(), TRUE;
     case kConfigure:
       if (host::InstrumentType() == 2) {
-        GetSeams().instrument->ShowConfiguration();
+        instrument::ShowConfiguration();
       } else if (IsGnss(host::InstrumentType())) {
         // The configuration connects the receiver itself; connected there, the choice is made.
         if (GetSeams().gnss->IsConnected()) GetSeams().gnss->Disconnect();

@@ -1,4 +1,5 @@
 #include "app/measure/LineDlgs.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/JobPointsCalls.h"
 #include "app/measure/MapCalls.h"
 
@@ -57,9 +58,8 @@ void CLineRowsDlg::ReduceRow(int i) {
   MeasuredRow& r = Row(i);
   crds_initPnt(&r.point);
   SurveyManager& m = Manager();
-  InstrumentSeam& inst = *GetSeams().instrument;
-  if (HasLinePoint(i) && m.IsStationReady()) inst.CalcPoint(r.obs, m.CurrentSetup().Station(), &r.point);
-  const double hi = inst.GetTargetHeight(4);
+  if (HasLinePoint(i) && m.IsStationReady()) instrument::CalcPoint(r.obs, m.CurrentSetup().Station(), &r.point);
+  const double hi = instrument::GetTargetHeight(4);
   r.instrumentHeight = Has(hi) ? host::MetresToJob(hi) : m.CurrentSetup().m_dInstrumentHeight;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 
 using namespace tw::measure;
 
@@ -32,15 +33,14 @@ BOOL CDlgTargetHeight::OnInitDialog() {
   m_temporary.SubclassDlgItem(kTempHeight, this);
   for (CEditEx* e : {&m_prism, &m_reflectorless, &m_temporary}) e->SetMode(256);
   for (int id : {kTemporary, kTempLabel, kCurrentLabel, kCurrent, kTempHeight}) Hide(this, id);
-  InstrumentSeam& t = *GetSeams().instrument;
   auto height = [&](int kind) {
-    const double m = t.GetTargetHeight(kind);
+    const double m = instrument::GetTargetHeight(kind);
     return defined(m) ? host::MetresToJob(m) : kNull;
   };
   m_dPrism = height(1);
   m_dReflectorless = height(2);
   m_dTemporary = height(3);
-  m_bTemporary = t.TargetKind() == 3 ? 1 : 0;
+  m_bTemporary = instrument::TargetKind() == 3 ? 1 : 0;
   RefreshTexts();
   m_prism.SetFocus();
   m_prism.SetSel(0, -1);
@@ -49,7 +49,7 @@ BOOL CDlgTargetHeight::OnInitDialog() {
 
 CString CDlgTargetHeight::CurrentHeightText() const {
   if (m_bTemporary) return Distance(m_dTemporary);
-  return Distance(GetSeams().instrument->IsReflectorlessMode() ? m_dReflectorless : m_dPrism);
+  return Distance(instrument::IsReflectorlessMode() ? m_dReflectorless : m_dPrism);
 }
 
 void CDlgTargetHeight::RefreshTexts() {
@@ -86,12 +86,11 @@ BOOL CDlgTargetHeight::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CDlgTargetHeight::OnOK() {
   ReadFields();
-  InstrumentSeam& t = *GetSeams().instrument;
-  t.SetTargetKind(m_bTemporary ? 3 : t.IsReflectorlessMode() ? 2 : 1);
+  instrument::SetTargetKind(m_bTemporary ? 3 : instrument::IsReflectorlessMode() ? 2 : 1);
   // An undefined height is never handed to the instrument.
   const double heights[3] = {m_dPrism, m_dReflectorless, m_dTemporary};
   for (int kind = 1; kind <= 3; ++kind)
-    if (defined(heights[kind - 1])) t.SetTargetHeight(host::JobToMetres(heights[kind - 1]), kind);
+    if (defined(heights[kind - 1])) instrument::SetTargetHeight(host::JobToMetres(heights[kind - 1]), kind);
   host::SaveSettings();
   EndDialog(IDOK);
 }
@@ -168,16 +167,15 @@ BOOL CManualDistanceDlg::OnInitDialog() {
   SetHelpPage(L"measurement_mode_manual_distance.htm");
   CXGDialog::OnInitDialog();
   m_distance.SubclassDlgItem(kDistanceField, this);
-  InstrumentSeam& t = *GetSeams().instrument;
   const int type = host::InstrumentType();
-  if ((type == 2 || type == 3) && t.IsConnected() && t.IsLaserMeter()) {
-    t.SetLaserReceiver(this);
+  if ((type == 2 || type == 3) && instrument::IsConnected() && instrument::IsLaserMeter()) {
+    instrument::SetLaserReceiver(this);
     m_bWaiting = 1;
   }
   if (!m_bShowSlope) Hide(this, kSlope);
   CheckRadioButton(kSlope, kHorizontal, m_nKind == 1 ? kSlope : kHorizontal);
   if (m_bWaiting) {
-    SetDlgItemText(kDistanceField, host::Text(15038) + t.LaserDevice());
+    SetDlgItemText(kDistanceField, host::Text(15038) + instrument::LaserDevice());
   } else {
     m_distance.SetMode(256);
     ShowDistance();
@@ -194,7 +192,7 @@ void CManualDistanceDlg::ShowDistance() {
 void CManualDistanceDlg::StopWaiting() {
   if (!m_bWaiting) return;
   m_bWaiting = 0;
-  GetSeams().instrument->SetLaserReceiver(nullptr);
+  instrument::SetLaserReceiver(nullptr);
 }
 
 BOOL CManualDistanceDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -216,7 +214,7 @@ LRESULT CManualDistanceDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   if (message == kT2Message) {
     if (wParam != 0 || !m_bWaiting) return 0;
     StopWaiting();
-    const double reading = GetSeams().instrument->LaserDistance();
+    const double reading = instrument::LaserDistance();
     if (defined(reading)) m_dDistance = reading;
     ShowDistance();
     EndDialog(IDOK);

@@ -14,9 +14,9 @@
 #include "app/mapview/MapNeighbours.h"
 #include "app/measure/HostCalls.h"
 #include "app/measure/InstProfDlg.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/NoteDlg.h"
 #include "app/measure/SurveyManager.h"
-#include "app/measure/T2Instrument.h"
 #include "app/measure/ObservationToolbar.h"
 #include "app/measure/ProgramObjects.h"
 #include "app/measure/ResectionBar.h"
@@ -107,9 +107,9 @@ class JobSurveySeam : public tw::jobdata::SurveySeam {
 
 class RawHostWithSetup : public CRawProgramHost {
  public:
-  RawHostWithSetup(SurveyManager& m, T2InstrumentSeam& t) : m_(m), t_(t) {}
+  explicit RawHostWithSetup(SurveyManager& m) : m_(m) {}
   double InstrumentHeight() override {
-    const double hi = t_.GetTargetHeight(4);
+    const double hi = instrument::GetTargetHeight(4);
     return defined(hi) ? host::MetresToJob(hi) : 0.0;
   }
   bool CurrentSetup(PNT& occupied, PNT& backsight, double& az, TSObservation& obs) override {
@@ -137,7 +137,6 @@ class RawHostWithSetup : public CRawProgramHost {
 
  private:
   SurveyManager& m_;
-  T2InstrumentSeam& t_;
 };
 
 // The store dialog's seam with the measuring answers: the measure tool bar's current code, and
@@ -157,7 +156,7 @@ class EditPointsWithSurvey : public tw::jobdata::EditPointsSeam {
   bool CalcPointFromObservation(const TSObservation& obs, PNT& record) override {
     if (!m_.IsStationReady()) return false;
     PNT p = record;
-    if (!GetSeams().instrument->CalcPoint(obs, m_.CurrentSetup().Station(), &p)) return false;
+    if (!instrument::CalcPoint(obs, m_.CurrentSetup().Station(), &p)) return false;
     record.N = p.N, record.E = p.E, record.Z = p.Z;
     return true;
   }
@@ -528,10 +527,9 @@ class MeasureServices : public CSurveyServices {
 }  // namespace
 
 struct CMeasureProgram::Parts {
-  explicit Parts(T2* t2) : instrument(t2), jobSeam(manager), rawHost(manager, instrument) {}
+  Parts() : jobSeam(manager), rawHost(manager) {}
   SurveyManager manager;
   CTopoToolbar1 bar;
-  T2InstrumentSeam instrument;
   TDSRawSeam raw{RawFile};
   ProgramFigures figures;
   ConverterGnssSeam gnss{TheConverter()};
@@ -614,7 +612,7 @@ int ConverterGnssSeam::LlhToGrid(double lat, double lon, double h, double& n, do
 CMeasureProgram::CMeasureProgram() = default;
 CMeasureProgram::~CMeasureProgram() {
   if (!m_parts) return;
-  SetInstrumentSeam(nullptr), SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
+  SetRawFileSeam(nullptr), SetFiguresSeam(nullptr);
   SetGnssSeam(nullptr);
   if (m_parts->linkServices && App() && &App()->GetTotalStationServices() == m_parts->linkServices)
     m_parts->linkServices->SetSurveySide(nullptr);
@@ -628,9 +626,8 @@ CMeasureProgram::~CMeasureProgram() {
 }
 
 void CMeasureProgram::Install(CLindquayApp& app) {
-  m_parts = std::make_unique<Parts>(app.GetT2());
+  m_parts = std::make_unique<Parts>();
   Parts& p = *m_parts;
-  SetInstrumentSeam(&p.instrument);
   SetRawFileSeam(&p.raw);
   SetFiguresSeam(&p.figures);
   SetGnssSeam(&p.gnss);

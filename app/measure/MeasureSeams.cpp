@@ -6,17 +6,15 @@
 namespace tw::measure {
 
 namespace {
-InstrumentSeam g_instrument;
 GnssSeam g_gnss;
 RawFileSeam g_raw;
 FiguresSeam g_figures;
 StakeOutSeam g_stake;
 CogoSeam g_cogo;
-Seams g_seams{&g_instrument, &g_gnss, &g_raw, &g_figures, &g_stake, &g_cogo};
+Seams g_seams{&g_gnss, &g_raw, &g_figures, &g_stake, &g_cogo};
 }  // namespace
 
 Seams& GetSeams() { return g_seams; }
-void SetInstrumentSeam(InstrumentSeam* s) { g_seams.instrument = s ? s : &g_instrument; }
 void SetGnssSeam(GnssSeam* s) { g_seams.gnss = s ? s : &g_gnss; }
 void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) {
   (void)mode;

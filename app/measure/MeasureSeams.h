@@ -1,7 +1,7 @@
 #pragma once
 // What station setup and measuring need of the subsystems around them, one small interface
-// per neighbour: the total station, the GNSS receiver, the raw observation file, the figures,
-// stake-out and the COGO tools (the main frame's bars, the instrument bar, the job's points and
+// per neighbour: the GNSS receiver, the raw observation file, the figures, stake-out and the COGO
+// tools (the main frame's bars, the total station and its instrument bar, the job's points and
 // the map are called directly: MainFrameCalls.h, InstrumentCalls.h, JobPointsCalls.h, MapCalls.h). The program's main file installs the real ones (MeasureProgram.h);
 // until a neighbour is there its default answers "none": not connected, no job point, nothing
 // drawn or written. Tests install small doubles that record the calls.
@@ -34,72 +34,6 @@ struct StationCopy {
   double backsightAzimuth = kNull;  // grid azimuth
   double backsightHz = kNull;       // circle reading of the backsight
   double instrumentHeight = kNull;
-};
-
-// The total station (the instrument layer's object).
-class InstrumentSeam {
- public:
-  virtual ~InstrumentSeam() = default;
-  virtual int IsConnected() { return 0; }
-  virtual int Connect() { return 0; }
-  virtual void Disconnect() {}
-  // Reduces the observation from the station into out (easting, northing, elevation, with the
-  // scale factor); 0 when it cannot.
-  virtual int CalcPoint(const TSObservation& obs, const StationCopy& station, PNT* out) {
-    (void)obs, (void)station, (void)out;
-    return 0;
-  }
-  // Heights by kind: 1 prism, 2 reflectorless, 3 temporary, 4 instrument height; metres.
-  virtual double GetTargetHeight(int kind) { return (void)kind, kNull; }
-  virtual void SetTargetHeight(double metres, int kind) { (void)metres, (void)kind; }
-  virtual int TargetKind() { return 1; }
-  virtual void SetTargetKind(int kind) { (void)kind; }
-  virtual int IsReflectorlessMode() { return 0; }
-  // Setting the horizontal circle on a robotic instrument.
-  virtual int CanSetHorizontalAngle() { return 0; }
-  virtual int ReadAngles(TSObservation& obs) { return (void)obs, 0; }
-  virtual int SetHorizontalAngle(double degrees) { return (void)degrees, 0; }
-  virtual int PrismLocked() { return 0; }
-  virtual void SetLock(int on) { (void)on; }
-  virtual void SearchPrism() {}
-  // The robotic model whose lock stays on for the backsight (model 0x20001, variant 3).
-  virtual int KeepsLockOnBacksight() { return 0; }
-  // Tolerances of the profile: 5 vertical angle (seconds), 6 distance (job unit).
-  virtual double GetTolerance(int kind) { return (void)kind, 0.0; }
-  virtual CString ProfileName() { return CString(); }
-  virtual CString ModelName() { return CString(); }
-  virtual void SelectDemoModel() {}
-  // The laser distance meter: whether the model is one, the last reading (job unit) and its
-  // device text, and the window that gets its readings as the posted "T2_Message" (null ends
-  // the wait).
-  virtual int IsLaserMeter() { return 0; }
-  virtual double LaserDistance() { return kNull; }
-  virtual CString LaserDevice() { return CString(); }
-  virtual void SetLaserReceiver(CWnd* window) { (void)window; }
-  // Profiles: names, the current one, and their management.
-  virtual int ProfileCount() { return 0; }
-  virtual CString ProfileAt(int index) { return (void)index, CString(); }
-  virtual int CurrentProfile() { return -1; }
-  virtual void SelectProfile(int index) { (void)index; }
-  virtual void AddProfile(const CString& name) { (void)name; }
-  virtual void DeleteProfile(int index) { (void)index; }
-  virtual void ShowConfiguration() {}
-  // Motorised instruments: turning to angles and searching the prism; the profile's
-  // prism-search mode (one bit), set keeping the other search settings; the model's code.
-  virtual int CanTurn() { return 0; }
-  virtual int CanSearch() { return 0; }
-  virtual int TurnTo(double hz, double zenith) { return (void)hz, (void)zenith, 0; }
-  virtual int SearchMode() { return 0; }
-  virtual void SetSearchMode(int mode) { (void)mode; }
-  virtual unsigned ModelCode() { return 0; }
-  // Which prism constant applies to the next reading: 1 foresight, 2 backsight.
-  virtual void SetPrismTarget(int target) { (void)target; }
-  // 1 when the spreads (seconds, seconds, job unit) are within the profile's tolerances or the
-  // surveyor accepts them.
-  virtual int CheckTolerances(const CString& title, double hzSeconds, double vSeconds, double distance) {
-    (void)title, (void)hzSeconds, (void)vSeconds, (void)distance;
-    return 1;
-  }
 };
 
 // The GNSS receiver and its profiles.
@@ -233,7 +167,6 @@ class CogoSeam {
 };
 
 struct Seams {
-  InstrumentSeam* instrument;
   GnssSeam* gnss;
   RawFileSeam* raw;
   FiguresSeam* figures;
@@ -243,7 +176,6 @@ struct Seams {
 
 // The installed seams; null puts a default back. The installer keeps the objects alive.
 Seams& GetSeams();
-void SetInstrumentSeam(InstrumentSeam* s);
 void SetGnssSeam(GnssSeam* s);
 void SetRawFileSeam(RawFileSeam* s);
 void SetFiguresSeam(FiguresSeam* s);

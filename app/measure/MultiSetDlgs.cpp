@@ -1,4 +1,5 @@
 #include "app/measure/MultiSetDlgs.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
@@ -108,7 +109,7 @@ BOOL CMultiSetListDlg::OnInitDialog() {
   if (CWnd* b = GetDlgItem(kAdd)) b->SetWindowText(host::Text(23205));
   if (CWnd* b = GetDlgItem(kNextName)) b->SetWindowText(host::Text(23216));
   if (CButton* c = static_cast<CButton*>(GetDlgItem(kAutoTurn))) {
-    c->EnableWindow(GetSeams().instrument->CanTurn() ? TRUE : FALSE);
+    c->EnableWindow(instrument::CanTurn() ? TRUE : FALSE);
     c->SetCheck(m_bAutoTurn ? BST_CHECKED : BST_UNCHECKED);
   }
   TakeGrid(this, *m_grid, kGrid);
@@ -218,22 +219,20 @@ void CMultiSetListDlg::OnNextName() {
 }
 
 void CMultiSetListDlg::SetRoundsSearchMode() {
-  InstrumentSeam& ins = *GetSeams().instrument;
-  if (ins.ModelCode() != kRoboticModel) return;
-  const int mode = ins.SearchMode();
+  if (instrument::ModelCode() != kRoboticModel) return;
+  const int mode = instrument::SearchMode();
   if (mode != 1024 && mode != 4096) return;
   if (!m_bSearchChanged) m_nOldSearchMode = mode;
   m_bSearchChanged = 1;
-  ins.SetSearchMode(kRoundsSearchMode);
+  instrument::SetSearchMode(kRoundsSearchMode);
   host::Message(GetTitle(), host::Text(23219));
 }
 
 void CMultiSetListDlg::RestoreSearchMode() {
-  InstrumentSeam& ins = *GetSeams().instrument;
   if (!m_bSearchChanged) return;
   m_bSearchChanged = 0;
-  if (ins.ModelCode() != kRoboticModel || ins.SearchMode() != kRoundsSearchMode) return;
-  ins.SetSearchMode(m_nOldSearchMode);
+  if (instrument::ModelCode() != kRoboticModel || instrument::SearchMode() != kRoundsSearchMode) return;
+  instrument::SetSearchMode(m_nOldSearchMode);
   host::Message(GetTitle(), host::Text(23218));
 }
 
@@ -245,9 +244,8 @@ void CMultiSetListDlg::OnAutoTurn() {
 void CMultiSetListDlg::OnOK() {
   if (!m_pSelected) return;
   if (CWnd* e = GetDlgItem(kName)) e->GetWindowText(m_strNameEdit);
-  InstrumentSeam& ins = *GetSeams().instrument;
-  ins.SetPrismTarget(m_pSelected == m_pBacksight ? 2 : 1);
-  if (ins.CanTurn() && !m_pSelected->readings.empty() && m_bAutoTurn) {
+  instrument::SetPrismTarget(m_pSelected == m_pBacksight ? 2 : 1);
+  if (instrument::CanTurn() && !m_pSelected->readings.empty() && m_bAutoTurn) {
     const structMultiSetObsRec* first = nullptr;
     for (const auto& r : m_pSelected->readings)
       if (r.used && !first) first = &r;
@@ -255,7 +253,7 @@ void CMultiSetListDlg::OnOK() {
       double hz = normang(first->obs.HorizAngle), zenith = first->obs.Zenith;
       if (m_pSelected->face2 < m_pSelected->face1) ChangeFace(hz, zenith);
       SetRoundsSearchMode();
-      ins.TurnTo(hz, zenith);
+      instrument::TurnTo(hz, zenith);
     }
   }
   EndDialog(IDOK);
@@ -484,14 +482,13 @@ void CMultiSetObsDlg::OnOK() {
     host::Message(GetTitle(), host::Text(23260));
     return;
   }
-  if (!GetSeams().instrument->CheckTolerances(GetTitle(), t.sigmaHz * 3600.0, t.sigmaZenith * 3600.0, t.sigmaSlope))
-    return;
+  if (!instrument::CheckTolerances(GetTitle(), t.sigmaHz * 3600.0, t.sigmaZenith * 3600.0, t.sigmaSlope)) return;
   COrientate& current = m_manager.CurrentSetup();
   const COrientate& ms = m_manager.MultiSetOrientation();
   if (m_record.m_orientate.IsReady(0)) {
     current = ms;
     current.m_bOriented = current.m_bBacksight = current.m_bHeight = 1;
-    GetSeams().instrument->SetTargetHeight(host::JobToMetres(ms.m_dInstrumentHeight), 4);
+    instrument::SetTargetHeight(host::JobToMetres(ms.m_dInstrumentHeight), 4);
   } else {
     current.m_bBacksight = 1;
   }
@@ -516,8 +513,8 @@ void CMultiSetObsDlg::StoreRounds(const PNT& stored) {
   if (!m_pTarget) return;
   Seams& s = GetSeams();
   const structMultiSetListRec& t = *m_pTarget;
-  const double tolHz = s.instrument->GetTolerance(4) / 3600.0, tolV = s.instrument->GetTolerance(5) / 3600.0;
-  const double tolD = host::MetresToJob(s.instrument->GetTolerance(6));
+  const double tolHz = instrument::GetTolerance(4) / 3600.0, tolV = instrument::GetTolerance(5) / 3600.0;
+  const double tolD = host::MetresToJob(instrument::GetTolerance(6));
   auto marker = [&](double sigma, double tol) { return sigma > tol ? host::Text(62801) : CString(); };
   CString note;
   note.Format(host::Text(62802).GetString(), host::FormatAngle(t.sigmaHz).GetString(),

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
@@ -78,7 +79,7 @@ void ObservationScreens::ShowObservation(const TSObservation& a, const TSObserva
       obs.TargetHeight = targetHeight;
       PNT p;
       crds_initPnt(&p);
-      if (GetSeams().instrument->CalcPoint(obs, *station, &p)) host::FormatCoordinates(p.N, p.E, p.Z, values[2]);
+      if (instrument::CalcPoint(obs, *station, &p)) host::FormatCoordinates(p.N, p.E, p.Z, values[2]);
     }
   }
   std::unique_lock<std::mutex> lock(m_lock);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/SurveyManager.h"
 #include "platform/grid/GridCtrl.h"
@@ -35,7 +35,7 @@ void CAngleOffsetDlg::Prepare(const TSObservation* obs, int mode, int reset) {
   if (!obs) return;
   const int slot = m_nSlot == 1 ? 1 : 0;
   m_obs[slot] = *obs;
-  const double metres = GetSeams().instrument->GetTargetHeight(4);
+  const double metres = instrument::GetTargetHeight(4);
   m_dHeight[slot] = defined(metres) ? host::MetresToJob(metres) : kNull;
 }
 

@@ -1,4 +1,5 @@
 #include "app/measure/OrientateDlgs.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/JobPointsCalls.h"
 
 #include <cmath>
@@ -71,8 +72,7 @@ void COrientateSetupDlg::Refresh() {
     SetDlgItemText(kDistance, L"");
   }
   SetDlgItemText(kInstrumentHeight, host::FormatDistance(o.m_dInstrumentHeight));
-  InstrumentSeam& t = *GetSeams().instrument;
-  const double th = t.GetTargetHeight(t.TargetKind());
+  const double th = instrument::GetTargetHeight(instrument::TargetKind());
   SetDlgItemText(kTargetHeight, defined(th) ? host::FormatDistance(host::MetresToJob(th)) : CString());
 }
 
@@ -219,7 +219,7 @@ BOOL COrientateResultDlg::OnInitDialog() {
     for (const auto& m : modes) combo->SetItemData(combo->AddString(host::Text(m[0])), static_cast<DWORD_PTR>(m[1]));
     combo->EnableWindow(FALSE);
   }
-  if (!GetSeams().instrument->CanSetHorizontalAngle()) m_record.m_nCircleMode = 2;
+  if (!instrument::CanSetHorizontalAngle()) m_record.m_nCircleMode = 2;
   Refresh();
   return TRUE;
 }
@@ -235,8 +235,7 @@ void COrientateResultDlg::Refresh() {
                     host::FormatDistance(hdist(&obs));
   m_strSummary += L"\r\n" + host::Text(28729) + host::FormatDistance(o.m_dInstrumentHeight) + L"\r\n" +
                   host::Text(28730) + host::FormatDistance(obs.TargetHeight);
-  InstrumentSeam& t = *GetSeams().instrument;
-  const ResidualCheck c = CheckResiduals(m_record, t.GetTolerance(6), t.GetTolerance(5));
+  const ResidualCheck c = CheckResiduals(m_record, instrument::GetTolerance(6), instrument::GetTolerance(5));
   m_bDistanceRed = c.distanceRed;
   m_bElevationRed = c.elevationRed;
   if (!GetSafeHwnd()) return;

@@ -22,20 +22,19 @@ CString Text(int id) { return host::Text(id); }
 
 void SurveyManager::StartCheckBacksight() {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   if (!IsStationReady()) {
     Message(25997, 25998);
     instrumentbar::ReturnToPersistentMode();
     return;
   }
-  InstrumentSeam& t = *s.instrument;
-  if (t.CanTurn() && t.CanSearch() && host::AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
+  if (instrument::CanTurn() && instrument::CanSearch() &&
+      host::AskYesNoHelp(Text(25997), Text(15103), L"check_backsight.htm")) {
     const TSObservation& bs = m_current.m_backsightObs;
-    if (t.TurnTo(bs.HorizAngle, bs.Zenith)) {
-      const int mode = t.SearchMode();
-      t.SetSearchMode(32);
-      t.SearchPrism();
-      t.SetSearchMode(mode);
+    if (instrument::TurnTo(bs.HorizAngle, bs.Zenith)) {
+      const int mode = instrument::SearchMode();
+      instrument::SetSearchMode(32);
+      instrument::SearchPrism();
+      instrument::SetSearchMode(mode);
     }
   }
   map::SetMessage(Text(25999));
@@ -96,11 +95,10 @@ int SurveyManager::CheckShotPosition(const PNT& position) {
 
 void SurveyManager::StartShootBenchmark() {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   map::SetMessage(Text(25993));
   instrumentbar::SetMode(21);
   crds_initPnt(&m_checkPnt);
-  const double hi = s.instrument->GetTargetHeight(4);
+  const double hi = instrument::GetTargetHeight(4);
   m_dCheckHI = defined(hi) ? host::MetresToJob(hi) : 0.0;
 }
 
@@ -129,7 +127,6 @@ void SurveyManager::OnBenchmarkPointPicked(int code, CgPoint* point) {
 
 void SurveyManager::MoveInstrument(int state, const PNT* station) {
   assert(tw::IsUiThread());
-  Seams& s = GetSeams();
   const CString title = Text(26000);
   auto ask = [&](int textId) { return host::AskYesNoHelp(title, Text(textId), L"Move_Instrument.htm"); };
   switch (state) {
@@ -147,11 +144,10 @@ void SurveyManager::MoveInstrument(int state, const PNT* station) {
       map::SetMessage(CString());
       if (!ask(26003)) return;
       if (!ask(26004)) return;
-      InstrumentSeam& t = *s.instrument;
       // Reconnect after the instrument was carried; the surveyor may try again.
       for (;;) {
-        t.Disconnect();
-        if (t.Connect()) break;
+        instrument::Disconnect();
+        if (instrument::Connect()) break;
         if (!ask(26005)) break;
       }
       if (!ask(26006)) return;

@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <iterator>
 
-#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/LineDlgs.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/MultiSetDlgs.h"
@@ -285,7 +285,7 @@ StationCopy SurveyManager::CurrentStation() { return m_current.Station(); }
 // stored) when the setup is not ready or the instrument cannot reduce it.
 int SurveyManager::ReducedPoint(const TSObservation& obs, PNT& pnt) {
   crds_initPnt(&pnt);
-  if (!IsStationReady() || !GetSeams().instrument->CalcPoint(obs, CurrentStation(), &pnt) || !crds_xyDefined(&pnt)) {
+  if (!IsStationReady() || !instrument::CalcPoint(obs, CurrentStation(), &pnt) || !crds_xyDefined(&pnt)) {
     Message(25989, 25990);
     return 0;
   }
@@ -318,7 +318,7 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   if (traverse) {
     s.raw->WriteTraverse(occ, pnt, obs);
     TSC_STAT& st = *m_pState;
-    st.TravSetupHI = host::MetresToJob(s.instrument->GetTargetHeight(4));
+    st.TravSetupHI = host::MetresToJob(instrument::GetTargetHeight(4));
     st.TravSetupBsAzimuth = m_current.m_dBacksightAzimuth;
     st.TravSetupBsObs = m_current.m_backsightObs;
     if (PNT* bs = m_current.GetBacksightPnt()) st.TravSetupBsPnt = *bs;
@@ -333,7 +333,7 @@ int SurveyManager::StoreObservation(TSObservation& obs, int kind, CString name, 
   }
   if (rounds) m_pMultiSetObsDlg->StoreRounds(pnt);
   if (obs.TargetHeight != heightBefore && defined(obs.TargetHeight))
-    s.instrument->SetTargetHeight(host::JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
+    instrument::SetTargetHeight(host::JobToMetres(obs.TargetHeight), instrument::TargetKind());
   // The store dialog refreshed the map as it closed; a followed camera moves after that.
   if (instrumentbar::IsMapFollow()) {
     map::CenterOn(pnt);
@@ -381,11 +381,11 @@ int SurveyManager::AcceptResection(CResection& resection) {
     std::wcsncpy(p.name, o->name.GetString(), 32);
     raw.WriteStorePoint(p);
   }
-  s.instrument->SetTargetHeight(host::JobToMetres(resection.instrumentHeight), 4);
+  instrument::SetTargetHeight(host::JobToMetres(resection.instrumentHeight), 4);
   for (ResectionObs* o = resection.GetFirst(); o; o = resection.GetNext()) {
     if (!o->useHorizontal && !o->useVertical) continue;
     raw.WriteNote(host::Text(o->useHorizontal ? 24155 : 24156) + host::Text(o->useVertical ? 24157 : 24158));
-    raw.WriteLineOfSight(host::MetresToJob(s.instrument->GetTargetHeight(4)), o->observation.TargetHeight);
+    raw.WriteLineOfSight(host::MetresToJob(instrument::GetTargetHeight(4)), o->observation.TargetHeight);
     raw.WriteResection(o->name, o->observation);
   }
   CString errors;
@@ -503,8 +503,7 @@ int SurveyManager::StoreSideShot(TSObservation& obs) {
 // --- station setup -------------------------------------------------------------------------------------
 
 void SurveyManager::PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backsight) {
-  Seams& s = GetSeams();
-  if (!s.instrument->IsConnected()) {
+  if (!instrument::IsConnected()) {
     Message(25954, 25944);
     return;
   }
@@ -520,7 +519,7 @@ void SurveyManager::PrepareSetup(int multiSet, CgPoint* occupied, CgPoint* backs
   m_setup.m_bReciprocalValid = 0;
   if (!occupied && m_current.m_pOccupied) {
     o.m_pOccupied = m_current.m_pOccupied;
-    const double hi = s.instrument->GetTargetHeight(4);
+    const double hi = instrument::GetTargetHeight(4);
     if (defined(hi)) o.m_dInstrumentHeight = host::MetresToJob(hi);
     o.m_dBacksightAzimuth = m_current.m_dBacksightAzimuth;
   }
@@ -651,28 +650,26 @@ void SurveyManager::CheckBacksightResiduals(SetupRecord& r) {
 }
 
 void SurveyManager::PrepareBacksightShot() {
-  InstrumentSeam& t = *GetSeams().instrument;
   m_nLockMemory = 0;
-  if (t.KeepsLockOnBacksight()) return;
-  if (t.PrismLocked()) {
+  if (instrument::KeepsLockOnBacksight()) return;
+  if (instrument::PrismLocked()) {
     m_nLockMemory = 1;
-    t.SetLock(0);
+    instrument::SetLock(0);
   }
 }
 
 int SurveyManager::ApplySetup() {
   OnUiThread();
   Seams& s = GetSeams();
-  InstrumentSeam& t = *s.instrument;
   COrientate& o = m_setup.m_orientate;
   TSObservation& bsObs = o.m_backsightObs;
   int applied = 1;
-  if (t.CanSetHorizontalAngle() && m_setup.m_nCircleMode != 2 && host::InstrumentType() == 2) {
+  if (instrument::CanSetHorizontalAngle() && m_setup.m_nCircleMode != 2 && host::InstrumentType() == 2) {
     TSObservation now{kNull, kNull, kNull, kNull};
     auto off = [](double a, double b) {
       return !defined(a) || !defined(b) || std::fabs(difazm(a, b)) >= kCircleTolerance;
     };
-    if (!t.ReadAngles(now)) {
+    if (!instrument::ReadAngles(now)) {
       Message(25954, 25957);
       applied = 0;
     } else if (off(now.HorizAngle, bsObs.HorizAngle)) {
@@ -680,11 +677,11 @@ int SurveyManager::ApplySetup() {
       applied = 0;
     } else {
       const double value = m_setup.m_nCircleMode == 0 ? o.m_dBacksightAzimuth : 0.0;
-      if (t.SetHorizontalAngle(value)) {
+      if (instrument::SetHorizontalAngle(value)) {
         bsObs.HorizAngle = value;
       } else {
         TSObservation again{kNull, kNull, kNull, kNull};
-        if (!t.ReadAngles(again) || off(again.HorizAngle, value)) {
+        if (!instrument::ReadAngles(again) || off(again.HorizAngle, value)) {
           Message(25954, 25955);
           applied = 0;
         } else {
@@ -700,7 +697,7 @@ int SurveyManager::ApplySetup() {
       bsObs.Zenith = normang(360.0 - bsObs.Zenith);
       o.m_bBacksight = 1;
     }
-    t.SetTargetHeight(host::JobToMetres(o.m_dInstrumentHeight), 4);
+    instrument::SetTargetHeight(host::JobToMetres(o.m_dInstrumentHeight), 4);
     m_pState->LastObs = bsObs;
     m_current = o;
     m_current.m_bOriented = m_current.m_bBacksight = m_current.m_bHeight = 1;
@@ -712,7 +709,7 @@ int SurveyManager::ApplySetup() {
     if (m_setup.m_nKind == 1 && HasDistance(bsObs) && host::AskYesNo(host::Text(25954), host::Text(26009)))
       storedBacksight = StoreBacksightPoint();
     WriteSetupNotes(storedBacksight);
-    if (m_nLockMemory == 1) t.SearchPrism();
+    if (m_nLockMemory == 1) instrument::SearchPrism();
     SetupChanged();
   }
   instrumentbar::SetMode(m_nDefaultMeasureMode);
@@ -735,7 +732,7 @@ int SurveyManager::RestoreSetup(const CString& occupied, const CString& backsigh
   m_current = o;
   m_pState->LastObs = backsightObs;
   // The instrument measures with the setup's height, as after the setup itself.
-  GetSeams().instrument->SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
+  instrument::SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   DrawSetup(nullptr);
   SetupChanged();
   return 1;
@@ -746,7 +743,7 @@ int SurveyManager::StoreBacksightPoint() {
   TSObservation obs = m_current.m_backsightObs;
   PNT pnt;
   crds_initPnt(&pnt);
-  if (!s.instrument->CalcPoint(obs, CurrentStation(), &pnt)) return 0;
+  if (!instrument::CalcPoint(obs, CurrentStation(), &pnt)) return 0;
   std::wcsncpy(pnt.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
   if (points::StoreWithDialog(&pnt, 0x411, &obs, host::Text(25958), &traverse) != 1) return 0;
@@ -759,7 +756,7 @@ int SurveyManager::StoreBacksightPoint() {
   s.raw->WriteStationSetup(m_current.m_dInstrumentHeight, occ, m_current.GetBacksightPnt(),
                            m_current.m_dBacksightAzimuth, m_current.m_backsightObs);
   if (defined(obs.TargetHeight))
-    s.instrument->SetTargetHeight(host::JobToMetres(obs.TargetHeight), s.instrument->TargetKind());
+    instrument::SetTargetHeight(host::JobToMetres(obs.TargetHeight), instrument::TargetKind());
   return 1;
 }
 

@@ -60,7 +60,7 @@ int SurveyManager::TakeDistanceOffset(TSObservation& obs, double dH, double dL, 
 int SurveyManager::PreviewPoint(const TSObservation& obs, PNT& out) {
   crds_initPnt(&out);
   if (!IsStationReady()) return 0;
-  return GetSeams().instrument->CalcPoint(obs, CurrentStation(), &out) && crds_xyDefined(&out) ? 1 : 0;
+  return instrument::CalcPoint(obs, CurrentStation(), &out) && crds_xyDefined(&out) ? 1 : 0;
 }
 
 int SurveyManager::ResectionHasTarget() const { return m_pResectionBar && m_pResectionBar->HasTarget() ? 1 : 0; }

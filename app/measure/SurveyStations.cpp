@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cwchar>
 
-#include "app/measure/InstrumentCalls.h"
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureCalc.h"
 #include "app/measure/JobPointsCalls.h"
 #include "app/measure/OccupyRoomDlg.h"
@@ -111,7 +111,7 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
   GetNextPointId(station.name);
   int traverse = 0;
   if (points::StoreWithDialog(&station, 0x1, nullptr, host::Text(23334), &traverse) != 1) return 0;
-  s.instrument->SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
+  instrument::SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   m_current.Clear();
   m_current.SetOccupiedPoint(station.name);
   m_current.m_dBacksightAzimuth = azm(&station, &origin);

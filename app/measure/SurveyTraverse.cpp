@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/SurveyManager.h"
 #include "app/measure/JobPointsCalls.h"
 #include "app/measure/MapCalls.h"
@@ -67,7 +68,7 @@ int SurveyManager::ReciprocateTraverse(SetupRecord& record) {
   PNT fs = st.TravForesight;
   PNT computed;
   crds_initPnt(&computed);
-  if (!s.instrument->CalcPoint(record.m_reciprocalObs, temp.Station(), &computed)) return 0;
+  if (!instrument::CalcPoint(record.m_reciprocalObs, temp.Station(), &computed)) return 0;
   fs.N = computed.N, fs.E = computed.E, fs.Z = computed.Z;
   // The job and the raw file agree: nothing is written when the store refuses the point.
   if (points::StorePoint(&fs, 1, 1, 0, 0, 0, 0, 0, 1) != 1) return 0;

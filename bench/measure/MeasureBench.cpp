@@ -28,7 +28,6 @@
 #include "app/jobdata/SvPnts.h"
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/SurveyManager.h"
-#include "app/measure/T2Instrument.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointLabels.h"
 #include "app/mapview/ProgramMap.h"
@@ -190,11 +189,8 @@ int main(int argc, char** argv) {
 
   app->SetJobServices(std::make_unique<BenchJob>(access));
   Figs figSeam(figs);
-  T2 t2;
-  T2InstrumentSeam inst(&t2);
   TDSRawSeam rawSeam([&] { return &raw; });
   SetFiguresSeam(&figSeam);
-  SetInstrumentSeam(&inst);
   SetRawFileSeam(&rawSeam);
   double one = 1.0;
   cogoCalc_setScaleFactor(&one);

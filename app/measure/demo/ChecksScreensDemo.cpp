@@ -55,7 +55,7 @@ class CDemoApp : public CLindquayApp {
     points.Add(L"K104", 5060.92, 2620.03, 52.11);
     points.Add(L"105", 4990.0, 2750.0, 51.0);
     points.Add(L"K105", 4990.0, 2750.0, 51.0);
-    SetInstrumentSeam(&instrument);
+    if (!StartDemoTotalStation(*this)) return FALSE;
     SurveyManager manager;
     COrientate& o = manager.CurrentSetup();
     DemoStation(o, 0.0028);
@@ -145,7 +145,6 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoReducingInstrument instrument;
 };
 
 CDemoApp theApp;

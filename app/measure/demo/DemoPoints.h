@@ -1,7 +1,8 @@
 #pragma once
 // The demo screens' job: a real job of the application (jobdata's job services, its point
 // access and points table) in a temporary folder removed when the demo ends, its points keyed
-// in through the point access; and the start every measuring demo program makes.
+// in through the point access; the program's total station in its demonstration model; and the
+// start every measuring demo program makes.
 
 #include <stdlib.h>
 
@@ -18,6 +19,9 @@
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/Orientate.h"
 #include "app/shell/LindquayApp.h"
+#include "app/totalstation/T2.h"
+#include "app/totalstation/T2Model.h"
+#include "app/totalstation/T2Program.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "tools/model/CgPoint.h"
 
@@ -62,21 +66,23 @@ struct DemoPoints {
   CJobDataServices* services_ = nullptr;
 };
 
-// A connected total station that reduces observations on a plane from the setup, for the
-// demo screens that show reduced points.
-struct DemoReducingInstrument : tw::measure::InstrumentSeam {
-  int IsConnected() override { return 1; }
-  double GetTargetHeight(int kind) override { return kind == 4 ? 1.55 : 1.8; }
-  int CalcPoint(const TSObservation& obs, const tw::measure::StationCopy& s, PNT* out) override {
-    constexpr double kRad = 3.14159265358979 / 180.0;
-    crds_initPnt(out);
-    const double az = (s.backsightAzimuth + obs.HorizAngle - s.backsightHz) * kRad;
-    const double hd = obs.SlopeDist * std::sin(obs.Zenith * kRad);
-    out->N = s.occupied.N + hd * std::cos(az), out->E = s.occupied.E + hd * std::sin(az);
-    out->Z = s.occupied.Z + s.instrumentHeight + obs.SlopeDist * std::cos(obs.Zenith * kRad) - obs.TargetHeight;
-    return 1;
-  }
-};
+// The program's total station on the demo application: the total-station link's services with
+// their object connected as the demonstration instrument (observations keyed in, no port), the
+// screens then shown for a total station; prism and other targets 1.8 m high, the instrument
+// 1.55 m. Null when it does not connect.
+inline T2* StartDemoTotalStation(CLindquayApp& app) {
+  app.SetTotalStationServices(std::make_unique<CT2ProgramServices>(app));
+  T2* t2 = app.GetT2();
+  if (!t2 || t2->SelectModel(t2models::At(0)->code) != 1) return nullptr;
+  const unsigned type = app.GetInstType();
+  app.SetInstType(3);
+  const int connected = t2->Connect();
+  app.SetInstType(type);
+  if (connected != 1) return nullptr;
+  for (int kind : {1, 2, 3}) t2->SetTargetHeight(1.8, kind);
+  t2->SetTargetHeight(1.55, 4);
+  return t2;
+}
 
 // The demos' station: set up on 100 with the backsight 101 (instrument height 1.55), the
 // backsight read at the given circle reading, ready.

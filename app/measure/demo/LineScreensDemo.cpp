@@ -55,7 +55,7 @@ class CDemoApp : public CLindquayApp {
     points.Add(L"101", 5120.25, 2035.5, 51.2);
     points.Add(L"W1", 5012.0, 1994.0, 50.4);
     points.Add(L"W2", 5012.0, 2010.0, 50.4);
-    SetInstrumentSeam(&instrument);
+    if (!StartDemoTotalStation(*this)) return FALSE;
     SurveyManager manager;
     manager.Init();
     COrientate& o = manager.CurrentSetup();
@@ -92,7 +92,6 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoReducingInstrument instrument;
 };
 
 CDemoApp theApp;

@@ -28,17 +28,6 @@ using namespace tw::measure;
 
 namespace {
 
-struct DemoInstrument : InstrumentSeam {
-  double heights[5] = {0, 1.8, 0.0, 0.0, 1.55};
-  int IsConnected() override { return 1; }
-  double GetTargetHeight(int kind) override { return heights[kind & 3]; }
-  void SetTargetHeight(double m, int kind) override { heights[kind & 3] = m; }
-  double GetTolerance(int kind) override { return kind == 5 ? 20.0 : 0.01; }
-  int ProfileCount() override { return 2; }
-  CString ProfileAt(int i) override { return i ? L"Robotic" : L"Standard"; }
-  int CurrentProfile() override { return 0; }
-};
-
 // A window with the observation bar docked at its top, fed from two threads' worth of values,
 // closing itself after the demo's time.
 class CBarFrame : public CFrameWnd {
@@ -60,7 +49,15 @@ class CDemoApp : public CLindquayApp {
     if (!points.Open(*this)) return FALSE;
     points.Add(L"100", 5000, 2000, 50);
     points.Add(L"101", 5120.25, 2035.5, 51.2);
-    SetInstrumentSeam(&instrument);
+    // The program's total station: no reflectorless or temporary target height, two profiles,
+    // tolerances of 20" vertically, 0.01 otherwise.
+    T2* t2 = StartDemoTotalStation(*this);
+    if (!t2) return FALSE;
+    t2->SetTargetHeight(0.0, 2), t2->SetTargetHeight(0.0, 3);
+    t2->AddProfile(L"Standard");
+    t2->AddProfile(L"Robotic");
+    t2->SelectProfile(0);
+    t2->SetTolerance(0.01, 4), t2->SetTolerance(20.0, 5), t2->SetTolerance(0.01, 6);
     SurveyManager manager;
     if (screen.rfind("obsbar", 0) == 0) {
       auto* frame = new CBarFrame;
@@ -126,7 +123,6 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoInstrument instrument;
 };
 
 CDemoApp theApp;

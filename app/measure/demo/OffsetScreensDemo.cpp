@@ -57,7 +57,7 @@ class CDemoApp : public CLindquayApp {
     points.Add(L"12", 5010, 1900, 49.0);
     points.Add(L"13", 4920, 1950, 51.0);
     points.Add(L"14", 4950, 2100, 48.0);
-    SetInstrumentSeam(&instrument);
+    if (!StartDemoTotalStation(*this)) return FALSE;
     manager = std::make_unique<SurveyManager>();
     COrientate& o = manager->CurrentSetup();
     DemoStation(o, 0.0);
@@ -104,7 +104,6 @@ class CDemoApp : public CLindquayApp {
     return FALSE;
   }
   DemoPoints points;
-  DemoReducingInstrument instrument;
   std::unique_ptr<SurveyManager> manager;
 };
 

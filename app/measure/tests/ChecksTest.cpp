@@ -367,29 +367,49 @@ TEST_F(ChecksTest, BenchmarkPickReopensTheDialogWithTheSameReading) {
 
 TEST_F(ChecksTest, MoveInstrumentQuestionsDeclinedAtEachStep) {
   SetUpOn(L"1", L"2", 1.5);
+  // The program's total station connected to the Robotic simulator; a connection that fails is
+  // the instrument's port missing until the surveyor is asked whether to try again.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
+  robotic.CloseLevelOnConnect();
+  auto portTo = [&](int port) {
+    T2PortSettings s;
+    s.port = port;
+    s.baud = 115200;
+    t2().SetPortSettings(s);
+  };
+  prompts.onQuestion = [&](const CString& text) {
+    if (text == T(26005)) portTo(7);  // the simulator's
+  };
   struct Case {
     std::deque<int> answers;
-    std::deque<int> connects;
-    int disconnects, setups;
+    bool firstFails;
+    int connections, connected, setups;
   } cases[] = {
-      {{0}, {}, 0, 0},               // not now
-      {{1, 0}, {}, 0, 0},            // not reconnected
-      {{1, 1, 0}, {}, 1, 0},         // reconnected, no setup
-      {{1, 1, 0, 1}, {0}, 1, 0},     // connect failed, not tried again: the setup says so
-      {{1, 1, 1, 1}, {0, 1}, 2, 1},  // tried again
+      {{0}, false, 0, 1, 0},          // not now
+      {{1, 0}, false, 0, 1, 0},       // not reconnected
+      {{1, 1, 0}, false, 1, 1, 0},    // reconnected, no setup
+      {{1, 1, 0, 1}, true, 0, 0, 0},  // connect failed, not tried again: the setup says so
+      {{1, 1, 1, 1}, true, 1, 1, 1},  // tried again
   };
   for (const Case& c : cases) {
     prompts.answers = c.answers;
-    inst.connectAnswers = c.connects;
-    inst.disconnects = 0;
+    portTo(7);
+    if (!t2().IsConnected()) ASSERT_EQ(robotic.Connect(), 1) << robotic.Requests();
+    if (c.firstFails) portTo(8);  // nothing there
+    robotic.sim.ClearRequests();
     mgr->setupShown = 0;
     PNT station;
     points.GetPnt(points.Lookup(L"2"), &station);
     mgr->MoveInstrument(2, &station);
-    EXPECT_EQ(inst.disconnects, c.disconnects);
+    // Each connection made starts with the instrument's identification request.
+    EXPECT_EQ(robotic.Count("C51071"), c.connections) << robotic.Requests();
+    EXPECT_EQ(t2().IsConnected(), c.connected);
     EXPECT_EQ(mgr->setupShown, c.setups);
     EXPECT_TRUE(prompts.answers.empty());
   }
+  prompts.onQuestion = nullptr;
   // Every question carries the move's help page.
   EXPECT_EQ(prompts.HelpPages().size(), prompts.Questions().size());
   for (const CString& page : prompts.HelpPages()) EXPECT_TRUE(page == L"Move_Instrument.htm");

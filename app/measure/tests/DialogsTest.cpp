@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cwchar>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/measure/ObservationToolbar.h"
 #include "app/measure/OrientateDlgs.h"
 #include "app/measure/tests/MeasureDoubles.h"
+#include "app/measure/tests/SimulatedRobotic.h"
 #include "app/shell/AdminPassword.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/PeerTool.h"
@@ -132,7 +134,6 @@ TEST_F(DialogsTest, ResultDialogShowsNotAvailableCircleKeptAndRedResiduals) {
   r.m_orientate.m_dInstrumentHeight = 1.5;
   r.m_orientate.m_backsightObs = TSObservation{12.5, 90.0, kNull, 1.5};  // no distance
   mgr->CheckBacksightResiduals(r);
-  inst.canSet = 0;
   Scripted<COrientateResultDlg> dlg;
   dlg.SetRecord(r);
   dlg.script = [&](Scripted<COrientateResultDlg>& d) {
@@ -217,27 +218,47 @@ TEST_F(DialogsTest, ManualShotStartsFromTheLastEntry) {
 }
 
 TEST_F(DialogsTest, ManualDistanceClosesOnTheLaserReadingOnly) {
-  struct Laser : Instrument {
-    int receiver = 0;
-    int IsLaserMeter() override { return 1; }
-    double LaserDistance() override { return 12.345; }
-    void SetLaserReceiver(CWnd* window) override { receiver = window ? 1 : 0; }
-  } laser;
-  SetInstrumentSeam(&laser);
-  const UINT t2 = RegisterWindowMessage(L"T2_Message");
+  // The program's total station on a laser meter: the dialog waits for the meter, whose reading
+  // reaches it as the posted "T2_Message"; the program confirms each reading it took to the meter.
+  tw::testing::PseudoTerminal pty;
+  tw::testing::LineInstrumentSimulator meter(pty, tw::testing::LineInstrumentSimulator::Family::Disto);
+  ASSERT_TRUE(OnPseudoTerminal(t2(), pty, 9, 0x10008));
+  ASSERT_EQ(t2().Connect(), 1);
+  auto confirmations = [&] {
+    int n = 0;
+    for (const std::string& r : meter.Requests()) n += r == "cfm" ? 1 : 0;
+    return n;
+  };
+  const int confirmedBefore = confirmations();
+  const UINT t2Message = RegisterWindowMessage(L"T2_Message");
   Scripted<CManualDistanceDlg> dlg;
   dlg.script = [&](Scripted<CManualDistanceDlg>& d) {
     EXPECT_TRUE(d.IsWaiting());
-    EXPECT_EQ(laser.receiver, 1);
-    d.SendMessage(t2, 1, 0);
+    d.SendMessage(t2Message, 1, 0);
     EXPECT_TRUE(d.IsWaiting()) << "a status event does not close the dialog";
-    d.PostMessage(t2, 0, 0);
+    meter.Aim(0.0, 90.0, 12.345);
+    meter.PushReading();
   };
   EXPECT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(dlg.m_dDistance, 12.345);
-  EXPECT_EQ(laser.receiver, 0);
-  // Without a laser meter: typed, horizontal.
-  SetInstrumentSeam(&inst);
+  EXPECT_NEAR(dlg.m_dDistance, 12.345, 1e-9);
+  for (int i = 0; i < 1000 && confirmations() == confirmedBefore; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(confirmations(), confirmedBefore + 1);
+  // Closed, the dialog no longer takes the meter's readings: the next one is not confirmed.
+  meter.Aim(0.0, 90.0, 3.5);
+  meter.PushReading();
+  for (int i = 0; i < 1000 && std::fabs(t2().GetDistoReading().distance - 3.5) > 1e-9; ++i) {
+    tw::PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NEAR(t2().GetDistoReading().distance, 3.5, 1e-9);
+  tw::PumpMessages();
+  EXPECT_EQ(confirmations(), confirmedBefore + 1);
+  t2().Disconnect();
+  // A connected instrument that is no laser meter: typed, horizontal.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   Scripted<CManualDistanceDlg> typed;
   typed.m_bShowSlope = 1;
   typed.script = [&](Scripted<CManualDistanceDlg>& d) {
@@ -264,13 +285,13 @@ TEST_F(DialogsTest, InstrumentSelectionDemoNoteAndNone) {
   EXPECT_TRUE(raw.lines.empty());
   // A type radio disconnects first; the connection follows the type.
   TestApp().SetInstType(2);
-  inst.connected = 1;
-  EXPECT_EQ(CInstProfDlg::IsConnected(), 1);
+  EXPECT_EQ(CInstProfDlg::IsConnected(), 1) << "the demonstration instrument stays connected";
   Scripted<CInstProfDlg> choose;
   choose.script = [&](Scripted<CInstProfDlg>& d) {
     EXPECT_TRUE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowVisible());
     EXPECT_TRUE(d.GetDlgItem(CInstProfDlg::kRover)->IsWindowEnabled());
     Tap(d, CInstProfDlg::kDemo);
+    EXPECT_EQ(t2().IsConnected(), 0);
     EXPECT_EQ(host::InstrumentType(), 3);
     d.OnOK();
   };

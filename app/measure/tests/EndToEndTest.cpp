@@ -13,6 +13,7 @@
 #include "app/measure/MeasureProgram.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/ScriptedRuns.h"
+#include "app/measure/tests/SimulatedRobotic.h"
 #include "app/rawdata/RawReader.h"
 #include "app/rawdata/TDSRaw.h"
 #include "platform/system/DevicePath.h"
@@ -62,14 +63,15 @@ class EndToEnd : public MeasureTest {
     tw::SetDeviceRoot(root_);
     raw_.SetFilePath(L"\\job.raw");
     SetRawFileSeam(&rawSeam_);
-    ASSERT_TRUE(OnPseudoTerminal(t2_, pty_, 9, kFlexLine));
-    t2_.SetTargetHeight(0.0, 1);
-    SetInstrumentSeam(&real_);
+    ASSERT_TRUE(OnPseudoTerminal(t2(), pty_, 9, kFlexLine));
+    t2().SetTargetHeight(0.0, 1);
+    levelKeys_.Start();
     rawHost_.job = &points;
     rawHost_.state = mgr->GetState();
   }
   void TearDown() override {
-    t2_.Disconnect();
+    t2().Disconnect();
+    levelKeys_.Stop();
     MeasureTest::TearDown();
     tw::SetDeviceRoot("");
     std::filesystem::remove_all(root_);
@@ -77,7 +79,7 @@ class EndToEnd : public MeasureTest {
   TSObservation MeasureOn(const Xyz& station, const Xyz& target) {
     Aim(sim_, station, target);
     TSObservation obs{};
-    EXPECT_EQ(t2_.Measure(obs, 1), 1);
+    EXPECT_EQ(t2().Measure(obs, 1), 1);
     obs.TargetHeight = kTh;
     return obs;
   }
@@ -87,8 +89,7 @@ class EndToEnd : public MeasureTest {
   TDSRawSeam rawSeam_{[this] { return &raw_; }};
   tw::testing::PseudoTerminal pty_;
   tw::testing::GeoComSimulator sim_{pty_};
-  T2 t2_;
-  T2InstrumentSeam real_{&t2_};
+  LevelKeys levelKeys_;  // the level window of each connection closed
 };
 
 TEST_F(EndToEnd, ConnectSetUpOnTwoPointsAndMeasureInModesOneAndTwo) {
@@ -173,7 +174,7 @@ TEST_F(EndToEnd, ConnectSetUpOnTwoPointsAndMeasureInModesOneAndTwo) {
     EXPECT_NEAR(again.Z, p->getElevation(), 5e-4) << name;
   }
   CInstProfDlg::Connect(0);
-  EXPECT_EQ(t2_.IsConnected(), 0);
+  EXPECT_EQ(t2().IsConnected(), 0);
 }
 
 // Applying a setup on a robotic instrument sets its circle: to the backsight azimuth (mode 0) or
@@ -185,7 +186,7 @@ TEST_F(EndToEnd, ApplyingTheSetupSetsTheInstrumentsCircle) {
   points.Add(L"2", s2.n, s2.e, s2.z);
   TestApp().SetInstType(2);
   ASSERT_EQ(CInstProfDlg::Connect(1), 1);
-  ASSERT_EQ(real_.CanSetHorizontalAngle(), 1);
+  ASSERT_EQ(instrument::CanSetHorizontalAngle(), 1);
   for (int mode : {0, 1}) {
     ASSERT_EQ(mgr->StartMode(18), 1);
     SetupRecord& r = mgr->SetupInProgress();
@@ -200,14 +201,14 @@ TEST_F(EndToEnd, ApplyingTheSetupSetsTheInstrumentsCircle) {
     const double hd = std::hypot(100.0, 200.0), dv = (s2.z + kTh) - (s1.z + kHi);
     sim_.Aim(10.0, std::atan2(hd, dv) / kCalcDegToRad, std::hypot(hd, dv));
     TSObservation bs{};
-    ASSERT_EQ(t2_.Measure(bs, 1), 1);
+    ASSERT_EQ(t2().Measure(bs, 1), 1);
     bs.TargetHeight = kTh;
     mgr->resultAnswers = {1};
     ASSERT_EQ(mgr->MeasureInMode(18, bs), 1);
     ASSERT_EQ(mgr->IsStationReady(), 1) << mode;
     const double expected = mode == 0 ? bsAzimuth : 0.0;
     TSObservation now{};
-    ASSERT_EQ(t2_.ReadAngles(now), 1);
+    ASSERT_EQ(t2().ReadAngles(now), 1);
     // The angle crosses the link as radians to six places.
     EXPECT_NEAR(now.HorizAngle, expected, 1e-4) << "the instrument's circle, mode " << mode;
     EXPECT_NEAR(mgr->CurrentSetup().m_backsightObs.HorizAngle, expected, 1e-6) << mode;
@@ -218,7 +219,7 @@ TEST_F(EndToEnd, ApplyingTheSetupSetsTheInstrumentsCircle) {
     if (hz < 0) hz += 360.0;
     sim_.Aim(hz, std::atan2(th, tv) / kCalcDegToRad, std::hypot(th, tv));
     TSObservation shot{};
-    ASSERT_EQ(t2_.Measure(shot, 1), 1);
+    ASSERT_EQ(t2().Measure(shot, 1), 1);
     shot.TargetHeight = kTh;
     const CString name = mode == 0 ? L"10" : L"11";
     mgr->SetNextPointIdStr(name, 0);

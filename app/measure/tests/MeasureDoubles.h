@@ -2,8 +2,8 @@
 // Small recording doubles of the survey manager's neighbours and a fixture that installs them,
 // with a real job in a temporary folder: the raw file as a list of record lines; the map is the
 // program's (MapHarness.h) and so is the instrument bar (InstrumentBarHarness.h). The instrument
-// is the real total-station object (not connected) behind its seam, so the reductions are the
-// instrument layer's; the program settings and units are the test application's, and its
+// is the program's total-station object, the bar's (not connected; SimulatedRobotic.h puts it on
+// a simulator), so the reductions are the instrument layer's; the program settings and units are the test application's, and its
 // prompts come up for real, answered by their keys.
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureSeams.h"
 #include "app/measure/SurveyManager.h"
-#include "app/measure/T2Instrument.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
@@ -299,59 +299,6 @@ struct Figures : FiguresSeam {
   void HighlightFigure(segment_pnt* node) override { highlights.push_back(node); }
 };
 
-// The program's total-station object (the instrument bar's, not connected) behind its seam;
-// what the tests script on top. Its target heights are the object's own.
-struct Instrument : T2InstrumentSeam {
-  int connected = 1, canSet = 0, setWorks = 1, locked = 0, keepsLock = 0;
-  std::deque<TSObservation> readings;  // ReadAngles answers, in order; empty: fails
-  std::vector<double> circleSet;
-  std::vector<int> locks;
-  int searches = 0;
-  Instrument() : T2InstrumentSeam(nullptr) {}
-  int IsConnected() override { return connected; }
-  void Disconnect() override { connected = 0, ++disconnects; }
-  int CanSetHorizontalAngle() override { return canSet; }
-  int ReadAngles(TSObservation& o) override {
-    if (readings.empty()) return 0;
-    o = readings.front();
-    readings.pop_front();
-    return 1;
-  }
-  int SetHorizontalAngle(double v) override {
-    circleSet.push_back(v);
-    return setWorks;
-  }
-  int PrismLocked() override { return locked; }
-  void SetLock(int on) override { locks.push_back(on), locked = on; }
-  // The profile's search mode at each search.
-  std::vector<int> searchModesAtSearch;
-  void SearchPrism() override {
-    ++searches;
-    if (T2* t2 = T2InstrumentSeam::Instrument()) searchModesAtSearch.push_back(t2->CurrentProfile().search.mode);
-  }
-  int KeepsLockOnBacksight() override { return keepsLock; }
-  // Motors, search and the connection.
-  int canTurn = 0, canSearch = 0, turnWorks = 1;
-  std::vector<std::pair<double, double>> turns;
-  std::deque<int> connectAnswers;  // Connect's answers, in order; empty: connects
-  int connects = 0, disconnects = 0;
-  int CanTurn() override { return canTurn; }
-  int CanSearch() override { return canSearch; }
-  int TurnTo(double hz, double v) override {
-    turns.push_back({hz, v});
-    return turnWorks;
-  }
-  int toleranceAnswer = 1;
-  int CheckTolerances(const CString&, double, double, double) override { return toleranceAnswer; }
-  int Connect() override {
-    ++connects;
-    int a = 1;
-    if (!connectAnswers.empty()) a = connectAnswers.front(), connectAnswers.pop_front();
-    connected = a;
-    return a;
-  }
-};
-
 // The program's prompts, answered by their keys (app/shell/tests/PromptKeys.h).
 using Prompts = tw::testing::PromptKeys;
 
@@ -390,13 +337,11 @@ class MeasureTest : public ::testing::Test {
     ASSERT_TRUE(points.Open());
     SetRawFileSeam(&raw);
     ASSERT_TRUE(bar.Start());
-    inst.SetInstrument(&bar.TotalStation());
     // The profile's tolerances the tests reckon with: 0.1" horizontal, 20" vertical, 0.1 m.
     t2().SetTolerance(0.1, 4), t2().SetTolerance(20.0, 5), t2().SetTolerance(0.1, 6);
     SetProfileSearchMode(1024);
     map.Start();
     SetFiguresSeam(&figures);
-    SetInstrumentSeam(&inst);
     // The program settings the code under test saves land in a device folder of the test's own.
     settingsFolder_ = tw::testing::MakeTempFolder().string();
     ASSERT_FALSE(settingsFolder_.empty());
@@ -412,13 +357,11 @@ class MeasureTest : public ::testing::Test {
   }
   void TearDown() override {
     mgr.reset();
-    inst.SetInstrument(nullptr);
     points.Close();
     SetRawFileSeam(nullptr);
     bar.Stop();
     map.Stop();
     SetFiguresSeam(nullptr);
-    SetInstrumentSeam(nullptr);
     prompts.Stop();
     tw::SetMessageBoxHook(nullptr);
     ResetProgramSettings();
@@ -452,7 +395,6 @@ class MeasureTest : public ::testing::Test {
   }
   MapHarness map;
   Figures figures;
-  Instrument inst;
   Prompts prompts;
   std::unique_ptr<Manager> mgr;
   std::string settingsFolder_;

@@ -120,7 +120,13 @@ TEST_F(RoundsTest, BacksightAndForesightOnBothFacesStoreTheMeanAndWriteTheRounds
   EXPECT_NEAR(fs.meanZenith, 89.0, 1e-9);
   EXPECT_NEAR(fs.sigmaHz, 0.0010, 1e-9);
   EXPECT_NE(rounds.Summary().Find(L"100"), -1);
+  // The horizontal spread is outside the profile's tolerance of 0.1": the instrument asks, and
+  // the surveyor accepts the rounds.
+  const size_t questionsBefore = prompts.Questions().size();
+  prompts.answers = {1};
   rounds.OnOK();
+  ASSERT_EQ(prompts.Questions().size(), questionsBefore + 1);
+  EXPECT_EQ(prompts.Questions().back(), L"Horizontal angle outside the tolerance (0.1).\nAccept the observation?");
   EXPECT_TRUE(fs.stored);
   EXPECT_FALSE(fs.measurable);
   ASSERT_FALSE(points.Stored().empty());

@@ -42,7 +42,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   points.Add(L"2", backsight.n, backsight.e, backsight.z);
   Stand(station, {backsight, other}, 47.25);
   sim_.SetTurnError(0.05, -0.03);  // the servo lands 3' off
-  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   SetSearchMode(4096);
 
   sim_.AimAtTarget(0);
@@ -59,7 +59,7 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
   EXPECT_NEAR(p.zenith, bsObs.Zenith, kArcSecond);
   EXPECT_EQ(sim_.Searches(), 1);
   EXPECT_TRUE(sim_.Locked());
-  EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);  // searched with 32, then put back
+  EXPECT_EQ(t2().CurrentProfile().search.mode, 4096);  // searched with 32, then put back
   EXPECT_EQ(bar.Mode(), 22);
   EXPECT_TRUE(map.Message() == T(25999));
 
@@ -86,17 +86,17 @@ TEST_F(RoboticEndToEnd, CheckBacksightTurnsBackAndSearchesOntoTheBacksight) {
 TEST_F(RoboticEndToEnd, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink) {
   const Xyz station{1000.0, 1000.0, 100.0}, backsight{1100.0, 1000.0, 101.0};
   Stand(station, {backsight}, 0.0);
-  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   sim_.AimAtTarget(0);
-  real_.SearchPrism();
+  instrument::SearchPrism();
   ASSERT_TRUE(sim_.Locked()) << Requests();
-  ASSERT_EQ(real_.PrismLocked(), 1);
+  ASSERT_EQ(instrument::PrismLocked(), 1);
   // The remote-control link first: the lock it keeps is there for the direct link's shot.
   for (const int link : {3, 1}) {
     SCOPED_TRACE(link);
-    structProfileT2 profile = t2_.CurrentProfile();
+    structProfileT2 profile = t2().CurrentProfile();
     profile.radioConnection = link;  // set once connected: the link itself stays direct
-    t2_.SetCurrentProfile(profile);
+    t2().SetCurrentProfile(profile);
     mgr->PrepareBacksightShot();
     EXPECT_EQ(sim_.Locked(), link == 3);
     EXPECT_EQ(mgr->LockMemory(), link == 3 ? 0 : 1);
@@ -105,13 +105,13 @@ TEST_F(RoboticEndToEnd, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink
 
 // The rounds' choice of target picks the prism constant of the next reading.
 TEST_F(RoboticEndToEnd, ThePrismTargetPicksTheConstantOfTheNextReading) {
-  structProfileT2 profile = t2_.CurrentProfile();
+  structProfileT2 profile = t2().CurrentProfile();
   profile.prismOffsetFS = 0.01, profile.prismOffsetBS = -0.03;
-  t2_.SetCurrentProfile(profile);
-  real_.SetPrismTarget(2);
-  EXPECT_DOUBLE_EQ(t2_.GetPrismOffset(4), -0.03);
-  real_.SetPrismTarget(1);
-  EXPECT_DOUBLE_EQ(t2_.GetPrismOffset(4), 0.01);
+  t2().SetCurrentProfile(profile);
+  instrument::SetPrismTarget(2);
+  EXPECT_DOUBLE_EQ(t2().GetPrismOffset(4), -0.03);
+  instrument::SetPrismTarget(1);
+  EXPECT_DOUBLE_EQ(t2().GetPrismOffset(4), 0.01);
 }
 
 // The traverse writes through the real raw file.
@@ -176,7 +176,7 @@ class TraverseRun : public RoboticEndToEnd {
     prompts.onQuestion = nullptr;
     EXPECT_TRUE(prompts.answers.empty());
     EXPECT_EQ(tries, refused ? 1 : 0);
-    EXPECT_EQ(t2_.IsConnected(), 1);
+    EXPECT_EQ(t2().IsConnected(), 1);
   }
   std::filesystem::path folder_;
   JobRawHost rawHost_{mgr, points};
@@ -191,7 +191,7 @@ TEST_F(TraverseRun, ThreeSetupsMovedUpCloseOnAKnownPointAndAdjust) {
   points.Add(L"2", back.n, back.e, back.z);
   points.Add(L"1", start.n, start.e, start.z);
   points.Add(L"9", known.n, known.e, known.z);
-  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   mgr->SetNextPointIdStr(L"101", 0);
 
   // Set up on 1 with backsight 2.

@@ -1,5 +1,5 @@
 #pragma once
-// A Robotic total station on a pseudo-terminal behind the survey manager's instrument seam:
+// The program's total station (the instrument bar's, MeasureTest::t2()) as a Robotic on a pseudo-terminal:
 // the fixture of the end-to-end runs on the robotic simulator (a port of its own, no radio on a
 // second port), the dialogs answered by steps.
 
@@ -11,6 +11,7 @@
 
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/ScriptedRuns.h"
+#include "app/measure/tests/SimulatedRobotic.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -24,15 +25,16 @@ class RoboticRun : public MeasureTest, public DialogSteps {
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);  // metres
     TestApp().GetSurveyUtility().m_nAngleUnit = 6;     // decimal degrees
     MeasureTest::SetUp();
-    ASSERT_TRUE(OnPseudoTerminal(t2_, pty_, 7, kRobotic));
-    structProfileT2 profile = t2_.CurrentProfile();
+    ASSERT_TRUE(OnPseudoTerminal(t2(), pty_, 7, kRobotic));
+    structProfileT2 profile = t2().CurrentProfile();
     profile.ports[1].port = 0;  // no radio on a second port
-    t2_.SetCurrentProfile(profile);
-    SetInstrumentSeam(&real_);
+    t2().SetCurrentProfile(profile);
+    levelKeys_.Start();
   }
   void TearDown() override {
     CMeasureDialog::SetScript(nullptr);
-    t2_.Disconnect();
+    t2().Disconnect();
+    levelKeys_.Stop();
     MeasureTest::TearDown();
   }
   // The requests the simulator saw, for a failure's message.
@@ -42,9 +44,9 @@ class RoboticRun : public MeasureTest, public DialogSteps {
     return out;
   }
   void SetSearchMode(int mode) {
-    T2SearchRecord search = t2_.CurrentProfile().search;
+    T2SearchRecord search = t2().CurrentProfile().search;
     search.mode = mode;
-    t2_.SetSearchParameters(search);
+    t2().SetSearchParameters(search);
   }
   // The instrument set up over `at` at height hi: the targets (th over each point) seen from
   // there, each turned by the circle's arbitrary orientation, the distances read `edm` long.
@@ -57,14 +59,13 @@ class RoboticRun : public MeasureTest, public DialogSteps {
   }
   TSObservation Measure(double targetHeight) {
     TSObservation obs{};
-    EXPECT_EQ(t2_.Measure(obs, 1), 1) << t2_.LastMeasureError();
+    EXPECT_EQ(t2().Measure(obs, 1), 1) << t2().LastMeasureError();
     obs.TargetHeight = targetHeight;
     return obs;
   }
   tw::testing::PseudoTerminal pty_;
   tw::testing::LineInstrumentSimulator sim_{pty_, tw::testing::LineInstrumentSimulator::Family::Robotic};
-  T2 t2_;
-  T2InstrumentSeam real_{&t2_};
+  LevelKeys levelKeys_;  // the level window of each connection closed
 };
 
 }  // namespace mt

@@ -67,14 +67,14 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   const Sight bs = SightOf(station, backsight), f0 = SightOf(station, fore[0]), f1 = SightOf(station, fore[1]);
   for (const Sight& t : {bs, f0, f1}) sim_.PlaceTarget(t.hz, t.zenith, t.slope);
 
-  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   SetSearchMode(4096);
-  ASSERT_EQ(real_.CanTurn(), 1);
+  ASSERT_EQ(instrument::CanTurn(), 1);
 
   SetUpOnBacksight(bs);
   CMultiSetListDlg* list = StartRounds({L"100", L"101"});
   ASSERT_EQ(list->Targets().size(), 3u);
-  EXPECT_EQ(t2_.CurrentProfile().search.mode, 32);
+  EXPECT_EQ(t2().CurrentProfile().search.mode, 32);
   EXPECT_EQ(prompts.Messages().back(), T(23219));
 
   // Face 1 of each foresight aimed by hand.
@@ -108,14 +108,18 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
     EXPECT_EQ(t->face2, 1) << t->name.GetString();
   }
 
-  // The rounds of each foresight: the mean stored where the target is, the rounds as read.
+  // The rounds of each foresight: the mean stored where the target is, the rounds as read. The
+  // spreads are within the profile's tolerance of 1": the instrument asks nothing.
+  t2().SetTolerance(1.0, 4);
   for (int i = 0; i < 2; ++i) {
     structMultiSetListRec* target = list->Targets()[static_cast<size_t>(i) + 1].get();
     CMultiSetObsDlg rounds(*mgr);
     rounds.SetTargets(target, list->Backsight());
     rounds.Refresh();
     EXPECT_LT(target->sigmaHz, 1.0 / 3600);
+    const size_t asked = prompts.Questions().size();
     rounds.OnOK();
+    EXPECT_EQ(prompts.Questions().size(), asked) << i;
     ASSERT_TRUE(target->stored) << i;
     CgPoint* p = points.Lookup(target->name);
     ASSERT_NE(p, nullptr) << i;
@@ -135,7 +139,7 @@ TEST_F(RoundsEndToEnd, BacksightAndTwoForesightsOnBothFacesWithAutoTurn) {
   steps.clear();
   steps.push_back([](CMeasureDialog& d) { d.Command(IDCANCEL); });
   mgr->MultiSet(3);
-  EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);
+  EXPECT_EQ(t2().CurrentProfile().search.mode, 4096);
   EXPECT_EQ(prompts.Messages().back(), T(23218));
 }
 
@@ -153,7 +157,7 @@ TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
   const Sight bs = SightOf(station, backsight), f = SightOf(station, fore);
   for (const Sight& t : {bs, f}) sim_.PlaceTarget(t.hz, t.zenith, t.slope);
   sim_.SetTurnError(0.04, 0.03);
-  ASSERT_EQ(t2_.Connect(), 1) << t2_.LastErrorText() << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << t2().LastErrorText() << Requests();
   SetSearchMode(4096);
   SetUpOnBacksight(bs);
   CMultiSetListDlg* list = StartRounds({L"100"});
@@ -164,7 +168,7 @@ TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
   const auto off = sim_.Pointed();
   EXPECT_GT(std::fabs(std::remainder(off.hz - (f.hz + 180.0), 360.0)), 0.03);
 
-  real_.SearchPrism();  // the instrument bar's search key
+  instrument::SearchPrism();  // the instrument bar's search key
   EXPECT_EQ(sim_.Searches(), 1);
   EXPECT_TRUE(sim_.Locked());
   const auto on = sim_.Pointed();
@@ -177,7 +181,7 @@ TEST_F(RoundsEndToEnd, SearchAfterTheAutoTurnFindsThePrismInTheRoundsMode) {
   prompts.answers = {1};  // leave with the foresight unstored
   mgr->MeasureInMode(3, o);
   EXPECT_EQ(list->Targets()[1]->face2, 1);
-  EXPECT_EQ(t2_.CurrentProfile().search.mode, 4096);
+  EXPECT_EQ(t2().CurrentProfile().search.mode, 4096);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The program's total-station object (the instrument bar's, MeasureTest::t2()) on the Robotic
-// simulator's pseudo-terminal behind the program's instrument seam, for as long as the object
+// simulator's pseudo-terminal, as measure calls it (InstrumentCalls.h), for as long as this
 // lives in a test: the connection, the circle, the prism lock, turning and searching are the
 // simulator's answers, and the checks read what it was sent.
 
@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/measure/MeasureSeams.h"
-#include "app/measure/T2Instrument.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/tests/ScriptedRuns.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2LevelDlg.h"
@@ -19,39 +18,63 @@
 
 namespace mt {
 
+// The level window that opens with a total station's connection, closed with its OK key once it
+// is up, for as long as Start'ed (the code under test's own connections too).
+class LevelKeys {
+ public:
+  void Start() {
+    if (window_) return;
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    window_->SetTimer(kTimer, 20, &CloseLevel);
+  }
+  void Stop() {
+    if (!window_) return;
+    window_->KillTimer(kTimer);
+    window_->DestroyWindow();
+    window_ = nullptr;
+  }
+  bool Started() const { return window_ != nullptr; }
+  ~LevelKeys() { Stop(); }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x7A12;
+  static void CloseLevel(HWND, UINT, UINT_PTR, DWORD) {
+    if (auto* level = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow())) level->PostMessage(WM_COMMAND, IDOK);
+  }
+  CFrameWnd* window_ = nullptr;
+};
+
 struct SimulatedRobotic {
   static constexpr uint32_t kRobotic = 0x20001;
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
-  T2InstrumentSeam seam{nullptr};
 
-  // The object on the simulator's port (not connected yet), no radio on a second port, behind
-  // the seam.
+  // The object on the simulator's port (not connected yet), no radio on a second port.
   bool Attach(T2& t2) {
     if (!OnPseudoTerminal(t2, pty, 7, kRobotic)) return false;
     structProfileT2 profile = t2.CurrentProfile();
     profile.ports[1].port = 0;
     t2.SetCurrentProfile(profile);
-    seam.SetInstrument(&t2);
-    tw::measure::SetInstrumentSeam(&seam);
+    t2_ = &t2;
     return true;
   }
   // Connects as the surveyor does: the level window that opens with the connection is closed
   // with its OK key once it is up.
   int Connect() {
-    T2* t2 = seam.Instrument();
+    T2* t2 = t2_;
     if (!t2) return 0;
-    auto* keys = new CFrameWnd;
-    keys->Create(nullptr, L"Level keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
-    keys->SetTimer(kLevelTimer, 20, &CloseLevel);
+    const bool closing = level_.Started();
+    level_.Start();
     const int connected = t2->Connect();
-    keys->KillTimer(kLevelTimer);
-    keys->DestroyWindow();
+    if (!closing) level_.Stop();
     return connected;
   }
+  // From now on the level window of every connection (the code under test's own too) is closed
+  // with its OK key once it is up.
+  void CloseLevelOnConnect() { level_.Start(); }
   ~SimulatedRobotic() {
-    if (T2* t2 = seam.Instrument()) t2->Disconnect();
-    tw::measure::SetInstrumentSeam(nullptr);
+    if (t2_) t2_->Disconnect();
   }
   // The requests the simulator saw, for a failure's message.
   std::string Requests() const {
@@ -67,10 +90,8 @@ struct SimulatedRobotic {
   }
 
  private:
-  static constexpr UINT_PTR kLevelTimer = 0x7A12;
-  static void CloseLevel(HWND, UINT, UINT_PTR, DWORD) {
-    if (auto* level = dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow())) level->PostMessage(WM_COMMAND, IDOK);
-  }
+  T2* t2_ = nullptr;
+  LevelKeys level_;
 };
 
 }  // namespace mt

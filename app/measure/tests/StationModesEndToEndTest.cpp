@@ -6,15 +6,18 @@
 //   "T2_Message" and closes it with the distance.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
-#include "app/measure/T2Instrument.h"
+#include "app/measure/ManualDlgs.h"
 #include "app/measure/TrilaterationDlg.h"
 #include "app/measure/tests/RoboticRun.h"
 #include "app/shell/LindquayApp.h"
 #include "app/totalstation/T2Program.h"
+#include "testing/ScriptedDialog.h"
 
 using namespace mt;
 
@@ -45,7 +48,7 @@ class StationModesOnTheRobot : public RoboticRun {
 TEST_F(StationModesOnTheRobot, ReferenceLine) {
   const Xyz station{5010.0, 5015.0, 99.0}, a{5000.0, 5000.0, 100.0}, b{5000.0, 5030.0, 100.5};
   Stand(station, {a, b}, 211.3, kHi, kTh);
-  ASSERT_EQ(t2_.Connect(), 1) << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << Requests();
   ASSERT_EQ(mgr->StartMode(28), 1);
   CReferenceLineDlg& d = *mgr->ReferenceLineDlg();
   d.Type(CReferenceLineDlg::kHeight, L"1.5");
@@ -75,7 +78,7 @@ TEST_F(StationModesOnTheRobot, ReferenceLine) {
 TEST_F(StationModesOnTheRobot, OccupyByRoom) {
   const Xyz station{-4.0, 3.0, 0.0}, origin{0.0, 0.0, 0.0}, north{10.0, 0.0, 0.0};
   Stand(station, {origin, north}, 123.4, kHi, kTh);
-  ASSERT_EQ(t2_.Connect(), 1) << Requests();
+  ASSERT_EQ(t2().Connect(), 1) << Requests();
   steps = {[](CMeasureDialog& d) {
              d.Type(COccupyRoomDlg::kHeight, L"1.5");
              d.Type(COccupyRoomDlg::kEasting, L"0");
@@ -104,21 +107,37 @@ TEST_F(StationModesOnTheRobot, OccupyByRoom) {
   EXPECT_EQ(setup.IsReady(1), 1);
 }
 
-// The laser meter's window: the distance dialog when it is up waits for the meter; each time
-// it does, the meter is pressed at the distance of the queue's front.
-struct LaserOnTheLink : T2InstrumentSeam {
-  using T2InstrumentSeam::T2InstrumentSeam;
-  void SetLaserReceiver(CWnd* window) override {
-    T2InstrumentSeam::SetLaserReceiver(window);
-    if (!window || distances.empty()) return;
-    ++waits;
-    sim->Aim(0.0, 90.0, distances.front());
-    distances.pop_front();
-    sim->PushReading();
-  }
+// The laser meter pressed by the surveyor: each distance dialog that comes up waiting for the
+// meter gets the meter's reading at the distance of the queue's front.
+struct LaserPresses {
   tw::testing::LineInstrumentSimulator* sim = nullptr;
   std::deque<double> distances;
   int waits = 0;
+  void Start() {
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Meter key", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    handler_ = [this](CManualDistanceDlg& d) {
+      if (!d.IsWaiting() || distances.empty()) return;
+      ++waits;
+      sim->Aim(0.0, 90.0, distances.front());
+      distances.pop_front();
+      sim->PushReading();
+    };
+    ScreenAnswers<CManualDistanceDlg>::handler = &handler_;
+    window_->SetTimer(kTimer, 5, ScreenAnswers<CManualDistanceDlg>::Answer);
+  }
+  ~LaserPresses() {
+    ScreenAnswers<CManualDistanceDlg>::handler = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kTimer);
+      window_->DestroyWindow();
+    }
+  }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x1A5E;
+  CFrameWnd* window_ = nullptr;
+  std::function<void(CManualDistanceDlg&)> handler_;
 };
 
 // A 6-8-10 triangle on A (N 1000, E 2000) to B 10 m east, both distances read by the meter.
@@ -141,12 +160,12 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
 
   Points points;
   Raw raw;
-  LaserOnTheLink laser(&t2);
+  LaserPresses laser;
   laser.sim = &sim;
   laser.distances = {6.0, 8.0};
+  laser.Start();
   ASSERT_TRUE(points.Open());
   SetRawFileSeam(&raw);
-  SetInstrumentSeam(&laser);
   points.Add(L"1", 1000.0, 2000.0, 100.0);
   points.Add(L"2", 1000.0, 2010.0, 101.0);
   CMeasureDialog::SetScript([](CMeasureDialog& d) {
@@ -171,7 +190,6 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
     dlg.CloseModeless();
   }
   CMeasureDialog::SetScript(nullptr);
-  SetInstrumentSeam(nullptr);
   SetRawFileSeam(nullptr);
   points.Close();
   t2.Disconnect();

@@ -69,6 +69,10 @@ TEST_F(MeasureTest, IsReadyNeedsStationOrientationHeightAndWhenAskedTheBacksight
 }
 
 TEST_F(MeasureTest, RequireStationSetupByInstrumentType) {
+  // A connected instrument: the setup the question starts opens.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   for (int type : {4, 16, 32}) {
     TestApp().SetInstType(type);
     EXPECT_EQ(mgr->RequireStationSetup(1), 1) << type;
@@ -256,7 +260,7 @@ TEST_F(MeasureTest, StoresRefuseWithoutAStationSetup) {
   EXPECT_TRUE(points.Stored().empty() && points.dialogFlags.empty() && raw.lines.empty());
   EXPECT_EQ(mgr->GetNextPointIdStr(), L"5");
   SetUpOn(L"1", L"", 1.5);
-  SetInstrumentSeam(nullptr);  // no instrument: no reduction
+  bar.Stop();  // no total station: no reduction
   EXPECT_EQ(mgr->StoreSideShot(obs), 0);
   EXPECT_TRUE(points.Stored().empty());
 }
@@ -335,6 +339,10 @@ TEST_F(MeasureTest, TraverseShotRemembersTheLegAndTargetHeightChangeReachesTheIn
 }
 
 TEST_F(MeasureTest, BarModesStartOrGoBackToThePersistentMode) {
+  // A connected instrument: the setup mode opens the setup.
+  SimulatedRobotic robotic;
+  ASSERT_TRUE(robotic.Attach(t2()));
+  ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   for (int mode : {0, 1, 2, 7, 8, 9, 16}) {
     bar.PutInMode(22);  // another mode before
     EXPECT_EQ(mgr->StartMode(mode), 1);
@@ -476,7 +484,7 @@ TEST_F(MeasureTest, AcceptedSetupBecomesCurrentAndIsLoggedInOrder) {
   robotic.sim.PlaceTarget(obs.HorizAngle, obs.Zenith, sd);
   ASSERT_EQ(robotic.Connect(), 1) << t2().LastErrorText() << robotic.Requests();
   robotic.sim.AimAtTarget(0);
-  robotic.seam.SearchPrism();
+  instrument::SearchPrism();
   ASSERT_TRUE(robotic.sim.Locked()) << robotic.Requests();
   robotic.sim.ClearRequests();
   ASSERT_EQ(mgr->MeasureInMode(18, obs), 1);

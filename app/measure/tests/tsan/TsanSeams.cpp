@@ -1,16 +1,16 @@
-// Seams and host calls for a ThreadSanitizer run of the read-out's screens alone: plain
-// formatting, no shell.
+// Seams, host and instrument calls for a ThreadSanitizer run of the read-out's screens alone:
+// plain formatting, no shell, no total station.
 #include "app/measure/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/measure/MeasureSeams.h"
 namespace tw::measure {
 namespace {
-InstrumentSeam i;
 GnssSeam g;
 RawFileSeam r;
 FiguresSeam f;
 StakeOutSeam s;
 CogoSeam c;
-Seams seams{&i, &g, &r, &f, &s, &c};
+Seams seams{&g, &r, &f, &s, &c};
 }  // namespace
 Seams& GetSeams() { return seams; }
 void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) { (void)combo, (void)mode; }
@@ -38,4 +38,11 @@ void FormatCoordinates(double n, double e, double z, CString out[3]) {
 }
 CString CoordinateLabel(int axis) { return axis ? L"N" : L"E"; }
 }  // namespace host
+// No total station: nothing is reduced.
+namespace instrument {
+int CalcPoint(const TSObservation& obs, const StationCopy& station, PNT* out) {
+  (void)obs, (void)station, (void)out;
+  return 0;
+}
+}  // namespace instrument
 }  // namespace tw::measure
