@@ -89,6 +89,8 @@ class CDemoApp : public CLindquayApp {
       Timed<CDlgShootBm> dlg(bm, obs, hi, o);
       dlg.DoModal();
     } else if (screen == "rounds" || screen == "roundslist") {
+      // The rounds' screens themselves, not the instructions a new device shows before them.
+      tw::measure::host::SetMultisetInstructions(0);
       // Rounds on the backsight 101 and foresights 102 (stored) and 103, both faces.
       CMultiSetListDlg& list = *manager.GetMultiSetListDlg();
       manager.MultiSetOrientation() = o;

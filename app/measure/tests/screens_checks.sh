@@ -8,7 +8,11 @@ out="${2:?output folder}"
 here="$(cd "$(dirname "$0")/../../.." && pwd)"
 demo="$build/app/measure/tw_measure_checks_demo"
 mkdir -p "$out"
-for screen in checkbs checkshot benchmark traverse0 traverse2 closure note notecamera roundslist rounds move; do
+# The demos keep their settings in a device folder of their own, not the surveyor's.
+device=$(mktemp -d)
+trap 'rm -rf "$device"' EXIT
+export TW_DEVICE_ROOT="$device"
+for screen in ${TW_SCREENS:-checkbs checkshot benchmark traverse0 traverse2 closure note notecamera roundslist rounds move}; do
   "$here/testing/screenshot.sh" "$demo" "$out/$screen-portrait.png" 480x640 "$screen" --quit-after 5000
   "$here/testing/screenshot.sh" "$demo" "$out/$screen-landscape.png" 640x480 "$screen" --landscape --quit-after 5000
 done
