@@ -3,9 +3,9 @@
 // byte for byte after a change meant to make them faster:
 //   bench_gnssui_results > before.txt   ... change, build ...   bench_gnssui_results | diff before.txt -
 // The run: 1,200 epochs into averagings of several tolerances (refusals of every kind, σ of 0,
-// precision not met, least time and least epochs, the job system set again mid-run, single
-// observations), then 600 fixes through the auto-record test by distance and by time, with
-// and without the message.
+// a σ whose weight is not finite, precision not met, least time and least epochs, another job
+// system mid-run, single observations), then 600 fixes through the auto-record test by
+// distance and by time, with and without the message.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +48,9 @@ std::string Narrow(const CString& s) {
 
 void Print(const char* what, int i, int r, const GnssPositionRecord& g) {
   std::printf("%s %d r=%d n=%d llh=%a %a %a s=%a %a %a neu=%a %a %a job=%a %a %a ant=%a %d dop=%a %a sat=%d sol=%d",
-              what, i, r, g.Epochs, g.Latitude, g.Longitude, g.Height, g.SigmaNorth, g.SigmaEast, g.SigmaUp,
-              g.Northing, g.Easting, g.Elevation, g.JobNorthing, g.JobEasting, g.JobElevation, g.AntennaHeight,
-              g.AntennaApplied, g.WorstHdop, g.WorstVdop, g.FewestSatellites, g.LowestSolution);
+              what, i, r, g.Epochs, g.Latitude, g.Longitude, g.Height, g.SigmaNorth, g.SigmaEast, g.SigmaUp, g.Northing,
+              g.Easting, g.Elevation, g.JobNorthing, g.JobEasting, g.JobElevation, g.AntennaHeight, g.AntennaApplied,
+              g.WorstHdop, g.WorstVdop, g.FewestSatellites, g.LowestSolution);
   const G2DataCorrection& c = g.Correction;
   std::printf(" corr=[%s] %a %a %a [%s] %a %d %d [%s] t=%lld %lld", Narrow(c.StationId).c_str(), c.RefLatitude,
               c.RefLongitude, c.RefHeight, Narrow(c.Format).c_str(), c.Age, c.MessageCount, c.LinkQuality,
@@ -87,6 +87,7 @@ G2Data RandomFix(int i, double step) {
   f.Correction.LinkStatus = L"ok";
   // Each kind of refusal and each odd case now and then.
   switch (i % 23) {
+    case 1: p.SigmaNorth = 1e-200; break;  // its weight is not finite: the mean refuses it
     case 3: f.Satellites.SatellitesUsed = 3; break;
     case 5: f.Correction.Age = 12.0; break;
     case 7: p.SolutionType = 16; break;
@@ -136,8 +137,8 @@ int main() {
     int time, epochs;
   };
   const Rule rules[] = {
-      {2048, 5, 4.0, -1, 1.0, 1.0, 0, 20},   {0x8000, 8, 3.0, 7, 0.5, 1.0, 0, 10},
-      {8, 0, 99.0, -1, 0.02, 0.05, 0, 5},     {2048, 5, 4.0, -1, 1.0, 1.0, 30, 10},
+      {2048, 5, 4.0, -1, 1.0, 1.0, 0, 20},      {0x8000, 8, 3.0, 7, 0.5, 1.0, 0, 10},
+      {8, 0, 99.0, -1, 0.02, 0.05, 0, 5},       {2048, 5, 4.0, -1, 1.0, 1.0, 30, 10},
       {2048, 5, 4.0, -1, 1.0, 1.0, 0, 1000000},
   };
   int epoch = 0;
@@ -146,7 +147,8 @@ int main() {
     for (int k = 0; k < 240; ++k, ++epoch) {
       g_tick += 1000;
       g_clock += 1;
-      if (epoch == 700) conv.SetJobSystem("EPSG:32633", noGeoid.c_str());  // the window converted again
+      // Another zone mid-run: the window is converted again.
+      if (epoch == 700) conv.SetJobSystem("EPSG:32632", noGeoid.c_str());
       GnssPositionRecord record;
       const int result = conv.AddEpoch(RandomFix(epoch, 0.01), k % 3 == 0 ? &record : nullptr);
       Print("epoch", epoch, result, k % 3 == 0 ? record : conv.GetAverage());
@@ -154,7 +156,8 @@ int main() {
         const structObservation o = conv.GetEpoch(conv.GetEpochCount() - 1);
         std::printf("window %d %a %a %a %a %a %a\n", conv.GetEpochCount(), o.Latitude, o.Longitude, o.Height,
                     o.SigmaNorth, o.SigmaEast, o.SigmaUp);
-        const structObservation single{52.5, 13.4, 80.0, k % 80 == 39 ? 0.0 : 0.02, 0.02, 0.03};
+        const double sn = k % 120 == 39 ? 0.0 : k % 120 == 79 ? 1e-200 : 0.02;
+        const structObservation single{52.5, 13.4, 80.0, sn, 0.02, 0.03};
         std::printf("single %d\n", conv.AddToAverage(single));
         Print("after", epoch, 0, conv.GetAverage());
       }
