@@ -1,5 +1,6 @@
 // The converter's tolerance tests, the weighted mean of a window of epochs and the auto-record
 // rule.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -263,7 +264,8 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     Epoch epoch;
     epoch.obs = {p.Latitude, p.Longitude, p.Height, p.SigmaNorth, p.SigmaEast, p.SigmaHeight};
     epoch.generation = m_generation.load();
-    if (!hold || ToGridHeld(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+    if (!hold ||
+        ToGridHeld(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2], false) == 4)
       return refuse(IDS_NOT_CONVERTED);
     if (!AddConverted(epoch)) return refuse(IDS_MEAN_FAILED);
   }
@@ -284,9 +286,11 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     if (s.VDOP > m_record.WorstVdop) m_record.WorstVdop = s.VDOP;
   }
 
-  // Unsigned differences: the tick's wrap after 49.7 days is harmless.
-  double elapsed = static_cast<uint32_t>(Now() - m_startTick) * 0.001;
-  if (std::floor(elapsed) < m_tolerance.Time) {
+  // Unsigned differences: the tick's wrap after 49.7 days is harmless. The time passed is never
+  // below a least time of 0, so without a least time the tick is not read.
+  const bool leastTime = m_tolerance.Time > 0;
+  const double elapsed = leastTime ? static_cast<uint32_t>(Now() - m_startTick) * 0.001 : 0.0;
+  if (leastTime && std::floor(elapsed) < m_tolerance.Time) {
     status.Format(Text(IDS_TIME_TO_WAIT).GetString(), m_tolerance.Time - elapsed);
   } else if (m_record.Epochs < m_tolerance.Epochs) {
     FormatCount(status, IDS_EPOCHS_NEEDED, m_tolerance.Epochs - m_record.Epochs);
@@ -306,7 +310,7 @@ int CGPSPosition::AddToAverage(const structObservation& obs) {
   Epoch epoch;
   epoch.obs = obs;
   epoch.generation = m_generation.load();
-  if (ToGridHeld(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+  if (ToGridHeld(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2], false) == 4)
     return 0;
   return AddConverted(epoch);
 }
@@ -324,29 +328,22 @@ int CGPSPosition::AddConverted(const Epoch& given) {
     epoch.weight[axis] = 1.0 / epoch.variance[axis];
   }
 
-  // The window: the first epoch and the newest stay; one of the others makes room (kept, so
-  // that a refused epoch can leave the window as it was).
-  const int indexBefore = m_windowIndex;
-  m_epochs.push_back(epoch);
-  bool dropped = false;
-  Epoch droppedEpoch;
-  const auto droppedAt = static_cast<std::ptrdiff_t>(m_windowIndex);
-  if (m_epochs.size() < kWindow) {
-    m_windowIndex = 1;
-  } else {
-    droppedEpoch = m_epochs[static_cast<size_t>(droppedAt)];
-    dropped = true;
-    m_epochs.erase(m_epochs.begin() + droppedAt);
-    if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
-  }
-
+  // The window: the first epoch and the newest stay; one of the others makes room. The mean is
+  // worked out on the window as it will be, and the window changes only when the mean is
+  // there: a refused epoch leaves it as it was.
+  const bool full = m_epochs.size() + 1 >= kWindow;
+  const size_t droppedAt = full ? static_cast<size_t>(m_windowIndex) : m_epochs.size();
   double mean[3], sigma[3], lat = 0.0, lon = 0.0, h = 0.0;
-  if (!SolveWindow(mean, sigma) || ToLlhHeld(mean[0], mean[1], mean[2], &lat, &lon, &h) == 4) {
-    // The mean stays as it was, without the refused epoch.
-    m_epochs.pop_back();
-    if (dropped) m_epochs.insert(m_epochs.begin() + droppedAt, droppedEpoch);
-    m_windowIndex = indexBefore;
+  if (!SolveWindow(epoch, droppedAt, mean, sigma) || ToLlhHeld(mean[0], mean[1], mean[2], &lat, &lon, &h, false) == 4)
     return 0;
+  if (full) {
+    std::copy(m_epochs.begin() + static_cast<std::ptrdiff_t>(droppedAt) + 1, m_epochs.end(),
+              m_epochs.begin() + static_cast<std::ptrdiff_t>(droppedAt));
+    m_epochs.back() = epoch;
+    if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
+  } else {
+    m_epochs.push_back(epoch);
+    m_windowIndex = 1;
   }
   m_record.Northing = mean[0];
   m_record.Easting = mean[1];
@@ -364,38 +361,62 @@ int CGPSPosition::AddConverted(const Epoch& given) {
 // The weighted least-squares mean: unit design rows and a diagonal weight matrix make the
 // normal matrix diagonal, so each axis is solved alone. The variance factor takes the whole
 // redundancy, 3n observations less 3 unknowns.
-bool CGPSPosition::SolveWindow(double mean[3], double sigma[3]) {
-  uint32_t generation = m_generation.load();
-  for (Epoch& e : m_epochs) {
-    if (e.generation == generation) continue;
-    if (ToGridHeld(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2]) == 4)
-      return false;
-    e.generation = generation;
-  }
-  const size_t n = m_epochs.size();
-  double normal[3] = {0.0, 0.0, 0.0}, vPv = 0.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    double sumW = 0.0, sumWL = 0.0;
-    // Reduced to the first epoch: large grid numbers keep their decimals.
-    double origin = m_epochs[0].grid[axis];
-    for (const Epoch& e : m_epochs) {
-      const double w = e.weight[axis];
-      sumW += w;
-      sumWL += w * (e.grid[axis] - origin);
+// The window is the kept epochs but the one at `skip` (none when skip is past them), then the
+// newest. The three axes' sums are taken in one pass over it, each axis's in the window's order,
+// and the variance factor's terms are added axis by axis in that order too.
+bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], double sigma[3]) {
+  Epoch* window[kWindow];
+  size_t n = 0;
+  for (size_t i = 0; i < m_epochs.size(); ++i)
+    if (i != skip) window[n++] = &m_epochs[i];
+  window[n++] = &newest;
+
+  const uint32_t generation = m_generation.load();
+  // Reduced to the first epoch: large grid numbers keep their decimals.
+  double origin[3], sumW[3], sumWL[3];
+  auto sums = [&] {
+    bool stale = false;
+    for (int axis = 0; axis < 3; ++axis) origin[axis] = window[0]->grid[axis], sumW[axis] = sumWL[axis] = 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      const Epoch& e = *window[j];
+      stale = stale || e.generation != generation;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double w = e.weight[axis];
+        sumW[axis] += w;
+        sumWL[axis] += w * (e.grid[axis] - origin[axis]);
+      }
     }
-    if (!std::isfinite(sumW) || sumW <= 0.0) return false;
-    double x = sumWL / sumW;
-    for (const Epoch& e : m_epochs) {
-      double v = (e.grid[axis] - origin) - x;
+    return stale;
+  };
+  if (sums()) {
+    // Another job system: the epochs converted with the one before are converted again.
+    for (size_t j = 0; j < n; ++j) {
+      Epoch& e = *window[j];
+      if (e.generation == generation) continue;
+      if (ToGridHeld(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2], false) == 4)
+        return false;
+      e.generation = generation;
+    }
+    sums();
+  }
+  double x[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!std::isfinite(sumW[axis]) || sumW[axis] <= 0.0) return false;
+    x[axis] = sumWL[axis] / sumW[axis];
+  }
+  double vPv = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (size_t j = 0; j < n; ++j) {
+      const Epoch& e = *window[j];
+      double v = (e.grid[axis] - origin[axis]) - x[axis];
       vPv += v * v / e.variance[axis];
     }
-    mean[axis] = origin + x;
-    normal[axis] = sumW;
+    mean[axis] = origin[axis] + x[axis];
   }
   double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
   if (!(s0 >= 1.0)) s0 = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
-    sigma[axis] = std::sqrt(s0 / normal[axis]);
+    sigma[axis] = std::sqrt(s0 / sumW[axis]);
     if (!std::isfinite(mean[axis]) || !std::isfinite(sigma[axis])) return false;
   }
   return true;

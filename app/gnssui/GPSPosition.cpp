@@ -146,7 +146,7 @@ int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, do
 }
 
 int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
-                             double* elevation) {
+                             double* elevation, bool usefulRange) {
   if (!m_transform) {
     SetLastErrorText(ConversionError("no coordinate system is in force"));
     return 4;
@@ -168,7 +168,7 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
   // Written only when it changes: every conversion passes here.
   const int south = m_transform->SouthOriented() ? 1 : 0;
   if (m_bSouthOriented.load(std::memory_order_relaxed) != south) m_bSouthOriented = south;
-  return m_transform->InUsefulRange(longitude, latitude) ? 1 : 2;
+  return !usefulRange || m_transform->InUsefulRange(longitude, latitude) ? 1 : 2;
 }
 
 int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude,
@@ -179,7 +179,7 @@ int CGPSPosition::GridToLlh(double northing, double easting, double elevation, d
 }
 
 int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude,
-                            double* height) {
+                            double* height, bool usefulRange) {
   if (!m_transform) {
     SetLastErrorText(ConversionError("no coordinate system is in force"));
     return 4;
@@ -200,7 +200,7 @@ int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, d
   if (latitude) *latitude = pt[1];
   if (longitude) *longitude = pt[0];
   if (height) *height = elevation + n;
-  return m_transform->InUsefulRange(pt[0], pt[1]) ? 1 : 2;
+  return !usefulRange || m_transform->InUsefulRange(pt[0], pt[1]) ? 1 : 2;
 }
 
 namespace {

@@ -206,10 +206,12 @@ class CGPSPosition : public CObject {
     HANDLE m_h;
     bool m_owned = false;
   };
-  // LlhToGrid and GridToLlh for a caller that holds the convert mutex.
-  int ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
-                 double* elevation);
-  int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
+  // LlhToGrid and GridToLlh for a caller that holds the convert mutex. A caller that asks only
+  // whether the point was converted leaves the useful range untested (1 for both 1 and 2).
+  int ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting, double* elevation,
+                 bool usefulRange = true);
+  int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height,
+                bool usefulRange = true);
 
   HANDLE m_hConvertMutex = nullptr;
   // The single conversions waiting for the convert mutex (a run gives way to them).
@@ -241,7 +243,7 @@ class CGPSPosition : public CObject {
   };
   // Both with the convert mutex held.
   int AddConverted(const Epoch& epoch);
-  bool SolveWindow(double mean[3], double sigma[3]);
+  bool SolveWindow(Epoch& newest, size_t skip, double mean[3], double sigma[3]);
   GnssTolerance m_tolerance;
   int m_lband[6] = {};
   bool m_lbandCheck = false;
