@@ -54,22 +54,38 @@ struct TextCache {
     HINSTANCE module;
     UINT id;
     CString text;
+    std::size_t count;  // where the text's one conversion, a plain %d, stands; npos for none
   };
   std::deque<Entry> entries;  // a deque: an entry stays where it is as others are added
   ~TextCache() { tTextsGone = true; }
 };
 
+// Where the text's one conversion stands when it is a plain %d; npos for any other text.
+std::size_t PlainCountAt(const std::wstring& text) {
+  const std::size_t at = text.find(L'%');
+  if (at == std::wstring::npos || at + 1 >= text.size() || text[at + 1] != L'd' ||
+      text.find(L'%', at + 2) != std::wstring::npos)
+    return std::wstring::npos;
+  return at;
+}
+
 // This thread's copy of the text, or null once the thread's list is gone.
-const CString* CachedText(UINT id) {
+const TextCache::Entry* CachedEntry(UINT id) {
   if (tTextsGone) return nullptr;
   thread_local TextCache cache;
   const HINSTANCE module = tw::res::CurrentModule();
   for (const auto& e : cache.entries)
-    if (e.id == id && e.module == module) return &e.text;
+    if (e.id == id && e.module == module) return &e;
   CString t;
   t.LoadString(id);
-  cache.entries.push_back({module, id, t});
-  return &cache.entries.back().text;
+  const std::size_t count = PlainCountAt(t.str());
+  cache.entries.push_back({module, id, t, count});
+  return &cache.entries.back();
+}
+
+const CString* CachedText(UINT id) {
+  const TextCache::Entry* e = CachedEntry(id);
+  return e ? &e->text : nullptr;
 }
 
 CString Text(UINT id) {
@@ -89,12 +105,11 @@ void SetText(CString& out, UINT id) {
 // has the number put in by hand (what the formatter writes for it: decimal digits, a minus
 // sign when negative), without the formatter's cost on every fix; any other text is formatted.
 void FormatCount(CString& out, UINT id, int count) {
-  const CString* cached = CachedText(id);
+  const TextCache::Entry* cached = CachedEntry(id);
   const CString pattern = cached ? CString() : Text(id);
-  const std::wstring& text = cached ? cached->str() : pattern.str();
-  const std::size_t at = text.find(L'%');
-  if (at == std::wstring::npos || at + 1 >= text.size() || text[at + 1] != L'd' ||
-      text.find(L'%', at + 2) != std::wstring::npos) {
+  const std::wstring& text = cached ? cached->text.str() : pattern.str();
+  const std::size_t at = cached ? cached->count : PlainCountAt(text);
+  if (at == std::wstring::npos) {
     out.Format(text.c_str(), count);
     return;
   }
@@ -109,7 +124,17 @@ void FormatCount(CString& out, UINT id, int count) {
     v /= 10;
   } while (v > 0);
   if (negative) *--p = L'-';
+  // Put together in one piece when it is short, so the text is written once.
+  const std::size_t length = text.size() - 2 + static_cast<std::size_t>(end - p);
   std::wstring& s = out.str();
+  wchar_t whole[128];
+  if (length <= sizeof whole / sizeof whole[0]) {
+    std::copy(text.data(), text.data() + at, whole);
+    std::copy(p, end, whole + at);
+    std::copy(text.data() + at + 2, text.data() + text.size(), whole + at + (end - p));
+    s.assign(whole, length);
+    return;
+  }
   s.assign(text, 0, at);
   s.append(p, end);
   s.append(text, at + 2, std::wstring::npos);
@@ -336,13 +361,17 @@ int CGPSPosition::AddConverted(const Epoch& given) {
   double mean[3], sigma[3], lat = 0.0, lon = 0.0, h = 0.0;
   if (!SolveWindow(epoch, droppedAt, mean, sigma) || ToLlhHeld(mean[0], mean[1], mean[2], &lat, &lon, &h, false) == 4)
     return 0;
+  const size_t count = m_epochs.size();
   if (full) {
-    std::copy(m_epochs.begin() + static_cast<std::ptrdiff_t>(droppedAt) + 1, m_epochs.end(),
-              m_epochs.begin() + static_cast<std::ptrdiff_t>(droppedAt));
-    m_epochs.back() = epoch;
+    // The newest takes the place of the one that leaves, and goes last in the order.
+    const uint8_t place = m_order[droppedAt];
+    m_epochs[place] = epoch;
+    for (size_t i = droppedAt; i + 1 < count; ++i) m_order[i] = m_order[i + 1];
+    m_order[count - 1] = place;
     if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
   } else {
     m_epochs.push_back(epoch);
+    m_order[count] = static_cast<uint8_t>(count);
     m_windowIndex = 1;
   }
   m_record.Northing = mean[0];
@@ -361,35 +390,38 @@ int CGPSPosition::AddConverted(const Epoch& given) {
 // The weighted least-squares mean: unit design rows and a diagonal weight matrix make the
 // normal matrix diagonal, so each axis is solved alone. The variance factor takes the whole
 // redundancy, 3n observations less 3 unknowns.
-// The window is the kept epochs but the one at `skip` (none when skip is past them), then the
-// newest. The three axes' sums are taken in one pass over it, each axis's in the window's order,
+// The window is the kept epochs in their order but the one at `skip` (none when skip is past
+// them), then the newest. The three axes' sums are taken in one pass over it, each axis's in the window's order,
 // and the variance factor's terms are added axis by axis in that order too.
 bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], double sigma[3]) {
   Epoch* window[kWindow];
   size_t n = 0;
   for (size_t i = 0; i < m_epochs.size(); ++i)
-    if (i != skip) window[n++] = &m_epochs[i];
+    if (i != skip) window[n++] = &m_epochs[m_order[i]];
   window[n++] = &newest;
 
-  const uint32_t generation = m_generation.load();
   // Reduced to the first epoch: large grid numbers keep their decimals.
-  double origin[3], sumW[3], sumWL[3];
-  auto sums = [&] {
-    bool stale = false;
-    for (int axis = 0; axis < 3; ++axis) origin[axis] = window[0]->grid[axis], sumW[axis] = sumWL[axis] = 0.0;
+  const uint32_t generation = m_generation.load();
+  double o0, o1, o2, w0, w1, w2, l0, l1, l2;
+  for (bool again = true; again;) {
+    again = false;
+    o0 = window[0]->grid[0], o1 = window[0]->grid[1], o2 = window[0]->grid[2];
+    w0 = w1 = w2 = l0 = l1 = l2 = 0.0;
+    uint32_t stale = 0;
     for (size_t j = 0; j < n; ++j) {
       const Epoch& e = *window[j];
-      stale = stale || e.generation != generation;
-      for (int axis = 0; axis < 3; ++axis) {
-        const double w = e.weight[axis];
-        sumW[axis] += w;
-        sumWL[axis] += w * (e.grid[axis] - origin[axis]);
-      }
+      stale |= e.generation ^ generation;
+      const double a = e.weight[0], b = e.weight[1], c = e.weight[2];
+      w0 += a;
+      l0 += a * (e.grid[0] - o0);
+      w1 += b;
+      l1 += b * (e.grid[1] - o1);
+      w2 += c;
+      l2 += c * (e.grid[2] - o2);
     }
-    return stale;
-  };
-  if (sums()) {
-    // Another job system: the epochs converted with the one before are converted again.
+    if (stale == 0) break;
+    // Another job system: the epochs converted with the one before are converted again, and
+    // the sums taken afresh.
     for (size_t j = 0; j < n; ++j) {
       Epoch& e = *window[j];
       if (e.generation == generation) continue;
@@ -397,22 +429,26 @@ bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], doubl
         return false;
       e.generation = generation;
     }
-    sums();
+    again = true;
   }
-  double x[3];
-  for (int axis = 0; axis < 3; ++axis) {
-    if (!std::isfinite(sumW[axis]) || sumW[axis] <= 0.0) return false;
-    x[axis] = sumWL[axis] / sumW[axis];
-  }
+  const double sumW[3] = {w0, w1, w2};
+  for (double w : sumW)
+    if (!std::isfinite(w) || w <= 0.0) return false;
+  const double x0 = l0 / w0, x1 = l1 / w1, x2 = l2 / w2;
   double vPv = 0.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    for (size_t j = 0; j < n; ++j) {
-      const Epoch& e = *window[j];
-      double v = (e.grid[axis] - origin[axis]) - x[axis];
-      vPv += v * v / e.variance[axis];
-    }
-    mean[axis] = origin[axis] + x[axis];
+  for (size_t j = 0; j < n; ++j) {
+    const double v = (window[j]->grid[0] - o0) - x0;
+    vPv += v * v / window[j]->variance[0];
   }
+  for (size_t j = 0; j < n; ++j) {
+    const double v = (window[j]->grid[1] - o1) - x1;
+    vPv += v * v / window[j]->variance[1];
+  }
+  for (size_t j = 0; j < n; ++j) {
+    const double v = (window[j]->grid[2] - o2) - x2;
+    vPv += v * v / window[j]->variance[2];
+  }
+  mean[0] = o0 + x0, mean[1] = o1 + x1, mean[2] = o2 + x2;
   double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
   if (!(s0 >= 1.0)) s0 = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
@@ -459,7 +495,11 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
   if (p.SolutionType < rule.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
   if (fix.Satellites.PDOP > rule.Pdop) return refuse(IDS_PDOP_TOO_HIGH);
   double n = 0.0, e = 0.0, u = 0.0;
-  if (LlhToGrid(p.Latitude, p.Longitude, p.Height, &n, &e, &u) == 4) return 4;
+  {
+    // The test asks only whether the fix was converted, not whether it is in the useful range.
+    ConversionHold hold(*this);
+    if (!hold || ToGridHeld(p.Latitude, p.Longitude, p.Height, &n, &e, &u, false) == 4) return 4;
+  }
   if (northing) *northing = n;
   if (easting) *easting = e;
   if (elevation) *elevation = u;

@@ -147,7 +147,7 @@ class CGPSPosition : public CObject {
   int AddToAverage(const structObservation& epoch);
   // The epochs in the window (oldest first).
   int GetEpochCount() const { return static_cast<int>(m_epochs.size()); }
-  const structObservation& GetEpoch(int index) const { return m_epochs[static_cast<size_t>(index)].obs; }
+  const structObservation& GetEpoch(int index) const { return m_epochs[m_order[static_cast<size_t>(index)]].obs; }
   const GnssPositionRecord& GetAverage() const { return m_record; }
   const GnssTolerance& GetAveragingTolerance() const { return m_tolerance; }
 
@@ -248,7 +248,10 @@ class CGPSPosition : public CObject {
   int m_lband[6] = {};
   bool m_lbandCheck = false;
   uint32_t m_startTick = 0;  // 0 not started
+  // The window's epochs where they are kept, and their places in the window's order (oldest
+  // first): an epoch that leaves makes room without the others being moved.
   std::vector<Epoch> m_epochs;
+  uint8_t m_order[16] = {};
   int m_windowIndex = 1;
   GnssPositionRecord m_record;
 
