@@ -473,17 +473,33 @@ void CGPSPosition::SetAutoRecordRule(int solution, int satellites, double pdop, 
   m_lastNorthing = m_lastEasting = 0.0;
   m_lastTick = 0;
   m_lastTickSet = false;
+  ++m_autoChanges;
 }
 
 int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* easting, double* elevation,
                                   CString* message) {
   FetchAhead(fix);
   if (message) message->Empty();
-  GnssTolerance rule;
+  // The rule and the last record, read together; the lock is taken again only to note a
+  // record.
+  struct Seen {
+    GnssTolerance rule;
+    int mode;
+    double threshold, lastNorthing, lastEasting;
+    uint32_t lastTick;
+    bool lastTickSet;
+    uint64_t changes;
+  };
+  auto read = [this] {
+    return Seen{m_autoTolerance, m_autoMode, m_autoThreshold, m_lastNorthing,
+                m_lastEasting,   m_lastTick, m_lastTickSet,   m_autoChanges};
+  };
+  Seen seen;
   {
     std::lock_guard<std::mutex> lock(m_autoLock);
-    rule = m_autoTolerance;
+    seen = read();
   }
+  const GnssTolerance& rule = seen.rule;
   const G2DataPosition& p = fix.Position;
   auto refuse = [&](UINT id) {
     if (message) SetText(*message, id);
@@ -505,35 +521,45 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
   if (elevation) *elevation = u;
   if (message) SetText(*message, IDS_POSITION_GOOD);
 
-  std::lock_guard<std::mutex> lock(m_autoLock);
-  if (m_autoMode == 0) {
-    uint32_t now = Now();
-    if (m_lastTickSet) {
-      double elapsed = static_cast<uint32_t>(now - m_lastTick) * 0.001;
-      if (elapsed < m_autoThreshold) {
-        if (message) message->Format(Text(IDS_TIME_TO_NEXT).GetString(), m_autoThreshold - elapsed);
-        return 4;
+  // Whether the fix records against the last record read; when it does, the record is noted
+  // unless rule or last record changed meanwhile, and then it is decided again on what holds.
+  for (;;) {
+    const uint32_t now = seen.mode == 0 ? Now() : 0;
+    if (seen.mode == 0) {
+      if (seen.lastTickSet) {
+        double elapsed = static_cast<uint32_t>(now - seen.lastTick) * 0.001;
+        if (elapsed < seen.threshold) {
+          if (message) message->Format(Text(IDS_TIME_TO_NEXT).GetString(), seen.threshold - elapsed);
+          return 4;
+        }
+      }
+    } else if (seen.lastNorthing != 0.0 || seen.lastEasting != 0.0) {
+      // Round trips through the projection leave nanometres: a fix at the threshold records.
+      const double limit = seen.threshold - kDistanceSlack;
+      const double dn = n - seen.lastNorthing, de = e - seen.lastEasting;
+      const int side = DistanceSide(dn, de, limit);
+      if (side < 0 && !message) return 4;
+      if (side <= 0) {  // the root decides, or the message needs it
+        const double d = std::hypot(dn, de);
+        if (d < limit) {
+          if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), seen.threshold - d);
+          return 4;
+        }
       }
     }
-    m_lastTick = now;
-    m_lastTickSet = true;
+    std::lock_guard<std::mutex> lock(m_autoLock);
+    if (m_autoChanges != seen.changes) {
+      seen = read();
+      continue;
+    }
+    if (seen.mode == 0) {
+      m_lastTick = now;
+      m_lastTickSet = true;
+    } else {
+      m_lastNorthing = n;
+      m_lastEasting = e;
+    }
+    ++m_autoChanges;
     return 1;
   }
-  if (m_lastNorthing != 0.0 || m_lastEasting != 0.0) {
-    // Round trips through the projection leave nanometres: a fix at the threshold records.
-    const double limit = m_autoThreshold - kDistanceSlack;
-    const double dn = n - m_lastNorthing, de = e - m_lastEasting;
-    const int side = DistanceSide(dn, de, limit);
-    if (side < 0 && !message) return 4;
-    if (side <= 0) {  // the root decides, or the message needs it
-      const double d = std::hypot(dn, de);
-      if (d < limit) {
-        if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), m_autoThreshold - d);
-        return 4;
-      }
-    }
-  }
-  m_lastNorthing = n;
-  m_lastEasting = e;
-  return 1;
 }

@@ -25,7 +25,8 @@
 //    the user-interface thread alone and is not locked;
 //  - the auto-record rule and its state (last position, last tick) sit under m_autoLock:
 //    CheckAutoRecord runs on the GNSS manager's thread, SetAutoRecordRule on the user-interface
-//    thread. The two tolerances are kept apart, so a BeginAveraging never changes a running
+//    thread. A test reads rule and state at its start and takes the lock again only to note a
+//    record; when either changed meanwhile it decides again on what holds then. The two tolerances are kept apart, so a BeginAveraging never changes a running
 //    auto-record test.
 //
 // No library type appears here.
@@ -263,6 +264,7 @@ class CGPSPosition : public CObject {
   double m_lastNorthing = 0.0, m_lastEasting = 0.0;
   uint32_t m_lastTick = 0;
   bool m_lastTickSet = false;
+  uint64_t m_autoChanges = 0;  // raised by every new rule and every record noted
 };
 
 // The program's one converter. The application holds it until the GNSS manager owns it.
