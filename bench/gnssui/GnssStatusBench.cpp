@@ -11,11 +11,12 @@
 //  - the terminal console with 20,000 received 80-byte blocks: the cost per block of the first
 //    and the last thousand.
 //   bench_gnssui_status [openings [rounds [auto | average]]]
-// The program and its floor run in turns, each side first in every other round (rounds times
-// for the auto-record test, 9 unless given; three times as many for the averaging), and the
-// fastest round of each side is compared: a round slowed by other work on the machine counts
-// against neither side. The median, lowest and highest ratio of one round to the floor's round
-// beside it are printed too.
+// The program and its floor run in rounds (rounds of them for the auto-record test, 9 unless
+// given; three times as many for the averaging), each round cut into ten pieces that the two
+// sides take in turn, each side first in every other piece; each side reads a copy of the fixes
+// of its own. The fastest round of each side is compared, and the median, lowest and highest
+// ratio of one piece to the floor's piece beside it are printed too: a piece slowed by other
+// work on the machine counts against neither side.
 // The floors are what any correct implementation must do, no more. The fixes are 2 KB records,
 // each read once, so every part of a fix that is read costs a trip to memory of its own: the
 // satellites, PDOP and corrections lie far from the position in the record, and a correct test
@@ -83,29 +84,33 @@ G2Data Fix(int i) {
   return f;
 }
 
-// The rounds of a program's run and its floor's, taken in turn (each side first in every other
-// round): the fastest of each side's rounds, and the lowest, median and highest ratio of one
-// round to its floor.
+// Rounds of the program's run and its floor's over the same work, each round cut into pieces
+// that the two sides take in turn (each side first in every other piece): the fastest round of
+// each side (the sum of its pieces), and the lowest, median and highest ratio of one piece to the
+// floor's piece beside it. Before each round `prepare` starts both sides afresh.
 struct Rounds {
   double ours = 1e300, floor = 1e300, lowest = 1e300, median = 0, highest = 0;
 };
-Rounds Alternate(
-    int rounds, const std::function<void()>& ours, const std::function<void()>& floor,
-    const std::function<void()>& prepare = [] {}) {
+Rounds Alternate(int rounds, int pieces, const std::function<void(int)>& ours, const std::function<void(int)>& floor,
+                 const std::function<void()>& prepare) {
   Rounds r;
   std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
-    double times[2];
-    for (int side = 0; side < 2; ++side) {
-      const bool oursNow = (side == 0) == (round % 2 == 0);
-      if (oursNow) prepare();
-      const double t = NowMs();
-      (oursNow ? ours : floor)();
-      times[oursNow ? 0 : 1] = NowMs() - t;
+    prepare();
+    double total[2] = {0, 0};
+    for (int piece = 0; piece < pieces; ++piece) {
+      double times[2];
+      for (int side = 0; side < 2; ++side) {
+        const bool oursNow = (side == 0) == ((round * pieces + piece) % 2 == 0);
+        const double t = NowMs();
+        (oursNow ? ours : floor)(piece);
+        times[oursNow ? 0 : 1] = NowMs() - t;
+      }
+      total[0] += times[0], total[1] += times[1];
+      ratios.push_back(times[0] / times[1]);
     }
-    r.ours = std::min(r.ours, times[0]);
-    r.floor = std::min(r.floor, times[1]);
-    ratios.push_back(times[0] / times[1]);
+    r.ours = std::min(r.ours, total[0]);
+    r.floor = std::min(r.floor, total[1]);
   }
   std::sort(ratios.begin(), ratios.end());
   r.lowest = ratios.front();
@@ -114,26 +119,30 @@ Rounds Alternate(
   return r;
 }
 
-[[gnu::noinline]] double AutoRecordOurs(CGPSPosition& converter, const std::vector<G2Data>& fixes) {
-  converter.SetAutoRecordRule(2048, 5, 4.0, -1, 1, 5.0);
+[[gnu::noinline]] double AutoRecordOurs(CGPSPosition& converter, const G2Data* begin, const G2Data* end) {
   double sink = 0, north = 0, east = 0, up = 0;
-  for (const G2Data& f : fixes) sink += converter.CheckAutoRecord(f, &north, &east, &up);
+  for (const G2Data* f = begin; f != end; ++f) sink += converter.CheckAutoRecord(*f, &north, &east, &up);
   return sink;
 }
 
 // The floor: the rule's tolerance on the fix's own fields, the conversion under the named lock,
 // and the distance to the last recorded point (squared).
-[[gnu::noinline]] double AutoRecordFloor(const std::vector<G2Data>& fixes, PJ* utm, HANDLE lock) {
-  double sink = 0, lastN = 0, lastE = 0;
-  for (const G2Data& f : fixes) {
-    const G2DataPosition& p = f.Position;
-    if (f.Satellites.SatellitesUsed < 5 || p.SolutionType < 2048 || f.Satellites.PDOP > 4.0) continue;
+struct AutoRecordFloorState {
+  double lastN = 0, lastE = 0;
+};
+[[gnu::noinline]] double AutoRecordFloor(const G2Data* begin, const G2Data* end, PJ* utm, HANDLE lock,
+                                         AutoRecordFloorState& state) {
+  double sink = 0;
+  for (const G2Data* f = begin; f != end; ++f) {
+    const G2DataPosition& p = f->Position;
+    if (f->Satellites.SatellitesUsed < 5 || p.SolutionType < 2048 || f->Satellites.PDOP > 4.0) continue;
     if (WaitForSingleObject(lock, 200) != WAIT_OBJECT_0) continue;
     PJ_COORD c = proj_coord(p.Longitude, p.Latitude, p.Height, 0);
     c = proj_trans(utm, PJ_FWD, c);
     ReleaseMutex(lock);
-    const double dn = c.xyz.y - lastN, de = c.xyz.x - lastE;
-    if ((lastN == 0 && lastE == 0) || dn * dn + de * de >= 25.0) lastN = c.xyz.y, lastE = c.xyz.x, sink += 1;
+    const double dn = c.xyz.y - state.lastN, de = c.xyz.x - state.lastE;
+    if ((state.lastN == 0 && state.lastE == 0) || dn * dn + de * de >= 25.0)
+      state.lastN = c.xyz.y, state.lastE = c.xyz.x, sink += 1;
     sink += c.xyz.x;
   }
   return sink;
@@ -146,10 +155,10 @@ void AddEpochPrepare(CGPSPosition& converter, const std::vector<G2Data>& fixes) 
   for (size_t i = 0; i < 16; ++i) converter.AddEpoch(fixes[i], &record);
 }
 
-[[gnu::noinline]] double AddEpochOurs(CGPSPosition& converter, const std::vector<G2Data>& fixes) {
-  GnssPositionRecord record;
+[[gnu::noinline]] double AddEpochOurs(CGPSPosition& converter, const G2Data* begin, const G2Data* end,
+                                      GnssPositionRecord& record) {
   double sink = 0;
-  for (size_t i = 16; i < fixes.size(); ++i) sink += converter.AddEpoch(fixes[i], &record);
+  for (const G2Data* f = begin; f != end; ++f) sink += converter.AddEpoch(*f, &record);
   return sink;
 }
 
@@ -157,12 +166,17 @@ void AddEpochPrepare(CGPSPosition& converter, const std::vector<G2Data>& fixes) 
 // epoch projected and its mean projected back, plus the weighted mean of the 16 epochs in the
 // window and its standard deviations; the fix's corrections go into the averaged record, and
 // the record to the caller.
-[[gnu::noinline]] double AddEpochFloor(const std::vector<G2Data>& fixes, PJ* utm, HANDLE lock) {
-  std::vector<double> wn(16), we(16), wu(16), pn(16), pe(16), pu(16);
+struct AddEpochFloorState {
+  double wn[16] = {}, we[16] = {}, wu[16] = {}, pn[16] = {}, pe[16] = {}, pu[16] = {};
   GnssPositionRecord mean, record;
+};
+[[gnu::noinline]] double AddEpochFloor(const G2Data* begin, const G2Data* end, size_t first, PJ* utm, HANDLE lock,
+                                       AddEpochFloorState& state) {
+  double *wn = state.wn, *we = state.we, *wu = state.wu, *pn = state.pn, *pe = state.pe, *pu = state.pu;
   double sink = 0;
-  for (size_t i = 16; i < fixes.size(); ++i) {
-    const G2Data& f = fixes[i];
+  size_t i = first;
+  for (const G2Data* at = begin; at != end; ++at, ++i) {
+    const G2Data& f = *at;
     const G2DataPosition& p = f.Position;
     if (f.Satellites.SatellitesUsed < 5 || f.Correction.Age > 5.0 || p.SolutionType < 2048 || f.Satellites.PDOP > 4.0 ||
         p.SigmaNorth > 1.0 || p.SigmaEast > 1.0 || p.SigmaHeight > 1.0)
@@ -187,12 +201,13 @@ void AddEpochPrepare(CGPSPosition& converter, const std::vector<G2Data>& fixes) 
       vPv += wn[j] * vn * vn + we[j] * ve * ve + wu[j] * vu * vu;
     }
     const double s0 = std::max(1.0, vPv / 45.0);
+    GnssPositionRecord& mean = state.mean;
     mean.SigmaNorth = std::sqrt(s0 / sn), mean.SigmaEast = std::sqrt(s0 / se), mean.SigmaUp = std::sqrt(s0 / su);
     mean.Correction = f.Correction;
-    record = mean;
+    state.record = mean;
     sink += back.lpz.lam;
   }
-  return sink + record.SigmaNorth;
+  return sink + state.record.SigmaNorth;
 }
 
 }  // namespace
@@ -231,12 +246,24 @@ int main(int argc, char** argv) {
   const std::string part = argc > 3 ? argv[3] : "";
   HANDLE lock = CreateMutex(nullptr, FALSE, L"ConvertMutex");
   if (part.empty() || part == "auto") {
-    const int n = 100000;
-    std::vector<G2Data> fixes;
-    for (int i = 0; i < n; ++i) fixes.push_back(Fix(i));
+    const int n = 100000, pieces = 10;
+    // The program and the floor each read a copy of their own, so that neither finds the fixes
+    // the other has just read in the cache.
+    std::vector<G2Data> fixes, floorFixes;
+    for (int i = 0; i < n; ++i) fixes.push_back(Fix(i)), floorFixes.push_back(Fix(i));
     double sink = 0;
+    AutoRecordFloorState state;
+    const int each = n / pieces;
     const Rounds r = Alternate(
-        rounds, [&] { sink += AutoRecordOurs(converter, fixes); }, [&] { sink += AutoRecordFloor(fixes, utm, lock); });
+        rounds, pieces,
+        [&](int k) { sink += AutoRecordOurs(converter, fixes.data() + k * each, fixes.data() + (k + 1) * each); },
+        [&](int k) {
+          sink += AutoRecordFloor(floorFixes.data() + k * each, floorFixes.data() + (k + 1) * each, utm, lock, state);
+        },
+        [&] {
+          converter.SetAutoRecordRule(2048, 5, 4.0, -1, 1, 5.0);
+          state = AutoRecordFloorState();
+        });
     // The earlier floor, kept for comparison: proj_trans of every fix's position and nothing else.
     double projOnly = 1e300, locking = 1e300;
     for (int round = 0; round < rounds; ++round) {
@@ -254,8 +281,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.2f (%.2f .. %.2f)\n",
                 "auto-record test, 100,000 fixes", r.ours, "floor: checks, lock, proj_trans, distance", r.floor,
-                "ratio", r.ours / r.floor, "  ratio of each round: median (lowest .. highest)", r.median, r.lowest,
-                r.highest);
+                "ratio", r.ours / r.floor, "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
     std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f\n", "  of it the named conversion lock alone", locking,
                 "bare proj_trans alone (the earlier floor)", projOnly, "ratio to it", r.ours / projOnly);
     if (sink == 0.123) std::printf(" ");
@@ -263,18 +289,30 @@ int main(int argc, char** argv) {
 
   // --- One epoch into a full window against the floor ---------------------------------------------
   if (part.empty() || part == "average") {
-    const int n = 10000;
-    std::vector<G2Data> fixes;
-    for (int i = 0; i < n + 16; ++i) fixes.push_back(Fix(i));
+    const int n = 10000, pieces = 10;
+    std::vector<G2Data> fixes, floorFixes;
+    for (int i = 0; i < n + 16; ++i) fixes.push_back(Fix(i)), floorFixes.push_back(Fix(i));
     double sink = 0;
+    GnssPositionRecord record;
+    AddEpochFloorState state;
+    const int each = n / pieces;
     // Each round starts a new averaging and fills its window before the timed epochs.
     const Rounds r = Alternate(
-        rounds * 3, [&] { sink += AddEpochOurs(converter, fixes); }, [&] { sink += AddEpochFloor(fixes, utm, lock); },
-        [&] { AddEpochPrepare(converter, fixes); });
+        rounds * 3, pieces,
+        [&](int k) {
+          sink += AddEpochOurs(converter, fixes.data() + 16 + k * each, fixes.data() + 16 + (k + 1) * each, record);
+        },
+        [&](int k) {
+          sink += AddEpochFloor(floorFixes.data() + 16 + k * each, floorFixes.data() + 16 + (k + 1) * each,
+                                16 + static_cast<size_t>(k * each), utm, lock, state);
+        },
+        [&] {
+          AddEpochPrepare(converter, fixes);
+          state = AddEpochFloorState();
+        });
     std::printf("\n%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.5)\n%-44s %10.2f (%.2f .. %.2f)\n",
                 "AddEpoch, full window, 10,000 fixes", r.ours, "floor: checks, lock, proj_trans x2, mean", r.floor,
-                "ratio", r.ours / r.floor, "  ratio of each round: median (lowest .. highest)", r.median, r.lowest,
-                r.highest);
+                "ratio", r.ours / r.floor, "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
     if (sink == 0.123) std::printf(" ");
   }
   CloseHandle(lock);
