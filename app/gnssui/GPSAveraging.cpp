@@ -1,6 +1,7 @@
 // The converter's tolerance tests, the weighted mean of a window of epochs and the auto-record
 // rule.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -461,43 +462,85 @@ bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], doubl
 // ---------------------------------------------------------------------------------------------
 // Auto-record
 
+namespace {
+// A write of the auto-record state under its lock: the sequence count is odd while it lasts and
+// even again, one further, after it; a test that reads meanwhile reads again.
+class SequenceWrite {
+ public:
+  explicit SequenceWrite(std::atomic<uint64_t>& sequence) : m_sequence(sequence) {
+    m_sequence.store(m_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+  }
+  ~SequenceWrite() { m_sequence.store(m_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  SequenceWrite(const SequenceWrite&) = delete;
+  SequenceWrite& operator=(const SequenceWrite&) = delete;
+
+ private:
+  std::atomic<uint64_t>& m_sequence;
+};
+}  // namespace
+
 void CGPSPosition::SetAutoRecordRule(int solution, int satellites, double pdop, int referenceId, int mode,
                                      double threshold) {
   std::lock_guard<std::mutex> lock(m_autoLock);
-  m_autoTolerance.Solution = solution;
-  m_autoTolerance.Satellites = satellites;
-  m_autoTolerance.Pdop = pdop;
-  m_autoTolerance.ReferenceId = referenceId;
-  m_autoMode = mode;
-  m_autoThreshold = threshold;
-  m_lastNorthing = m_lastEasting = 0.0;
-  m_lastTick = 0;
-  m_lastTickSet = false;
-  ++m_autoChanges;
+  SequenceWrite write(m_autoSequence);
+  constexpr auto relaxed = std::memory_order_relaxed;
+  m_autoSolution.store(solution, relaxed);
+  m_autoSatellites.store(satellites, relaxed);
+  m_autoPdop.store(pdop, relaxed);
+  m_autoReferenceId.store(referenceId, relaxed);
+  m_autoMode.store(mode, relaxed);
+  m_autoThreshold.store(threshold, relaxed);
+  m_lastNorthing.store(0.0, relaxed);
+  m_lastEasting.store(0.0, relaxed);
+  m_lastTick.store(0, relaxed);
+  m_lastTickSet.store(false, relaxed);
 }
 
 int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* easting, double* elevation,
                                   CString* message) {
   FetchAhead(fix);
   if (message) message->Empty();
-  // The rule and the last record, read together; the lock is taken again only to note a
-  // record.
+  // The rule and the last record, read together.
   struct Seen {
     GnssTolerance rule;
     int mode;
     double threshold, lastNorthing, lastEasting;
     uint32_t lastTick;
     bool lastTickSet;
-    uint64_t changes;
+    uint64_t sequence;
   };
   auto read = [this] {
-    return Seen{m_autoTolerance, m_autoMode, m_autoThreshold, m_lastNorthing,
-                m_lastEasting,   m_lastTick, m_lastTickSet,   m_autoChanges};
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Seen s;
+    s.rule.Solution = m_autoSolution.load(relaxed);
+    s.rule.Satellites = m_autoSatellites.load(relaxed);
+    s.rule.Pdop = m_autoPdop.load(relaxed);
+    s.rule.ReferenceId = m_autoReferenceId.load(relaxed);
+    s.mode = m_autoMode.load(relaxed);
+    s.threshold = m_autoThreshold.load(relaxed);
+    s.lastNorthing = m_lastNorthing.load(relaxed);
+    s.lastEasting = m_lastEasting.load(relaxed);
+    s.lastTick = m_lastTick.load(relaxed);
+    s.lastTickSet = m_lastTickSet.load(relaxed);
+    return s;
+  };
+  // Under the lock the state is whole (it is written only there).
+  auto readLocked = [&] {
+    Seen s = read();
+    s.sequence = m_autoSequence.load(std::memory_order_relaxed);
+    return s;
   };
   Seen seen;
-  {
+  const uint64_t before = m_autoSequence.load(std::memory_order_acquire);
+  seen = read();
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if ((before & 1) == 0 && m_autoSequence.load(std::memory_order_relaxed) == before) {
+    seen.sequence = before;
+  } else {
+    // Written meanwhile: read once the write is done.
     std::lock_guard<std::mutex> lock(m_autoLock);
-    seen = read();
+    seen = readLocked();
   }
   const GnssTolerance& rule = seen.rule;
   const G2DataPosition& p = fix.Position;
@@ -548,18 +591,18 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
       }
     }
     std::lock_guard<std::mutex> lock(m_autoLock);
-    if (m_autoChanges != seen.changes) {
-      seen = read();
+    if (m_autoSequence.load(std::memory_order_relaxed) != seen.sequence) {
+      seen = readLocked();
       continue;
     }
+    SequenceWrite write(m_autoSequence);
     if (seen.mode == 0) {
-      m_lastTick = now;
-      m_lastTickSet = true;
+      m_lastTick.store(now, std::memory_order_relaxed);
+      m_lastTickSet.store(true, std::memory_order_relaxed);
     } else {
-      m_lastNorthing = n;
-      m_lastEasting = e;
+      m_lastNorthing.store(n, std::memory_order_relaxed);
+      m_lastEasting.store(e, std::memory_order_relaxed);
     }
-    ++m_autoChanges;
     return 1;
   }
 }

@@ -23,10 +23,11 @@
 // Tolerances, averaging and auto-record:
 //  - the averaging (BeginAveraging, AddEpoch, AddToAverage and the window of epochs) belongs to
 //    the user-interface thread alone and is not locked;
-//  - the auto-record rule and its state (last position, last tick) sit under m_autoLock:
-//    CheckAutoRecord runs on the GNSS manager's thread, SetAutoRecordRule on the user-interface
-//    thread. A test reads rule and state at its start and takes the lock again only to note a
-//    record; when either changed meanwhile it decides again on what holds then. The two tolerances are kept apart, so a BeginAveraging never changes a running
+//  - the auto-record rule and its state (last position, last tick) are written under
+//    m_autoLock: CheckAutoRecord runs on the GNSS manager's thread, SetAutoRecordRule on the
+//    user-interface thread. A test reads rule and state together without the lock (a sequence
+//    count tells it that it read them whole) and takes the lock only to note a record; when
+//    either changed meanwhile it decides again on what holds then. The two tolerances are kept apart, so a BeginAveraging never changes a running
 //    auto-record test.
 //
 // No library type appears here.
@@ -256,15 +257,17 @@ class CGPSPosition : public CObject {
   int m_windowIndex = 1;
   GnssPositionRecord m_record;
 
-  // Auto-record, under m_autoLock.
+  // Auto-record: the rule and the last record, written under m_autoLock and read by the test
+  // without it. m_autoSequence is odd while a write is under way and raised by every write (a
+  // new rule, a record noted), so a reader that finds it even and unchanged around its reads
+  // has read one state whole.
   std::mutex m_autoLock;
-  GnssTolerance m_autoTolerance;
-  int m_autoMode = 1;
-  double m_autoThreshold = 5.0;
-  double m_lastNorthing = 0.0, m_lastEasting = 0.0;
-  uint32_t m_lastTick = 0;
-  bool m_lastTickSet = false;
-  uint64_t m_autoChanges = 0;  // raised by every new rule and every record noted
+  std::atomic<uint64_t> m_autoSequence{0};
+  std::atomic<int> m_autoSolution{8}, m_autoSatellites{0}, m_autoReferenceId{-1}, m_autoMode{1};
+  std::atomic<double> m_autoPdop{99.0}, m_autoThreshold{5.0};
+  std::atomic<double> m_lastNorthing{0.0}, m_lastEasting{0.0};
+  std::atomic<uint32_t> m_lastTick{0};
+  std::atomic<bool> m_lastTickSet{false};
 };
 
 // The program's one converter. The application holds it until the GNSS manager owns it.
