@@ -125,20 +125,14 @@ void FormatCount(CString& out, UINT id, int count) {
     v /= 10;
   } while (v > 0);
   if (negative) *--p = L'-';
-  // Put together in one piece when it is short, so the text is written once.
-  const std::size_t length = text.size() - 2 + static_cast<std::size_t>(end - p);
+  // Written in place: the text keeps its length from one epoch to the next, and its buffer.
+  const std::size_t digitCount = static_cast<std::size_t>(end - p);
   std::wstring& s = out.str();
-  wchar_t whole[128];
-  if (length <= sizeof whole / sizeof whole[0]) {
-    std::copy(text.data(), text.data() + at, whole);
-    std::copy(p, end, whole + at);
-    std::copy(text.data() + at + 2, text.data() + text.size(), whole + at + (end - p));
-    s.assign(whole, length);
-    return;
-  }
-  s.assign(text, 0, at);
-  s.append(p, end);
-  s.append(text, at + 2, std::wstring::npos);
+  s.resize(text.size() - 2 + digitCount);
+  wchar_t* w = s.data();
+  std::copy(text.data(), text.data() + at, w);
+  std::copy(p, end, w + at);
+  std::copy(text.data() + at + 2, text.data() + text.size(), w + at + digitCount);
 }
 
 int ReferenceIdOf(const G2Data& fix) {
@@ -239,8 +233,7 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
   FetchRange(&fix.Correction, &fix.Correction + 1);  // the record takes the fix's corrections
   const G2DataPosition& p = fix.Position;
   const G2DataSatelliteList& s = fix.Satellites;
-  CString& status = m_record.Text[1];
-  status.Empty();
+  CString& status = m_record.Text[1];  // every way out of the test writes it
   if (m_startTick == 0) m_startTick = Now();
   if (m_startTick == 0) m_startTick = 1;  // 0 means "not started"
   int result = 4;
@@ -341,8 +334,7 @@ int CGPSPosition::AddToAverage(const structObservation& obs) {
   return AddConverted(epoch);
 }
 
-int CGPSPosition::AddConverted(const Epoch& given) {
-  Epoch epoch = given;
+int CGPSPosition::AddConverted(Epoch& epoch) {
   // Each σ of 0 counts as 1 mm; a receiver may report 0 on one axis only.
   for (double* sigma : {&epoch.obs.SigmaNorth, &epoch.obs.SigmaEast, &epoch.obs.SigmaUp})
     if (*sigma == 0.0) *sigma = kZeroSigma;

@@ -243,8 +243,8 @@ class CGPSPosition : public CObject {
     double weight[3] = {0.0, 0.0, 0.0};
     uint32_t generation = 0;
   };
-  // Both with the convert mutex held.
-  int AddConverted(const Epoch& epoch);
+  // Both with the convert mutex held. The epoch's weights are worked out in place.
+  int AddConverted(Epoch& epoch);
   bool SolveWindow(Epoch& newest, size_t skip, double mean[3], double sigma[3]);
   GnssTolerance m_tolerance;
   int m_lband[6] = {};
