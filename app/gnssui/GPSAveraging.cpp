@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "app/gnssui/GPSPosition.h"
@@ -428,19 +431,43 @@ bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], doubl
   for (double w : sumW)
     if (!std::isfinite(w) || w <= 0.0) return false;
   const double x0 = l0 / w0, x1 = l1 / w1, x2 = l2 / w2;
-  double vPv = 0.0;
-  for (size_t j = 0; j < n; ++j) {
-    const double v = (window[j]->grid[0] - o0) - x0;
-    vPv += v * v / window[j]->variance[0];
+  // The variance factor's terms v² / σ², each axis's, then added axis by axis in the window's
+  // order. Where the processor divides two numbers at once, it takes an epoch's north and east
+  // together and two epochs' up: each quotient is the one a division alone gives.
+  double t0[kWindow], t1[kWindow], t2[kWindow];
+  size_t j = 0;
+#if defined(__SSE2__)
+  const __m128d o01 = _mm_set_pd(o1, o0), x01 = _mm_set_pd(x1, x0);
+  for (j = 0; j < n; ++j) {
+    const Epoch& ep = *window[j];
+    const __m128d v = _mm_sub_pd(_mm_sub_pd(_mm_loadu_pd(ep.grid), o01), x01);
+    const __m128d q = _mm_div_pd(_mm_mul_pd(v, v), _mm_loadu_pd(ep.variance));
+    _mm_storel_pd(&t0[j], q);
+    _mm_storeh_pd(&t1[j], q);
   }
-  for (size_t j = 0; j < n; ++j) {
-    const double v = (window[j]->grid[1] - o1) - x1;
-    vPv += v * v / window[j]->variance[1];
+  const __m128d o22 = _mm_set1_pd(o2), x22 = _mm_set1_pd(x2);
+  for (j = 0; j + 1 < n; j += 2) {
+    const __m128d g = _mm_set_pd(window[j + 1]->grid[2], window[j]->grid[2]);
+    const __m128d v = _mm_sub_pd(_mm_sub_pd(g, o22), x22);
+    const __m128d var = _mm_set_pd(window[j + 1]->variance[2], window[j]->variance[2]);
+    _mm_storeu_pd(&t2[j], _mm_div_pd(_mm_mul_pd(v, v), var));
   }
-  for (size_t j = 0; j < n; ++j) {
+#else
+  for (j = 0; j < n; ++j) {
+    const double v0 = (window[j]->grid[0] - o0) - x0, v1 = (window[j]->grid[1] - o1) - x1;
+    t0[j] = v0 * v0 / window[j]->variance[0];
+    t1[j] = v1 * v1 / window[j]->variance[1];
+  }
+  j = 0;
+#endif
+  for (; j < n; ++j) {
     const double v = (window[j]->grid[2] - o2) - x2;
-    vPv += v * v / window[j]->variance[2];
+    t2[j] = v * v / window[j]->variance[2];
   }
+  double vPv = 0.0;
+  for (j = 0; j < n; ++j) vPv += t0[j];
+  for (j = 0; j < n; ++j) vPv += t1[j];
+  for (j = 0; j < n; ++j) vPv += t2[j];
   mean[0] = o0 + x0, mean[1] = o1 + x1, mean[2] = o2 + x2;
   double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
   if (!(s0 >= 1.0)) s0 = 1.0;
