@@ -138,41 +138,64 @@ std::string CGPSPosition::GetGeoidName() {
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
-int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting,
-                            double* elevation) {
+// The hold and the conversion in one body: every point passes here.
+[[gnu::flatten]] int CGPSPosition::LlhToGrid(double latitude, double longitude, double height, double* northing,
+                                             double* easting, double* elevation) {
   ConversionHold hold(*this);
   if (!hold) return 4;
   return ToGridHeld(latitude, longitude, height, northing, easting, elevation);
 }
 
+// The parts of a single conversion off its common path (no system, a geoid, a failure), kept
+// out of line so that the common path makes no text and keeps little on its stack.
+[[gnu::noinline]] int CGPSPosition::NoSystem() {
+  SetLastErrorText(ConversionError("no coordinate system is in force"));
+  return 4;
+}
+
+[[gnu::noinline]] bool CGPSPosition::Separation(double latitude, double longitude, double& n, UINT failText) {
+  if (m_geoid && m_geoid->Height(latitude, longitude, n)) return true;
+  SetLastErrorText(Text(failText));
+  return false;
+}
+
 int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
                              double* elevation, bool usefulRange) {
-  if (!m_transform) {
-    SetLastErrorText(ConversionError("no coordinate system is in force"));
-    return 4;
-  }
+  if (!m_transform) return NoSystem();
   double n = 0.0;
-  if (!m_bNoGeoid && (!m_geoid || !m_geoid->Height(latitude, longitude, n))) {
-    SetLastErrorText(Text(IDS_GEOID_FAILED));
-    return 4;
-  }
+  if (!m_bNoGeoid && !Separation(latitude, longitude, n, IDS_GEOID_FAILED)) return 4;
   double pt[3] = {longitude, latitude, height};
-  std::string error;
-  if (!m_transform->ToSystem(pt, &error)) {
-    SetLastErrorText(ConversionError(error));
-    return 4;
-  }
+  if (!m_transform->ToSystem(pt, nullptr)) return ToGridFailed(longitude, latitude, height);
   if (northing) *northing = pt[1];
   if (easting) *easting = pt[0];
   if (elevation) *elevation = height - n;
   // Written only when it changes: every conversion passes here.
-  const int south = m_transform->SouthOriented() ? 1 : 0;
+  const int south = m_bSouth ? 1 : 0;
   if (m_bSouthOriented.load(std::memory_order_relaxed) != south) m_bSouthOriented = south;
-  return !usefulRange || m_transform->InUsefulRange(longitude, latitude) ? 1 : 2;
+  return !usefulRange || m_area->Contains(longitude, latitude) ? 1 : 2;
 }
 
-int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude,
-                            double* height) {
+// A point the transform refused goes again for its reason (the library gives it only when
+// asked), so that the conversions that succeed make no text.
+[[gnu::noinline]] int CGPSPosition::ToGridFailed(double longitude, double latitude, double height) {
+  double pt[3] = {longitude, latitude, height};
+  std::string error;
+  m_transform->ToSystem(pt, &error);
+  SetLastErrorText(ConversionError(error));
+  return 4;
+}
+
+[[gnu::noinline]] int CGPSPosition::ToLlhFailed(double easting, double northing, double elevation) {
+  double pt[3] = {easting, northing, elevation};
+  std::string error;
+  m_transform->FromSystem(pt, &error);
+  SetLastErrorText(ConversionError(error));
+  return 4;
+}
+
+// The hold and the conversion in one body: every point passes here.
+[[gnu::flatten]] int CGPSPosition::GridToLlh(double northing, double easting, double elevation, double* latitude,
+                                             double* longitude, double* height) {
   ConversionHold hold(*this);
   if (!hold) return 4;
   return ToLlhHeld(northing, easting, elevation, latitude, longitude, height);
@@ -180,27 +203,17 @@ int CGPSPosition::GridToLlh(double northing, double easting, double elevation, d
 
 int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude,
                             double* height, bool usefulRange) {
-  if (!m_transform) {
-    SetLastErrorText(ConversionError("no coordinate system is in force"));
-    return 4;
-  }
+  if (!m_transform) return NoSystem();
   double pt[3] = {easting, northing, elevation};
-  std::string error;
-  if (!m_transform->FromSystem(pt, &error)) {
-    SetLastErrorText(ConversionError(error));
-    return 4;
-  }
+  if (!m_transform->FromSystem(pt, nullptr)) return ToLlhFailed(easting, northing, elevation);
   double n = 0.0;
   // A geoid that is named must give its separation: without it the ellipsoidal height would be
   // off by N.
-  if (!m_bNoGeoid && (!m_geoid || !m_geoid->Height(pt[1], pt[0], n))) {
-    SetLastErrorText(Text(IDS_GEOID_FAILED_GRID));
-    return 4;
-  }
+  if (!m_bNoGeoid && !Separation(pt[1], pt[0], n, IDS_GEOID_FAILED_GRID)) return 4;
   if (latitude) *latitude = pt[1];
   if (longitude) *longitude = pt[0];
   if (height) *height = elevation + n;
-  return !usefulRange || m_transform->InUsefulRange(pt[0], pt[1]) ? 1 : 2;
+  return !usefulRange || m_area->Contains(pt[0], pt[1]) ? 1 : 2;
 }
 
 namespace {
@@ -266,12 +279,12 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
         if (northing) northing[k] = y[i];
         if (easting) easting[k] = x[i];
         if (elevation) elevation[k] = (height ? height[k] : 0.0) - separation[i];
-        if (results) results[k] = m_transform->InUsefulRange(longitude[k], latitude[k]) ? 1 : 2;
+        if (results) results[k] = m_area->Contains(longitude[k], latitude[k]) ? 1 : 2;
         any = true;
         ++done;
       }
     }
-    if (any) m_bSouthOriented.store(m_transform->SouthOriented() ? 1 : 0, std::memory_order_relaxed);
+    if (any) m_bSouthOriented.store(m_bSouth ? 1 : 0, std::memory_order_relaxed);
     if (lastFailed < count) {
       if (lastFailedGeoid) {
         SetLastErrorText(Text(IDS_GEOID_FAILED));
@@ -316,7 +329,7 @@ std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northin
         if (latitude) latitude[k] = y[i];
         if (longitude) longitude[k] = x[i];
         if (height) height[k] = (elevation ? elevation[k] : 0.0) + separation;
-        if (results) results[k] = m_transform->InUsefulRange(x[i], y[i]) ? 1 : 2;
+        if (results) results[k] = m_area->Contains(x[i], y[i]) ? 1 : 2;
         ++done;
       }
     }
@@ -423,6 +436,8 @@ int CGPSPosition::SetJobSystem(const char* key, const char* geoidName) {
   MutexHold hold(m_hConvertMutex, kJobSystemWait, &m_waiting);
   if (!hold) return 0;
   m_transform = std::move(transform);
+  m_area = &m_transform->Area();
+  m_bSouth = m_transform->SouthOriented();
   m_geoid = std::move(geoid);
   m_bNoGeoid = noGeoid;
   ++m_generation;

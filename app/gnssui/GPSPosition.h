@@ -49,6 +49,7 @@ class CComboEx;
 namespace tw::geo {
 class SystemTransform;
 class GeoidModel;
+struct UsefulArea;
 }  // namespace tw::geo
 
 // One epoch kept for the averaging: WGS 84 position and the fix's standard deviations (m).
@@ -214,6 +215,13 @@ class CGPSPosition : public CObject {
                  bool usefulRange = true);
   int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height,
                 bool usefulRange = true);
+  // No system in force: that as the last error text; 4.
+  int NoSystem();
+  // The geoid's separation at the point, or false with failText as the last error text.
+  bool Separation(double latitude, double longitude, double& n, UINT failText);
+  // A point the transform refused: its reason as the last error text; 4.
+  int ToGridFailed(double longitude, double latitude, double height);
+  int ToLlhFailed(double easting, double northing, double elevation);
 
   HANDLE m_hConvertMutex = nullptr;
   // The single conversions waiting for the convert mutex (a run gives way to them).
@@ -222,6 +230,10 @@ class CGPSPosition : public CObject {
   std::unique_ptr<tw::geo::SystemTransform> m_transform;
   std::unique_ptr<tw::geo::GeoidModel> m_geoid;
   bool m_bNoGeoid = false;  // the geoid name is the no-geoid entry
+  // What the transform in force answers the same for every point, taken when it is put in
+  // force: its useful range (inside the transform) and whether it is south-oriented.
+  const tw::geo::UsefulArea* m_area = nullptr;
+  bool m_bSouth = false;
   // Under m_textLock:
   std::mutex m_textLock;
   std::string m_strKey;        // the job system's key, as given

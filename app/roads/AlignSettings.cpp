@@ -14,6 +14,7 @@
 #include "app/roads/ProfileEditor.h"
 #include "app/roads/RoadsMap.h"
 #include "app/roads/RoadsSurfaces.h"
+#include "app/roads/StakeCalls.h"
 #include "app/roads/SurfaceMgrDlg.h"
 #include "app/roads/TemplateTool.h"
 #include "app/shell/LindquayApp.h"
@@ -343,7 +344,7 @@ void CAlignSettings::OnOK() {
 
 void CAlignSettings::OnCancel() {
   if (GetSafeHwnd()) HideModeless();
-  if (!GetRoadsSeams().stake->ShowAlignmentList()) {
+  if (!tw::roads::stake::ShowAlignmentList()) {
     CLindquayApp* app = GetLindquayApp();
     if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->Show();
   }
@@ -366,10 +367,9 @@ void CAlignSettings::OnStake() {
   c.useSections = m_useSections;
   c.useSurface = m_useSurface;
   c.useTemplate = m_useTemplate;
-  tw::roads::RoadStakeSeam& stake = *GetRoadsSeams().stake;
-  if (!stake.CheckAlignment(m_pAlignment)) return;
+  if (!tw::roads::stake::CheckAlignment(m_pAlignment)) return;
   if (GetSafeHwnd()) HideModeless();
-  stake.StakeAlignmentStation(m_pAlignment, 0);
+  tw::roads::stake::StakeAlignmentStation(m_pAlignment, 0);
 }
 
 void CAlignSettings::OnEditGeometry() {
@@ -704,7 +704,7 @@ BOOL CAlignSettings::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kNewProfile: OnNewProfile(); return TRUE;
       case kNewTemplate: OnNewTemplate(); return TRUE;
       case kSurfaceManager: OnSurfaces(); return TRUE;
-      case kStakeSettings: GetRoadsSeams().stake->OpenStakeSettings(); return TRUE;
+      case kStakeSettings: tw::roads::stake::OpenStakeSettings(); return TRUE;
       case kPick: OnPickStartPoint(); return TRUE;
       case kUseSections: OnUseSections(); return TRUE;
       case kUseTemplate: OnUseTemplate(); return TRUE;

@@ -9,6 +9,7 @@
 #include "app/roads/RoadsMap.h"
 #include "app/roads/RoadsSeams.h"
 #include "app/roads/RoadsSurfaces.h"
+#include "app/roads/StakeCalls.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/MainFrm.h"
@@ -221,7 +222,7 @@ void CAlignmentDlg::OnRowDoubleClick(int row, int column) {
 void CAlignmentDlg::OpenSettings(AlignmentLQ* alignment) {
   if (!alignment) return;
   if (GetSafeHwnd()) HideModeless();
-  GetRoadsSeams().stake->AlignmentSettings(alignment, m_fileName);
+  tw::roads::stake::AlignmentSettings(alignment, m_fileName);
 }
 
 void CAlignmentDlg::OnNew() {
@@ -261,7 +262,7 @@ void CAlignmentDlg::OnDelete() {
   AlignmentLQ* gone = m_pSelected;
   owner->alignments().RemoveKey(gone->getName());
   // Whoever holds the alignment drops it before it is freed.
-  GetRoadsSeams().stake->AlignmentDeleted(gone);
+  tw::roads::stake::AlignmentDeleted(gone);
   HighlightSelected(1);
   delete gone;
   m_pSelected = nullptr;

@@ -54,13 +54,11 @@ void RoadsUi::LogCogo(const CString& text) {
 
 namespace {
 RoadsUi g_ui;
-RoadStakeSeam g_stake;
-RoadsSeams g_seams{&g_ui, &g_stake};
+RoadsSeams g_seams{&g_ui};
 }  // namespace
 
 RoadsSeams& GetRoadsSeams() { return g_seams; }
 void SetRoadsUi(RoadsUi* ui) { g_seams.ui = ui ? ui : &g_ui; }
-void SetRoadStakeSeam(RoadStakeSeam* seam) { g_seams.stake = seam ? seam : &g_stake; }
 
 CSurveyUtility* RoadUnits() {
   CLindquayApp* app = GetLindquayApp();

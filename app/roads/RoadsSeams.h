@@ -36,31 +36,12 @@ class RoadsUi {
   virtual void LogCogo(const CString& text);
 };
 
-// The stake-out manager as the road screens use it.
-class RoadStakeSeam {
- public:
-  virtual ~RoadStakeSeam() = default;
-  virtual int AlignmentSettings(AlignmentLQ* alignment, const CString& fileName) {
-    return (void)alignment, (void)fileName, 0;
-  }
-  // 1 when the alignment can be staked (the manager shows its own message otherwise).
-  virtual int CheckAlignment(AlignmentLQ* alignment) { return (void)alignment, 0; }
-  virtual int StakeAlignmentStation(AlignmentLQ* alignment, int arg) { return (void)alignment, (void)arg, 0; }
-  virtual void OpenStakeSettings() {}
-  // An alignment is deleted: the manager drops what it holds of it.
-  virtual void AlignmentDeleted(AlignmentLQ* alignment) { (void)alignment; }
-  // The alignment list is shown again (the settings were cancelled); 0 when there is none.
-  virtual int ShowAlignmentList() { return 0; }
-};
-
 struct RoadsSeams {
   RoadsUi* ui;
-  RoadStakeSeam* stake;
 };
 RoadsSeams& GetRoadsSeams();
 // Null puts the default back.
 void SetRoadsUi(RoadsUi* ui);
-void SetRoadStakeSeam(RoadStakeSeam* seam);
 
 // Distances, volumes and areas in the job's units (the program's unit object; plain numbers
 // without a program). An undefined value shows empty; an empty text reads as 0.0.

@@ -601,7 +601,7 @@ int T2::SendCommandPort2(const char* text, int length, char separator, int waitC
 }
 
 int T2::SendToPort(int portIndex, const char* text, int length, char separator, int waitCount, int writeFlag,
-                   const Progress* progress) {
+                   const Progress* progress, const std::function<void()>* acknowledged) {
   if (!m_sendMutex) return 0;
   // The status thread's polls give way to the surveyor's commands: none starts while one waits.
   const bool poll = OnStatusThread();
@@ -612,7 +612,10 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
   int result = 0;
   for (int i = 0; i < tries && !result && !m_ports[portIndex].WaitsCancelled(); ++i) {
     if (WaitForSingleObject(m_sendMutex, kSendMutexWaitMs) != WAIT_OBJECT_0) continue;
-    result = Exchange(text, length, separator, waitCount, writeFlag, portIndex, progress);
+    bool answered = false;
+    result = Exchange(text, length, separator, waitCount, writeFlag, portIndex, progress,
+                      acknowledged ? &answered : nullptr);
+    if (answered && *acknowledged) (*acknowledged)();
     ReleaseMutex(m_sendMutex);
   }
   if (!poll) --m_commandsWaiting;
@@ -634,7 +637,8 @@ int T2::SendAndWait(const char* text, int length, char separator, int waitCount,
 }
 
 int T2::Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int portIndex,
-                 const Progress* progress) {
+                 const Progress* progress, bool* acknowledged) {
+  if (acknowledged) *acknowledged = false;
   if (t_inExchange || !text || !m_response || portIndex < 0 || portIndex > 1) return 0;
   CGPSSerial& port = m_ports[portIndex];
   if (!port.IsOpen()) return 0;
@@ -663,10 +667,14 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
   }
 
   int result = 0;
-  for (int i = 0; i < count && !port.WaitsCancelled(); ++i) {
+  // Every command answered, none refused: the parsers mark a refusal in the reply status.
+  bool allAcknowledged = count > 0;
+  int i = 0;
+  for (; i < count && !port.WaitsCancelled(); ++i) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand = commands[i].c_str();  // as text: a lone zero byte is no pending command
+      if (acknowledged) m_reply.status = kT2StatusOk;
     }
     ResetEvent(m_response);
     if (model.pauseMarker != 0 && commands[i][0] == model.pauseMarker) {
@@ -686,6 +694,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       if (got == WAIT_OBJECT_0 && i == 0) result = 1;
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand.clear();
+      if (got != WAIT_OBJECT_0 || m_reply.status != kT2StatusOk) allAcknowledged = false;
       if (got != WAIT_OBJECT_0 && progress->cancel && *progress->cancel) break;
       continue;
     }
@@ -711,7 +720,9 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
     if (got == WAIT_OBJECT_0 && i == 0) result = 1;
     std::lock_guard<std::mutex> guard(m_lock);
     m_lastCommand.clear();
+    if (got != WAIT_OBJECT_0 || m_reply.status != kT2StatusOk) allAcknowledged = false;
   }
+  if (acknowledged) *acknowledged = allAcknowledged && i == count;
   t_inExchange = false;
   return result;
 }

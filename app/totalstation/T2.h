@@ -345,12 +345,16 @@ class T2 {
   int InitialiseLink();
   // Writers of the streamed triple hold m_lock and the track mutex; readers hold either.
   void SetStream(double hz, double zenith, double distance, bool markNew);
+  // With acknowledged, it runs when the instrument acknowledged the text, while the port is still
+  // held: no poll of the status thread comes between the answer and what it does.
   int SendToPort(int port, const char* text, int length, char separator, int waitCount, int writeFlag,
-                 const Progress* progress = nullptr);
+                 const Progress* progress = nullptr, const std::function<void()>* acknowledged = nullptr);
   // The status of a command that got no answer: the link lost, or the instrument silent.
   int NoAnswerStatus() const;
+  // acknowledged (when given) becomes true when every command of the text was answered and no
+  // answer was a refusal (the reply status stayed kT2StatusOk).
   int Exchange(const char* text, int length, char separator, int waitCount, int writeFlag, int port,
-               const Progress* progress);
+               const Progress* progress, bool* acknowledged = nullptr);
   // Waits up to ms for "TSResponse": WAIT_OBJECT_0, WAIT_TIMEOUT, or kWaitCancelled. While the
   // connect's progress window is up, its thread's waits let messages through in short slices so
   // that its Cancel key is seen.
@@ -380,6 +384,9 @@ class T2 {
   int OpenRemoteRadioLink();
   int InitPort2();
   int SendSlot(const T2Command& c, int waitCount);
+  // The same for a switch whose effect the object keeps: changed runs once the instrument has
+  // acknowledged the command (SendToPort), never after a refusal or no answer.
+  int SendSwitch(const T2Command& c, int waitCount, const std::function<void()>& changed);
   int SendFormatted(const char* pattern, int value, char separator, int waitCount);
   int ParseEtxRecord(const char* text, bool nts);
   void ApplySettingsReply(const std::string& reply, const char* pattern);

@@ -127,6 +127,15 @@ int T2::Measure(TSObservation& obs, int kind) {
     if (m_trackingOn && !m_prismLocked) {
       result = SearchPrism(0, nullptr);
       read = result == 1;
+      // The reading tracked before the search is of where the telescope pointed then: a model
+      // that is asked for its reading gives it anew, and without an answer there is none.
+      if (read && m.trackRead.length >= 1) {
+        {
+          std::lock_guard<std::mutex> guard(m_lock);
+          SetStream(kT2Unset, kT2Unset, kT2Unset, false);
+        }
+        SendSlot(m.trackRead, 0);
+      }
     } else if (!m_trackingOn) {
       if (m_prismLocked) {
         std::wstring title = m_host->Text(35509), text = m_host->Text(35510);

@@ -432,6 +432,9 @@ int T2::SearchPrismSteps(int lock, int* cancel) {
     m_pollingPaused = 0;
     if (m.code == kGsiOnline) SetAtr(1);
     else SetLock(1);
+    // The Robotic's window search carries its lock request: the prism it reports found is the
+    // one it holds, before the status thread's next poll says so.
+    if (m.code == kRobotic && sr.mode == 0x20) m_prismLocked = 1;
     return 1;
   }
   if (StopSearch() != 1) {

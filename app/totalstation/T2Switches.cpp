@@ -26,6 +26,12 @@ int T2::SendSlot(const T2Command& c, int waitCount) {
   return SendCommand(c.text, c.length, m.separator, waitCount, 1);
 }
 
+int T2::SendSwitch(const T2Command& c, int waitCount, const std::function<void()>& changed) {
+  if (c.length < 1) return 1;
+  const T2Model m = ModelCopy();
+  return SendToPort(0, c.text, c.length, m.separator, waitCount, 1, nullptr, &changed);
+}
+
 int T2::SetAtr(int on) {
   if (on) {
     SetLock(0);
@@ -36,14 +42,23 @@ int T2::SetAtr(int on) {
   return SendSlot(ModelCopy().atrOff, 0);
 }
 
+// The lock state is the instrument's, as the status thread polls it; a switch the instrument
+// acknowledged sets it at once, so that what follows the switch (a search that is skipped while
+// the prism is locked, the lock icon) does not act on the state before it.
 int T2::SetLock(int on) {
   m_lockRequested = on ? 1 : 0;
   if (on) {
     SetAtr(0);
     const T2Model m = ModelCopy();
-    return SendSlot(m.lockOn, m.lockOnWait);
+    // The GeoCOM lock-on ends with its lock-in, and the MZQ answers its lock-on only once it
+    // tracks the prism ("E575" when it finds none): acknowledged, the prism is locked. The other
+    // instruments report the lock once they have it.
+    const bool locksIn = m.code == kGeoComRobot || m.code == kMzq;
+    return SendSwitch(m.lockOn, m.lockOnWait, [this, locksIn] {
+      if (locksIn) m_prismLocked = 1;
+    });
   }
-  return SendSlot(ModelCopy().lockOff, 0);
+  return SendSwitch(ModelCopy().lockOff, 0, [this] { m_prismLocked = 0; });
 }
 
 int T2::SetTracking(int on, int forced) {

@@ -3,8 +3,17 @@
 // and inverse, beside bare PROJ converting the same points on the same pair with
 // proj_trans_generic, in one run. Ours goes twice: as one run (LlhToGridMany / GridToLlhMany,
 // one hold of the lock) and point by point (LlhToGrid / GridToLlh, the lock each time). Prints
-// each one's time per point and its ratio to PROJ (target for the run: within 1.2x) and the
-// largest difference of either from PROJ's results (they should be identical).
+// each one's time per point and its ratio to PROJ (target: within 1.2x, for the run and point
+// by point) and the largest difference of either from PROJ's results (they should be
+// identical).
+//
+// The three are timed alike and side by side, so that a loaded machine slows them alike: the
+// points go in blocks of a few thousand (well under a millisecond each), and in every round
+// each block is converted by all three, one right after the other, in an order that turns from
+// round to round. Each one's time is the sum over the blocks of its fastest round of that
+// block. (Timing each one over all 10^6 points in one go and taking the fastest of a few such
+// rounds measured ours and PROJ's at different moments, several hundred milliseconds apart: on
+// a loaded machine that alone moved the ratios by a quarter either way.)
 // Run: bench_geodesy_convert [points] [rounds]
 
 #include <proj.h>
@@ -35,6 +44,9 @@ const System kSystems[] = {{"EPSG:3006", 15.0, 62.0, 2.0}, {"EPSG:2263", -73.9, 
 
 using Clock = std::chrono::steady_clock;
 
+// Points per block of the side-by-side timing.
+constexpr size_t kBlock = 2048;
+
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 std::string NoGeoidName() {
@@ -49,7 +61,7 @@ std::string NoGeoidName() {
 
 int main(int argc, char** argv) {
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   AfxWinInit();
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
   std::string root = (std::filesystem::temp_directory_path() / "twbenchXXXXXX").string();
@@ -82,68 +94,80 @@ int main(int argc, char** argv) {
       }
       std::mt19937 rng(11);
       std::uniform_real_distribution<double> u(-s.spread, s.spread);
-      std::vector<double> lon(count), lat(count);
+      std::vector<double> lon(count), lat(count), east(count), north(count);
       for (size_t i = 0; i < count; ++i) {
         lon[i] = s.lon0 + u(rng);
         lat[i] = s.lat0 + u(rng);
       }
-      std::vector<double> e(count), n(count), x(count), y(count), lo(count), la(count);
-      std::vector<double> e1(count), n1(count), lo1(count), la1(count);
+      // The inverse's input: PROJ's grid coordinates of the points.
+      east = lon;
+      north = lat;
+      proj_trans_generic(op, PJ_FWD, east.data(), sizeof(double), count, north.data(), sizeof(double), count, nullptr,
+                         0, 0, nullptr, 0, 0);
+      std::vector<double> ra(count), rb(count), sa(count), sb(count), pa(count), pb(count);
       std::vector<int> results(count);
-      // Fastest of the rounds: ours as a run (one call), ours point by point, bare PROJ.
-      double run[2] = {1e30, 1e30}, single[2] = {1e30, 1e30}, bare[2] = {1e30, 1e30}, diff[2] = {0, 0};
+      // Per way: each block's fastest time of the run, point by point and bare PROJ.
+      const size_t blocks = (count + kBlock - 1) / kBlock;
+      std::vector<double> fastest[2][3];
+      for (auto& way : fastest)
+        for (auto& one : way) one.assign(blocks, 1e30);
+      double diff[2] = {0, 0};
       for (int r = 0; r < rounds; ++r) {
-        // Forward.
-        auto t0 = Clock::now();
-        conv.LlhToGridMany(count, lat.data(), lon.data(), nullptr, n.data(), e.data(), nullptr, results.data());
-        auto t1 = Clock::now();
-        for (size_t i = 0; i < count; ++i) {
-          double h;
-          conv.LlhToGrid(lat[i], lon[i], 0.0, &n1[i], &e1[i], &h);
+        for (int w = 0; w < 2; ++w) {
+          const bool fwd = w == 0;
+          // Inputs in the library's order (longitude or easting first) and PROJ's outputs.
+          const double* inX = fwd ? lon.data() : east.data();
+          const double* inY = fwd ? lat.data() : north.data();
+          for (size_t b = 0; b < blocks; ++b) {
+            const size_t at = b * kBlock, n = std::min(kBlock, count - at);
+            for (int k = 0; k < 3; ++k) {
+              const int which = (k + r + static_cast<int>(b)) % 3;  // 0 run, 1 point by point, 2 PROJ
+              Clock::time_point t0, t1;
+              if (which == 0) {
+                t0 = Clock::now();
+                if (fwd)
+                  conv.LlhToGridMany(n, inY + at, inX + at, nullptr, rb.data() + at, ra.data() + at, nullptr,
+                                     results.data() + at);
+                else
+                  conv.GridToLlhMany(n, inY + at, inX + at, nullptr, rb.data() + at, ra.data() + at, nullptr,
+                                     results.data() + at);
+                t1 = Clock::now();
+              } else if (which == 1) {
+                t0 = Clock::now();
+                for (size_t i = at; i < at + n; ++i) {
+                  double h;
+                  if (fwd) conv.LlhToGrid(inY[i], inX[i], 0.0, &sb[i], &sa[i], &h);
+                  else conv.GridToLlh(inY[i], inX[i], 0.0, &sb[i], &sa[i], &h);
+                }
+                t1 = Clock::now();
+              } else {
+                std::copy(inX + at, inX + at + n, pa.begin() + static_cast<std::ptrdiff_t>(at));
+                std::copy(inY + at, inY + at + n, pb.begin() + static_cast<std::ptrdiff_t>(at));
+                t0 = Clock::now();
+                proj_trans_generic(op, fwd ? PJ_FWD : PJ_INV, pa.data() + at, sizeof(double), n, pb.data() + at,
+                                   sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
+                t1 = Clock::now();
+              }
+              fastest[w][which][b] = std::min(fastest[w][which][b], Seconds(t0, t1));
+            }
+          }
+          for (size_t i = 0; i < count; ++i)
+            diff[w] = std::max({diff[w], std::fabs(pa[i] - ra[i]), std::fabs(pb[i] - rb[i]), std::fabs(pa[i] - sa[i]),
+                                std::fabs(pb[i] - sb[i])});
         }
-        auto t2 = Clock::now();
-        std::copy(lon.begin(), lon.end(), x.begin());
-        std::copy(lat.begin(), lat.end(), y.begin());
-        auto t3 = Clock::now();
-        proj_trans_generic(op, PJ_FWD, x.data(), sizeof(double), count, y.data(), sizeof(double), count, nullptr, 0, 0,
-                           nullptr, 0, 0);
-        auto t4 = Clock::now();
-        run[0] = std::min(run[0], Seconds(t0, t1));
-        single[0] = std::min(single[0], Seconds(t1, t2));
-        bare[0] = std::min(bare[0], Seconds(t3, t4));
-        for (size_t i = 0; i < count; ++i)
-          diff[0] = std::max({diff[0], std::fabs(x[i] - e[i]), std::fabs(y[i] - n[i]), std::fabs(x[i] - e1[i]),
-                              std::fabs(y[i] - n1[i])});
-        // Inverse, from the grid coordinates just made.
-        t0 = Clock::now();
-        conv.GridToLlhMany(count, n.data(), e.data(), nullptr, la.data(), lo.data(), nullptr, results.data());
-        t1 = Clock::now();
-        for (size_t i = 0; i < count; ++i) {
-          double h;
-          conv.GridToLlh(n[i], e[i], 0.0, &la1[i], &lo1[i], &h);
-        }
-        t2 = Clock::now();
-        std::copy(e.begin(), e.end(), x.begin());
-        std::copy(n.begin(), n.end(), y.begin());
-        t3 = Clock::now();
-        proj_trans_generic(op, PJ_INV, x.data(), sizeof(double), count, y.data(), sizeof(double), count, nullptr, 0, 0,
-                           nullptr, 0, 0);
-        t4 = Clock::now();
-        run[1] = std::min(run[1], Seconds(t0, t1));
-        single[1] = std::min(single[1], Seconds(t1, t2));
-        bare[1] = std::min(bare[1], Seconds(t3, t4));
-        for (size_t i = 0; i < count; ++i)
-          diff[1] = std::max({diff[1], std::fabs(x[i] - lo[i]), std::fabs(y[i] - la[i]), std::fabs(x[i] - lo1[i]),
-                              std::fabs(y[i] - la1[i])});
       }
       const char* ways[2] = {"forward", "inverse"};
-      for (int w = 0; w < 2; ++w)
-        std::printf("%-10s %-8s %12.1f %12.1f %6.2fx %12.1f %6.2fx %12.3g\n", s.key, ways[w], run[w] * 1e9 / count,
-                    bare[w] * 1e9 / count, run[w] / bare[w], single[w] * 1e9 / count, single[w] / bare[w], diff[w]);
+      for (int w = 0; w < 2; ++w) {
+        double sum[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k)
+          for (double t : fastest[w][k]) sum[k] += t;
+        std::printf("%-10s %-8s %12.1f %12.1f %6.2fx %12.1f %6.2fx %12.3g\n", s.key, ways[w], sum[0] * 1e9 / count,
+                    sum[2] * 1e9 / count, sum[0] / sum[2], sum[1] * 1e9 / count, sum[1] / sum[2], diff[w]);
+      }
       proj_destroy(op);
       proj_context_destroy(ctx);
     }
-    std::printf("target: run ratio <= 1.2x, max diff 0 (run and single alike)\n");
+    std::printf("target: ratio <= 1.2x, max diff 0 (run and single alike)\n");
   }
   std::filesystem::remove_all(root);
   return status;

@@ -92,19 +92,6 @@ int LegacyUtm(const std::string& k) {
   return 0;
 }
 
-struct AreaBox {
-  double west = -180, south = -90, east = 180, north = 90;
-  bool known = false;
-  bool Contains(double lon, double lat) const {
-    if (!known) return true;
-    if (lat < south || lat > north) return false;
-    while (lon > 180) lon -= 360;
-    while (lon < -180) lon += 360;
-    if (west <= east) return lon >= west && lon <= east;
-    return lon >= west || lon <= east;  // crosses the antimeridian
-  }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -245,7 +232,7 @@ struct SystemTransform::Impl {
   PJ* op = nullptr;   // WGS 84 lon/lat to the system, axes normalised (easting first)
   PJ* crs = nullptr;  // the system
   std::string key;
-  AreaBox area;
+  UsefulArea area;
   bool south = false;
   bool geographic = false;
   std::string operationName;
@@ -279,7 +266,7 @@ std::unique_ptr<SystemTransform> SystemTransform::Create(std::string_view key, s
   double w, s, e, n;
   const char* areaName = nullptr;
   if (proj_get_area_of_use(ctx, impl->crs, &w, &s, &e, &n, &areaName) && w > -1000) {
-    impl->area = AreaBox{w, s, e, n, true};
+    impl->area = UsefulArea{w, s, e, n, true};
   }
   if (!impl->geographic) {
     PJ* conv = proj_crs_get_coordoperation(ctx, impl->crs);
@@ -371,23 +358,28 @@ static bool Converted(const PJ_COORD& r) {
 // x and y (pt's first two) come as values: the coordinate is made from them in registers, not
 // copied from pt, which its caller has just written (a copy that overlaps stores still in
 // flight stalls).
-static bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double x, double y, double pt[3], std::string* error) {
+// The failing point again, from a cleared error state, for its reason.
+[[gnu::noinline]] static bool TransFailed(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, const PJ_COORD& c,
+                                          std::string* error) {
+  proj_errno_reset(op);
+  proj_trans(op, dir, c);
+  if (error) {
+    int err = proj_errno(op);
+    const char* text = err ? proj_context_errno_string(ctx, err) : nullptr;
+    *error = text ? text : "the point cannot be converted";
+  }
+  return false;
+}
+
+[[gnu::always_inline]] static inline bool Trans(PJ_CONTEXT* ctx, PJ* op, PJ_DIRECTION dir, double x, double y,
+                                                double pt[3], std::string* error) {
   PJ_COORD c;
   c.v[0] = x;
   c.v[1] = y;
   c.v[2] = 0;
   c.v[3] = 0;
   PJ_COORD r = proj_trans(op, dir, c);
-  if (!Converted(r)) {
-    proj_errno_reset(op);
-    proj_trans(op, dir, c);
-    if (error) {
-      int err = proj_errno(op);
-      const char* text = err ? proj_context_errno_string(ctx, err) : nullptr;
-      *error = text ? text : "the point cannot be converted";
-    }
-    return false;
-  }
+  if (!Converted(r)) return TransFailed(ctx, op, dir, c, error);
   pt[0] = r.xy.x;
   pt[1] = r.xy.y;
   return true;
@@ -443,6 +435,8 @@ bool SystemTransform::FromSystem(double pt[3], std::string* error) {
 }
 
 bool SystemTransform::InUsefulRange(double lon, double lat) const { return impl_->area.Contains(lon, lat); }
+
+const UsefulArea& SystemTransform::Area() const { return impl_->area; }
 
 bool SystemTransform::SouthOriented() const { return impl_->south; }
 

@@ -51,6 +51,21 @@ bool IsValidKey(std::string_view key, std::string* error);
 // ---------------------------------------------------------------------------------------------
 // Conversion between WGS 84 longitude/latitude (degrees) and one system
 
+// A system's area of use in WGS 84 degrees (the whole earth when it is not known). West may lie
+// east of east: the area then crosses the antimeridian.
+struct UsefulArea {
+  double west = -180, south = -90, east = 180, north = 90;
+  bool known = false;
+  bool Contains(double lon, double lat) const {
+    if (!known) return true;
+    if (lat < south || lat > north) return false;
+    while (lon > 180) lon -= 360;
+    while (lon < -180) lon += 360;
+    if (west <= east) return lon >= west && lon <= east;
+    return lon >= west || lon <= east;  // crosses the antimeridian
+  }
+};
+
 class SystemTransform {
  public:
   ~SystemTransform();
@@ -82,6 +97,8 @@ class SystemTransform {
   // Whether WGS 84 longitude/latitude lie in the system's area of use (areas that cross the
   // antimeridian included).
   bool InUsefulRange(double lon, double lat) const;
+  // The area InUsefulRange tests (fixed for the transform's life, so a caller may keep a copy).
+  const UsefulArea& Area() const;
   // Whether the system is a south-oriented transverse Mercator.
   bool SouthOriented() const;
   // The projection's point scale factor k at WGS 84 longitude/latitude (1 for a geographic

@@ -16,34 +16,12 @@
 #include "platform/system/SystemError.h"
 
 namespace tw::detail {
-namespace {
 
-// A thread's remembered look-up: a thread that takes one lock many times a second finds its
-// handle without the table's lock and without counting a reference. The slot holds the object
-// of a handle that is open; while the thread uses it, the slot is marked busy. Closing a handle
-// waits until the slots that remember it are not busy and clears them, so an object still goes
-// when its last handle closes (and no one else holds it), and never while a look-up uses it.
-// Slots are made once and never freed (a slot of a thread that ended is handed to the next
-// thread), so that a closing thread may wait on one without the table's lock.
-struct LookupSlot {
-  // Written by the owning thread only.
-  std::atomic<bool> busy{false};
-  // Changed under the table's lock; read by the owning thread without it.
-  std::atomic<std::uintptr_t> handle{0};
-  std::atomic<std::uint64_t> removals{0};
-  // Changed under the table's lock (by a closing thread only while the slot is not busy); read
-  // without it by the owning thread while busy, when its removals are still the table's.
-  std::atomic<KernelObject*> object{nullptr};
-  std::shared_ptr<KernelObject> kept;  // the slot's reference to object
-};
-
-// Counts the handles removed (changed under the table's lock): a thread's remembered look-up is
-// good only while no handle has gone since.
-std::atomic<std::uint64_t> gRemovals{0};
-// A busy mark and a removal are ordered against each other by a barrier on both sides. Once the
-// process is registered for membarrier, the closing side's barrier reaches every running thread
-// of the process, and a look-up needs no fence of its own (only the compiler's).
+constinit thread_local LookupSlot* tLookupSlot = nullptr;
+std::atomic<std::uint64_t> gHandleRemovals{0};
 std::atomic<bool> gLightLookups{false};
+
+namespace {
 
 struct HandleTable {
   std::mutex lock;
@@ -79,18 +57,9 @@ HandleTable& Table() {
   return *table;
 }
 
-// A look-up: after its busy mark, before it reads the removals.
-inline void LookupBarrier() {
-  if (gLightLookups.load(std::memory_order_relaxed)) std::atomic_signal_fence(std::memory_order_seq_cst);
-  else std::atomic_thread_fence(std::memory_order_seq_cst);
-}
-
-// The thread's slot from its first look-up in the table until it ends (trivial, so that the
-// thread reaches it without a guard).
-constinit thread_local LookupSlot* tSlot = nullptr;
 // Set once the thread's SlotOwner is gone: the main thread's thread-local objects end before the
 // program's static objects, whose destructors may still look handles up.
-constinit thread_local bool tSlotGone = false;
+constinit thread_local bool tLookupSlotGone = false;
 
 // Gives the thread a slot at its first look-up in the table, and hands it back as it ends.
 struct SlotOwner {
@@ -105,12 +74,12 @@ struct SlotOwner {
       slot = new LookupSlot;
     }
     t.slots.push_back(slot);
-    tSlot = slot;
+    tLookupSlot = slot;
   }
   ~SlotOwner() {
-    tSlotGone = true;
-    LookupSlot* slot = tSlot;
-    tSlot = nullptr;
+    tLookupSlotGone = true;
+    LookupSlot* slot = tLookupSlot;
+    tLookupSlot = nullptr;
     std::shared_ptr<KernelObject> gone;  // let go of outside the table's lock
     auto& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
@@ -130,12 +99,12 @@ struct SlotOwner {
 
 // The thread's slot (given here, not under the table's lock); null once its SlotOwner is gone.
 LookupSlot* OwnSlot() {
-  if (tSlotGone) return nullptr;
-  if (!tSlot) {
+  if (tLookupSlotGone) return nullptr;
+  if (!tLookupSlot) {
     thread_local SlotOwner owner;
     (void)owner;
   }
-  return tSlot;
+  return tLookupSlot;
 }
 
 // With the table's lock held: the slot no longer remembers the handle.
@@ -234,25 +203,6 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>(value);
 }
 
-HandleLookup::HandleLookup(HANDLE handle) {
-  const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  LookupSlot* slot = tSlot;
-  // A look-up inside another on the same thread is not lent (it goes to the table).
-  if (value != 0 && slot && !slot->busy.load(std::memory_order_relaxed)) {
-    slot->busy.store(true, std::memory_order_relaxed);
-    LookupBarrier();
-    if (slot->handle.load(std::memory_order_relaxed) == value &&
-        slot->removals.load(std::memory_order_relaxed) == gRemovals.load(std::memory_order_relaxed)) {
-      object_ = slot->object.load(std::memory_order_relaxed);
-      lent_ = &slot->kept;
-      busy_ = &slot->busy;
-      return;
-    }
-    slot->busy.store(false, std::memory_order_release);
-  }
-  LookUpInTable(value);
-}
-
 void HandleLookup::LookUpInTable(std::uintptr_t value) {
   LookupSlot* slot = OwnSlot();
   if (slot && slot->busy.load(std::memory_order_relaxed)) slot = nullptr;
@@ -268,7 +218,7 @@ void HandleLookup::LookUpInTable(std::uintptr_t value) {
     slot->kept = it->second;
     slot->object.store(object_, std::memory_order_relaxed);
     slot->handle.store(value, std::memory_order_relaxed);
-    slot->removals.store(gRemovals.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    slot->removals.store(gHandleRemovals.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
 }
 
@@ -294,7 +244,7 @@ bool RemoveHandle(HANDLE handle) {
     if (it == t.objects.end()) return false;
     doomed = std::move(it->second);
     t.objects.erase(it);
-    gRemovals.fetch_add(1, std::memory_order_relaxed);
+    gHandleRemovals.fetch_add(1, std::memory_order_relaxed);
     t.ClosingBarrier();
     // Every look-up that starts from here on sees the removal and goes to the table. A slot
     // that remembers the handle is cleared at once unless a look-up of it is in flight.

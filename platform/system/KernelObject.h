@@ -21,12 +21,22 @@ class Waitable;
 
 class KernelObject {
  public:
+  // The kinds the quick paths of waits and releases tell apart. Read from the object itself,
+  // beside the state they change: a type test reads three other places first (vtable, type
+  // information, its name), which a conversion's arithmetic between two takes pushes out of
+  // the cache.
+  enum class Kind : std::uint8_t { kOther, kMutex };
+  explicit KernelObject(Kind kind = Kind::kOther) : kind_(kind) {}
   virtual ~KernelObject() = default;
+  Kind kind() const { return kind_; }
   // The object as a waitable one (null when it cannot be waited for); cheaper than a cast.
   virtual Waitable* AsWaitable() { return nullptr; }
   // The handle was closed; wake whoever is blocked on the object (it stays alive until they
   // let go of it).
   virtual void OnClose() {}
+
+ private:
+  const Kind kind_;
 };
 
 // Handles that ReadFile and WriteFile work on: files and serial ports.
@@ -40,6 +50,7 @@ class IoObject : public KernelObject {
 // NotifyChanged() before unlocking.
 class Waitable : public KernelObject {
  public:
+  explicit Waitable(Kind kind = Kind::kOther) : KernelObject(kind) {}
   Waitable* AsWaitable() override { return this; }
   // Whether a wait by thread tid would be satisfied now.
   virtual bool Signaled(DWORD tid) const = 0;
@@ -110,13 +121,62 @@ void NotifyQueueLocked(DWORD tid, Wakeups& wake);
 HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
 
+// A thread's remembered look-up: a thread that takes one lock many times a second finds its
+// handle without the table's lock and without counting a reference. The slot holds the object
+// of a handle that is open; while the thread uses it, the slot is marked busy. Closing a handle
+// waits until the slots that remember it are not busy and clears them, so an object still goes
+// when its last handle closes (and no one else holds it), and never while a look-up uses it.
+// Slots are made once and never freed (a slot of a thread that ended is handed to the next
+// thread), so that a closing thread may wait on one without the table's lock.
+struct LookupSlot {
+  // Written by the owning thread only.
+  std::atomic<bool> busy{false};
+  // Changed under the table's lock; read by the owning thread without it.
+  std::atomic<std::uintptr_t> handle{0};
+  std::atomic<std::uint64_t> removals{0};
+  // Changed under the table's lock (by a closing thread only while the slot is not busy); read
+  // without it by the owning thread while busy, when its removals are still the table's.
+  std::atomic<KernelObject*> object{nullptr};
+  std::shared_ptr<KernelObject> kept;  // the slot's reference to object
+};
+// The thread's slot from its first look-up in the table until it ends (trivial, so that the
+// thread reaches it without a guard); null before.
+extern constinit thread_local LookupSlot* tLookupSlot;
+// Counts the handles removed (changed under the table's lock): a thread's remembered look-up is
+// good only while no handle has gone since.
+extern std::atomic<std::uint64_t> gHandleRemovals;
+// A busy mark and a removal are ordered against each other by a barrier on both sides. Once the
+// process is registered for membarrier, the closing side's barrier reaches every running thread
+// of the process, and a look-up needs no fence of its own (only the compiler's).
+extern std::atomic<bool> gLightLookups;
+
 // The object of a handle for as long as the look-up lives, most often without counting a
 // reference: the thread's last look-up is lent from its slot, and closing the handle on another
 // thread waits until the loan ends. For the quick paths of waits and releases: while it lives,
-// the thread never blocks (Keep() first gives a reference that may).
+// the thread never blocks (Keep() first gives a reference that may). The lent case is inline,
+// so that a quick wait or release calls nothing to find its object.
 class HandleLookup {
  public:
-  explicit HandleLookup(HANDLE handle);
+  [[gnu::always_inline]] explicit HandleLookup(HANDLE handle) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    LookupSlot* slot = tLookupSlot;
+    // A look-up inside another on the same thread is not lent (it goes to the table).
+    if (value != 0 && slot && !slot->busy.load(std::memory_order_relaxed)) {
+      slot->busy.store(true, std::memory_order_relaxed);
+      // After the busy mark, before the removals are read.
+      if (gLightLookups.load(std::memory_order_relaxed)) std::atomic_signal_fence(std::memory_order_seq_cst);
+      else std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (slot->handle.load(std::memory_order_relaxed) == value &&
+          slot->removals.load(std::memory_order_relaxed) == gHandleRemovals.load(std::memory_order_relaxed)) {
+        object_ = slot->object.load(std::memory_order_relaxed);
+        lent_ = &slot->kept;
+        busy_ = &slot->busy;
+        return;
+      }
+      slot->busy.store(false, std::memory_order_release);
+    }
+    LookUpInTable(value);
+  }
   ~HandleLookup() { EndLoan(); }
   HandleLookup(const HandleLookup&) = delete;
   HandleLookup& operator=(const HandleLookup&) = delete;

@@ -69,8 +69,12 @@ struct OwnedMutex {
 };
 struct OwnedMutexes {
   std::vector<OwnedMutex> list;
+  // Names the list from the first mutex put on it until it is cleared (0: not yet named): a
+  // mutex that carries the name is on the list, and taking it again need not look.
+  std::uint64_t name = 0;
   ~OwnedMutexes();
 };
+std::atomic<std::uint64_t> gOwnedListNames{0};
 thread_local OwnedMutexes tOwned;
 // Set when this thread's list is gone: the main thread's thread-local objects end before the
 // program's static objects, whose destructors may still take and release mutexes.
@@ -80,10 +84,11 @@ constexpr size_t kOwnedKept = 8;
 
 // The owner's id is the low half of the word (0: free). The count of recursive takes and the
 // abandoned mark are changed only by the owning thread; taking the word hands them over.
-class MutexObject : public Waitable, public std::enable_shared_from_this<MutexObject> {
+class MutexObject final : public Waitable, public std::enable_shared_from_this<MutexObject> {
  public:
   enum class Release { kNotOwner, kDone, kWake };
 
+  MutexObject() : Waitable(Kind::kMutex) {}
   ~MutexObject() override {
     if (lockFd_ >= 0) ::close(lockFd_);  // lets other programs create the name again
   }
@@ -120,7 +125,9 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
   }
   // Without SyncMutex(): lets go once. kWake: the mutex is free only after ReleaseWaitedLocked.
   Release ReleaseQuick(DWORD tid) {
-    if (tid == 0 || Owner() != tid) return Release::kNotOwner;
+    // Only the owner sees its own id here (and only it changes the word from it).
+    if (tid == 0 || static_cast<DWORD>(word_.load(std::memory_order_relaxed) & kStateMask) != tid)
+      return Release::kNotOwner;
     if (count_ > 1) {
       --count_;
       return Release::kDone;
@@ -138,6 +145,7 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
   void Abandon(DWORD tid) {
     if (Owner() != tid || tid == 0) return;
     count_ = 0;
+    listedIn_ = 0;
     abandoned_.store(true, std::memory_order_relaxed);
     word_.fetch_sub(tid, std::memory_order_acq_rel);
   }
@@ -149,30 +157,43 @@ class MutexObject : public Waitable, public std::enable_shared_from_this<MutexOb
   bool Taken() {
     count_ = 1;
     if (!tOwnedGone) {
-      auto& list = tOwned.list;
-      bool listed = false;
-      for (auto& owned : list) {
-        if (owned.object == this && !owned.weak.expired()) {
-          listed = true;
-          break;
-        }
-      }
-      if (!listed) list.push_back({this, weak_from_this()});
+      const std::uint64_t name = tOwned.name;
+      if (name == 0 || listedIn_ != name) List();
     }
     return abandoned_.load(std::memory_order_relaxed) && abandoned_.exchange(false, std::memory_order_relaxed);
   }
+  // Puts the mutex on the calling thread's list, unless it is there already.
+  [[gnu::noinline]] void List() {
+    auto& owned = tOwned;
+    if (owned.name == 0) owned.name = ++gOwnedListNames;
+    bool listed = false;
+    for (auto& entry : owned.list) {
+      if (entry.object == this && !entry.weak.expired()) {
+        listed = true;
+        break;
+      }
+    }
+    if (!listed) owned.list.push_back({this, weak_from_this()});
+    listedIn_ = owned.name;
+  }
   // The calling thread lets go: its list keeps the entry unless the list is long.
   void Forget() {
-    if (tOwnedGone) return;
+    if (tOwnedGone || tOwned.list.size() <= kOwnedKept) return;
+    Unlist();
+  }
+  [[gnu::noinline]] void Unlist() {
     auto& list = tOwned.list;
-    if (list.size() <= kOwnedKept) return;
     for (size_t i = list.size(); i-- > 0;)
       if (list[i].object == this || list[i].weak.expired()) list.erase(list.begin() + static_cast<long>(i));
+    listedIn_ = 0;
   }
 
   std::atomic<std::uint64_t> word_{0};
   unsigned count_ = 0;
   std::atomic<bool> abandoned_{false};
+  // The name of the owned-mutex list that holds the mutex (see OwnedMutexes), 0 none known;
+  // changed only by the owner.
+  std::uint64_t listedIn_ = 0;
   int lockFd_ = -1;
 };
 
@@ -192,6 +213,7 @@ void AbandonOwnedMutexesLocked(DWORD tid) {
   for (auto& owned : tOwned.list)
     if (auto m = owned.weak.lock()) m->Abandon(tid);
   tOwned.list.clear();
+  tOwned.name = 0;  // mutexes that still carry the old name are no longer on it
   NotifyChanged();
 }
 
@@ -410,22 +432,16 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   return h;
 }
 
-BOOL ReleaseMutex(HANDLE h) {
-  HandleLookup found(h);
-  KernelObject* object = found.get();
-  // An object of exactly this type (the usual case) needs no search of its bases.
-  auto* quick = object && typeid(*object) == typeid(MutexObject) ? static_cast<MutexObject*>(object)
-                                                                 : dynamic_cast<MutexObject*>(object);
-  if (!quick) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  const DWORD tid = CurrentThreadId();
-  switch (quick->ReleaseQuick(tid)) {
-    case MutexObject::Release::kNotOwner: SetLastError(ERROR_NOT_OWNER); return FALSE;
-    case MutexObject::Release::kDone: return TRUE;
-    case MutexObject::Release::kWake: break;
-  }
+namespace {
+
+// The parts of a release and a wait off their quick paths, kept out of line so that the quick
+// paths stay short.
+[[gnu::noinline, gnu::cold]] BOOL ReleaseFailed(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+[[gnu::noinline]] BOOL ReleaseWaited(HandleLookup& found, MutexObject* quick, DWORD tid) {
   const std::shared_ptr<MutexObject> mutex(found.Keep(), quick);  // the look-up ends before any lock
   Wakeups wake;
   std::lock_guard<std::mutex> guard(SyncMutex());
@@ -434,13 +450,39 @@ BOOL ReleaseMutex(HANDLE h) {
   return TRUE;
 }
 
+// Only a MutexObject (a final class) is of the mutex kind.
+MutexObject* AsMutex(KernelObject* object) {
+  return object && object->kind() == KernelObject::Kind::kMutex ? static_cast<MutexObject*>(object) : nullptr;
+}
+
+}  // namespace
+
+BOOL ReleaseMutex(HANDLE h) {
+  HandleLookup found(h);
+  MutexObject* quick = AsMutex(found.get());
+  if (!quick) return ReleaseFailed(ERROR_INVALID_HANDLE);
+  const DWORD tid = CurrentThreadId();
+  switch (quick->ReleaseQuick(tid)) {
+    case MutexObject::Release::kNotOwner: return ReleaseFailed(ERROR_NOT_OWNER);
+    case MutexObject::Release::kDone: return TRUE;
+    case MutexObject::Release::kWake: break;
+  }
+  return ReleaseWaited(found, quick, tid);
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  // The quick case first, without the general wait's set-up (which tries it again).
+  // The quick case first, without the general wait's set-up (which tries it again). A mutex
+  // (the usual case) is tried without a virtual call.
   {
     HandleLookup found(handle);
-    Waitable* w = found.get() ? found.get()->AsWaitable() : nullptr;
+    KernelObject* object = found.get();
     DWORD result = WAIT_FAILED;
-    if (w && w->TryQuickWait(CurrentThreadId(), result)) return result;
+    if (MutexObject* mutex = AsMutex(object)) {
+      if (mutex->TryQuickWait(CurrentThreadId(), result)) return result;
+    } else {
+      Waitable* w = object ? object->AsWaitable() : nullptr;
+      if (w && w->TryQuickWait(CurrentThreadId(), result)) return result;
+    }
   }
   return WaitCore(1, &handle, FALSE, milliseconds, false);
 }

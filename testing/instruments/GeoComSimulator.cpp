@@ -55,6 +55,12 @@ void GeoComSimulator::SetLockReply(LockReply reply) {
   lockReply_ = reply;
 }
 
+void GeoComSimulator::Refuse(int rpc, int returnCode) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (returnCode == 0) refused_.erase(rpc);
+  else refused_[rpc] = returnCode;
+}
+
 void GeoComSimulator::SetNextReply(const std::string& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   nextReplies_.push_back(bytes);
@@ -112,6 +118,8 @@ std::string GeoComSimulator::Answer(const std::string& request) {
   if (std::sscanf(request.c_str(), "%%R1Q,%d,%d:", &rpc, &tid) != 2) {
     return "%R1P,1,0:2\r\n";  // GRC_IVPARAM: not a request
   }
+  if (const auto refusal = refused_.find(rpc); refusal != refused_.end())
+    return refusal->second == kNoAnswer ? std::string() : Reply(tid, refusal->second);
   switch (fault_) {
     case Fault::Silent: return {};
     case Fault::Garbage: return "%R1P,\x7f\xff#garbage\r\n";
@@ -151,6 +159,16 @@ std::string GeoComSimulator::Answer(const std::string& request) {
       if (lockReply_ == LockReply::CodeOnly) return Reply(tid, 5);  // GRC_NOT_IMPL
       std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%d\r\n", tid, locked_ ? 1 : 0);
       return text;
+    case 18007:   // AUS_SetUserLockState: off releases the prism
+    case 9020: {  // AUT_SetLockStatus, the older series' form
+      int on = 0;
+      if (std::sscanf(request.c_str(), "%%R1Q,%*d,%*d:%d", &on) != 1) return Reply(tid, 2);
+      if (on == 0) locked_ = false;
+      return Reply(tid, 0);
+    }
+    case 9013:  // AUT_LockIn: locks onto the prism aimed at
+      locked_ = true;
+      return Reply(tid, 0);
     case 2117:  // TMC_QuickDist: Hz, V (radians), slope distance of the tracked prism
       if (!locked_) return Reply(tid, 1285);
       std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f,%.4f\r\n", tid, hz_ * kRadiansPerDegree,

@@ -3,10 +3,12 @@
 // with "%R1P,0,<tid>:<rc>,<values>\r\n" after the public GeoCOM manuals. The aimed target
 // gives the angles (radians on the wire) and the slope distance; the telescope turns with
 // AUT_MakePositioning and the circle is set with TMC_SetOrientation; while locked onto the prism
-// (SetLocked) it reports the lock (MOT_ReadLockStatus) and quick distances to the aimed target
-// (TMC_QuickDist), as a tracking instrument does; faults can be injected.
+// (SetLocked, or AUT_LockIn onto the aimed target; switching the lock off releases it) it reports
+// the lock (MOT_ReadLockStatus) and quick distances to the aimed target (TMC_QuickDist), as a
+// tracking instrument does; faults can be injected.
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,10 @@ class GeoComSimulator {
   // not at all.
   enum class LockReply { State, CodeOnly, None };
   void SetLockReply(LockReply reply);
+  // The requests of one RPC answered with the return code only and not carried out, as AUT_LockIn
+  // without a prism in view (8710); kNoAnswer leaves them unanswered; 0 answers them again.
+  static constexpr int kNoAnswer = -1;
+  void Refuse(int rpc, int returnCode);
   // The bytes sent in answer to the next request instead of the protocol's reply.
   void SetNextReply(const std::string& bytes);
   // Every request received, in order.
@@ -60,6 +66,7 @@ class GeoComSimulator {
   int warnRpc_ = 0, warnCode_ = 0;
   bool locked_ = false;
   LockReply lockReply_ = LockReply::State;
+  std::map<int, int> refused_;  // RPC to its return code (kNoAnswer: none)
   std::string name_ = "TS16";
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;

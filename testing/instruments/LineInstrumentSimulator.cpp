@@ -104,9 +104,15 @@ void LineInstrumentSimulator::Refuse(const std::string& request) {
   refused_.push_back(request);
 }
 
+void LineInstrumentSimulator::RefuseWithError(const std::string& request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  erred_.push_back(request);
+}
+
 void LineInstrumentSimulator::AnswerAgain(const std::string& request) {
   std::lock_guard<std::mutex> guard(lock_);
   refused_.erase(std::remove(refused_.begin(), refused_.end(), request), refused_.end());
+  erred_.erase(std::remove(erred_.begin(), erred_.end(), request), erred_.end());
 }
 
 void LineInstrumentSimulator::SetNextReply(const std::string& bytes) {
@@ -240,6 +246,14 @@ void LineInstrumentSimulator::Run() {
   }
 }
 
+std::string LineInstrumentSimulator::ErrorReply() const {
+  if (family_ == Family::TriggerSeries || family_ == Family::Register5600) return "7=\r\n\x04";
+  if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
+      family_ == Family::Robotic)
+    return "021\x03";
+  return family_ == Family::GsiOnline || family_ == Family::Gsi8 ? "@E158\r\n" : std::string("E999\r\n");
+}
+
 std::string LineInstrumentSimulator::Answer(const std::string& request) {
   std::lock_guard<std::mutex> guard(lock_);
   if (!request.empty() && request[0] == '\x06') {  // the program acknowledging a record
@@ -253,6 +267,7 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     return reply;
   }
   if (std::find(refused_.begin(), refused_.end(), request) != refused_.end()) return {};
+  if (std::find(erred_.begin(), erred_.end(), request) != erred_.end()) return ErrorReply();
   if (fault_ == Fault::None) {
     Move(request);
     FollowScene();
@@ -261,12 +276,7 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     case Fault::Silent: return {};
     case Fault::Garbage: return "\x7f\xff#?!garbage\r\n";
     case Fault::Nak: return kNak;
-    case Fault::Error:
-      if (family_ == Family::TriggerSeries || family_ == Family::Register5600) return "7=\r\n\x04";
-      if (family_ == Family::NonRobotic || family_ == Family::Etx300R || family_ == Family::Nts ||
-          family_ == Family::Robotic)
-        return "021\x03";
-      return family_ == Family::GsiOnline || family_ == Family::Gsi8 ? "@E158\r\n" : std::string("E999\r\n");
+    case Fault::Error: return ErrorReply();
     case Fault::LongLine: return std::string(2500, 'Z') + "\r\n";
     case Fault::None: break;
   }

@@ -77,7 +77,10 @@ class LineInstrumentSimulator {
   // Requests (exactly as received, line end removed) that get no answer at all, as an
   // instrument that does not know them.
   void Refuse(const std::string& request);
-  // A refused request is answered again.
+  // Requests answered with the family's error reply (as Fault::Error) and not carried out, as an
+  // instrument that knows them but cannot do them now.
+  void RefuseWithError(const std::string& request);
+  // A refused request is answered again (either kind of refusal).
   void AnswerAgain(const std::string& request);
   // The bytes sent in answer to the next request instead of the table's.
   void SetNextReply(const std::string& bytes);
@@ -119,6 +122,8 @@ class LineInstrumentSimulator {
   double turnErrorHz_ = 0, turnErrorZenith_ = 0;
   double pendingHz_ = 0, pendingZenith_ = 90;  // register instruments: set, then turned to
   std::vector<std::string> refused_;
+  std::vector<std::string> erred_;  // answered with the error reply
+  std::string ErrorReply() const;
   struct Target {
     double hz, zenith, distance;
   };

@@ -1,7 +1,8 @@
 // The road settings with their design sources and the alignment manager: the start by
 // coordinates, by name and by a point group's point, the four lists and the mode boxes, new
 // profiles and templates, OK re-chaining and saving (the written file validated and read back),
-// stake-out through a fake manager, and the manager's group, New, Delete and selection.
+// stake-out through the program's stake-out manager and its road screens, and the alignment
+// manager's group, New, Delete and selection.
 
 #include <filesystem>
 
@@ -11,10 +12,17 @@
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/roads/AlignSettings.h"
 #include "app/roads/AlignmentDlg.h"
+#include "app/roads/RoadsProgram.h"
 #include "app/roads/RoadsSurfaces.h"
+#include "app/roads/StakeCalls.h"
 #include "app/roads/SurfaceMgrDlg.h"
 #include "app/roads/TemplateTool.h"
 #include "app/roads/tests/RoadsTestSupport.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/Prompt.h"
+#include "app/shell/SettingsDlg.h"
+#include "app/stakeout/AlignStakeDlg.h"
+#include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StkManager.h"
 
 using namespace roads_test;
@@ -22,20 +30,13 @@ using tw::roads::RoadText;
 
 namespace {
 
-class RecordingStake : public tw::roads::RoadStakeSeam {
- public:
-  int AlignmentSettings(AlignmentLQ* a, const CString&) override {
-    opened.push_back(a);
-    return 1;
-  }
-  int CheckAlignment(AlignmentLQ* a) override { return a && a->getLength() > 0.0 ? 1 : 0; }
-  int StakeAlignmentStation(AlignmentLQ* a, int) override {
-    staked.push_back(a);
-    return 1;
-  }
-  void AlignmentDeleted(AlignmentLQ* a) override { deleted.push_back(a); }
-  std::vector<AlignmentLQ*> opened, staked, deleted;
-};
+// The messages stake-out shows (its host puts them in the program's message dialog), as
+// "title|text".
+std::vector<CString>& StakeMessages() {
+  static std::vector<CString> messages;
+  return messages;
+}
+CString Shown(unsigned title, unsigned text) { return RoadText(title) + L"|" + RoadText(text); }
 
 CString Text(CWnd& w, UINT id) {
   CString t;
@@ -48,13 +49,46 @@ class AlignTest : public RoadsTest {
   void SetUp() override {
     RoadsTest::SetUp();
     doc().EnsureUnits();
-    tw::roads::SetRoadStakeSeam(&stake);
     std::filesystem::create_directories(Host("Job"));
+    std::filesystem::create_directories(Host("Programs"));
     files.layer = L"\\Job\\Job.xml";
+    // The program's stake-out manager with its road screens, as the program installs them.
+    app = std::make_unique<CLindquayApp>();
+    app->SetProgramFolder(L"\\Programs");
+    mgr = &InstallStakeout(*app, nullptr);
+    InstallRoads(*app);
+    StakeMessages().clear();
+    ShellSetMessageHook(
+        [](const CString& title, const CString& text) { StakeMessages().push_back(title + L"|" + text); });
   }
   void TearDown() override {
-    tw::roads::SetRoadStakeSeam(nullptr);
+    ShellSetMessageHook(nullptr);
+    tw::roads::TheStakeScreens().Free();
+    // The model's peers the install chained answer with the manager, which goes with the
+    // application.
+    tw::jobdata::SetModelPeersSeam(nullptr);
+    mgr = nullptr;
+    app.reset();
     RoadsTest::TearDown();
+  }
+  // The road settings the manager's road screens opened; null while none are.
+  static CAlignSettings* OpenedSettings() { return tw::roads::TheStakeScreens().settings.get(); }
+  static CAlignmentDlg* OpenedList() { return tw::roads::TheStakeScreens().list.get(); }
+  // Gives the alignment a level vertical profile and a template: the design stake-out follows.
+  void CompleteDesign(AlignmentLQ* a) {
+    auto* profile = new Profile(&a->profiles());
+    profile->setName(L"P");
+    a->profiles().SetAt(L"P", profile);
+    auto* v = new ProfAlignLQ(&profile->profAligns());
+    v->setName(L"V");
+    profile->profAligns().SetAt(L"V", v);
+    for (double station : {a->getStaStart(), a->getStaStart() + a->getLength()}) {
+      auto* pvi = new PVILQ(v);
+      pvi->setStation(station);
+      pvi->setElevation(100.0);
+      v->PVIElements().AddTail(pvi);
+    }
+    Template(a->getName(), L"Kerbs");
   }
   CAlignSettings& Settings(AlignmentLQ* a) {
     if (!settings.GetSafeHwnd()) settings.ShowModeless(1);
@@ -65,7 +99,8 @@ class AlignTest : public RoadsTest {
     settings.SetDlgItemText(static_cast<int>(id), text);
     settings.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
   }
-  RecordingStake stake;
+  std::unique_ptr<CLindquayApp> app;
+  StkManager* mgr = nullptr;
   CAlignSettings settings;
 };
 
@@ -286,16 +321,93 @@ TEST_F(AlignTest, StakeStartsThroughTheManagerOnlyWithALength) {
   Type(CAlignSettings::kStation, L"0");
   EXPECT_DOUBLE_EQ(s.m_length, 0.0);
   EXPECT_FALSE(s.GetKey(2)->IsWindowEnabled());
+  // No length: the manager says so, nothing is staked and the settings stay.
   s.OnStake();
-  EXPECT_TRUE(stake.staked.empty());
+  EXPECT_EQ(StakeMessages(), std::vector<CString>{Shown(20146, 20147)});
+  EXPECT_EQ(mgr->AlignStakeScreen(), nullptr);
+  EXPECT_TRUE(s.IsWindowVisible());
+  // A length but no vertical profile: the manager says what is missing and shows the road list.
   AlignmentLQ* a = Lines({P(0, 0), P(0, 100)}, 0.0);
   Settings(a);
   EXPECT_TRUE(s.GetKey(2)->IsWindowEnabled());
-  s.m_useSurface = 1;  // no surface to take: the surface mode goes
+  StakeMessages().clear();
   s.OnStake();
-  ASSERT_EQ(stake.staked.size(), 1u);
-  EXPECT_EQ(stake.staked[0], a);
+  EXPECT_EQ(StakeMessages(), std::vector<CString>{Shown(20146, 20148)});
+  EXPECT_EQ(mgr->AlignStakeScreen(), nullptr);
+  ASSERT_NE(OpenedList(), nullptr);
+  EXPECT_TRUE(OpenedList()->IsWindowVisible());
+  // The whole design: the alignment stake screen starts on the road, the settings step aside.
+  CompleteDesign(a);
+  Settings(a);
+  s.m_useSurface = 1;  // no surface to take: the surface mode goes
+  StakeMessages().clear();
+  s.OnStake();
+  EXPECT_TRUE(StakeMessages().empty());
+  ASSERT_NE(mgr->AlignStakeScreen(), nullptr);
+  EXPECT_EQ(mgr->AlignStakeScreen()->Calc().Alignment(), a);
+  EXPECT_TRUE(mgr->AlignStakeScreen()->IsWindowVisible());
+  EXPECT_FALSE(s.IsWindowVisible());
   EXPECT_EQ(a->useSurface, 0);
+}
+
+TEST_F(AlignTest, TheSettingsLeadBackToTheRoadListAndOnToTheStakeSettings) {
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 100)}, 0.0);
+  mgr->SetJobXmlFile(L"\\Job\\Job.xml");
+  // The staking menu's road entry: the manager's road screens list the job's roads; the only one
+  // is selected.
+  ASSERT_EQ(mgr->StakeAlignmentList(), 1);
+  CAlignmentDlg* list = OpenedList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Selected(), a);
+  // Its settings: the list steps aside for the road settings of the road, on the job's file.
+  list->OpenSettings(a);
+  CAlignSettings* s = OpenedSettings();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Alignment(), a);
+  EXPECT_EQ(s->m_fileName, CString(L"\\Job\\Job.xml"));
+  EXPECT_TRUE(s->IsWindowVisible());
+  EXPECT_FALSE(list->IsWindowVisible());
+  // The stake settings command: the program settings open on their stake-out page.
+  s->SendMessage(WM_COMMAND, CAlignSettings::kStakeSettings, 0);
+  ASSERT_NE(app->GetSettingsDlg(), nullptr);
+  EXPECT_EQ(app->GetSettingsDlg()->GetGroup(), 2);
+  EXPECT_TRUE(app->GetSettingsDlg()->IsWindowVisible());
+  // Cancel: the road list is back.
+  s->OnCancel();
+  EXPECT_FALSE(s->IsWindowVisible());
+  EXPECT_TRUE(list->IsWindowVisible());
+}
+
+TEST_F(AlignTest, WithoutTheStakeOutManagerNothingIsStakedOrOpened) {
+  AlignmentLQ* a = Lines({P(0, 0), P(0, 100)}, 0.0);
+  CompleteDesign(a);
+  // Stake-out services that are not the manager (its model peers go with it).
+  tw::jobdata::SetModelPeersSeam(nullptr);
+  app->SetStakeoutServices(std::make_unique<CStakeoutServices>());
+  mgr = nullptr;
+  CAlignSettings& s = Settings(a);
+  s.OnStake();
+  s.SendMessage(WM_COMMAND, CAlignSettings::kStakeSettings, 0);
+  EXPECT_TRUE(s.IsWindowVisible());
+  EXPECT_EQ(app->GetSettingsDlg(), nullptr);
+  EXPECT_TRUE(StakeMessages().empty());
+  // The road list's Settings opens none; its Delete takes the road out of the job.
+  CAlignmentDlg dlg;
+  dlg.ShowModeless(1);
+  dlg.Open(&doc().alignments(), nullptr, L"\\Job\\Job.xml");
+  ASSERT_EQ(dlg.Selected(), a);
+  dlg.OpenSettings(a);
+  EXPECT_EQ(OpenedSettings(), nullptr);
+  dlg.OnDelete();
+  EXPECT_EQ(doc().alignments().Find(L"Lines")->alignments().GetCount(), 0);
+  dlg.DestroyWindow();
+  // Without an application at all: the same.
+  app.reset();
+  AlignmentLQ* b = Lines({P(0, 0), P(0, 50)}, 0.0);
+  Settings(b).OnStake();
+  EXPECT_TRUE(s.IsWindowVisible());
+  s.OnCancel();
+  EXPECT_FALSE(s.IsWindowVisible());
 }
 
 TEST_F(AlignTest, TheManagerListsCreatesAndDeletesAlignments) {
@@ -317,9 +429,16 @@ TEST_F(AlignTest, TheManagerListsCreatesAndDeletesAlignments) {
   ui.answers = {L"North"};
   dlg.OnNew();
   ASSERT_EQ(group->alignments().GetCount(), 1);
-  ASSERT_EQ(stake.opened.size(), 1u);
   AlignmentLQ* north = group->alignments().Find(L"North");
-  EXPECT_EQ(stake.opened[0], north);
+  // The new road's settings open through the manager, on the list's file; the list steps aside.
+  CAlignSettings* opened = OpenedSettings();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Alignment(), north);
+  EXPECT_EQ(opened->m_fileName, CString(L"\\Job\\Job.xml"));
+  EXPECT_TRUE(opened->IsWindowVisible());
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  opened->OnCancel();
+  EXPECT_FALSE(opened->IsWindowVisible());
   ui.asked.clear();
   ui.answers = {L"North"};  // then nothing: cancelled
   dlg.OnNew();
@@ -327,7 +446,7 @@ TEST_F(AlignTest, TheManagerListsCreatesAndDeletesAlignments) {
   EXPECT_EQ(ui.asked.size(), 2u);
   EXPECT_NE(ui.asked[0].Find(L"Road 2"), -1);
   EXPECT_EQ(group->alignments().GetCount(), 1);
-  EXPECT_EQ(stake.opened.size(), 1u);
+  EXPECT_FALSE(opened->IsWindowVisible());
   // One group with one alignment: selected on opening.
   dlg.Open(&doc().alignments(), nullptr, L"\\Job\\Job.xml");
   EXPECT_EQ(dlg.Selected(), north);
@@ -339,15 +458,15 @@ TEST_F(AlignTest, TheManagerListsCreatesAndDeletesAlignments) {
   EXPECT_EQ(dlg.IsExpanded(group), 0);
   EXPECT_EQ(dlg.Grid().GetRowCount(), 1);
   dlg.OnRowClick(0, 0);
-  // Delete refused keeps it; confirmed, the manager is told before it goes.
+  // Delete refused keeps it; confirmed, the road settings drop it before it goes.
   ui.confirm = false;
   dlg.OnDelete();
   EXPECT_EQ(group->alignments().GetCount(), 1);
+  EXPECT_EQ(opened->Alignment(), north);
   ui.confirm = true;
   dlg.OnDelete();
   EXPECT_EQ(group->alignments().GetCount(), 0);
-  ASSERT_EQ(stake.deleted.size(), 1u);
-  EXPECT_EQ(stake.deleted[0], north);
+  EXPECT_EQ(opened->Alignment(), nullptr);
   EXPECT_EQ(dlg.Selected(), nullptr);
   dlg.DestroyWindow();
 }
@@ -362,7 +481,8 @@ TEST_F(AlignTest, TheSettingsDropAnAlignmentThatWasDeleted) {
   EXPECT_EQ(s.Alignment(), nullptr);
   s.OnStake();
   s.OnEditTemplate();
-  EXPECT_TRUE(stake.staked.empty());
+  EXPECT_TRUE(StakeMessages().empty());
+  EXPECT_EQ(mgr->AlignStakeScreen(), nullptr);
 }
 
 TEST_F(AlignTest, AFailedSaveIsReportedAndTheChangesStayToBeSaved) {

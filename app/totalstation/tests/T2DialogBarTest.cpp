@@ -364,13 +364,15 @@ TEST_F(InstrumentBarWindow, SearchDoubleAndSingleTaps) {
   EXPECT_EQ(link.t2.PrismLocked(), 1);
   EXPECT_EQ(host.sounds, (std::vector<int>{5, 1}));
   EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2971);
-  // Single tap: the lock is released (as the instrument then reports), nothing searched.
+  // Single tap: the lock is released (as the instrument then reports), nothing searched. The
+  // icon shows the release the instrument acknowledged at once.
   link.sim.ClearRequests();
   host.sounds.clear();
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
   EXPECT_EQ(Searches(link), 0);
   const auto r = link.sim.Requests();
   EXPECT_EQ(std::count(r.begin(), r.end(), std::string("*TBSP")), 1);
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2970);
   ASSERT_TRUE(ReportLock(link, 0));
   bar.UpdateButtons();
   EXPECT_EQ(host.sounds, std::vector<int>{3});
@@ -389,6 +391,34 @@ TEST_F(InstrumentBarWindow, SearchDoubleAndSingleTaps) {
   bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
   EXPECT_EQ(Searches(link), 0);
   EXPECT_EQ(host.prompts, (std::vector<std::pair<int, int>>{{28321, 28320}}));
+  bar.DestroyWindow();
+}
+
+// A tap that finds the prism shows the lock as soon as the search ends: the Robotic holds the
+// prism its search found, and the bar says so with the locked sound alone, not the unlocked one
+// first.
+TEST_F(InstrumentBarWindow, ASearchThatFindsThePrismShowsTheLockAtOnce) {
+  LineLink link(Family::Robotic, 0x20001);
+  structProfileT2 p = link.t2.CurrentProfile();
+  p.ports[1].port = 0;  // no radio
+  p.search.mode = 0x20;
+  p.search.rangeHorz = p.search.rangeVert = 10;
+  link.t2.SetCurrentProfile(p);
+  link.sim.PlaceTarget(30, 91, 50);
+  link.sim.Aim(32, 92, 50);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  SearchHost host;
+  TapBar bar(link.t2, host, 2);
+  ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
+  bar.UpdateButtons();
+  ASSERT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2970);
+  host.sounds.clear();
+  bar.SendMessage(WM_COMMAND, CT2DialogBar::kSearch);
+  EXPECT_EQ(link.sim.Searches(), 1);
+  EXPECT_TRUE(link.sim.Locked());
+  EXPECT_EQ(link.t2.PrismLocked(), 1);
+  EXPECT_EQ(host.sounds, (std::vector<int>{5, 1}));
+  EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2971);
   bar.DestroyWindow();
 }
 

@@ -11,6 +11,7 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
+#include "platform/system/Threads.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -215,6 +216,11 @@ TEST(InstrumentTurns, MzqSearch) {
   ASSERT_EQ(link.t2.SearchPrism(0, nullptr), 1);
   EXPECT_TRUE(Has(link.sim.Requests(), "*SJ000000"));
   EXPECT_EQ(link.t2.PollingPaused(), 0);
+  // Found, the lock is switched on and holds the prism; then the instrument reports it lost.
+  EXPECT_EQ(link.t2.PrismLocked(), 1);
+  link.sim.SendSpontaneous("*ST,0,80,90.0000,90.0000,10.0\r\n");
+  for (int i = 0; i < 500 && link.t2.PrismLocked(); ++i) Sleep(10);
+  ASSERT_EQ(link.t2.PrismLocked(), 0);
   // Not found: E575.
   link.sim.SetNextReply("\x06");  // "*ST0"
   link.sim.SetNextReply("\x06");  // "*/PA"

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/T2TestHost.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "platform/system/Threads.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
@@ -134,6 +136,154 @@ TEST(StatusThread, TrackedReadingsMoveTheLivePosition) {
   for (int i = 0; i < 100 && t2.PrismLocked(); ++i) Sleep(10);
   Sleep(700);
   EXPECT_EQ(t2.Reply().streamHz, kT2Unset);
+  t2.Disconnect();
+}
+
+// Waits (up to ten seconds) for the condition, as the status thread's polls bring it.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+// The prism lock as the object reports it is the instrument's: a lock switch the robot
+// acknowledged shows at once, before the next poll; one it refused or left unanswered leaves the
+// state as it was, and the polls go on reading the instrument's own.
+TEST(StatusThread, TheLockStateFollowsAnAcknowledgedSwitchAtOnce) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.MapTo(L"COM7:");
+  GeoComSimulator sim(pty);
+  ScriptedT2Host host;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(0x10001), 1);
+  T2PortSettings s;
+  s.port = 7;
+  t2.SetPortSettings(s);
+  ASSERT_EQ(t2.Connect(), 1);
+  t2.SetSecondMs(100);  // the unanswered switches wait less
+  sim.SetLocked(true);
+  ASSERT_TRUE(Eventually([&] { return t2.PrismLocked() == 1; }));
+
+  EXPECT_EQ(t2.SetLock(0), 1);
+  EXPECT_EQ(t2.PrismLocked(), 0);
+  EXPECT_EQ(t2.SetLock(1), 1);
+  EXPECT_EQ(t2.PrismLocked(), 1);
+
+  // Refused (an error code) or not answered: the state stays.
+  struct Case {
+    const char* name;
+    int on, rpc, code;
+  };
+  const Case cases[] = {
+      {"lock off refused", 0, 18007, 1},
+      {"lock off not answered", 0, 18007, GeoComSimulator::kNoAnswer},
+      {"lock-in without a prism", 1, 9013, 8710},
+      {"lock-in not answered", 1, 9013, GeoComSimulator::kNoAnswer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The state the switch would change, from the instrument.
+    sim.SetLocked(c.on == 0);
+    ASSERT_TRUE(Eventually([&] { return t2.PrismLocked() == (c.on == 0 ? 1 : 0); }));
+    sim.Refuse(c.rpc, c.code);
+    t2.SetLock(c.on);
+    EXPECT_EQ(t2.PrismLocked(), c.on == 0 ? 1 : 0);
+    sim.Refuse(c.rpc, 0);
+  }
+
+  // The polls still read the instrument: the prism lost after the lock-in shows.
+  EXPECT_EQ(t2.SetLock(1), 1);
+  EXPECT_EQ(t2.PrismLocked(), 1);
+  sim.SetLocked(false);
+  EXPECT_TRUE(Eventually([&] { return t2.PrismLocked() == 0; }));
+  t2.Disconnect();
+}
+
+// The Robotic: the lock released is at once no lock, so that a search asked to lock first right
+// after it (the set-up accepted on a prism whose lock was released for the backsight) locks
+// again instead of taking the stale lock for the prism. A release refused or not answered keeps
+// the lock.
+TEST(StatusThread, TheRoboticsReleasedLockIsNoLockAtOnce) {
+  LineLink link(LineLink::Family::Robotic, 0x20001);
+  ASSERT_TRUE(link.pty.ok());
+  structProfileT2 p = link.t2.CurrentProfile();
+  p.ports[1].port = 0;  // no radio
+  p.search.mode = 0x20;
+  link.t2.SetCurrentProfile(p);
+  link.sim.PlaceTarget(30, 91, 50);
+  link.sim.AimAtTarget(0);
+  ASSERT_EQ(link.t2.Connect(), 1);
+  link.t2.SetSecondMs(100);                       // the unanswered release waits less
+  ASSERT_EQ(link.t2.SearchPrism(1, nullptr), 1);  // locks onto the prism in view
+  ASSERT_TRUE(link.sim.Locked());
+  ASSERT_TRUE(Eventually([&] { return link.t2.PrismLocked() == 1; }));
+
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "refused" : "not answered");
+    if (answered) link.sim.RefuseWithError("T30087");
+    else link.sim.Refuse("T30087");
+    link.t2.SetLock(0);
+    EXPECT_EQ(link.t2.PrismLocked(), 1);
+    link.sim.AnswerAgain("T30087");
+  }
+
+  EXPECT_EQ(link.t2.SetLock(0), 1);
+  EXPECT_FALSE(link.sim.Locked());
+  EXPECT_EQ(link.t2.PrismLocked(), 0);
+  ASSERT_EQ(link.t2.SearchPrism(1, nullptr), 1);
+  EXPECT_TRUE(link.sim.Locked());
+  link.t2.Disconnect();
+}
+
+// Tracking on the robot: a measurement that finds the prism no longer locked (the telescope was
+// turned, which releases it) searches and takes the tracked reading of where the telescope points
+// now, never the one streamed before the turn.
+TEST(StatusThread, ATrackedMeasurementAfterATurnReadsWhereTheTelescopePointsNow) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.MapTo(L"COM7:");
+  GeoComSimulator sim(pty);
+  ScriptedT2Host host;
+  host.hasStation = true;
+  host.station.occupied.E = 1000;
+  host.station.occupied.N = 2000;
+  host.station.occupied.Z = 100;
+  host.station.backsight.E = 1000;
+  host.station.backsight.N = 2500;
+  host.station.occupiedSet = host.station.heightSet = host.station.backsightObserved = true;
+  T2 t2;
+  t2.SetHost(&host);
+  ASSERT_EQ(t2.SelectModel(0x10001), 1);
+  T2PortSettings s;
+  s.port = 7;
+  t2.SetPortSettings(s);
+  ASSERT_EQ(t2.Connect(), 1);
+  t2.SetSecondMs(100);  // the unanswered reading waits less
+  structProfileT2 p = t2.CurrentProfile();
+  p.search.mode = 0x20;
+  t2.SetCurrentProfile(p);
+  sim.Aim(30, 91, 50);
+  sim.SetLocked(true);
+  ASSERT_EQ(t2.SetEdmMode(4), 1);  // IR Tracking
+  ASSERT_EQ(t2.TrackingOn(), 1);
+  ASSERT_TRUE(Eventually([&] { return t2.Reply().streamHz > 29; }));
+
+  ASSERT_EQ(t2.TurnTo(100, 80, 1), 1);
+  TSObservation obs{};
+  ASSERT_EQ(t2.Measure(obs, 1), 1) << t2.LastMeasureError();
+  EXPECT_NEAR(obs.HorizAngle, 100, 1e-4);
+  EXPECT_NEAR(obs.Zenith, 80, 1e-4);
+  EXPECT_NEAR(obs.SlopeDist, 50, 1e-6);
+
+  // No tracked reading after the search: no measurement.
+  ASSERT_EQ(t2.TurnTo(120, 85, 1), 1);
+  sim.Refuse(2117, GeoComSimulator::kNoAnswer);
+  EXPECT_EQ(t2.Measure(obs, 1), 0);
   t2.Disconnect();
 }
 

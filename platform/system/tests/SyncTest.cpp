@@ -358,6 +358,58 @@ TEST(Mutex, AThreadThatEndsHoldingItAbandonsIt) {
   CloseHandle(mutex);
 }
 
+// A thread's list of owned mutexes drops a mutex it lets go of while the list is long, and
+// the list is emptied as a thread made by CreateThread ends (before its thread-local objects
+// go). A mutex taken again after either is on the list again, so that the thread's end still
+// abandons it.
+TEST(Mutex, OneTakenAgainAfterItLeftTheOwnersListIsStillAbandoned) {
+  // Let go of while the thread holds many others.
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  std::vector<HANDLE> others;
+  for (int i = 0; i < 12; ++i) others.push_back(CreateMutex(nullptr, FALSE, nullptr));
+  std::thread owner([&] {
+    WaitForSingleObject(mutex, 0);
+    for (HANDLE h : others) WaitForSingleObject(h, 0);
+    ReleaseMutex(mutex);
+    WaitForSingleObject(mutex, 0);  // ends holding this one only
+    for (HANDLE h : others) ReleaseMutex(h);
+  });
+  owner.join();
+  EXPECT_EQ(WaitForSingleObject(mutex, 5000), WAIT_ABANDONED_0);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  for (HANDLE h : others) {
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);  // let go of, not abandoned
+    ReleaseMutex(h);
+    CloseHandle(h);
+  }
+
+  // Taken and let go of by the thread's function, then taken by a thread-local object's
+  // destructor after the end of the function emptied the list.
+  struct Late {
+    HANDLE mutex;
+    HANDLE taken;
+    static DWORD WINAPI Run(LPVOID p) {
+      auto* late = static_cast<Late*>(p);
+      WaitForSingleObject(late->mutex, 0);
+      ReleaseMutex(late->mutex);
+      static thread_local struct Taker {
+        Late* late = nullptr;
+        ~Taker() {
+          if (late && WaitForSingleObject(late->mutex, 0) == WAIT_OBJECT_0) SetEvent(late->taken);
+        }
+      } taker;  // made after the thread's list, so it goes before the list
+      taker.late = late;
+      return 0;
+    }
+  } late{mutex, CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, &Late::Run, &late, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(late.taken, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(mutex, 5000), WAIT_ABANDONED_0);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  for (HANDLE h : {mutex, late.taken, thread}) CloseHandle(h);
+}
+
 TEST(MsgWait, WakesForAPostedMessageOrAnEvent) {
   HANDLE stop = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   const DWORD me = GetCurrentThreadId();
@@ -449,6 +501,35 @@ bool WaitUntilAsleep(long tid) {
     std::this_thread::yield();
   }
   return false;
+}
+
+// A release of a handle that is not a mutex is refused and leaves the object as it was; waits
+// on it are its own kind's, also right after a mutex was taken and let go (the quick paths tell
+// the kinds apart).
+TEST(Mutex, ReleasingAnotherKindOfHandleIsRefused) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  HANDLE manual = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  HANDLE automatic = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  for (HANDLE h : {manual, automatic, thread}) {
+    ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    ASSERT_TRUE(ReleaseMutex(mutex));
+    SetLastError(0);
+    EXPECT_FALSE(ReleaseMutex(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);  // stays set
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);  // reset by the wait
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  // None of them became a mutex this thread owns.
+  std::thread([&] {
+    for (HANDLE h : {manual, thread}) EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  }).join();
+  for (HANDLE h : {mutex, manual, automatic, thread}) CloseHandle(h);
 }
 
 TEST(Mutex, OnlyTheOwnerLetsGoAndAsOftenAsItTookIt) {
