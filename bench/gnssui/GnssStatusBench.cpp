@@ -119,7 +119,10 @@ Rounds Alternate(int rounds, int pieces, const std::function<void(int)>& ours, c
   return r;
 }
 
-[[gnu::noinline]] double AutoRecordOurs(CGPSPosition& converter, const G2Data* begin, const G2Data* end) {
+// The timed loops start on a cache line of their own, so that a change elsewhere in the program
+// does not move a floor's code about and change its time.
+[[gnu::noinline, gnu::aligned(64)]] double AutoRecordOurs(CGPSPosition& converter, const G2Data* begin,
+                                                          const G2Data* end) {
   double sink = 0, north = 0, east = 0, up = 0;
   for (const G2Data* f = begin; f != end; ++f) sink += converter.CheckAutoRecord(*f, &north, &east, &up);
   return sink;
@@ -130,8 +133,8 @@ Rounds Alternate(int rounds, int pieces, const std::function<void(int)>& ours, c
 struct AutoRecordFloorState {
   double lastN = 0, lastE = 0;
 };
-[[gnu::noinline]] double AutoRecordFloor(const G2Data* begin, const G2Data* end, PJ* utm, HANDLE lock,
-                                         AutoRecordFloorState& state) {
+[[gnu::noinline, gnu::aligned(64)]] double AutoRecordFloor(const G2Data* begin, const G2Data* end, PJ* utm, HANDLE lock,
+                                                           AutoRecordFloorState& state) {
   double sink = 0;
   for (const G2Data* f = begin; f != end; ++f) {
     const G2DataPosition& p = f->Position;
@@ -155,8 +158,8 @@ void AddEpochPrepare(CGPSPosition& converter, const std::vector<G2Data>& fixes) 
   for (size_t i = 0; i < 16; ++i) converter.AddEpoch(fixes[i], &record);
 }
 
-[[gnu::noinline]] double AddEpochOurs(CGPSPosition& converter, const G2Data* begin, const G2Data* end,
-                                      GnssPositionRecord& record) {
+[[gnu::noinline, gnu::aligned(64)]] double AddEpochOurs(CGPSPosition& converter, const G2Data* begin, const G2Data* end,
+                                                        GnssPositionRecord& record) {
   double sink = 0;
   for (const G2Data* f = begin; f != end; ++f) sink += converter.AddEpoch(*f, &record);
   return sink;
@@ -170,8 +173,8 @@ struct AddEpochFloorState {
   double wn[16] = {}, we[16] = {}, wu[16] = {}, pn[16] = {}, pe[16] = {}, pu[16] = {};
   GnssPositionRecord mean, record;
 };
-[[gnu::noinline]] double AddEpochFloor(const G2Data* begin, const G2Data* end, size_t first, PJ* utm, HANDLE lock,
-                                       AddEpochFloorState& state) {
+[[gnu::noinline, gnu::aligned(64)]] double AddEpochFloor(const G2Data* begin, const G2Data* end, size_t first, PJ* utm,
+                                                         HANDLE lock, AddEpochFloorState& state) {
   double *wn = state.wn, *we = state.we, *wu = state.wu, *pn = state.pn, *pe = state.pe, *pu = state.pu;
   double sink = 0;
   size_t i = first;
