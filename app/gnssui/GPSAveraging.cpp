@@ -1,10 +1,15 @@
 // The converter's tolerance tests, the weighted mean of a window of epochs and the auto-record
 // rule.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "app/gnssui/GPSPosition.h"
@@ -53,22 +58,38 @@ struct TextCache {
     HINSTANCE module;
     UINT id;
     CString text;
+    std::size_t count;  // where the text's one conversion, a plain %d, stands; npos for none
   };
   std::deque<Entry> entries;  // a deque: an entry stays where it is as others are added
   ~TextCache() { tTextsGone = true; }
 };
 
+// Where the text's one conversion stands when it is a plain %d; npos for any other text.
+std::size_t PlainCountAt(const std::wstring& text) {
+  const std::size_t at = text.find(L'%');
+  if (at == std::wstring::npos || at + 1 >= text.size() || text[at + 1] != L'd' ||
+      text.find(L'%', at + 2) != std::wstring::npos)
+    return std::wstring::npos;
+  return at;
+}
+
 // This thread's copy of the text, or null once the thread's list is gone.
-const CString* CachedText(UINT id) {
+const TextCache::Entry* CachedEntry(UINT id) {
   if (tTextsGone) return nullptr;
   thread_local TextCache cache;
   const HINSTANCE module = tw::res::CurrentModule();
   for (const auto& e : cache.entries)
-    if (e.id == id && e.module == module) return &e.text;
+    if (e.id == id && e.module == module) return &e;
   CString t;
   t.LoadString(id);
-  cache.entries.push_back({module, id, t});
-  return &cache.entries.back().text;
+  const std::size_t count = PlainCountAt(t.str());
+  cache.entries.push_back({module, id, t, count});
+  return &cache.entries.back();
+}
+
+const CString* CachedText(UINT id) {
+  const TextCache::Entry* e = CachedEntry(id);
+  return e ? &e->text : nullptr;
 }
 
 CString Text(UINT id) {
@@ -88,12 +109,11 @@ void SetText(CString& out, UINT id) {
 // has the number put in by hand (what the formatter writes for it: decimal digits, a minus
 // sign when negative), without the formatter's cost on every fix; any other text is formatted.
 void FormatCount(CString& out, UINT id, int count) {
-  const CString* cached = CachedText(id);
+  const TextCache::Entry* cached = CachedEntry(id);
   const CString pattern = cached ? CString() : Text(id);
-  const std::wstring& text = cached ? cached->str() : pattern.str();
-  const std::size_t at = text.find(L'%');
-  if (at == std::wstring::npos || at + 1 >= text.size() || text[at + 1] != L'd' ||
-      text.find(L'%', at + 2) != std::wstring::npos) {
+  const std::wstring& text = cached ? cached->text.str() : pattern.str();
+  const std::size_t at = cached ? cached->count : PlainCountAt(text);
+  if (at == std::wstring::npos) {
     out.Format(text.c_str(), count);
     return;
   }
@@ -108,10 +128,14 @@ void FormatCount(CString& out, UINT id, int count) {
     v /= 10;
   } while (v > 0);
   if (negative) *--p = L'-';
+  // Written in place: the text keeps its length from one epoch to the next, and its buffer.
+  const std::size_t digitCount = static_cast<std::size_t>(end - p);
   std::wstring& s = out.str();
-  s.assign(text, 0, at);
-  s.append(p, end);
-  s.append(text, at + 2, std::wstring::npos);
+  s.resize(text.size() - 2 + digitCount);
+  wchar_t* w = s.data();
+  std::copy(text.data(), text.data() + at, w);
+  std::copy(p, end, w + at);
+  std::copy(text.data() + at + 2, text.data() + text.size(), w + at + digitCount);
 }
 
 int ReferenceIdOf(const G2Data& fix) {
@@ -212,8 +236,7 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
   FetchRange(&fix.Correction, &fix.Correction + 1);  // the record takes the fix's corrections
   const G2DataPosition& p = fix.Position;
   const G2DataSatelliteList& s = fix.Satellites;
-  CString& status = m_record.Text[1];
-  status.Empty();
+  CString& status = m_record.Text[1];  // every way out of the test writes it
   if (m_startTick == 0) m_startTick = Now();
   if (m_startTick == 0) m_startTick = 1;  // 0 means "not started"
   int result = 4;
@@ -263,7 +286,8 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     Epoch epoch;
     epoch.obs = {p.Latitude, p.Longitude, p.Height, p.SigmaNorth, p.SigmaEast, p.SigmaHeight};
     epoch.generation = m_generation.load();
-    if (!hold || ToGridHeld(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+    if (!hold ||
+        ToGridHeld(p.Latitude, p.Longitude, p.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2], false) == 4)
       return refuse(IDS_NOT_CONVERTED);
     if (!AddConverted(epoch)) return refuse(IDS_MEAN_FAILED);
   }
@@ -284,9 +308,11 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     if (s.VDOP > m_record.WorstVdop) m_record.WorstVdop = s.VDOP;
   }
 
-  // Unsigned differences: the tick's wrap after 49.7 days is harmless.
-  double elapsed = static_cast<uint32_t>(Now() - m_startTick) * 0.001;
-  if (std::floor(elapsed) < m_tolerance.Time) {
+  // Unsigned differences: the tick's wrap after 49.7 days is harmless. The time passed is never
+  // below a least time of 0, so without a least time the tick is not read.
+  const bool leastTime = m_tolerance.Time > 0;
+  const double elapsed = leastTime ? static_cast<uint32_t>(Now() - m_startTick) * 0.001 : 0.0;
+  if (leastTime && std::floor(elapsed) < m_tolerance.Time) {
     status.Format(Text(IDS_TIME_TO_WAIT).GetString(), m_tolerance.Time - elapsed);
   } else if (m_record.Epochs < m_tolerance.Epochs) {
     FormatCount(status, IDS_EPOCHS_NEEDED, m_tolerance.Epochs - m_record.Epochs);
@@ -306,13 +332,12 @@ int CGPSPosition::AddToAverage(const structObservation& obs) {
   Epoch epoch;
   epoch.obs = obs;
   epoch.generation = m_generation.load();
-  if (ToGridHeld(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2]) == 4)
+  if (ToGridHeld(obs.Latitude, obs.Longitude, obs.Height, &epoch.grid[0], &epoch.grid[1], &epoch.grid[2], false) == 4)
     return 0;
   return AddConverted(epoch);
 }
 
-int CGPSPosition::AddConverted(const Epoch& given) {
-  Epoch epoch = given;
+int CGPSPosition::AddConverted(Epoch& epoch) {
   // Each σ of 0 counts as 1 mm; a receiver may report 0 on one axis only.
   for (double* sigma : {&epoch.obs.SigmaNorth, &epoch.obs.SigmaEast, &epoch.obs.SigmaUp})
     if (*sigma == 0.0) *sigma = kZeroSigma;
@@ -324,29 +349,26 @@ int CGPSPosition::AddConverted(const Epoch& given) {
     epoch.weight[axis] = 1.0 / epoch.variance[axis];
   }
 
-  // The window: the first epoch and the newest stay; one of the others makes room (kept, so
-  // that a refused epoch can leave the window as it was).
-  const int indexBefore = m_windowIndex;
-  m_epochs.push_back(epoch);
-  bool dropped = false;
-  Epoch droppedEpoch;
-  const auto droppedAt = static_cast<std::ptrdiff_t>(m_windowIndex);
-  if (m_epochs.size() < kWindow) {
-    m_windowIndex = 1;
-  } else {
-    droppedEpoch = m_epochs[static_cast<size_t>(droppedAt)];
-    dropped = true;
-    m_epochs.erase(m_epochs.begin() + droppedAt);
-    if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
-  }
-
+  // The window: the first epoch and the newest stay; one of the others makes room. The mean is
+  // worked out on the window as it will be, and the window changes only when the mean is
+  // there: a refused epoch leaves it as it was.
+  const bool full = m_epochs.size() + 1 >= kWindow;
+  const size_t droppedAt = full ? static_cast<size_t>(m_windowIndex) : m_epochs.size();
   double mean[3], sigma[3], lat = 0.0, lon = 0.0, h = 0.0;
-  if (!SolveWindow(mean, sigma) || ToLlhHeld(mean[0], mean[1], mean[2], &lat, &lon, &h) == 4) {
-    // The mean stays as it was, without the refused epoch.
-    m_epochs.pop_back();
-    if (dropped) m_epochs.insert(m_epochs.begin() + droppedAt, droppedEpoch);
-    m_windowIndex = indexBefore;
+  if (!SolveWindow(epoch, droppedAt, mean, sigma) || ToLlhHeld(mean[0], mean[1], mean[2], &lat, &lon, &h, false) == 4)
     return 0;
+  const size_t count = m_epochs.size();
+  if (full) {
+    // The newest takes the place of the one that leaves, and goes last in the order.
+    const uint8_t place = m_order[droppedAt];
+    m_epochs[place] = epoch;
+    for (size_t i = droppedAt; i + 1 < count; ++i) m_order[i] = m_order[i + 1];
+    m_order[count - 1] = place;
+    if (++m_windowIndex > kLastWindowIndex) m_windowIndex = 1;
+  } else {
+    m_epochs.push_back(epoch);
+    m_order[count] = static_cast<uint8_t>(count);
+    m_windowIndex = 1;
   }
   m_record.Northing = mean[0];
   m_record.Easting = mean[1];
@@ -364,38 +386,93 @@ int CGPSPosition::AddConverted(const Epoch& given) {
 // The weighted least-squares mean: unit design rows and a diagonal weight matrix make the
 // normal matrix diagonal, so each axis is solved alone. The variance factor takes the whole
 // redundancy, 3n observations less 3 unknowns.
-bool CGPSPosition::SolveWindow(double mean[3], double sigma[3]) {
-  uint32_t generation = m_generation.load();
-  for (Epoch& e : m_epochs) {
-    if (e.generation == generation) continue;
-    if (ToGridHeld(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2]) == 4)
-      return false;
-    e.generation = generation;
-  }
-  const size_t n = m_epochs.size();
-  double normal[3] = {0.0, 0.0, 0.0}, vPv = 0.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    double sumW = 0.0, sumWL = 0.0;
-    // Reduced to the first epoch: large grid numbers keep their decimals.
-    double origin = m_epochs[0].grid[axis];
-    for (const Epoch& e : m_epochs) {
-      const double w = e.weight[axis];
-      sumW += w;
-      sumWL += w * (e.grid[axis] - origin);
+// The window is the kept epochs in their order but the one at `skip` (none when skip is past
+// them), then the newest. The three axes' sums are taken in one pass over it, each axis's in the window's order,
+// and the variance factor's terms are added axis by axis in that order too.
+bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], double sigma[3]) {
+  Epoch* window[kWindow];
+  size_t n = 0;
+  for (size_t i = 0; i < m_epochs.size(); ++i)
+    if (i != skip) window[n++] = &m_epochs[m_order[i]];
+  window[n++] = &newest;
+
+  // Reduced to the first epoch: large grid numbers keep their decimals.
+  const uint32_t generation = m_generation.load();
+  double o0, o1, o2, w0, w1, w2, l0, l1, l2;
+  for (bool again = true; again;) {
+    again = false;
+    o0 = window[0]->grid[0], o1 = window[0]->grid[1], o2 = window[0]->grid[2];
+    w0 = w1 = w2 = l0 = l1 = l2 = 0.0;
+    uint32_t stale = 0;
+    for (size_t j = 0; j < n; ++j) {
+      const Epoch& e = *window[j];
+      stale |= e.generation ^ generation;
+      const double a = e.weight[0], b = e.weight[1], c = e.weight[2];
+      w0 += a;
+      l0 += a * (e.grid[0] - o0);
+      w1 += b;
+      l1 += b * (e.grid[1] - o1);
+      w2 += c;
+      l2 += c * (e.grid[2] - o2);
     }
-    if (!std::isfinite(sumW) || sumW <= 0.0) return false;
-    double x = sumWL / sumW;
-    for (const Epoch& e : m_epochs) {
-      double v = (e.grid[axis] - origin) - x;
-      vPv += v * v / e.variance[axis];
+    if (stale == 0) break;
+    // Another job system: the epochs converted with the one before are converted again, and
+    // the sums taken afresh.
+    for (size_t j = 0; j < n; ++j) {
+      Epoch& e = *window[j];
+      if (e.generation == generation) continue;
+      if (ToGridHeld(e.obs.Latitude, e.obs.Longitude, e.obs.Height, &e.grid[0], &e.grid[1], &e.grid[2], false) == 4)
+        return false;
+      e.generation = generation;
     }
-    mean[axis] = origin + x;
-    normal[axis] = sumW;
+    again = true;
   }
+  const double sumW[3] = {w0, w1, w2};
+  for (double w : sumW)
+    if (!std::isfinite(w) || w <= 0.0) return false;
+  const double x0 = l0 / w0, x1 = l1 / w1, x2 = l2 / w2;
+  // The variance factor's terms v² / σ², each axis's, then added axis by axis in the window's
+  // order. Where the processor divides two numbers at once, it takes an epoch's north and east
+  // together and two epochs' up: each quotient is the one a division alone gives.
+  double t0[kWindow], t1[kWindow], t2[kWindow];
+  size_t j = 0;
+#if defined(__SSE2__)
+  const __m128d o01 = _mm_set_pd(o1, o0), x01 = _mm_set_pd(x1, x0);
+  for (j = 0; j < n; ++j) {
+    const Epoch& ep = *window[j];
+    const __m128d v = _mm_sub_pd(_mm_sub_pd(_mm_loadu_pd(ep.grid), o01), x01);
+    const __m128d q = _mm_div_pd(_mm_mul_pd(v, v), _mm_loadu_pd(ep.variance));
+    _mm_storel_pd(&t0[j], q);
+    _mm_storeh_pd(&t1[j], q);
+  }
+  const __m128d o22 = _mm_set1_pd(o2), x22 = _mm_set1_pd(x2);
+  for (j = 0; j + 1 < n; j += 2) {
+    const __m128d g = _mm_set_pd(window[j + 1]->grid[2], window[j]->grid[2]);
+    const __m128d v = _mm_sub_pd(_mm_sub_pd(g, o22), x22);
+    const __m128d var = _mm_set_pd(window[j + 1]->variance[2], window[j]->variance[2]);
+    _mm_storeu_pd(&t2[j], _mm_div_pd(_mm_mul_pd(v, v), var));
+  }
+#else
+  for (j = 0; j < n; ++j) {
+    const double v0 = (window[j]->grid[0] - o0) - x0, v1 = (window[j]->grid[1] - o1) - x1;
+    t0[j] = v0 * v0 / window[j]->variance[0];
+    t1[j] = v1 * v1 / window[j]->variance[1];
+  }
+  j = 0;
+#endif
+  for (; j < n; ++j) {
+    const double v = (window[j]->grid[2] - o2) - x2;
+    t2[j] = v * v / window[j]->variance[2];
+  }
+  double vPv = 0.0;
+  for (j = 0; j < n; ++j) vPv += t0[j];
+  for (j = 0; j < n; ++j) vPv += t1[j];
+  for (j = 0; j < n; ++j) vPv += t2[j];
+  mean[0] = o0 + x0, mean[1] = o1 + x1, mean[2] = o2 + x2;
   double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
   if (!(s0 >= 1.0)) s0 = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
-    sigma[axis] = std::sqrt(s0 / normal[axis]);
+    sigma[axis] = std::sqrt(s0 / sumW[axis]);
     if (!std::isfinite(mean[axis]) || !std::isfinite(sigma[axis])) return false;
   }
   return true;
@@ -404,29 +481,87 @@ bool CGPSPosition::SolveWindow(double mean[3], double sigma[3]) {
 // ---------------------------------------------------------------------------------------------
 // Auto-record
 
+namespace {
+// A write of the auto-record state under its lock: the sequence count is odd while it lasts and
+// even again, one further, after it; a test that reads meanwhile reads again.
+class SequenceWrite {
+ public:
+  explicit SequenceWrite(std::atomic<uint64_t>& sequence) : m_sequence(sequence) {
+    m_sequence.store(m_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+  }
+  ~SequenceWrite() { m_sequence.store(m_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  SequenceWrite(const SequenceWrite&) = delete;
+  SequenceWrite& operator=(const SequenceWrite&) = delete;
+
+ private:
+  std::atomic<uint64_t>& m_sequence;
+};
+}  // namespace
+
 void CGPSPosition::SetAutoRecordRule(int solution, int satellites, double pdop, int referenceId, int mode,
                                      double threshold) {
   std::lock_guard<std::mutex> lock(m_autoLock);
-  m_autoTolerance.Solution = solution;
-  m_autoTolerance.Satellites = satellites;
-  m_autoTolerance.Pdop = pdop;
-  m_autoTolerance.ReferenceId = referenceId;
-  m_autoMode = mode;
-  m_autoThreshold = threshold;
-  m_lastNorthing = m_lastEasting = 0.0;
-  m_lastTick = 0;
-  m_lastTickSet = false;
+  SequenceWrite write(m_autoSequence);
+  constexpr auto relaxed = std::memory_order_relaxed;
+  m_autoSolution.store(solution, relaxed);
+  m_autoSatellites.store(satellites, relaxed);
+  m_autoPdop.store(pdop, relaxed);
+  m_autoReferenceId.store(referenceId, relaxed);
+  m_autoMode.store(mode, relaxed);
+  m_autoThreshold.store(threshold, relaxed);
+  m_lastNorthing.store(0.0, relaxed);
+  m_lastEasting.store(0.0, relaxed);
+  m_lastTick.store(0, relaxed);
+  m_lastTickSet.store(false, relaxed);
 }
 
 int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* easting, double* elevation,
                                   CString* message) {
   FetchAhead(fix);
   if (message) message->Empty();
-  GnssTolerance rule;
-  {
+  // The rule and the last record, read together.
+  struct Seen {
+    GnssTolerance rule;
+    int mode;
+    double threshold, lastNorthing, lastEasting;
+    uint32_t lastTick;
+    bool lastTickSet;
+    uint64_t sequence;
+  };
+  auto read = [this] {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Seen s;
+    s.rule.Solution = m_autoSolution.load(relaxed);
+    s.rule.Satellites = m_autoSatellites.load(relaxed);
+    s.rule.Pdop = m_autoPdop.load(relaxed);
+    s.rule.ReferenceId = m_autoReferenceId.load(relaxed);
+    s.mode = m_autoMode.load(relaxed);
+    s.threshold = m_autoThreshold.load(relaxed);
+    s.lastNorthing = m_lastNorthing.load(relaxed);
+    s.lastEasting = m_lastEasting.load(relaxed);
+    s.lastTick = m_lastTick.load(relaxed);
+    s.lastTickSet = m_lastTickSet.load(relaxed);
+    return s;
+  };
+  // Under the lock the state is whole (it is written only there).
+  auto readLocked = [&] {
+    Seen s = read();
+    s.sequence = m_autoSequence.load(std::memory_order_relaxed);
+    return s;
+  };
+  Seen seen;
+  const uint64_t before = m_autoSequence.load(std::memory_order_acquire);
+  seen = read();
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if ((before & 1) == 0 && m_autoSequence.load(std::memory_order_relaxed) == before) {
+    seen.sequence = before;
+  } else {
+    // Written meanwhile: read once the write is done.
     std::lock_guard<std::mutex> lock(m_autoLock);
-    rule = m_autoTolerance;
+    seen = readLocked();
   }
+  const GnssTolerance& rule = seen.rule;
   const G2DataPosition& p = fix.Position;
   auto refuse = [&](UINT id) {
     if (message) SetText(*message, id);
@@ -438,41 +573,55 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
   if (p.SolutionType < rule.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
   if (fix.Satellites.PDOP > rule.Pdop) return refuse(IDS_PDOP_TOO_HIGH);
   double n = 0.0, e = 0.0, u = 0.0;
-  if (LlhToGrid(p.Latitude, p.Longitude, p.Height, &n, &e, &u) == 4) return 4;
+  {
+    // The test asks only whether the fix was converted, not whether it is in the useful range.
+    ConversionHold hold(*this);
+    if (!hold || ToGridHeld(p.Latitude, p.Longitude, p.Height, &n, &e, &u, false) == 4) return 4;
+  }
   if (northing) *northing = n;
   if (easting) *easting = e;
   if (elevation) *elevation = u;
   if (message) SetText(*message, IDS_POSITION_GOOD);
 
-  std::lock_guard<std::mutex> lock(m_autoLock);
-  if (m_autoMode == 0) {
-    uint32_t now = Now();
-    if (m_lastTickSet) {
-      double elapsed = static_cast<uint32_t>(now - m_lastTick) * 0.001;
-      if (elapsed < m_autoThreshold) {
-        if (message) message->Format(Text(IDS_TIME_TO_NEXT).GetString(), m_autoThreshold - elapsed);
-        return 4;
+  // Whether the fix records against the last record read; when it does, the record is noted
+  // unless rule or last record changed meanwhile, and then it is decided again on what holds.
+  for (;;) {
+    const uint32_t now = seen.mode == 0 ? Now() : 0;
+    if (seen.mode == 0) {
+      if (seen.lastTickSet) {
+        double elapsed = static_cast<uint32_t>(now - seen.lastTick) * 0.001;
+        if (elapsed < seen.threshold) {
+          if (message) message->Format(Text(IDS_TIME_TO_NEXT).GetString(), seen.threshold - elapsed);
+          return 4;
+        }
+      }
+    } else if (seen.lastNorthing != 0.0 || seen.lastEasting != 0.0) {
+      // Round trips through the projection leave nanometres: a fix at the threshold records.
+      const double limit = seen.threshold - kDistanceSlack;
+      const double dn = n - seen.lastNorthing, de = e - seen.lastEasting;
+      const int side = DistanceSide(dn, de, limit);
+      if (side < 0 && !message) return 4;
+      if (side <= 0) {  // the root decides, or the message needs it
+        const double d = std::hypot(dn, de);
+        if (d < limit) {
+          if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), seen.threshold - d);
+          return 4;
+        }
       }
     }
-    m_lastTick = now;
-    m_lastTickSet = true;
+    std::lock_guard<std::mutex> lock(m_autoLock);
+    if (m_autoSequence.load(std::memory_order_relaxed) != seen.sequence) {
+      seen = readLocked();
+      continue;
+    }
+    SequenceWrite write(m_autoSequence);
+    if (seen.mode == 0) {
+      m_lastTick.store(now, std::memory_order_relaxed);
+      m_lastTickSet.store(true, std::memory_order_relaxed);
+    } else {
+      m_lastNorthing.store(n, std::memory_order_relaxed);
+      m_lastEasting.store(e, std::memory_order_relaxed);
+    }
     return 1;
   }
-  if (m_lastNorthing != 0.0 || m_lastEasting != 0.0) {
-    // Round trips through the projection leave nanometres: a fix at the threshold records.
-    const double limit = m_autoThreshold - kDistanceSlack;
-    const double dn = n - m_lastNorthing, de = e - m_lastEasting;
-    const int side = DistanceSide(dn, de, limit);
-    if (side < 0 && !message) return 4;
-    if (side <= 0) {  // the root decides, or the message needs it
-      const double d = std::hypot(dn, de);
-      if (d < limit) {
-        if (message) message->Format(Text(IDS_DISTANCE_TO_NEXT).GetString(), m_autoThreshold - d);
-        return 4;
-      }
-    }
-  }
-  m_lastNorthing = n;
-  m_lastEasting = e;
-  return 1;
 }

@@ -160,7 +160,7 @@ std::string CGPSPosition::GetGeoidName() {
 }
 
 int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
-                             double* elevation) {
+                             double* elevation, bool usefulRange) {
   if (!m_transform) return NoSystem();
   double n = 0.0;
   if (!m_bNoGeoid && !Separation(latitude, longitude, n, IDS_GEOID_FAILED)) return 4;
@@ -172,7 +172,7 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
   // Written only when it changes: every conversion passes here.
   const int south = m_bSouth ? 1 : 0;
   if (m_bSouthOriented.load(std::memory_order_relaxed) != south) m_bSouthOriented = south;
-  return m_area->Contains(longitude, latitude) ? 1 : 2;
+  return !usefulRange || m_area->Contains(longitude, latitude) ? 1 : 2;
 }
 
 // A point the transform refused goes again for its reason (the library gives it only when
@@ -202,7 +202,7 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
 }
 
 int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude,
-                            double* height) {
+                            double* height, bool usefulRange) {
   if (!m_transform) return NoSystem();
   double pt[3] = {easting, northing, elevation};
   if (!m_transform->FromSystem(pt, nullptr)) return ToLlhFailed(easting, northing, elevation);
@@ -213,7 +213,7 @@ int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, d
   if (latitude) *latitude = pt[1];
   if (longitude) *longitude = pt[0];
   if (height) *height = elevation + n;
-  return m_area->Contains(pt[0], pt[1]) ? 1 : 2;
+  return !usefulRange || m_area->Contains(pt[0], pt[1]) ? 1 : 2;
 }
 
 namespace {

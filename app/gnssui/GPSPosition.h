@@ -23,9 +23,11 @@
 // Tolerances, averaging and auto-record:
 //  - the averaging (BeginAveraging, AddEpoch, AddToAverage and the window of epochs) belongs to
 //    the user-interface thread alone and is not locked;
-//  - the auto-record rule and its state (last position, last tick) sit under m_autoLock:
-//    CheckAutoRecord runs on the GNSS manager's thread, SetAutoRecordRule on the user-interface
-//    thread. The two tolerances are kept apart, so a BeginAveraging never changes a running
+//  - the auto-record rule and its state (last position, last tick) are written under
+//    m_autoLock: CheckAutoRecord runs on the GNSS manager's thread, SetAutoRecordRule on the
+//    user-interface thread. A test reads rule and state together without the lock (a sequence
+//    count tells it that it read them whole) and takes the lock only to note a record; when
+//    either changed meanwhile it decides again on what holds then. The two tolerances are kept apart, so a BeginAveraging never changes a running
 //    auto-record test.
 //
 // No library type appears here.
@@ -148,7 +150,7 @@ class CGPSPosition : public CObject {
   int AddToAverage(const structObservation& epoch);
   // The epochs in the window (oldest first).
   int GetEpochCount() const { return static_cast<int>(m_epochs.size()); }
-  const structObservation& GetEpoch(int index) const { return m_epochs[static_cast<size_t>(index)].obs; }
+  const structObservation& GetEpoch(int index) const { return m_epochs[m_order[static_cast<size_t>(index)]].obs; }
   const GnssPositionRecord& GetAverage() const { return m_record; }
   const GnssTolerance& GetAveragingTolerance() const { return m_tolerance; }
 
@@ -207,10 +209,12 @@ class CGPSPosition : public CObject {
     HANDLE m_h;
     bool m_owned = false;
   };
-  // LlhToGrid and GridToLlh for a caller that holds the convert mutex.
-  int ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting,
-                 double* elevation);
-  int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
+  // LlhToGrid and GridToLlh for a caller that holds the convert mutex. A caller that asks only
+  // whether the point was converted leaves the useful range untested (1 for both 1 and 2).
+  int ToGridHeld(double latitude, double longitude, double height, double* northing, double* easting, double* elevation,
+                 bool usefulRange = true);
+  int ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude, double* height,
+                bool usefulRange = true);
   // No system in force: that as the last error text; 4.
   int NoSystem();
   // The geoid's separation at the point, or false with failText as the last error text.
@@ -251,25 +255,31 @@ class CGPSPosition : public CObject {
     double weight[3] = {0.0, 0.0, 0.0};
     uint32_t generation = 0;
   };
-  // Both with the convert mutex held.
-  int AddConverted(const Epoch& epoch);
-  bool SolveWindow(double mean[3], double sigma[3]);
+  // Both with the convert mutex held. The epoch's weights are worked out in place.
+  int AddConverted(Epoch& epoch);
+  bool SolveWindow(Epoch& newest, size_t skip, double mean[3], double sigma[3]);
   GnssTolerance m_tolerance;
   int m_lband[6] = {};
   bool m_lbandCheck = false;
   uint32_t m_startTick = 0;  // 0 not started
+  // The window's epochs where they are kept, and their places in the window's order (oldest
+  // first): an epoch that leaves makes room without the others being moved.
   std::vector<Epoch> m_epochs;
+  uint8_t m_order[16] = {};
   int m_windowIndex = 1;
   GnssPositionRecord m_record;
 
-  // Auto-record, under m_autoLock.
+  // Auto-record: the rule and the last record, written under m_autoLock and read by the test
+  // without it. m_autoSequence is odd while a write is under way and raised by every write (a
+  // new rule, a record noted), so a reader that finds it even and unchanged around its reads
+  // has read one state whole.
   std::mutex m_autoLock;
-  GnssTolerance m_autoTolerance;
-  int m_autoMode = 1;
-  double m_autoThreshold = 5.0;
-  double m_lastNorthing = 0.0, m_lastEasting = 0.0;
-  uint32_t m_lastTick = 0;
-  bool m_lastTickSet = false;
+  std::atomic<uint64_t> m_autoSequence{0};
+  std::atomic<int> m_autoSolution{8}, m_autoSatellites{0}, m_autoReferenceId{-1}, m_autoMode{1};
+  std::atomic<double> m_autoPdop{99.0}, m_autoThreshold{5.0};
+  std::atomic<double> m_lastNorthing{0.0}, m_lastEasting{0.0};
+  std::atomic<uint32_t> m_lastTick{0};
+  std::atomic<bool> m_lastTickSet{false};
 };
 
 // The program's one converter. The application holds it until the GNSS manager owns it.

@@ -10,7 +10,13 @@
 //    list with 60 satellites and six signals), and the cells an unchanged record rewrites;
 //  - the terminal console with 20,000 received 80-byte blocks: the cost per block of the first
 //    and the last thousand.
-//   bench_gnssui_status [openings]
+//   bench_gnssui_status [openings [rounds [auto | average]]]
+// The program and its floor run in rounds (rounds of them for the auto-record test, 9 unless
+// given; three times as many for the averaging), each round cut into ten pieces that the two
+// sides take in turn, each side first in every other piece; each side reads a copy of the fixes
+// of its own. The fastest round of each side is compared, and the median, lowest and highest
+// ratio of one piece to the floor's piece beside it are printed too: a piece slowed by other
+// work on the machine counts against neither side.
 // The floors are what any correct implementation must do, no more. The fixes are 2 KB records,
 // each read once, so every part of a fix that is read costs a trip to memory of its own: the
 // satellites, PDOP and corrections lie far from the position in the record, and a correct test
@@ -78,6 +84,135 @@ G2Data Fix(int i) {
   return f;
 }
 
+// Rounds of the program's run and its floor's over the same work, each round cut into pieces
+// that the two sides take in turn (each side first in every other piece): the fastest round of
+// each side (the sum of its pieces), and the lowest, median and highest ratio of one piece to the
+// floor's piece beside it. Before each round `prepare` starts both sides afresh.
+struct Rounds {
+  double ours = 1e300, floor = 1e300, lowest = 1e300, median = 0, highest = 0;
+};
+Rounds Alternate(int rounds, int pieces, const std::function<void(int)>& ours, const std::function<void(int)>& floor,
+                 const std::function<void()>& prepare) {
+  Rounds r;
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    prepare();
+    double total[2] = {0, 0};
+    for (int piece = 0; piece < pieces; ++piece) {
+      double times[2];
+      for (int side = 0; side < 2; ++side) {
+        const bool oursNow = (side == 0) == ((round * pieces + piece) % 2 == 0);
+        const double t = NowMs();
+        (oursNow ? ours : floor)(piece);
+        times[oursNow ? 0 : 1] = NowMs() - t;
+      }
+      total[0] += times[0], total[1] += times[1];
+      ratios.push_back(times[0] / times[1]);
+    }
+    r.ours = std::min(r.ours, total[0]);
+    r.floor = std::min(r.floor, total[1]);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  r.lowest = ratios.front();
+  r.median = ratios[ratios.size() / 2];
+  r.highest = ratios.back();
+  return r;
+}
+
+// The timed loops start on a cache line of their own, so that a change elsewhere in the program
+// does not move a floor's code about and change its time.
+[[gnu::noinline, gnu::aligned(64)]] double AutoRecordOurs(CGPSPosition& converter, const G2Data* begin,
+                                                          const G2Data* end) {
+  double sink = 0, north = 0, east = 0, up = 0;
+  for (const G2Data* f = begin; f != end; ++f) sink += converter.CheckAutoRecord(*f, &north, &east, &up);
+  return sink;
+}
+
+// The floor: the rule's tolerance on the fix's own fields, the conversion under the named lock,
+// and the distance to the last recorded point (squared).
+struct AutoRecordFloorState {
+  double lastN = 0, lastE = 0;
+};
+[[gnu::noinline, gnu::aligned(64)]] double AutoRecordFloor(const G2Data* begin, const G2Data* end, PJ* utm, HANDLE lock,
+                                                           AutoRecordFloorState& state) {
+  double sink = 0;
+  for (const G2Data* f = begin; f != end; ++f) {
+    const G2DataPosition& p = f->Position;
+    if (f->Satellites.SatellitesUsed < 5 || p.SolutionType < 2048 || f->Satellites.PDOP > 4.0) continue;
+    if (WaitForSingleObject(lock, 200) != WAIT_OBJECT_0) continue;
+    PJ_COORD c = proj_coord(p.Longitude, p.Latitude, p.Height, 0);
+    c = proj_trans(utm, PJ_FWD, c);
+    ReleaseMutex(lock);
+    const double dn = c.xyz.y - state.lastN, de = c.xyz.x - state.lastE;
+    if ((state.lastN == 0 && state.lastE == 0) || dn * dn + de * de >= 25.0)
+      state.lastN = c.xyz.y, state.lastE = c.xyz.x, sink += 1;
+    sink += c.xyz.x;
+  }
+  return sink;
+}
+
+// A new averaging with its window of 16 epochs full.
+void AddEpochPrepare(CGPSPosition& converter, const std::vector<G2Data>& fixes) {
+  GnssPositionRecord record;
+  converter.BeginAveraging(2048, 5, 4.0, -1, 1.0, 1.0, 0, 1000000);
+  for (size_t i = 0; i < 16; ++i) converter.AddEpoch(fixes[i], &record);
+}
+
+[[gnu::noinline, gnu::aligned(64)]] double AddEpochOurs(CGPSPosition& converter, const G2Data* begin, const G2Data* end,
+                                                        GnssPositionRecord& record) {
+  double sink = 0;
+  for (const G2Data* f = begin; f != end; ++f) sink += converter.AddEpoch(*f, &record);
+  return sink;
+}
+
+// The floor: the tolerance on the fix's own fields, then under one hold of the named lock each
+// epoch projected and its mean projected back, plus the weighted mean of the 16 epochs in the
+// window and its standard deviations; the fix's corrections go into the averaged record, and
+// the record to the caller.
+struct AddEpochFloorState {
+  double wn[16] = {}, we[16] = {}, wu[16] = {}, pn[16] = {}, pe[16] = {}, pu[16] = {};
+  GnssPositionRecord mean, record;
+};
+[[gnu::noinline, gnu::aligned(64)]] double AddEpochFloor(const G2Data* begin, const G2Data* end, size_t first, PJ* utm,
+                                                         HANDLE lock, AddEpochFloorState& state) {
+  double *wn = state.wn, *we = state.we, *wu = state.wu, *pn = state.pn, *pe = state.pe, *pu = state.pu;
+  double sink = 0;
+  size_t i = first;
+  for (const G2Data* at = begin; at != end; ++at, ++i) {
+    const G2Data& f = *at;
+    const G2DataPosition& p = f.Position;
+    if (f.Satellites.SatellitesUsed < 5 || f.Correction.Age > 5.0 || p.SolutionType < 2048 || f.Satellites.PDOP > 4.0 ||
+        p.SigmaNorth > 1.0 || p.SigmaEast > 1.0 || p.SigmaHeight > 1.0)
+      continue;
+    if (WaitForSingleObject(lock, 200) != WAIT_OBJECT_0) continue;
+    PJ_COORD c = proj_trans(utm, PJ_FWD, proj_coord(p.Longitude, p.Latitude, p.Height, 0));
+    const size_t k = i % 16;
+    pn[k] = c.xyz.y, pe[k] = c.xyz.x, pu[k] = c.xyz.z;
+    wn[k] = 1.0 / (p.SigmaNorth * p.SigmaNorth), we[k] = 1.0 / (p.SigmaEast * p.SigmaEast);
+    wu[k] = 1.0 / (p.SigmaHeight * p.SigmaHeight);
+    double sn = 0, se = 0, su = 0, mn = 0, me = 0, mu = 0;
+    for (size_t j = 0; j < 16; ++j) {
+      sn += wn[j], se += we[j], su += wu[j];
+      mn += wn[j] * pn[j], me += we[j] * pe[j], mu += wu[j] * pu[j];
+    }
+    PJ_COORD back = proj_trans(utm, PJ_INV, proj_coord(me / se, mn / sn, mu / su, 0));
+    ReleaseMutex(lock);
+    // The mean's standard deviations (stored with the point): residuals, variance factor.
+    double vPv = 0;
+    for (size_t j = 0; j < 16; ++j) {
+      const double vn = pn[j] - mn / sn, ve = pe[j] - me / se, vu = pu[j] - mu / su;
+      vPv += wn[j] * vn * vn + we[j] * ve * ve + wu[j] * vu * vu;
+    }
+    const double s0 = std::max(1.0, vPv / 45.0);
+    GnssPositionRecord& mean = state.mean;
+    mean.SigmaNorth = std::sqrt(s0 / sn), mean.SigmaEast = std::sqrt(s0 / se), mean.SigmaUp = std::sqrt(s0 / su);
+    mean.Correction = f.Correction;
+    state.record = mean;
+    sink += back.lpz.lam;
+  }
+  return sink + state.record.SigmaNorth;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,113 +243,88 @@ int main(int argc, char** argv) {
   PJ* utm = proj_normalize_for_visualization(ctx, raw);
   proj_destroy(raw);
 
-  // --- The auto-record test against bare proj_trans -------------------------------------------
-  {
-    const int n = 100000;
-    std::vector<G2Data> fixes;
-    for (int i = 0; i < n; ++i) fixes.push_back(Fix(i));
-    converter.SetAutoRecordRule(2048, 5, 4.0, -1, 1, 5.0);
-    double sink = 0, north = 0, east = 0, up = 0;
-    double t = NowMs();
-    for (const G2Data& f : fixes) sink += converter.CheckAutoRecord(f, &north, &east, &up);
-    const double ours = NowMs() - t;
-    // The floor: the rule's tolerance on the fix's own fields, the conversion under the named
-    // lock, and the distance to the last recorded point (squared).
-    HANDLE lock = CreateMutex(nullptr, FALSE, L"ConvertMutex");
-    double lastN = 0, lastE = 0;
-    t = NowMs();
-    for (const G2Data& f : fixes) {
-      const G2DataPosition& p = f.Position;
-      if (f.Satellites.SatellitesUsed < 5 || p.SolutionType < 2048 || f.Satellites.PDOP > 4.0) continue;
-      if (WaitForSingleObject(lock, 200) != WAIT_OBJECT_0) continue;
-      PJ_COORD c = proj_coord(p.Longitude, p.Latitude, p.Height, 0);
-      c = proj_trans(utm, PJ_FWD, c);
-      ReleaseMutex(lock);
-      const double dn = c.xyz.y - lastN, de = c.xyz.x - lastE;
-      if ((lastN == 0 && lastE == 0) || dn * dn + de * de >= 25.0) lastN = c.xyz.y, lastE = c.xyz.x, sink += 1;
-      sink += c.xyz.x;
-    }
-    const double bare = NowMs() - t;
+  // --- The auto-record test against its floor ---------------------------------------------------
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+  // A third argument runs one part alone (for a profiler): "auto" or "average".
+  const std::string part = argc > 3 ? argv[3] : "";
+  HANDLE lock = CreateMutex(nullptr, FALSE, L"ConvertMutex");
+  if (part.empty() || part == "auto") {
+    const int n = 100000, pieces = 10;
+    // The program and the floor each read a copy of their own, so that neither finds the fixes
+    // the other has just read in the cache.
+    std::vector<G2Data> fixes, floorFixes;
+    for (int i = 0; i < n; ++i) fixes.push_back(Fix(i)), floorFixes.push_back(Fix(i));
+    double sink = 0;
+    AutoRecordFloorState state;
+    const int each = n / pieces;
+    const Rounds r = Alternate(
+        rounds, pieces,
+        [&](int k) { sink += AutoRecordOurs(converter, fixes.data() + k * each, fixes.data() + (k + 1) * each); },
+        [&](int k) {
+          sink += AutoRecordFloor(floorFixes.data() + k * each, floorFixes.data() + (k + 1) * each, utm, lock, state);
+        },
+        [&] {
+          converter.SetAutoRecordRule(2048, 5, 4.0, -1, 1, 5.0);
+          state = AutoRecordFloorState();
+        });
     // The earlier floor, kept for comparison: proj_trans of every fix's position and nothing else.
-    t = NowMs();
-    for (const G2Data& f : fixes) {
-      PJ_COORD c = proj_coord(f.Position.Longitude, f.Position.Latitude, f.Position.Height, 0);
-      sink += proj_trans(utm, PJ_FWD, c).xyz.x;
+    double projOnly = 1e300, locking = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+      double t = NowMs();
+      for (const G2Data& f : fixes) {
+        PJ_COORD c = proj_coord(f.Position.Longitude, f.Position.Latitude, f.Position.Height, 0);
+        sink += proj_trans(utm, PJ_FWD, c).xyz.x;
+      }
+      projOnly = std::min(projOnly, NowMs() - t);
+      // What the converter's named lock costs by itself (taken once per conversion).
+      t = NowMs();
+      for (int i = 0; i < n; ++i)
+        if (WaitForSingleObject(lock, 100) == WAIT_OBJECT_0) ReleaseMutex(lock);
+      locking = std::min(locking, NowMs() - t);
     }
-    const double projOnly = NowMs() - t;
-    // What the converter's named lock costs by itself (taken once per conversion).
-    t = NowMs();
-    for (int i = 0; i < n; ++i)
-      if (WaitForSingleObject(lock, 100) == WAIT_OBJECT_0) ReleaseMutex(lock);
-    const double locking = NowMs() - t;
-    CloseHandle(lock);
-    std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.1f ms\n",
-                "auto-record test, 100,000 fixes", ours, "floor: checks, lock, proj_trans, distance", bare, "ratio",
-                ours / bare, "  of it the named conversion lock alone", locking);
-    std::printf("%-44s %10.1f ms\n%-44s %10.2f\n", "bare proj_trans alone (the earlier floor)", projOnly, "ratio to it",
-                ours / projOnly);
+    std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.2f (%.2f .. %.2f)\n",
+                "auto-record test, 100,000 fixes", r.ours, "floor: checks, lock, proj_trans, distance", r.floor,
+                "ratio", r.ours / r.floor, "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
+    std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f\n", "  of it the named conversion lock alone", locking,
+                "bare proj_trans alone (the earlier floor)", projOnly, "ratio to it", r.ours / projOnly);
     if (sink == 0.123) std::printf(" ");
   }
 
   // --- One epoch into a full window against the floor ---------------------------------------------
-  {
-    const int n = 10000;
-    std::vector<G2Data> fixes;
-    for (int i = 0; i < n + 16; ++i) fixes.push_back(Fix(i));
-    GnssPositionRecord record;
-    converter.BeginAveraging(2048, 5, 4.0, -1, 1.0, 1.0, 0, 1000000);
-    for (int i = 0; i < 16; ++i) converter.AddEpoch(fixes[static_cast<size_t>(i)], &record);
-    double t = NowMs();
-    for (int i = 16; i < n + 16; ++i) converter.AddEpoch(fixes[static_cast<size_t>(i)], &record);
-    const double ours = NowMs() - t;
-    // The floor: the tolerance on the fix's own fields, then under one hold of the named lock
-    // each epoch projected and its mean projected back, plus the weighted mean of the 16 epochs
-    // in the window and its standard deviations; the fix's corrections go into the averaged
-    // record, and the record to the caller.
-    std::vector<double> wn(16), we(16), wu(16), pn(16), pe(16), pu(16);
-    HANDLE lock = CreateMutex(nullptr, FALSE, L"ConvertMutex");
-    GnssPositionRecord mean;
+  if (part.empty() || part == "average") {
+    const int n = 10000, pieces = 10;
+    std::vector<G2Data> fixes, floorFixes;
+    for (int i = 0; i < n + 16; ++i) fixes.push_back(Fix(i)), floorFixes.push_back(Fix(i));
     double sink = 0;
-    t = NowMs();
-    for (int i = 16; i < n + 16; ++i) {
-      const G2Data& f = fixes[static_cast<size_t>(i)];
-      const G2DataPosition& p = f.Position;
-      if (f.Satellites.SatellitesUsed < 5 || f.Correction.Age > 5.0 || p.SolutionType < 2048 ||
-          f.Satellites.PDOP > 4.0 || p.SigmaNorth > 1.0 || p.SigmaEast > 1.0 || p.SigmaHeight > 1.0)
-        continue;
-      if (WaitForSingleObject(lock, 200) != WAIT_OBJECT_0) continue;
-      PJ_COORD c = proj_trans(utm, PJ_FWD, proj_coord(p.Longitude, p.Latitude, p.Height, 0));
-      const size_t k = static_cast<size_t>(i % 16);
-      pn[k] = c.xyz.y, pe[k] = c.xyz.x, pu[k] = c.xyz.z;
-      wn[k] = 1.0 / (p.SigmaNorth * p.SigmaNorth), we[k] = 1.0 / (p.SigmaEast * p.SigmaEast);
-      wu[k] = 1.0 / (p.SigmaHeight * p.SigmaHeight);
-      double sn = 0, se = 0, su = 0, mn = 0, me = 0, mu = 0;
-      for (size_t j = 0; j < 16; ++j) {
-        sn += wn[j], se += we[j], su += wu[j];
-        mn += wn[j] * pn[j], me += we[j] * pe[j], mu += wu[j] * pu[j];
-      }
-      PJ_COORD back = proj_trans(utm, PJ_INV, proj_coord(me / se, mn / sn, mu / su, 0));
-      ReleaseMutex(lock);
-      // The mean's standard deviations (stored with the point): residuals, variance factor.
-      double vPv = 0;
-      for (size_t j = 0; j < 16; ++j) {
-        const double vn = pn[j] - mn / sn, ve = pe[j] - me / se, vu = pu[j] - mu / su;
-        vPv += wn[j] * vn * vn + we[j] * ve * ve + wu[j] * vu * vu;
-      }
-      const double s0 = std::max(1.0, vPv / 45.0);
-      mean.SigmaNorth = std::sqrt(s0 / sn), mean.SigmaEast = std::sqrt(s0 / se), mean.SigmaUp = std::sqrt(s0 / su);
-      mean.Correction = f.Correction;
-      record = mean;
-      sink += back.lpz.lam;
-    }
-    const double floor = NowMs() - t;
-    CloseHandle(lock);
-    std::printf("\n%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.5)\n",
-                "AddEpoch, full window, 10,000 fixes", ours, "floor: checks, lock, proj_trans x2, mean", floor, "ratio",
-                ours / floor);
+    GnssPositionRecord record;
+    AddEpochFloorState state;
+    const int each = n / pieces;
+    // Each round starts a new averaging and fills its window before the timed epochs.
+    const Rounds r = Alternate(
+        rounds * 3, pieces,
+        [&](int k) {
+          sink += AddEpochOurs(converter, fixes.data() + 16 + k * each, fixes.data() + 16 + (k + 1) * each, record);
+        },
+        [&](int k) {
+          sink += AddEpochFloor(floorFixes.data() + 16 + k * each, floorFixes.data() + 16 + (k + 1) * each,
+                                16 + static_cast<size_t>(k * each), utm, lock, state);
+        },
+        [&] {
+          AddEpochPrepare(converter, fixes);
+          state = AddEpochFloorState();
+        });
+    std::printf("\n%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.5)\n%-44s %10.2f (%.2f .. %.2f)\n",
+                "AddEpoch, full window, 10,000 fixes", r.ours, "floor: checks, lock, proj_trans x2, mean", r.floor,
+                "ratio", r.ours / r.floor, "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
     if (sink == 0.123) std::printf(" ");
   }
+  CloseHandle(lock);
 
+  if (!part.empty()) {
+    proj_destroy(utm);
+    proj_context_destroy(ctx);
+    return 0;
+  }
   // --- First paint of each dialog -------------------------------------------------------------
   BenchSeam seam;
   gnssui::SetGnssSeam(&seam);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cwchar>
 #include <cstdlib>
@@ -150,6 +151,10 @@ std::mutex g_mutex;
 std::map<std::uintptr_t, std::shared_ptr<const ResourceModule>> g_modules;
 std::uintptr_t g_nextHandle = 1;
 std::uintptr_t g_current = 0;
+// What CurrentModule answers: g_current while it is loaded, else 0. Written under g_mutex
+// whenever either changes, read without it (the module is asked for on every text).
+std::atomic<std::uintptr_t> g_currentLoaded{0};
+void NoteCurrent() { g_currentLoaded.store(g_modules.count(g_current) ? g_current : 0, std::memory_order_release); }
 
 HINSTANCE ToHandle(std::uintptr_t v) { return reinterpret_cast<HINSTANCE>(v); }
 std::uintptr_t FromHandle(HINSTANCE h) { return reinterpret_cast<std::uintptr_t>(h); }
@@ -366,6 +371,7 @@ HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::st
   std::lock_guard<std::mutex> lock(g_mutex);
   const std::uintptr_t h = g_nextHandle++;
   g_modules[h] = std::move(mod);
+  NoteCurrent();
   return ToHandle(h);
 }
 
@@ -382,7 +388,9 @@ bool FreeModule(HINSTANCE module) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const auto h = FromHandle(module);
   if (g_current == h) g_current = 0;
-  return g_modules.erase(h) > 0;
+  const bool freed = g_modules.erase(h) > 0;
+  NoteCurrent();
+  return freed;
 }
 
 std::shared_ptr<const ResourceModule> Module(HINSTANCE module) {
@@ -395,14 +403,12 @@ void SetCurrentModule(HINSTANCE module) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_current = FromHandle(module);
+    NoteCurrent();
   }
   SetStringLoader(&StringLoader);
 }
 
-HINSTANCE CurrentModule() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_modules.count(g_current) ? ToHandle(g_current) : nullptr;
-}
+HINSTANCE CurrentModule() { return ToHandle(g_currentLoaded.load(std::memory_order_acquire)); }
 
 std::shared_ptr<const ResourceModule> Current() {
   std::lock_guard<std::mutex> lock(g_mutex);

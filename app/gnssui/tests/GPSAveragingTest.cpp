@@ -484,6 +484,31 @@ TEST_F(GPSAveragingTest, AutoRecordDistanceAboutTheThreshold) {
   }
 }
 
+// A new rule that comes while a fix is being tested (here from the tick the time rule reads):
+// the fix records as the first of the new rule, and the next ones are measured from it by the
+// new rule's distance.
+TEST_F(GPSAveragingTest, AutoRecordRuleChangedDuringATest) {
+  double n = 0, e = 0, u = 0;
+  conv_.SetAutoRecordRule(8, 5, 4.0, -1, 0, 3.0);
+  ASSERT_EQ(conv_.CheckAutoRecord(Fix(), &n, &e, &u), 1);
+  tick_ += 5000;  // the time rule would record the next fix
+  bool changed = false;
+  CGPSPosition::SetTickSource([&] {
+    if (!changed) conv_.SetAutoRecordRule(8, 5, 4.0, -1, 1, 5.0), changed = true;
+    return tick_;
+  });
+  CString msg;
+  EXPECT_EQ(conv_.CheckAutoRecord(Fix(1.0), &n, &e, &u, &msg), 1) << "the first fix of the new rule";
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(msg, Text(27062));
+  tick_ += 5000;
+  EXPECT_EQ(conv_.CheckAutoRecord(Fix(3.0), &n, &e, &u, &msg), 4) << "2 m from the fix noted, not 3 m from the first";
+  CString want;
+  want.Format(Text(27064).GetString(), 3.0);
+  EXPECT_EQ(msg, want);
+  EXPECT_EQ(conv_.CheckAutoRecord(Fix(6.0), &n, &e, &u, &msg), 1);
+}
+
 // The GNSS manager's thread tests fixes for auto-record while the user-interface thread averages
 // and changes the rule: the two tolerances stay apart (run it under ThreadSanitizer too).
 TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
