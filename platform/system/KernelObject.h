@@ -139,16 +139,19 @@ struct LookupSlot {
   std::atomic<KernelObject*> object{nullptr};
   std::shared_ptr<KernelObject> kept;  // the slot's reference to object
 };
+// These three belong to the handle table of the module they are linked into (hidden), as the
+// table itself does: a test program that also loads the tools library holds two tables, and
+// neither may read the other's look-ups.
 // The thread's slot from its first look-up in the table until it ends (trivial, so that the
 // thread reaches it without a guard); null before.
-extern constinit thread_local LookupSlot* tLookupSlot;
+[[gnu::visibility("hidden")]] extern constinit thread_local LookupSlot* tLookupSlot;
 // Counts the handles removed (changed under the table's lock): a thread's remembered look-up is
 // good only while no handle has gone since.
-extern std::atomic<std::uint64_t> gHandleRemovals;
+[[gnu::visibility("hidden")]] extern std::atomic<std::uint64_t> gHandleRemovals;
 // A busy mark and a removal are ordered against each other by a barrier on both sides. Once the
 // process is registered for membarrier, the closing side's barrier reaches every running thread
 // of the process, and a look-up needs no fence of its own (only the compiler's).
-extern std::atomic<bool> gLightLookups;
+[[gnu::visibility("hidden")]] extern std::atomic<bool> gLightLookups;
 
 // The object of a handle for as long as the look-up lives, most often without counting a
 // reference: the thread's last look-up is lent from its slot, and closing the handle on another
