@@ -1,8 +1,8 @@
 #pragma once
 // Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
 // tests read captions by their text numbers; the unit object's are the program's), the
-// instruments and the station set-up; and a
-// fixture with a stake-out manager on them, over the job model's fixture (real alignments).
+// instruments and the station set-up; and a fixture with a stake-out manager on them, over the
+// job model's fixture (real alignments).
 
 #include <gtest/gtest.h>
 
