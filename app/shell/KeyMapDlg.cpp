@@ -69,60 +69,44 @@ constexpr DefaultRow kDefaults43[kKeyMapActions] = {
     {43, L"Joystick", 28525, 0},
 };
 
-// The program's answers: the shell's own actions, and the instrument's through the installed
-// total-station services (which answer "none" until the program installs them).
-class CShellKeyMapEnvironment : public CKeyMapEnvironment {
-  static CTotalStationServices* Services() {
-    CLindquayApp* app = GetLindquayApp();
-    return app ? &app->GetTotalStationServices() : nullptr;
-  }
+// The total-station services of the application, which answer "none" until the program
+// installs its own; null without an application.
+CTotalStationServices* TotalStation(CLindquayApp* app) { return app ? &app->GetTotalStationServices() : nullptr; }
 
- public:
-  UINT InstrumentType() override {
-    CLindquayApp* app = GetLindquayApp();
-    return app ? app->GetInstType() : 0;
+// Runs a taken action: the instrument's through the total-station services, the rest on the
+// main frame and the application's services. Nothing happens without an application.
+void Perform(CLindquayApp* app, int action) {
+  if (!app) return;
+  if ((action >= 1 && action <= 9) || (action >= 39 && action <= 44)) {
+    app->GetTotalStationServices().PerformInstrumentAction(action);
+  } else if (action == 24) {
+    if (CMainFrame* frame = app->GetMainFrame()) frame->SendMessage(WM_COMMAND, kCoordDbCommand);
+  } else if (action == 15) {
+    if (CMainFrame* frame = app->GetMainFrame()) frame->ActivateInverseTool(1, nullptr, nullptr, 0);
+  } else if (action == 22) {
+    app->GetJobServices().EnterPoints();
+  } else if (action == 23) {
+    app->GetJobServices().UndoLastPoint();
+  } else if (action == 28) {
+    app->GetMenuApp().ShowMainMenu();
+  } else if (action == 18) {
+    app->Calculator(CString(), 0);
+  } else if (action == 27) {
+    app->ShowCogoHistory(CString());
+  } else if (action == 25) {
+    app->GetRawFileServices().AddComment();
+  } else if (action == 26) {
+    app->ShowRawFileEditor();
+  } else if (action == 38) {
+    app->GetMapScreens().RunBackgroundMaps(1, 0);
+  } else if (action == 10 || action == 11 || action == 12 || action == 19 || action == 20) {
+    app->GetSurveyServices().RunKeyAction(action);
+  } else if (action == 13) {
+    if (app->GetStakeoutServices().StakePoint(nullptr) < 0) app->GetMenuApp().NotAvailable();
+  } else if (action == 14) {
+    if (app->ShowStakeList(nullptr) < 0) app->GetMenuApp().NotAvailable();
   }
-  // The instrument's answers come from the total-station services the program installs.
-  bool HasInstrumentBar() override { return Services() && Services()->HasInstrumentBar() == 1; }
-  bool IsOneShotMode() override { return Services() && Services()->IsOneShotMode() == 1; }
-  bool IsConnected() override { return Services() && Services()->IsConnected() == 1; }
-  int SetEdmMode(int entry) override { return Services() ? Services()->SetEdmMode(entry) : 0; }
-  void Perform(int action) override {
-    CLindquayApp* app = GetLindquayApp();
-    if (!app) return;
-    if ((action >= 1 && action <= 9) || (action >= 39 && action <= 44)) {
-      app->GetTotalStationServices().PerformInstrumentAction(action);
-    } else if (action == 24) {
-      if (CMainFrame* frame = app->GetMainFrame()) frame->SendMessage(WM_COMMAND, kCoordDbCommand);
-    } else if (action == 15) {
-      if (CMainFrame* frame = app->GetMainFrame()) frame->ActivateInverseTool(1, nullptr, nullptr, 0);
-    } else if (action == 22) {
-      app->GetJobServices().EnterPoints();
-    } else if (action == 23) {
-      app->GetJobServices().UndoLastPoint();
-    } else if (action == 28) {
-      app->GetMenuApp().ShowMainMenu();
-    } else if (action == 18) {
-      app->Calculator(CString(), 0);
-    } else if (action == 27) {
-      app->ShowCogoHistory(CString());
-    } else if (action == 25) {
-      app->GetRawFileServices().AddComment();
-    } else if (action == 26) {
-      app->ShowRawFileEditor();
-    } else if (action == 38) {
-      app->GetMapScreens().RunBackgroundMaps(1, 0);
-    } else if (action == 10 || action == 11 || action == 12 || action == 19 || action == 20) {
-      app->GetSurveyServices().RunKeyAction(action);
-    } else if (action == 13) {
-      if (app->GetStakeoutServices().StakePoint(nullptr) < 0) app->GetMenuApp().NotAvailable();
-    } else if (action == 14) {
-      if (app->ShowStakeList(nullptr) < 0) app->GetMenuApp().NotAvailable();
-    }
-  }
-};
-
-CShellKeyMapEnvironment g_shellEnvironment;
+}
 
 bool IsGnss(UINT t) { return t == 4 || t == 16 || t == 32; }
 bool IsTotalStation(UINT t) { return t == 2 || t == 3; }
@@ -144,7 +128,7 @@ const KeyMapEntry* CKeyMapDlg::DefaultTable() {
   return table;
 }
 
-CKeyMapDlg::CKeyMapDlg(CWnd* parent) : CXGDialog(2677, parent), m_pEnv(&g_shellEnvironment) {
+CKeyMapDlg::CKeyMapDlg(CWnd* parent) : CXGDialog(2677, parent) {
   const KeyMapEntry* d = DefaultTable();
   for (int i = 0; i < kKeyMapSlots; ++i) m_live[i] = m_edit[i] = d[i];
 }
@@ -254,13 +238,15 @@ bool CKeyMapDlg::IsKeyFor(int action, int key) const {
 int CKeyMapDlg::RunUserButton(int uiMode) { return RunAction(m_nUserButton, 0, uiMode); }
 
 int CKeyMapDlg::RunAction(int action, int key, int uiMode) {
-  if (!m_pEnv || action <= 0) return 0;
-  const UINT inst = m_pEnv->InstrumentType();
+  if (action <= 0) return 0;
+  CLindquayApp* app = GetLindquayApp();
+  CTotalStationServices* station = TotalStation(app);
+  const UINT inst = app ? app->GetInstType() : 0;
   const bool survey = uiMode == 3 || uiMode == 4;
   const bool instScreen = survey || uiMode == 7;
   const bool ts = IsTotalStation(inst);
-  const bool bar = m_pEnv->HasInstrumentBar();
-  const bool oneShot = bar && !IsGnss(inst) && m_pEnv->IsOneShotMode();
+  const bool bar = station && station->HasInstrumentBar() == 1;
+  const bool oneShot = bar && !IsGnss(inst) && station->IsOneShotMode() == 1;
   bool take = false;
   switch (action) {
     case 1: take = instScreen && bar; break;
@@ -304,7 +290,7 @@ int CKeyMapDlg::RunAction(int action, int key, int uiMode) {
     case 35:
     case 36:
     case 37:
-      take = instScreen && inst == 2 && m_pEnv->IsConnected() && m_pEnv->SetEdmMode(action - 30) == 1;
+      take = instScreen && inst == 2 && station && station->IsConnected() == 1 && station->SetEdmMode(action - 30) == 1;
       return take ? 1 : 0;  // selecting the mode is the action
     case 39:
     case 40:
@@ -315,7 +301,7 @@ int CKeyMapDlg::RunAction(int action, int key, int uiMode) {
     default: break;
   }
   if (!take) return 0;
-  m_pEnv->Perform(action);
+  Perform(app, action);
   return 1;
 }
 

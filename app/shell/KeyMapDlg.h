@@ -19,26 +19,16 @@ struct KeyMapEntry {
 constexpr int kKeyMapSlots = 50;
 constexpr int kKeyMapActions = 43;
 
-// What the key map asks of the screens around it. The program's own answers come from the
-// main frame and the instrument objects; tests give their own.
-class CKeyMapEnvironment {
- public:
-  virtual ~CKeyMapEnvironment() = default;
-  virtual UINT InstrumentType() = 0;  // 2, 3 total station; 4, 16, 32 GNSS
-  virtual bool HasInstrumentBar() = 0;
-  virtual bool IsOneShotMode() = 0;          // the instrument bar's measure mode
-  virtual bool IsConnected() = 0;            // the total station
-  virtual int SetEdmMode(int) { return 0; }  // 1 when the instrument took the mode
-  // Runs the action once its conditions hold.
-  virtual void Perform(int action) = 0;
-};
-
 class CKeyMapDlg : public CXGDialog {
  public:
   explicit CKeyMapDlg(CWnd* parent = nullptr);
   ~CKeyMapDlg() override;
 
   // --- the live table ---------------------------------------------------------------------------
+  // An action is taken when the screen (UI mode) and the instrument allow it: the
+  // application's instrument type and its total-station services (instrument bar, one-shot
+  // measure mode, connection, EDM mode) decide. A taken action runs on the main frame and the
+  // application's services; 1 when taken, 0 when the key goes on.
   int LookupKey(int key, int uiMode);
   bool IsKeyFor(int action, int key) const;
   int RunUserButton(int uiMode);
@@ -53,7 +43,6 @@ class CKeyMapDlg : public CXGDialog {
   // A stored key code: its last two characters as hexadecimal ("0x0D" and "0D" give 13).
   static bool ParseKeyCode(const CString& value, int& code);
 
-  void SetEnvironment(CKeyMapEnvironment* env) { m_pEnv = env; }
   const KeyMapEntry& Entry(int slot) const { return m_live[slot]; }
   void SetKey(int slot, int code) { m_live[slot].code = code; }
   int m_bShortcutsDisabled = 1;
@@ -85,5 +74,4 @@ class CKeyMapDlg : public CXGDialog {
   CGridCtrl* m_pGrid = nullptr;
   CButton* m_pButtons[4] = {};
   CImageList m_images;
-  CKeyMapEnvironment* m_pEnv = nullptr;
 };

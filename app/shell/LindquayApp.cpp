@@ -60,7 +60,6 @@ END_MESSAGE_MAP()
 
 CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
   m_pszAppName = L"Varnel Layout";
-  m_unit.SetHost(this);
   m_settings.defaultLengthUnit = m_unit.m_nDefaultLengthUnit;
   m_settings.defaultLengthPrec = m_unit.m_nDefaultLengthPrecision;
   m_settings.defaultAngleUnit = m_unit.m_nDefaultAngleUnit;
@@ -79,7 +78,7 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
   ApplyDisplayTheme();
 }
 
-CLindquayApp::~CLindquayApp() { m_unit.SetHost(nullptr); }
+CLindquayApp::~CLindquayApp() = default;
 
 void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services) {
   if (services) m_rawServices = std::move(services);

@@ -35,9 +35,8 @@ class CSettingsDlg;
 class CWaitDlg;
 class SurfaceLQ;
 
-// The tools library reaches the program through the CLQBaseApp hooks; the unit object through
-// CSurveyUtilityHost.
-class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
+// The tools library reaches the program through the CLQBaseApp hooks.
+class CLindquayApp : public CLQBaseApp {
   DECLARE_MESSAGE_MAP()
  public:
   CLindquayApp();
@@ -291,15 +290,23 @@ class CLindquayApp : public CLQBaseApp, public CSurveyUtilityHost {
   // The on-screen keypad, made on first use and kept; null before the first use.
   CKeyPadDlg* GetKeyPadDlg() const { return m_pKeyPad.get(); }
 
-  // --- CSurveyUtilityHost ----------------------------------------------------------------------------
-  CString LoadText(UINT id) override;
-  void ShowMessage(UINT titleId, UINT textId, const wchar_t* helpPage) override;
-  CgPoint* NameLookup(const CString& name) override;
-  CString PointName(const CgPoint* point) override;
-  void PointCoordinates(const CgPoint* point, double& northing, double& easting, double& elevation) override;
-  double PointDistance(const CgPoint* from, const CgPoint* to) override;
-  double PointDirection(const CgPoint* from, const CgPoint* to) override;
-  void GetPnt(CgPoint* point, PNT* record) override;
+  // --- texts, messages and job points (the unit object's, SurveyUtilityCalls.h) ---------------
+  // Text number id of the resource library; "???" when it has no such text.
+  CString LoadText(UINT id);
+  // The message dialog with a title and a message given by text number (the help page is not
+  // used: the shell's message has none).
+  void ShowMessage(UINT titleId, UINT textId, const wchar_t* helpPage);
+  // The open job's point of that name (names compared exactly); null for an empty name and
+  // when no job is open.
+  CgPoint* NameLookup(const CString& name);
+  CString PointName(const CgPoint* point);
+  void PointCoordinates(const CgPoint* point, double& northing, double& easting, double& elevation);
+  // Horizontal grid distance (the survey's scale factor divides it) and azimuth in degrees,
+  // 0 to 360; the null value when a point or a coordinate is missing.
+  double PointDistance(const CgPoint* from, const CgPoint* to);
+  double PointDirection(const CgPoint* from, const CgPoint* to);
+  // Fills a point record from a job point (code, note, name, coordinates, owner; flag 0).
+  void GetPnt(CgPoint* point, PNT* record);
 
   // Set by the main frame when it measures the screen.
   void SetScreenSize(int width, int height);

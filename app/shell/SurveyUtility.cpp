@@ -1,4 +1,5 @@
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/SurveyUtilityCalls.h"
 
 #include <cmath>
 
@@ -25,13 +26,6 @@ constexpr double kFullCircleRad = 6.283185307179586;
 // Beyond this many circles the stepwise normalisation would take too long (and never ends
 // for infinity); such values are reduced by a remainder first.
 constexpr double kStepwiseLimit = 1.0e6;
-
-class DefaultHost : public CSurveyUtilityHost {};
-
-DefaultHost& DefaultHostInstance() {
-  static DefaultHost host;
-  return host;
-}
 
 // Metres in one unit of a length code; codes other than the foot units and millimetres
 // are metres.
@@ -109,39 +103,10 @@ double FullCircle(int unit) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The default host
-
-CString CSurveyUtilityHost::LoadText(UINT id) {
-  CString text;
-  if (!text.LoadString(id)) text = L"???";
-  return text;
-}
-
-void CSurveyUtilityHost::ShowMessage(UINT, UINT, const wchar_t*) {}
-
-CgPoint* CSurveyUtilityHost::NameLookup(const CString&) { return nullptr; }
-
-CString CSurveyUtilityHost::PointName(const CgPoint*) { return CString(); }
-
-void CSurveyUtilityHost::PointCoordinates(const CgPoint*, double& northing, double& easting, double& elevation) {
-  northing = easting = elevation = kNullValue;
-}
-
-double CSurveyUtilityHost::PointDistance(const CgPoint*, const CgPoint*) { return kNullValue; }
-
-double CSurveyUtilityHost::PointDirection(const CgPoint*, const CgPoint*) { return kNullValue; }
-
-void CSurveyUtilityHost::GetPnt(CgPoint*, PNT*) {}
-
-// ---------------------------------------------------------------------------------------------
-// Construction and the host
+// Construction
 
 CSurveyUtility::CSurveyUtility() = default;
 CSurveyUtility::~CSurveyUtility() = default;
-
-void CSurveyUtility::SetHost(CSurveyUtilityHost* host) { m_pHost = host; }
-
-CSurveyUtilityHost& CSurveyUtility::Host() const { return m_pHost ? *m_pHost : DefaultHostInstance(); }
 
 // ---------------------------------------------------------------------------------------------
 // Unit setup
@@ -341,7 +306,7 @@ void CSurveyUtility::SetCoordinates(double northing, double easting, double elev
 
 void CSurveyUtility::SetCoordinatesFromPoint(const CgPoint* point) {
   if (!point) return;
-  Host().PointCoordinates(point, m_dNorthing, m_dEasting, m_dElevation);
+  tw::shell::units::PointCoordinates(point, m_dNorthing, m_dEasting, m_dElevation);
 }
 
 void CSurveyUtility::SetCoordinatesFromPnt(const PNT* record) {

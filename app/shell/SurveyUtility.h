@@ -3,7 +3,8 @@
 // angles, directions, areas and volumes into text and back through it, in the units, decimals
 // and direction style of the open job. It also carries the coordinate order with its labels
 // and the small helpers that screens share (point look-ups by name, 8-bit texts, folder and
-// file tests, leading numbers, rounding, line and circle constructions).
+// file tests, leading numbers, rounding, line and circle constructions). Its texts, its
+// messages and the job's points come from the application (SurveyUtilityCalls.h).
 //
 // Unit codes: length 1 metre, 2 international foot, 3 international feet and inches,
 // 4 US survey foot, 5 US survey feet and inches, 23 millimetre; angle 6 decimal degrees,
@@ -20,7 +21,6 @@
 // point look-ups and the folder and file tests run on that thread (they may show a message or
 // write the found paths); the static helpers keep no state and may be called from any thread.
 
-#include "app/shell/SurveyUtilityHost.h"
 #include "platform/framework/values/CString.h"
 #include "tools/calc/Crds.h"
 
@@ -32,11 +32,6 @@ class CSurveyUtility {
   virtual ~CSurveyUtility();
   CSurveyUtility(const CSurveyUtility&) = delete;
   CSurveyUtility& operator=(const CSurveyUtility&) = delete;
-
-  // The application's services; null goes back to the default host (no job, no dialogs).
-  // The host is not owned and must outlive its use here.
-  void SetHost(CSurveyUtilityHost* host);
-  CSurveyUtilityHost& Host() const;
 
   // Unit setup. The length unit and direction format setters also update the calculation
   // library, so they are always set through these.
@@ -155,6 +150,4 @@ class CSurveyUtility {
   double RecallValue(const CString& text, bool direction, int outUnit);
   double ReadDistanceText(const CString& text, int inUnit, int outUnit) const;
   double ReadAngleText(const CString& text, int inUnit, int outUnit) const;
-
-  CSurveyUtilityHost* m_pHost = nullptr;
 };

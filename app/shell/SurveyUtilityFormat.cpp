@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/SurveyUtilityCalls.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ CString CSurveyUtility::FormatAngle(double value, int asDirection, int from, int
         q = 3;
         deg = 360.0 - deg;
       }
-      quadrant = Host().LoadText(kTextQuadrant[q]);
+      quadrant = tw::shell::units::Text(kTextQuadrant[q]);
       value = ConvertAngle(deg, 6, to);
     }
   }
@@ -204,7 +205,7 @@ CString CSurveyUtility::FormatAngle(double value, int asDirection, int from, int
       SplitDMS(value, decimals, &sign, &deg, &min, &sec);
       const UINT letter = to == 9 ? (value >= 0.0 ? kTextNorthLetter : kTextSouthLetter)
                                   : (value >= 0.0 ? kTextEastLetter : kTextWestLetter);
-      text.Format(L"%s%.0f\u00B0%02.0f'%0*.*f\"", Host().LoadText(letter), deg, min, width, decimals, sec);
+      text.Format(L"%s%.0f\u00B0%02.0f'%0*.*f\"", tw::shell::units::Text(letter), deg, min, width, decimals, sec);
       break;
     }
     case 11: text.Format(L"%.*frad", decimals, value); break;
@@ -278,7 +279,7 @@ CString CSurveyUtility::GetCoordinateLabel(int position, int style, int colon, i
     }
     default: return CString();
   }
-  CString label = Host().LoadText(id);
+  CString label = tw::shell::units::Text(id);
   if (colon == 1) label += L':';
   if (width != -1)
     while (label.GetLength() < width) label += L' ';

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/SurveyUtilityCalls.h"
 
 namespace {
 
@@ -16,34 +17,32 @@ constexpr UINT kTextPointNotFound = 25073;
 // Point look-ups
 
 bool CSurveyUtility::PointExists(const CString& name, int warn) {
-  if (!name.IsEmpty() && Host().NameLookup(name)) return true;
-  if (warn == 1 && !name.IsEmpty()) Host().ShowMessage(kTextPointNotFoundTitle, kTextPointNotFound, nullptr);
+  if (!name.IsEmpty() && tw::shell::units::FindPoint(name)) return true;
+  if (warn == 1 && !name.IsEmpty()) tw::shell::units::ShowMessage(kTextPointNotFoundTitle, kTextPointNotFound, nullptr);
   return false;
 }
 
 bool CSurveyUtility::ResolvePoint(const CString& name, CgPoint** point, int warn) {
   if (!point) return false;
-  CSurveyUtilityHost& host = Host();
-  if (*point && host.PointName(*point) == name) return true;
-  CgPoint* found = name.IsEmpty() ? nullptr : host.NameLookup(name);
+  if (*point && tw::shell::units::PointName(*point) == name) return true;
+  CgPoint* found = name.IsEmpty() ? nullptr : tw::shell::units::FindPoint(name);
   if (found) {
     *point = found;
     return true;
   }
-  if (warn == 1 && !name.IsEmpty()) host.ShowMessage(kTextPointNotFoundTitle, kTextPointNotFound, nullptr);
+  if (warn == 1 && !name.IsEmpty()) tw::shell::units::ShowMessage(kTextPointNotFoundTitle, kTextPointNotFound, nullptr);
   return false;
 }
 
 bool CSurveyUtility::ResolvePnt(const CString& name, PNT* record, int warn) {
   if (!record) return false;
   if (name == record->name) return true;
-  CSurveyUtilityHost& host = Host();
-  CgPoint* found = name.IsEmpty() ? nullptr : host.NameLookup(name);
+  CgPoint* found = name.IsEmpty() ? nullptr : tw::shell::units::FindPoint(name);
   if (found) {
-    host.GetPnt(found, record);
+    tw::shell::units::GetPnt(found, record);
     return true;
   }
-  if (warn == 1 && !name.IsEmpty()) host.ShowMessage(kTextPointNotFoundTitle, kTextPointNotFound, nullptr);
+  if (warn == 1 && !name.IsEmpty()) tw::shell::units::ShowMessage(kTextPointNotFoundTitle, kTextPointNotFound, nullptr);
   return false;
 }
 

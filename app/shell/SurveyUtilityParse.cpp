@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/SurveyUtilityCalls.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ double CSurveyUtility::GetWordValue(const CString& text, int index) {
   return LeadingNumberOrZero(pieces[static_cast<std::size_t>(index)]);
 }
 
-void CSurveyUtility::ShowRecallError() { Host().ShowMessage(kTextInputErrorTitle, kTextInputError, L"recall.htm"); }
+void CSurveyUtility::ShowRecallError() {
+  tw::shell::units::ShowMessage(kTextInputErrorTitle, kTextInputError, L"recall.htm");
+}
 
 double CSurveyUtility::ReadDistance(const CString& text, int inUnit, int outUnit) {
   if (text.IsEmpty()) return 0.0;
@@ -146,19 +149,18 @@ double CSurveyUtility::RecallValue(const CString& text, bool direction, int outU
   std::wstring second = text.str().substr(static_cast<std::size_t>(text.ReverseFind(L'.')) + 1);
   Trim(first);
   Trim(second);
-  CSurveyUtilityHost& host = Host();
-  CgPoint* from = first.empty() ? nullptr : host.NameLookup(CString(first));
-  CgPoint* to = (from && !second.empty()) ? host.NameLookup(CString(second)) : nullptr;
+  CgPoint* from = first.empty() ? nullptr : tw::shell::units::FindPoint(CString(first));
+  CgPoint* to = (from && !second.empty()) ? tw::shell::units::FindPoint(CString(second)) : nullptr;
   if (!from || !to) return kNullValue;
 
   double value;
   if (direction) {
-    value = host.PointDirection(from, to);
+    value = tw::shell::units::PointDirection(from, to);
     if (value == kNullValue || !std::isfinite(value)) return kNullValue;
     value = ConvertAngle(ToDisplayAzimuth(value), 6, outUnit);
     value = NormalizeAngle(value, outUnit);
   } else {
-    value = host.PointDistance(from, to);
+    value = tw::shell::units::PointDistance(from, to);
     if (value == kNullValue || !std::isfinite(value)) return kNullValue;
     if (outUnit != m_nLengthUnit) value = ConvertLength(value, m_nLengthUnit, outUnit);
   }

@@ -7,6 +7,7 @@
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/SurveyUtilityCalls.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/SlopeStake.h"
 #include "tools/calc/TsCalc.h"
@@ -352,7 +353,7 @@ struct RowMaker {
   CSurveyUtility& unit;
   double tol;
 
-  CString Text(int id) const { return id ? unit.Host().LoadText(static_cast<UINT>(id)) : CString(); }
+  CString Text(int id) const { return id ? tw::shell::units::Text(static_cast<UINT>(id)) : CString(); }
   bool Within(double v) const { return Def(v) && std::fabs(v) <= tol; }
   void Set(int row, int caption, const CString& value, int colour = StakeRows::kBlack) {
     rows.caption[row] = Text(caption);

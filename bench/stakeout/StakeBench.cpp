@@ -60,18 +60,6 @@ class Keys : public tw::model::SegmentKit {
   long next = 1;
 };
 
-class Texts : public CSurveyUtilityHost {
- public:
-  CString LoadText(UINT) override { return L"w"; }
-  void ShowMessage(UINT, UINT, const wchar_t*) override {}
-  CgPoint* NameLookup(const CString&) override { return nullptr; }
-  CString PointName(const CgPoint*) override { return CString(); }
-  void PointCoordinates(const CgPoint*, double& n, double& e, double& z) override { n = e = z = kNullValue; }
-  double PointDistance(const CgPoint*, const CgPoint*) override { return 0; }
-  double PointDirection(const CgPoint*, const CgPoint*) override { return 0; }
-  void GetPnt(CgPoint*, PNT*) override {}
-};
-
 class Nav : public StakeNavServices {
  public:
   bool OccupiedPnt(PNT* out) override { return *out = P(5000, -200, 100), true; }
@@ -132,9 +120,7 @@ int main(int argc, char** argv) {
   Keys keys;
   tw::model::SetSegmentKit(&keys);
   theLXDoc().Init(0);
-  Texts texts;
   CSurveyUtility unit;
-  unit.SetHost(&texts);
   unit.m_nLengthUnit = 1;
   AlignmentLQ* road = Road(L"Road", 500);
   std::printf("alignment: 500 elements, %.0f m\n", road->getLength());

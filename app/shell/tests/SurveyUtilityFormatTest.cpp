@@ -370,7 +370,7 @@ TEST(CoordinateOrder, FormatsAndLabelsFollowTheOrder) {
   EXPECT_EQ(f.units.FormatCoordinate(1), CString(L"2.000m"));
   EXPECT_EQ(f.units.FormatCoordinate(2), CString());
 
-  CgPoint* q = f.host.AddPoint(L"7", 11.0, 22.0, 33.0);
+  CgPoint* q = f.AddPoint(L"7", 11.0, 22.0, 33.0);
   f.units.SetCoordinatesFromPoint(q);
   EXPECT_EQ(f.units.FormatCoordinate(0), CString(L"11.000m"));
 }

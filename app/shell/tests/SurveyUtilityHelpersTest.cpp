@@ -15,12 +15,10 @@ struct LookupFixture : UnitsFixture {
   CgPoint* p101;
   CgPoint* p102;
   LookupFixture() {
-    p101 = host.AddPoint(L"101", 10.0, 20.0, 30.0);
-    p102 = host.AddPoint(L"102", 11.0, 21.0, 31.0);
+    p101 = AddPoint(L"101", 10.0, 20.0, 30.0);
+    p102 = AddPoint(L"102", 11.0, 21.0, 31.0);
   }
-  bool NotFoundShown() const {
-    return host.messages.size() == 1 && host.messages[0].title == 25072u && host.messages[0].text == 25073u;
-  }
+  bool NotFoundShown() const { return ShownOnce(25072, 25073); }
 };
 
 TEST(PointLookup, PointExistsWarnsOnlyForAnUnknownNonEmptyName) {
@@ -28,14 +26,14 @@ TEST(PointLookup, PointExistsWarnsOnlyForAnUnknownNonEmptyName) {
   EXPECT_TRUE(f.units.PointExists(L"101", 1));
   EXPECT_FALSE(f.units.PointExists(L"", 1));
   EXPECT_FALSE(f.units.PointExists(L"999", 0));
-  EXPECT_TRUE(f.host.messages.empty());
+  EXPECT_TRUE(f.messages.empty());
   EXPECT_FALSE(f.units.PointExists(L"999", 1));
   EXPECT_TRUE(f.NotFoundShown());
 }
 
 TEST(PointLookup, NamesAreComparedExactly) {
   LookupFixture f;
-  f.host.AddPoint(L"A1", 0.0, 0.0);
+  f.AddPoint(L"A1", 0.0, 0.0);
   EXPECT_FALSE(f.units.PointExists(L"a1", 0));
   EXPECT_FALSE(f.units.PointExists(L"101 ", 0));
 }
@@ -45,7 +43,7 @@ TEST(PointLookup, ResolvePointKeepsAMatchingPointWithoutALookup) {
   CgPoint* p = f.p101;
   EXPECT_TRUE(f.units.ResolvePoint(L"101", &p, 1));
   EXPECT_EQ(p, f.p101);
-  EXPECT_EQ(f.host.lookups, 0);
+  EXPECT_EQ(f.lookups, 0);
 
   EXPECT_TRUE(f.units.ResolvePoint(L"102", &p, 1));  // another name: replaced
   EXPECT_EQ(p, f.p102);
@@ -66,7 +64,7 @@ TEST(PointLookup, ResolvePntFillsTheRecordFromTheJobPoint) {
   crds_initPnt(&r);
   crds_copyText(r.name, L"102", 33);
   EXPECT_TRUE(f.units.ResolvePnt(L"102", &r, 1));
-  EXPECT_EQ(f.host.lookups, 0);
+  EXPECT_EQ(f.lookups, 0);
   EXPECT_EQ(r.N, -99999999.0);  // already that point's record: untouched
 
   EXPECT_TRUE(f.units.ResolvePnt(L"101", &r, 1));

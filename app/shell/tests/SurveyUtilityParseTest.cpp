@@ -7,7 +7,7 @@ namespace {
 constexpr double kNull = -99999999.0;
 
 // One typed text, the units of the call, what comes back and whether the input-error message
-// (title 25061, text 25062, help page "recall.htm") was shown.
+// (title 25061, text 25062) was shown.
 struct ParseCase {
   int jobUnit;
   const wchar_t* text;
@@ -16,15 +16,14 @@ struct ParseCase {
   bool message;
 };
 
-void ExpectMessage(const FakeSurveyHost& host, bool shown, const wchar_t* text) {
+void ExpectMessage(const UnitsFixture& f, bool shown, const wchar_t* text) {
   if (!shown) {
-    EXPECT_TRUE(host.messages.empty()) << "unexpected message for \"" << CString(text).ToUtf8() << "\"";
+    EXPECT_TRUE(f.messages.empty()) << "unexpected message for \"" << CString(text).ToUtf8() << "\"";
     return;
   }
-  ASSERT_EQ(host.messages.size(), 1u) << "no message for \"" << CString(text).ToUtf8() << "\"";
-  EXPECT_EQ(host.messages[0].title, 25061u);
-  EXPECT_EQ(host.messages[0].text, 25062u);
-  EXPECT_EQ(host.messages[0].help, CString(L"recall.htm"));
+  ASSERT_EQ(f.messages.size(), 1u) << "no message for \"" << CString(text).ToUtf8() << "\"";
+  EXPECT_EQ(f.messages[0].title, ShellText(25061));
+  EXPECT_EQ(f.messages[0].text, ShellText(25062));
 }
 
 void RunDistanceCases(const std::vector<ParseCase>& cases) {
@@ -33,7 +32,7 @@ void RunDistanceCases(const std::vector<ParseCase>& cases) {
     const double v = f.units.ParseDistance(c.text, c.in, c.out);
     if (c.expected == kNull) EXPECT_EQ(v, kNull) << CString(c.text).ToUtf8();
     else EXPECT_NEAR(v, c.expected, 1e-9) << CString(c.text).ToUtf8();
-    ExpectMessage(f.host, c.message, c.text);
+    ExpectMessage(f, c.message, c.text);
   }
 }
 
@@ -43,7 +42,7 @@ void RunAngleCases(const std::vector<ParseCase>& cases) {
     const double v = f.units.ParseAngle(c.text, c.in, c.out);
     if (c.expected == kNull) EXPECT_EQ(v, kNull) << CString(c.text).ToUtf8();
     else EXPECT_NEAR(v, c.expected, 1e-9) << CString(c.text).ToUtf8();
-    ExpectMessage(f.host, c.message, c.text);
+    ExpectMessage(f, c.message, c.text);
   }
 }
 
@@ -200,26 +199,38 @@ TEST(ParseAngle, EmptyTextIsZeroAndUnreadableTextIsRefused) {
 
 struct RecallFixture : UnitsFixture {
   explicit RecallFixture(int lengthUnit = 1) : UnitsFixture(lengthUnit, 8) {
-    host.AddPoint(L"101", 0.0, 0.0);
-    host.AddPoint(L"102", 30.0, 40.0);  // 50 away, azimuth 53.13°
+    AddPoint(L"101", 0.0, 0.0);
+    AddPoint(L"102", 30.0, 40.0);  // 50 away, azimuth 53.13°
   }
 };
 
 TEST(Recall, DistanceAndDirectionBetweenTwoJobPoints) {
-  const double azimuth = 53.13010235415598;
-  RecallFixture f;
-  EXPECT_NEAR(f.units.ParseDistance(L"101..102"), 50.0, 1e-12);
-  EXPECT_NEAR(f.units.ParseDistance(L"101...102"), 50.0, 1e-12);
-  EXPECT_NEAR(f.units.ParseDistance(L"101..102", 0, 23), 50000.0, 1e-9);
-  EXPECT_NEAR(f.units.ParseAngle(L"101..102"), azimuth, 1e-12);
-  EXPECT_NEAR(f.units.ParseAngle(L"102..101"), azimuth + 180.0, 1e-12);
-  EXPECT_NEAR(f.units.ParseAngle(L"101..102", 0, 12), azimuth / 0.9, 1e-9);
-  EXPECT_TRUE(f.host.messages.empty());
+  // The program turns radians into degrees by the calculation library's factor
+  // 0.01745329251994 (not the full double of pi/180): its azimuths are off the exact ones by
+  // some 1e-11 degrees.
+  const double azimuth = 53.13010235415598, close = 1e-10;
+  {
+    RecallFixture f;
+    EXPECT_NEAR(f.units.ParseDistance(L"101..102"), 50.0, 1e-12);
+    EXPECT_NEAR(f.units.ParseDistance(L"101...102"), 50.0, 1e-12);
+    EXPECT_NEAR(f.units.ParseDistance(L"101..102", 0, 23), 50000.0, 1e-9);
+    EXPECT_NEAR(f.units.ParseAngle(L"101..102"), azimuth, close);
+    EXPECT_NEAR(f.units.ParseAngle(L"102..101"), azimuth + 180.0, close);
+    EXPECT_NEAR(f.units.ParseAngle(L"101..102", 0, 12), azimuth / 0.9, close);
+    EXPECT_TRUE(f.messages.empty());
 
-  // A south-azimuth job recalls the direction as it shows it.
-  f.units.SetDirectionFormat(1, 0);
-  EXPECT_NEAR(f.units.ParseAngle(L"101..102"), azimuth + 180.0, 1e-12);
-  EXPECT_NEAR(f.units.ParseAngle(L"102..101"), azimuth, 1e-12);
+    // The distance is the grid distance over the survey's scale factor.
+    TSC_STAT* state = TestApp().GetState();
+    const double scale = state->ScaleFactor;
+    state->ScaleFactor = 0.5;
+    EXPECT_NEAR(f.units.ParseDistance(L"101..102"), 100.0, 1e-12);
+    state->ScaleFactor = scale;
+
+    // A south-azimuth job recalls the direction as it shows it.
+    f.units.SetDirectionFormat(1, 0);
+    EXPECT_NEAR(f.units.ParseAngle(L"101..102"), azimuth + 180.0, close);
+    EXPECT_NEAR(f.units.ParseAngle(L"102..101"), azimuth, close);
+  }
 
   // Distances come in the job unit and go out in the unit asked for.
   RecallFixture feet(2);
@@ -229,17 +240,19 @@ TEST(Recall, DistanceAndDirectionBetweenTwoJobPoints) {
 TEST(Recall, AnUnknownPointGivesTheNullValueAndTheMessage) {
   const wchar_t* texts[] = {L"999..102", L"101..999", L"101..", L"..102", L"101 .. 999"};
   for (const wchar_t* text : texts) {
-    RecallFixture f;
-    EXPECT_EQ(f.units.ParseDistance(text), kNull) << CString(text).ToUtf8();
-    ExpectMessage(f.host, true, text);
+    {
+      RecallFixture f;
+      EXPECT_EQ(f.units.ParseDistance(text), kNull) << CString(text).ToUtf8();
+      ExpectMessage(f, true, text);
+    }
     RecallFixture g;
     EXPECT_EQ(g.units.ParseAngle(text), kNull) << CString(text).ToUtf8();
-    ExpectMessage(g.host, true, text);
+    ExpectMessage(g, true, text);
   }
-  // Without a job (the default host) nothing can be recalled.
-  CSurveyUtility alone;
-  alone.SetLengthUnit(1, 0);
-  EXPECT_EQ(alone.ParseDistance(L"101..102"), kNull);
+  // Without the job's points nothing can be recalled.
+  UnitsFixture empty;
+  EXPECT_EQ(empty.units.ParseDistance(L"101..102"), kNull);
+  ExpectMessage(empty, true, L"101..102");
 }
 
 TEST(Recall, NamesAroundTheDotsAreTrimmed) {

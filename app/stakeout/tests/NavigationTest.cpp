@@ -99,8 +99,8 @@ TEST(StakeNavigation, DeltasFollowTheReferenceModeWithTheirWords) {
     EXPECT_NEAR(st.distance, c.distance, 1e-9);
     st.page = 1;
     const StakeRows rows = stake_rows(st, s, host.unit, 0.03, 10);
-    EXPECT_EQ(rows.caption[0], Id(c.alongWord));
-    EXPECT_EQ(rows.caption[1], Id(c.acrossWord));
+    EXPECT_EQ(rows.caption[0], Caption(c.alongWord));
+    EXPECT_EQ(rows.caption[1], Caption(c.acrossWord));
     EXPECT_EQ(rows.value[0], host.unit.FormatDistance(std::fabs(c.along)));
     const bool inside = std::fabs(c.along) <= 0.03;
     EXPECT_EQ(rows.colour[0], inside ? StakeRows::kGreen : StakeRows::kRed);
@@ -258,11 +258,11 @@ TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   for (const auto& c : cf) {
     st.cutFill = c.cutFill;
     const StakeRows r = stake_rows(st, s, host.unit, 0.03, 10);
-    EXPECT_EQ(r.caption[2], Id(c.caption)) << c.cutFill;
+    EXPECT_EQ(r.caption[2], Caption(c.caption)) << c.cutFill;
     EXPECT_EQ(r.colour[2], c.colour) << c.cutFill;
     // Page 2: direction (south) and distance, green within the tolerance.
-    EXPECT_EQ(r.caption[0], Id(24658));
-    EXPECT_EQ(r.caption[1], Id(24694));
+    EXPECT_EQ(r.caption[0], Caption(24658));
+    EXPECT_EQ(r.caption[1], Caption(24694));
     EXPECT_EQ(r.value[1], L"0.020m");
     EXPECT_EQ(r.colour[1], StakeRows::kGreen);
   }
@@ -270,8 +270,8 @@ TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   st.page = 0;
   st.turnTo.HorizAngle = 45.0;
   StakeRows r = stake_rows(st, s, host.unit, 0.03, 10);
-  EXPECT_EQ(r.caption[0], Id(24611));
-  EXPECT_EQ(r.value[1], Id(24657));
+  EXPECT_EQ(r.caption[0], Caption(24611));
+  EXPECT_EQ(r.value[1], Caption(24657));
   EXPECT_EQ(r.colour[1], StakeRows::kBlack);
   EXPECT_TRUE(r.caption[2].IsEmpty());
   // An observation within the angle tolerance (10") is green, across north too.
@@ -286,7 +286,7 @@ TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   st.page = 5;
   st.target.Z = kNullValue;
   r = stake_rows(st, s, host.unit, 0.03, 10);
-  EXPECT_EQ(r.value[0], Id(24620));
+  EXPECT_EQ(r.value[0], Caption(24620));
   EXPECT_EQ(r.colour[0], StakeRows::kRed);
   st.target.Z = 5.0;
   r = stake_rows(st, s, host.unit, 0.03, 10);
@@ -371,7 +371,7 @@ TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnALine) {
   EXPECT_NEAR(st.deltaAcross, -2.0, 1e-6);
   st.page = 1;
   const StakeRows rows = stake_rows(st, s, host.unit, 0.03, 10);
-  EXPECT_EQ(rows.caption[0], Id(24698));
+  EXPECT_EQ(rows.caption[0], Caption(24698));
   EXPECT_EQ(rows.colour[0], StakeRows::kGreen);
 }
 

@@ -116,10 +116,10 @@ TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart
   Bar().GoLive();
   Bar().UpdateNavigation(10, 10.5, 1);
   EXPECT_NEAR(Bar().Nav().distance, 0.5, 1e-12);
-  EXPECT_EQ(station.captions[0], Id(24681));  // reset to north: along 0 reads "go north"
-  EXPECT_EQ(station.captions[1], Id(24683));  // the target lies west
+  EXPECT_EQ(station.captions[0], Caption(24681));  // reset to north: along 0 reads "go north"
+  EXPECT_EQ(station.captions[1], Caption(24683));  // the target lies west
   // Without an observation bar the rows show under the bar's caption.
-  EXPECT_NE(Bar().RowsText().Find(Id(24683) + L"  0.500m"), -1);
+  EXPECT_NE(Bar().RowsText().Find(Caption(24683) + L"  0.500m"), -1);
   // Cancelling the stake information dialog at a total-station start ends navigation and
   // goes back to the stake points dialog.
   Bar().EndNavigation();

@@ -1,7 +1,8 @@
 #pragma once
 // Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
-// tests read captions by their text numbers), the instruments and the station set-up; and a
-// fixture with a stake-out manager on them, over the job model's fixture (real alignments).
+// tests read captions by their text numbers; the unit object's are the program's), the
+// instruments and the station set-up; and a fixture with a stake-out manager on them, over the
+// job model's fixture (real alignments).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/shell/SurveyUtilityCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
 
@@ -25,18 +27,8 @@ inline CString Id(int id) {
   return s;
 }
 
-// The unit object's host: texts by number as "#<number>".
-class TextIdHost : public CSurveyUtilityHost {
- public:
-  CString LoadText(UINT id) override { return Id(static_cast<int>(id)); }
-  void ShowMessage(UINT, UINT, const wchar_t*) override {}
-  CgPoint* NameLookup(const CString&) override { return nullptr; }
-  CString PointName(const CgPoint*) override { return CString(); }
-  void PointCoordinates(const CgPoint*, double& n, double& e, double& z) override { n = e = z = kNullValue; }
-  double PointDistance(const CgPoint*, const CgPoint*) override { return 0.0; }
-  double PointDirection(const CgPoint*, const CgPoint*) override { return 0.0; }
-  void GetPnt(CgPoint*, PNT*) override {}
-};
+// The program's own texts, as the stake rows show them (the host's texts stay "#<number>").
+inline CString Caption(int id) { return tw::shell::units::Text(static_cast<UINT>(id)); }
 
 inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L"", const wchar_t* code = L"") {
   PNT p;
@@ -49,9 +41,6 @@ inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L
 
 class RecordingHost : public StakeHost {
  public:
-  RecordingHost() { unit.SetHost(&texts); }
-  ~RecordingHost() override { unit.SetHost(nullptr); }
-
   CSurveyUtility* Unit() override { return &unit; }
   int InstrumentType() override { return instType; }
   CString Text(int id) override { return Id(id); }
@@ -195,7 +184,6 @@ class RecordingHost : public StakeHost {
     int filled;
   };
 
-  TextIdHost texts;
   CSurveyUtility unit;
   int instType = 2;
   std::vector<int> sounds;

@@ -394,9 +394,9 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   mgr->UpdateNavigation(measured.N, measured.E, measured.Z);
   EXPECT_NEAR(Bar().Nav().cutFill, 0.3, 1e-3);
   ObservationScreens::Shown shown = screens_.TakeForDisplay();
-  EXPECT_EQ(shown.screen.caption[0], Id(24710));
+  EXPECT_EQ(shown.screen.caption[0], Caption(24710));
   EXPECT_EQ(shown.screen.value[0], L"0.200m");
-  EXPECT_EQ(shown.screen.caption[1], Id(24688));
+  EXPECT_EQ(shown.screen.caption[1], Caption(24688));
   EXPECT_EQ(shown.screen.value[1], L"0.100m");
   // Storing ends the stake and goes back to the screen, on the same station and offset.
   Bar().StorePoint(Bar().Nav().position);
