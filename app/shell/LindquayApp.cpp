@@ -846,8 +846,8 @@ int CLindquayApp::IsMapUpdateEnabled() const { return GetMainFrame() ? m_bMapUpd
 
 CString CLindquayApp::LoadText(UINT id) { return ShellText(id); }
 
-void CLindquayApp::ShowMessage(UINT titleId, UINT textId, const wchar_t*) {
-  ShellShowMessage(ShellText(titleId), ShellText(textId));
+void CLindquayApp::ShowMessage(UINT titleId, UINT textId, const wchar_t* helpPage) {
+  ShellShowMessage(ShellText(titleId), ShellText(textId), helpPage);
 }
 
 // --- job points for the unit object and the library ------------------------------------------------

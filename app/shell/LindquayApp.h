@@ -293,8 +293,8 @@ class CLindquayApp : public CLQBaseApp {
   // --- texts, messages and job points (the unit object's, SurveyUtilityCalls.h) ---------------
   // Text number id of the resource library; "???" when it has no such text.
   CString LoadText(UINT id);
-  // The message dialog with a title and a message given by text number (the help page is not
-  // used: the shell's message has none).
+  // The message dialog with a title and a message given by text number, its header's help key
+  // on the help page when one is given.
   void ShowMessage(UINT titleId, UINT textId, const wchar_t* helpPage);
   // The open job's point of that name (names compared exactly); null for an empty name and
   // when no job is open.

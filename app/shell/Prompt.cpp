@@ -208,11 +208,12 @@ ShellMessageHook g_messageHook = nullptr;
 
 void ShellSetMessageHook(ShellMessageHook hook) { g_messageHook = hook; }
 
-void ShellShowMessage(const CString& title, const CString& text) {
+void ShellShowMessage(const CString& title, const CString& text, const wchar_t* helpPage) {
   if (g_messageHook) {
     g_messageHook(title, text);
     return;
   }
   CPrompt prompt(title);
+  if (helpPage && *helpPage) prompt.SetHelpPage(helpPage);
   prompt.ShowMessage(text);
 }

@@ -54,9 +54,9 @@ unsigned long ComboGetSelData(CComboBox* combo);
 int PromptMessageBox(const CString& text, const CString& caption, UINT type);
 void InstallPromptMessageBoxes();
 
-// A one-key message with a title, through the message dialog. Tests (and a program without
-// windows) may take the messages instead: the hook gets title and text; null restores the
-// dialog.
-void ShellShowMessage(const CString& title, const CString& text);
+// A one-key message with a title (and the help page its header's help key opens, when given),
+// through the message dialog. Tests (and a program without windows) may take the messages
+// instead: the hook gets title and text; null restores the dialog.
+void ShellShowMessage(const CString& title, const CString& text, const wchar_t* helpPage = nullptr);
 using ShellMessageHook = void (*)(const CString& title, const CString& text);
 void ShellSetMessageHook(ShellMessageHook hook);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/shell/tests/PromptKeys.h"
 #include "app/shell/tests/SurveyUtilityTestSupport.h"
 
 namespace {
@@ -253,6 +254,20 @@ TEST(Recall, AnUnknownPointGivesTheNullValueAndTheMessage) {
   UnitsFixture empty;
   EXPECT_EQ(empty.units.ParseDistance(L"101..102"), kNull);
   ExpectMessage(empty, true, L"101..102");
+}
+
+// The surveyor sees the message itself, with its help page on the header's help key.
+TEST(Recall, TheMessageOffersTheRecallHelpPage) {
+  RecallFixture f;
+  ShellSetMessageHook(nullptr);  // the message dialog, answered by its key
+  tw::testing::PromptKeys keys;
+  keys.Start();
+  EXPECT_EQ(f.units.ParseDistance(L"999..102"), kNull);
+  keys.Stop();
+  ASSERT_EQ(keys.shown.size(), 1u);
+  EXPECT_FALSE(keys.shown[0].question);
+  EXPECT_FALSE(keys.shown[0].text.IsEmpty());
+  EXPECT_EQ(keys.shown[0].helpPage, CString(L"recall.htm"));
 }
 
 TEST(Recall, NamesAroundTheDotsAreTrimmed) {
