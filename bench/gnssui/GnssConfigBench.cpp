@@ -63,15 +63,7 @@ G2DataNTRIPSourcetable Generated(int count) {
 
 int main(int argc, char** argv) {
   const int openings = argc > 1 ? std::atoi(argv[1]) : 50;
-  const auto root = std::filesystem::temp_directory_path() / "tw-bench-gnssui";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "Programs");
-  tw::SetDeviceRoot(root.string());
-  setenv("TW_SECRET_KEY_FILE", (root / "secret.key").string().c_str(), 1);
-  tw::testing::StartFramework();
-  auto* app = new CLindquayApp;
-  app->SetProgramFolder(L"\\Programs");
-  app->SetScreenSize(480, 640);
+  gnssbench::StartApp("tw-bench-gnssui", false);
 
   BenchSeam seam;
   seam.table = Generated(2000);
@@ -207,6 +199,6 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.2f\n", "ratio save / shell's save", w.median / s.median);
   }
   gnssui::SetGnssSeam(nullptr);
-  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(gnssbench::BenchFolder("tw-bench-gnssui"));
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/shell/LindquayApp.h"
+#include "bench/gnssui/BenchSupport.h"
 #include "platform/framework/values/CString.h"
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
@@ -106,15 +107,7 @@ G2Data RandomFix(int i, double step) {
 }  // namespace
 
 int main() {
-  const auto root = std::filesystem::temp_directory_path() / "tw-bench-gnssui-results";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "Programs" / "mapping");
-  tw::SetDeviceRoot(root.string());
-  setenv("TW_SECRET_KEY_FILE", (root / "secret.key").string().c_str(), 1);
-  tw::testing::StartFramework();
-  auto* app = new CLindquayApp;
-  app->SetProgramFolder(L"\\Programs");
-  app->SetScreenSize(480, 640);
+  gnssbench::StartApp("tw-bench-gnssui-results", true);
 
   CGPSPosition::SetTickSource([] { return g_tick; });
   CGPSPosition::SetClockSource([] { return g_clock; });

@@ -217,15 +217,7 @@ struct AddEpochFloorState {
 
 int main(int argc, char** argv) {
   const int openings = argc > 1 ? std::atoi(argv[1]) : 50;
-  const auto root = std::filesystem::temp_directory_path() / "tw-bench-gnssui-status";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "Programs" / "mapping");
-  tw::SetDeviceRoot(root.string());
-  setenv("TW_SECRET_KEY_FILE", (root / "secret.key").string().c_str(), 1);
-  tw::testing::StartFramework();
-  auto* app = new CLindquayApp;
-  app->SetProgramFolder(L"\\Programs");
-  app->SetScreenSize(480, 640);
+  CLindquayApp* app = gnssbench::StartApp("tw-bench-gnssui-status", true);
   app->GetSurveyUtility().SetLengthUnit(1, 0);
 
   CGPSPosition converter;
