@@ -18,20 +18,32 @@ using tw::testing::GeoComSimulator;
 using tw::testing::LineInstrumentSimulator;
 using tw::testing::PseudoTerminal;
 
+// A robot (model 0x10001) on the GeoCOM simulator at "COM7:", not yet connected. Call Ready()
+// through ASSERT_TRUE before using it.
+struct GeoComRobot {
+  PseudoTerminal pty;
+  GeoComSimulator sim{pty};
+  ScriptedT2Host host;
+  T2 t2;
+  bool Ready() {
+    if (!pty.ok()) return false;
+    pty.MapTo(L"COM7:");
+    t2.SetHost(&host);
+    if (t2.SelectModel(0x10001) != 1) return false;
+    T2PortSettings s;
+    s.port = 7;
+    t2.SetPortSettings(s);
+    return true;
+  }
+};
+
 // The status thread polls the lock status of the robot every 500 ms; a disconnect while it
 // waits on a silent instrument returns at once.
 TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  pty.MapTo(L"COM7:");
-  GeoComSimulator sim(pty);
-  ScriptedT2Host host;
-  T2 t2;
-  t2.SetHost(&host);
-  ASSERT_EQ(t2.SelectModel(0x10001), 1);
-  T2PortSettings s;
-  s.port = 7;
-  t2.SetPortSettings(s);
+  GeoComRobot robot;
+  ASSERT_TRUE(robot.Ready());
+  auto& sim = robot.sim;
+  T2& t2 = robot.t2;
   ASSERT_EQ(t2.Connect(), 1);
   EXPECT_EQ(t2.StatusThreadRunning(), 1);
   sim.SetFault(GeoComSimulator::Fault::Silent);
@@ -57,19 +69,12 @@ TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
 TEST(StatusThread, APollWithoutItsValueGivesWayToTheSurveyorsCommand) {
   for (const auto reply : {GeoComSimulator::LockReply::CodeOnly, GeoComSimulator::LockReply::None}) {
     SCOPED_TRACE(reply == GeoComSimulator::LockReply::None ? "no reply" : "return code only");
-    PseudoTerminal pty;
-    ASSERT_TRUE(pty.ok());
-    pty.MapTo(L"COM7:");
-    GeoComSimulator sim(pty);
+    GeoComRobot robot;
+    ASSERT_TRUE(robot.Ready());
+    auto& sim = robot.sim;
+    T2& t2 = robot.t2;
     sim.SetLockReply(reply);
     sim.Aim(30, 91, 50);
-    ScriptedT2Host host;
-    T2 t2;
-    t2.SetHost(&host);
-    ASSERT_EQ(t2.SelectModel(0x10001), 1);
-    T2PortSettings s;
-    s.port = 7;
-    t2.SetPortSettings(s);
     ASSERT_EQ(t2.Connect(), 1);
     const auto polls = [&] {
       int n = 0;
@@ -153,17 +158,10 @@ bool Eventually(const std::function<bool()>& condition) {
 // acknowledged shows at once, before the next poll; one it refused or left unanswered leaves the
 // state as it was, and the polls go on reading the instrument's own.
 TEST(StatusThread, TheLockStateFollowsAnAcknowledgedSwitchAtOnce) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  pty.MapTo(L"COM7:");
-  GeoComSimulator sim(pty);
-  ScriptedT2Host host;
-  T2 t2;
-  t2.SetHost(&host);
-  ASSERT_EQ(t2.SelectModel(0x10001), 1);
-  T2PortSettings s;
-  s.port = 7;
-  t2.SetPortSettings(s);
+  GeoComRobot robot;
+  ASSERT_TRUE(robot.Ready());
+  auto& sim = robot.sim;
+  T2& t2 = robot.t2;
   ASSERT_EQ(t2.Connect(), 1);
   t2.SetSecondMs(100);  // the unanswered switches wait less
   sim.SetLocked(true);
@@ -244,24 +242,17 @@ TEST(StatusThread, TheRoboticsReleasedLockIsNoLockAtOnce) {
 // turned, which releases it) searches and takes the tracked reading of where the telescope points
 // now, never the one streamed before the turn.
 TEST(StatusThread, ATrackedMeasurementAfterATurnReadsWhereTheTelescopePointsNow) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  pty.MapTo(L"COM7:");
-  GeoComSimulator sim(pty);
-  ScriptedT2Host host;
-  host.hasStation = true;
-  host.station.occupied.E = 1000;
-  host.station.occupied.N = 2000;
-  host.station.occupied.Z = 100;
-  host.station.backsight.E = 1000;
-  host.station.backsight.N = 2500;
-  host.station.occupiedSet = host.station.heightSet = host.station.backsightObserved = true;
-  T2 t2;
-  t2.SetHost(&host);
-  ASSERT_EQ(t2.SelectModel(0x10001), 1);
-  T2PortSettings s;
-  s.port = 7;
-  t2.SetPortSettings(s);
+  GeoComRobot robot;
+  ASSERT_TRUE(robot.Ready());
+  auto& sim = robot.sim;
+  T2& t2 = robot.t2;
+  robot.host.hasStation = true;
+  robot.host.station.occupied.E = 1000;
+  robot.host.station.occupied.N = 2000;
+  robot.host.station.occupied.Z = 100;
+  robot.host.station.backsight.E = 1000;
+  robot.host.station.backsight.N = 2500;
+  robot.host.station.occupiedSet = robot.host.station.heightSet = robot.host.station.backsightObserved = true;
   ASSERT_EQ(t2.Connect(), 1);
   t2.SetSecondMs(100);  // the unanswered reading waits less
   structProfileT2 p = t2.CurrentProfile();
