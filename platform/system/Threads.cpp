@@ -119,7 +119,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, unsigned long, LPTHREAD_START_ROUTINE
   thread->id = NewThreadIdWithQueue();
   thread->suspended = (flags & CREATE_SUSPENDED) != 0;
   try {
-    std::thread([thread, fn, parameter] {
+    std::thread([thread, fn, parameter]() mutable {
       AdoptThreadId(thread->id);
       tSelf = thread;
       {
@@ -137,6 +137,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, unsigned long, LPTHREAD_START_ROUTINE
       thread->finished = true;
       NotifyChanged();
       tSelf.reset();
+      // The thread's own reference goes under the lock that tells the waiters it finished, so
+      // that whoever closes the handle after the wait lets go of the object after it.
+      thread.reset();
     }).detach();
   } catch (const std::system_error&) {
     std::lock_guard<std::mutex> guard(SyncMutex());
