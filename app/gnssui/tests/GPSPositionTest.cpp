@@ -386,6 +386,10 @@ TEST_F(GPSPositionTest, ALongRunLeavesTheLockToTheOtherThread) {
     // none through before its end.
     if (r == 1 && running) ++converted;
     ++singles;
+    // Positions come a few tens a second at most. A loop that takes the lock back at once can
+    // keep the run's waits out past their limit on a busy machine (the lock does not queue its
+    // waiters), which no receiver does.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   run.join();
   EXPECT_EQ(done, count);
