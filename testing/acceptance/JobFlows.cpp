@@ -136,3 +136,38 @@ TEST(JobFlows, TheSurveysFirstPointQuestionAnsweredYesStoresThePoint) {
   EXPECT_EQ(PointsTable(device.Projects() / "First1" / "First1.dbf"), "1 1000.0 2000.0 100.0 \n");
   EXPECT_NE(device.Read(device.Projects() / "First1" / "First1.raw").find("SP,PN1,"), std::string::npos);
 }
+
+// The coordinate database's grid.
+constexpr int kCoordinateGrid = 1150;
+
+// Deleting a point from the coordinate database: after Yes to the question the deletion's
+// progress window comes and goes, and the screen is the active one again, so its keys still
+// answer (with no window manager nothing else hands the activation back).
+TEST(JobFlows, TheCoordinateDatabaseStaysActiveAfterADeletion) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    NewMetricJob(d, L"Del1");
+    OpenCoordinateDatabase(d);
+    d.Tap(L"Add");
+    KeyInPoint(d, L"1", L"", L"1000", L"2000", L"100");
+    KeyInPoint(d, L"2", L"", L"1010", L"2000", L"100");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    d.TapGridRow(kCoordinateGrid, 0);
+    d.Tap(L"Delete");
+    d.WaitText(L"Delete the selected points?");
+    d.Tap(L"Yes");
+    d.WaitScreen(L"Coordinate database");
+    d.WaitFor([&] { return d.GridRows(kCoordinateGrid).size() == 1; }, "one point left in the grid");
+    // The screen's own keys still work: Add opens the store dialog.
+    d.Tap(L"Add");
+    d.WaitText(L"Point ID");
+    d.Tap(L"Cancel");
+    d.WaitScreen(L"Coordinate database");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(PointsTable(device.Projects() / "Del1" / "Del1.dbf"), "2 1010.0 2000.0 100.0 \n");
+}
