@@ -77,6 +77,37 @@ TEST(CogoFlows, ATraverseLegStoresThePointItReaches) {
   EXPECT_NEAR(points[1].east, 1050, 1e-3);
 }
 
+// A distance that names a point the job does not have: the input error says why, its help
+// icon opens the recall help page, and the surveyor gets back to the traverse with the leg kept.
+TEST(CogoFlows, TheRecallErrorsHelpIconOpensTheRecallPage) {
+  DeviceFolder device;
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, L"Cogo9");
+    KeyInPoints(d, L"Cogo9", {{L"1", L"", L"1000", L"1000", L"100"}});
+    d.Tap(L"Calculations");
+    d.WaitScreen(L"Calculations");
+    d.Tap(L"Traverse / intersection");
+    d.WaitText(L"Azimuth");
+    d.Fill(2753, L"1");
+    d.Fill(2751, L"30");
+    d.Fill(2752, L"999..1");
+    d.Key(Qt::Key_Return);
+    d.WaitScreen(L"Input error");
+    d.WaitText(L"two point names joined by two dots");
+    d.TapHelpIcon();
+    d.WaitScreen(L"Help");
+    d.WaitText(L"the field then takes the distance or the direction from the first point to the second");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Input error");
+    d.Tap(L"OK");
+    d.WaitGone(L"Input error");
+    d.WaitText(L"Azimuth");
+    EXPECT_EQ(d.TextOf(2753), L"1");
+    d.Terminate();
+  });
+  EXPECT_TRUE(r.flowPassed);
+}
+
 // The job's points exported as ASCII coordinates and as DXF from Job → Import / export, each
 // read back by an independent reader (Python's csv module, ezdxf).
 TEST(ExportFlows, CoordinatesAndDxfReadBackByIndependentReaders) {

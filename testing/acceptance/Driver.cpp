@@ -369,6 +369,28 @@ void Driver::TapAt(int id, int x, int y) {
   Settle();
 }
 
+void Driver::TapHelpIcon() {
+  // The title bar draws its icons from the right, the help icon first: 16 pixels wide, one in
+  // from the edge, two down.
+  WaitUntil(
+      [&] {
+        CWnd* a = Screen();
+        if (!a) return false;
+        std::vector<Control> all;
+        Collect(a, all);
+        for (const Control& c : all) {
+          if (c.className != L"TwXGHeader") continue;
+          QWidget* w = tw::detail::WidgetOf(CWnd::FromHandle(static_cast<HWND>(c.hwnd)));
+          if (!w || w->width() < 20) return false;
+          PostClickAt(w, QPointF(w->width() - 9, 10));
+          return true;
+        }
+        return false;
+      },
+      "the help icon of the screen's title bar to tap");
+  Settle();
+}
+
 std::vector<std::wstring> Driver::GridRows(int id, bool selectedMark) {
   std::vector<std::wstring> rows;
   bool found = false;

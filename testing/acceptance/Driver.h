@@ -70,6 +70,8 @@ class Driver {
   void TapPrefix(const std::wstring& prefix);
   // Taps the control with the id at a point of its client area.
   void TapAt(int id, int x, int y);
+  // Taps the help icon (the question mark at the right end of the active screen's title bar).
+  void TapHelpIcon();
   // Types the text into the focused control, key by key.
   void Type(const std::wstring& text);
   // Presses a key (the toolkit's key code, e.g. Qt::Key_Return) on the focused control.
