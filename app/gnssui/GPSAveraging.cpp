@@ -232,8 +232,9 @@ void CGPSPosition::SetLBandStations(const int ids[6], bool check) {
 }
 
 int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
-  FetchAhead(fix);
-  FetchRange(&fix.Correction, &fix.Correction + 1);  // the record takes the fix's corrections
+  // The fix's lines are not asked for ahead here: the checks read them straight away, and
+  // asking for them just before only stands in for the processor's own prefetching (which then
+  // brings a run of fixes in memory order sooner).
   const G2DataPosition& p = fix.Position;
   const G2DataSatelliteList& s = fix.Satellites;
   CString& status = m_record.Text[1];  // every way out of the test writes it

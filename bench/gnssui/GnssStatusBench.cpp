@@ -12,11 +12,16 @@
 //    and the last thousand.
 //   bench_gnssui_status [openings [rounds [auto | average]]]
 // The program and its floor run in rounds (rounds of them for the auto-record test, 9 unless
-// given; three times as many for the averaging), each round cut into ten pieces that the two
+// given; five times as many for the averaging), each round cut into ten pieces that the two
 // sides take in turn, each side first in every other piece; each side reads a copy of the fixes
-// of its own. The fastest round of each side is compared, and the median, lowest and highest
-// ratio of one piece to the floor's piece beside it are printed too: a piece slowed by other
-// work on the machine counts against neither side.
+// of its own. Each side's time is the sum of its fastest run of each piece over the rounds, and
+// the ratio compares the two: a piece slowed by other work on the machine in one round counts
+// against neither side, as long as that piece ran undisturbed in another round. The fastest
+// whole round of each side is compared too, and the median, lowest and highest ratio of one
+// piece to the floor's piece beside it are printed. Before each side's piece the bench reads
+// 8 MB of its own (not timed), so that every piece starts from the same state of the caches
+// whatever the other side left there: without it, how one side's reads fill the shared cache
+// and its prefetching changes the time of the other.
 // The floors are what any correct implementation must do, no more. The fixes are 2 KB records,
 // each read once, so every part of a fix that is read costs a trip to memory of its own: the
 // satellites, PDOP and corrections lie far from the position in the record, and a correct test
@@ -85,16 +90,26 @@ G2Data Fix(int i) {
 }
 
 // Rounds of the program's run and its floor's over the same work, each round cut into pieces
-// that the two sides take in turn (each side first in every other piece): the fastest round of
-// each side (the sum of its pieces), and the lowest, median and highest ratio of one piece to the
-// floor's piece beside it. Before each round `prepare` starts both sides afresh.
+// that the two sides take in turn (each side first in every other piece): for each side the sum
+// of its fastest run of each piece, and its fastest round (the sum of its pieces); the lowest,
+// median and highest ratio of one piece to the floor's piece beside it. Before each round
+// `prepare` starts both sides afresh.
 struct Rounds {
-  double ours = 1e300, floor = 1e300, lowest = 1e300, median = 0, highest = 0;
+  double ours = 0, floor = 0, roundOurs = 1e300, roundFloor = 1e300, lowest = 1e300, median = 0, highest = 0;
 };
+// Reads a buffer larger than the processor's own caches, once a line.
+void ScrubCaches() {
+  static std::vector<char> buffer(8 << 20, 1);
+  static volatile long sink = 0;
+  long sum = 0;
+  for (size_t at = 0; at < buffer.size(); at += 64) sum += buffer[at];
+  sink = sink + sum;
+}
+
 Rounds Alternate(int rounds, int pieces, const std::function<void(int)>& ours, const std::function<void(int)>& floor,
                  const std::function<void()>& prepare) {
   Rounds r;
-  std::vector<double> ratios;
+  std::vector<double> ratios, fastest[2] = {std::vector<double>(pieces, 1e300), std::vector<double>(pieces, 1e300)};
   for (int round = 0; round < rounds; ++round) {
     prepare();
     double total[2] = {0, 0};
@@ -102,16 +117,21 @@ Rounds Alternate(int rounds, int pieces, const std::function<void(int)>& ours, c
       double times[2];
       for (int side = 0; side < 2; ++side) {
         const bool oursNow = (side == 0) == ((round * pieces + piece) % 2 == 0);
+        ScrubCaches();
         const double t = NowMs();
         (oursNow ? ours : floor)(piece);
         times[oursNow ? 0 : 1] = NowMs() - t;
       }
-      total[0] += times[0], total[1] += times[1];
+      for (int side = 0; side < 2; ++side) {
+        total[side] += times[side];
+        fastest[side][piece] = std::min(fastest[side][piece], times[side]);
+      }
       ratios.push_back(times[0] / times[1]);
     }
-    r.ours = std::min(r.ours, total[0]);
-    r.floor = std::min(r.floor, total[1]);
+    r.roundOurs = std::min(r.roundOurs, total[0]);
+    r.roundFloor = std::min(r.roundFloor, total[1]);
   }
+  for (int piece = 0; piece < pieces; ++piece) r.ours += fastest[0][piece], r.floor += fastest[1][piece];
   std::sort(ratios.begin(), ratios.end());
   r.lowest = ratios.front();
   r.median = ratios[ratios.size() / 2];
@@ -274,9 +294,11 @@ int main(int argc, char** argv) {
         if (WaitForSingleObject(lock, 100) == WAIT_OBJECT_0) ReleaseMutex(lock);
       locking = std::min(locking, NowMs() - t);
     }
-    std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.2f (%.2f .. %.2f)\n",
-                "auto-record test, 100,000 fixes", r.ours, "floor: checks, lock, proj_trans, distance", r.floor,
-                "ratio", r.ours / r.floor, "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
+    std::printf(
+        "%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.2)\n%-44s %10.2f\n%-44s %10.2f (%.2f .. %.2f)\n",
+        "auto-record test, 100,000 fixes", r.ours, "floor: checks, lock, proj_trans, distance", r.floor, "ratio",
+        r.ours / r.floor, "  fastest whole rounds: ratio", r.roundOurs / r.roundFloor,
+        "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
     std::printf("%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f\n", "  of it the named conversion lock alone", locking,
                 "bare proj_trans alone (the earlier floor)", projOnly, "ratio to it", r.ours / projOnly);
     if (sink == 0.123) std::printf(" ");
@@ -293,7 +315,7 @@ int main(int argc, char** argv) {
     const int each = n / pieces;
     // Each round starts a new averaging and fills its window before the timed epochs.
     const Rounds r = Alternate(
-        rounds * 3, pieces,
+        rounds * 5, pieces,
         [&](int k) {
           sink += AddEpochOurs(converter, fixes.data() + 16 + k * each, fixes.data() + 16 + (k + 1) * each, record);
         },
@@ -305,9 +327,11 @@ int main(int argc, char** argv) {
           AddEpochPrepare(converter, fixes);
           state = AddEpochFloorState();
         });
-    std::printf("\n%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.5)\n%-44s %10.2f (%.2f .. %.2f)\n",
-                "AddEpoch, full window, 10,000 fixes", r.ours, "floor: checks, lock, proj_trans x2, mean", r.floor,
-                "ratio", r.ours / r.floor, "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
+    std::printf(
+        "\n%-44s %10.1f ms\n%-44s %10.1f ms\n%-44s %10.2f  (target 1.5)\n%-44s %10.2f\n%-44s %10.2f (%.2f .. %.2f)\n",
+        "AddEpoch, full window, 10,000 fixes", r.ours, "floor: checks, lock, proj_trans x2, mean", r.floor, "ratio",
+        r.ours / r.floor, "  fastest whole rounds: ratio", r.roundOurs / r.roundFloor,
+        "  pieces: median (lowest .. highest)", r.median, r.lowest, r.highest);
     if (sink == 0.123) std::printf(" ");
   }
   CloseHandle(lock);
