@@ -89,13 +89,15 @@ class GnssEndToEnd : public EndToEndStake {
     g2_.SetServices(&services_);
     g2_.Config().Profile().Port = kPort;
     g2_.Config().Profile().Baud = kBaud;
-    g2_.Config().Profile().GNSSModel = 0x400001;  // a generic NMEA receiver
+    g2_.Config().Profile().GNSSModel = 0x400001;   // a generic NMEA receiver
+    SimulatedInstruments::Install(nullptr, &g2_);  // the program's receiver
     mgr->SetInstrument(instrument_.get());
   }
   void TearDown() override {
     g2_.DisconnectReceiver(0);
     g2_.SetServices(nullptr);
-    mgr->SetInstrument(&inst);
+    mgr->SetInstrument(programInstrument.get());
+    inst.Install();
     mgr->SetHost(&host);
     EndToEndStake::TearDown();
   }

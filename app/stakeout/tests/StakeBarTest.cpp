@@ -64,7 +64,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
     SCOPED_TRACE(c.what);
     host.instType = c.type;
     S().roboticMode = c.robotic;
-    inst.tracking = c.tracking;
+    inst.SelectModel(c.tracking ? SimulatedInstruments::kGeoComRobot : SimulatedInstruments::kMotorised);
     infoDialogs = 0;
     Bar().Nav().turnTo.HorizAngle = kNullValue;
     StakePoint(Pt(10, 10, 1, L"1"));
@@ -124,6 +124,7 @@ TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart
   // goes back to the stake points dialog.
   Bar().EndNavigation();
   host.instType = 2;
+  ASSERT_TRUE(inst.ConnectTotalStation(SimulatedInstruments::kGeoComFlexLine));
   infoAnswer = IDCANCEL;
   host.stakeModes.clear();
   mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
@@ -154,6 +155,7 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   AlignmentLQ* a = Road(v);
   const PNT target = Pt(10, 10, 1, L"1");
 
+  ASSERT_TRUE(inst.ConnectReceiver());
   ASSERT_EQ(mgr->StakePoint(&target), 1);
   mgr->PointsDialog()->OnOK();
   ASSERT_TRUE(Bar().IsActive());

@@ -109,6 +109,7 @@ class StationEndToEnd : public EndToEndStake {
     t2_.SetPortSettings(s);
     ASSERT_EQ(t2_.Connect(), 1);
     t2_.SetTargetHeight(0.0, 1);
+    SimulatedInstruments::Install(&t2_, nullptr);  // the program's total station
     mgr->SetInstrument(instrument_.get());
     // The observation bar's read-out, its page following the connected total station.
     screens_.SetPage(1);
@@ -119,7 +120,8 @@ class StationEndToEnd : public EndToEndStake {
     tracking_.manager = nullptr;
     t2_.Disconnect();
     mgr->SetRoads(nullptr);
-    mgr->SetInstrument(&inst);
+    mgr->SetInstrument(programInstrument.get());
+    inst.Install();
     mgr->SetStation(&station);
     survey_.reset();
     points_.Close();
@@ -185,7 +187,7 @@ class StationEndToEnd : public EndToEndStake {
   TrackingHost tracking_;
   ObservationScreens screens_;
   T2 t2_;
-  std::unique_ptr<StakeInstrumentSeam> instrument_ = MakeStakeInstrument([this] { return &t2_; }, nullptr);
+  std::unique_ptr<StakeInstrumentSeam> instrument_ = MakeStakeInstrument([] { return TestApp().GetT2(); }, nullptr);
   StakeSurveyStation station_{[this]() -> SurveyManager& { return *survey_; }, [this] { return &t2_; }};
 };
 
