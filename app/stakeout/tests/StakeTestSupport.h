@@ -26,7 +26,6 @@
 #include "app/gnssui/GPSPosition.h"
 #include "app/shell/TotalStationServices.h"
 #include "app/shell/tests/ShellTestSupport.h"
-#include "app/stakeout/StakeProgram.h"
 #include "app/totalstation/T2.h"
 #include "platform/framework/Wnd.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -460,8 +459,6 @@ class StakeTest : public jobdata_test::JobModelTest {
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     inst.Install();
-    programInstrument = MakeStakeInstrument([] { return TestApp().GetT2(); }, &inst.g2);
-    mgr->SetInstrument(programInstrument.get());
     mgr->SetStation(&station);
     host.unit.m_nLengthUnit = 1;
     host.unit.m_nLengthPrecision = 3;
@@ -508,7 +505,6 @@ class StakeTest : public jobdata_test::JobModelTest {
 
   RecordingHost host;
   SimulatedInstruments inst;
-  std::unique_ptr<StakeInstrumentSeam> programInstrument;
   RecordingStation station;
   std::unique_ptr<StkManager> mgr;
 };
