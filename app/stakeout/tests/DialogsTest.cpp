@@ -95,13 +95,14 @@ TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
   dlg.OnPrevious();
   EXPECT_EQ(dlg.NameText(), L"11");
   // The nearest point: the receiver's position, then the total station's, which wins. The
-  // job's grid is the equidistant cylindrical one, so that the receiver at 299 m north and east
-  // of the origin on the sphere's arc is at 299, 299 on the grid.
+  // job's grid is the equidistant cylindrical one, so that the receiver 299 m east and 150 m
+  // north of the origin along the equator's and the meridian's arcs is near 299 east, 150 north
+  // on the grid: nearest to 12 (and to 11 were north and east mixed up).
   std::filesystem::create_directories(Host("Programs/mapping"));
   ASSERT_EQ(TheConverter().SetMappingDirectory(L"GNSS"), 1);
   ASSERT_EQ(TheConverter().SetJobSystem("EPSG:4087", NoGeoid().c_str()), 1);
-  const double arc = 299.0 / 6378137.0 * 180.0 / M_PI;
-  ASSERT_TRUE(inst.ConnectReceiver(arc, arc));
+  const double degreesPerMetre = 180.0 / M_PI / 6378137.0;
+  ASSERT_TRUE(inst.ConnectReceiver(150.0 * degreesPerMetre, 299.0 * degreesPerMetre));
   EXPECT_EQ(dlg.NearestEnabled(), 1);
   dlg.OnNearest();
   EXPECT_EQ(dlg.NameText(), L"12");
