@@ -689,7 +689,7 @@ int RunFieldProgram(int argc, char** argv) {
   figureServices->SetCurrentFigureListener([](segment_pnt* end) { measuring.TopoBar().SetCurrentFigure(end); });
   figureTools.SetContinueListener([](segment_pnt* node) { measuring.TopoBar().SelectFigureFromPick(node); });
   // Stake-out: its manager owns the stake-out settings, the stake bar and the stake screens.
-  StkManager& stakeout = InstallStakeout(theApp, &TheG2());
+  StkManager& stakeout = InstallStakeout(theApp);
   CProgramMeasureNeighbours::s_stakeout = &stakeout;
   map->SetNavigation([&stakeout](double n, double e, double z) { stakeout.UpdateNavigation(n, e, z); });
   map->SetReceiverState([] { return TheG2().IsConnected() == 1 ? 1 : 0; },

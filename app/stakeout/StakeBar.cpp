@@ -11,12 +11,15 @@
 #include "app/jobdata/ModelSeams.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Controls.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/SlopeStake.h"
 #include "tools/calc/TsCalc.h"
+
+namespace instrument = tw::stakeout::instrument;
 
 namespace {
 
@@ -81,7 +84,7 @@ std::vector<int> CStakeBar::Pages() const {
   std::vector<int> pages;
   switch (m_nav.mode) {
     case StakeNavState::kPoint: {
-      const bool robotic = m_mgr.Settings().roboticMode && m_mgr.Instrument().HasTracking();
+      const bool robotic = m_mgr.Settings().roboticMode && instrument::HasTracking();
       if (!IsGnss() && !robotic) pages.push_back(0);
       pages.push_back(1);
       pages.push_back(2);
@@ -228,7 +231,7 @@ void CStakeBar::SetupBar() {
   const int inst = m_mgr.Host().InstrumentType();
   if (s.refMode == 6 && m_nav.mode != StakeNavState::kAlignment) s.refMode = 0;
   if ((inst == 4 || inst == 32) && s.refMode != 0 && s.refMode != 3 && s.refMode != 4 && s.refMode != 7) s.refMode = 0;
-  if (s.roboticMode && !IsGnss()) m_mgr.Instrument().SetTracking(1);
+  if (s.roboticMode && !IsGnss()) instrument::SetTracking(1);
   m_nav.ResetValues();
   m_layoutNeeded = 1;
   m_active = 1;
@@ -789,7 +792,7 @@ StakeRows CStakeBar::ComputeDeltas() {
   CSurveyUtility* unit = host.Unit();
   if (!unit) return StakeRows{};
   const StakeRows rows =
-      stake_rows(m_nav, m_mgr.Settings(), *unit, Tolerance(), m_mgr.Instrument().HorizontalAngleTolerance());
+      stake_rows(m_nav, m_mgr.Settings(), *unit, Tolerance(), instrument::HorizontalAngleTolerance());
   StakeStationSeam& station = m_mgr.Station();
   station.ShowStakeValues(rows.caption, rows.value, rows.colour);
   if (!station.HasObservationBar()) {
@@ -877,20 +880,19 @@ void CStakeBar::DrawStaking(int clearOnly) {
 }
 
 void CStakeBar::ComputeTurnTo() {
-  StakeInstrumentSeam& inst = m_mgr.Instrument();
   StakeStationSeam& station = m_mgr.Station();
   CSurveyUtility* unit = m_mgr.Host().Unit();
-  const int kind = inst.IsReflectorlessMode() ? 2 : 1;
-  inst.SetTargetKind(kind);
+  const int kind = instrument::IsReflectorlessMode() ? 2 : 1;
+  instrument::SetTargetKind(kind);
   auto toJob = [&](double metres) { return unit ? unit->ConvertLength(metres, 1, 0) : metres; };
-  const double ht = toJob(inst.TargetHeight(kind)), hi = toJob(inst.TargetHeight(4));
+  const double ht = toJob(instrument::TargetHeight(kind)), hi = toJob(instrument::TargetHeight(4));
   PNT occ;
   crds_initPnt(&occ);
   station.OccupiedPnt(&occ);
   const int south = unit && unit->m_nDirectionFormat == 1;
   m_nav.turnTo =
       stake_turnTo(occ, station.BacksightReading(), station.BacksightAzimuth(), hi, ht, m_nav.target, south ? 1 : 0);
-  if (m_mgr.Settings().roboticMode && inst.HasTracking()) return;
+  if (m_mgr.Settings().roboticMode && instrument::HasTracking()) return;
   TSObservation obs = m_nav.turnTo;
   int turned = 0;
   int result = 2;

@@ -1,9 +1,12 @@
 #include "app/stakeout/StakeDialogs.h"
 
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
+
+namespace instrument = tw::stakeout::instrument;
 
 // --- stake information ----------------------------------------------------------------------------
 
@@ -18,13 +21,12 @@ BOOL CStakeInfoDlg::OnInitDialog() {
   SetRightKey(host.Text(24735), -1);
   SetHelpPage(L"stake_info.htm");
   CXGDialog::OnInitDialog();
-  StakeInstrumentSeam& inst = m_mgr.Instrument();
-  if (!inst.CanTurn()) {
+  if (!instrument::CanTurn()) {
     m_bTurn = 0;
     if (CWnd* c = GetDlgItem(kTurn)) c->EnableWindow(FALSE);
   }
   if (CButton* c = static_cast<CButton*>(GetDlgItem(kTurn))) c->SetCheck(m_bTurn ? 1 : 0);
-  if (!inst.CanSetHorizontalAngle() && host.InstrumentType() != 3)
+  if (!instrument::CanSetHorizontalAngle() && host.InstrumentType() != 3)
     if (CButton* key = GetKey(2)) key->EnableWindow(FALSE);
   for (int i = 0; i < 8; ++i) {
     if (!GetDlgItem(kLabels[i])) continue;
@@ -46,10 +48,9 @@ void CStakeInfoDlg::Refresh() {
 }
 
 void CStakeInfoDlg::OnOK() {
-  StakeInstrumentSeam& inst = m_mgr.Instrument();
-  if (inst.HasTracking() && !(inst.ModelCode() == 0x20001 && inst.RadioConfiguration() == 3)) {
-    inst.SetLock(0);
-    inst.SetTracking(0);
+  if (instrument::HasTracking() && !(instrument::ModelCode() == 0x20001 && instrument::RadioConfiguration() == 3)) {
+    instrument::SetLock(0);
+    instrument::SetTracking(0);
   }
   if (GetSafeHwnd())
     if (CButton* c = static_cast<CButton*>(GetDlgItem(kTurn))) m_bTurn = c->GetCheck() ? 1 : 0;
@@ -57,9 +58,9 @@ void CStakeInfoDlg::OnOK() {
     double zenith = m_obs.Zenith;
     if (!m_mgr.Settings().turn3D) {
       TSObservation now{kNullValue, kNullValue, kNullValue, 0.0};
-      zenith = inst.Measure(&now, 2) ? now.Zenith : 90.0;
+      zenith = instrument::Measure(&now, 2) ? now.Zenith : 90.0;
     }
-    inst.TurnTo(m_obs.HorizAngle, zenith);
+    instrument::TurnTo(m_obs.HorizAngle, zenith);
   }
   CXGDialog::OnOK();
 }
@@ -67,12 +68,11 @@ void CStakeInfoDlg::OnOK() {
 void CStakeInfoDlg::OnSetCircle() {
   StakeHost& host = m_mgr.Host();
   if (host.AskYesNo(GetTitle(), host.Text(24736)) != 1) return;
-  StakeInstrumentSeam& inst = m_mgr.Instrument();
   TSObservation measured{kNullValue, kNullValue, kNullValue, 0.0};
-  if (!inst.Measure(&measured, 2)) return;
+  if (!instrument::Measure(&measured, 2)) return;
   const double reading = normang(measured.HorizAngle - m_obs.HorizAngle);
   // Only a circle the instrument took moves the set-up, and only then does the target lie at 0.
-  if (inst.SetHorizontalAngle(reading) == 1) {
+  if (instrument::SetHorizontalAngle(reading) == 1) {
     StakeStationSeam& station = m_mgr.Station();
     TSObservation bs = station.BacksightObservation();
     bs.HorizAngle = normang(bs.HorizAngle + (reading - measured.HorizAngle));

@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/gnss/G2.h"
-#include "app/gnssui/GPSPosition.h"
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/DlgEditPnts.h"
@@ -35,8 +33,6 @@
 #include "app/stakeout/StkLineDlg.h"
 #include "app/stakeout/StkManager.h"
 #include "app/rawdata/Figures.h"
-#include "app/totalstation/T2.h"
-#include "app/totalstation/T2Model.h"
 
 namespace {
 
@@ -315,49 +311,6 @@ class StakeProgramHost : public StakeHost {
   int listOrder_ = 0;
 };
 
-// The total station and the GNSS receiver.
-class StakeInstrumentProgram : public StakeInstrumentSeam {
- public:
-  StakeInstrumentProgram(std::function<T2*()> ts, G2* receiver) : ts_(std::move(ts)), g2_(receiver) {}
-  T2* Ts() { return ts_ ? ts_() : nullptr; }
-  int TotalStationConnected() override { return Ts() ? Ts()->IsConnected() : 0; }
-  int ReceiverConnected() override { return g2_ ? (g2_->IsConnected() == 1 ? 1 : 0) : 0; }
-  int HasTracking() override { return Ts() && t2models::HasTracking(Ts()->ModelCopy()) ? 1 : 0; }
-  int SetTracking(int on) override { return Ts() && Ts()->IsConnected() ? Ts()->SetTracking(on, 1) : 1; }
-  int SetLock(int on) override { return Ts() && Ts()->IsConnected() ? Ts()->SetLock(on) : 1; }
-  int IsReflectorlessMode() override {
-    return Ts() && t2models::IsReflectorlessMode(Ts()->ModelCopy(), Ts()->CurrentProfile().edmMode) ? 1 : 0;
-  }
-  double TargetHeight(int kind) override { return Ts() ? Ts()->GetTargetHeight(kind) : 0.0; }
-  void SetTargetKind(int kind) override {
-    if (Ts()) Ts()->SetTargetKind(kind);
-  }
-  int CanTurn() override { return Ts() && t2models::CanTurn(Ts()->ModelCopy()) ? 1 : 0; }
-  int CanSetHorizontalAngle() override { return Ts() && t2models::CanSetHorizontalAngle(Ts()->ModelCopy()) ? 1 : 0; }
-  int Measure(TSObservation* obs, int kind) override { return Ts() && obs ? Ts()->Measure(*obs, kind) : 0; }
-  // The turn-to values are the readings to aim at, not differences from the present ones.
-  int TurnTo(double hz, double v) override { return Ts() && Ts()->IsConnected() ? Ts()->TurnTo(hz, v, 0) : 0; }
-  int SetHorizontalAngle(double reading) override {
-    return Ts() && Ts()->IsConnected() ? Ts()->SetHorizontalAngle(reading) : 0;
-  }
-  double HorizontalAngleTolerance() override { return Ts() ? Ts()->CurrentProfile().toleranceHorzAngle : 0.0; }
-  unsigned ModelCode() override { return Ts() ? Ts()->ModelCode() : 0; }
-  // The profile's radio link (3: the Robotic's remote radio link).
-  int RadioConfiguration() override { return Ts() ? Ts()->CurrentProfile().radioConnection : 0; }
-  int LastPoint(PNT* out) override { return Ts() && Ts()->IsConnected() ? Ts()->GetLastPoint(out) : 0; }
-  int LatestGridPosition(double* n, double* e) override {
-    if (!g2_ || g2_->IsConnected() != 1) return 0;
-    G2Data data;
-    if (!g2_->GetLatestData(data) || data.Position.SolutionType == 2) return 0;
-    double z = 0;
-    return TheConverter().LlhToGrid(data.Position.Latitude, data.Position.Longitude, 0.0, n, e, &z) == 4 ? 0 : 1;
-  }
-
- private:
-  std::function<T2*()> ts_;
-  G2* g2_;
-};
-
 // Until the program installs the survey manager's station: no station, and only a GNSS stake-out
 // needs none.
 class StakeStationProgram : public StakeStationSeam {
@@ -436,26 +389,19 @@ struct StakeoutParts {
   std::unique_ptr<StakeRoadsProgram> roads;
   std::unique_ptr<tw::jobdata::ModelPeersSeam> peers;
   std::unique_ptr<StakeProgramHost> host;
-  std::unique_ptr<StakeInstrumentProgram> instrument;
   std::unique_ptr<StakeStationProgram> station;
 };
 
 }  // namespace
 
-std::unique_ptr<StakeInstrumentSeam> MakeStakeInstrument(std::function<T2*()> totalStation, G2* receiver) {
-  return std::make_unique<StakeInstrumentProgram>(std::move(totalStation), receiver);
-}
-
-StkManager& InstallStakeout(CLindquayApp& app, G2* receiver) {
+StkManager& InstallStakeout(CLindquayApp& app) {
   auto manager = std::make_unique<StkManager>();
   StkManager& m = *manager;
   // Kept to the very end of the process, past the application object that uses them.
   static auto& parts = *new StakeoutParts;
   parts.host = std::make_unique<StakeProgramHost>(app, m);
-  parts.instrument = std::make_unique<StakeInstrumentProgram>([&app] { return app.GetT2(); }, receiver);
   parts.station = std::make_unique<StakeStationProgram>(app);
   m.SetHost(parts.host.get());
-  m.SetInstrument(parts.instrument.get());
   m.SetStation(parts.station.get());
   parts.roads = std::make_unique<StakeRoadsProgram>(app, m);
   m.SetRoads(parts.roads.get());

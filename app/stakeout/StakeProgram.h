@@ -1,30 +1,23 @@
 #pragma once
 // Stake-out in the program: the stake-out manager installed as the application's stake-out
 // services, with the seams that reach the landed neighbours (the shell, the map, the job's
-// points and stake list, the store point dialog, the raw file, the total station and the GNSS
-// receiver). Station set-up, road screens and the local transformation have not landed; their
-// seams stay at "none" (a GNSS stake-out needs no set-up station).
+// points and stake list, the store point dialog, the raw file); the total station and the GNSS
+// receiver are called directly (InstrumentCalls.h). Station set-up, road screens and the local
+// transformation have not landed; their seams stay at "none" (a GNSS stake-out needs no set-up
+// station).
 
-#include <functional>
 #include <memory>
 
 class CLindquayApp;
-class G2;
 class StkManager;
-class StakeInstrumentSeam;
-class T2;
 namespace tw::jobdata {
 class ModelPeersSeam;
 }
 
 // Makes the manager with its seams and hands it to the application; they live until the
 // program ends. Call once, before the framework's entry.
-StkManager& InstallStakeout(CLindquayApp& app, G2* receiver);
+StkManager& InstallStakeout(CLindquayApp& app);
 
 // The job model's peers as stake-out answers them: the manager's alignment; every other
 // question goes on to next (the peers installed before), when there is one.
 std::unique_ptr<tw::jobdata::ModelPeersSeam> MakeStakePeers(StkManager& manager, tw::jobdata::ModelPeersSeam* next);
-
-// The instruments as stake-out sees them: the total station the getter answers (none when it
-// answers null) and the GNSS receiver.
-std::unique_ptr<StakeInstrumentSeam> MakeStakeInstrument(std::function<T2*()> totalStation, G2* receiver);

@@ -1,7 +1,8 @@
 #pragma once
 // What stake-out asks of its neighbours, one seam each. The program's main file installs the
 // real ones (StakeProgram.h); until a neighbour has landed its seam answers "none" (no
-// instrument, no station, no road screens, no transformation). Tests install recording
+// station, no road screens, no transformation). The instruments are called directly
+// (InstrumentCalls.h). Tests install recording
 // doubles. All calls come from the user-interface thread.
 
 #include "platform/framework/values/CString.h"
@@ -11,36 +12,6 @@
 class AlignmentLQ;
 struct figure_rec;
 class CWnd;
-
-// The total station and the GNSS receiver.
-class StakeInstrumentSeam {
- public:
-  virtual ~StakeInstrumentSeam() = default;
-  virtual int TotalStationConnected() { return 0; }
-  virtual int ReceiverConnected() { return 0; }
-  virtual int HasTracking() { return 0; }
-  virtual int SetTracking(int on) { return (void)on, 1; }
-  virtual int SetLock(int on) { return (void)on, 1; }
-  virtual int IsReflectorlessMode() { return 0; }
-  // Target heights in metres: 1 prism, 2 reflectorless, 4 the instrument height.
-  virtual double TargetHeight(int kind) { return (void)kind, 0.0; }
-  virtual void SetTargetKind(int kind) { (void)kind; }
-  virtual int CanTurn() { return 0; }
-  virtual int CanSetHorizontalAngle() { return 0; }
-  // One observation of the given kind (2 angles only); 1 when complete.
-  virtual int Measure(TSObservation* obs, int kind) { return (void)obs, (void)kind, 0; }
-  virtual int TurnTo(double horizontal, double zenith) { return (void)horizontal, (void)zenith, 0; }
-  virtual int SetHorizontalAngle(double reading) { return (void)reading, 0; }
-  // The horizontal-angle tolerance in seconds of arc.
-  virtual double HorizontalAngleTolerance() { return 0.0; }
-  // The instrument model's code and its radio configuration value.
-  virtual unsigned ModelCode() { return 0; }
-  virtual int RadioConfiguration() { return 0; }
-  // The total station's last measured point; 0 when it has none with all three coordinates.
-  virtual int LastPoint(PNT* out) { return (void)out, 0; }
-  // The receiver's latest usable position on the job's grid (metres); 0 when none.
-  virtual int LatestGridPosition(double* northing, double* easting) { return (void)northing, (void)easting, 0; }
-};
 
 // Station set-up and measurement: the set-up check, the occupied station and its backsight, the
 // next point name, and the measuring bars' stake-out pages.

@@ -12,10 +12,13 @@
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/stakeout/AlignStakeDlg.h"
 #include "app/stakeout/CutSheetRpt.h"
+#include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "surface/api/kv.h"
+
+namespace instrument = tw::stakeout::instrument;
 
 StkManager::StkManager() : m_current(std::make_unique<AlignmentLQ>()) {}
 
@@ -28,7 +31,6 @@ AlignmentLQ* StkManager::DefaultAlignment() {
 StkManager::~StkManager() { FreeDialogs(); }
 
 void StkManager::SetHost(StakeHost* host) { m_host = host ? host : &m_noHost; }
-void StkManager::SetInstrument(StakeInstrumentSeam* seam) { m_instrument = seam ? seam : &m_noInstrument; }
 void StkManager::SetStation(StakeStationSeam* seam) { m_station = seam ? seam : &m_noStation; }
 void StkManager::SetRoads(StakeRoadsSeam* seam) { m_roads = seam ? seam : &m_noRoads; }
 void StkManager::SetTransform(StakeTransformSeam* seam) { m_transform = seam ? seam : &m_noTransform; }
@@ -47,7 +49,7 @@ double StkManager::SetTolerance(double value, int inMetres) {
 }
 
 int StkManager::IsInstrumentReady() {
-  if (m_instrument->TotalStationConnected() == 1 || m_instrument->ReceiverConnected() == 1) return 1;
+  if (instrument::TotalStationConnected() == 1 || instrument::ReceiverConnected() == 1) return 1;
   m_host->ShowMessage(m_host->Text(24886), m_host->Text(24888));
   return 0;
 }

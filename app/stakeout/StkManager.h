@@ -31,12 +31,10 @@ class StkManager : public CStakeoutServices {
 
   // The neighbours (not owned; null puts the "none" default back).
   void SetHost(StakeHost* host);
-  void SetInstrument(StakeInstrumentSeam* seam);
   void SetStation(StakeStationSeam* seam);
   void SetRoads(StakeRoadsSeam* seam);
   void SetTransform(StakeTransformSeam* seam);
   StakeHost& Host() { return *m_host; }
-  StakeInstrumentSeam& Instrument() { return *m_instrument; }
   StakeStationSeam& Station() { return *m_station; }
   StakeRoadsSeam& Roads() { return *m_roads; }
   StakeTransformSeam& Transform() { return *m_transform; }
@@ -118,12 +116,10 @@ class StkManager : public CStakeoutServices {
 
  private:
   StakeHost m_noHost;
-  StakeInstrumentSeam m_noInstrument;
   StakeStationSeam m_noStation;
   StakeRoadsSeam m_noRoads;
   StakeTransformSeam m_noTransform;
   StakeHost* m_host = &m_noHost;
-  StakeInstrumentSeam* m_instrument = &m_noInstrument;
   StakeStationSeam* m_station = &m_noStation;
   StakeRoadsSeam* m_roads = &m_noRoads;
   StakeTransformSeam* m_transform = &m_noTransform;

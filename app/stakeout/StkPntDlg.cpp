@@ -5,8 +5,11 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/calc/DCalc.h"
+
+namespace instrument = tw::stakeout::instrument;
 
 namespace {
 bool Def(double v) { return IsDefinedValue(v); }
@@ -135,9 +138,9 @@ void CStkPntDlg::RefreshTarget() {
   }
   PNT last;
   crds_initPnt(&last);
-  StakeInstrumentSeam& inst = m_mgr.Instrument();
-  m_nearestEnabled = inst.ReceiverConnected() == 1 || (inst.TotalStationConnected() == 1 && inst.LastPoint(&last) &&
-                                                       Def(last.E) && Def(last.N) && Def(last.Z));
+  m_nearestEnabled = instrument::ReceiverConnected() == 1 ||
+                     (instrument::TotalStationConnected() == 1 && instrument::LastPoint(&last) && Def(last.E) &&
+                      Def(last.N) && Def(last.Z));
   if (m_bReady && GetSafeHwnd())
     if (CWnd* c = GetDlgItem(kNearest)) c->EnableWindow(m_nearestEnabled && !marker);
   m_okEnabled = marker ? !m_name.IsEmpty() : host.PointExists(m_name);
@@ -229,11 +232,10 @@ void CStkPntDlg::OnNext() { Step(true); }
 
 void CStkPntDlg::OnNearest() {
   StakeHost& host = m_mgr.Host();
-  StakeInstrumentSeam& inst = m_mgr.Instrument();
   double n = kNullValue, e = kNullValue;
-  if (inst.ReceiverConnected() == 1) {
+  if (instrument::ReceiverConnected() == 1) {
     double gn = 0, ge = 0;
-    if (inst.LatestGridPosition(&gn, &ge)) {
+    if (instrument::LatestGridPosition(&gn, &ge)) {
       CSurveyUtility* unit = host.Unit();
       double z = 0.0;
       n = unit ? unit->ConvertLength(gn, 1, 0) : gn;
@@ -243,7 +245,7 @@ void CStkPntDlg::OnNearest() {
   }
   PNT last;
   crds_initPnt(&last);
-  if (inst.TotalStationConnected() == 1 && inst.LastPoint(&last) && Def(last.N) && Def(last.E)) {
+  if (instrument::TotalStationConnected() == 1 && instrument::LastPoint(&last) && Def(last.N) && Def(last.E)) {
     n = last.N;
     e = last.E;
   }

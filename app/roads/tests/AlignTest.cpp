@@ -55,7 +55,7 @@ class AlignTest : public RoadsTest {
     // The program's stake-out manager with its road screens, as the program installs them.
     app = std::make_unique<CLindquayApp>();
     app->SetProgramFolder(L"\\Programs");
-    mgr = &InstallStakeout(*app, nullptr);
+    mgr = &InstallStakeout(*app);
     InstallRoads(*app);
     StakeMessages().clear();
     ShellSetMessageHook(

@@ -7,12 +7,16 @@
 // the design elevation 5.000, and feeds the fix (default: 0.8 m away). "align" shows the alignment stake-out screen on a road 200 m due north with two cross
 // sections (portrait; "alignwide" landscape, for a 640x480 display).
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "app/gnss/G2.h"
+#include "app/gnss/G2ShellServices.h"
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
@@ -38,6 +42,8 @@
 #include "platform/system/DevicePath.h"
 #include "testing/FrameworkSession.h"
 #include "testing/ScriptedDialog.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
 
 namespace {
 
@@ -105,9 +111,6 @@ AlignmentLQ* DemoRoad() {
   return a;
 }
 
-struct DemoReceiver : StakeInstrumentSeam {
-  int ReceiverConnected() override { return 1; }
-};
 struct DemoStation : StakeStationSeam {
   int RequireStationSetup() override { return 1; }
   // The observation bar's stake-out page, when the demo docks one.
@@ -145,11 +148,25 @@ int main(int argc, char** argv) {
 
   DemoHost host(*app);
   host.landscape = wide ? 1 : 0;
-  DemoReceiver receiver;
+  // The program's receiver, behind the application's GNSS services: a generic NMEA receiver on
+  // the NMEA simulator, connected.
+  tw::testing::NmeaSimulator simulator(9600);
+  if (!simulator.ok()) return 1;
+  simulator.MapTo(L"COM47:");
+  simulator.SetScript(
+      {tw::testing::Nmea("GPGGA,120000,4916.45000,N,12311.12000,W,4,08,0.9,545.4,M,46.9,M,1.0,0042", true)}, 100);
+  G2 receiver;
+  receiver.Config().Profile().Port = 47;
+  receiver.Config().Profile().Baud = 9600;
+  receiver.Config().Profile().GNSSModel = 0x400001;
+  app->SetGnssServices(std::make_unique<CG2ShellServices>(receiver));
+  if (receiver.ConnectReceiver() != 1) {
+    std::fprintf(stderr, "the simulated receiver did not connect\n");
+    return 1;
+  }
   DemoStation station;
   StkManager mgr;
   mgr.SetHost(&host);
-  mgr.SetInstrument(&receiver);
   mgr.SetStation(&station);
   PNT target;
   host.ResolvePnt(L"10", &target);

@@ -38,8 +38,7 @@ class AlignStakeDlgTest : public StakeTest {
     map.unit.m_nLengthPrecision = 3;
     map.instType = 4;
     mgr->SetHost(&map);
-    inst.ts = 0;
-    inst.receiver = 1;
+    ASSERT_TRUE(inst.ConnectReceiver());
     station.setup = 1;
   }
   // A road due north, 200 long, with sections at 100 and 120 under "Design (top)".

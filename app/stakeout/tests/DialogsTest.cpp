@@ -2,9 +2,12 @@
 // stake information dialog (turning in 2D and 3D, the circle re-zero and its refusal) and the
 // stake height dialog, driven through their windows as a person would.
 
+#include <filesystem>
+
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
+#include "app/gnssui/tests/ConverterTestSupport.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace stakeout_test;
@@ -16,8 +19,7 @@ class StakeDialogsTest : public StakeTest {
   void SetUp() override {
     StakeTest::SetUp();
     host.instType = 4;
-    inst.ts = 0;
-    inst.receiver = 1;
+    ASSERT_TRUE(inst.ConnectReceiver());
     host.AddPoint(L"10", 100, 200, 5, L"MH");
     host.AddPoint(L"11", 110, 200, 6);
     host.AddPoint(L"12", 300, 300, 7);
@@ -92,19 +94,25 @@ TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
   EXPECT_EQ(dlg.NameText(), L"12");
   dlg.OnPrevious();
   EXPECT_EQ(dlg.NameText(), L"11");
-  // The nearest point: the receiver's position, then the total station's, which wins.
-  inst.hasGrid = 1;
-  inst.gridN = 299, inst.gridE = 299;
+  // The nearest point: the receiver's position, then the total station's, which wins. The
+  // job's grid is the equidistant cylindrical one, so that the receiver 299 m east and 150 m
+  // north of the origin along the equator's and the meridian's arcs is near 299 east, 150 north
+  // on the grid: nearest to 12 (and to 11 were north and east mixed up).
+  std::filesystem::create_directories(Host("Programs/mapping"));
+  ASSERT_EQ(TheConverter().SetMappingDirectory(L"GNSS"), 1);
+  ASSERT_EQ(TheConverter().SetJobSystem("EPSG:4087", NoGeoid().c_str()), 1);
+  const double degreesPerMetre = 180.0 / M_PI / 6378137.0;
+  ASSERT_TRUE(inst.ConnectReceiver(150.0 * degreesPerMetre, 299.0 * degreesPerMetre));
   EXPECT_EQ(dlg.NearestEnabled(), 1);
   dlg.OnNearest();
   EXPECT_EQ(dlg.NameText(), L"12");
-  inst.ts = 1;
-  inst.hasLast = 1;
-  inst.last = Pt(101, 201, 3);
+  ASSERT_TRUE(inst.ConnectTotalStation());
+  ASSERT_TRUE(inst.MeasurePoint(Pt(0, 0, 0), Pt(101, 201, 3)));
   dlg.OnNearest();
   EXPECT_EQ(dlg.NameText(), L"10");
   // No position: nothing happens.
-  inst.ts = 0, inst.hasGrid = 0, inst.receiver = 0;
+  inst.DisconnectTotalStation();
+  inst.DisconnectReceiver();
   dlg.RefreshTarget();
   EXPECT_EQ(dlg.NearestEnabled(), 0);
   const size_t asked = host.nearestAsked.size();
@@ -114,27 +122,29 @@ TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
 
 TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
   host.instType = 2;
-  inst.ts = 1;
-  inst.measured = TSObservation{10.0, 87.0, 0, 0};
+  ASSERT_TRUE(inst.ConnectTotalStation());
+  tw::testing::GeoComSimulator& sim = inst.TotalStationSimulator();
   struct {
     int turn3D;
     double zenith;
   } cases[] = {{0, 87.0}, {1, 93.5}};
   for (const auto& c : cases) {
     S().turn3D = c.turn3D;
-    inst.turns.clear();
+    sim.Aim(10.0, 87.0, 25.0);  // the telescope on the rod
+    const size_t turns = inst.Requests("%R1Q,9027,").size();
     Scripted<CStakeInfoDlg> dlg(*mgr);
     dlg.m_obs = TSObservation{350.0, 93.5, 25.0, 1.8};
     dlg.script = [](Scripted<CStakeInfoDlg>& d) { d.SendMessage(WM_COMMAND, IDOK, 0); };
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    ASSERT_EQ(inst.turns.size(), 1u);
-    EXPECT_EQ(inst.turns[0].first, 350.0);
-    EXPECT_EQ(inst.turns[0].second, c.zenith);
+    ASSERT_EQ(inst.Requests("%R1Q,9027,").size(), turns + 1);
+    EXPECT_NEAR(sim.Pointed().hz, 350.0, 1e-4);
+    EXPECT_NEAR(sim.Pointed().zenith, c.zenith, 1e-4);
   }
   // Set circle (the middle key, then cancel): measured 10 with the target at 350 sets 20; the
   // set-up and the raw file follow, and the target lies at 0.
   host.yesNo = 1;
   auto setCircle = [&] {
+    sim.Aim(10.0, 87.0, 25.0);
     Scripted<CStakeInfoDlg> dlg(*mgr);
     dlg.m_obs = TSObservation{350.0, 90, 25.0, 1.8};
     dlg.script = [](Scripted<CStakeInfoDlg>& d) {
@@ -145,13 +155,15 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
     return dlg.m_obs.HorizAngle;
   };
   EXPECT_EQ(setCircle(), 0.0);
-  ASSERT_EQ(inst.circleSets, std::vector<double>{20.0});
+  ASSERT_EQ(inst.Requests("%R1Q,2113,").size(), 1u);
+  EXPECT_NEAR(sim.Pointed().hz, 20.0, 1e-4);  // the circle reads 20 on the rod
   EXPECT_EQ(station.setupChanges, 1);
   ASSERT_EQ(host.backsights.size(), 1u);
   EXPECT_NEAR(host.backsights[0], 10.0, 1e-9);  // backsight 0 moved by 20 - 10
   // A refused circle leaves the set-up, the raw file and the turn angle alone.
-  inst.setAnswer = 0;
+  sim.Refuse(2113, 1);  // the instrument refuses the orientation
   EXPECT_EQ(setCircle(), 350.0);
+  EXPECT_NEAR(sim.Pointed().hz, 10.0, 1e-4);
   EXPECT_EQ(station.setupChanges, 1);
   EXPECT_EQ(host.backsights.size(), 1u);
 }

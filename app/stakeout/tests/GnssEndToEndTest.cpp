@@ -17,7 +17,6 @@
 #include "app/gnssui/ConverterG2Services.h"
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
-#include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/tests/EndToEndFixture.h"
 #include "testing/PeerTool.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -89,13 +88,13 @@ class GnssEndToEnd : public EndToEndStake {
     g2_.SetServices(&services_);
     g2_.Config().Profile().Port = kPort;
     g2_.Config().Profile().Baud = kBaud;
-    g2_.Config().Profile().GNSSModel = 0x400001;  // a generic NMEA receiver
-    mgr->SetInstrument(instrument_.get());
+    g2_.Config().Profile().GNSSModel = 0x400001;   // a generic NMEA receiver
+    SimulatedInstruments::Install(nullptr, &g2_);  // the program's receiver
   }
   void TearDown() override {
     g2_.DisconnectReceiver(0);
     g2_.SetServices(nullptr);
-    mgr->SetInstrument(&inst);
+    inst.Install();
     mgr->SetHost(&host);
     EndToEndStake::TearDown();
   }
@@ -105,7 +104,6 @@ class GnssEndToEnd : public EndToEndStake {
   CGPSPosition converter_;
   ReceiverServices services_{&converter_};
   G2 g2_;
-  std::unique_ptr<StakeInstrumentSeam> instrument_ = MakeStakeInstrument([] { return nullptr; }, &g2_);
 };
 
 TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) {

@@ -120,8 +120,16 @@ TEST_F(StakeManagerTest, EntriesNeedAnInstrumentAndASetUpStation) {
     bool message;
   } cases[] = {{0, 0, 1, 0, true}, {0, 1, 1, 1, false}, {1, 0, 1, 1, false}, {1, 0, 0, 0, false}};
   for (const auto& c : cases) {
-    inst.ts = c.ts;
-    inst.receiver = c.receiver;
+    if (!c.ts) {
+      inst.DisconnectTotalStation();
+    } else if (!inst.t2.IsConnected()) {
+      ASSERT_TRUE(inst.ConnectTotalStation());
+    }
+    if (!c.receiver) {
+      inst.DisconnectReceiver();
+    } else {
+      ASSERT_TRUE(inst.ConnectReceiver());
+    }
     station.setup = c.setup;
     host.messages.clear();
     EXPECT_EQ(mgr->IsInstrumentReady(), c.ts || c.receiver ? 1 : 0);

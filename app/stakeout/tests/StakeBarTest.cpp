@@ -3,6 +3,7 @@
 // sequences per kind, naming), and the mailbox between the instruments' threads and the bar.
 
 #include <atomic>
+#include <cmath>
 #include <sstream>
 #include <thread>
 
@@ -64,7 +65,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
     SCOPED_TRACE(c.what);
     host.instType = c.type;
     S().roboticMode = c.robotic;
-    inst.tracking = c.tracking;
+    inst.SelectModel(c.tracking ? SimulatedInstruments::kGeoComRobot : SimulatedInstruments::kMotorised);
     infoDialogs = 0;
     Bar().Nav().turnTo.HorizAngle = kNullValue;
     StakePoint(Pt(10, 10, 1, L"1"));
@@ -124,6 +125,7 @@ TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart
   // goes back to the stake points dialog.
   Bar().EndNavigation();
   host.instType = 2;
+  ASSERT_TRUE(inst.ConnectTotalStation(SimulatedInstruments::kGeoComFlexLine));
   infoAnswer = IDCANCEL;
   host.stakeModes.clear();
   mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
@@ -146,6 +148,30 @@ TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
   }
 }
 
+// A total-station start reckons the turn from the instrument's own heights (its prism height
+// and instrument height), and the turn angle row is green only within the instrument's
+// horizontal-angle tolerance.
+TEST_F(StakeBarTest, TheTurnTakesTheInstrumentsHeightsAndTheAngleRowItsTolerance) {
+  host.instType = 2;
+  S().roboticMode = 0;
+  inst.t2.SetTargetHeight(2.0, 1);
+  inst.t2.SetTargetHeight(1.6, 4);
+  infoAngle = 36.0;  // the info screen's turn angle, kept by the bar
+  // From the station (0, 0, 100) to 30 east, 40 north at 90: level 50 m, 9.6 m down from the
+  // telescope to the prism.
+  StakePoint(Pt(30, 40, 90, L"1"));
+  Bar().SetPage(0);  // the turn angle page
+  EXPECT_NEAR(Bar().Nav().turnTo.Zenith, std::atan2(50.0, -9.6) * 180.0 / M_PI, 1e-6);
+  // 5" off the turn angle: within the profile's 10", outside 3".
+  const double off = 36.0 + 5.0 / 3600.0;
+  Bar().OnObservation(TSObservation{off, 90.0, 50.0, 0.0});
+  EXPECT_EQ(station.colours[1], StakeRows::kGreen);
+  inst.t2.SetTolerance(3.0, 4);
+  Bar().OnObservation(TSObservation{off, 90.0, 50.0, 0.0});
+  EXPECT_EQ(station.colours[1], StakeRows::kRed);
+  Bar().EndNavigation();
+}
+
 // Where ending goes back to. A station-and-offset stake and an alignment stake relative to an
 // alignment go back to the alignment screen; only a start from the line dialog goes there.
 TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
@@ -154,6 +180,7 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   AlignmentLQ* a = Road(v);
   const PNT target = Pt(10, 10, 1, L"1");
 
+  ASSERT_TRUE(inst.ConnectReceiver());
   ASSERT_EQ(mgr->StakePoint(&target), 1);
   mgr->PointsDialog()->OnOK();
   ASSERT_TRUE(Bar().IsActive());

@@ -171,8 +171,7 @@ TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
 
 TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {
   host.instType = 4;
-  inst.ts = 0;
-  inst.receiver = 1;
+  ASSERT_TRUE(inst.ConnectReceiver());
   pick.instType = 4;
   ASSERT_EQ(Store(L"1", 100, 200, 5.0), 1);
   ASSERT_EQ(Store(L"2", 110, 200, 6.0), 1);

@@ -1,12 +1,15 @@
 #pragma once
 // Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
-// tests read captions by their text numbers; the unit object's are the program's), the
-// instruments and the station set-up; and a fixture with a stake-out manager on them, over the
-// job model's fixture (real alignments).
+// tests read captions by their text numbers; the unit object's are the program's) and the
+// station set-up; the program's instruments on the instrument simulators; and a fixture with a
+// stake-out manager on them, over the job model's fixture (real alignments).
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,18 @@
 #include "app/shell/SurveyUtilityCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
+#include "app/gnss/G2.h"
+#include "app/gnss/G2ShellServices.h"
+#include "app/gnssui/GPSPosition.h"
+#include "app/shell/TotalStationServices.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "app/totalstation/T2.h"
+#include "platform/framework/Wnd.h"
+#include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/NmeaText.h"
+#include "testing/instruments/GeoComSimulator.h"
+#include "testing/instruments/PseudoTerminal.h"
 
 namespace stakeout_test {
 
@@ -231,57 +246,172 @@ class RawFileHost : public RecordingHost {
   CTDSRaw& raw_;
 };
 
-class RecordingInstrument : public StakeInstrumentSeam {
+// The test application's total-station object: the one given (none: null).
+class GivenTotalStation : public CTotalStationServices {
  public:
-  int TotalStationConnected() override { return ts; }
-  int ReceiverConnected() override { return receiver; }
-  int HasTracking() override { return tracking; }
-  int SetTracking(int on) override {
-    trackingCalls.push_back(on);
-    return 1;
+  explicit GivenTotalStation(T2* t2) : t2_(t2) {}
+  T2* TotalStation() override { return t2_; }
+
+ private:
+  T2* t2_;
+};
+
+// The program's instruments as stake-out finds them through the application: the test
+// application's total-station object and the GNSS manager behind its GNSS services, on the
+// instrument simulators. Neither is connected at first. The total station is a motorised one
+// without tracking (it turns and sets its circle) with a prism height of 1.8 m, an instrument
+// height of 1.5 m and a horizontal-angle tolerance of 10"; connected, it is a GeoCOM model (the
+// tracking robot unless told) on the GeoCOM simulator. The receiver is a generic NMEA receiver
+// on the NMEA simulator.
+class SimulatedInstruments {
+ public:
+  static constexpr uint32_t kMotorised = 0x10002;       // turns, sets the circle, no tracking
+  static constexpr uint32_t kGeoComRobot = 0x10001;     // tracking as well
+  static constexpr uint32_t kGeoComFlexLine = 0x10010;  // sets the circle; no turning or tracking
+  static constexpr int kStationPort = 11;
+  static constexpr int kReceiverPort = 48;
+
+  SimulatedInstruments() {
+    t2.SelectModel(kMotorised);
+    Defaults();
+    g2.Config().Profile().Port = kReceiverPort;
+    g2.Config().Profile().Baud = 9600;
+    g2.Config().Profile().GNSSModel = 0x400001;  // a generic NMEA receiver
   }
-  int SetLock(int on) override {
-    lockCalls.push_back(on);
-    return 1;
+  ~SimulatedInstruments() {
+    Remove();
+    t2.Disconnect();
+    g2.DisconnectReceiver(0);
+    tw::PumpMessages();  // the manager's last posts run while it still stands
   }
-  double TargetHeight(int kind) override { return kind == 4 ? instrumentHeight : targetHeight; }
-  int CanTurn() override { return canTurn; }
-  int CanSetHorizontalAngle() override { return canSet; }
-  int Measure(TSObservation* obs, int kind) override {
-    measureKinds.push_back(kind);
-    if (!measureOk) return 0;
-    *obs = measured;
-    return 1;
+  SimulatedInstruments(const SimulatedInstruments&) = delete;
+  SimulatedInstruments& operator=(const SimulatedInstruments&) = delete;
+
+  // The test application's instruments are these (and none once removed).
+  void Install() { Install(&t2, &g2); }
+  static void Install(T2* totalStation, G2* receiver) {
+    TestApp().SetTotalStationServices(std::make_unique<GivenTotalStation>(totalStation));
+    if (receiver) TestApp().SetGnssServices(std::make_unique<CG2ShellServices>(*receiver));
+    else TestApp().SetGnssServices(std::make_unique<CGnssServices>());
   }
-  int TurnTo(double hz, double v) override {
-    turns.push_back({hz, v});
-    return 1;
+  static void Remove() { Install(nullptr, nullptr); }
+
+  // The model's own settings the stake-out screens read.
+  void Defaults() {
+    t2.SetTargetHeight(1.8, 1);
+    t2.SetTargetHeight(1.5, 4);
+    t2.SetTolerance(10.0, 4);
   }
-  int SetHorizontalAngle(double reading) override {
-    circleSets.push_back(reading);
-    return setAnswer;
-  }
-  double HorizontalAngleTolerance() override { return angleTolerance; }
-  int LastPoint(PNT* out) override {
-    if (!hasLast) return 0;
-    *out = last;
-    return 1;
-  }
-  int LatestGridPosition(double* n, double* e) override {
-    if (!hasGrid) return 0;
-    *n = gridN, *e = gridE;
-    return 1;
+  // Another model, not connected.
+  void SelectModel(uint32_t code) {
+    t2.SelectModel(code);
+    Defaults();
   }
 
-  int ts = 1, receiver = 0, tracking = 0, canTurn = 1, canSet = 1, measureOk = 1, setAnswer = 1;
-  double instrumentHeight = 1.5, targetHeight = 1.8, angleTolerance = 10.0;
-  TSObservation measured{0, 90, 0, 0};
-  std::vector<int> trackingCalls, lockCalls, measureKinds;
-  std::vector<std::pair<double, double>> turns;
-  std::vector<double> circleSets;
-  int hasLast = 0, hasGrid = 0;
-  PNT last = Pt(0, 0);
-  double gridN = 0, gridE = 0;
+  // The total station connected: the GeoCOM robot (or another GeoCOM model) on the simulator.
+  bool ConnectTotalStation(uint32_t model = kGeoComRobot) {
+    if (!station_) {
+      station_ = std::make_unique<Station>();
+      if (!station_->pty.ok()) return false;
+      station_->pty.MapTo(L"COM" + std::to_wstring(kStationPort) + L":");
+    }
+    SelectModel(model);
+    T2PortSettings s;
+    s.port = kStationPort;
+    s.baud = 115200;
+    t2.SetPortSettings(s);
+    return t2.Connect() == 1;
+  }
+  void DisconnectTotalStation() { t2.Disconnect(); }
+  tw::testing::GeoComSimulator& TotalStationSimulator() { return station_->sim; }
+  // The requests the simulator saw that began with prefix ("%R1Q,<rpc>,").
+  std::vector<std::string> Requests(const std::string& prefix) const {
+    std::vector<std::string> out;
+    if (station_)
+      for (const std::string& r : station_->sim.Requests())
+        if (r.rfind(prefix, 0) == 0) out.push_back(r);
+    return out;
+  }
+  // The total station's measurement of a point seen from a station (occupied, circle reading 0
+  // due north, no instrument or target height), reduced as the survey side does: its last point.
+  bool MeasurePoint(const PNT& occupied, const PNT& point) {
+    const double dE = point.E - occupied.E, dN = point.N - occupied.N, dZ = point.Z - occupied.Z;
+    const double h = std::hypot(dE, dN);
+    double hz = std::atan2(dE, dN) * 180.0 / M_PI;
+    if (hz < 0) hz += 360.0;
+    TotalStationSimulator().Aim(hz, std::atan2(h, dZ) * 180.0 / M_PI, std::hypot(h, dZ));
+    TSObservation obs{};
+    if (t2.Measure(obs, 1) != 1) return false;
+    obs.TargetHeight = 0.0;
+    T2Station s;
+    s.occupied = occupied;
+    s.backsightAzimuth = s.backsightHz = 0.0;
+    s.instrumentHeight = 0.0;
+    s.occupiedSet = s.heightSet = s.backsightObserved = true;
+    PNT out;
+    crds_initPnt(&out);
+    return t2.CalcPointFromObservation(obs, &out, 0, &s) == 1;
+  }
+
+  // The receiver connected with the simulator repeating a GGA sentence at a latitude and
+  // longitude (degrees north and east) with an NMEA fix quality (4 RTK fixed, 0 none); true
+  // once the manager holds a position from it.
+  bool ConnectReceiver(double latitude = 0.0, double longitude = 0.0, int quality = 4) {
+    if (!receiver_) {
+      receiver_ = std::make_unique<Receiver>();
+      if (!receiver_->sim.ok()) return false;
+      receiver_->sim.MapTo(L"COM" + std::to_wstring(kReceiverPort) + L":");
+    }
+    receiver_->sim.SetScript({Gga(latitude, longitude, quality)}, 100);
+    if (g2.IsConnected() != 1 && g2.ConnectReceiver() != 1) return false;
+    return WaitForPosition(latitude, quality != 0);
+  }
+  void DisconnectReceiver() {
+    g2.DisconnectReceiver(0);
+    tw::PumpMessages();
+  }
+  static std::string Gga(double latitude, double longitude, int quality) {
+    const auto minutes = [](double degrees, int width) {
+      const int d = static_cast<int>(degrees);
+      char out[32];
+      std::snprintf(out, sizeof out, "%0*d%08.5f", width, d, (degrees - d) * 60.0);
+      return std::string(out);
+    };
+    char body[200];
+    std::snprintf(body, sizeof body, "GPGGA,120000,%s,N,%s,E,%d,08,0.9,0.000,M,0.0,M,1.0,0012",
+                  minutes(latitude, 2).c_str(), minutes(longitude, 3).c_str(), quality);
+    return tw::testing::Nmea(body, true);
+  }
+
+  T2 t2;
+  G2 g2;
+
+ private:
+  struct Station {
+    tw::testing::PseudoTerminal pty;
+    tw::testing::GeoComSimulator sim{pty};
+  };
+  struct Receiver {
+    tw::testing::FakeG2Host host;
+    tw::testing::NmeaSimulator sim{9600};
+  };
+  bool WaitForPosition(double latitude, bool withSolution) {
+    wantedLatitude_ = latitude;
+    wanted_ = withSolution;
+    return tw::PumpUntil(
+        [](void* self) {
+          auto* r = static_cast<SimulatedInstruments*>(self);
+          G2Data data;
+          return r->g2.GetLatestData(data) == 1 && data.Kind == 1 &&
+                 (data.Position.SolutionType != gnss::kSolNone) == r->wanted_ &&
+                 (!r->wanted_ || std::fabs(data.Position.Latitude - r->wantedLatitude_) < 1e-6);
+        },
+        this, 20000);
+  }
+  double wantedLatitude_ = 0.0;
+  bool wanted_ = true;
+  std::unique_ptr<Station> station_;
+  std::unique_ptr<Receiver> receiver_;
 };
 
 class RecordingStation : public StakeStationSeam {
@@ -328,7 +458,7 @@ class StakeTest : public jobdata_test::JobModelTest {
     JobModelTest::SetUp();
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
-    mgr->SetInstrument(&inst);
+    inst.Install();
     mgr->SetStation(&station);
     host.unit.m_nLengthUnit = 1;
     host.unit.m_nLengthPrecision = 3;
@@ -374,7 +504,7 @@ class StakeTest : public jobdata_test::JobModelTest {
   }
 
   RecordingHost host;
-  RecordingInstrument inst;
+  SimulatedInstruments inst;
   RecordingStation station;
   std::unique_ptr<StkManager> mgr;
 };

@@ -17,8 +17,8 @@
 #include "app/measure/ObservationScreens.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/stakeout/AlignStakeDlg.h"
+#include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/StakeDialogs.h"
-#include "app/stakeout/StakeProgram.h"
 #include "app/stakeout/StakeSurveyStation.h"
 #include "app/stakeout/tests/RoadSections.h"
 #include "app/stakeout/tests/EndToEndFixture.h"
@@ -109,7 +109,7 @@ class StationEndToEnd : public EndToEndStake {
     t2_.SetPortSettings(s);
     ASSERT_EQ(t2_.Connect(), 1);
     t2_.SetTargetHeight(0.0, 1);
-    mgr->SetInstrument(instrument_.get());
+    SimulatedInstruments::Install(&t2_, nullptr);  // the program's total station
     // The observation bar's read-out, its page following the connected total station.
     screens_.SetPage(1);
     station_.SetObservationBar([this] { return &screens_; }, [this](int on) { screens_.SetStakeMode(on, 0); });
@@ -119,7 +119,7 @@ class StationEndToEnd : public EndToEndStake {
     tracking_.manager = nullptr;
     t2_.Disconnect();
     mgr->SetRoads(nullptr);
-    mgr->SetInstrument(&inst);
+    inst.Install();
     mgr->SetStation(&station);
     survey_.reset();
     points_.Close();
@@ -158,7 +158,7 @@ class StationEndToEnd : public EndToEndStake {
     shotcalc_shotToPnt(&aim, 30.0, azm(&occ, &bs), &occ, kHi, 0.0, &rod);
     sim_.Aim(aim.HorizAngle, aim.Zenith, aim.SlopeDist);
     TSObservation obs{};
-    EXPECT_EQ(instrument_->Measure(&obs, 1), 1);
+    EXPECT_EQ(tw::stakeout::instrument::Measure(&obs, 1), 1);
     PNT measured;
     crds_initPnt(&measured);
     EXPECT_EQ(calc_pt(&obs, normang(azm(&occ, &bs) + 180.0), 30.0, &occ, kHi, &measured), 1);
@@ -185,7 +185,6 @@ class StationEndToEnd : public EndToEndStake {
   TrackingHost tracking_;
   ObservationScreens screens_;
   T2 t2_;
-  std::unique_ptr<StakeInstrumentSeam> instrument_ = MakeStakeInstrument([this] { return &t2_; }, nullptr);
   StakeSurveyStation station_{[this]() -> SurveyManager& { return *survey_; }, [this] { return &t2_; }};
 };
 
@@ -237,7 +236,7 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   shotcalc_shotToPnt(&aim, 30.0, bsAz, &occ, kHi, 0.0, &rod);
   sim_.Aim(aim.HorizAngle, aim.Zenith, aim.SlopeDist);
   TSObservation obs{};
-  ASSERT_EQ(instrument_->Measure(&obs, 1), 1);
+  ASSERT_EQ(tw::stakeout::instrument::Measure(&obs, 1), 1);
   EXPECT_NEAR(obs.HorizAngle, aim.HorizAngle, 1e-6) << aim.Zenith << " " << obs.Zenith;
   PNT measured;
   ASSERT_EQ(calc_pt(&obs, normang(bsAz + 180.0), 30.0, &occ, kHi, &measured), 1);

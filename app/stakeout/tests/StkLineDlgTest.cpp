@@ -16,8 +16,7 @@ class StkLineDlgTest : public StakeTest {
   void SetUp() override {
     StakeTest::SetUp();
     host.instType = 4;  // a receiver: no turn-to screen
-    inst.ts = 0;
-    inst.receiver = 1;
+    ASSERT_TRUE(inst.ConnectReceiver());
     segment_pnt* prev = nullptr;
     for (const PNT& p : {Pt(0, 0, 0, L"1"), Pt(0, 100, 0, L"2"), Pt(100, 100, 0, L"3")}) {
       segment_pnt* n = segment_pnt_new();
