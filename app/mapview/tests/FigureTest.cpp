@@ -13,9 +13,10 @@ constexpr double kNull = -99999999.0;
 
 class Figures : public MapTest {
  protected:
+  bool ProgramHost() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    host.viewRes = 8;
+    Settings().viewRes = 8;
     model_ = std::make_unique<NDCModel>();
     HC_Open_Segment_By_Key(model_->GetModelKey());
     NDCModel::RestartInk();

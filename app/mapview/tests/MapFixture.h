@@ -12,14 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/SvPnts.h"
 #include "app/mapview/ColorTable.h"
 #include "app/mapview/MapHost.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/ProgramMap.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 #include "platform/graphics/db/tests/SceneSearch.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/tables/Tables.h"
+#include "testing/TempDeviceRoot.h"
 #include "tools/calc/Crds.h"
 
 class FakeHost : public tw::mapview::MapHost {
@@ -178,28 +189,118 @@ class FakeNeighbours : public tw::mapview::MapNeighbours {
   std::vector<std::pair<double, double>> navigation;
 };
 
+// A job's points table in a folder of its own (the device root while it lives), its collection
+// the job's points: what the map's markers, picks and labels stand for. A point may be given
+// the key of the marker that shows it.
+class MapJob {
+ public:
+  MapJob() {
+    root_ = tw::testing::MakeTempFolder().string();
+    tw::SetDeviceRoot(root_);
+    tw::jobdata::SetAlphaNumericSetting(0);
+    tw::CreateFolders(L"\\Job");
+    access_ = std::make_unique<CSvPnts>();
+    tw::jobdata::SetCurrentPointAccess(access_.get());
+    collection_ = new CgPointsLQ(nullptr);
+    collection_->setName(L"Job");
+    tw::jobdata::SetTheJobPoints(collection_);
+    access_->SetPoints(collection_);
+    access_->SetJobFolder(L"\\Job\\");
+    collection_->Table().SetCodebase(&code_);
+    opened_ = collection_->OpenDatabase(L"\\Job\\Job.dbf") == 1 && collection_->LoadPoints() == 1;
+  }
+  ~MapJob() {
+    access_.reset();
+    code_.closeAll();
+    tw::jobdata::SetTheJobPoints(nullptr);
+    tw::jobdata::SetCurrentPointAccess(nullptr);
+    tw::jobdata::SetAlphaNumericSetting(-1);
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  MapJob(const MapJob&) = delete;
+  MapJob& operator=(const MapJob&) = delete;
+  bool Opened() const { return opened_; }
+  CgPointsLQ* Points() const { return collection_; }
+  // Stores a job point (shown by the marker of the key when one is given); its object.
+  CgPointLQ* Store(const wchar_t* name, double n, double e, double z, const wchar_t* code, long marker = 0) {
+    PNT p;
+    crds_initPnt(&p);
+    crds_copyText(p.name, name, 33);
+    crds_copyText(p.code, code, 66);
+    p.N = n, p.E = e, p.Z = z;
+    if (access_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return nullptr;
+    CgPointLQ* point = access_->NameLookup(name);
+    if (point && marker) point->setNDCkey(marker);
+    return point;
+  }
+
+ private:
+  std::string root_;
+  Code4 code_;
+  std::unique_ptr<CSvPnts> access_;
+  CgPointsLQ* collection_ = nullptr;
+  bool opened_ = false;
+};
+
 class MapTest : public GkTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "tw_mapview_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
+  // The toolkit as the test application starts it (a program's map needs the application).
+  static void SetUpTestSuite() { TestApp(); }
   void SetUp() override {
     GkTest::SetUp();
     gk::qt::Install();
     tw::mapview::SetMapHost(&host);
+    if (ProgramHost()) UseProgramHost();
     tw::mapview::SetMapNeighbours(&neighbours);
     tw::mapview::ClearKitErrorTrace();
   }
+  // A fixture whose map runs on the program's host (UseProgramHost) says so.
+  virtual bool ProgramHost() const { return false; }
   void TearDown() override {
     GkTest::TearDown();
     tw::mapview::SetMapHost(nullptr);
     tw::mapview::SetMapNeighbours(nullptr);
+    if (program_) {
+      program_.reset();
+      CLindquayApp& app = TestApp();
+      app.m_pMainWnd = mainWnd_;
+      if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+      frame_ = nullptr;
+      app.Settings() = settings_;
+      app.SetMapUpdateEnabled(mapUpdates_);
+    }
   }
+  // The map's host as the program has it (the program's map answering from the test
+  // application, the job's points and the resource library) instead of the recording fake: the application has a main frame (it answers
+  // map updates only with one), map updates on and the dark background (colour scheme 0); its
+  // settings are put back after the test.
+  void UseProgramHost() {
+    if (program_) return;
+    CLindquayApp& app = TestApp();
+    settings_ = app.Settings();
+    mapUpdates_ = app.GetMapUpdateFlag();
+    mainWnd_ = app.m_pMainWnd;
+    frame_ = new CMainFrame;
+    ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+    app.m_pMainWnd = frame_;
+    app.SetMapUpdateEnabled(1);
+    app.Settings().mapColour = 0;
+    program_ = std::make_unique<tw::mapview::ProgramMap>();
+    tw::mapview::SetMapHost(program_.get());
+  }
+  // The application's settings (with UseProgramHost).
+  static ProgramSettings& Settings() { return TestApp().Settings(); }
   FakeHost host;
   FakeNeighbours neighbours;
+
+ private:
+  std::unique_ptr<tw::mapview::ProgramMap> program_;
+  CMainFrame* frame_ = nullptr;
+  ProgramSettings settings_;
+  int mapUpdates_ = 0;
+  CWnd* mainWnd_ = nullptr;
 };
 
 // A map view of 200 x 100 pixels over local x 0..200, y 0..100, drawn once so the window has

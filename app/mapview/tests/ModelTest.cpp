@@ -25,6 +25,7 @@ PNT P(double e, double n, double z = kNull) {
 
 class Model : public MapTest {
  protected:
+  bool ProgramHost() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
     model_ = std::make_unique<NDCModel>();
@@ -129,7 +130,7 @@ TEST_F(Model, ArcsThatAreStraightBecomePolylines) {
 TEST_F(Model, StationRangesInkViewResStepsBetweenTheStations) {
   const PNT a = P(1000, 2000, 0), b = P(1100, 2000, 0);
   ASSERT_EQ(stacalc_initWithPnts(0, 0, 0.0, &a, nullptr, nullptr, nullptr, &b), 1);
-  host.viewRes = 96;
+  Settings().viewRes = 96;
   model_->InkStationRange(5, 5.0005);
   int children = 0;
   HC_Begin_Contents_Search(".", "polylines");

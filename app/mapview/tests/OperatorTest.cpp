@@ -14,6 +14,7 @@ namespace {
 
 class Operators : public SmallMap {
  protected:
+  bool ProgramHost() const override { return true; }
   void Marker(double x, double y, int colour) {
     HC_Open_Segment_By_Key(model_->GetModelKey());
     HC_Open_Segment(("c" + std::to_string(colour)).c_str());
@@ -157,20 +158,21 @@ class PickOperators : public Operators {
  protected:
   void SetUp() override {
     Operators::SetUp();
-    group_.setType(eCgPoints);
-    point_.setType(eCgPoint);
+    ASSERT_TRUE(job_.Opened());
     HC_Open_Segment_By_Key(model_->GetModelKey());
     HC_Open_Segment("points");
-    HC_Set_User_Index(0, static_cast<const void*>(&group_));
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(job_.Points())));
     marker_ = HC_KInsert_Marker(100, 50, 0);
-    host.points[marker_] = &point_;
+    point_ = job_.Store(L"1", 50, 100, 0, L"TREE", marker_);
+    ASSERT_NE(point_, nullptr);
     line1_ = HC_KInsert_Line(20, 20, 0, 80, 20, 0);
     line2_ = HC_KInsert_Line(120, 20, 0, 180, 20, 0);
     HC_Close_Segment();
     HC_Close_Segment();
     neighbours.figureKeys = {line1_, line2_};
   }
-  Object group_, point_;
+  MapJob job_;
+  Object* point_ = nullptr;
   HC_KEY marker_ = 0, line1_ = 0, line2_ = 0;
 };
 
@@ -190,9 +192,9 @@ TEST_F(PickOperators, APointUnderThePenGoesWhereTheSelectionAndPickModesSay) {
     } else {
       ASSERT_EQ(neighbours.calls.size(), 1u) << c.selection << "/" << c.pickMode;
       EXPECT_EQ(neighbours.calls[0].what, c.expected) << c.selection << "/" << c.pickMode;
-      EXPECT_EQ(neighbours.calls[0].item, &point_);
+      EXPECT_EQ(neighbours.calls[0].item, point_);
     }
-    EXPECT_EQ(neighbours.lastPick, &point_);
+    EXPECT_EQ(neighbours.lastPick, point_);
     EXPECT_EQ(view_->GetSelection()->GetSize(), 0);
   }
   EXPECT_EQ(neighbours.lastClick, std::make_pair(100, 50));
