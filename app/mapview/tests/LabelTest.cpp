@@ -183,16 +183,16 @@ TEST_F(Labels, LabelsLiveInTheKeptPictureUntilItOrTheirSettingsChange) {
   EXPECT_GT(Bright(Frame(), 10, 40, 50, 55), 10);
 
   // A camera drag draws without labels; its end brings them back.
-  auto* pan = new NDCOpCameraPan(view_.get());
+  auto* pan = new NDCOpCameraPan(view_);
   view_->ReplaceOperator(pan);
   view_->SetCameraMode(6);
   const int passes = host.labelPasses;
-  HEventInfo down(view_.get(), HEventType::LButtonDown, 100, 50, MVO_LBUTTON);
+  HEventInfo down(view_, HEventType::LButtonDown, 100, 50, MVO_LBUTTON);
   pan->OnLButtonDown(down);
-  HEventInfo move(view_.get(), HEventType::MouseMove, 110, 50, MVO_LBUTTON);
+  HEventInfo move(view_, HEventType::MouseMove, 110, 50, MVO_LBUTTON);
   pan->OnLButtonDownAndMove(move);
   EXPECT_EQ(host.labelPasses, passes);
-  HEventInfo up(view_.get(), HEventType::LButtonUp, 110, 50, MVO_LBUTTON);
+  HEventInfo up(view_, HEventType::LButtonUp, 110, 50, MVO_LBUTTON);
   pan->OnLButtonUp(up);
   view_->SetCameraMode(0);
   view_->UpdateMap(0);

@@ -22,7 +22,10 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/ProgramMap.h"
+#include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
+#include "app/shell/SurveyUtility.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/tests/GkFixture.h"
@@ -189,6 +192,21 @@ class FakeNeighbours : public tw::mapview::MapNeighbours {
   std::vector<std::pair<double, double>> navigation;
 };
 
+// The program's map window (the shell's map view) as a test shows it: it notes the posted runs
+// the map asks it for and the paints it does.
+class NotingMapWindow : public CLindquayView {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == tw::shell::MapService::kRunPostedMessage) ++runs;
+    return CLindquayView::WindowProc(message, wParam, lParam);
+  }
+  void OnDraw(CDC* dc) override {
+    ++paints;
+    CLindquayView::OnDraw(dc);
+  }
+  int runs = 0, paints = 0;
+};
+
 // A job's points table in a folder of its own (the device root while it lives), its collection
 // the job's points: what the map's markers, picks and labels stand for. A point may be given
 // the key of the marker that shows it.
@@ -260,6 +278,8 @@ class MapTest : public GkTest {
   virtual bool ProgramHost() const { return false; }
   void TearDown() override {
     GkTest::TearDown();
+    if (window_ && window_->GetSafeHwnd()) window_->DestroyWindow();  // the view deletes itself
+    window_ = nullptr;
     tw::mapview::SetMapHost(nullptr);
     tw::mapview::SetMapNeighbours(nullptr);
     if (program_) {
@@ -270,6 +290,10 @@ class MapTest : public GkTest {
       frame_ = nullptr;
       app.Settings() = settings_;
       app.SetMapUpdateEnabled(mapUpdates_);
+      app.SetScaleBar(scaleBar_);
+      app.SetMapFontName(fontName_);
+      app.SetMapFontHeight(fontHeight_);
+      app.GetSurveyUtility().m_nLengthUnit = lengthUnit_;
     }
   }
   // The map's host as the program has it (the program's map answering from the test
@@ -281,6 +305,10 @@ class MapTest : public GkTest {
     CLindquayApp& app = TestApp();
     settings_ = app.Settings();
     mapUpdates_ = app.GetMapUpdateFlag();
+    scaleBar_ = app.GetScaleBar();
+    fontName_ = app.GetMapFontName();
+    fontHeight_ = app.GetMapFontHeight();
+    lengthUnit_ = app.GetSurveyUtility().m_nLengthUnit;
     mainWnd_ = app.m_pMainWnd;
     frame_ = new CMainFrame;
     ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
@@ -290,16 +318,33 @@ class MapTest : public GkTest {
     program_ = std::make_unique<tw::mapview::ProgramMap>();
     tw::mapview::SetMapHost(program_.get());
   }
-  // The application's settings (with UseProgramHost).
+  // The program's map installed as the program installs it (the map service and host), with its
+  // view made by the first paint of a map window of 200 x 100 pixels; the test's neighbours stay.
+  void OpenProgramMap() {
+    UseProgramHost();
+    program_->Install();
+    tw::mapview::SetMapNeighbours(&neighbours);
+    window_ = new NotingMapWindow;
+    ASSERT_TRUE(window_->CreateEx(0, L"TwMapWindow", L"map", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    program_->Paint(window_, nullptr, CRect(0, 0, 0, 0));  // makes the view, as the first paint
+    ASSERT_NE(program_->GetNDCView(), nullptr);
+  }
+  tw::mapview::ProgramMap* Program() const { return program_.get(); }
+  NotingMapWindow* MapWindow() const { return window_; }
+  // The application's settings (with UseProgramHost; its map settings and length unit are put
+  // back after the test).
   static ProgramSettings& Settings() { return TestApp().Settings(); }
+  static CLindquayApp& App() { return TestApp(); }
   FakeHost host;
   FakeNeighbours neighbours;
 
  private:
   std::unique_ptr<tw::mapview::ProgramMap> program_;
+  NotingMapWindow* window_ = nullptr;
   CMainFrame* frame_ = nullptr;
   ProgramSettings settings_;
-  int mapUpdates_ = 0;
+  int mapUpdates_ = 0, scaleBar_ = 1, fontHeight_ = 13, lengthUnit_ = 0;
+  CString fontName_;
   CWnd* mainWnd_ = nullptr;
 };
 
@@ -307,11 +352,22 @@ class MapTest : public GkTest {
 // its size.
 class SmallMap : public MapTest {
  protected:
+  // A fixture whose map is the program's (OpenProgramMap) says so.
+  virtual bool ProgramMapView() const { return false; }
   void SetUp() override {
     MapTest::SetUp();
-    model_ = std::make_unique<NDCModel>();
-    view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
-    view_->Init();
+    if (ProgramMapView()) {
+      OpenProgramMap();
+      if (HasFatalFailure()) return;
+      model_ = Program()->Model();
+      view_ = Program()->GetNDCView();
+    } else {
+      ownModel_ = std::make_unique<NDCModel>();
+      ownView_ = std::make_unique<NDCView>(ownModel_.get(), "?project", "msw", nullptr, nullptr);
+      ownView_->Init();
+      model_ = ownModel_.get();
+      view_ = ownView_.get();
+    }
     HC_Open_Segment_By_Key(view_->GetSceneKey());
     HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
     HC_Close_Segment();
@@ -320,8 +376,10 @@ class SmallMap : public MapTest {
     Draw();
   }
   void TearDown() override {
-    view_.reset();
-    model_.reset();
+    ownView_.reset();
+    ownModel_.reset();
+    view_ = nullptr;
+    model_ = nullptr;
     MapTest::TearDown();
   }
   QImage Draw() { return gk::qt::RenderToImage(view_->GetViewKey(), QSize(200, 100)); }
@@ -347,7 +405,7 @@ class SmallMap : public MapTest {
   // Items of the kinds in a segment and all below it; -1 when the segment does not exist.
   static int CountDeep(const std::string& path, const char* kinds) { return gk::scene::CountDeep(path, kinds); }
   void Event(HEventType type, int x, int y, unsigned flags = MVO_LBUTTON) {
-    HEventInfo e(view_.get(), type, x, y, flags);
+    HEventInfo e(view_, type, x, y, flags);
     switch (type) {
       case HEventType::LButtonDown: view_->OnLButtonDown(e); break;
       case HEventType::LButtonUp: view_->OnLButtonUp(e); break;
@@ -368,6 +426,8 @@ class SmallMap : public MapTest {
     HC_Close_Segment();
     return c;
   }
-  std::unique_ptr<NDCModel> model_;
-  std::unique_ptr<NDCView> view_;
+  NDCModel* model_ = nullptr;
+  NDCView* view_ = nullptr;
+  std::unique_ptr<NDCModel> ownModel_;
+  std::unique_ptr<NDCView> ownView_;
 };

@@ -25,7 +25,7 @@ class Operators : public SmallMap {
   }
   template <class Op, class... Args>
   Op* Install(Args... args) {
-    auto* op = new Op(view_.get(), args...);
+    auto* op = new Op(view_, args...);
     view_->ReplaceOperator(op);
     return op;
   }
@@ -43,10 +43,11 @@ TEST_F(Operators, TheViewDeletesTheOperatorsItWasGiven) {
     int* gone_;
   };
   int gone = 0;
-  view_->ReplaceOperator(new Counted(view_.get(), &gone));
-  view_->ReplaceOperator(new Counted(view_.get(), &gone));
+  view_->ReplaceOperator(new Counted(view_, &gone));
+  view_->ReplaceOperator(new Counted(view_, &gone));
   EXPECT_EQ(gone, 1);
-  view_.reset();
+  ownView_.reset();
+  view_ = nullptr;
   EXPECT_EQ(gone, 2);
 }
 
@@ -71,12 +72,12 @@ TEST_F(Operators, RealTimeZoomScalesDistanceAndFieldByTheDragFromThePress) {
   const Cam start = Camera();
   const double l0 = Distance(start);
   Event(HEventType::LButtonDown, 100, 50);
-  const double y0 = HEventInfo(view_.get(), HEventType::MouseMove, 100, 50, 0).GetMouseWindowPos().y;
+  const double y0 = HEventInfo(view_, HEventType::MouseMove, 100, 50, 0).GetMouseWindowPos().y;
   struct {
     int pixelY;
   } drags[] = {{25}, {75}, {50}};  // up a quarter, down a quarter, back
   for (const auto& d : drags) {
-    const double dy = HEventInfo(view_.get(), HEventType::MouseMove, 100, d.pixelY, 0).GetMouseWindowPos().y - y0;
+    const double dy = HEventInfo(view_, HEventType::MouseMove, 100, d.pixelY, 0).GetMouseWindowPos().y - y0;
     Event(HEventType::MouseMove, 100, d.pixelY);
     const Cam c = Camera();
     EXPECT_NEAR(Distance(c), l0 * (1 - dy), 1e-3 * l0) << d.pixelY;
@@ -143,7 +144,7 @@ TEST_F(Operators, ZoomWindowFramesTheFirstItemAtTheOldHeightWithTheWindowsAspect
   // A tap does not zoom; an empty window leaves the camera.
   const Cam before = Camera();
   Event(HEventType::LButtonDown, 20, 20);
-  HEventInfo tap(view_.get(), HEventType::LButtonUp, 20, 20, MVO_LBUTTON);
+  HEventInfo tap(view_, HEventType::LButtonUp, 20, 20, MVO_LBUTTON);
   EXPECT_EQ(view_->OnLButtonUp(tap), HOP_NOT_HANDLED);
   Event(HEventType::LButtonDown, 10, 10);
   Event(HEventType::MouseMove, 30, 30);
