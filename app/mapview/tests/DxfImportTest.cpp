@@ -46,7 +46,6 @@ struct Item {
 
 class DxfImport : public MapTest {
  protected:
-  bool ProgramHost() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
     model_ = std::make_unique<NDCModel>();

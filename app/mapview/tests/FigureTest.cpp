@@ -13,7 +13,6 @@ constexpr double kNull = -99999999.0;
 
 class Figures : public MapTest {
  protected:
-  bool ProgramHost() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
     Settings().viewRes = 8;

@@ -24,7 +24,6 @@ constexpr double kE = 512000.0, kN = 6234000.0;
 // label settings).
 class Labels : public SmallMap {
  protected:
-  bool ProgramHost() const override { return true; }
   bool ProgramMapView() const override { return true; }
   void SetUp() override {
     // The origin at (kE, kN); 200 x 100 pixels over local x 0..200, y 0..100.

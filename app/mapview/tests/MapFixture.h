@@ -1,5 +1,8 @@
 #pragma once
-// A fresh graphics database per test with the map's host replaced by a recording fake.
+// A fresh graphics database per test, the map's neighbours replaced by a recording fake, and
+// the test application around the map as the program has it: a main frame (the application
+// answers map updates only with one), map updates on and the dark background (colour scheme
+// 0); the application's map settings are put back after each test.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -17,7 +20,7 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/ColorTable.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
@@ -35,83 +38,6 @@
 #include "platform/tables/Tables.h"
 #include "testing/TempDeviceRoot.h"
 #include "tools/calc/Crds.h"
-
-class FakeHost : public tw::mapview::MapHost {
- public:
-  int IsMapUpdateEnabled() override { return enabled; }
-  int MapColorScheme() override { return scheme; }
-  int MonochromeMap() override { return mono; }
-  int BackgroundColorIndex() override { return scheme == 2 ? 7 : 0; }
-  int ForegroundColorIndex() override { return scheme == 2 ? 0 : 255; }
-  int ViewRes() override { return viewRes; }
-  void SetLastPickedKey(long key) override { lastPicked = key; }
-  Object* PointFromKey(Object*, long key) override {
-    auto it = points.find(key);
-    return it == points.end() ? nullptr : it->second;
-  }
-  std::wstring PointMenuText(Object* p) override { return names[p]; }
-  int TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int, int) override {
-    menuTitle = title;
-    menuItems = items;
-    return menuChoice;
-  }
-  bool HasMapWindow() override { return window; }
-  int MessageLineHeight(const std::wstring&) override { return 19; }
-  void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override {
-    lines.push_back({x, y, text, colour});
-  }
-  void DrawLabels(tw::mapview::MapLabels& out) override {
-    ++labelPasses;
-    out.items.insert(out.items.end(), labels.begin(), labels.end());
-  }
-  unsigned long LabelState() override { return labelState; }
-  void RequestRepaint() override { ++repaints; }
-  void RequestUserInterfaceRun() override { ++runRequests; }
-  int ScaleBarOn() override { return scaleBar; }
-  std::wstring LoadText(int id) override {
-    auto it = texts.find(id);
-    return it == texts.end() ? std::wstring() : it->second;
-  }
-  int MapClientHeight() override { return clientHeight; }
-  // Symbols: a 4 x 2 image of the symbol's colour with one pure black and one pure white pixel.
-  bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override {
-    ++bitmapLoads;
-    if (id <= 0) return false;
-    *width = 4, *height = 2;
-    rgb->assign(24, 0);
-    for (int i = 0; i < 8; ++i) {
-      (*rgb)[3 * i] = static_cast<unsigned char>(id % 200);
-      (*rgb)[3 * i + 1] = 10;
-      (*rgb)[3 * i + 2] = 20;
-    }
-    for (int k = 0; k < 3; ++k) (*rgb)[k] = 0, (*rgb)[3 + k] = 255;
-    return true;
-  }
-
-  struct Line {
-    int x, y;
-    std::wstring text;
-    unsigned long colour;
-  };
-  int enabled = 1, scheme = 0, mono = 0, viewRes = 96;
-  long lastPicked = 0;
-  bool window = true;
-  std::map<long, Object*> points;
-  std::map<Object*, std::wstring> names;
-  std::wstring menuTitle;
-  std::vector<std::wstring> menuItems;
-  int menuChoice = -1;
-  std::vector<Line> lines;
-  int labelPasses = 0;
-  std::vector<tw::mapview::MapLabel> labels;
-  unsigned long labelState = 0;
-  std::atomic<int> repaints{0};
-  std::atomic<int> runRequests{0};
-  int scaleBar = 1;
-  int clientHeight = 100;
-  int bitmapLoads = 0;
-  std::map<int, std::wstring> texts;
-};
 
 // The neighbours of the map, recording what the operators and overlays hand them.
 class FakeNeighbours : public tw::mapview::MapNeighbours {
@@ -264,44 +190,11 @@ class MapJob {
 
 class MapTest : public GkTest {
  protected:
-  // The toolkit as the test application starts it (a program's map needs the application).
+  // The toolkit as the test application starts it (the map answers from the application).
   static void SetUpTestSuite() { TestApp(); }
   void SetUp() override {
     GkTest::SetUp();
     gk::qt::Install();
-    tw::mapview::SetMapHost(&host);
-    if (ProgramHost()) UseProgramHost();
-    tw::mapview::SetMapNeighbours(&neighbours);
-    tw::mapview::ClearKitErrorTrace();
-  }
-  // A fixture whose map runs on the program's host (UseProgramHost) says so.
-  virtual bool ProgramHost() const { return false; }
-  void TearDown() override {
-    GkTest::TearDown();
-    if (window_ && window_->GetSafeHwnd()) window_->DestroyWindow();  // the view deletes itself
-    window_ = nullptr;
-    tw::mapview::SetMapHost(nullptr);
-    tw::mapview::SetMapNeighbours(nullptr);
-    if (program_) {
-      program_.reset();
-      CLindquayApp& app = TestApp();
-      app.m_pMainWnd = mainWnd_;
-      if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
-      frame_ = nullptr;
-      app.Settings() = settings_;
-      app.SetMapUpdateEnabled(mapUpdates_);
-      app.SetScaleBar(scaleBar_);
-      app.SetMapFontName(fontName_);
-      app.SetMapFontHeight(fontHeight_);
-      app.GetSurveyUtility().m_nLengthUnit = lengthUnit_;
-    }
-  }
-  // The map's host as the program has it (the program's map answering from the test
-  // application, the job's points and the resource library) instead of the recording fake: the application has a main frame (it answers
-  // map updates only with one), map updates on and the dark background (colour scheme 0); its
-  // settings are put back after the test.
-  void UseProgramHost() {
-    if (program_) return;
     CLindquayApp& app = TestApp();
     settings_ = app.Settings();
     mapUpdates_ = app.GetMapUpdateFlag();
@@ -315,13 +208,31 @@ class MapTest : public GkTest {
     app.m_pMainWnd = frame_;
     app.SetMapUpdateEnabled(1);
     app.Settings().mapColour = 0;
-    program_ = std::make_unique<tw::mapview::ProgramMap>();
-    tw::mapview::SetMapHost(program_.get());
+    tw::mapview::SetMapNeighbours(&neighbours);
+    tw::mapview::ClearKitErrorTrace();
   }
-  // The program's map installed as the program installs it (the map service and host), with its
-  // view made by the first paint of a map window of 200 x 100 pixels; the test's neighbours stay.
+  void TearDown() override {
+    GkTest::TearDown();
+    if (window_ && window_->GetSafeHwnd()) window_->DestroyWindow();  // the view deletes itself
+    window_ = nullptr;
+    program_.reset();
+    tw::mapview::SetMapNeighbours(nullptr);
+    CLindquayApp& app = TestApp();
+    app.m_pMainWnd = mainWnd_;
+    if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+    frame_ = nullptr;
+    app.Settings() = settings_;
+    app.SetMapUpdateEnabled(mapUpdates_);
+    app.SetScaleBar(scaleBar_);
+    app.SetMapFontName(fontName_);
+    app.SetMapFontHeight(fontHeight_);
+    app.GetSurveyUtility().m_nLengthUnit = lengthUnit_;
+  }
+  // The program's map installed as the program installs it (the map service, the map the map
+  // view's host calls find), with its view made by the first paint of a map window of
+  // 200 x 100 pixels; the test's neighbours stay.
   void OpenProgramMap() {
-    UseProgramHost();
+    program_ = std::make_unique<tw::mapview::ProgramMap>();
     program_->Install();
     tw::mapview::SetMapNeighbours(&neighbours);
     window_ = new NotingMapWindow;
@@ -331,11 +242,9 @@ class MapTest : public GkTest {
   }
   tw::mapview::ProgramMap* Program() const { return program_.get(); }
   NotingMapWindow* MapWindow() const { return window_; }
-  // The application's settings (with UseProgramHost; its map settings and length unit are put
-  // back after the test).
+  // The application's settings (its map settings and length unit are put back after the test).
   static ProgramSettings& Settings() { return TestApp().Settings(); }
   static CLindquayApp& App() { return TestApp(); }
-  FakeHost host;
   FakeNeighbours neighbours;
 
  private:

@@ -126,9 +126,6 @@ class MapToolsTest : public ShellTest {
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     gk::Database::Reset();
     gk::qt::Install();
-    // The map's host as the program has it, answering from the test application.
-    programHost_ = std::make_unique<tw::mapview::ProgramMap>();
-    tw::mapview::SetMapHost(programHost_.get());
     model_ = std::make_unique<NDCModel>();
     view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
     view_->Init();
@@ -185,8 +182,6 @@ class MapToolsTest : public ShellTest {
     tw::mapview::SetToolsMap(nullptr, nullptr);
     view_.reset();
     model_.reset();
-    tw::mapview::SetMapHost(nullptr);
-    programHost_.reset();
     ShellTest::TearDown();
   }
 
@@ -223,7 +218,6 @@ class MapToolsTest : public ShellTest {
     return b && (b->GetStyle() & WS_VISIBLE);
   }
 
-  std::unique_ptr<tw::mapview::ProgramMap> programHost_;
   ProgramSettings settings_;
   int mapUpdates_ = 0;
   FakeRaw raw;

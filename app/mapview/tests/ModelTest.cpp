@@ -25,7 +25,6 @@ PNT P(double e, double n, double z = kNull) {
 
 class Model : public MapTest {
  protected:
-  bool ProgramHost() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
     model_ = std::make_unique<NDCModel>();

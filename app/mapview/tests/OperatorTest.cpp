@@ -14,7 +14,6 @@ namespace {
 
 class Operators : public SmallMap {
  protected:
-  bool ProgramHost() const override { return true; }
   void Marker(double x, double y, int colour) {
     HC_Open_Segment_By_Key(model_->GetModelKey());
     HC_Open_Segment(("c" + std::to_string(colour)).c_str());

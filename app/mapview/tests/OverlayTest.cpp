@@ -19,7 +19,6 @@ namespace {
 // library's.
 class Overlays : public SmallMap {
  protected:
-  bool ProgramHost() const override { return true; }
   bool ProgramMapView() const override { return true; }
   // The texts in a segment and below it.
   static std::vector<std::string> Texts(const std::string& path) { return gk::scene::Texts(path); }
@@ -91,7 +90,7 @@ TEST_F(Overlays, RotationTurnsTheUpVectorAndLabelsTheNorthArrow) {
   // left.
   std::vector<unsigned char> rgb;
   int w = 0, h = 0;
-  ASSERT_TRUE(Program()->LoadSymbolBitmap(2868, &rgb, &w, &h));
+  ASSERT_TRUE(tw::mapview::host::LoadSymbolBitmap(2868, &rgb, &w, &h));
   const QRgb arrow = qRgb(0, 0, 200);
   view_->SetMapRotation(45.0, static_cast<const wchar_t*>(nullptr));
   view_->DoUpdate(1);
@@ -114,7 +113,7 @@ TEST_F(Overlays, RotationTurnsTheUpVectorAndLabelsTheNorthArrow) {
 }
 
 TEST_F(Overlays, RepeatedOrStandingPositionsAreFiltered) {
-  ASSERT_EQ(Program()->ScreenHeight(), 100);  // the map window's client area
+  ASSERT_EQ(tw::mapview::host::MapClientHeight(), 100);  // the map window's client area
   view_->UpdateLivePosition(50, 100, 0, 0, 0);
   EXPECT_EQ(neighbours.navigation.size(), 1u);
   EXPECT_EQ(view_->ArrowDraws(), 1);

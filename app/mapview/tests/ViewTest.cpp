@@ -27,7 +27,6 @@ namespace {
 // The program's map, its view made by the first paint of its map window of 200 x 100 pixels.
 class View : public MapTest {
  protected:
-  bool ProgramHost() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
     OpenProgramMap();
@@ -232,16 +231,20 @@ TEST_F(View, MapMessagesAreRememberedAndDrawnLineByLine) {
   EXPECT_LT(one.back(), gap);
   EXPECT_EQ(view_->GetMessageColour(), 0xFF0000ul);
 
-  // A map without a window (its view made without one) has nowhere to write its message.
-  tw::mapview::ProgramMap bare;
-  tw::mapview::SetMapHost(&bare);
-  bare.Paint(nullptr, nullptr, CRect(0, 0, 0, 0));
-  ASSERT_NE(bare.GetNDCView(), nullptr);
-  EXPECT_FALSE(bare.HasMapWindow());
-  bare.GetNDCView()->SetMapMessage(L"first", 2);
-  bare.GetNDCView()->DrawMapMessage();
-  EXPECT_EQ(bare.GetNDCView()->GetMapMessage(), L"first");
-  tw::mapview::SetMapHost(Program());
+  // A program's map without a window (its view made without one) has nowhere to write its
+  // message.
+  {
+    tw::mapview::ProgramMap bare;
+    bare.Install();
+    bare.Paint(nullptr, nullptr, CRect(0, 0, 0, 0));
+    ASSERT_NE(bare.GetNDCView(), nullptr);
+    EXPECT_FALSE(tw::mapview::host::HasMapWindow());
+    bare.GetNDCView()->SetMapMessage(L"first", 2);
+    bare.GetNDCView()->DrawMapMessage();
+    EXPECT_EQ(bare.GetNDCView()->GetMapMessage(), L"first");
+    Program()->Install();
+  }
+  EXPECT_TRUE(tw::mapview::host::HasMapWindow());
 }
 
 TEST_F(View, GreyModeColoursTheWholeModelByBackground) {

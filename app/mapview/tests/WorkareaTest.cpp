@@ -21,10 +21,9 @@ PNT P(double e, double n, const wchar_t* name = L"", double z = kNull) {
   return p;
 }
 
-// The map on the program's host: the symbols are the resource library's.
+// The symbols are the resource library's.
 class Workarea : public SmallMap {
  protected:
-  bool ProgramHost() const override { return true; }
   // The sizes of the images in a segment (which must exist), in drawing order.
   static std::vector<std::pair<int, int>> ImageSizes(const std::string& path) {
     const HC_KEY key = HC_KOpen_Segment(path.c_str());
@@ -39,7 +38,7 @@ class Workarea : public SmallMap {
   std::pair<int, int> SymbolSize(int id, std::vector<unsigned char>* rgb = nullptr) {
     std::vector<unsigned char> pixels;
     int w = 0, h = 0;
-    if (!Program()->LoadSymbolBitmap(id, &pixels, &w, &h)) return {0, 0};
+    if (!tw::mapview::host::LoadSymbolBitmap(id, &pixels, &w, &h)) return {0, 0};
     if (rgb) *rgb = std::move(pixels);
     return {w, h};
   }
