@@ -10,7 +10,7 @@
 #include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
 #include "platform/graphics/db/HC.h"
@@ -387,7 +387,7 @@ bool NDCDxf::Reader::ReadTable() {
   const std::string table = Name();
   const bool layers = table == "LAYER";
   TableLayer rec;
-  rec.colour = tw::mapview::GetMapHost().ForegroundColorIndex();
+  rec.colour = tw::mapview::host::ForegroundColorIndex();
   bool inRecord = false;
   for (;;) {
     if (!ReadGroup()) return Fail(error_.empty() ? "the file ends inside a table" : error_);
@@ -435,7 +435,7 @@ HC_KEY NDCDxf::Reader::MakeLayer(const std::string& name, int colour, int flags)
 HC_KEY NDCDxf::Reader::LayerKey(const std::string& name) {
   auto it = byName_.find(name);
   if (it != byName_.end()) return it->second;
-  return MakeLayer(name, tw::mapview::GetMapHost().ForegroundColorIndex(), 0);
+  return MakeLayer(name, tw::mapview::host::ForegroundColorIndex(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -817,10 +817,9 @@ HC_KEY NDCDxf::LayerRoot() {
 }
 
 int NDCDxf::DisplayColour(int colour) {
-  auto& host = tw::mapview::GetMapHost();
-  const int fg = host.ForegroundColorIndex(), bg = host.BackgroundColorIndex();
-  if (host.MonochromeMap()) return fg;
-  if (host.MapColorScheme() == 2 && (colour == 7 || colour == 255)) return fg;
+  const int fg = tw::mapview::host::ForegroundColorIndex(), bg = tw::mapview::host::BackgroundColorIndex();
+  if (tw::mapview::host::MonochromeMap()) return fg;
+  if (tw::mapview::host::MapColorScheme() == 2 && (colour == 7 || colour == 255)) return fg;
   if (colour == bg) return fg;
   if (colour < 0 || colour > 255) return fg;
   return colour;

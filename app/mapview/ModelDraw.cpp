@@ -6,7 +6,7 @@
 
 #include "app/jobdata/LXDocLQ.h"
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/MapDrawing.h"
 #include "app/mapview/NDCView.h"
@@ -187,11 +187,11 @@ void MapModelDrawSeam::ZoomToKey(long key) {
   view->ZoomToPnts(&a, &b, 0.1);
 }
 
-int MapModelDrawSeam::ForegroundColour() { return GetMapHost().ForegroundColorIndex(); }
+int MapModelDrawSeam::ForegroundColour() { return host::ForegroundColorIndex(); }
 
-int MapModelDrawSeam::BackgroundColour() { return GetMapHost().BackgroundColorIndex(); }
+int MapModelDrawSeam::BackgroundColour() { return host::BackgroundColorIndex(); }
 
-int MapModelDrawSeam::MapColourScheme() { return GetMapHost().MapColorScheme(); }
+int MapModelDrawSeam::MapColourScheme() { return host::MapColorScheme(); }
 
 namespace {
 MapModelDrawSeam& TheModelDrawing() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCView.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
@@ -65,9 +65,9 @@ void CNDCControl::FitVolume(double x1, double x2, double y1, double y2, double m
 
 void CNDCControl::SetPhysicalSize() {
   if (!m_key) return;
-  tw::mapview::MapHost& host = tw::mapview::GetMapHost();
   char opt[96];
-  std::snprintf(opt, sizeof opt, "physical size = (%f, %f)", host.ScreenWidth() / 41.0, host.ScreenHeight() / 41.0);
+  std::snprintf(opt, sizeof opt, "physical size = (%f, %f)", tw::mapview::host::ScreenWidth() / 41.0,
+                tw::mapview::host::ScreenHeight() / 41.0);
   HC_Open_Segment_By_Key(m_key);
   HC_Set_Driver_Options(opt);
   HC_Close_Segment();

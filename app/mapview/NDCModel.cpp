@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/shell/SurveyUtility.h"
 #include "surface/api/kv.h"
 #include "tools/calc/DCalc.h"
@@ -69,7 +69,7 @@ void NDCModel::Reset() {
 }
 
 void NDCModel::DefineStyleLibrary() {
-  const int fg = tw::mapview::GetMapHost().ForegroundColorIndex();
+  const int fg = tw::mapview::host::ForegroundColorIndex();
   HC_Open_Segment("?style library");
   HC_Open_Segment("fcode/nocode");
   HC_Set_Marker_Symbol(".");
@@ -389,7 +389,7 @@ HC_KEY NDCModel::InsertShell(int count, const float* points, int faceListLength,
 
 void NDCModel::InkStationRange(double fromStation, double toStation) {
   if (std::fabs(toStation - fromStation) < 0.001) return;
-  const int res = std::max(1, tw::mapview::GetMapHost().ViewRes());
+  const int res = std::max(1, tw::mapview::host::ViewRes());
   const double step = (toStation - fromStation) / res;
   std::lock_guard<std::recursive_mutex> g(DrawLock());
   if (breaklineCapture_) {
@@ -415,7 +415,7 @@ HC_KEY NDCModel::InkSplineSpan(const PNT* before, const PNT* start, const PNT* e
   std::lock_guard<std::recursive_mutex> g(DrawLock());
   HC_KEY key = 0;
   if (first) key = InkPnt(start, 1);
-  spline_init(before, start, end, after, std::max(1, tw::mapview::GetMapHost().ViewRes()));
+  spline_init(before, start, end, after, std::max(1, tw::mapview::host::ViewRes()));
   double e, n, z;
   while (spline_getNextXY(&e, &n, &z)) key = InkXYZ(e, n, z, 1);
   key = InkPnt(end, 1);

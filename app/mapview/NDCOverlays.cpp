@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using tw::mapview::GetMapHost;
+namespace host = tw::mapview::host;
 using tw::mapview::GetMapNeighbours;
 
 std::string PathOf(HC_KEY key) {
@@ -51,8 +51,7 @@ LastPositions& Last() {
 // Work-area content
 
 void NDCView::BuildOrientationSegments() {
-  tw::mapview::MapHost& host = GetMapHost();
-  const int fg = host.ForegroundColorIndex();
+  const int fg = host::ForegroundColorIndex();
   dp_flush_contents(PathOf(workarea_).c_str(), "everything");
   HC_Open_Segment_By_Key(workarea_);
   HC_Style_Segment("?style library/mapfont");
@@ -72,7 +71,7 @@ void NDCView::BuildOrientationSegments() {
   target_ = HC_KOpen_Segment("target");
   HC_Set_Heuristics("quick moves");
   HC_Set_Visibility("off");
-  HC_Set_Color_By_Index("geometry", host.MonochromeMap() ? fg : 5);
+  HC_Set_Color_By_Index("geometry", host::MonochromeMap() ? fg : 5);
   HC_Open_Segment("arrow");
   const HPoint tri[3] = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.0f, 1.0f, 0.0f}};
   HC_Insert_Polygon(3, tri);
@@ -187,7 +186,6 @@ void NDCView::DrawArrowNow(int mode, double n, double e, double z, double speed,
 
 void NDCView::DrawArrowStored(int mode, bool wasShown, double n, double e, double z, double speed, double heading) {
   if (!target_) return;
-  tw::mapview::MapHost& host = GetMapHost();
   tw::mapview::MapNeighbours& nb = GetMapNeighbours();
   float w = 0, h = 0;
   HC_Open_Segment_By_Key(GetSceneKey());
@@ -201,7 +199,7 @@ void NDCView::DrawArrowStored(int mode, bool wasShown, double n, double e, doubl
   drawn[0] = n, drawn[1] = e, drawn[2] = z, drawn[3] = speed;
   ++arrowDraws_;
 
-  const int fg = host.ForegroundColorIndex();
+  const int fg = host::ForegroundColorIndex();
   HC_Open_Segment_By_Key(target_);
   HC_Open_Segment("arrow");
   HC_UnSet_Modelling_Matrix();
@@ -212,7 +210,7 @@ void NDCView::DrawArrowStored(int mode, bool wasShown, double n, double e, doubl
   HC_Set_Marker_Symbol(".");
   HC_Set_Visibility("edges=on,lines=on,markers=on");
   HC_Set_Line_Pattern("....");
-  if (host.MonochromeMap()) {
+  if (host::MonochromeMap()) {
     HC_Set_Color_By_Index("geometry", fg);
   } else {
     HC_Set_Color_By_Index("edges", 5);
@@ -239,7 +237,7 @@ void NDCView::DrawArrowStored(int mode, bool wasShown, double n, double e, doubl
     HC_Set_Visibility("faces=off");
     if (station) HC_Rotate_Object(0, 0, -azm(&pos, &occupied));
   }
-  const int client = std::max(1, host.MapClientHeight());
+  const int client = std::max(1, host::MapClientHeight());
   const double s = h / client * 15.0;
   HC_Scale_Object(s, s, 0);
   HC_Translate_Object(local.E, local.N, local.Z);
@@ -258,7 +256,7 @@ void NDCView::PostToUserInterface() {
     if (posted_) return;
     posted_ = true;
   }
-  GetMapHost().RequestUserInterfaceRun();
+  host::RequestUserInterfaceRun();
 }
 
 void NDCView::RunPosted() {
@@ -320,7 +318,6 @@ void NDCView::ScaleBarStep(double b, double* step, int* decimals, double* length
 }
 
 void NDCView::DrawScaleBar() {
-  tw::mapview::MapHost& host = GetMapHost();
   HPoint win[2] = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}}, obj[2];
   HC_Compute_Coordinates_By_Key(GetSceneKey(), "local window", &win[0], "object", &obj[0]);
   HC_Compute_Coordinates_By_Key(GetSceneKey(), "local window", &win[1], "object", &obj[1]);
@@ -335,13 +332,13 @@ void NDCView::DrawScaleBar() {
   HC_Set_Line_Weight(2.0);
   HC_Set_Text_Alignment("*v");
   HC_Style_Segment("?style library/mapfont2");
-  if (host.ScaleBarOn() == 1 && projectionMode_ == 2 && t > 0.0 && std::isfinite(t)) {
+  if (host::ScaleBarOn() == 1 && projectionMode_ == 2 && t > 0.0 && std::isfinite(t)) {
     double step = 0, length = 0;
     int decimals = 0;
     ScaleBarStep(0.35 * t, &step, &decimals, &length);
     const double m = length / t;
     GetNDCModel()->InsertPatternedLineXYZ(0.95, -0.95, -1000.0, 0.95 - m, -0.95, -1000.0, 5, 0, 0);
-    const std::string label = Narrow(host.FormatDistance(length, decimals));
+    const std::string label = Narrow(host::FormatDistance(length, decimals));
     HC_Insert_Text(0.95 - m / 2.0, -0.9, -1000.0, label.c_str());
   }
   HC_Close_Segment();
@@ -356,9 +353,8 @@ void NDCView::SetMapRotation(double azimuth, int label) {
 }
 
 void NDCView::SetMapRotation(double azimuth, const wchar_t* label) {
-  tw::mapview::MapHost& host = GetMapHost();
   rotation_ = azimuth;
-  const double theta = (azimuth - host.ReferenceAzimuth()) * std::acos(-1.0) / 180.0;
+  const double theta = (azimuth - host::ReferenceAzimuth()) * std::acos(-1.0) / 180.0;
   HC_Open_Segment_By_Key(GetSceneKey());
   HC_Set_Camera_Up_Vector(std::sin(theta), std::cos(theta), 0.0);
   HC_Close_Segment();
@@ -377,7 +373,7 @@ void NDCView::SetMapRotation(double azimuth, const wchar_t* label) {
                    : azimuth == 180.0 ? 28267
                    : azimuth == 270.0 ? 28268
                                       : 0;
-    if (id) text = host.LoadText(id);
+    if (id) text = host::LoadText(id);
     if (!id || text.empty()) {
       wchar_t buf[32];
       std::swprintf(buf, 32, L"%3.0f\u00B0", azimuth);

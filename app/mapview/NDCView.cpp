@@ -10,7 +10,7 @@
 
 #include "app/mapview/ColorTable.h"
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "platform/graphics/WindowSurface.h"
 #include "tools/model/Object.h"
@@ -67,7 +67,7 @@ void ComputeArrowHead(const HIC_DC_Point& from, const HIC_DC_Point& tip, HIC_DC_
 
 namespace {
 
-using tw::mapview::GetMapHost;
+namespace host = tw::mapview::host;
 
 bool Inside(const HIC_Rendition* nr, const HIC_DC_Point& p) {
   return p.x > 0 && p.y > 0 && p.x < HIC_Show_Device_Width(nr) && p.y < HIC_Show_Device_Height(nr);
@@ -129,7 +129,6 @@ NDCView::~NDCView() {
 }
 
 void NDCView::Init() {
-  tw::mapview::MapHost& host = GetMapHost();
   HC_Define_Error_Handler(&tw::mapview::KitErrorHandler);
   HImManager::GetCurrentHImManager()->RegisterOneCallback("ndc_draw_dc_marker", &DrawDcMarker);
   HC_Define_Callback_Name("arrow_line", &ArrowLine);
@@ -145,13 +144,13 @@ void NDCView::Init() {
   selectionSet_->Init();
   HC_Define_System_Options("font directory = windows");
 
-  const int bg = host.BackgroundColorIndex(), fg = host.ForegroundColorIndex();
+  const int bg = host::BackgroundColorIndex(), fg = host::ForegroundColorIndex();
   HC_Open_Segment_By_Key(GetViewKey());
   HC_Set_Heuristics("related selection limit=5");
   HC_Set_Handedness("right");
   HC_Set_Driver_Options("selection proximity=0.15");
   char opt[128];
-  std::snprintf(opt, sizeof opt, "physical size = (%f, %f)", host.ScreenWidth() / 41.0, host.ScreenHeight() / 41.0);
+  std::snprintf(opt, sizeof opt, "physical size = (%f, %f)", host::ScreenWidth() / 41.0, host::ScreenHeight() / 41.0);
   HC_Set_Driver_Options(opt);
   HC_Set_Driver_Options("no double-buffering, debug=80, disable input");
   HC_Set_Rendering_Options("no lighting interpolation, hsra = software z buffer, technology = sfb");
@@ -163,7 +162,6 @@ void NDCView::Init() {
   HC_Set_Color("ambient=white");
   HC_Close_Segment();
 
-  host.SetSceneKey(GetSceneKey());
   if (ndcModel_) ndcModel_->SetViewSceneKey(GetSceneKey());
   HC_Open_Segment_By_Key(GetSceneKey());
   HC_Set_Camera_Target(0, 0, 0);
@@ -186,7 +184,7 @@ void NDCView::Init() {
   HC_Close_Segment();
 
   HC_Open_Segment_By_Key(GetWindowspaceKey());
-  const int ws = host.MonochromeMap() ? fg : (host.MapColorScheme() == 2 ? 5 : 2);
+  const int ws = host::MonochromeMap() ? fg : (host::MapColorScheme() == 2 ? 5 : 2);
   HC_Set_Color_By_Index("geometry", ws);
   HC_Set_Marker_Symbol("+");
   HC_Close_Segment();
@@ -247,8 +245,7 @@ HC_KEY NDCView::CreateControlDriver(void* controlWindow) {
 // Refresh
 
 void NDCView::UpdateMap(int flags) {
-  tw::mapview::MapHost& host = GetMapHost();
-  if (host.IsMapUpdateEnabled() != 1) return;
+  if (host::IsMapUpdateEnabled() != 1) return;
   // Waits at most 10 ms for the mutex (polled: the timed wait of the threads library is one
   // the race checker cannot follow).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
@@ -283,7 +280,6 @@ void NDCView::RequestUpdate(int flags) {
 void NDCView::DoUpdate(int flags) {
   ++drawn_;
   HBaseOperator* op = GetOperator();
-  tw::mapview::MapHost& host = GetMapHost();
   if (cameraMode_ != 0 && op && op->m_bOpStarted) {
     // The labels are left out of the pictures of a camera drag (and come back after it).
     labelsWanted_ = false;
@@ -291,13 +287,13 @@ void NDCView::DoUpdate(int flags) {
     HC_Control_Update_By_Key(GetViewKey(), "redraw everything");
     HC_Update_Display();
     DrawMapMessage();
-    GetMapHost().RequestRepaint();
+    host::RequestRepaint();
     return;
   }
   // The point labels are drawn into the picture (see DrawLabelsInto): a picture kept from an
   // earlier refresh keeps its labels unless they would now come out differently.
   const bool wantLabels = displayMode_ == 1;
-  const unsigned long labelState = host.LabelState();
+  const unsigned long labelState = host::LabelState();
   if (wantLabels != labelsWanted_ || (wantLabels && labelState != labelState_)) gk::qt::InvalidatePicture(GetViewKey());
   labelsWanted_ = wantLabels;
   labelState_ = labelState;
@@ -310,11 +306,11 @@ void NDCView::DoUpdate(int flags) {
   }
   DrawMapMessage();
   // The new frame is presented by the window's next paint.
-  GetMapHost().RequestRepaint();
+  host::RequestRepaint();
 }
 
 void NDCView::DrawLabelsInto(gk::qt::PictureTexts& out) {
-  if (labelsWanted_) GetMapHost().DrawLabels(out);
+  if (labelsWanted_) host::DrawLabels(out);
 }
 
 void NDCView::RedrawSegment(HC_KEY key) {
@@ -335,31 +331,29 @@ void NDCView::ClearOverlay() {
 // Message
 
 void NDCView::SetMapMessage(const wchar_t* text, int mode) {
-  tw::mapview::MapHost& host = GetMapHost();
   std::wstring t = text ? text : L"";
   if (mode == 0) savedMessage_ = t;
   if (mode == 1 && t.empty()) t = savedMessage_;
-  messageColour_ = host.MapColorScheme() == 2 ? 0xFFFFFFul : 0ul;
+  messageColour_ = host::MapColorScheme() == 2 ? 0xFFFFFFul : 0ul;
   DrawMapMessage();
-  if (!host.MonochromeMap()) {
+  if (!host::MonochromeMap()) {
     messageColour_ = 0xFF0000ul;
   } else {
-    messageColour_ = host.MapColorScheme() == 2 ? 0ul : 0xFFFFFFul;
+    messageColour_ = host::MapColorScheme() == 2 ? 0ul : 0xFFFFFFul;
   }
   message_ = t;
   DrawMapMessage();
 }
 
 void NDCView::DrawMapMessage() {
-  tw::mapview::MapHost& host = GetMapHost();
-  if (!host.HasMapWindow() || message_.empty()) return;
-  const int lineHeight = host.MessageLineHeight(message_);
+  if (!host::HasMapWindow() || message_.empty()) return;
+  const int lineHeight = host::MessageLineHeight(message_);
   std::size_t start = 0;
   int line = 0;
   while (start < message_.size()) {
     std::size_t lf = message_.find(L'\n', start);
     if (lf == std::wstring::npos) lf = message_.size();
-    host.DrawMessageLine(5, line * lineHeight, message_.substr(start, lf - start), messageColour_);
+    host::DrawMessageLine(5, line * lineHeight, message_.substr(start, lf - start), messageColour_);
     ++line;
     start = lf + 1;
   }
@@ -388,7 +382,7 @@ void NDCView::SetModelDisplayMode(int mode, int applyGrey) {
   displayMode_ = 0;
   if (applyGrey == 1 && model) {
     HC_Open_Segment_By_Key(model);
-    HC_Set_Color_By_Index("geometry", GetMapHost().MapColorScheme() == 2 ? 253 : 249);
+    HC_Set_Color_By_Index("geometry", host::MapColorScheme() == 2 ? 253 : 249);
     HC_Set_Rendering_Options("attribute lock=color");
     HC_Close_Segment();
   }
@@ -471,14 +465,12 @@ Object* NDCView::OwnerOf(HC_KEY key, std::string* type) {
 
 Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
   if (!set || set->GetSize() == 0) return nullptr;
-  tw::mapview::MapHost& host = GetMapHost();
   const int n = set->GetSize();
   std::string type;
   const HC_KEY first = set->GetAt(0);
   if (first == 0) return nullptr;
   Object* obj = OwnerOf(first, &type);
   if (obj && type != "marker") {
-    host.SetLastPickedKey(first);
     lastPicked_ = first;
     return obj;
   }
@@ -490,26 +482,24 @@ Object* NDCView::GetPickedObject(HSelectionSet* set, const int* tap) {
     if (!owner || type != "marker") continue;
     Object* point = nullptr;
     if (owner->getType() == 7) {
-      point = host.PointFromKey(owner, key);
+      point = host::PointFromKey(owner, key);
     } else if (owner->getType() == 61) {
-      point = host.MarkerToPoint(owner, key);
+      point = host::MarkerToPoint(owner, key);
     }
     if (!point) continue;
     points.push_back(point);
-    host.SetLastPickedKey(key);
     lastPicked_ = key;
   }
   if (points.size() > 1 && tap) {
     std::vector<std::wstring> items;
-    for (Object* p : points) items.push_back(host.PointMenuText(p));
-    const int chosen = host.TrackMenu(L"Multiple Pts", items, tap[0], tap[1]);
+    for (Object* p : points) items.push_back(host::PointMenuText(p));
+    const int chosen = host::TrackMenu(L"Multiple Pts", items, tap[0], tap[1]);
     return chosen >= 0 && chosen < static_cast<int>(points.size()) ? points[chosen] : nullptr;
   }
   if (!points.empty()) return points.front();
   for (int i = 0; i < n; ++i) {
     const HC_KEY key = set->GetAt(i);
     if (Object* owner = OwnerOf(key, nullptr)) {
-      host.SetLastPickedKey(key);
       lastPicked_ = key;
       return owner;
     }
@@ -522,7 +512,7 @@ Object* NDCView::GetObjectByKey(HC_KEY key) {
   Object* owner = OwnerOf(key, &type);
   if (!owner) return nullptr;
   if (type == "marker" && owner->getType() == 7) {
-    if (Object* point = GetMapHost().PointFromKey(owner, key)) return point;
+    if (Object* point = host::PointFromKey(owner, key)) return point;
   }
   return owner;
 }

@@ -11,7 +11,7 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using tw::mapview::GetMapHost;
+namespace host = tw::mapview::host;
 
 bool Defined(double v) { return defined(v) != 0; }
 
@@ -455,15 +455,14 @@ HC_KEY NDCModel::InsertPatternedLineXYZ(double e1, double n1, double z1, double 
 // Symbol images
 
 bool NDCModel::LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height) {
-  tw::mapview::MapHost& host = GetMapHost();
   std::vector<unsigned char> rgb;
   int w = 0, h = 0;
-  if (!host.LoadSymbolBitmap(symbol, &rgb, &w, &h) || w <= 0 || h <= 0 ||
+  if (!host::LoadSymbolBitmap(symbol, &rgb, &w, &h) || w <= 0 || h <= 0 ||
       rgb.size() < static_cast<std::size_t>(w) * h * 3)
     return false;
   // The map's foreground grey becomes its background, so a symbol drawn in the foreground's
   // pure black or white keeps its contrast on either map.
-  const bool white = host.MapColorScheme() == 2;
+  const bool white = host::MapColorScheme() == 2;
   const unsigned char fg = white ? 0 : 255, bg = white ? 255 : 0;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
     if (rgb[i] == fg && rgb[i + 1] == fg && rgb[i + 2] == fg) rgb[i] = rgb[i + 1] = rgb[i + 2] = bg;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 
 class CgPointsLQ;
 class NDCView;

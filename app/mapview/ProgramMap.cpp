@@ -1,6 +1,5 @@
 #include "app/mapview/ProgramMap.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -13,15 +12,14 @@
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/mapview/DoublePrecision.h"
 #include "app/mapview/DxfSceneGraphics.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/ModelDraw.h"
 #include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
-#include "app/mapview/PointLabels.h"
 #include "app/shell/MainFrm.h"
-#include "app/shell/MenuPopup.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
 #include "platform/graphics/db/HOpCameraZoomBox.h"
@@ -36,6 +34,8 @@ namespace tw::mapview {
 namespace {
 
 CLindquayApp* App() { return GetLindquayApp(); }
+
+std::atomic<ProgramMap*> g_current{nullptr};
 
 std::string Narrow(const CString& s) {
   std::string out;
@@ -66,7 +66,8 @@ ProgramMap::ProgramMap()
 
 ProgramMap::~ProgramMap() {
   if (&tw::shell::GetMapService() == this) tw::shell::SetMapService(nullptr);
-  if (&GetMapHost() == this) SetMapHost(nullptr);
+  ProgramMap* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
   if (tw::jobdata::GetSeams().map == this) tw::jobdata::SetMapSeam(nullptr);
   if (&GetMapNeighbours() == this) SetMapNeighbours(nullptr);
   if (&tw::jobdata::GetDxfGraphics() == dxfGraphics_.get()) tw::jobdata::SetDxfGraphics(nullptr);
@@ -76,7 +77,7 @@ ProgramMap::~ProgramMap() {
 
 void ProgramMap::Install() {
   tw::shell::SetMapService(this);
-  SetMapHost(this);
+  g_current = this;
   tw::jobdata::SetMapSeam(this);
   SetMapNeighbours(this);
   // The DXF layers' graphics are the map's scene segments.
@@ -86,6 +87,8 @@ void ProgramMap::Install() {
   static KitSegments kit;
   tw::model::SetSegmentKit(&kit);
 }
+
+ProgramMap* ProgramMap::Current() { return g_current.load(); }
 
 // ---------------------------------------------------------------------------------------------
 // The map window
@@ -342,18 +345,8 @@ void ProgramMap::MiddleButton(int param) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// MapHost
+// The map view's host calls
 
-int ProgramMap::IsMapUpdateEnabled() { return App() ? App()->IsMapUpdateEnabled() : 0; }
-void ProgramMap::SetMapUpdateEnabled(int on) {
-  if (App()) App()->SetMapUpdateEnabled(on);
-}
-int ProgramMap::MapColorScheme() { return App() ? App()->Settings().mapColour : 2; }
-int ProgramMap::MonochromeMap() { return App() ? App()->Settings().monoDisplay : 0; }
-int ProgramMap::BackgroundColorIndex() { return MapColorScheme() == 2 ? 255 : 0; }
-int ProgramMap::ForegroundColorIndex() { return MapColorScheme() == 2 ? 0 : 255; }
-int ProgramMap::ViewRes() { return App() ? App()->Settings().viewRes : 96; }
-int ProgramMap::ScaleBarOn() { return App() ? App()->GetScaleBar() : 1; }
 int ProgramMap::ScreenWidth() {
   CRect r(0, 0, 480, 640);
   if (window_ && window_->GetSafeHwnd()) window_->GetClientRect(&r);
@@ -363,10 +356,6 @@ int ProgramMap::ScreenHeight() {
   CRect r(0, 0, 480, 640);
   if (window_ && window_->GetSafeHwnd()) window_->GetClientRect(&r);
   return r.Height();
-}
-
-Object* ProgramMap::PointFromKey(Object* group, long markerKey) {
-  return group ? static_cast<CgPointsLQ*>(group)->PointFromKey(markerKey) : nullptr;
 }
 
 Object* ProgramMap::MarkerToPoint(Object* layer, long markerKey) {
@@ -400,25 +389,6 @@ segment_pnt* ProgramMap::DxfSelectionToFigure(Object* dxf, long key) {
   return figure ? figure->first : nullptr;
 }
 
-std::wstring ProgramMap::PointMenuText(Object* point) {
-  auto* p = dynamic_cast<CgPoint*>(point);
-  if (!p) return std::wstring();
-  return std::wstring(p->getName().GetString()) + L" : " + p->getCode().GetString();
-}
-
-int ProgramMap::TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int x, int y) {
-  if (items.empty()) return -1;
-  std::vector<CString> texts{CString(title.c_str())};
-  for (const std::wstring& item : items) texts.emplace_back(item.c_str());
-  CMenuPopup popup;
-  if (!popup.Fill(texts, 1, -1)) return -1;
-  CWnd* owner = window_ && window_->GetSafeHwnd() ? window_ : nullptr;
-  POINT at{x, y};
-  if (owner) owner->ClientToScreen(&at);
-  const int chosen = popup.Track(at.x, at.y, owner);
-  return chosen >= 0 && chosen < static_cast<int>(items.size()) ? chosen : -1;
-}
-
 int ProgramMap::MessageLineHeight(const std::wstring& text) {
   if (!paintDc_) return 16;
   if (!messageFont_) {
@@ -444,51 +414,6 @@ void ProgramMap::DrawMessageLine(int x, int y, const std::wstring& text, unsigne
   paintDc_->SelectObject(old);
 }
 
-std::vector<CgPointsLQ*> ProgramMap::LabelledGroups() {
-  std::vector<CgPointsLQ*> groups;
-  CgPointsLQ* job = tw::jobdata::theJobPoints();
-  if (job) groups.push_back(job);
-  CgPointsCollectionLQ& all = theLXDoc().cgPoints();
-  for (POSITION pos = all.GetStartPosition(); pos;) {
-    CString name;
-    CgPointsLQ* group = nullptr;
-    all.GetNextAssoc(pos, name, group);
-    if (group && group != job && group->isVisible()) groups.push_back(group);
-  }
-  return groups;
-}
-
-void ProgramMap::DrawLabels(MapLabels& out) {
-  CLindquayApp* app = App();
-  if (!app || !view_ || !window_ || IsMapUpdateEnabled() != 1) return;
-  const ProgramSettings& s = app->Settings();
-  LabelOptions options;
-  options.id = s.labelId == 1;
-  options.desc = s.labelDesc == 1;
-  options.elev = s.labelElev == 1;
-  options.lod = s.labelLod == 1;
-  options.fit = 1;
-  out.face = Narrow(app->GetMapFontName());
-  out.pixelHeight = app->GetMapFontHeight() > 0 ? app->GetMapFontHeight() : 13;
-  out.rgb = MapColorScheme() == 2 ? 0x000000u : 0xFFFFFFu;
-  BuildPointLabels(*view_, options, LabelledGroups(), out);
-}
-
-unsigned long ProgramMap::LabelState() {
-  CLindquayApp* app = App();
-  if (!app) return 0;
-  const ProgramSettings& s = app->Settings();
-  unsigned long state = (s.labelId == 1) | (s.labelDesc == 1) << 1 | (s.labelElev == 1) << 2 | (s.labelLod == 1) << 3 |
-                        static_cast<unsigned long>(MapColorScheme() & 0xF) << 4 |
-                        static_cast<unsigned long>(app->GetMapFontHeight() & 0xFF) << 8;
-  // Points entered, renamed or removed; the labelled groups, by address.
-  state = state * 31u + tw::jobdata::PointsGeneration();
-  for (CgPointsLQ* g : LabelledGroups())
-    state = state * 31u + static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(g));
-  for (wchar_t c : std::wstring(app->GetMapFontName().GetString())) state = state * 31u + static_cast<unsigned long>(c);
-  return state;
-}
-
 void ProgramMap::RequestRepaint() {
   if (!tw::IsUiThread()) return RequestUserInterfaceRun();
   // A frame rendered by the paint itself is presented by that paint.
@@ -502,69 +427,6 @@ void ProgramMap::RequestUserInterfaceRun() {
   ::PostMessage(h, tw::shell::MapService::kRunPostedMessage, 0, 0);
 }
 
-std::wstring ProgramMap::FormatDistance(double value, int decimals) {
-  CLindquayApp* app = App();
-  if (!app) return MapHost::FormatDistance(value, decimals);
-  return app->GetSurveyUtility().FormatDistance(value, 0, 0, decimals).GetString();
-}
-
-double ProgramMap::ReferenceAzimuth() {
-  CLindquayApp* app = App();
-  const double a = app ? app->Settings().coordinatesOriented : 0.0;
-  return std::isfinite(a) ? a : 0.0;
-}
-
-std::wstring ProgramMap::LoadText(int id) {
-  const CString t = ShellText(static_cast<UINT>(id));
-  if (t == L"???") return std::wstring();
-  return t.GetString();
-}
-
-bool ProgramMap::LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) {
-  // Without the application (the offscreen picture tools) straight from the resource library.
-  CLindquayApp* app = App();
-  HBITMAP handle = app ? app->LoadBitmapTW(static_cast<unsigned>(id))
-                       : ::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<unsigned>(id)));
-  CDC memory;
-  memory.CreateCompatibleDC(nullptr);
-  CBitmap drawn;
-  CBitmap* bitmap = handle ? CBitmap::FromHandle(handle) : nullptr;
-  if (!handle) {
-    // A symbol kept as an icon (the target mark): drawn on white, which the map's own background
-    // takes the place of as it does for bitmaps.
-    HICON icon = app ? app->LoadIconTW(static_cast<unsigned>(id))
-                     : ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<unsigned>(id)));
-    if (!icon) return false;
-    constexpr int kIconPixels = 15;
-    const BOOL made = drawn.CreateCompatibleBitmap(&memory, kIconPixels, kIconPixels);
-    if (made) {
-      CBitmap* before = memory.SelectObject(&drawn);
-      memory.FillSolidRect(0, 0, kIconPixels, kIconPixels, RGB(255, 255, 255));
-      memory.DrawIconEx(0, 0, icon, kIconPixels, kIconPixels);
-      memory.SelectObject(before);
-    }
-    ::DestroyIcon(icon);
-    if (!made) return false;
-    bitmap = &drawn;
-  }
-  BITMAP info{};
-  if (!bitmap || !bitmap->GetBitmap(&info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
-  CBitmap* old = memory.SelectObject(bitmap);
-  rgb->resize(static_cast<std::size_t>(info.bmWidth) * info.bmHeight * 3);
-  std::size_t i = 0;
-  for (int y = 0; y < info.bmHeight; ++y)
-    for (int x = 0; x < info.bmWidth; ++x) {
-      const COLORREF c = memory.GetPixel(x, y);
-      (*rgb)[i++] = GetRValue(c);
-      (*rgb)[i++] = GetGValue(c);
-      (*rgb)[i++] = GetBValue(c);
-    }
-  memory.SelectObject(old);
-  *width = info.bmWidth;
-  *height = info.bmHeight;
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Job data
 
@@ -574,7 +436,7 @@ long ProgramMap::CreateSegment(CgPointsLQ* collection, const CString& name) {
   HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(collection)));
   HC_Style_Segment("?style library/fcode/nocode");
   // Markers without a feature style of their own show in the map's foreground colour.
-  HC_Set_Color_By_Index("markers", ForegroundColorIndex());
+  HC_Set_Color_By_Index("markers", host::ForegroundColorIndex());
   HC_Close_Segment();
   HC_Close_Segment();
   return key;

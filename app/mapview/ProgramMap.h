@@ -1,17 +1,17 @@
 #pragma once
 // The map as the program installs it: the one map model and map view, made on the map
-// window's first paint; the shell's map service (paint, refresh, pointer), the map view's host
-// (the application's settings and flags, the job's points, the window's text output) and the
-// job data's map seam (point markers and collection segments).
+// window's first paint; the shell's map service (paint, refresh, pointer), the map window the
+// map view's host calls draw on and repaint (MapHostCalls.h), and the job data's map seam
+// (point markers and collection segments).
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/ModelSeams.h"
-#include "app/mapview/MapHost.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/shell/MapService.h"
 
@@ -24,12 +24,15 @@ namespace tw::mapview {
 
 class DxfSceneGraphics;
 
-class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeighbours, public tw::jobdata::MapSeam {
+class ProgramMap : public tw::shell::MapService, public MapNeighbours, public tw::jobdata::MapSeam {
  public:
   ProgramMap();
   ~ProgramMap() override;
-  // Installs this object as the map service, the map host and the job data's map seam.
+  // Installs this object as the map service, the program's map (Current) and the job data's
+  // map seam.
   void Install();
+  // The installed program's map (any thread may ask), or null.
+  static ProgramMap* Current();
 
   // The model exists from construction (the job's segments are made before the first paint).
   NDCModel* Model() const { return model_.get(); }
@@ -106,39 +109,21 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
   segment_pnt* FigureFirstNode(segment_pnt* node) override;
   segment_pnt* FigureLastNode(segment_pnt* node) override;
 
-  // MapHost
-  int IsMapUpdateEnabled() override;
-  void SetMapUpdateEnabled(int on) override;
-  int MapColorScheme() override;
-  int MonochromeMap() override;
-  int BackgroundColorIndex() override;
-  int ForegroundColorIndex() override;
-  int ViewRes() override;
-  int ScaleBarOn() override;
-  int ScreenWidth() override;
-  int ScreenHeight() override;
-  Object* PointFromKey(Object* group, long markerKey) override;
+  // The map window as the map view's host calls use it (MapHostCalls.h): its client size
+  // (480 x 640 without one), the DXF points the map keeps, the window itself (null before the
+  // first paint), the message lines written during a paint and the repaint requests.
+  int ScreenWidth();
+  int ScreenHeight();
   // A DXF layer's marker as a point (element type 61); the map keeps the latest ones.
-  Object* MarkerToPoint(Object* layer, long markerKey) override;
+  Object* MarkerToPoint(Object* layer, long markerKey);
+  CWnd* Window() const { return window_; }
+  int MessageLineHeight(const std::wstring& text);
+  void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour);
+  void RequestRepaint();
+  void RequestUserInterfaceRun();
   // A DXF layer's tapped item: its kind, and a polyline or arc as the layer's figure.
   int DxfSelectionKind(Object* dxf, long key) override;
   segment_pnt* DxfSelectionToFigure(Object* dxf, long key) override;
-  std::wstring PointMenuText(Object* point) override;
-  // The map's choice menu (e.g. between points on top of each other): a popup with the title
-  // over a separator, at a position of the map window's client area.
-  int TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int x, int y) override;
-  bool HasMapWindow() override { return window_ != nullptr; }
-  int MessageLineHeight(const std::wstring& text) override;
-  void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override;
-  void DrawLabels(MapLabels& out) override;
-  unsigned long LabelState() override;
-  void RequestRepaint() override;
-  void RequestUserInterfaceRun() override;
-  std::wstring FormatDistance(double value, int decimals) override;
-  std::wstring LoadText(int id) override;
-  int MapClientHeight() override { return ScreenHeight(); }
-  double ReferenceAzimuth() override;
-  bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override;
 
   // tw::jobdata::MapSeam
   long InsertMarker(CgPointsLQ* collection, const CString& styleName, double easting, double northing,
@@ -150,8 +135,6 @@ class ProgramMap : public tw::shell::MapService, public MapHost, public MapNeigh
  private:
   void CreateView(CWnd* mapWindow);
   void Pointer(int type, UINT flags, CPoint p);
-  // The job's collection, then the point groups marked for labelling.
-  std::vector<CgPointsLQ*> LabelledGroups();
 
   std::unique_ptr<NDCModel> model_;
   std::unique_ptr<DxfSceneGraphics> dxfGraphics_;

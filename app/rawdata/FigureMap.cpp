@@ -6,7 +6,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/MapDrawing.h"
 #include "app/shell/MapService.h"
@@ -24,7 +24,7 @@ long MapFigureSeam::FigureSegment(figure_rec* fig) {
   if (CgPointsLQ* points = tw::jobdata::theJobPoints())
     HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(points)));
   // Figure lines without a style of their own show in the map's foreground colour.
-  HC_Set_Color_By_Index("lines", tw::mapview::GetMapHost().ForegroundColorIndex());
+  HC_Set_Color_By_Index("lines", tw::mapview::host::ForegroundColorIndex());
   const HC_KEY key = HC_KOpen_Segment("");
   HC_Close_Segment();
   HC_Close_Segment();

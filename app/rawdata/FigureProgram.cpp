@@ -7,7 +7,7 @@
 #include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/PromptCalls.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/MapDrawing.h"
 #include "app/rawdata/AsciiXYZ.h"
@@ -138,9 +138,9 @@ const char* const kGlyphs[27] = {"*",    "X",    "+",    ".",   "()",  "(*)", "(
 }  // namespace
 
 int FeatureCodeStyles::StyleColour(int index) {
-  tw::mapview::MapHost& host = tw::mapview::GetMapHost();
-  if (host.MonochromeMap() == 1 || index == host.BackgroundColorIndex() || (index == 7 && host.MapColorScheme() == 2))
-    return host.ForegroundColorIndex();
+  if (tw::mapview::host::MonochromeMap() == 1 || index == tw::mapview::host::BackgroundColorIndex() ||
+      (index == 7 && tw::mapview::host::MapColorScheme() == 2))
+    return tw::mapview::host::ForegroundColorIndex();
   return index;
 }
 
@@ -217,7 +217,7 @@ bool FigureModelPeers::AddFigureBreakLines(const std::function<bool(int walked)>
         if (kind == kNodeCentreShort || kind == kNodeCentreLong || kind == kNodeThrough) {
           // As many chords as the map draws the arc with (the display's curve resolution).
           const double length = CFigures::SegmentLength(node, 1);
-          const int steps = std::max(1, tw::mapview::GetMapHost().ViewRes());
+          const int steps = std::max(1, tw::mapview::host::ViewRes());
           for (int i = 1; i < steps && length > 0.0; ++i) {
             PNT on;
             crds_initPnt(&on);

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -23,59 +22,78 @@
 #include <random>
 #include <vector>
 
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/mapview/DoublePrecision.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/NDCView.h"
-#include "app/mapview/PointLabels.h"
+#include "app/mapview/ProgramMap.h"
+#include "app/shell/LindquayApp.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
 #include "tools/calc/Crds.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
+#include "platform/resources/ResourceLibrary.h"
 
 namespace {
 
 constexpr double kSize = 2000.0;
 constexpr double kE0 = 512000.0, kN0 = 6234000.0;
 
+// The program's map as the program has it: the application with its main frame (map updates
+// on, the dark background, all three labels on), the program's map installed with its view
+// made by the first paint of its map window, and the job's points the labels come from.
 struct Job {
-  std::unique_ptr<NDCModel> model;
-  std::unique_ptr<NDCView> view;
+  NDCModel* model = nullptr;
+  NDCView* view = nullptr;
 };
 
-// Counts the user-interface runs a worker asks for, so the benchmark's own thread can act as
-// the user-interface thread.
-// Its label pass is the map's (the same window box, level of detail, pixels and placing) over
-// the benchmark's own points: name, code and elevation, as a job with all three labels on.
-class BenchHost : public tw::mapview::MapHost {
+// The map window (the shell's map view, not shown); the benchmark's own thread runs what the
+// map posts it, as the user-interface thread.
+class BenchWindow : public CLindquayView {
  public:
-  void RequestUserInterfaceRun() override { runs = true; }
-  void DrawLabels(tw::mapview::MapLabels& out) override {
-    if (!view) return;
-    double box[4], area = 0.0;
-    if (!tw::mapview::LabelWindow(*view, box, &area)) return;
-    auto inside = [&](const Pt& p) { return p.e >= box[0] && p.e <= box[2] && p.n >= box[1] && p.n <= box[3]; };
-    long count = 0;
-    for (const Pt& p : points) count += inside(p);
-    if (count > 0 && area / static_cast<double>(count) < 200.0) return;
-    for (const Pt& p : points) {
-      double x = 0, y = 0;
-      if (!inside(p) || !tw::mapview::LabelPixel(*view, p.e, p.n, 100.0, &x, &y)) continue;
-      tw::mapview::PlaceLabels(x, y, std::to_wstring(p.number), L"C" + std::to_wstring(p.code), L"100.000", out);
-    }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == tw::shell::MapService::kRunPostedMessage) ++runs;
+    return CLindquayView::WindowProc(message, wParam, lParam);
   }
-  struct Pt {
-    double e, n;
-    int number, code;
-  };
-  std::vector<Pt> points;
-  NDCView* view = nullptr;
-  std::atomic<bool> runs{false};
+  std::atomic<long> runs{0};
 };
-BenchHost& Host() {
-  static BenchHost h;
-  return h;
+
+struct Program {
+  CLindquayApp* app = nullptr;
+  tw::mapview::ProgramMap* map = nullptr;
+  BenchWindow* window = nullptr;
+  CgPointsLQ* points = nullptr;
+};
+Program& TheProgram() {
+  static Program p = [] {
+    Program q;
+    if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
+    q.app = new CLindquayApp;
+    auto* frame = new CMainFrame;
+    frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640});
+    q.app->m_pMainWnd = frame;
+    q.app->SetMapUpdateEnabled(1);
+    ProgramSettings& s = q.app->Settings();
+    s.mapColour = 0;
+    s.labelId = s.labelDesc = s.labelElev = s.labelLod = 1;
+    q.map = new tw::mapview::ProgramMap;
+    q.map->Install();
+    q.window = new BenchWindow;
+    q.window->CreateEx(0, L"TwMapWindow", L"map", WS_POPUP, CRect(0, 0, 480, 640), nullptr, 0);
+    q.map->Paint(q.window, nullptr, CRect(0, 0, 0, 0));  // makes the view, as the first paint
+    q.points = new CgPointsLQ(nullptr);
+    q.points->setName(L"Job");
+    q.points->setVisible();
+    tw::jobdata::SetTheJobPoints(q.points);
+    return q;
+  }();
+  return p;
 }
 
 // A figure of nodes for the spline benchmark (node i is the value i + 1).
@@ -105,11 +123,10 @@ PNT At(double e, double n) {
 
 Job& Map() {
   static Job job = [] {
-    tw::mapview::SetMapHost(&Host());
+    Program& program = TheProgram();
     Job j;
-    j.model = std::make_unique<NDCModel>();
-    j.view = std::make_unique<NDCView>(j.model.get(), "?project", "msw", nullptr, nullptr);
-    j.view->Init();
+    j.model = program.map->Model();
+    j.view = program.map->GetNDCView();
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0.0, kSize);
     HC_Open_Segment_By_Key(j.model->GetModelKey());
@@ -126,8 +143,15 @@ Job& Map() {
       for (int i = 0; i < 5000; ++i) {
         const double e = kE0 + u(rng), n = kN0 + u(rng);
         j.model->InsertMarker(e, n, 100.0, 1);
-        // The point's labels come from the label pass (BenchHost::DrawLabels).
-        Host().points.push_back({e, n, ++number, c});
+        // The job's point behind the marker: its name, code and elevation are its labels.
+        auto* p = new CgPointLQ(program.points);
+        const std::wstring pointName = std::to_wstring(++number);
+        p->setName(pointName.c_str());
+        p->setEasting(e);
+        p->setNorthing(n);
+        p->setElevation(100.0);
+        p->setCode((L"C" + std::to_wstring(c)).c_str());
+        program.points->pointMap().Add(pointName.c_str(), p);
       }
       HC_Close_Segment();
     }
@@ -156,10 +180,16 @@ Job& Map() {
     HC_Close_Segment();
     gk::qt::BindWindowSurface(j.view->GetViewKey(), 480, 640);
     j.view->SetProjectionMode(2);
-    Host().view = j.view.get();
     return j;
   }();
   return job;
+}
+
+// The point labels the map draws over its picture now.
+double LabelsNow() {
+  gk::qt::PictureTexts texts;
+  tw::mapview::host::DrawLabels(texts);
+  return static_cast<double>(texts.items.size());
 }
 
 // Binds the window at the benchmark's size and fits the whole job.
@@ -207,6 +237,7 @@ void BM_ZoomedFrame(benchmark::State& state) {
     Touch(j);
     j.view->DoUpdate(0);
   }
+  state.counters["labels"] = LabelsNow();
 }
 BENCHMARK(BM_ZoomedFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
 
@@ -218,19 +249,19 @@ void Drag(benchmark::State& state, int camera, int dx, int dy, int projection = 
   // The program orbits in perspective (the orbit mode sets it); the other drags keep the plan.
   j.view->SetProjMode(projection);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  auto* op = new Op(j.view.get());
+  auto* op = new Op(j.view);
   j.view->ReplaceOperator(op);
   j.view->SetCameraMode(camera);
   long frames = 0;
   for (auto _ : state) {
-    HEventInfo down(j.view.get(), HEventType::LButtonDown, w / 2, h / 2, MVO_LBUTTON);
+    HEventInfo down(j.view, HEventType::LButtonDown, w / 2, h / 2, MVO_LBUTTON);
     op->OnLButtonDown(down);
     for (int i = 1; i <= 60; ++i) {
-      HEventInfo move(j.view.get(), HEventType::MouseMove, w / 2 + dx * i / 60, h / 2 + dy * i / 60, MVO_LBUTTON);
+      HEventInfo move(j.view, HEventType::MouseMove, w / 2 + dx * i / 60, h / 2 + dy * i / 60, MVO_LBUTTON);
       op->OnLButtonDownAndMove(move);
       ++frames;
     }
-    HEventInfo up(j.view.get(), HEventType::LButtonUp, w / 2 + dx, h / 2 + dy, MVO_LBUTTON);
+    HEventInfo up(j.view, HEventType::LButtonUp, w / 2 + dx, h / 2 + dy, MVO_LBUTTON);
     op->OnLButtonUp(up);
     j.view->FitToScene();
   }
@@ -273,12 +304,14 @@ void BM_LiveFixes(benchmark::State& state) {
       }
       done = true;
     });
-    while (!done || Host().runs) {
-      if (Host().runs.exchange(false)) j.view->RunPosted();
-      else std::this_thread::sleep_for(std::chrono::microseconds(200));  // the event loop's wait
+    while (!done) {
+      const long runs = TheProgram().window->runs;
+      tw::PumpMessages();  // the map window runs what was posted
+      if (TheProgram().window->runs == runs)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // the event loop's wait
     }
     receiver.join();
-    j.view->RunPosted();
+    tw::PumpMessages();
     long full = 0, over = 0;
     gk::qt::RenderCounts(&full, &over);
     state.counters["full_scene"] = static_cast<double>(full - full0);
@@ -351,10 +384,10 @@ void BM_PickAtAPoint(benchmark::State& state) {
   HC_Open_Segment_By_Key(j.model->GetModelKey());
   HC_Set_Selectability("markers=on, lines=on");
   HC_Close_Segment();
-  HOpSelectAperture pick(j.view.get());
+  HOpSelectAperture pick(j.view);
   for (auto _ : state) {
     j.view->GetSelection()->DeSelectAll();
-    HEventInfo e(j.view.get(), HEventType::LButtonDown, 240, 320, MVO_LBUTTON);
+    HEventInfo e(j.view, HEventType::LButtonDown, 240, 320, MVO_LBUTTON);
     pick.OnLButtonDown(e);
     benchmark::DoNotOptimize(j.view->GetPickedObject(j.view->GetSelection(), nullptr));
   }
@@ -381,7 +414,7 @@ BENCHMARK(BM_StoreMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  AfxWinInit(argc, argv);  // the toolkit as the program starts it
   gk::qt::Install();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

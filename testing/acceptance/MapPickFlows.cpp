@@ -21,7 +21,7 @@
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCView.h"
 #include "app/shell/MainFrm.h"
 #include "platform/graphics/WindowSurface.h"
@@ -155,7 +155,7 @@ std::vector<std::wstring> MapLabels(Driver& d) {
     NDCView* view = GetLindquayApp()->GetNDCView();
     if (!view || view->GetModelDisplayMode() != 1) return;
     gk::qt::PictureTexts texts;
-    tw::mapview::GetMapHost().DrawLabels(texts);
+    tw::mapview::host::DrawLabels(texts);
     for (const gk::qt::PictureText& t : texts.items) labels.push_back(t.text);
   });
   return labels;
@@ -458,7 +458,7 @@ TEST(MapPickFlows, LabelsOfPointsOnTopOfEachOtherAreThinnedAndStayInTheMap) {
         QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
         if (!view || !map || view->GetModelDisplayMode() != 1) return;
         size = map->size();
-        tw::mapview::GetMapHost().DrawLabels(texts);
+        tw::mapview::host::DrawLabels(texts);
       });
       std::vector<std::wstring> names;
       for (const gk::qt::PictureText& t : texts.items) names.push_back(t.text);

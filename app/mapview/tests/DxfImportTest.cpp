@@ -154,14 +154,14 @@ TEST_F(DxfImport, LayerTableFlagsColoursAndNamesFromTheFile) {
 }
 
 TEST_F(DxfImport, ColoursFollowTheDisplay) {
-  host.scheme = 2;  // white background: 7 and 255 become the foreground colour
-  EXPECT_EQ(NDCDxf::DisplayColour(7), host.ForegroundColorIndex());
-  EXPECT_EQ(NDCDxf::DisplayColour(255), host.ForegroundColorIndex());
+  Settings().mapColour = 2;  // white background: 7 and 255 become the foreground colour (black)
+  EXPECT_EQ(NDCDxf::DisplayColour(7), 0);
+  EXPECT_EQ(NDCDxf::DisplayColour(255), 0);
   EXPECT_EQ(NDCDxf::DisplayColour(3), 3);
-  host.scheme = 0;
-  EXPECT_EQ(NDCDxf::DisplayColour(0), host.ForegroundColorIndex());  // the background colour
-  host.mono = 1;
-  EXPECT_EQ(NDCDxf::DisplayColour(3), host.ForegroundColorIndex());
+  Settings().mapColour = 0;
+  EXPECT_EQ(NDCDxf::DisplayColour(0), 255);  // the background colour gives the foreground (white)
+  Settings().monoDisplay = 1;
+  EXPECT_EQ(NDCDxf::DisplayColour(3), 255);
 }
 
 TEST_F(DxfImport, SixHundredLayersAndA300CharacterTextAreReadWhole) {

@@ -15,7 +15,7 @@ class Figures : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    host.viewRes = 8;
+    Settings().viewRes = 8;
     model_ = std::make_unique<NDCModel>();
     HC_Open_Segment_By_Key(model_->GetModelKey());
     NDCModel::RestartInk();

@@ -180,20 +180,19 @@ TEST_F(JobNeighbours, TheProgramsDxfLayersAreTheReadersSegmentsAndTheirItemsBeco
   }
   ASSERT_TRUE(walls && lights);
 
-  tw::mapview::MapHost& host = map;
   tw::mapview::MapNeighbours& neighbours = map;
   const HC_KEY marker = FirstItemUnder(lights->getNDCkey(), "markers");
   const HC_KEY line = FirstItemUnder(walls->getNDCkey(), "polylines");
   ASSERT_NE(marker, 0);
   ASSERT_NE(line, 0);
-  Object* point = host.MarkerToPoint(lights, marker);
+  Object* point = map.MarkerToPoint(lights, marker);
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->getType(), eDXFObject);
   auto* cg = static_cast<CgPointLQ*>(point);
   EXPECT_NEAR(cg->getEasting(), 90.0, 1e-9);
   EXPECT_NEAR(cg->getNorthing(), 190.0, 1e-9);
   EXPECT_EQ(cg->getDesc(), L"Street lights");
-  EXPECT_EQ(host.MarkerToPoint(walls, line), nullptr);
+  EXPECT_EQ(map.MarkerToPoint(walls, line), nullptr);
   EXPECT_EQ(neighbours.DxfSelectionKind(point, marker), 1);
   EXPECT_EQ(neighbours.DxfSelectionToFigure(lights, marker), nullptr);
   EXPECT_EQ(neighbours.DxfSelectionKind(walls, line), 2);

@@ -4,20 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/PointLabels.h"
 #include "app/mapview/tests/MapFixture.h"
+#include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 
 namespace {
 
 constexpr double kE = 512000.0, kN = 6234000.0;
 
+// The program's map in its window (its labels come from the job's points and the application's
+// label settings).
 class Labels : public SmallMap {
  protected:
+  bool ProgramMapView() const override { return true; }
   void SetUp() override {
     // The origin at (kE, kN); 200 x 100 pixels over local x 0..200, y 0..100.
     originE_ = kE, originN_ = kN, originZ_ = 10.0;
@@ -25,6 +32,16 @@ class Labels : public SmallMap {
     gk::qt::BindWindowSurface(view_->GetViewKey(), 200, 100);
     job_.setVisible();
     group_.setVisible();
+  }
+  void TearDown() override {
+    tw::jobdata::SetTheJobPoints(nullptr);
+    SmallMap::TearDown();
+  }
+  // Full-scene renders so far (each draws the kept picture and its labels again).
+  static long FullRenders() {
+    long full = 0, overlays = 0;
+    gk::qt::RenderCounts(&full, &overlays);
+    return full;
   }
   static CgPointLQ* Add(CgPointsLQ& group, const wchar_t* name, double x, double y, double z, const wchar_t* code) {
     auto* p = new CgPointLQ(&group);
@@ -159,44 +176,53 @@ TEST_F(Labels, TheMapThinsCoveringLabelsAndKeepsThemInsideTheWindow) {
 }
 
 TEST_F(Labels, LabelsLiveInTheKeptPictureUntilItOrTheirSettingsChange) {
-  host.labels.push_back({60, 40, L"MMMM", false});
+  // A job point labelled with its name only (the application's label settings).
+  Add(job_, L"MMMM", 60, 50, 1, nullptr);
+  tw::jobdata::SetTheJobPoints(&job_);
+  Settings().labelId = 1, Settings().labelDesc = 0, Settings().labelElev = 0, Settings().labelLod = 1;
+  const tw::mapview::MapLabels placed = Build(1, 0, 0, 1, 1);
+  ASSERT_EQ(placed.items.size(), 1u);
+  const int x = static_cast<int>(placed.items[0].x), y = static_cast<int>(placed.items[0].y);
+  ASSERT_TRUE(x >= 0 && x + 40 <= 200 && y >= 0 && y + 15 <= 100) << x << "," << y;
+  const long full = FullRenders();
   view_->UpdateMap(0);
-  EXPECT_EQ(host.labelPasses, 1);
-  EXPECT_GT(Bright(Frame(), 60, 40, 100, 55), 10);
-  // A refresh with nothing changed keeps the picture and its labels without asking again.
+  EXPECT_EQ(FullRenders(), full + 1);
+  EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);
+  // A refresh with nothing changed keeps the picture and its labels without drawing it again.
   view_->UpdateMap(0);
-  EXPECT_EQ(host.labelPasses, 1);
-  EXPECT_GT(Bright(Frame(), 60, 40, 100, 55), 10);
+  EXPECT_EQ(FullRenders(), full + 1);
+  EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);
   // Changed label settings draw the picture again.
-  host.labels[0].x = 10;
-  host.labelState = 7;
+  Settings().labelId = 0;
   view_->UpdateMap(0);
-  EXPECT_EQ(host.labelPasses, 2);
-  EXPECT_EQ(Bright(Frame(), 60, 40, 100, 55), 0);
-  EXPECT_GT(Bright(Frame(), 10, 40, 50, 55), 10);
+  EXPECT_EQ(FullRenders(), full + 2);
+  EXPECT_EQ(Bright(Frame(), x, y, x + 40, y + 15), 0);
+  Settings().labelId = 1;
+  view_->UpdateMap(0);
+  EXPECT_EQ(FullRenders(), full + 3);
+  EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);
   // Grey mode shows no labels; back in mode 1 they return.
   view_->SetModelDisplayMode(0, 1);
   view_->UpdateMap(0);
-  EXPECT_EQ(Bright(Frame(), 10, 40, 50, 55), 0);
+  EXPECT_EQ(Bright(Frame(), x, y, x + 40, y + 15), 0);
   view_->SetModelDisplayMode(1, 0);
   view_->UpdateMap(0);
-  EXPECT_GT(Bright(Frame(), 10, 40, 50, 55), 10);
+  EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);
 
-  // A camera drag draws without labels; its end brings them back.
-  auto* pan = new NDCOpCameraPan(view_.get());
+  // A camera drag draws without labels; its end brings them back (moved with the map).
+  auto* pan = new NDCOpCameraPan(view_);
   view_->ReplaceOperator(pan);
   view_->SetCameraMode(6);
-  const int passes = host.labelPasses;
-  HEventInfo down(view_.get(), HEventType::LButtonDown, 100, 50, MVO_LBUTTON);
+  HEventInfo down(view_, HEventType::LButtonDown, 100, 50, MVO_LBUTTON);
   pan->OnLButtonDown(down);
-  HEventInfo move(view_.get(), HEventType::MouseMove, 110, 50, MVO_LBUTTON);
+  HEventInfo move(view_, HEventType::MouseMove, 110, 50, MVO_LBUTTON);
   pan->OnLButtonDownAndMove(move);
-  EXPECT_EQ(host.labelPasses, passes);
-  HEventInfo up(view_.get(), HEventType::LButtonUp, 110, 50, MVO_LBUTTON);
+  EXPECT_EQ(Bright(Frame(), x, y, std::min(200, x + 50), y + 15), 0);
+  HEventInfo up(view_, HEventType::LButtonUp, 110, 50, MVO_LBUTTON);
   pan->OnLButtonUp(up);
   view_->SetCameraMode(0);
   view_->UpdateMap(0);
-  EXPECT_GT(host.labelPasses, passes);
+  EXPECT_GT(Bright(Frame(), x + 10, y, std::min(200, x + 50), y + 15), 10);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty()) << tw::mapview::KitErrorTrace().front();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// A fresh graphics database per test with the map's host replaced by a recording fake.
+// A fresh graphics database per test, the map's neighbours replaced by a recording fake, and
+// the test application around the map as the program has it: a main frame (the application
+// answers map updates only with one), map updates on and the dark background (colour scheme
+// 0); the application's map settings are put back after each test.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,92 +15,29 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/CgPointLQ.h"
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/SvPnts.h"
 #include "app/mapview/ColorTable.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/MapNeighbours.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
+#include "app/mapview/ProgramMap.h"
+#include "app/shell/LindquayView.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
+#include "app/shell/SurveyUtility.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 #include "platform/graphics/db/tests/SceneSearch.h"
+#include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/tables/Tables.h"
+#include "testing/TempDeviceRoot.h"
 #include "tools/calc/Crds.h"
-
-class FakeHost : public tw::mapview::MapHost {
- public:
-  int IsMapUpdateEnabled() override { return enabled; }
-  int MapColorScheme() override { return scheme; }
-  int MonochromeMap() override { return mono; }
-  int BackgroundColorIndex() override { return scheme == 2 ? 7 : 0; }
-  int ForegroundColorIndex() override { return scheme == 2 ? 0 : 255; }
-  int ViewRes() override { return viewRes; }
-  void SetLastPickedKey(long key) override { lastPicked = key; }
-  Object* PointFromKey(Object*, long key) override {
-    auto it = points.find(key);
-    return it == points.end() ? nullptr : it->second;
-  }
-  std::wstring PointMenuText(Object* p) override { return names[p]; }
-  int TrackMenu(const std::wstring& title, const std::vector<std::wstring>& items, int, int) override {
-    menuTitle = title;
-    menuItems = items;
-    return menuChoice;
-  }
-  bool HasMapWindow() override { return window; }
-  int MessageLineHeight(const std::wstring&) override { return 19; }
-  void DrawMessageLine(int x, int y, const std::wstring& text, unsigned long colour) override {
-    lines.push_back({x, y, text, colour});
-  }
-  void DrawLabels(tw::mapview::MapLabels& out) override {
-    ++labelPasses;
-    out.items.insert(out.items.end(), labels.begin(), labels.end());
-  }
-  unsigned long LabelState() override { return labelState; }
-  void RequestRepaint() override { ++repaints; }
-  void RequestUserInterfaceRun() override { ++runRequests; }
-  int ScaleBarOn() override { return scaleBar; }
-  std::wstring LoadText(int id) override {
-    auto it = texts.find(id);
-    return it == texts.end() ? std::wstring() : it->second;
-  }
-  int MapClientHeight() override { return clientHeight; }
-  // Symbols: a 4 x 2 image of the symbol's colour with one pure black and one pure white pixel.
-  bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override {
-    ++bitmapLoads;
-    if (id <= 0) return false;
-    *width = 4, *height = 2;
-    rgb->assign(24, 0);
-    for (int i = 0; i < 8; ++i) {
-      (*rgb)[3 * i] = static_cast<unsigned char>(id % 200);
-      (*rgb)[3 * i + 1] = 10;
-      (*rgb)[3 * i + 2] = 20;
-    }
-    for (int k = 0; k < 3; ++k) (*rgb)[k] = 0, (*rgb)[3 + k] = 255;
-    return true;
-  }
-
-  struct Line {
-    int x, y;
-    std::wstring text;
-    unsigned long colour;
-  };
-  int enabled = 1, scheme = 0, mono = 0, viewRes = 96;
-  long lastPicked = 0;
-  bool window = true;
-  std::map<long, Object*> points;
-  std::map<Object*, std::wstring> names;
-  std::wstring menuTitle;
-  std::vector<std::wstring> menuItems;
-  int menuChoice = -1;
-  std::vector<Line> lines;
-  int labelPasses = 0;
-  std::vector<tw::mapview::MapLabel> labels;
-  unsigned long labelState = 0;
-  std::atomic<int> repaints{0};
-  std::atomic<int> runRequests{0};
-  int scaleBar = 1;
-  int clientHeight = 100;
-  int bitmapLoads = 0;
-  std::map<int, std::wstring> texts;
-};
 
 // The neighbours of the map, recording what the operators and overlays hand them.
 class FakeNeighbours : public tw::mapview::MapNeighbours {
@@ -178,39 +118,165 @@ class FakeNeighbours : public tw::mapview::MapNeighbours {
   std::vector<std::pair<double, double>> navigation;
 };
 
+// The program's map window (the shell's map view) as a test shows it: it notes the posted runs
+// the map asks it for and the paints it does.
+class NotingMapWindow : public CLindquayView {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == tw::shell::MapService::kRunPostedMessage) ++runs;
+    return CLindquayView::WindowProc(message, wParam, lParam);
+  }
+  void OnDraw(CDC* dc) override {
+    ++paints;
+    CLindquayView::OnDraw(dc);
+  }
+  int runs = 0, paints = 0;
+};
+
+// A job's points table in a folder of its own (the device root while it lives), its collection
+// the job's points: what the map's markers, picks and labels stand for. A point may be given
+// the key of the marker that shows it.
+class MapJob {
+ public:
+  MapJob() {
+    root_ = tw::testing::MakeTempFolder().string();
+    tw::SetDeviceRoot(root_);
+    tw::jobdata::SetAlphaNumericSetting(0);
+    tw::CreateFolders(L"\\Job");
+    access_ = std::make_unique<CSvPnts>();
+    tw::jobdata::SetCurrentPointAccess(access_.get());
+    collection_ = new CgPointsLQ(nullptr);
+    collection_->setName(L"Job");
+    tw::jobdata::SetTheJobPoints(collection_);
+    access_->SetPoints(collection_);
+    access_->SetJobFolder(L"\\Job\\");
+    collection_->Table().SetCodebase(&code_);
+    opened_ = collection_->OpenDatabase(L"\\Job\\Job.dbf") == 1 && collection_->LoadPoints() == 1;
+  }
+  ~MapJob() {
+    access_.reset();
+    code_.closeAll();
+    tw::jobdata::SetTheJobPoints(nullptr);
+    tw::jobdata::SetCurrentPointAccess(nullptr);
+    tw::jobdata::SetAlphaNumericSetting(-1);
+    tw::SetDeviceRoot("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  MapJob(const MapJob&) = delete;
+  MapJob& operator=(const MapJob&) = delete;
+  bool Opened() const { return opened_; }
+  CgPointsLQ* Points() const { return collection_; }
+  // Stores a job point (shown by the marker of the key when one is given); its object.
+  CgPointLQ* Store(const wchar_t* name, double n, double e, double z, const wchar_t* code, long marker = 0) {
+    PNT p;
+    crds_initPnt(&p);
+    crds_copyText(p.name, name, 33);
+    crds_copyText(p.code, code, 66);
+    p.N = n, p.E = e, p.Z = z;
+    if (access_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return nullptr;
+    CgPointLQ* point = access_->NameLookup(name);
+    if (point && marker) point->setNDCkey(marker);
+    return point;
+  }
+
+ private:
+  std::string root_;
+  Code4 code_;
+  std::unique_ptr<CSvPnts> access_;
+  CgPointsLQ* collection_ = nullptr;
+  bool opened_ = false;
+};
+
 class MapTest : public GkTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "tw_mapview_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
+  // The toolkit as the test application starts it (the map answers from the application).
+  static void SetUpTestSuite() { TestApp(); }
   void SetUp() override {
     GkTest::SetUp();
     gk::qt::Install();
-    tw::mapview::SetMapHost(&host);
+    CLindquayApp& app = TestApp();
+    settings_ = app.Settings();
+    mapUpdates_ = app.GetMapUpdateFlag();
+    scaleBar_ = app.GetScaleBar();
+    fontName_ = app.GetMapFontName();
+    fontHeight_ = app.GetMapFontHeight();
+    lengthUnit_ = app.GetSurveyUtility().m_nLengthUnit;
+    mainWnd_ = app.m_pMainWnd;
+    frame_ = new CMainFrame;
+    ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
+    app.m_pMainWnd = frame_;
+    app.SetMapUpdateEnabled(1);
+    app.Settings().mapColour = 0;
     tw::mapview::SetMapNeighbours(&neighbours);
     tw::mapview::ClearKitErrorTrace();
   }
   void TearDown() override {
     GkTest::TearDown();
-    tw::mapview::SetMapHost(nullptr);
+    if (window_ && window_->GetSafeHwnd()) window_->DestroyWindow();  // the view deletes itself
+    window_ = nullptr;
+    program_.reset();
     tw::mapview::SetMapNeighbours(nullptr);
+    CLindquayApp& app = TestApp();
+    app.m_pMainWnd = mainWnd_;
+    if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+    frame_ = nullptr;
+    app.Settings() = settings_;
+    app.SetMapUpdateEnabled(mapUpdates_);
+    app.SetScaleBar(scaleBar_);
+    app.SetMapFontName(fontName_);
+    app.SetMapFontHeight(fontHeight_);
+    app.GetSurveyUtility().m_nLengthUnit = lengthUnit_;
   }
-  FakeHost host;
+  // The program's map installed as the program installs it (the map service, the map the map
+  // view's host calls find), with its view made by the first paint of a map window of
+  // 200 x 100 pixels; the test's neighbours stay.
+  void OpenProgramMap() {
+    program_ = std::make_unique<tw::mapview::ProgramMap>();
+    program_->Install();
+    tw::mapview::SetMapNeighbours(&neighbours);
+    window_ = new NotingMapWindow;
+    ASSERT_TRUE(window_->CreateEx(0, L"TwMapWindow", L"map", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    program_->Paint(window_, nullptr, CRect(0, 0, 0, 0));  // makes the view, as the first paint
+    ASSERT_NE(program_->GetNDCView(), nullptr);
+  }
+  tw::mapview::ProgramMap* Program() const { return program_.get(); }
+  NotingMapWindow* MapWindow() const { return window_; }
+  // The application's settings (its map settings and length unit are put back after the test).
+  static ProgramSettings& Settings() { return TestApp().Settings(); }
+  static CLindquayApp& App() { return TestApp(); }
   FakeNeighbours neighbours;
+
+ private:
+  std::unique_ptr<tw::mapview::ProgramMap> program_;
+  NotingMapWindow* window_ = nullptr;
+  CMainFrame* frame_ = nullptr;
+  ProgramSettings settings_;
+  int mapUpdates_ = 0, scaleBar_ = 1, fontHeight_ = 13, lengthUnit_ = 0;
+  CString fontName_;
+  CWnd* mainWnd_ = nullptr;
 };
 
 // A map view of 200 x 100 pixels over local x 0..200, y 0..100, drawn once so the window has
 // its size.
 class SmallMap : public MapTest {
  protected:
+  // A fixture whose map is the program's (OpenProgramMap) says so.
+  virtual bool ProgramMapView() const { return false; }
   void SetUp() override {
     MapTest::SetUp();
-    model_ = std::make_unique<NDCModel>();
-    view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
-    view_->Init();
+    if (ProgramMapView()) {
+      OpenProgramMap();
+      if (HasFatalFailure()) return;
+      model_ = Program()->Model();
+      view_ = Program()->GetNDCView();
+    } else {
+      ownModel_ = std::make_unique<NDCModel>();
+      ownView_ = std::make_unique<NDCView>(ownModel_.get(), "?project", "msw", nullptr, nullptr);
+      ownView_->Init();
+      model_ = ownModel_.get();
+      view_ = ownView_.get();
+    }
     HC_Open_Segment_By_Key(view_->GetSceneKey());
     HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
     HC_Close_Segment();
@@ -219,8 +285,10 @@ class SmallMap : public MapTest {
     Draw();
   }
   void TearDown() override {
-    view_.reset();
-    model_.reset();
+    ownView_.reset();
+    ownModel_.reset();
+    view_ = nullptr;
+    model_ = nullptr;
     MapTest::TearDown();
   }
   QImage Draw() { return gk::qt::RenderToImage(view_->GetViewKey(), QSize(200, 100)); }
@@ -246,7 +314,7 @@ class SmallMap : public MapTest {
   // Items of the kinds in a segment and all below it; -1 when the segment does not exist.
   static int CountDeep(const std::string& path, const char* kinds) { return gk::scene::CountDeep(path, kinds); }
   void Event(HEventType type, int x, int y, unsigned flags = MVO_LBUTTON) {
-    HEventInfo e(view_.get(), type, x, y, flags);
+    HEventInfo e(view_, type, x, y, flags);
     switch (type) {
       case HEventType::LButtonDown: view_->OnLButtonDown(e); break;
       case HEventType::LButtonUp: view_->OnLButtonUp(e); break;
@@ -267,6 +335,8 @@ class SmallMap : public MapTest {
     HC_Close_Segment();
     return c;
   }
-  std::unique_ptr<NDCModel> model_;
-  std::unique_ptr<NDCView> view_;
+  NDCModel* model_ = nullptr;
+  NDCView* view_ = nullptr;
+  std::unique_ptr<NDCModel> ownModel_;
+  std::unique_ptr<NDCView> ownView_;
 };

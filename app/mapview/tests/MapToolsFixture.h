@@ -126,7 +126,6 @@ class MapToolsTest : public ShellTest {
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     gk::Database::Reset();
     gk::qt::Install();
-    tw::mapview::SetMapHost(&host);
     model_ = std::make_unique<NDCModel>();
     view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
     view_->Init();
@@ -160,8 +159,15 @@ class MapToolsTest : public ShellTest {
     ASSERT_TRUE(frame_->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));
     TestApp().m_pMainWnd = frame_;
     frame_->ShowWindow(SW_SHOW);
+    // The map as the program draws it once started, on the dark background.
+    settings_ = TestApp().Settings();
+    mapUpdates_ = TestApp().GetMapUpdateFlag();
+    TestApp().SetMapUpdateEnabled(1);
+    TestApp().Settings().mapColour = 0;
   }
   void TearDown() override {
+    TestApp().Settings() = settings_;
+    TestApp().SetMapUpdateEnabled(mapUpdates_);
     TestApp().m_pMainWnd = nullptr;
     if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
     tw::shell::SetMapTools(nullptr);
@@ -176,7 +182,6 @@ class MapToolsTest : public ShellTest {
     tw::mapview::SetToolsMap(nullptr, nullptr);
     view_.reset();
     model_.reset();
-    tw::mapview::SetMapHost(nullptr);
     ShellTest::TearDown();
   }
 
@@ -213,7 +218,8 @@ class MapToolsTest : public ShellTest {
     return b && (b->GetStyle() & WS_VISIBLE);
   }
 
-  FakeHost host;
+  ProgramSettings settings_;
+  int mapUpdates_ = 0;
   FakeRaw raw;
   FakeDialogs dialogs;
   tw::testing::PromptKeys questions;

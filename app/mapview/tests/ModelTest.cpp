@@ -129,7 +129,7 @@ TEST_F(Model, ArcsThatAreStraightBecomePolylines) {
 TEST_F(Model, StationRangesInkViewResStepsBetweenTheStations) {
   const PNT a = P(1000, 2000, 0), b = P(1100, 2000, 0);
   ASSERT_EQ(stacalc_initWithPnts(0, 0, 0.0, &a, nullptr, nullptr, nullptr, &b), 1);
-  host.viewRes = 96;
+  Settings().viewRes = 96;
   model_->InkStationRange(5, 5.0005);
   int children = 0;
   HC_Begin_Contents_Search(".", "polylines");

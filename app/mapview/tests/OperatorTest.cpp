@@ -24,7 +24,7 @@ class Operators : public SmallMap {
   }
   template <class Op, class... Args>
   Op* Install(Args... args) {
-    auto* op = new Op(view_.get(), args...);
+    auto* op = new Op(view_, args...);
     view_->ReplaceOperator(op);
     return op;
   }
@@ -42,10 +42,11 @@ TEST_F(Operators, TheViewDeletesTheOperatorsItWasGiven) {
     int* gone_;
   };
   int gone = 0;
-  view_->ReplaceOperator(new Counted(view_.get(), &gone));
-  view_->ReplaceOperator(new Counted(view_.get(), &gone));
+  view_->ReplaceOperator(new Counted(view_, &gone));
+  view_->ReplaceOperator(new Counted(view_, &gone));
   EXPECT_EQ(gone, 1);
-  view_.reset();
+  ownView_.reset();
+  view_ = nullptr;
   EXPECT_EQ(gone, 2);
 }
 
@@ -70,12 +71,12 @@ TEST_F(Operators, RealTimeZoomScalesDistanceAndFieldByTheDragFromThePress) {
   const Cam start = Camera();
   const double l0 = Distance(start);
   Event(HEventType::LButtonDown, 100, 50);
-  const double y0 = HEventInfo(view_.get(), HEventType::MouseMove, 100, 50, 0).GetMouseWindowPos().y;
+  const double y0 = HEventInfo(view_, HEventType::MouseMove, 100, 50, 0).GetMouseWindowPos().y;
   struct {
     int pixelY;
   } drags[] = {{25}, {75}, {50}};  // up a quarter, down a quarter, back
   for (const auto& d : drags) {
-    const double dy = HEventInfo(view_.get(), HEventType::MouseMove, 100, d.pixelY, 0).GetMouseWindowPos().y - y0;
+    const double dy = HEventInfo(view_, HEventType::MouseMove, 100, d.pixelY, 0).GetMouseWindowPos().y - y0;
     Event(HEventType::MouseMove, 100, d.pixelY);
     const Cam c = Camera();
     EXPECT_NEAR(Distance(c), l0 * (1 - dy), 1e-3 * l0) << d.pixelY;
@@ -142,7 +143,7 @@ TEST_F(Operators, ZoomWindowFramesTheFirstItemAtTheOldHeightWithTheWindowsAspect
   // A tap does not zoom; an empty window leaves the camera.
   const Cam before = Camera();
   Event(HEventType::LButtonDown, 20, 20);
-  HEventInfo tap(view_.get(), HEventType::LButtonUp, 20, 20, MVO_LBUTTON);
+  HEventInfo tap(view_, HEventType::LButtonUp, 20, 20, MVO_LBUTTON);
   EXPECT_EQ(view_->OnLButtonUp(tap), HOP_NOT_HANDLED);
   Event(HEventType::LButtonDown, 10, 10);
   Event(HEventType::MouseMove, 30, 30);
@@ -157,20 +158,21 @@ class PickOperators : public Operators {
  protected:
   void SetUp() override {
     Operators::SetUp();
-    group_.setType(eCgPoints);
-    point_.setType(eCgPoint);
+    ASSERT_TRUE(job_.Opened());
     HC_Open_Segment_By_Key(model_->GetModelKey());
     HC_Open_Segment("points");
-    HC_Set_User_Index(0, static_cast<const void*>(&group_));
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(job_.Points())));
     marker_ = HC_KInsert_Marker(100, 50, 0);
-    host.points[marker_] = &point_;
+    point_ = job_.Store(L"1", 50, 100, 0, L"TREE", marker_);
+    ASSERT_NE(point_, nullptr);
     line1_ = HC_KInsert_Line(20, 20, 0, 80, 20, 0);
     line2_ = HC_KInsert_Line(120, 20, 0, 180, 20, 0);
     HC_Close_Segment();
     HC_Close_Segment();
     neighbours.figureKeys = {line1_, line2_};
   }
-  Object group_, point_;
+  MapJob job_;
+  Object* point_ = nullptr;
   HC_KEY marker_ = 0, line1_ = 0, line2_ = 0;
 };
 
@@ -190,9 +192,9 @@ TEST_F(PickOperators, APointUnderThePenGoesWhereTheSelectionAndPickModesSay) {
     } else {
       ASSERT_EQ(neighbours.calls.size(), 1u) << c.selection << "/" << c.pickMode;
       EXPECT_EQ(neighbours.calls[0].what, c.expected) << c.selection << "/" << c.pickMode;
-      EXPECT_EQ(neighbours.calls[0].item, &point_);
+      EXPECT_EQ(neighbours.calls[0].item, point_);
     }
-    EXPECT_EQ(neighbours.lastPick, &point_);
+    EXPECT_EQ(neighbours.lastPick, point_);
     EXPECT_EQ(view_->GetSelection()->GetSize(), 0);
   }
   EXPECT_EQ(neighbours.lastClick, std::make_pair(100, 50));

@@ -15,12 +15,11 @@
 
 namespace {
 
+// The program's map in its window of 200 x 100 pixels; the compass texts are the resource
+// library's.
 class Overlays : public SmallMap {
  protected:
-  void SetUp() override {
-    SmallMap::SetUp();
-    host.texts = {{28265, L"N"}, {28266, L"E"}, {28267, L"S"}, {28268, L"W"}};
-  }
+  bool ProgramMapView() const override { return true; }
   // The texts in a segment and below it.
   static std::vector<std::string> Texts(const std::string& path) { return gk::scene::Texts(path); }
   static int Count(const std::string& path, const char* kinds) { return std::max(0, gk::scene::Count(path, kinds)); }
@@ -45,16 +44,17 @@ TEST_F(Overlays, ScaleBarStepsFollowTheBudget) {
 }
 
 TEST_F(Overlays, TheScaleBarShowsInPlanViewInTheLowerRightCorner) {
-  view_->SetProjectionMode(1);  // keep the test's camera
+  App().GetSurveyUtility().m_nLengthUnit = 1;  // a job in metres: the label is in the job's unit
+  view_->SetProjectionMode(1);                 // keep the test's camera
   view_->DrawScaleBar();
   EXPECT_EQ(Count(Hud() + "/scalebar", "geometry"), 0);  // not a plan view
-  // Plan view over 200 units: the budget is 35, a bar of 40 labelled "40" (window units 0.4).
+  // Plan view over 200 units: the budget is 35, a bar of 40 labelled "40m" (window units 0.4).
   HC_Open_Segment_By_Key(view_->GetSceneKey());
   HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
   HC_Close_Segment();
   view_->SetProjectionMode(2);
   view_->DrawScaleBar();
-  EXPECT_EQ(Texts(Hud() + "/scalebar"), std::vector<std::string>{"40"});
+  EXPECT_EQ(Texts(Hud() + "/scalebar"), std::vector<std::string>{"40m"});
   view_->UpdateMap(1);
   const QImage img = Draw();
   double x, y;
@@ -62,7 +62,7 @@ TEST_F(Overlays, TheScaleBarShowsInPlanViewInTheLowerRightCorner) {
   // The bar runs from 0.95 to 0.55 in window units: pixels 155 to 195, centred on 175.
   EXPECT_NEAR(x, 175, 2);
   EXPECT_NEAR(y, 97, 2);
-  host.scaleBar = 0;
+  App().SetScaleBar(0);
   view_->DrawScaleBar();
   EXPECT_EQ(Count(Hud() + "/scalebar", "geometry,text"), 0);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
@@ -85,29 +85,35 @@ TEST_F(Overlays, RotationTurnsTheUpVectorAndLabelsTheNorthArrow) {
     EXPECT_NEAR(cam.up.x, std::sin(t), 1e-5) << c.azimuth;
     EXPECT_NEAR(cam.up.y, std::cos(t), 1e-5) << c.azimuth;
   }
-  // The symbol (the fake's 4 x 2 image) sits one symbol size in from the upper right corner,
-  // the label to its left.
+  // The symbol (the resource library's north arrow: blue on white, the white turned into the
+  // black background) sits one symbol size in from the upper right corner, the label to its
+  // left.
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(tw::mapview::host::LoadSymbolBitmap(2868, &rgb, &w, &h));
+  const QRgb arrow = qRgb(0, 0, 200);
   view_->SetMapRotation(45.0, static_cast<const wchar_t*>(nullptr));
   view_->DoUpdate(1);
   const QImage img = Draw();
   double x, y;
-  ASSERT_TRUE(Find(img, qRgb(68, 10, 20), &x, &y));
-  EXPECT_NEAR(x, 196, 2);
-  EXPECT_NEAR(y, 2, 2);
-  // The label, in the arrow's blue (its letters drawn smoothly): left of the symbol.
+  ASSERT_TRUE(Find(img, arrow, &x, &y));
+  EXPECT_NEAR(x, 200 - w, 2);
+  EXPECT_NEAR(y, h, 2);
+  // The label, in the overlay's blue (its letters drawn smoothly): left of the symbol.
   int left = 200, right = -1;
-  for (int j = 0; j < 20; ++j)
+  for (int j = 0; j < 2 * h; ++j)
     for (int i = 100; i < 200; ++i) {
       const QRgb c = img.pixel(i, j);
-      if (qBlue(c) > 100 && qRed(c) < 60 && qGreen(c) < 60) left = std::min(left, i), right = std::max(right, i);
+      if (c != arrow && qBlue(c) > 100 && qRed(c) < 60 && qGreen(c) < 60)
+        left = std::min(left, i), right = std::max(right, i);
     }
   EXPECT_GT(left, 150);
-  EXPECT_LT(right, 193);
+  EXPECT_LT(right, x - w / 2.0);
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 
 TEST_F(Overlays, RepeatedOrStandingPositionsAreFiltered) {
-  host.clientHeight = 100;
+  ASSERT_EQ(tw::mapview::host::MapClientHeight(), 100);  // the map window's client area
   view_->UpdateLivePosition(50, 100, 0, 0, 0);
   EXPECT_EQ(neighbours.navigation.size(), 1u);
   EXPECT_EQ(view_->ArrowDraws(), 1);
@@ -164,9 +170,10 @@ TEST_F(Overlays, AWorkersPositionsAreDrawnByTheUserInterfaceThreadLatestFirst) {
   // Nothing was drawn or handed to the stake-out bar on the worker; one run is asked for.
   EXPECT_EQ(view_->ArrowDraws(), 0);
   EXPECT_TRUE(neighbours.navigation.empty());
-  EXPECT_EQ(host.runRequests, 1);
   EXPECT_TRUE(view_->IsArrowShown());
-  view_->RunPosted();
+  // The map window gets one posted run and runs it.
+  tw::PumpMessages();
+  EXPECT_EQ(MapWindow()->runs, 1);
   EXPECT_EQ(view_->ArrowDraws(), 1);
   ASSERT_EQ(neighbours.navigation.size(), 1u);
   EXPECT_EQ(neighbours.navigation[0].second, 69);

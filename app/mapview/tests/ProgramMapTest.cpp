@@ -299,7 +299,6 @@ TEST_F(ProgramMapTest, LeavingThe3DViewLooksAcrossTheModelAndKeepsNoCamera) {
 // a computed point), which are drawn on white so they show like the bitmaps do.
 TEST_F(ProgramMapTest, SymbolsLoadFromBitmapsAndIcons) {
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
-  tw::mapview::ProgramMap map;
   struct {
     int id;
     bool red;  // the target mark is drawn in red
@@ -308,7 +307,7 @@ TEST_F(ProgramMapTest, SymbolsLoadFromBitmapsAndIcons) {
     SCOPED_TRACE(c.id);
     std::vector<unsigned char> rgb;
     int w = 0, h = 0;
-    ASSERT_TRUE(map.LoadSymbolBitmap(c.id, &rgb, &w, &h));
+    ASSERT_TRUE(tw::mapview::host::LoadSymbolBitmap(c.id, &rgb, &w, &h));
     ASSERT_GT(w, 4);
     ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w) * h * 3);
     int red = 0;
@@ -317,7 +316,7 @@ TEST_F(ProgramMapTest, SymbolsLoadFromBitmapsAndIcons) {
   }
   std::vector<unsigned char> rgb;
   int w = 0, h = 0;
-  EXPECT_FALSE(map.LoadSymbolBitmap(1, &rgb, &w, &h));  // no such resource
+  EXPECT_FALSE(tw::mapview::host::LoadSymbolBitmap(1, &rgb, &w, &h));  // no such resource
 }
 
 }  // namespace

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -12,35 +19,74 @@
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/tests/MapFixture.h"
 #include "platform/graphics/WindowSurface.h"
+#include "platform/graphics/QtRenderer.h"
 #include "tools/model/Object.h"
 
 namespace {
 
+// The program's map, its view made by the first paint of its map window of 200 x 100 pixels.
 class View : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    model_ = std::make_unique<NDCModel>();
-    view_ = std::make_unique<NDCView>(model_.get(), "?project", "msw", nullptr, nullptr);
-    view_->Init();
+    OpenProgramMap();
+    if (HasFatalFailure()) return;
+    model_ = Program()->Model();
+    view_ = Program()->GetNDCView();
     // 200 x 100 pixels over local x 0..200, y 0..100.
     HC_Open_Segment_By_Key(view_->GetSceneKey());
     HC_Set_Camera_By_Volume("orthographic", 0, 200, 0, 100);
     HC_Close_Segment();
   }
-  void TearDown() override {
-    view_.reset();
-    model_.reset();
-    MapTest::TearDown();
-  }
   QImage Draw() { return gk::qt::RenderToImage(view_->GetViewKey(), QSize(200, 100)); }
+  // The map window's paint into a picture of its size: the map's frame and its message lines.
+  QImage Painted() {
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&memory, 200, 100);
+    CBitmap* old = memory.SelectObject(&bitmap);
+    Program()->Paint(MapWindow(), &memory, CRect(0, 0, 200, 100));
+    QImage img(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF c = memory.GetPixel(x, y);
+        img.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+      }
+    memory.SelectObject(old);
+    return img;
+  }
+  // The rows and the leftmost column of the message's blue in the left half of a picture (the
+  // scale bar's blue is in the lower right).
+  static std::vector<int> BlueRows(const QImage& img, int* left = nullptr) {
+    std::vector<int> rows;
+    if (left) *left = 200;
+    for (int y = 0; y < img.height(); ++y) {
+      bool any = false;
+      for (int x = 0; x < img.width() / 2; ++x) {
+        const QRgb c = img.pixel(x, y);
+        if (qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80) {
+          any = true;
+          if (left) *left = std::min(*left, x);
+        }
+      }
+      if (any) rows.push_back(y);
+    }
+    return rows;
+  }
+  // Full-scene renders so far.
+  static long FullRenders() {
+    long full = 0, overlays = 0;
+    gk::qt::RenderCounts(&full, &overlays);
+    return full;
+  }
   static QRgb At(const QImage& img, int x, int y) { return img.pixel(x, 100 - y); }
   static QRgb Rgb(int index) {
     const auto& c = tw::mapview::kMapColors[index];
     return qRgb(c.r, c.g, c.b);
   }
-  std::unique_ptr<NDCModel> model_;
-  std::unique_ptr<NDCView> view_;
+  NDCModel* model_ = nullptr;
+  NDCView* view_ = nullptr;
 };
 
 // A kit error in normal use (a segment looked for that is not there) goes to the trace only;
@@ -107,14 +153,15 @@ TEST_F(View, ColourMapKeepsTheProgramsOwnEntries) {
 
 TEST_F(View, RefreshesAreDroppedWhenDisabledOrWhenTheMutexIsBusy) {
   gk::qt::BindWindowSurface(view_->GetViewKey(), 200, 100);
+  const long drawn = view_->DrawnUpdates(), full = FullRenders();
   view_->UpdateMap(0);
-  EXPECT_EQ(view_->DrawnUpdates(), 1);
-  EXPECT_EQ(host.labelPasses, 1);
+  EXPECT_EQ(view_->DrawnUpdates(), drawn + 1);
+  EXPECT_EQ(FullRenders(), full + 1);  // the picture (and its labels) drawn once
 
-  host.enabled = 0;
+  App().SetMapUpdateEnabled(0);
   view_->UpdateMap(1);
-  EXPECT_EQ(view_->DrawnUpdates(), 1);
-  host.enabled = 1;
+  EXPECT_EQ(view_->DrawnUpdates(), drawn + 1);
+  App().SetMapUpdateEnabled(1);
 
   std::atomic<bool> held{false}, release{false};
   std::thread holder([&] {
@@ -129,24 +176,25 @@ TEST_F(View, RefreshesAreDroppedWhenDisabledOrWhenTheMutexIsBusy) {
   const auto waited = std::chrono::steady_clock::now() - t0;
   release = true;
   holder.join();
-  EXPECT_EQ(view_->DrawnUpdates(), 1);
+  EXPECT_EQ(view_->DrawnUpdates(), drawn + 1);
   EXPECT_EQ(view_->DroppedUpdates(), 1);
   EXPECT_GE(waited, std::chrono::milliseconds(9));
 
   // A worker's refresh asks the user-interface thread to run it and draws nothing itself;
-  // two asks before that thread comes round make one render, which is then presented.
-  const int repaints = host.repaints;
+  // two asks before that thread comes round make one posted run and one render, which the
+  // window then presents.
+  tw::PumpMessages();  // the window presents what was drawn so far
+  const int paints = MapWindow()->paints;
   std::thread worker([&] {
     view_->UpdateMap(0);
     view_->UpdateMap(1);
   });
   worker.join();
-  EXPECT_EQ(host.runRequests, 1);
-  EXPECT_EQ(host.repaints, repaints);
-  EXPECT_EQ(view_->DrawnUpdates(), 1);
-  view_->RunPosted();
-  EXPECT_EQ(view_->DrawnUpdates(), 2);
-  EXPECT_EQ(host.repaints, repaints + 1);
+  EXPECT_EQ(view_->DrawnUpdates(), drawn + 1);
+  tw::PumpMessages();
+  EXPECT_EQ(MapWindow()->runs, 1);
+  EXPECT_EQ(view_->DrawnUpdates(), drawn + 2);
+  EXPECT_EQ(MapWindow()->paints, paints + 1);
 }
 
 TEST_F(View, MapMessagesAreRememberedAndDrawnLineByLine) {
@@ -159,25 +207,44 @@ TEST_F(View, MapMessagesAreRememberedAndDrawnLineByLine) {
   EXPECT_EQ(view_->GetMapMessage(), L"");
   EXPECT_EQ(view_->GetMessageColour(), 0xFF0000ul);  // blue in 0x00BBGGRR
 
-  host.lines.clear();
+  // Outside a paint the window is asked to paint again; its paint writes the message line by
+  // line from the top left, 5 pixels in, a line of the message font apart.
+  tw::PumpMessages();
+  const int paints = MapWindow()->paints;
   view_->SetMapMessage(L"first\nsecond", 2);
-  ASSERT_EQ(host.lines.size(), 2u);
-  EXPECT_EQ(host.lines[0].text, L"first");
-  EXPECT_EQ(host.lines[0].x, 5);
-  EXPECT_EQ(host.lines[0].y, 0);
-  EXPECT_EQ(host.lines[1].text, L"second");
-  EXPECT_EQ(host.lines[1].y, 19);
-  // The next message first erases this one in the background colour.
-  host.lines.clear();
+  tw::PumpMessages();
+  EXPECT_GT(MapWindow()->paints, paints);
+  int left = 0;
+  const std::vector<int> rows = BlueRows(Painted(), &left);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(left, 5, 2);
+  EXPECT_LT(rows.front(), 8);
+  int gap = 0;  // between the two lines
+  for (std::size_t k = 1; k < rows.size(); ++k)
+    if (rows[k] - rows[k - 1] > 1) gap = rows[k];
+  EXPECT_GE(gap, 14);
+  EXPECT_LT(rows.back(), 40);
+  // The next message takes the old one's place.
   view_->SetMapMessage(L"x", 2);
-  ASSERT_EQ(host.lines.size(), 3u);
-  EXPECT_EQ(host.lines[0].colour, 0ul);
-  EXPECT_EQ(host.lines[2].colour, 0xFF0000ul);
+  const std::vector<int> one = BlueRows(Painted());
+  ASSERT_FALSE(one.empty());
+  EXPECT_LT(one.back(), gap);
+  EXPECT_EQ(view_->GetMessageColour(), 0xFF0000ul);
 
-  host.window = false;
-  host.lines.clear();
-  view_->DrawMapMessage();
-  EXPECT_TRUE(host.lines.empty());
+  // A program's map without a window (its view made without one) has nowhere to write its
+  // message.
+  {
+    tw::mapview::ProgramMap bare;
+    bare.Install();
+    bare.Paint(nullptr, nullptr, CRect(0, 0, 0, 0));
+    ASSERT_NE(bare.GetNDCView(), nullptr);
+    EXPECT_FALSE(tw::mapview::host::HasMapWindow());
+    bare.GetNDCView()->SetMapMessage(L"first", 2);
+    bare.GetNDCView()->DrawMapMessage();
+    EXPECT_EQ(bare.GetNDCView()->GetMapMessage(), L"first");
+    Program()->Install();
+  }
+  EXPECT_TRUE(tw::mapview::host::HasMapWindow());
 }
 
 TEST_F(View, GreyModeColoursTheWholeModelByBackground) {
@@ -189,7 +256,7 @@ TEST_F(View, GreyModeColoursTheWholeModelByBackground) {
   HC_Close_Segment();
   EXPECT_EQ(At(Draw(), 100, 50), Rgb(1));
   for (int scheme : {0, 2}) {
-    host.scheme = scheme;
+    Settings().mapColour = scheme;
     view_->SetModelDisplayMode(0, 1);
     const QImage img = Draw();
     EXPECT_TRUE(At(img, 100, 50) == Rgb(scheme == 2 ? 253 : 249) || At(img, 100, 51) == Rgb(scheme == 2 ? 253 : 249))
@@ -207,24 +274,24 @@ TEST_F(View, MouseFlagsMapToTheKitsEventBits) {
   for (const auto& c : cases) EXPECT_EQ(NDCView::MapMouseFlags(c.in), c.out) << c.in;
 }
 
-// A small job: a point group with markers and a figure with a line, each segment carrying its
-// object as user index 0.
+// A small job: the job's points shown by markers of its collection and a figure with a line,
+// each segment carrying its object as user index 0.
 class Picks : public View {
  protected:
   void SetUp() override {
     View::SetUp();
-    group_.setType(eCgPoints);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(job_.Opened());
     figure_.setType(eLine);
     HC_Open_Segment_By_Key(model_->GetModelKey());
     HC_Open_Segment("points");
-    HC_Set_User_Index(0, static_cast<const void*>(&group_));
+    HC_Set_User_Index(0, static_cast<const void*>(static_cast<Object*>(job_.Points())));
     HC_Open_Segment("fcode/TREE");
     for (int i = 0; i < 12; ++i) {
       const HC_KEY k = HC_KInsert_Marker(100, 50, 0);
       markers_.push_back(k);
-      pts_[i].setType(eCgPoint);
-      host.points[k] = &pts_[i];
-      host.names[&pts_[i]] = std::to_wstring(i + 1) + L" : TREE";
+      pts_[i] = job_.Store(std::to_wstring(i + 1).c_str(), 50, 100, 0, L"TREE", k);
+      ASSERT_NE(pts_[i], nullptr) << i;
     }
     HC_Close_Segment();
     HC_Close_Segment();
@@ -234,9 +301,48 @@ class Picks : public View {
     HC_Close_Segment();
     HC_Close_Segment();
   }
+  void TearDown() override {
+    if (MapWindow()) MapWindow()->KillTimer(kMenuTimer);
+    menu_ = nullptr;
+    View::TearDown();
+  }
   HSelectionSet& Set() { return *view_->GetSelection(); }
-  Object group_, figure_;
-  Object pts_[12];
+
+  // The map's choice menu (the framework's popup) answered from the map window's timer, which
+  // ticks inside the menu's loop: the texts shown are noted (the title first) and the entry
+  // chosen by its index, or the menu dismissed (-1).
+  struct Menu {
+    std::vector<std::wstring> texts;
+    int choice = -1;
+    int shown = 0;
+  };
+  void AnswerMenus(Menu* menu) {
+    menu_ = menu;
+    MapWindow()->SetTimer(kMenuTimer, 5, &Picks::Answer);
+  }
+  static void Answer(HWND, UINT, UINT_PTR, DWORD) {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu_ || !popup || !popup->isVisible() || popup == answered_) return;
+    answered_ = popup;
+    ++menu_->shown;
+    menu_->texts.clear();
+    QAction* chosen = nullptr;
+    for (QAction* a : popup->actions()) {
+      if (a->isSeparator()) continue;
+      if (static_cast<int>(menu_->texts.size()) == menu_->choice + 1 && menu_->choice >= 0) chosen = a;
+      menu_->texts.push_back(a->text().toStdWString());
+    }
+    if (chosen) popup->setActiveAction(chosen);
+    QCoreApplication::postEvent(
+        popup, new QKeyEvent(QEvent::KeyPress, chosen ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier));
+  }
+  static constexpr UINT_PTR kMenuTimer = 0x51C;
+  static inline Menu* menu_ = nullptr;
+  static inline QPointer<QMenu> answered_;  // null again once that menu is gone
+
+  MapJob job_;
+  Object figure_;
+  CgPointLQ* pts_[12] = {};
   std::vector<HC_KEY> markers_;
   HC_KEY line_ = 0;
 };
@@ -245,26 +351,31 @@ TEST_F(Picks, ALineFirstGivesItsElementEvenWithMarkersSelected) {
   Set().Select(line_);
   Set().Select(markers_[0]);
   EXPECT_EQ(view_->GetPickedObject(&Set(), nullptr), &figure_);
-  EXPECT_EQ(host.lastPicked, line_);
+  EXPECT_EQ(view_->LastPickedKey(), line_);
 }
 
 TEST_F(Picks, SeveralPointsOfferAChoiceOfAtMostTen) {
   for (HC_KEY k : markers_) Set().Select(k);
   const int tap[2] = {40, 60};
+  Menu menu;
+  AnswerMenus(&menu);
   EXPECT_EQ(view_->GetPickedObject(&Set(), tap), nullptr);  // menu dismissed
-  EXPECT_EQ(host.menuTitle, L"Multiple Pts");
-  ASSERT_EQ(host.menuItems.size(), 10u);  // the eleventh and twelfth are ignored
-  EXPECT_EQ(host.menuItems[1], L"2 : TREE");
-  host.menuChoice = 3;
-  EXPECT_EQ(view_->GetPickedObject(&Set(), tap), &pts_[3]);
+  ASSERT_EQ(menu.shown, 1);
+  ASSERT_EQ(menu.texts.size(), 11u);  // the title and ten points: the eleventh and twelfth are ignored
+  EXPECT_EQ(menu.texts[0], L"Multiple Pts");
+  EXPECT_EQ(menu.texts[2], L"2 : TREE");
+  menu.choice = 3;
+  EXPECT_EQ(view_->GetPickedObject(&Set(), tap), pts_[3]);
+  EXPECT_EQ(menu.shown, 2);
   // Without a tap position the first point is the answer.
-  EXPECT_EQ(view_->GetPickedObject(&Set(), nullptr), &pts_[0]);
+  EXPECT_EQ(view_->GetPickedObject(&Set(), nullptr), pts_[0]);
+  EXPECT_EQ(menu.shown, 2);
 }
 
 TEST_F(Picks, MarkersWithoutAPointFallBackToTheirOwner) {
-  host.points.clear();
+  for (CgPointLQ* p : pts_) p->setNDCkey(0);  // no job point is shown by these markers
   Set().Select(markers_[0]);
-  EXPECT_EQ(view_->GetPickedObject(&Set(), nullptr), &group_);
+  EXPECT_EQ(view_->GetPickedObject(&Set(), nullptr), static_cast<Object*>(job_.Points()));
   EXPECT_EQ(view_->GetObjectByKey(line_), &figure_);
   Set().DeSelectAll();
   EXPECT_EQ(view_->GetPickedObject(&Set(), nullptr), nullptr);

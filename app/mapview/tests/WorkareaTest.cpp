@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/mapview/tests/MapFixture.h"
+#include "platform/graphics/db/Database.h"
 
 namespace {
 
@@ -20,8 +21,27 @@ PNT P(double e, double n, const wchar_t* name = L"", double z = kNull) {
   return p;
 }
 
+// The symbols are the resource library's.
 class Workarea : public SmallMap {
  protected:
+  // The sizes of the images in a segment (which must exist), in drawing order.
+  static std::vector<std::pair<int, int>> ImageSizes(const std::string& path) {
+    const HC_KEY key = HC_KOpen_Segment(path.c_str());
+    HC_Close_Segment();
+    std::vector<std::pair<int, int>> sizes;
+    if (gk::Segment* seg = gk::Database::Get().SegmentByKey(key))
+      for (const auto& g : seg->geometry)
+        if (g->image) sizes.emplace_back(g->image->width, g->image->height);
+    return sizes;
+  }
+  // A symbol's bitmap in the resource library as the map loads it: its size, or (0, 0).
+  std::pair<int, int> SymbolSize(int id, std::vector<unsigned char>* rgb = nullptr) {
+    std::vector<unsigned char> pixels;
+    int w = 0, h = 0;
+    if (!tw::mapview::host::LoadSymbolBitmap(id, &pixels, &w, &h)) return {0, 0};
+    if (rgb) *rgb = std::move(pixels);
+    return {w, h};
+  }
   std::string Markers() { return PathOf(view_->GetWorkareaKey()) + "/markers"; }
   std::string Lines() { return PathOf(view_->GetWorkareaKey()) + "/constructionlines"; }
   static int Count(const std::string& path, const char* kinds) { return gk::scene::Count(path, kinds); }
@@ -37,15 +57,20 @@ class Workarea : public SmallMap {
 
 TEST_F(Workarea, HighlightedPointsKeepTheirSetsSymbolsLabelsAndTitles) {
   const PNT a = P(10, 20, L"P1"), b = P(30, 40, L"P2");
-  const int loads = host.bitmapLoads;
+  // Two symbols of different sizes in the resource library.
+  const std::pair<int, int> arcPoint = SymbolSize(1443), position = SymbolSize(1445);
+  ASSERT_NE(arcPoint.first, 0);
+  ASSERT_NE(position.first, 0);
+  ASSERT_NE(arcPoint, position);
   model_->DrawWorkareaPoint(&a, 1443, 8, 1, nullptr, 1);
   model_->DrawWorkareaPoint(&b, 1445, 8, 0, L"Stake", 1);
   model_->DrawWorkareaPoint(&a, 1443, 8, 0, nullptr, 1);
-  // The set remembers one symbol: switching reloads it each time.
-  EXPECT_EQ(host.bitmapLoads - loads, 3);
+  // The set remembers one symbol: switching takes the new symbol's image each time.
   model_->DrawWorkareaPoint(&b, 1443, 8, 0, nullptr, 1);
-  EXPECT_EQ(host.bitmapLoads - loads, 3);
   EXPECT_EQ(Count(Markers() + "/8/1443", "images"), 3);
+  using Sizes = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(ImageSizes(Markers() + "/8/1443"), Sizes(3, arcPoint));
+  EXPECT_EQ(ImageSizes(Markers() + "/8/1445"), Sizes(1, position));
   EXPECT_EQ(Texts(Markers() + "/8/1443"), std::vector<std::string>{"    P1"});
   EXPECT_EQ(Texts(Markers() + "/8/1445/title"), std::vector<std::string>{"  Stake"});
   EXPECT_EQ(Count(Markers() + "/8/1443/title", "self"), -1);  // no title, no title segment
@@ -68,14 +93,32 @@ TEST_F(Workarea, SymbolsTurnTheForegroundGreyIntoTheBackground) {
     int scheme;
     unsigned char black, white;
   } cases[] = {{2, 255, 255}, {0, 0, 0}};  // white map: black goes white; black map: white goes black
+  // The position symbol: red and pure black on pure white.
+  std::vector<unsigned char> raw;
+  ASSERT_NE(SymbolSize(1445, &raw).first, 0);
   for (const auto& c : cases) {
-    host.scheme = c.scheme;
+    Settings().mapColour = c.scheme;
     std::vector<unsigned char> px;
     int w = 0, h = 0;
-    ASSERT_TRUE(model_->LoadSymbolImage(1443, &px, &w, &h));
-    EXPECT_EQ(px[0], c.black) << c.scheme;
-    EXPECT_EQ(px[3], c.white) << c.scheme;
-    EXPECT_EQ(px[6], 1443 % 200) << c.scheme;  // coloured pixels stay
+    ASSERT_TRUE(model_->LoadSymbolImage(1445, &px, &w, &h));
+    ASSERT_EQ(px.size(), raw.size());
+    int black = 0, white = 0, coloured = 0;
+    for (std::size_t i = 0; i + 2 < raw.size(); i += 3) {
+      const bool isBlack = raw[i] == 0 && raw[i + 1] == 0 && raw[i + 2] == 0;
+      const bool isWhite = raw[i] == 255 && raw[i + 1] == 255 && raw[i + 2] == 255;
+      if (isBlack || isWhite) {
+        const unsigned char want = isBlack ? c.black : c.white;
+        EXPECT_TRUE(px[i] == want && px[i + 1] == want && px[i + 2] == want) << c.scheme << " at " << i / 3;
+        ++(isBlack ? black : white);
+      } else {
+        EXPECT_TRUE(px[i] == raw[i] && px[i + 1] == raw[i + 1] && px[i + 2] == raw[i + 2])
+            << c.scheme;  // coloured stay
+        ++coloured;
+      }
+    }
+    EXPECT_GT(black, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_GT(coloured, 0);
   }
 }
 
@@ -128,7 +171,7 @@ TEST_F(Workarea, SketchMarkersGetAContrastRingAndStyledItemsTheirArrows) {
 }
 
 TEST_F(Workarea, SketchMarkersDrawTheirContrastUnderneath) {
-  host.scheme = 0;
+  Settings().mapColour = 0;
   const HC_KEY sketch = model_->BeginSketch("offset");
   const PNT p = P(100, 50);
   model_->InsertSketchMarker(sketch, &p, 1, "(*)", 3.0, 1.5, 7);

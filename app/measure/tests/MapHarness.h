@@ -1,7 +1,7 @@
 #pragma once
-// The program's real map for the measuring tests, as the application has it: the map service,
-// host and neighbours installed, the map view made as the map window's first paint makes it
-// (here without a window), and the background manager on the map's model. The readers look at
+// The program's real map for the measuring tests, as the application has it: the map service
+// and neighbours installed, the map view made as the map window's first paint makes it (here
+// in a map window that is not shown), and the background manager on the map's model. The readers look at
 // what the map shows: its message, the setup drawing, sketches, work-area markers and
 // construction lines, the camera, and the refreshes the view drew or asked the window for.
 // The frame's select-point tool (the map's pick requests) is driven on a real main frame
@@ -22,7 +22,9 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/mapview/SelectPointToolbar.h"
+#include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapService.h"
 #include "app/shell/MapScreens.h"
 #include "app/shell/MapTools.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -34,31 +36,23 @@
 
 class MapHarness {
  public:
-  // The program's map; it counts the view's requests for a turn of the user-interface loop
-  // (a refresh the caller does not wait for), which the window would run, and notes the symbol
-  // images the map loads. A symbol the resource library holds no image for (the station
-  // symbol 2866) gets a plain 4 x 2 stand-in, so that where it is drawn shows.
-  struct CountingMap : tw::mapview::ProgramMap {
-    int runRequests = 0;
-    std::vector<int> symbolsLoaded;
-    void RequestUserInterfaceRun() override {
-      ++runRequests;
-      ProgramMap::RequestUserInterfaceRun();
-    }
-    bool LoadSymbolBitmap(int id, std::vector<unsigned char>* rgb, int* width, int* height) override {
-      symbolsLoaded.push_back(id);
-      if (ProgramMap::LoadSymbolBitmap(id, rgb, width, height)) return true;
-      *width = 4, *height = 2;
-      rgb->assign(24, 128);
-      return true;
+  // The program's map window (the shell's map view, not shown): it notes the runs the map posts
+  // it (a refresh the caller does not wait for) and runs them as the program's window does.
+  struct NotingWindow : CLindquayView {
+    int runs = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == tw::shell::MapService::kRunPostedMessage) ++runs;
+      return CLindquayView::WindowProc(message, wParam, lParam);
     }
   };
 
   void Start() {
     gk::qt::Install();
-    map_ = std::make_unique<CountingMap>();
+    map_ = std::make_unique<tw::mapview::ProgramMap>();
     map_->Install();
-    map_->Paint(nullptr, nullptr, CRect(0, 0, 0, 0));  // makes the view, as the first paint
+    window_ = new NotingWindow;  // deletes itself with its window
+    window_->CreateEx(0, L"TwMapWindow", L"map", WS_POPUP, CRect(0, 0, 480, 640), nullptr, 0);
+    map_->Paint(window_, nullptr, CRect(0, 0, 0, 0));  // makes the view, as the first paint
     auto screens = std::make_unique<tw::mapview::ProgramMapScreens>();
     screens->BackgroundMgr()->SetModel(map_->Model());
     screens->BackgroundMgr()->SetUnitsPerMetre(1.0);
@@ -69,12 +63,12 @@ class MapHarness {
   void Stop() {
     TestApp().SetMapUpdateEnabled(updatesWere_);
     TestApp().SetMapScreens(std::make_unique<CMapScreens>());
+    if (window_ && window_->GetSafeHwnd()) window_->DestroyWindow();
+    window_ = nullptr;
     map_.reset();
   }
 
   NDCView* View() const { return map_ ? map_->GetNDCView() : nullptr; }
-  // The symbol images loaded so far (each once per map), by resource number.
-  const std::vector<int>& SymbolsLoaded() const { return map_->symbolsLoaded; }
   NDCModel* Model() const { return map_ ? map_->Model() : nullptr; }
 
   // The message over the map.
@@ -176,9 +170,8 @@ class MapHarness {
   // Refreshes asked for the next turn of the loop so far; the turn is run, so that each later
   // request asks again.
   int Requested() {
-    const int n = map_->runRequests;
-    View()->RunPosted();
-    return n;
+    tw::PumpMessages();
+    return window_->runs;
   }
 
   // The frame's select-point bar, which the main frame must make (Tools::makeBar) for the
@@ -240,6 +233,7 @@ class MapHarness {
     return Job((lo.x + hi.x) / 2.0, (lo.y + hi.y) / 2.0);
   }
 
-  std::unique_ptr<CountingMap> map_;
+  std::unique_ptr<tw::mapview::ProgramMap> map_;
+  NotingWindow* window_ = nullptr;
   int updatesWere_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/mapview/MapHostCalls.h"
 #include "app/measure/OccupyRoomDlg.h"
 #include "app/measure/ReferenceLineDlg.h"
 #include "app/measure/TrilaterationDlg.h"
@@ -169,11 +170,11 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   EXPECT_NEAR(marks[0].second, 5010.0, 1e-3);
   EXPECT_NEAR(marks[1].second, 5020.0, 1e-3);
   EXPECT_EQ(map.SketchLinePatterns(sketch), std::vector<std::string>{"----"});
-  const auto symbols = map.SketchSymbols(sketch);  // the station's symbol image
-  EXPECT_NE(std::find(map.SymbolsLoaded().begin(), map.SymbolsLoaded().end(), 2866), map.SymbolsLoaded().end());
-  ASSERT_EQ(symbols.size(), 1u);
-  EXPECT_NEAR(symbols[0].first, 4990.0, 1e-3);
-  EXPECT_NEAR(symbols[0].second, 5015.0, 1e-3);
+  // The station's symbol (2866) has no image in the resource library: the sketch shows none.
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0;
+  EXPECT_FALSE(tw::mapview::host::LoadSymbolBitmap(2866, &rgb, &w, &h));
+  EXPECT_TRUE(map.SketchSymbols(sketch).empty());
   // The view fitted to the line and the station: N 4990 to 5000, E 5000 to 5030.
   EXPECT_NEAR(map.CameraTarget().first, 4995.0, 1e-2);
   EXPECT_NEAR(map.CameraTarget().second, 5015.0, 1e-2);

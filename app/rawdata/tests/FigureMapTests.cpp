@@ -9,7 +9,7 @@
 #include "app/jobdata/AutomapLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
-#include "app/mapview/MapHost.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCModel.h"
 #include "app/rawdata/FigureProgram.h"
 #include "app/rawdata/FigureMap.h"
@@ -329,10 +329,10 @@ TEST_F(FigureMapTest, AutomapCodesGetStylesOfTheirOwn) {
   ASSERT_TRUE(seg->attrs.colors[gk::kCLines].has_value());
   EXPECT_EQ(seg->attrs.colors[gk::kCLines]->index, 5);
   // The map's background colour would hide the symbol: the drawing colour stands in.
-  const int background = tw::mapview::GetMapHost().BackgroundColorIndex();
+  const int background = tw::mapview::host::BackgroundColorIndex();
   ASSERT_EQ(a->SetSymbolColour(static_cast<unsigned>(background)), 1);
   EXPECT_EQ(a->getFeature()->pntColor, background);
-  EXPECT_EQ(seg->attrs.colors[gk::kCMarkers]->index, tw::mapview::GetMapHost().ForegroundColorIndex());
+  EXPECT_EQ(seg->attrs.colors[gk::kCMarkers]->index, tw::mapview::host::ForegroundColorIndex());
   CString written;
   written.Format(L"%d", background);
   EXPECT_EQ(a->Field(23), written);
