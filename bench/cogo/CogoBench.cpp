@@ -62,11 +62,11 @@ PNT At(const wchar_t* name, double e, double n, double z = kNullValue) {
 }
 
 // The job points' markers on the test map, as the program's map draws them: one segment for
-// the collection (its object in user index 0), a marker per point; the map's host finds the
+// the collection (its object in user index 0), a marker per point; the collection finds the
 // point behind a picked marker.
 class JobMarkers : public tw::jobdata::MapSeam {
  public:
-  JobMarkers(NDCModel& model, FakeHost& host) : model_(model), host_(host) {}
+  explicit JobMarkers(NDCModel& model) : model_(model) {}
   long InsertMarker(CgPointsLQ* collection, const CString&, double e, double n, double z) override {
     if (!collection || collection->getNDCkey() == 0) return 0;
     HC_Open_Segment_By_Key(static_cast<HC_KEY>(collection->getNDCkey()));
@@ -89,20 +89,8 @@ class JobMarkers : public tw::jobdata::MapSeam {
   void DeleteSegment(long key) override {
     if (key) HC_Delete_By_Key(static_cast<HC_KEY>(key));
   }
-  // Makes the host resolve every point's marker, and only those: a point stored again (a
-  // rotate pass, the store floor) is drawn with a new marker, so an earlier benchmark leaves
-  // the host's list behind the map, and the window picks would find no points.
-  void Register(CgPointsLQ& points) {
-    host_.points.clear();
-    points.pointMap().ForEach([&](CgPointLQ* p) {
-      host_.points[p->getNDCkey()] = p;
-      return true;
-    });
-  }
-
  private:
   NDCModel& model_;
-  FakeHost& host_;
 };
 
 // The map's picks handed over to the main frame, as the program's map does.
@@ -139,7 +127,7 @@ class Job : public maptools_test::MapToolsTest {
   bool Up() {
     SetUp();
     if (::testing::Test::HasFatalFailure() || !frame_) return false;
-    markers = std::make_unique<JobMarkers>(*model_, host);
+    markers = std::make_unique<JobMarkers>(*model_);
     tw::jobdata::SetMapSeam(markers.get());
     points_->GetPoints()->CreateSegment(L"Job");
     TestApp().GetSurveyUtility().SetLengthUnit(1, 0);
@@ -152,7 +140,6 @@ class Job : public maptools_test::MapToolsTest {
       PNT p = At(std::to_wstring(i).c_str(), 10000 + d(rng), 20000 + d(rng), 100 + d(rng) / 100);
       if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
     }
-    markers->Register(*points_->GetPoints());
     grid = std::make_unique<CGridCtrl>();
     CWnd* parent = frame_;
     if (!grid->Create(CRect(0, 0, 300, 200), parent, 1150)) return false;
@@ -515,7 +502,6 @@ void TemplateSaveByWindow(benchmark::State& state) {
   HC_Close_Segment();
   FrameHandOver handOver(job.Frame());
   tw::mapview::SetMapNeighbours(&handOver);
-  job.markers->Register(*job.Points().GetPoints());
   size_t picked = 0;
   for (auto _ : state) {
     state.PauseTiming();

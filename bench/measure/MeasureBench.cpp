@@ -30,6 +30,7 @@
 #include "app/measure/SurveyManager.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/PointLabels.h"
+#include "app/mapview/MapHostCalls.h"
 #include "app/mapview/ProgramMap.h"
 #include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
     view->UpdateMap(1);
     tw::PumpMessages();
     gk::qt::PictureTexts labels;
-    programMap->DrawLabels(labels);
+    tw::mapview::host::DrawLabels(labels);
     double box[4] = {0, 0, 0, 0}, area = 0;
     tw::mapview::LabelWindow(*view, box, &area);
     std::printf("map %dx%d over %.0f x %.0f m at %.0f/%.0f, %zu labels in view\n", mapW, mapH, box[2] - box[0],
