@@ -11,6 +11,7 @@
 #include "app/jobdata/ModelSeams.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Controls.h"
 #include "platform/graphics/db/HC.h"
@@ -27,8 +28,8 @@ class NavServices : public StakeNavServices {
  public:
   explicit NavServices(StkManager& m) : m_(m) {}
   bool OccupiedPnt(PNT* out) override { return m_.Station().OccupiedPnt(out); }
-  bool ResolvePnt(const CString& name, PNT* out) override { return m_.Host().ResolvePnt(name, out); }
-  bool SurfaceZ(double e, double n, double* z) override { return m_.Host().SurfaceZ(e, n, z); }
+  bool ResolvePnt(const CString& name, PNT* out) override { return tw::stakeout::job::ResolvePnt(name, out); }
+  bool SurfaceZ(double e, double n, double* z) override { return tw::stakeout::job::SurfaceZ(e, n, z); }
   int InstrumentType() override { return m_.Host().InstrumentType(); }
   bool MapFollow() override { return m_.Station().MapFollow(); }
   void CenterOn(const PNT& p) override { m_.Host().CenterOn(p); }
@@ -776,8 +777,8 @@ void CStakeBar::NextTarget() {
     }
   }
   if (m_returnToPoints) {
-    if (host.ListOrder()) host.MarkStaked(m_nav.target);
-    host.MarkPointStaked(m_nav.target.name);
+    if (m_mgr.ListOrder()) tw::stakeout::job::MarkStaked(m_nav.target);
+    tw::stakeout::job::MarkPointStaked(m_nav.target.name);
   }
   if (m_nav.relativeToAlignment || m_offsetPending || m_returnToPoints) EndNavigation();
 }
@@ -855,7 +856,8 @@ void CStakeBar::DrawStaking(int clearOnly) {
     PNT a, b;
     crds_initPnt(&a);
     crds_initPnt(&b);
-    if (host.ResolvePnt(s.refLine1, &a) && host.ResolvePnt(s.refLine2, &b)) host.SketchLine(a, b, 1, "----", 2, 1);
+    if (tw::stakeout::job::ResolvePnt(s.refLine1, &a) && tw::stakeout::job::ResolvePnt(s.refLine2, &b))
+      host.SketchLine(a, b, 1, "----", 2, 1);
   }
   const bool pos = crds_xyDefined(&m_nav.position) != 0;
   if (tol > 0.0 && m_nav.mode == StakeNavState::kAlignment) {

@@ -212,8 +212,7 @@ void CStakeListDlg::OnStake() {
   const int row = SingleRow();
   auto* point = row >= 1 ? reinterpret_cast<CgPointLQ*>(m_grid.GetItemData(row, 0)) : nullptr;
   if (!point) return;
-  StakeHost& host = m_mgr.Host();
-  host.SetListOrder(1);
+  m_mgr.SetListOrder(1);
   List().m_currentStakeOrder = static_cast<int>(point->GetStakeOrder());
   PNT target;
   crds_initPnt(&target);

@@ -187,11 +187,6 @@ class StakeProgramHost : public StakeHost {
     view->FitVolume(minX, maxX, minY, maxY, 0.05, 0);
     view->Redraw();
   }
-  std::string CurrentSurfaceName() override {
-    SurfaceLQ* surface = app_.m_pCurrentSurface;
-    const char* name = surface ? surface->getNameChar() : nullptr;
-    return name ? std::string(name) : std::string();
-  }
   // The main frame's pick-line tool; its end sends the picked figure to the requester.
   void PickLine(CWnd* requester) override {
     if (CMainFrame* frame = app_.GetMainFrame()) frame->ActivateSelectLineTool(1, requester);
@@ -226,57 +221,6 @@ class StakeProgramHost : public StakeHost {
     }
   }
 
-  bool ResolvePnt(const CString& name, PNT* out) override {
-    CSvPnts* pts = Points();
-    CgPointLQ* p = pts && !name.IsEmpty() ? pts->NameLookup(name) : nullptr;
-    if (!p) return false;
-    p->getPnt(out);
-    return true;
-  }
-  bool PointExists(const CString& name) override {
-    CSvPnts* pts = Points();
-    return pts && !name.IsEmpty() && pts->NameLookup(name) != nullptr;
-  }
-  int NextPoint(PNT* inOut) override {
-    CSvPnts* pts = Points();
-    return pts ? pts->NextPoint(inOut) : 0;
-  }
-  int PrevPoint(PNT* inOut) override {
-    CSvPnts* pts = Points();
-    return pts ? pts->PrevPoint(inOut) : 0;
-  }
-  int NearestPoint(double n, double e, PNT* out) override {
-    CSvPnts* pts = Points();
-    CgPointLQ* p = pts ? pts->NearestPoint(n, e, 0) : nullptr;
-    if (!p) return 0;
-    p->getPnt(out);
-    return 1;
-  }
-  int BrowseSelect(PNT* out) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    auto* p = frame ? dynamic_cast<CgPointLQ*>(frame->DBFBrowseSelect()) : nullptr;
-    if (!p) return 0;
-    p->getPnt(out);
-    return 1;
-  }
-  int ListOrder() override { return listOrder_; }
-  void SetListOrder(int on) override { listOrder_ = on; }
-  void ResetStakeOrder() override {
-    if (app_.IsJobOpened()) theLXDoc().stakingList().m_currentStakeOrder = 0;
-  }
-  int NextToStake(PNT* out) override { return app_.IsJobOpened() ? theLXDoc().stakingList().NextToStake(out) : 0; }
-  int PrevToStake(PNT* out) override { return app_.IsJobOpened() ? theLXDoc().stakingList().PrevToStake(out) : 0; }
-  void MarkStaked(const PNT& design) override {
-    if (app_.IsJobOpened()) theLXDoc().stakingList().MarkStaked(&design);
-  }
-  void MarkPointStaked(const CString& name) override {
-    CSvPnts* pts = Points();
-    CgPointLQ* p = pts && !name.IsEmpty() ? pts->NameLookup(name) : nullptr;
-    if (!p || p->getRole() != 2) return;
-    PNT record;
-    p->getPnt(&record);
-    theLXDoc().stakingList().MarkStaked(&record);
-  }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
     CDlgEditPnts dlg(app_.GetMainFrame());
     return dlg.StorePoint(record, flags, obs, nullptr, CString());
@@ -306,13 +250,10 @@ class StakeProgramHost : public StakeHost {
   }
 
  private:
-  CSvPnts* Points() { return app_.IsJobOpened() ? dynamic_cast<CSvPnts*>(app_.GetPointsBase()) : nullptr; }
-
   CLindquayApp& app_;
   StkManager& mgr_;
   HC_KEY sketch_ = 0;
   int previousMode_ = 3;
-  int listOrder_ = 0;
 };
 
 // The total station and the GNSS receiver.

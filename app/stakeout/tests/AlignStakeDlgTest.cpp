@@ -175,7 +175,7 @@ TEST_F(AlignStakeDlgTest, SurfaceModeDesignAndCutFillComeFromTheCurrentSurface) 
     for (int j = 0; j <= 20; ++j) kvAddListPnt(-50.0 + i * 10.0, j * 10.0, plane(-50.0 + i * 10.0, j * 10.0));
   kvAddListEnd();
   ground->setSurfaceLoaded(true);
-  map.surfaceName = ground->getNameChar();
+  TestApp().m_pCurrentSurface = ground;  // the application's current surface
 
   AlignmentLQ* a = Road();
   a->useSections = 0;

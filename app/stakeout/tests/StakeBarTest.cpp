@@ -11,6 +11,7 @@
 #include "app/rawdata/tests/FakeRawHost.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "testing/PeerTool.h"
+#include "app/jobdata/ZonesLQ.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/calc/SlopeStake.h"
@@ -216,7 +217,7 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
 
 TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
   host.instType = 4;
-  host.AddPoint(L"100", 100, 100, 10, L"PEG");
+  AddPoint(L"100", 100, 100, 10, L"PEG");
   S().addToId = L"1000";
   struct {
     const char* what;
@@ -235,7 +236,7 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
     host.stored.clear();
     host.textAnswer = c.report;
     host.storeAnswer = c.dialog;
-    StakePoint(host.points["100"]);
+    StakePoint(JobPnt(L"100"));
     Bar().UpdateNavigation(100.01, 100.0, 10.02);
     Bar().StorePoint(Bar().Nav().position);
     EXPECT_EQ(host.raw, c.raw);
@@ -286,14 +287,34 @@ TEST_F(StakeBarTest, StakedPointNames) {
 
 TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
   host.instType = 4;
-  host.AddPoint(L"7", 50, 50, 5);
-  host.listOrder = 1;
   host.textAnswer = 1;
-  StakePoint(host.points["7"]);
-  Bar().UpdateNavigation(50, 50, 5);
-  Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.listStaked, std::vector<CString>{L"7"});
-  EXPECT_EQ(host.pointsStaked, std::vector<CString>{L"7"});
+  // The job point's role after its stake from the stake points screen: a point of the stake
+  // list (stepped in list order or not) and one to be staked out become staked out (3), and so
+  // does any point staked while the screen steps in list order; any other point keeps its role.
+  struct {
+    const wchar_t* name;
+    bool listed;
+    int role, listOrder, after;
+  } cases[] = {
+      {L"7", true, 0, 1, 3},   {L"8", true, 0, 0, 3},   {L"9", false, 2, 0, 3},
+      {L"10", false, 0, 0, 0}, {L"11", false, 6, 0, 6}, {L"12", false, 0, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.name).ToUtf8());
+    AddPoint(c.name, 50, 50, 5, L"", c.role);
+    if (c.listed) {
+      PNT p = JobPnt(c.name);
+      ASSERT_EQ(doc().stakingList().AddPoint(&p, nullptr), 1);
+    }
+    mgr->SetListOrder(c.listOrder);
+    const PNT design = JobPnt(c.name);
+    mgr->ActivateStakeBar(1, &design, nullptr, 1, 0, 0.0, 0.0);
+    Bar().GoLive();
+    Bar().UpdateNavigation(50, 50, 5);
+    Bar().StorePoint(Bar().Nav().position);
+    EXPECT_EQ(points->NameLookup(c.name)->getRole(), c.after);
+    if (Bar().IsActive()) Bar().EndNavigation();
+  }
 }
 
 TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
@@ -370,10 +391,11 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   fileHost.unit.m_nLengthUnit = 1;
   fileHost.instType = 4;
   fileHost.textAnswer = 1;
-  fileHost.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
+  AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
   mgr->SetHost(&fileHost);
   station.station = Pt(0, 0, 0, L"BASE");
-  mgr->ActivateStakeBar(1, &fileHost.points["DP1"], nullptr, 0, 0, 0, 0);
+  const PNT design = JobPnt(L"DP1");
+  mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
   Bar().GoLive();
   Bar().UpdateNavigation(1000.012, 499.995, 20.031);
   Bar().StorePoint(Bar().Nav().position);

@@ -182,7 +182,7 @@ TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {
   SelectRows(dlg, {2});
   dlg.OnStake();
   EXPECT_FALSE(dlg.IsWindowVisible());
-  EXPECT_EQ(pick.listOrder, 1);
+  EXPECT_EQ(mgr->ListOrder(), 1);
   EXPECT_EQ(doc().stakingList().m_currentStakeOrder, 2);
   ASSERT_FALSE(pick.stakeModes.empty());
   EXPECT_EQ(pick.stakeModes.back(), 1);

@@ -2,7 +2,8 @@
 // Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
 // tests read captions by their text numbers; the unit object's are the program's), the
 // instruments and the station set-up; and a fixture with a stake-out manager on them, over the
-// job model's fixture (real alignments).
+// job model's fixture (real alignments) and the test application with that job open (real
+// points and stake list).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
+#include "app/shell/JobServices.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
 
@@ -81,42 +84,6 @@ class RecordingHost : public StakeHost {
   void SketchCircle(const PNT& c, double r, int, const char*, double, int filled, int) override {
     circles.push_back({c, r, filled});
   }
-  bool ResolvePnt(const CString& name, PNT* out) override {
-    auto it = points.find(name.ToUtf8());
-    if (it == points.end()) return false;
-    *out = it->second;
-    return true;
-  }
-  bool PointExists(const CString& name) override { return points.count(name.ToUtf8()) != 0; }
-  int NextPoint(PNT* inOut) override { return Walk(inOut, true); }
-  int PrevPoint(PNT* inOut) override { return Walk(inOut, false); }
-  int NearestPoint(double n, double e, PNT* out) override {
-    nearestAsked.push_back({e, n});
-    const PNT* best = nullptr;
-    double d = 1e300;
-    for (const auto& [name, p] : points)
-      if (std::hypot(p.E - e, p.N - n) < d) d = std::hypot(p.E - e, p.N - n), best = &p;
-    if (!best) return 0;
-    *out = *best;
-    return 1;
-  }
-  int BrowseSelect(PNT* out) override {
-    if (!browsePick) return 0;
-    *out = *browsePick;
-    return 1;
-  }
-  int ListOrder() override { return listOrder; }
-  void SetListOrder(int on) override { listOrder = on; }
-  void ResetStakeOrder() override { ++orderResets; }
-  void MarkStaked(const PNT& design) override { listStaked.push_back(design.name); }
-  void MarkPointStaked(const CString& name) override { pointsStaked.push_back(name); }
-  // A fixed surface elevation when set, else the surface engine's on surfaceName.
-  bool SurfaceZ(double e, double n, double* z) override {
-    if (!IsDefinedValue(surfaceZ)) return StakeHost::SurfaceZ(e, n, z);
-    *z = surfaceZ;
-    return true;
-  }
-  std::string CurrentSurfaceName() override { return surfaceName; }
   long ShowSectionView(int on) override {
     sectionShows.push_back(on);
     return on ? sectionKey : 0;
@@ -141,29 +108,6 @@ class RecordingHost : public StakeHost {
   int WriteOccupyBacksight(const PNT&, const PNT*, double, const TSObservation& obs) override {
     backsights.push_back(obs.HorizAngle);
     return 1;
-  }
-
-  int Walk(PNT* inOut, bool next) {
-    const std::string now = CString(inOut->name).ToUtf8();
-    if (points.empty()) return 0;
-    auto it = now.empty() ? points.begin() : points.find(now);
-    if (it == points.end()) return 0;
-    if (!now.empty()) {
-      if (next) {
-        if (++it == points.end()) return 0;
-      } else {
-        if (it == points.begin()) return 0;
-        --it;
-      }
-    }
-    *inOut = it->second;
-    return 1;
-  }
-  void AddPoint(const wchar_t* name, double e, double n, double z = kNullValue, const wchar_t* code = L"") {
-    PNT p = Pt(e, n, z, name, code);
-    p.flag = 1;
-    p.owner = reinterpret_cast<CgPoint*>(this);  // a job point's handle (never followed)
-    points[CString(name).ToUtf8()] = p;
   }
 
   struct Rotation {
@@ -200,13 +144,6 @@ class RecordingHost : public StakeHost {
   std::vector<Marker> markers;
   std::vector<Line> lines;
   std::vector<Circle> circles;
-  std::map<std::string, PNT> points;
-  std::vector<std::pair<double, double>> nearestAsked;
-  const PNT* browsePick = nullptr;
-  int listOrder = 0, orderResets = 0;
-  std::vector<CString> listStaked, pointsStaked;
-  double surfaceZ = kNullValue;
-  std::string surfaceName;
   long sectionKey = 0;
   std::vector<int> sectionShows;
   std::vector<std::vector<double>> sectionFits;
@@ -321,11 +258,27 @@ class RecordingStation : public StakeStationSeam {
   int colours[3] = {0, 0, 0};
 };
 
-// A manager on the doubles, over the job model (real alignments from the job model's builders).
+// The test application's open job is the fixture's: its points table in the temporary device
+// folder, handed to the application as the program's job services hand on theirs.
+class FixtureJob : public CJobServices {
+ public:
+  explicit FixtureJob(CSvPnts& points) : points_(points) {}
+  CSvPnts_LQBase* PointsBase() override { return &points_; }
+  CgPoint* FindPoint(const CString& name) override { return points_.NameLookup(name); }
+
+ private:
+  CSvPnts& points_;
+};
+
+// A manager on the doubles, over the job model (real alignments from the job model's builders)
+// and the test application with the job open (real points, the job's stake list).
 class StakeTest : public jobdata_test::JobModelTest {
  protected:
   void SetUp() override {
     JobModelTest::SetUp();
+    TestApp().SetJobServices(std::make_unique<FixtureJob>(*points));
+    TestApp().OnJobOpened();
+    TestApp().m_pCurrentSurface = nullptr;
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     mgr->SetInstrument(&inst);
@@ -335,9 +288,23 @@ class StakeTest : public jobdata_test::JobModelTest {
   }
   void TearDown() override {
     mgr.reset();
+    TestApp().m_pCurrentSurface = nullptr;
+    TestApp().SetJobServices(std::make_unique<CJobServices>());
     JobModelTest::TearDown();
   }
   StakeoutSettings& S() { return mgr->Settings(); }
+  // A point stored in the job (role 0 unless given), and a job point as the job gives it.
+  void AddPoint(const wchar_t* name, double e, double n, double z = kNullValue, const wchar_t* code = L"",
+                int role = 0) {
+    ASSERT_EQ(Store(name, n, e, z, code, 1, role), 1) << CString(name).ToUtf8();
+  }
+  PNT JobPnt(const wchar_t* name) {
+    PNT p = Pt(0, 0);
+    CgPointLQ* point = points->NameLookup(name);
+    EXPECT_NE(point, nullptr) << CString(name).ToUtf8();
+    if (point) point->getPnt(&p);
+    return p;
+  }
   CStakeBar& Bar() { return mgr->Bar(); }
   // A point stake-out started and live.
   CStakeBar& StakePoint(const PNT& target) {
