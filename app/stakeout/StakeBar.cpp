@@ -12,6 +12,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/JobCalls.h"
+#include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Controls.h"
 #include "platform/graphics/db/HC.h"
@@ -32,10 +33,10 @@ class NavServices : public StakeNavServices {
   bool SurfaceZ(double e, double n, double* z) override { return tw::stakeout::job::SurfaceZ(e, n, z); }
   int InstrumentType() override { return m_.Host().InstrumentType(); }
   bool MapFollow() override { return m_.Station().MapFollow(); }
-  void CenterOn(const PNT& p) override { m_.Host().CenterOn(p); }
+  void CenterOn(const PNT& p) override { tw::stakeout::map::CenterOn(p); }
   void RotateMap(double azimuth, int label) override {
-    m_.Host().SetMapRotation(azimuth, label ? m_.Host().Text(label) : CString());
-    m_.Host().UpdateMap();
+    tw::stakeout::map::SetRotation(azimuth, label ? m_.Host().Text(label) : CString());
+    tw::stakeout::map::Update();
   }
 
  private:
@@ -141,7 +142,7 @@ void CStakeBar::StartPointStake(const PNT* target, AlignmentLQ* alignment, int r
     if (cancelled) m_nav.live = 0;
   }
   SetCaption();
-  host.SetModelDisplayMode(0);
+  tw::stakeout::map::SetModelDisplayMode(0);
   SetupBar();
   if (cancelled) {
     if (GetSafeHwnd()) PostMessage(WM_COMMAND, kBack, 0);
@@ -167,7 +168,7 @@ void CStakeBar::StartAlignmentStake(AlignmentLQ* alignment, int sectionIndex, in
   crds_initPnt(&m_nav.crossing[0]);
   DrawStakeLine();
   SetCaption();
-  m_mgr.Host().SetModelDisplayMode(0);
+  tw::stakeout::map::SetModelDisplayMode(0);
   SetupBar();
 }
 
@@ -237,8 +238,8 @@ void CStakeBar::SetupBar() {
   m_firstZoom = 1;
   SetInitialized(1);
   if (GetSafeHwnd()) SetTimer(kTimer, 500);
-  m_mgr.Host().SetMapMessage(CString());
-  m_mgr.Host().SetMapUpdates(0);
+  tw::stakeout::map::SetMessage(CString());
+  tw::stakeout::map::SetUpdates(0);
   DrawStaking(0);
   UpdateNavigation(kNullValue, kNullValue, kNullValue);
   RefreshControls();
@@ -249,8 +250,8 @@ void CStakeBar::GoLive() {
   if (GetSafeHwnd()) KillTimer(kTimer);
   if (!m_active) return;
   m_nav.live = 1;
-  m_mgr.Host().SetMapUpdates(1);
-  m_mgr.Host().UpdateMap();
+  tw::stakeout::map::SetUpdates(1);
+  tw::stakeout::map::Update();
 }
 
 void CStakeBar::FillPages() {
@@ -363,7 +364,7 @@ int CStakeBar::SectionPointAtIndex(int index, PNT* out) {
 void CStakeBar::ClearStaking() {
   m_nav.live = 0;
   DrawStaking(1);
-  m_mgr.Host().SetMapRotation(0.0, CString());
+  tw::stakeout::map::SetRotation(0.0, CString());
 }
 
 void CStakeBar::RefreshDisplay() {
@@ -425,8 +426,8 @@ void CStakeBar::OnSettingsChanged(int ok) {
     if (s.cutSlope != m_savedCut || s.fillSlope != m_savedFill) m_nav.slopeRestart = 1;
     Step(m_nav.position.N, m_nav.position.E, m_nav.position.Z);
   }
-  m_mgr.Host().RedrawArrow();
-  m_mgr.Host().UpdateMap();
+  tw::stakeout::map::RedrawArrow();
+  tw::stakeout::map::Update();
   DrawSectionView();
 }
 
@@ -436,19 +437,18 @@ void CStakeBar::EndNavigation() {
   Guard guard(g_ending);
   if (!guard.Taken()) return;
   StakeHost& host = m_mgr.Host();
-  host.SetMapUpdates(0);
+  tw::stakeout::map::SetUpdates(0);
   ClearStaking();
   slopestk_done();
-  host.FlushNavTool();
   if (m_sectionView) {
     host.ShowSectionView(0);
     m_sectionView = 0;
   }
   if (!m_offsetStarting) host.SetStakeMode(0);
   if (GetSafeHwnd()) KillTimer(kTimer);
-  host.SetMapMessage(CString());
-  host.SetMapUpdates(1);
-  host.UpdateMap();
+  tw::stakeout::map::SetMessage(CString());
+  tw::stakeout::map::SetUpdates(1);
+  tw::stakeout::map::Update();
   m_mgr.Station().RestoreMeasureMode();
   m_mgr.Station().SetStakeMode(0);
   m_active = 0;
@@ -478,9 +478,9 @@ void CStakeBar::Zoom() {
   m_nav.live = 0;
   const double tol = Tolerance();
   if (m_firstZoom) {
-    host.SaveCamera();
-    host.CenterOn(m_nav.target);
-    host.RedrawArrow();
+    tw::stakeout::map::SaveCamera();
+    tw::stakeout::map::CenterOn(m_nav.target);
+    tw::stakeout::map::RedrawArrow();
     m_firstZoom = 0;
   } else {
     PNT a = m_nav.position, b = m_nav.target;
@@ -490,20 +490,20 @@ void CStakeBar::Zoom() {
       else b = m_nav.designOnAlignment;
     }
     if (arrowOnly) {
-      host.RedrawArrow();
+      tw::stakeout::map::RedrawArrow();
     } else {
       if (!Def(m_nav.distance) || m_nav.distance <= tol) {
         a = b;
         a.N = b.N + tol;
         b.N = b.N - tol;
       }
-      host.SaveCamera();
-      host.ZoomTo(a, b);
+      tw::stakeout::map::SaveCamera();
+      tw::stakeout::map::ZoomTo(a, b);
     }
   }
   m_nav.live = 1;
   Step(m_nav.position.N, m_nav.position.E, m_nav.position.Z);
-  host.UpdateMap();
+  tw::stakeout::map::Update();
 }
 
 void CStakeBar::OpenSettings() {
@@ -540,7 +540,7 @@ void CStakeBar::StorePoint(PNT position) {
   if (!guard.Taken() || !crds_xyDefined(&position)) return;
   StakeHost& host = m_mgr.Host();
   m_nav.live = 0;
-  host.SetMapUpdates(0);
+  tw::stakeout::map::SetUpdates(0);
   const int choice = ShowStakeReport(position);
   TSC_STAT* state = host.State();
   const TSObservation obs = state ? state->Stake.Obs : TSObservation{0, 0, 0, 0};
@@ -566,7 +566,7 @@ void CStakeBar::StorePoint(PNT position) {
   } else {
     m_nav.live = 1;
   }
-  host.SetMapUpdates(1);
+  tw::stakeout::map::SetUpdates(1);
 }
 
 void CStakeBar::RecordStakeDetails(PNT staked, int write) {
@@ -835,10 +835,11 @@ void CStakeBar::ShowCaption() {
 void CStakeBar::DrawStaking(int clearOnly) {
   StakeHost& host = m_mgr.Host();
   if (clearOnly) {
-    host.ClearSketch();
+    tw::stakeout::map::ClearSketch();
+    m_sketch = 0;
     return;
   }
-  host.BeginSketch();
+  m_sketch = tw::stakeout::map::BeginSketch();
   const double tol = Tolerance();
   const StakeoutSettings& s = m_mgr.Settings();
   if (Def(m_nav.distance) && m_nav.distance <= tol) {
@@ -851,29 +852,31 @@ void CStakeBar::DrawStaking(int clearOnly) {
     host.PlaySound(6);
     m_lastSound = 6;
   }
-  if (s.refMode == 4 && crds_xyDefined(&m_nav.refPoint)) host.SketchMarker(m_nav.refPoint, 1, "(*)", 4, 0, 0);
+  if (s.refMode == 4 && crds_xyDefined(&m_nav.refPoint))
+    tw::stakeout::map::SketchMarker(m_sketch, m_nav.refPoint, 1, "(*)", 4, 0, 0);
   if (s.refMode == 7 && m_nav.mode == StakeNavState::kPoint) {
     PNT a, b;
     crds_initPnt(&a);
     crds_initPnt(&b);
     if (tw::stakeout::job::ResolvePnt(s.refLine1, &a) && tw::stakeout::job::ResolvePnt(s.refLine2, &b))
-      host.SketchLine(a, b, 1, "----", 2, 1);
+      tw::stakeout::map::SketchLine(m_sketch, a, b, 1, "----", 2, 1);
   }
   const bool pos = crds_xyDefined(&m_nav.position) != 0;
   if (tol > 0.0 && m_nav.mode == StakeNavState::kAlignment) {
     if (crds_xyDefined(&m_nav.designOnAlignment)) {
-      if (pos) host.SketchLine(m_nav.position, m_nav.designOnAlignment, 5, "...", 1, 0);
-      host.SketchMarker(m_nav.designOnAlignment, 1, "(*)", 4, 1, 2);
+      if (pos) tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.designOnAlignment, 5, "...", 1, 0);
+      tw::stakeout::map::SketchMarker(m_sketch, m_nav.designOnAlignment, 1, "(*)", 4, 1, 2);
     }
     if (m_nav.page == 1 && m_nav.crossingCount > 0 && pos) {
-      host.SketchLine(m_nav.position, m_nav.crossing[0], 1, "...", 1, 1);
-      if (m_nav.crossingCount > 1) host.SketchLine(m_nav.position, m_nav.crossing[1], 1, "...", 1, 1);
+      tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.crossing[0], 1, "...", 1, 1);
+      if (m_nav.crossingCount > 1)
+        tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.crossing[1], 1, "...", 1, 1);
     }
   } else if (tol > 0.0 && crds_xyDefined(&m_nav.target)) {
-    host.SketchMarker(m_nav.target, 1, "(*)", 4, 1, 2);
+    tw::stakeout::map::SketchMarker(m_sketch, m_nav.target, 1, "(*)", 4, 1, 2);
     if (pos && Def(m_nav.distance) && m_nav.distance > 10.0 * tol)
-      host.SketchLine(m_nav.position, m_nav.target, 5, "...", 1, 0);
-    host.SketchCircle(m_nav.target, tol, 5, "----", 1, m_nav.onTarget, 3);
+      tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.target, 5, "...", 1, 0);
+    tw::stakeout::map::SketchCircle(m_sketch, m_nav.target, tol, 5, "----", 1, m_nav.onTarget, 3);
   }
   m_firstZoom = 0;
 }

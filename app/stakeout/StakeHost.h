@@ -49,41 +49,6 @@ class StakeHost {
   virtual void SetWaitCursor(int on) { (void)on; }
 
   // --- the map ---
-  virtual void SetMapUpdates(int on) { (void)on; }
-  virtual void UpdateMap() {}
-  virtual void SetMapMessage(const CString& text) { (void)text; }
-  virtual void SetMapRotation(double azimuth, const CString& label) { (void)azimuth, (void)label; }
-  virtual void CenterOn(const PNT& p) { (void)p; }
-  virtual void ZoomTo(const PNT& a, const PNT& b) { (void)a, (void)b; }
-  virtual void SaveCamera() {}
-  virtual void RedrawArrow() {}
-  virtual void SetModelDisplayMode(int mode) { (void)mode; }
-  virtual void FlushNavTool() {}
-  // The "staking" sketch: begun afresh, then markers, lines and the tolerance circle. Colours
-  // are the map's colour indices.
-  virtual void BeginSketch() {}
-  virtual void ClearSketch() {}
-  virtual void SketchMarker(const PNT& p, int colour, const char* symbol, double size, double contrast,
-                            int contrastColour) {
-    (void)p, (void)colour, (void)symbol, (void)size, (void)contrast, (void)contrastColour;
-  }
-  virtual void SketchLine(const PNT& a, const PNT& b, int colour, const char* pattern, double weight, int arrow) {
-    (void)a, (void)b, (void)colour, (void)pattern, (void)weight, (void)arrow;
-  }
-  virtual void SketchCircle(const PNT& centre, double radius, int colour, const char* pattern, double weight,
-                            int filled, int fillColour) {
-    (void)centre, (void)radius, (void)colour, (void)pattern, (void)weight, (void)filled, (void)fillColour;
-  }
-
-  // The map's work area: marker sets of work-area symbols and groups of construction lines.
-  virtual void ClearWorkareaMarkers(int set) { (void)set; }
-  virtual void DrawWorkareaPoint(const PNT& p, int symbol, int set) { (void)p, (void)symbol, (void)set; }
-  virtual void ClearConstructionLines(int group) { (void)group; }
-  virtual void DrawConstructionLine(const PNT& a, const PNT& b, int group) { (void)a, (void)b, (void)group; }
-  // A symbol's bitmap as red, green, blue bytes; false when it cannot be loaded.
-  virtual bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height) {
-    return (void)symbol, (void)pixels, (void)width, (void)height, false;
-  }
   // The main frame's map with a return bar; returning shows the caller again.
   virtual void ShowMapFor(CWnd* caller) { (void)caller; }
   // The main frame's section view bar shown or hidden (UI mode 22 and back to 7): the key of its
@@ -94,9 +59,8 @@ class StakeHost {
   }
 
   // The map's pick-line tool for a requester (its end comes back through the stake-out manager's
-  // line stake-out with the picked figure); the line stake-out's map graphics removed.
+  // line stake-out with the picked figure).
   virtual void PickLine(CWnd* requester) { (void)requester; }
-  virtual void ClearStakeLineGraphics() {}
   // The map's pick-a-point tool with its prompt; its end calls back with the command (2382 a
   // confirmed point) and the point; 0 when the tool could not start. EndPointPick closes it.
   virtual int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) {

@@ -2,6 +2,7 @@
 // where ending returns to, the tolerance sounds and the sketch, storing (report choices, record
 // sequences per kind, naming), and the mailbox between the instruments' threads and the bar.
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "app/stakeout/StkPntDlg.h"
 #include "testing/PeerTool.h"
 #include "app/jobdata/ZonesLQ.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/calc/SlopeStake.h"
@@ -178,7 +180,9 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   EXPECT_EQ(roads.lines, std::vector<int>{0});
 
   host.stakeModes.clear();
+  RealMap map;
   mgr->ActivateStakeBarValue(1, 12.0);
+  map.View()->SetMapRotation(30.0, L"#24726");
   Bar().EndNavigation();
   EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
   EXPECT_EQ(host.menuReturns, 1);  // a height stake has no screen to go back to
@@ -187,11 +191,13 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   // The end also leaves the bars' stake-out pages and the map turned back north.
   EXPECT_EQ(station.measureMode, -1);
   EXPECT_EQ(station.stakePage, 0);
-  EXPECT_EQ(host.rotations.back().azimuth, 0.0);
+  EXPECT_EQ(map.View()->GetMapRotation(), 0.0);
+  EXPECT_TRUE(map.View()->GetRotationLabel().empty());
 }
 
 TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
   host.instType = 4;
+  RealMap map;
   StakePoint(Pt(100, 100, 10, L"1"));
   ASSERT_EQ(host.sounds, std::vector<int>{6});  // the first drawing always plays one
   auto at = [&](double e) { Bar().UpdateNavigation(100, e, 10); };
@@ -202,17 +208,56 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
   at(100.6);
   at(100.029);
   EXPECT_EQ(host.sounds, (std::vector<int>{6, 5, 6, 5}));
-  // The sketch: the target circle has the tolerance as radius, filled while on target; the
-  // guide line goes at ten tolerances or closer.
-  ASSERT_EQ(host.circles.size(), 1u);
-  EXPECT_EQ(host.circles[0].r, 0.03);
-  EXPECT_EQ(host.circles[0].filled, 1);
-  EXPECT_TRUE(host.lines.empty());
+  // The map's sketch: the target marker and the target circle (36 chords) with the tolerance as
+  // radius, filled while on target (a fan of 36 lines); the dotted guide line from the position
+  // goes at ten tolerances or closer.
+  const auto solid = [&] {
+    const std::vector<std::string> p = map.SketchLinePatterns("staking");
+    return std::count(p.begin(), p.end(), std::string("----"));
+  };
+  const auto dotted = [&] {
+    const std::vector<std::string> p = map.SketchLinePatterns("staking");
+    return std::count(p.begin(), p.end(), std::string("..."));
+  };
+  ASSERT_EQ(map.SketchMarkers("staking").size(), 1u);
+  EXPECT_NEAR(map.SketchMarkers("staking")[0].first, 100.0, 1e-9);
+  EXPECT_NEAR(map.SketchMarkers("staking")[0].second, 100.0, 1e-9);
+  EXPECT_NEAR(map.SketchWidth("staking"), 0.06, 1e-6);
+  EXPECT_EQ(solid(), 72);
+  EXPECT_EQ(dotted(), 0);
   at(100.31);
-  EXPECT_EQ(host.lines.size(), 1u);
-  EXPECT_EQ(host.circles[0].filled, 0);
+  EXPECT_EQ(solid(), 36);
+  EXPECT_EQ(dotted(), 1);
   at(100.3);
-  EXPECT_TRUE(host.lines.empty());
+  EXPECT_EQ(dotted(), 0);
+  // The end takes the sketch away.
+  Bar().EndNavigation();
+  EXPECT_LE(map.SketchItems("staking"), 0);
+}
+
+// The map during a point stake: the model greyed, the zoom to the position and the target,
+// and at the end the message gone and the map's refreshes on again.
+TEST_F(StakeBarTest, TheMapFollowsTheStakeAndIsGivenBackAtTheEnd) {
+  host.instType = 4;
+  MainFrameHarness frame;  // the application draws its map while it has a main frame
+  ASSERT_TRUE(frame.Start());
+  RealMap map;
+  map.View()->SetMapMessage(L"before", 0);
+  StakePoint(Pt(100, 100, 10, L"1"));
+  EXPECT_EQ(map.View()->GetModelDisplayMode(), 0);
+  Bar().UpdateNavigation(100, 104, 10);
+  const float wide = map.CameraWidth();
+  Bar().Zoom();
+  EXPECT_NEAR(map.CameraTarget().first, 100.0, 1e-6);
+  EXPECT_NEAR(map.CameraTarget().second, 102.0, 1e-6);  // between the position and the target
+  EXPECT_NE(map.CameraWidth(), wide);
+  const long drawn = map.Drawn();
+  TestApp().SetMapUpdateEnabled(0);
+  Bar().EndNavigation();
+  EXPECT_TRUE(map.Message().IsEmpty());
+  EXPECT_EQ(TestApp().GetMapUpdateFlag(), 1);
+  EXPECT_GT(map.Drawn(), drawn);
+  frame.Stop();
 }
 
 TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {

@@ -14,6 +14,7 @@
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "app/measure/tests/MapHarness.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
@@ -64,26 +65,7 @@ class RecordingHost : public StakeHost {
   void ReturnToMenu() override { ++menuReturns; }
   void SaveSettings() override { ++settingsSaves; }
   void PickLine(CWnd* requester) override { lineRequests.push_back(requester); }
-  void ClearStakeLineGraphics() override { ++stakeLineClears; }
   CString CurrentCode() override { return currentCode; }
-  void SetMapUpdates(int on) override { mapUpdates = on; }
-  void SetMapRotation(double azimuth, const CString& label) override { rotations.push_back({azimuth, label}); }
-  void BeginSketch() override {
-    markers.clear();
-    lines.clear();
-    circles.clear();
-    ++sketches;
-  }
-  void ClearSketch() override { ++sketchClears; }
-  void SketchMarker(const PNT& p, int colour, const char*, double, double, int) override {
-    markers.push_back({p, colour});
-  }
-  void SketchLine(const PNT& a, const PNT& b, int colour, const char*, double, int) override {
-    lines.push_back({a, b, colour});
-  }
-  void SketchCircle(const PNT& c, double r, int, const char*, double, int filled, int) override {
-    circles.push_back({c, r, filled});
-  }
   long ShowSectionView(int on) override {
     sectionShows.push_back(on);
     return on ? sectionKey : 0;
@@ -110,24 +92,6 @@ class RecordingHost : public StakeHost {
     return 1;
   }
 
-  struct Rotation {
-    double azimuth;
-    CString label;
-  };
-  struct Marker {
-    PNT at;
-    int colour;
-  };
-  struct Line {
-    PNT a, b;
-    int colour;
-  };
-  struct Circle {
-    PNT c;
-    double r;
-    int filled;
-  };
-
   CSurveyUtility unit;
   int instType = 2;
   std::vector<int> sounds;
@@ -135,15 +99,9 @@ class RecordingHost : public StakeHost {
   int textAnswer = 2, yesNo = 2;
   std::vector<int> settingsOpened, stakeModes;
   int menuReturns = 0;
-  int settingsSaves = 0, stakeLineClears = 0;
+  int settingsSaves = 0;
   std::vector<CWnd*> lineRequests;
   CString currentCode;
-  int mapUpdates = 0;
-  std::vector<Rotation> rotations;
-  int sketches = 0, sketchClears = 0;
-  std::vector<Marker> markers;
-  std::vector<Line> lines;
-  std::vector<Circle> circles;
   long sectionKey = 0;
   std::vector<int> sectionShows;
   std::vector<std::vector<double>> sectionFits;
@@ -256,6 +214,22 @@ class RecordingStation : public StakeStationSeam {
   int stakePage = 0, measureMode = 0;
   CString captions[3], values[3];
   int colours[3] = {0, 0, 0};
+};
+
+// The program's map for the tests that look at it (the measuring tests' harness: the test
+// application's map view and model, as the program has them), with the extent of a sketch.
+struct RealMap : MapHarness {
+  RealMap() { Start(); }
+  ~RealMap() { Stop(); }
+  RealMap(const RealMap&) = delete;
+  RealMap& operator=(const RealMap&) = delete;
+  // The width east-west of what a named sketch holds (-1 when it holds nothing).
+  double SketchWidth(const char* name) const {
+    const std::string path = gk::scene::PathOf(Model()->GetViewSceneKey()) + "/workarea/sketch/" + name;
+    HPoint lo, hi;
+    return HC_QShow_Existence(path.c_str(), "self") && HC_Compute_Circumcuboid(path.c_str(), &lo, &hi) ? hi.x - lo.x
+                                                                                                       : -1.0;
+  }
 };
 
 // The test application's open job is the fixture's: its points table in the temporary device

@@ -95,8 +95,13 @@ TEST_F(StkLineDlgTest, WithoutALineNothingStakesAndCancelClearsTheGraphics) {
   EXPECT_FALSE(mgr->Bar().IsActive());
   dlg.Start(&figure, 0);
   EXPECT_TRUE(dlg.GetKey(0)->IsWindowEnabled());
+  // Cancel takes the line stake-out's graphics off the map.
+  RealMap map;
+  const PNT a = Pt(0, 0), b = Pt(10, 10);
+  map.Model()->InsertLineSegment(map.Model()->BeginSketch("stakeline"), &a, &b, 1, "----", 1, 0);
+  ASSERT_EQ(map.SketchItems("stakeline"), 1);
   dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
-  EXPECT_EQ(host.stakeLineClears, 1);
+  EXPECT_LE(map.SketchItems("stakeline"), 0);
   EXPECT_EQ(host.menuReturns, 1);
   dlg.DestroyWindow();
 }
