@@ -285,7 +285,7 @@ void CAlignStakeDlg::OnSettings() {
 
 void CAlignStakeDlg::OnMapView() {
   if (GetSafeHwnd()) HideModeless();
-  m_mgr.Host().ShowMapFor(this);
+  tw::stakeout::map::ShowMapFor(this);
 }
 
 void CAlignStakeDlg::Zoom(double factor) {

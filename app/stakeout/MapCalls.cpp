@@ -122,4 +122,25 @@ bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width,
   return m && m->LoadSymbolImage(symbol, pixels, width, height);
 }
 
+int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) {
+  CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+  return frame && frame->ActivateSelectPointTool(1, static_cast<const wchar_t*>(prompt), nullptr, callback, 0, nullptr)
+             ? 1
+             : 0;
+}
+
+void EndPointPick() {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
+    frame->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
+}
+
+void PickLine(CWnd* requester) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr) frame->ActivateSelectLineTool(1, requester);
+}
+
+void ShowMapFor(CWnd* caller) {
+  if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
+    frame->ShowMapViewBar(1, dynamic_cast<CXGDialog*>(caller));
+}
+
 }  // namespace tw::stakeout::map

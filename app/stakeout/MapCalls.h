@@ -1,14 +1,16 @@
 #pragma once
 // The map as stake-out draws on it: the application's map view and its model (app/mapview,
-// below this module) and the main frame's map view for the camera. Each does nothing while
-// there is no map view (the camera without a main frame); LoadSymbolImage then answers false
-// and BeginSketch 0. Colours are the map's colour indices. User-interface thread only.
+// below this module), the main frame's map view for the camera and its select-point tool for
+// picks. Each does nothing while there is no map view (the camera and the picks without a main
+// frame); LoadSymbolImage then answers false, BeginSketch and PickPoint 0. Colours are the map's colour indices. User-interface thread only.
 
 #include <vector>
 
 #include "tools/calc/Crds.h"
 
+class CgPointLQ;
 class CString;
+class CWnd;
 
 namespace tw::stakeout::map {
 
@@ -47,5 +49,17 @@ void ClearConstructionLines(int group);
 void DrawConstructionLine(const PNT& a, const PNT& b, int group);
 // A symbol's bitmap as red, green, blue bytes; false when it cannot be loaded.
 bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height);
+
+// The main frame's pick-a-point tool with its prompt; its end calls back with the command (2382
+// a confirmed point) and the point; 0 when the tool could not start (no main frame or no
+// select-point bar). EndPointPick closes it.
+int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*));
+void EndPointPick();
+
+// The main frame's pick-line tool for a requester (its end sends the requester the picked
+// figure, which comes back through the stake-out manager's line stake-out).
+void PickLine(CWnd* requester);
+// The main frame's map with its return bar; returning shows the caller again.
+void ShowMapFor(CWnd* caller);
 
 }  // namespace tw::stakeout::map

@@ -13,7 +13,6 @@
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
-class CgPointLQ;
 class CSurveyUtility;
 class CWnd;
 
@@ -49,8 +48,6 @@ class StakeHost {
   virtual void SetWaitCursor(int on) { (void)on; }
 
   // --- the map ---
-  // The main frame's map with a return bar; returning shows the caller again.
-  virtual void ShowMapFor(CWnd* caller) { (void)caller; }
   // The main frame's section view bar shown or hidden (UI mode 22 and back to 7): the key of its
   // drawing segment when shown, else 0. FitSectionView fits its camera to the box and redraws.
   virtual long ShowSectionView(int on) { return (void)on, 0; }
@@ -58,15 +55,6 @@ class StakeHost {
     (void)minX, (void)maxX, (void)minY, (void)maxY;
   }
 
-  // The map's pick-line tool for a requester (its end comes back through the stake-out manager's
-  // line stake-out with the picked figure).
-  virtual void PickLine(CWnd* requester) { (void)requester; }
-  // The map's pick-a-point tool with its prompt; its end calls back with the command (2382 a
-  // confirmed point) and the point; 0 when the tool could not start. EndPointPick closes it.
-  virtual int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) {
-    return (void)prompt, (void)callback, 0;
-  }
-  virtual void EndPointPick() {}
   // The store point dialog: 1 stored (the record then holds the stored point), else 2.
   virtual int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
     return (void)record, (void)flags, (void)obs, 2;

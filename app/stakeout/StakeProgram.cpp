@@ -110,20 +110,6 @@ class StakeProgramHost : public StakeHost {
     if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
 
-  int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    return frame &&
-                   frame->ActivateSelectPointTool(1, static_cast<const wchar_t*>(prompt), nullptr, callback, 0, nullptr)
-               ? 1
-               : 0;
-  }
-  void EndPointPick() override {
-    if (CMainFrame* frame = app_.GetMainFrame())
-      frame->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
-  }
-  void ShowMapFor(CWnd* caller) override {
-    if (CMainFrame* frame = app_.GetMainFrame()) frame->ShowMapViewBar(1, dynamic_cast<CXGDialog*>(caller));
-  }
   long ShowSectionView(int on) override {
     CMainFrame* frame = app_.GetMainFrame();
     return frame ? frame->ShowSectionView(on) : 0;
@@ -135,10 +121,6 @@ class StakeProgramHost : public StakeHost {
     if (!view) return;
     view->FitVolume(minX, maxX, minY, maxY, 0.05, 0);
     view->Redraw();
-  }
-  // The main frame's pick-line tool; its end sends the picked figure to the requester.
-  void PickLine(CWnd* requester) override {
-    if (CMainFrame* frame = app_.GetMainFrame()) frame->ActivateSelectLineTool(1, requester);
   }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
     CDlgEditPnts dlg(app_.GetMainFrame());

@@ -116,7 +116,7 @@ void CStkLineDlg::Hide() {
 
 void CStkLineDlg::OnPickLine() {
   Hide();
-  m_mgr.Host().PickLine(this);
+  tw::stakeout::map::PickLine(this);
 }
 
 void CStkLineDlg::OnOK() {

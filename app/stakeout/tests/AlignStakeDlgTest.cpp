@@ -12,6 +12,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/stakeout/AlignStakeDlg.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/stakeout/tests/RoadSections.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "surface/api/kv.h"
@@ -114,6 +115,19 @@ TEST_F(AlignStakeDlgTest, NoStakePointRefusesAndKeepsTheScreen) {
   station.setup = 0;
   dlg->OnStakePoint();
   EXPECT_EQ(map.messages.size(), 1u);
+}
+
+// The map key: the main frame's map with its return bar, which brings the screen back.
+TEST_F(AlignStakeDlgTest, TheMapKeyShowsTheMapWithTheScreenToReturnTo) {
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  ASSERT_EQ(mgr->OpenAlignStakeScreen(Road(), 1), 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kMap, BN_CLICKED), 0);
+  EXPECT_FALSE(dlg->IsWindowVisible());
+  EXPECT_EQ(frame.MapViewCaller(), dlg);
+  mgr->FreeDialogs();
+  frame.Stop();
 }
 
 TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {

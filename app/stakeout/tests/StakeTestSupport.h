@@ -64,7 +64,6 @@ class RecordingHost : public StakeHost {
   void SetStakeMode(int on) override { stakeModes.push_back(on); }
   void ReturnToMenu() override { ++menuReturns; }
   void SaveSettings() override { ++settingsSaves; }
-  void PickLine(CWnd* requester) override { lineRequests.push_back(requester); }
   CString CurrentCode() override { return currentCode; }
   long ShowSectionView(int on) override {
     sectionShows.push_back(on);
@@ -100,7 +99,6 @@ class RecordingHost : public StakeHost {
   std::vector<int> settingsOpened, stakeModes;
   int menuReturns = 0;
   int settingsSaves = 0;
-  std::vector<CWnd*> lineRequests;
   CString currentCode;
   long sectionKey = 0;
   std::vector<int> sectionShows;
