@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "app/mapview/MapToolsProgram.h"
+#include "app/mapview/NDCControl.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/NDCView.h"
 #include "app/mapview/ViewControlDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/MapBars.h"
 #include "platform/framework/values/CString.h"
 #include "tools/calc/DCalc.h"
 
@@ -141,6 +143,20 @@ void PickLine(CWnd* requester) {
 void ShowMapFor(CWnd* caller) {
   if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
     frame->ShowMapViewBar(1, dynamic_cast<CXGDialog*>(caller));
+}
+
+long ShowSectionView(int on) {
+  CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+  return frame ? frame->ShowSectionView(on) : 0;
+}
+
+void FitSectionView(double minX, double maxX, double minY, double maxY) {
+  CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+  CNDCSectionViewbar* bar = frame ? frame->GetSectionViewBar() : nullptr;
+  auto* view = bar ? dynamic_cast<CNDCControl*>(bar->GetDlgItem(CNDCSectionViewbar::kView)) : nullptr;
+  if (!view) return;
+  view->FitVolume(minX, maxX, minY, maxY, 0.05, 0);
+  view->Redraw();
 }
 
 }  // namespace tw::stakeout::map

@@ -62,4 +62,9 @@ void PickLine(CWnd* requester);
 // The main frame's map with its return bar; returning shows the caller again.
 void ShowMapFor(CWnd* caller);
 
+// The main frame's section view bar shown or hidden (UI mode 22 and back to 7): the key of its
+// drawing segment when shown, else 0. FitSectionView fits its camera to the box and redraws.
+long ShowSectionView(int on);
+void FitSectionView(double minX, double maxX, double minY, double maxY);
+
 }  // namespace tw::stakeout::map

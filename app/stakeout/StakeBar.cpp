@@ -376,7 +376,7 @@ void CStakeBar::RefreshDisplay() {
 }
 
 void CStakeBar::ShowSectionView(int on) {
-  m_sectionView = m_mgr.Host().ShowSectionView(on ? 1 : 0);
+  m_sectionView = tw::stakeout::map::ShowSectionView(on ? 1 : 0);
   if (m_sectionView) DrawSectionView();
 }
 
@@ -416,7 +416,7 @@ void CStakeBar::DrawSectionView() {
   HC_Insert_Line(0.0, v.clLow, 0.0, 0.0, v.clHigh, 0.0);
   HC_Close_Segment();
   HC_Close_Segment();
-  m_mgr.Host().FitSectionView(v.minOffset, v.maxOffset, v.minElev, v.maxElev);
+  tw::stakeout::map::FitSectionView(v.minOffset, v.maxOffset, v.minElev, v.maxElev);
 }
 
 void CStakeBar::OnSettingsChanged(int ok) {
@@ -441,7 +441,7 @@ void CStakeBar::EndNavigation() {
   ClearStaking();
   slopestk_done();
   if (m_sectionView) {
-    host.ShowSectionView(0);
+    tw::stakeout::map::ShowSectionView(0);
     m_sectionView = 0;
   }
   if (!m_offsetStarting) host.SetStakeMode(0);

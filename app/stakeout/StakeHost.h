@@ -1,10 +1,10 @@
 #pragma once
 // What stake-out asks of the landed parts of the program around it: the application's sounds,
-// texts, messages and settings dialog, the main frame's stake-out mode, the map and its sketch,
-// the store point dialog and the raw observation file (the job's points, stake list and surface
-// stake-out reads directly: JobCalls.h). The program installs StakeProgramHost (StakeProgram.h);
-// tests install a recording double. The default does nothing and answers "none".
-// User-interface thread only.
+// texts, messages and settings dialog, the main frame's stake-out mode, the store point dialog
+// and the raw observation file (the map, its sketch and picks, and the job's points, stake list
+// and surface stake-out calls directly: MapCalls.h, JobCalls.h). The program installs
+// StakeProgramHost (StakeProgram.h); tests install a recording double. The default does nothing
+// and answers "none". User-interface thread only.
 
 #include <string>
 #include <vector>
@@ -46,14 +46,6 @@ class StakeHost {
   // The measure bar's current code.
   virtual CString CurrentCode() { return CString(); }
   virtual void SetWaitCursor(int on) { (void)on; }
-
-  // --- the map ---
-  // The main frame's section view bar shown or hidden (UI mode 22 and back to 7): the key of its
-  // drawing segment when shown, else 0. FitSectionView fits its camera to the box and redraws.
-  virtual long ShowSectionView(int on) { return (void)on, 0; }
-  virtual void FitSectionView(double minX, double maxX, double minY, double maxY) {
-    (void)minX, (void)maxX, (void)minY, (void)maxY;
-  }
 
   // The store point dialog: 1 stored (the record then holds the stored point), else 2.
   virtual int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {

@@ -110,18 +110,6 @@ class StakeProgramHost : public StakeHost {
     if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
 
-  long ShowSectionView(int on) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    return frame ? frame->ShowSectionView(on) : 0;
-  }
-  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    CNDCSectionViewbar* bar = frame ? frame->GetSectionViewBar() : nullptr;
-    auto* view = bar ? dynamic_cast<CNDCControl*>(bar->GetDlgItem(CNDCSectionViewbar::kView)) : nullptr;
-    if (!view) return;
-    view->FitVolume(minX, maxX, minY, maxY, 0.05, 0);
-    view->Redraw();
-  }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
     CDlgEditPnts dlg(app_.GetMainFrame());
     return dlg.StorePoint(record, flags, obs, nullptr, CString());

@@ -600,13 +600,31 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
   nav.alignStake.stakeStation = 50.0;
   nav.alignStake.sectionSurface = surface;
   nav.hinge = Pt(1005, 50, 99);
-  host.sectionKey = HC_KCreate_Segment("/stake bar section view");
+  // The main frame's section view bar, its drawing taken over by the map.
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  RealMap map;
   Bar().StartAlignmentStake(a, -1, 1);
   Bar().GoLive();
   Bar().ShowSectionView(1);
-  ASSERT_EQ(host.sectionShows, std::vector<int>{1});
-  ASSERT_EQ(host.sectionFits.size(), 1u);
-  EXPECT_EQ(host.sectionFits[0], (std::vector<double>{-5, 5, 99, 100}));
+  EXPECT_EQ(frame->GetUIMode(), 22);
+  const long key = Bar().SectionView();
+  ASSERT_NE(key, 0);
+  ASSERT_EQ(key, frame->GetSectionViewBar()->Show());
+  const std::string drawing = gk::scene::PathOf(static_cast<HC_KEY>(key));
+  // The box the view's camera was fitted to (a margin of 5 % each side).
+  auto fitted = [&] {
+    HPoint target;
+    float w = 0, h = 0;
+    HC_Open_Segment_By_Key(static_cast<HC_KEY>(key));
+    HC_Show_Net_Camera_Target(&target);
+    HC_Show_Net_Camera_Field(&w, &h);
+    HC_Close_Segment();
+    const double hw = w / 2.2, hh = h / 2.2;
+    return std::vector<double>{target.x - hw, target.x + hw, target.y - hh, target.y + hh};
+  };
+  const std::vector<double> first = fitted();
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(first[i], (std::vector<double>{-5, 5, 99, 100})[i], 1e-4) << i;
 
   struct Case {
     double east, elev;
@@ -617,8 +635,8 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
   };
   for (const Case& c : cases) {
     Bar().UpdateNavigation(50.0, c.east, c.elev);
-    ASSERT_FALSE(host.sectionFits.empty());
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(host.sectionFits.back()[i], c.box[i], 1e-9) << c.east << " " << i;
+    const std::vector<double> box = fitted();
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], c.box[i], 1e-4) << c.east << " " << i;
     const StakeSectionView v = stake_sectionView(Bar().Nav(), S());
     EXPECT_NEAR(v.positionOffset, c.east - 1000.0, 1e-9);
     EXPECT_NEAR(v.hingeOffset, 5.0, 1e-9);
@@ -628,12 +646,12 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
     EXPECT_NEAR(v.fillEnd[1], 99.0 - 5000.0, 1e-9);
     EXPECT_NEAR(v.clHigh - v.clLow, 41.0 * (c.box[3] - c.box[2]), 1e-9);
   }
-  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/position"), 1);
-  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/cutfill"), 2);
-  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/cl"), 1);
+  EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/position").c_str()), 1);
+  EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/cutfill").c_str()), 2);
+  EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/cl").c_str()), 1);
 
   Bar().EndNavigation();
-  EXPECT_EQ(host.sectionShows, (std::vector<int>{1, 0}));
+  EXPECT_EQ(frame->GetUIMode(), 7);
   EXPECT_EQ(Bar().SectionView(), 0);
-  HC_Delete_By_Key(host.sectionKey);
+  frame.Stop();
 }

@@ -65,13 +65,6 @@ class RecordingHost : public StakeHost {
   void ReturnToMenu() override { ++menuReturns; }
   void SaveSettings() override { ++settingsSaves; }
   CString CurrentCode() override { return currentCode; }
-  long ShowSectionView(int on) override {
-    sectionShows.push_back(on);
-    return on ? sectionKey : 0;
-  }
-  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
-    sectionFits.push_back({minX, maxX, minY, maxY});
-  }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
     storeFlags.push_back(flags);
     stored.push_back(*record);
@@ -100,9 +93,6 @@ class RecordingHost : public StakeHost {
   int menuReturns = 0;
   int settingsSaves = 0;
   CString currentCode;
-  long sectionKey = 0;
-  std::vector<int> sectionShows;
-  std::vector<std::vector<double>> sectionFits;
   std::vector<unsigned> storeFlags;
   std::vector<PNT> stored;
   int storeAnswer = 1;
