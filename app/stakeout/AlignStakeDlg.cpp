@@ -11,6 +11,7 @@
 #include "app/mapview/NDCControl.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeBar.h"
+#include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/graphics/db/HC.h"
 #include "surface/api/kv.h"
@@ -284,7 +285,7 @@ void CAlignStakeDlg::OnSettings() {
 
 void CAlignStakeDlg::OnMapView() {
   if (GetSafeHwnd()) HideModeless();
-  m_mgr.Host().ShowMapFor(this);
+  tw::stakeout::map::ShowMapFor(this);
 }
 
 void CAlignStakeDlg::Zoom(double factor) {
@@ -309,16 +310,16 @@ void CAlignStakeDlg::OnCancel() {
 
 void CAlignStakeDlg::ClearStakeGraphics() {
   StakeHost& host = m_mgr.Host();
-  for (int set : {0, 1, 2, 3, 9}) host.ClearWorkareaMarkers(set);
-  for (int group : {1, 84, 83}) host.ClearConstructionLines(group);
-  host.UpdateMap();
+  for (int set : {0, 1, 2, 3, 9}) tw::stakeout::map::ClearWorkareaMarkers(set);
+  for (int group : {1, 84, 83}) tw::stakeout::map::ClearConstructionLines(group);
+  tw::stakeout::map::Update();
 }
 
 void CAlignStakeDlg::UpdateGraphics(int refit) {
   DrawSectionView(refit);
   StakeHost& host = m_mgr.Host();
-  host.ClearConstructionLines(83);
-  host.ClearConstructionLines(84);
+  tw::stakeout::map::ClearConstructionLines(83);
+  tw::stakeout::map::ClearConstructionLines(84);
   AlignStakeCalc& c = m_calc;
   if (m_alignment) {
     PNT a, b;
@@ -327,25 +328,25 @@ void CAlignStakeDlg::UpdateGraphics(int refit) {
     const int count = c.section ? c.section->getCount() : 0;
     if (count > 0) {
       if (c.section->PointAtIndex(&a, 0, 0.0, 0) && c.section->PointAtIndex(&b, count - 1, 0.0, 0))
-        host.DrawConstructionLine(a, b, 83);
+        tw::stakeout::map::DrawConstructionLine(a, b, 83);
     } else if (c.Settings().surfaceOn) {
       if (m_alignment->getPntAtStationOffset(&a, c.station, -c.halfWidth, 0) &&
           m_alignment->getPntAtStationOffset(&b, c.station, c.halfWidth, 0))
-        host.DrawConstructionLine(a, b, 83);
+        tw::stakeout::map::DrawConstructionLine(a, b, 83);
     }
-    host.ClearWorkareaMarkers(9);
+    tw::stakeout::map::ClearWorkareaMarkers(9);
     PNT centre, stake;
     crds_initPnt(&centre);
     crds_initPnt(&stake);
     if (m_alignment->getPntAtStationOffset(&centre, c.station, 0.0, 0)) {
-      host.DrawWorkareaPoint(centre, 1443, 9);
+      tw::stakeout::map::DrawWorkareaPoint(centre, 1443, 9);
       if (m_alignment->getPntAtStationOffset(&stake, c.station, c.SignedStakeOffset(), 0)) {
-        host.DrawWorkareaPoint(stake, 1443, 9);
-        host.DrawConstructionLine(centre, stake, 84);
+        tw::stakeout::map::DrawWorkareaPoint(stake, 1443, 9);
+        tw::stakeout::map::DrawConstructionLine(centre, stake, 84);
       }
     }
   }
-  host.UpdateMap();
+  tw::stakeout::map::Update();
 }
 
 void CAlignStakeDlg::DrawSectionView(int refit) {
@@ -405,7 +406,7 @@ void CAlignStakeDlg::DrawSectionView(int refit) {
   HC_Flush_Contents(".", "geometry");
   if (!g_position.tried) {
     g_position.tried = 1;
-    if (!m_mgr.Host().LoadSymbolImage(kPositionImage, &g_position.pixels, &g_position.width, &g_position.height))
+    if (!tw::stakeout::map::LoadSymbolImage(kPositionImage, &g_position.pixels, &g_position.width, &g_position.height))
       g_position.pixels.clear();
   }
   const double here = c.side * c.sectionOffset;

@@ -12,6 +12,8 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/InstrumentCalls.h"
+#include "app/stakeout/JobCalls.h"
+#include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Controls.h"
 #include "platform/graphics/db/HC.h"
@@ -30,14 +32,14 @@ class NavServices : public StakeNavServices {
  public:
   explicit NavServices(StkManager& m) : m_(m) {}
   bool OccupiedPnt(PNT* out) override { return m_.Station().OccupiedPnt(out); }
-  bool ResolvePnt(const CString& name, PNT* out) override { return m_.Host().ResolvePnt(name, out); }
-  bool SurfaceZ(double e, double n, double* z) override { return m_.Host().SurfaceZ(e, n, z); }
+  bool ResolvePnt(const CString& name, PNT* out) override { return tw::stakeout::job::ResolvePnt(name, out); }
+  bool SurfaceZ(double e, double n, double* z) override { return tw::stakeout::job::SurfaceZ(e, n, z); }
   int InstrumentType() override { return m_.Host().InstrumentType(); }
   bool MapFollow() override { return m_.Station().MapFollow(); }
-  void CenterOn(const PNT& p) override { m_.Host().CenterOn(p); }
+  void CenterOn(const PNT& p) override { tw::stakeout::map::CenterOn(p); }
   void RotateMap(double azimuth, int label) override {
-    m_.Host().SetMapRotation(azimuth, label ? m_.Host().Text(label) : CString());
-    m_.Host().UpdateMap();
+    tw::stakeout::map::SetRotation(azimuth, label ? m_.Host().Text(label) : CString());
+    tw::stakeout::map::Update();
   }
 
  private:
@@ -143,7 +145,7 @@ void CStakeBar::StartPointStake(const PNT* target, AlignmentLQ* alignment, int r
     if (cancelled) m_nav.live = 0;
   }
   SetCaption();
-  host.SetModelDisplayMode(0);
+  tw::stakeout::map::SetModelDisplayMode(0);
   SetupBar();
   if (cancelled) {
     if (GetSafeHwnd()) PostMessage(WM_COMMAND, kBack, 0);
@@ -169,7 +171,7 @@ void CStakeBar::StartAlignmentStake(AlignmentLQ* alignment, int sectionIndex, in
   crds_initPnt(&m_nav.crossing[0]);
   DrawStakeLine();
   SetCaption();
-  m_mgr.Host().SetModelDisplayMode(0);
+  tw::stakeout::map::SetModelDisplayMode(0);
   SetupBar();
 }
 
@@ -239,8 +241,8 @@ void CStakeBar::SetupBar() {
   m_firstZoom = 1;
   SetInitialized(1);
   if (GetSafeHwnd()) SetTimer(kTimer, 500);
-  m_mgr.Host().SetMapMessage(CString());
-  m_mgr.Host().SetMapUpdates(0);
+  tw::stakeout::map::SetMessage(CString());
+  tw::stakeout::map::SetUpdates(0);
   DrawStaking(0);
   UpdateNavigation(kNullValue, kNullValue, kNullValue);
   RefreshControls();
@@ -251,8 +253,8 @@ void CStakeBar::GoLive() {
   if (GetSafeHwnd()) KillTimer(kTimer);
   if (!m_active) return;
   m_nav.live = 1;
-  m_mgr.Host().SetMapUpdates(1);
-  m_mgr.Host().UpdateMap();
+  tw::stakeout::map::SetUpdates(1);
+  tw::stakeout::map::Update();
 }
 
 void CStakeBar::FillPages() {
@@ -365,7 +367,7 @@ int CStakeBar::SectionPointAtIndex(int index, PNT* out) {
 void CStakeBar::ClearStaking() {
   m_nav.live = 0;
   DrawStaking(1);
-  m_mgr.Host().SetMapRotation(0.0, CString());
+  tw::stakeout::map::SetRotation(0.0, CString());
 }
 
 void CStakeBar::RefreshDisplay() {
@@ -377,7 +379,7 @@ void CStakeBar::RefreshDisplay() {
 }
 
 void CStakeBar::ShowSectionView(int on) {
-  m_sectionView = m_mgr.Host().ShowSectionView(on ? 1 : 0);
+  m_sectionView = tw::stakeout::map::ShowSectionView(on ? 1 : 0);
   if (m_sectionView) DrawSectionView();
 }
 
@@ -417,7 +419,7 @@ void CStakeBar::DrawSectionView() {
   HC_Insert_Line(0.0, v.clLow, 0.0, 0.0, v.clHigh, 0.0);
   HC_Close_Segment();
   HC_Close_Segment();
-  m_mgr.Host().FitSectionView(v.minOffset, v.maxOffset, v.minElev, v.maxElev);
+  tw::stakeout::map::FitSectionView(v.minOffset, v.maxOffset, v.minElev, v.maxElev);
 }
 
 void CStakeBar::OnSettingsChanged(int ok) {
@@ -427,8 +429,8 @@ void CStakeBar::OnSettingsChanged(int ok) {
     if (s.cutSlope != m_savedCut || s.fillSlope != m_savedFill) m_nav.slopeRestart = 1;
     Step(m_nav.position.N, m_nav.position.E, m_nav.position.Z);
   }
-  m_mgr.Host().RedrawArrow();
-  m_mgr.Host().UpdateMap();
+  tw::stakeout::map::RedrawArrow();
+  tw::stakeout::map::Update();
   DrawSectionView();
 }
 
@@ -438,19 +440,18 @@ void CStakeBar::EndNavigation() {
   Guard guard(g_ending);
   if (!guard.Taken()) return;
   StakeHost& host = m_mgr.Host();
-  host.SetMapUpdates(0);
+  tw::stakeout::map::SetUpdates(0);
   ClearStaking();
   slopestk_done();
-  host.FlushNavTool();
   if (m_sectionView) {
-    host.ShowSectionView(0);
+    tw::stakeout::map::ShowSectionView(0);
     m_sectionView = 0;
   }
   if (!m_offsetStarting) host.SetStakeMode(0);
   if (GetSafeHwnd()) KillTimer(kTimer);
-  host.SetMapMessage(CString());
-  host.SetMapUpdates(1);
-  host.UpdateMap();
+  tw::stakeout::map::SetMessage(CString());
+  tw::stakeout::map::SetUpdates(1);
+  tw::stakeout::map::Update();
   m_mgr.Station().RestoreMeasureMode();
   m_mgr.Station().SetStakeMode(0);
   m_active = 0;
@@ -480,9 +481,9 @@ void CStakeBar::Zoom() {
   m_nav.live = 0;
   const double tol = Tolerance();
   if (m_firstZoom) {
-    host.SaveCamera();
-    host.CenterOn(m_nav.target);
-    host.RedrawArrow();
+    tw::stakeout::map::SaveCamera();
+    tw::stakeout::map::CenterOn(m_nav.target);
+    tw::stakeout::map::RedrawArrow();
     m_firstZoom = 0;
   } else {
     PNT a = m_nav.position, b = m_nav.target;
@@ -492,20 +493,20 @@ void CStakeBar::Zoom() {
       else b = m_nav.designOnAlignment;
     }
     if (arrowOnly) {
-      host.RedrawArrow();
+      tw::stakeout::map::RedrawArrow();
     } else {
       if (!Def(m_nav.distance) || m_nav.distance <= tol) {
         a = b;
         a.N = b.N + tol;
         b.N = b.N - tol;
       }
-      host.SaveCamera();
-      host.ZoomTo(a, b);
+      tw::stakeout::map::SaveCamera();
+      tw::stakeout::map::ZoomTo(a, b);
     }
   }
   m_nav.live = 1;
   Step(m_nav.position.N, m_nav.position.E, m_nav.position.Z);
-  host.UpdateMap();
+  tw::stakeout::map::Update();
 }
 
 void CStakeBar::OpenSettings() {
@@ -542,7 +543,7 @@ void CStakeBar::StorePoint(PNT position) {
   if (!guard.Taken() || !crds_xyDefined(&position)) return;
   StakeHost& host = m_mgr.Host();
   m_nav.live = 0;
-  host.SetMapUpdates(0);
+  tw::stakeout::map::SetUpdates(0);
   const int choice = ShowStakeReport(position);
   TSC_STAT* state = host.State();
   const TSObservation obs = state ? state->Stake.Obs : TSObservation{0, 0, 0, 0};
@@ -568,7 +569,7 @@ void CStakeBar::StorePoint(PNT position) {
   } else {
     m_nav.live = 1;
   }
-  host.SetMapUpdates(1);
+  tw::stakeout::map::SetUpdates(1);
 }
 
 void CStakeBar::RecordStakeDetails(PNT staked, int write) {
@@ -779,8 +780,8 @@ void CStakeBar::NextTarget() {
     }
   }
   if (m_returnToPoints) {
-    if (host.ListOrder()) host.MarkStaked(m_nav.target);
-    host.MarkPointStaked(m_nav.target.name);
+    if (m_mgr.ListOrder()) tw::stakeout::job::MarkStaked(m_nav.target);
+    tw::stakeout::job::MarkPointStaked(m_nav.target.name);
   }
   if (m_nav.relativeToAlignment || m_offsetPending || m_returnToPoints) EndNavigation();
 }
@@ -837,10 +838,11 @@ void CStakeBar::ShowCaption() {
 void CStakeBar::DrawStaking(int clearOnly) {
   StakeHost& host = m_mgr.Host();
   if (clearOnly) {
-    host.ClearSketch();
+    tw::stakeout::map::ClearSketch();
+    m_sketch = 0;
     return;
   }
-  host.BeginSketch();
+  m_sketch = tw::stakeout::map::BeginSketch();
   const double tol = Tolerance();
   const StakeoutSettings& s = m_mgr.Settings();
   if (Def(m_nav.distance) && m_nav.distance <= tol) {
@@ -853,28 +855,31 @@ void CStakeBar::DrawStaking(int clearOnly) {
     host.PlaySound(6);
     m_lastSound = 6;
   }
-  if (s.refMode == 4 && crds_xyDefined(&m_nav.refPoint)) host.SketchMarker(m_nav.refPoint, 1, "(*)", 4, 0, 0);
+  if (s.refMode == 4 && crds_xyDefined(&m_nav.refPoint))
+    tw::stakeout::map::SketchMarker(m_sketch, m_nav.refPoint, 1, "(*)", 4, 0, 0);
   if (s.refMode == 7 && m_nav.mode == StakeNavState::kPoint) {
     PNT a, b;
     crds_initPnt(&a);
     crds_initPnt(&b);
-    if (host.ResolvePnt(s.refLine1, &a) && host.ResolvePnt(s.refLine2, &b)) host.SketchLine(a, b, 1, "----", 2, 1);
+    if (tw::stakeout::job::ResolvePnt(s.refLine1, &a) && tw::stakeout::job::ResolvePnt(s.refLine2, &b))
+      tw::stakeout::map::SketchLine(m_sketch, a, b, 1, "----", 2, 1);
   }
   const bool pos = crds_xyDefined(&m_nav.position) != 0;
   if (tol > 0.0 && m_nav.mode == StakeNavState::kAlignment) {
     if (crds_xyDefined(&m_nav.designOnAlignment)) {
-      if (pos) host.SketchLine(m_nav.position, m_nav.designOnAlignment, 5, "...", 1, 0);
-      host.SketchMarker(m_nav.designOnAlignment, 1, "(*)", 4, 1, 2);
+      if (pos) tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.designOnAlignment, 5, "...", 1, 0);
+      tw::stakeout::map::SketchMarker(m_sketch, m_nav.designOnAlignment, 1, "(*)", 4, 1, 2);
     }
     if (m_nav.page == 1 && m_nav.crossingCount > 0 && pos) {
-      host.SketchLine(m_nav.position, m_nav.crossing[0], 1, "...", 1, 1);
-      if (m_nav.crossingCount > 1) host.SketchLine(m_nav.position, m_nav.crossing[1], 1, "...", 1, 1);
+      tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.crossing[0], 1, "...", 1, 1);
+      if (m_nav.crossingCount > 1)
+        tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.crossing[1], 1, "...", 1, 1);
     }
   } else if (tol > 0.0 && crds_xyDefined(&m_nav.target)) {
-    host.SketchMarker(m_nav.target, 1, "(*)", 4, 1, 2);
+    tw::stakeout::map::SketchMarker(m_sketch, m_nav.target, 1, "(*)", 4, 1, 2);
     if (pos && Def(m_nav.distance) && m_nav.distance > 10.0 * tol)
-      host.SketchLine(m_nav.position, m_nav.target, 5, "...", 1, 0);
-    host.SketchCircle(m_nav.target, tol, 5, "----", 1, m_nav.onTarget, 3);
+      tw::stakeout::map::SketchLine(m_sketch, m_nav.position, m_nav.target, 5, "...", 1, 0);
+    tw::stakeout::map::SketchCircle(m_sketch, m_nav.target, tol, 5, "----", 1, m_nav.onTarget, 3);
   }
   m_firstZoom = 0;
 }

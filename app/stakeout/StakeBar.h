@@ -133,6 +133,7 @@ class CStakeBar : public CXGToolbar {
   int m_layoutNeeded = 1;
   int m_lastSound = 0;
   long m_sectionView = 0;  // the section view bar's drawing segment while shown
+  long m_sketch = 0;       // the map's "staking" sketch while drawn
   double m_savedCut = 0.0, m_savedFill = 0.0;
   CBtn m_btnStore, m_btnEnd, m_btnZoom, m_btnSection, m_btnSettings, m_btnSlope, m_btnInfo;
 

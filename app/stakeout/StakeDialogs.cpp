@@ -2,6 +2,7 @@
 
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/InstrumentCalls.h"
+#include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
@@ -134,7 +135,7 @@ void CStakeHgtDlg::OnElevationKillFocus() {
 void CStakeHgtDlg::OnFromPoint() {
   PNT p;
   crds_initPnt(&p);
-  if (m_mgr.Host().BrowseSelect(&p) && IsDefinedValue(p.Z)) m_elevation = p.Z;
+  if (tw::stakeout::job::BrowseSelect(&p) && IsDefinedValue(p.Z)) m_elevation = p.Z;
   Refresh();
 }
 

@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ZonesLQ.h"
+#include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
 
 namespace {
@@ -134,7 +135,7 @@ void CStakeListDlg::OnAddByFind() {
 }
 
 void CStakeListDlg::OnAddFromMap() {
-  if (!m_mgr.Host().PickPoint(m_mgr.Host().Text(kPickPrompt), &CStakeListDlg::OnPointPicked)) return;
+  if (!tw::stakeout::map::PickPoint(m_mgr.Host().Text(kPickPrompt), &CStakeListDlg::OnPointPicked)) return;
   if (GetSafeHwnd()) HideModeless();
 }
 
@@ -142,7 +143,7 @@ void CStakeListDlg::OnPointPicked(int command, CgPointLQ* point) {
   CStakeListDlg* self = g_pStakeListDlg;
   if (!self) return;
   StakeHost& host = self->m_mgr.Host();
-  host.EndPointPick();
+  tw::stakeout::map::EndPointPick();
   if (command == kPickConfirmed) {
     int added = 0;
     if (point) {
@@ -212,8 +213,7 @@ void CStakeListDlg::OnStake() {
   const int row = SingleRow();
   auto* point = row >= 1 ? reinterpret_cast<CgPointLQ*>(m_grid.GetItemData(row, 0)) : nullptr;
   if (!point) return;
-  StakeHost& host = m_mgr.Host();
-  host.SetListOrder(1);
+  m_mgr.SetListOrder(1);
   List().m_currentStakeOrder = static_cast<int>(point->GetStakeOrder());
   PNT target;
   crds_initPnt(&target);

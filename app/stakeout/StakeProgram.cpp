@@ -29,6 +29,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MapBars.h"
 #include "app/shell/Prompt.h"
+#include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkLineDlg.h"
 #include "app/stakeout/StkManager.h"
@@ -91,7 +92,7 @@ class StakeProgramHost : public StakeHost {
     } else if (frame->GetUIMode() == 7) {
       frame->SetUIMode(previousMode_ == 7 ? 3 : previousMode_);
       // The model in its own colours again, with its point labels (navigation greyed it).
-      SetModelDisplayMode(1);
+      tw::stakeout::map::SetModelDisplayMode(1);
     }
     frame->SetCmdMenu();
     CStakeBar& bar = mgr_.Bar();
@@ -105,174 +106,6 @@ class StakeProgramHost : public StakeHost {
     if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
 
-  void SetMapUpdates(int on) override { app_.SetMapUpdateEnabled(on); }
-  void UpdateMap() override {
-    if (NDCView* v = app_.GetNDCView()) v->UpdateMap(0);
-  }
-  void SetMapMessage(const CString& text) override {
-    if (NDCView* v = app_.GetNDCView()) v->SetMapMessage(text, 0);
-  }
-  void SetMapRotation(double azimuth, const CString& label) override {
-    if (NDCView* v = app_.GetNDCView()) v->SetMapRotation(azimuth, static_cast<const wchar_t*>(label));
-  }
-  void CenterOn(const PNT& p) override {
-    if (NDCView* v = app_.GetNDCView()) v->CenterOnPnt(&p, 0);
-  }
-  void ZoomTo(const PNT& a, const PNT& b) override {
-    if (NDCView* v = app_.GetNDCView()) v->ZoomToPnts(&a, &b, 0.2);
-  }
-  void SaveCamera() override {
-    if (CMainFrame* frame = app_.GetMainFrame())
-      if (CLindquayView* view = frame->GetMapView()) view->SaveRestoreCamera(1);
-  }
-  void RedrawArrow() override {
-    if (NDCView* v = app_.GetNDCView()) v->DrawPositionArrow(1, 0, 0, 0, 0, 0);
-  }
-  // Through the view-control bar, so that its display-mode buttons show the mode; the view itself
-  // before the frame made the bar.
-  void SetModelDisplayMode(int mode) override {
-    if (CViewControlDlg* bar = tw::mapview::ViewControlBar()) bar->SetModelDisplayMode(mode);
-    else if (NDCView* v = app_.GetNDCView()) v->SetModelDisplayMode(mode, 0);
-  }
-  NDCModel* Model() {
-    NDCView* v = app_.GetNDCView();
-    return v ? v->GetNDCModel() : nullptr;
-  }
-  void BeginSketch() override {
-    if (NDCModel* m = Model()) sketch_ = m->BeginSketch("staking");
-  }
-  int PickPoint(const CString& prompt, void (*callback)(int, CgPointLQ*)) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    return frame &&
-                   frame->ActivateSelectPointTool(1, static_cast<const wchar_t*>(prompt), nullptr, callback, 0, nullptr)
-               ? 1
-               : 0;
-  }
-  void EndPointPick() override {
-    if (CMainFrame* frame = app_.GetMainFrame())
-      frame->ActivateSelectPointTool(0, nullptr, nullptr, nullptr, 0, nullptr);
-  }
-  void ClearWorkareaMarkers(int set) override {
-    if (NDCModel* m = Model()) m->ClearWorkareaMarkers(set);
-  }
-  void DrawWorkareaPoint(const PNT& p, int symbol, int set) override {
-    if (NDCModel* m = Model()) m->DrawWorkareaPoint(&p, symbol, set, 0, nullptr, 1);
-  }
-  void ClearConstructionLines(int group) override {
-    if (NDCModel* m = Model()) m->ClearConstructionLines(group);
-  }
-  void DrawConstructionLine(const PNT& a, const PNT& b, int group) override {
-    if (NDCModel* m = Model()) m->DrawConstructionLine(&a, &b, 0, 0, group);
-  }
-  bool LoadSymbolImage(int symbol, std::vector<unsigned char>* pixels, int* width, int* height) override {
-    NDCModel* m = Model();
-    return m && m->LoadSymbolImage(symbol, pixels, width, height);
-  }
-  void ShowMapFor(CWnd* caller) override {
-    if (CMainFrame* frame = app_.GetMainFrame()) frame->ShowMapViewBar(1, dynamic_cast<CXGDialog*>(caller));
-  }
-  long ShowSectionView(int on) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    return frame ? frame->ShowSectionView(on) : 0;
-  }
-  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    CNDCSectionViewbar* bar = frame ? frame->GetSectionViewBar() : nullptr;
-    auto* view = bar ? dynamic_cast<CNDCControl*>(bar->GetDlgItem(CNDCSectionViewbar::kView)) : nullptr;
-    if (!view) return;
-    view->FitVolume(minX, maxX, minY, maxY, 0.05, 0);
-    view->Redraw();
-  }
-  std::string CurrentSurfaceName() override {
-    SurfaceLQ* surface = app_.m_pCurrentSurface;
-    const char* name = surface ? surface->getNameChar() : nullptr;
-    return name ? std::string(name) : std::string();
-  }
-  // The main frame's pick-line tool; its end sends the picked figure to the requester.
-  void PickLine(CWnd* requester) override {
-    if (CMainFrame* frame = app_.GetMainFrame()) frame->ActivateSelectLineTool(1, requester);
-  }
-  void ClearStakeLineGraphics() override {
-    if (NDCModel* m = Model()) m->ClearSketch("stakeline");
-  }
-  void ClearSketch() override {
-    if (NDCModel* m = Model()) m->ClearSketch("staking");
-    sketch_ = 0;
-  }
-  void SketchMarker(const PNT& p, int colour, const char* symbol, double size, double contrast,
-                    int contrastColour) override {
-    if (NDCModel* m = Model(); m && sketch_)
-      m->InsertSketchMarker(sketch_, &p, colour, symbol, size, contrast, contrastColour);
-  }
-  void SketchLine(const PNT& a, const PNT& b, int colour, const char* pattern, double weight, int arrow) override {
-    if (NDCModel* m = Model(); m && sketch_) m->InsertLineSegment(sketch_, &a, &b, colour, pattern, weight, arrow);
-  }
-  void SketchCircle(const PNT& c, double r, int colour, const char* pattern, double weight, int filled,
-                    int fillColour) override {
-    NDCModel* m = Model();
-    if (!m || !sketch_) return;
-    // The circle as 36 chords; filled, a fan of lines in the fill colour marks the inside.
-    PNT a = c, b = c;
-    for (int i = 0; i < 36; ++i) {
-      const double t0 = i * 10.0 * kCalcDegToRad, t1 = (i + 1) * 10.0 * kCalcDegToRad;
-      a.E = c.E + r * std::sin(t0), a.N = c.N + r * std::cos(t0);
-      b.E = c.E + r * std::sin(t1), b.N = c.N + r * std::cos(t1);
-      m->InsertLineSegment(sketch_, &a, &b, colour, pattern, weight, 0);
-      if (filled) m->InsertLineSegment(sketch_, &c, &a, fillColour, "----", 1, 0);
-    }
-  }
-
-  bool ResolvePnt(const CString& name, PNT* out) override {
-    CSvPnts* pts = Points();
-    CgPointLQ* p = pts && !name.IsEmpty() ? pts->NameLookup(name) : nullptr;
-    if (!p) return false;
-    p->getPnt(out);
-    return true;
-  }
-  bool PointExists(const CString& name) override {
-    CSvPnts* pts = Points();
-    return pts && !name.IsEmpty() && pts->NameLookup(name) != nullptr;
-  }
-  int NextPoint(PNT* inOut) override {
-    CSvPnts* pts = Points();
-    return pts ? pts->NextPoint(inOut) : 0;
-  }
-  int PrevPoint(PNT* inOut) override {
-    CSvPnts* pts = Points();
-    return pts ? pts->PrevPoint(inOut) : 0;
-  }
-  int NearestPoint(double n, double e, PNT* out) override {
-    CSvPnts* pts = Points();
-    CgPointLQ* p = pts ? pts->NearestPoint(n, e, 0) : nullptr;
-    if (!p) return 0;
-    p->getPnt(out);
-    return 1;
-  }
-  int BrowseSelect(PNT* out) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    auto* p = frame ? dynamic_cast<CgPointLQ*>(frame->DBFBrowseSelect()) : nullptr;
-    if (!p) return 0;
-    p->getPnt(out);
-    return 1;
-  }
-  int ListOrder() override { return listOrder_; }
-  void SetListOrder(int on) override { listOrder_ = on; }
-  void ResetStakeOrder() override {
-    if (app_.IsJobOpened()) theLXDoc().stakingList().m_currentStakeOrder = 0;
-  }
-  int NextToStake(PNT* out) override { return app_.IsJobOpened() ? theLXDoc().stakingList().NextToStake(out) : 0; }
-  int PrevToStake(PNT* out) override { return app_.IsJobOpened() ? theLXDoc().stakingList().PrevToStake(out) : 0; }
-  void MarkStaked(const PNT& design) override {
-    if (app_.IsJobOpened()) theLXDoc().stakingList().MarkStaked(&design);
-  }
-  void MarkPointStaked(const CString& name) override {
-    CSvPnts* pts = Points();
-    CgPointLQ* p = pts && !name.IsEmpty() ? pts->NameLookup(name) : nullptr;
-    if (!p || p->getRole() != 2) return;
-    PNT record;
-    p->getPnt(&record);
-    theLXDoc().stakingList().MarkStaked(&record);
-  }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
     CDlgEditPnts dlg(app_.GetMainFrame());
     return dlg.StorePoint(record, flags, obs, nullptr, CString());
@@ -302,13 +135,9 @@ class StakeProgramHost : public StakeHost {
   }
 
  private:
-  CSvPnts* Points() { return app_.IsJobOpened() ? dynamic_cast<CSvPnts*>(app_.GetPointsBase()) : nullptr; }
-
   CLindquayApp& app_;
   StkManager& mgr_;
-  HC_KEY sketch_ = 0;
   int previousMode_ = 3;
-  int listOrder_ = 0;
 };
 
 // Until the program installs the survey manager's station: no station, and only a GNSS stake-out

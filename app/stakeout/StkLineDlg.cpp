@@ -10,6 +10,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/StakeBar.h"
+#include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/base/SegmentPnt.h"
 
@@ -115,7 +116,7 @@ void CStkLineDlg::Hide() {
 
 void CStkLineDlg::OnPickLine() {
   Hide();
-  m_mgr.Host().PickLine(this);
+  tw::stakeout::map::PickLine(this);
 }
 
 void CStkLineDlg::OnOK() {
@@ -140,7 +141,7 @@ void CStkLineDlg::OnStakeLine() {
 }
 
 void CStkLineDlg::OnCancel() {
-  m_mgr.Host().ClearStakeLineGraphics();
+  tw::stakeout::map::ClearStakeLineGraphics();
   Hide();
   m_mgr.Host().ReturnToMenu();
 }

@@ -13,10 +13,10 @@
 #include "app/stakeout/AlignStakeDlg.h"
 #include "app/stakeout/CutSheetRpt.h"
 #include "app/stakeout/InstrumentCalls.h"
+#include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StkPntDlg.h"
-#include "surface/api/kv.h"
 
 namespace instrument = tw::stakeout::instrument;
 
@@ -168,7 +168,7 @@ AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
   s.secondLabel = alignment->templateLabel;
   s.profile = alignment->stakeProfile;
   s.gradeSurface = alignment->stakeTemplate;
-  s.surfaceName = s.surfaceOn ? m_host->CurrentSurfaceName() : std::string();
+  s.surfaceName = s.surfaceOn ? tw::stakeout::job::CurrentSurfaceName() : std::string();
   return s;
 }
 
@@ -227,11 +227,3 @@ void StkManager::ActivateStakeBarValue(int on, double elevation) {
 }
 
 CString StakeHost::Text(int id) { return ShellText(static_cast<UINT>(id)); }
-
-bool StakeHost::SurfaceZ(double easting, double northing, double* z) {
-  const std::string name = CurrentSurfaceName();
-  double v = 0.0;
-  if (name.empty() || kvGetZ(name.c_str(), easting, northing, &v) != 1) return false;
-  *z = v;
-  return true;
-}

@@ -113,6 +113,10 @@ class StkManager : public CStakeoutServices {
   // The job's LandXML file name: the job folder, the job name and ".xml".
   CString JobXmlFile();
   void SetJobXmlFile(const CString& path) { m_jobXml = path; }
+  // The stake points screen steps through the job's stake list (its "list order" choice, kept
+  // while the program runs; a stake from the list turns it on).
+  int ListOrder() const { return m_listOrder; }
+  void SetListOrder(int on) { m_listOrder = on; }
 
  private:
   StakeHost m_noHost;
@@ -132,4 +136,5 @@ class StkManager : public CStakeoutServices {
   std::unique_ptr<AlignmentLQ> m_current;
   AlignmentLQ* m_default = nullptr;
   CString m_jobXml;
+  int m_listOrder = 0;
 };

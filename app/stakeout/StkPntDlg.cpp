@@ -6,6 +6,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/InstrumentCalls.h"
+#include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/calc/DCalc.h"
 
@@ -97,7 +98,7 @@ int CStkPntDlg::Start(const PNT* point) {
   }
   m_stake = m_design;
   m_name = m_design.name;
-  m_listOrder = m_mgr.Host().ListOrder();
+  m_listOrder = m_mgr.ListOrder();
   DataOut();
   RefreshTarget();
   if (m_listOrder) OnNext();
@@ -143,7 +144,7 @@ void CStkPntDlg::RefreshTarget() {
                       Def(last.N) && Def(last.Z));
   if (m_bReady && GetSafeHwnd())
     if (CWnd* c = GetDlgItem(kNearest)) c->EnableWindow(m_nearestEnabled && !marker);
-  m_okEnabled = marker ? !m_name.IsEmpty() : host.PointExists(m_name);
+  m_okEnabled = marker ? !m_name.IsEmpty() : tw::stakeout::job::PointExists(m_name);
   if (m_bReady && GetSafeHwnd())
     if (CButton* key = GetKey(0)) key->EnableWindow(m_okEnabled);
   DataOut();
@@ -153,7 +154,7 @@ void CStkPntDlg::Resolve() {
   if (m_name != m_design.name) {
     PNT p;
     crds_initPnt(&p);
-    if (m_mgr.Host().ResolvePnt(m_name, &p)) m_design = p;
+    if (tw::stakeout::job::ResolvePnt(m_name, &p)) m_design = p;
     else crds_initPnt(&m_design);
   }
 }
@@ -199,12 +200,13 @@ void CStkPntDlg::OnDistanceKillFocus() {
 }
 
 void CStkPntDlg::Step(bool next) {
+  namespace job = tw::stakeout::job;
   StakeHost& host = m_mgr.Host();
   host.SetWaitCursor(1);
   if (m_listOrder) {
     PNT p;
     crds_initPnt(&p);
-    if (next ? host.NextToStake(&p) : host.PrevToStake(&p)) {
+    if (next ? job::NextToStake(&p) : job::PrevToStake(&p)) {
       m_design = p;
       m_name = p.name;
     }
@@ -212,10 +214,10 @@ void CStkPntDlg::Step(bool next) {
     PNT walk = m_design;
     // Names that step but no longer resolve are walked past.
     for (int guard = 0; guard < 1000000; ++guard) {
-      if (!(next ? host.NextPoint(&walk) : host.PrevPoint(&walk))) break;
+      if (!(next ? job::NextPoint(&walk) : job::PrevPoint(&walk))) break;
       PNT found;
       crds_initPnt(&found);
-      if (host.ResolvePnt(walk.name, &found)) {
+      if (job::ResolvePnt(walk.name, &found)) {
         m_design = found;
         m_name = found.name;
         break;
@@ -253,7 +255,7 @@ void CStkPntDlg::OnNearest() {
   host.SetWaitCursor(1);
   PNT found;
   crds_initPnt(&found);
-  const int ok = host.NearestPoint(n, e, &found);
+  const int ok = tw::stakeout::job::NearestPoint(n, e, &found);
   host.SetWaitCursor(0);
   if (ok) {
     m_design = found;
@@ -266,7 +268,7 @@ void CStkPntDlg::OnNearest() {
 }
 
 void CStkPntDlg::OnListOrder() {
-  m_mgr.Host().ResetStakeOrder();
+  tw::stakeout::job::ResetStakeOrder();
   ReadFields();
 }
 
@@ -281,7 +283,7 @@ void CStkPntDlg::OnOK() {
   if (std::fabs(stake.E - m_design.E) > 1e-7 || std::fabs(stake.N - m_design.N) > 1e-7 ||
       std::fabs(stake.Z - m_design.Z) > 1e-7)
     stake.owner = nullptr;
-  m_mgr.Host().SetListOrder(m_listOrder);
+  m_mgr.SetListOrder(m_listOrder);
   if (GetSafeHwnd()) HideModeless();
   m_mgr.ActivateStakeBar(1, &stake, nullptr, 1, 0, 0.0, 0.0);
 }

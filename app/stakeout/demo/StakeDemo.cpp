@@ -20,6 +20,8 @@
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GeometryLQ.h"
+#include "app/jobdata/JobData.h"
+#include "app/jobdata/JobDataServices.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/TextDlg.h"
@@ -32,6 +34,7 @@
 #include "app/stakeout/tests/RoadSections.h"
 #include "app/rawdata/CSVViewerDlg.h"
 #include "app/stakeout/CutSheetRpt.h"
+#include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkLineDlg.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/base/SegmentPnt.h"
@@ -40,6 +43,7 @@
 #include "app/stakeout/StakeSurveyStation.h"
 #include "app/measure/ObservationToolbar.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
 #include "testing/FrameworkSession.h"
 #include "testing/ScriptedDialog.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -58,11 +62,7 @@ PNT Point(const wchar_t* name, double e, double n, double z, const wchar_t* code
 
 class DemoHost : public StakeHost {
  public:
-  explicit DemoHost(CLindquayApp& app) : app_(app) {
-    points_[L"10"] = Point(L"10", 100.0, 200.0, 5.0, L"MH");
-    points_[L"11"] = Point(L"11", 110.0, 200.0, 6.0, L"KERB");
-    points_[L"12"] = Point(L"12", 300.0, 300.0, 7.0, L"TREE");
-  }
+  explicit DemoHost(CLindquayApp& app) : app_(app) {}
   CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
   CWnd* MainWindow() override { return frame; }
   int InstrumentType() override { return 4; }
@@ -76,13 +76,6 @@ class DemoHost : public StakeHost {
     }
     return dlg.ShowText(title, text, keys);
   }
-  bool ResolvePnt(const CString& name, PNT* out) override {
-    auto it = points_.find(std::wstring(name.GetString()));
-    if (it == points_.end()) return false;
-    *out = it->second;
-    return true;
-  }
-  bool PointExists(const CString& name) override { return points_.count(std::wstring(name.GetString())) != 0; }
   TSC_STAT* State() override { return &state_; }
 
   CWnd* frame = nullptr;
@@ -90,7 +83,6 @@ class DemoHost : public StakeHost {
 
  private:
   CLindquayApp& app_;
-  std::map<std::wstring, PNT> points_;
   TSC_STAT state_{};
 };
 
@@ -145,6 +137,17 @@ int main(int argc, char** argv) {
   if (wide) app->SetScreenSize(640, 480);
   else app->SetScreenSize(480, 640);
   app->GetSurveyUtility().m_nLengthUnit = 1;
+  // The job the screens show: three points in its points table, opened as the program opens one.
+  auto services = std::make_unique<CJobDataServices>();
+  CJobDataServices& job = *services;
+  app->SetJobServices(std::move(services));
+  tw::CreateFolders(L"\\Projects\\Demo");
+  if (!job.OpenPointsTable(L"\\Projects\\Demo\\Demo.dbf")) return 1;
+  tw::jobdata::SetCurrentPointAccess(&job.Points());
+  for (PNT p : {Point(L"10", 100.0, 200.0, 5.0, L"MH"), Point(L"11", 110.0, 200.0, 6.0, L"KERB"),
+                Point(L"12", 300.0, 300.0, 7.0, L"TREE")})
+    job.Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0);
+  app->OnJobOpened();
 
   DemoHost host(*app);
   host.landscape = wide ? 1 : 0;
@@ -169,7 +172,7 @@ int main(int argc, char** argv) {
   mgr.SetHost(&host);
   mgr.SetStation(&station);
   PNT target;
-  host.ResolvePnt(L"10", &target);
+  tw::stakeout::job::ResolvePnt(L"10", &target);
 
   if (screen == "info") {
     Timed<CStakeInfoDlg> dlg(mgr);

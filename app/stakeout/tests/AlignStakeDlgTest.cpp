@@ -12,6 +12,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/stakeout/AlignStakeDlg.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/stakeout/tests/RoadSections.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "surface/api/kv.h"
@@ -20,15 +21,6 @@
 using namespace stakeout_test;
 
 namespace {
-
-class MapHost : public RecordingHost {
- public:
-  void ClearConstructionLines(int group) override { cleared.push_back(group); }
-  void DrawConstructionLine(const PNT&, const PNT&, int group) override { drawn.push_back(group); }
-  void DrawWorkareaPoint(const PNT& p, int, int set) override { markers9.push_back({set, p}); }
-  std::vector<int> cleared, drawn;
-  std::vector<std::pair<int, PNT>> markers9;
-};
 
 class AlignStakeDlgTest : public StakeTest {
  protected:
@@ -48,7 +40,7 @@ class AlignStakeDlgTest : public StakeTest {
         a, {{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"}, {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}});
     return a;
   }
-  MapHost map;
+  RecordingHost map;
 };
 
 }  // namespace
@@ -124,7 +116,21 @@ TEST_F(AlignStakeDlgTest, NoStakePointRefusesAndKeepsTheScreen) {
   EXPECT_EQ(map.messages.size(), 1u);
 }
 
+// The map key: the main frame's map with its return bar, which brings the screen back.
+TEST_F(AlignStakeDlgTest, TheMapKeyShowsTheMapWithTheScreenToReturnTo) {
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  ASSERT_EQ(mgr->OpenAlignStakeScreen(Road(), 1), 1);
+  CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kMap, BN_CLICKED), 0);
+  EXPECT_FALSE(dlg->IsWindowVisible());
+  EXPECT_EQ(frame.MapViewCaller(), dlg);
+  mgr->FreeDialogs();
+  frame.Stop();
+}
+
 TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {
+  RealMap real;
   AlignmentLQ* a = Road();
   mgr->OpenAlignStakeScreen(a, 1);
   CAlignStakeDlg* dlg = mgr->AlignStakeScreen();
@@ -134,8 +140,9 @@ TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {
   EXPECT_DOUBLE_EQ(dlg->ViewExtents()[2], 19.0);
   EXPECT_DOUBLE_EQ(dlg->ViewExtents()[3], 21.0);
   // The section line (83) and the stake line (84), with two markers in set 9.
-  EXPECT_NE(std::find(map.drawn.begin(), map.drawn.end(), 83), map.drawn.end());
-  EXPECT_NE(std::find(map.drawn.begin(), map.drawn.end(), 84), map.drawn.end());
+  EXPECT_GT(real.ConstructionItems(83), 0);
+  EXPECT_GT(real.ConstructionItems(84), 0);
+  EXPECT_EQ(real.Markers(9), 2);
   // Zoom is kept across stations and reset by the refit button.
   dlg->OnZoomIn();
   EXPECT_EQ(dlg->IsZoomed(), 1);
@@ -145,9 +152,12 @@ TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {
   dlg->OnResetZoom();
   EXPECT_EQ(dlg->IsZoomed(), 0);
   // Cancel removes the stake graphics.
-  map.cleared.clear();
+  const PNT from = P(0, 0), to = P(0, 10);
+  real.Model()->DrawConstructionLine(&from, &to, 0, 0, 1);
+  ASSERT_GT(real.ConstructionItems(1), 0);
   dlg->OnCancel();
-  EXPECT_EQ(map.cleared, (std::vector<int>{1, 84, 83}));
+  for (int group : {1, 84, 83}) EXPECT_EQ(real.ConstructionItems(group), 0) << group;
+  EXPECT_EQ(real.Markers(9), 0);
   // Portrait: the soft key in the bottom row has no caption.
   EXPECT_FALSE(dlg->IsLandscape());
   CString caption;
@@ -174,7 +184,7 @@ TEST_F(AlignStakeDlgTest, SurfaceModeDesignAndCutFillComeFromTheCurrentSurface) 
     for (int j = 0; j <= 20; ++j) kvAddListPnt(-50.0 + i * 10.0, j * 10.0, plane(-50.0 + i * 10.0, j * 10.0));
   kvAddListEnd();
   ground->setSurfaceLoaded(true);
-  map.surfaceName = ground->getNameChar();
+  TestApp().m_pCurrentSurface = ground;  // the application's current surface
 
   AlignmentLQ* a = Road();
   a->useSections = 0;

@@ -64,9 +64,10 @@ class CutSheetRptTest : public StakeTest {
     station.station = Pt(0, 0, 0, L"BASE");
   }
   void StakeAndStore(const wchar_t* name, const wchar_t* code, double n, double e, double z) {
-    report.AddPoint(name, e - 0.01, n + 0.02, z - 0.05);
+    AddPoint(name, e - 0.01, n + 0.02, z - 0.05);
     report.currentCode = code;  // the stored point's code
-    mgr->ActivateStakeBar(1, &report.points[CString(name).ToUtf8()], nullptr, 0, 0, 0, 0);
+    const PNT design = JobPnt(name);
+    mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
     Bar().GoLive();
     Bar().UpdateNavigation(n, e, z);
     Bar().StorePoint(Bar().Nav().position);

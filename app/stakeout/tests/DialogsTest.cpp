@@ -8,11 +8,17 @@
 #include "app/stakeout/StkPntDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
+#include "app/jobdata/CoordDatabaseDlg.h"
+#include "app/jobdata/JobDataScreens.h"
+#include "app/jobdata/ZonesLQ.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace stakeout_test;
 
 namespace {
+
+constexpr UINT_PTR kBrowseTimer = 0x57B1;
 
 class StakeDialogsTest : public StakeTest {
  protected:
@@ -20,20 +26,22 @@ class StakeDialogsTest : public StakeTest {
     StakeTest::SetUp();
     host.instType = 4;
     ASSERT_TRUE(inst.ConnectReceiver());
-    host.AddPoint(L"10", 100, 200, 5, L"MH");
-    host.AddPoint(L"11", 110, 200, 6);
-    host.AddPoint(L"12", 300, 300, 7);
+    AddPoint(L"10", 100, 200, 5, L"MH");
+    AddPoint(L"11", 110, 200, 6);
+    AddPoint(L"12", 300, 300, 7);
+    p10 = JobPnt(L"10");
   }
   CStkPntDlg& Open(const PNT* target) {
     EXPECT_EQ(mgr->StakePoint(target), 1);
     return *mgr->PointsDialog();
   }
+  PNT p10;
 };
 
 }  // namespace
 
 TEST_F(StakeDialogsTest, AnOffsetMovesTheStakePointAndOkHandsItToTheBar) {
-  CStkPntDlg& dlg = Open(&host.points["10"]);
+  CStkPntDlg& dlg = Open(&p10);
   EXPECT_EQ(dlg.NameText(), L"10");
   EXPECT_EQ(dlg.CodeText(), L"MH");
   EXPECT_EQ(dlg.OkEnabled(), 1);
@@ -78,7 +86,7 @@ TEST_F(StakeDialogsTest, MapMarkersNeedOnlyANameAndAreNotKeptAcrossTheReturn) {
   EXPECT_EQ(dlg.Start(nullptr), 0);
   EXPECT_EQ(host.menuReturns, 1);
   // A typed name that is no job point clears the design point and disables OK.
-  dlg.Start(&host.points["10"]);
+  dlg.Start(&p10);
   dlg.SetNameText(L"99");
   dlg.OnNameChange();
   EXPECT_EQ(dlg.OkEnabled(), 0);
@@ -86,7 +94,7 @@ TEST_F(StakeDialogsTest, MapMarkersNeedOnlyANameAndAreNotKeptAcrossTheReturn) {
 }
 
 TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
-  CStkPntDlg& dlg = Open(&host.points["10"]);
+  CStkPntDlg& dlg = Open(&p10);
   dlg.OnNext();
   EXPECT_EQ(dlg.NameText(), L"11");
   dlg.OnNext();
@@ -110,14 +118,41 @@ TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
   ASSERT_TRUE(inst.MeasurePoint(Pt(0, 0, 0), Pt(101, 201, 3)));
   dlg.OnNearest();
   EXPECT_EQ(dlg.NameText(), L"10");
-  // No position: nothing happens.
+  // No position: nothing happens (no point taken, no message).
+  dlg.OnNext();
   inst.DisconnectTotalStation();
   inst.DisconnectReceiver();
   dlg.RefreshTarget();
   EXPECT_EQ(dlg.NearestEnabled(), 0);
-  const size_t asked = host.nearestAsked.size();
   dlg.OnNearest();
-  EXPECT_EQ(host.nearestAsked.size(), asked);
+  EXPECT_EQ(dlg.NameText(), L"11");
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(StakeDialogsTest, InListOrderTheStepsWalkTheJobsStakeList) {
+  for (const wchar_t* name : {L"12", L"11"}) {
+    PNT p = JobPnt(name);
+    ASSERT_EQ(doc().stakingList().AddPoint(&p, nullptr), 1);
+  }
+  CStkPntDlg& dlg = Open(&p10);
+  auto* box = static_cast<CButton*>(dlg.GetDlgItem(CStkPntDlg::kListOrder));
+  ASSERT_NE(box, nullptr);
+  box->SetCheck(1);
+  dlg.OnListOrder();
+  EXPECT_EQ(dlg.ListOrderChecked(), 1);
+  dlg.OnNext();
+  EXPECT_EQ(dlg.NameText(), L"12");  // the list's order, not the names'
+  dlg.OnNext();
+  EXPECT_EQ(dlg.NameText(), L"11");
+  dlg.OnNext();  // past the end: unchanged
+  EXPECT_EQ(dlg.NameText(), L"11");
+  dlg.OnPrevious();
+  EXPECT_EQ(dlg.NameText(), L"12");
+  // Ticking the box again starts the list afresh.
+  dlg.OnNext();
+  dlg.OnListOrder();
+  dlg.OnNext();
+  EXPECT_EQ(dlg.NameText(), L"12");
 }
 
 TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
@@ -169,17 +204,41 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
 }
 
 TEST_F(StakeDialogsTest, StakeHeightTakesATypedOrAPointsElevation) {
-  PNT picked = Pt(1, 1, 42.125, L"BM");
-  host.browsePick = &picked;
+  AddPoint(L"BM", 1, 1, 42.125);
+  // The point comes from the coordinate database on the main frame: cancelled first, then the
+  // surveyor taps the row of BM and OK.
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  TestApp().SetPointScreens(std::make_unique<CJobDataScreens>());
+  int browsed = 0;
+  std::function<void(CCgPointDBFDlg&)> pick = [&browsed](CCgPointDBFDlg& d) {
+    if (browsed++ == 0) {
+      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    CGridCtrl& g = d.Grid();
+    for (int r = 1; r < g.GetRowCount(); ++r)
+      if (g.GetItemText(r, 0) == L"BM") g.SelectRows(CCellID(r, 1));
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  };
+  ScreenAnswers<CCgPointDBFDlg>::handler = &pick;
+  frame->SetTimer(kBrowseTimer, 5, ScreenAnswers<CCgPointDBFDlg>::Answer);
   Scripted<CStakeHgtDlg> dlg(*mgr);
   dlg.script = [](Scripted<CStakeHgtDlg>& d) {
     d.SetDlgItemText(CStakeHgtDlg::kElevation, L"12.5");
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CStakeHgtDlg::kElevation, EN_KILLFOCUS), 0);
     EXPECT_EQ(d.Elevation(), 12.5);
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CStakeHgtDlg::kFromPoint, BN_CLICKED), 0);
+    EXPECT_EQ(d.Elevation(), 12.5);  // cancelled: the typed elevation stays
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CStakeHgtDlg::kFromPoint, BN_CLICKED), 0);
     EXPECT_EQ(d.Elevation(), 42.125);
     d.SendMessage(WM_COMMAND, IDOK, 0);
   };
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(dlg.Elevation(), 42.125);
+  EXPECT_EQ(browsed, 2);
+  frame->KillTimer(kBrowseTimer);
+  ScreenAnswers<CCgPointDBFDlg>::handler = nullptr;
+  TestApp().SetPointScreens(std::make_unique<CPointScreens>());
+  frame.Stop();
 }

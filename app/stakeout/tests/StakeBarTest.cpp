@@ -2,6 +2,7 @@
 // where ending returns to, the tolerance sounds and the sketch, storing (report choices, record
 // sequences per kind, naming), and the mailbox between the instruments' threads and the bar.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include "app/rawdata/tests/FakeRawHost.h"
 #include "app/stakeout/StkPntDlg.h"
 #include "testing/PeerTool.h"
+#include "app/jobdata/ZonesLQ.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/calc/SlopeStake.h"
@@ -204,7 +207,9 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   EXPECT_EQ(roads.lines, std::vector<int>{0});
 
   host.stakeModes.clear();
+  RealMap map;
   mgr->ActivateStakeBarValue(1, 12.0);
+  map.View()->SetMapRotation(30.0, L"#24726");
   Bar().EndNavigation();
   EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
   EXPECT_EQ(host.menuReturns, 1);  // a height stake has no screen to go back to
@@ -213,11 +218,13 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   // The end also leaves the bars' stake-out pages and the map turned back north.
   EXPECT_EQ(station.measureMode, -1);
   EXPECT_EQ(station.stakePage, 0);
-  EXPECT_EQ(host.rotations.back().azimuth, 0.0);
+  EXPECT_EQ(map.View()->GetMapRotation(), 0.0);
+  EXPECT_TRUE(map.View()->GetRotationLabel().empty());
 }
 
 TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
   host.instType = 4;
+  RealMap map;
   StakePoint(Pt(100, 100, 10, L"1"));
   ASSERT_EQ(host.sounds, std::vector<int>{6});  // the first drawing always plays one
   auto at = [&](double e) { Bar().UpdateNavigation(100, e, 10); };
@@ -228,22 +235,61 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
   at(100.6);
   at(100.029);
   EXPECT_EQ(host.sounds, (std::vector<int>{6, 5, 6, 5}));
-  // The sketch: the target circle has the tolerance as radius, filled while on target; the
-  // guide line goes at ten tolerances or closer.
-  ASSERT_EQ(host.circles.size(), 1u);
-  EXPECT_EQ(host.circles[0].r, 0.03);
-  EXPECT_EQ(host.circles[0].filled, 1);
-  EXPECT_TRUE(host.lines.empty());
+  // The map's sketch: the target marker and the target circle (36 chords) with the tolerance as
+  // radius, filled while on target (a fan of 36 lines); the dotted guide line from the position
+  // goes at ten tolerances or closer.
+  const auto solid = [&] {
+    const std::vector<std::string> p = map.SketchLinePatterns("staking");
+    return std::count(p.begin(), p.end(), std::string("----"));
+  };
+  const auto dotted = [&] {
+    const std::vector<std::string> p = map.SketchLinePatterns("staking");
+    return std::count(p.begin(), p.end(), std::string("..."));
+  };
+  ASSERT_EQ(map.SketchMarkers("staking").size(), 1u);
+  EXPECT_NEAR(map.SketchMarkers("staking")[0].first, 100.0, 1e-9);
+  EXPECT_NEAR(map.SketchMarkers("staking")[0].second, 100.0, 1e-9);
+  EXPECT_NEAR(map.SketchWidth("staking"), 0.06, 1e-6);
+  EXPECT_EQ(solid(), 72);
+  EXPECT_EQ(dotted(), 0);
   at(100.31);
-  EXPECT_EQ(host.lines.size(), 1u);
-  EXPECT_EQ(host.circles[0].filled, 0);
+  EXPECT_EQ(solid(), 36);
+  EXPECT_EQ(dotted(), 1);
   at(100.3);
-  EXPECT_TRUE(host.lines.empty());
+  EXPECT_EQ(dotted(), 0);
+  // The end takes the sketch away.
+  Bar().EndNavigation();
+  EXPECT_LE(map.SketchItems("staking"), 0);
+}
+
+// The map during a point stake: the model greyed, the zoom to the position and the target,
+// and at the end the message gone and the map's refreshes on again.
+TEST_F(StakeBarTest, TheMapFollowsTheStakeAndIsGivenBackAtTheEnd) {
+  host.instType = 4;
+  MainFrameHarness frame;  // the application draws its map while it has a main frame
+  ASSERT_TRUE(frame.Start());
+  RealMap map;
+  map.View()->SetMapMessage(L"before", 0);
+  StakePoint(Pt(100, 100, 10, L"1"));
+  EXPECT_EQ(map.View()->GetModelDisplayMode(), 0);
+  Bar().UpdateNavigation(100, 104, 10);
+  const float wide = map.CameraWidth();
+  Bar().Zoom();
+  EXPECT_NEAR(map.CameraTarget().first, 100.0, 1e-6);
+  EXPECT_NEAR(map.CameraTarget().second, 102.0, 1e-6);  // between the position and the target
+  EXPECT_NE(map.CameraWidth(), wide);
+  const long drawn = map.Drawn();
+  TestApp().SetMapUpdateEnabled(0);
+  Bar().EndNavigation();
+  EXPECT_TRUE(map.Message().IsEmpty());
+  EXPECT_EQ(TestApp().GetMapUpdateFlag(), 1);
+  EXPECT_GT(map.Drawn(), drawn);
+  frame.Stop();
 }
 
 TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
   host.instType = 4;
-  host.AddPoint(L"100", 100, 100, 10, L"PEG");
+  AddPoint(L"100", 100, 100, 10, L"PEG");
   S().addToId = L"1000";
   struct {
     const char* what;
@@ -262,7 +308,7 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
     host.stored.clear();
     host.textAnswer = c.report;
     host.storeAnswer = c.dialog;
-    StakePoint(host.points["100"]);
+    StakePoint(JobPnt(L"100"));
     Bar().UpdateNavigation(100.01, 100.0, 10.02);
     Bar().StorePoint(Bar().Nav().position);
     EXPECT_EQ(host.raw, c.raw);
@@ -313,14 +359,34 @@ TEST_F(StakeBarTest, StakedPointNames) {
 
 TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
   host.instType = 4;
-  host.AddPoint(L"7", 50, 50, 5);
-  host.listOrder = 1;
   host.textAnswer = 1;
-  StakePoint(host.points["7"]);
-  Bar().UpdateNavigation(50, 50, 5);
-  Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.listStaked, std::vector<CString>{L"7"});
-  EXPECT_EQ(host.pointsStaked, std::vector<CString>{L"7"});
+  // The job point's role after its stake from the stake points screen: a point of the stake
+  // list (stepped in list order or not) and one to be staked out become staked out (3), and so
+  // does any point staked while the screen steps in list order; any other point keeps its role.
+  struct {
+    const wchar_t* name;
+    bool listed;
+    int role, listOrder, after;
+  } cases[] = {
+      {L"7", true, 0, 1, 3},   {L"8", true, 0, 0, 3},   {L"9", false, 2, 0, 3},
+      {L"10", false, 0, 0, 0}, {L"11", false, 6, 0, 6}, {L"12", false, 0, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.name).ToUtf8());
+    AddPoint(c.name, 50, 50, 5, L"", c.role);
+    if (c.listed) {
+      PNT p = JobPnt(c.name);
+      ASSERT_EQ(doc().stakingList().AddPoint(&p, nullptr), 1);
+    }
+    mgr->SetListOrder(c.listOrder);
+    const PNT design = JobPnt(c.name);
+    mgr->ActivateStakeBar(1, &design, nullptr, 1, 0, 0.0, 0.0);
+    Bar().GoLive();
+    Bar().UpdateNavigation(50, 50, 5);
+    Bar().StorePoint(Bar().Nav().position);
+    EXPECT_EQ(points->NameLookup(c.name)->getRole(), c.after);
+    if (Bar().IsActive()) Bar().EndNavigation();
+  }
 }
 
 TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
@@ -397,10 +463,11 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   fileHost.unit.m_nLengthUnit = 1;
   fileHost.instType = 4;
   fileHost.textAnswer = 1;
-  fileHost.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
+  AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
   mgr->SetHost(&fileHost);
   station.station = Pt(0, 0, 0, L"BASE");
-  mgr->ActivateStakeBar(1, &fileHost.points["DP1"], nullptr, 0, 0, 0, 0);
+  const PNT design = JobPnt(L"DP1");
+  mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
   Bar().GoLive();
   Bar().UpdateNavigation(1000.012, 499.995, 20.031);
   Bar().StorePoint(Bar().Nav().position);
@@ -560,13 +627,31 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
   nav.alignStake.stakeStation = 50.0;
   nav.alignStake.sectionSurface = surface;
   nav.hinge = Pt(1005, 50, 99);
-  host.sectionKey = HC_KCreate_Segment("/stake bar section view");
+  // The main frame's section view bar, its drawing taken over by the map.
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  RealMap map;
   Bar().StartAlignmentStake(a, -1, 1);
   Bar().GoLive();
   Bar().ShowSectionView(1);
-  ASSERT_EQ(host.sectionShows, std::vector<int>{1});
-  ASSERT_EQ(host.sectionFits.size(), 1u);
-  EXPECT_EQ(host.sectionFits[0], (std::vector<double>{-5, 5, 99, 100}));
+  EXPECT_EQ(frame->GetUIMode(), 22);
+  const long key = Bar().SectionView();
+  ASSERT_NE(key, 0);
+  ASSERT_EQ(key, frame->GetSectionViewBar()->Show());
+  const std::string drawing = gk::scene::PathOf(static_cast<HC_KEY>(key));
+  // The box the view's camera was fitted to (a margin of 5 % each side).
+  auto fitted = [&] {
+    HPoint target;
+    float w = 0, h = 0;
+    HC_Open_Segment_By_Key(static_cast<HC_KEY>(key));
+    HC_Show_Net_Camera_Target(&target);
+    HC_Show_Net_Camera_Field(&w, &h);
+    HC_Close_Segment();
+    const double hw = w / 2.2, hh = h / 2.2;
+    return std::vector<double>{target.x - hw, target.x + hw, target.y - hh, target.y + hh};
+  };
+  const std::vector<double> first = fitted();
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(first[i], (std::vector<double>{-5, 5, 99, 100})[i], 1e-4) << i;
 
   struct Case {
     double east, elev;
@@ -577,8 +662,8 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
   };
   for (const Case& c : cases) {
     Bar().UpdateNavigation(50.0, c.east, c.elev);
-    ASSERT_FALSE(host.sectionFits.empty());
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(host.sectionFits.back()[i], c.box[i], 1e-9) << c.east << " " << i;
+    const std::vector<double> box = fitted();
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], c.box[i], 1e-4) << c.east << " " << i;
     const StakeSectionView v = stake_sectionView(Bar().Nav(), S());
     EXPECT_NEAR(v.positionOffset, c.east - 1000.0, 1e-9);
     EXPECT_NEAR(v.hingeOffset, 5.0, 1e-9);
@@ -588,12 +673,12 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
     EXPECT_NEAR(v.fillEnd[1], 99.0 - 5000.0, 1e-9);
     EXPECT_NEAR(v.clHigh - v.clLow, 41.0 * (c.box[3] - c.box[2]), 1e-9);
   }
-  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/position"), 1);
-  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/cutfill"), 2);
-  EXPECT_EQ(HC_Count_Tree_Geometry("/stake bar section view/cl"), 1);
+  EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/position").c_str()), 1);
+  EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/cutfill").c_str()), 2);
+  EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/cl").c_str()), 1);
 
   Bar().EndNavigation();
-  EXPECT_EQ(host.sectionShows, (std::vector<int>{1, 0}));
+  EXPECT_EQ(frame->GetUIMode(), 7);
   EXPECT_EQ(Bar().SectionView(), 0);
-  HC_Delete_By_Key(host.sectionKey);
+  frame.Stop();
 }

@@ -6,25 +6,12 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/stakeout/StakeListDlg.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 
 using namespace stakeout_test;
 
 namespace {
-
-// The map pick: records the callback; the test then calls it as the tool would.
-class PickHost : public RecordingHost {
- public:
-  int PickPoint(const CString& prompt, void (*cb)(int, CgPointLQ*)) override {
-    prompts.push_back(prompt);
-    callback = cb;
-    return 1;
-  }
-  void EndPointPick() override { ++ended; }
-  std::vector<CString> prompts;
-  void (*callback)(int, CgPointLQ*) = nullptr;
-  int ended = 0;
-};
 
 class StakeListDlgTest : public StakeTest {
  protected:
@@ -54,7 +41,7 @@ class StakeListDlgTest : public StakeTest {
   }
   static bool Enabled(CStakeListDlg& dlg, UINT id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 
-  PickHost pick;
+  RecordingHost pick;
 };
 
 }  // namespace
@@ -102,12 +89,22 @@ TEST_F(StakeListDlgTest, AMapPickAddsWithTheNextOrderOrIsRefused) {
   ASSERT_EQ(Store(L"7", 0, 0), 1);
   mgr->ShowStakeList(nullptr);
   CStakeListDlg& dlg = *mgr->StakeList();
+  // Without a main frame there is no pick: the screen stays.
   dlg.OnAddFromMap();
-  ASSERT_NE(pick.callback, nullptr);
-  EXPECT_EQ(pick.prompts, std::vector<CString>{Id(24767)});
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  // The pick goes to the main frame's select-point tool, its prompt over the map.
+  MainFrameHarness frame;
+  frame.tools.makeBar = &MapHarness::MakeSelectPointBar;
+  ASSERT_TRUE(frame.Start());
+  RealMap map;
+  CMainFrame* f = frame.operator->();
+  dlg.OnAddFromMap();
+  ASSERT_TRUE(MapHarness::PickRequested(f));
+  EXPECT_EQ(map.Message(), Id(24767));
   EXPECT_FALSE(dlg.IsWindowVisible());
   // Added to an empty list: order 1, role "to stake out".
-  pick.callback(CStakeListDlg::kPickConfirmed, Point(L"7"));
+  MapHarness::Pick(f, Point(L"7"));
+  EXPECT_TRUE(MapHarness::NoPickRequest(f));
   EXPECT_EQ(Point(L"7")->GetStakeOrder(), 1);
   EXPECT_EQ(Point(L"7")->getRole(), 2);
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -116,14 +113,18 @@ TEST_F(StakeListDlgTest, AMapPickAddsWithTheNextOrderOrIsRefused) {
   // The same point again is refused with a message; a cancelled pick says nothing. The
   // screen comes back every time and the pick tool is ended first.
   dlg.OnAddFromMap();
-  pick.callback(CStakeListDlg::kPickConfirmed, Point(L"7"));
+  ASSERT_TRUE(MapHarness::PickRequested(f));
+  MapHarness::Pick(f, Point(L"7"));
+  EXPECT_TRUE(MapHarness::NoPickRequest(f));
   EXPECT_EQ(pick.messages, std::vector<CString>{Id(24758) + L"|" + Id(24775)});
   dlg.OnAddFromMap();
-  pick.callback(2472, nullptr);
+  ASSERT_TRUE(MapHarness::PickRequested(f));
+  MapHarness::CancelPick();
+  EXPECT_TRUE(MapHarness::NoPickRequest(f));
   EXPECT_EQ(pick.messages.size(), 1u);
   EXPECT_TRUE(dlg.IsWindowVisible());
-  EXPECT_EQ(pick.ended, 3);
   EXPECT_EQ(Rows(dlg), std::vector<CString>{L"7"});
+  frame.Stop();
 }
 
 TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
@@ -181,7 +182,7 @@ TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {
   SelectRows(dlg, {2});
   dlg.OnStake();
   EXPECT_FALSE(dlg.IsWindowVisible());
-  EXPECT_EQ(pick.listOrder, 1);
+  EXPECT_EQ(mgr->ListOrder(), 1);
   EXPECT_EQ(doc().stakingList().m_currentStakeOrder, 2);
   ASSERT_FALSE(pick.stakeModes.empty());
   EXPECT_EQ(pick.stakeModes.back(), 1);

@@ -2,7 +2,8 @@
 // Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
 // tests read captions by their text numbers; the unit object's are the program's) and the
 // station set-up; the program's instruments on the instrument simulators; and a fixture with a
-// stake-out manager on them, over the job model's fixture (real alignments).
+// stake-out manager on them, over the job model's fixture (real alignments) and the test
+// application with that job open (real points and stake list).
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,12 @@
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "app/measure/tests/MapHarness.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
+#include "app/shell/JobServices.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
 #include "app/gnss/G2.h"
@@ -75,70 +79,7 @@ class RecordingHost : public StakeHost {
   void SetStakeMode(int on) override { stakeModes.push_back(on); }
   void ReturnToMenu() override { ++menuReturns; }
   void SaveSettings() override { ++settingsSaves; }
-  void PickLine(CWnd* requester) override { lineRequests.push_back(requester); }
-  void ClearStakeLineGraphics() override { ++stakeLineClears; }
   CString CurrentCode() override { return currentCode; }
-  void SetMapUpdates(int on) override { mapUpdates = on; }
-  void SetMapRotation(double azimuth, const CString& label) override { rotations.push_back({azimuth, label}); }
-  void BeginSketch() override {
-    markers.clear();
-    lines.clear();
-    circles.clear();
-    ++sketches;
-  }
-  void ClearSketch() override { ++sketchClears; }
-  void SketchMarker(const PNT& p, int colour, const char*, double, double, int) override {
-    markers.push_back({p, colour});
-  }
-  void SketchLine(const PNT& a, const PNT& b, int colour, const char*, double, int) override {
-    lines.push_back({a, b, colour});
-  }
-  void SketchCircle(const PNT& c, double r, int, const char*, double, int filled, int) override {
-    circles.push_back({c, r, filled});
-  }
-  bool ResolvePnt(const CString& name, PNT* out) override {
-    auto it = points.find(name.ToUtf8());
-    if (it == points.end()) return false;
-    *out = it->second;
-    return true;
-  }
-  bool PointExists(const CString& name) override { return points.count(name.ToUtf8()) != 0; }
-  int NextPoint(PNT* inOut) override { return Walk(inOut, true); }
-  int PrevPoint(PNT* inOut) override { return Walk(inOut, false); }
-  int NearestPoint(double n, double e, PNT* out) override {
-    nearestAsked.push_back({e, n});
-    const PNT* best = nullptr;
-    double d = 1e300;
-    for (const auto& [name, p] : points)
-      if (std::hypot(p.E - e, p.N - n) < d) d = std::hypot(p.E - e, p.N - n), best = &p;
-    if (!best) return 0;
-    *out = *best;
-    return 1;
-  }
-  int BrowseSelect(PNT* out) override {
-    if (!browsePick) return 0;
-    *out = *browsePick;
-    return 1;
-  }
-  int ListOrder() override { return listOrder; }
-  void SetListOrder(int on) override { listOrder = on; }
-  void ResetStakeOrder() override { ++orderResets; }
-  void MarkStaked(const PNT& design) override { listStaked.push_back(design.name); }
-  void MarkPointStaked(const CString& name) override { pointsStaked.push_back(name); }
-  // A fixed surface elevation when set, else the surface engine's on surfaceName.
-  bool SurfaceZ(double e, double n, double* z) override {
-    if (!IsDefinedValue(surfaceZ)) return StakeHost::SurfaceZ(e, n, z);
-    *z = surfaceZ;
-    return true;
-  }
-  std::string CurrentSurfaceName() override { return surfaceName; }
-  long ShowSectionView(int on) override {
-    sectionShows.push_back(on);
-    return on ? sectionKey : 0;
-  }
-  void FitSectionView(double minX, double maxX, double minY, double maxY) override {
-    sectionFits.push_back({minX, maxX, minY, maxY});
-  }
   int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
     storeFlags.push_back(flags);
     stored.push_back(*record);
@@ -158,47 +99,6 @@ class RecordingHost : public StakeHost {
     return 1;
   }
 
-  int Walk(PNT* inOut, bool next) {
-    const std::string now = CString(inOut->name).ToUtf8();
-    if (points.empty()) return 0;
-    auto it = now.empty() ? points.begin() : points.find(now);
-    if (it == points.end()) return 0;
-    if (!now.empty()) {
-      if (next) {
-        if (++it == points.end()) return 0;
-      } else {
-        if (it == points.begin()) return 0;
-        --it;
-      }
-    }
-    *inOut = it->second;
-    return 1;
-  }
-  void AddPoint(const wchar_t* name, double e, double n, double z = kNullValue, const wchar_t* code = L"") {
-    PNT p = Pt(e, n, z, name, code);
-    p.flag = 1;
-    p.owner = reinterpret_cast<CgPoint*>(this);  // a job point's handle (never followed)
-    points[CString(name).ToUtf8()] = p;
-  }
-
-  struct Rotation {
-    double azimuth;
-    CString label;
-  };
-  struct Marker {
-    PNT at;
-    int colour;
-  };
-  struct Line {
-    PNT a, b;
-    int colour;
-  };
-  struct Circle {
-    PNT c;
-    double r;
-    int filled;
-  };
-
   CSurveyUtility unit;
   int instType = 2;
   std::vector<int> sounds;
@@ -206,25 +106,8 @@ class RecordingHost : public StakeHost {
   int textAnswer = 2, yesNo = 2;
   std::vector<int> settingsOpened, stakeModes;
   int menuReturns = 0;
-  int settingsSaves = 0, stakeLineClears = 0;
-  std::vector<CWnd*> lineRequests;
+  int settingsSaves = 0;
   CString currentCode;
-  int mapUpdates = 0;
-  std::vector<Rotation> rotations;
-  int sketches = 0, sketchClears = 0;
-  std::vector<Marker> markers;
-  std::vector<Line> lines;
-  std::vector<Circle> circles;
-  std::map<std::string, PNT> points;
-  std::vector<std::pair<double, double>> nearestAsked;
-  const PNT* browsePick = nullptr;
-  int listOrder = 0, orderResets = 0;
-  std::vector<CString> listStaked, pointsStaked;
-  double surfaceZ = kNullValue;
-  std::string surfaceName;
-  long sectionKey = 0;
-  std::vector<int> sectionShows;
-  std::vector<std::vector<double>> sectionFits;
   std::vector<unsigned> storeFlags;
   std::vector<PNT> stored;
   int storeAnswer = 1;
@@ -451,11 +334,43 @@ class RecordingStation : public StakeStationSeam {
   int colours[3] = {0, 0, 0};
 };
 
-// A manager on the doubles, over the job model (real alignments from the job model's builders).
+// The program's map for the tests that look at it (the measuring tests' harness: the test
+// application's map view and model, as the program has them), with the extent of a sketch.
+struct RealMap : MapHarness {
+  RealMap() { Start(); }
+  ~RealMap() { Stop(); }
+  RealMap(const RealMap&) = delete;
+  RealMap& operator=(const RealMap&) = delete;
+  // The width east-west of what a named sketch holds (-1 when it holds nothing).
+  double SketchWidth(const char* name) const {
+    const std::string path = gk::scene::PathOf(Model()->GetViewSceneKey()) + "/workarea/sketch/" + name;
+    HPoint lo, hi;
+    return HC_QShow_Existence(path.c_str(), "self") && HC_Compute_Circumcuboid(path.c_str(), &lo, &hi) ? hi.x - lo.x
+                                                                                                       : -1.0;
+  }
+};
+
+// The test application's open job is the fixture's: its points table in the temporary device
+// folder, handed to the application as the program's job services hand on theirs.
+class FixtureJob : public CJobServices {
+ public:
+  explicit FixtureJob(CSvPnts& points) : points_(points) {}
+  CSvPnts_LQBase* PointsBase() override { return &points_; }
+  CgPoint* FindPoint(const CString& name) override { return points_.NameLookup(name); }
+
+ private:
+  CSvPnts& points_;
+};
+
+// A manager on the doubles, over the job model (real alignments from the job model's builders)
+// and the test application with the job open (real points, the job's stake list).
 class StakeTest : public jobdata_test::JobModelTest {
  protected:
   void SetUp() override {
     JobModelTest::SetUp();
+    TestApp().SetJobServices(std::make_unique<FixtureJob>(*points));
+    TestApp().OnJobOpened();
+    TestApp().m_pCurrentSurface = nullptr;
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     inst.Install();
@@ -465,9 +380,23 @@ class StakeTest : public jobdata_test::JobModelTest {
   }
   void TearDown() override {
     mgr.reset();
+    TestApp().m_pCurrentSurface = nullptr;
+    TestApp().SetJobServices(std::make_unique<CJobServices>());
     JobModelTest::TearDown();
   }
   StakeoutSettings& S() { return mgr->Settings(); }
+  // A point stored in the job (role 0 unless given), and a job point as the job gives it.
+  void AddPoint(const wchar_t* name, double e, double n, double z = kNullValue, const wchar_t* code = L"",
+                int role = 0) {
+    ASSERT_EQ(Store(name, n, e, z, code, 1, role), 1) << CString(name).ToUtf8();
+  }
+  PNT JobPnt(const wchar_t* name) {
+    PNT p = Pt(0, 0);
+    CgPointLQ* point = points->NameLookup(name);
+    EXPECT_NE(point, nullptr) << CString(name).ToUtf8();
+    if (point) point->getPnt(&p);
+    return p;
+  }
   CStakeBar& Bar() { return mgr->Bar(); }
   // A point stake-out started and live.
   CStakeBar& StakePoint(const PNT& target) {

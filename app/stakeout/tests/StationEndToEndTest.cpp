@@ -210,7 +210,7 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   RawFileHost fileHost(raw);
   fileHost.instType = 2;
   fileHost.textAnswer = 1;  // the report's store key
-  fileHost.AddPoint(L"DP7", 1040.0, 1030.0, 99.25, L"PEG");
+  AddPoint(L"DP7", 1040.0, 1030.0, 99.25, L"PEG");
   mgr->SetHost(&fileHost);
   ASSERT_EQ(station_.RequireStationSetup(), 1);
   PNT seen;
@@ -222,7 +222,7 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   S().roboticMode = 0;
   int infoRuns = 0;
   RunInfoScreenWithOk(&infoRuns);
-  const PNT design = fileHost.points["DP7"];
+  const PNT design = JobPnt(L"DP7");
   mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
   ASSERT_EQ(Bar().IsActive(), 1);
   EXPECT_EQ(infoRuns, 1);
@@ -277,13 +277,13 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   SetUpStation(occ, bs);
   RawFileHost fileHost(raw_);
   UseFileHost(fileHost, L"\\robot.raw", 2);
-  fileHost.AddPoint(L"DP9", 1040.0, 1030.0, 99.25, L"PEG");
+  AddPoint(L"DP9", 1040.0, 1030.0, 99.25, L"PEG");
   S().roboticMode = 1;
   S().refMode = 0;
   int infoRuns = 0;
   RunInfoScreenWithOk(&infoRuns);
   const std::size_t before = sim_.Requests().size();
-  const PNT design = fileHost.points["DP9"];
+  const PNT design = JobPnt(L"DP9");
   mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
   ASSERT_EQ(Bar().IsActive(), 1);
   EXPECT_EQ(infoRuns, 0);

@@ -3,6 +3,8 @@
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/stakeout/StkLineDlg.h"
+#include "app/mapview/SelectLineToolbar.h"
+#include "app/measure/tests/MainFrameHarness.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "tools/base/SegmentPnt.h"
 
@@ -81,21 +83,47 @@ TEST_F(StkLineDlgTest, StepsAndIntervalsAndTheWorkAlignment) {
 }
 
 TEST_F(StkLineDlgTest, WithoutALineNothingStakesAndCancelClearsTheGraphics) {
+  // The pick goes to the main frame's select-line tool; its end hands the screen the picked
+  // figure, which the screen passes on to the line stake-out.
+  struct Roads : StakeRoadsSeam {
+    int StakeLine(int, figure_rec* line) override {
+      lines.push_back(line);
+      return 1;
+    }
+    std::vector<figure_rec*> lines;
+  } roads;
+  mgr->SetRoads(&roads);
+  MainFrameHarness frame;
+  frame.tools.makeBar = [](int row) -> std::unique_ptr<CXGToolbar> {
+    if (row == tw::shell::kSelectLineRow) return std::make_unique<CSelectLineToolbar>();
+    return nullptr;
+  };
+  ASSERT_TRUE(frame.Start());
   CStkLineDlg dlg(*mgr);
   dlg.ShowModeless(1);
   dlg.Start(nullptr, 1);  // asks for a pick at once
-  ASSERT_EQ(host.lineRequests.size(), 1u);
-  EXPECT_EQ(host.lineRequests[0], &dlg);
+  EXPECT_EQ(frame->GetUIMode(), 10);
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  frame->ActivateSelectLineTool(0, nullptr);
+  ASSERT_EQ(roads.lines.size(), 1u);  // the screen heard the pick's end
+  EXPECT_NE(frame->GetUIMode(), 10);
   dlg.Start(nullptr, 0);  // a cancelled pick: no second pick
-  EXPECT_EQ(host.lineRequests.size(), 1u);
+  EXPECT_NE(frame->GetUIMode(), 10);
   EXPECT_FALSE(dlg.GetKey(0)->IsWindowEnabled());
   dlg.OnOK();
   dlg.OnStakeLine();
   EXPECT_FALSE(mgr->Bar().IsActive());
   dlg.Start(&figure, 0);
   EXPECT_TRUE(dlg.GetKey(0)->IsWindowEnabled());
+  // Cancel takes the line stake-out's graphics off the map.
+  RealMap map;
+  const PNT a = Pt(0, 0), b = Pt(10, 10);
+  map.Model()->InsertLineSegment(map.Model()->BeginSketch("stakeline"), &a, &b, 1, "----", 1, 0);
+  ASSERT_EQ(map.SketchItems("stakeline"), 1);
   dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
-  EXPECT_EQ(host.stakeLineClears, 1);
+  EXPECT_LE(map.SketchItems("stakeline"), 0);
   EXPECT_EQ(host.menuReturns, 1);
   dlg.DestroyWindow();
+  frame.Stop();
+  mgr->SetRoads(nullptr);
 }
