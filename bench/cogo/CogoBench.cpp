@@ -89,6 +89,7 @@ class JobMarkers : public tw::jobdata::MapSeam {
   void DeleteSegment(long key) override {
     if (key) HC_Delete_By_Key(static_cast<HC_KEY>(key));
   }
+
  private:
   NDCModel& model_;
 };

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "app/mapview/NDCModel.h"
+#include "app/mapview/NDCView.h"
 #include "app/rawdata/Figures.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/graphics/db/HC.h"
+#include "platform/graphics/db/tests/SceneSearch.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "app/stakeout/StakeBar.h"
@@ -162,6 +165,15 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
         d.TapId(kMeasureKey);
         d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
       }
+      // The solved station stands on the map's resection sketch as the station's symbol.
+      int symbols = -1;
+      d.OnUi([&] {
+        NDCView* view = GetLindquayApp() ? GetLindquayApp()->GetNDCView() : nullptr;
+        if (view && view->GetNDCModel())
+          symbols = gk::scene::CountDeep(
+              gk::scene::PathOf(view->GetNDCModel()->GetViewSceneKey()) + "/workarea/sketch/resection", "images");
+      });
+      EXPECT_EQ(symbols, 1);
       // The station solved is stored as a new point.
       d.TapId(kResectionAccept);
       d.WaitScreen(L"Store point");

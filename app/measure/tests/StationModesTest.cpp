@@ -170,11 +170,14 @@ TEST_F(StationModesTest, ReferenceLineKeysResetAndMap) {
   EXPECT_NEAR(marks[0].second, 5010.0, 1e-3);
   EXPECT_NEAR(marks[1].second, 5020.0, 1e-3);
   EXPECT_EQ(map.SketchLinePatterns(sketch), std::vector<std::string>{"----"});
-  // The station's symbol (2866) has no image in the resource library: the sketch shows none.
+  // The solved station is drawn with the station's symbol (2866) of the resource library.
   std::vector<unsigned char> rgb;
   int w = 0, h = 0;
-  EXPECT_FALSE(tw::mapview::host::LoadSymbolBitmap(2866, &rgb, &w, &h));
-  EXPECT_TRUE(map.SketchSymbols(sketch).empty());
+  ASSERT_TRUE(tw::mapview::host::LoadSymbolBitmap(2866, &rgb, &w, &h));
+  const auto symbols = map.SketchSymbols(sketch);
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_NEAR(symbols[0].first, 4990.0, 1e-3);
+  EXPECT_NEAR(symbols[0].second, 5015.0, 1e-3);
   // The view fitted to the line and the station: N 4990 to 5000, E 5000 to 5030.
   EXPECT_NEAR(map.CameraTarget().first, 4995.0, 1e-2);
   EXPECT_NEAR(map.CameraTarget().second, 5015.0, 1e-2);
