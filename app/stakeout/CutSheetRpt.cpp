@@ -1,5 +1,6 @@
 #include "app/stakeout/CutSheetRpt.h"
 
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StkManager.h"
 
 CCutSheetRpt::CCutSheetRpt(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
@@ -23,7 +24,7 @@ void CCutSheetRpt::OnOK() {
   StakeHost& host = m_mgr.Host();
   CString path;
   if (!host.BrowseFile(host.Text(20938), host.JobFolder(), kSaveMode, &path)) return;
-  if (host.MakeCutSheet(path, m_nKind)) {
+  if (tw::stakeout::host::MakeCutSheet(path, m_nKind)) {
     host.ShowReport(path);
   } else {
     host.ShowMessage(GetTitle(), host.Text(20937));

@@ -10,6 +10,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/framework/Controls.h"
@@ -300,7 +301,7 @@ void CStakeBar::OnObservation(TSObservation obs) {
   if (tw::IsUiThread()) {
     m_nav.lastObs = obs;
     // The stake record carries the shot the staked position came from.
-    if (TSC_STAT* state = m_mgr.Host().State()) state->Stake.Obs = obs;
+    if (TSC_STAT* state = tw::stakeout::host::State()) state->Stake.Obs = obs;
     if (m_nav.page == 0 && m_nav.live) ComputeDeltas();
     return;
   }
@@ -541,14 +542,14 @@ void CStakeBar::StorePoint(PNT position) {
   m_nav.live = 0;
   host.SetMapUpdates(0);
   const int choice = ShowStakeReport(position);
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   const TSObservation obs = state ? state->Stake.Obs : TSObservation{0, 0, 0, 0};
   PNT occ;
   crds_initPnt(&occ);
   m_mgr.Station().OccupiedPnt(&occ);
   if (choice == 1) {
     RecordStakeDetails(position, 1);
-    host.WriteStake(&occ, nullptr, obs);
+    tw::stakeout::host::WriteStake(&occ, nullptr, obs);
     m_nav.live = 1;
     NextTarget();
   } else if (choice == 0) {
@@ -556,7 +557,7 @@ void CStakeBar::StorePoint(PNT position) {
     TSObservation o = obs;
     if (host.StorePointDialog(&position, 0x811, &o) == 1) {
       RecordStakeDetails(position, 1);
-      host.WriteStake(&occ, &position, o);
+      tw::stakeout::host::WriteStake(&occ, &position, o);
       m_nav.live = 1;
       NextTarget();
     } else {
@@ -570,7 +571,7 @@ void CStakeBar::StorePoint(PNT position) {
 
 void CStakeBar::RecordStakeDetails(PNT staked, int write) {
   StakeHost& host = m_mgr.Host();
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   static TSC_STAT scratch{};
   if (!state) state = &scratch;
   TSC_STAKE& k = state->Stake;
@@ -649,13 +650,13 @@ void CStakeBar::RecordStakeDetails(PNT staked, int write) {
     k.StakedElevation = staked.Z;
     k.DesignElevation = k.DesignPoint.Z;
   }
-  if (write && k.Kind != 2012) host.WriteOffsetDetails(k.Kind);
+  if (write && k.Kind != 2012) tw::stakeout::host::WriteOffsetDetails(k.Kind);
 }
 
 int CStakeBar::ShowStakeReport(PNT staked) {
   RecordStakeDetails(staked, 0);
   StakeHost& host = m_mgr.Host();
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   static TSC_STAT scratch{};
   const TSC_STAKE& k = (state ? state : &scratch)->Stake;
   CSurveyUtility* unit = host.Unit();
@@ -752,7 +753,7 @@ void CStakeBar::MakeStakedPointName(PNT* inOut) {
 
 void CStakeBar::NextTarget() {
   StakeHost& host = m_mgr.Host();
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   if (m_nav.mode == StakeNavState::kAlignment && m_nav.slopeStaking && state && state->Stake.Offset > 0.0 &&
       m_nav.alignment) {
     if (host.AskYesNo(host.Text(24672), host.Text(24673)) == 1) {

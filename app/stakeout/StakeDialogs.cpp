@@ -1,6 +1,7 @@
 #include "app/stakeout/StakeDialogs.h"
 
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/calc/DCalc.h"
 #include "tools/calc/TsCalc.h"
@@ -82,7 +83,7 @@ void CStakeInfoDlg::OnSetCircle() {
     crds_initPnt(&back);
     if (station.OccupiedPnt(&occ)) {
       const bool hasBack = station.BacksightPnt(&back);
-      host.WriteOccupyBacksight(occ, hasBack ? &back : nullptr, station.BacksightAzimuth(), bs);
+      tw::stakeout::host::WriteOccupyBacksight(occ, hasBack ? &back : nullptr, station.BacksightAzimuth(), bs);
     }
     m_obs.HorizAngle = 0.0;
   }

@@ -1,9 +1,10 @@
 #pragma once
 // What stake-out asks of the landed parts of the program around it: the application's sounds,
 // texts, messages and settings dialog, the main frame's stake-out mode, the map and its sketch,
-// the job's points, stake list and surface, the store point dialog and the raw observation
-// file. The program installs StakeProgramHost (StakeProgram.h); tests install a recording
-// double. The default does nothing and answers "none". User-interface thread only.
+// the job's points, stake list and surface and the store point dialog (the raw observation
+// file is called directly, HostCalls.h). The program installs StakeProgramHost
+// (StakeProgram.h); tests install a recording double. The default does nothing and answers
+// "none". User-interface thread only.
 
 #include <string>
 #include <vector>
@@ -132,15 +133,6 @@ class StakeHost {
     return (void)record, (void)flags, (void)obs, 2;
   }
 
-  // --- the raw observation file ---
-  virtual TSC_STAT* State() { return nullptr; }
-  virtual int WriteOffsetDetails(int kind) { return (void)kind, 0; }
-  virtual int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) {
-    return (void)occupied, (void)staked, (void)obs, 0;
-  }
-  // The cut sheet of the raw file's stake records of the kind (1: staked points) into the
-  // report file; 0 when nothing was written (no raw file, not writable, no records).
-  virtual int MakeCutSheet(const CString& report, int kind) { return (void)report, (void)kind, 0; }
   // --- files ---
   virtual CString JobFolder() { return CString(); }
   // The file browser in the folder with its mode flags (0x02 an existing file, 0x04 a name may be
@@ -150,8 +142,4 @@ class StakeHost {
   }
   // The report viewer on a comma-separated file (one header row, cells as stored), modally.
   virtual void ShowReport(const CString& path) { (void)path; }
-  virtual int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth,
-                                   const TSObservation& obs) {
-    return (void)occupied, (void)backsight, (void)azimuth, (void)obs, 0;
-  }
 };

@@ -65,10 +65,6 @@ class StakeProgramHost : public StakeHost {
     return prompt.AskYesNo(text);
   }
   void ShowMessage(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
-  int MakeCutSheet(const CString& report, int kind) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->ProcessFile(CTDSRaw::kCutSheet, report, kind) : 0;
-  }
   CString JobFolder() override { return app_.GetJobFolder(); }
   int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
     CFileBrowse browse(app_.GetMainFrame());
@@ -289,21 +285,6 @@ class StakeProgramHost : public StakeHost {
   }
   // The application's wait cursor, shown and taken away in pairs.
   void SetWaitCursor(int on) override { app_.DoWaitCursor(on ? 1 : -1); }
-
-  TSC_STAT* State() override { return app_.GetState(); }
-  int WriteOffsetDetails(int kind) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->WriteOffsetDetails(app_.GetState(), kind) : 0;
-  }
-  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->WriteStake(occupied, staked, obs) : 0;
-  }
-  int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth,
-                           const TSObservation& obs) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->WriteOccupyBacksight(occupied, backsight, azimuth, obs, 1) : 0;
-  }
 
  private:
   CSvPnts* Points() { return app_.IsJobOpened() ? dynamic_cast<CSvPnts*>(app_.GetPointsBase()) : nullptr; }

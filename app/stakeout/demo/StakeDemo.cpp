@@ -77,7 +77,6 @@ class DemoHost : public StakeHost {
     return true;
   }
   bool PointExists(const CString& name) override { return points_.count(std::wstring(name.GetString())) != 0; }
-  TSC_STAT* State() override { return &state_; }
 
   CWnd* frame = nullptr;
   int landscape = 0;
@@ -85,7 +84,6 @@ class DemoHost : public StakeHost {
  private:
   CLindquayApp& app_;
   std::map<std::wstring, PNT> points_;
-  TSC_STAT state_{};
 };
 
 // A road 200 m due north from (100, 100) with sections under "Design (top)" at 100 and 120.

@@ -147,13 +147,20 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
   EXPECT_EQ(setCircle(), 0.0);
   ASSERT_EQ(inst.circleSets, std::vector<double>{20.0});
   EXPECT_EQ(station.setupChanges, 1);
-  ASSERT_EQ(host.backsights.size(), 1u);
-  EXPECT_NEAR(host.backsights[0], 10.0, 1e-9);  // backsight 0 moved by 20 - 10
+  // The raw file's backsight record: the occupied and backsight points, the backsight's circle
+  // reading 0 moved by 20 - 10.
+  std::vector<tw::rawdata::RawRecord> bk = rawFile.Records(L"BK");
+  ASSERT_EQ(bk.size(), 1u);
+  EXPECT_EQ(bk[0].Text(L"OP"), L"OCC");
+  EXPECT_EQ(bk[0].Text(L"BP"), L"BS");
+  double circle = 0;
+  ASSERT_TRUE(tw::rawdata::raw_parseAngle(bk[0].Text(L"BC"), tw::rawdata::RawAngleForm::kPackedDms, circle));
+  EXPECT_NEAR(circle, 10.0, 1e-6);
   // A refused circle leaves the set-up, the raw file and the turn angle alone.
   inst.setAnswer = 0;
   EXPECT_EQ(setCircle(), 350.0);
   EXPECT_EQ(station.setupChanges, 1);
-  EXPECT_EQ(host.backsights.size(), 1u);
+  EXPECT_EQ(rawFile.Records(L"BK").size(), 1u);
 }
 
 TEST_F(StakeDialogsTest, StakeHeightTakesATypedOrAPointsElevation) {

@@ -127,9 +127,8 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
   const double antenna = g2_.Config().GetAntennaHeight(1);
 
   // The design point 5 m north of the first fix, at its height.
-  RawFileHost fileHost(raw_);
-  UseFileHost(fileHost, L"\\gnss.raw", 4);
-  fileHost.textAnswer = 1;  // the report's store key
+  UseRawFile(L"\\gnss.raw", 4);
+  host.textAnswer = 1;  // the report's store key
   S().refMode = 0;
   const PNT design = Pt(grid[0][0], grid[0][1] + 5.0, fixes[0].alt - antenna, L"D5");
 
@@ -195,10 +194,10 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
   std::snprintf(buf, sizeof buf, "%.3fm", std::fabs(design.N - lastN));
   EXPECT_EQ(rows.value[0], CString(std::wstring(buf, buf + std::strlen(buf)).c_str()));
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 1u);
-  EXPECT_NEAR(fileHost.stored[0].N, lastN, 1e-3);
-  EXPECT_NEAR(fileHost.stored[0].E, lastE, 1e-3);
-  EXPECT_NEAR(fileHost.stored[0].Z, fixes.back().alt - antenna, 1e-3);
+  ASSERT_EQ(host.stored.size(), 1u);
+  EXPECT_NEAR(host.stored[0].N, lastN, 1e-3);
+  EXPECT_NEAR(host.stored[0].E, lastE, 1e-3);
+  EXPECT_NEAR(host.stored[0].Z, fixes.back().alt - antenna, 1e-3);
 }
 
 }  // namespace

@@ -224,27 +224,27 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
     std::vector<std::string> raw;
     size_t stored;
   } cases[] = {
-      {"store", 1, 1, {"details 2011", "SK 1100"}, 1},
-      {"record only", 2624, 1, {"details 2011", "SK -"}, 0},
+      {"store", 1, 1, {"CF", "DE", "SD", "SK 1100"}, 1},
+      {"record only", 2624, 1, {"CF", "DE", "SD", "SK -"}, 0},
       {"report cancelled", 2, 1, {}, 0},
       {"store dialog cancelled", 1, 2, {}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host.raw.clear();
+    rawFile.Clear();
     host.stored.clear();
     host.textAnswer = c.report;
     host.storeAnswer = c.dialog;
     StakePoint(host.points["100"]);
     Bar().UpdateNavigation(100.01, 100.0, 10.02);
     Bar().StorePoint(Bar().Nav().position);
-    EXPECT_EQ(host.raw, c.raw);
+    EXPECT_EQ(rawFile.StakeRecords(), c.raw);
     ASSERT_EQ(host.stored.size(), c.stored);
     if (c.stored) {
       EXPECT_EQ(CString(host.stored[0].name), L"1100");
       EXPECT_EQ(host.storeFlags.back(), 0x811u);
     }
-    const TSC_STAKE& k = host.state.Stake;
+    const TSC_STAKE& k = rawFile.State().Stake;
     EXPECT_EQ(k.Kind, 2011);
     EXPECT_EQ(CString(k.DesignPoint.name), L"100");
     EXPECT_NEAR(k.StakedPoint.N, 100.01, 1e-12);
@@ -306,8 +306,8 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
   Bar().GoLive();
   Bar().UpdateNavigation(40.5, 2.2, 10.1);
   Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2013", "SK -"}));
-  const TSC_STAKE& k = host.state.Stake;
+  EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"CF", "OE", "DE", "SD", "SK -"}));
+  const TSC_STAKE& k = rawFile.State().Stake;
   EXPECT_NEAR(k.Station, 40.0, 1e-9);
   EXPECT_NEAR(k.StationDiff, 0.5, 1e-9);
   EXPECT_EQ(k.Side, 1);
@@ -315,24 +315,24 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
   EXPECT_NEAR(k.OffsetDiff, 0.2, 1e-9);
   EXPECT_EQ(roads.started.size(), 1u);  // back to the alignment screen
 
-  host.raw.clear();
+  rawFile.Clear();
   mgr->ActivateStakeBarValue(1, 100.0);
   Bar().GoLive();
   Bar().UpdateNavigation(5, 5, 101.5);
   EXPECT_NEAR(Bar().Nav().cutFill, 1.5, 1e-12);
   Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2011", "SK -"}));
+  EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"CF", "DE", "SD", "SK -"}));
   EXPECT_NEAR(k.DesignPoint.Z, 100.0, 1e-12);
   EXPECT_EQ(CString(k.DesignPoint.code), Id(15071) + L"100.000m");
   Bar().EndNavigation();
 
   // An alignment stake without slope staking writes no detail records.
-  host.raw.clear();
+  rawFile.Clear();
   mgr->ActivateStakeBarLine(1, a, -1);
   Bar().GoLive();
   Bar().UpdateNavigation(50, 1, 10);
   Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"SK -"}));
+  EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SK -"}));
   EXPECT_EQ(k.Kind, 2012);
   Bar().EndNavigation();
 }
@@ -363,24 +363,18 @@ TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
 // A design point whose code holds a comma and a line break: the raw file reads back exactly
 // the records written (CF, DE, SD, the station heights and SK), with the values of the stake.
 TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
-  tw::rawdata::testing::FakeRawHost rawHost;
-  CTDSRaw raw(&rawHost);
-  raw.SetFilePath(L"\\stake.raw");
-  RawFileHost fileHost(raw);
-  fileHost.unit.m_nLengthUnit = 1;
-  fileHost.instType = 4;
-  fileHost.textAnswer = 1;
-  fileHost.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
-  mgr->SetHost(&fileHost);
+  host.instType = 4;
+  host.textAnswer = 1;
+  host.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
   station.station = Pt(0, 0, 0, L"BASE");
-  mgr->ActivateStakeBar(1, &fileHost.points["DP1"], nullptr, 0, 0, 0, 0);
+  mgr->ActivateStakeBar(1, &host.points["DP1"], nullptr, 0, 0, 0, 0);
   Bar().GoLive();
   Bar().UpdateNavigation(1000.012, 499.995, 20.031);
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 1u);
+  ASSERT_EQ(host.stored.size(), 1u);
   std::vector<tw::rawdata::RawLine> lines;
   CTDSRaw::ProcessReport report;
-  ASSERT_TRUE(tw::rawdata::raw_readFile(L"\\stake.raw", lines, report));
+  ASSERT_TRUE(tw::rawdata::raw_readFile(AppRawFile::kPath, lines, report));
   std::vector<std::string> codes;
   for (const auto& l : lines)
     if (l.kind == tw::rawdata::RawLineKind::kRecord) codes.push_back(l.record.code.ToUtf8());
@@ -412,7 +406,7 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   // The raw file's independent parser reads the same records.
   const std::string peer = tw::testing::RunTool("PYTHONIOENCODING=utf-8 /usr/bin/python3 " TW_SOURCE_DIR
                                                 "/app/rawdata/tests/data/raw_peer_parse.py " +
-                                                Host("stake.raw"));
+                                                Host("Job/Job.raw"));
   std::vector<std::string> peerLines;
   std::istringstream in(peer);
   for (std::string line; std::getline(in, line);) peerLines.push_back(line);
@@ -421,7 +415,6 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   EXPECT_NE(peerLines[1].find("\t--=KERB, TOP LEFT"), std::string::npos) << peerLines[1];
   EXPECT_EQ(peerLines[2], "SD\tND=-0.012\tED=0.005\tLD=-0.031");
   EXPECT_EQ(peerLines[4].rfind("SK\tOP=BASE\tFP=5000\t", 0), 0u) << peerLines[4];
-  mgr->SetHost(&host);
 }
 
 // The offset stake beside a slope stake: slope stake stored, the offset stake offered and
@@ -438,7 +431,7 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
   // The hinge 5 right or left of the alignment, the ground falling away from it.
   for (const double side : {1.0, -1.0}) {
     SCOPED_TRACE(side);
-    host.raw.clear();
+    rawFile.Clear();
     host.questions.clear();
     roads.started.clear();
     auto e = [&](double x) { return 1000.0 + side * x; };
@@ -452,7 +445,7 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
     for (double x : {12.0, 8.0, 6.5, 5.0 + 4.0 / 3.0}) Bar().UpdateNavigation(50.0, e(x), 102.0 - (x - 5.0));
     ASSERT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0), 0.01);
     Bar().StorePoint(Bar().Nav().position);
-    EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
+    EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SR", "DE", "SD", "SK -"}));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0], Id(24673));
     // Now staking the offset point: 3 beyond the catch point, on the catch point's side.
@@ -463,13 +456,13 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
     EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
     EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
     EXPECT_TRUE(roads.started.empty());
-    host.raw.clear();
+    rawFile.Clear();
     Bar().GoLive();
     Bar().UpdateNavigation(50.0, e(9.3), 98.0);
     Bar().StorePoint(Bar().Nav().position);
-    EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
-    EXPECT_NEAR(host.state.Stake.DistToCentreline, 9.3, 1e-9);
-    EXPECT_EQ(host.state.Stake.Side, side > 0 ? 1 : 2);
+    EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SL", "SK -"}));
+    EXPECT_NEAR(rawFile.State().Stake.DistToCentreline, 9.3, 1e-9);
+    EXPECT_EQ(rawFile.State().Stake.Side, side > 0 ? 1 : 2);
     ASSERT_EQ(roads.started.size(), 1u);
     EXPECT_EQ(roads.started[0], a);
     EXPECT_FALSE(Bar().IsActive());

@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "app/rawdata/RawReader.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/rawdata/tests/FakeRawHost.h"
+#include "app/shell/RawFileServices.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "platform/system/Files.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
 #include "app/stakeout/StakeBar.h"
@@ -129,19 +135,6 @@ class RecordingHost : public StakeHost {
     stored.push_back(*record);
     return storeAnswer;
   }
-  TSC_STAT* State() override { return &state; }
-  int WriteOffsetDetails(int kind) override {
-    raw.push_back("details " + std::to_string(kind));
-    return 1;
-  }
-  int WriteStake(const PNT*, const PNT* staked, const TSObservation&) override {
-    raw.push_back(std::string("SK ") + (staked ? CString(staked->name).ToUtf8() : std::string("-")));
-    return 1;
-  }
-  int WriteOccupyBacksight(const PNT&, const PNT*, double, const TSObservation& obs) override {
-    backsights.push_back(obs.HorizAngle);
-    return 1;
-  }
 
   int Walk(PNT* inOut, bool next) {
     const std::string now = CString(inOut->name).ToUtf8();
@@ -213,22 +206,6 @@ class RecordingHost : public StakeHost {
   std::vector<unsigned> storeFlags;
   std::vector<PNT> stored;
   int storeAnswer = 1;
-  TSC_STAT state{};
-  std::vector<std::string> raw;
-  std::vector<double> backsights;
-};
-
-// The stake records go through the raw file's own writers into a file.
-class RawFileHost : public RecordingHost {
- public:
-  explicit RawFileHost(CTDSRaw& raw) : raw_(raw) {}
-  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
-  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
-    return raw_.WriteStake(occupied, staked, obs);
-  }
-
- private:
-  CTDSRaw& raw_;
 };
 
 class RecordingInstrument : public StakeInstrumentSeam {
@@ -321,11 +298,65 @@ class RecordingStation : public StakeStationSeam {
   int colours[3] = {0, 0, 0};
 };
 
-// A manager on the doubles, over the job model (real alignments from the job model's builders).
+// The test application's raw observation file: the job's raw file in the test's device folder,
+// written by the raw file's own writers and read back by its reader. The application's survey
+// state starts afresh.
+struct AppRawFile {
+  struct Services : CRawFileServices {
+    explicit Services(CTDSRaw& file) : raw(file) {}
+    CTDSRaw* RawFile() override { return &raw; }
+    CTDSRaw& raw;
+  };
+  static constexpr const wchar_t* kPath = L"\\Job\\Job.raw";
+
+  void Open() {
+    raw.SetFilePath(kPath);
+    TestApp().SetRawFileServices(std::make_unique<Services>(raw));
+    *TestApp().GetState() = TSC_STAT{};
+  }
+  void Close() { TestApp().SetRawFileServices(std::make_unique<CRawFileServices>()); }
+  // The file's records so far (none without a file).
+  std::vector<tw::rawdata::RawRecord> Records(const wchar_t* code = nullptr) const {
+    std::vector<tw::rawdata::RawLine> lines;
+    CTDSRaw::ProcessReport report;
+    std::vector<tw::rawdata::RawRecord> out;
+    if (!tw::rawdata::raw_readFile(kPath, lines, report)) return out;
+    EXPECT_EQ(report.skipped, 0);
+    for (const auto& l : lines)
+      if (l.kind == tw::rawdata::RawLineKind::kRecord && (!code || l.record.code == code)) out.push_back(l.record);
+    return out;
+  }
+  // The stake records written since the last Clear: the detail records by their codes and the
+  // stake record as "SK" and its staked point's name ("-" for none). The line-of-sight record the
+  // file adds when the heights change is left out.
+  std::vector<std::string> StakeRecords() const {
+    std::vector<std::string> out;
+    for (const auto& r : Records()) {
+      if (r.code == L"LS") continue;
+      if (r.code != L"SK") {
+        out.push_back(r.code.ToUtf8());
+        continue;
+      }
+      const CString fp = r.Text(L"FP");
+      out.push_back("SK " + (fp.IsEmpty() ? std::string("-") : fp.ToUtf8()));
+    }
+    return out;
+  }
+  void Clear() { ::DeleteFile(kPath); }
+  TSC_STAT& State() { return *TestApp().GetState(); }
+
+  tw::rawdata::testing::FakeRawHost host;
+  CTDSRaw raw{&host};
+};
+
+// A manager on the doubles, over the job model (real alignments from the job model's builders),
+// with the test application's raw file.
 class StakeTest : public jobdata_test::JobModelTest {
  protected:
   void SetUp() override {
     JobModelTest::SetUp();
+    TestApp();
+    rawFile.Open();
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     mgr->SetInstrument(&inst);
@@ -335,6 +366,7 @@ class StakeTest : public jobdata_test::JobModelTest {
   }
   void TearDown() override {
     mgr.reset();
+    rawFile.Close();
     JobModelTest::TearDown();
   }
   StakeoutSettings& S() { return mgr->Settings(); }
@@ -376,6 +408,7 @@ class StakeTest : public jobdata_test::JobModelTest {
   RecordingHost host;
   RecordingInstrument inst;
   RecordingStation station;
+  AppRawFile rawFile;
   std::unique_ptr<StkManager> mgr;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// What stake-out asks of the application below it, called directly: the raw observation file's
+// stake records and the survey state they are made from. Without an application or without a
+// raw file nothing is written (the writers answer 0) and there is no state.
+//
+// User-interface thread only.
+
+#include "platform/framework/values/CString.h"
+#include "tools/calc/Crds.h"
+#include "tools/calc/SurveyState.h"
+
+namespace tw::stakeout::host {
+
+// --- the raw observation file ---
+// The application's survey state (its stake record); null without an application.
+TSC_STAT* State();
+// The stake's detail records of the kind (from State()).
+int WriteOffsetDetails(int kind);
+int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs);
+int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth, const TSObservation& obs);
+// The cut sheet of the raw file's stake records of the kind (1: staked points) into the report
+// file; 0 when nothing was written (no raw file, not writable, no records).
+int MakeCutSheet(const CString& report, int kind);
+
+}  // namespace tw::stakeout::host
