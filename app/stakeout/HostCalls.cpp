@@ -1,7 +1,9 @@
 #include "app/stakeout/HostCalls.h"
 
+#include "app/jobdata/DlgEditPnts.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
+#include "app/shell/MainFrm.h"
 
 namespace tw::stakeout::host {
 namespace {
@@ -12,6 +14,12 @@ CTDSRaw* Raw() {
 }
 
 }  // namespace
+
+int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
+  CLindquayApp* app = GetLindquayApp();
+  CDlgEditPnts dlg(app ? app->GetMainFrame() : nullptr);
+  return dlg.StorePoint(record, flags, obs, nullptr, CString());
+}
 
 TSC_STAT* State() {
   CLindquayApp* app = GetLindquayApp();

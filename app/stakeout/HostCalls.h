@@ -1,7 +1,8 @@
 #pragma once
-// What stake-out asks of the application below it, called directly: the raw observation file's
-// stake records and the survey state they are made from. Without an application or without a
-// raw file nothing is written (the writers answer 0) and there is no state.
+// What stake-out asks of the application below it, called directly: the store point dialog, the
+// raw observation file's stake records and the survey state they are made from. Without an
+// application or without a raw file nothing is written (the writers answer 0) and there is no
+// state; the store point dialog then has no parent window.
 //
 // User-interface thread only.
 
@@ -10,6 +11,10 @@
 #include "tools/calc/SurveyState.h"
 
 namespace tw::stakeout::host {
+
+// The store point dialog on the main frame: 1 stored (the record then holds the stored point),
+// else 2.
+int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs);
 
 // --- the raw observation file ---
 // The application's survey state (its stake record); null without an application.

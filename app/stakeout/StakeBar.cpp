@@ -555,7 +555,7 @@ void CStakeBar::StorePoint(PNT position) {
   } else if (choice == 0) {
     MakeStakedPointName(&position);
     TSObservation o = obs;
-    if (host.StorePointDialog(&position, 0x811, &o) == 1) {
+    if (tw::stakeout::host::StorePointDialog(&position, 0x811, &o) == 1) {
       RecordStakeDetails(position, 1);
       tw::stakeout::host::WriteStake(&occ, &position, o);
       m_nav.live = 1;

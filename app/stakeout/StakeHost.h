@@ -1,8 +1,8 @@
 #pragma once
 // What stake-out asks of the landed parts of the program around it: the application's sounds,
 // texts, messages and settings dialog, the main frame's stake-out mode, the map and its sketch,
-// the job's points, stake list and surface and the store point dialog (the raw observation
-// file is called directly, HostCalls.h). The program installs StakeProgramHost
+// the job's points, stake list and surface (the store point dialog and the raw observation
+// file are called directly, HostCalls.h). The program installs StakeProgramHost
 // (StakeProgram.h); tests install a recording double. The default does nothing and answers
 // "none". User-interface thread only.
 
@@ -128,10 +128,6 @@ class StakeHost {
   // The current surface's elevation (the surface engine's, on CurrentSurfaceName); false without
   // a surface or off it.
   virtual bool SurfaceZ(double easting, double northing, double* z);
-  // The store point dialog: 1 stored (the record then holds the stored point), else 2.
-  virtual int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
-    return (void)record, (void)flags, (void)obs, 2;
-  }
 
   // --- files ---
   virtual CString JobFolder() { return CString(); }

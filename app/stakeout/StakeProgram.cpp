@@ -10,7 +10,6 @@
 #include "app/gnssui/GPSPosition.h"
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CgPointLQ.h"
-#include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
@@ -272,10 +271,6 @@ class StakeProgramHost : public StakeHost {
     PNT record;
     p->getPnt(&record);
     theLXDoc().stakingList().MarkStaked(&record);
-  }
-  int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
-    CDlgEditPnts dlg(app_.GetMainFrame());
-    return dlg.StorePoint(record, flags, obs, nullptr, CString());
   }
   // The measure tool bar's current code; empty without the bar.
   CString CurrentCode() override {

@@ -46,6 +46,8 @@ class CutSheetRptTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
+    // The store dialog's question whether a new code goes into the code list: no.
+    prompts.otherwise = 0;
     report.unit.m_nLengthUnit = 1;
     report.instType = 4;
     report.textAnswer = 1;
@@ -54,7 +56,8 @@ class CutSheetRptTest : public StakeTest {
   }
   void StakeAndStore(const wchar_t* name, const wchar_t* code, double n, double e, double z) {
     report.AddPoint(name, e - 0.01, n + 0.02, z - 0.05);
-    report.currentCode = code;  // the stored point's code
+    report.currentCode = code;                       // the stored point's code
+    station.nextId.Format(L"%d", 5000 + ++stakes_);  // and its name
     mgr->ActivateStakeBar(1, &report.points[CString(name).ToUtf8()], nullptr, 0, 0, 0, 0);
     Bar().GoLive();
     Bar().UpdateNavigation(n, e, z);
@@ -72,12 +75,18 @@ class CutSheetRptTest : public StakeTest {
   }
 
   ReportHost report;
+  int stakes_ = 0;
 };
 
 }  // namespace
 
 TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
-  StakeAndStore(L"D1", L"KERB, \"TOP\"", 1000.0, 500.0, 20.0);
+  // The store dialog refuses a code with a comma or a double quote: no stake is recorded.
+  StakeAndStore(L"D0", L"KERB, \"TOP\"", 990.0, 500.0, 20.0);
+  EXPECT_EQ(prompts.Messages(), std::vector<CString>{ShellText(21263)});
+  EXPECT_TRUE(rawFile.Records(L"SK").empty());
+  Bar().EndNavigation();
+  StakeAndStore(L"D1", L"KERB TOP", 1000.0, 500.0, 20.0);
   StakeAndStore(L"D2", L"=SUM(A1)", 1010.0, 505.0, 21.0);
   report.answer = L"\\Job\\cut.csv";
   Run([](Scripted<CCutSheetRpt>& d) {
@@ -91,11 +100,11 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
   EXPECT_EQ(report.browses[0].first, Id(20938));
   EXPECT_EQ(report.browses[0].second, 0x14);  // typed names; replacing asks first
   EXPECT_TRUE(report.messages.empty());
-  // The viewer: a header row and one row per stake, the code with a comma in one cell.
+  // The viewer: a header row and one row per stake, the code with a space in one cell.
   ASSERT_EQ(report.shown.size(), 3u);
   EXPECT_EQ(report.shown[0][1], CString(L"Code"));
   EXPECT_EQ(report.shown[1][2], CString(L"D1"));
-  EXPECT_EQ(report.shown[1][1], CString(L"KERB, \"TOP\""));
+  EXPECT_EQ(report.shown[1][1], CString(L"KERB TOP"));
   EXPECT_EQ(report.shown[2][1], CString(L"'=SUM(A1)"));
   // Python's csv module: the same rows, the design coordinates and the differences as staked.
   Write("read.py",
@@ -104,7 +113,7 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
         "print(len(rows), len(set(map(len,rows))), repr(rows[1][1]), rows[2][1], rows[1][3], rows[1][4], rows[1][9], "
         "rows[1][10])\n");
   EXPECT_EQ(tw::testing::RunTool("/usr/bin/python3 " + Host("read.py") + " " + Host("Job/cut.csv")),
-            "3 1 'KERB, \"TOP\"' '=SUM(A1) 1000.0200 499.9900 0.0200 -0.0100\n");
+            "3 1 'KERB TOP' '=SUM(A1) 1000.0200 499.9900 0.0200 -0.0100\n");
 }
 
 TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport) {

@@ -194,10 +194,12 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
   std::snprintf(buf, sizeof buf, "%.3fm", std::fabs(design.N - lastN));
   EXPECT_EQ(rows.value[0], CString(std::wstring(buf, buf + std::strlen(buf)).c_str()));
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(host.stored.size(), 1u);
-  EXPECT_NEAR(host.stored[0].N, lastN, 1e-3);
-  EXPECT_NEAR(host.stored[0].E, lastE, 1e-3);
-  EXPECT_NEAR(host.stored[0].Z, fixes.back().alt - antenna, 1e-3);
+  ASSERT_EQ(storeKeys.names.size(), 1u);
+  PNT stored;
+  ASSERT_TRUE(JobPoint(storeKeys.names[0], &stored));
+  EXPECT_NEAR(stored.N, lastN, 1e-3);
+  EXPECT_NEAR(stored.E, lastE, 1e-3);
+  EXPECT_NEAR(stored.Z, fixes.back().alt - antenna, 1e-3);
 }
 
 }  // namespace

@@ -232,17 +232,27 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     rawFile.Clear();
-    host.stored.clear();
+    storeKeys.Clear();
     host.textAnswer = c.report;
-    host.storeAnswer = c.dialog;
+    storeKeys.answer = c.dialog;
     StakePoint(host.points["100"]);
     Bar().UpdateNavigation(100.01, 100.0, 10.02);
     Bar().StorePoint(Bar().Nav().position);
     EXPECT_EQ(rawFile.StakeRecords(), c.raw);
-    ASSERT_EQ(host.stored.size(), c.stored);
+    ASSERT_EQ(storeKeys.names.size(), c.stored);
     if (c.stored) {
-      EXPECT_EQ(CString(host.stored[0].name), L"1100");
-      EXPECT_EQ(host.storeFlags.back(), 0x811u);
+      EXPECT_EQ(storeKeys.names[0], L"1100");
+      EXPECT_EQ(storeKeys.flags.back(), 0x811u);
+    }
+    // The job holds the staked point only when the store dialog stored it.
+    PNT job;
+    const bool inJob = JobPoint(L"1100", &job);
+    EXPECT_EQ(inJob, c.stored && c.dialog == 1);
+    if (inJob) {
+      EXPECT_NEAR(job.N, 100.01, 1e-9);
+      EXPECT_NEAR(job.Z, 10.02, 1e-9);
+      EXPECT_EQ(CString(job.code), L"");
+      tw::jobdata::CurrentPointAccess()->DeletePoint(tw::jobdata::CurrentPointAccess()->NameLookup(L"1100"));
     }
     const TSC_STAKE& k = rawFile.State().Stake;
     EXPECT_EQ(k.Kind, 2011);
@@ -371,7 +381,10 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   Bar().GoLive();
   Bar().UpdateNavigation(1000.012, 499.995, 20.031);
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(host.stored.size(), 1u);
+  ASSERT_EQ(storeKeys.names.size(), 1u);
+  PNT job;
+  ASSERT_TRUE(JobPoint(L"5000", &job));
+  EXPECT_NEAR(job.N, 1000.012, 1e-9);
   std::vector<tw::rawdata::RawLine> lines;
   CTDSRaw::ProcessReport report;
   ASSERT_TRUE(tw::rawdata::raw_readFile(AppRawFile::kPath, lines, report));

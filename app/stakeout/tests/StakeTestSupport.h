@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
@@ -20,6 +21,7 @@
 #include "app/shell/RawFileServices.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/system/Files.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
 #include "app/stakeout/StakeBar.h"
@@ -130,11 +132,6 @@ class RecordingHost : public StakeHost {
   void FitSectionView(double minX, double maxX, double minY, double maxY) override {
     sectionFits.push_back({minX, maxX, minY, maxY});
   }
-  int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
-    storeFlags.push_back(flags);
-    stored.push_back(*record);
-    return storeAnswer;
-  }
 
   int Walk(PNT* inOut, bool next) {
     const std::string now = CString(inOut->name).ToUtf8();
@@ -203,9 +200,6 @@ class RecordingHost : public StakeHost {
   long sectionKey = 0;
   std::vector<int> sectionShows;
   std::vector<std::vector<double>> sectionFits;
-  std::vector<unsigned> storeFlags;
-  std::vector<PNT> stored;
-  int storeAnswer = 1;
 };
 
 class RecordingInstrument : public StakeInstrumentSeam {
@@ -349,6 +343,53 @@ struct AppRawFile {
   CTDSRaw raw{&host};
 };
 
+// The store point dialog as it comes up, answered by its keys as a surveyor taps them: its store
+// key when `answer` is 1 (a store the dialog refuses is then cancelled), else its cancel key.
+// The name and the flag word (without the compact layout the dialog always adds) each dialog
+// came up with are kept; what it stored is in the job.
+struct StoreDialogKeys {
+  int answer = 1;
+  std::vector<CString> names;
+  std::vector<unsigned> flags;
+
+  StoreDialogKeys() = default;
+  StoreDialogKeys(const StoreDialogKeys&) = delete;
+  StoreDialogKeys& operator=(const StoreDialogKeys&) = delete;
+  ~StoreDialogKeys() { Stop(); }
+
+  void Start() {
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Store keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    handler_ = [this](CDlgEditPnts& d) { Answer(d); };
+    ScreenAnswers<CDlgEditPnts>::handler = &handler_;
+    window_->SetTimer(kTimer, 5, ScreenAnswers<CDlgEditPnts>::Answer);
+  }
+  void Stop() {
+    if (ScreenAnswers<CDlgEditPnts>::handler == &handler_) ScreenAnswers<CDlgEditPnts>::handler = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kTimer);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
+  }
+  void Clear() { names.clear(), flags.clear(); }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x57D1;
+  void Answer(CDlgEditPnts& d) {
+    // Another answerer (the measure fixture's) may have ended it already.
+    if (d.GetModalResult() != -1) return;
+    CString name;
+    d.GetDlgItemText(CDlgEditPnts::kName, name);
+    names.push_back(name);
+    flags.push_back(d.Flags() & ~static_cast<unsigned>(CDlgEditPnts::kCompact));
+    if (answer == 1) d.SendMessage(WM_COMMAND, IDOK, 0);
+    if (d.GetModalResult() == -1) d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }
+  CFrameWnd* window_ = nullptr;
+  std::function<void(CDlgEditPnts&)> handler_;
+};
+
 // A manager on the doubles, over the job model (real alignments from the job model's builders),
 // with the test application's raw file.
 class StakeTest : public jobdata_test::JobModelTest {
@@ -357,6 +398,7 @@ class StakeTest : public jobdata_test::JobModelTest {
     JobModelTest::SetUp();
     TestApp();
     rawFile.Open();
+    storeKeys.Start();
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     mgr->SetInstrument(&inst);
@@ -366,10 +408,18 @@ class StakeTest : public jobdata_test::JobModelTest {
   }
   void TearDown() override {
     mgr.reset();
+    storeKeys.Stop();
     rawFile.Close();
     JobModelTest::TearDown();
   }
   StakeoutSettings& S() { return mgr->Settings(); }
+  // The open job's point of that name (as the store point dialog stored it); false for none.
+  static bool JobPoint(const CString& name, PNT* out) {
+    CSvPnts* access = tw::jobdata::CurrentPointAccess();
+    CgPointLQ* p = access ? access->NameLookup(name.GetString()) : nullptr;
+    if (p) p->getPnt(out);
+    return p != nullptr;
+  }
   CStakeBar& Bar() { return mgr->Bar(); }
   // A point stake-out started and live.
   CStakeBar& StakePoint(const PNT& target) {
@@ -409,6 +459,7 @@ class StakeTest : public jobdata_test::JobModelTest {
   RecordingInstrument inst;
   RecordingStation station;
   AppRawFile rawFile;
+  StoreDialogKeys storeKeys;
   std::unique_ptr<StkManager> mgr;
 };
 

@@ -84,6 +84,8 @@ class StationEndToEnd : public EndToEndStake {
     EndToEndStake::SetUp();
     ASSERT_TRUE(points_.Open());
     survey_ = std::make_unique<SurveyManager>();
+    // The survey's next point name, which names the staked points the store dialog stores.
+    survey_->SetNextPointIdStr(L"5000", 0);
     ASSERT_TRUE(pty_.ok());
     pty_.MapTo(L"COM9:");
     tracking_.live = [this](double n, double e, double z, double speed, double course) {
@@ -235,9 +237,11 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   Bar().StorePoint(Bar().Nav().position);
 
   // The stored point takes the next name after the design's; the raw file holds the stake.
-  ASSERT_EQ(host.stored.size(), 1u);
-  EXPECT_NEAR(host.stored[0].N, rod.N, 1e-3);
-  EXPECT_NEAR(host.stored[0].E, rod.E, 1e-3);
+  ASSERT_EQ(points_.Stored().size(), 1u);
+  PNT stored;
+  ASSERT_TRUE(JobPoint(points_.Stored()[0], &stored));
+  EXPECT_NEAR(stored.N, rod.N, 1e-3);
+  EXPECT_NEAR(stored.E, rod.E, 1e-3);
   std::vector<tw::rawdata::RawLine> lines;
   CTDSRaw::ProcessReport report;
   ASSERT_TRUE(tw::rawdata::raw_readFile(L"\\stake.raw", lines, report));
@@ -247,7 +251,7 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
     if (l.kind == tw::rawdata::RawLineKind::kRecord && l.record.code == L"SK") sk = &l.record;
   ASSERT_NE(sk, nullptr);
   EXPECT_EQ(sk->Text(L"OP"), L"1");
-  EXPECT_EQ(sk->Text(L"FP"), CString(host.stored[0].name));
+  EXPECT_EQ(sk->Text(L"FP"), points_.Stored()[0]);
   double v = 0;
   ASSERT_TRUE(sk->Number(L"SD", v));
   EXPECT_NEAR(v, obs.SlopeDist, 5e-4);
@@ -312,7 +316,7 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   // Stored: the stake record carries the tracked shot of the prism.
   host.textAnswer = 1;
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(host.stored.size(), 1u);
+  ASSERT_EQ(points_.Stored().size(), 1u);
   const std::vector<tw::rawdata::RawRecord> sk = Records(L"\\robot.raw", L"SK");
   ASSERT_EQ(sk.size(), 1u);
   double sd = 0;
@@ -380,7 +384,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   EXPECT_EQ(shown.screen.value[1], L"0.100m");
   // Storing ends the stake and goes back to the screen, on the same station and offset.
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(host.stored.size(), 1u);
+  ASSERT_EQ(points_.Stored().size(), 1u);
   EXPECT_FALSE(Bar().IsActive());
   dlg = mgr->AlignStakeScreen();
   ASSERT_NE(dlg, nullptr);
@@ -418,7 +422,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   // point, at the catch point's elevation.
   host.yesNo = 1;
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(host.stored.size(), 2u);
+  ASSERT_EQ(points_.Stored().size(), 2u);
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.questions[0], Id(24673));
   const TSC_STAKE slope = rawFile.State().Stake;
@@ -441,7 +445,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   mgr->UpdateNavigation(measured.N, measured.E, measured.Z);
   EXPECT_NEAR(Bar().Nav().distance, 0.0, 2e-3);
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(host.stored.size(), 3u);
+  ASSERT_EQ(points_.Stored().size(), 3u);
   EXPECT_EQ(host.questions.size(), 1u);  // an offset stake offers no further one
   EXPECT_EQ(rawFile.State().Stake.Kind, 2014);
   EXPECT_NEAR(rawFile.State().Stake.DistToCentreline, 9.0, 2e-3);
