@@ -10,6 +10,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/StkManager.h"
 #include "platform/graphics/db/HC.h"
@@ -255,7 +256,7 @@ void CAlignStakeDlg::Stake(int slope) {
   if (!m_calc.HandOff(slope, &out)) {
     // No placeable stake point: nothing is handed over and the screen stays.
     DoDataExchange(0);
-    host.ShowMessage(GetTitle(), host.Text(kNoStakePoint));
+    tw::stakeout::host::ShowMessage(GetTitle(), host.Text(kNoStakePoint));
     return;
   }
   if (GetSafeHwnd()) HideModeless();

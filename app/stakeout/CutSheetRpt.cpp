@@ -27,7 +27,7 @@ void CCutSheetRpt::OnOK() {
   if (tw::stakeout::host::MakeCutSheet(path, m_nKind)) {
     host.ShowReport(path);
   } else {
-    host.ShowMessage(GetTitle(), host.Text(20937));
+    tw::stakeout::host::ShowMessage(GetTitle(), host.Text(20937));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/Prompt.h"
 
 namespace tw::stakeout::host {
 namespace {
@@ -13,11 +14,35 @@ CTDSRaw* Raw() {
   return app ? app->GetRawFile() : nullptr;
 }
 
+CWnd* MainFrame() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? app->GetMainFrame() : nullptr;
+}
+
 }  // namespace
 
-int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
+int InstrumentType() {
   CLindquayApp* app = GetLindquayApp();
-  CDlgEditPnts dlg(app ? app->GetMainFrame() : nullptr);
+  return app ? static_cast<int>(app->GetInstType()) : 0;
+}
+
+void PlaySound(int kind) {
+  if (CLindquayApp* app = GetLindquayApp()) app->playSound(kind);
+}
+
+void SetWaitCursor(int on) {
+  if (CLindquayApp* app = GetLindquayApp()) app->DoWaitCursor(on ? 1 : -1);
+}
+
+int AskYesNo(const CString& title, const CString& text) {
+  CPrompt prompt(title, MainFrame());
+  return prompt.AskYesNo(text);
+}
+
+void ShowMessage(const CString& title, const CString& text) { ShellShowMessage(title, text); }
+
+int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
+  CDlgEditPnts dlg(MainFrame());
   return dlg.StorePoint(record, flags, obs, nullptr, CString());
 }
 

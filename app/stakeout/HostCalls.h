@@ -1,6 +1,7 @@
 #pragma once
-// What stake-out asks of the application below it, called directly: the store point dialog, the
-// raw observation file's stake records and the survey state they are made from. Without an
+// What stake-out asks of the application below it, called directly: the instrument type, the
+// sounds, the wait cursor, the program's prompts, the store point dialog, the raw observation file's stake records and the survey state they are
+// made from. Without an
 // application or without a raw file nothing is written (the writers answer 0) and there is no
 // state; the store point dialog then has no parent window.
 //
@@ -11,6 +12,19 @@
 #include "tools/calc/SurveyState.h"
 
 namespace tw::stakeout::host {
+
+// --- the application ---
+// The application's instrument type (2 a total station, 4 a GNSS receiver ...); 0 without an
+// application.
+int InstrumentType();
+// The application's sound of the kind (5 on the target, 6 off it).
+void PlaySound(int kind);
+// The application's wait cursor, shown and taken away in pairs.
+void SetWaitCursor(int on);
+// A yes/no question with its title over the main frame: 1 for yes.
+int AskYesNo(const CString& title, const CString& text);
+// A one-key message with its title.
+void ShowMessage(const CString& title, const CString& text);
 
 // The store point dialog on the main frame: 1 stored (the record then holds the stored point),
 // else 2.

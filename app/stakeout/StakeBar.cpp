@@ -30,7 +30,7 @@ class NavServices : public StakeNavServices {
   bool OccupiedPnt(PNT* out) override { return m_.Station().OccupiedPnt(out); }
   bool ResolvePnt(const CString& name, PNT* out) override { return m_.Host().ResolvePnt(name, out); }
   bool SurfaceZ(double e, double n, double* z) override { return m_.Host().SurfaceZ(e, n, z); }
-  int InstrumentType() override { return m_.Host().InstrumentType(); }
+  int InstrumentType() override { return tw::stakeout::host::InstrumentType(); }
   bool MapFollow() override { return m_.Station().MapFollow(); }
   void CenterOn(const PNT& p) override { m_.Host().CenterOn(p); }
   void RotateMap(double azimuth, int label) override {
@@ -72,7 +72,7 @@ CStakeBar::CStakeBar(StkManager& manager) : m_mgr(manager) { crds_initPnt(&m_nex
 CStakeBar::~CStakeBar() = default;
 
 bool CStakeBar::IsGnss() const {
-  const int t = m_mgr.Host().InstrumentType();
+  const int t = tw::stakeout::host::InstrumentType();
   return t == 4 || t == 16 || t == 32;
 }
 
@@ -226,7 +226,7 @@ void CStakeBar::SetupBar() {
   if (m_btnSlope.GetSafeHwnd()) m_btnSlope.SetCheck(m_nav.slopeStaking ? 1 : 0);
   if (m_btnSection.GetSafeHwnd() && !m_offsetPending) m_btnSection.SetCheck(0);
   // Reference modes the current stake-out cannot use fall back to north (kept in the settings).
-  const int inst = m_mgr.Host().InstrumentType();
+  const int inst = tw::stakeout::host::InstrumentType();
   if (s.refMode == 6 && m_nav.mode != StakeNavState::kAlignment) s.refMode = 0;
   if ((inst == 4 || inst == 32) && s.refMode != 0 && s.refMode != 3 && s.refMode != 4 && s.refMode != 7) s.refMode = 0;
   if (s.roboticMode && !IsGnss()) m_mgr.Instrument().SetTracking(1);
@@ -756,7 +756,7 @@ void CStakeBar::NextTarget() {
   TSC_STAT* state = tw::stakeout::host::State();
   if (m_nav.mode == StakeNavState::kAlignment && m_nav.slopeStaking && state && state->Stake.Offset > 0.0 &&
       m_nav.alignment) {
-    if (host.AskYesNo(host.Text(24672), host.Text(24673)) == 1) {
+    if (tw::stakeout::host::AskYesNo(host.Text(24672), host.Text(24673)) == 1) {
       const TSC_STAKE& k = state->Stake;
       m_nextTargetText = host.Text(24674) + m_targetCaption;
       double off = k.Offset + k.DistToCentreline;
@@ -844,11 +844,11 @@ void CStakeBar::DrawStaking(int clearOnly) {
   if (Def(m_nav.distance) && m_nav.distance <= tol) {
     m_nav.onTarget = 1;
     if (m_lastSound != 5) {
-      host.PlaySound(5);
+      tw::stakeout::host::PlaySound(5);
       m_lastSound = 5;
     }
   } else if (m_lastSound != 6) {
-    host.PlaySound(6);
+    tw::stakeout::host::PlaySound(6);
     m_lastSound = 6;
   }
   if (s.refMode == 4 && crds_xyDefined(&m_nav.refPoint)) host.SketchMarker(m_nav.refPoint, 1, "(*)", 4, 0, 0);

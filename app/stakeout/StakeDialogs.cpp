@@ -25,7 +25,7 @@ BOOL CStakeInfoDlg::OnInitDialog() {
     if (CWnd* c = GetDlgItem(kTurn)) c->EnableWindow(FALSE);
   }
   if (CButton* c = static_cast<CButton*>(GetDlgItem(kTurn))) c->SetCheck(m_bTurn ? 1 : 0);
-  if (!inst.CanSetHorizontalAngle() && host.InstrumentType() != 3)
+  if (!inst.CanSetHorizontalAngle() && tw::stakeout::host::InstrumentType() != 3)
     if (CButton* key = GetKey(2)) key->EnableWindow(FALSE);
   for (int i = 0; i < 8; ++i) {
     if (!GetDlgItem(kLabels[i])) continue;
@@ -67,7 +67,7 @@ void CStakeInfoDlg::OnOK() {
 
 void CStakeInfoDlg::OnSetCircle() {
   StakeHost& host = m_mgr.Host();
-  if (host.AskYesNo(GetTitle(), host.Text(24736)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(GetTitle(), host.Text(24736)) != 1) return;
   StakeInstrumentSeam& inst = m_mgr.Instrument();
   TSObservation measured{kNullValue, kNullValue, kNullValue, 0.0};
   if (!inst.Measure(&measured, 2)) return;

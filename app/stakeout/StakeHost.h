@@ -1,8 +1,9 @@
 #pragma once
-// What stake-out asks of the landed parts of the program around it: the application's sounds,
-// texts, messages and settings dialog, the main frame's stake-out mode, the map and its sketch,
-// the job's points, stake list and surface (the store point dialog and the raw observation
-// file are called directly, HostCalls.h). The program installs StakeProgramHost
+// What stake-out asks of the landed parts of the program around it: the application's texts
+// and settings dialog, the main frame's stake-out mode, the map and its sketch,
+// the job's points, stake list and surface (the instrument type, the sounds, the wait cursor,
+// the prompts, the store point dialog and the raw observation file are called directly,
+// HostCalls.h). The program installs StakeProgramHost
 // (StakeProgram.h); tests install a recording double. The default does nothing and answers
 // "none". User-interface thread only.
 
@@ -27,16 +28,12 @@ class StakeHost {
   virtual CWnd* MainWindow() { return nullptr; }
   // 1 when the screen is wider than high (the screens take their landscape layout).
   virtual int IsLandscape() { return 0; }
-  virtual int InstrumentType() { return 0; }
   virtual CString Text(int id);
-  virtual void PlaySound(int kind) { (void)kind; }
   // The text viewer: keys 0 only the right key, 1 the report's keys (left 24717, right, and
   // the middle key 2624); answers the command that ended it (1, 2 or 2624).
   virtual int ShowText(const CString& title, const CString& text, int keys) {
     return (void)title, (void)text, (void)keys, 2;
   }
-  virtual int AskYesNo(const CString& title, const CString& text) { return (void)title, (void)text, 2; }
-  virtual void ShowMessage(const CString& title, const CString& text) { (void)title, (void)text; }
   // The program settings dialog on the stake-out group (its close comes back through the
   // stake-out services' OnSettingsChanged).
   virtual void ShowSettings(int group) { (void)group; }
@@ -46,7 +43,6 @@ class StakeHost {
   virtual void ReturnToMenu() {}
   // The measure bar's current code.
   virtual CString CurrentCode() { return CString(); }
-  virtual void SetWaitCursor(int on) { (void)on; }
 
   // --- the map ---
   virtual void SetMapUpdates(int on) { (void)on; }

@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ZonesLQ.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StkManager.h"
 
 namespace {
@@ -152,7 +153,7 @@ void CStakeListDlg::OnPointPicked(int command, CgPointLQ* point) {
       added = List().AddPoint(&record, self->m_grid.GetSafeHwnd() ? &self->m_grid : nullptr);
     }
     if (added) self->Refresh();
-    else host.ShowMessage(self->GetTitle(), host.Text(kNotAdded));
+    else tw::stakeout::host::ShowMessage(self->GetTitle(), host.Text(kNotAdded));
   }
   self->ShowModeless(1);
 }
@@ -161,7 +162,7 @@ void CStakeListDlg::OnRemove() {
   const CCellRange range = m_grid.GetSelectedCellRange();
   if (!range.IsValid() || m_grid.GetSelectedCount() == 0) return;
   StakeHost& host = m_mgr.Host();
-  if (host.AskYesNo(GetTitle(), host.Text(kAskRemove)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(GetTitle(), host.Text(kAskRemove)) != 1) return;
   for (int row = range.GetMaxRow(); row >= std::max(1, range.GetMinRow()); --row) {
     if (!m_grid.IsCellSelected(row, 0)) continue;
     List().RemovePoint(reinterpret_cast<CgPointLQ*>(m_grid.GetItemData(row, 0)));
@@ -174,7 +175,7 @@ void CStakeListDlg::OnRemove() {
 void CStakeListDlg::OnClear() {
   if (m_grid.GetRowCount() <= 1) return;
   StakeHost& host = m_mgr.Host();
-  if (host.AskYesNo(host.Text(kClearTitle), host.Text(kAskClear)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(host.Text(kClearTitle), host.Text(kAskClear)) != 1) return;
   List().Clear();
   m_grid.ResetSelectedRange();
   List().FillGrid(&m_grid);
@@ -200,7 +201,7 @@ void CStakeListDlg::OnRenumber() {
 void CStakeListDlg::OnOrderByNearest() {
   const int row = SingleRow();
   if (row < 1) {
-    m_mgr.Host().ShowMessage(GetTitle(), m_mgr.Host().Text(kNoStart));
+    tw::stakeout::host::ShowMessage(GetTitle(), m_mgr.Host().Text(kNoStart));
     return;
   }
   List().OrderByNearest(&m_grid, row);

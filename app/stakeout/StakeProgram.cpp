@@ -47,9 +47,7 @@ class StakeProgramHost : public StakeHost {
   CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
   CWnd* MainWindow() override { return app_.GetMainFrame(); }
   int IsLandscape() override { return app_.IsLandscape(); }
-  int InstrumentType() override { return static_cast<int>(app_.GetInstType()); }
   CString Text(int id) override { return ShellText(static_cast<UINT>(id)); }
-  void PlaySound(int kind) override { app_.playSound(kind); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     CTextDlg dlg(app_.GetMainFrame());
     if (keys == 1) {
@@ -59,11 +57,6 @@ class StakeProgramHost : public StakeHost {
     }
     return dlg.ShowText(title, text, keys);
   }
-  int AskYesNo(const CString& title, const CString& text) override {
-    CPrompt prompt(title, app_.GetMainFrame());
-    return prompt.AskYesNo(text);
-  }
-  void ShowMessage(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
   CString JobFolder() override { return app_.GetJobFolder(); }
   int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
     CFileBrowse browse(app_.GetMainFrame());
@@ -278,8 +271,6 @@ class StakeProgramHost : public StakeHost {
     app_.GetCurrentCode(code);
     return code;
   }
-  // The application's wait cursor, shown and taken away in pairs.
-  void SetWaitCursor(int on) override { app_.DoWaitCursor(on ? 1 : -1); }
 
  private:
   CSvPnts* Points() { return app_.IsJobOpened() ? dynamic_cast<CSvPnts*>(app_.GetPointsBase()) : nullptr; }

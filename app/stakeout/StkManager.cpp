@@ -8,6 +8,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/stakeout/AlignStakeDlg.h"
@@ -48,7 +49,7 @@ double StkManager::SetTolerance(double value, int inMetres) {
 
 int StkManager::IsInstrumentReady() {
   if (m_instrument->TotalStationConnected() == 1 || m_instrument->ReceiverConnected() == 1) return 1;
-  m_host->ShowMessage(m_host->Text(24886), m_host->Text(24888));
+  tw::stakeout::host::ShowMessage(m_host->Text(24886), m_host->Text(24888));
   return 0;
 }
 
@@ -131,7 +132,7 @@ int StkManager::StakeAlignmentStation(AlignmentLQ* alignment, int arg) {
   } else if (const int reason = MissingDesign(use)) {
     // A road whose design stake-out cannot follow goes back to the road list, saying what it
     // lacks.
-    m_host->ShowMessage(m_host->Text(20146), m_host->Text(reason));
+    tw::stakeout::host::ShowMessage(m_host->Text(20146), m_host->Text(reason));
     return StakeAlignment(0);
   }
   return m_roads->StartAlignmentStake(use, arg);
@@ -173,7 +174,7 @@ AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
 int StkManager::CheckAlignment(AlignmentLQ* alignment) {
   if (!m_current) return 0;
   if (!alignment || !(alignment->getLength() > 0.0)) {
-    m_host->ShowMessage(m_host->Text(20146), m_host->Text(20147));
+    tw::stakeout::host::ShowMessage(m_host->Text(20146), m_host->Text(20147));
     return 0;
   }
   return 1;

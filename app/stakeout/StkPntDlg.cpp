@@ -5,6 +5,7 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StkManager.h"
 #include "tools/calc/DCalc.h"
 
@@ -197,7 +198,7 @@ void CStkPntDlg::OnDistanceKillFocus() {
 
 void CStkPntDlg::Step(bool next) {
   StakeHost& host = m_mgr.Host();
-  host.SetWaitCursor(1);
+  tw::stakeout::host::SetWaitCursor(1);
   if (m_listOrder) {
     PNT p;
     crds_initPnt(&p);
@@ -221,7 +222,7 @@ void CStkPntDlg::Step(bool next) {
   }
   m_stake = m_design;
   RefreshTarget();
-  host.SetWaitCursor(0);
+  tw::stakeout::host::SetWaitCursor(0);
 }
 
 void CStkPntDlg::OnPrevious() { Step(false); }
@@ -248,18 +249,18 @@ void CStkPntDlg::OnNearest() {
     e = last.E;
   }
   if (!Def(n) || !Def(e)) return;
-  host.SetWaitCursor(1);
+  tw::stakeout::host::SetWaitCursor(1);
   PNT found;
   crds_initPnt(&found);
   const int ok = host.NearestPoint(n, e, &found);
-  host.SetWaitCursor(0);
+  tw::stakeout::host::SetWaitCursor(0);
   if (ok) {
     m_design = found;
     m_stake = found;
     m_name = found.name;
     RefreshTarget();
   } else {
-    host.ShowMessage(GetTitle(), host.Text(24920));
+    tw::stakeout::host::ShowMessage(GetTitle(), host.Text(24920));
   }
 }
 

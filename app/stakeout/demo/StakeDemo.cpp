@@ -59,7 +59,6 @@ class DemoHost : public StakeHost {
   }
   CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
   CWnd* MainWindow() override { return frame; }
-  int InstrumentType() override { return 4; }
   int IsLandscape() override { return landscape; }
   int ShowText(const CString& title, const CString& text, int keys) override {
     Timed<CTextDlg> dlg(frame);
@@ -140,6 +139,7 @@ int main(int argc, char** argv) {
   if (wide) app->SetScreenSize(640, 480);
   else app->SetScreenSize(480, 640);
   app->GetSurveyUtility().m_nLengthUnit = 1;
+  app->SetInstType(4);  // a GNSS receiver
 
   DemoHost host(*app);
   host.landscape = wide ? 1 : 0;

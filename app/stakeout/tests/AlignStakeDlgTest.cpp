@@ -36,7 +36,7 @@ class AlignStakeDlgTest : public StakeTest {
     StakeTest::SetUp();
     map.unit.m_nLengthUnit = 1;
     map.unit.m_nLengthPrecision = 3;
-    map.instType = 4;
+    TestApp().SetInstType(4);
     mgr->SetHost(&map);
     inst.ts = 0;
     inst.receiver = 1;
@@ -118,11 +118,11 @@ TEST_F(AlignStakeDlgTest, NoStakePointRefusesAndKeepsTheScreen) {
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
   EXPECT_TRUE(dlg->IsWindowVisible());
   EXPECT_FALSE(Bar().IsActive());
-  EXPECT_EQ(map.messages, std::vector<CString>{Id(20261) + a->getName() + L"|" + Id(20940)});
+  EXPECT_EQ(Messages(), std::vector<CString>{Id(20261) + a->getName() + L"|" + Id(20940)});
   // Without a station set-up nothing happens at all.
   station.setup = 0;
   dlg->OnStakePoint();
-  EXPECT_EQ(map.messages.size(), 1u);
+  EXPECT_EQ(Messages().size(), 1u);
 }
 
 TEST_F(AlignStakeDlgTest, SectionViewZoomMapGraphicsAndLayout) {

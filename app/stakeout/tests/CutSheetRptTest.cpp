@@ -49,7 +49,7 @@ class CutSheetRptTest : public StakeTest {
     // The store dialog's question whether a new code goes into the code list: no.
     prompts.otherwise = 0;
     report.unit.m_nLengthUnit = 1;
-    report.instType = 4;
+    TestApp().SetInstType(4);
     report.textAnswer = 1;
     mgr->SetHost(&report);
     station.station = Pt(0, 0, 0, L"BASE");
@@ -86,6 +86,7 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
   EXPECT_EQ(prompts.Messages(), std::vector<CString>{ShellText(21263)});
   EXPECT_TRUE(rawFile.Records(L"SK").empty());
   Bar().EndNavigation();
+  prompts.Clear();
   StakeAndStore(L"D1", L"KERB TOP", 1000.0, 500.0, 20.0);
   StakeAndStore(L"D2", L"=SUM(A1)", 1010.0, 505.0, 21.0);
   report.answer = L"\\Job\\cut.csv";
@@ -99,7 +100,7 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
   ASSERT_EQ(report.browses.size(), 2u);
   EXPECT_EQ(report.browses[0].first, Id(20938));
   EXPECT_EQ(report.browses[0].second, 0x14);  // typed names; replacing asks first
-  EXPECT_TRUE(report.messages.empty());
+  EXPECT_TRUE(Messages().empty());
   // The viewer: a header row and one row per stake, the code with a space in one cell.
   ASSERT_EQ(report.shown.size(), 3u);
   EXPECT_EQ(report.shown[0][1], CString(L"Code"));
@@ -121,8 +122,8 @@ TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport)
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, IDOK, 0);  // no stakes in the raw file
   });
-  ASSERT_EQ(report.messages.size(), 1u);
-  EXPECT_EQ(report.messages[0], Id(20932) + L"|" + Id(20937));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], Id(20932) + L"|" + Id(20937));
   EXPECT_TRUE(report.shown.empty());
   EXPECT_FALSE(Exists("Job/cut.csv"));
   // Cancelled browsers: nothing made, nothing shown.
@@ -131,7 +132,7 @@ TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport)
     d.SendMessage(WM_COMMAND, IDOK, 0);
     d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
   });
-  EXPECT_EQ(report.messages.size(), 1u);
+  EXPECT_EQ(Messages().size(), 1u);
   EXPECT_FALSE(Exists("Job/cut.csv"));
   EXPECT_EQ(report.reports, 0);
   EXPECT_EQ(report.browses.back().second, 0x02);

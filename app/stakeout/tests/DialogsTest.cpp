@@ -15,7 +15,7 @@ class StakeDialogsTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    host.instType = 4;
+    TestApp().SetInstType(4);
     inst.ts = 0;
     inst.receiver = 1;
     host.AddPoint(L"10", 100, 200, 5, L"MH");
@@ -113,7 +113,7 @@ TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
 }
 
 TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
-  host.instType = 2;
+  TestApp().SetInstType(2);
   inst.ts = 1;
   inst.measured = TSObservation{10.0, 87.0, 0, 0};
   struct {
@@ -133,7 +133,7 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
   }
   // Set circle (the middle key, then cancel): measured 10 with the target at 350 sets 20; the
   // set-up and the raw file follow, and the target lies at 0.
-  host.yesNo = 1;
+  prompts.otherwise = 1;
   auto setCircle = [&] {
     Scripted<CStakeInfoDlg> dlg(*mgr);
     dlg.m_obs = TSObservation{350.0, 90, 25.0, 1.8};

@@ -61,7 +61,7 @@ class EndToEndStake : public StakeTest {
   void UseRawFile(const wchar_t* file, int instType) {
     raw_.SetFilePath(file);
     TestApp().SetRawFileServices(std::make_unique<AppRawFile::Services>(raw_));
-    host.instType = instType;
+    TestApp().SetInstType(instType);
     host.unit.m_nLengthUnit = 1;
     host.unit.m_nLengthPrecision = 3;
   }

@@ -62,7 +62,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host.instType = c.type;
+    TestApp().SetInstType(c.type);
     S().roboticMode = c.robotic;
     inst.tracking = c.tracking;
     infoDialogs = 0;
@@ -75,7 +75,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
   }
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
   AlignmentLQ* a = Lines(v);
-  host.instType = 2;
+  TestApp().SetInstType(2);
   S().roboticMode = 0;
   const PNT target = Pt(2, 50, 1);
   mgr->ActivateStakeBar(1, &target, a, 0, 0, 50.0, 2.0);
@@ -92,7 +92,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
 
 // An alignment start draws the staked alignment, element by element, in the work area.
 TEST_F(StakeBarTest, AnAlignmentStartDrawsTheStakedAlignment) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   AlignmentLQ* a = Lines({Pt(0, 0), Pt(0, 100), Pt(50, 150)});
   draw.lines.clear();
   mgr->ActivateStakeBarLine(1, a, -1);
@@ -108,7 +108,7 @@ TEST_F(StakeBarTest, AnAlignmentStartDrawsTheStakedAlignment) {
 }
 
 TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   const PNT target = Pt(10, 10, 1, L"1");
   mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
   Bar().UpdateNavigation(10, 10.5, 1);
@@ -123,7 +123,7 @@ TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart
   // Cancelling the stake information dialog at a total-station start ends navigation and
   // goes back to the stake points dialog.
   Bar().EndNavigation();
-  host.instType = 2;
+  TestApp().SetInstType(2);
   infoAnswer = IDCANCEL;
   host.stakeModes.clear();
   mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
@@ -138,7 +138,7 @@ TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
   } cases[] = {{2, 6, 0}, {4, 1, 0}, {32, 2, 0}, {16, 1, 1}, {4, 4, 4}, {32, 7, 7}, {2, 2, 2}, {4, 3, 3}};
   infoAnswer = IDOK;
   for (const auto& c : cases) {
-    host.instType = c.type;
+    TestApp().SetInstType(c.type);
     S().refMode = c.mode;
     StakePoint(Pt(10, 10, 1, L"1"));
     EXPECT_EQ(S().refMode, c.expect) << c.type << " " << c.mode;
@@ -149,7 +149,7 @@ TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
 // Where ending goes back to. A station-and-offset stake and an alignment stake relative to an
 // alignment go back to the alignment screen; only a start from the line dialog goes there.
 TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
   AlignmentLQ* a = Road(v);
   const PNT target = Pt(10, 10, 1, L"1");
@@ -190,9 +190,9 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
 }
 
 TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   StakePoint(Pt(100, 100, 10, L"1"));
-  ASSERT_EQ(host.sounds, std::vector<int>{6});  // the first drawing always plays one
+  ASSERT_EQ(waves, std::vector<UINT>{CLindquayApp::SoundWave(6)});  // the first drawing always plays one
   auto at = [&](double e) { Bar().UpdateNavigation(100, e, 10); };
   at(101);
   at(100.02);
@@ -200,7 +200,8 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
   at(100.5);
   at(100.6);
   at(100.029);
-  EXPECT_EQ(host.sounds, (std::vector<int>{6, 5, 6, 5}));
+  const UINT off = CLindquayApp::SoundWave(6), on = CLindquayApp::SoundWave(5);
+  EXPECT_EQ(waves, (std::vector<UINT>{off, on, off, on}));
   // The sketch: the target circle has the tolerance as radius, filled while on target; the
   // guide line goes at ten tolerances or closer.
   ASSERT_EQ(host.circles.size(), 1u);
@@ -215,7 +216,7 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
 }
 
 TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.AddPoint(L"100", 100, 100, 10, L"PEG");
   S().addToId = L"1000";
   struct {
@@ -268,7 +269,7 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
 }
 
 TEST_F(StakeBarTest, StakedPointNames) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   struct {
     const wchar_t* target;
     bool jobPoint;
@@ -295,7 +296,7 @@ TEST_F(StakeBarTest, StakedPointNames) {
 }
 
 TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.AddPoint(L"7", 50, 50, 5);
   host.listOrder = 1;
   host.textAnswer = 1;
@@ -307,7 +308,7 @@ TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
 }
 
 TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 2624;
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
   AlignmentLQ* a = Road(v);
@@ -348,7 +349,7 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
 }
 
 TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   StakePoint(Pt(100, 100, 10, L"1"));
   std::thread worker([&] {
     for (int i = 0; i < 200; ++i) Bar().UpdateNavigation(100.0 + i * 0.001, 100.0, 10.0);
@@ -373,7 +374,7 @@ TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
 // A design point whose code holds a comma and a line break: the raw file reads back exactly
 // the records written (CF, DE, SD, the station heights and SK), with the values of the stake.
 TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 1;
   host.AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
   station.station = Pt(0, 0, 0, L"BASE");
@@ -434,9 +435,9 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
 // started on the alignment point at the offset distance beyond the catch point, stored as a
 // slope-stake record against the saved alignment, and back to the alignment screen.
 TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 2624;  // record only
-  host.yesNo = 1;
+  prompts.otherwise = 1;
   std::vector<PNT> v = {Pt(1000, 0), Pt(1000, 200)};
   AlignmentLQ* a = Road(v);
   S().cutSlope = 2.0;
@@ -445,7 +446,7 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
   for (const double side : {1.0, -1.0}) {
     SCOPED_TRACE(side);
     rawFile.Clear();
-    host.questions.clear();
+    prompts.Clear();
     roads.started.clear();
     auto e = [&](double x) { return 1000.0 + side * x; };
     Bar().Nav().alignStake = AlignmentStake{};
@@ -459,8 +460,8 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
     ASSERT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0), 0.01);
     Bar().StorePoint(Bar().Nav().position);
     EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SR", "DE", "SD", "SK -"}));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0], Id(24673));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0], Id(24673));
     // Now staking the offset point: 3 beyond the catch point, on the catch point's side.
     ASSERT_TRUE(Bar().IsActive());
     EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
@@ -487,7 +488,7 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
 // closes the settings and stores: the workers only touch the mailbox (also run in a
 // ThreadSanitizer build).
 TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 2;  // the report is closed: navigation goes on
   StakePoint(Pt(100, 100, 10, L"1"));
   std::atomic<bool> stop{false};
@@ -522,7 +523,7 @@ TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
 // then grown to the rod and started at the hinge once the rod is beyond it, with the cut and
 // fill lines from the hinge and the rod's marker; hidden when navigation ends.
 TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   AlignmentLQ* a = Lines({Pt(1000, 0), Pt(1000, 200)});
   auto* section = new CrossSectLQ(a->crossSects());
   section->setSta(50.0);

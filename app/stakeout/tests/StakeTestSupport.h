@@ -21,6 +21,7 @@
 #include "app/shell/RawFileServices.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/system/Files.h"
+#include "platform/system/Sound.h"
 #include "testing/ScriptedDialog.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
@@ -50,20 +51,13 @@ inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L
 class RecordingHost : public StakeHost {
  public:
   CSurveyUtility* Unit() override { return &unit; }
-  int InstrumentType() override { return instType; }
   CString Text(int id) override { return Id(id); }
-  void PlaySound(int kind) override { sounds.push_back(kind); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     shownTitles.push_back(title);
     shownTexts.push_back(text);
     (void)keys;
     return textAnswer;
   }
-  int AskYesNo(const CString&, const CString& text) override {
-    questions.push_back(text);
-    return yesNo;
-  }
-  void ShowMessage(const CString& title, const CString& text) override { messages.push_back(title + L"|" + text); }
   void ShowSettings(int group) override { settingsOpened.push_back(group); }
   void SetStakeMode(int on) override { stakeModes.push_back(on); }
   void ReturnToMenu() override { ++menuReturns; }
@@ -175,10 +169,8 @@ class RecordingHost : public StakeHost {
   };
 
   CSurveyUtility unit;
-  int instType = 2;
-  std::vector<int> sounds;
-  std::vector<CString> shownTitles, shownTexts, questions, messages;
-  int textAnswer = 2, yesNo = 2;
+  std::vector<CString> shownTitles, shownTexts;
+  int textAnswer = 2;
   std::vector<int> settingsOpened, stakeModes;
   int menuReturns = 0;
   int settingsSaves = 0, stakeLineClears = 0;
@@ -399,6 +391,13 @@ class StakeTest : public jobdata_test::JobModelTest {
     TestApp();
     rawFile.Open();
     storeKeys.Start();
+    // The program's prompts are answered by their keys: questions "no" unless a test says.
+    prompts.otherwise = 0;
+    prompts.Clear();
+    // A total station unless a test says; the application's sounds are taken by their waves.
+    instType_ = TestApp().GetInstType();
+    TestApp().SetInstType(2);
+    tw::SetWavePlayer([this](UINT id, const std::string*) { waves.push_back(id); });
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     mgr->SetInstrument(&inst);
@@ -408,11 +407,20 @@ class StakeTest : public jobdata_test::JobModelTest {
   }
   void TearDown() override {
     mgr.reset();
+    tw::SetWavePlayer(nullptr);
+    TestApp().SetInstType(instType_);
     storeKeys.Stop();
     rawFile.Close();
     JobModelTest::TearDown();
   }
   StakeoutSettings& S() { return mgr->Settings(); }
+  // The messages the program's prompts showed, as "title|text".
+  std::vector<CString> Messages() const {
+    std::vector<CString> out;
+    for (const auto& s : prompts.shown)
+      if (!s.question) out.push_back(s.title + L"|" + s.text);
+    return out;
+  }
   // The open job's point of that name (as the store point dialog stored it); false for none.
   static bool JobPoint(const CString& name, PNT* out) {
     CSvPnts* access = tw::jobdata::CurrentPointAccess();
@@ -460,7 +468,11 @@ class StakeTest : public jobdata_test::JobModelTest {
   RecordingStation station;
   AppRawFile rawFile;
   StoreDialogKeys storeKeys;
+  std::vector<UINT> waves;  // the waves the application played
   std::unique_ptr<StkManager> mgr;
+
+ private:
+  unsigned instType_ = 64;
 };
 
 }  // namespace stakeout_test

@@ -420,11 +420,11 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   EXPECT_NEAR(Bar().Nav().cutFill, 0.0, 2e-3);
   // Storing the catch point offers the offset stake: the section offset (3.5) beyond the catch
   // point, at the catch point's elevation.
-  host.yesNo = 1;
+  prompts.otherwise = 1;
   Bar().StorePoint(Bar().Nav().position);
   ASSERT_EQ(points_.Stored().size(), 2u);
-  ASSERT_EQ(host.questions.size(), 1u);
-  EXPECT_EQ(host.questions[0], Id(24673));
+  ASSERT_EQ(prompts.Questions().size(), 1u);
+  EXPECT_EQ(prompts.Questions()[0], Id(24673));
   const TSC_STAKE slope = rawFile.State().Stake;
   EXPECT_EQ(slope.Kind, 2014);
   EXPECT_DOUBLE_EQ(slope.Offset, 3.5);
@@ -446,7 +446,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   EXPECT_NEAR(Bar().Nav().distance, 0.0, 2e-3);
   Bar().StorePoint(Bar().Nav().position);
   ASSERT_EQ(points_.Stored().size(), 3u);
-  EXPECT_EQ(host.questions.size(), 1u);  // an offset stake offers no further one
+  EXPECT_EQ(prompts.Questions().size(), 1u);  // an offset stake offers no further one
   EXPECT_EQ(rawFile.State().Stake.Kind, 2014);
   EXPECT_NEAR(rawFile.State().Stake.DistToCentreline, 9.0, 2e-3);
   // Ending the offset stake goes back to the alignment screen (mode 0), on the station with the

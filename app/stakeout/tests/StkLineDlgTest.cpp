@@ -15,7 +15,7 @@ class StkLineDlgTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    host.instType = 4;  // a receiver: no turn-to screen
+    TestApp().SetInstType(4);  // a receiver: no turn-to screen
     inst.ts = 0;
     inst.receiver = 1;
     segment_pnt* prev = nullptr;
