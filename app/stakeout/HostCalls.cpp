@@ -21,6 +21,13 @@ CWnd* MainFrame() {
 
 }  // namespace
 
+CSurveyUtility* Unit() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? &app->GetSurveyUtility() : nullptr;
+}
+
+CString Text(int id) { return ShellText(static_cast<UINT>(id)); }
+
 int InstrumentType() {
   CLindquayApp* app = GetLindquayApp();
   return app ? static_cast<int>(app->GetInstType()) : 0;

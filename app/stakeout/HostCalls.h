@@ -1,9 +1,10 @@
 #pragma once
-// What stake-out asks of the application below it, called directly: the instrument type, the
-// sounds, the wait cursor, the program's prompts, the store point dialog, the raw observation file's stake records and the survey state they are
-// made from. Without an
-// application or without a raw file nothing is written (the writers answer 0) and there is no
-// state; the store point dialog then has no parent window.
+// What stake-out asks of the application below it, called directly: the unit object, the
+// program's texts, the instrument type, the sounds, the wait cursor, the prompts, the store point
+// dialog, the raw observation file's stake records and the survey state they are made from.
+// Without an application there is no unit object and no state, the instrument type is 0 and
+// nothing sounds; without a raw file nothing is written (the writers answer 0); the prompts and
+// the store point dialog then have no parent window.
 //
 // User-interface thread only.
 
@@ -11,9 +12,15 @@
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
+class CSurveyUtility;
+
 namespace tw::stakeout::host {
 
 // --- the application ---
+// The application's unit object (the job's units and formats); null without an application.
+CSurveyUtility* Unit();
+// The program's text of that number.
+CString Text(int id);
 // The application's instrument type (2 a total station, 4 a GNSS receiver ...); 0 without an
 // application.
 int InstrumentType();

@@ -12,11 +12,11 @@ CStakeInfoDlg::CStakeInfoDlg(StkManager& manager, CWnd* parent) : CXGDialog(kTem
 
 BOOL CStakeInfoDlg::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(24737) + m_caption);
+  SetTitle(tw::stakeout::host::Text(24737) + m_caption);
   SetKeyLayout(3);
-  SetLeftKey(host.Text(24733), -1);
-  SetMiddleKey(host.Text(24734), -1);
-  SetRightKey(host.Text(24735), -1);
+  SetLeftKey(tw::stakeout::host::Text(24733), -1);
+  SetMiddleKey(tw::stakeout::host::Text(24734), -1);
+  SetRightKey(tw::stakeout::host::Text(24735), -1);
   SetHelpPage(L"stake_info.htm");
   CXGDialog::OnInitDialog();
   StakeInstrumentSeam& inst = m_mgr.Instrument();
@@ -38,7 +38,7 @@ BOOL CStakeInfoDlg::OnInitDialog() {
 }
 
 void CStakeInfoDlg::Refresh() {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit || !GetSafeHwnd()) return;
   SetDlgItemText(kHorizontal, unit->FormatAngle(m_obs.HorizAngle));
   SetDlgItemText(kZenith, unit->FormatAngle(m_obs.Zenith));
@@ -67,7 +67,7 @@ void CStakeInfoDlg::OnOK() {
 
 void CStakeInfoDlg::OnSetCircle() {
   StakeHost& host = m_mgr.Host();
-  if (tw::stakeout::host::AskYesNo(GetTitle(), host.Text(24736)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(GetTitle(), tw::stakeout::host::Text(24736)) != 1) return;
   StakeInstrumentSeam& inst = m_mgr.Instrument();
   TSObservation measured{kNullValue, kNullValue, kNullValue, 0.0};
   if (!inst.Measure(&measured, 2)) return;
@@ -103,7 +103,7 @@ BOOL CStakeInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 CStakeHgtDlg::CStakeHgtDlg(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
 
 BOOL CStakeHgtDlg::OnInitDialog() {
-  SetTitle(m_mgr.Host().Text(15075));
+  SetTitle(tw::stakeout::host::Text(15075));
   SetKeyLayout(1);
   SetLeftKey(GetAltLeftKeyText(), -1);
   SetHelpPage(L"stake_height.htm");
@@ -118,12 +118,12 @@ BOOL CStakeHgtDlg::OnInitDialog() {
 }
 
 void CStakeHgtDlg::Refresh() {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (unit && GetSafeHwnd()) SetDlgItemText(kElevation, unit->FormatDistance(m_elevation));
 }
 
 void CStakeHgtDlg::OnElevationKillFocus() {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit || !GetSafeHwnd()) return;
   CString text;
   GetDlgItemText(kElevation, text);

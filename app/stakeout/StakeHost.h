@@ -1,11 +1,11 @@
 #pragma once
-// What stake-out asks of the landed parts of the program around it: the application's texts
-// and settings dialog, the main frame's stake-out mode, the map and its sketch,
-// the job's points, stake list and surface (the instrument type, the sounds, the wait cursor,
-// the prompts, the store point dialog and the raw observation file are called directly,
-// HostCalls.h). The program installs StakeProgramHost
-// (StakeProgram.h); tests install a recording double. The default does nothing and answers
-// "none". User-interface thread only.
+// What stake-out asks of the landed parts of the program around it: the main window and its
+// layout, the application's settings dialog and current code, the text viewer, the files, the
+// main frame's stake-out mode, the map and its sketch, the job's points, stake list and surface
+// (the unit object, the texts, the instrument type, the sounds, the wait cursor, the prompts,
+// the store point dialog and the raw observation file are called directly, HostCalls.h). The
+// program installs StakeProgramHost (StakeProgram.h); tests install a recording double. The
+// default does nothing and answers "none". User-interface thread only.
 
 #include <string>
 #include <vector>
@@ -15,7 +15,6 @@
 #include "tools/calc/SurveyState.h"
 
 class CgPointLQ;
-class CSurveyUtility;
 class CWnd;
 
 class StakeHost {
@@ -23,12 +22,10 @@ class StakeHost {
   virtual ~StakeHost() = default;
 
   // --- the application ---
-  virtual CSurveyUtility* Unit() { return nullptr; }
   // The window the stake bar and the stake screens belong to (the main frame), or none.
   virtual CWnd* MainWindow() { return nullptr; }
   // 1 when the screen is wider than high (the screens take their landscape layout).
   virtual int IsLandscape() { return 0; }
-  virtual CString Text(int id);
   // The text viewer: keys 0 only the right key, 1 the report's keys (left 24717, right, and
   // the middle key 2624); answers the command that ended it (1, 2 or 2624).
   virtual int ShowText(const CString& title, const CString& text, int keys) {

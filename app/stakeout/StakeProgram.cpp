@@ -44,16 +44,14 @@ class StakeProgramHost : public StakeHost {
  public:
   StakeProgramHost(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
 
-  CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
   CWnd* MainWindow() override { return app_.GetMainFrame(); }
   int IsLandscape() override { return app_.IsLandscape(); }
-  CString Text(int id) override { return ShellText(static_cast<UINT>(id)); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     CTextDlg dlg(app_.GetMainFrame());
     if (keys == 1) {
       dlg.SetKeyLayout(3);
-      dlg.SetLeftKey(Text(24717), -1);
-      dlg.SetMiddleKey(Text(24716), -1);
+      dlg.SetLeftKey(ShellText(24717), -1);
+      dlg.SetMiddleKey(ShellText(24716), -1);
     }
     return dlg.ShowText(title, text, keys);
   }

@@ -37,19 +37,19 @@ void StkManager::SetTransform(StakeTransformSeam* seam) { m_transform = seam ? s
 double StkManager::GetTolerance(int inMetres) {
   const double m = Settings().tolerance;
   if (inMetres) return m;
-  CSurveyUtility* unit = m_host->Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   return unit ? unit->ConvertLength(m, 1, 0) : m;
 }
 
 double StkManager::SetTolerance(double value, int inMetres) {
-  CSurveyUtility* unit = m_host->Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   Settings().tolerance = inMetres || !unit ? value : unit->ConvertLength(value, 0, 1);
   return Settings().tolerance;
 }
 
 int StkManager::IsInstrumentReady() {
   if (m_instrument->TotalStationConnected() == 1 || m_instrument->ReceiverConnected() == 1) return 1;
-  tw::stakeout::host::ShowMessage(m_host->Text(24886), m_host->Text(24888));
+  tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(24886), tw::stakeout::host::Text(24888));
   return 0;
 }
 
@@ -132,7 +132,7 @@ int StkManager::StakeAlignmentStation(AlignmentLQ* alignment, int arg) {
   } else if (const int reason = MissingDesign(use)) {
     // A road whose design stake-out cannot follow goes back to the road list, saying what it
     // lacks.
-    tw::stakeout::host::ShowMessage(m_host->Text(20146), m_host->Text(reason));
+    tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(20146), tw::stakeout::host::Text(reason));
     return StakeAlignment(0);
   }
   return m_roads->StartAlignmentStake(use, arg);
@@ -174,7 +174,7 @@ AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
 int StkManager::CheckAlignment(AlignmentLQ* alignment) {
   if (!m_current) return 0;
   if (!alignment || !(alignment->getLength() > 0.0)) {
-    tw::stakeout::host::ShowMessage(m_host->Text(20146), m_host->Text(20147));
+    tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(20146), tw::stakeout::host::Text(20147));
     return 0;
   }
   return 1;
@@ -224,8 +224,6 @@ void StkManager::ActivateStakeBarValue(int on, double elevation) {
   m_host->SetStakeMode(1);
   Bar().StartValueStake(elevation);
 }
-
-CString StakeHost::Text(int id) { return ShellText(static_cast<UINT>(id)); }
 
 bool StakeHost::SurfaceZ(double easting, double northing, double* z) {
   const std::string name = CurrentSurfaceName();

@@ -57,15 +57,14 @@ class DemoHost : public StakeHost {
     points_[L"11"] = Point(L"11", 110.0, 200.0, 6.0, L"KERB");
     points_[L"12"] = Point(L"12", 300.0, 300.0, 7.0, L"TREE");
   }
-  CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
   CWnd* MainWindow() override { return frame; }
   int IsLandscape() override { return landscape; }
   int ShowText(const CString& title, const CString& text, int keys) override {
     Timed<CTextDlg> dlg(frame);
     if (keys == 1) {
       dlg.SetKeyLayout(3);
-      dlg.SetLeftKey(Text(24717), -1);
-      dlg.SetMiddleKey(Text(24716), -1);
+      dlg.SetLeftKey(ShellText(24717), -1);
+      dlg.SetMiddleKey(ShellText(24716), -1);
     }
     return dlg.ShowText(title, text, keys);
   }

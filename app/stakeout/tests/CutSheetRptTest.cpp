@@ -48,7 +48,7 @@ class CutSheetRptTest : public StakeTest {
     StakeTest::SetUp();
     // The store dialog's question whether a new code goes into the code list: no.
     prompts.otherwise = 0;
-    report.unit.m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
     TestApp().SetInstType(4);
     report.textAnswer = 1;
     mgr->SetHost(&report);
@@ -98,7 +98,7 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
   });
   EXPECT_EQ(report.reports, 2);  // both made and shown
   ASSERT_EQ(report.browses.size(), 2u);
-  EXPECT_EQ(report.browses[0].first, Id(20938));
+  EXPECT_EQ(report.browses[0].first, Caption(20938));
   EXPECT_EQ(report.browses[0].second, 0x14);  // typed names; replacing asks first
   EXPECT_TRUE(Messages().empty());
   // The viewer: a header row and one row per stake, the code with a space in one cell.
@@ -123,7 +123,7 @@ TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport)
     d.SendMessage(WM_COMMAND, IDOK, 0);  // no stakes in the raw file
   });
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0], Id(20932) + L"|" + Id(20937));
+  EXPECT_EQ(Messages()[0], Caption(20932) + L"|" + Caption(20937));
   EXPECT_TRUE(report.shown.empty());
   EXPECT_FALSE(Exists("Job/cut.csv"));
   // Cancelled browsers: nothing made, nothing shown.

@@ -62,8 +62,8 @@ class EndToEndStake : public StakeTest {
     raw_.SetFilePath(file);
     TestApp().SetRawFileServices(std::make_unique<AppRawFile::Services>(raw_));
     TestApp().SetInstType(instType);
-    host.unit.m_nLengthUnit = 1;
-    host.unit.m_nLengthPrecision = 3;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = 3;
   }
   // The records of a code in a raw file, as its reader gives them.
   static std::vector<tw::rawdata::RawRecord> Records(const wchar_t* file, const wchar_t* code) {

@@ -80,7 +80,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
   const PNT target = Pt(2, 50, 1);
   mgr->ActivateStakeBar(1, &target, a, 0, 0, 50.0, 2.0);
   EXPECT_EQ(Bar().Pages(), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(Bar().TargetCaption(), L"50.000m #24592 2.000m");
+  EXPECT_EQ(Bar().TargetCaption(), L"50.000m " + Caption(24592) + L" 2.000m");
   Bar().EndNavigation();
   mgr->ActivateStakeBarLine(1, a, -1);
   EXPECT_EQ(Bar().Pages(), (std::vector<int>{1, 3, 4}));
@@ -264,8 +264,8 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
     if (Bar().IsActive()) Bar().EndNavigation();
   }
   // The report of a point stake: title and the differences.
-  EXPECT_EQ(host.shownTitles.back(), Id(24780));
-  EXPECT_NE(host.shownTexts.back().Find(Id(24786) + L"-0.010m"), -1);
+  EXPECT_EQ(host.shownTitles.back(), Caption(24780));
+  EXPECT_NE(host.shownTexts.back().Find(Caption(24786) + L"-0.010m"), -1);
 }
 
 TEST_F(StakeBarTest, StakedPointNames) {
@@ -334,7 +334,7 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
   Bar().StorePoint(Bar().Nav().position);
   EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"CF", "DE", "SD", "SK -"}));
   EXPECT_NEAR(k.DesignPoint.Z, 100.0, 1e-12);
-  EXPECT_EQ(CString(k.DesignPoint.code), Id(15071) + L"100.000m");
+  EXPECT_EQ(CString(k.DesignPoint.code), Caption(15071) + L"100.000m");
   Bar().EndNavigation();
 
   // An alignment stake without slope staking writes no detail records.
@@ -461,14 +461,14 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
     Bar().StorePoint(Bar().Nav().position);
     EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SR", "DE", "SD", "SK -"}));
     ASSERT_EQ(prompts.Questions().size(), 1u);
-    EXPECT_EQ(prompts.Questions()[0], Id(24673));
+    EXPECT_EQ(prompts.Questions()[0], Caption(24673));
     // Now staking the offset point: 3 beyond the catch point, on the catch point's side.
     ASSERT_TRUE(Bar().IsActive());
     EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
     EXPECT_EQ(Bar().OffsetStakePending(), 1);
     EXPECT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0 + 3.0), 0.01);
     EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
-    EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+    EXPECT_EQ(CString(Bar().Nav().target.name), Caption(24675));
     EXPECT_TRUE(roads.started.empty());
     rawFile.Clear();
     Bar().GoLive();

@@ -31,7 +31,7 @@ class StakeListDlgTest : public StakeTest {
   void SetUp() override {
     StakeTest::SetUp();
     mgr->SetHost(&pick);
-    pick.unit.m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   }
   CgPointLQ* Point(const wchar_t* name) { return points->NameLookup(name); }
   void List(std::initializer_list<const wchar_t*> names) {
@@ -104,7 +104,7 @@ TEST_F(StakeListDlgTest, AMapPickAddsWithTheNextOrderOrIsRefused) {
   CStakeListDlg& dlg = *mgr->StakeList();
   dlg.OnAddFromMap();
   ASSERT_NE(pick.callback, nullptr);
-  EXPECT_EQ(pick.prompts, std::vector<CString>{Id(24767)});
+  EXPECT_EQ(pick.prompts, std::vector<CString>{Caption(24767)});
   EXPECT_FALSE(dlg.IsWindowVisible());
   // Added to an empty list: order 1, role "to stake out".
   pick.callback(CStakeListDlg::kPickConfirmed, Point(L"7"));
@@ -117,7 +117,7 @@ TEST_F(StakeListDlgTest, AMapPickAddsWithTheNextOrderOrIsRefused) {
   // screen comes back every time and the pick tool is ended first.
   dlg.OnAddFromMap();
   pick.callback(CStakeListDlg::kPickConfirmed, Point(L"7"));
-  EXPECT_EQ(Messages(), std::vector<CString>{Id(24758) + L"|" + Id(24775)});
+  EXPECT_EQ(Messages(), std::vector<CString>{Caption(24758) + L"|" + Caption(24775)});
   dlg.OnAddFromMap();
   pick.callback(2472, nullptr);
   EXPECT_EQ(Messages().size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
   dlg.Fill();
   dlg.Grid().ResetSelectedRange();
   dlg.OnOrderByNearest();
-  EXPECT_EQ(Messages(), std::vector<CString>{Id(24758) + L"|" + Id(24778)});
+  EXPECT_EQ(Messages(), std::vector<CString>{Caption(24758) + L"|" + Caption(24778)});
   Point(L"10")->setRole(3);  // a staked point is ordered too
   SelectRows(dlg, {3});
   dlg.OnOrderByNearest();
@@ -166,7 +166,7 @@ TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
   EXPECT_TRUE(Rows(dlg).empty());
   EXPECT_EQ(Point(L"10")->getRole(), 3);
   EXPECT_EQ(Point(L"9")->getRole(), 6);
-  EXPECT_EQ(prompts.Questions(), (std::vector<CString>{Id(24769), Id(24769), Id(24771)}));
+  EXPECT_EQ(prompts.Questions(), (std::vector<CString>{Caption(24769), Caption(24769), Caption(24771)}));
 }
 
 TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {

@@ -1,8 +1,8 @@
 #pragma once
-// Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
-// tests read captions by their text numbers; the unit object's are the program's), the
-// instruments and the station set-up; and a fixture with a stake-out manager on them, over the
-// job model's fixture (real alignments).
+// Recording doubles of stake-out's neighbours: the host's map, job-points and screens calls,
+// the instruments and the station set-up; and a fixture with a stake-out manager on them, over
+// the job model's fixture (real alignments), with the test application's units, texts, raw
+// file, prompts, store point dialog and sounds.
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,7 @@
 
 namespace stakeout_test {
 
-inline CString Id(int id) {
-  CString s;
-  s.Format(L"#%d", id);
-  return s;
-}
-
-// The program's own texts, as the stake rows show them (the host's texts stay "#<number>").
+// The program's own texts, as the screens and the stake rows show them.
 inline CString Caption(int id) { return tw::shell::units::Text(static_cast<UINT>(id)); }
 
 inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L"", const wchar_t* code = L"") {
@@ -50,8 +44,6 @@ inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L
 
 class RecordingHost : public StakeHost {
  public:
-  CSurveyUtility* Unit() override { return &unit; }
-  CString Text(int id) override { return Id(id); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     shownTitles.push_back(title);
     shownTexts.push_back(text);
@@ -168,7 +160,6 @@ class RecordingHost : public StakeHost {
     int filled;
   };
 
-  CSurveyUtility unit;
   std::vector<CString> shownTitles, shownTexts;
   int textAnswer = 2;
   std::vector<int> settingsOpened, stakeModes;
@@ -402,13 +393,18 @@ class StakeTest : public jobdata_test::JobModelTest {
     mgr->SetHost(&host);
     mgr->SetInstrument(&inst);
     mgr->SetStation(&station);
-    host.unit.m_nLengthUnit = 1;
-    host.unit.m_nLengthPrecision = 3;
+    // The application's units: metres to the millimetre.
+    lengthUnit_ = TestApp().GetSurveyUtility().m_nLengthUnit;
+    lengthPrecision_ = TestApp().GetSurveyUtility().m_nLengthPrecision;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = 3;
   }
   void TearDown() override {
     mgr.reset();
     tw::SetWavePlayer(nullptr);
     TestApp().SetInstType(instType_);
+    TestApp().GetSurveyUtility().m_nLengthUnit = lengthUnit_;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = lengthPrecision_;
     storeKeys.Stop();
     rawFile.Close();
     JobModelTest::TearDown();
@@ -473,6 +469,7 @@ class StakeTest : public jobdata_test::JobModelTest {
 
  private:
   unsigned instType_ = 64;
+  int lengthUnit_ = 1, lengthPrecision_ = 3;
 };
 
 }  // namespace stakeout_test

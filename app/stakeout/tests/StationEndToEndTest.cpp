@@ -424,7 +424,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   Bar().StorePoint(Bar().Nav().position);
   ASSERT_EQ(points_.Stored().size(), 2u);
   ASSERT_EQ(prompts.Questions().size(), 1u);
-  EXPECT_EQ(prompts.Questions()[0], Id(24673));
+  EXPECT_EQ(prompts.Questions()[0], Caption(24673));
   const TSC_STAKE slope = rawFile.State().Stake;
   EXPECT_EQ(slope.Kind, 2014);
   EXPECT_DOUBLE_EQ(slope.Offset, 3.5);
@@ -434,7 +434,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   ASSERT_EQ(Bar().IsActive(), 1);
   EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
   EXPECT_EQ(Bar().OffsetStakePending(), 1);
-  EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+  EXPECT_EQ(CString(Bar().Nav().target.name), Caption(24675));
   const PNT offsetStake = at(100.0, 9.0, 21.5);
   EXPECT_NEAR(Bar().Nav().target.E, offsetStake.E, 2e-3);
   EXPECT_NEAR(Bar().Nav().target.N, offsetStake.N, 2e-3);
