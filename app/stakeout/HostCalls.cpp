@@ -14,12 +14,17 @@ CTDSRaw* Raw() {
   return app ? app->GetRawFile() : nullptr;
 }
 
-CWnd* MainFrame() {
+}  // namespace
+
+CWnd* MainWindow() {
   CLindquayApp* app = GetLindquayApp();
   return app ? app->GetMainFrame() : nullptr;
 }
 
-}  // namespace
+int IsLandscape() {
+  CLindquayApp* app = GetLindquayApp();
+  return app ? app->IsLandscape() : 0;
+}
 
 CSurveyUtility* Unit() {
   CLindquayApp* app = GetLindquayApp();
@@ -42,14 +47,14 @@ void SetWaitCursor(int on) {
 }
 
 int AskYesNo(const CString& title, const CString& text) {
-  CPrompt prompt(title, MainFrame());
+  CPrompt prompt(title, MainWindow());
   return prompt.AskYesNo(text);
 }
 
 void ShowMessage(const CString& title, const CString& text) { ShellShowMessage(title, text); }
 
 int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) {
-  CDlgEditPnts dlg(MainFrame());
+  CDlgEditPnts dlg(MainWindow());
   return dlg.StorePoint(record, flags, obs, nullptr, CString());
 }
 

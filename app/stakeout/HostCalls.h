@@ -1,10 +1,11 @@
 #pragma once
-// What stake-out asks of the application below it, called directly: the unit object, the
-// program's texts, the instrument type, the sounds, the wait cursor, the prompts, the store point
-// dialog, the raw observation file's stake records and the survey state they are made from.
-// Without an application there is no unit object and no state, the instrument type is 0 and
-// nothing sounds; without a raw file nothing is written (the writers answer 0); the prompts and
-// the store point dialog then have no parent window.
+// What stake-out asks of the application below it, called directly: the main window and its
+// layout, the unit object, the program's texts, the instrument type, the sounds, the wait
+// cursor, the prompts, the store point dialog, the raw observation file's stake records and the
+// survey state they are made from. Without an application there is no window, unit object or
+// state, the layout is upright, the instrument type is 0 and nothing sounds; without a raw file
+// nothing is written (the writers answer 0); the prompts and the store point dialog then have no
+// parent window.
 //
 // User-interface thread only.
 
@@ -13,10 +14,16 @@
 #include "tools/calc/SurveyState.h"
 
 class CSurveyUtility;
+class CWnd;
 
 namespace tw::stakeout::host {
 
 // --- the application ---
+// The window the stake bar and the stake screens belong to (the main frame); none without one.
+CWnd* MainWindow();
+// 1 when the screen is wider than high (the screens take their landscape layout); 0 without an
+// application.
+int IsLandscape();
 // The application's unit object (the job's units and formats); null without an application.
 CSurveyUtility* Unit();
 // The program's text of that number.

@@ -1,8 +1,8 @@
 #pragma once
-// What stake-out asks of the landed parts of the program around it: the main window and its
-// layout, the application's settings dialog and current code, the text viewer, the files, the
-// main frame's stake-out mode, the map and its sketch, the job's points, stake list and surface
-// (the unit object, the texts, the instrument type, the sounds, the wait cursor, the prompts,
+// What stake-out asks of the landed parts of the program around it: the application's settings
+// dialog and current code, the text viewer, the files, the main frame's stake-out mode, the map
+// and its sketch, the job's points, stake list and surface (the main window and its layout, the
+// unit object, the texts, the instrument type, the sounds, the wait cursor, the prompts,
 // the store point dialog and the raw observation file are called directly, HostCalls.h). The
 // program installs StakeProgramHost (StakeProgram.h); tests install a recording double. The
 // default does nothing and answers "none". User-interface thread only.
@@ -22,10 +22,6 @@ class StakeHost {
   virtual ~StakeHost() = default;
 
   // --- the application ---
-  // The window the stake bar and the stake screens belong to (the main frame), or none.
-  virtual CWnd* MainWindow() { return nullptr; }
-  // 1 when the screen is wider than high (the screens take their landscape layout).
-  virtual int IsLandscape() { return 0; }
   // The text viewer: keys 0 only the right key, 1 the report's keys (left 24717, right, and
   // the middle key 2624); answers the command that ended it (1, 2 or 2624).
   virtual int ShowText(const CString& title, const CString& text, int keys) {

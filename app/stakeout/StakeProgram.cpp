@@ -44,8 +44,6 @@ class StakeProgramHost : public StakeHost {
  public:
   StakeProgramHost(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
 
-  CWnd* MainWindow() override { return app_.GetMainFrame(); }
-  int IsLandscape() override { return app_.IsLandscape(); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     CTextDlg dlg(app_.GetMainFrame());
     if (keys == 1) {

@@ -56,7 +56,7 @@ int StkManager::IsInstrumentReady() {
 CStakeBar& StkManager::Bar() {
   if (!m_bar) {
     m_bar = std::make_unique<CStakeBar>(*this);
-    if (CWnd* parent = m_parent ? m_parent : m_host->MainWindow())
+    if (CWnd* parent = m_parent ? m_parent : tw::stakeout::host::MainWindow())
       m_bar->Create(parent, CStakeBar::kTemplate, CBRS_BOTTOM, CStakeBar::kTemplate);
   }
   return *m_bar;
@@ -76,28 +76,29 @@ int StkManager::StakePoint(const PNT* target) {
   r = m_station->RequireStationSetup();
   if (r != 1) return r;
   if (!m_pPointsDlg) {
-    m_pPointsDlg =
-        std::make_unique<CStkPntDlg>(*this, m_parent ? m_parent : m_host->MainWindow(), m_host->IsLandscape());
+    m_pPointsDlg = std::make_unique<CStkPntDlg>(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow(),
+                                                tw::stakeout::host::IsLandscape());
   }
   m_pPointsDlg->ShowModeless(1);
   return m_pPointsDlg->Start(target);
 }
 
 int StkManager::ShowStakeList(CWnd* caller) {
-  if (!m_pStakeList) m_pStakeList = std::make_unique<CStakeListDlg>(*this, m_parent ? m_parent : m_host->MainWindow());
+  if (!m_pStakeList)
+    m_pStakeList = std::make_unique<CStakeListDlg>(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow());
   m_pStakeList->ShowModeless(1);
   m_pStakeList->SetMode(caller);
   return 1;
 }
 
 int StkManager::CutSheetReport() {
-  CCutSheetRpt dlg(*this, m_parent ? m_parent : m_host->MainWindow());
+  CCutSheetRpt dlg(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow());
   dlg.DoModal();
   return 0;
 }
 
 int StkManager::StakeHeight() {
-  CStakeHgtDlg dlg(*this, m_parent ? m_parent : m_host->MainWindow());
+  CStakeHgtDlg dlg(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow());
   if (dlg.DoModal() != IDOK) return 0;
   ActivateStakeBarValue(1, dlg.Elevation());
   return 1;
@@ -150,8 +151,8 @@ int StkManager::AlignmentSettings(Object* alignment) {
 int StkManager::OpenAlignStakeScreen(AlignmentLQ* alignment, int mode) {
   if (!alignment) return 0;
   m_pAlignDlg.reset();
-  m_pAlignDlg =
-      std::make_unique<CAlignStakeDlg>(*this, m_parent ? m_parent : m_host->MainWindow(), m_host->IsLandscape());
+  m_pAlignDlg = std::make_unique<CAlignStakeDlg>(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow(),
+                                                 tw::stakeout::host::IsLandscape());
   m_pAlignDlg->ShowModeless(1);
   m_pAlignDlg->Start(alignment, mode);
   return 1;

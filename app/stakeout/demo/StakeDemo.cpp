@@ -57,8 +57,6 @@ class DemoHost : public StakeHost {
     points_[L"11"] = Point(L"11", 110.0, 200.0, 6.0, L"KERB");
     points_[L"12"] = Point(L"12", 300.0, 300.0, 7.0, L"TREE");
   }
-  CWnd* MainWindow() override { return frame; }
-  int IsLandscape() override { return landscape; }
   int ShowText(const CString& title, const CString& text, int keys) override {
     Timed<CTextDlg> dlg(frame);
     if (keys == 1) {
@@ -77,7 +75,6 @@ class DemoHost : public StakeHost {
   bool PointExists(const CString& name) override { return points_.count(std::wstring(name.GetString())) != 0; }
 
   CWnd* frame = nullptr;
-  int landscape = 0;
 
  private:
   CLindquayApp& app_;
@@ -141,7 +138,6 @@ int main(int argc, char** argv) {
   app->SetInstType(4);  // a GNSS receiver
 
   DemoHost host(*app);
-  host.landscape = wide ? 1 : 0;
   DemoReceiver receiver;
   DemoStation station;
   StkManager mgr;

@@ -388,6 +388,9 @@ class StakeTest : public jobdata_test::JobModelTest {
     // A total station unless a test says; the application's sounds are taken by their waves.
     instType_ = TestApp().GetInstType();
     TestApp().SetInstType(2);
+    // A portrait screen (the screens' upright layout).
+    screenWidth_ = TestApp().GetScreenWidth(), screenHeight_ = TestApp().GetScreenHeight();
+    TestApp().SetScreenSize(480, 640);
     tw::SetWavePlayer([this](UINT id, const std::string*) { waves.push_back(id); });
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
@@ -403,6 +406,7 @@ class StakeTest : public jobdata_test::JobModelTest {
     mgr.reset();
     tw::SetWavePlayer(nullptr);
     TestApp().SetInstType(instType_);
+    TestApp().SetScreenSize(screenWidth_, screenHeight_);
     TestApp().GetSurveyUtility().m_nLengthUnit = lengthUnit_;
     TestApp().GetSurveyUtility().m_nLengthPrecision = lengthPrecision_;
     storeKeys.Stop();
@@ -470,6 +474,7 @@ class StakeTest : public jobdata_test::JobModelTest {
  private:
   unsigned instType_ = 64;
   int lengthUnit_ = 1, lengthPrecision_ = 3;
+  int screenWidth_ = 320, screenHeight_ = 240;
 };
 
 }  // namespace stakeout_test
