@@ -10,6 +10,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/mapview/NDCControl.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
@@ -52,7 +53,7 @@ CAlignStakeDlg::~CAlignStakeDlg() = default;
 
 BOOL CAlignStakeDlg::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(kTitle));
+  SetTitle(tw::stakeout::host::Text(kTitle));
   SetKeyLayout(2);
   SetRightKey(m_landscape ? GetAltRightKeyText2() : CString(), -1);
   SetHelpPage(L"alignment_staking_-_part_1.htm");
@@ -73,8 +74,9 @@ BOOL CAlignStakeDlg::OnInitDialog() {
     if (!GetDlgItem(b.id)) continue;
     m_buttons[i].SubclassDlgItem(b.id, this);
     const int small = b.id == kZoomIn || b.id == kZoomOut || b.id == kRefit || b.id == kMap;
-    m_buttons[i].Initialize(this, static_cast<int>(b.id), b.icon, host.Text(b.tip), 0, 0, 13, 0, small ? 16 : 32);
-    if (b.caption) m_buttons[i].SetWindowText(host.Text(b.caption));
+    m_buttons[i].Initialize(this, static_cast<int>(b.id), b.icon, tw::stakeout::host::Text(b.tip), 0, 0, 13, 0,
+                            small ? 16 : 32);
+    if (b.caption) m_buttons[i].SetWindowText(tw::stakeout::host::Text(b.caption));
   }
   for (int i = 0; i < 8; ++i) {
     if (!GetDlgItem(kEdits[i])) continue;
@@ -107,7 +109,7 @@ void CAlignStakeDlg::Start(AlignmentLQ* alignment, int mode) {
     s.extraOffset = s.vertOffset = s.stakeOffset = 0.0;
     s.station = alignment && alignment->hasValue_StaStart() ? alignment->getStaStart() : 0.0;
   }
-  CSurveyUtility* unit = host.Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   const double halfWidth = m_calc.halfWidth;
   m_calc.station = s.station;
   m_calc.extraOffset = m_calc.vertOffset = m_calc.stakeOffset = 0.0;
@@ -118,7 +120,7 @@ void CAlignStakeDlg::Start(AlignmentLQ* alignment, int mode) {
     if (s.sectionSource == 1 && !m_calc.SectionStations().empty()) m_calc.station = m_calc.SectionStations().front();
     if (!s.surfaceOn) m_calc.FindSection();
   }
-  CString title = host.Text(kTitleOf);
+  CString title = tw::stakeout::host::Text(kTitleOf);
   if (alignment) title += alignment->getName();
   SetTitle(title);
   if (GetSafeHwnd()) {
@@ -127,8 +129,8 @@ void CAlignStakeDlg::Start(AlignmentLQ* alignment, int mode) {
       for (double st : m_calc.SectionStations()) list->AddString(unit ? unit->FormatDistance(st) : CString());
       list->SetCurSel(0);
     }
-    SetText(kSourceLabel, s.sectionSource == 1 ? host.Text(kSourceSections) + s.sectionLabel
-                                               : host.Text(kSourceTemplate) + s.secondLabel);
+    SetText(kSourceLabel, s.sectionSource == 1 ? tw::stakeout::host::Text(kSourceSections) + s.sectionLabel
+                                               : tw::stakeout::host::Text(kSourceTemplate) + s.secondLabel);
   }
   UpdateControlStates();
   DoDataExchange(0);
@@ -157,7 +159,7 @@ void CAlignStakeDlg::UpdateControlStates() {
 
 void CAlignStakeDlg::DoDataExchange(int save) {
   if (!GetSafeHwnd()) return;
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit) return;
   AlignStakeCalc& c = m_calc;
   const auto show = [&](UINT id, double v) { SetText(id, IsDefinedValue(v) ? unit->FormatDistance(v) : CString()); };
@@ -175,7 +177,7 @@ void CAlignStakeDlg::DoDataExchange(int save) {
     show(kDesignElev, c.designElev);
     show(kInterval, c.interval);
     const int word = c.sectionOffset == 0.0 ? kCentre : (c.side > 0.0 ? kRight : kLeft);
-    SetText(kSide, m_mgr.Host().Text(word));
+    SetText(kSide, tw::stakeout::host::Text(word));
     return;
   }
   // Reading: each edited field has gone through the computation's editing rules as it lost the
@@ -185,7 +187,7 @@ void CAlignStakeDlg::DoDataExchange(int save) {
 }
 
 void CAlignStakeDlg::OnFieldKillFocus(UINT id) {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit || !GetSafeHwnd()) return;
   CString text;
   GetDlgItemText(id, text);
@@ -256,7 +258,7 @@ void CAlignStakeDlg::Stake(int slope) {
   if (!m_calc.HandOff(slope, &out)) {
     // No placeable stake point: nothing is handed over and the screen stays.
     DoDataExchange(0);
-    host.ShowMessage(GetTitle(), host.Text(kNoStakePoint));
+    tw::stakeout::host::ShowMessage(GetTitle(), tw::stakeout::host::Text(kNoStakePoint));
     return;
   }
   if (GetSafeHwnd()) HideModeless();

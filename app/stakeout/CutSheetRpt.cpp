@@ -1,15 +1,16 @@
 #include "app/stakeout/CutSheetRpt.h"
 
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StkManager.h"
 
 CCutSheetRpt::CCutSheetRpt(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
 
 BOOL CCutSheetRpt::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(20932));
+  SetTitle(tw::stakeout::host::Text(20932));
   SetKeyLayout(3);
-  SetLeftKey(host.Text(20933), -1);
-  SetMiddleKey(host.Text(20934), -1);
+  SetLeftKey(tw::stakeout::host::Text(20933), -1);
+  SetMiddleKey(tw::stakeout::host::Text(20934), -1);
   SetRightKey(GetAltRightKeyText(), -1);
   SetHelpPage(L"cut_sheet_reports.htm");
   CXGDialog::OnInitDialog();
@@ -22,18 +23,18 @@ BOOL CCutSheetRpt::OnInitDialog() {
 void CCutSheetRpt::OnOK() {
   StakeHost& host = m_mgr.Host();
   CString path;
-  if (!host.BrowseFile(host.Text(20938), host.JobFolder(), kSaveMode, &path)) return;
-  if (host.MakeCutSheet(path, m_nKind)) {
+  if (!host.BrowseFile(tw::stakeout::host::Text(20938), host.JobFolder(), kSaveMode, &path)) return;
+  if (tw::stakeout::host::MakeCutSheet(path, m_nKind)) {
     host.ShowReport(path);
   } else {
-    host.ShowMessage(GetTitle(), host.Text(20937));
+    tw::stakeout::host::ShowMessage(GetTitle(), tw::stakeout::host::Text(20937));
   }
 }
 
 void CCutSheetRpt::OnViewReport() {
   StakeHost& host = m_mgr.Host();
   CString path;
-  if (host.BrowseFile(host.Text(20938), host.JobFolder(), kOpenMode, &path)) host.ShowReport(path);
+  if (host.BrowseFile(tw::stakeout::host::Text(20938), host.JobFolder(), kOpenMode, &path)) host.ShowReport(path);
 }
 
 BOOL CCutSheetRpt::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
@@ -34,11 +35,11 @@ class NavServices : public StakeNavServices {
   bool OccupiedPnt(PNT* out) override { return m_.Station().OccupiedPnt(out); }
   bool ResolvePnt(const CString& name, PNT* out) override { return tw::stakeout::job::ResolvePnt(name, out); }
   bool SurfaceZ(double e, double n, double* z) override { return tw::stakeout::job::SurfaceZ(e, n, z); }
-  int InstrumentType() override { return m_.Host().InstrumentType(); }
+  int InstrumentType() override { return tw::stakeout::host::InstrumentType(); }
   bool MapFollow() override { return m_.Station().MapFollow(); }
   void CenterOn(const PNT& p) override { tw::stakeout::map::CenterOn(p); }
   void RotateMap(double azimuth, int label) override {
-    tw::stakeout::map::SetRotation(azimuth, label ? m_.Host().Text(label) : CString());
+    tw::stakeout::map::SetRotation(azimuth, label ? tw::stakeout::host::Text(label) : CString());
     tw::stakeout::map::Update();
   }
 
@@ -76,7 +77,7 @@ CStakeBar::CStakeBar(StkManager& manager) : m_mgr(manager) { crds_initPnt(&m_nex
 CStakeBar::~CStakeBar() = default;
 
 bool CStakeBar::IsGnss() const {
-  const int t = m_mgr.Host().InstrumentType();
+  const int t = tw::stakeout::host::InstrumentType();
   return t == 4 || t == 16 || t == 32;
 }
 
@@ -119,18 +120,20 @@ void CStakeBar::StartPointStake(const PNT* target, AlignmentLQ* alignment, int r
   if (alignment) {
     m_nav.relativeToAlignment = 1;
     m_pointText.Empty();
-    CSurveyUtility* unit = host.Unit();
-    m_targetCaption.Format(L"%s%s %s %s",
-                           m_nav.alignStake.slopeStaking ? static_cast<const wchar_t*>(host.Text(24594)) : L"",
-                           unit ? static_cast<const wchar_t*>(unit->FormatDistance(station)) : L"",
-                           static_cast<const wchar_t*>(host.Text(stake_sideWord(offset))),
-                           unit ? static_cast<const wchar_t*>(unit->FormatDistance(std::fabs(offset))) : L"");
+    CSurveyUtility* unit = tw::stakeout::host::Unit();
+    m_targetCaption.Format(
+        L"%s%s %s %s",
+        m_nav.alignStake.slopeStaking ? static_cast<const wchar_t*>(tw::stakeout::host::Text(24594)) : L"",
+        unit ? static_cast<const wchar_t*>(unit->FormatDistance(station)) : L"",
+        static_cast<const wchar_t*>(tw::stakeout::host::Text(stake_sideWord(offset))),
+        unit ? static_cast<const wchar_t*>(unit->FormatDistance(std::fabs(offset))) : L"");
   } else {
     m_pointText = m_nav.target.name;
-    const CString none = host.Text(24596);
+    const CString none = tw::stakeout::host::Text(24596);
     const CString name = m_nav.target.name[0] ? CString(m_nav.target.name) : none;
     const CString code = m_nav.target.code[0] ? CString(m_nav.target.code) : none;
-    m_targetCaption.Format(host.Text(24595), static_cast<const wchar_t*>(name), static_cast<const wchar_t*>(code));
+    m_targetCaption.Format(tw::stakeout::host::Text(24595), static_cast<const wchar_t*>(name),
+                           static_cast<const wchar_t*>(code));
   }
   if (alignment && m_nav.alignStake.slopeStaking) {
     m_nav.slopeStaking = 1;
@@ -164,7 +167,7 @@ void CStakeBar::StartAlignmentStake(AlignmentLQ* alignment, int sectionIndex, in
   m_returnToPoints = 0;
   m_nav.slopeStaking = m_nav.alignStake.slopeStaking;
   m_nav.relativeToAlignment = relativeToAlignment;
-  if (!m_nav.slopeStaking) m_targetCaption = m_mgr.Host().Text(24597);
+  if (!m_nav.slopeStaking) m_targetCaption = tw::stakeout::host::Text(24597);
   crds_initPnt(&m_nav.position);
   crds_initPnt(&m_nav.designOnAlignment);
   crds_initPnt(&m_nav.target);
@@ -197,7 +200,7 @@ void CStakeBar::StartValueStake(double elevation) {
   crds_initPnt(&m_nav.position);
   crds_initPnt(&m_nav.target);
   SetupBar();
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   m_targetCaption = unit ? unit->FormatDistance(elevation) : CString();
   m_nav.relativeToAlignment = 0;
   SetCaption();
@@ -217,20 +220,21 @@ void CStakeBar::SetupBar() {
                    {&m_btnSettings, kSettings, 589, 24604, 0}, {&m_btnSlope, kSlope, 661, 24605, 1},
                    {&m_btnInfo, kInfo, 2741, 24606, 0}};
     for (const B& b : buttons)
-      if (GetDlgItem(b.id)) b.btn->Initialize(this, static_cast<int>(b.id), b.icon, m_mgr.Host().Text(b.text), b.check);
+      if (GetDlgItem(b.id))
+        b.btn->Initialize(this, static_cast<int>(b.id), b.icon, tw::stakeout::host::Text(b.text), b.check);
     if (m_btnSlope.GetSafeHwnd()) m_btnSlope.ShowWindow(SW_HIDE);
     SetFocusCmd(&m_btnStore, kStore);
     SetEscapeCmd(kBack);
     m_buttonsMade = 1;
   }
-  if (m_btnStore.GetSafeHwnd()) m_btnStore.SetWindowText(m_mgr.Host().Text(24610));
+  if (m_btnStore.GetSafeHwnd()) m_btnStore.SetWindowText(tw::stakeout::host::Text(24610));
   FillPages();
   m_mgr.Station().SetMeasureMode(17);
   m_mgr.Station().SetStakeMode(1);
   if (m_btnSlope.GetSafeHwnd()) m_btnSlope.SetCheck(m_nav.slopeStaking ? 1 : 0);
   if (m_btnSection.GetSafeHwnd() && !m_offsetPending) m_btnSection.SetCheck(0);
   // Reference modes the current stake-out cannot use fall back to north (kept in the settings).
-  const int inst = m_mgr.Host().InstrumentType();
+  const int inst = tw::stakeout::host::InstrumentType();
   if (s.refMode == 6 && m_nav.mode != StakeNavState::kAlignment) s.refMode = 0;
   if ((inst == 4 || inst == 32) && s.refMode != 0 && s.refMode != 3 && s.refMode != 4 && s.refMode != 7) s.refMode = 0;
   if (s.roboticMode && !IsGnss()) instrument::SetTracking(1);
@@ -266,7 +270,7 @@ void CStakeBar::FillPages() {
   list->ResetContent();
   int select = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const int at = list->AddString(m_mgr.Host().Text(texts[pages[i]]));
+    const int at = list->AddString(tw::stakeout::host::Text(texts[pages[i]]));
     list->SetItemData(at, static_cast<DWORD_PTR>(pages[i]));
     if (pages[i] == m_nav.page) select = at;
   }
@@ -305,7 +309,7 @@ void CStakeBar::OnObservation(TSObservation obs) {
   if (tw::IsUiThread()) {
     m_nav.lastObs = obs;
     // The stake record carries the shot the staked position came from.
-    if (TSC_STAT* state = m_mgr.Host().State()) state->Stake.Obs = obs;
+    if (TSC_STAT* state = tw::stakeout::host::State()) state->Stake.Obs = obs;
     if (m_nav.page == 0 && m_nav.live) ComputeDeltas();
     return;
   }
@@ -545,22 +549,22 @@ void CStakeBar::StorePoint(PNT position) {
   m_nav.live = 0;
   tw::stakeout::map::SetUpdates(0);
   const int choice = ShowStakeReport(position);
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   const TSObservation obs = state ? state->Stake.Obs : TSObservation{0, 0, 0, 0};
   PNT occ;
   crds_initPnt(&occ);
   m_mgr.Station().OccupiedPnt(&occ);
   if (choice == 1) {
     RecordStakeDetails(position, 1);
-    host.WriteStake(&occ, nullptr, obs);
+    tw::stakeout::host::WriteStake(&occ, nullptr, obs);
     m_nav.live = 1;
     NextTarget();
   } else if (choice == 0) {
     MakeStakedPointName(&position);
     TSObservation o = obs;
-    if (host.StorePointDialog(&position, 0x811, &o) == 1) {
+    if (tw::stakeout::host::StorePointDialog(&position, 0x811, &o) == 1) {
       RecordStakeDetails(position, 1);
-      host.WriteStake(&occ, &position, o);
+      tw::stakeout::host::WriteStake(&occ, &position, o);
       m_nav.live = 1;
       NextTarget();
     } else {
@@ -574,7 +578,7 @@ void CStakeBar::StorePoint(PNT position) {
 
 void CStakeBar::RecordStakeDetails(PNT staked, int write) {
   StakeHost& host = m_mgr.Host();
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   static TSC_STAT scratch{};
   if (!state) state = &scratch;
   TSC_STAKE& k = state->Stake;
@@ -622,7 +626,7 @@ void CStakeBar::RecordStakeDetails(PNT staked, int write) {
     k.Kind = 2011;
     k.DesignPoint = m_nav.target;
     k.DesignPoint.Z = Def(staked.Z) && Def(m_nav.cutFill) ? staked.Z - m_nav.cutFill : m_nav.elevationValue;
-    CString code = host.Text(15071) + m_targetCaption;
+    CString code = tw::stakeout::host::Text(15071) + m_targetCaption;
     std::wcsncpy(k.DesignPoint.code, code, 65);
     k.DesignPoint.code[65] = 0;
   } else {
@@ -653,29 +657,29 @@ void CStakeBar::RecordStakeDetails(PNT staked, int write) {
     k.StakedElevation = staked.Z;
     k.DesignElevation = k.DesignPoint.Z;
   }
-  if (write && k.Kind != 2012) host.WriteOffsetDetails(k.Kind);
+  if (write && k.Kind != 2012) tw::stakeout::host::WriteOffsetDetails(k.Kind);
 }
 
 int CStakeBar::ShowStakeReport(PNT staked) {
   RecordStakeDetails(staked, 0);
   StakeHost& host = m_mgr.Host();
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   static TSC_STAT scratch{};
   const TSC_STAKE& k = (state ? state : &scratch)->Stake;
-  CSurveyUtility* unit = host.Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   auto fmt = [&](double v) { return unit ? unit->FormatDistance(v) : CString(); };
   auto diff = [](double a, double b) { return Def(a) && Def(b) ? a - b : kNullValue; };
   CString text;
   auto line = [&](const CString& s) { text += s + L"\r\n"; };
-  auto with = [&](int id, const CString& value) { line(host.Text(id) + value); };
+  auto with = [&](int id, const CString& value) { line(tw::stakeout::host::Text(id) + value); };
   int title = 24780;
   switch (k.Kind) {
     case 2011: {
       CString head;
-      head.Format(host.Text(24781), k.DesignPoint.name, k.DesignPoint.code);
+      head.Format(tw::stakeout::host::Text(24781), k.DesignPoint.name, k.DesignPoint.code);
       line(head);
       with(24782, fmt(diff(k.DesignPoint.Z, staked.Z)));
-      line(host.Text(24783));
+      line(tw::stakeout::host::Text(24783));
       with(24784, fmt(k.DesignPoint.Z));
       with(24785, fmt(staked.Z));
       if (crds_xyDefined(&k.DesignPoint)) {
@@ -693,40 +697,40 @@ int CStakeBar::ShowStakeReport(PNT staked) {
     }
     case 2013: {
       title = 24695;
-      line(host.Text(24684));
+      line(tw::stakeout::host::Text(24684));
       with(24680, fmt(k.Station));
       with(24682, fmt(k.Station + k.StationDiff));
-      line(host.Text(24701));
+      line(tw::stakeout::host::Text(24701));
       with(24680, fmt(k.Offset - k.OffsetDiff));
       with(24682, fmt(k.Offset));
-      with(24709, host.Text(k.Side == 0 ? 24706 : k.Side == 1 ? 24686 : 24688));
+      with(24709, tw::stakeout::host::Text(k.Side == 0 ? 24706 : k.Side == 1 ? 24686 : 24688));
       const double dz = diff(k.DesignElevation, staked.Z);
       with(Def(dz) && dz < 0.0 ? 24711 : 24712, fmt(Def(dz) ? std::fabs(dz) : kNullValue));
       break;
     }
     case 2014: {
       title = 24676;
-      const CString word = host.Text(k.FillFlag ? 24652 : 24637);
-      line(word + host.Text(24679));
+      const CString word = tw::stakeout::host::Text(k.FillFlag ? 24652 : 24637);
+      line(word + tw::stakeout::host::Text(24679));
       CString r;
       r.Format(L"%.4f", k.DesignSlopeRatio);
       with(24680, r);
       r.Format(L"%.4f", k.MeasuredSlopeRatio);
       with(24682, r);
-      line(host.Text(24684));
+      line(tw::stakeout::host::Text(24684));
       with(24680, fmt(k.Station));
       with(24682, fmt(diff(k.Station + k.StationDiff, 0.0)));
-      line(host.Text(24689));
+      line(tw::stakeout::host::Text(24689));
       with(24690, fmt(k.DistToHinge));
       line(L"  " + word + L"        " + fmt(Def(k.HeightAboveHinge) ? std::fabs(k.HeightAboveHinge) : kNullValue));
-      line(host.Text(24692));
+      line(tw::stakeout::host::Text(24692));
       with(24690, fmt(k.DistToCentreline));
       line(L"  " + word + L"        " + fmt(Def(k.HeightAboveCentre) ? std::fabs(k.HeightAboveCentre) : kNullValue));
       break;
     }
     default: break;
   }
-  const int end = host.ShowText(host.Text(title), text, 1);
+  const int end = host.ShowText(tw::stakeout::host::Text(title), text, 1);
   if (end == 1) return 0;
   if (end == 2624) return 1;
   return 2;
@@ -756,18 +760,18 @@ void CStakeBar::MakeStakedPointName(PNT* inOut) {
 
 void CStakeBar::NextTarget() {
   StakeHost& host = m_mgr.Host();
-  TSC_STAT* state = host.State();
+  TSC_STAT* state = tw::stakeout::host::State();
   if (m_nav.mode == StakeNavState::kAlignment && m_nav.slopeStaking && state && state->Stake.Offset > 0.0 &&
       m_nav.alignment) {
-    if (host.AskYesNo(host.Text(24672), host.Text(24673)) == 1) {
+    if (tw::stakeout::host::AskYesNo(tw::stakeout::host::Text(24672), tw::stakeout::host::Text(24673)) == 1) {
       const TSC_STAKE& k = state->Stake;
-      m_nextTargetText = host.Text(24674) + m_targetCaption;
+      m_nextTargetText = tw::stakeout::host::Text(24674) + m_targetCaption;
       double off = k.Offset + k.DistToCentreline;
       if (k.Side == 2) off = -off;
       crds_initPnt(&m_nextTarget);
       m_nav.alignment->getPntAtStationOffset(&m_nextTarget, k.Station, off, 0);
       m_nextTarget.Z = k.StakedElevation;
-      const CString name = host.Text(24675);
+      const CString name = tw::stakeout::host::Text(24675);
       std::wcsncpy(m_nextTarget.name, name, 32);
       m_nextTarget.name[32] = 0;
       m_offsetPending = 1;
@@ -790,7 +794,7 @@ void CStakeBar::NextTarget() {
 
 StakeRows CStakeBar::ComputeDeltas() {
   StakeHost& host = m_mgr.Host();
-  CSurveyUtility* unit = host.Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit) return StakeRows{};
   const StakeRows rows =
       stake_rows(m_nav, m_mgr.Settings(), *unit, Tolerance(), instrument::HorizontalAngleTolerance());
@@ -811,7 +815,7 @@ StakeRows CStakeBar::ComputeDeltas() {
 
 void CStakeBar::SetCaption() {
   StakeHost& host = m_mgr.Host();
-  m_caption = host.Text(24612) + m_targetCaption;
+  m_caption = tw::stakeout::host::Text(24612) + m_targetCaption;
   AlignmentLQ* a = m_nav.alignment;
   if (m_nav.slopeStaking && a && crds_xyDefined(&m_nav.position) && crds_xyDefined(&m_nav.target) &&
       (m_nav.mode == StakeNavState::kAlignment || m_nav.relativeToAlignment)) {
@@ -819,9 +823,9 @@ void CStakeBar::SetCaption() {
     if (a->getStationOffset(&s, &o, &m_nav.target, 0)) {
       m_nav.designStation = s;
       m_nav.designOffset = o;
-      CSurveyUtility* unit = host.Unit();
+      CSurveyUtility* unit = tw::stakeout::host::Unit();
       m_caption.Format(L"Stk: CP %s %s %.3f", unit ? static_cast<const wchar_t*>(unit->FormatDistance(s)) : L"",
-                       static_cast<const wchar_t*>(host.Text(stake_sideWord(o))), std::fabs(o));
+                       static_cast<const wchar_t*>(tw::stakeout::host::Text(stake_sideWord(o))), std::fabs(o));
     }
   }
   ShowCaption();
@@ -848,11 +852,11 @@ void CStakeBar::DrawStaking(int clearOnly) {
   if (Def(m_nav.distance) && m_nav.distance <= tol) {
     m_nav.onTarget = 1;
     if (m_lastSound != 5) {
-      host.PlaySound(5);
+      tw::stakeout::host::PlaySound(5);
       m_lastSound = 5;
     }
   } else if (m_lastSound != 6) {
-    host.PlaySound(6);
+    tw::stakeout::host::PlaySound(6);
     m_lastSound = 6;
   }
   if (s.refMode == 4 && crds_xyDefined(&m_nav.refPoint))
@@ -886,7 +890,7 @@ void CStakeBar::DrawStaking(int clearOnly) {
 
 void CStakeBar::ComputeTurnTo() {
   StakeStationSeam& station = m_mgr.Station();
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   const int kind = instrument::IsReflectorlessMode() ? 2 : 1;
   instrument::SetTargetKind(kind);
   auto toJob = [&](double metres) { return unit ? unit->ConvertLength(metres, 1, 0) : metres; };
@@ -921,31 +925,33 @@ void CStakeBar::ComputeTurnTo() {
 
 CString CStakeBar::InfoText() {
   StakeHost& host = m_mgr.Host();
-  CSurveyUtility* unit = host.Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   auto fmt = [&](double v) { return unit ? unit->FormatDistance(v) : CString(); };
   CString text;
   auto line = [&](const CString& s) { text += s + L"\r\r\n"; };
   AlignmentLQ* a = m_nav.alignment;
   if (m_nav.relativeToAlignment) {
-    line(host.Text(24636) + m_targetCaption);
+    line(tw::stakeout::host::Text(24636) + m_targetCaption);
     if (crds_xyDefined(&m_nav.position) && crds_xyDefined(&m_nav.target)) {
       double s = kNullValue, o = kNullValue;
       if (!a || !a->getStationOffset(&s, &o, &m_nav.position, 0) || !Def(s) || !Def(o)) {
-        line(host.Text(24638));
+        line(tw::stakeout::host::Text(24638));
       } else {
         CString at;
-        at.Format(host.Text(24642), static_cast<const wchar_t*>(fmt(s)),
-                  static_cast<const wchar_t*>(host.Text(stake_sideWord(o))),
+        at.Format(tw::stakeout::host::Text(24642), static_cast<const wchar_t*>(fmt(s)),
+                  static_cast<const wchar_t*>(tw::stakeout::host::Text(stake_sideWord(o))),
                   static_cast<const wchar_t*>(fmt(std::fabs(o))));
         line(at);
         const double ds = m_nav.designStation - s;
-        if (std::fabs(ds) < 0.001) line(host.Text(24643) + host.Text(24644));
-        else line(host.Text(24643) + host.Text(ds > 0 ? 24645 : 24646) + fmt(std::fabs(ds)));
+        if (std::fabs(ds) < 0.001) line(tw::stakeout::host::Text(24643) + tw::stakeout::host::Text(24644));
+        else
+          line(tw::stakeout::host::Text(24643) + tw::stakeout::host::Text(ds > 0 ? 24645 : 24646) + fmt(std::fabs(ds)));
         if (o != 0.0) {
           const double dof = m_nav.designOffset < 0 ? o - m_nav.designOffset : m_nav.designOffset - o;
-          if (std::fabs(dof) < 0.001) line(L"        " + host.Text(24647));
+          if (std::fabs(dof) < 0.001) line(L"        " + tw::stakeout::host::Text(24647));
           else
-            line(L"        " + host.Text(dof > 0 && std::fabs(m_nav.designOffset) > 0.05 ? 24648 : 24649) +
+            line(L"        " +
+                 tw::stakeout::host::Text(dof > 0 && std::fabs(m_nav.designOffset) > 0.05 ? 24648 : 24649) +
                  fmt(std::fabs(dof)));
         }
       }
@@ -953,10 +959,10 @@ CString CStakeBar::InfoText() {
     line(CString());
   }
   if (!m_nav.slopeStaking) {
-    line(host.Text(24650));
+    line(tw::stakeout::host::Text(24650));
     if (m_nav.target.name[0]) {
-      line(host.Text(24651) + m_nav.target.name);
-      line(host.Text(24653) + m_nav.target.code);
+      line(tw::stakeout::host::Text(24651) + m_nav.target.name);
+      line(tw::stakeout::host::Text(24653) + m_nav.target.code);
     }
     if (unit) {
       unit->SetCoordinatesFromPnt(&m_nav.target);
@@ -966,17 +972,18 @@ CString CStakeBar::InfoText() {
     line(CString());
   }
   if (!IsGnss() && !(m_nav.relativeToAlignment && m_nav.mode == StakeNavState::kAlignment)) {
-    line(host.Text(24662));
-    line(host.Text(24663) + (unit ? unit->FormatAngle(m_nav.turnTo.HorizAngle) : CString()));
-    line(Def(m_nav.target.Z) ? host.Text(24665) + (unit ? unit->FormatAngle(m_nav.turnTo.Zenith) : CString())
-                             : host.Text(24661));
-    line(host.Text(24667) + fmt(m_nav.turnTo.SlopeDist));
-    line(host.Text(24669) + fmt(Def(m_nav.turnTo.SlopeDist) ? hdist(&m_nav.turnTo) : kNullValue));
+    line(tw::stakeout::host::Text(24662));
+    line(tw::stakeout::host::Text(24663) + (unit ? unit->FormatAngle(m_nav.turnTo.HorizAngle) : CString()));
+    line(Def(m_nav.target.Z)
+             ? tw::stakeout::host::Text(24665) + (unit ? unit->FormatAngle(m_nav.turnTo.Zenith) : CString())
+             : tw::stakeout::host::Text(24661));
+    line(tw::stakeout::host::Text(24667) + fmt(m_nav.turnTo.SlopeDist));
+    line(tw::stakeout::host::Text(24669) + fmt(Def(m_nav.turnTo.SlopeDist) ? hdist(&m_nav.turnTo) : kNullValue));
   }
   return text;
 }
 
-void CStakeBar::OnInfo() { m_mgr.Host().ShowText(m_mgr.Host().Text(24606), InfoText(), 0); }
+void CStakeBar::OnInfo() { m_mgr.Host().ShowText(tw::stakeout::host::Text(24606), InfoText(), 0); }
 
 // --- window -------------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "app/stakeout/StakeDialogs.h"
 
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
@@ -15,11 +16,11 @@ CStakeInfoDlg::CStakeInfoDlg(StkManager& manager, CWnd* parent) : CXGDialog(kTem
 
 BOOL CStakeInfoDlg::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(24737) + m_caption);
+  SetTitle(tw::stakeout::host::Text(24737) + m_caption);
   SetKeyLayout(3);
-  SetLeftKey(host.Text(24733), -1);
-  SetMiddleKey(host.Text(24734), -1);
-  SetRightKey(host.Text(24735), -1);
+  SetLeftKey(tw::stakeout::host::Text(24733), -1);
+  SetMiddleKey(tw::stakeout::host::Text(24734), -1);
+  SetRightKey(tw::stakeout::host::Text(24735), -1);
   SetHelpPage(L"stake_info.htm");
   CXGDialog::OnInitDialog();
   if (!instrument::CanTurn()) {
@@ -27,7 +28,7 @@ BOOL CStakeInfoDlg::OnInitDialog() {
     if (CWnd* c = GetDlgItem(kTurn)) c->EnableWindow(FALSE);
   }
   if (CButton* c = static_cast<CButton*>(GetDlgItem(kTurn))) c->SetCheck(m_bTurn ? 1 : 0);
-  if (!instrument::CanSetHorizontalAngle() && host.InstrumentType() != 3)
+  if (!instrument::CanSetHorizontalAngle() && tw::stakeout::host::InstrumentType() != 3)
     if (CButton* key = GetKey(2)) key->EnableWindow(FALSE);
   for (int i = 0; i < 8; ++i) {
     if (!GetDlgItem(kLabels[i])) continue;
@@ -40,7 +41,7 @@ BOOL CStakeInfoDlg::OnInitDialog() {
 }
 
 void CStakeInfoDlg::Refresh() {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit || !GetSafeHwnd()) return;
   SetDlgItemText(kHorizontal, unit->FormatAngle(m_obs.HorizAngle));
   SetDlgItemText(kZenith, unit->FormatAngle(m_obs.Zenith));
@@ -68,7 +69,7 @@ void CStakeInfoDlg::OnOK() {
 
 void CStakeInfoDlg::OnSetCircle() {
   StakeHost& host = m_mgr.Host();
-  if (host.AskYesNo(GetTitle(), host.Text(24736)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(GetTitle(), tw::stakeout::host::Text(24736)) != 1) return;
   TSObservation measured{kNullValue, kNullValue, kNullValue, 0.0};
   if (!instrument::Measure(&measured, 2)) return;
   const double reading = normang(measured.HorizAngle - m_obs.HorizAngle);
@@ -83,7 +84,7 @@ void CStakeInfoDlg::OnSetCircle() {
     crds_initPnt(&back);
     if (station.OccupiedPnt(&occ)) {
       const bool hasBack = station.BacksightPnt(&back);
-      host.WriteOccupyBacksight(occ, hasBack ? &back : nullptr, station.BacksightAzimuth(), bs);
+      tw::stakeout::host::WriteOccupyBacksight(occ, hasBack ? &back : nullptr, station.BacksightAzimuth(), bs);
     }
     m_obs.HorizAngle = 0.0;
   }
@@ -103,7 +104,7 @@ BOOL CStakeInfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 CStakeHgtDlg::CStakeHgtDlg(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
 
 BOOL CStakeHgtDlg::OnInitDialog() {
-  SetTitle(m_mgr.Host().Text(15075));
+  SetTitle(tw::stakeout::host::Text(15075));
   SetKeyLayout(1);
   SetLeftKey(GetAltLeftKeyText(), -1);
   SetHelpPage(L"stake_height.htm");
@@ -118,12 +119,12 @@ BOOL CStakeHgtDlg::OnInitDialog() {
 }
 
 void CStakeHgtDlg::Refresh() {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (unit && GetSafeHwnd()) SetDlgItemText(kElevation, unit->FormatDistance(m_elevation));
 }
 
 void CStakeHgtDlg::OnElevationKillFocus() {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit || !GetSafeHwnd()) return;
   CString text;
   GetDlgItemText(kElevation, text);

@@ -5,6 +5,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ZonesLQ.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
 
@@ -42,7 +43,7 @@ CStakeListDlg* CStakeListDlg::Instance() { return g_pStakeListDlg; }
 
 BOOL CStakeListDlg::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(kTitle));
+  SetTitle(tw::stakeout::host::Text(kTitle));
   SetKeyLayout(2);
   SetRightKey(GetAltRightKeyText2(), -1);
   SetHelpPage(L"staking_list.htm");
@@ -55,7 +56,7 @@ BOOL CStakeListDlg::OnInitDialog() {
     const auto [id, tip] = buttons[i];
     if (!GetDlgItem(id)) continue;
     m_buttons[i].SubclassDlgItem(id, this);
-    m_buttons[i].Initialize(this, static_cast<int>(id), id == kStake ? 637 : 0, host.Text(tip));
+    m_buttons[i].Initialize(this, static_cast<int>(id), id == kStake ? 637 : 0, tw::stakeout::host::Text(tip));
   }
   m_caller = nullptr;
   m_bLayoutDirty = 1;
@@ -90,7 +91,7 @@ void CStakeListDlg::Fill() {
   m_grid.SetTrackFocusCell(FALSE);
   m_grid.SetFrameFocusCell(FALSE);
   const int headers[4] = {kNameHeader, kCodeHeader, kStakedHeader, kOrderHeader};
-  for (int c = 0; c < 4; ++c) m_grid.SetItemText(0, c, host.Text(headers[c]));
+  for (int c = 0; c < 4; ++c) m_grid.SetItemText(0, c, tw::stakeout::host::Text(headers[c]));
   m_images = std::make_unique<CImageList>();
   if (!m_images->Create(430, 16, 1, RGB(255, 255, 255))) m_images.reset();
   m_grid.SetImageList(m_images.get());
@@ -135,7 +136,7 @@ void CStakeListDlg::OnAddByFind() {
 }
 
 void CStakeListDlg::OnAddFromMap() {
-  if (!tw::stakeout::map::PickPoint(m_mgr.Host().Text(kPickPrompt), &CStakeListDlg::OnPointPicked)) return;
+  if (!tw::stakeout::map::PickPoint(tw::stakeout::host::Text(kPickPrompt), &CStakeListDlg::OnPointPicked)) return;
   if (GetSafeHwnd()) HideModeless();
 }
 
@@ -153,7 +154,7 @@ void CStakeListDlg::OnPointPicked(int command, CgPointLQ* point) {
       added = List().AddPoint(&record, self->m_grid.GetSafeHwnd() ? &self->m_grid : nullptr);
     }
     if (added) self->Refresh();
-    else host.ShowMessage(self->GetTitle(), host.Text(kNotAdded));
+    else tw::stakeout::host::ShowMessage(self->GetTitle(), tw::stakeout::host::Text(kNotAdded));
   }
   self->ShowModeless(1);
 }
@@ -162,7 +163,7 @@ void CStakeListDlg::OnRemove() {
   const CCellRange range = m_grid.GetSelectedCellRange();
   if (!range.IsValid() || m_grid.GetSelectedCount() == 0) return;
   StakeHost& host = m_mgr.Host();
-  if (host.AskYesNo(GetTitle(), host.Text(kAskRemove)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(GetTitle(), tw::stakeout::host::Text(kAskRemove)) != 1) return;
   for (int row = range.GetMaxRow(); row >= std::max(1, range.GetMinRow()); --row) {
     if (!m_grid.IsCellSelected(row, 0)) continue;
     List().RemovePoint(reinterpret_cast<CgPointLQ*>(m_grid.GetItemData(row, 0)));
@@ -175,7 +176,8 @@ void CStakeListDlg::OnRemove() {
 void CStakeListDlg::OnClear() {
   if (m_grid.GetRowCount() <= 1) return;
   StakeHost& host = m_mgr.Host();
-  if (host.AskYesNo(host.Text(kClearTitle), host.Text(kAskClear)) != 1) return;
+  if (tw::stakeout::host::AskYesNo(tw::stakeout::host::Text(kClearTitle), tw::stakeout::host::Text(kAskClear)) != 1)
+    return;
   List().Clear();
   m_grid.ResetSelectedRange();
   List().FillGrid(&m_grid);
@@ -201,7 +203,7 @@ void CStakeListDlg::OnRenumber() {
 void CStakeListDlg::OnOrderByNearest() {
   const int row = SingleRow();
   if (row < 1) {
-    m_mgr.Host().ShowMessage(GetTitle(), m_mgr.Host().Text(kNoStart));
+    tw::stakeout::host::ShowMessage(GetTitle(), tw::stakeout::host::Text(kNoStart));
     return;
   }
   List().OrderByNearest(&m_grid, row);

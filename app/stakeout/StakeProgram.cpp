@@ -8,7 +8,6 @@
 
 #include "app/jobdata/AlignmentLQ.h"
 #include "app/jobdata/CgPointLQ.h"
-#include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelSeams.h"
@@ -42,29 +41,14 @@ class StakeProgramHost : public StakeHost {
  public:
   StakeProgramHost(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
 
-  CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
-  CWnd* MainWindow() override { return app_.GetMainFrame(); }
-  int IsLandscape() override { return app_.IsLandscape(); }
-  int InstrumentType() override { return static_cast<int>(app_.GetInstType()); }
-  CString Text(int id) override { return ShellText(static_cast<UINT>(id)); }
-  void PlaySound(int kind) override { app_.playSound(kind); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     CTextDlg dlg(app_.GetMainFrame());
     if (keys == 1) {
       dlg.SetKeyLayout(3);
-      dlg.SetLeftKey(Text(24717), -1);
-      dlg.SetMiddleKey(Text(24716), -1);
+      dlg.SetLeftKey(ShellText(24717), -1);
+      dlg.SetMiddleKey(ShellText(24716), -1);
     }
     return dlg.ShowText(title, text, keys);
-  }
-  int AskYesNo(const CString& title, const CString& text) override {
-    CPrompt prompt(title, app_.GetMainFrame());
-    return prompt.AskYesNo(text);
-  }
-  void ShowMessage(const CString& title, const CString& text) override { ShellShowMessage(title, text); }
-  int MakeCutSheet(const CString& report, int kind) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->ProcessFile(CTDSRaw::kCutSheet, report, kind) : 0;
   }
   CString JobFolder() override { return app_.GetJobFolder(); }
   int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
@@ -106,32 +90,11 @@ class StakeProgramHost : public StakeHost {
     if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
   }
 
-  int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs) override {
-    CDlgEditPnts dlg(app_.GetMainFrame());
-    return dlg.StorePoint(record, flags, obs, nullptr, CString());
-  }
   // The measure tool bar's current code; empty without the bar.
   CString CurrentCode() override {
     CString code;
     app_.GetCurrentCode(code);
     return code;
-  }
-  // The application's wait cursor, shown and taken away in pairs.
-  void SetWaitCursor(int on) override { app_.DoWaitCursor(on ? 1 : -1); }
-
-  TSC_STAT* State() override { return app_.GetState(); }
-  int WriteOffsetDetails(int kind) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->WriteOffsetDetails(app_.GetState(), kind) : 0;
-  }
-  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->WriteStake(occupied, staked, obs) : 0;
-  }
-  int WriteOccupyBacksight(const PNT& occupied, const PNT* backsight, double azimuth,
-                           const TSObservation& obs) override {
-    CTDSRaw* raw = app_.GetRawFile();
-    return raw ? raw->WriteOccupyBacksight(occupied, backsight, azimuth, obs, 1) : 0;
   }
 
  private:

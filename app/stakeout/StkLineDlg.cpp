@@ -9,6 +9,7 @@
 #include "app/rawdata/Figures.h"
 #include "app/shell/MainFrm.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/stakeout/MapCalls.h"
 #include "app/stakeout/StkManager.h"
@@ -40,9 +41,9 @@ CStkLineDlg::~CStkLineDlg() = default;
 
 BOOL CStkLineDlg::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(22706));
-  SetLeftKey(host.Text(22707), -1);
-  SetMiddleKey(host.Text(22708), -1);
+  SetTitle(tw::stakeout::host::Text(22706));
+  SetLeftKey(tw::stakeout::host::Text(22707), -1);
+  SetMiddleKey(tw::stakeout::host::Text(22708), -1);
   SetKeyLayout(3);
   SetRightKey(GetAltRightKeyText2(), -1);
   SetHelpPage(L"stake_line.htm");
@@ -58,7 +59,7 @@ BOOL CStkLineDlg::OnInitDialog() {
   }
   const std::pair<UINT, int> captions[] = {{1711, 22712}, {2711, 22713}, {2988, 22714}, {2989, 22714}};
   for (const auto& [id, text] : captions)
-    if (GetDlgItem(id)) SetDlgItemText(id, host.Text(text));
+    if (GetDlgItem(id)) SetDlgItemText(id, tw::stakeout::host::Text(text));
   Refresh();
   return TRUE;
 }
@@ -73,7 +74,7 @@ void CStkLineDlg::Start(figure_rec* line, int mode) {
 
 void CStkLineDlg::Refresh() {
   if (!GetSafeHwnd()) return;
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (unit) {
     SetDlgItemText(kStationInterval, unit->FormatDistance(m_stationInterval));
     SetDlgItemText(kStation, unit->FormatDistance(m_station));
@@ -90,7 +91,7 @@ void CStkLineDlg::Step(double& value, double by) {
 }
 
 void CStkLineDlg::OnFieldKillFocus(UINT id) {
-  CSurveyUtility* unit = m_mgr.Host().Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit || !GetSafeHwnd()) return;
   CString text;
   GetDlgItemText(id, text);

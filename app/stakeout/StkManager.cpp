@@ -8,6 +8,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/XGDialog.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeBar.h"
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/stakeout/AlignStakeDlg.h"
@@ -38,26 +39,26 @@ void StkManager::SetTransform(StakeTransformSeam* seam) { m_transform = seam ? s
 double StkManager::GetTolerance(int inMetres) {
   const double m = Settings().tolerance;
   if (inMetres) return m;
-  CSurveyUtility* unit = m_host->Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   return unit ? unit->ConvertLength(m, 1, 0) : m;
 }
 
 double StkManager::SetTolerance(double value, int inMetres) {
-  CSurveyUtility* unit = m_host->Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   Settings().tolerance = inMetres || !unit ? value : unit->ConvertLength(value, 0, 1);
   return Settings().tolerance;
 }
 
 int StkManager::IsInstrumentReady() {
   if (instrument::TotalStationConnected() == 1 || instrument::ReceiverConnected() == 1) return 1;
-  m_host->ShowMessage(m_host->Text(24886), m_host->Text(24888));
+  tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(24886), tw::stakeout::host::Text(24888));
   return 0;
 }
 
 CStakeBar& StkManager::Bar() {
   if (!m_bar) {
     m_bar = std::make_unique<CStakeBar>(*this);
-    if (CWnd* parent = m_parent ? m_parent : m_host->MainWindow())
+    if (CWnd* parent = m_parent ? m_parent : tw::stakeout::host::MainWindow())
       m_bar->Create(parent, CStakeBar::kTemplate, CBRS_BOTTOM, CStakeBar::kTemplate);
   }
   return *m_bar;
@@ -77,28 +78,29 @@ int StkManager::StakePoint(const PNT* target) {
   r = m_station->RequireStationSetup();
   if (r != 1) return r;
   if (!m_pPointsDlg) {
-    m_pPointsDlg =
-        std::make_unique<CStkPntDlg>(*this, m_parent ? m_parent : m_host->MainWindow(), m_host->IsLandscape());
+    m_pPointsDlg = std::make_unique<CStkPntDlg>(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow(),
+                                                tw::stakeout::host::IsLandscape());
   }
   m_pPointsDlg->ShowModeless(1);
   return m_pPointsDlg->Start(target);
 }
 
 int StkManager::ShowStakeList(CWnd* caller) {
-  if (!m_pStakeList) m_pStakeList = std::make_unique<CStakeListDlg>(*this, m_parent ? m_parent : m_host->MainWindow());
+  if (!m_pStakeList)
+    m_pStakeList = std::make_unique<CStakeListDlg>(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow());
   m_pStakeList->ShowModeless(1);
   m_pStakeList->SetMode(caller);
   return 1;
 }
 
 int StkManager::CutSheetReport() {
-  CCutSheetRpt dlg(*this, m_parent ? m_parent : m_host->MainWindow());
+  CCutSheetRpt dlg(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow());
   dlg.DoModal();
   return 0;
 }
 
 int StkManager::StakeHeight() {
-  CStakeHgtDlg dlg(*this, m_parent ? m_parent : m_host->MainWindow());
+  CStakeHgtDlg dlg(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow());
   if (dlg.DoModal() != IDOK) return 0;
   ActivateStakeBarValue(1, dlg.Elevation());
   return 1;
@@ -133,7 +135,7 @@ int StkManager::StakeAlignmentStation(AlignmentLQ* alignment, int arg) {
   } else if (const int reason = MissingDesign(use)) {
     // A road whose design stake-out cannot follow goes back to the road list, saying what it
     // lacks.
-    m_host->ShowMessage(m_host->Text(20146), m_host->Text(reason));
+    tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(20146), tw::stakeout::host::Text(reason));
     return StakeAlignment(0);
   }
   return m_roads->StartAlignmentStake(use, arg);
@@ -151,8 +153,8 @@ int StkManager::AlignmentSettings(Object* alignment) {
 int StkManager::OpenAlignStakeScreen(AlignmentLQ* alignment, int mode) {
   if (!alignment) return 0;
   m_pAlignDlg.reset();
-  m_pAlignDlg =
-      std::make_unique<CAlignStakeDlg>(*this, m_parent ? m_parent : m_host->MainWindow(), m_host->IsLandscape());
+  m_pAlignDlg = std::make_unique<CAlignStakeDlg>(*this, m_parent ? m_parent : tw::stakeout::host::MainWindow(),
+                                                 tw::stakeout::host::IsLandscape());
   m_pAlignDlg->ShowModeless(1);
   m_pAlignDlg->Start(alignment, mode);
   return 1;
@@ -175,7 +177,7 @@ AlignStakeSettings& StkManager::AlignStakeSettingsOf(AlignmentLQ* alignment) {
 int StkManager::CheckAlignment(AlignmentLQ* alignment) {
   if (!m_current) return 0;
   if (!alignment || !(alignment->getLength() > 0.0)) {
-    m_host->ShowMessage(m_host->Text(20146), m_host->Text(20147));
+    tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(20146), tw::stakeout::host::Text(20147));
     return 0;
   }
   return 1;
@@ -226,4 +228,3 @@ void StkManager::ActivateStakeBarValue(int on, double elevation) {
   Bar().StartValueStake(elevation);
 }
 
-CString StakeHost::Text(int id) { return ShellText(static_cast<UINT>(id)); }

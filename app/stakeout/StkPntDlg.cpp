@@ -5,6 +5,7 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/shell/SurveyUtility.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
@@ -25,8 +26,8 @@ CStkPntDlg::CStkPntDlg(StkManager& manager, CWnd* parent, int landscape)
 
 BOOL CStkPntDlg::OnInitDialog() {
   StakeHost& host = m_mgr.Host();
-  SetTitle(host.Text(24911));
-  SetLeftKey(host.Text(24917), -1);
+  SetTitle(tw::stakeout::host::Text(24911));
+  SetLeftKey(tw::stakeout::host::Text(24917), -1);
   SetRightKey(GetAltRightKeyText2(), -1);
   SetHelpPage(L"stake_points.htm");
   CXGDialog::OnInitDialog();
@@ -39,8 +40,9 @@ BOOL CStkPntDlg::OnInitDialog() {
                  {&m_btnNearest, kNearest, 0},
                  {&m_btnList, kStakeList, 0}};
   for (const B& b : buttons)
-    if (GetDlgItem(b.id)) b.b->Initialize(this, static_cast<int>(b.id), 0, b.tip ? host.Text(b.tip) : CString());
-  if (m_btnList.GetSafeHwnd()) m_btnList.SetWindowText(host.Text(24916));
+    if (GetDlgItem(b.id))
+      b.b->Initialize(this, static_cast<int>(b.id), 0, b.tip ? tw::stakeout::host::Text(b.tip) : CString());
+  if (m_btnList.GetSafeHwnd()) m_btnList.SetWindowText(tw::stakeout::host::Text(24916));
   struct E {
     CEditEx* e;
     UINT id;
@@ -112,7 +114,7 @@ int CStkPntDlg::Start(const PNT* point) {
 
 void CStkPntDlg::RefreshTarget() {
   StakeHost& host = m_mgr.Host();
-  CSurveyUtility* unit = host.Unit();
+  CSurveyUtility* unit = tw::stakeout::host::Unit();
   m_stake = m_design;
   // An offset moves only a design point that has a position.
   if (m_distance != 0.0 && crds_xyDefined(&m_design)) dcalc_trav(&m_design, m_direction, m_distance, &m_stake);
@@ -183,7 +185,7 @@ void CStkPntDlg::OnNameKillFocus() {
 
 void CStkPntDlg::OnDirectionKillFocus() {
   ReadFields();
-  if (CSurveyUtility* unit = m_mgr.Host().Unit()) {
+  if (CSurveyUtility* unit = tw::stakeout::host::Unit()) {
     const double v = unit->ParseAngle(m_dirText);
     if (Def(v)) m_direction = v;
   }
@@ -192,7 +194,7 @@ void CStkPntDlg::OnDirectionKillFocus() {
 
 void CStkPntDlg::OnDistanceKillFocus() {
   ReadFields();
-  if (CSurveyUtility* unit = m_mgr.Host().Unit()) {
+  if (CSurveyUtility* unit = tw::stakeout::host::Unit()) {
     const double v = unit->ParseDistance(m_distText);
     if (Def(v)) m_distance = v;
   }
@@ -202,7 +204,7 @@ void CStkPntDlg::OnDistanceKillFocus() {
 void CStkPntDlg::Step(bool next) {
   namespace job = tw::stakeout::job;
   StakeHost& host = m_mgr.Host();
-  host.SetWaitCursor(1);
+  tw::stakeout::host::SetWaitCursor(1);
   if (m_listOrder) {
     PNT p;
     crds_initPnt(&p);
@@ -226,7 +228,7 @@ void CStkPntDlg::Step(bool next) {
   }
   m_stake = m_design;
   RefreshTarget();
-  host.SetWaitCursor(0);
+  tw::stakeout::host::SetWaitCursor(0);
 }
 
 void CStkPntDlg::OnPrevious() { Step(false); }
@@ -238,7 +240,7 @@ void CStkPntDlg::OnNearest() {
   if (instrument::ReceiverConnected() == 1) {
     double gn = 0, ge = 0;
     if (instrument::LatestGridPosition(&gn, &ge)) {
-      CSurveyUtility* unit = host.Unit();
+      CSurveyUtility* unit = tw::stakeout::host::Unit();
       double z = 0.0;
       n = unit ? unit->ConvertLength(gn, 1, 0) : gn;
       e = unit ? unit->ConvertLength(ge, 1, 0) : ge;
@@ -252,18 +254,18 @@ void CStkPntDlg::OnNearest() {
     e = last.E;
   }
   if (!Def(n) || !Def(e)) return;
-  host.SetWaitCursor(1);
+  tw::stakeout::host::SetWaitCursor(1);
   PNT found;
   crds_initPnt(&found);
   const int ok = tw::stakeout::job::NearestPoint(n, e, &found);
-  host.SetWaitCursor(0);
+  tw::stakeout::host::SetWaitCursor(0);
   if (ok) {
     m_design = found;
     m_stake = found;
     m_name = found.name;
     RefreshTarget();
   } else {
-    host.ShowMessage(GetTitle(), host.Text(24920));
+    tw::stakeout::host::ShowMessage(GetTitle(), tw::stakeout::host::Text(24920));
   }
 }
 

@@ -62,28 +62,17 @@ PNT Point(const wchar_t* name, double e, double n, double z, const wchar_t* code
 
 class DemoHost : public StakeHost {
  public:
-  explicit DemoHost(CLindquayApp& app) : app_(app) {}
-  CSurveyUtility* Unit() override { return &app_.GetSurveyUtility(); }
-  CWnd* MainWindow() override { return frame; }
-  int InstrumentType() override { return 4; }
-  int IsLandscape() override { return landscape; }
   int ShowText(const CString& title, const CString& text, int keys) override {
     Timed<CTextDlg> dlg(frame);
     if (keys == 1) {
       dlg.SetKeyLayout(3);
-      dlg.SetLeftKey(Text(24717), -1);
-      dlg.SetMiddleKey(Text(24716), -1);
+      dlg.SetLeftKey(ShellText(24717), -1);
+      dlg.SetMiddleKey(ShellText(24716), -1);
     }
     return dlg.ShowText(title, text, keys);
   }
-  TSC_STAT* State() override { return &state_; }
 
   CWnd* frame = nullptr;
-  int landscape = 0;
-
- private:
-  CLindquayApp& app_;
-  TSC_STAT state_{};
 };
 
 // A road 200 m due north from (100, 100) with sections under "Design (top)" at 100 and 120.
@@ -148,9 +137,9 @@ int main(int argc, char** argv) {
                 Point(L"12", 300.0, 300.0, 7.0, L"TREE")})
     job.Points().StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 0);
   app->OnJobOpened();
+  app->SetInstType(4);  // a GNSS receiver
 
-  DemoHost host(*app);
-  host.landscape = wide ? 1 : 0;
+  DemoHost host;
   // The program's receiver, behind the application's GNSS services: a generic NMEA receiver on
   // the NMEA simulator, connected.
   tw::testing::NmeaSimulator simulator(9600);

@@ -26,9 +26,9 @@ class AlignStakeDlgTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    map.unit.m_nLengthUnit = 1;
-    map.unit.m_nLengthPrecision = 3;
-    map.instType = 4;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = 3;
+    TestApp().SetInstType(4);
     mgr->SetHost(&map);
     ASSERT_TRUE(inst.ConnectReceiver());
     station.setup = 1;
@@ -64,7 +64,7 @@ TEST_F(AlignStakeDlgTest, FreshStartAndTheReturnAfterNavigation) {
   EXPECT_DOUBLE_EQ(c.SignedStakeOffset(), -4.5);
   CString side;
   dlg->GetDlgItemText(CAlignStakeDlg::kSide, side);
-  EXPECT_EQ(side, Id(20244));
+  EXPECT_EQ(side, Caption(20244));
   // The stake point: the bar starts on the alignment, the screen hides, the map graphics go.
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
   EXPECT_FALSE(dlg->IsWindowVisible());
@@ -109,11 +109,11 @@ TEST_F(AlignStakeDlgTest, NoStakePointRefusesAndKeepsTheScreen) {
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAlignStakeDlg::kStakePoint, BN_CLICKED), 0);
   EXPECT_TRUE(dlg->IsWindowVisible());
   EXPECT_FALSE(Bar().IsActive());
-  EXPECT_EQ(map.messages, std::vector<CString>{Id(20261) + a->getName() + L"|" + Id(20940)});
+  EXPECT_EQ(Messages(), std::vector<CString>{Caption(20261) + a->getName() + L"|" + Caption(20940)});
   // Without a station set-up nothing happens at all.
   station.setup = 0;
   dlg->OnStakePoint();
-  EXPECT_EQ(map.messages.size(), 1u);
+  EXPECT_EQ(Messages().size(), 1u);
 }
 
 // The map key: the main frame's map with its return bar, which brings the screen back.

@@ -16,19 +16,11 @@ using namespace stakeout_test;
 
 namespace {
 
-// Stakes go into a raw file; the browser answers a scripted path; the viewer loads the report.
+// Stakes go into the application's raw file; the browser answers a scripted path; the viewer
+// loads the report.
 class ReportHost : public RecordingHost {
  public:
-  explicit ReportHost(CTDSRaw& raw) : raw_(raw) {}
-  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
-  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
-    return raw_.WriteStake(occupied, staked, obs);
-  }
-  int MakeCutSheet(const CString& report, int kind) override {
-    kinds.push_back(kind);
-    return raw_.ProcessFile(CTDSRaw::kCutSheet, report, kind);
-  }
-  CString JobFolder() override { return L"\\"; }
+  CString JobFolder() override { return L"\\Job"; }
   int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
     browses.push_back({title, mode});
     (void)folder;
@@ -37,6 +29,7 @@ class ReportHost : public RecordingHost {
     return 1;
   }
   void ShowReport(const CString& path) override {
+    ++reports;
     CCSVViewerDlg viewer;
     viewer.SetFile(path, L',', 1, -1);
     ASSERT_TRUE(viewer.Load()) << viewer.Error().ToUtf8();
@@ -44,28 +37,27 @@ class ReportHost : public RecordingHost {
   }
 
   CString answer;
-  std::vector<int> kinds;
   std::vector<std::pair<CString, int>> browses;
   std::vector<std::vector<CString>> shown;
-
- private:
-  CTDSRaw& raw_;
+  int reports = 0;
 };
 
 class CutSheetRptTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    raw.SetFilePath(L"\\job.raw");
-    report.unit.m_nLengthUnit = 1;
-    report.instType = 4;
+    // The store dialog's question whether a new code goes into the code list: no.
+    prompts.otherwise = 0;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
+    TestApp().SetInstType(4);
     report.textAnswer = 1;
     mgr->SetHost(&report);
     station.station = Pt(0, 0, 0, L"BASE");
   }
   void StakeAndStore(const wchar_t* name, const wchar_t* code, double n, double e, double z) {
     AddPoint(name, e - 0.01, n + 0.02, z - 0.05);
-    report.currentCode = code;  // the stored point's code
+    report.currentCode = code;                       // the stored point's code
+    station.nextId.Format(L"%d", 5000 + ++stakes_);  // and its name
     const PNT design = JobPnt(name);
     mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
     Bar().GoLive();
@@ -83,33 +75,38 @@ class CutSheetRptTest : public StakeTest {
     EXPECT_EQ(dlg.m_nKind, 1);
   }
 
-  tw::rawdata::testing::FakeRawHost rawHost;
-  CTDSRaw raw{&rawHost};
-  ReportHost report{raw};
+  ReportHost report;
+  int stakes_ = 0;
 };
 
 }  // namespace
 
 TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
-  StakeAndStore(L"D1", L"KERB, \"TOP\"", 1000.0, 500.0, 20.0);
+  // The store dialog refuses a code with a comma or a double quote: no stake is recorded.
+  StakeAndStore(L"D0", L"KERB, \"TOP\"", 990.0, 500.0, 20.0);
+  EXPECT_EQ(prompts.Messages(), std::vector<CString>{ShellText(21263)});
+  EXPECT_TRUE(rawFile.Records(L"SK").empty());
+  Bar().EndNavigation();
+  prompts.Clear();
+  StakeAndStore(L"D1", L"KERB TOP", 1000.0, 500.0, 20.0);
   StakeAndStore(L"D2", L"=SUM(A1)", 1010.0, 505.0, 21.0);
-  report.answer = L"\\cut.csv";
+  report.answer = L"\\Job\\cut.csv";
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CCutSheetRpt::kStaked, BN_CLICKED), 0);
     d.SendMessage(WM_COMMAND, IDOK, 0);  // a report; the dialog stays
     d.SendMessage(WM_COMMAND, IDOK, 0);  // and another over it
     EXPECT_TRUE(d.IsWindowVisible());
   });
-  EXPECT_EQ(report.kinds, (std::vector<int>{1, 1}));
+  EXPECT_EQ(report.reports, 2);  // both made and shown
   ASSERT_EQ(report.browses.size(), 2u);
-  EXPECT_EQ(report.browses[0].first, Id(20938));
+  EXPECT_EQ(report.browses[0].first, Caption(20938));
   EXPECT_EQ(report.browses[0].second, 0x14);  // typed names; replacing asks first
-  EXPECT_TRUE(report.messages.empty());
-  // The viewer: a header row and one row per stake, the code with a comma in one cell.
+  EXPECT_TRUE(Messages().empty());
+  // The viewer: a header row and one row per stake, the code with a space in one cell.
   ASSERT_EQ(report.shown.size(), 3u);
   EXPECT_EQ(report.shown[0][1], CString(L"Code"));
   EXPECT_EQ(report.shown[1][2], CString(L"D1"));
-  EXPECT_EQ(report.shown[1][1], CString(L"KERB, \"TOP\""));
+  EXPECT_EQ(report.shown[1][1], CString(L"KERB TOP"));
   EXPECT_EQ(report.shown[2][1], CString(L"'=SUM(A1)"));
   // Python's csv module: the same rows, the design coordinates and the differences as staked.
   Write("read.py",
@@ -117,29 +114,32 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
         "rows=list(csv.reader(open(sys.argv[1],newline='')))\n"
         "print(len(rows), len(set(map(len,rows))), repr(rows[1][1]), rows[2][1], rows[1][3], rows[1][4], rows[1][9], "
         "rows[1][10])\n");
-  EXPECT_EQ(tw::testing::RunTool("/usr/bin/python3 " + Host("read.py") + " " + Host("cut.csv")),
-            "3 1 'KERB, \"TOP\"' '=SUM(A1) 1000.0200 499.9900 0.0200 -0.0100\n");
+  EXPECT_EQ(tw::testing::RunTool("/usr/bin/python3 " + Host("read.py") + " " + Host("Job/cut.csv")),
+            "3 1 'KERB TOP' '=SUM(A1) 1000.0200 499.9900 0.0200 -0.0100\n");
 }
 
 TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport) {
-  report.answer = L"\\cut.csv";
+  report.answer = L"\\Job\\cut.csv";
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, IDOK, 0);  // no stakes in the raw file
   });
-  ASSERT_EQ(report.messages.size(), 1u);
-  EXPECT_EQ(report.messages[0], Id(20932) + L"|" + Id(20937));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], Caption(20932) + L"|" + Caption(20937));
   EXPECT_TRUE(report.shown.empty());
+  EXPECT_FALSE(Exists("Job/cut.csv"));
   // Cancelled browsers: nothing made, nothing shown.
   report.answer.Empty();
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, IDOK, 0);
     d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
   });
-  EXPECT_EQ(report.kinds.size(), 1u);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_FALSE(Exists("Job/cut.csv"));
+  EXPECT_EQ(report.reports, 0);
   EXPECT_EQ(report.browses.back().second, 0x02);
   // Viewing an existing report that is not a ".csv": split at commas, first row the header.
-  Write("notes.txt", "a,b\n1,\"2,5\"\n");
-  report.answer = L"\\notes.txt";
+  Write("Job/notes.txt", "a,b\n1,\"2,5\"\n");
+  report.answer = L"\\Job\\notes.txt";
   Run([](Scripted<CCutSheetRpt>& d) { d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0); });
   ASSERT_EQ(report.shown.size(), 2u);
   EXPECT_EQ(report.shown[1][1], CString(L"2,5"));

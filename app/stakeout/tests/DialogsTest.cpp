@@ -24,7 +24,7 @@ class StakeDialogsTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    host.instType = 4;
+    TestApp().SetInstType(4);
     ASSERT_TRUE(inst.ConnectReceiver());
     AddPoint(L"10", 100, 200, 5, L"MH");
     AddPoint(L"11", 110, 200, 6);
@@ -126,7 +126,7 @@ TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {
   EXPECT_EQ(dlg.NearestEnabled(), 0);
   dlg.OnNearest();
   EXPECT_EQ(dlg.NameText(), L"11");
-  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(StakeDialogsTest, InListOrderTheStepsWalkTheJobsStakeList) {
@@ -156,7 +156,7 @@ TEST_F(StakeDialogsTest, InListOrderTheStepsWalkTheJobsStakeList) {
 }
 
 TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
-  host.instType = 2;
+  TestApp().SetInstType(2);
   ASSERT_TRUE(inst.ConnectTotalStation());
   tw::testing::GeoComSimulator& sim = inst.TotalStationSimulator();
   struct {
@@ -177,7 +177,7 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
   }
   // Set circle (the middle key, then cancel): measured 10 with the target at 350 sets 20; the
   // set-up and the raw file follow, and the target lies at 0.
-  host.yesNo = 1;
+  prompts.otherwise = 1;
   auto setCircle = [&] {
     sim.Aim(10.0, 87.0, 25.0);
     Scripted<CStakeInfoDlg> dlg(*mgr);
@@ -193,14 +193,21 @@ TEST_F(StakeDialogsTest, StakeInfoTurnsIn2DOr3DAndTheCircleFollowsTheTarget) {
   ASSERT_EQ(inst.Requests("%R1Q,2113,").size(), 1u);
   EXPECT_NEAR(sim.Pointed().hz, 20.0, 1e-4);  // the circle reads 20 on the rod
   EXPECT_EQ(station.setupChanges, 1);
-  ASSERT_EQ(host.backsights.size(), 1u);
-  EXPECT_NEAR(host.backsights[0], 10.0, 1e-9);  // backsight 0 moved by 20 - 10
+  // The raw file's backsight record: the occupied and backsight points, the backsight's circle
+  // reading 0 moved by 20 - 10.
+  std::vector<tw::rawdata::RawRecord> bk = rawFile.Records(L"BK");
+  ASSERT_EQ(bk.size(), 1u);
+  EXPECT_EQ(bk[0].Text(L"OP"), L"OCC");
+  EXPECT_EQ(bk[0].Text(L"BP"), L"BS");
+  double circle = 0;
+  ASSERT_TRUE(tw::rawdata::raw_parseAngle(bk[0].Text(L"BC"), tw::rawdata::RawAngleForm::kPackedDms, circle));
+  EXPECT_NEAR(circle, 10.0, 1e-6);
   // A refused circle leaves the set-up, the raw file and the turn angle alone.
   sim.Refuse(2113, 1);  // the instrument refuses the orientation
   EXPECT_EQ(setCircle(), 350.0);
   EXPECT_NEAR(sim.Pointed().hz, 10.0, 1e-4);
   EXPECT_EQ(station.setupChanges, 1);
-  EXPECT_EQ(host.backsights.size(), 1u);
+  EXPECT_EQ(rawFile.Records(L"BK").size(), 1u);
 }
 
 TEST_F(StakeDialogsTest, StakeHeightTakesATypedOrAPointsElevation) {

@@ -56,13 +56,14 @@ class EndToEndStake : public StakeTest {
     Bar().DeliverMail();
   }
 
-  // Stake-out's host on the raw file (metres to the millimetre).
-  void UseFileHost(RawFileHost& fileHost, const wchar_t* file, int instType) {
+  // The application's raw file at that path, written by the raw file's own writers; the host's
+  // instrument and units (metres to the millimetre).
+  void UseRawFile(const wchar_t* file, int instType) {
     raw_.SetFilePath(file);
-    fileHost.instType = instType;
-    fileHost.unit.m_nLengthUnit = 1;
-    fileHost.unit.m_nLengthPrecision = 3;
-    mgr->SetHost(&fileHost);
+    TestApp().SetRawFileServices(std::make_unique<AppRawFile::Services>(raw_));
+    TestApp().SetInstType(instType);
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = 3;
   }
   // The records of a code in a raw file, as its reader gives them.
   static std::vector<tw::rawdata::RawRecord> Records(const wchar_t* file, const wchar_t* code) {

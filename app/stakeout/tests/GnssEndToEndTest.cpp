@@ -125,9 +125,8 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
   const double antenna = g2_.Config().GetAntennaHeight(1);
 
   // The design point 5 m north of the first fix, at its height.
-  RawFileHost fileHost(raw_);
-  UseFileHost(fileHost, L"\\gnss.raw", 4);
-  fileHost.textAnswer = 1;  // the report's store key
+  UseRawFile(L"\\gnss.raw", 4);
+  host.textAnswer = 1;  // the report's store key
   S().refMode = 0;
   const PNT design = Pt(grid[0][0], grid[0][1] + 5.0, fixes[0].alt - antenna, L"D5");
 
@@ -193,10 +192,12 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
   std::snprintf(buf, sizeof buf, "%.3fm", std::fabs(design.N - lastN));
   EXPECT_EQ(rows.value[0], CString(std::wstring(buf, buf + std::strlen(buf)).c_str()));
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 1u);
-  EXPECT_NEAR(fileHost.stored[0].N, lastN, 1e-3);
-  EXPECT_NEAR(fileHost.stored[0].E, lastE, 1e-3);
-  EXPECT_NEAR(fileHost.stored[0].Z, fixes.back().alt - antenna, 1e-3);
+  ASSERT_EQ(storeKeys.names.size(), 1u);
+  PNT stored;
+  ASSERT_TRUE(JobPoint(storeKeys.names[0], &stored));
+  EXPECT_NEAR(stored.N, lastN, 1e-3);
+  EXPECT_NEAR(stored.E, lastE, 1e-3);
+  EXPECT_NEAR(stored.Z, fixes.back().alt - antenna, 1e-3);
 }
 
 }  // namespace

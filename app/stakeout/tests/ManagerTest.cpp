@@ -106,7 +106,7 @@ TEST_F(StakeManagerTest, SettingsRoundTripKeepsCutAndFillApart) {
 }
 
 TEST_F(StakeManagerTest, ToleranceInFeet) {
-  host.unit.m_nLengthUnit = 2;  // international feet
+  TestApp().GetSurveyUtility().m_nLengthUnit = 2;  // international feet
   EXPECT_NEAR(mgr->GetTolerance(0), 0.03 / 0.3048, 1e-12);
   EXPECT_EQ(mgr->GetTolerance(1), 0.03);
   EXPECT_NEAR(mgr->SetTolerance(0.1, 0), 0.03048, 1e-12);
@@ -131,13 +131,13 @@ TEST_F(StakeManagerTest, EntriesNeedAnInstrumentAndASetUpStation) {
       ASSERT_TRUE(inst.ConnectReceiver());
     }
     station.setup = c.setup;
-    host.messages.clear();
+    prompts.Clear();
     EXPECT_EQ(mgr->IsInstrumentReady(), c.ts || c.receiver ? 1 : 0);
-    host.messages.clear();
+    prompts.Clear();
     const PNT target = Pt(5, 5, 1, L"7");
     EXPECT_EQ(mgr->StakePoint(&target), c.expect);
-    EXPECT_EQ(!host.messages.empty(), c.message);
-    if (c.message) { EXPECT_EQ(host.messages[0], Id(24886) + L"|" + Id(24888)); }
+    EXPECT_EQ(!Messages().empty(), c.message);
+    if (c.message) { EXPECT_EQ(Messages()[0], Caption(24886) + L"|" + Caption(24888)); }
   }
   // A null target while the dialog exists keeps its last target.
   station.setup = 1;
@@ -172,7 +172,7 @@ TEST_F(StakeManagerTest, TheAlignmentActuallyUsedIsCheckedAndTheDefaultGoesWithT
   EXPECT_EQ(roads.started[0], line);
   // Releasing the job's model forgets it: the list opens instead of a dangling alignment.
   EXPECT_EQ(mgr->CheckAlignment(empty), 0);
-  EXPECT_EQ(host.messages.back(), Id(20146) + L"|" + Id(20147));
+  EXPECT_EQ(Messages().back(), Caption(20146) + L"|" + Caption(20147));
   EXPECT_EQ(mgr->CheckAlignment(line), 1);
   doc().Reset();
   EXPECT_EQ(mgr->DefaultAlignment(), nullptr);
@@ -210,16 +210,16 @@ TEST_F(StakeManagerTest, ARoadWithoutItsDesignGoesBackToTheListWithTheReason) {
     c.take(road);
     roads.lists.clear();
     roads.started.clear();
-    host.messages.clear();
+    prompts.Clear();
     EXPECT_EQ(mgr->StakeAlignmentStation(road, 0), 1);
     if (c.reason == 0) {
       EXPECT_EQ(roads.started, std::vector<AlignmentLQ*>{road});
       EXPECT_TRUE(roads.lists.empty());
-      EXPECT_TRUE(host.messages.empty());
+      EXPECT_TRUE(Messages().empty());
     } else {
       EXPECT_TRUE(roads.started.empty());
       EXPECT_EQ(roads.lists, std::vector<int>{0});
-      EXPECT_EQ(host.messages, std::vector<CString>{Id(20146) + L"|" + Id(c.reason)});
+      EXPECT_EQ(Messages(), std::vector<CString>{Caption(20146) + L"|" + Caption(c.reason)});
     }
   }
   // Staked by cross sections with a section surface named: no profile or template needed.

@@ -80,7 +80,7 @@ TEST(StakeNavigation, DeltasFollowTheReferenceModeWithTheirWords) {
       {"as north", 3, Pt(1000, 2000), Pt(1003, 2004), 4, 3, 5, 24666, 24686},
   };
   RecordingHost host;
-  host.unit.m_nLengthUnit = 1;
+  TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   for (const DeltaCase& c : cases) {
     SCOPED_TRACE(c.what);
     FakeNav sv;
@@ -98,10 +98,10 @@ TEST(StakeNavigation, DeltasFollowTheReferenceModeWithTheirWords) {
     EXPECT_NEAR(st.deltaAcross, c.across, 1e-9);
     EXPECT_NEAR(st.distance, c.distance, 1e-9);
     st.page = 1;
-    const StakeRows rows = stake_rows(st, s, host.unit, 0.03, 10);
+    const StakeRows rows = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
     EXPECT_EQ(rows.caption[0], Caption(c.alongWord));
     EXPECT_EQ(rows.caption[1], Caption(c.acrossWord));
-    EXPECT_EQ(rows.value[0], host.unit.FormatDistance(std::fabs(c.along)));
+    EXPECT_EQ(rows.value[0], TestApp().GetSurveyUtility().FormatDistance(std::fabs(c.along)));
     const bool inside = std::fabs(c.along) <= 0.03;
     EXPECT_EQ(rows.colour[0], inside ? StakeRows::kGreen : StakeRows::kRed);
   }
@@ -242,7 +242,7 @@ TEST(StakeNavigation, CutFillIsPositiveForCutAndUndefinedWithoutTwoElevations) {
 
 TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   RecordingHost host;
-  host.unit.m_nLengthUnit = 1;
+  TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   StakeoutSettings s;
   s.refMode = 0;
   StakeNavState st;
@@ -257,7 +257,7 @@ TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   } cf[] = {{0.00049, 24632, StakeRows::kGreen}, {0.2, 24637, StakeRows::kRed}, {-0.01, 24652, StakeRows::kGreen}};
   for (const auto& c : cf) {
     st.cutFill = c.cutFill;
-    const StakeRows r = stake_rows(st, s, host.unit, 0.03, 10);
+    const StakeRows r = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
     EXPECT_EQ(r.caption[2], Caption(c.caption)) << c.cutFill;
     EXPECT_EQ(r.colour[2], c.colour) << c.cutFill;
     // Page 2: direction (south) and distance, green within the tolerance.
@@ -269,7 +269,7 @@ TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   // Page 0 without any observation keeps row 2 on its text, in black, and row 3 empty.
   st.page = 0;
   st.turnTo.HorizAngle = 45.0;
-  StakeRows r = stake_rows(st, s, host.unit, 0.03, 10);
+  StakeRows r = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
   EXPECT_EQ(r.caption[0], Caption(24611));
   EXPECT_EQ(r.value[1], Caption(24657));
   EXPECT_EQ(r.colour[1], StakeRows::kBlack);
@@ -277,19 +277,19 @@ TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
   // An observation within the angle tolerance (10") is green, across north too.
   st.turnTo.HorizAngle = 359.999;
   st.lastObs.HorizAngle = 0.001;
-  r = stake_rows(st, s, host.unit, 0.03, 10);
+  r = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
   EXPECT_EQ(r.colour[1], StakeRows::kGreen);
   st.lastObs.HorizAngle = 0.01;
-  r = stake_rows(st, s, host.unit, 0.03, 10);
+  r = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
   EXPECT_EQ(r.colour[1], StakeRows::kRed);
   // Page 5: a target without elevation shows its text in red.
   st.page = 5;
   st.target.Z = kNullValue;
-  r = stake_rows(st, s, host.unit, 0.03, 10);
+  r = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
   EXPECT_EQ(r.value[0], Caption(24620));
   EXPECT_EQ(r.colour[0], StakeRows::kRed);
   st.target.Z = 5.0;
-  r = stake_rows(st, s, host.unit, 0.03, 10);
+  r = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
   EXPECT_EQ(r.value[0], L"5.000m");
   EXPECT_EQ(r.colour[1], StakeRows::kGreen);
 }
@@ -370,7 +370,7 @@ TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnALine) {
   EXPECT_NEAR(st.deltaAlong, 160.0, 1e-6);
   EXPECT_NEAR(st.deltaAcross, -2.0, 1e-6);
   st.page = 1;
-  const StakeRows rows = stake_rows(st, s, host.unit, 0.03, 10);
+  const StakeRows rows = stake_rows(st, s, TestApp().GetSurveyUtility(), 0.03, 10);
   EXPECT_EQ(rows.caption[0], Caption(24698));
   EXPECT_EQ(rows.colour[0], StakeRows::kGreen);
 }

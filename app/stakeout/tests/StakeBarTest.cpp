@@ -66,7 +66,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host.instType = c.type;
+    TestApp().SetInstType(c.type);
     S().roboticMode = c.robotic;
     inst.SelectModel(c.tracking ? SimulatedInstruments::kGeoComRobot : SimulatedInstruments::kMotorised);
     infoDialogs = 0;
@@ -79,12 +79,12 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
   }
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
   AlignmentLQ* a = Lines(v);
-  host.instType = 2;
+  TestApp().SetInstType(2);
   S().roboticMode = 0;
   const PNT target = Pt(2, 50, 1);
   mgr->ActivateStakeBar(1, &target, a, 0, 0, 50.0, 2.0);
   EXPECT_EQ(Bar().Pages(), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(Bar().TargetCaption(), L"50.000m #24592 2.000m");
+  EXPECT_EQ(Bar().TargetCaption(), L"50.000m " + Caption(24592) + L" 2.000m");
   Bar().EndNavigation();
   mgr->ActivateStakeBarLine(1, a, -1);
   EXPECT_EQ(Bar().Pages(), (std::vector<int>{1, 3, 4}));
@@ -96,7 +96,7 @@ TEST_F(StakeBarTest, PagesFollowTheModeAndTheInstrument) {
 
 // An alignment start draws the staked alignment, element by element, in the work area.
 TEST_F(StakeBarTest, AnAlignmentStartDrawsTheStakedAlignment) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   AlignmentLQ* a = Lines({Pt(0, 0), Pt(0, 100), Pt(50, 150)});
   draw.lines.clear();
   mgr->ActivateStakeBarLine(1, a, -1);
@@ -112,7 +112,7 @@ TEST_F(StakeBarTest, AnAlignmentStartDrawsTheStakedAlignment) {
 }
 
 TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   const PNT target = Pt(10, 10, 1, L"1");
   mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
   Bar().UpdateNavigation(10, 10.5, 1);
@@ -127,7 +127,7 @@ TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart
   // Cancelling the stake information dialog at a total-station start ends navigation and
   // goes back to the stake points dialog.
   Bar().EndNavigation();
-  host.instType = 2;
+  TestApp().SetInstType(2);
   ASSERT_TRUE(inst.ConnectTotalStation(SimulatedInstruments::kGeoComFlexLine));
   infoAnswer = IDCANCEL;
   host.stakeModes.clear();
@@ -143,7 +143,7 @@ TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
   } cases[] = {{2, 6, 0}, {4, 1, 0}, {32, 2, 0}, {16, 1, 1}, {4, 4, 4}, {32, 7, 7}, {2, 2, 2}, {4, 3, 3}};
   infoAnswer = IDOK;
   for (const auto& c : cases) {
-    host.instType = c.type;
+    TestApp().SetInstType(c.type);
     S().refMode = c.mode;
     StakePoint(Pt(10, 10, 1, L"1"));
     EXPECT_EQ(S().refMode, c.expect) << c.type << " " << c.mode;
@@ -155,7 +155,7 @@ TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
 // and instrument height), and the turn angle row is green only within the instrument's
 // horizontal-angle tolerance.
 TEST_F(StakeBarTest, TheTurnTakesTheInstrumentsHeightsAndTheAngleRowItsTolerance) {
-  host.instType = 2;
+  TestApp().SetInstType(2);
   S().roboticMode = 0;
   inst.t2.SetTargetHeight(2.0, 1);
   inst.t2.SetTargetHeight(1.6, 4);
@@ -178,7 +178,7 @@ TEST_F(StakeBarTest, TheTurnTakesTheInstrumentsHeightsAndTheAngleRowItsTolerance
 // Where ending goes back to. A station-and-offset stake and an alignment stake relative to an
 // alignment go back to the alignment screen; only a start from the line dialog goes there.
 TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
   AlignmentLQ* a = Road(v);
   const PNT target = Pt(10, 10, 1, L"1");
@@ -223,10 +223,10 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
 }
 
 TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   RealMap map;
   StakePoint(Pt(100, 100, 10, L"1"));
-  ASSERT_EQ(host.sounds, std::vector<int>{6});  // the first drawing always plays one
+  ASSERT_EQ(waves, std::vector<UINT>{CLindquayApp::SoundWave(6)});  // the first drawing always plays one
   auto at = [&](double e) { Bar().UpdateNavigation(100, e, 10); };
   at(101);
   at(100.02);
@@ -234,7 +234,8 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
   at(100.5);
   at(100.6);
   at(100.029);
-  EXPECT_EQ(host.sounds, (std::vector<int>{6, 5, 6, 5}));
+  const UINT off = CLindquayApp::SoundWave(6), on = CLindquayApp::SoundWave(5);
+  EXPECT_EQ(waves, (std::vector<UINT>{off, on, off, on}));
   // The map's sketch: the target marker and the target circle (36 chords) with the tolerance as
   // radius, filled while on target (a fan of 36 lines); the dotted guide line from the position
   // goes at ten tolerances or closer.
@@ -265,7 +266,7 @@ TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
 // The map during a point stake: the model greyed, the zoom to the position and the target,
 // and at the end the message gone and the map's refreshes on again.
 TEST_F(StakeBarTest, TheMapFollowsTheStakeAndIsGivenBackAtTheEnd) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   MainFrameHarness frame;  // the application draws its map while it has a main frame
   ASSERT_TRUE(frame.Start());
   RealMap map;
@@ -288,7 +289,7 @@ TEST_F(StakeBarTest, TheMapFollowsTheStakeAndIsGivenBackAtTheEnd) {
 }
 
 TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   AddPoint(L"100", 100, 100, 10, L"PEG");
   S().addToId = L"1000";
   struct {
@@ -297,27 +298,37 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
     std::vector<std::string> raw;
     size_t stored;
   } cases[] = {
-      {"store", 1, 1, {"details 2011", "SK 1100"}, 1},
-      {"record only", 2624, 1, {"details 2011", "SK -"}, 0},
+      {"store", 1, 1, {"CF", "DE", "SD", "SK 1100"}, 1},
+      {"record only", 2624, 1, {"CF", "DE", "SD", "SK -"}, 0},
       {"report cancelled", 2, 1, {}, 0},
       {"store dialog cancelled", 1, 2, {}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host.raw.clear();
-    host.stored.clear();
+    rawFile.Clear();
+    storeKeys.Clear();
     host.textAnswer = c.report;
-    host.storeAnswer = c.dialog;
+    storeKeys.answer = c.dialog;
     StakePoint(JobPnt(L"100"));
     Bar().UpdateNavigation(100.01, 100.0, 10.02);
     Bar().StorePoint(Bar().Nav().position);
-    EXPECT_EQ(host.raw, c.raw);
-    ASSERT_EQ(host.stored.size(), c.stored);
+    EXPECT_EQ(rawFile.StakeRecords(), c.raw);
+    ASSERT_EQ(storeKeys.names.size(), c.stored);
     if (c.stored) {
-      EXPECT_EQ(CString(host.stored[0].name), L"1100");
-      EXPECT_EQ(host.storeFlags.back(), 0x811u);
+      EXPECT_EQ(storeKeys.names[0], L"1100");
+      EXPECT_EQ(storeKeys.flags.back(), 0x811u);
     }
-    const TSC_STAKE& k = host.state.Stake;
+    // The job holds the staked point only when the store dialog stored it.
+    PNT job;
+    const bool inJob = JobPoint(L"1100", &job);
+    EXPECT_EQ(inJob, c.stored && c.dialog == 1);
+    if (inJob) {
+      EXPECT_NEAR(job.N, 100.01, 1e-9);
+      EXPECT_NEAR(job.Z, 10.02, 1e-9);
+      EXPECT_EQ(CString(job.code), L"");
+      tw::jobdata::CurrentPointAccess()->DeletePoint(tw::jobdata::CurrentPointAccess()->NameLookup(L"1100"));
+    }
+    const TSC_STAKE& k = rawFile.State().Stake;
     EXPECT_EQ(k.Kind, 2011);
     EXPECT_EQ(CString(k.DesignPoint.name), L"100");
     EXPECT_NEAR(k.StakedPoint.N, 100.01, 1e-12);
@@ -326,12 +337,12 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
     if (Bar().IsActive()) Bar().EndNavigation();
   }
   // The report of a point stake: title and the differences.
-  EXPECT_EQ(host.shownTitles.back(), Id(24780));
-  EXPECT_NE(host.shownTexts.back().Find(Id(24786) + L"-0.010m"), -1);
+  EXPECT_EQ(host.shownTitles.back(), Caption(24780));
+  EXPECT_NE(host.shownTexts.back().Find(Caption(24786) + L"-0.010m"), -1);
 }
 
 TEST_F(StakeBarTest, StakedPointNames) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   struct {
     const wchar_t* target;
     bool jobPoint;
@@ -358,7 +369,7 @@ TEST_F(StakeBarTest, StakedPointNames) {
 }
 
 TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 1;
   // The job point's role after its stake from the stake points screen: a point of the stake
   // list (stepped in list order or not) and one to be staked out become staked out (3), and so
@@ -371,9 +382,11 @@ TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
       {L"7", true, 0, 1, 3},   {L"8", true, 0, 0, 3},   {L"9", false, 2, 0, 3},
       {L"10", false, 0, 0, 0}, {L"11", false, 6, 0, 6}, {L"12", false, 0, 1, 3},
   };
+  int stakes = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(CString(c.name).ToUtf8());
     AddPoint(c.name, 50, 50, 5, L"", c.role);
+    station.nextId.Format(L"%d", 5000 + ++stakes);  // each staked point a name of its own
     if (c.listed) {
       PNT p = JobPnt(c.name);
       ASSERT_EQ(doc().stakingList().AddPoint(&p, nullptr), 1);
@@ -390,7 +403,7 @@ TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
 }
 
 TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 2624;
   std::vector<PNT> v = {Pt(0, 0), Pt(0, 100)};
   AlignmentLQ* a = Road(v);
@@ -399,8 +412,8 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
   Bar().GoLive();
   Bar().UpdateNavigation(40.5, 2.2, 10.1);
   Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2013", "SK -"}));
-  const TSC_STAKE& k = host.state.Stake;
+  EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"CF", "OE", "DE", "SD", "SK -"}));
+  const TSC_STAKE& k = rawFile.State().Stake;
   EXPECT_NEAR(k.Station, 40.0, 1e-9);
   EXPECT_NEAR(k.StationDiff, 0.5, 1e-9);
   EXPECT_EQ(k.Side, 1);
@@ -408,30 +421,30 @@ TEST_F(StakeBarTest, StationAndOffsetAndElevationStakesRecordTheirKinds) {
   EXPECT_NEAR(k.OffsetDiff, 0.2, 1e-9);
   EXPECT_EQ(roads.started.size(), 1u);  // back to the alignment screen
 
-  host.raw.clear();
+  rawFile.Clear();
   mgr->ActivateStakeBarValue(1, 100.0);
   Bar().GoLive();
   Bar().UpdateNavigation(5, 5, 101.5);
   EXPECT_NEAR(Bar().Nav().cutFill, 1.5, 1e-12);
   Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2011", "SK -"}));
+  EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"CF", "DE", "SD", "SK -"}));
   EXPECT_NEAR(k.DesignPoint.Z, 100.0, 1e-12);
-  EXPECT_EQ(CString(k.DesignPoint.code), Id(15071) + L"100.000m");
+  EXPECT_EQ(CString(k.DesignPoint.code), Caption(15071) + L"100.000m");
   Bar().EndNavigation();
 
   // An alignment stake without slope staking writes no detail records.
-  host.raw.clear();
+  rawFile.Clear();
   mgr->ActivateStakeBarLine(1, a, -1);
   Bar().GoLive();
   Bar().UpdateNavigation(50, 1, 10);
   Bar().StorePoint(Bar().Nav().position);
-  EXPECT_EQ(host.raw, (std::vector<std::string>{"SK -"}));
+  EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SK -"}));
   EXPECT_EQ(k.Kind, 2012);
   Bar().EndNavigation();
 }
 
 TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   StakePoint(Pt(100, 100, 10, L"1"));
   std::thread worker([&] {
     for (int i = 0; i < 200; ++i) Bar().UpdateNavigation(100.0 + i * 0.001, 100.0, 10.0);
@@ -456,25 +469,22 @@ TEST_F(StakeBarTest, FixesFromOtherThreadsAreCoalescedIntoOneDelivery) {
 // A design point whose code holds a comma and a line break: the raw file reads back exactly
 // the records written (CF, DE, SD, the station heights and SK), with the values of the stake.
 TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
-  tw::rawdata::testing::FakeRawHost rawHost;
-  CTDSRaw raw(&rawHost);
-  raw.SetFilePath(L"\\stake.raw");
-  RawFileHost fileHost(raw);
-  fileHost.unit.m_nLengthUnit = 1;
-  fileHost.instType = 4;
-  fileHost.textAnswer = 1;
+  TestApp().SetInstType(4);
+  host.textAnswer = 1;
   AddPoint(L"DP1", 500.0, 1000.0, 20.0, L"KERB, TOP\nLEFT");
-  mgr->SetHost(&fileHost);
   station.station = Pt(0, 0, 0, L"BASE");
   const PNT design = JobPnt(L"DP1");
   mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
   Bar().GoLive();
   Bar().UpdateNavigation(1000.012, 499.995, 20.031);
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 1u);
+  ASSERT_EQ(storeKeys.names.size(), 1u);
+  PNT job;
+  ASSERT_TRUE(JobPoint(L"5000", &job));
+  EXPECT_NEAR(job.N, 1000.012, 1e-9);
   std::vector<tw::rawdata::RawLine> lines;
   CTDSRaw::ProcessReport report;
-  ASSERT_TRUE(tw::rawdata::raw_readFile(L"\\stake.raw", lines, report));
+  ASSERT_TRUE(tw::rawdata::raw_readFile(AppRawFile::kPath, lines, report));
   std::vector<std::string> codes;
   for (const auto& l : lines)
     if (l.kind == tw::rawdata::RawLineKind::kRecord) codes.push_back(l.record.code.ToUtf8());
@@ -506,7 +516,7 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   // The raw file's independent parser reads the same records.
   const std::string peer = tw::testing::RunTool("PYTHONIOENCODING=utf-8 /usr/bin/python3 " TW_SOURCE_DIR
                                                 "/app/rawdata/tests/data/raw_peer_parse.py " +
-                                                Host("stake.raw"));
+                                                Host("Job/Job.raw"));
   std::vector<std::string> peerLines;
   std::istringstream in(peer);
   for (std::string line; std::getline(in, line);) peerLines.push_back(line);
@@ -515,16 +525,15 @@ TEST_F(StakeBarTest, AStakeWithAnAwkwardCodeReadsBackFromTheRawFile) {
   EXPECT_NE(peerLines[1].find("\t--=KERB, TOP LEFT"), std::string::npos) << peerLines[1];
   EXPECT_EQ(peerLines[2], "SD\tND=-0.012\tED=0.005\tLD=-0.031");
   EXPECT_EQ(peerLines[4].rfind("SK\tOP=BASE\tFP=5000\t", 0), 0u) << peerLines[4];
-  mgr->SetHost(&host);
 }
 
 // The offset stake beside a slope stake: slope stake stored, the offset stake offered and
 // started on the alignment point at the offset distance beyond the catch point, stored as a
 // slope-stake record against the saved alignment, and back to the alignment screen.
 TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 2624;  // record only
-  host.yesNo = 1;
+  prompts.otherwise = 1;
   std::vector<PNT> v = {Pt(1000, 0), Pt(1000, 200)};
   AlignmentLQ* a = Road(v);
   S().cutSlope = 2.0;
@@ -532,8 +541,8 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
   // The hinge 5 right or left of the alignment, the ground falling away from it.
   for (const double side : {1.0, -1.0}) {
     SCOPED_TRACE(side);
-    host.raw.clear();
-    host.questions.clear();
+    rawFile.Clear();
+    prompts.Clear();
     roads.started.clear();
     auto e = [&](double x) { return 1000.0 + side * x; };
     Bar().Nav().alignStake = AlignmentStake{};
@@ -546,24 +555,24 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
     for (double x : {12.0, 8.0, 6.5, 5.0 + 4.0 / 3.0}) Bar().UpdateNavigation(50.0, e(x), 102.0 - (x - 5.0));
     ASSERT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0), 0.01);
     Bar().StorePoint(Bar().Nav().position);
-    EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0], Id(24673));
+    EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SR", "DE", "SD", "SK -"}));
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0], Caption(24673));
     // Now staking the offset point: 3 beyond the catch point, on the catch point's side.
     ASSERT_TRUE(Bar().IsActive());
     EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
     EXPECT_EQ(Bar().OffsetStakePending(), 1);
     EXPECT_NEAR(Bar().Nav().target.E, e(5.0 + 4.0 / 3.0 + 3.0), 0.01);
     EXPECT_NEAR(Bar().Nav().target.N, 50.0, 1e-6);
-    EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+    EXPECT_EQ(CString(Bar().Nav().target.name), Caption(24675));
     EXPECT_TRUE(roads.started.empty());
-    host.raw.clear();
+    rawFile.Clear();
     Bar().GoLive();
     Bar().UpdateNavigation(50.0, e(9.3), 98.0);
     Bar().StorePoint(Bar().Nav().position);
-    EXPECT_EQ(host.raw, (std::vector<std::string>{"details 2014", "SK -"}));
-    EXPECT_NEAR(host.state.Stake.DistToCentreline, 9.3, 1e-9);
-    EXPECT_EQ(host.state.Stake.Side, side > 0 ? 1 : 2);
+    EXPECT_EQ(rawFile.StakeRecords(), (std::vector<std::string>{"SL", "SK -"}));
+    EXPECT_NEAR(rawFile.State().Stake.DistToCentreline, 9.3, 1e-9);
+    EXPECT_EQ(rawFile.State().Stake.Side, side > 0 ? 1 : 2);
     ASSERT_EQ(roads.started.size(), 1u);
     EXPECT_EQ(roads.started[0], a);
     EXPECT_FALSE(Bar().IsActive());
@@ -575,7 +584,7 @@ TEST_F(StakeBarTest, AnOffsetStakeFollowsASlopeStakeAndReturnsToTheAlignment) {
 // closes the settings and stores: the workers only touch the mailbox (also run in a
 // ThreadSanitizer build).
 TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   host.textAnswer = 2;  // the report is closed: navigation goes on
   StakePoint(Pt(100, 100, 10, L"1"));
   std::atomic<bool> stop{false};
@@ -610,7 +619,7 @@ TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
 // then grown to the rod and started at the hinge once the rod is beyond it, with the cut and
 // fill lines from the hinge and the rod's marker; hidden when navigation ends.
 TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   AlignmentLQ* a = Lines({Pt(1000, 0), Pt(1000, 200)});
   auto* section = new CrossSectLQ(a->crossSects());
   section->setSta(50.0);

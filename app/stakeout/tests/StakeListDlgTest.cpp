@@ -18,7 +18,7 @@ class StakeListDlgTest : public StakeTest {
   void SetUp() override {
     StakeTest::SetUp();
     mgr->SetHost(&pick);
-    pick.unit.m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   }
   CgPointLQ* Point(const wchar_t* name) { return points->NameLookup(name); }
   void List(std::initializer_list<const wchar_t*> names) {
@@ -100,7 +100,7 @@ TEST_F(StakeListDlgTest, AMapPickAddsWithTheNextOrderOrIsRefused) {
   CMainFrame* f = frame.operator->();
   dlg.OnAddFromMap();
   ASSERT_TRUE(MapHarness::PickRequested(f));
-  EXPECT_EQ(map.Message(), Id(24767));
+  EXPECT_EQ(map.Message(), Caption(24767));
   EXPECT_FALSE(dlg.IsWindowVisible());
   // Added to an empty list: order 1, role "to stake out".
   MapHarness::Pick(f, Point(L"7"));
@@ -109,19 +109,19 @@ TEST_F(StakeListDlgTest, AMapPickAddsWithTheNextOrderOrIsRefused) {
   EXPECT_EQ(Point(L"7")->getRole(), 2);
   EXPECT_TRUE(dlg.IsWindowVisible());
   EXPECT_EQ(Rows(dlg), std::vector<CString>{L"7"});
-  EXPECT_TRUE(pick.messages.empty());
+  EXPECT_TRUE(Messages().empty());
   // The same point again is refused with a message; a cancelled pick says nothing. The
   // screen comes back every time and the pick tool is ended first.
   dlg.OnAddFromMap();
   ASSERT_TRUE(MapHarness::PickRequested(f));
   MapHarness::Pick(f, Point(L"7"));
   EXPECT_TRUE(MapHarness::NoPickRequest(f));
-  EXPECT_EQ(pick.messages, std::vector<CString>{Id(24758) + L"|" + Id(24775)});
+  EXPECT_EQ(Messages(), std::vector<CString>{Caption(24758) + L"|" + Caption(24775)});
   dlg.OnAddFromMap();
   ASSERT_TRUE(MapHarness::PickRequested(f));
   MapHarness::CancelPick();
   EXPECT_TRUE(MapHarness::NoPickRequest(f));
-  EXPECT_EQ(pick.messages.size(), 1u);
+  EXPECT_EQ(Messages().size(), 1u);
   EXPECT_TRUE(dlg.IsWindowVisible());
   EXPECT_EQ(Rows(dlg), std::vector<CString>{L"7"});
   frame.Stop();
@@ -146,17 +146,17 @@ TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
   dlg.Fill();
   dlg.Grid().ResetSelectedRange();
   dlg.OnOrderByNearest();
-  EXPECT_EQ(pick.messages, std::vector<CString>{Id(24758) + L"|" + Id(24778)});
+  EXPECT_EQ(Messages(), std::vector<CString>{Caption(24758) + L"|" + Caption(24778)});
   Point(L"10")->setRole(3);  // a staked point is ordered too
   SelectRows(dlg, {3});
   dlg.OnOrderByNearest();
   EXPECT_EQ(Rows(dlg), (std::vector<CString>{L"100", L"10", L"5", L"9"}));
   // Removing rows 1 and 3 (not adjacent) asks first; "no" changes nothing.
   SelectRows(dlg, {1, 3});
-  pick.yesNo = 2;
+  prompts.otherwise = 0;
   dlg.OnRemove();
   EXPECT_EQ(Rows(dlg).size(), 4u);
-  pick.yesNo = 1;
+  prompts.otherwise = 1;
   dlg.OnRemove();
   EXPECT_EQ(Rows(dlg), (std::vector<CString>{L"10", L"9"}));
   EXPECT_EQ(Point(L"100")->GetStakeOrder(), 0);
@@ -167,13 +167,12 @@ TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
   EXPECT_TRUE(Rows(dlg).empty());
   EXPECT_EQ(Point(L"10")->getRole(), 3);
   EXPECT_EQ(Point(L"9")->getRole(), 6);
-  EXPECT_EQ(pick.questions, (std::vector<CString>{Id(24769), Id(24769), Id(24771)}));
+  EXPECT_EQ(prompts.Questions(), (std::vector<CString>{Caption(24769), Caption(24769), Caption(24771)}));
 }
 
 TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {
-  host.instType = 4;
+  TestApp().SetInstType(4);
   ASSERT_TRUE(inst.ConnectReceiver());
-  pick.instType = 4;
   ASSERT_EQ(Store(L"1", 100, 200, 5.0), 1);
   ASSERT_EQ(Store(L"2", 110, 200, 6.0), 1);
   List({L"1", L"2"});

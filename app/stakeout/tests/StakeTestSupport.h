@@ -1,9 +1,9 @@
 #pragma once
-// Recording doubles of stake-out's neighbours: the host (texts come back as "#<number>" so
-// tests read captions by their text numbers; the unit object's are the program's) and the
-// station set-up; the program's instruments on the instrument simulators; and a fixture with a
-// stake-out manager on them, over the job model's fixture (real alignments) and the test
-// application with that job open (real points and stake list).
+// Recording doubles of stake-out's neighbours: the host's screens calls and the station set-up;
+// the program's instruments on the instrument simulators; and a fixture with a stake-out manager
+// on them, over the job model's fixture (real alignments) and the test application with that job
+// open (real points and stake list), with the test application's units, texts, raw file,
+// prompts, store point dialog and sounds.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/DlgEditPnts.h"
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
 #include "app/measure/tests/MapHarness.h"
+#include "app/rawdata/RawReader.h"
 #include "app/rawdata/TDSRaw.h"
+#include "app/rawdata/tests/FakeRawHost.h"
+#include "app/shell/RawFileServices.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "platform/system/Files.h"
+#include "platform/system/Sound.h"
+#include "testing/ScriptedDialog.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
 #include "app/shell/JobServices.h"
@@ -40,13 +48,7 @@
 
 namespace stakeout_test {
 
-inline CString Id(int id) {
-  CString s;
-  s.Format(L"#%d", id);
-  return s;
-}
-
-// The program's own texts, as the stake rows show them (the host's texts stay "#<number>").
+// The program's own texts, as the screens and the stake rows show them.
 inline CString Caption(int id) { return tw::shell::units::Text(static_cast<UINT>(id)); }
 
 inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L"", const wchar_t* code = L"") {
@@ -60,73 +62,23 @@ inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L
 
 class RecordingHost : public StakeHost {
  public:
-  CSurveyUtility* Unit() override { return &unit; }
-  int InstrumentType() override { return instType; }
-  CString Text(int id) override { return Id(id); }
-  void PlaySound(int kind) override { sounds.push_back(kind); }
   int ShowText(const CString& title, const CString& text, int keys) override {
     shownTitles.push_back(title);
     shownTexts.push_back(text);
     (void)keys;
     return textAnswer;
   }
-  int AskYesNo(const CString&, const CString& text) override {
-    questions.push_back(text);
-    return yesNo;
-  }
-  void ShowMessage(const CString& title, const CString& text) override { messages.push_back(title + L"|" + text); }
   void ShowSettings(int group) override { settingsOpened.push_back(group); }
   void SetStakeMode(int on) override { stakeModes.push_back(on); }
   void ReturnToMenu() override { ++menuReturns; }
   void SaveSettings() override { ++settingsSaves; }
   CString CurrentCode() override { return currentCode; }
-  int StorePointDialog(PNT* record, unsigned flags, TSObservation*) override {
-    storeFlags.push_back(flags);
-    stored.push_back(*record);
-    return storeAnswer;
-  }
-  TSC_STAT* State() override { return &state; }
-  int WriteOffsetDetails(int kind) override {
-    raw.push_back("details " + std::to_string(kind));
-    return 1;
-  }
-  int WriteStake(const PNT*, const PNT* staked, const TSObservation&) override {
-    raw.push_back(std::string("SK ") + (staked ? CString(staked->name).ToUtf8() : std::string("-")));
-    return 1;
-  }
-  int WriteOccupyBacksight(const PNT&, const PNT*, double, const TSObservation& obs) override {
-    backsights.push_back(obs.HorizAngle);
-    return 1;
-  }
-
-  CSurveyUtility unit;
-  int instType = 2;
-  std::vector<int> sounds;
-  std::vector<CString> shownTitles, shownTexts, questions, messages;
-  int textAnswer = 2, yesNo = 2;
+  std::vector<CString> shownTitles, shownTexts;
+  int textAnswer = 2;
   std::vector<int> settingsOpened, stakeModes;
   int menuReturns = 0;
   int settingsSaves = 0;
   CString currentCode;
-  std::vector<unsigned> storeFlags;
-  std::vector<PNT> stored;
-  int storeAnswer = 1;
-  TSC_STAT state{};
-  std::vector<std::string> raw;
-  std::vector<double> backsights;
-};
-
-// The stake records go through the raw file's own writers into a file.
-class RawFileHost : public RecordingHost {
- public:
-  explicit RawFileHost(CTDSRaw& raw) : raw_(raw) {}
-  int WriteOffsetDetails(int kind) override { return raw_.WriteOffsetDetails(&state, kind); }
-  int WriteStake(const PNT* occupied, const PNT* staked, const TSObservation& obs) override {
-    return raw_.WriteStake(occupied, staked, obs);
-  }
-
- private:
-  CTDSRaw& raw_;
 };
 
 // The test application's total-station object: the one given (none: null).
@@ -362,8 +314,107 @@ class FixtureJob : public CJobServices {
   CSvPnts& points_;
 };
 
+// The test application's raw observation file: the job's raw file in the test's device folder,
+// written by the raw file's own writers and read back by its reader. The application's survey
+// state starts afresh.
+struct AppRawFile {
+  struct Services : CRawFileServices {
+    explicit Services(CTDSRaw& file) : raw(file) {}
+    CTDSRaw* RawFile() override { return &raw; }
+    CTDSRaw& raw;
+  };
+  static constexpr const wchar_t* kPath = L"\\Job\\Job.raw";
+
+  void Open() {
+    raw.SetFilePath(kPath);
+    TestApp().SetRawFileServices(std::make_unique<Services>(raw));
+    *TestApp().GetState() = TSC_STAT{};
+  }
+  void Close() { TestApp().SetRawFileServices(std::make_unique<CRawFileServices>()); }
+  // The file's records so far (none without a file).
+  std::vector<tw::rawdata::RawRecord> Records(const wchar_t* code = nullptr) const {
+    std::vector<tw::rawdata::RawLine> lines;
+    CTDSRaw::ProcessReport report;
+    std::vector<tw::rawdata::RawRecord> out;
+    if (!tw::rawdata::raw_readFile(kPath, lines, report)) return out;
+    EXPECT_EQ(report.skipped, 0);
+    for (const auto& l : lines)
+      if (l.kind == tw::rawdata::RawLineKind::kRecord && (!code || l.record.code == code)) out.push_back(l.record);
+    return out;
+  }
+  // The stake records written since the last Clear: the detail records by their codes and the
+  // stake record as "SK" and its staked point's name ("-" for none). The line-of-sight record the
+  // file adds when the heights change is left out.
+  std::vector<std::string> StakeRecords() const {
+    std::vector<std::string> out;
+    for (const auto& r : Records()) {
+      if (r.code == L"LS") continue;
+      if (r.code != L"SK") {
+        out.push_back(r.code.ToUtf8());
+        continue;
+      }
+      const CString fp = r.Text(L"FP");
+      out.push_back("SK " + (fp.IsEmpty() ? std::string("-") : fp.ToUtf8()));
+    }
+    return out;
+  }
+  void Clear() { ::DeleteFile(kPath); }
+  TSC_STAT& State() { return *TestApp().GetState(); }
+
+  tw::rawdata::testing::FakeRawHost host;
+  CTDSRaw raw{&host};
+};
+
+// The store point dialog as it comes up, answered by its keys as a surveyor taps them: its store
+// key when `answer` is 1 (a store the dialog refuses is then cancelled), else its cancel key.
+// The name and the flag word (without the compact layout the dialog always adds) each dialog
+// came up with are kept; what it stored is in the job.
+struct StoreDialogKeys {
+  int answer = 1;
+  std::vector<CString> names;
+  std::vector<unsigned> flags;
+
+  StoreDialogKeys() = default;
+  StoreDialogKeys(const StoreDialogKeys&) = delete;
+  StoreDialogKeys& operator=(const StoreDialogKeys&) = delete;
+  ~StoreDialogKeys() { Stop(); }
+
+  void Start() {
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Store keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    handler_ = [this](CDlgEditPnts& d) { Answer(d); };
+    ScreenAnswers<CDlgEditPnts>::handler = &handler_;
+    window_->SetTimer(kTimer, 5, ScreenAnswers<CDlgEditPnts>::Answer);
+  }
+  void Stop() {
+    if (ScreenAnswers<CDlgEditPnts>::handler == &handler_) ScreenAnswers<CDlgEditPnts>::handler = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      window_->KillTimer(kTimer);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
+  }
+  void Clear() { names.clear(), flags.clear(); }
+
+ private:
+  static constexpr UINT_PTR kTimer = 0x57D1;
+  void Answer(CDlgEditPnts& d) {
+    // Another answerer (the measure fixture's) may have ended it already.
+    if (d.GetModalResult() != -1) return;
+    CString name;
+    d.GetDlgItemText(CDlgEditPnts::kName, name);
+    names.push_back(name);
+    flags.push_back(d.Flags() & ~static_cast<unsigned>(CDlgEditPnts::kCompact));
+    if (answer == 1) d.SendMessage(WM_COMMAND, IDOK, 0);
+    if (d.GetModalResult() == -1) d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }
+  CFrameWnd* window_ = nullptr;
+  std::function<void(CDlgEditPnts&)> handler_;
+};
+
 // A manager on the doubles, over the job model (real alignments from the job model's builders)
-// and the test application with the job open (real points, the job's stake list).
+// and the test application with the job open (real points, the job's stake list) and its raw
+// file.
 class StakeTest : public jobdata_test::JobModelTest {
  protected:
   void SetUp() override {
@@ -371,20 +422,57 @@ class StakeTest : public jobdata_test::JobModelTest {
     TestApp().SetJobServices(std::make_unique<FixtureJob>(*points));
     TestApp().OnJobOpened();
     TestApp().m_pCurrentSurface = nullptr;
+    TestApp();
+    rawFile.Open();
+    storeKeys.Start();
+    // The program's prompts are answered by their keys: questions "no" unless a test says.
+    prompts.otherwise = 0;
+    prompts.Clear();
+    // A total station unless a test says; the application's sounds are taken by their waves.
+    instType_ = TestApp().GetInstType();
+    TestApp().SetInstType(2);
+    // A portrait screen (the screens' upright layout).
+    screenWidth_ = TestApp().GetScreenWidth(), screenHeight_ = TestApp().GetScreenHeight();
+    TestApp().SetScreenSize(480, 640);
+    tw::SetWavePlayer([this](UINT id, const std::string*) { waves.push_back(id); });
     mgr = std::make_unique<StkManager>();
     mgr->SetHost(&host);
     inst.Install();
     mgr->SetStation(&station);
-    host.unit.m_nLengthUnit = 1;
-    host.unit.m_nLengthPrecision = 3;
+    // The application's units: metres to the millimetre.
+    lengthUnit_ = TestApp().GetSurveyUtility().m_nLengthUnit;
+    lengthPrecision_ = TestApp().GetSurveyUtility().m_nLengthPrecision;
+    TestApp().GetSurveyUtility().m_nLengthUnit = 1;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = 3;
   }
   void TearDown() override {
     mgr.reset();
+    tw::SetWavePlayer(nullptr);
+    TestApp().SetInstType(instType_);
+    TestApp().SetScreenSize(screenWidth_, screenHeight_);
+    TestApp().GetSurveyUtility().m_nLengthUnit = lengthUnit_;
+    TestApp().GetSurveyUtility().m_nLengthPrecision = lengthPrecision_;
+    storeKeys.Stop();
+    rawFile.Close();
     TestApp().m_pCurrentSurface = nullptr;
     TestApp().SetJobServices(std::make_unique<CJobServices>());
     JobModelTest::TearDown();
   }
   StakeoutSettings& S() { return mgr->Settings(); }
+  // The messages the program's prompts showed, as "title|text".
+  std::vector<CString> Messages() const {
+    std::vector<CString> out;
+    for (const auto& s : prompts.shown)
+      if (!s.question) out.push_back(s.title + L"|" + s.text);
+    return out;
+  }
+  // The open job's point of that name (as the store point dialog stored it); false for none.
+  static bool JobPoint(const CString& name, PNT* out) {
+    CSvPnts* access = tw::jobdata::CurrentPointAccess();
+    CgPointLQ* p = access ? access->NameLookup(name.GetString()) : nullptr;
+    if (p) p->getPnt(out);
+    return p != nullptr;
+  }
   // A point stored in the job (role 0 unless given), and a job point as the job gives it.
   void AddPoint(const wchar_t* name, double e, double n, double z = kNullValue, const wchar_t* code = L"",
                 int role = 0) {
@@ -435,7 +523,15 @@ class StakeTest : public jobdata_test::JobModelTest {
   RecordingHost host;
   SimulatedInstruments inst;
   RecordingStation station;
+  AppRawFile rawFile;
+  StoreDialogKeys storeKeys;
+  std::vector<UINT> waves;  // the waves the application played
   std::unique_ptr<StkManager> mgr;
+
+ private:
+  unsigned instType_ = 64;
+  int lengthUnit_ = 1, lengthPrecision_ = 3;
+  int screenWidth_ = 320, screenHeight_ = 240;
 };
 
 }  // namespace stakeout_test

@@ -21,6 +21,7 @@
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StakeSurveyStation.h"
 #include "app/stakeout/tests/RoadSections.h"
+#include "app/stakeout/HostCalls.h"
 #include "app/stakeout/tests/EndToEndFixture.h"
 #include "app/totalstation/T2Host.h"
 #include "testing/PeerTool.h"
@@ -67,18 +68,6 @@ class TrackingHost : public T2Host {
   std::atomic<int> positions{0};
 };
 
-// Stakes go through the raw file's writers; cut sheets are made from it.
-class RoadRawHost : public RawFileHost {
- public:
-  explicit RoadRawHost(CTDSRaw& raw) : RawFileHost(raw), raw_(raw) {}
-  int MakeCutSheet(const CString& report, int kind) override {
-    return raw_.ProcessFile(CTDSRaw::kCutSheet, report, kind);
-  }
-
- private:
-  CTDSRaw& raw_;
-};
-
 // The roads seam as the program's: the alignment stake screen on the manager.
 class ScreenRoads : public StakeRoadsSeam {
  public:
@@ -95,6 +84,8 @@ class StationEndToEnd : public EndToEndStake {
     EndToEndStake::SetUp();
     ASSERT_TRUE(points_.Open());
     survey_ = std::make_unique<SurveyManager>();
+    // The survey's next point name, which names the staked points the store dialog stores.
+    survey_->SetNextPointIdStr(L"5000", 0);
     ASSERT_TRUE(pty_.ok());
     pty_.MapTo(L"COM9:");
     tracking_.live = [this](double n, double e, double z, double speed, double course) {
@@ -204,14 +195,9 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   o.UpdateBacksightAzimuth();
   ASSERT_EQ(survey_->IsStationReady(), 1);
 
-  tw::rawdata::testing::FakeRawHost rawHost;
-  CTDSRaw raw(&rawHost);
-  raw.SetFilePath(L"\\stake.raw");
-  RawFileHost fileHost(raw);
-  fileHost.instType = 2;
-  fileHost.textAnswer = 1;  // the report's store key
+  UseRawFile(L"\\stake.raw", 2);
+  host.textAnswer = 1;  // the report's store key
   AddPoint(L"DP7", 1040.0, 1030.0, 99.25, L"PEG");
-  mgr->SetHost(&fileHost);
   ASSERT_EQ(station_.RequireStationSetup(), 1);
   PNT seen;
   ASSERT_TRUE(station_.OccupiedPnt(&seen));
@@ -250,9 +236,11 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
   Bar().StorePoint(Bar().Nav().position);
 
   // The stored point takes the next name after the design's; the raw file holds the stake.
-  ASSERT_EQ(fileHost.stored.size(), 1u);
-  EXPECT_NEAR(fileHost.stored[0].N, rod.N, 1e-3);
-  EXPECT_NEAR(fileHost.stored[0].E, rod.E, 1e-3);
+  ASSERT_EQ(points_.Stored().size(), 1u);
+  PNT stored;
+  ASSERT_TRUE(JobPoint(points_.Stored()[0], &stored));
+  EXPECT_NEAR(stored.N, rod.N, 1e-3);
+  EXPECT_NEAR(stored.E, rod.E, 1e-3);
   std::vector<tw::rawdata::RawLine> lines;
   CTDSRaw::ProcessReport report;
   ASSERT_TRUE(tw::rawdata::raw_readFile(L"\\stake.raw", lines, report));
@@ -262,11 +250,10 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
     if (l.kind == tw::rawdata::RawLineKind::kRecord && l.record.code == L"SK") sk = &l.record;
   ASSERT_NE(sk, nullptr);
   EXPECT_EQ(sk->Text(L"OP"), L"1");
-  EXPECT_EQ(sk->Text(L"FP"), CString(fileHost.stored[0].name));
+  EXPECT_EQ(sk->Text(L"FP"), points_.Stored()[0]);
   double v = 0;
   ASSERT_TRUE(sk->Number(L"SD", v));
   EXPECT_NEAR(v, obs.SlopeDist, 5e-4);
-  mgr->SetHost(&host);
 }
 
 // Robotic mode with a tracking instrument: the start neither shows the stake info screen nor
@@ -275,8 +262,7 @@ TEST_F(StationEndToEnd, StakeAJobPointTurnMeasureStoreAndReadBack) {
 TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveTheBar) {
   const PNT occ = Pt(1000.0, 1000.0, 100.0, L"1"), bs = Pt(1200.0, 1100.0, 101.0, L"2");
   SetUpStation(occ, bs);
-  RawFileHost fileHost(raw_);
-  UseFileHost(fileHost, L"\\robot.raw", 2);
+  UseRawFile(L"\\robot.raw", 2);
   AddPoint(L"DP9", 1040.0, 1030.0, 99.25, L"PEG");
   S().roboticMode = 1;
   S().refMode = 0;
@@ -327,9 +313,9 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   EXPECT_TRUE(Bar().RowsText().IsEmpty());  // the bar leaves the rows to the read-out
 
   // Stored: the stake record carries the tracked shot of the prism.
-  fileHost.textAnswer = 1;
+  host.textAnswer = 1;
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 1u);
+  ASSERT_EQ(points_.Stored().size(), 1u);
   const std::vector<tw::rawdata::RawRecord> sk = Records(L"\\robot.raw", L"SK");
   ASSERT_EQ(sk.size(), 1u);
   double sd = 0;
@@ -337,7 +323,6 @@ TEST_F(StationEndToEnd, RoboticStartSkipsTheInfoScreenAndTrackedReadingsDriveThe
   EXPECT_NEAR(sd, aim.SlopeDist, 5e-4);
   Bar().EndNavigation();
   EXPECT_EQ(screens_.Page(), 1);
-  mgr->SetHost(&host);
 }
 
 // The sample road (its first tangent runs at 30 degrees from 5000 E, 4500 N) with sections at 100
@@ -358,9 +343,8 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   const PNT occ = Pt(5080.0, 4560.0, 20.0, L"S1"), bs = Pt(5080.0, 4700.0, 20.0, L"S2");
   SetUpStation(occ, bs);
 
-  RoadRawHost fileHost(raw_);
-  UseFileHost(fileHost, L"\\road.raw", 2);
-  fileHost.textAnswer = 1;  // the report's store key
+  UseRawFile(L"\\road.raw", 2);
+  host.textAnswer = 1;  // the report's store key
   ScreenRoads roads(*mgr);
   mgr->SetRoads(&roads);
   S().roboticMode = 0;
@@ -399,7 +383,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   EXPECT_EQ(shown.screen.value[1], L"0.100m");
   // Storing ends the stake and goes back to the screen, on the same station and offset.
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 1u);
+  ASSERT_EQ(points_.Stored().size(), 1u);
   EXPECT_FALSE(Bar().IsActive());
   dlg = mgr->AlignStakeScreen();
   ASSERT_NE(dlg, nullptr);
@@ -435,12 +419,12 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   EXPECT_NEAR(Bar().Nav().cutFill, 0.0, 2e-3);
   // Storing the catch point offers the offset stake: the section offset (3.5) beyond the catch
   // point, at the catch point's elevation.
-  fileHost.yesNo = 1;
+  prompts.otherwise = 1;
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 2u);
-  ASSERT_EQ(fileHost.questions.size(), 1u);
-  EXPECT_EQ(fileHost.questions[0], Id(24673));
-  const TSC_STAKE slope = fileHost.state.Stake;
+  ASSERT_EQ(points_.Stored().size(), 2u);
+  ASSERT_EQ(prompts.Questions().size(), 1u);
+  EXPECT_EQ(prompts.Questions()[0], Caption(24673));
+  const TSC_STAKE slope = rawFile.State().Stake;
   EXPECT_EQ(slope.Kind, 2014);
   EXPECT_DOUBLE_EQ(slope.Offset, 3.5);
   EXPECT_NEAR(slope.DistToHinge, 2.0, 2e-3);  // horizontal
@@ -449,7 +433,7 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   ASSERT_EQ(Bar().IsActive(), 1);
   EXPECT_EQ(Bar().Mode(), StakeNavState::kPoint);
   EXPECT_EQ(Bar().OffsetStakePending(), 1);
-  EXPECT_EQ(CString(Bar().Nav().target.name), Id(24675));
+  EXPECT_EQ(CString(Bar().Nav().target.name), Caption(24675));
   const PNT offsetStake = at(100.0, 9.0, 21.5);
   EXPECT_NEAR(Bar().Nav().target.E, offsetStake.E, 2e-3);
   EXPECT_NEAR(Bar().Nav().target.N, offsetStake.N, 2e-3);
@@ -460,10 +444,10 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   mgr->UpdateNavigation(measured.N, measured.E, measured.Z);
   EXPECT_NEAR(Bar().Nav().distance, 0.0, 2e-3);
   Bar().StorePoint(Bar().Nav().position);
-  ASSERT_EQ(fileHost.stored.size(), 3u);
-  EXPECT_EQ(fileHost.questions.size(), 1u);  // an offset stake offers no further one
-  EXPECT_EQ(fileHost.state.Stake.Kind, 2014);
-  EXPECT_NEAR(fileHost.state.Stake.DistToCentreline, 9.0, 2e-3);
+  ASSERT_EQ(points_.Stored().size(), 3u);
+  EXPECT_EQ(prompts.Questions().size(), 1u);  // an offset stake offers no further one
+  EXPECT_EQ(rawFile.State().Stake.Kind, 2014);
+  EXPECT_NEAR(rawFile.State().Stake.DistToCentreline, 9.0, 2e-3);
   // Ending the offset stake goes back to the alignment screen (mode 0), on the station with the
   // section offset as the stake offset and the extra offset kept.
   EXPECT_FALSE(Bar().IsActive());
@@ -478,12 +462,11 @@ TEST_F(StationEndToEnd, RoadStationOffsetAndSlopeStakeFromTheAlignmentScreen) {
   // The cut sheet: one row per stake with its station and its offset as staked (the offset
   // stake's record carries neither), read by Python's csv module and GDAL.
   ASSERT_EQ(Records(L"\\road.raw", L"SK").size(), 3u);
-  ASSERT_EQ(fileHost.MakeCutSheet(L"\\cut.csv", 1), 1);
+  ASSERT_EQ(tw::stakeout::host::MakeCutSheet(L"\\cut.csv", 1), 1);
   const std::string csv = root_ + "/cut.csv";
   EXPECT_EQ(tw::testing::RunTool("/usr/bin/python3 -c \"import csv,sys; r=list(csv.DictReader(open(sys.argv[1],"
                                  "newline=''))); print(len(r), [x['Station'] for x in r], r[0]['Offset'])\" " +
                                  csv),
             "3 ['100.000', '100.000', ''] 3.600\n");  // the offset as staked
   EXPECT_NE(tw::testing::RunTool("ogrinfo -ro -so -al " + csv).find("Feature Count: 3"), std::string::npos);
-  mgr->SetHost(&host);
 }

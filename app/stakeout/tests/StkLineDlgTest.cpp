@@ -17,7 +17,7 @@ class StkLineDlgTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    host.instType = 4;  // a receiver: no turn-to screen
+    TestApp().SetInstType(4);  // a receiver: no turn-to screen
     ASSERT_TRUE(inst.ConnectReceiver());
     segment_pnt* prev = nullptr;
     for (const PNT& p : {Pt(0, 0, 0, L"1"), Pt(0, 100, 0, L"2"), Pt(100, 100, 0, L"3")}) {
