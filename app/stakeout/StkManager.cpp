@@ -227,4 +227,3 @@ void StkManager::ActivateStakeBarValue(int on, double elevation) {
   m_host->SetStakeMode(1);
   Bar().StartValueStake(elevation);
 }
-
