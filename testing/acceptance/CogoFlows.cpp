@@ -39,17 +39,23 @@ TEST(CogoFlows, InverseBetweenTwoPointsShowsTheirDistanceAndDirection) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+// A new metric job with point 1 at N 1000, E 1000, elevation 100, and the traverse bar opened
+// from the calculations menu.
+static void OpenTraverseOnPoint1(Driver& d, const std::wstring& job) {
+  NewMetricJob(d, job);
+  KeyInPoints(d, job, {{L"1", L"", L"1000", L"1000", L"100"}});
+  d.Tap(L"Calculations");
+  d.WaitScreen(L"Calculations");
+  d.Tap(L"Traverse / intersection");
+  d.WaitText(L"Azimuth");
+}
+
 // A traverse leg from a keyed-in point by azimuth and distance, stored: the new point stands
 // where the test's own computation puts it, in the store dialog and in the points table.
 TEST(CogoFlows, ATraverseLegStoresThePointItReaches) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    NewMetricJob(d, L"Cogo3");
-    KeyInPoints(d, L"Cogo3", {{L"1", L"", L"1000", L"1000", L"100"}});
-    d.Tap(L"Calculations");
-    d.WaitScreen(L"Calculations");
-    d.Tap(L"Traverse / intersection");
-    d.WaitText(L"Azimuth");
+    OpenTraverseOnPoint1(d, L"Cogo3");
     d.Fill(2753, L"1");
     d.Fill(2751, L"30");
     d.Fill(2752, L"100");
@@ -82,12 +88,7 @@ TEST(CogoFlows, ATraverseLegStoresThePointItReaches) {
 TEST(CogoFlows, TheRecallErrorsHelpIconOpensTheRecallPage) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
-    NewMetricJob(d, L"Cogo9");
-    KeyInPoints(d, L"Cogo9", {{L"1", L"", L"1000", L"1000", L"100"}});
-    d.Tap(L"Calculations");
-    d.WaitScreen(L"Calculations");
-    d.Tap(L"Traverse / intersection");
-    d.WaitText(L"Azimuth");
+    OpenTraverseOnPoint1(d, L"Cogo9");
     d.Fill(2753, L"1");
     d.Fill(2751, L"30");
     d.Fill(2752, L"999..1");

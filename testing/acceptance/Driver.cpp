@@ -302,7 +302,8 @@ void Driver::WaitText(const std::wstring& textPart) {
       "the text \"" + Narrow(textPart) + "\"");
 }
 
-void Driver::TapWhere(const std::function<bool(const Control&)>& match, const std::string& what) {
+void Driver::TapWhere(const std::function<bool(const Control&)>& match, const std::string& what,
+                      const std::function<std::pair<double, double>(int, int)>& at) {
   Note(what);
   // The control may come a moment after its screen (menus make their buttons on first paint).
   WaitUntil(
@@ -315,7 +316,12 @@ void Driver::TapWhere(const std::function<bool(const Control&)>& match, const st
           if (!c.enabled || !match(c)) continue;
           QWidget* w = tw::detail::WidgetOf(static_cast<HWND>(c.hwnd));
           if (!w || !w->isVisible()) continue;
-          PostClick(w);
+          if (at) {
+            const auto [x, y] = at(w->width(), w->height());
+            PostClickAt(w, QPointF(x, y));
+          } else {
+            PostClick(w);
+          }
           return true;
         }
         return false;
@@ -372,23 +378,9 @@ void Driver::TapAt(int id, int x, int y) {
 void Driver::TapHelpIcon() {
   // The title bar draws its icons from the right, the help icon first: 16 pixels wide, one in
   // from the edge, two down.
-  WaitUntil(
-      [&] {
-        CWnd* a = Screen();
-        if (!a) return false;
-        std::vector<Control> all;
-        Collect(a, all);
-        for (const Control& c : all) {
-          if (c.className != L"TwXGHeader") continue;
-          QWidget* w = tw::detail::WidgetOf(CWnd::FromHandle(static_cast<HWND>(c.hwnd)));
-          if (!w || w->width() < 20) return false;
-          PostClickAt(w, QPointF(w->width() - 9, 10));
-          return true;
-        }
-        return false;
-      },
-      "the help icon of the screen's title bar to tap");
-  Settle();
+  TapWhere([](const Control& c) { return c.className == L"TwXGHeader"; },
+           "the help icon of the screen's title bar to tap",
+           [](int width, int) { return std::pair<double, double>(width - 9.0, 10.0); });
 }
 
 std::vector<std::wstring> Driver::GridRows(int id, bool selectedMark) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -110,7 +111,10 @@ class Driver {
   std::vector<std::string> steps_;  // the flow's last steps, for a failure's message
   void Settle();
   void WaitUntil(const std::function<bool()>& uiCondition, const std::string& what);
-  void TapWhere(const std::function<bool(const Control&)>& match, const std::string& what);
+  // Taps the first visible, enabled control that matches: in its middle, or at the point `at`
+  // gives for its width and height.
+  void TapWhere(const std::function<bool(const Control&)>& match, const std::string& what,
+                const std::function<std::pair<double, double>(int, int)>& at = nullptr);
 };
 
 // What a session starts with.

@@ -133,7 +133,7 @@ TEST_F(LTDialogs, LeavingTheParametersWritesWhatChangedInOrder) {
   ASSERT_EQ(conv.SetJobSystem("EPSG:32632", NoGeoid().c_str()), 1);
   cogo_test::SimulatedReceiver receiver;
   ASSERT_TRUE(receiver.ok());
-  ASSERT_TRUE(receiver.Connect(cogo_test::SimulatedReceiver::Gga(47.0, 8.0, 500.0, 4)));
+  ASSERT_TRUE(receiver.Connect(tw::testing::Gga(47.0, 8.0, 500.0, 4)));
   const G2Data fix = receiver.Latest();
   const double g = conv.GetGridScaleFactor(fix.Position.Latitude, fix.Position.Longitude);
   const double e = conv.GetHeightScaleFactor(fix.Position.Latitude, fix.Position.Longitude, fix.Position.Height);
@@ -165,7 +165,7 @@ TEST_F(LTDialogs, LeavingTheParametersWritesWhatChangedInOrder) {
   EXPECT_EQ(Written(), recomputed);
   EXPECT_NEAR(param->Record()->Scale, written, 5e-11);
   // Without a position with a solution: the message, the scale left alone.
-  ASSERT_TRUE(receiver.Play(cogo_test::SimulatedReceiver::Gga(47.0, 8.0, 500.0, 0), false));
+  ASSERT_TRUE(receiver.Play(tw::testing::Gga(47.0, 8.0, 500.0, 0), false));
   const double scale = param->Record()->Scale;
   ShellMessages().clear();
   param->OnScaleFactor();

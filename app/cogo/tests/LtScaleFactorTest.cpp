@@ -24,7 +24,7 @@ TEST_F(LtScaleFactor, ScaleIsGridTimesElevationFactorAtTheReceiversPosition) {
   ASSERT_EQ(conv.SetJobSystem("EPSG:32633", NoGeoid().c_str()), 1);
   cogo_test::SimulatedReceiver receiver;
   ASSERT_TRUE(receiver.ok());
-  ASSERT_TRUE(receiver.Connect(cogo_test::SimulatedReceiver::Gga(45.2, 15.5, 1000.0, 4)));
+  ASSERT_TRUE(receiver.Connect(tw::testing::Gga(45.2, 15.5, 1000.0, 4)));
   const G2Data fix = receiver.Latest();
   ASSERT_NEAR(fix.Position.Latitude, 45.2, 1e-9);
   ASSERT_NEAR(fix.Position.Longitude, 15.5, 1e-9);
@@ -51,7 +51,7 @@ TEST_F(LtScaleFactor, ScaleIsGridTimesElevationFactorAtTheReceiversPosition) {
 TEST_F(LtScaleFactor, WithoutASolutionTheScaleIsKept) {
   cogo_test::SimulatedReceiver receiver;
   ASSERT_TRUE(receiver.ok());
-  ASSERT_TRUE(receiver.Connect(cogo_test::SimulatedReceiver::Gga(45.2, 15.5, 1000.0, 0), false));
+  ASSERT_TRUE(receiver.Connect(tw::testing::Gga(45.2, 15.5, 1000.0, 0), false));
   CLTParamDlg dlg(nullptr);
   dlg.ResetParameters();
   dlg.ShowModeless(1);

@@ -35,20 +35,6 @@ class SimulatedReceiver {
   SimulatedReceiver(const SimulatedReceiver&) = delete;
   SimulatedReceiver& operator=(const SimulatedReceiver&) = delete;
 
-  // A GGA sentence at a latitude and longitude (degrees north and east), an altitude above the
-  // geoid with no separation, and an NMEA fix quality (4 RTK fixed, 0 none).
-  static std::string Gga(double latitude, double longitude, double altitude, int quality) {
-    const auto minutes = [](double degrees, int width) {
-      const int d = static_cast<int>(degrees);
-      char out[32];
-      std::snprintf(out, sizeof out, "%0*d%08.5f", width, d, (degrees - d) * 60.0);
-      return std::string(out);
-    };
-    char body[200];
-    std::snprintf(body, sizeof body, "GPGGA,120000,%s,N,%s,E,%d,08,0.9,%.3f,M,0.0,M,1.0,0012",
-                  minutes(latitude, 2).c_str(), minutes(longitude, 3).c_str(), quality, altitude);
-    return tw::testing::Nmea(body, true);
-  }
   bool ok() const { return sim_.ok(); }
   // Connects with the simulator repeating the sentence; true once the manager holds a position
   // from it.

@@ -197,7 +197,7 @@ class SimulatedInstruments {
       if (!receiver_->sim.ok()) return false;
       receiver_->sim.MapTo(L"COM" + std::to_wstring(kReceiverPort) + L":");
     }
-    receiver_->sim.SetScript({Gga(latitude, longitude, quality)}, 100);
+    receiver_->sim.SetScript({tw::testing::Gga(latitude, longitude, 0.0, quality)}, 100);
     if (g2.IsConnected() != 1 && g2.ConnectReceiver() != 1) return false;
     return WaitForPosition(latitude, quality != 0);
   }
@@ -205,19 +205,6 @@ class SimulatedInstruments {
     g2.DisconnectReceiver(0);
     tw::PumpMessages();
   }
-  static std::string Gga(double latitude, double longitude, int quality) {
-    const auto minutes = [](double degrees, int width) {
-      const int d = static_cast<int>(degrees);
-      char out[32];
-      std::snprintf(out, sizeof out, "%0*d%08.5f", width, d, (degrees - d) * 60.0);
-      return std::string(out);
-    };
-    char body[200];
-    std::snprintf(body, sizeof body, "GPGGA,120000,%s,N,%s,E,%d,08,0.9,0.000,M,0.0,M,1.0,0012",
-                  minutes(latitude, 2).c_str(), minutes(longitude, 3).c_str(), quality);
-    return tw::testing::Nmea(body, true);
-  }
-
   T2 t2;
   G2 g2;
 
