@@ -19,13 +19,6 @@ CTDSRaw* RawFile() {
   return app ? app->GetRawFile() : nullptr;
 }
 
-// The GNSS manager behind the application's GNSS services; none until the program gives them.
-G2* Receiver() {
-  CLindquayApp* app = GetLindquayApp();
-  auto* services = app ? dynamic_cast<CG2ShellServices*>(&app->GetGnssServices()) : nullptr;
-  return services ? &services->Manager() : nullptr;
-}
-
 }  // namespace
 
 int WriteNote(const CString& text) {
@@ -72,7 +65,7 @@ int IsReceiverConnected() {
 }
 
 int LatestPosition(double& latitude, double& longitude, double& height) {
-  G2* receiver = Receiver();
+  G2* receiver = ProgramReceiver();
   G2Data data;
   if (!receiver || receiver->GetLatestData(data) != 1 || data.Kind != 1 || data.Position.SolutionType == 2) return 0;
   latitude = data.Position.Latitude, longitude = data.Position.Longitude, height = data.Position.Height;

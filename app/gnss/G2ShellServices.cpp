@@ -1,5 +1,6 @@
 #include "app/gnss/G2ShellServices.h"
 
+#include "app/shell/LindquayApp.h"
 #include "app/shell/ProgramSettings.h"
 
 void CG2ShellServices::TakeSettings(const ProgramSettings& s) {
@@ -14,4 +15,10 @@ void CG2ShellServices::GiveSettings(ProgramSettings& s) {
   s.gpsAutoStore = m_g2.m_AutoStore;
   s.gpsRealTimeMaxAge = m_g2.m_MaxCorrectionAge;
   s.gpsOnPozTagging = m_g2.m_PozTagging;
+}
+
+G2* ProgramReceiver() {
+  CLindquayApp* app = GetLindquayApp();
+  auto* services = app ? dynamic_cast<CG2ShellServices*>(&app->GetGnssServices()) : nullptr;
+  return services ? &services->Manager() : nullptr;
 }

@@ -18,3 +18,7 @@ class CG2ShellServices : public CGnssServices {
  private:
   G2& m_g2;
 };
+
+// The program's GNSS manager: the one behind the application's GNSS services; none without an
+// application or until the program gives them.
+G2* ProgramReceiver();

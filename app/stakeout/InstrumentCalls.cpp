@@ -16,13 +16,6 @@ T2* Ts() {
   return app ? app->GetT2() : nullptr;
 }
 
-// The GNSS manager behind the application's GNSS services; none until the program gives them.
-G2* Receiver() {
-  CLindquayApp* app = GetLindquayApp();
-  auto* services = app ? dynamic_cast<CG2ShellServices*>(&app->GetGnssServices()) : nullptr;
-  return services ? &services->Manager() : nullptr;
-}
-
 // The total station while it is connected.
 T2* Connected() {
   T2* t2 = Ts();
@@ -37,7 +30,7 @@ int TotalStationConnected() {
 }
 
 int ReceiverConnected() {
-  G2* g2 = Receiver();
+  G2* g2 = ProgramReceiver();
   return g2 && g2->IsConnected() == 1 ? 1 : 0;
 }
 
@@ -116,7 +109,7 @@ int LastPoint(PNT* out) {
 }
 
 int LatestGridPosition(double* northing, double* easting) {
-  G2* g2 = Receiver();
+  G2* g2 = ProgramReceiver();
   if (!g2 || g2->IsConnected() != 1) return 0;
   G2Data data;
   if (!g2->GetLatestData(data) || data.Position.SolutionType == 2) return 0;
