@@ -52,7 +52,6 @@ CAlignStakeDlg::CAlignStakeDlg(StkManager& manager, CWnd* parent, int landscape)
 CAlignStakeDlg::~CAlignStakeDlg() = default;
 
 BOOL CAlignStakeDlg::OnInitDialog() {
-  StakeHost& host = m_mgr.Host();
   SetTitle(tw::stakeout::host::Text(kTitle));
   SetKeyLayout(2);
   SetRightKey(m_landscape ? GetAltRightKeyText2() : CString(), -1);
@@ -102,7 +101,6 @@ BOOL CAlignStakeDlg::DestroyWindow() {
 }
 
 void CAlignStakeDlg::Start(AlignmentLQ* alignment, int mode) {
-  StakeHost& host = m_mgr.Host();
   m_alignment = alignment;
   AlignStakeSettings& s = m_mgr.AlignStakeSettingsOf(alignment);
   if (mode == 1) {
@@ -204,7 +202,7 @@ void CAlignStakeDlg::OnFieldKillFocus(UINT id) {
       case kInterval:
         if (c.SetStationInterval(v)) {
           m_mgr.Settings().stationInterval = v;
-          m_mgr.Host().SaveSettings();
+          tw::stakeout::host::SaveSettings();
         }
         break;
       default: break;
@@ -248,7 +246,6 @@ void CAlignStakeDlg::OnNextSectionPoint() {
 
 void CAlignStakeDlg::Stake(int slope) {
   if (m_mgr.Station().RequireStationSetup() != 1) return;
-  StakeHost& host = m_mgr.Host();
   if (slope) {
     // A slope stake starts at the section point itself.
     m_calc.stakeOffset = m_calc.sectionOffset;
@@ -307,11 +304,10 @@ void CAlignStakeDlg::OnResetZoom() {
 void CAlignStakeDlg::OnCancel() {
   ClearStakeGraphics();
   if (GetSafeHwnd()) HideModeless();
-  m_mgr.Host().ReturnToMenu();
+  tw::stakeout::host::ReturnToMenu();
 }
 
 void CAlignStakeDlg::ClearStakeGraphics() {
-  StakeHost& host = m_mgr.Host();
   for (int set : {0, 1, 2, 3, 9}) tw::stakeout::map::ClearWorkareaMarkers(set);
   for (int group : {1, 84, 83}) tw::stakeout::map::ClearConstructionLines(group);
   tw::stakeout::map::Update();
@@ -319,7 +315,6 @@ void CAlignStakeDlg::ClearStakeGraphics() {
 
 void CAlignStakeDlg::UpdateGraphics(int refit) {
   DrawSectionView(refit);
-  StakeHost& host = m_mgr.Host();
   tw::stakeout::map::ClearConstructionLines(83);
   tw::stakeout::map::ClearConstructionLines(84);
   AlignStakeCalc& c = m_calc;

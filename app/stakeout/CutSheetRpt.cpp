@@ -6,7 +6,6 @@
 CCutSheetRpt::CCutSheetRpt(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
 
 BOOL CCutSheetRpt::OnInitDialog() {
-  StakeHost& host = m_mgr.Host();
   SetTitle(tw::stakeout::host::Text(20932));
   SetKeyLayout(3);
   SetLeftKey(tw::stakeout::host::Text(20933), -1);
@@ -21,20 +20,22 @@ BOOL CCutSheetRpt::OnInitDialog() {
 }
 
 void CCutSheetRpt::OnOK() {
-  StakeHost& host = m_mgr.Host();
   CString path;
-  if (!host.BrowseFile(tw::stakeout::host::Text(20938), host.JobFolder(), kSaveMode, &path)) return;
+  if (!tw::stakeout::host::BrowseFile(tw::stakeout::host::Text(20938), tw::stakeout::host::JobFolder(), kSaveMode,
+                                      &path))
+    return;
   if (tw::stakeout::host::MakeCutSheet(path, m_nKind)) {
-    host.ShowReport(path);
+    tw::stakeout::host::ShowReport(path);
   } else {
     tw::stakeout::host::ShowMessage(GetTitle(), tw::stakeout::host::Text(20937));
   }
 }
 
 void CCutSheetRpt::OnViewReport() {
-  StakeHost& host = m_mgr.Host();
   CString path;
-  if (host.BrowseFile(tw::stakeout::host::Text(20938), host.JobFolder(), kOpenMode, &path)) host.ShowReport(path);
+  if (tw::stakeout::host::BrowseFile(tw::stakeout::host::Text(20938), tw::stakeout::host::JobFolder(), kOpenMode,
+                                     &path))
+    tw::stakeout::host::ShowReport(path);
 }
 
 BOOL CCutSheetRpt::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -1,11 +1,15 @@
 #pragma once
 // What stake-out asks of the application below it, called directly: the main window and its
 // layout, the unit object, the program's texts, the instrument type, the sounds, the wait
-// cursor, the prompts, the store point dialog, the raw observation file's stake records and the
-// survey state they are made from. Without an application there is no window, unit object or
-// state, the layout is upright, the instrument type is 0 and nothing sounds; without a raw file
-// nothing is written (the writers answer 0); the prompts and the store point dialog then have no
-// parent window.
+// cursor, the prompts, the store point dialog, the text viewer, the program settings dialog, the
+// main frame's stake-out mode and its return to the menus, the current code, the job folder, the
+// file browser, the report viewer, the raw observation file's stake records and the survey
+// state they are made from. Without an application there is no window, unit object or state,
+// the layout is upright, the instrument type is 0, nothing sounds, the settings are neither
+// shown nor saved, the code and the job folder are empty; without a main frame the stake-out
+// mode and the return to the menus do nothing; without a raw file nothing is written (the
+// writers answer 0); the prompts, the store point dialog, the text viewer, the file browser and
+// the report viewer then have no parent window.
 //
 // User-interface thread only.
 
@@ -13,6 +17,7 @@
 #include "tools/calc/Crds.h"
 #include "tools/calc/SurveyState.h"
 
+class CStakeBar;
 class CSurveyUtility;
 class CWnd;
 
@@ -43,6 +48,32 @@ void ShowMessage(const CString& title, const CString& text);
 // The store point dialog on the main frame: 1 stored (the record then holds the stored point),
 // else 2.
 int StorePointDialog(PNT* record, unsigned flags, TSObservation* obs);
+
+// The text viewer: keys 0 only the right key, 1 the report's keys (left 24717, right, and the
+// middle key 24716); answers the command that ended it (1, 2 or 2624).
+int ShowText(const CString& title, const CString& text, int keys);
+// The program settings dialog on a group (its close comes back
+// through the stake-out services' OnSettingsChanged), and the settings' save.
+void ShowSettings(int group);
+void SaveSettings();
+// The main frame's stake-out mode (UI mode 7) on or off, showing or hiding the stake bar; off
+// puts back the mode it came from (the map, 3, when it was on already) and the model's own
+// colours and labels.
+void SetStakeMode(int on, CStakeBar& bar);
+// The menus come back when the stake screen was started from them (their return flag, posted
+// to the main frame); started on the map, the map stays.
+void ReturnToMenu();
+// The measure tool bar's current code; empty without the bar.
+CString CurrentCode();
+
+// --- files ---
+// The open job's folder.
+CString JobFolder();
+// The file browser in the folder with its mode flags (0x02 an existing file, 0x04 a name may be
+// typed, 0x10 an existing file is replaced only after a question); 1 and the path when confirmed.
+int BrowseFile(const CString& title, const CString& folder, int mode, CString* path);
+// The report viewer on a comma-separated file (one header row, cells as stored), modally.
+void ShowReport(const CString& path);
 
 // --- the raw observation file ---
 // The application's survey state (its stake record); null without an application.

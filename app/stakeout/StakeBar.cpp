@@ -104,7 +104,6 @@ std::vector<int> CStakeBar::Pages() const {
 
 void CStakeBar::StartPointStake(const PNT* target, AlignmentLQ* alignment, int returnToPoints, int returnToLine,
                                 double station, double offset) {
-  StakeHost& host = m_mgr.Host();
   crds_initPnt(&m_nav.position);
   m_nav.target = target ? *target : Cleared();
   m_nav.designStation = station;
@@ -443,7 +442,6 @@ void CStakeBar::OnSettingsChanged(int ok) {
 void CStakeBar::EndNavigation() {
   Guard guard(g_ending);
   if (!guard.Taken()) return;
-  StakeHost& host = m_mgr.Host();
   tw::stakeout::map::SetUpdates(0);
   ClearStaking();
   slopestk_done();
@@ -451,7 +449,7 @@ void CStakeBar::EndNavigation() {
     tw::stakeout::map::ShowSectionView(0);
     m_sectionView = 0;
   }
-  if (!m_offsetStarting) host.SetStakeMode(0);
+  if (!m_offsetStarting) tw::stakeout::host::SetStakeMode(0, *this);
   if (GetSafeHwnd()) KillTimer(kTimer);
   tw::stakeout::map::SetMessage(CString());
   tw::stakeout::map::SetUpdates(1);
@@ -472,7 +470,7 @@ void CStakeBar::EndNavigation() {
     } else {
       // Nothing to go back to (a height stake from the staking menu): the menu comes back
       // rather than a bare map.
-      host.ReturnToMenu();
+      tw::stakeout::host::ReturnToMenu();
     }
   }
   m_offsetStarting = 0;
@@ -481,7 +479,6 @@ void CStakeBar::EndNavigation() {
 void CStakeBar::Zoom() {
   Guard guard(g_zooming);
   if (!guard.Taken() || !crds_xyDefined(&m_nav.position)) return;
-  StakeHost& host = m_mgr.Host();
   m_nav.live = 0;
   const double tol = Tolerance();
   if (m_firstZoom) {
@@ -519,7 +516,7 @@ void CStakeBar::OpenSettings() {
   m_nav.live = 0;
   m_savedCut = m_mgr.Settings().cutSlope;
   m_savedFill = m_mgr.Settings().fillSlope;
-  m_mgr.Host().ShowSettings(1);
+  tw::stakeout::host::ShowSettings(1);
 }
 
 void CStakeBar::SetPage(int page) {
@@ -545,7 +542,6 @@ void CStakeBar::ToggleSlopeStaking(int checked) {
 void CStakeBar::StorePoint(PNT position) {
   Guard guard(g_storing);
   if (!guard.Taken() || !crds_xyDefined(&position)) return;
-  StakeHost& host = m_mgr.Host();
   m_nav.live = 0;
   tw::stakeout::map::SetUpdates(0);
   const int choice = ShowStakeReport(position);
@@ -577,7 +573,6 @@ void CStakeBar::StorePoint(PNT position) {
 }
 
 void CStakeBar::RecordStakeDetails(PNT staked, int write) {
-  StakeHost& host = m_mgr.Host();
   TSC_STAT* state = tw::stakeout::host::State();
   static TSC_STAT scratch{};
   if (!state) state = &scratch;
@@ -662,7 +657,6 @@ void CStakeBar::RecordStakeDetails(PNT staked, int write) {
 
 int CStakeBar::ShowStakeReport(PNT staked) {
   RecordStakeDetails(staked, 0);
-  StakeHost& host = m_mgr.Host();
   TSC_STAT* state = tw::stakeout::host::State();
   static TSC_STAT scratch{};
   const TSC_STAKE& k = (state ? state : &scratch)->Stake;
@@ -730,14 +724,13 @@ int CStakeBar::ShowStakeReport(PNT staked) {
     }
     default: break;
   }
-  const int end = host.ShowText(tw::stakeout::host::Text(title), text, 1);
+  const int end = tw::stakeout::host::ShowText(tw::stakeout::host::Text(title), text, 1);
   if (end == 1) return 0;
   if (end == 2624) return 1;
   return 2;
 }
 
 void CStakeBar::MakeStakedPointName(PNT* inOut) {
-  StakeHost& host = m_mgr.Host();
   const PNT position = *inOut;
   crds_initPnt(inOut);
   inOut->E = position.E, inOut->N = position.N, inOut->Z = position.Z;
@@ -753,13 +746,12 @@ void CStakeBar::MakeStakedPointName(PNT* inOut) {
   if (name.IsEmpty()) name = m_mgr.Station().NextPointId();
   std::wcsncpy(inOut->name, name, 32);
   inOut->name[32] = 0;
-  const CString code = host.CurrentCode();
+  const CString code = tw::stakeout::host::CurrentCode();
   std::wcsncpy(inOut->code, code, 65);
   inOut->code[65] = 0;
 }
 
 void CStakeBar::NextTarget() {
-  StakeHost& host = m_mgr.Host();
   TSC_STAT* state = tw::stakeout::host::State();
   if (m_nav.mode == StakeNavState::kAlignment && m_nav.slopeStaking && state && state->Stake.Offset > 0.0 &&
       m_nav.alignment) {
@@ -793,7 +785,6 @@ void CStakeBar::NextTarget() {
 // --- display ------------------------------------------------------------------------------------
 
 StakeRows CStakeBar::ComputeDeltas() {
-  StakeHost& host = m_mgr.Host();
   CSurveyUtility* unit = tw::stakeout::host::Unit();
   if (!unit) return StakeRows{};
   const StakeRows rows =
@@ -814,7 +805,6 @@ StakeRows CStakeBar::ComputeDeltas() {
 }
 
 void CStakeBar::SetCaption() {
-  StakeHost& host = m_mgr.Host();
   m_caption = tw::stakeout::host::Text(24612) + m_targetCaption;
   AlignmentLQ* a = m_nav.alignment;
   if (m_nav.slopeStaking && a && crds_xyDefined(&m_nav.position) && crds_xyDefined(&m_nav.target) &&
@@ -840,7 +830,6 @@ void CStakeBar::ShowCaption() {
 }
 
 void CStakeBar::DrawStaking(int clearOnly) {
-  StakeHost& host = m_mgr.Host();
   if (clearOnly) {
     tw::stakeout::map::ClearSketch();
     m_sketch = 0;
@@ -924,7 +913,6 @@ void CStakeBar::ComputeTurnTo() {
 }
 
 CString CStakeBar::InfoText() {
-  StakeHost& host = m_mgr.Host();
   CSurveyUtility* unit = tw::stakeout::host::Unit();
   auto fmt = [&](double v) { return unit ? unit->FormatDistance(v) : CString(); };
   CString text;
@@ -983,7 +971,7 @@ CString CStakeBar::InfoText() {
   return text;
 }
 
-void CStakeBar::OnInfo() { m_mgr.Host().ShowText(tw::stakeout::host::Text(24606), InfoText(), 0); }
+void CStakeBar::OnInfo() { tw::stakeout::host::ShowText(tw::stakeout::host::Text(24606), InfoText(), 0); }
 
 // --- window -------------------------------------------------------------------------------------
 

@@ -15,7 +15,6 @@ namespace instrument = tw::stakeout::instrument;
 CStakeInfoDlg::CStakeInfoDlg(StkManager& manager, CWnd* parent) : CXGDialog(kTemplate, parent), m_mgr(manager) {}
 
 BOOL CStakeInfoDlg::OnInitDialog() {
-  StakeHost& host = m_mgr.Host();
   SetTitle(tw::stakeout::host::Text(24737) + m_caption);
   SetKeyLayout(3);
   SetLeftKey(tw::stakeout::host::Text(24733), -1);
@@ -68,7 +67,6 @@ void CStakeInfoDlg::OnOK() {
 }
 
 void CStakeInfoDlg::OnSetCircle() {
-  StakeHost& host = m_mgr.Host();
   if (tw::stakeout::host::AskYesNo(GetTitle(), tw::stakeout::host::Text(24736)) != 1) return;
   TSObservation measured{kNullValue, kNullValue, kNullValue, 0.0};
   if (!instrument::Measure(&measured, 2)) return;

@@ -42,7 +42,6 @@ CStakeListDlg::~CStakeListDlg() {
 CStakeListDlg* CStakeListDlg::Instance() { return g_pStakeListDlg; }
 
 BOOL CStakeListDlg::OnInitDialog() {
-  StakeHost& host = m_mgr.Host();
   SetTitle(tw::stakeout::host::Text(kTitle));
   SetKeyLayout(2);
   SetRightKey(GetAltRightKeyText2(), -1);
@@ -76,7 +75,6 @@ void CStakeListDlg::SetMode(CWnd* caller) {
 
 void CStakeListDlg::Fill() {
   if (!m_grid.GetSafeHwnd()) return;
-  StakeHost& host = m_mgr.Host();
   m_grid.DeleteAllItems();
   m_grid.SetColumnCount(4);
   m_grid.SetRowCount(1);
@@ -143,7 +141,6 @@ void CStakeListDlg::OnAddFromMap() {
 void CStakeListDlg::OnPointPicked(int command, CgPointLQ* point) {
   CStakeListDlg* self = g_pStakeListDlg;
   if (!self) return;
-  StakeHost& host = self->m_mgr.Host();
   tw::stakeout::map::EndPointPick();
   if (command == kPickConfirmed) {
     int added = 0;
@@ -162,7 +159,6 @@ void CStakeListDlg::OnPointPicked(int command, CgPointLQ* point) {
 void CStakeListDlg::OnRemove() {
   const CCellRange range = m_grid.GetSelectedCellRange();
   if (!range.IsValid() || m_grid.GetSelectedCount() == 0) return;
-  StakeHost& host = m_mgr.Host();
   if (tw::stakeout::host::AskYesNo(GetTitle(), tw::stakeout::host::Text(kAskRemove)) != 1) return;
   for (int row = range.GetMaxRow(); row >= std::max(1, range.GetMinRow()); --row) {
     if (!m_grid.IsCellSelected(row, 0)) continue;
@@ -175,7 +171,6 @@ void CStakeListDlg::OnRemove() {
 
 void CStakeListDlg::OnClear() {
   if (m_grid.GetRowCount() <= 1) return;
-  StakeHost& host = m_mgr.Host();
   if (tw::stakeout::host::AskYesNo(tw::stakeout::host::Text(kClearTitle), tw::stakeout::host::Text(kAskClear)) != 1)
     return;
   List().Clear();
@@ -230,7 +225,7 @@ void CStakeListDlg::OnClose() {
     caller->ShowModeless(1);
     return;
   }
-  m_mgr.Host().ReturnToMenu();
+  tw::stakeout::host::ReturnToMenu();
 }
 
 void CStakeListDlg::OnPaint() {

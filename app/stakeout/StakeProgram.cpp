@@ -18,11 +18,8 @@
 #include "app/mapview/NDCView.h"
 #include "app/mapview/MapToolsProgram.h"
 #include "app/mapview/NDCControl.h"
-#include "app/mapview/TextDlg.h"
 #include "app/mapview/ViewControlDlg.h"
-#include "app/rawdata/CSVViewerDlg.h"
 #include "app/rawdata/TDSRaw.h"
-#include "app/shell/FileBrowseDlg.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
@@ -35,73 +32,6 @@
 #include "app/rawdata/Figures.h"
 
 namespace {
-
-// The landed neighbours of stake-out, reached through the application object.
-class StakeProgramHost : public StakeHost {
- public:
-  StakeProgramHost(CLindquayApp& app, StkManager& mgr) : app_(app), mgr_(mgr) {}
-
-  int ShowText(const CString& title, const CString& text, int keys) override {
-    CTextDlg dlg(app_.GetMainFrame());
-    if (keys == 1) {
-      dlg.SetKeyLayout(3);
-      dlg.SetLeftKey(ShellText(24717), -1);
-      dlg.SetMiddleKey(ShellText(24716), -1);
-    }
-    return dlg.ShowText(title, text, keys);
-  }
-  CString JobFolder() override { return app_.GetJobFolder(); }
-  int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
-    CFileBrowse browse(app_.GetMainFrame());
-    browse.SetTitle(title);
-    browse.SetInitialPath(folder);
-    browse.SetMode(mode);
-    if (browse.DoModal() != IDOK) return 0;
-    *path = browse.GetFilePath();
-    return 1;
-  }
-  void ShowReport(const CString& path) override {
-    CCSVViewerDlg viewer(app_.GetMainFrame());
-    viewer.SetFile(path, L',', 1, -1);
-    viewer.DoModal();
-  }
-  void ShowSettings(int group) override { app_.ShowSettings(group); }
-  void SaveSettings() override { app_.SaveSettings(); }
-  void SetStakeMode(int on) override {
-    CMainFrame* frame = app_.GetMainFrame();
-    if (!frame) return;
-    if (on) {
-      if (frame->GetUIMode() != 7) previousMode_ = frame->GetUIMode();
-      frame->SetUIMode(7);
-    } else if (frame->GetUIMode() == 7) {
-      frame->SetUIMode(previousMode_ == 7 ? 3 : previousMode_);
-      // The model in its own colours again, with its point labels (navigation greyed it).
-      tw::stakeout::map::SetModelDisplayMode(1);
-    }
-    frame->SetCmdMenu();
-    CStakeBar& bar = mgr_.Bar();
-    if (bar.GetSafeHwnd()) frame->ShowControlBar(&bar, on ? TRUE : FALSE, FALSE);
-    frame->RecalcLayout();
-    if (on) frame->Show();
-  }
-  // The menus come back when the stake screen was started from them (their return flag);
-  // started on the map, the map stays.
-  void ReturnToMenu() override {
-    if (CMainFrame* frame = app_.GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_RETURN_TO_MENU, 0);
-  }
-
-  // The measure tool bar's current code; empty without the bar.
-  CString CurrentCode() override {
-    CString code;
-    app_.GetCurrentCode(code);
-    return code;
-  }
-
- private:
-  CLindquayApp& app_;
-  StkManager& mgr_;
-  int previousMode_ = 3;
-};
 
 // Until the program installs the survey manager's station: no station, and only a GNSS stake-out
 // needs none.
@@ -180,7 +110,6 @@ class StakeRoadsProgram : public StakeRoadsSeam {
 struct StakeoutParts {
   std::unique_ptr<StakeRoadsProgram> roads;
   std::unique_ptr<tw::jobdata::ModelPeersSeam> peers;
-  std::unique_ptr<StakeProgramHost> host;
   std::unique_ptr<StakeStationProgram> station;
 };
 
@@ -191,9 +120,7 @@ StkManager& InstallStakeout(CLindquayApp& app) {
   StkManager& m = *manager;
   // Kept to the very end of the process, past the application object that uses them.
   static auto& parts = *new StakeoutParts;
-  parts.host = std::make_unique<StakeProgramHost>(app, m);
   parts.station = std::make_unique<StakeStationProgram>(app);
-  m.SetHost(parts.host.get());
   m.SetStation(parts.station.get());
   parts.roads = std::make_unique<StakeRoadsProgram>(app, m);
   m.SetRoads(parts.roads.get());

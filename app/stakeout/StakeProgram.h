@@ -1,8 +1,8 @@
 #pragma once
 // Stake-out in the program: the stake-out manager installed as the application's stake-out
-// services, with the seams that reach the landed neighbours (the shell, the map, the job's
-// points and stake list, the store point dialog, the raw file); the total station and the GNSS
-// receiver are called directly (InstrumentCalls.h). Station set-up, road screens and the local
+// services, with its station and road seams; the application, its main frame and screens, the
+// map, the job's points and stake list, the raw file (HostCalls.h, MapCalls.h, JobCalls.h) and
+// the total station and the GNSS receiver (InstrumentCalls.h) are called directly. Station set-up, road screens and the local
 // transformation have not landed; their seams stay at "none" (a GNSS stake-out needs no set-up
 // station).
 

@@ -40,7 +40,6 @@ CStkLineDlg::CStkLineDlg(StkManager& manager, CWnd* parent, int landscape)
 CStkLineDlg::~CStkLineDlg() = default;
 
 BOOL CStkLineDlg::OnInitDialog() {
-  StakeHost& host = m_mgr.Host();
   SetTitle(tw::stakeout::host::Text(22706));
   SetLeftKey(tw::stakeout::host::Text(22707), -1);
   SetMiddleKey(tw::stakeout::host::Text(22708), -1);
@@ -102,10 +101,10 @@ void CStkLineDlg::OnFieldKillFocus(UINT id) {
     else if (id == kOffset) m_offset = v;
     else if (id == kStationInterval) {
       m_stationInterval = v;
-      if (s.stationInterval != v) s.stationInterval = v, m_mgr.Host().SaveSettings();
+      if (s.stationInterval != v) s.stationInterval = v, tw::stakeout::host::SaveSettings();
     } else if (id == kOffsetInterval) {
       m_offsetInterval = v;
-      if (s.offsetInterval != v) s.offsetInterval = v, m_mgr.Host().SaveSettings();
+      if (s.offsetInterval != v) s.offsetInterval = v, tw::stakeout::host::SaveSettings();
     }
   }
   Refresh();
@@ -144,7 +143,7 @@ void CStkLineDlg::OnStakeLine() {
 void CStkLineDlg::OnCancel() {
   tw::stakeout::map::ClearStakeLineGraphics();
   Hide();
-  m_mgr.Host().ReturnToMenu();
+  tw::stakeout::host::ReturnToMenu();
 }
 
 LRESULT CStkLineDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

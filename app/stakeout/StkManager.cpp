@@ -31,7 +31,6 @@ AlignmentLQ* StkManager::DefaultAlignment() {
 
 StkManager::~StkManager() { FreeDialogs(); }
 
-void StkManager::SetHost(StakeHost* host) { m_host = host ? host : &m_noHost; }
 void StkManager::SetStation(StakeStationSeam* seam) { m_station = seam ? seam : &m_noStation; }
 void StkManager::SetRoads(StakeRoadsSeam* seam) { m_roads = seam ? seam : &m_noRoads; }
 void StkManager::SetTransform(StakeTransformSeam* seam) { m_transform = seam ? seam : &m_noTransform; }
@@ -54,6 +53,8 @@ int StkManager::IsInstrumentReady() {
   tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(24886), tw::stakeout::host::Text(24888));
   return 0;
 }
+
+void StkManager::OpenStakeSettings() { tw::stakeout::host::ShowSettings(2); }
 
 CStakeBar& StkManager::Bar() {
   if (!m_bar) {
@@ -203,27 +204,27 @@ void StkManager::FreeDialogs() {
 void StkManager::ActivateStakeBar(int on, const PNT* target, AlignmentLQ* alignment, int returnToPoints,
                                   int returnToLine, double station, double offset) {
   if (!on) {
-    m_host->SetStakeMode(0);
+    tw::stakeout::host::SetStakeMode(0, Bar());
     return;
   }
-  m_host->SetStakeMode(1);
+  tw::stakeout::host::SetStakeMode(1, Bar());
   Bar().StartPointStake(target, alignment, returnToPoints, returnToLine, station, offset);
 }
 
 void StkManager::ActivateStakeBarLine(int on, AlignmentLQ* alignment, int sectionIndex) {
   if (!on) {
-    m_host->SetStakeMode(0);
+    tw::stakeout::host::SetStakeMode(0, Bar());
     return;
   }
-  m_host->SetStakeMode(1);
+  tw::stakeout::host::SetStakeMode(1, Bar());
   Bar().StartAlignmentStake(alignment, sectionIndex, 0);
 }
 
 void StkManager::ActivateStakeBarValue(int on, double elevation) {
   if (!on) {
-    m_host->SetStakeMode(0);
+    tw::stakeout::host::SetStakeMode(0, Bar());
     return;
   }
-  m_host->SetStakeMode(1);
+  tw::stakeout::host::SetStakeMode(1, Bar());
   Bar().StartValueStake(elevation);
 }

@@ -12,7 +12,6 @@
 
 #include "app/shell/StakeoutServices.h"
 #include "app/stakeout/AlignStakeCalc.h"
-#include "app/stakeout/StakeHost.h"
 #include "app/stakeout/StakeSeams.h"
 
 class AlignmentLQ;
@@ -30,11 +29,9 @@ class StkManager : public CStakeoutServices {
   StkManager& operator=(const StkManager&) = delete;
 
   // The neighbours (not owned; null puts the "none" default back).
-  void SetHost(StakeHost* host);
   void SetStation(StakeStationSeam* seam);
   void SetRoads(StakeRoadsSeam* seam);
   void SetTransform(StakeTransformSeam* seam);
-  StakeHost& Host() { return *m_host; }
   StakeStationSeam& Station() { return *m_station; }
   StakeRoadsSeam& Roads() { return *m_roads; }
   StakeTransformSeam& Transform() { return *m_transform; }
@@ -54,7 +51,7 @@ class StkManager : public CStakeoutServices {
   void SetAddToId(const CString& s) { Settings().addToId = s; }
   using CStakeoutServices::Settings;
   const StakeoutSettings& Settings() const { return const_cast<StkManager*>(this)->Settings(); }
-  void OpenStakeSettings() { m_host->ShowSettings(2); }
+  void OpenStakeSettings();
 
   // --- entries ---
   int IsInstrumentReady();
@@ -119,11 +116,9 @@ class StkManager : public CStakeoutServices {
   void SetListOrder(int on) { m_listOrder = on; }
 
  private:
-  StakeHost m_noHost;
   StakeStationSeam m_noStation;
   StakeRoadsSeam m_noRoads;
   StakeTransformSeam m_noTransform;
-  StakeHost* m_host = &m_noHost;
   StakeStationSeam* m_station = &m_noStation;
   StakeRoadsSeam* m_roads = &m_noRoads;
   StakeTransformSeam* m_transform = &m_noTransform;

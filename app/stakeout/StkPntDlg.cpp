@@ -25,7 +25,6 @@ CStkPntDlg::CStkPntDlg(StkManager& manager, CWnd* parent, int landscape)
 }
 
 BOOL CStkPntDlg::OnInitDialog() {
-  StakeHost& host = m_mgr.Host();
   SetTitle(tw::stakeout::host::Text(24911));
   SetLeftKey(tw::stakeout::host::Text(24917), -1);
   SetRightKey(GetAltRightKeyText2(), -1);
@@ -113,7 +112,6 @@ int CStkPntDlg::Start(const PNT* point) {
 }
 
 void CStkPntDlg::RefreshTarget() {
-  StakeHost& host = m_mgr.Host();
   CSurveyUtility* unit = tw::stakeout::host::Unit();
   m_stake = m_design;
   // An offset moves only a design point that has a position.
@@ -203,7 +201,6 @@ void CStkPntDlg::OnDistanceKillFocus() {
 
 void CStkPntDlg::Step(bool next) {
   namespace job = tw::stakeout::job;
-  StakeHost& host = m_mgr.Host();
   tw::stakeout::host::SetWaitCursor(1);
   if (m_listOrder) {
     PNT p;
@@ -235,7 +232,6 @@ void CStkPntDlg::OnPrevious() { Step(false); }
 void CStkPntDlg::OnNext() { Step(true); }
 
 void CStkPntDlg::OnNearest() {
-  StakeHost& host = m_mgr.Host();
   double n = kNullValue, e = kNullValue;
   if (instrument::ReceiverConnected() == 1) {
     double gn = 0, ge = 0;
@@ -295,7 +291,7 @@ void CStkPntDlg::OnCancel() {
   crds_initPnt(&m_design);
   crds_initPnt(&m_stake);
   if (GetSafeHwnd()) HideModeless();
-  m_mgr.Host().ReturnToMenu();
+  tw::stakeout::host::ReturnToMenu();
 }
 
 BOOL CStkPntDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -44,6 +44,7 @@
 #include "app/measure/ObservationToolbar.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
+#include "platform/system/SystemTime.h"
 #include "testing/FrameworkSession.h"
 #include "testing/ScriptedDialog.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -60,20 +61,22 @@ PNT Point(const wchar_t* name, double e, double n, double z, const wchar_t* code
   return p;
 }
 
-class DemoHost : public StakeHost {
- public:
-  int ShowText(const CString& title, const CString& text, int keys) override {
-    Timed<CTextDlg> dlg(frame);
-    if (keys == 1) {
-      dlg.SetKeyLayout(3);
-      dlg.SetLeftKey(ShellText(24717), -1);
-      dlg.SetMiddleKey(ShellText(24716), -1);
-    }
-    return dlg.ShowText(title, text, keys);
+// The program's text viewer (the store report) closes itself as the timed screens do, a while
+// after it came up: a main-window timer keeps ticking inside its modal loop.
+void CloseTextLater(HWND, UINT, UINT_PTR, DWORD) {
+  static CTextDlg* shown = nullptr;
+  static DWORD since = 0;
+  auto* dlg = dynamic_cast<CTextDlg*>(CWnd::GetActiveWindow());
+  if (!dlg || !dlg->IsWindowVisible()) return;
+  if (dlg != shown) {
+    shown = dlg, since = GetTickCount();
+    return;
   }
-
-  CWnd* frame = nullptr;
-};
+  if (GetTickCount() - since >= g_timedQuitAfterMs) {
+    shown = nullptr;
+    dlg->EndDialog(IDCANCEL);
+  }
+}
 
 // A road 200 m due north from (100, 100) with sections under "Design (top)" at 100 and 120.
 AlignmentLQ* DemoRoad() {
@@ -139,7 +142,6 @@ int main(int argc, char** argv) {
   app->OnJobOpened();
   app->SetInstType(4);  // a GNSS receiver
 
-  DemoHost host;
   // The program's receiver, behind the application's GNSS services: a generic NMEA receiver on
   // the NMEA simulator, connected.
   tw::testing::NmeaSimulator simulator(9600);
@@ -158,7 +160,6 @@ int main(int argc, char** argv) {
   }
   DemoStation station;
   StkManager mgr;
-  mgr.SetHost(&host);
   mgr.SetStation(&station);
   PNT target;
   tw::stakeout::job::ResolvePnt(L"10", &target);
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
   auto* frame = new CFrameWnd;
   frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                 wide ? CRect(0, 0, 640, 480) : CRect(0, 0, 480, 640));
-  host.frame = frame;
+  frame->SetTimer(0x7E47, 20, CloseTextLater);
   mgr.SetParentWindow(frame);
   if (screen == "points") {
     mgr.StakePoint(&target);

@@ -29,7 +29,6 @@ class AlignStakeDlgTest : public StakeTest {
     TestApp().GetSurveyUtility().m_nLengthUnit = 1;
     TestApp().GetSurveyUtility().m_nLengthPrecision = 3;
     TestApp().SetInstType(4);
-    mgr->SetHost(&map);
     ASSERT_TRUE(inst.ConnectReceiver());
     station.setup = 1;
   }
@@ -40,7 +39,6 @@ class AlignStakeDlgTest : public StakeTest {
         a, {{100.0, L"-5 20 -3.5 20.5 0 21 3.5 20.5 5 19"}, {120.0, L"-5 10 -3.5 10.5 0 11 3.5 10.5 5 9"}});
     return a;
   }
-  RecordingHost map;
 };
 
 }  // namespace

@@ -16,32 +16,6 @@ using namespace stakeout_test;
 
 namespace {
 
-// Stakes go into the application's raw file; the browser answers a scripted path; the viewer
-// loads the report.
-class ReportHost : public RecordingHost {
- public:
-  CString JobFolder() override { return L"\\Job"; }
-  int BrowseFile(const CString& title, const CString& folder, int mode, CString* path) override {
-    browses.push_back({title, mode});
-    (void)folder;
-    if (answer.IsEmpty()) return 0;
-    *path = answer;
-    return 1;
-  }
-  void ShowReport(const CString& path) override {
-    ++reports;
-    CCSVViewerDlg viewer;
-    viewer.SetFile(path, L',', 1, -1);
-    ASSERT_TRUE(viewer.Load()) << viewer.Error().ToUtf8();
-    shown = viewer.Rows();
-  }
-
-  CString answer;
-  std::vector<std::pair<CString, int>> browses;
-  std::vector<std::vector<CString>> shown;
-  int reports = 0;
-};
-
 class CutSheetRptTest : public StakeTest {
  protected:
   void SetUp() override {
@@ -50,14 +24,16 @@ class CutSheetRptTest : public StakeTest {
     prompts.otherwise = 0;
     TestApp().GetSurveyUtility().m_nLengthUnit = 1;
     TestApp().SetInstType(4);
-    report.textAnswer = 1;
-    mgr->SetHost(&report);
+    // Stakes go into the application's raw file; the file browser answers with the test's path
+    // and the report viewer shows the report (ScreenKeys); the report's store key.
+    host.textAnswer = 1;
+    Write("Job/.keep", "");
     station.station = Pt(0, 0, 0, L"BASE");
   }
   void StakeAndStore(const wchar_t* name, const wchar_t* code, double n, double e, double z) {
     AddPoint(name, e - 0.01, n + 0.02, z - 0.05);
-    report.currentCode = code;                       // the stored point's code
-    station.nextId.Format(L"%d", 5000 + ++stakes_);  // and its name
+    TestApp().SetSurveyServices(std::make_unique<CodeServices>(code));  // the stored point's code
+    station.nextId.Format(L"%d", 5000 + ++stakes_);                     // and its name
     const PNT design = JobPnt(name);
     mgr->ActivateStakeBar(1, &design, nullptr, 0, 0, 0, 0);
     Bar().GoLive();
@@ -75,7 +51,11 @@ class CutSheetRptTest : public StakeTest {
     EXPECT_EQ(dlg.m_nKind, 1);
   }
 
-  ReportHost report;
+  void TearDown() override {
+    TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
+    StakeTest::TearDown();
+  }
+  ScreenKeys& report = host;
   int stakes_ = 0;
 };
 
@@ -90,24 +70,30 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
   prompts.Clear();
   StakeAndStore(L"D1", L"KERB TOP", 1000.0, 500.0, 20.0);
   StakeAndStore(L"D2", L"=SUM(A1)", 1010.0, 505.0, 21.0);
-  report.answer = L"\\Job\\cut.csv";
+  report.browseAnswer = L"\\Job\\cut.csv";
+  prompts.Clear();
+  prompts.answers = {1};  // the file browser's question whether the report is replaced: yes
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CCutSheetRpt::kStaked, BN_CLICKED), 0);
     d.SendMessage(WM_COMMAND, IDOK, 0);  // a report; the dialog stays
     d.SendMessage(WM_COMMAND, IDOK, 0);  // and another over it
     EXPECT_TRUE(d.IsWindowVisible());
   });
-  EXPECT_EQ(report.reports, 2);  // both made and shown
+  ASSERT_EQ(report.reports.size(), 2u);  // both made and shown
   ASSERT_EQ(report.browses.size(), 2u);
-  EXPECT_EQ(report.browses[0].first, Caption(20938));
-  EXPECT_EQ(report.browses[0].second, 0x14);  // typed names; replacing asks first
+  EXPECT_EQ(report.browses[0].title, Caption(20938));
+  EXPECT_EQ(report.browses[0].folder, TestApp().GetJobFolder());
+  // Typed names; replacing asks first (the second report goes over the first).
+  EXPECT_TRUE(report.browses[0].typed);
+  EXPECT_TRUE(report.browses[1].typed);
+  EXPECT_EQ(prompts.Questions().size(), 1u);
   EXPECT_TRUE(Messages().empty());
   // The viewer: a header row and one row per stake, the code with a space in one cell.
-  ASSERT_EQ(report.shown.size(), 3u);
-  EXPECT_EQ(report.shown[0][1], CString(L"Code"));
-  EXPECT_EQ(report.shown[1][2], CString(L"D1"));
-  EXPECT_EQ(report.shown[1][1], CString(L"KERB TOP"));
-  EXPECT_EQ(report.shown[2][1], CString(L"'=SUM(A1)"));
+  ASSERT_EQ(report.reports.back().size(), 3u);
+  EXPECT_EQ(report.reports.back()[0][1], CString(L"Code"));
+  EXPECT_EQ(report.reports.back()[1][2], CString(L"D1"));
+  EXPECT_EQ(report.reports.back()[1][1], CString(L"KERB TOP"));
+  EXPECT_EQ(report.reports.back()[2][1], CString(L"'=SUM(A1)"));
   // Python's csv module: the same rows, the design coordinates and the differences as staked.
   Write("read.py",
         "import csv,sys\n"
@@ -119,28 +105,29 @@ TEST_F(CutSheetRptTest, AReportOfTheStakesIsWrittenShownAndReadBackByPython) {
 }
 
 TEST_F(CutSheetRptTest, RefusalsAndCancelsLeaveTheDialogOpenAndViewShowsAReport) {
-  report.answer = L"\\Job\\cut.csv";
+  report.browseAnswer = L"\\Job\\cut.csv";
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, IDOK, 0);  // no stakes in the raw file
   });
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], Caption(20932) + L"|" + Caption(20937));
-  EXPECT_TRUE(report.shown.empty());
+  EXPECT_TRUE(report.reports.empty());
   EXPECT_FALSE(Exists("Job/cut.csv"));
   // Cancelled browsers: nothing made, nothing shown.
-  report.answer.Empty();
+  report.browseAnswer.Empty();
   Run([](Scripted<CCutSheetRpt>& d) {
     d.SendMessage(WM_COMMAND, IDOK, 0);
     d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0);
   });
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_FALSE(Exists("Job/cut.csv"));
-  EXPECT_EQ(report.reports, 0);
-  EXPECT_EQ(report.browses.back().second, 0x02);
+  EXPECT_TRUE(report.reports.empty());
+  EXPECT_FALSE(report.browses.back().typed);  // an existing file only
   // Viewing an existing report that is not a ".csv": split at commas, first row the header.
   Write("Job/notes.txt", "a,b\n1,\"2,5\"\n");
-  report.answer = L"\\Job\\notes.txt";
+  report.browseAnswer = L"\\Job\\notes.txt";
   Run([](Scripted<CCutSheetRpt>& d) { d.SendMessage(WM_COMMAND, CXGDialog::kMiddleKey, 0); });
-  ASSERT_EQ(report.shown.size(), 2u);
-  EXPECT_EQ(report.shown[1][1], CString(L"2,5"));
+  ASSERT_EQ(report.reports.size(), 1u);
+  ASSERT_EQ(report.reports.back().size(), 2u);
+  EXPECT_EQ(report.reports.back()[1][1], CString(L"2,5"));
 }

@@ -41,6 +41,9 @@ class StakeDialogsTest : public StakeTest {
 }  // namespace
 
 TEST_F(StakeDialogsTest, AnOffsetMovesTheStakePointAndOkHandsItToTheBar) {
+  MainFrameHarness frame;  // the return to the menus is posted to the main frame
+  ASSERT_TRUE(frame.Start());
+  ArmMenuReturn();
   CStkPntDlg& dlg = Open(&p10);
   EXPECT_EQ(dlg.NameText(), L"10");
   EXPECT_EQ(dlg.CodeText(), L"MH");
@@ -66,10 +69,14 @@ TEST_F(StakeDialogsTest, AnOffsetMovesTheStakePointAndOkHandsItToTheBar) {
   EXPECT_EQ(dlg.OffsetDistance(), 2.5);
   dlg.OnCancel();
   EXPECT_EQ(dlg.OffsetDistance(), 0.0);
-  EXPECT_EQ(host.menuReturns, 1);
+  EXPECT_TRUE(MenuReturned());
+  frame.Stop();
 }
 
 TEST_F(StakeDialogsTest, MapMarkersNeedOnlyANameAndAreNotKeptAcrossTheReturn) {
+  MainFrameHarness frame;  // the return to the menus is posted to the main frame
+  ASSERT_TRUE(frame.Start());
+  ArmMenuReturn();
   PNT marker = Pt(5, 5, kNullValue, L"DXF1");
   marker.flag = 2;
   CStkPntDlg& dlg = Open(&marker);
@@ -82,15 +89,16 @@ TEST_F(StakeDialogsTest, MapMarkersNeedOnlyANameAndAreNotKeptAcrossTheReturn) {
   EXPECT_EQ(dlg.StakePoint().E, 5.0);  // no position: the offset moves nothing
   dlg.SetOffset(0.0, 0.0);
   dlg.Start(&marker);
-  host.menuReturns = 0;
+  MenuReturned();
   EXPECT_EQ(dlg.Start(nullptr), 0);
-  EXPECT_EQ(host.menuReturns, 1);
+  EXPECT_TRUE(MenuReturned());
   // A typed name that is no job point clears the design point and disables OK.
   dlg.Start(&p10);
   dlg.SetNameText(L"99");
   dlg.OnNameChange();
   EXPECT_EQ(dlg.OkEnabled(), 0);
   EXPECT_TRUE(dlg.ValueText(0).IsEmpty());
+  frame.Stop();
 }
 
 TEST_F(StakeDialogsTest, PreviousNextAndTheNearestPoint) {

@@ -95,7 +95,6 @@ class GnssEndToEnd : public EndToEndStake {
     g2_.DisconnectReceiver(0);
     g2_.SetServices(nullptr);
     inst.Install();
-    mgr->SetHost(&host);
     EndToEndStake::TearDown();
   }
 

@@ -79,7 +79,6 @@ TEST(StakeNavigation, DeltasFollowTheReferenceModeWithTheirWords) {
       {"along the reference line, back", 7, Pt(1, 10), Pt(0, 4), -6, -1, Hyp(1, 6), 24705, 24688},
       {"as north", 3, Pt(1000, 2000), Pt(1003, 2004), 4, 3, 5, 24666, 24686},
   };
-  RecordingHost host;
   TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   for (const DeltaCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,7 +240,6 @@ TEST(StakeNavigation, CutFillIsPositiveForCutAndUndefinedWithoutTwoElevations) {
 }
 
 TEST(StakeNavigation, RowsShowCutFillWordsColoursAndPages) {
-  RecordingHost host;
   TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   StakeoutSettings s;
   s.refMode = 0;

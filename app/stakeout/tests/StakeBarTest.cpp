@@ -15,6 +15,7 @@
 #include "testing/PeerTool.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/measure/tests/MainFrameHarness.h"
+#include "app/shell/SettingsDlg.h"
 #include "app/stakeout/tests/StakeTestSupport.h"
 #include "platform/graphics/db/HC.h"
 #include "tools/calc/SlopeStake.h"
@@ -130,11 +131,21 @@ TEST_F(StakeBarTest, PositionsBeforeTheHalfSecondAreDroppedAndCancelEndsTheStart
   TestApp().SetInstType(2);
   ASSERT_TRUE(inst.ConnectTotalStation(SimulatedInstruments::kGeoComFlexLine));
   infoAnswer = IDCANCEL;
-  host.stakeModes.clear();
+  // The main frame went into its stake-out mode and back: the mode it had, and the model in its
+  // own colours again (which only the way out of the stake-out mode gives it).
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  ArmMenuReturn();
+  RealMap map;
+  const int mode = frame->GetUIMode();
+  ASSERT_NE(mode, 7);
+  map.View()->SetModelDisplayMode(0, 0);
   mgr->ActivateStakeBar(1, &target, nullptr, 1, 0, 0, 0);
   EXPECT_FALSE(Bar().IsActive());
-  EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
+  EXPECT_EQ(frame->GetUIMode(), mode);
+  EXPECT_EQ(map.View()->GetModelDisplayMode(), 1);
   ASSERT_NE(mgr->PointsDialog(), nullptr);
+  frame.Stop();
 }
 
 TEST_F(StakeBarTest, ReferenceModesTheStakeOutCannotUseAreResetAtSetUp) {
@@ -206,13 +217,21 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   Bar().EndNavigation();
   EXPECT_EQ(roads.lines, std::vector<int>{0});
 
-  host.stakeModes.clear();
+  // The main frame in its stake-out mode while the height is staked, and back after.
+  MainFrameHarness frame;
+  ASSERT_TRUE(frame.Start());
+  ArmMenuReturn();
   RealMap map;
+  const int mode = frame->GetUIMode();
+  ASSERT_NE(mode, 7);
+  map.View()->SetModelDisplayMode(0, 0);
   mgr->ActivateStakeBarValue(1, 12.0);
+  EXPECT_EQ(frame->GetUIMode(), 7);
   map.View()->SetMapRotation(30.0, L"#24726");
   Bar().EndNavigation();
-  EXPECT_EQ(host.stakeModes, (std::vector<int>{1, 0}));
-  EXPECT_EQ(host.menuReturns, 1);  // a height stake has no screen to go back to
+  EXPECT_EQ(frame->GetUIMode(), mode);
+  EXPECT_EQ(map.View()->GetModelDisplayMode(), 1);
+  EXPECT_TRUE(MenuReturned());  // a height stake has no screen to go back to
   EXPECT_EQ(roads.started.size(), 2u);
   EXPECT_EQ(roads.lines.size(), 1u);
   // The end also leaves the bars' stake-out pages and the map turned back north.
@@ -220,6 +239,7 @@ TEST_F(StakeBarTest, EndingReturnsToTheScreenThatStartedIt) {
   EXPECT_EQ(station.stakePage, 0);
   EXPECT_EQ(map.View()->GetMapRotation(), 0.0);
   EXPECT_TRUE(map.View()->GetRotationLabel().empty());
+  frame.Stop();
 }
 
 TEST_F(StakeBarTest, SoundsOnceOnEnteringAndOnceOnLeavingTheTolerance) {
@@ -339,6 +359,9 @@ TEST_F(StakeBarTest, StoreRecordsPerChoiceAndKind) {
   // The report of a point stake: title and the differences.
   EXPECT_EQ(host.shownTitles.back(), Caption(24780));
   EXPECT_NE(host.shownTexts.back().Find(Caption(24786) + L"-0.010m"), -1);
+  // Its keys: store on the left, record only in the middle.
+  EXPECT_EQ(host.shownKeys.back()[0], Caption(24717));
+  EXPECT_EQ(host.shownKeys.back()[2], Caption(24716));
 }
 
 TEST_F(StakeBarTest, StakedPointNames) {
@@ -353,7 +376,7 @@ TEST_F(StakeBarTest, StakedPointNames) {
       {L"A7", true, L"5", L"5"},        {L"12B", true, L"3", L"15"},  {L"2147483647", true, L"1", L"5000"},
       {L"-5", true, L"2", L"-3"},
   };
-  host.currentCode = L"STK";
+  TestApp().SetSurveyServices(std::make_unique<CodeServices>(L"STK"));  // the measure bar's code
   for (const auto& c : cases) {
     PNT t = Pt(1, 1, 1, c.target);
     if (c.jobPoint) t.owner = reinterpret_cast<CgPoint*>(&host);
@@ -366,6 +389,7 @@ TEST_F(StakeBarTest, StakedPointNames) {
     EXPECT_EQ(out.E, 5.0);
     EXPECT_EQ(out.owner, nullptr);
   }
+  TestApp().SetSurveyServices(std::make_unique<CSurveyServices>());
 }
 
 TEST_F(StakeBarTest, StakesFromTheListMarkThePointStaked) {
@@ -595,6 +619,7 @@ TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
       std::this_thread::yield();
     }
   };
+  std::vector<int> settingsOpened;  // the groups the program settings dialog came up on
   std::thread a(feeder, 0.0), b(feeder, 0.5);
   for (int round = 0; round < 200; ++round) {
     Bar().DeliverMail();
@@ -602,6 +627,11 @@ TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
     if (round % 50 == 10) Bar().Zoom();
     if (round % 50 == 20) {
       Bar().OpenSettings();
+      if (CSettingsDlg* settings = TestApp().GetSettingsDlg(); settings && settings->GetSafeHwnd()) {
+        if (settings->IsWindowVisible()) settingsOpened.push_back(settings->GetGroup());
+        settings->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        if (settings->GetSafeHwnd()) settings->CloseModeless();
+      }
       Bar().OnSettingsChanged(1);
     }
     if (round % 50 == 30) Bar().StorePoint(Bar().Nav().position);
@@ -612,7 +642,7 @@ TEST_F(StakeBarTest, FeedersAndTheUserInterfaceThreadShareOnlyTheMailbox) {
   Bar().DeliverMail();
   EXPECT_EQ(Bar().MailPending(), 0);
   EXPECT_TRUE(Bar().IsActive());
-  EXPECT_EQ(host.settingsOpened, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(settingsOpened, (std::vector<int>{1, 1, 1, 1}));
 }
 
 // The slope stake's section view: shown by the section button, fitted to the section at first,
@@ -639,6 +669,7 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
   // The main frame's section view bar, its drawing taken over by the map.
   MainFrameHarness frame;
   ASSERT_TRUE(frame.Start());
+  const int mode = frame->GetUIMode();
   RealMap map;
   Bar().StartAlignmentStake(a, -1, 1);
   Bar().GoLive();
@@ -686,8 +717,10 @@ TEST_F(StakeBarTest, TheSectionViewFollowsTheRodAndClosesWithNavigation) {
   EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/cutfill").c_str()), 2);
   EXPECT_EQ(HC_Count_Tree_Geometry((drawing + "/cl").c_str()), 1);
 
+  // The section view gives the frame its stake-out mode back, which the end of navigation then
+  // leaves for the mode the frame had.
   Bar().EndNavigation();
-  EXPECT_EQ(frame->GetUIMode(), 7);
+  EXPECT_EQ(frame->GetUIMode(), mode);
   EXPECT_EQ(Bar().SectionView(), 0);
   frame.Stop();
 }

@@ -17,7 +17,6 @@ class StakeListDlgTest : public StakeTest {
  protected:
   void SetUp() override {
     StakeTest::SetUp();
-    mgr->SetHost(&pick);
     TestApp().GetSurveyUtility().m_nLengthUnit = 1;
   }
   CgPointLQ* Point(const wchar_t* name) { return points->NameLookup(name); }
@@ -40,8 +39,6 @@ class StakeListDlgTest : public StakeTest {
     dlg.UpdateButtons();
   }
   static bool Enabled(CStakeListDlg& dlg, UINT id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
-
-  RecordingHost pick;
 };
 
 }  // namespace
@@ -171,6 +168,9 @@ TEST_F(StakeListDlgTest, RemoveRenumberAndNearestOrder) {
 }
 
 TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {
+  MainFrameHarness frame;  // the stake-out mode and the return to the menus are the main frame's
+  ASSERT_TRUE(frame.Start());
+  ArmMenuReturn();
   TestApp().SetInstType(4);
   ASSERT_TRUE(inst.ConnectReceiver());
   ASSERT_EQ(Store(L"1", 100, 200, 5.0), 1);
@@ -183,20 +183,22 @@ TEST_F(StakeListDlgTest, StakingFromTheListAndClosing) {
   EXPECT_FALSE(dlg.IsWindowVisible());
   EXPECT_EQ(mgr->ListOrder(), 1);
   EXPECT_EQ(doc().stakingList().m_currentStakeOrder, 2);
-  ASSERT_FALSE(pick.stakeModes.empty());
-  EXPECT_EQ(pick.stakeModes.back(), 1);
+  EXPECT_EQ(frame->GetUIMode(), 7);
+  EXPECT_TRUE(Bar().IsWindowVisible());
   EXPECT_TRUE(Bar().IsActive());
 
   // Closing without a caller returns to the menu; with a caller shows the caller again.
   mgr->ShowStakeList(nullptr);
   dlg.OnClose();
-  EXPECT_EQ(pick.menuReturns, 1);
+  EXPECT_TRUE(MenuReturned());
   CXGDialog caller(CStakeListDlg::kTemplate);
   mgr->ShowStakeList(&caller);
   EXPECT_EQ(dlg.Caller(), &caller);
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_FALSE(dlg.IsWindowVisible());
   EXPECT_TRUE(caller.IsWindowVisible());
-  EXPECT_EQ(pick.menuReturns, 1);
+  EXPECT_FALSE(MenuReturned());
   caller.CloseModeless();
+  Bar().EndNavigation();
+  frame.Stop();
 }

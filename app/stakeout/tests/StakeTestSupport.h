@@ -1,9 +1,11 @@
 #pragma once
-// Recording doubles of stake-out's neighbours: the host's screens calls and the station set-up;
-// the program's instruments on the instrument simulators; and a fixture with a stake-out manager
-// on them, over the job model's fixture (real alignments) and the test application with that job
-// open (real points and stake list), with the test application's units, texts, raw file,
-// prompts, store point dialog and sounds.
+// The program's screens stake-out opens answered by their keys (the text viewer, the file
+// browser, the report viewer), the main frame's return to the menus and the settings file as
+// the tests read them; a recording double of the station set-up; the program's instruments on
+// the instrument simulators; and a fixture with a stake-out manager on them, over the job
+// model's fixture (real alignments) and the test application with that job open (real points
+// and stake list), with the test application's units, texts, raw file, prompts, store point
+// dialog and sounds.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,11 @@
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/jobdata/ProfileLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "app/mapview/TextDlg.h"
+#include "app/rawdata/CSVViewerDlg.h"
+#include "app/shell/FileBrowseDlg.h"
+#include "app/shell/MainFrm.h"
+#include "app/shell/SurveyServices.h"
 #include "app/measure/tests/MapHarness.h"
 #include "app/rawdata/RawReader.h"
 #include "app/rawdata/TDSRaw.h"
@@ -26,6 +33,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/system/Files.h"
 #include "platform/system/Sound.h"
+#include "platform/system/Threads.h"
 #include "testing/ScriptedDialog.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
@@ -60,25 +68,121 @@ inline PNT Pt(double e, double n, double z = kNullValue, const wchar_t* name = L
   return p;
 }
 
-class RecordingHost : public StakeHost {
+// The program's screens stake-out opens, answered by their keys from a timer of their own
+// window (testing/ScriptedDialog.h ScreenAnswers), which ticks inside every modal loop: the
+// text viewer (its titles and texts as shown, line ends as given; then the key textAnswer names:
+// 1 the left key, 2 the right key, 2624 the middle key), the file browser (its titles and whether
+// it took a typed name; then the path browseAnswer names, its folder chosen and its name typed or
+// picked from the list; cancelled when that is empty) and the report viewer (the rows it shows;
+// then closed).
+class ScreenKeys {
  public:
-  int ShowText(const CString& title, const CString& text, int keys) override {
-    shownTitles.push_back(title);
-    shownTexts.push_back(text);
-    (void)keys;
-    return textAnswer;
+  ScreenKeys() = default;
+  ScreenKeys(const ScreenKeys&) = delete;
+  ScreenKeys& operator=(const ScreenKeys&) = delete;
+  ~ScreenKeys() { Stop(); }
+
+  void Start() {
+    window_ = new CFrameWnd;
+    window_->Create(nullptr, L"Screen keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100));
+    text_ = [this](CTextDlg& d) { AnswerText(d); };
+    browse_ = [this](CFileBrowse& d) { AnswerBrowse(d); };
+    report_ = [this](CCSVViewerDlg& d) { AnswerReport(d); };
+    ScreenAnswers<CTextDlg>::handler = &text_;
+    ScreenAnswers<CFileBrowse>::handler = &browse_;
+    ScreenAnswers<CCSVViewerDlg>::handler = &report_;
+    window_->SetTimer(kTextTimer, 5, ScreenAnswers<CTextDlg>::Answer);
+    window_->SetTimer(kBrowseTimer, 5, ScreenAnswers<CFileBrowse>::Answer);
+    window_->SetTimer(kReportTimer, 5, ScreenAnswers<CCSVViewerDlg>::Answer);
   }
-  void ShowSettings(int group) override { settingsOpened.push_back(group); }
-  void SetStakeMode(int on) override { stakeModes.push_back(on); }
-  void ReturnToMenu() override { ++menuReturns; }
-  void SaveSettings() override { ++settingsSaves; }
-  CString CurrentCode() override { return currentCode; }
+  void Stop() {
+    if (ScreenAnswers<CTextDlg>::handler == &text_) ScreenAnswers<CTextDlg>::handler = nullptr;
+    if (ScreenAnswers<CFileBrowse>::handler == &browse_) ScreenAnswers<CFileBrowse>::handler = nullptr;
+    if (ScreenAnswers<CCSVViewerDlg>::handler == &report_) ScreenAnswers<CCSVViewerDlg>::handler = nullptr;
+    if (window_ && window_->GetSafeHwnd()) {
+      for (UINT_PTR t : {kTextTimer, kBrowseTimer, kReportTimer}) window_->KillTimer(t);
+      window_->DestroyWindow();
+    }
+    window_ = nullptr;
+  }
+
   std::vector<CString> shownTitles, shownTexts;
+  std::vector<std::vector<CString>> shownKeys;  // the captions of its left, right and middle keys
   int textAnswer = 2;
-  std::vector<int> settingsOpened, stakeModes;
-  int menuReturns = 0;
-  int settingsSaves = 0;
-  CString currentCode;
+  struct Browse {
+    CString title, folder;  // the folder it opened in
+    bool typed;             // the browser had its name field (a name may be typed)
+  };
+  std::vector<Browse> browses;
+  CString browseAnswer;
+  std::vector<std::vector<std::vector<CString>>> reports;
+
+ private:
+  static constexpr UINT_PTR kTextTimer = 0x57D2, kBrowseTimer = 0x57D3, kReportTimer = 0x57D4;
+  static constexpr UINT kBrowseName = 2822;
+  void AnswerText(CTextDlg& d) {
+    shownTitles.push_back(d.GetTitle());
+    CString text;
+    d.GetDlgItemText(CTextDlg::kEdit, text);
+    text.Replace(L"\r\n", L"\n");
+    shownTexts.push_back(text);
+    std::vector<CString> keys(3);
+    for (int i = 0; i < 3; ++i)
+      if (CWnd* k = d.GetKey(i); k && k->IsWindowVisible()) k->GetWindowText(keys[i]);
+    shownKeys.push_back(keys);
+    // Only a key the viewer shows can be pressed (left 0, right 1, middle 2).
+    CWnd* key = d.GetKey(textAnswer == 1 ? 0 : textAnswer == 2 ? 1 : 2);
+    if (key && key->IsWindowVisible() && key->IsWindowEnabled())
+      d.SendMessage(WM_COMMAND, static_cast<WPARAM>(textAnswer), 0);
+    if (d.GetModalResult() == -1) d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }
+  void AnswerBrowse(CFileBrowse& d) {
+    CWnd* name = d.GetDlgItem(kBrowseName);
+    browses.push_back({d.GetTitle(), d.GetPathName(), name && name->IsWindowVisible()});
+    const int slash = browseAnswer.ReverseFind(L'\\');
+    if (!browseAnswer.IsEmpty() && d.SelectFolder(browseAnswer.Left(slash + 1))) {
+      const CString file = browseAnswer.Mid(slash + 1);
+      if (!d.SelectFile(file) && name) d.SetDlgItemText(kBrowseName, file);
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    }
+    if (d.GetModalResult() == -1) d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }
+  void AnswerReport(CCSVViewerDlg& d) {
+    reports.push_back(d.Rows());
+    d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }
+  CFrameWnd* window_ = nullptr;
+  std::function<void(CTextDlg&)> text_;
+  std::function<void(CFileBrowse&)> browse_;
+  std::function<void(CCSVViewerDlg&)> report_;
+};
+
+// The main frame's return to the menus, as a screen started from the menus meets it: the menus'
+// return flag set (armed); MenuReturned() runs the frame's posted commands and answers whether
+// it brought the menus back (which takes the flag), and arms it again.
+inline void ArmMenuReturn() { TestApp().GetMenuApp().m_bReturnToMenu = 1; }
+inline bool MenuReturned() {
+  tw::PumpMessages();
+  const bool returned = TestApp().GetMenuApp().m_bReturnToMenu == 0;
+  ArmMenuReturn();
+  return returned;
+}
+
+// Whether the application saved its program settings (wrote its settings file) since the last
+// call; the file is taken away (its folder is made when missing).
+inline bool TakeSettingsSave() {
+  const CString path = TestApp().GetSettingsPath();
+  tw::CreateFolders(path.Left(path.ReverseFind(L'\\')).GetString());
+  const bool saved = tw::FileExists(path.GetString());
+  ::DeleteFile(path);
+  return saved;
+}
+
+// The test application's survey services with the measure bar's current code.
+struct CodeServices : CSurveyServices {
+  explicit CodeServices(const CString& c) : code(c) {}
+  int GetCurrentCode(CString& out) override { return out = code, 1; }
+  CString code;
 };
 
 // The test application's total-station object: the one given (none: null).
@@ -423,7 +527,7 @@ class StakeTest : public jobdata_test::JobModelTest {
     TestApp().SetScreenSize(480, 640);
     tw::SetWavePlayer([this](UINT id, const std::string*) { waves.push_back(id); });
     mgr = std::make_unique<StkManager>();
-    mgr->SetHost(&host);
+    host.Start();
     inst.Install();
     mgr->SetStation(&station);
     // The application's units: metres to the millimetre.
@@ -440,6 +544,8 @@ class StakeTest : public jobdata_test::JobModelTest {
     TestApp().GetSurveyUtility().m_nLengthUnit = lengthUnit_;
     TestApp().GetSurveyUtility().m_nLengthPrecision = lengthPrecision_;
     storeKeys.Stop();
+    host.Stop();
+    TestApp().GetMenuApp().m_bReturnToMenu = 0;
     rawFile.Close();
     TestApp().m_pCurrentSurface = nullptr;
     TestApp().SetJobServices(std::make_unique<CJobServices>());
@@ -507,7 +613,7 @@ class StakeTest : public jobdata_test::JobModelTest {
     return a;
   }
 
-  RecordingHost host;
+  ScreenKeys host;  // the text viewer, the file browser and the report viewer
   SimulatedInstruments inst;
   RecordingStation station;
   AppRawFile rawFile;

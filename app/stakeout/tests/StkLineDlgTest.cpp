@@ -49,13 +49,14 @@ TEST_F(StkLineDlgTest, StepsAndIntervalsAndTheWorkAlignment) {
   EXPECT_DOUBLE_EQ(dlg.m_station, 20.0);
   dlg.OnOffsetDown();
   EXPECT_DOUBLE_EQ(dlg.m_offset, -1.0);
+  TakeSettingsSave();
   // An interval typed the same as the setting saves nothing; a new one is saved once.
   dlg.SetDlgItemText(CStkLineDlg::kStationInterval, L"10.000");
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CStkLineDlg::kStationInterval, EN_KILLFOCUS), 0);
-  EXPECT_EQ(host.settingsSaves, 0);
+  EXPECT_FALSE(TakeSettingsSave());
   dlg.SetDlgItemText(CStkLineDlg::kOffsetInterval, L"2.5");
   dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CStkLineDlg::kOffsetInterval, EN_KILLFOCUS), 0);
-  EXPECT_EQ(host.settingsSaves, 1);
+  EXPECT_TRUE(TakeSettingsSave());
   EXPECT_DOUBLE_EQ(S().offsetInterval, 2.5);
   dlg.OnOffsetUp();
   EXPECT_DOUBLE_EQ(dlg.m_offset, 1.5);
@@ -99,6 +100,7 @@ TEST_F(StkLineDlgTest, WithoutALineNothingStakesAndCancelClearsTheGraphics) {
     return nullptr;
   };
   ASSERT_TRUE(frame.Start());
+  ArmMenuReturn();
   CStkLineDlg dlg(*mgr);
   dlg.ShowModeless(1);
   dlg.Start(nullptr, 1);  // asks for a pick at once
@@ -122,7 +124,7 @@ TEST_F(StkLineDlgTest, WithoutALineNothingStakesAndCancelClearsTheGraphics) {
   ASSERT_EQ(map.SketchItems("stakeline"), 1);
   dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_LE(map.SketchItems("stakeline"), 0);
-  EXPECT_EQ(host.menuReturns, 1);
+  EXPECT_TRUE(MenuReturned());
   dlg.DestroyWindow();
   frame.Stop();
   mgr->SetRoads(nullptr);
