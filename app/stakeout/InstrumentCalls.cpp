@@ -24,11 +24,6 @@ T2* Connected() {
 
 }  // namespace
 
-int TotalStationConnected() {
-  T2* t2 = Ts();
-  return t2 ? t2->IsConnected() : 0;
-}
-
 int ReceiverConnected() {
   G2* g2 = ProgramReceiver();
   return g2 && g2->IsConnected() == 1 ? 1 : 0;
@@ -49,23 +44,9 @@ int SetLock(int on) {
   return t2 ? t2->SetLock(on) : 1;
 }
 
-int IsReflectorlessMode() {
-  T2* t2 = Ts();
-  return t2 && t2models::IsReflectorlessMode(t2->ModelCopy(), t2->CurrentProfile().edmMode) ? 1 : 0;
-}
-
 double TargetHeight(int kind) {
   T2* t2 = Ts();
   return t2 ? t2->GetTargetHeight(kind) : 0.0;
-}
-
-void SetTargetKind(int kind) {
-  if (T2* t2 = Ts()) t2->SetTargetKind(kind);
-}
-
-int CanTurn() {
-  T2* t2 = Ts();
-  return t2 && t2models::CanTurn(t2->ModelCopy()) ? 1 : 0;
 }
 
 int CanSetHorizontalAngle() {
@@ -91,11 +72,6 @@ int SetHorizontalAngle(double reading) {
 double HorizontalAngleTolerance() {
   T2* t2 = Ts();
   return t2 ? t2->CurrentProfile().toleranceHorzAngle : 0.0;
-}
-
-unsigned ModelCode() {
-  T2* t2 = Ts();
-  return t2 ? t2->ModelCode() : 0;
 }
 
 int RadioConfiguration() {

@@ -12,6 +12,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/HostCalls.h"
 #include "app/stakeout/StakeDialogs.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
 #include "app/stakeout/MapCalls.h"
@@ -880,8 +881,8 @@ void CStakeBar::DrawStaking(int clearOnly) {
 void CStakeBar::ComputeTurnTo() {
   StakeStationSeam& station = m_mgr.Station();
   CSurveyUtility* unit = tw::stakeout::host::Unit();
-  const int kind = instrument::IsReflectorlessMode() ? 2 : 1;
-  instrument::SetTargetKind(kind);
+  const int kind = tw::measure::instrument::IsReflectorlessMode() ? 2 : 1;
+  tw::measure::instrument::SetTargetKind(kind);
   auto toJob = [&](double metres) { return unit ? unit->ConvertLength(metres, 1, 0) : metres; };
   const double ht = toJob(instrument::TargetHeight(kind)), hi = toJob(instrument::TargetHeight(4));
   PNT occ;

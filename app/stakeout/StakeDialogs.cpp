@@ -2,6 +2,7 @@
 
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
@@ -22,7 +23,7 @@ BOOL CStakeInfoDlg::OnInitDialog() {
   SetRightKey(tw::stakeout::host::Text(24735), -1);
   SetHelpPage(L"stake_info.htm");
   CXGDialog::OnInitDialog();
-  if (!instrument::CanTurn()) {
+  if (!tw::measure::instrument::CanTurn()) {
     m_bTurn = 0;
     if (CWnd* c = GetDlgItem(kTurn)) c->EnableWindow(FALSE);
   }
@@ -49,7 +50,8 @@ void CStakeInfoDlg::Refresh() {
 }
 
 void CStakeInfoDlg::OnOK() {
-  if (instrument::HasTracking() && !(instrument::ModelCode() == 0x20001 && instrument::RadioConfiguration() == 3)) {
+  if (instrument::HasTracking() &&
+      !(tw::measure::instrument::ModelCode() == 0x20001 && instrument::RadioConfiguration() == 3)) {
     instrument::SetLock(0);
     instrument::SetTracking(0);
   }

@@ -13,6 +13,7 @@
 #include "app/jobdata/GradeModelLQ.h"
 #include "app/stakeout/AlignStakeDlg.h"
 #include "app/stakeout/CutSheetRpt.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StakeDialogs.h"
@@ -49,7 +50,7 @@ double StkManager::SetTolerance(double value, int inMetres) {
 }
 
 int StkManager::IsInstrumentReady() {
-  if (instrument::TotalStationConnected() == 1 || instrument::ReceiverConnected() == 1) return 1;
+  if (tw::measure::instrument::IsConnected() == 1 || instrument::ReceiverConnected() == 1) return 1;
   tw::stakeout::host::ShowMessage(tw::stakeout::host::Text(24886), tw::stakeout::host::Text(24888));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/jobdata/CgPointLQ.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/HostCalls.h"
+#include "app/measure/InstrumentCalls.h"
 #include "app/stakeout/InstrumentCalls.h"
 #include "app/stakeout/JobCalls.h"
 #include "app/stakeout/StkManager.h"
@@ -140,7 +141,7 @@ void CStkPntDlg::RefreshTarget() {
   PNT last;
   crds_initPnt(&last);
   m_nearestEnabled = instrument::ReceiverConnected() == 1 ||
-                     (instrument::TotalStationConnected() == 1 && instrument::LastPoint(&last) && Def(last.E) &&
+                     (tw::measure::instrument::IsConnected() == 1 && instrument::LastPoint(&last) && Def(last.E) &&
                       Def(last.N) && Def(last.Z));
   if (m_bReady && GetSafeHwnd())
     if (CWnd* c = GetDlgItem(kNearest)) c->EnableWindow(m_nearestEnabled && !marker);
@@ -245,7 +246,7 @@ void CStkPntDlg::OnNearest() {
   }
   PNT last;
   crds_initPnt(&last);
-  if (instrument::TotalStationConnected() == 1 && instrument::LastPoint(&last) && Def(last.N) && Def(last.E)) {
+  if (tw::measure::instrument::IsConnected() == 1 && instrument::LastPoint(&last) && Def(last.N) && Def(last.E)) {
     n = last.N;
     e = last.E;
   }
