@@ -393,7 +393,9 @@ int Core::OnMeasure() {
     m_host.ClearNavigation();  // the surveyor cancelled: nothing failed, nothing to say
   } else {
     const int error = m_t2.LastMeasureError();
-    m_host.Prompt(kTitleFailed, FailureTextId(error));
+    const std::wstring reason = m_t2.LastMeasureFailureText();
+    if (!reason.empty()) m_host.PromptText(kTitleFailed, reason);
+    else m_host.Prompt(kTitleFailed, FailureTextId(error));
     if (error == kT2StatusUnusable && t2models::HasTiltReading(m_t2.ModelCopy())) m_host.ShowLevelDialog();
     m_host.ClearNavigation();
   }

@@ -45,6 +45,8 @@ class T2BarHost {
   virtual bool ManualObservation(TSObservation& /*seedAndResult*/) { return false; }
   // The failure prompt (title and text ids), the level dialog, the map's navigation arrow.
   virtual void Prompt(int /*titleId*/, int /*textId*/) {}
+  // The same with the reason in words (title id, text).
+  virtual void PromptText(int /*titleId*/, const std::wstring& /*text*/) {}
   virtual void ShowLevelDialog() {}
   virtual void ClearNavigation() {}
   // Re-publishing the last observation: the observation bar always; the stake-out bar and the
