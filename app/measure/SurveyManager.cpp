@@ -777,7 +777,8 @@ void SurveyManager::WriteSetupNotes(int storedBacksight) {
     raw.WriteNote(host::Text(25970) + host::FormatDistance(m_setup.m_dComputedDistance));
     raw.WriteNote(host::Text(25971) + host::FormatDistance(m_setup.m_dDistanceResidual));
   }
-  if (defined(m_setup.m_dMeasuredElevation)) {
+  // The height check needs a measured distance, as the result dialog shows it.
+  if (HasDistance(obs) && defined(m_setup.m_dMeasuredElevation)) {
     raw.WriteNote(host::Text(25972) + host::FormatDistance(m_setup.m_dMeasuredElevation));
     raw.WriteNote(host::Text(25973) + host::FormatDistance(m_setup.m_dElevationResidual));
   }
