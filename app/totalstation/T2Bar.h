@@ -67,6 +67,9 @@ class T2BarHost {
 
 namespace t2bar {
 
+// The mode of a bar without a station set up: the measure key only says where to set one up.
+constexpr int kNoStationMode = 31;
+
 // Distance settings: 16 angles only, 20 angles and distance.
 struct DistanceSettings {
   int resection = 20, multiSet = 20, backsight = 16, lineAngleOffset = 20, angleOffset = 20;
