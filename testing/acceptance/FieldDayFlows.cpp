@@ -150,6 +150,28 @@ TEST(FieldDayFlows, TheLevelShowsTheTiltsAfterTheConnect) {
   ASSERT_TRUE(r.flowPassed);
 }
 
+// The same on a GeoCOM instrument, which gives its tilts with its angles.
+TEST(FieldDayFlows, TheLevelShowsAGeoComInstrumentsTilts) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(
+      device,
+      [&](Driver& d, Instrument&) {
+        NewMetricJob(d, L"Level2");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        d.Tap(L"Connect");
+        d.WaitScreen(L"Electronic level");
+        d.WaitFor([&] { return d.TextOf(kTiltX).find(L"12") != std::wstring::npos; }, "the tilt along");
+        EXPECT_NE(d.TextOf(kTiltY).find(L"34"), std::wstring::npos) << d.Describe();
+        d.Tap(L"OK");
+        d.WaitScreen(L"Level2");
+        d.Terminate();
+      },
+      [](Instrument& instrument) { instrument.sim.SetTilt(-34 / 3600.0, 12 / 3600.0); });
+  ASSERT_TRUE(r.flowPassed);
+}
+
 // A backsight measured with angles only has no distance to check a height by: the result shows
 // no backsight elevation and no elevation residual.
 TEST(FieldDayFlows, ABacksightWithAnglesOnlyShowsNoHeightCheck) {
@@ -248,4 +270,39 @@ TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTh
   EXPECT_EQ(points[6].name, "6");
   EXPECT_EQ(points[6].code, "");
   EXPECT_EQ(FiguresTable(device.Projects() / "Res1" / "Res1_figures.dbf"), "1 1 0 4 EP\n1 2 0 5 EP\n1 3 0 7 EP\n");
+}
+
+// A point staked where the instrument turned to lands on its coordinates to the points table's
+// last digit: the turn keeps the instrument's resolution (a turn 0.1" short would store it 5e-5 m
+// off at this distance of 100 m).
+TEST(FieldDayFlows, AStakedPointWhereTheInstrumentTurnedIsExact) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  SetInstrumentModel(device, 65537);  // the motorised GeoCOM instrument
+  // Each point turned to from its stake screen.
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  device.Write(ini, device.Read(ini) + "[STAKING]\nRoboticMode=NO\n");
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    StartSurvey(d, L"Turn1", {{L"10", L"", L"1080", L"1060", L"100.1"}});
+    SetUpOnPoint2(d, instrument.sim, L"Turn1");
+    StakePointFromMenu(d, L"10");
+    // The prism held where the telescope was turned to, 100 m off (a distance the instrument's
+    // 0.1 mm gives exactly).
+    const auto pointed = instrument.sim.Pointed();
+    const Shot shot{pointed.hz, pointed.zenith, 100.0};
+    MeasureOnStakeBar(d, instrument, shot);
+    d.TapId(1943);  // Store
+    d.WaitScreen(L"Stake report");
+    d.Tap(L"Store");
+    d.WaitScreen(L"Store point");
+    d.Tap(L"Store");
+    d.WaitGone(L"Store point");
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Turn1" / "Turn1.dbf");
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_NEAR(points.back().north, 1080, 5e-7);
+  EXPECT_NEAR(points.back().east, 1060, 5e-7);
+  EXPECT_NEAR(points.back().elevation, 100.1, 5e-7);
 }
