@@ -207,7 +207,7 @@ void CResectionToolbar::ShowTexts() {
 }
 
 // The points observed so far, in the order first observed, each repeat counted: "Observed: 2
-// (2×), 3, 10. ", so that a point measured again is seen to be.
+// (2×), 3, 10. ", so that a point measured again is seen to be. Empty before the first.
 CString CResectionToolbar::ObservedText() {
   std::vector<std::pair<CString, int>> seen;
   for (ResectionObs* o = m_resection.GetFirst(); o; o = m_resection.GetNext()) {
@@ -232,7 +232,7 @@ CString CResectionToolbar::ObservedText() {
 
 void CResectionToolbar::Refresh() {
   m_resection.Solve();
-  m_strResult = ObservedText() + m_resection.GetMessage();
+  m_strResult = m_resection.GetMessage();
   m_resultColour = m_resection.m_solved ? kSolvedColour : kFailedColour;
   ShowTexts();
   Draw(0);
@@ -281,7 +281,7 @@ void CResectionToolbar::SetHeightText(const CString& text) {
 }
 
 void CResectionToolbar::OnPointFocus() {
-  map::SetMessage(host::Text(15069));
+  map::SetMessage(ObservedText() + host::Text(15069));
   map::SetPickListener(this);
 }
 
@@ -305,6 +305,8 @@ void CResectionToolbar::AddObservation(TSObservation obs) {
   m_pTarget = nullptr;
   m_strPoint.Empty();
   Refresh();
+  // The map's prompt line says what has been observed, a point observed again too.
+  map::SetMessage(ObservedText() + host::Text(15069));
   if (m_bControlsCreated && IsWindowVisible()) m_editPoint.SetFocus();
 }
 

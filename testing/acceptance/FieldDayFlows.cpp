@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/mapview/NDCView.h"
+#include "app/shell/LindquayApp.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
@@ -22,8 +24,8 @@ namespace {
 
 // The electronic level's two values and the store dialog's line key.
 constexpr int kTiltY = 2652, kTiltX = 2653, kLineKey = 2878;
-// The resection tool bar: its result line, the point's name, the instrument height, Accept.
-constexpr int kResectionResult = 2799, kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
+// The resection tool bar: the point's name, the instrument height, Accept.
+constexpr int kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
 
 // A GSI Online total station (the TPS Series model) on the program's COM9.
 struct GsiInstrument {
@@ -251,7 +253,12 @@ TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTh
       d.TapId(kMeasureKey);
       d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
     }
-    EXPECT_NE(d.TextOf(kResectionResult).find(L"Observed: 2 (2\u00D7), 3, 10."), std::wstring::npos) << d.Describe();
+    // The map's prompt line names the points observed, the one observed twice counted.
+    std::wstring prompt;
+    d.OnUi([&] {
+      if (NDCView* view = GetLindquayApp() ? GetLindquayApp()->GetNDCView() : nullptr) prompt = view->GetMapMessage();
+    });
+    EXPECT_EQ(prompt.rfind(L"Observed: 2 (2\u00D7), 3, 10. ", 0), 0u) << std::string(prompt.begin(), prompt.end());
     d.TapId(kResectionAccept);
     d.WaitScreen(L"Store point");
     EXPECT_EQ(d.TextOf(kPointName), L"6");

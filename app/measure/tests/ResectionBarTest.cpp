@@ -89,8 +89,9 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   EXPECT_EQ(Measure(L"11", false), 1);
   ASSERT_TRUE(bar->Resection().m_solved);
   EXPECT_EQ(bar->m_resultColour, RGB(0, 128, 0));
-  // The bar shows the points observed, the one observed twice counted.
-  EXPECT_EQ(bar->m_strResult, L"Observed: 11 (2\u00D7), 12, 13. " + bar->Resection().GetMessage());
+  EXPECT_EQ(bar->m_strResult, bar->Resection().GetMessage());
+  // The map's prompt names the points observed, the one observed twice counted.
+  EXPECT_EQ(map.Message(), L"Observed: 11 (2\u00D7), 12, 13. " + T(15069));
   EXPECT_EQ(bar->Resection().GetBacksight()->name, CString(L"11"));
   ASSERT_EQ(bar->m_lastSketch.symbols.size(), 1u);
   EXPECT_EQ(bar->m_lastSketch.symbols[0].symbol, 2866);
