@@ -73,7 +73,9 @@ int CDlgEditPnts::StorePoint(PNT* record, unsigned flags, TSObservation* obs, Gn
     m_pPoint = nullptr;
     if (!(flags & kKeepNameCode)) {
       crds_copyText(m_pnt.name, GetSeams().survey->GetNextPointId().GetString(), 33);
-      crds_copyText(m_pnt.code, seam.CurrentCode().GetString(), 66);
+      // A station is no shot of the feature being measured.
+      const CString code = (flags & kStationSetup) ? CString() : seam.CurrentCode();
+      crds_copyText(m_pnt.code, code.GetString(), 66);
     }
     CLindquayApp* app = GetLindquayApp();
     const CString note = seam.RepeatNote() && app ? app->GetLastNote() : CString();
@@ -81,7 +83,7 @@ int CDlgEditPnts::StorePoint(PNT* record, unsigned flags, TSObservation* obs, Gn
     m_nDTMAttribute = 1;
     m_nRole = (flags & kRoleMeasured) ? 1 : (flags & kRoleCalculated) ? 4 : (flags & kRoleEntered) ? 6 : 0;
     m_nPntSurv = 0;
-    const int mode = LineworkMode();
+    const int mode = PointLinework();
     m_nPointGeometry = mode == 2333 || mode == 2334 ? 2 : 1;
     m_nZoneNumber = 0;
   }
@@ -524,14 +526,19 @@ BOOL CDlgEditPnts::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CDlgEditPnts::OnLineCommand(int command) {
   if (CLindquayApp* app = GetLindquayApp()) {
-    app->SetLineworkMode(app->GetLineworkMode() == command ? 0 : command);
+    app->SetLineworkMode(PointLinework() == command ? 0 : command);
     m_nLineChosen = app->GetLineworkMode();
   }
   UpdateLineButtons();
 }
 
+int CDlgEditPnts::PointLinework() const {
+  if (m_nLineChosen >= 0) return m_nLineChosen;
+  return (m_nFlags & kStationSetup) && m_bNewPoint ? 0 : LineworkMode();
+}
+
 void CDlgEditPnts::UpdateLineButtons() {
-  const int mode = LineworkMode();
+  const int mode = PointLinework();
   for (int i = 0; i < 3; ++i) {
     CBtn* b = Button(kLineButtons[i]);
     if (b->GetSafeHwnd()) b->SetCheck(mode == kLineCommands[i] ? 1 : 0);
@@ -710,7 +717,8 @@ void CDlgEditPnts::OnOK() {
     text.Format(ShellText(21264), m_strCode.GetString());
     if (seam.AskYesNo(this, title, text) == 1 && !seam.AddAutomapCode(m_strCode)) return;
   }
-  seam.SetCurrentCode(m_strCode);
+  // A set-up's point leaves the running code to the shots.
+  if (!(m_nFlags & kStationSetup)) seam.SetCurrentCode(m_strCode);
   // A new code may have chosen the line command (a connecting code starts its line); one the
   // surveyor chose with the line buttons here stands.
   if (app && m_nLineChosen >= 0 && app->GetLineworkMode() != m_nLineChosen) app->SetLineworkMode(m_nLineChosen);
@@ -722,7 +730,7 @@ void CDlgEditPnts::OnOK() {
   }
 
   CSvPnts* access = tw::jobdata::CurrentPointAccess();
-  const int mode = LineworkMode();
+  const int mode = PointLinework();
   if (!access || access->StorePoint(&m_pnt, 1, 1, m_nRole, m_nDTMAttribute, m_nPntSurv, m_nZoneNumber, mode, 1) != 1) {
     // A control point has said so already; any other refusal is told here.
     if (access && access->GetStatus() != CSvPnts::kStatusNone) {

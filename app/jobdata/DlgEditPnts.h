@@ -37,7 +37,7 @@ class CDlgEditPnts : public CXGDialog {
     kViewOnly = 0x80,         // nothing can be changed
     kHeightDisabled = 0x100,  // height field disabled
     kNoAutomapQuestion = 0x200,
-    kStationSetup = 0x400,     // no effect here
+    kStationSetup = 0x400,     // a set-up's point: the running code and line are not offered
     kPlainLeftKey = 0x800,     // with an observation, no check icon on the left key
     kOfferSamePlace = 0x1000,  // offer a job point at the same place first
     kNoStore = 0x2000,         // no name check and no store: OK only closes
@@ -105,6 +105,9 @@ class CDlgEditPnts : public CXGDialog {
   void ShowCodeList(int show);
   int CheckName();
   void UpdateLineButtons();
+  // The line command the point is stored with: the running one, none for a set-up's point
+  // unless one was chosen here.
+  int PointLinework() const;
   void OnLineCommand(int command);
   void OnAdvanced();
   void OnNote();

@@ -237,8 +237,11 @@ void COrientateResultDlg::Refresh() {
                   host::Text(28730) + host::FormatDistance(obs.TargetHeight);
   const ResidualCheck c = CheckResiduals(m_record, instrument::GetTolerance(6), instrument::GetTolerance(5));
   m_bDistanceRed = c.distanceRed;
-  m_bElevationRed = c.elevationRed;
+  // Angles alone check no height: the target sighted need not be the one whose height was given.
+  m_bElevationRed = sd && c.elevationRed;
   if (!GetSafeHwnd()) return;
+  for (int id : {kElevationCaption, kMeasuredElevation, kResidualCaption, kElevationResidual})
+    if (CWnd* w = GetDlgItem(id)) w->ShowWindow(sd ? SW_SHOW : SW_HIDE);
   SetDlgItemText(kSummary, m_strSummary);
   const CString na = L"N/A";
   auto show = [&](int id, double v) { SetDlgItemText(id, defined(v) ? host::FormatDistance(v) : na); };

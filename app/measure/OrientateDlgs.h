@@ -57,6 +57,8 @@ class COrientateResultDlg : public CXGDialog {
     kComputedDistance = 1856,
     kDistanceResidual = 2874,
     kMeasuredElevation = 2876,
+    kElevationCaption = 28739,
+    kResidualCaption = 28740,
     kElevationResidual = 2875,
   };
   static constexpr UINT kPortraitTemplate = 2860;

@@ -206,6 +206,30 @@ void CResectionToolbar::ShowTexts() {
   m_bFilling = 0;
 }
 
+// The points observed so far, in the order first observed, each repeat counted: "Observed: 2
+// (2×), 3, 10. ", so that a point measured again is seen to be. Empty before the first.
+CString CResectionToolbar::ObservedText() {
+  std::vector<std::pair<CString, int>> seen;
+  for (ResectionObs* o = m_resection.GetFirst(); o; o = m_resection.GetNext()) {
+    const CString name = o->point ? o->point->getName() : o->name;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; });
+    if (it == seen.end()) seen.push_back({name, 1});
+    else ++it->second;
+  }
+  if (seen.empty()) return CString();
+  CString text = host::Text(15070);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (i > 0) text += L", ";
+    text += seen[i].first;
+    if (seen[i].second > 1) {
+      CString times;
+      times.Format(L" (%d\u00D7)", seen[i].second);
+      text += times;
+    }
+  }
+  return text + L". ";
+}
+
 void CResectionToolbar::Refresh() {
   m_resection.Solve();
   m_strResult = m_resection.GetMessage();
@@ -257,7 +281,7 @@ void CResectionToolbar::SetHeightText(const CString& text) {
 }
 
 void CResectionToolbar::OnPointFocus() {
-  map::SetMessage(host::Text(15069));
+  map::SetMessage(ObservedText() + host::Text(15069));
   map::SetPickListener(this);
 }
 
@@ -281,6 +305,8 @@ void CResectionToolbar::AddObservation(TSObservation obs) {
   m_pTarget = nullptr;
   m_strPoint.Empty();
   Refresh();
+  // The map's prompt line says what has been observed, a point observed again too.
+  map::SetMessage(ObservedText() + host::Text(15069));
   if (m_bControlsCreated && IsWindowVisible()) m_editPoint.SetFocus();
 }
 

@@ -107,6 +107,7 @@ class CResectionToolbar : public CXGToolbar, public Object {
  private:
   void ShowTexts();
   void EndTool();
+  CString ObservedText();
   SurveyManager& m_manager;
   tw::measure::CResection m_resection;
   std::unique_ptr<CResectionDlg> m_pList;

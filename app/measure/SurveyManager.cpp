@@ -370,7 +370,8 @@ int SurveyManager::AcceptResection(CResection& resection) {
   resection.GetStationPnt(&st);
   std::wcsncpy(st.name, m_strNextPointId.GetString(), 32);
   int traverse = 0;
-  if (points::StoreWithDialog(&st, 0x1, nullptr, CString(), &traverse) != 1) return 0;
+  // The station is stored as a set-up's point: without the running code and line.
+  if (points::StoreWithDialog(&st, 0x401, nullptr, CString(), &traverse) != 1) return 0;
   RawFileSeam& raw = *s.raw;
   raw.WriteNote(host::Text(24154));
   for (ResectionObs* o = resection.GetFirstUsedPoint(); o; o = resection.GetNextUsedPoint()) {
@@ -777,7 +778,8 @@ void SurveyManager::WriteSetupNotes(int storedBacksight) {
     raw.WriteNote(host::Text(25970) + host::FormatDistance(m_setup.m_dComputedDistance));
     raw.WriteNote(host::Text(25971) + host::FormatDistance(m_setup.m_dDistanceResidual));
   }
-  if (defined(m_setup.m_dMeasuredElevation)) {
+  // The height check needs a measured distance, as the result dialog shows it.
+  if (HasDistance(obs) && defined(m_setup.m_dMeasuredElevation)) {
     raw.WriteNote(host::Text(25972) + host::FormatDistance(m_setup.m_dMeasuredElevation));
     raw.WriteNote(host::Text(25973) + host::FormatDistance(m_setup.m_dElevationResidual));
   }

@@ -110,7 +110,7 @@ int SurveyManager::ApplyRoomStation(PNT station, const PNT& origin, const TSObse
   station.owner = nullptr;
   GetNextPointId(station.name);
   int traverse = 0;
-  if (points::StoreWithDialog(&station, 0x1, nullptr, host::Text(23334), &traverse) != 1) return 0;
+  if (points::StoreWithDialog(&station, 0x401, nullptr, host::Text(23334), &traverse) != 1) return 0;
   instrument::SetTargetHeight(host::JobToMetres(instrumentHeight), 4);
   m_current.Clear();
   m_current.SetOccupiedPoint(station.name);

@@ -114,9 +114,9 @@ class CRawReplay {
     for (const RawLine& l : lines) {
       if (++n % kMemoryCheckInterval == 0) host_.CheckFreeMemory();
       if (l.kind != RawLineKind::kRecord) continue;
-      const int skippedBefore = raw_.m_report.skipped;
+      const int skippedBefore = raw_.m_report.skipped, notReadBefore = notRead_;
       Replay(l);
-      if (raw_.m_report.skipped == skippedBefore) ++raw_.m_report.replayed[l.record.code];
+      if (raw_.m_report.skipped == skippedBefore && notRead_ == notReadBefore) ++raw_.m_report.replayed[l.record.code];
     }
   }
 
@@ -230,6 +230,11 @@ class CRawReplay {
       if (!Angle(r, L"BC", bsCircle_)) bsCircle_ = 0.0;
       hasOrientation_ = true;
       hasBsObs_ = false;
+    } else if (IsSetReading(r)) {
+      // Another program's angle set (direct and reverse readings to the backsight and the
+      // foresights): their means are that program's to reduce, and its own shots follow them.
+      ++notRead_;
+      ++raw_.m_report.notRead[c];
     } else if (c == L"BR") {
       TSObservation obs{};
       if (!Observation(r, obs)) return Skip(l.lineNo, L"backsight reading without an angle or distance");
@@ -305,8 +310,17 @@ class CRawReplay {
       // offsets and stake details, GNSS detail records, resection and rounds).
     } else {
       --raw_.m_report.records;
-      Skip(l.lineNo, L"unknown record");
+      Skip(l.lineNo, CString(L"unknown record ") + c);
     }
+  }
+
+  // The readings of an angle set as field programs write them: BD and FD the direct (face 1),
+  // BR and FR the reverse (face 2) readings, each to the foresight point "FP". This program's
+  // own BR is its backsight reading and names the backsight "BP".
+  static bool IsSetReading(const RawRecord& r) {
+    const CString& c = r.code;
+    if (c == L"BD" || c == L"FD" || c == L"FR") return true;
+    return c == L"BR" && r.Has(L"FP") && !r.Has(L"BP");
   }
 
   static bool IsKnownCode(const CString& c) {
@@ -374,7 +388,16 @@ class CRawReplay {
   double hi_ = 0.0, hr_ = 0.0;
   bool hasEpoch_ = false;
   double epLat_ = 0.0, epLon_ = 0.0, epHt_ = 0.0;
+  int notRead_ = 0;
 };
+
+CString CTDSRaw::RecordMeaning(const CString& code) {
+  if (code == L"BD") return L"backsight, face 1 of an angle set";
+  if (code == L"BR") return L"backsight, face 2 of an angle set";
+  if (code == L"FD") return L"foresight, face 1 of an angle set";
+  if (code == L"FR") return L"foresight, face 2 of an angle set";
+  return CString();
+}
 
 int CTDSRaw::ProcessFile(int mode, const CString& file, int flag) {
   (void)flag;
@@ -415,6 +438,11 @@ int CTDSRaw::ProcessFile(int mode, const CString& file, int flag) {
     s.Format(L"Raw file: %d of %d lines skipped", m_report.skipped, m_report.lines);
     m_host->Trace(s);
     for (const CString& reason : m_report.reasons) m_host->Trace(L"Raw file: skipped " + reason);
+  }
+  for (const auto& [code, count] : m_report.notRead) {
+    CString s;
+    s.Format(L"Raw file: %d %s records not read (%s)", count, code.GetString(), RecordMeaning(code).GetString());
+    m_host->Trace(s);
   }
   return 1;
 }

@@ -140,8 +140,14 @@ class CTDSRaw {
     int unoriented = 0;               // setups whose backsight has neither an azimuth nor a known point
     std::vector<CString> reasons;     // the first few skipped lines' reasons
     std::map<CString, int> replayed;  // records taken, by record code
+    // Well-formed records of other programs that carry nothing this program reads (the angle
+    // sets' direct and reverse readings), by record code; RecordMeaning names them.
+    std::map<CString, int> notRead;
   };
   const ProcessReport& LastReport() const { return m_report; }
+  // What a record code of another program stands for ("backsight, face 2 of an angle set"), for
+  // the report of records not read; empty for a code without a known meaning.
+  static CString RecordMeaning(const CString& code);
   // Mode 5's rows: each line of the file as read (enciphered lines deciphered).
   const std::vector<CString>& ViewerLines() const { return m_viewerLines; }
   CString LastPointName() const { return m_lastPointName; }

@@ -42,6 +42,9 @@ constexpr int kT2StatusUnusable = 2048;
 constexpr int kT2StatusLinkLost = 4096;
 // No answer was waited for: the wait was cancelled (the Cancel key, a close request).
 constexpr int kT2StatusCancelled = 8192;
+// The instrument answered with its angles in a unit the parser does not read (the reply's
+// angleUnit holds the unit's code).
+constexpr int kT2StatusAngleUnit = 16384;
 
 struct T2ReplyData {
   double hz = kT2Unset;
@@ -52,6 +55,7 @@ struct T2ReplyData {
   double tiltX = kT2Unset, tiltY = kT2Unset;
   std::wstring infoModel, infoSerial, infoVersion, infoVersion2, infoBattery;
   int status = 0;
+  char angleUnit = 0;  // with kT2StatusAngleUnit: the unit code the angles came in
 };
 
 // The line settings of a port: the profile's port number, baud, data bits, stop bits, parity.
@@ -166,6 +170,8 @@ class T2 {
   int ParseRtsReply(const char* text, int length);
   int ParseGsiOnlineReply(const char* text);
   int ParseGsi8Reply(const char* text);
+  // A GSI angle word's unit that is not read: the reply refused with kT2StatusAngleUnit (true).
+  bool RefuseAngleUnit(char unit);
   int ParseDistoReply(const char* text);
   int ParseImpulseReply(const char* text);
   int ParseEltaReply(const char* text);
@@ -266,6 +272,9 @@ class T2 {
   int SetEdmMode(int n);
   void SetDefaultMeasureKind(int kind) { m_defaultMeasureKind = kind; }
   int LastMeasureError() const { return m_lastMeasureError; }
+  // The reason of the last failed measurement in words where the error code alone does not say
+  // it (angles in a unit that is not read: the unit named); empty otherwise.
+  std::wstring LastMeasureFailureText() const;
   // Seconds of arc; -1 switches the repeated-zenith warning off.
   void SetZenithRepeatThreshold(double seconds) { m_zenithThreshold = seconds; }
 

@@ -18,6 +18,7 @@ namespace {
 constexpr double kUnset = -99999999.0;
 constexpr double kDegPerRad = 57.295779513093144;
 constexpr int kTitleFailed = 28321;
+constexpr int kTextSetUpFirst = 28457;
 
 bool Finite(double v) { return std::isfinite(v) && v != kUnset; }
 
@@ -383,6 +384,12 @@ void Core::HandOff(int mode) {
 
 int Core::OnMeasure() {
   if (m_busy) return 0;
+  // Without a station nothing can be measured into the job: the surveyor is told where to set
+  // one up.
+  if (m_mode == kNoStationMode) {
+    m_host.Prompt(kTitleFailed, kTextSetUpFirst);
+    return 0;
+  }
   m_busy = true;
   const int mode = m_mode;
   const int ok = MeasureByMode(mode);
@@ -393,7 +400,9 @@ int Core::OnMeasure() {
     m_host.ClearNavigation();  // the surveyor cancelled: nothing failed, nothing to say
   } else {
     const int error = m_t2.LastMeasureError();
-    m_host.Prompt(kTitleFailed, FailureTextId(error));
+    const std::wstring reason = m_t2.LastMeasureFailureText();
+    if (!reason.empty()) m_host.PromptText(kTitleFailed, reason);
+    else m_host.Prompt(kTitleFailed, FailureTextId(error));
     if (error == kT2StatusUnusable && t2models::HasTiltReading(m_t2.ModelCopy())) m_host.ShowLevelDialog();
     m_host.ClearNavigation();
   }

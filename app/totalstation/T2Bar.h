@@ -45,6 +45,8 @@ class T2BarHost {
   virtual bool ManualObservation(TSObservation& /*seedAndResult*/) { return false; }
   // The failure prompt (title and text ids), the level dialog, the map's navigation arrow.
   virtual void Prompt(int /*titleId*/, int /*textId*/) {}
+  // The same with the reason in words (title id, text).
+  virtual void PromptText(int /*titleId*/, const std::wstring& /*text*/) {}
   virtual void ShowLevelDialog() {}
   virtual void ClearNavigation() {}
   // Re-publishing the last observation: the observation bar always; the stake-out bar and the
@@ -64,6 +66,9 @@ class T2BarHost {
 };
 
 namespace t2bar {
+
+// The mode of a bar without a station set up: the measure key only says where to set one up.
+constexpr int kNoStationMode = 31;
 
 // Distance settings: 16 angles only, 20 angles and distance.
 struct DistanceSettings {

@@ -169,8 +169,11 @@ int CT2DialogBar::UpdateButtons() {
   const bool modeReady =
       mode == 4 ? m_host.HasResectionTarget()
                 : mode == 0 || mode == 3 || mode == 18 || mode == 19 || mode == 28 || (mode != 31 && ready);
-  enable(Button(kMeasure), connected && modeReady);
-  SetCaption(Button(kMeasure), connected && modeReady && m_t2.AtrOn() ? CString(L"ATR") : CString(), sets);
+  // Without a station the key stays live to say where to set one up.
+  enable(Button(kMeasure), connected && (modeReady || mode == t2bar::kNoStationMode));
+  SetCaption(Button(kMeasure),
+             connected && modeReady && mode != t2bar::kNoStationMode && m_t2.AtrOn() ? CString(L"ATR") : CString(),
+             sets);
   enable(Button(kMode), connected);
   CString caption = Text(t2bar::ModeCaptionId(mode), L"");
   if (const int suffix = t2bar::ModeSuffixId(mode, m_core.Settings())) caption += Text(suffix, L"");

@@ -43,23 +43,45 @@ bool Numeric(const Word& w) {
   return true;
 }
 
-bool Angle(const Word& w, bool onlySexagesimal, double& deg) {
-  if (!Numeric(w) || w.data.size() < 8) return false;
-  if (w.unit == '4') {
-    const std::string last = w.data.substr(w.data.size() - 8);
-    deg = Digits(last.substr(0, 3)) + Digits(last.substr(3, 2)) / 60.0 + (Digits(last.substr(5, 3)) * 0.1) / 3600.0;
-    return true;
+bool IsAngleUnit(char unit) { return unit >= '2' && unit <= '5'; }
+
+bool Angle(const Word& w, double& deg) {
+  if (!Numeric(w) || w.data.size() < 8 || !IsAngleUnit(w.unit)) return false;
+  switch (w.unit) {
+    case '2': deg = Digits(w.data) * 0.9 / 100000.0; return true;
+    case '3': deg = Digits(w.data) * 0.00001; return true;
+    case '4': {
+      const std::string last = w.data.substr(w.data.size() - 8);
+      deg = Digits(last.substr(0, 3)) + Digits(last.substr(3, 2)) / 60.0 + (Digits(last.substr(5, 3)) * 0.1) / 3600.0;
+      return true;
+    }
+    default: deg = Digits(w.data) * 0.0001 * 360.0 / 6400.0; return true;  // 1/10000 mil
   }
-  if (onlySexagesimal) return false;
-  if (w.unit == '2') {
-    deg = Digits(w.data) * 0.9 / 100000.0;
-    return true;
+}
+
+std::wstring UnitName(char unit) {
+  const wchar_t* name = nullptr;
+  switch (unit) {
+    case '0': name = L"metres, 1 mm"; break;
+    case '1': name = L"feet, 1/1000 ft"; break;
+    case '2': name = L"gon"; break;
+    case '3': name = L"decimal degrees"; break;
+    case '4': name = L"degrees, minutes and seconds"; break;
+    case '5': name = L"mil"; break;
+    case '6': name = L"metres, 1/10 mm"; break;
+    case '7': name = L"feet, 1/10000 ft"; break;
+    case '8': name = L"metres, 1/100 mm"; break;
+    default: break;
   }
-  if (w.unit == '3') {
-    deg = Digits(w.data) * 0.00001;
-    return true;
+  std::wstring text = L"unit code ";
+  // A byte that is no printable character is shown by its number.
+  if (unit > ' ' && unit < 127) {
+    text += static_cast<wchar_t>(unit);
+  } else {
+    text += L"#" + std::to_wstring(static_cast<unsigned char>(unit));
   }
-  return false;
+  if (name) text += std::wstring(L" (") + name + L")";
+  return text;
 }
 
 bool Distance(const Word& w, double& metres) {

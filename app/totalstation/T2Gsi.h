@@ -26,9 +26,14 @@ bool ReadWord(const std::string& text, int digits, Word& out);
 bool ReadWord(const std::string& text, Word& out);
 // True when every data character is a digit.
 bool Numeric(const Word& w);
-// The angle in degrees: unit '2' 400 gon, '3' decimal degrees, '4' sexagesimal DDDMMSSs;
-// onlySexagesimal refuses '2' and '3'. false for another unit or non-numeric data.
-bool Angle(const Word& w, bool onlySexagesimal, double& degrees);
+// The angle in degrees, in the unit the word names: '2' 400 gon, '3' decimal degrees, '4'
+// sexagesimal DDDMMSSs, '5' 6400 mil; the sign is the caller's (the tilt words carry one). false
+// for another unit or non-numeric data.
+bool Angle(const Word& w, double& degrees);
+// An angle word's unit code is one Angle reads.
+bool IsAngleUnit(char unit);
+// What the unit code stands for, for a message ("unit code 1 (feet)"), read or not.
+std::wstring UnitName(char unit);
 // The signed distance in metres: unit '0' mm, '1' 1/1000 ft, '6' 1/10 mm, '7' 1/10000 ft,
 // '8' 1/100 mm.
 bool Distance(const Word& w, double& metres);

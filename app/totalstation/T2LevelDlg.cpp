@@ -36,7 +36,8 @@ CT2LevelDlg::~CT2LevelDlg() = default;
 BOOL CT2LevelDlg::OnInitDialog() {
   SetTitle(Text(kTitle, L"Electronic level"));
   SetHelpPage(L"check_level.htm");
-  SetKeyLayout(1);
+  // One key, on the right: it closes the level (as Cancel does, the tilt reading stopped).
+  SetKeyLayout(2);
   SetRightKey(Text(2, L"OK"), 0);
   CXGDialog::OnInitDialog();
   const T2Model m = m_t2.ModelCopy();

@@ -105,7 +105,9 @@ int T2::TurnTo(double hz, double v, int precise) {
   const Dms h = SplitDms(hz), z = SplitDms(v);
   switch (m.code) {
     case kGeoComRobot:
-      if (!Build(c, "%%R1Q,9027,9027:%f,%f,%d,0,0\r\n", hz * kRad, v * kRad, precise ? 1 : 0)) return 0;
+      // Radians to 1e-10 (0.00002"): six decimals would turn the telescope up to 0.1" short, and
+      // the instrument then reads (and the raw file keeps) that instead of the angle asked for.
+      if (!Build(c, "%%R1Q,9027,9027:%.10f,%.10f,%d,0,0\r\n", hz * kRad, v * kRad, precise ? 1 : 0)) return 0;
       titled = 1;
       SetLock(0);
       break;
@@ -215,7 +217,7 @@ int T2::SetHorizontalAngle(double angle) {
     case kGeoComRobot:
     case 0x10010:
       SendCommand("%R1Q,2008,2008:3\r\n", 0, m.separator, 0, 1);
-      ok = Build(c, "%%R1Q,2113,2113:%f\r\n", angle * kRad);
+      ok = Build(c, "%%R1Q,2113,2113:%.10f\r\n", angle * kRad);  // as the turn: no 0.1" off
       break;
     case kGsiOnline: ok = Build(c, "PUT/21...3+%08.0f \r\n", angle * 100000.0); break;
     case kRobotic: {

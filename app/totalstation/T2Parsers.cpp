@@ -322,6 +322,23 @@ int T2::ParseRtsReply(const char* text, int) {
 
 // --- GSI -----------------------------------------------------------------------------------------
 
+// An angle word in a unit the decoder does not read answers the command: the wait ends at once
+// and the failure names the unit, rather than timing out as if the instrument were silent.
+bool T2::RefuseAngleUnit(char unit) {
+  if (t2gsi::IsAngleUnit(unit)) return false;
+  m_reply.status = kT2StatusAngleUnit;
+  m_reply.angleUnit = unit;
+  return true;
+}
+
+std::wstring T2::LastMeasureFailureText() const {
+  if (m_lastMeasureError != kT2StatusAngleUnit) return std::wstring();
+  return t2texts::WithText(m_host->Text(28456),
+                           L"The instrument gives its angles in %ls, a unit this program does not read. Set the "
+                           L"instrument's angle unit to gon, decimal degrees, degrees minutes seconds or mil.",
+                           t2gsi::UnitName(Reply().angleUnit));
+}
+
 int T2::ParseGsiOnlineReply(const char* text) {
   std::string last = m_lastCommand;
   if (size_t p = last.find('\n'); p != std::string::npos) last.resize(p);
@@ -419,11 +436,13 @@ int T2::ParseGsiOnlineReply(const char* text) {
           return 1;
         }
         case 21:
-          if (!t2gsi::Angle(word, true, v)) return 0;
+          if (RefuseAngleUnit(word.unit)) return 1;
+          if (!t2gsi::Angle(word, v)) return 0;
           m_reply.hz = v;
           return 1;
         case 22:
-          if (!t2gsi::Angle(word, true, v)) return 0;
+          if (RefuseAngleUnit(word.unit)) return 1;
+          if (!t2gsi::Angle(word, v)) return 0;
           m_reply.zenith = v;
           if (m_reply.hz != kT2Unset) {
             m_reply.status = measured;
@@ -445,7 +464,8 @@ int T2::ParseGsiOnlineReply(const char* text) {
           return 1;
         case 61:
         case 62:
-          if (!t2gsi::Angle(word, true, v)) return 0;
+          if (RefuseAngleUnit(word.unit)) return 1;
+          if (!t2gsi::Angle(word, v)) return 0;
           if (word.sign == '-') v = -v;
           (w == 61 ? m_reply.tiltX : m_reply.tiltY) = v;
           m_reply.status = kT2StatusOk;
@@ -475,6 +495,7 @@ int T2::ParseGsi8Reply(const char* text) {
     return 1;
   }
   double hz = kT2Unset, zenith = kT2Unset, distance = kT2Unset;
+  char unreadUnit = 0;
   // The line's first word sets the width of all its words (a GSI-16 line marks only that one).
   const int digits = t2gsi::BlockDigits(r);
   size_t at = 0;
@@ -493,13 +514,16 @@ int T2::ParseGsi8Reply(const char* text) {
       continue;
     }
     double v = 0;
-    if (w.index == 21 && t2gsi::Angle(w, false, v)) hz = v;
-    if (w.index == 22 && t2gsi::Angle(w, false, v)) zenith = v;
+    if ((w.index == 21 || w.index == 22) && !t2gsi::IsAngleUnit(w.unit)) unreadUnit = w.unit;
+    if (w.index == 21 && t2gsi::Angle(w, v)) hz = v;
+    if (w.index == 22 && t2gsi::Angle(w, v)) zenith = v;
     if (w.index == 31) {
       if (!t2gsi::Distance(w, v)) return 0;
       distance = v;
     }
   }
+  const bool measuring = last == "p\r\n" || last == "u\r\n" || last == "B\r\n";
+  if (measuring && unreadUnit != 0 && RefuseAngleUnit(unreadUnit)) return 1;
   if (hz == kT2Unset || zenith == kT2Unset) return 0;
   if (last == "p\r\n") {
     m_reply.hz = hz;

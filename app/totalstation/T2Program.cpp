@@ -274,6 +274,10 @@ class ShellBarHost : public T2BarHost {
     CLoadStr text(static_cast<UINT>(textId));
     AfxMessageBox(text.IsEmpty() ? CString(L"The measurement failed.") : CString(text), MB_OK | MB_ICONEXCLAMATION);
   }
+  void PromptText(int titleId, const std::wstring& text) override {
+    (void)titleId;
+    AfxMessageBox(CString(text.c_str()), MB_OK | MB_ICONEXCLAMATION);
+  }
   void PlaySound(int kind) override { m_app.playSound(kind); }
   void MessagePrompt(const std::wstring& title, const std::wstring& text) override {
     ShellShowMessage(CString(title.c_str()), CString(text.c_str()));

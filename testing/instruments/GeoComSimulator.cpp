@@ -28,6 +28,12 @@ void GeoComSimulator::Aim(double hzDeg, double zenithDeg, double slopeDistance) 
   distance_ = slopeDistance;
 }
 
+void GeoComSimulator::SetTilt(double crossDeg, double lengthDeg) {
+  std::lock_guard<std::mutex> guard(lock_);
+  tiltCross_ = crossDeg;
+  tiltLength_ = lengthDeg;
+}
+
 void GeoComSimulator::SetFault(Fault fault, int errorCode) {
   std::lock_guard<std::mutex> guard(lock_);
   fault_ = fault;
@@ -133,6 +139,11 @@ std::string GeoComSimulator::Answer(const std::string& request) {
   }
   char text[160];
   switch (rpc) {
+    case 2003:  // TMC_GetAngle1: Hz, V, accuracy, time, cross and length inclination, accuracy, time, face
+      std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f,0.0000048,0,%.13f,%.13f,0.0000048,0,0\r\n", tid,
+                    hz_ * kRadiansPerDegree, zenith_ * kRadiansPerDegree, tiltCross_ * kRadiansPerDegree,
+                    tiltLength_ * kRadiansPerDegree);
+      return text;
     case 2107:  // TMC_GetAngle5
       std::snprintf(text, sizeof text, "%%R1P,0,%d:0,%.13f,%.13f\r\n", tid, hz_ * kRadiansPerDegree,
                     zenith_ * kRadiansPerDegree);

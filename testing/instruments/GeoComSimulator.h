@@ -27,6 +27,8 @@ class GeoComSimulator {
 
   // The aimed target as seen from the station: degrees and metres.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
+  // The instrument's tilt across and along the telescope (degrees), as TMC_GetAngle1 gives it.
+  void SetTilt(double crossDeg, double lengthDeg);
   void SetFault(Fault fault, int errorCode = 0);
   // The requests of one RPC answered with their values as usual but with the return code (an
   // instrument that measured and warns about the measurement); 0 ends it.
@@ -60,7 +62,7 @@ class GeoComSimulator {
 
   PseudoTerminal& pty_;
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
-  double hz_ = 0, zenith_ = 90, distance_ = 10;
+  double hz_ = 0, zenith_ = 90, distance_ = 10, tiltCross_ = 0, tiltLength_ = 0;
   Fault fault_ = Fault::None;
   int errorCode_ = 0;
   int warnRpc_ = 0, warnCode_ = 0;

@@ -60,6 +60,11 @@ void LineInstrumentSimulator::SetTilt(double x, double y) {
   tiltY_ = y;
 }
 
+void LineInstrumentSimulator::SetAngleUnit(char unit) {
+  std::lock_guard<std::mutex> guard(lock_);
+  angleUnit_ = unit;
+}
+
 void LineInstrumentSimulator::PlaceTarget(double hzDeg, double zenithDeg, double slopeDistance) {
   std::lock_guard<std::mutex> guard(lock_);
   scene_.push_back({hzDeg, zenithDeg, slopeDistance});
@@ -169,12 +174,24 @@ std::string LineInstrumentSimulator::PackedDms(double degrees) {
   return Format("%d.%02d%02d", d, m, t / 10);
 }
 
-std::string LineInstrumentSimulator::GsiAngleWord(int index, double degrees, bool wide) {
-  int d, m, t;
-  Split(degrees, d, m, t);
-  // Sexagesimal: DDDMMSSs (tenths of seconds in the last digit pair as the instruments write).
-  const std::string digits = Format("%03d%02d%03d", d, m, t);
-  return wide ? Format("*%02d.324+00000000%s ", index, digits.c_str()) : Format("%02d.104+%s ", index, digits.c_str());
+std::string LineInstrumentSimulator::GsiAngleWord(int index, double degrees, bool wide, char unit) {
+  std::string digits;
+  const double a = std::fabs(degrees);
+  if (unit == '4') {
+    int d, m, t;
+    Split(a, d, m, t);
+    // Sexagesimal: DDDMMSSs (tenths of seconds in the last digit pair as the instruments write).
+    digits = Format("%03d%02d%03d", d, m, t);
+  } else {
+    // The data digits are the angle in the unit's last-digit steps: 1/100000 gon or degree,
+    // 1/10000 mil.
+    const double steps = unit == '2' ? a / 0.9 * 100000.0 : unit == '5' ? a * 6400.0 / 360.0 * 10000.0 : a * 100000.0;
+    digits = Format("%08ld", std::lround(steps));
+  }
+  const char sign = degrees < 0 ? '-' : '+';
+  if (wide) digits = std::string(16 - digits.size(), '0') + digits;
+  return wide ? Format("*%02d.32%c%c%s ", index, unit, sign, digits.c_str())
+              : Format("%02d.10%c%c%s ", index, unit, sign, digits.c_str());
 }
 
 std::string LineInstrumentSimulator::GsiDistanceWord(double metres, bool wide) {
@@ -331,11 +348,11 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
       if (r.rfind("/Dm ", 0) == 0) return Format("Dm,%s,0,0,3\r\n", r.substr(4).c_str());
       return kAck;
     case Family::GsiOnline: {
-      if (r == "GET/M/WI21" || r == "GET/I/WI21") return GsiAngleWord(21, hz_, true) + "\r\n";
-      if (r == "GET/M/WI22" || r == "GET/I/WI22") return GsiAngleWord(22, zenith_, true) + "\r\n";
+      if (r == "GET/M/WI21" || r == "GET/I/WI21") return GsiAngleWord(21, hz_, true, angleUnit_) + "\r\n";
+      if (r == "GET/M/WI22" || r == "GET/I/WI22") return GsiAngleWord(22, zenith_, true, angleUnit_) + "\r\n";
       if (r == "GET/M/WI31" || r == "GET/I/WI31") return GsiDistanceWord(distance_, true) + "\r\n";
-      if (r == "GET/I/WI61" || r == "GET/M/WI61") return GsiAngleWord(61, std::fabs(tiltX_), true) + "\r\n";
-      if (r == "GET/I/WI62" || r == "GET/M/WI62") return GsiAngleWord(62, std::fabs(tiltY_), true) + "\r\n";
+      if (r == "GET/I/WI61" || r == "GET/M/WI61") return GsiAngleWord(61, tiltX_, true, angleUnit_) + "\r\n";
+      if (r == "GET/I/WI62" || r == "GET/M/WI62") return GsiAngleWord(62, tiltY_, true, angleUnit_) + "\r\n";
       if (r == "GET/I/WI13") return "*13....+0000TCRP1201R300 \r\n";
       if (r == "GET/I/WI12") return "*12....+0000000000635911 \r\n";
       if (r == "CONF/90") return "0090/0009\r\n";
@@ -343,10 +360,11 @@ std::string LineInstrumentSimulator::Table(const std::string& r) {
       return "?\r\n";
     }
     case Family::Gsi8:
-      if (r == "p") return GsiAngleWord(21, hz_, false) + GsiAngleWord(22, zenith_, false) + "\r\n";
+      if (r == "p")
+        return GsiAngleWord(21, hz_, false, angleUnit_) + GsiAngleWord(22, zenith_, false, angleUnit_) + "\r\n";
       if (r == "u" || r == "B")
-        return GsiAngleWord(21, hz_, false) + GsiAngleWord(22, zenith_, false) + GsiDistanceWord(distance_, false) +
-               "\r\n";
+        return GsiAngleWord(21, hz_, false, angleUnit_) + GsiAngleWord(22, zenith_, false, angleUnit_) +
+               GsiDistanceWord(distance_, false) + "\r\n";
       return "?\r\n";
     case Family::TriggerSeries:
     case Family::Register5600: {

@@ -52,6 +52,10 @@ class LineInstrumentSimulator {
   // The aimed target as seen from the station: degrees and metres; tilt in degrees.
   void Aim(double hzDeg, double zenithDeg, double slopeDistance);
   void SetTilt(double xDeg, double yDeg);
+  // GSI instruments: the unit code their angle words carry (the instrument's angle unit): '2'
+  // gon, '3' decimal degrees, '4' sexagesimal degrees (the default), '5' mil; any other code is
+  // written with decimal-degree digits, as an instrument of a unit no reader knows.
+  void SetAngleUnit(char unit);
   // The scene: targets as seen from the station on face 1. Once the telescope is turned to one
   // of them (either face, within 0.01 degree) the distance measured is that target's.
   void PlaceTarget(double hzDeg, double zenithDeg, double slopeDistance);
@@ -97,7 +101,7 @@ class LineInstrumentSimulator {
 
   // Number forms of the families.
   static std::string PackedDms(double degrees);  // "45.3000"
-  static std::string GsiAngleWord(int index, double degrees, bool wide);
+  static std::string GsiAngleWord(int index, double degrees, bool wide, char unit = '4');
   static std::string GsiDistanceWord(double metres, bool wide);
 
  private:
@@ -115,6 +119,7 @@ class LineInstrumentSimulator {
   const Family family_;
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
   double hz_ = 0, zenith_ = 90, distance_ = 10, tiltX_ = 0, tiltY_ = 0;
+  char angleUnit_ = '4';  // GSI instruments' angle unit code
   Fault fault_ = Fault::None;
   bool lockState_ = false;     // the Robotic's lock digit
   bool searchFailed_ = false;  // the Robotic's last search found no target

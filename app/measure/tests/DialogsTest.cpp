@@ -139,7 +139,11 @@ TEST_F(DialogsTest, ResultDialogShowsNotAvailableCircleKeptAndRedResiduals) {
   dlg.script = [&](Scripted<COrientateResultDlg>& d) {
     EXPECT_EQ(Get(d, COrientateResultDlg::kComputedDistance), L"N/A");
     EXPECT_EQ(Get(d, COrientateResultDlg::kDistanceResidual), L"N/A");
-    EXPECT_EQ(Get(d, COrientateResultDlg::kMeasuredElevation), host::FormatDistance(10.0));
+    // Nor a height check: the rows are not shown and nothing is red.
+    for (int id : {COrientateResultDlg::kElevationCaption, COrientateResultDlg::kMeasuredElevation,
+                   COrientateResultDlg::kResidualCaption, COrientateResultDlg::kElevationResidual})
+      EXPECT_FALSE(d.GetDlgItem(id)->IsWindowVisible()) << id;
+    EXPECT_FALSE(d.ElevationRed());
     EXPECT_EQ(d.GetRecord().m_nCircleMode, 2) << "an instrument that cannot set its circle keeps the reading";
     EXPECT_EQ(Get(d, COrientateResultDlg::kCircleValue), host::FormatAngle(12.5));
     d.SendMessage(WM_COMMAND, MAKEWPARAM(CXGDialog::kMiddleKey, BN_CLICKED), 0);

@@ -90,6 +90,8 @@ TEST_F(ResectionBarTest, TargetObservationsSketchAndAccept) {
   ASSERT_TRUE(bar->Resection().m_solved);
   EXPECT_EQ(bar->m_resultColour, RGB(0, 128, 0));
   EXPECT_EQ(bar->m_strResult, bar->Resection().GetMessage());
+  // The map's prompt names the points observed, the one observed twice counted.
+  EXPECT_EQ(map.Message(), L"Observed: 11 (2\u00D7), 12, 13. " + T(15069));
   EXPECT_EQ(bar->Resection().GetBacksight()->name, CString(L"11"));
   ASSERT_EQ(bar->m_lastSketch.symbols.size(), 1u);
   EXPECT_EQ(bar->m_lastSketch.symbols[0].symbol, 2866);

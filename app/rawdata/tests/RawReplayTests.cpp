@@ -144,6 +144,36 @@ TEST_F(RawReplay, TheSetupTheFileEndsWithIsHandedBack) {
   EXPECT_EQ(host.restored.size(), handed);
 }
 
+// Another field program's angle set: its direct and reverse readings (BD, BR, FD, FR, each to
+// an "FP" point) are counted and named as not read; its reverse backsight BR is not taken for
+// this program's backsight reading (which names the backsight "BP").
+TEST_F(RawReplay, AngleSetReadingsOfAnotherProgramAreCountedNotRead) {
+  Write("job.raw",
+        "SP,PN104,N 50000.0000,E 21085.8600,EL0.0000,--\n"
+        "SP,PN103,N 50000.0000,E 20000.0000,EL500.0000,--\n"
+        "OC,OP104,N 50000.00000,E 21085.86000,EL0.000,--\n"
+        "LS,HI5.330,HR5.690\n"
+        "BK,OP104,BP103,BS,BC0.0000\n"
+        "BR,OP104,BP103,AR0.0000,ZE90.5410,SD1085.996\n"
+        "BD,OP104,FP103,AR0.0000,ZE90.5408,SD1085.995,--\n"
+        "FD,OP104,FP105,AR189.1420,ZE89.2229,SD619.476,--\n"
+        "FR,OP104,FP105,AR9.1418,ZE270.3719,SD619.474,--\n"
+        "BR,OP104,FP103,AR179.5958,ZE269.0541,SD1085.995,--\n");
+  host.angleUnit = 10;
+  ASSERT_EQ(raw.ProcessFile(CTDSRaw::kReplay, CString(), 1), 1);
+  const CTDSRaw::ProcessReport& r = raw.LastReport();
+  EXPECT_EQ(r.skipped, 0);
+  const std::map<CString, int> notRead{{L"BD", 1}, {L"BR", 1}, {L"FD", 1}, {L"FR", 1}};
+  EXPECT_EQ(r.notRead, notRead);
+  EXPECT_EQ(r.replayed.at(L"BR"), 1);  // this program's own
+  for (const auto& [code, n] : notRead) EXPECT_FALSE(CTDSRaw::RecordMeaning(code).IsEmpty()) << code.str();
+  ASSERT_TRUE(raw.RestoreSetup());
+  // The setup's backsight reading is the program's own (face 1), not the set's face 2.
+  const tw::rawdata::RawSetup& s = host.restored.back();
+  EXPECT_NEAR(s.backsightObs.Zenith, 90 + 54 / 60.0 + 10 / 3600.0, 1e-9);
+  EXPECT_NEAR(s.backsightObs.SlopeDist, 1085.996, 1e-9);
+}
+
 TEST_F(RawReplay, NextNameIsRaisedToTheRangeMinimumUnlessNamesAreFree) {
   raw.WriteStorePoint(&static_cast<const PNT&>(MakePnt(L"12", 1, 1, 1)));
   ASSERT_EQ(raw.ProcessFile(1, L"", 1), 1);

@@ -1,9 +1,11 @@
 // A traverse written by another field program, read in place: its setups, side shots and
-// stored points are replayed, its notes and set readings are not.
+// stored points are replayed, its notes are not, and its angle sets' readings are counted and
+// named as not read.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "app/rawdata/TDSRaw.h"
 #include "app/rawdata/tests/FakeRawHost.h"
@@ -48,8 +50,12 @@ TEST_F(RawSample, ReplaysSetupsShotsAndPointsAndSkipsTheRest) {
     // empty azimuth: their two shots are named but cannot be reduced, so mode 3 skips them.
     EXPECT_EQ(r.unoriented, 2);
     EXPECT_EQ(replayed(L"SS"), mode == 1 ? 77 : 75);
-    // The set readings BD, FD and FR are no records this program replays.
-    EXPECT_EQ(r.skipped, 119 + 76 + 76 + (mode == 1 ? 0 : 2));
+    // The angle sets' readings BD, BR, FD and FR are records of that program's own; its BR is no
+    // backsight reading of this one.
+    const std::map<CString, int> notRead{{L"BD", 119}, {L"BR", 76}, {L"FD", 76}, {L"FR", 76}};
+    EXPECT_EQ(r.notRead, notRead);
+    EXPECT_EQ(replayed(L"BR"), 0);
+    EXPECT_EQ(r.skipped, mode == 1 ? 0 : 2);
     EXPECT_EQ(r.notes, 579);
     EXPECT_EQ(raw.LastPointName().str(), L"1097");
   }

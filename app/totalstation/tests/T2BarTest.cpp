@@ -258,10 +258,12 @@ TEST(InstrumentBar, ModesRebuildAndBusy) {
   t2.SetHost(&t2host);
   RecordingBarHost host;
   t2bar::Core core(t2, host);
-  // No station set up: mode 31, which measures nothing.
+  // No station set up: mode 31, which measures nothing and says where to set one up.
   core.ChooseModeForRebuild();
   EXPECT_EQ(core.MeasureMode(), 31);
+  host.prompts.clear();
   EXPECT_EQ(core.OnMeasure(), 0);
+  EXPECT_EQ(host.prompts, std::vector<int>{28457});
   // One-shot modes return to the last persistent one.
   core.SetMeasureMode(1);
   core.SetMeasureMode(23);

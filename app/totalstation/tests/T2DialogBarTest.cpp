@@ -151,10 +151,11 @@ TEST_F(InstrumentBarWindow, ButtonsModesAndMeasure) {
   StoringHost host;
   CT2DialogBar bar(link.t2, host, 2);
   ASSERT_NO_FATAL_FAILURE(Dock(bar, 2));
-  // No station: mode 31, the measure button disabled; every button of a searching model.
+  // No station: mode 31, the measure button live (it says where to set up); every button of a
+  // searching model.
   EXPECT_EQ(bar.Core().MeasureMode(), 31);
   ASSERT_NE(bar.Button(CT2DialogBar::kMeasure), nullptr);
-  EXPECT_FALSE(bar.Button(CT2DialogBar::kMeasure)->IsWindowEnabled());
+  EXPECT_TRUE(bar.Button(CT2DialogBar::kMeasure)->IsWindowEnabled());
   ASSERT_NE(bar.Button(CT2DialogBar::kEdm), nullptr);
   ASSERT_NE(bar.Button(CT2DialogBar::kSearch), nullptr);
   EXPECT_EQ(bar.Button(CT2DialogBar::kSearch)->GetIcon(), 2970);

@@ -131,8 +131,9 @@ TEST(LineFamilies, GsiReplies) {
     ASSERT_EQ(link.Exchange("GET/M/WI31\r\n", "*31..00+0000000000012345 \r\n"), 1);
     EXPECT_NEAR(link.t2.Reply().slopeDistance, 12.345, 1e-12);
     EXPECT_EQ(link.t2.Reply().status, kT2StatusOk);
-    // Angles in gon are refused by the online parser: no answer.
-    EXPECT_EQ(link.Exchange("GET/M/WI21\r\n", "21.102+12345678 \r\n"), 0);
+    // Angles in gon are read in gon.
+    EXPECT_EQ(link.Exchange("GET/M/WI21\r\n", "21.102+12345678 \r\n"), 1);
+    EXPECT_NEAR(link.t2.Reply().hz, 111.111102, 1e-9);
     ASSERT_EQ(link.Exchange("GET/M/WI31\r\n", "@E139\r\n"), 1);
     EXPECT_EQ(link.t2.Reply().status, kT2StatusNoDistance);
   }

@@ -14,6 +14,7 @@
 #include "platform/system/Threads.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "tools/calc/AngleText.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ class GeoComRobotLink : public ::testing::Test {
 // from where the telescope points; the circle reads what it was set to.
 TEST_F(GeoComRobotLink, TurnToTurnByAndSetTheCircle) {
   ASSERT_EQ(t2_.TurnTo(370, -10, 1), 1);
-  EXPECT_TRUE(Has(sim_.Requests(), "%R1Q,9027,9027:0.174533,6.108652,1,0,0"));
-  EXPECT_NEAR(sim_.Pointed().hz, 10, 1e-4);
-  EXPECT_NEAR(sim_.Pointed().zenith, 350, 1e-4);
+  EXPECT_TRUE(Has(sim_.Requests(), "%R1Q,9027,9027:0.1745329252,6.1086523820,1,0,0"));
+  EXPECT_NEAR(sim_.Pointed().hz, 10, 1e-8);
+  EXPECT_NEAR(sim_.Pointed().zenith, 350, 1e-8);
 
   sim_.Aim(350, 90, 10);
   ASSERT_EQ(t2_.TurnBy(20, -10, 0), 1);
@@ -65,8 +66,8 @@ TEST_F(GeoComRobotLink, TurnToTurnByAndSetTheCircle) {
 
   ASSERT_EQ(t2_.SetHorizontalAngle(90), 1);
   EXPECT_TRUE(Has(sim_.Requests(), "%R1Q,2008,2008:3"));
-  EXPECT_TRUE(Has(sim_.Requests(), "%R1Q,2113,2113:1.570796"));
-  EXPECT_NEAR(sim_.Pointed().hz, 90, 1e-4);
+  EXPECT_TRUE(Has(sim_.Requests(), "%R1Q,2113,2113:1.5707963268"));
+  EXPECT_NEAR(sim_.Pointed().hz, 90, 1e-8);
 
   // Values that are no angle send nothing.
   sim_.SetNextReply("");  // nothing is expected
@@ -79,6 +80,22 @@ TEST_F(GeoComRobotLink, TurnToTurnByAndSetTheCircle) {
 }
 
 // The distance window of the search is capped at 400 m; a search that finds the prism locks on.
+// Turned to (or set on) 70°00'00", the instrument reads 70°00'00" back: the angle it is given
+// keeps the instrument's resolution, so the reading the raw file writes to a tenth of a second is
+// 70.00000, not 69.59599.
+TEST_F(GeoComRobotLink, TheAngleTurnedToIsTheAngleReadBack) {
+  TSObservation obs{};
+  ASSERT_EQ(t2_.TurnTo(70, 90, 1), 1);
+  ASSERT_EQ(t2_.ReadAngles(obs), 1);
+  wchar_t text[40];
+  d2dms(obs.HorizAngle, 1, text);
+  EXPECT_STREQ(text, L"70.00000");
+  ASSERT_EQ(t2_.SetHorizontalAngle(123.5), 1);
+  ASSERT_EQ(t2_.ReadAngles(obs), 1);
+  d2dms(obs.HorizAngle, 1, text);
+  EXPECT_STREQ(text, L"123.30000");
+}
+
 TEST_F(GeoComRobotLink, SearchWithTheDistanceWindow) {
   structProfileT2 p = t2_.CurrentProfile();
   p.search.mode = 0x40;
