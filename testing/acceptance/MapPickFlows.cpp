@@ -60,27 +60,6 @@ bool PointToolOn(Driver& d, const std::wstring& name) {
   return false;
 }
 
-// A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
-// a menu of its own).
-void ClickMapCentre(Driver& d) {
-  d.OnUi([] {
-    QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
-    ASSERT_NE(map, nullptr);
-    const QPointF local = QRectF(map->rect()).center();
-    const QPointF window = map->mapTo(map->window(), local), global = map->mapToGlobal(local);
-    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonPress, local, window, global, Qt::LeftButton,
-                                                     Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonRelease, local, window, global, Qt::LeftButton,
-                                                     Qt::NoButton, Qt::NoModifier));
-  });
-}
-
-// The main menu's Map, then a tap in the middle of the map.
-void TapMapCentre(Driver& d) {
-  d.Tap(L"Map");
-  d.WaitText(L"Menu");
-  ClickMapCentre(d);
-}
 }  // namespace
 
 // An alignment tapped on the map opens the road settings on it, from which its stake-out starts.
