@@ -8,8 +8,11 @@
 #include <QWidget>
 #include <QtCore/qnamespace.h>
 #include <string>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -25,10 +28,12 @@
 #include "platform/framework/TreeList.h"
 #include "platform/framework/Wnd.h"
 #include "platform/system/TextCodec.h"
+#include "platform/graphics/WindowSurface.h"
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/DrawList.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include "testing/acceptance/TotalStation.h"
 
 using namespace tw::acceptance;
 
@@ -86,6 +91,7 @@ TEST(MapDrawingFlows, ARoadBuiltInTheEditorsIsDrawnOnTheMap) {
     d.WaitGone(L"Roads");
     d.WaitText(L"Menu");
     d.WaitFor([&] { return RoadLinesOnTheMap(d, L"RoadA") > 0; }, "the line of RoadA on the map");
+    SavePicture(d, "road-on-the-map");
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
@@ -130,6 +136,7 @@ TEST(MapDrawingFlows, DrawOnAFigureGoesOnFromItsEnd) {
     PostBarCommand(d, kLineDeleteNode, kLineDraw);
     d.WaitFor([&] { return Shows(d, kDrawStart) && d.TextOf(kDrawStart) == L"2"; },
               "the drawing tool starting at point 2, the figure's end");
+    SavePicture(d, "draw-on-a-figure");
     d.Fill(kDrawDistance, L"25");
     d.TapId(kDrawStore);
     d.WaitFor([&] { return d.TextOf(kDrawStart) == L"3"; }, "the drawing tool going on from the new point 3");
@@ -274,6 +281,7 @@ TEST(MapDrawingFlows, ABackgroundDrawingSaysWhatTheMapLeavesOut) {
     TapListRow(d, kFileList, L"plan2000.dxf");
     d.Tap(L"Open");
     d.WaitText(L"Not drawn on the map");
+    SavePicture(d, "dxf-kinds-not-drawn");
     for (const wchar_t* line : {L"LWPOLYLINE: 2", L"INSERT: 1", L"MTEXT: 1", L"ELLIPSE: 1", L"SPLINE: 1",
                                 L"Saved as R12 DXF, the drawing keeps them"})
       EXPECT_TRUE(d.ShowsText(line)) << tw::WideToUtf8(line) << "\n" << d.Describe();
@@ -291,4 +299,138 @@ TEST(MapDrawingFlows, ABackgroundDrawingSaysWhatTheMapLeavesOut) {
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
+}
+
+namespace {
+// The stake bar's zoom key; the room its zoom leaves around the target and the prism for their
+// marks (the target's marker is 28 pixels across, the prism's arrow 15 pixels long).
+constexpr int kStakeZoom = 2797;
+constexpr double kMarkRoom = 24.0;
+
+// Where the stake-out marks stand in the map's picture now, in window pixels: the target's
+// markers (of the "staking" sketch), the prism's mark and the points of its arrow (the live
+// position), and the window's size.
+struct StakeMarks {
+  int width = 0, height = 0;
+  std::vector<gk::Vec3> target, prism, arrow;
+};
+StakeMarks ReadStakeMarks(Driver& d) {
+  StakeMarks m;
+  d.OnUi([&] {
+    NDCView* view = GetLindquayApp()->GetNDCView();
+    if (!view) return;
+    gk::Locked locked;
+    gk::DrawList list;
+    if (!list.Build(locked.db(), view->GetViewKey(), {})) return;
+    m.width = list.width, m.height = list.height;
+    for (const gk::Layer& layer : list.layers)
+      for (const gk::Prim& p : layer.prims) {
+        if (!p.geometry) continue;
+        const std::string path = locked.db().PathOf(p.geometry->owner);
+        const bool prism = Below(p.geometry->owner, view->GetTargetKey());
+        std::vector<gk::Vec3>* into = nullptr;
+        if (p.kind == gk::PrimKind::Marker && path.find("/sketch/staking") != std::string::npos) into = &m.target;
+        else if (prism && p.kind == gk::PrimKind::Marker) into = &m.prism;
+        else if (prism && path.find("/arrow") != std::string::npos) into = &m.arrow;
+        if (into) into->insert(into->end(), list.pixels.begin() + p.first, list.pixels.begin() + p.first + p.count);
+      }
+  });
+  return m;
+}
+// Whether every point lies at least `room` pixels inside the window.
+bool Inside(const std::vector<gk::Vec3>& points, const StakeMarks& m, double room) {
+  for (const gk::Vec3& p : points)
+    if (p.x < room || p.y < room || p.x > m.width - room || p.y > m.height - room) return false;
+  return !points.empty();
+}
+// The point labels the map draws over its picture now.
+std::vector<std::wstring> MapLabels(Driver& d) {
+  std::vector<std::wstring> labels;
+  d.OnUi([&] {
+    NDCView* view = GetLindquayApp()->GetNDCView();
+    if (!view) return;
+    gk::qt::PictureTexts texts;
+    view->DrawLabelsInto(texts);
+    for (const gk::qt::PictureText& t : texts.items) labels.push_back(t.text);
+  });
+  return labels;
+}
+}  // namespace
+
+// Staking a point out with the total station, portrait and landscape: after a shot the map marks
+// the prism's position, the stake bar's zoom frames the prism and the target with room for their
+// marks (the target's marker and the prism's arrow stay whole inside the map), and the job's
+// points keep their labels on the stake-out map.
+class StakeOutMap : public ::testing::TestWithParam<std::string> {};
+TEST_P(StakeOutMap, TheZoomShowsThePrismAndTheTargetWithTheirLabels) {
+  const std::string screen = GetParam();
+  {
+    DeviceFolder device;
+    WriteTotalStationProfile(device);
+    const SessionResult r = RunWithInstrument(
+        device,
+        [&](Driver& d, Instrument& instrument) {
+          StartSurvey(d, L"Zoom1",
+                      {{L"10", L"", L"1100", L"1100", L"101"}, {L"11", L"TREE", L"1080", L"1085", L"101"}});
+          SetUpOnBacksight(d, instrument, L"Zoom1", L"1", L"2", L"1.6");
+          StakePointFromMenu(d, L"10");
+          // The prism 41 m short of the target, south-west of it.
+          MeasureOnStakeBar(d, instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1060, 1090, 100.5));
+          d.WaitFor([&] { return !ReadStakeMarks(d).prism.empty(); }, "the prism's mark on the map");
+          d.TapId(kStakeZoom);
+          StakeMarks marks;
+          d.WaitFor(
+              [&] {
+                marks = ReadStakeMarks(d);
+                return Inside(marks.target, marks, kMarkRoom) && Inside(marks.prism, marks, kMarkRoom) &&
+                       Inside(marks.arrow, marks, 1.0);
+              },
+              "the target and the prism whole inside the map");
+          // The zoom frames the two: the 41 m between them fill most of the map's height.
+          const double run = std::hypot(marks.target[0].x - marks.prism[0].x, marks.target[0].y - marks.prism[0].y);
+          EXPECT_GT(run, 0.6 * marks.height);
+          SavePicture(d, "stake-zoom-" + screen);
+          const std::vector<std::wstring> labels = MapLabels(d);
+          for (const wchar_t* name : {L"10", L"11"})
+            EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << tw::WideToUtf8(name);
+          d.Terminate();
+        },
+        {}, screen);
+    EXPECT_TRUE(r.flowPassed);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(MapDrawingFlows, StakeOutMap, ::testing::Values("480x640", "640x480"),
+                         [](const auto& info) { return info.param == "480x640" ? "Portrait" : "Landscape"; });
+
+// Pictures of the stake-out map, portrait and landscape, into TW_SHOT_DIR (not a check: run by
+// hand with --gtest_also_run_disabled_tests).
+TEST(MapDrawingFlows, DISABLED_StakeOutPictures) {
+  ASSERT_TRUE(std::getenv("TW_SHOT_DIR"));
+  for (const std::string screen : {"480x640", "640x480"}) {
+    DeviceFolder device;
+    WriteTotalStationProfile(device);
+    const SessionResult r = RunWithInstrument(
+        device,
+        [&](Driver& d, Instrument& instrument) {
+          StartSurvey(d, L"Pic1",
+                      {{L"10", L"", L"1100", L"1100", L"101"},
+                       {L"11", L"TREE", L"1080", L"1060", L"101"},
+                       {L"12", L"TREE", L"1050", L"1120", L"101"},
+                       {L"13", L"TREE", L"1120", L"1050", L"101"}});
+          SetUpOnBacksight(d, instrument, L"Pic1", L"1", L"2", L"1.6");
+          StakePointFromMenu(d, L"10");
+          SavePicture(d, "stake-start-" + screen);
+          MeasureOnStakeBar(d, instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1060, 1090, 100.5));
+          SavePicture(d, "stake-shot-" + screen);
+          d.TapId(2797);
+          d.OnUi([] {});
+          SavePicture(d, "stake-zoom1-" + screen);
+          d.TapId(2797);
+          d.OnUi([] {});
+          SavePicture(d, "stake-zoom2-" + screen);
+          d.Terminate();
+        },
+        {}, screen);
+    EXPECT_TRUE(r.flowPassed);
+  }
 }
