@@ -86,6 +86,12 @@ void NewStraightRoad(Driver& d, const std::wstring& name, const std::wstring& st
   d.WaitScreen(L"Roads");
 }
 
+bool Shows(Driver& d, int id) {
+  for (const Control& c : d.Controls())
+    if (c.id == id) return true;
+  return false;
+}
+
 void ClickMapCentre(Driver& d) {
   d.OnUi([] {
     QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());

@@ -45,6 +45,8 @@ void NewStraightRoad(Driver& d, const std::wstring& name, const std::wstring& st
                      const std::wstring& azimuth, const std::wstring& length);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
+// Whether a visible control with the id is on the active screen now.
+bool Shows(Driver& d, int id);
 // A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
 // a menu of its own).
 void ClickMapCentre(Driver& d);

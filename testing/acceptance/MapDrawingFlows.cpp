@@ -103,12 +103,6 @@ namespace {
 // point, distance and store key.
 constexpr int kLineDeleteNode = 1627, kLineDraw = 50, kDrawStart = 2939, kDrawDistance = 1238, kDrawStore = 2837;
 
-bool Shows(Driver& d, int id) {
-  for (const Control& c : d.Controls())
-    if (c.id == id) return true;
-  return false;
-}
-
 // Gives the bar that holds the control with the id one of its commands, as its key would.
 void PostBarCommand(Driver& d, int controlId, int command) {
   void* hwnd = nullptr;
