@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -358,73 +357,37 @@ std::vector<std::wstring> MapLabels(Driver& d) {
 class StakeOutMap : public ::testing::TestWithParam<std::string> {};
 TEST_P(StakeOutMap, TheZoomShowsThePrismAndTheTargetWithTheirLabels) {
   const std::string screen = GetParam();
-  {
-    DeviceFolder device;
-    WriteTotalStationProfile(device);
-    const SessionResult r = RunWithInstrument(
-        device,
-        [&](Driver& d, Instrument& instrument) {
-          StartSurvey(d, L"Zoom1",
-                      {{L"10", L"", L"1100", L"1100", L"101"}, {L"11", L"TREE", L"1080", L"1085", L"101"}});
-          SetUpOnBacksight(d, instrument, L"Zoom1", L"1", L"2", L"1.6");
-          StakePointFromMenu(d, L"10");
-          // The prism 41 m short of the target, south-west of it.
-          MeasureOnStakeBar(d, instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1060, 1090, 100.5));
-          d.WaitFor([&] { return !ReadStakeMarks(d).prism.empty(); }, "the prism's mark on the map");
-          d.TapId(kStakeZoom);
-          StakeMarks marks;
-          d.WaitFor(
-              [&] {
-                marks = ReadStakeMarks(d);
-                return Inside(marks.target, marks, kMarkRoom) && Inside(marks.prism, marks, kMarkRoom) &&
-                       Inside(marks.arrow, marks, 1.0);
-              },
-              "the target and the prism whole inside the map");
-          // The zoom frames the two: the 41 m between them fill most of the map's height.
-          const double run = std::hypot(marks.target[0].x - marks.prism[0].x, marks.target[0].y - marks.prism[0].y);
-          EXPECT_GT(run, 0.6 * marks.height);
-          SavePicture(d, "stake-zoom-" + screen);
-          const std::vector<std::wstring> labels = MapLabels(d);
-          for (const wchar_t* name : {L"10", L"11"})
-            EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << tw::WideToUtf8(name);
-          d.Terminate();
-        },
-        {}, screen);
-    EXPECT_TRUE(r.flowPassed);
-  }
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const SessionResult r = RunWithInstrument(
+      device,
+      [&](Driver& d, Instrument& instrument) {
+        StartSurvey(d, L"Zoom1", {{L"10", L"", L"1100", L"1100", L"101"}, {L"11", L"TREE", L"1080", L"1085", L"101"}});
+        SetUpOnBacksight(d, instrument, L"Zoom1", L"1", L"2", L"1.6");
+        StakePointFromMenu(d, L"10");
+        // The prism 41 m short of the target, south-west of it.
+        MeasureOnStakeBar(d, instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1060, 1090, 100.5));
+        d.WaitFor([&] { return !ReadStakeMarks(d).prism.empty(); }, "the prism's mark on the map");
+        d.TapId(kStakeZoom);
+        StakeMarks marks;
+        d.WaitFor(
+            [&] {
+              marks = ReadStakeMarks(d);
+              return Inside(marks.target, marks, kMarkRoom) && Inside(marks.prism, marks, kMarkRoom) &&
+                     Inside(marks.arrow, marks, 1.0);
+            },
+            "the target and the prism whole inside the map");
+        // The zoom frames the two: the 41 m between them fill most of the map's height.
+        const double run = std::hypot(marks.target[0].x - marks.prism[0].x, marks.target[0].y - marks.prism[0].y);
+        EXPECT_GT(run, 0.6 * marks.height);
+        SavePicture(d, "stake-zoom-" + screen);
+        const std::vector<std::wstring> labels = MapLabels(d);
+        for (const wchar_t* name : {L"10", L"11"})
+          EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << tw::WideToUtf8(name);
+        d.Terminate();
+      },
+      {}, screen);
+  EXPECT_TRUE(r.flowPassed);
 }
 INSTANTIATE_TEST_SUITE_P(MapDrawingFlows, StakeOutMap, ::testing::Values("480x640", "640x480"),
                          [](const auto& info) { return info.param == "480x640" ? "Portrait" : "Landscape"; });
-
-// Pictures of the stake-out map, portrait and landscape, into TW_SHOT_DIR (not a check: run by
-// hand with --gtest_also_run_disabled_tests).
-TEST(MapDrawingFlows, DISABLED_StakeOutPictures) {
-  ASSERT_TRUE(std::getenv("TW_SHOT_DIR"));
-  for (const std::string screen : {"480x640", "640x480"}) {
-    DeviceFolder device;
-    WriteTotalStationProfile(device);
-    const SessionResult r = RunWithInstrument(
-        device,
-        [&](Driver& d, Instrument& instrument) {
-          StartSurvey(d, L"Pic1",
-                      {{L"10", L"", L"1100", L"1100", L"101"},
-                       {L"11", L"TREE", L"1080", L"1060", L"101"},
-                       {L"12", L"TREE", L"1050", L"1120", L"101"},
-                       {L"13", L"TREE", L"1120", L"1050", L"101"}});
-          SetUpOnBacksight(d, instrument, L"Pic1", L"1", L"2", L"1.6");
-          StakePointFromMenu(d, L"10");
-          SavePicture(d, "stake-start-" + screen);
-          MeasureOnStakeBar(d, instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1060, 1090, 100.5));
-          SavePicture(d, "stake-shot-" + screen);
-          d.TapId(2797);
-          d.OnUi([] {});
-          SavePicture(d, "stake-zoom1-" + screen);
-          d.TapId(2797);
-          d.OnUi([] {});
-          SavePicture(d, "stake-zoom2-" + screen);
-          d.Terminate();
-        },
-        {}, screen);
-    EXPECT_TRUE(r.flowPassed);
-  }
-}

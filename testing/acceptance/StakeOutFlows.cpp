@@ -88,14 +88,7 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Road1");
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
-    d.WaitText(L"Stake");
-    d.Tap(L"Stake");
-    d.WaitScreen(L"Stake out");
-    d.Tap(L"Roads");
-    d.WaitScreen(L"Roads");
+    OpenRoadList(d);
     NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
     d.Tap(L"Geometry");
     d.ChoosePopup(L"Edit horizontal alignment");
