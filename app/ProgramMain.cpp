@@ -556,7 +556,12 @@ class CProgramMeasureStake : public tw::measure::StakeOutSeam {
  public:
   explicit CProgramMeasureStake(StkManager& stakeout) : stakeout_(stakeout) {}
   void StakeObservation(const TSObservation& obs) override { stakeout_.OnObservation(obs); }
-  void LivePosition(double n, double e, double z) override { stakeout_.UpdateNavigation(n, e, z); }
+  // A measured prism position is the map's live position: the map marks it and hands it on to
+  // the stake bar.
+  void LivePosition(double n, double e, double z) override {
+    if (NDCView* view = theApp.GetNDCView()) view->UpdateLivePosition(n, e, z, 0.0, 0.0);
+    else stakeout_.UpdateNavigation(n, e, z);
+  }
   void EndNavigation() override { stakeout_.Bar().EndNavigation(); }
 
  private:

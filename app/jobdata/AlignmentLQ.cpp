@@ -115,7 +115,9 @@ void AlignmentLQ::CreateNDCSegment(CString) {
 
 void AlignmentLQ::AttachNew(Alignments* group, const CString& name) {
   if (group) {
-    setParent(&group->alignments());
+    // The group is the parent, as for an alignment read from a file: the alignment's segment
+    // is a sub-segment of the group's, so the map draws what the editors build.
+    setParent(group);
     // An alignment entered under a name the group already holds replaces that one, which
     // goes (the map holds one alignment per name, and nothing else owns it).
     AlignmentLQ* old = group->alignments().Find(name);

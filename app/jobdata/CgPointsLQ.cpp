@@ -575,8 +575,8 @@ void CgPointsLQ::CacheUnload() {
   resetCache();
 }
 
-void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double maxY,
-                                std::vector<CgPointLQ*>& out) const {
+void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double maxY, std::vector<CgPointLQ*>& out,
+                                std::size_t limit) const {
   if (minX > maxX) std::swap(minX, maxX);
   if (minY > maxY) std::swap(minY, maxY);
   auto inside = [&](CgPointLQ* p) {
@@ -585,22 +585,25 @@ void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double ma
   };
   // A group filled straight into its name map (a LandXML group) has no easting index: its
   // points are walked.
+  const std::size_t first = out.size();
+  const auto full = [&] { return out.size() - first > limit; };
   if (m_spatial.size() + m_recent.size() != static_cast<std::size_t>(m_points.GetCount())) {
     m_points.ForEach([&](CgPointLQ* p) {
       if (inside(p)) out.push_back(p);
-      return true;
+      return !full();
     });
     return;
   }
   // The easting index gives the points of the window's band without a walk over the whole
   // job; they are handed out in the order of the name map (the order they were entered in),
   // as a walk over the map gives them.
-  const std::size_t first = out.size();
   for (const std::vector<Spatial>* run : {&m_spatial, &m_recent}) {
     auto it = std::lower_bound(run->begin(), run->end(), minX, [](const Spatial& s, double e) { return s.e < e; });
     // The index's northing leaves out most of the band before a point itself is read.
-    for (; it != run->end() && it->e <= maxX; ++it)
+    for (; it != run->end() && it->e <= maxX; ++it) {
       if (it->n >= minY && it->n <= maxY && inside(it->p)) out.push_back(it->p);
+      if (full()) return;
+    }
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
             [](const CgPointLQ* a, const CgPointLQ* b) { return a->m_seq < b->m_seq; });

@@ -508,7 +508,8 @@ void CStakeBar::Zoom() {
   }
   m_nav.live = 1;
   Step(m_nav.position.N, m_nav.position.E, m_nav.position.Z);
-  tw::stakeout::map::Update();
+  // The camera moved: the scale bar is drawn anew with the picture.
+  tw::stakeout::map::Update(1);
 }
 
 void CStakeBar::OpenSettings() {

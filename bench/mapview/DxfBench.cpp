@@ -1,7 +1,8 @@
 // DXF exchange and rasters at job size, printed as a table:
-//  - import of a generated R12 drawing of about 50 MB (10^6 entities: lines, 50-vertex
-//    polylines, points, texts, arcs, 3D faces): MB/s, entities/s, peak memory, then unloading
-//    it; GDAL's reader (ogrinfo -ro -al -so) on the same file, timed the same way;
+//  - import of an R12 drawing of 10^6 entities (lines, 50-vertex polylines, points, texts,
+//    arcs, 3D faces; about 150 MB) written by the program's DXF writer: MB/s, entities/s, peak
+//    memory, then unloading it; GDAL's reader (ogrinfo -ro -al -so) on the same file, timed the
+//    same way;
 //  - export of 50,000 points with four labels and 5,000 figures with arcs and smoothed runs;
 //  - loading 4096^2 and 10000^2 TIFF and JPEG pictures beside libtiff's TIFFReadRGBAImage.
 // Each measurement runs in a child process of its own so that its peak memory is its own.
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/DxfWriter.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
 #include "platform/image/RasterImage.h"
@@ -66,53 +68,40 @@ std::string InChild(const std::function<std::string()>& fn) {
   return out;
 }
 
+// The drawing, written by the program's DXF writer.
 long MakeDrawing(const std::string& path) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(0.0, 2000.0);
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n",
-             f);
-  for (int l = 0; l < 20; ++l) std::fprintf(f, "0\nLAYER\n2\nL%d\n70\n0\n62\n%d\n6\nCONTINUOUS\n", l, 1 + l);
-  std::fputs("0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", f);
+  tw::mapview::DxfWriter w("0.2", 3);
+  std::vector<std::wstring> layers;
+  for (int l = 0; l < 20; ++l) {
+    layers.push_back(L"L" + std::to_wstring(l));
+    w.Layer(layers.back(), 1 + l);
+  }
   long entities = 0;
   const double e0 = 512000.0, n0 = 6234000.0;
   for (long i = 0; entities < 1000000; ++i) {
-    const int layer = static_cast<int>(i % 20);
+    const std::wstring& layer = layers[static_cast<std::size_t>(i % 20)];
     const double x = e0 + u(rng), y = n0 + u(rng);
     switch (i % 6) {
-      case 0:
-        std::fprintf(f, "0\nLINE\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n10.0\n11\n%.3f\n21\n%.3f\n31\n11.0\n", layer, x, y,
-                     x + 5, y + 3);
-        break;
+      case 0: w.Line(layer, {x, y, 10.0}, {x + 5, y + 3, 11.0}); break;
       case 1:
         if (i % 60 == 1) {  // one polyline of 50 vertices in ten turns
-          std::fprintf(f, "0\nPOLYLINE\n8\nL%d\n66\n1\n70\n8\n", layer);
-          for (int v = 0; v < 50; ++v)
-            std::fprintf(f, "0\nVERTEX\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n", layer, x + v, y + (v % 3),
-                         10.0 + v * 0.1);
-          std::fprintf(f, "0\nSEQEND\n8\nL%d\n", layer);
+          std::vector<tw::mapview::DxfWriter::Xyz> vertices;
+          for (int v = 0; v < 50; ++v) vertices.push_back({x + v, y + (v % 3), 10.0 + v * 0.1});
+          w.Polyline3D(layer, 256, vertices);
         } else {
-          std::fprintf(f, "0\nPOINT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n12.5\n", layer, x, y);
+          w.Point(layer, {x, y, 12.5});
         }
         break;
-      case 2: std::fprintf(f, "0\nPOINT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n12.5\n", layer, x, y); break;
-      case 3:
-        std::fprintf(f, "0\nTEXT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n0.5\n1\nP%ld\n", layer, x, y, i);
-        break;
-      case 4:
-        std::fprintf(f, "0\nARC\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n2.5\n50\n10.0\n51\n170.0\n", layer, x, y);
-        break;
-      default:
-        std::fprintf(
-            f,
-            "0\n3DFACE\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n1\n11\n%.3f\n21\n%.3f\n31\n2\n12\n%.3f\n22\n%.3f\n32\n3\n"
-            "13\n%.3f\n23\n%.3f\n33\n3\n",
-            layer, x, y, x + 1, y, x + 1, y + 1, x + 1, y + 1);
+      case 2: w.Point(layer, {x, y, 12.5}); break;
+      case 3: w.Text(layer, L"P" + std::to_wstring(i), {x, y, 0.0}, "0.5"); break;
+      case 4: w.Arc(layer, {x, y, 0.0}, 2.5, 10.0, 170.0); break;
+      default: w.Face3D(layer, {{{x, y, 1}, {x + 1, y, 2}, {x + 1, y + 1, 3}, {x + 1, y + 1, 3}}});
     }
     ++entities;
   }
-  std::fputs("0\nENDSEC\n0\nEOF\n", f);
-  std::fclose(f);
+  std::ofstream(path, std::ios::binary) << w.Finish();
   return entities;
 }
 
@@ -207,12 +196,13 @@ int main(int argc, char** argv) {
                       const double cpu = CpuSeconds() - cpu0;
                       std::fprintf(stderr, "(unloading: store %.3f s, kit %.3f s; processor time %.3f s)\n", forget,
                                    us - forget, cpu);
-                      char line[512];
+                      char line[512], what[64];
+                      std::snprintf(what, sizeof what, "DXF import (%.0f MB, 10^6 entities)", mb);
                       std::snprintf(
                           line, sizeof line,
                           "%-44s %10.2f %9.1f MB/s %12.0f\n%-44s %10s %8.0f ent/s %12s\n%-44s %10.3f %12s %12s\n",
-                          ok ? "DXF import (50 MB, 10^6 entities)" : "DXF import FAILED", s, mb / s,
-                          (peak - before) / 1024.0, "", "", entities / s, "", "unloading the drawing", us, "", "");
+                          ok ? what : "DXF import FAILED", s, mb / s, (peak - before) / 1024.0, "", "", entities / s,
+                          "", "unloading the drawing", us, "", "");
                       return std::string(line);
                     }).c_str());
   std::printf("%s", InChild([&] {

@@ -1,6 +1,7 @@
 // The map view on a job-sized scene: 100,000 labelled points in 20 codes and 10,000 figures
-// with arcs and spline runs. Targets (480 x 640): the whole-job frame within 40 ms and 25
-// frames a second while pan, real-time zoom and orbit are dragged; a pick at a point among
+// with arcs and spline runs. Targets (480 x 640): the whole-job frame within 25 ms with the
+// point labels' pass, 30 frames a second while pan is dragged and 25 while real-time zoom and
+// orbit are; a pick at a point among
 // 100,000 markers and a fit to 100,000 points under 50 ms each; a figure of 1,000 spline nodes
 // at ViewRes 96 inked under 0.5 s; the store's lookups and removals flat at a million entries.
 // A receiver thread's fixes, moving then standing, are counted in renders and CPU time per

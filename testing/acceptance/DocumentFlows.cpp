@@ -125,18 +125,6 @@ TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
 
 namespace {
 
-// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
-void OpenRoadList(Driver& d) {
-  d.Tap(L"Survey");
-  d.WaitText(L"Store a first point");
-  d.Tap(L"No");
-  d.WaitText(L"Stake");
-  d.Tap(L"Stake");
-  d.WaitScreen(L"Stake out");
-  d.Tap(L"Roads");
-  d.WaitScreen(L"Roads");
-}
-
 constexpr int kRoadGrid = 1150;
 // The road editors' grids and keys.
 constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
@@ -180,13 +168,6 @@ void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring&
   TypeIntoCell(d, station);
   TapGridCell(d, kEditorGrid, row, 2);
   TypeIntoCell(d, elevation);
-}
-
-// Types a value into the editor grid's value cell and ends the edit with Enter.
-void EditValue(Driver& d, int row, const std::wstring& value) {
-  TapGridCell(d, kEditorGrid, row, 1);
-  d.Type(value);
-  d.Key(Qt::Key_Return);
 }
 
 }  // namespace

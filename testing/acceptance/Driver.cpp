@@ -123,6 +123,12 @@ void PostListKey(QObject* target, int key, const QString& text = QString()) {
 }
 
 void PostClickAt(QWidget* w, QPointF local) {
+  // The window system hands a tap to the innermost widget under it (a list's rows take taps in
+  // the list's viewport, not in its frame).
+  if (QWidget* inner = w->childAt(local.toPoint())) {
+    local = inner->mapFrom(w, local);
+    w = inner;
+  }
   const QPointF window = w->mapTo(w->window(), local);
   const QPointF global = w->mapToGlobal(local);
   PostInput(w, new QMouseEvent(QEvent::MouseButtonPress, local, window, global, Qt::LeftButton, Qt::LeftButton,

@@ -1,6 +1,7 @@
 #include "testing/acceptance/Flows.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -44,6 +45,70 @@ void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStati
   d.Fill(kStartNorth, startNorth);
   d.Fill(kStartEast, startEast);
   d.TapId(kStartStation);
+}
+
+void OpenRoadList(Driver& d) {
+  d.Tap(L"Survey");
+  d.WaitText(L"Store a first point");
+  d.Tap(L"No");
+  d.WaitText(L"Stake");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Roads");
+  d.WaitScreen(L"Roads");
+}
+
+void EditValue(Driver& d, int row, const std::wstring& value) {
+  TapGridCell(d, kRoadEditorGrid, row, 1);
+  d.Type(value);
+  d.Key(Qt::Key_Return);
+}
+
+void NewStraightRoad(Driver& d, const std::wstring& name, const std::wstring& startNorth, const std::wstring& startEast,
+                     const std::wstring& azimuth, const std::wstring& length) {
+  // The alignment editor's add key.
+  constexpr int kAddElement = 1718;
+  OpenRoadList(d);
+  NewRoad(d, name, L"0", startNorth, startEast);
+  d.Tap(L"Geometry");
+  d.ChoosePopup(L"Edit horizontal alignment");
+  d.WaitScreen(L"Alignment: " + name);
+  d.TapId(kAddElement);
+  d.ChoosePopup(L"Line");
+  d.WaitScreen(L"Line");
+  EditValue(d, 4, azimuth);
+  EditValue(d, 5, length);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Alignment: " + name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Road: " + name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Roads");
+}
+
+bool Shows(Driver& d, int id) {
+  for (const Control& c : d.Controls())
+    if (c.id == id) return true;
+  return false;
+}
+
+void ClickMapCentre(Driver& d) {
+  d.OnUi([] {
+    QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
+    if (!map) return;
+    const QPointF local = QRectF(map->rect()).center();
+    const QPointF window = map->mapTo(map->window(), local), global = map->mapToGlobal(local);
+    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonPress, local, window, global, Qt::LeftButton,
+                                                     Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonRelease, local, window, global, Qt::LeftButton,
+                                                     Qt::NoButton, Qt::NoModifier));
+  });
+}
+
+void TapMapCentre(Driver& d) {
+  d.Tap(L"Map");
+  d.WaitText(L"Menu");
+  ClickMapCentre(d);
 }
 
 void OpenJob(Driver& d, const std::wstring& job) {

@@ -33,8 +33,25 @@ void OpenSampleJob(Driver& d);
 // on the road's settings.
 void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
              const std::wstring& startEast);
+// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
+void OpenRoadList(Driver& d);
+// The road editors' grid (the alignment's elements, an element's values, the profile's PVIs).
+constexpr int kRoadEditorGrid = 1150;
+// Types a value into the element editor's value cell (row) and ends the edit with Enter.
+void EditValue(Driver& d, int row, const std::wstring& value);
+// From the job's main menu: a road of one straight line built in the road editors (its start
+// at station 0, the line's azimuth and length as typed) and confirmed; ends on the road list.
+void NewStraightRoad(Driver& d, const std::wstring& name, const std::wstring& startNorth, const std::wstring& startEast,
+                     const std::wstring& azimuth, const std::wstring& length);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
+// Whether a visible control with the id is on the active screen now.
+bool Shows(Driver& d, int id);
+// A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
+// a menu of its own).
+void ClickMapCentre(Driver& d);
+// The main menu's Map, then a tap in the middle of the map.
+void TapMapCentre(Driver& d);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.

@@ -25,13 +25,6 @@ namespace {
 
 constexpr int kEditorGrid = 1150, kAddElement = 1718;
 
-// Types a value into the element editor's value cell (row) and ends the edit with Enter.
-void EditValue(Driver& d, int row, const std::wstring& value) {
-  TapGridCell(d, kEditorGrid, row, 1);
-  d.Type(value);
-  d.Key(Qt::Key_Return);
-}
-
 // From the job's main menu with the instrument connected: the station set up on point 1 with
 // its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar
 // navigating.
@@ -95,14 +88,7 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Road1");
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
-    d.WaitText(L"Stake");
-    d.Tap(L"Stake");
-    d.WaitScreen(L"Stake out");
-    d.Tap(L"Roads");
-    d.WaitScreen(L"Roads");
+    OpenRoadList(d);
     NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
     d.Tap(L"Geometry");
     d.ChoosePopup(L"Edit horizontal alignment");

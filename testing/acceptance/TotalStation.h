@@ -29,9 +29,11 @@ void WriteTotalStationProfile(const DeviceFolder& device);
 void SetInstrumentModel(const DeviceFolder& device, int model);
 
 // A session with the GeoCOM instrument made in its process: `prepare` (if any) sets the
-// simulator up before the program starts; `flow` gets the driver and the instrument.
+// simulator up before the program starts; `flow` gets the driver and the instrument; the screen
+// size as SessionOptions gives it.
 SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
-                                const std::function<void(Instrument&)>& prepare = {});
+                                const std::function<void(Instrument&)>& prepare = {},
+                                const std::string& screen = "480x640");
 
 // The instrument bar's keys.
 constexpr int kMeasureKey = 2587, kModeKey = 1609;
