@@ -124,7 +124,7 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
   // hears what was reset (the job's units, say). Without a copy the job does not open, so the
   // file is never written over.
   if (!layersOnly) {
-    const SettingsDamage damage = settings_findDamage(ini, JobChecks());
+    const SettingsDamage damage = settings_findDamage(ini, JobChecks(), {kFiles, kJob, kSettings});
     if (damage.kind != 0) {
       const CString kept = settings_keepDamaged(ini);
       std::vector<CString> reset;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Files.h"
@@ -702,6 +703,42 @@ int config_damage(int* line) {
     pos = end + 1;
   }
   return answer(CONFIG_SOUND, 0);
+}
+
+namespace {
+
+// Whether a and b differ by at most one byte changed, lost or added, letter case aside.
+bool OneEditApart(std::wstring_view a, std::wstring_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && Lower(a[i]) == Lower(b[i])) ++i;
+  if (a.size() == b.size()) return EqualNoCase(a.substr(i + (i < a.size())), b.substr(i + (i < b.size())));
+  return EqualNoCase(a.substr(i), b.substr(i + 1));
+}
+
+}  // namespace
+
+int config_damagedGroupLine(LPCTSTR group) {
+  ConfigState& s = S();
+  if (s.mode != OpenMode::Read || group == nullptr || *group == 0) return 0;
+  IndexGroupLines();
+  const std::wstring_view name(group);
+  if (s.groupLinesByName.Find(NameHash(name), [&](std::size_t k) { return EqualNoCase(s.groupLines[k].name, name); }) !=
+      NameIndex::npos)
+    return 0;
+  const std::wstring wanted = L"[" + std::wstring(name) + L"]";
+  int number = 0;
+  for (std::size_t pos = 0; pos < s.text.size();) {
+    const std::size_t lf = s.text.find(L'\n', pos);
+    const std::size_t end = lf == std::wstring::npos ? s.text.size() : lf;
+    ++number;
+    std::wstring_view raw(s.text.data() + pos, end - pos);
+    if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
+    if (OneEditApart(TrimBlanks(raw), wanted)) return number;
+    pos = end + 1;
+  }
+  return 0;
 }
 
 int config_closeFile() { return CloseOpenFile(); }
