@@ -297,3 +297,31 @@ TEST_F(JobDocTest, ADamagedGroupLineIsKeptAsideWithAMessage) {
   }
   EXPECT_GT(reset, 15);
 }
+
+// A raw file the job settings name elsewhere is the job folder's file of that name, and the
+// surveyor hears it; one named in the job folder itself, by name or by path, opens quietly.
+TEST_F(JobDocTest, ARawFileNamedElsewhereIsTheJobFoldersAndSaidSo) {
+  const struct {
+    const char* raw;
+    const wchar_t* file;
+    bool told;
+  } cases[] = {
+      {"Field.raw", L"\\Projects\\J7\\Field.raw", false},
+      {"\\Projects\\J7\\Field.raw", L"\\Projects\\J7\\Field.raw", false},
+      {"\\Projects\\Other\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+      {"..\\Other\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+      {"sub\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+      {"C:\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(Host("Projects/J7"));
+    Write("Projects/J7/J7.ini", std::string("[FILES]\r\nProjectType=LQ2004\r\nRAW=") + c.raw + "\r\nRAWEncrypt=3\r\n");
+    ShellMessages().clear();
+    CLindquayDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J7")) << c.raw;
+    EXPECT_EQ(doc.GetRawFilePath(), c.file) << c.raw;
+    ASSERT_EQ(ShellMessages().size(), c.told ? 1u : 0u) << c.raw;
+    if (c.told) EXPECT_NE(ShellMessages()[0].Find(CString(c.raw)), -1) << ShellMessages()[0].ToUtf8();
+    doc.DeleteContents();
+  }
+}
