@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "app/gnssui/ProfileSecret.h"
 #include "platform/system/TextCodec.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
@@ -284,6 +286,42 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
 }
 
 }  // namespace
+
+// The key file that protects the stored passwords is refused (others may read it; the refusal
+// is right): the program says on screen why and how to mend it, and the NTRIP password stays
+// in the settings as it was stored, the program left and started again included.
+TEST(GnssFlowsSecrets, ARefusedKeyFileKeepsTheStoredPasswordAndSaysHowToMendIt) {
+  DeviceFolder device;
+  const std::filesystem::path key = device.Root() / "key" / "secret.key";
+  ::setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
+  std::string stored;
+  const bool made = gnssui::ProtectSecret("caster-pw", stored);
+  ::unsetenv("TW_SECRET_KEY_FILE");
+  ASSERT_TRUE(made);
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  device.Write("Programs/Tarnwell.ini",
+               std::string(kRoverSettings) + "NTRIPUsername=rover7\nNTRIPPassword=" + stored + "\n");
+  SessionOptions options;
+  options.environment["TW_SECRET_KEY_FILE"] = key.string();
+  for (int run = 0; run < 2; ++run) {
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          d.WaitText(L"cannot be read");
+          EXPECT_TRUE(d.ShowsText(tw::Utf8ToWide(key.string()))) << d.Describe();
+          EXPECT_TRUE(d.ShowsText(L"chmod 600")) << d.Describe();
+          if (run == 0) SavePicture(d, "secret-key-refused");
+          d.Tap(L"OK");
+          StartScreens(d);
+          d.Terminate();  // the settings are saved as the program ends
+        },
+        options);
+    ASSERT_TRUE(r.flowPassed) << "run " << run;
+    const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
+    EXPECT_NE(ini.find("\nNTRIPPassword=" + stored + "\r\n"), std::string::npos) << "run " << run << "\n" << ini;
+  }
+}
 
 // The system ends the program (SIGTERM) while the coordinate-system choice, still being made,
 // asks its question: the question ends, the choice never starts its own loop, and the program
