@@ -87,8 +87,9 @@ TEST_F(JobDocTest, JobSettingsFilePathsAreReadInsideTheJob) {
   EXPECT_EQ(doc.GetRawEncrypt(), 3);
   EXPECT_TRUE(doc.GetFeatureList().IsEmpty());
   EXPECT_EQ(TestApp().GetJobInfo()[6], L"Bridge");
-  // The feature list and the DXF background named other folders: both refused with a message.
-  EXPECT_EQ(ShellMessages().size(), 2u);
+  // The raw file, the feature list and the DXF background named other folders: the raw file is
+  // the job folder's, and said to be; the other two are refused. A message each.
+  EXPECT_EQ(ShellMessages().size(), 3u);
   EXPECT_EQ(TestApp().GetDefaultFeatureFile(), L"\\Projects\\codes.csv");
   doc.DeleteContents();
   const std::string ini = Read("Projects/J2/J2.ini");
