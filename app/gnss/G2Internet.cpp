@@ -35,6 +35,18 @@ bool PlainText(const char* text, size_t width) {
   return true;
 }
 
+// What a message shows of bytes from the network: the printable characters of their first 80
+// bytes, on one line (line ends, control bytes and bytes that are no text are left out).
+CString ShownText(std::string_view bytes) {
+  std::wstring out;
+  for (size_t i = 0; i < bytes.size() && i < 80; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c <= 0x7E) out += static_cast<wchar_t>(c);
+  }
+  while (!out.empty() && out.back() == L' ') out.pop_back();
+  return CString(out.c_str());
+}
+
 }  // namespace
 
 G2Internet::G2Internet() : m_port(std::make_unique<CGPSSerial>()), m_socket(std::make_unique<tw::TcpSocket>()) {}
@@ -52,7 +64,11 @@ void G2Internet::SetLinkError(int result, const wchar_t* peer) {
   using R = tw::TcpSocket::Result;
   CString text;
   switch (static_cast<R>(result)) {
-    case R::Aborted: text = m_cancelled.load() ? CString(L"Cancelled.") : CString(L"The connection was ended."); break;
+    case R::Aborted:
+      // Ended by Close: whoever closes says why, if anything is to be said.
+      if (m_closing.load() && !m_cancelled.load()) return;
+      text = m_cancelled.load() ? CString(L"Cancelled.") : CString(L"The connection was ended.");
+      break;
     case R::TimedOut: text.Format(L"The %ls did not answer in time.", peer); break;
     case R::Closed: text.Format(L"The %ls closed the connection.", peer); break;
     default: text.Format(L"The connection to the %ls was lost (reset).", peer); break;
@@ -331,6 +347,7 @@ int G2Internet::IsConnected() const { return m_socket->IsOpen() && !m_ended.load
 
 int G2Internet::Close() {
   if (m_thread) {
+    m_closing = true;
     m_socket->Abort();  // wakes the stream thread's receive or send
     SetThreadPriority(m_thread, THREAD_PRIORITY_HIGHEST);
     if (!tw::JoinThread(m_thread, m_stopMs)) {
@@ -340,6 +357,7 @@ int G2Internet::Close() {
     }
     CloseHandle(m_thread);
     m_thread = nullptr;
+    m_closing = false;
   }
   m_held.clear();
   if (m_valid) CloseHandle(m_valid);
@@ -366,6 +384,12 @@ void G2Internet::SetPaused(int paused) {
 int G2Internet::StartStream(int mode) {
   m_paused = 0;
   Mode = mode;
+  SetError(CString());
+  m_answerBytes = 0;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_partialAnswer.Empty();
+  }
   if (!Open(true)) return 0;
   m_valid = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_thread = CreateThread(nullptr, 0, &G2Internet::StreamEntry, this, 0, nullptr);
@@ -374,8 +398,22 @@ int G2Internet::StartStream(int mode) {
     return 0;
   }
   if (WaitForSingleObject(m_valid, m_validWaitMs) != WAIT_OBJECT_0 || !m_delivering.load()) {
-    if (LastError().IsEmpty()) SetError(L"The server sent no corrections.");
     Close();
+    // No reason of the stream's own: the caster took the request and then fell silent (the
+    // connection still open), before its answer or part way through it.
+    if (LastError().IsEmpty()) {
+      const int seconds = static_cast<int>((m_validWaitMs + 999) / 1000);
+      CString text;
+      if (Mode == 4) {
+        text = L"The server sent no corrections.";
+      } else if (m_answerBytes.load() == 0) {
+        text.Format(TheG2Host().LoadText(26495).GetString(), seconds);
+      } else {
+        std::lock_guard<std::mutex> g(m_lock);
+        text.Format(TheG2Host().LoadText(26496).GetString(), seconds, m_partialAnswer.GetString());
+      }
+      SetError(text);
+    }
     return 0;
   }
   return 1;
@@ -481,28 +519,37 @@ void G2Internet::StreamNtrip() {
     }
     if (r == tw::TcpSocket::Result::Ok) lastData = Now();
     if (Now() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
-      SetError(L"The caster sent nothing for 15 seconds.");
+      CString text;
+      text.Format(TheG2Host().LoadText(26497).GetString(), static_cast<int>(m_tcpSilenceMs / 1000));
+      SetError(text);
       return;
     }
     if (r == tw::TcpSocket::Result::Ok && !answered) {
-      // The caster's answer may come in pieces: its first line decides.
+      // The caster's answer may come in pieces: its first line decides; a bare LF also ends it.
       answer.append(buffer, n);
-      // Its first line decides; a bare LF also ends it.
+      m_answerBytes = answer.size();
       const size_t eol = answer.find('\n');
       if (eol == std::string::npos) {
         if (answer.size() > 4096) {
           SetError(L"The caster's answer is not an NTRIP answer.");
           return;
         }
+        std::lock_guard<std::mutex> g(m_lock);
+        m_partialAnswer = ShownText(answer);
         continue;
       }
       if (answer.compare(0, 10, "ICY 200 OK") != 0) {
-        size_t shown = eol;
-        while (shown > 0 && answer[shown - 1] == '\r') --shown;
-        shown = std::min<size_t>(shown, 80);
-        std::wstring line;
-        for (size_t i = 0; i < shown; ++i) line += static_cast<wchar_t>(static_cast<unsigned char>(answer[i]));
-        SetError(CString((L"The caster refused the stream: " + line).c_str()));
+        const CString line = ShownText(answer.substr(0, eol));
+        // A version 1 caster answers a mount point it does not have with its sourcetable.
+        if (answer.compare(0, 15, "SOURCETABLE 200") == 0) {
+          CString text;
+          text.Format(TheG2Host().LoadText(26493).GetString(), CString(mountpoint.c_str()).GetString());
+          SetError(text);
+        } else if (line.IsEmpty()) {
+          SetError(L"The caster's answer is not an NTRIP answer.");
+        } else {
+          SetError(L"The caster refused the stream: " + line);
+        }
         return;
       }
       answered = true;

@@ -30,6 +30,8 @@ constexpr UINT IDS_MEAN_FAILED = 27052;
 constexpr UINT IDS_TIME_TO_WAIT = 27053;
 constexpr UINT IDS_EPOCHS_NEEDED = 27054;
 constexpr UINT IDS_COMPLETE = 27056;
+constexpr UINT IDS_LBAND_WAITING = 27066;
+constexpr UINT IDS_COMPLETE_LBAND_UNCHECKED = 27067;
 constexpr UINT IDS_POSITION_GOOD = 27062;
 constexpr UINT IDS_TIME_TO_NEXT = 27063;
 constexpr UINT IDS_DISTANCE_TO_NEXT = 27064;
@@ -224,6 +226,7 @@ void CGPSPosition::BeginAveraging(int solution, int satellites, double pdop, int
   m_record = GnssPositionRecord();
   m_record.StartTime = m_record.EndTime = Seconds();
   m_startTick = 0;
+  m_lbandAsked = m_lbandAskTaken = m_lbandUnchecked = false;
 }
 
 void CGPSPosition::SetLBandStations(const int ids[6], bool check) {
@@ -266,19 +269,34 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     m_record.SigmaUp = p.SigmaHeight;
     return refuse(IDS_PRECISION_NOT_MET);
   }
-  // The receiver interface reports the tracked L-band stations with the fix; a fix without
-  // that report is not refused for it.
-  int tracked[6] = {};
-  if (m_lbandCheck && m_tolerance.Solution == 1024 && p.SolutionType == 1024 &&
-      gnssui::TheGnssSeam().GetTrackedLBandStations(fix, tracked)) {
-    bool missed = false;
-    for (int want : m_lband) {
-      if (want == 0) continue;
-      bool found = false;
-      for (int t : tracked) found = found || t == want;
-      missed = missed || !found;
+  // The receiver interface reports the tracked L-band stations with the fix once the receiver
+  // was asked for them: the first fix that needs them asks, and the fixes wait a while for the
+  // report. A receiver that cannot be asked, or does not answer in time, is not held to them,
+  // and the status says so.
+  const bool wantsStations = std::any_of(std::begin(m_lband), std::end(m_lband), [](int id) { return id != 0; });
+  if (m_lbandCheck && wantsStations && m_tolerance.Solution == 1024 && p.SolutionType == 1024) {
+    gnssui::GnssSeam& seam = gnssui::TheGnssSeam();
+    int tracked[6] = {};
+    if (seam.GetTrackedLBandStations(fix, tracked)) {
+      m_lbandUnchecked = false;
+      bool missed = false;
+      for (int want : m_lband) {
+        if (want == 0) continue;
+        bool found = false;
+        for (int t : tracked) found = found || t == want;
+        missed = missed || !found;
+      }
+      if (missed) return refuse(IDS_WRONG_REFERENCE);
+    } else {
+      if (!m_lbandAsked) {
+        m_lbandAsked = true;
+        m_lbandAskTick = Now();
+        m_lbandAskTaken = seam.RequestCorrectionInfo() == 1;
+      }
+      if (m_lbandAskTaken && static_cast<uint32_t>(Now() - m_lbandAskTick) < kLBandReportWaitMs)
+        return refuse(IDS_LBAND_WAITING);
+      m_lbandUnchecked = true;
     }
-    if (missed) return refuse(IDS_WRONG_REFERENCE);
   }
 
   {
@@ -321,7 +339,7 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
              m_record.SigmaUp > m_tolerance.MaxVertical) {
     SetText(status, IDS_PRECISION_NOT_MET);
   } else {
-    SetText(status, IDS_COMPLETE);
+    SetText(status, m_lbandUnchecked ? IDS_COMPLETE_LBAND_UNCHECKED : IDS_COMPLETE);
     result = 1;
   }
   return done(result);

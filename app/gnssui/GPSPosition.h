@@ -142,8 +142,12 @@ class CGPSPosition : public CObject {
   void BeginAveraging(int solution, int satellites, double pdop, int referenceId, double maxHorizontal,
                       double maxVertical, int leastTime, int leastEpochs);
   // The L-band stations the next fixes must track (the profile's first six; 0 = none) and
-  // whether the receiver's correction modes ask for the test.
+  // whether the receiver's correction modes ask for the test. The receiver is asked for the
+  // stations it tracks by the first fix that needs them, and the fixes wait for its report for
+  // up to kLBandReportWaitMs; a receiver that cannot be asked, or does not report them in that
+  // time, is not held to them, and the status says that they were not checked.
   void SetLBandStations(const int ids[6], bool check);
+  static constexpr uint32_t kLBandReportWaitMs = 5000;
   // 1 the averaging is complete, 4 go on (record.Text[1] says why); record := the running mean.
   int AddEpoch(const G2Data& fix, GnssPositionRecord* record);
   // 1 the epoch is in the mean, 0 refused (the mean is unchanged).
@@ -261,6 +265,11 @@ class CGPSPosition : public CObject {
   GnssTolerance m_tolerance;
   int m_lband[6] = {};
   bool m_lbandCheck = false;
+  // The receiver reports its tracked L-band stations when asked: whether this averaging asked,
+  // when, whether the receiver took the question, and whether the test was left out since no
+  // report came.
+  bool m_lbandAsked = false, m_lbandAskTaken = false, m_lbandUnchecked = false;
+  uint32_t m_lbandAskTick = 0;
   uint32_t m_startTick = 0;  // 0 not started
   // The window's epochs where they are kept, and their places in the window's order (oldest
   // first): an epoch that leaves makes room without the others being moved.

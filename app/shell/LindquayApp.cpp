@@ -405,6 +405,7 @@ CString DamagedSettingsText(const CString& path, const SettingsDamage& damage, c
     case CONFIG_DAMAGE_CUT: why = ShellText(22130); break;
     case CONFIG_DAMAGE_LONG: why = ShellText(22131); break;
     case CONFIG_DAMAGE_LINE: why = ShellText(22132); break;
+    case kSettingsDamageGroup: why.Format(ShellText(22138), damage.key.GetString()); break;
     default: why.Format(ShellText(22133), damage.key.GetString()); break;
   }
   if (damage.line > 0) {
@@ -441,7 +442,8 @@ void CLindquayApp::LoadSettings() {
   m_bSettingsHeld = 0;
   // A damaged file is kept aside before anything is written over it, and the surveyor hears
   // what was reset; when no copy can be kept the file stays as it is and nothing is saved.
-  const SettingsDamage damage = settings_findDamage(GetSettingsPath(), settings_programChecks());
+  const SettingsDamage damage =
+      settings_findDamage(GetSettingsPath(), settings_programChecks(), settings_programGroups());
   if (damage.kind != 0) {
     const CString kept = settings_keepDamaged(GetSettingsPath());
     ShellShowMessage(ShellText(22134),

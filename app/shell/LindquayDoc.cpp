@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 
 #include "app/shell/JobPaths.h"
@@ -36,6 +37,20 @@ bool Exists(const CString& path) { return GetFileAttributes(path) != INVALID_FIL
 
 CString WithBackslash(const CString& folder) {
   return folder.IsEmpty() || folder.Right(1) == L"\\" ? folder : folder + L"\\";
+}
+
+// Whether the path from the job's settings (absolute, or from the job folder) names the file.
+bool NamesFile(const CString& value, const CString& file) {
+  const bool absolute = value.Left(1) == L"\\" || value.Left(1) == L"/" || value.Find(L':') >= 0;
+  std::string a, b;
+  if (!absolute) {
+    const int cut = file.ReverseFind(L'\\');
+    if (cut < 0 || !tw::DevicePathToHost((file.Left(cut + 1) + value).str(), a)) return false;
+  } else if (!tw::DevicePathToHost(value.str(), a)) {
+    return false;
+  }
+  if (!tw::DevicePathToHost(file.str(), b)) return false;
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
 }
 
 }  // namespace
@@ -124,7 +139,7 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
   // hears what was reset (the job's units, say). Without a copy the job does not open, so the
   // file is never written over.
   if (!layersOnly) {
-    const SettingsDamage damage = settings_findDamage(ini, JobChecks());
+    const SettingsDamage damage = settings_findDamage(ini, JobChecks(), {kFiles, kJob, kSettings});
     if (damage.kind != 0) {
       const CString kept = settings_keepDamaged(ini);
       std::vector<CString> reset;
@@ -166,6 +181,14 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
     } else {
       m_strRawFile = WithBackslash(m_strJobFolder) + rawName;
       if (m_nRawEncrypt == 0) m_nRawEncrypt = 3;
+    }
+    // The raw file is always the job folder's: a path elsewhere is cut to its name there, and
+    // the surveyor hears it before the job's observations go to another file than before.
+    if (!raw.IsEmpty() && raw.FindOneOf(L"\\/:") >= 0 && !NamesFile(raw, m_strRawFile)) {
+      CString text;
+      text.Format(ShellText(22139), raw.GetString(), job_lastComponent(m_strRawFile).GetString());
+      if (!Exists(m_strRawFile)) text += ShellText(22140);
+      ShellShowMessage(ShellText(22111), text);
     }
     if (app) {
       CSurveyUtility& unit = app->GetSurveyUtility();

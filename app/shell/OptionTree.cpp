@@ -1128,7 +1128,7 @@ BOOL COptionTreeItemEdit::CreateEditItem(DWORD options, DWORD style) {
 
 CString COptionTreeItemEdit::GetWindowText() const {
   CString s;
-  if (GetSafeHwnd()) CWnd::GetWindowText(s);
+  if (GetSafeHwnd()) GetWindowTextW(s);
   return s;
 }
 
@@ -1156,7 +1156,9 @@ void COptionTreeItemEdit::DrawValue(CDC* dc, const RECT& rc) {
   // The open field shows the value itself; a closed one leaves it to the row.
   if (!m_pTree || !GetSafeHwnd() || (m_bHasFocus && IsWindowVisible())) return;
   MoveEditor();
-  CString text = GetWindowText();
+  // As the field shows it, its hint included.
+  CString text;
+  if (GetSafeHwnd()) CWnd::GetWindowText(text);
   if (m_dwOptions & OT_EDIT_PASSWORD) text = CString(L'*', text.GetLength());
   dc->SelectObject(COptionTree::NormalFont());
   dc->SetBkMode(TRANSPARENT);

@@ -330,6 +330,7 @@ class COptionTreeItemEdit : public CEditEx, public COptionTreeItem {
   // The row's read-only switch (grey, never opened), not the edit control's.
   using COptionTreeItem::IsReadOnly;
   using COptionTreeItem::SetReadOnly;
+  // The value, without the tap hint a point field shows while it is empty.
   CString GetWindowText() const;
   int GetInt() const;
   double GetDouble() const;

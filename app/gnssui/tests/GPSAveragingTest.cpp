@@ -114,12 +114,13 @@ TEST_F(GPSAveragingTest, EachToleranceTestRefusesWithItsText) {
 
 TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
   struct Tracking : GnssSeam {
-    int reports = 1;
+    int reports = 1, asked = 0, answers = 0;
     int GetTrackedLBandStations(const G2Data&, int ids[6]) override {
       ids[0] = 101;
       ids[3] = 303;
       return reports;
     }
+    int RequestCorrectionInfo() override { return ++asked, answers; }
   } seam;
   SetGnssSeam(&seam);
   G2Data f = Fix();
@@ -129,11 +130,12 @@ TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
     bool check;
     int reports;
     int result;
+    UINT text;
   } cases[] = {
-      {{101, 303}, true, 1, 1},
-      {{101, 202}, true, 1, 4},   // 202 is not tracked
-      {{101, 202}, false, 1, 1},  // the receiver's correction modes ask for no test
-      {{101, 202}, true, 0, 1},   // the receiver interface does not report them
+      {{101, 303}, true, 1, 1, 27056},
+      {{101, 202}, true, 1, 4, 27046},   // 202 is not tracked
+      {{101, 202}, false, 1, 1, 27056},  // the receiver's correction modes ask for no test
+      {{101, 202}, true, 0, 1, 27067},   // the receiver cannot be asked for them: said so
   };
   for (const auto& c : cases) {
     seam.reports = c.reports;
@@ -141,7 +143,30 @@ TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
     conv_.BeginAveraging(1024, 5, 4.0, -1, 1.0, 1.0, 0, 1);
     GnssPositionRecord r;
     EXPECT_EQ(conv_.AddEpoch(f, &r), c.result) << c.wanted[1] << c.check << c.reports;
-    if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
+    EXPECT_EQ(r.Text[1], Text(c.text)) << c.wanted[1] << c.check << c.reports;
+  }
+
+  // Not reported yet: the first fix asks the receiver, the fixes wait for its report, which is
+  // then taken; without one within the wait the test is left out, and said to be.
+  const int wanted[6] = {101, 202};
+  for (const bool reportComes : {true, false}) {
+    SCOPED_TRACE(reportComes ? "the report comes" : "no report comes");
+    seam.reports = 0;
+    seam.asked = 0;
+    seam.answers = 1;
+    conv_.SetLBandStations(wanted, true);
+    conv_.BeginAveraging(1024, 5, 4.0, -1, 1.0, 1.0, 0, 1);
+    GnssPositionRecord r;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), 4);
+    EXPECT_EQ(r.Text[1], Text(27066));
+    tick_ += CGPSPosition::kLBandReportWaitMs - 1;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), 4);
+    EXPECT_EQ(r.Text[1], Text(27066));
+    EXPECT_EQ(seam.asked, 1) << "asked once";
+    if (reportComes) seam.reports = 1;
+    tick_ += 1;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), reportComes ? 4 : 1);
+    EXPECT_EQ(r.Text[1], Text(reportComes ? 27046 : 27067));  // 202 is not tracked
   }
   SetGnssSeam(nullptr);
 }
@@ -167,8 +192,8 @@ TEST_F(GPSAveragingTest, LBandStationsFromTheReceiversReport) {
   } cases[] = {
       {{101, 303}, &two, 1},  {{303}, &two, 1}, {{101, 202}, &two, 4},  // 202 is not tracked
       {{101}, &zero, 4},                                                // the receiver tracks none
-      {{101, 202}, &none, 1},                                           // no report: the test is left out
-      {{}, &zero, 1},                                                   // no station asked for
+      {{101, 202}, &none, 1},  // no report and no receiver to ask: left out, and said so
+      {{}, &zero, 1},          // no station asked for
   };
   G2Data f = Fix();
   f.Position.SolutionType = 1024;
@@ -180,6 +205,7 @@ TEST_F(GPSAveragingTest, LBandStationsFromTheReceiversReport) {
     EXPECT_EQ(conv_.AddEpoch(f, &r), c.result)
         << c.wanted[0] << "," << c.wanted[1] << " count " << c.lband->TrackedStationCount;
     if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
+    if (c.lband == &none) { EXPECT_EQ(r.Text[1], Text(27067)); }
   }
 }
 
