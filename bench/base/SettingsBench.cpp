@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchmarkMain.h"
 #include "tools/base/IniSettings.h"
 
 namespace {
@@ -65,4 +66,4 @@ void BM_LoadItemsOfOneGroup(benchmark::State& state) { Load(state, 1, static_cas
 
 BENCHMARK(BM_LoadGroups)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadItemsOfOneGroup)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN();
