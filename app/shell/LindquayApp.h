@@ -224,6 +224,9 @@ class CLindquayApp : public CLQBaseApp {
   int GetMapFontHeight() const { return m_nMapFontHeight; }
   void SetMapFontHeight(int height) { m_nMapFontHeight = height; }
   int IsJobOpened() const { return m_bJobOpened; }
+  // Back to the state before the first job was opened (a process that runs the application
+  // more than once, as a test program does, starts each run there).
+  void ForgetOpenedJob() { m_bJobOpened = 0; }
 
   // --- job selection ------------------------------------------------------------------------------
   UINT SelectJob(int once);

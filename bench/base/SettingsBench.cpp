@@ -12,7 +12,6 @@
 // TW_BENCH_SHORT=1 runs one pass each on 2,000 and 20,000 items (a check that it still runs,
 // not a measurement).
 
-#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,14 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchmarkMain.h"
 #include "tools/base/IniSettings.h"
 
 namespace {
 
-bool Short() {
-  const char* v = std::getenv("TW_BENCH_SHORT");
-  return v && std::strcmp(v, "1") == 0;
-}
+using tw::bench::Short;
 
 std::string Folder() {
   static std::string dir = [] {
@@ -108,10 +105,10 @@ void Write(benchmark::State& state, const Shape& shape) {
 
 // Prints the runs as the console does, then the scaling of each operation: the time per item
 // at the larger size over that at the smaller.
-class ScalingReporter : public benchmark::ConsoleReporter {
+class ScalingReporter : public tw::bench::ErrorNotingReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    ErrorNotingReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       // With repetitions, the median of each.
       const bool aggregate = r.run_type == Run::RT_Aggregate;
@@ -125,7 +122,7 @@ class ScalingReporter : public benchmark::ConsoleReporter {
     }
   }
   void Finalize() override {
-    ConsoleReporter::Finalize();
+    ErrorNotingReporter::Finalize();
     for (const auto& [name, points] : times_) {
       if (points.size() < 2) continue;
       std::printf("%-24s %8.0f -> %8.0f items: time per item x%.2f\n", name.c_str(), points.front().first,
@@ -167,10 +164,9 @@ void Register() {
 
 int main(int argc, char** argv) {
   Register();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
   ScalingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return Short() && reporter.Errors() ? 1 : 0;
 }

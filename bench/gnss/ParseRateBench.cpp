@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/gnss/G2NMEA.h"
+#include "bench/BenchShort.h"
 
 int main(int argc, char** argv) {
-  const size_t target = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  const size_t target = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : tw::bench::Pick<size_t>(1000000, 10000);
   std::vector<std::string> lines;
   for (const char* log : {"ac12.log", "isync.log", "polarx2.log", "rst39.log", "nmea-fuzzy-cases.log"}) {
     std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/" + log);

@@ -18,6 +18,7 @@
 
 #include "app/gnss/drivers/G2Javad.h"
 #include "app/gnss/drivers/G2Novatel5.h"
+#include "bench/BenchShort.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/deviceport/PortFramer.h"
 #include "platform/system/Files.h"
@@ -35,7 +36,7 @@ namespace nv = tw::testing::novatel;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t logs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  const size_t logs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : tw::bench::Pick<size_t>(1000000, 10000);
   tw::testing::FakeG2Host host;
 
   // 1. NovAtel binary.
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   config.Profile().Port = 58;
   config.Profile().CorrectionMode = 4;
   config.Profile().CorrectionMsg = 1;
-  const int pairs = 15, rounds = 2;
+  const int pairs = tw::bench::Pick(15, 2), rounds = 2;
   std::vector<double> driverMs, floorMs, pairRatio;
   std::vector<std::string> sent;
   int unanswered = 0;

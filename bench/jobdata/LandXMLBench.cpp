@@ -1,4 +1,6 @@
-// Run: bench_landxml points N | surface P F   (one size per process, so the peak is its own)
+// Run: bench_landxml points N | surface P F   (one size per process, so the peak is its own;
+// without arguments in the short mode, TW_BENCH_SHORT=1: 2,000 points, then a surface of 2,000
+// points and 4,000 faces)
 // A LandXML file is written to a temporary folder, then, best of 3:
 //   bare     expat parsing the file in the reader's 8096-byte blocks with handlers that do
 //            nothing (the floor any import stands on)
@@ -22,6 +24,7 @@
 
 #include "app/jobdata/LandXML.h"
 #include "app/jobdata/LandXMLFactory.h"
+#include "bench/BenchShort.h"
 #include "tools/model/CgPoint.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
@@ -73,14 +76,7 @@ std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_landxml points N | surface P F\n");
-    return 2;
-  }
-  const std::string kind = argv[1];
-  const long n = std::atol(argv[2]);
-  const long faces = argc > 3 ? std::atol(argv[3]) : 2 * n;
+int Run(const std::string& kind, long n, long faces) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tw_landxml_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -125,4 +121,17 @@ int main(int argc, char** argv) {
   std::printf(", built %zu, peak %ld MB\n", built, PeakKb() / 1024);
   std::filesystem::remove_all(dir);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3 && tw::bench::Short()) {
+    const int points = Run("points", 2000, 0);
+    return Run("surface", 2000, 4000) != 0 ? 1 : points;
+  }
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_landxml points N | surface P F\n");
+    return 2;
+  }
+  const long n = std::atol(argv[2]);
+  return Run(argv[1], n, argc > 3 ? std::atol(argv[3]) : 2 * n);
 }

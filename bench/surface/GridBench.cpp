@@ -3,6 +3,7 @@
 //
 //   surface_grid_bench [--n N]     the table (N points per surface, default 1e6)
 //   surface_grid_bench --one KIND N
+#include "bench/BenchShort.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/api/SurfaceMath.h"
 #include "surface/tin/Grid.h"
@@ -84,7 +85,8 @@ int run_one(const std::string& kind, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = 1000000;
+  long n = tw::bench::Pick(1000000L, 10000L);
+  bool failed = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--one") && i + 2 < argc) return run_one(argv[i + 1], std::atol(argv[i + 2]));
     if (!std::strcmp(argv[i], "--n") && i + 1 < argc) n = std::atol(argv[++i]);
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
     std::printf("       peak memory %.0f MB\n", double(ru.ru_maxrss) / 1024.0);
+    failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   }
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 // took on corridor3 0.14 s at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on
 // corridor 6.50 s at 1e6: a line of the corridor inserted ahead of its neighbour left fans of
 // slivers that each point of the neighbour rebuilt (63 triangles per insertion instead of 4).
+#include "bench/BenchShort.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
@@ -196,6 +197,7 @@ static Result measure(const char* self, const std::string& kind, long n, const s
   wait4(pid, &status, 0, &ru);
   Result r;
   if (got > 0) std::sscanf(buf, "%lf %ld %lf", &r.seconds, &r.tris, &r.cpu);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = -1;  // no figure from a failed run
   r.peak_mb = ru.ru_maxrss / 1024.0;
   return r;
 }
@@ -297,8 +299,8 @@ static int check(long n, const std::vector<std::string>& shapes) {
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]), argv[4]);
-  bool huge = true;
-  int repeat = 3;
+  bool huge = !tw::bench::Short();
+  int repeat = tw::bench::Pick(3, 1);
   std::vector<long> sizes;
   std::vector<std::string> shapes = kShapes;
   for (int i = 1; i < argc; ++i) {
@@ -329,7 +331,8 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   bool all_sizes = sizes.empty();
-  if (all_sizes) sizes = {10000L, 100000L, 1000000L};
+  if (all_sizes) sizes = tw::bench::Pick<std::vector<long>>({10000L, 100000L, 1000000L}, {2000L});
+  bool failed = false;
   for (long n : sizes)
     if (n < 10000000L)
       for (const std::string& k : shapes) rows.push_back({k, n});
@@ -346,11 +349,12 @@ int main(int argc, char** argv) {
       if (b.seconds < 0 || y.seconds < b.seconds) b = y;
       if (acpu < 0 || x.cpu < acpu) acpu = x.cpu;
       if (bcpu < 0 || y.cpu < bcpu) bcpu = y.cpu;
+      failed = failed || x.seconds < 0 || y.seconds < 0;
     }
     std::printf("%-13s %9ld %10.3f %10.3f %7.2f %9.3f %9.3f %7.2f %9.0f %9.0f %8s\n", r.kind.c_str(), r.n, a.seconds,
                 b.seconds, b.seconds > 0 ? a.seconds / b.seconds : 0.0, acpu, bcpu, bcpu > 0 ? acpu / bcpu : 0.0,
                 a.peak_mb, b.peak_mb, a.tris == b.tris ? "yes" : "NO");
     std::fflush(stdout);
   }
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -24,6 +24,7 @@
 #include "platform/bluetooth/tests/MockBluez.h"
 #include "platform/system/Serial.h"
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -140,8 +141,9 @@ class BluezTemplateTest : public tw::testing::TempDeviceRoot, public ::testing::
  protected:
   void SetUp() override {
     TempDeviceRoot::SetUp();
-    if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
-    if (Shell("/usr/bin/python3 -c 'import dbusmock' 2>&1; echo $?") != "0\n") GTEST_SKIP() << "no python3-dbusmock";
+    TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
+    TW_REQUIRE_PYTHON("dbusmock", "python3-dbusmock");
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
     daemon = std::make_unique<TemplateDaemon>(bus.address);
     ASSERT_TRUE(daemon->ok());
     ASSERT_TRUE(sim.ok());

@@ -16,6 +16,7 @@
 #include "app/gnssui/tests/GpsdCheckFile.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
+#include "testing/Require.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace gnssui;
@@ -188,6 +189,7 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
 // The first 3-D fix of a real u-blox log: latitude, longitude and height as gpsd decoded them,
 // the grid rows as PROJ's cs2cs projects them, to the decimals shown.
 TEST_F(StatusDialogsTest, PositionMatchesGpsdAndCs2cs) {
+  TW_REQUIRE_TOOL("cs2cs", "proj-bin");
   const auto fixes =
       gpsdcheck::ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
   ASSERT_FALSE(fixes.empty());
@@ -200,7 +202,7 @@ TEST_F(StatusDialogsTest, PositionMatchesGpsdAndCs2cs) {
   double e = 0, n = 0, h = 0;
   const int got = std::fscanf(pipe, "%lf %lf %lf", &e, &n, &h);
   pclose(pipe);
-  if (got != 3) GTEST_SKIP() << "cs2cs is not installed";
+  ASSERT_EQ(got, 3) << "cs2cs gave no position";
   rx.fix = fixes.front();
   Datum d(&cfg, &conv_);
   Open<Datum>(d, [&](Datum& dlg) {

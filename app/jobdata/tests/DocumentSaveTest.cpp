@@ -20,6 +20,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "testing/Require.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
@@ -179,7 +180,7 @@ class DocumentTest : public JobModelTest {
 }  // namespace
 
 TEST_F(DocumentTest, AFullJobValidatesAgainstLandXml10And12) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   // Outlives the test body: the fixture's tear-down still goes through the seam.
   static FakeFigures figures;
   tw::jobdata::SetModelPeersSeam(&figures);
@@ -283,7 +284,7 @@ TEST_F(DocumentTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
 }
 
 TEST_F(DocumentTest, ASaveKilledMidwayLeavesAWholeFile) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   Collection().SetAutoFlush(0);
   for (int i = 0; i < 3000; ++i) {
     CString name;

@@ -196,10 +196,4 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
   return out;
 }
 
-inline bool HaveCommand(const char* name) {
-  int status = 0;
-  RunCommand(std::string("command -v ") + name + " >/dev/null", &status);
-  return status == 0;
-}
-
 }  // namespace jobdata_test

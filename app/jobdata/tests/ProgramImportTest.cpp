@@ -19,6 +19,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "testing/Require.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
 
@@ -63,7 +64,7 @@ class ProgramImportTest : public JobModelTest {
 }  // namespace
 
 TEST_F(ProgramImportTest, AnImportedAlignmentIsSavedValidAndReadBackUnchanged) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   ASSERT_EQ(Import(kSamples + "mac999_landxml_road_cl_sample.xml"), 1);
   auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
   ASSERT_NE(a, nullptr);
@@ -117,7 +118,7 @@ TEST_F(ProgramImportTest, EveryJointOfTheSampleRoadHasItsStationAndOffset) {
 }
 
 TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsAfterAnUnload) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   struct Case {
     const char* file;
     int lengthUnitGroup;  // the job's units: the file's own
@@ -186,7 +187,7 @@ TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsA
 }
 
 TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndGoOutAgain) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   const std::string xml =
       "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
       "time=\"00:00:00\" version=\"1.0\"><Alignments name=\"Site\"><Alignment name=\"CL\" length=\"100\" "
@@ -231,7 +232,7 @@ TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndG
 }
 
 TEST_F(ProgramImportTest, ElementsWithoutWhatTheSchemaRequiresAreSavedValidOrLeftOutAndNamed) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   // As other programs write them: a curve and a spiral without their sense or kind, profile
   // curves without lengths, a nameless section surface, zones without a side or a vertical
   // type, and zone parts and a second grade surface lacking stations, values or an alignment.
@@ -296,7 +297,7 @@ TEST_F(ProgramImportTest, ElementsWithoutWhatTheSchemaRequiresAreSavedValidOrLef
 }
 
 TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAgain) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   const std::string xml =
       "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
       "time=\"00:00:00\" version=\"1.0\"><CgPoints name=\"Office\"><CgPoint name=\"A1\">100 200 10</CgPoint>"
@@ -336,6 +337,7 @@ TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAg
 // surfaces of two files are each read again from their own file, and the document knows both
 // files as sources of what it read.
 TEST_F(ProgramImportTest, SourceDataProfilesAndTheSurfacesOfTwoFilesComeInWhole) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   auto file = [&](const char* surface, const char* chain, double shift) {
     char points[400];
     std::snprintf(points, sizeof points,
@@ -401,7 +403,7 @@ TEST_F(ProgramImportTest, SourceDataProfilesAndTheSurfacesOfTwoFilesComeInWhole)
     sa->CacheUnload();
     sb->CacheUnload();
   }
-  if (HaveCommand("xmllint")) {
+  {
     Write("Job/Surfaces.xml",
           "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" "
           "date=\"2026-01-01\" time=\"00:00:00\" version=\"1.0\">" +

@@ -23,6 +23,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MenuDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/Require.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/model/ModelHost.h"
 
@@ -154,6 +155,7 @@ TEST_F(FigureServicesTest, ImportAndExportRunFromTheApplication) {
 // the figures are written into the job's LandXML file, which validates; the current figure and
 // node reach their listeners.
 TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   Write("Projects/default.csv",
         "KEY,DESC TEXT\nEP,Edge of pavement,,,,,,,,,,1\nTREE,Tree\nBAD\"CODE,kept\nTREE,second line\n");
   CLindquayDoc doc;
@@ -248,7 +250,7 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
   const std::string xml = Read("Projects/J4/J4.xml");
   EXPECT_NE(xml.find("<SourceData><Chain name=\"1\" desc=\"Kerb edge\" code=\"EP\">1 2</Chain>"), std::string::npos)
       << xml;
-  if (jobdata_test::HaveCommand("xmllint")) {
+  {
     int status = -1;
     const std::string out =
         jobdata_test::RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +

@@ -11,9 +11,9 @@
 #include "app/roads/CurveEditor.h"
 #include "app/roads/LineEditor.h"
 #include "app/roads/tests/EditorsTestSupport.h"
+#include "testing/Require.h"
 
 using namespace editors_test;
-using jobdata_test::HaveCommand;
 using jobdata_test::RunCommand;
 
 namespace {
@@ -37,7 +37,7 @@ class PeerFileTest : public RoadsTest {
 };
 
 TEST_F(PeerFileTest, TheImportedSampleRoadIsListedEditedSavedValidAndReadBack) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   ASSERT_EQ(Import(kSample), 1);
   auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
   ASSERT_NE(a, nullptr);

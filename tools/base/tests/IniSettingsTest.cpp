@@ -10,6 +10,7 @@
 
 #include "platform/framework/values/CString.h"
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "tools/base/IniSettings.h"
 #include "testing/TempDeviceRoot.h"
 
@@ -343,7 +344,7 @@ TEST_F(IniSettings, AFailedSaveIsReported) {
 
 TEST_F(IniSettings, PythonConfigParserReadsTheSameGroupsItemsAndValues) {
   const char* python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python)) GTEST_SKIP() << "python3 not installed";
+  TW_REQUIRE(std::filesystem::exists(python), "/usr/bin/python3 (Debian package python3)");
   // Three files: one the ANSI code page holds, one that adds characters whose bytes it leaves
   // undefined, and one that adds characters it does not have.
   for (const int kind : {0, 1, 2}) {
