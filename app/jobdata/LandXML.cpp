@@ -1046,6 +1046,7 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
       if (!doc.roadways().Lookup(key, found)) {
         auto* r = new Roadways(&doc.roadways());
         r->setType(eRoadways);
+        r->setBackground(f.Background());
         r->OnStartElement(a);
         doc.roadways().SetAt(key, r);
         found = r;
@@ -1094,8 +1095,9 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
       break;
     }
     case eApplication: {
+      // A background map's maker is not the job's.
       LXDoc& doc = f.Document();
-      if (!doc.hasCollections() || doc.application().IsEmpty()) break;
+      if (f.Background() || !doc.hasCollections() || doc.application().IsEmpty()) break;
       Application* app = doc.application().GetHead();
       app->resetValue_Name();
       app->resetValue_Version();

@@ -63,6 +63,11 @@ class LandXMLFactory {
   virtual CgPoint* NewPoint(Object* group) = 0;
   virtual void FilePoint(Object* group, CgPoint* point, const CString& name) = 0;
 
+  // Whether the file is a background map beside the job's own file: what it brings is marked
+  // as the background's (Object::isBackground), and its Application element is not taken as
+  // the job's.
+  virtual bool Background() const { return false; }
+
   // The start tag of an element the builder made: the element reads its attributes.
   virtual void Start(Object* element, LandXMLElemType type, const wchar_t** attributes) = 0;
   // The end tag of an element the builder made current: the element reads its text and

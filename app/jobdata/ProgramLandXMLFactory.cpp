@@ -30,10 +30,11 @@ T* Named(T* item, LandXMLElemType type, const CString& key) {
 
 }  // namespace
 
-ProgramLandXMLFactory::ProgramLandXMLFactory(LXDocLQ* document, bool rereading)
+ProgramLandXMLFactory::ProgramLandXMLFactory(LXDocLQ* document, bool rereading, bool background)
     : LandXMLModelFactory(document ? document : &theLXDoc()),
       doc_(document ? *document : theLXDoc()),
-      rereading_(rereading) {}
+      rereading_(rereading),
+      background_(background) {}
 
 Object* ProgramLandXMLFactory::FindGroup(LandXMLElemType type, const CString& key) {
   switch (type) {
@@ -50,6 +51,12 @@ Object* ProgramLandXMLFactory::FindGroup(LandXMLElemType type, const CString& ke
 }
 
 Object* ProgramLandXMLFactory::MakeGroup(LandXMLElemType type, const CString& key) {
+  Object* group = MakeGroupOf(type, key);
+  if (group) group->setBackground(background_);
+  return group;
+}
+
+Object* ProgramLandXMLFactory::MakeGroupOf(LandXMLElemType type, const CString& key) {
   switch (type) {
     case eAlignments: {
       auto* g = Named(NewAlignments(&doc_.alignments()), type, key);
@@ -142,6 +149,14 @@ Object* ProgramLandXMLFactory::FindMember(Object* owner, LandXMLElemType type, c
 }
 
 Object* ProgramLandXMLFactory::MakeMember(Object* owner, LandXMLElemType type, const CString& key) {
+  Object* member = MakeMemberOf(owner, type, key);
+  // The members a group files under their names are the background's like the group.
+  if (member && (type == eAlignment || type == eSurface || type == eParcel || type == ePlanFeature))
+    member->setBackground(background_);
+  return member;
+}
+
+Object* ProgramLandXMLFactory::MakeMemberOf(Object* owner, LandXMLElemType type, const CString& key) {
   switch (type) {
     case eAlignment:
       if (auto* g = dynamic_cast<Alignments*>(owner)) {
@@ -286,6 +301,7 @@ Object* ProgramLandXMLFactory::Append(Object* owner, LandXMLElemType type) {
     if (owner || rereading_) return nullptr;
     auto* model = NewGradeModel(&doc_.gradeModels());
     model->setType(type);
+    model->setBackground(background_);
     doc_.gradeModels().AddTail(model);
     return model;
   }
@@ -419,15 +435,15 @@ void ProgramLandXMLFactory::Finish(Object* element, LandXMLElemType type, const 
   }
 }
 
-int ImportLandXmlFile(const CString& path, bool showMessages) {
+int ImportLandXmlFile(const CString& path, bool showMessages, bool background) {
   LXDocLQ& doc = theLXDoc();
-  ProgramLandXMLFactory factory(&doc);
+  ProgramLandXMLFactory factory(&doc, false, background);
   LandXML reader(factory);
   reader.SetShowMessages(showMessages);
   const int ok = reader.Load(path);
   // The surfaces this file brought are read again from it, whatever files come later.
   doc.SetSurfacesSource(path);
-  if (ok) doc.SetSourceFile(path);
+  if (ok && !background) doc.SetSourceFile(path);
   return ok;
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,3 +227,177 @@ INSTANTIATE_TEST_SUITE_P(Offsets, AlignmentStake,
                                                                                           ? "Left"
                                                                                           : "CentreLine");
                          });
+
+namespace {
+
+// The background map a job's road must stay apart from: a road sample written by another
+// program (its Application element names that program).
+const char* kBackgroundRoad = "mac999_landxml_road_cl_sample.xml";
+
+// From the road settings of a new road: the template menu's New template, one zone on the left
+// 3.5 m wide falling 2 %, and the template editor's OK; ends on the road settings.
+void AddLeftLaneTemplate(Driver& d, const std::wstring& road) {
+  constexpr int kTemplateMenu = 2798, kZoneMenu = 1726, kTemplateGrid = 1150;
+  d.TapId(kTemplateMenu);
+  d.ChoosePopup(L"New template...");
+  d.WaitScreen(L"New template");
+  d.Tap(L"OK");
+  d.WaitScreen(L"Template: Template 1");
+  d.TapId(kZoneMenu);
+  d.ChoosePopup(L"Add zone");
+  WaitGridRows(d, kTemplateGrid, 1);
+  TapGridCell(d, kTemplateGrid, 0, 1);
+  TypeIntoCell(d, L"3.5");
+  TapGridCell(d, kTemplateGrid, 0, 3);
+  TypeIntoCell(d, L"-2");
+  d.TapId(1);  // the editor's OK key
+  d.WaitScreen(L"Road: " + road);
+}
+
+}  // namespace
+
+// A road made in the road editors of a new job (a line and a curve, a profile and a template)
+// stays the job's after a LandXML file of another program was added as a background map and
+// the program was started again: the road list still offers it, it is staked where its design
+// puts it, the job's own LandXML file still holds it, and the background file is left as it was.
+TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
+  const std::wstring job = L"Site2";
+  constexpr int kEditorGrid = 1150, kAddElement = 1718, kProfileMenu = 2796;
+  DeviceFolder device;
+  const std::string background =
+      device.Read(std::filesystem::path(TW_SHARED_DATA_DIR) / "landxml" / "samples" / kBackgroundRoad);
+  ASSERT_FALSE(background.empty());
+  device.Write(device.Projects() / kBackgroundRoad, background);
+  WriteTotalStationProfile(device);
+  const SessionResult first = RunSession(device, [&](Driver& d) {
+    NewMetricJob(d, job);
+    OpenRoadList(d);
+    NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
+    d.Tap(L"Geometry");
+    d.ChoosePopup(L"Edit horizontal alignment");
+    d.WaitScreen(L"Alignment: RoadA");
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Line");
+    d.WaitScreen(L"Line");
+    EditValue(d, 4, L"45");
+    EditValue(d, 5, L"100");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    TapGridCell(d, kEditorGrid, 0, 0);
+    d.TapId(kAddElement);
+    d.ChoosePopup(L"Curve");
+    d.WaitScreen(L"Curve");
+    if (d.ShowsText(L"cannot be computed")) {
+      d.Tap(L"OK");
+      d.WaitText(L"Radius and length");
+    }
+    EditValue(d, 2, L"50");
+    EditValue(d, 1, L"40");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Alignment: RoadA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    d.TapId(kProfileMenu);
+    d.ChoosePopup(L"New vertical profile...");
+    d.WaitScreen(L"New vertical profile");
+    d.Fill(kRoadName, L"ProfA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Profile: ProfA");
+    AddPvi(d, 0, L"100", L"50");
+    AddPvi(d, 1, L"170", L"52");
+    AddPvi(d, 2, L"240", L"51");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Road: RoadA");
+    AddLeftLaneTemplate(d, L"RoadA");
+    d.Tap(L"OK");
+    d.WaitScreen(L"Roads");
+    d.Tap(L"Close");
+    d.WaitGone(L"Roads");
+    d.Tap(L"Menu");
+    d.WaitScreen(job);
+    // The other program's road as a background map.
+    d.Tap(L"Data");
+    d.WaitText(L"Background maps");
+    d.Tap(L"Background maps");
+    d.WaitScreen(L"Background maps");
+    d.Tap(L"Add");
+    d.WaitScreen(L"Add background map");
+    TapFileInList(d, std::wstring(kBackgroundRoad, kBackgroundRoad + std::strlen(kBackgroundRoad)));
+    d.Tap(L"Open");
+    d.WaitScreen(L"Background maps");
+    d.Tap(L"Close");
+    d.WaitScreen(job);
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(first.flowPassed);
+
+  // After the restart: the road is staked 50 m along its line, 2 m to the left, where the
+  // profile (51.4286 m at station 150) and the lane falling 2 % put it.
+  const double kRoot = std::sqrt(0.5);
+  const Position target{1000 + 50 * kRoot + 2 * kRoot, 2000 + 50 * kRoot - 2 * kRoot, 50 + 50 * 2.0 / 70 - 0.04};
+  const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult second = RunSession(
+      device,
+      [&](Driver& d) {
+        OpenJob(d, job);
+        ConnectInstrument(d, job);
+        KeyInStationPoints(d, job);
+        OpenSurveyScreen(d, job);
+        SetUpOnBacksight(d, *instrument, job, L"1", L"2", L"1.6");
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake out");
+        d.Tap(L"Roads");
+        d.WaitScreen(L"Roads");
+        // The job's group of roads, opened.
+        const std::vector<std::wstring> groups = d.GridRows(kRoadGrid);
+        const auto group = std::find(groups.begin(), groups.end(), job);
+        if (group == groups.end()) d.Fail("the road list lacks the job's group");
+        d.TapGridRow(kRoadGrid, static_cast<int>(group - groups.begin()));
+        d.WaitFor([&] { return d.GridRows(kRoadGrid).size() > groups.size(); }, "the job's group to open");
+        const std::vector<std::wstring> rows = d.GridRows(kRoadGrid);
+        const auto road = std::find(rows.begin(), rows.end(), L"RoadA");
+        if (road == rows.end()) {
+          std::string listed;
+          for (const std::wstring& row : rows) listed += " [" + std::string(row.begin(), row.end()) + "]";
+          d.Fail("the road list lacks the job's road:" + listed);
+        }
+        d.TapGridRow(kRoadGrid, static_cast<int>(road - rows.begin()));
+        d.Tap(L"Settings");
+        d.WaitScreen(L"Road: RoadA");
+        EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
+        EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
+        EXPECT_EQ(d.TextOf(2613), L"ProfA");
+        EXPECT_EQ(d.TextOf(2614), L"Template 1");
+        d.TapId(kUseTemplate);
+        d.Tap(L"Stake");
+        d.WaitScreen(L"Stake: RoadA");
+        d.Fill(kStation, L"150");
+        d.Fill(kOffset, L"-2");
+        d.TapId(kStation);
+        d.WaitFor([&] { return d.TextOf(kSideWord) == L"Left"; }, "the offset's side");
+        wchar_t elevation[32];
+        std::swprintf(elevation, 32, L"%.3fm", target.z);
+        EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
+        d.TapId(kStakePoint);
+        d.WaitScreen(L"Stake: 150.000m left 2.000m");
+        d.Tap(L"Turn");
+        d.WaitGone(L"Stake: 150.000m left 2.000m");
+        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+        const StakeBarReading on =
+            MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
+        EXPECT_NEAR(on.distance, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
+        for (double v : RowValues(on.rows)) EXPECT_NEAR(v, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(second.flowPassed);
+  // The job's own LandXML file holds its road and not the background's; the background file is
+  // as it came.
+  const std::string own = device.Read(device.Projects() / job / (std::string(job.begin(), job.end()) + ".xml"));
+  EXPECT_NE(own.find("\"RoadA\""), std::string::npos) << own;
+  EXPECT_EQ(own.find("Main Road CL"), std::string::npos) << own;
+  EXPECT_EQ(device.Read(device.Projects() / kBackgroundRoad), background);
+}

@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <QtCore/qnamespace.h>
 
 #include "platform/framework/Wnd.h"
 #include "platform/system/TextCodec.h"
@@ -125,22 +121,10 @@ TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
 
 namespace {
 
-// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
-void OpenRoadList(Driver& d) {
-  d.Tap(L"Survey");
-  d.WaitText(L"Store a first point");
-  d.Tap(L"No");
-  d.WaitText(L"Stake");
-  d.Tap(L"Stake");
-  d.WaitScreen(L"Stake out");
-  d.Tap(L"Roads");
-  d.WaitScreen(L"Roads");
-}
-
 constexpr int kRoadGrid = 1150;
 // The road editors' grids and keys.
 constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
-constexpr int kAddPvi = 1190, kDeletePvi = 1188, kRoadLength = 747;
+constexpr int kDeletePvi = 1188, kRoadLength = 747;
 
 // The road settings' alignment and profile editors.
 void OpenAlignmentEditor(Driver& d) {
@@ -152,41 +136,6 @@ void OpenProfileEditor(Driver& d) {
   d.TapId(kProfileMenu);
   d.ChoosePopup(L"Edit vertical profile");
   d.WaitScreen(L"Profile: ProfA");
-}
-
-// Waits until the grid with the id has the number of rows under its fixed rows.
-void WaitGridRows(Driver& d, int id, size_t rows) {
-  const auto deadline = std::chrono::steady_clock::now() + d.limit;
-  while (d.GridRows(id).size() != rows) {
-    if (std::chrono::steady_clock::now() > deadline) d.Fail("the grid never had " + std::to_string(rows) + " rows");
-    std::this_thread::yield();
-  }
-}
-
-// Types into the grid's focus cell: the first key starts the cell's edit field, which takes
-// the other keys.
-void TypeIntoCell(Driver& d, const std::wstring& text) {
-  d.Type(text.substr(0, 1));
-  d.Type(text.substr(1));
-  d.Key(Qt::Key_Return);
-}
-
-// Adds a PVI at the end of the open profile and types its station and elevation.
-void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation) {
-  d.TapId(kAddPvi);
-  d.ChoosePopup(L"PVI");
-  WaitGridRows(d, kEditorGrid, row + 1);
-  TapGridCell(d, kEditorGrid, row, 1);
-  TypeIntoCell(d, station);
-  TapGridCell(d, kEditorGrid, row, 2);
-  TypeIntoCell(d, elevation);
-}
-
-// Types a value into the editor grid's value cell and ends the edit with Enter.
-void EditValue(Driver& d, int row, const std::wstring& value) {
-  TapGridCell(d, kEditorGrid, row, 1);
-  d.Type(value);
-  d.Key(Qt::Key_Return);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "testing/acceptance/Flows.h"
 
+#include <QtCore/qnamespace.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -12,11 +17,40 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "platform/framework/TreeList.h"
 #include "platform/framework/internal/Bridge.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 
 namespace tw::acceptance {
+
+// Taps the item of the file list (the file browser's) that shows `name`: a press and a release
+// on the list's viewport, where a person's finger lands.
+void TapFileInList(Driver& d, const std::wstring& name) {
+  constexpr int kFileList = 2825;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == kFileList) hwnd = c.hwnd;
+  bool tapped = false;
+  d.OnUi([&] {
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+    QWidget* w = list ? tw::detail::WidgetOf(list) : nullptr;
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    if (!view && w) view = w->findChild<QAbstractItemView*>();
+    for (int i = 0; view && i < list->GetItemCount(); ++i) {
+      if (std::wstring(list->GetItemText(i, 0).GetString()) != name) continue;
+      const QPointF at = QRectF(view->visualRect(view->model()->index(i, 0))).center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            view->viewport(),
+            new QMouseEvent(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+      tapped = true;
+      break;
+    }
+  });
+  if (!tapped) d.Fail("no file " + std::string(name.begin(), name.end()) + " in the list");
+}
 
 void StartScreens(Driver& d) {
   d.WaitScreen(L"Tip of the day");
@@ -44,6 +78,49 @@ void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStati
   d.Fill(kStartNorth, startNorth);
   d.Fill(kStartEast, startEast);
   d.TapId(kStartStation);
+}
+
+// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
+void OpenRoadList(Driver& d) {
+  d.Tap(L"Survey");
+  d.WaitText(L"Store a first point");
+  d.Tap(L"No");
+  d.WaitText(L"Stake");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Roads");
+  d.WaitScreen(L"Roads");
+}
+
+namespace {
+// The road editors' grid and the profile editor's add key.
+constexpr int kRoadEditorGrid = 1150, kAddPviKey = 1190;
+}  // namespace
+
+void WaitGridRows(Driver& d, int id, size_t rows) {
+  d.WaitFor([&] { return d.GridRows(id).size() == rows; }, "the grid to have " + std::to_string(rows) + " rows");
+}
+
+void TypeIntoCell(Driver& d, const std::wstring& text) {
+  d.Type(text.substr(0, 1));
+  d.Type(text.substr(1));
+  d.Key(Qt::Key_Return);
+}
+
+void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation) {
+  d.TapId(kAddPviKey);
+  d.ChoosePopup(L"PVI");
+  WaitGridRows(d, kRoadEditorGrid, row + 1);
+  TapGridCell(d, kRoadEditorGrid, row, 1);
+  TypeIntoCell(d, station);
+  TapGridCell(d, kRoadEditorGrid, row, 2);
+  TypeIntoCell(d, elevation);
+}
+
+void EditValue(Driver& d, int row, const std::wstring& value) {
+  TapGridCell(d, kRoadEditorGrid, row, 1);
+  d.Type(value);
+  d.Key(Qt::Key_Return);
 }
 
 void OpenJob(Driver& d, const std::wstring& job) {

@@ -33,8 +33,23 @@ void OpenSampleJob(Driver& d);
 // on the road's settings.
 void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
              const std::wstring& startEast);
+// Main menu → Survey (a job without points: no first point) → Stake → Roads: the job's road
+// list.
+void OpenRoadList(Driver& d);
+// The road editors' grid (id 1150): waits until it has the number of rows under its fixed
+// rows; types into its focus cell (the first key starts the cell's edit field, which takes the
+// other keys, Enter ends it); types a value into the value cell (column 1) of a row.
+void WaitGridRows(Driver& d, int id, size_t rows);
+void TypeIntoCell(Driver& d, const std::wstring& text);
+void EditValue(Driver& d, int row, const std::wstring& value);
+// Adds a PVI at the end of the open profile editor (its row) and types its station and
+// elevation.
+void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
+// Taps the item of the open file browser's list that shows the file's name (as a person's finger
+// does); fails the flow when the list has no such file.
+void TapFileInList(Driver& d, const std::wstring& name);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.

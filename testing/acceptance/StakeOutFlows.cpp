@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include <QtCore/qnamespace.h>
-
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2DialogBar.h"
@@ -23,14 +21,7 @@ using namespace tw::acceptance;
 
 namespace {
 
-constexpr int kEditorGrid = 1150, kAddElement = 1718;
-
-// Types a value into the element editor's value cell (row) and ends the edit with Enter.
-void EditValue(Driver& d, int row, const std::wstring& value) {
-  TapGridCell(d, kEditorGrid, row, 1);
-  d.Type(value);
-  d.Key(Qt::Key_Return);
-}
+constexpr int kAddElement = 1718;
 
 // From the job's main menu with the instrument connected: the station set up on point 1 with
 // its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar

@@ -42,6 +42,11 @@ class FStream {
   // The bytes of a memory stream.
   const std::string& Bytes() const { return bytes_; }
 
+  // Whether the collections leave out the elements of background maps (Object::isBackground):
+  // the job's own file holds the job's elements only.
+  void SetLeaveOutBackground(bool on) { leaveOutBackground_ = on; }
+  bool LeavesOutBackground() const { return leaveOutBackground_; }
+
   // A writer that cannot give an element what the schema requires of it leaves the element
   // out and notes it here ("Zone priority 2: no start width"); the caller tells the user.
   void NoteLeftOut(const std::wstring& what) { leftOut_.push_back(what); }
@@ -55,6 +60,7 @@ class FStream {
   bool closed_ = false;
   bool failed_ = false;
   bool result_ = false;
+  bool leaveOutBackground_ = false;
   std::FILE* file_ = nullptr;
   std::string target_;  // host paths, UTF-8
   std::string temp_;
