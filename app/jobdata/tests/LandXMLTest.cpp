@@ -233,8 +233,7 @@ TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas)
     const wchar_t* jobWord;
   };
   const Case cases[] = {{"abrman_S1.xml", false, L"decimal degrees", L"USSurveyFoot", L"meter"},
-                        {"mac999_landxml_road_cl_sample.xml", true, L"decimal degrees", L"meter", L"USSurveyFoot"},
-                        {"tops_sample_landxml.xml", false, L"decimal degrees", L"grads", L"decimal degrees"}};
+                        {"mac999_landxml_road_cl_sample.xml", true, L"decimal degrees", L"meter", L"USSurveyFoot"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     LandXMLModelFactory f;
@@ -246,12 +245,12 @@ TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas)
     EXPECT_NE(why.find(c.jobWord), std::wstring::npos) << why;
     for (LandXMLElemType t : {eCgPoints, eAlignments, eSurfaces}) EXPECT_TRUE(f.Groups(t).empty());
   }
-  EXPECT_EQ(prompts.Messages().size(), 3u);
+  EXPECT_EQ(prompts.Messages().size(), 2u);
 }
 
-// Only the linear unit of the stored coordinates refuses a file; other angular units refuse
-// only a file that holds angles, and area, volume and the other units are not compared. Points
-// in a file that names grads come in as they are.
+// Only the linear unit of the stored coordinates refuses a file; angles in other units are
+// converted (below), and area, volume and the other units are not compared. Points in a file
+// that names grads come in as they are.
 TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
   const std::string points =
       "<CgPoints><CgPoint name='1'>1000.0 2000.0 100.0</CgPoint><CgPoint name='2'>1100.0 2050.0 101.0</CgPoint>"
@@ -266,7 +265,11 @@ TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
       {"angularUnit='grads'",
        "<Alignments><Alignment name='A' length='10' staStart='0'><CoordGeom><Line dir='50'><Start>0 0</Start><End>10 0"
        "</End></Line></CoordGeom></Alignment></Alignments>",
-       0, L"grads"},
+       1, nullptr},
+      {"angularUnit='radians' directionUnit='radians'",
+       "<Surfaces><Surface name='S'><Definition surfType='TIN'><Pnts><P id='1'>0 0 0</P></Pnts></Definition></Surface>"
+       "</Surfaces>",
+       1, nullptr},
       {"linearUnit='millimeter'", "", 0, L"millimeter"},
       {"areaUnit='hectare' volumeUnit='liter'", "", 1, nullptr},
   };
@@ -286,6 +289,72 @@ TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
       EXPECT_NE(reader.LastError().str().find(c.word), std::wstring::npos) << reader.LastError().str();
       EXPECT_TRUE(f.Groups(eCgPoints).empty());
     }
+  }
+}
+
+// Angles and directions in each of the schema's units come in as the job's decimal degrees (a
+// line's direction, a curve's directions and delta, a spiral's directions and angle), while
+// coordinates, lengths and radii stay as they are.
+TEST_F(LandXMLImport, AnglesInEveryUnitOfTheSchemaComeInAsTheJobsDegrees) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double degrees[6] = {45, 36.5041666666666667, 18.0083333333333333, 4.5, 27, 40.5};
+  auto radians = [&](int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", degrees[i] * kPi / 180);
+    return std::string(text);
+  };
+  struct Case {
+    const char* unit;
+    // Line dir; curve dirStart, delta, dirEnd; spiral dirStart, theta (dirEnd as the line's).
+    std::string values[6];
+  } cases[] = {
+      {"decimal degrees", {"45", "36.5041666666666667", "18.0083333333333333", "4.5", "27", "40.5"}},
+      {"grads", {"50", "40.5601851851851852", "20.0092592592592593", "5", "30", "45"}},
+      {"radians", {radians(0), radians(1), radians(2), radians(3), radians(4), radians(5)}},
+      {"decimal dd.mm.ss", {"45", "36.3015", "18.0030", "4.3", "27.0000", "40.30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    const std::string unit = c.unit;
+    const std::string xml =
+        "<LandXML><Units><Metric linearUnit='meter' angularUnit='" + unit + "' directionUnit='" + unit +
+        "'/></Units><Alignments><Alignment name='A' length='290' staStart='0'><CoordGeom>"
+        "<Line dir='" +
+        c.values[0] +
+        "' length='10'><Start>0 0</Start><End>7.0710678 7.0710678</End></Line>"
+        "<Curve rot='ccw' radius='400' length='200' dirStart='" +
+        c.values[1] + "' delta='" + c.values[2] + "' dirEnd='" + c.values[3] +
+        "'><Start>0 0</Start><Center>400 0</Center><End>0 400</End></Curve>"
+        "<Spiral length='80' radiusStart='INF' radiusEnd='400' rot='ccw' spiType='clothoid' dirStart='" +
+        c.values[4] + "' theta='" + c.values[5] + "' dirEnd='" + c.values[0] +
+        "'><Start>0 0</Start><PI>40 0</PI><End>80 2</End></Spiral></CoordGeom></Alignment></Alignments>"
+        "<CgPoints><CgPoint name='1'>1000 2000 100</CgPoint></CgPoints></LandXML>";
+    LandXMLModelFactory f;
+    SetJobUnits(f, false);
+    ASSERT_EQ(ReadXml(f, xml), 1);
+    ASSERT_EQ(f.Groups(eAlignments).size(), 1u);
+    Object* alignment = f.Members(f.Groups(eAlignments).front()).front();
+    std::vector<Object*> elements;
+    for (Object* g : f.Members(alignment))
+      if (g->getType() == eCoordGeom)
+        for (Object* e : f.Members(g)) elements.push_back(e);
+    ASSERT_EQ(elements.size(), 3u);
+    auto* line = static_cast<Line*>(elements[0]);
+    auto* curve = static_cast<Curve*>(elements[1]);
+    auto* spiral = static_cast<Spiral*>(elements[2]);
+    EXPECT_NEAR(line->getDir(), degrees[0], 1e-11);
+    EXPECT_NEAR(curve->getDirStart(), degrees[1], 1e-11);
+    EXPECT_NEAR(curve->getDelta(), degrees[2], 1e-11);
+    EXPECT_NEAR(curve->getDirEnd(), degrees[3], 1e-11);
+    EXPECT_NEAR(spiral->getDirStart(), degrees[4], 1e-11);
+    EXPECT_NEAR(spiral->getTheta(), degrees[5], 1e-11);
+    EXPECT_NEAR(spiral->getDirEnd(), degrees[0], 1e-11);
+    EXPECT_EQ(curve->getRadius(), 400.0);
+    EXPECT_EQ(curve->getLength(), 200.0);
+    EXPECT_EQ(spiral->getLength(), 80.0);
+    EXPECT_EQ(static_cast<PointType*>(curve->getCenter())->getNorthing(), 400.0);
+    EXPECT_EQ(Point(f, L"CgPoints", L"1")->getEasting(), 2000.0);
+    EXPECT_TRUE(prompts.Messages().empty());
   }
 }
 
