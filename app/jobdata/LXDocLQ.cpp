@@ -549,42 +549,6 @@ CString LXDocLQ::LossyKinds() {
   if (surfaces) add(27934);
   if (HoldsJobGroup<Object>(roadways())) add(27935);
   if (planFeatures_ && HoldsJobGroup<PlanFeaturesLQ>(*planFeatures_)) add(27936);
-  bool features = false;
-  if (parcels_) {
-    for (POSITION pos = parcels_->GetStartPosition(); pos && !features;) {
-      CString key;
-      ParcelsLQ* group = nullptr;
-      parcels_->GetNextAssoc(pos, key, group);
-      if (!group) continue;
-      for (POSITION pp = group->parcels().GetStartPosition(); pp;) {
-        CString name;
-        ParcelLQ* parcel = nullptr;
-        group->parcels().GetNextAssoc(pp, name, parcel);
-        if (parcel && !parcel->isBackground() && !parcel->Feature().IsEmpty()) features = true;
-      }
-    }
-  }
-  if (alignments_ && !features) {
-    for (POSITION pos = alignments_->GetStartPosition(); pos && !features;) {
-      CString key;
-      Alignments* group = nullptr;
-      alignments_->GetNextAssoc(pos, key, group);
-      if (!group) continue;
-      for (POSITION ap = group->alignments().GetStartPosition(); ap && !features;) {
-        CString name;
-        AlignmentLQ* alignment = nullptr;
-        group->alignments().GetNextAssoc(ap, name, alignment);
-        if (!alignment || alignment->isBackground()) continue;
-        for (POSITION pp = alignment->profiles().GetStartPosition(); pp;) {
-          CString profileName;
-          Profile* profile = nullptr;
-          alignment->profiles().GetNextAssoc(pp, profileName, profile);
-          if (profile && !profile->Feature().IsEmpty()) features = true;
-        }
-      }
-    }
-  }
-  if (features) add(27937);
   if (chains) add(27938);
   return kinds;
 }

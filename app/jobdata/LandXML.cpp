@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,6 +201,22 @@ int ElementTypeOf(const char* name) {
   return it == kIndex.end() ? eUnknownElem : it->second;
 }
 
+// Text as XML character data or an attribute's value.
+void AppendEscaped(std::wstring& out, const std::wstring& text, bool attribute) {
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += attribute ? L"&quot;" : L"\""; break;
+      case L'\t': out += attribute ? L"&#9;" : L"\t"; break;
+      case L'\n': out += attribute ? L"&#10;" : L"\n"; break;
+      case L'\r': out += L"&#13;"; break;
+      default: out += c;
+    }
+  }
+}
+
 struct Events {
   LandXML* reader = nullptr;
   std::vector<std::wstring> values;
@@ -208,6 +225,14 @@ struct Events {
   // CgPoint), its start and end tags alike.
   char lastName[40] = {};
   int lastType = eUnknownElem;
+  // An element kept as the file's XML text (LandXML::Verbatim): its kind, how deep inside it
+  // the parser is, and the text so far; the root's namespace prefixes, which the text declares
+  // again where it uses them.
+  int keptKind = 0, keptDepth = 0;
+  std::wstring kept;
+  std::vector<std::pair<std::wstring, std::wstring>> rootPrefixes;
+  std::vector<std::wstring> usedPrefixes;
+  bool rootSeen = false;
 
   int TypeOf(const char* name) {
     if (std::strcmp(name, lastName) == 0) return lastType;
@@ -219,8 +244,71 @@ struct Events {
     return type;
   }
 
+  void UsePrefixOf(const std::wstring& name) {
+    const std::size_t colon = name.find(L':');
+    if (colon == std::wstring::npos || colon == 0) return;
+    const std::wstring prefix = name.substr(0, colon);
+    if (prefix == L"xmlns" || prefix == L"xml") return;
+    if (std::find(usedPrefixes.begin(), usedPrefixes.end(), prefix) == usedPrefixes.end())
+      usedPrefixes.push_back(prefix);
+  }
+  void KeepStartTag(const XML_Char* name, const XML_Char** atts) {
+    const std::wstring wide = tw::Utf8ToWide(name);
+    UsePrefixOf(wide);
+    kept += L'<';
+    kept += wide;
+    for (std::size_t i = 0; atts[i] && atts[i + 1]; i += 2) {
+      const std::wstring attribute = tw::Utf8ToWide(atts[i]);
+      UsePrefixOf(attribute);
+      kept += L' ';
+      kept += attribute;
+      kept += L"=\"";
+      AppendEscaped(kept, tw::Utf8ToWide(atts[i + 1]), true);
+      kept += L'"';
+    }
+    kept += L'>';
+  }
+  // The kept element is whole: the root's prefixes it uses and does not declare go into its
+  // start tag, and the reader files it.
+  void FinishKept() {
+    std::wstring declarations;
+    const std::size_t tagEnd = kept.find(L'>');
+    const std::wstring startTag = kept.substr(0, tagEnd);
+    for (const std::wstring& prefix : usedPrefixes) {
+      if (kept.find(L"xmlns:" + prefix + L"=") != std::wstring::npos) continue;
+      for (const auto& [p, uri] : rootPrefixes) {
+        if (p != prefix) continue;
+        declarations += L" xmlns:" + p + L"=\"";
+        AppendEscaped(declarations, uri, true);
+        declarations += L'"';
+      }
+    }
+    if (!declarations.empty() && tagEnd != std::wstring::npos) kept.insert(tagEnd, declarations);
+    reader->OnVerbatim(keptKind, kept);
+    kept.clear();
+    usedPrefixes.clear();
+    keptKind = 0;
+  }
+
   static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* e = static_cast<Events*>(data);
+    if (!e->rootSeen) {
+      e->rootSeen = true;
+      for (std::size_t i = 0; atts[i] && atts[i + 1]; i += 2)
+        if (std::strncmp(atts[i], "xmlns:", 6) == 0)
+          e->rootPrefixes.emplace_back(tw::Utf8ToWide(atts[i] + 6), tw::Utf8ToWide(atts[i + 1]));
+    }
+    if (e->keptDepth > 0) {
+      ++e->keptDepth;
+      e->KeepStartTag(name, atts);
+      return;
+    }
+    if (const int kind = e->reader->Verbatim(name)) {
+      e->keptKind = kind;
+      e->keptDepth = 1;
+      e->KeepStartTag(name, atts);
+      return;
+    }
     std::size_t n = 0;
     while (atts[n]) ++n;
     if (e->values.size() < n) e->values.resize(n);
@@ -234,11 +322,20 @@ struct Events {
   }
   static void End(void* data, const XML_Char* name) {
     auto* e = static_cast<Events*>(data);
+    if (e->keptDepth > 0) {
+      e->kept += L"</" + tw::Utf8ToWide(name) + L">";
+      if (--e->keptDepth == 0) e->FinishKept();
+      return;
+    }
     e->reader->OnEndType(e->TypeOf(name));
   }
   static void Text(void* data, const XML_Char* text, int len) {
     auto* e = static_cast<Events*>(data);
     if (len <= 0) return;
+    if (e->keptDepth > 0) {
+      AppendEscaped(e->kept, tw::Utf8ToWide(std::string_view(text, static_cast<std::size_t>(len))), false);
+      return;
+    }
     e->reader->OnCharBytes(text, static_cast<std::size_t>(len));
   }
 };
@@ -330,6 +427,7 @@ int LandXML::GetAttribute(CString& result, const wchar_t* name, const wchar_t** 
 
 void LandXML::Reset() {
   for (Object*& o : current_) o = nullptr;
+  open_.clear();
   currentP_ = nullptr;
   currentF_ = nullptr;
   currentUnits_ = nullptr;
@@ -710,6 +808,7 @@ void LandXML::OnStartType(int type, const wchar_t** attributes) {
   bytes_.clear();
   type_ = static_cast<LandXMLElemType>(type);
   StartAction(type_, JobAngles(type_, attributes));
+  open_.push_back(type_);
   ++depth_;
 }
 
@@ -717,7 +816,34 @@ void LandXML::OnEndType(int type) {
   type_ = static_cast<LandXMLElemType>(type);
   if (type_ != eP && type_ != eF) FlushBytes();
   EndAction(type_);
+  if (!open_.empty()) open_.pop_back();
   --depth_;
+}
+
+int LandXML::Verbatim(const char* name) const {
+  auto is = [name](const char* word) {
+    std::size_t i = 0;
+    for (; word[i] && name[i]; ++i)
+      if (std::tolower(static_cast<unsigned char>(word[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        return false;
+    return word[i] == 0 && name[i] == 0;
+  };
+  if (is("Feature")) return 1;
+  if (!open_.empty() && open_.back() == eSourceData) {
+    for (const char* part : {"Breaklines", "Boundaries", "Contours", "DataPoints", "PointFiles"})
+      if (is(part)) return 2;
+  }
+  return 0;
+}
+
+void LandXML::OnVerbatim(int kind, const std::wstring& xml) {
+  // The element it stands in: the innermost open one, when that is being read now (a second
+  // read of the file keeps nothing twice).
+  if (open_.empty()) return;
+  Object* owner = current_[open_.back()];
+  if (!Loading(owner)) return;
+  if (kind == 2 || open_.back() == eSourceData) factory_.KeepSourceData(owner, xml);
+  else factory_.KeepFeature(owner, xml);
 }
 
 CString LandXML::NameOr(const wchar_t** attributes, int text) const {

@@ -75,6 +75,13 @@ class LandXML {
   void OnStartType(int type, const wchar_t** attributes);
   void OnEndType(int type);
 
+  // Elements kept as the file's XML text instead of being built: 1 for a Feature element (another
+  // program's extension data, kept with the element it stands in), 2 for the break lines,
+  // boundaries, contours, data points and point files of a surface's source data; 0 for any
+  // other element. OnVerbatim hands over such an element's text when it ended.
+  int Verbatim(const char* name) const;
+  void OnVerbatim(int kind, const std::wstring& xml);
+
   // Counts of the last load, for reports: the CgPoint elements of the last CgPoints element.
   int CgPointCount() const { return cgPointCount_; }
 
@@ -110,6 +117,8 @@ class LandXML {
   // The text of a P or F record as the parser's bytes, while no wide text was handed in.
   std::string bytes_;
   std::vector<Object*> pendingGroups_;
+  // The types of the elements open around the parser's place, outermost first.
+  std::vector<LandXMLElemType> open_;
   // The file's and the job's angular and direction units (EnumAngularType values).
   static constexpr int kDegrees = 3;
   int fileAngular_ = kDegrees, jobAngular_ = kDegrees, fileDirection_ = kDegrees, jobDirection_ = kDegrees;

@@ -15,6 +15,7 @@
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
 #include "tools/model/LXDoc.h"
+#include "tools/model/LXFeature.h"
 #include "tools/model/ModelText.h"
 #include "tools/model/Parcels.h"
 #include "tools/model/Profiles.h"
@@ -44,6 +45,10 @@ void PutNumber(FStream& s, double v) {
 }
 
 }  // namespace
+
+bool LandXMLFactory::KeepFeature(Object* owner, const std::wstring& xml) {
+  return tw::model::KeepFeatureXml(owner, xml);
+}
 
 const Units* LandXMLFactory::JobUnits() {
   LXDoc& doc = Document();

@@ -68,6 +68,16 @@ class LandXMLFactory {
   // the job's.
   virtual bool Background() const { return false; }
 
+  // Elements the reader keeps as the file's XML text (LandXML::Verbatim): a Feature element
+  // with the element it stands in (true when that element keeps Features), the break lines and
+  // other parts of a surface's source data with the source data (true when it keeps them).
+  virtual bool KeepFeature(Object* owner, const std::wstring& xml);
+  virtual bool KeepSourceData(Object* sourceData, const std::wstring& xml) {
+    (void)sourceData;
+    (void)xml;
+    return false;
+  }
+
   // The start tag of an element the builder made: the element reads its attributes.
   virtual void Start(Object* element, LandXMLElemType type, const wchar_t** attributes) = 0;
   // The end tag of an element the builder made current: the element reads its text and

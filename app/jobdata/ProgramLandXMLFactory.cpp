@@ -15,6 +15,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "tools/model/Definition.h"
+#include "tools/model/LXFeature.h"
 #include "tools/model/Profiles.h"
 
 namespace tw::jobdata {
@@ -349,6 +350,26 @@ void ProgramLandXMLFactory::FilePoint(Object* group, CgPoint* point, const CStri
   }
   map.Add(name, p);
   filed_[point] = name;
+}
+
+bool ProgramLandXMLFactory::KeepFeature(Object* owner, const std::wstring& xml) {
+  // The program's own element classes with Features of their own; the rest are the model's.
+  auto keep = [&](FeatureCollection& list) {
+    auto* feature = new LXFeature(owner);
+    feature->AppendXml(xml);
+    list.AddTail(feature);
+    return true;
+  };
+  if (auto* g = dynamic_cast<Alignments*>(owner)) return keep(g->Feature());
+  if (auto* p = dynamic_cast<Profile*>(owner)) return keep(p->Feature());
+  return LandXMLModelFactory::KeepFeature(owner, xml);
+}
+
+bool ProgramLandXMLFactory::KeepSourceData(Object* sourceData, const std::wstring& xml) {
+  auto* d = dynamic_cast<SourceDataLQ*>(sourceData);
+  if (!d) return false;
+  d->KeepXml(xml);
+  return true;
 }
 
 void ProgramLandXMLFactory::Start(Object* element, LandXMLElemType type, const wchar_t** attributes) {

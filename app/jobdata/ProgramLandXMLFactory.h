@@ -35,6 +35,8 @@ class ProgramLandXMLFactory : public LandXMLModelFactory {
   Definition* NewDefinition(Surface* surface) override;
   CgPoint* NewPoint(Object* group) override;
   void FilePoint(Object* group, CgPoint* point, const CString& name) override;
+  bool KeepFeature(Object* owner, const std::wstring& xml) override;
+  bool KeepSourceData(Object* sourceData, const std::wstring& xml) override;
   void Start(Object* element, LandXMLElemType type, const wchar_t** attributes) override;
   void Finish(Object* element, LandXMLElemType type, const wchar_t* text) override;
 

@@ -396,6 +396,11 @@ SurfaceLQ* SurfaceWithPoints(LXDocLQ& doc) {
     pnts->P().Insert(p);
   }
   definition->setPnts(pnts);
+  auto* faces = new Faces;
+  auto* face = new F;
+  face->Parse(L"1 2 3");
+  faces->Flist().AddTail(face);
+  definition->faces().SetAt(L"Faces", faces);
   definition->setCache();
   surface->setDefinition(definition);
   return surface;
