@@ -1,8 +1,9 @@
 #pragma once
 // The output stream a LandXML document is written into. Elements append their text with
 // write(); the stream encodes it and, for a file, writes it to a temporary file beside the
-// target that replaces the target only when the whole document was written and flushed, so
-// a failed save never leaves the old file truncated or half written.
+// target that replaces the target only when the whole document was written and is on the
+// disk (tw::AtomicFile: the file and then its folder flushed), so a failed save or a lost
+// power never leaves the old file truncated or half written.
 //
 // A file starts with an XML declaration naming the encoding actually written. Job files are
 // written in the ANSI code page (Windows-1252), as they always have been, and a character the
@@ -12,9 +13,13 @@
 //
 // A stream constructed without a path collects the bytes in memory, without a declaration.
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace tw {
+class AtomicFile;
+}  // namespace tw
 
 class FStream {
  public:
@@ -29,7 +34,7 @@ class FStream {
   // Appends the text (a null text writes nothing).
   void write(const wchar_t* text);
 
-  // Finishes a file stream: flushes and closes the temporary file and renames it over the
+  // Finishes a file stream: flushes the temporary file to disk and renames it over the
   // target. True when the target now holds everything written; false (old file untouched)
   // when the file could not be created, a write failed or the rename failed. Later calls
   // answer the first result. The destructor calls it when nobody did.
@@ -61,9 +66,8 @@ class FStream {
   bool failed_ = false;
   bool result_ = false;
   bool leaveOutBackground_ = false;
-  std::FILE* file_ = nullptr;
-  std::string target_;  // host paths, UTF-8
-  std::string temp_;
+  std::unique_ptr<tw::AtomicFile> file_;
+  // The bytes not yet handed to the file (all of them for a memory stream).
   std::string bytes_;
   std::vector<std::wstring> leftOut_;
 };
