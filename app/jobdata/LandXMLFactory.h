@@ -19,7 +19,6 @@
 
 class LXDoc;
 class CgPoint;
-class FStream;
 class Units;
 class Definition;
 class Surface;
@@ -108,14 +107,11 @@ class LandXMLModelFactory : public LandXMLFactory {
   void Finish(Object* element, LandXMLElemType type, const wchar_t* text) override;
 
   // What was built, for callers that walk it: the groups of a kind and the members of an
-  // element, in the order they came; the key each was filed under.
+  // element, in the order they came; the key each was filed under. (The program's document
+  // writes what its factory builds: LXDocLQ::toXml.)
   std::vector<Object*> Groups(LandXMLElemType type) const;
   std::vector<Object*> Members(const Object* owner) const;
   CString KeyOf(const Object* item) const;
-
-  // Writes the document as LandXML (root, units, application, point groups, alignments with
-  // their geometry, surfaces with their definitions) through the model classes' writers.
-  void WriteDocument(FStream& stream);
 
  private:
   struct Node {
@@ -125,7 +121,6 @@ class LandXMLModelFactory : public LandXMLFactory {
   Node& NodeOf(const Object* owner);
   void Remove(Node& node, Object* item);
   void DeleteTree(Object* item);
-  void WriteMembers(FStream& stream, const Object* owner);
 
   std::unique_ptr<LXDoc> ownDocument_;
   LXDoc* document_ = nullptr;

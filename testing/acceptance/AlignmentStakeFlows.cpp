@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,37 @@ std::vector<double> RowValues(const std::wstring& rows) {
 constexpr int kRoadGrid = 1150, kUseTemplate = 1203, kStation = 1789, kOffset = 1788, kSideWord = 1887,
               kDesignElevation = 1245, kStakePoint = 1016, kStakeStore = 1943;
 
+// From the main menu of a job with the instrument's profile: the instrument connected, the
+// station set up on point 1 with its backsight point 2 (keyed in), and the survey screen's
+// Stake → Roads; ends on the road list.
+void SetUpAndOpenRoadList(Driver& d, Instrument& instrument, const std::wstring& job) {
+  ConnectInstrument(d, job);
+  KeyInStationPoints(d, job);
+  OpenSurveyScreen(d, job);
+  SetUpOnBacksight(d, instrument, job, L"1", L"2", L"1.6");
+  d.Tap(L"Stake");
+  d.WaitScreen(L"Stake out");
+  d.Tap(L"Roads");
+  d.WaitScreen(L"Roads");
+}
+
+// On the road's stake screen: the station and offset typed, the side word shown, the point
+// staked and the instrument turned to it (the stake screen titled so); ends with the stake bar
+// navigating.
+void StakeStationAndOffset(Driver& d, const std::wstring& station, const std::wstring& offset, const std::wstring& side,
+                           const std::wstring& title, const std::function<void()>& beforeStaking = {}) {
+  d.Fill(kStation, station);
+  d.Fill(kOffset, offset);
+  d.TapId(kStation);
+  d.WaitFor([&] { return d.TextOf(kSideWord) == side; }, "the offset's side");
+  if (beforeStaking) beforeStaking();
+  d.TapId(kStakePoint);
+  d.WaitScreen(title);
+  d.Tap(L"Turn");
+  d.WaitGone(title);
+  d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+}
+
 struct StationCase {
   bool curve;
   double station, offset;  // offset positive to the right
@@ -130,14 +162,7 @@ TEST_P(AlignmentStake, TheStationIsReachedAndStoredWhereTheDesignPutsIt) {
       device,
       [&](Driver& d) {
         OpenSampleJob(d);
-        ConnectInstrument(d, L"Demo");
-        KeyInStationPoints(d, L"Demo");
-        OpenSurveyScreen(d, L"Demo");
-        SetUpOnBacksight(d, *instrument, L"Demo", L"1", L"2", L"1.6");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake out");
-        d.Tap(L"Roads");
-        d.WaitScreen(L"Roads");
+        SetUpAndOpenRoadList(d, *instrument, L"Demo");
         ASSERT_EQ(d.GridRows(kRoadGrid), (std::vector<std::wstring>{L"Demo", L"RoadA"}));
         d.TapGridRow(kRoadGrid, 1);
         d.Tap(L"Settings");
@@ -147,18 +172,11 @@ TEST_P(AlignmentStake, TheStationIsReachedAndStoredWhereTheDesignPutsIt) {
         d.TapId(kUseTemplate);
         d.Tap(L"Stake");
         d.WaitScreen(L"Stake: RoadA");
-        d.Fill(kStation, std::to_wstring(c.station));
-        d.Fill(kOffset, c.typedOffset);
-        d.TapId(kStation);
-        d.WaitFor([&] { return d.TextOf(kSideWord) == c.side; }, "the offset's side");
-        wchar_t elevation[32];
-        std::swprintf(elevation, 32, L"%.3fm", target.z);
-        EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
-        d.TapId(kStakePoint);
-        d.WaitScreen(c.title);
-        d.Tap(L"Turn");
-        d.WaitGone(c.title);
-        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+        StakeStationAndOffset(d, std::to_wstring(c.station), c.typedOffset, c.side, c.title, [&] {
+          wchar_t elevation[32];
+          std::swprintf(elevation, 32, L"%.3fm", target.z);
+          EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
+        });
         const auto measureAt = [&](double n, double e, double z) {
           return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
         };
@@ -262,7 +280,7 @@ void AddLeftLaneTemplate(Driver& d, const std::wstring& road) {
 // puts it, the job's own LandXML file still holds it, and the background file is left as it was.
 TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
   const std::wstring job = L"Site2";
-  constexpr int kEditorGrid = 1150, kAddElement = 1718, kProfileMenu = 2796;
+  constexpr int kEditorGrid = 1150;
   DeviceFolder device;
   const std::string background =
       device.Read(std::filesystem::path(TW_SHARED_DATA_DIR) / "landxml" / "samples" / kBackgroundRoad);
@@ -273,39 +291,13 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
     NewMetricJob(d, job);
     OpenRoadList(d);
     NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
-    d.Tap(L"Geometry");
-    d.ChoosePopup(L"Edit horizontal alignment");
-    d.WaitScreen(L"Alignment: RoadA");
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 4, L"45");
-    EditValue(d, 5, L"100");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    OpenAlignmentEditor(d, L"RoadA");
+    AddAlignmentLine(d, L"RoadA", L"45", L"100");
     TapGridCell(d, kEditorGrid, 0, 0);
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Curve");
-    d.WaitScreen(L"Curve");
-    if (d.ShowsText(L"cannot be computed")) {
-      d.Tap(L"OK");
-      d.WaitText(L"Radius and length");
-    }
-    EditValue(d, 2, L"50");
-    EditValue(d, 1, L"40");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentCurve(d, L"RoadA", L"50", L"40");
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
-    d.TapId(kProfileMenu);
-    d.ChoosePopup(L"New vertical profile...");
-    d.WaitScreen(L"New vertical profile");
-    d.Fill(kRoadName, L"ProfA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Profile: ProfA");
-    AddPvi(d, 0, L"100", L"50");
-    AddPvi(d, 1, L"170", L"52");
-    AddPvi(d, 2, L"240", L"51");
+    NewProfile(d, L"ProfA", {{L"100", L"50"}, {L"170", L"52"}, {L"240", L"51"}});
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     AddLeftLaneTemplate(d, L"RoadA");
@@ -316,17 +308,7 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
     d.Tap(L"Menu");
     d.WaitScreen(job);
     // The other program's road as a background map.
-    d.Tap(L"Data");
-    d.WaitText(L"Background maps");
-    d.Tap(L"Background maps");
-    d.WaitScreen(L"Background maps");
-    d.Tap(L"Add");
-    d.WaitScreen(L"Add background map");
-    TapFileInList(d, std::wstring(kBackgroundRoad, kBackgroundRoad + std::strlen(kBackgroundRoad)));
-    d.Tap(L"Open");
-    d.WaitScreen(L"Background maps");
-    d.Tap(L"Close");
-    d.WaitScreen(job);
+    AddBackgroundMap(d, job, std::wstring(kBackgroundRoad, kBackgroundRoad + std::strlen(kBackgroundRoad)));
     ExitProgram(d);
   });
   ASSERT_TRUE(first.flowPassed);
@@ -343,14 +325,7 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
       device,
       [&](Driver& d) {
         OpenJob(d, job);
-        ConnectInstrument(d, job);
-        KeyInStationPoints(d, job);
-        OpenSurveyScreen(d, job);
-        SetUpOnBacksight(d, *instrument, job, L"1", L"2", L"1.6");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake out");
-        d.Tap(L"Roads");
-        d.WaitScreen(L"Roads");
+        SetUpAndOpenRoadList(d, *instrument, job);
         // The job's group of roads, opened.
         const std::vector<std::wstring> groups = d.GridRows(kRoadGrid);
         const auto group = std::find(groups.begin(), groups.end(), job);
@@ -374,18 +349,11 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
         d.TapId(kUseTemplate);
         d.Tap(L"Stake");
         d.WaitScreen(L"Stake: RoadA");
-        d.Fill(kStation, L"150");
-        d.Fill(kOffset, L"-2");
-        d.TapId(kStation);
-        d.WaitFor([&] { return d.TextOf(kSideWord) == L"Left"; }, "the offset's side");
-        wchar_t elevation[32];
-        std::swprintf(elevation, 32, L"%.3fm", target.z);
-        EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
-        d.TapId(kStakePoint);
-        d.WaitScreen(L"Stake: 150.000m left 2.000m");
-        d.Tap(L"Turn");
-        d.WaitGone(L"Stake: 150.000m left 2.000m");
-        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+        StakeStationAndOffset(d, L"150", L"-2", L"Left", L"Stake: 150.000m left 2.000m", [&] {
+          wchar_t elevation[32];
+          std::swprintf(elevation, 32, L"%.3fm", target.z);
+          EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
+        });
         const StakeBarReading on =
             MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
         EXPECT_NEAR(on.distance, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
@@ -564,25 +532,8 @@ TEST(AlignmentStakeFlows, AnImportedClothoidRoadIsStakedWhereItsFilePutsIt) {
       device,
       [&](Driver& d) {
         NewMetricJob(d, job);
-        d.Tap(L"Data");
-        d.WaitText(L"Background maps");
-        d.Tap(L"Background maps");
-        d.WaitScreen(L"Background maps");
-        d.Tap(L"Add");
-        d.WaitScreen(L"Add background map");
-        TapFileInList(d, L"office_road.xml");
-        d.Tap(L"Open");
-        d.WaitScreen(L"Background maps");
-        d.Tap(L"Close");
-        d.WaitScreen(job);
-        ConnectInstrument(d, job);
-        KeyInStationPoints(d, job);
-        OpenSurveyScreen(d, job);
-        SetUpOnBacksight(d, *instrument, job, L"1", L"2", L"1.6");
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake out");
-        d.Tap(L"Roads");
-        d.WaitScreen(L"Roads");
+        AddBackgroundMap(d, job, L"office_road.xml");
+        SetUpAndOpenRoadList(d, *instrument, job);
         if (d.GridRows(kRoadGrid) == std::vector<std::wstring>{L"Office"}) d.TapGridRow(kRoadGrid, 0);
         WaitGridRows(d, kRoadGrid, 2);
         d.TapGridRow(kRoadGrid, 1);
@@ -591,9 +542,7 @@ TEST(AlignmentStakeFlows, AnImportedClothoidRoadIsStakedWhereItsFilePutsIt) {
         EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
         EXPECT_EQ(d.TextOf(kStartEast), L"1050.000m");
         // The road's elements: the spiral starts where the line ends, in its direction.
-        d.Tap(L"Geometry");
-        d.ChoosePopup(L"Edit horizontal alignment");
-        d.WaitScreen(L"Alignment: Clothoid road");
+        OpenAlignmentEditor(d, L"Clothoid road");
         EXPECT_EQ(d.GridRows(kRoadGrid),
                   (std::vector<std::wstring>{L"Line|100.0000|100.000m", L"Spiral|80.0000|180.000m",
                                              L"Curve|200.0000|380.000m", L"Spiral|80.0000|460.000m",
@@ -623,17 +572,9 @@ TEST(AlignmentStakeFlows, AnImportedClothoidRoadIsStakedWhereItsFilePutsIt) {
         d.WaitScreen(L"Stake: Clothoid road");
         for (double station : stations) {
           const Position target = road.At(station);
-          d.Fill(kStation, std::to_wstring(static_cast<int>(station)));
-          d.Fill(kOffset, L"0");
-          d.TapId(kStation);
-          d.WaitFor([&] { return d.TextOf(kSideWord) == L"On centre line"; }, "the offset's side");
           wchar_t title[64];
           std::swprintf(title, 64, L"Stake: %.3fm", station);
-          d.TapId(kStakePoint);
-          d.WaitScreen(title);
-          d.Tap(L"Turn");
-          d.WaitGone(title);
-          d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate");
+          StakeStationAndOffset(d, std::to_wstring(static_cast<int>(station)), L"0", L"On centre line", title);
           const StakeBarReading on =
               MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
           EXPECT_NEAR(on.distance, 0.0, 1e-3)

@@ -126,12 +126,7 @@ constexpr int kRoadGrid = 1150;
 constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
 constexpr int kDeletePvi = 1188, kRoadLength = 747;
 
-// The road settings' alignment and profile editors.
-void OpenAlignmentEditor(Driver& d) {
-  d.Tap(L"Geometry");
-  d.ChoosePopup(L"Edit horizontal alignment");
-  d.WaitScreen(L"Alignment: RoadA");
-}
+// The road settings' profile editor.
 void OpenProfileEditor(Driver& d) {
   d.TapId(kProfileMenu);
   d.ChoosePopup(L"Edit vertical profile");
@@ -154,36 +149,15 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     OpenRoadList(d);
     NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
     // The horizontal alignment: a line, then a curve.
-    OpenAlignmentEditor(d);
+    OpenAlignmentEditor(d, L"RoadA");
     EXPECT_TRUE(d.GridRows(kEditorGrid).empty());
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 4, L"45");
-    EditValue(d, 5, L"100");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentLine(d, L"RoadA", L"45", L"100");
     TapGridCell(d, kEditorGrid, 0, 0);
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Curve");
-    d.WaitScreen(L"Curve");
-    if (d.ShowsText(L"cannot be computed")) {
-      d.Tap(L"OK");
-      d.WaitText(L"Radius and length");
-    }
-    EditValue(d, 2, L"50");
-    EditValue(d, 1, L"40");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentCurve(d, L"RoadA", L"50", L"40");
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     // A third element, to be deleted: No keeps it, Yes deletes it.
     TapGridCell(d, kEditorGrid, 1, 0);
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 5, L"10");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentLine(d, L"RoadA", L"", L"10");
     ASSERT_EQ(d.GridRows(kEditorGrid).size(), 3u);
     AnswerNoThenYes(
         d,
@@ -197,16 +171,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     // The vertical profile, with a fourth PVI to be deleted the same way.
-    d.TapId(kProfileMenu);
-    d.ChoosePopup(L"New vertical profile...");
-    d.WaitScreen(L"New vertical profile");
-    d.Fill(kRoadName, L"ProfA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Profile: ProfA");
-    AddPvi(d, 0, L"100", L"50");
-    AddPvi(d, 1, L"170", L"52");
-    AddPvi(d, 2, L"240", L"51");
-    AddPvi(d, 3, L"300", L"49");
+    NewProfile(d, L"ProfA", {{L"100", L"50"}, {L"170", L"52"}, {L"240", L"51"}, {L"300", L"49"}});
     AnswerNoThenYes(
         d,
         [&] {
@@ -219,7 +184,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     // Both editors open again over the same road.
-    OpenAlignmentEditor(d);
+    OpenAlignmentEditor(d, L"RoadA");
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
@@ -266,7 +231,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
     EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
     EXPECT_EQ(d.TextOf(kRoadLength), L"140.000m");
-    OpenAlignmentEditor(d);
+    OpenAlignmentEditor(d, L"RoadA");
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     d.Tap(L"Cancel");
     d.WaitScreen(L"Road: RoadA");

@@ -117,6 +117,63 @@ void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring&
   TypeIntoCell(d, elevation);
 }
 
+void NewProfile(Driver& d, const std::wstring& name, const std::vector<std::pair<std::wstring, std::wstring>>& pvis) {
+  constexpr int kProfileMenu = 2796;
+  d.TapId(kProfileMenu);
+  d.ChoosePopup(L"New vertical profile...");
+  d.WaitScreen(L"New vertical profile");
+  d.Fill(kRoadName, name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Profile: " + name);
+  for (std::size_t i = 0; i < pvis.size(); ++i) AddPvi(d, static_cast<int>(i), pvis[i].first, pvis[i].second);
+}
+
+void OpenAlignmentEditor(Driver& d, const std::wstring& road) {
+  d.Tap(L"Geometry");
+  d.ChoosePopup(L"Edit horizontal alignment");
+  d.WaitScreen(L"Alignment: " + road);
+}
+
+void AddAlignmentLine(Driver& d, const std::wstring& road, const std::wstring& direction, const std::wstring& length) {
+  constexpr int kAddElement = 1718;
+  d.TapId(kAddElement);
+  d.ChoosePopup(L"Line");
+  d.WaitScreen(L"Line");
+  if (!direction.empty()) EditValue(d, 4, direction);
+  EditValue(d, 5, length);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Alignment: " + road);
+}
+
+void AddAlignmentCurve(Driver& d, const std::wstring& road, const std::wstring& radius, const std::wstring& length) {
+  constexpr int kAddElement = 1718;
+  d.TapId(kAddElement);
+  d.ChoosePopup(L"Curve");
+  d.WaitScreen(L"Curve");
+  if (d.ShowsText(L"cannot be computed")) {
+    d.Tap(L"OK");
+    d.WaitText(L"Radius and length");
+  }
+  EditValue(d, 2, radius);
+  EditValue(d, 1, length);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Alignment: " + road);
+}
+
+void AddBackgroundMap(Driver& d, const std::wstring& job, const std::wstring& file) {
+  d.Tap(L"Data");
+  d.WaitText(L"Background maps");
+  d.Tap(L"Background maps");
+  d.WaitScreen(L"Background maps");
+  d.Tap(L"Add");
+  d.WaitScreen(L"Add background map");
+  TapFileInList(d, file);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Background maps");
+  d.Tap(L"Close");
+  d.WaitScreen(job);
+}
+
 void EditValue(Driver& d, int row, const std::wstring& value) {
   TapGridCell(d, kRoadEditorGrid, row, 1);
   d.Type(value);

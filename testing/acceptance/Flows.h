@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/acceptance/Driver.h"
@@ -45,6 +46,20 @@ void EditValue(Driver& d, int row, const std::wstring& value);
 // Adds a PVI at the end of the open profile editor (its row) and types its station and
 // elevation.
 void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation);
+// From the road settings: Profile → New vertical profile with the name, and its PVIs
+// (station, elevation) added in order; ends on the profile editor.
+void NewProfile(Driver& d, const std::wstring& name, const std::vector<std::pair<std::wstring, std::wstring>>& pvis);
+// From the road settings: Geometry → Edit horizontal alignment; ends on the road's alignment
+// editor.
+void OpenAlignmentEditor(Driver& d, const std::wstring& road);
+// On the road's alignment editor: Add → Line with its direction (left as it is when empty) and
+// length, and Add → Curve by its radius and length, each after the selected element and with
+// OK; each ends on the alignment editor.
+void AddAlignmentLine(Driver& d, const std::wstring& road, const std::wstring& direction, const std::wstring& length);
+void AddAlignmentCurve(Driver& d, const std::wstring& road, const std::wstring& radius, const std::wstring& length);
+// From the job's main menu: Data → Background maps, Add with the file of the data folder, and
+// the manager closed; ends on the main menu.
+void AddBackgroundMap(Driver& d, const std::wstring& job, const std::wstring& file);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
 // Taps the item of the open file browser's list that shows the file's name (as a person's finger

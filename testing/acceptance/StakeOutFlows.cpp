@@ -21,8 +21,6 @@ using namespace tw::acceptance;
 
 namespace {
 
-constexpr int kAddElement = 1718;
-
 // From the job's main menu with the instrument connected: the station set up on point 1 with
 // its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar
 // navigating.
@@ -86,25 +84,10 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Road1");
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
-    d.WaitText(L"Stake");
-    d.Tap(L"Stake");
-    d.WaitScreen(L"Stake out");
-    d.Tap(L"Roads");
-    d.WaitScreen(L"Roads");
+    OpenRoadList(d);
     NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
-    d.Tap(L"Geometry");
-    d.ChoosePopup(L"Edit horizontal alignment");
-    d.WaitScreen(L"Alignment: RoadA");
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 4, L"45");
-    EditValue(d, 5, L"100");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    OpenAlignmentEditor(d, L"RoadA");
+    AddAlignmentLine(d, L"RoadA", L"45", L"100");
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     d.Tap(L"Stake");

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/LandXMLFactory.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/FrameworkSession.h"
@@ -156,6 +158,16 @@ class LandXMLImport : public tw::testing::TempDeviceRoot {
   }
   int ReadXml(LandXMLModelFactory& f, const std::string& xml) {
     LandXML reader(f);
+    return reader.LoadBytes(xml.data(), xml.size());
+  }
+  // The same through the program's factory into a document of the program's own, which then
+  // writes its point groups and parcels too.
+  static int ReadIntoDocument(LXDocLQ& doc, const std::string& xml) {
+    tw::jobdata::ProgramLandXMLFactory factory(&doc);
+    LandXML reader(factory);
+    reader.SetShowMessages(false);
+    doc.setInclude(LXDocLQ::kIncCgPoints, 1);
+    doc.setInclude(LXDocLQ::kIncParcels, 1);
     return reader.LoadBytes(xml.data(), xml.size());
   }
   static CgPoint* Point(LandXMLModelFactory& f, const wchar_t* group, const wchar_t* name) {
@@ -446,17 +458,12 @@ TEST_F(LandXMLImport, BuilderEdgeCases) {
   ASSERT_NE(parcel->getCenter(), nullptr);
   EXPECT_FALSE(IsDefinedValue(parcel->getCenter()->getNorthing()));
 
-  // A second load of the same file adds nothing.
-  const std::string before = [&] {
-    FStream out;
-    f.WriteDocument(out);
-    return out.Bytes();
-  }();
+  // A second load of the same file adds nothing (below loaded elements, and no second parcel).
+  const std::string before = CountModel(f).Text();
   ASSERT_EQ(ReadXml(f, xml), 1);
-  FStream out;
-  f.WriteDocument(out);
-  EXPECT_EQ(out.Bytes(), before);
+  EXPECT_EQ(CountModel(f).Text(), before);
   EXPECT_EQ(f.Members(f.Groups(eCgPoints).front()).size(), 3u);
+  EXPECT_EQ(f.Members(f.Groups(eParcels).front()).size(), 1u);
 
   // Units are read into a document that is not loaded yet.
   LandXMLModelFactory fresh;
@@ -643,12 +650,12 @@ TEST_F(LandXMLImport, EncodingsAreHonouredAndTextsComeBackUnchanged) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::wstring(p->getDesc().GetString()), desc);
   }
-  // A file FStream writes (its default code page) reads back the same.
-  LandXMLModelFactory f;
-  ASSERT_EQ(ReadXml(f, utf8Body), 1);
+  // A file the program's writer writes (in its default code page) reads back the same.
   {
+    LXDocLQ doc;
+    ASSERT_EQ(ReadIntoDocument(doc, utf8Body), 1);
     FStream out(Wide(Host("written.xml")).c_str());
-    f.WriteDocument(out);
+    doc.toXml(out);
     ASSERT_TRUE(out.Close());
   }
   LandXMLModelFactory back;
@@ -702,19 +709,22 @@ TEST_F(LandXMLImport, BadInputIsReportedAndNeverReachesOtherFiles) {
     LandXML reader(f);
     EXPECT_EQ(reader.LoadBytes(c.xml.data(), c.xml.size()), c.result) << reader.LastError().GetString();
     if (c.result == 0) { EXPECT_FALSE(reader.LastError().IsEmpty()); }
+    // Nor does what the program's document writes of them.
+    LXDocLQ doc;
+    ReadIntoDocument(doc, c.xml);
     FStream out;
-    f.WriteDocument(out);
+    doc.toXml(out);
     EXPECT_EQ(out.Bytes().find("SECRET"), std::string::npos);
   }
-  // Numbers far beyond any survey are written whole (the writer once overran its buffer).
+  // Numbers far beyond any survey are written whole (a writer once overran its buffer).
   {
-    LandXMLModelFactory f;
-    ASSERT_EQ(ReadXml(f,
-                      "<LandXML><Alignments><Alignment name='A' length='1e300' staStart='-1e308'><CoordGeom/>"
-                      "</Alignment></Alignments></LandXML>"),
+    LXDocLQ doc;
+    ASSERT_EQ(ReadIntoDocument(doc,
+                               "<LandXML><Alignments><Alignment name='A' length='1e300' staStart='-1e308'>"
+                               "<CoordGeom/></Alignment></Alignments></LandXML>"),
               1);
     FStream out;
-    f.WriteDocument(out);
+    doc.toXml(out);
     const std::string& xml = out.Bytes();
     const std::size_t at = xml.find("length=\"");
     ASSERT_NE(at, std::string::npos);
@@ -733,51 +743,6 @@ TEST_F(LandXMLImport, BadInputIsReportedAndNeverReachesOtherFiles) {
   EXPECT_EQ(reader.Import(L"\\no\\such.xml"), 0);
   EXPECT_NE(std::wstring(reader.LastError().GetString()).find(L"such.xml"), std::wstring::npos)
       << reader.LastError().GetString();
-}
-
-TEST_F(LandXMLImport, SamplesRoundTripThroughTheWriterAndValidateAgainstTheSchema) {
-  for (const char* file : {"mac999_landxml_road_cl_sample.xml", "tops_sample_landxml.xml", "lutra_Example_Clean.xml",
-                           "lutra_land_xml_empty_surface.xml", "abrman_S2.xml"}) {
-    SCOPED_TRACE(file);
-    const bool feet = std::string(file).rfind("abrman", 0) == 0;
-    const wchar_t* angular = std::string(file).rfind("tops", 0) == 0 ? L"grads" : L"decimal degrees";
-    LandXMLModelFactory first;
-    SetJobUnits(first, feet, angular);
-    LandXML reader(first);
-    ASSERT_EQ(reader.Load(Wide(kSamples + file).c_str()), 1) << reader.LastError().GetString();
-    {
-      FStream out(Wide(Host("saved.xml")).c_str());
-      first.WriteDocument(out);
-      ASSERT_TRUE(out.Close());
-    }
-    int status = -1;
-    // Hidden faces (F i="1") exist from LandXML 1.2 on; a file that has them is checked
-    // against 1.2 only.
-    const bool hiddenFaces = Read("saved.xml").find(" i=\"1\"") != std::string::npos;
-    std::string said =
-        hiddenFaces
-            ? std::string()
-            : tw::testing::RunTool(
-                  "xmllint --noout --schema '" + kSchema + "LandXML-1.0.xsd' '" + Host("saved.xml") + "'", &status);
-    if (!hiddenFaces) { EXPECT_EQ(status, 0) << said; }
-    std::string v12 = Read("saved.xml");
-    const std::string ns = "LandXML-1.0\"";
-    v12.replace(v12.find(ns), ns.size(), "LandXML-1.2\"");
-    Write("saved12.xml", v12);
-    said = tw::testing::RunTool(
-        "xmllint --noout --schema '" + kSchema + "LandXML-1.2.xsd' '" + Host("saved12.xml") + "'", &status);
-    EXPECT_EQ(status, 0) << said;
-
-    LandXMLModelFactory second;
-    SetJobUnits(second, feet, angular);
-    LandXML again(second);
-    ASSERT_EQ(again.Import(Wide(Host("saved.xml")).c_str()), 1) << again.LastError().GetString();
-    EXPECT_EQ(CountModel(second).Text(), CountModel(first).Text());
-    FStream a, b;
-    first.WriteDocument(a);
-    second.WriteDocument(b);
-    EXPECT_EQ(a.Bytes(), b.Bytes());
-  }
 }
 
 TEST_F(LandXMLImport, EachElementOfTheSampleAlignmentEndsAtItsEndPoint) {

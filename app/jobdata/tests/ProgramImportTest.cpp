@@ -4,6 +4,7 @@
 // they were dropped from memory.
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -519,4 +520,51 @@ TEST_F(ProgramImportTest, AnEmptySurfaceIsWrittenBackValid) {
   EXPECT_EQ(Invalid12(Host("Job/Empty.xml")), "");
   EXPECT_EQ(Kinds(Host("Job/Empty.xml")), "0 0 0 0 2 0\n");  // and the job's figures
   EXPECT_TRUE(files.notices.empty());
+}
+
+// Each sample goes through the program's import and writer: the file written (with its
+// surfaces, an export) is valid against the LandXML 1.2 schema of the files (and against 1.0,
+// which it declares, when it holds nothing that only 1.2 has: hidden faces, Features of the
+// 1.2 kind), holds the sample's points, faces, roads and Features as an independent reader
+// counts them, and reads back into the same document.
+TEST_F(ProgramImportTest, SamplesRoundTripThroughTheProgramsWriterValid) {
+  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  auto counts = [](const std::string& path) {
+    // (Features of a survey's observations, which the program does not read, are not counted.)
+    return RunCommand(
+        "/usr/bin/python3 -c \"import sys; from lxml import etree; "
+        "t = etree.parse(sys.argv[1], etree.XMLParser(huge_tree=True)); "
+        "n = lambda k: len(t.xpath('//*[local-name()=$k][not(ancestor::*[local-name()=\\\"Survey\\\"])]', k=k)); "
+        "print(*[n(k) for k in ('CgPoint', 'P', 'F', 'Alignment', 'Line', 'Curve', 'Spiral', 'Feature')])\" '" +
+        path + "'");
+  };
+  for (const char* file : {"mac999_landxml_road_cl_sample.xml", "tops_sample_landxml.xml", "lutra_Example_Clean.xml",
+                           "lutra_land_xml_empty_surface.xml", "abrman_S2.xml"}) {
+    SCOPED_TRACE(file);
+    tw::jobdata::GetModelSettings().lengthUnitGroup = std::string(file).rfind("abrman", 0) == 0 ? 4 : 1;
+    FreshDocument();
+    ASSERT_EQ(Import(kSamples + file), 1);
+    ASSERT_EQ(doc().Export(L"\\Job\\saved.xml"), LXDocLQ::kSaved);
+    const std::string saved = Host("Job/saved.xml");
+    EXPECT_EQ(Invalid12(saved), "");
+    const std::string text = [&] {
+      std::ifstream in(saved, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    if (text.find(" i=\"1\"") == std::string::npos && text.find("<Feature") == std::string::npos) {
+      int status = -1;
+      const std::string said = Validate(saved, &status);
+      EXPECT_EQ(status, 0) << said;
+    }
+    EXPECT_EQ(counts(saved), counts(kSamples + file));
+
+    // Read back (the job's own empty point group and figures come in as a group and a surface
+    // of their own) and written again, it holds the same.
+    FreshDocument();
+    ASSERT_EQ(Import(saved), 1);
+    ASSERT_EQ(doc().Export(L"\\Job\\again.xml"), LXDocLQ::kSaved);
+    EXPECT_EQ(Invalid12(Host("Job/again.xml")), "");
+    EXPECT_EQ(counts(Host("Job/again.xml")), counts(saved));
+  }
+  tw::jobdata::GetModelSettings().lengthUnitGroup = 1;
 }
