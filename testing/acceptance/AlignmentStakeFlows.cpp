@@ -358,6 +358,16 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
             MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
         EXPECT_NEAR(on.distance, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
         for (double v : RowValues(on.rows)) EXPECT_NEAR(v, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
+        // The bar's station and offset: 5 m before the road's start the prism has no station of
+        // the road, and the bar says how far before the start it is.
+        constexpr int kStakePages = 2759;
+        d.TapId(kStakePages);
+        d.ChoosePopup(L"Station and offset");
+        d.WaitFor([&] { return ReadStakeBar(d).rows.rfind(L"Station=", 0) == 0; }, "the bar's station and offset");
+        const StakeBarReading before =
+            MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, 1000 - 5 * kRoot, 2000 - 5 * kRoot, target.z));
+        EXPECT_EQ(before.rows.substr(0, before.rows.find(L';')), L"Station=5.000m before the start")
+            << std::string(before.rows.begin(), before.rows.end());
         d.Terminate();
       },
       options);
