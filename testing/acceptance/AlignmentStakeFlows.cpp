@@ -368,6 +368,7 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
             MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, 1000 - 5 * kRoot, 2000 - 5 * kRoot, target.z));
         EXPECT_EQ(before.rows.substr(0, before.rows.find(L';')), L"Station=5.000m before the start")
             << std::string(before.rows.begin(), before.rows.end());
+        SavePicture(d, "stake-before-start");
         d.Terminate();
       },
       options);
