@@ -70,6 +70,9 @@ class CJobServices {
   // The raw observation file: opened and processed once.
   virtual void OpenRawFile(const CString& /*path*/, int /*encrypt*/) {}
   // Background map layers (path, configuration) in the order the map manager holds them.
+  // Reads the job's LandXML file into the job's model (its roads, parcels, surfaces); false
+  // when it could not be read (the reader said why).
+  virtual bool OpenJobDocument(const CString& /*path*/) { return false; }
   virtual void LoadBackgroundLayer(const CString& /*path*/, const CString& /*conf*/) {}
   virtual std::vector<std::pair<CString, CString>> BackgroundLayers() { return {}; }
   virtual void RemoveAllBackgroundLayers() {}

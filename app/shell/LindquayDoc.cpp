@@ -84,6 +84,17 @@ CString CLindquayDoc::GetJobNameFromPath(const CString& path) {
   return cut >= 0 ? p.Mid(cut + 1) : p;
 }
 
+CString CLindquayDoc::GetLandXmlPath() const {
+  if (!m_strLandXml.IsEmpty()) return m_strLandXml;
+  CString own;
+  return MakeJobFilePath(own, L".xml") ? own : CString();
+}
+
+void CLindquayDoc::SetLandXmlPath(const CString& path) {
+  m_strLandXml = path;
+  WriteJobIni();
+}
+
 BOOL CLindquayDoc::MakeJobFilePath(CString& out, const CString& extension) const {
   CString ext = extension;
   if (!ext.IsEmpty() && ext[0] != L'.' && ext[0] != L'_') ext = L"." + ext;
@@ -231,7 +242,6 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
     std::vector<std::pair<CString, CString>> layers;
     CString lxml = config_getItemValue(kFiles, L"LXML");
     if (lxml.IsEmpty()) lxml = config_getItemValue(kFiles, L"LandXML");
-    layers.emplace_back(lxml, CString());
     layers.emplace_back(CString(config_getItemValue(kFiles, L"DXF")), CString());
     for (int i = 0; i < 50; ++i) {
       CString file, conf;
@@ -241,6 +251,15 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       if (!value.IsEmpty()) layers.emplace_back(value, CString(config_getItemValue(kLayers, conf)));
     }
     config_freeAll();
+    // The job's LandXML file is read first, as the job's: its roads stand in for any of the
+    // same name that a background map brings.
+    m_strLandXml.Empty();
+    if (!lxml.IsEmpty()) {
+      if (lxml.Find(L'\\') < 0 && lxml.Find(L'/') < 0) lxml = WithBackslash(m_strJobFolder) + lxml;
+      m_strLandXml = ConfinedPath(lxml);
+    }
+    const CString landXml = GetLandXmlPath();
+    if (!landXml.IsEmpty() && Exists(landXml)) app->GetJobServices().OpenJobDocument(landXml);
     for (auto& [file, conf] : layers) {
       if (file.IsEmpty()) continue;
       // The feature-code group is a token, not a file.
@@ -254,7 +273,9 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       if (path.Left(1) != L"\\" && path.Find(L':') < 0 && path.FindOneOf(L"\\/") >= 0)
         path = WithBackslash(m_strJobFolder) + path;
       const CString confined = ConfinedPath(path);
-      if (!confined.IsEmpty()) app->GetJobServices().LoadBackgroundLayer(confined, conf);
+      // The job's LandXML file is not a layer of its own (earlier versions listed it as one).
+      if (!confined.IsEmpty() && confined.CompareNoCase(landXml) != 0)
+        app->GetJobServices().LoadBackgroundLayer(confined, conf);
     }
     return TRUE;
   }
@@ -274,6 +295,12 @@ BOOL CLindquayDoc::WriteJobIni() {
   config_setItemValue(kFiles, L"FEATURELIST", m_strFeatureList);
   config_setItemValue(kFiles, L"RAW", job_lastComponent(m_strRawFile));
   config_setItemIntValue(kFiles, L"RAWEncrypt", m_nRawEncrypt);
+  {
+    CString own;
+    MakeJobFilePath(own, L".xml");
+    if (!m_strLandXml.IsEmpty() && m_strLandXml.CompareNoCase(own) != 0)
+      config_setItemValue(kFiles, L"LXML", m_strLandXml);
+  }
   if (app) {
     const CString* info = app->GetJobInfo();
     for (int i = 0; i < 8; ++i) {
@@ -370,16 +397,6 @@ BOOL CLindquayDoc::OpenJob() {
   SetupRawFile();
   services.RemoveAllBackgroundLayers();
   ReadJobIni(1);
-  // The job's own LandXML file (its roads, parcels and surfaces) is its LandXML layer unless
-  // the settings name another one.
-  CString landXml;
-  if (MakeJobFilePath(landXml, L".xml") && Exists(landXml)) {
-    const auto layers = services.BackgroundLayers();
-    const bool listed = std::any_of(layers.begin(), layers.end(), [](const auto& layer) {
-      return layer.first.GetLength() > 4 && layer.first.Right(4).MakeLower() == L".xml";
-    });
-    if (!listed) services.LoadBackgroundLayer(landXml, CString());
-  }
   tw::shell::GetMapService().ResetNavigation();
   EndWaitCursor();
   return TRUE;
@@ -426,6 +443,7 @@ BOOL CLindquayDoc::CreateJob(const CString& path) {
   m_strAutomapSource = app->GetDefaultFeatureFile();
   m_strNewJobAutomapSource = m_strAutomapSource;
   m_strRawFile.Empty();
+  m_strLandXml.Empty();
   m_nRawEncrypt = 1;
   if (!WriteJobIni()) return fail(true);
   if (!OnOpenDocument(folder)) {
@@ -457,6 +475,7 @@ void CLindquayDoc::DeleteContents() {
   m_strRawFile.Empty();
   m_strAutomapSource.Empty();
   m_strFeatureList.Empty();
+  m_strLandXml.Empty();
   m_bFeatureDB = 0;
   CDocument::DeleteContents();
 }

@@ -923,9 +923,12 @@ CString CStakeBar::InfoText() {
   if (m_nav.relativeToAlignment) {
     line(tw::stakeout::host::Text(24636) + m_targetCaption);
     if (crds_xyDefined(&m_nav.position) && crds_xyDefined(&m_nav.target)) {
-      double s = kNullValue, o = kNullValue;
-      if (!a || !a->getStationOffset(&s, &o, &m_nav.position, 0) || !Def(s) || !Def(o)) {
-        line(tw::stakeout::host::Text(24638));
+      const AlignmentPlace place = stake_placeOnAlignment(a, m_nav.position);
+      const double s = place.station, o = place.offset;
+      if (place.kind != AlignmentPlace::kOn) {
+        // Before the start or past the end: how far, and no station of the road.
+        const CString beyond = unit ? stake_beyondText(place, *unit, false) : CString();
+        line(beyond.IsEmpty() ? tw::stakeout::host::Text(24638) : beyond);
       } else {
         CString at;
         at.Format(tw::stakeout::host::Text(24642), static_cast<const wchar_t*>(fmt(s)),

@@ -1,6 +1,10 @@
 #include "testing/acceptance/Flows.h"
 
+#include <QtCore/qnamespace.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,11 +17,40 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "platform/framework/TreeList.h"
 #include "platform/framework/internal/Bridge.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
 
 namespace tw::acceptance {
+
+// Taps the item of the file list (the file browser's) that shows `name`: a press and a release
+// on the list's viewport, where a person's finger lands.
+void TapFileInList(Driver& d, const std::wstring& name) {
+  constexpr int kFileList = 2825;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == kFileList) hwnd = c.hwnd;
+  bool tapped = false;
+  d.OnUi([&] {
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+    QWidget* w = list ? tw::detail::WidgetOf(list) : nullptr;
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    if (!view && w) view = w->findChild<QAbstractItemView*>();
+    for (int i = 0; view && i < list->GetItemCount(); ++i) {
+      if (std::wstring(list->GetItemText(i, 0).GetString()) != name) continue;
+      const QPointF at = QRectF(view->visualRect(view->model()->index(i, 0))).center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            view->viewport(),
+            new QMouseEvent(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+      tapped = true;
+      break;
+    }
+  });
+  if (!tapped) d.Fail("no file " + std::string(name.begin(), name.end()) + " in the list");
+}
 
 void StartScreens(Driver& d) {
   d.WaitScreen(L"Tip of the day");
@@ -47,6 +80,7 @@ void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStati
   d.TapId(kStartStation);
 }
 
+// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
 void OpenRoadList(Driver& d) {
   d.Tap(L"Survey");
   d.WaitText(L"Store a first point");
@@ -58,6 +92,88 @@ void OpenRoadList(Driver& d) {
   d.WaitScreen(L"Roads");
 }
 
+namespace {
+// The profile editor's add key.
+constexpr int kAddPviKey = 1190;
+}  // namespace
+
+void WaitGridRows(Driver& d, int id, size_t rows) {
+  d.WaitFor([&] { return d.GridRows(id).size() == rows; }, "the grid to have " + std::to_string(rows) + " rows");
+}
+
+void TypeIntoCell(Driver& d, const std::wstring& text) {
+  d.Type(text.substr(0, 1));
+  d.Type(text.substr(1));
+  d.Key(Qt::Key_Return);
+}
+
+void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation) {
+  d.TapId(kAddPviKey);
+  d.ChoosePopup(L"PVI");
+  WaitGridRows(d, kRoadEditorGrid, row + 1);
+  TapGridCell(d, kRoadEditorGrid, row, 1);
+  TypeIntoCell(d, station);
+  TapGridCell(d, kRoadEditorGrid, row, 2);
+  TypeIntoCell(d, elevation);
+}
+
+void NewProfile(Driver& d, const std::wstring& name, const std::vector<std::pair<std::wstring, std::wstring>>& pvis) {
+  constexpr int kProfileMenu = 2796;
+  d.TapId(kProfileMenu);
+  d.ChoosePopup(L"New vertical profile...");
+  d.WaitScreen(L"New vertical profile");
+  d.Fill(kRoadName, name);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Profile: " + name);
+  for (std::size_t i = 0; i < pvis.size(); ++i) AddPvi(d, static_cast<int>(i), pvis[i].first, pvis[i].second);
+}
+
+void OpenAlignmentEditor(Driver& d, const std::wstring& road) {
+  d.Tap(L"Geometry");
+  d.ChoosePopup(L"Edit horizontal alignment");
+  d.WaitScreen(L"Alignment: " + road);
+}
+
+void AddAlignmentLine(Driver& d, const std::wstring& road, const std::wstring& direction, const std::wstring& length) {
+  constexpr int kAddElement = 1718;
+  d.TapId(kAddElement);
+  d.ChoosePopup(L"Line");
+  d.WaitScreen(L"Line");
+  if (!direction.empty()) EditValue(d, 4, direction);
+  EditValue(d, 5, length);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Alignment: " + road);
+}
+
+void AddAlignmentCurve(Driver& d, const std::wstring& road, const std::wstring& radius, const std::wstring& length) {
+  constexpr int kAddElement = 1718;
+  d.TapId(kAddElement);
+  d.ChoosePopup(L"Curve");
+  d.WaitScreen(L"Curve");
+  if (d.ShowsText(L"cannot be computed")) {
+    d.Tap(L"OK");
+    d.WaitText(L"Radius and length");
+  }
+  EditValue(d, 2, radius);
+  EditValue(d, 1, length);
+  d.Tap(L"OK");
+  d.WaitScreen(L"Alignment: " + road);
+}
+
+void AddBackgroundMap(Driver& d, const std::wstring& job, const std::wstring& file) {
+  d.Tap(L"Data");
+  d.WaitText(L"Background maps");
+  d.Tap(L"Background maps");
+  d.WaitScreen(L"Background maps");
+  d.Tap(L"Add");
+  d.WaitScreen(L"Add background map");
+  TapFileInList(d, file);
+  d.Tap(L"Open");
+  d.WaitScreen(L"Background maps");
+  d.Tap(L"Close");
+  d.WaitScreen(job);
+}
+
 void EditValue(Driver& d, int row, const std::wstring& value) {
   TapGridCell(d, kRoadEditorGrid, row, 1);
   d.Type(value);
@@ -66,20 +182,10 @@ void EditValue(Driver& d, int row, const std::wstring& value) {
 
 void NewStraightRoad(Driver& d, const std::wstring& name, const std::wstring& startNorth, const std::wstring& startEast,
                      const std::wstring& azimuth, const std::wstring& length) {
-  // The alignment editor's add key.
-  constexpr int kAddElement = 1718;
   OpenRoadList(d);
   NewRoad(d, name, L"0", startNorth, startEast);
-  d.Tap(L"Geometry");
-  d.ChoosePopup(L"Edit horizontal alignment");
-  d.WaitScreen(L"Alignment: " + name);
-  d.TapId(kAddElement);
-  d.ChoosePopup(L"Line");
-  d.WaitScreen(L"Line");
-  EditValue(d, 4, azimuth);
-  EditValue(d, 5, length);
-  d.Tap(L"OK");
-  d.WaitScreen(L"Alignment: " + name);
+  OpenAlignmentEditor(d, name);
+  AddAlignmentLine(d, name, azimuth, length);
   d.Tap(L"OK");
   d.WaitScreen(L"Road: " + name);
   d.Tap(L"OK");

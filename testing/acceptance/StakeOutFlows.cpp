@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include <QtCore/qnamespace.h>
-
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2DialogBar.h"
@@ -22,8 +20,6 @@
 using namespace tw::acceptance;
 
 namespace {
-
-constexpr int kEditorGrid = 1150, kAddElement = 1718;
 
 // From the job's main menu with the instrument connected: the station set up on point 1 with
 // its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar
@@ -90,16 +86,8 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
     NewMetricJob(d, L"Road1");
     OpenRoadList(d);
     NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
-    d.Tap(L"Geometry");
-    d.ChoosePopup(L"Edit horizontal alignment");
-    d.WaitScreen(L"Alignment: RoadA");
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 4, L"45");
-    EditValue(d, 5, L"100");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    OpenAlignmentEditor(d, L"RoadA");
+    AddAlignmentLine(d, L"RoadA", L"45", L"100");
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     d.Tap(L"Stake");

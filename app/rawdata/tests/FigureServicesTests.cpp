@@ -269,7 +269,7 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
 }
 
 // The background map manager's LandXML layer reads its file into the job's document as the
-// job model's own elements and records it as a source of the document.
+// job model's own elements, marked as the background's (not as a file the job's saves write).
 TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
   CLindquayDoc doc;
   ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J5"));
@@ -277,8 +277,12 @@ TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
   const std::string sample = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/mac999_landxml_road_cl_sample.xml";
   tw::mapview::JobLandXmlLayer layer;
   ASSERT_TRUE(layer.Load(CString::FromUtf8(sample).str()));
-  EXPECT_NE(dynamic_cast<AlignmentLQ*>(theLXDoc().FindAlignment(L"Main Road CL")), nullptr);
-  EXPECT_TRUE(theLXDoc().IsSourceFile(CString::FromUtf8(sample)));
+  auto* road = dynamic_cast<AlignmentLQ*>(theLXDoc().FindAlignment(L"Main Road CL"));
+  ASSERT_NE(road, nullptr);
+  // The layer's road is the background's: the job's saves neither write it nor take the
+  // layer's file for the job's.
+  EXPECT_TRUE(road->isBackground());
+  EXPECT_FALSE(theLXDoc().IsSourceFile(CString::FromUtf8(sample)));
   EXPECT_FALSE(layer.Load(CString::FromUtf8(Host("Projects/none.xml")).str()));
   doc.DeleteContents();
   EXPECT_EQ(theLXDoc().FindAlignment(L"Main Road CL"), nullptr);
