@@ -28,13 +28,26 @@ run="$build/fuzz/$name.run"
 }
 mapfile -t lines <"$run"
 program="${lines[0]}"
-seeds=()
-for s in "${lines[@]:1}"; do [ -n "$s" ] && seeds+=("$s"); done
 out="$build/fuzz/$name"
 mkdir -p "$out/corpus"
+# libFuzzer reads folders: seeds named as files are copied into one of their own.
+seeds=()
+rm -rf "$out/seed-files"
+for s in "${lines[@]:1}"; do
+  if [ -d "$s" ]; then
+    seeds+=("$s")
+  elif [ -f "$s" ]; then
+    mkdir -p "$out/seed-files"
+    cp "$s" "$out/seed-files/"
+  fi
+done
+[ -d "$out/seed-files" ] && seeds+=("$out/seed-files")
 # The build already makes undefined behaviour fatal; the options say so again for a program
 # built otherwise, and keep the stacks in the report.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# The libraries' own leaks the sanitizer run knows of (the toolkit's font caches).
+export LSAN_OPTIONS="suppressions=$top/testing/sanitize/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 cd "$out"
 exec "$program" -max_total_time="$seconds" -artifact_prefix="$out/" -print_final_stats=1 "$@" "$out/corpus" "${seeds[@]}"
