@@ -116,6 +116,7 @@ TEST(StakeOutFlows, TheStakeBarsSettingsOpenAfterTheMenusOwn) {
         StakePointTen(d, *instrument, L"Set2");
         d.TapId(2798);  // the stake bar's settings
         d.WaitScreen(L"Program settings");
+        SavePicture(d, "stakeout-settings");
         bool onlyStaking = false, stakingShown = false;
         d.OnUi([&] {
           CSettingsDlg* settings = GetLindquayApp()->GetSettingsDlg();
