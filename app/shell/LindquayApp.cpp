@@ -818,6 +818,9 @@ void CLindquayApp::SetJobInfo(const CString* texts) {
 }
 
 void CLindquayApp::ShowSettings(int group) {
+  // The dialog belongs to the main window of the moment: one whose window went with an earlier
+  // main window is made anew.
+  if (m_settingsDlg && !m_settingsDlg->GetSafeHwnd()) m_settingsDlg.reset();
   if (!m_settingsDlg) m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
   m_settingsDlg->Open(group);
 }

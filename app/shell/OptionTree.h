@@ -236,6 +236,8 @@ class COptionTree : public CWnd {
   void Layout(int cx, int cy);
   void ClearVisibleList();
   void AddToVisibleList(COptionTreeItem* row);
+  // Every row, and everything that points at one.
+  void DeleteRows();
   void DeleteBranch(COptionTreeItem* row);
   void DropInvisibleFocus();
   void ScrollTo(int pos);

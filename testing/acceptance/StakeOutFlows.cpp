@@ -9,6 +9,7 @@
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/SettingsDlg.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "platform/framework/Afx.h"
 #include "platform/framework/Wnd.h"
@@ -76,6 +77,53 @@ TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
 
 INSTANTIATE_TEST_SUITE_P(Orientations, StakeOutScreen, ::testing::Values("480x640", "640x480"),
                          [](const auto& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
+
+// The program settings opened from the job's settings menu and closed, then again from the stake
+// bar once the menus have gone (the dialog's window went with the menu it was opened over):
+// they come up on the stake-out group alone, its rows shown, and OK hands back to the bar.
+TEST(StakeOutFlows, TheStakeBarsSettingsOpenAfterTheMenusOwn) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Set2");
+        d.Tap(L"Job");
+        d.WaitText(L"Settings");
+        d.Tap(L"Settings");
+        d.WaitScreen(L"Settings");
+        d.Tap(L"Program settings");
+        d.WaitScreen(L"Program settings");
+        d.Tap(L"Cancel");
+        d.WaitGone(L"Program settings");
+        d.WaitText(L"Open or new job");
+        BackToMainMenu(d, L"Set2");
+        ConnectInstrument(d, L"Set2");
+        StakePointTen(d, *instrument, L"Set2");
+        d.TapId(2798);  // the stake bar's settings
+        d.WaitScreen(L"Program settings");
+        SavePicture(d, "stakeout-settings");
+        bool onlyStaking = false, stakingShown = false;
+        d.OnUi([&] {
+          CSettingsDlg* settings = GetLindquayApp()->GetSettingsDlg();
+          const CSettingsDlg::Rows& rows = settings->m_rows;
+          onlyStaking = rows.staking && !rows.display && !rows.numbering && !rows.labels && !rows.general;
+          stakingShown = rows.staking && settings->GetTree()->IsVisibleRow(rows.staking) && rows.staking->IsExpanded();
+        });
+        EXPECT_TRUE(onlyStaking);
+        EXPECT_TRUE(stakingShown);
+        d.Tap(L"OK");
+        d.WaitGone(L"Program settings");
+        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate again");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+}
 
 // A road with a horizontal alignment only (no vertical profile, no template, no cross sections)
 // cannot be staked: the road settings' Stake says what it lacks and goes back to the road list
