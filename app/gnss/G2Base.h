@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/gnss/G2Data.h"
 #include "app/gnss/G2Internet.h"
@@ -46,6 +47,9 @@
 class CGPSSerial;
 class G2Replay;
 class G2Host;
+namespace gnss {
+class SentenceFields;
+}
 
 namespace gnss {
 // The send mutex shared with the total-station object.
@@ -217,10 +221,13 @@ class G2Base {
   // sentences that follow one another (a combined-constellation receiver sends one per system)
   // make one used list.
   int ParseNmeaSatellites(const CString& sentence, int result);
+  int ParseNmeaSatellites(const gnss::SentenceFields& sentence, int result);
   // True when the sentence name (as "$GNGGA") is the given type ("GGA") from a talker receivers
   // send: GP (GPS), GN (combined), GL (GLONASS), GA (Galileo), GB and BD (BeiDou), GQ (QZSS).
   static bool IsNmeaSentence(const CString& name, const wchar_t* type);
+  static bool IsNmeaSentence(std::string_view name, std::string_view type);
   static double ParseNmeaAngle(const CString& value, const CString& hemisphere);
+  static double ParseNmeaAngle(std::string_view value, std::string_view hemisphere);
   static double ParseGrilAngle(const CString& text);
   // Date ddmmyy (empty: today, UTC) and time hhmmss; -1 when the fields are not a time.
   static int64_t TextToFixTime(const CString& date, const CString& time);
@@ -330,7 +337,7 @@ class G2Base {
   // The GSV satellites by talker, in the order the talkers first came: the last complete cycle
   // and the one being read.
   struct GsvTalker {
-    CString talker;
+    std::string talker;
     G2DataSatelliteList complete, reading;
   };
   std::vector<GsvTalker> m_GsvTalkers;
