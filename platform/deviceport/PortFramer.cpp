@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/deviceport/Crc32.h"
+
 namespace {
 constexpr uint8_t STX = 0x02, ETX = 0x03, ACK = 0x06, NAK = 0x15;
 inline int Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -10,16 +12,8 @@ inline uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-// The CRC-32 of the 0xAA 0x44 0x12 binary logs (reflected polynomial 0xEDB88320, register from 0,
-// no final inversion), over sync, header and body.
-uint32_t FrameCrc(const uint8_t* p, size_t n) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return crc;
-}
+// The CRC-32 of the 0xAA 0x44 0x12 binary logs, over sync, header and body.
+uint32_t FrameCrc(const uint8_t* p, size_t n) { return deviceport::Crc32(p, n); }
 }  // namespace
 
 CPortFramer::CPortFramer() = default;
@@ -141,11 +135,39 @@ size_t CPortFramer::RunLength(const uint8_t* p, size_t n) const {
   return i;
 }
 
+bool CPortFramer::GatheringBinaryBody() const {
+  return m_mode == kBinaryAA4412 && m_term[0] != 0 && m_again.empty() && m_len >= 10 && m_buf[0] == 0xAA &&
+         m_buf[1] == 0x44 && m_buf[2] == 0x12;
+}
+
+bool CPortFramer::TakeBinaryBody(const uint8_t* data, size_t n, uint32_t nowMs, size_t* used) {
+  // The header was checked as its bytes came: the length it gives is one the frame can have,
+  // and more than has come so far.
+  const int total = m_buf[3] + Le16(m_buf + 8) + 4;
+  const size_t take = std::min(static_cast<size_t>(total - m_len), n);
+  std::memcpy(m_buf + m_len, data, take);
+  m_len += static_cast<int>(take);
+  *used = take;
+  m_lastByteMs = nowMs;
+  if (m_len < total) return false;
+  return FrameCrc(m_buf, static_cast<size_t>(total - 4)) == Le32(m_buf + total - 4) ? Complete() : Resync();
+}
+
 size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool* completed) {
   *completed = false;
   size_t used = 0;
   while (used < n) {
     CheckMode();
+    if (GatheringBinaryBody()) {
+      size_t took = 0;
+      const bool done = TakeBinaryBody(data + used, n - used, nowMs, &took);
+      used += took;
+      if (done) {
+        *completed = true;
+        return used;
+      }
+      continue;
+    }
     if ((m_mode != kText && m_mode != kRaw) || m_term[0] == 0 || !m_again.empty()) {
       const bool done = Feed(data[used++], nowMs);
       if (done) {

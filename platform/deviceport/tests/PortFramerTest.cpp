@@ -1,5 +1,7 @@
 #include "platform/deviceport/PortFramer.h"
 
+#include "platform/deviceport/Crc32.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +183,21 @@ TEST(PortFramer, ModeChangeDropsGatheredAndOverlongIsDropped) {
   EXPECT_EQ(f.Message(), "y");
 }
 
+// The framer's table CRC is the bit-by-bit one for every length and alignment.
+TEST(PortFramer, TheSlicedCrcIsTheBitwiseOne) {
+  std::mt19937 random(3);
+  std::string bytes(300, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  for (size_t start = 0; start < 9; ++start)
+    for (size_t n = 0; n + start <= bytes.size(); n += 1 + n / 8) {
+      const std::string part = bytes.substr(start, n);
+      const std::string framed = Binary(part);
+      uint32_t want = 0;
+      for (int i = 0; i < 4; ++i) want |= static_cast<uint32_t>(static_cast<unsigned char>(framed[n + i])) << (8 * i);
+      EXPECT_EQ(deviceport::Crc32(reinterpret_cast<const unsigned char*>(part.data()), n), want) << start << " " << n;
+    }
+}
+
 }  // namespace
 
 // The bulk path gives the messages of byte-by-byte feeding, for any bytes, in every mode.
@@ -197,6 +214,24 @@ TEST(PortFramerBulk, SameMessagesAsByteByByte) {
         data += k < 80   ? static_cast<char>('0' + random() % 60)
                 : k < 90 ? "\r\n>"[random() % 3]
                          : static_cast<char>(random());
+      }
+      // Binary frames as read mode 128 meets them: whole, with a bad CRC, cut short, with sync
+      // bytes in the body, of an impossible length.
+      const std::string sync = S({0xAA, 0x44, 0x12});
+      for (int i = 0; i < 300; ++i) {
+        const int body = 1 + static_cast<int>(random() % 200);
+        const std::string header = sync + S({12, 0, 0, 0, 0, body, 0, 0, 0});
+        std::string frame = Binary(header + std::string(static_cast<size_t>(body), 'b'));
+        switch (random() % 6) {
+          case 0: frame[12 + random() % body] ^= 0x04; break;
+          case 1: frame.resize(random() % frame.size()); break;
+          case 2:
+            if (body > 3) frame = Binary(header + "x" + sync + std::string(static_cast<size_t>(body - 4), 'c'));
+            break;
+          case 3: frame[8] = 0; break;
+          default: break;
+        }
+        data.insert(random() % data.size(), frame);
       }
       data += std::string(2500, 'L') + "\r\n";  // an over-long message
       CPortFramer one, bulk;
