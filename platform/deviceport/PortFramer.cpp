@@ -135,22 +135,46 @@ size_t CPortFramer::RunLength(const uint8_t* p, size_t n) const {
   return i;
 }
 
-bool CPortFramer::GatheringBinaryBody() const {
-  return m_mode == kBinaryAA4412 && m_term[0] != 0 && m_again.empty() && m_len >= 10 && m_buf[0] == 0xAA &&
-         m_buf[1] == 0x44 && m_buf[2] == 0x12;
-}
-
-bool CPortFramer::TakeBinaryBody(const uint8_t* data, size_t n, uint32_t nowMs, size_t* used) {
-  // The header was checked as its bytes came: the length it gives is one the frame can have,
-  // and more than has come so far.
-  const int total = m_buf[3] + Le16(m_buf + 8) + 4;
-  const size_t take = std::min(static_cast<size_t>(total - m_len), n);
-  std::memcpy(m_buf + m_len, data, take);
-  m_len += static_cast<int>(take);
-  *used = take;
-  m_lastByteMs = nowMs;
-  if (m_len < total) return false;
-  return FrameCrc(m_buf, static_cast<size_t>(total - 4)) == Le32(m_buf + total - 4) ? Complete() : Resync();
+size_t CPortFramer::AppendOnlyRoom() const {
+  if (!m_again.empty() || m_len == 0) return 0;
+  const uint8_t* m = m_buf;
+  // The position of the next byte the mode's rules must see (it may complete the message, or
+  // be checked); every byte before it is stored as it comes.
+  long next = -1;
+  switch (m_mode) {
+    case kBinaryAA4412:
+      // The header was checked as its bytes came: its length is one the frame can have.
+      if (m_len >= 10 && m[0] == 0xAA && m[1] == 0x44 && m[2] == 0x12) next = m[3] + Le16(m + 8) + 4 - 1;
+      break;
+    case kPacket:
+      // After STX, position 5 on: an ETX before the length's end is data.
+      if (m_len >= 5 && m[0] == STX) next = m[3] + 5;
+      break;
+    case kTextOrBlock:
+      if (m_blockState && m_len >= 8) next = Le16(m + 6) - 1;
+      break;
+    case kCaretPacket:
+      if (m_len >= 4 && m[0] == '^') next = m[3] + 5 - 1;
+      break;
+    case kBracketBinary:
+      if (m_len >= 4 && m[0] == '[') {
+        const void* close = std::memchr(m, ']', static_cast<size_t>(m_len));
+        const long at = close ? static_cast<const uint8_t*>(close) - m : -1;
+        if (at > 0 && m[at - 1] == 'B' && m_len >= at + 3) next = at + 1 + Le16(m + at + 1) + 5 - 1;
+      }
+      break;
+    case kDollarBinary:
+      if (m_len >= 5 && m[0] == '$' && m[1] == '$') next = m[4] + 9 - 1;
+      break;
+    default: break;
+  }
+  if (next <= m_len) return 0;
+  // A message at the gathering limit is dropped at the next byte; without terminators one of
+  // more than 200 bytes completes.
+  long room = next - m_len;
+  room = std::min(room, static_cast<long>(kMaxGather - m_len));
+  if (m_term[0] == 0) room = std::min(room, static_cast<long>(kSizeComplete - m_len));
+  return room > 0 ? static_cast<size_t>(room) : 0;
 }
 
 size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool* completed) {
@@ -158,14 +182,13 @@ size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool
   size_t used = 0;
   while (used < n) {
     CheckMode();
-    if (GatheringBinaryBody()) {
-      size_t took = 0;
-      const bool done = TakeBinaryBody(data + used, n - used, nowMs, &took);
-      used += took;
-      if (done) {
-        *completed = true;
-        return used;
-      }
+    if (const size_t room = AppendOnlyRoom()) {
+      // The body of a frame whose header gave its length: one copy.
+      const size_t take = std::min(room, n - used);
+      std::memcpy(m_buf + m_len, data + used, take);
+      m_len += static_cast<int>(take);
+      used += take;
+      m_lastByteMs = nowMs;
       continue;
     }
     if ((m_mode != kText && m_mode != kRaw) || m_term[0] == 0 || !m_again.empty()) {

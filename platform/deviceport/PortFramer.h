@@ -45,8 +45,9 @@ class CPortFramer {
   // Handles up to n bytes received at nowMs and stops after the byte that completes a message:
   // the number of bytes used (n when none completed); *completed tells whether Message()
   // holds a new message. The same result as feeding the bytes one by one, with whole runs of
-  // text copied at once in the terminator modes (1 and 2), and in read mode 128 the rest of a
-  // binary frame whose header has come copied at once and checked in one pass.
+  // text copied at once in the terminator modes (1 and 2), and in the packet modes the body of
+  // a frame whose header gave its length copied at once (a binary frame's CRC is then taken in
+  // one pass over it).
   size_t FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool* completed);
   // The rule for a port without terminators: true when the gathered message completed by
   // silence (more than 500 ms since its last byte).
@@ -72,10 +73,9 @@ class CPortFramer {
   void ResetGather();
   void CheckMode();
   bool HandleByte(uint8_t b);
-  // Read mode 128 with terminators: a binary frame's header has come, so its length is known.
-  bool GatheringBinaryBody() const;
-  // Takes up to n bytes of that frame at once (*used of them); true when the frame completed.
-  bool TakeBinaryBody(const uint8_t* data, size_t n, uint32_t nowMs, size_t* used);
+  // In the packet modes, once a header gave the message's length: how many of the next bytes
+  // the mode only stores (0 when the next one must go through HandleByte).
+  size_t AppendOnlyRoom() const;
   size_t RunLength(const uint8_t* p, size_t n) const;
 
   int m_mode = kText;

@@ -215,23 +215,34 @@ TEST(PortFramerBulk, SameMessagesAsByteByByte) {
                 : k < 90 ? "\r\n>"[random() % 3]
                          : static_cast<char>(random());
       }
-      // Binary frames as read mode 128 meets them: whole, with a bad CRC, cut short, with sync
-      // bytes in the body, of an impossible length.
+      // The packets of the packet modes among the bytes, whole, damaged or cut short: binary
+      // frames with their CRC (mode 128), STX packets (8), "$@" blocks (32), '^' packets (64),
+      // "[..B]" blocks (256) and "$$" packets (512), some with a length they cannot have.
       const std::string sync = S({0xAA, 0x44, 0x12});
-      for (int i = 0; i < 300; ++i) {
-        const int body = 1 + static_cast<int>(random() % 200);
-        const std::string header = sync + S({12, 0, 0, 0, 0, body, 0, 0, 0});
-        std::string frame = Binary(header + std::string(static_cast<size_t>(body), 'b'));
+      for (int i = 0; i < 600; ++i) {
+        const int body = 1 + static_cast<int>(random() % 250);
+        const std::string bytes(static_cast<size_t>(body), static_cast<char>("b\x03\r]$"[random() % 5]));
+        std::string packet;
         switch (random() % 6) {
-          case 0: frame[12 + random() % body] ^= 0x04; break;
-          case 1: frame.resize(random() % frame.size()); break;
-          case 2:
-            if (body > 3) frame = Binary(header + "x" + sync + std::string(static_cast<size_t>(body - 4), 'c'));
+          case 0: {
+            const std::string header = sync + S({12, 0, 0, 0, 0, body, 0, 0, 0});
+            packet = Binary(header + bytes);
+            if (random() % 3 == 0 && body > 3) packet = Binary(header + "x" + sync + bytes.substr(4));
             break;
-          case 3: frame[8] = 0; break;
+          }
+          case 1: packet = S({0x02, 0x10, 0x20, body}) + bytes + "c" + S({0x03}); break;
+          case 2: packet = "$@" + S({0, 0, 0, 0, (body + 8) & 0xFF, (body + 8) >> 8}) + bytes; break;
+          case 3: packet = S({'^', 0x40, 0xBF, body, 0x01}) + bytes; break;
+          case 4: packet = std::string("[xB]") + S({body, 0}) + bytes + "12345"; break;
+          default:
+            packet = S({'$', '$', 0x01, 0x02, body, 0, 0, 0, 0}) + bytes.substr(0, body > 2 ? body - 2 : 0) + "\r\n";
+        }
+        switch (random() % 5) {
+          case 0: packet[random() % packet.size()] ^= 0x04; break;
+          case 1: packet.resize(random() % packet.size()); break;
           default: break;
         }
-        data.insert(random() % data.size(), frame);
+        data.insert(random() % data.size(), packet);
       }
       data += std::string(2500, 'L') + "\r\n";  // an over-long message
       CPortFramer one, bulk;
