@@ -3,10 +3,13 @@
 // fresh driver as the port hands it over; after each GGA the published record's position part
 // is one row of a table, and the table equals tests/data/gga-decodings.txt, which holds what
 // each driver makes of each sentence (the rules differ by driver: talkers, quality codes, the
-// fix from no satellites, the correction age).
+// fix from no satellites, the correction age). Latitudes and longitudes agree to 2e-12 degrees
+// (the readers' last bits may differ; gpsd's own log of such "fuzzy" values is among them),
+// everything else to the digit.
 // TW_GGA_TABLE_OUT=FILE writes the table this build gives, for a look at a change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,13 +30,25 @@ std::string Row(const std::string& where, const char* driver, int answer, const 
   const G2DataPosition& p = d.Position;
   char text[400];
   std::snprintf(text, sizeof text,
-                "%s %s r=%d tod=%lld lat=%.9f lon=%.9f h=%.4f ant=%d sol=%d used=%d hdop=%.2f sn=%.4f se=%.4f "
+                "%s %s r=%d tod=%lld lat=%.12f lon=%.12f h=%.4f ant=%d sol=%d used=%d hdop=%.2f sn=%.4f se=%.4f "
                 "sh=%.4f age=%.2f sta=%ls%s",
                 where.c_str(), driver, answer, static_cast<long long>(((p.Time % 86400) + 86400) % 86400), p.Latitude,
                 p.Longitude, p.Height, p.AntennaApplied, p.SolutionType, d.Satellites.SatellitesUsed, d.Satellites.HDOP,
                 p.SigmaNorth, p.SigmaEast, p.SigmaHeight, d.Correction.Age, d.Correction.StationId.GetString(),
                 d.ReceiverStatus.IsEmpty() ? "" : " refused");
   return text;
+}
+
+bool SameRow(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string s, t;
+  while (x >> s) {
+    if (!(y >> t)) return false;
+    if (s == t) continue;
+    const bool angle = (s.rfind("lat=", 0) == 0 || s.rfind("lon=", 0) == 0) && s.compare(0, 4, t, 0, 4) == 0;
+    if (!angle || std::fabs(std::stod(s.substr(4)) - std::stod(t.substr(4))) > 2e-12) return false;
+  }
+  return !(y >> t);
 }
 
 std::vector<std::string> Table() {
@@ -82,7 +97,7 @@ TEST(GgaTable, TheThreeDriversReadTheRecordedSentencesAsTheTableSays) {
     if (!line.empty()) want.push_back(line);
   ASSERT_EQ(got.size(), want.size());
   ASSERT_GT(got.size(), 200u);
-  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameRow(got[i], want[i])) << got[i] << "\n" << want[i];
 }
 
 }  // namespace
