@@ -228,6 +228,32 @@ class G2Base {
   static bool IsNmeaSentence(std::string_view name, std::string_view type);
   static double ParseNmeaAngle(const CString& value, const CString& hemisphere);
   static double ParseNmeaAngle(std::string_view value, std::string_view hemisphere);
+  // What one GGA sentence says, field by field. The drivers that read GGA take it from here and
+  // differ only in which talkers they read, what a quality code means to them and what they
+  // do with a sentence they cannot use.
+  struct NmeaGga {
+    std::string_view time;                           // hhmmss[.ss] as it stands; empty when missing
+    bool hasLatitude = false, hasLongitude = false;  // each with its hemisphere
+    double latitude = 0.0, longitude = 0.0;
+    bool hasQuality = false;
+    int quality = -1;  // -1 when missing
+    bool hasSatellites = false;
+    int satellites = 0;
+    // An autonomous fix from a satellite count of 0: computed from nothing, no position.
+    bool fromNoSatellites = false;
+    bool hasHdop = false;
+    double hdop = 0.0;
+    bool hasAltitude = false;
+    double height = 0.0;  // the altitude above the geoid plus the geoid separation
+    bool hasAge = false, ageIsNumber = false;
+    double age = 0.0;
+    bool hasStation = false;
+  };
+  // Fields 2 to 15 of a GGA sentence (the caller has checked its name and its field count).
+  static NmeaGga ReadGga(const gnss::SentenceFields& sentence);
+  // The height a GGA gives the record and the antenna height taken off it (the profile's, to
+  // the L1 phase centre), with AntennaApplied set.
+  void TakeGgaHeight(const NmeaGga& gga, G2DataPosition& position) const;
   static double ParseGrilAngle(const CString& text);
   // Date ddmmyy (empty: today, UTC) and time hhmmss; -1 when the fields are not a time.
   static int64_t TextToFixTime(const CString& date, const CString& time);

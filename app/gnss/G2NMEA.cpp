@@ -72,17 +72,13 @@ int G2NMEA::ParseData(const char* bytes, int length) {
   int result = 0;
   double value = 0.0;
   if (IsNmeaSentence(name, "GGA") && f.Count() == 16) {
-    const int64_t fix = MakeTime(m_Date, f.Field(2));
+    const NmeaGga gga = ReadGga(f);
+    const int64_t fix = MakeTime(m_Date, gga.time);
     if (fix < 0) return 0;  // an impossible time of day: the whole sentence is suspect
     G2DataPosition& p = m_WorkingData.Position;
     p.Time = fix;
-    int quality = -1;
-    f.Int(7, quality);
     G2DataSatelliteList& s = m_WorkingData.Satellites;
-    int used = -1;
-    const std::string_view usedText = f.Field(8);
-    if (f.Has(8) && usedText.find_first_not_of("0123456789") == std::string_view::npos) f.Int(8, used);
-    if (quality == 1 && used == 0) {
+    if (gga.fromNoSatellites) {
       // A position computed from no satellite is none (gpsd drops these too); the previous
       // coordinates stay, marked as no position.
       p.SolutionType = gnss::kSolNone;
@@ -93,10 +89,10 @@ int G2NMEA::ParseData(const char* bytes, int length) {
       return ParseNmeaSatellites(f, 1);
     }
     m_WorkingData.ReceiverStatus.Empty();
-    if (f.Has(3) && f.Has(4)) p.Latitude = ParseNmeaAngle(f.Field(3), f.Field(4));
-    if (f.Has(5) && f.Has(6)) p.Longitude = ParseNmeaAngle(f.Field(5), f.Field(6));
+    if (gga.hasLatitude) p.Latitude = gga.latitude;
+    if (gga.hasLongitude) p.Longitude = gga.longitude;
     double factor = 4.0;
-    switch (quality) {
+    switch (gga.quality) {
       case 1: p.SolutionType = gnss::kSolAutonomous, factor = 4.0; break;
       case 2: p.SolutionType = gnss::kSolDgps, factor = 1.0; break;
       case 3:
@@ -105,17 +101,10 @@ int G2NMEA::ParseData(const char* bytes, int length) {
       case 9: p.SolutionType = gnss::kSolSbas, factor = 1.0; break;
       default: p.SolutionType = gnss::kSolNone, factor = 4.0; break;
     }
-    f.Int(8, s.SatellitesUsed);
-    f.Double(9, s.HDOP);
-    const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (f.Double(10, value)) {
-      double separation = 0.0;
-      f.Double(12, separation);
-      p.Height = value + separation - antenna;
-    }
-    p.AntennaHeight = antenna;
-    p.AntennaApplied = 1;
-    f.Double(14, m_WorkingData.Correction.Age);
+    if (gga.hasSatellites) s.SatellitesUsed = gga.satellites;
+    if (gga.hasHdop) s.HDOP = gga.hdop;
+    TakeGgaHeight(gga, p);
+    if (gga.hasAge) m_WorkingData.Correction.Age = gga.age;
     f.Text(15, m_WorkingData.Correction.StationId);
     p.SigmaNorth = p.SigmaEast = factor * s.HDOP;
     // A VDOP of 0 was never reported: the height takes the horizontal figure.

@@ -300,6 +300,43 @@ double G2Base::ParseNmeaAngle(std::string_view value, std::string_view hemispher
   return result;
 }
 
+G2Base::NmeaGga G2Base::ReadGga(const gnss::SentenceFields& f) {
+  NmeaGga g;
+  g.time = f.Field(2);
+  g.hasLatitude = f.Has(3) && f.Has(4);
+  if (g.hasLatitude) g.latitude = ParseNmeaAngle(f.Field(3), f.Field(4));
+  g.hasLongitude = f.Has(5) && f.Has(6);
+  if (g.hasLongitude) g.longitude = ParseNmeaAngle(f.Field(5), f.Field(6));
+  g.hasQuality = f.Int(7, g.quality) == 1;
+  g.hasSatellites = f.Int(8, g.satellites) == 1;
+  // Only a count of digits alone says "no satellites"; a damaged one says nothing.
+  g.fromNoSatellites = g.quality == 1 && g.hasSatellites && g.satellites == 0 &&
+                       f.Field(8).find_first_not_of("0123456789") == std::string_view::npos;
+  g.hasHdop = f.Double(9, g.hdop) == 1;
+  double altitude = 0.0;
+  g.hasAltitude = f.Double(10, altitude) == 1;
+  if (g.hasAltitude) {
+    double separation = 0.0;
+    f.Double(12, separation);
+    g.height = altitude + separation;
+  }
+  g.hasAge = f.Double(14, g.age) == 1;
+  if (g.hasAge) {
+    size_t used = 0;
+    str_readDouble(f.Field(14), &used);
+    g.ageIsNumber = used > 0;
+  }
+  g.hasStation = f.Has(15);
+  return g;
+}
+
+void G2Base::TakeGgaHeight(const NmeaGga& gga, G2DataPosition& p) const {
+  const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
+  if (gga.hasAltitude) p.Height = gga.height - antenna;
+  p.AntennaHeight = antenna;
+  p.AntennaApplied = 1;
+}
+
 double G2Base::ParseGrilAngle(const CString& text) {
   if (text.IsEmpty()) return 0.0;
   const double sign = text[0] == L'S' || text[0] == L'W' ? -1.0 : 1.0;
