@@ -32,6 +32,7 @@ bool CPortFramer::IsTerminator(uint8_t b) const {
 void CPortFramer::ResetGather() {
   m_len = 0;
   m_blockState = false;
+  m_long.clear();
 }
 
 void CPortFramer::Reset() {
@@ -59,7 +60,30 @@ bool CPortFramer::Resync() {
   return Complete();
 }
 
+bool CPortFramer::LongFrameByte(uint8_t b) {
+  m_long.push_back(b);
+  return m_long.size() < m_longTotal ? false : EndLongFrame();
+}
+
+bool CPortFramer::EndLongFrame() {
+  const size_t n = m_long.size();
+  const bool whole = FrameCrc(m_long.data(), n - 4) == Le32(m_long.data() + n - 4);
+  // Whole: passed over, an empty message (the link is alive, nothing to read). Damaged: its
+  // first bytes are passed on as a failed frame (the reader counts them) and the bytes after
+  // its sync are read again, as for any frame that fails.
+  m_outLen = 0;
+  if (!whole) {
+    m_again.insert(m_again.begin(), m_long.begin() + 1, m_long.end());
+    m_outLen = kMaxGather;
+    std::memcpy(m_out, m_long.data(), static_cast<size_t>(m_outLen));
+  }
+  m_out[m_outLen] = 0;
+  ResetGather();
+  return true;
+}
+
 bool CPortFramer::Step(uint8_t b) {
+  if (!m_long.empty()) return LongFrameByte(b);
   if (m_len >= kMaxGather) ResetGather();
   if (HandleByte(b)) return true;
   if (m_term[0] == 0 && m_len > kSizeComplete) return Complete();
@@ -182,6 +206,14 @@ size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool
   size_t used = 0;
   while (used < n) {
     CheckMode();
+    if (!m_long.empty() && m_again.empty() && m_long.size() + 1 < m_longTotal) {
+      // The body of a long frame: one copy, all but its last byte.
+      const size_t take = std::min(m_longTotal - 1 - m_long.size(), n - used);
+      m_long.insert(m_long.end(), data + used, data + used + take);
+      used += take;
+      m_lastByteMs = nowMs;
+      continue;
+    }
     if (const size_t room = AppendOnlyRoom()) {
       // The body of a frame whose header gave its length: one copy.
       const size_t take = std::min(room, n - used);
@@ -308,7 +340,16 @@ bool CPortFramer::HandleByte(uint8_t b) {
         if (m_len < 10) return false;
         const int h = m[3], len = Le16(m + 8);
         const int total = h + len + 4;
-        if (h == 0 || len == 0 || total > kMaxGather || m_len > total) return Resync();
+        if (h == 0 || len == 0 || m_len > total) return Resync();
+        if (total > kMaxGather) {
+          // Longer than a message can be (a tracking status of many channels): gathered aside
+          // to its end, when its header is a receiver's (of the receiver's 28 bytes).
+          if (h != kLongFrameHeader) return Resync();
+          m_long.assign(m, m + m_len);
+          m_longTotal = static_cast<size_t>(total);
+          m_len = 0;
+          return false;
+        }
         if (m_len < total) return false;
         return FrameCrc(m, static_cast<size_t>(total - 4)) == Le32(m + total - 4) ? Complete() : Resync();
       }

@@ -3,7 +3,9 @@
 # the fuzz seeds, the logs' sentences with bytes changed, and a generated NovAtel stream), every
 # field to the last bit.
 #   testing/gnss/compare_decodings.sh BUILD_BEFORE BUILD_AFTER [OUTPUT_FOLDER]
-# Exit 0 when every dump is the same; the differing dumps are named and kept in the folder.
+# Exit 0 when every dump is the same; the differing dumps are named and kept in the folder. A
+# fix without a date takes the date nearest now: one whose time of day is near the clock's may
+# get another day between the two runs (a time 86,400 s apart).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 before=$1/testing/gnss/tw_gnss_decode_dump

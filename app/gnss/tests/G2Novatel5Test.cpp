@@ -184,6 +184,53 @@ TEST(Novatel5Frame, ALogWhoseBodyHoldsTheSyncBytesIsRead) {
   EXPECT_NEAR(q.Latest().Satellites.PDOP, 1.6, 1e-6);  // the ASCII log after it
 }
 
+// Logs longer than a port message (a TRACKSTAT of many channels, a SATVIS: over 1,998 bytes)
+// that the driver does not read are passed over whole, and their valid CRC counts as no failure,
+// as RTKLIB's convbin finds none in the same stream; the logs after them are read. A long log
+// that is damaged is counted, and the logs after it are still read.
+TEST(Novatel5Frame, LogsLongerThanAMessageArePassedOverNotCountedAsDamaged) {
+  std::string trackStat(2600, '\0');
+  for (size_t i = 0; i < trackStat.size(); ++i) trackStat[i] = static_cast<char>(i * 7);
+  trackStat.replace(1000, 3, "\xAA\x44\x12");  // the sync bytes inside a long body too
+  const std::string first = nv::Binary(42, nv::BestPosBody(0, 50, 51.1, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1, 9));
+  const std::string last = nv::Binary(42, nv::BestPosBody(0, 50, 51.2, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1, 9));
+  const std::string stream = first + nv::Binary(83, trackStat) + nv::Binary(48, std::string(2100, '\x11')) + last;
+  auto feed = [](Parser& p, const std::string& bytes) {
+    CPortFramer framer;
+    framer.SetReadMode(CPortFramer::kBinaryAA4412);
+    framer.SetTerminators("\r");
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+      bool done = false;
+      i += framer.FeedSome(b + i, std::min<size_t>(bytes.size() - i, 512), 0, &done);
+      if (done && !framer.Message().empty()) p.Feed(std::string(framer.Message()));
+    }
+  };
+  Parser p;
+  feed(p, stream);
+  EXPECT_EQ(p.driver.m_ChecksumFailures, 0);
+  EXPECT_NEAR(p.Latest().Position.Latitude, 51.2, 1e-12);
+
+  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovlong");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir / "in.bin", std::ios::binary) << stream;
+  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());
+  std::ifstream trace(dir / "convbin.trace");
+  int crcErrors = 0, lines = 0;
+  for (std::string line; std::getline(trace, line); ++lines) crcErrors += line.find("crc error") != std::string::npos;
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(crcErrors, 0);
+  std::filesystem::remove_all(dir);
+
+  std::string damaged = stream;
+  damaged[first.size() + 1500] ^= 0x20;
+  Parser q;
+  feed(q, damaged);
+  EXPECT_GE(q.driver.m_ChecksumFailures, 1);
+  EXPECT_NEAR(q.Latest().Position.Latitude, 51.2, 1e-12);
+}
+
 // Bad input never reaches the record: a flipped bit anywhere, a frame whose lengths disagree
 // with what was framed, an ASCII log with a wrong or missing CRC.
 TEST(Novatel5Parser, DamagedLogsAreDroppedAndCounted) {

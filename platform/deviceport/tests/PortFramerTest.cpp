@@ -105,7 +105,9 @@ TEST(PortFramer, ReadModesCutMessages) {
 
 // A binary frame is read to the length its header gives, sync bytes in its body or not, and its
 // CRC decides. A frame that fails is passed on as it stands (the reader counts it) and the bytes
-// after its sync are read again, so a frame among them is found.
+// after its sync are read again, so a frame among them is found. A frame longer than a message
+// can be is read to its end all the same: when its CRC is right it is passed over, not passed
+// on as a failed frame.
 TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
   const std::string sync = S({0xAA, 0x44, 0x12});
   const std::string header = sync + S({12, 0, 0, 0, 0, 8, 0, 0, 0});
@@ -116,6 +118,12 @@ TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
   const std::string cut = inBody.substr(0, 16);  // bytes lost: its length takes in the next frame
   std::string lengthZero = header;
   lengthZero[8] = 0;
+  // A frame longer than a message can be, with a receiver's 28-byte header (its length high
+  // byte 0x0A: 2,560 bytes of body).
+  const std::string longFrame = Binary(sync + S({28, 0, 0, 0, 0, 0, 0x0A}) + std::string(18, 'h') +
+                                       std::string(2548, 'l') + sync + std::string(9, 'm'));
+  std::string longDamaged = longFrame;
+  longDamaged[2000] ^= 0x01;
   struct Case {
     const char* name;
     std::string bytes;
@@ -129,6 +137,11 @@ TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
       {"a cut frame, then the next frame", cut + other + "$GPZDA\r", {other, "$GPZDA"}, true},
       {"a frame inside a failed frame's length", header + other + std::string(10, 'q'), {other}, true},
       {"no body length", lengthZero + other + "$GPZDA\r", {other, "$GPZDA"}, true},
+      {"a frame longer than a message, passed over",
+       other + longFrame + other + "$GPZDA\r",
+       {other, other, "$GPZDA"},
+       false},
+      {"a long frame damaged", longDamaged + other + "$GPZDA\r", {other, "$GPZDA"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +236,7 @@ TEST(PortFramerBulk, SameMessagesAsByteByByte) {
         const int body = 1 + static_cast<int>(random() % 250);
         const std::string bytes(static_cast<size_t>(body), static_cast<char>("b\x03\r]$"[random() % 5]));
         std::string packet;
-        switch (random() % 6) {
+        switch (random() % 7) {
           case 0: {
             const std::string header = sync + S({12, 0, 0, 0, 0, body, 0, 0, 0});
             packet = Binary(header + bytes);
