@@ -41,6 +41,7 @@
 #include "app/gnss/G2Radio.h"
 #include "app/gnss/GnssProfile.h"
 #include "platform/framework/values/CString.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/framework/values/WinTypes.h"
 #include "platform/system/Handles.h"
 
@@ -243,17 +244,23 @@ class G2Base {
     bool fromNoSatellites = false;
     bool hasHdop = false;
     double hdop = 0.0;
-    bool hasAltitude = false;
-    double height = 0.0;  // the altitude above the geoid plus the geoid separation
+    // The ellipsoidal height: the altitude above the geoid plus the geoid's separation. A
+    // sentence without either gives none (a separation left empty is not 0).
+    bool hasHeight = false;
+    double height = kNullValue;
     bool hasAge = false, ageIsNumber = false;
     double age = 0.0;
     bool hasStation = false;
   };
   // Fields 2 to 15 of a GGA sentence (the caller has checked its name and its field count).
   static NmeaGga ReadGga(const gnss::SentenceFields& sentence);
-  // The height a GGA gives the record and the antenna height taken off it (the profile's, to
-  // the L1 phase centre), with AntennaApplied set.
+  // The height a GGA gives the record, the antenna height taken off it (the profile's, to the L1
+  // phase centre), with AntennaApplied set; the null height when the sentence gives none.
   void TakeGgaHeight(const NmeaGga& gga, G2DataPosition& position) const;
+  // A fix from no satellites: no position (the coordinates before it stay, marked so), and the
+  // receiver status says why until a fix comes that the receiver computed from satellites.
+  void RefuseFixFromNoSatellites();
+  void AcceptFixFromSatellites();
   static double ParseGrilAngle(const CString& text);
   // Date ddmmyy (empty: today, UTC) and time hhmmss; -1 when the fields are not a time.
   static int64_t TextToFixTime(const CString& date, const CString& time);

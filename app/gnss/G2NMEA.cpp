@@ -79,16 +79,12 @@ int G2NMEA::ParseData(const char* bytes, int length) {
     p.Time = fix;
     G2DataSatelliteList& s = m_WorkingData.Satellites;
     if (gga.fromNoSatellites) {
-      // A position computed from no satellite is none (gpsd drops these too); the previous
-      // coordinates stay, marked as no position.
-      p.SolutionType = gnss::kSolNone;
-      p.SigmaNorth = p.SigmaEast = p.SigmaHeight = 99.0;
-      s.SatellitesUsed = 0;
-      m_WorkingData.ReceiverStatus = L"The receiver reports a fix from no satellites: no position.";
+      // A position computed from no satellite is none (gpsd drops these too).
+      RefuseFixFromNoSatellites();
       PublishData(1, 1);
       return ParseNmeaSatellites(f, 1);
     }
-    m_WorkingData.ReceiverStatus.Empty();
+    AcceptFixFromSatellites();
     if (gga.hasLatitude) p.Latitude = gga.latitude;
     if (gga.hasLongitude) p.Longitude = gga.longitude;
     double factor = 4.0;

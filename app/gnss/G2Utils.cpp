@@ -313,13 +313,9 @@ G2Base::NmeaGga G2Base::ReadGga(const gnss::SentenceFields& f) {
   g.fromNoSatellites = g.quality == 1 && g.hasSatellites && g.satellites == 0 &&
                        f.Field(8).find_first_not_of("0123456789") == std::string_view::npos;
   g.hasHdop = f.Double(9, g.hdop) == 1;
-  double altitude = 0.0;
-  g.hasAltitude = f.Double(10, altitude) == 1;
-  if (g.hasAltitude) {
-    double separation = 0.0;
-    f.Double(12, separation);
-    g.height = altitude + separation;
-  }
+  double altitude = 0.0, separation = 0.0;
+  g.hasHeight = f.Double(10, altitude) == 1 && f.Double(12, separation) == 1;
+  if (g.hasHeight) g.height = altitude + separation;
   g.hasAge = f.Double(14, g.age) == 1;
   if (g.hasAge) {
     size_t used = 0;
@@ -332,9 +328,25 @@ G2Base::NmeaGga G2Base::ReadGga(const gnss::SentenceFields& f) {
 
 void G2Base::TakeGgaHeight(const NmeaGga& gga, G2DataPosition& p) const {
   const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-  if (gga.hasAltitude) p.Height = gga.height - antenna;
+  p.Height = gga.hasHeight ? gga.height - antenna : kNullValue;
   p.AntennaHeight = antenna;
   p.AntennaApplied = 1;
+}
+
+namespace {
+const wchar_t* const kFixFromNoSatellitesText = L"The receiver reports a fix from no satellites: no position.";
+}  // namespace
+
+void G2Base::RefuseFixFromNoSatellites() {
+  G2DataPosition& p = m_WorkingData.Position;
+  p.SolutionType = gnss::kSolNone;
+  p.SigmaNorth = p.SigmaEast = p.SigmaHeight = 99.0;
+  m_WorkingData.Satellites.SatellitesUsed = 0;
+  m_WorkingData.ReceiverStatus = kFixFromNoSatellitesText;
+}
+
+void G2Base::AcceptFixFromSatellites() {
+  if (m_WorkingData.ReceiverStatus == kFixFromNoSatellitesText) m_WorkingData.ReceiverStatus.Empty();
 }
 
 double G2Base::ParseGrilAngle(const CString& text) {

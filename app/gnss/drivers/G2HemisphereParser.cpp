@@ -135,6 +135,13 @@ void G2Hemisphere::ParseSentence(const CString& r, const gnss::SentenceFields& f
     const NmeaGga gga = ReadGga(fields);
     const int64_t t = G2NMEA::MakeTime(m_NmeaDate, CString(std::wstring(gga.time.begin(), gga.time.end())));
     if (t >= 0) w.Position.Time = t;
+    if (gga.fromNoSatellites) {
+      RefuseFixFromNoSatellites();
+      PublishData(1, 0);
+      ParseNmeaSatellites(fields, 0);
+      return;
+    }
+    AcceptFixFromSatellites();
     if (gga.hasLatitude) w.Position.Latitude = gga.latitude;
     if (gga.hasLongitude) w.Position.Longitude = gga.longitude;
     const int q = gga.quality;
@@ -172,5 +179,5 @@ void G2Hemisphere::ParseSentence(const CString& r, const gnss::SentenceFields& f
     }
     PublishData(0, 0);
   }
-  ParseNmeaSatellites(r, 0);
+  ParseNmeaSatellites(fields, 0);
 }

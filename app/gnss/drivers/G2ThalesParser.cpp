@@ -89,7 +89,8 @@ int G2Thales::ParseData(const char* bytes, int length) {
       p.SolutionType = gnss::kSolNone;
     }
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (GetFieldDouble(line, 10, d)) p.Height = d - antenna;
+    // A reply without the height gives none: the fix before it had its own.
+    p.Height = GetFieldDouble(line, 10, d) ? d - antenna : kNullValue;
     p.AntennaHeight = antenna;
     p.AntennaApplied = 1;
     GetFieldDouble(line, 12, p.Course);
@@ -126,7 +127,10 @@ int G2Thales::ParseData(const char* bytes, int length) {
     m_fields.Split(bytes, n);
     const NmeaGga gga = ReadGga(m_fields);
     G2DataPosition& p = w.Position;
-    if (gga.hasLatitude && gga.hasLongitude && gga.hasQuality) {
+    if (gga.fromNoSatellites) {
+      RefuseFixFromNoSatellites();
+    } else if (gga.hasLatitude && gga.hasLongitude && gga.hasQuality) {
+      AcceptFixFromSatellites();
       p.Latitude = gga.latitude;
       p.Longitude = gga.longitude;
       switch (gga.quality) {

@@ -21,7 +21,9 @@
 #include "app/gnss/G2NMEA.h"
 #include "app/gnss/drivers/G2Hemisphere.h"
 #include "app/gnss/drivers/G2Thales.h"
+#include "platform/framework/values/NullValue.h"
 #include "testing/gnss/FakeG2Host.h"
+#include "testing/gnss/NmeaText.h"
 
 namespace {
 
@@ -98,6 +100,45 @@ TEST(GgaTable, TheThreeDriversReadTheRecordedSentencesAsTheTableSays) {
   ASSERT_EQ(got.size(), want.size());
   ASSERT_GT(got.size(), 200u);
   for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(SameRow(got[i], want[i])) << got[i] << "\n" << want[i];
+}
+
+// A height is the altitude above the geoid plus the geoid's separation: a sentence that leaves
+// either out gives no height, whatever the fix before it gave, and a point from it has none.
+TEST(GgaTable, AHeightTheSentenceDoesNotGiveIsNone) {
+  tw::testing::FakeG2Host host;
+  CGPSConfig config;
+  struct Case {
+    const char* what;
+    const char* altitudeAndSeparation;  // fields 10 to 13
+    double height;
+  } cases[] = {
+      {"both", "110.000,M,47.500,M", 157.5},
+      {"a separation of zero", "110.000,M,0.0,M", 110.0},
+      {"no separation", "110.000,M,,M", kNullValue},
+      {"no altitude", ",M,47.500,M", kNullValue},
+      {"neither", ",,,", kNullValue},
+  };
+  for (const char* driver : {"nmea", "hemisphere", "thales"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(driver) + ": " + c.what);
+      std::unique_ptr<G2Base> d;
+      if (std::string(driver) == "nmea") d = std::make_unique<G2NMEA>(&config, nullptr);
+      else if (std::string(driver) == "hemisphere") d = std::make_unique<G2Hemisphere>(&config, nullptr);
+      else d = std::make_unique<G2Thales>(&config, nullptr);
+      // A fix with a height first: the next one must not keep it.
+      const std::string before =
+          tw::testing::Nmea("GPGGA,120000.00,5006.1234,N,00841.2345,E,4,12,0.8,200.0,M,10.0,M,1.0,0001");
+      const std::string gga = tw::testing::Nmea(std::string("GPGGA,120001.00,5006.1235,N,00841.2346,E,4,12,0.8,") +
+                                                c.altitudeAndSeparation + ",1.0,0001");
+      d->ParseData(before.c_str(), static_cast<int>(before.size()));
+      d->ParseData(gga.c_str(), static_cast<int>(gga.size()));
+      G2Data r;
+      d->GetLatestData(r);
+      EXPECT_NEAR(r.Position.Latitude, 50 + 6.1235 / 60, 1e-12);
+      EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
+      EXPECT_DOUBLE_EQ(r.Position.Height, c.height);
+    }
+  }
 }
 
 }  // namespace
