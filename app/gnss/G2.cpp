@@ -8,6 +8,7 @@
 
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/framework/Wnd.h"
 #include "platform/system/Sync.h"

@@ -11,6 +11,7 @@
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Socket.h"
