@@ -76,6 +76,25 @@ uint32_t ZlibCrc(const std::string& bytes) {
   return static_cast<uint32_t>(v);
 }
 
+// RTKLIB's convbin on the bytes: the lines of its trace that report a CRC error (none when it
+// did not run: then the trace says nothing at all, and *traced is false).
+std::vector<std::string> ConvbinCrcErrors(const std::string& bytes, bool* traced = nullptr) {
+  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovconvbin");
+  std::vector<std::string> errors;
+  if (dir.empty()) return errors;
+  std::ofstream(dir / "in.bin", std::ios::binary) << bytes;
+  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
+  std::ifstream in(dir / "convbin.trace");
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines)
+    if (line.find("crc error") != std::string::npos) errors.push_back(line);
+  if (traced) *traced = lines > 0;
+  in.close();
+  std::filesystem::remove_all(dir);
+  return errors;
+}
+
 TEST(Novatel5Frame, CrcAgreesWithZlib) {
   const std::string binary = nv::Binary(42, nv::BestPosBody(0, 50, 51.1, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1.0f, 9));
   uint32_t stored;
@@ -92,8 +111,6 @@ TEST(Novatel5Frame, CrcAgreesWithZlib) {
 // RTKLIB's convbin, which frames every NovAtel log and checks its CRC-32, reads the simulator's
 // binary stream without a CRC error, and names the one log whose byte a test flipped.
 TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnov");
-  ASSERT_FALSE(dir.empty());
   std::string stream;
   for (int i = 0; i < 50; ++i) {
     const uint32_t ms = 345600000u + 100u * static_cast<uint32_t>(i);
@@ -101,21 +118,12 @@ TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
     stream += nv::Binary(174, nv::PsrDopBody(1.9f, 1.1f), 2230, ms);
     stream += nv::Binary(686, nv::BslnXyzBody(10.0, 20.0, 30.0, 0.01f, 0.01f, 0.02f), 2230, ms);
   }
-  auto crcErrors = [&](const std::string& bytes) {
-    std::ofstream(dir / "in.bin", std::ios::binary) << bytes;
-    std::filesystem::remove(dir / "convbin.trace");
-    const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
-    (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
-    std::ifstream in(dir / "convbin.trace");
-    std::vector<std::string> errors;
-    for (std::string line; std::getline(in, line);)
-      if (line.find("crc error") != std::string::npos) errors.push_back(line);
-    return errors;
-  };
-  EXPECT_TRUE(crcErrors(stream).empty());
+  bool traced = false;
+  EXPECT_TRUE(ConvbinCrcErrors(stream, &traced).empty());
+  EXPECT_TRUE(traced);
   std::string flipped = stream;
   flipped[104 + 40] ^= 0x10;  // inside the first PSRDOP
-  const auto errors = crcErrors(flipped);
+  const auto errors = ConvbinCrcErrors(flipped);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("type=174"), std::string::npos) << errors[0];
   // Our check agrees log by log.
@@ -126,7 +134,6 @@ TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
     at += n;
   }
   EXPECT_EQ(p.driver.m_ChecksumFailures, 1);
-  std::filesystem::remove_all(dir);
 }
 
 // A BESTPOSB whose latitude holds the sync bytes AA 44 12, in a stream of other logs and NMEA
@@ -163,16 +170,9 @@ TEST(Novatel5Frame, ALogWhoseBodyHoldsTheSyncBytesIsRead) {
   EXPECT_EQ(p.driver.m_ChecksumFailures, 0);
 
   // The same stream through convbin.
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovsync");
-  ASSERT_FALSE(dir.empty());
-  std::ofstream(dir / "in.bin", std::ios::binary) << stream;
-  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
-  (void)std::system(cmd.c_str());
-  std::ifstream trace(dir / "convbin.trace");
-  int crcErrors = 0;
-  for (std::string line; std::getline(trace, line);) crcErrors += line.find("crc error") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(crcErrors, 0);
-  std::filesystem::remove_all(dir);
+  bool traced = false;
+  EXPECT_TRUE(ConvbinCrcErrors(stream, &traced).empty());
+  EXPECT_TRUE(traced);
 
   // The first BESTPOS damaged: counted, and the logs after it are read all the same.
   std::string damaged = stream;
@@ -211,17 +211,9 @@ TEST(Novatel5Frame, LogsLongerThanAMessageArePassedOverNotCountedAsDamaged) {
   EXPECT_EQ(p.driver.m_ChecksumFailures, 0);
   EXPECT_NEAR(p.Latest().Position.Latitude, 51.2, 1e-12);
 
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovlong");
-  ASSERT_FALSE(dir.empty());
-  std::ofstream(dir / "in.bin", std::ios::binary) << stream;
-  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
-  (void)std::system(cmd.c_str());
-  std::ifstream trace(dir / "convbin.trace");
-  int crcErrors = 0, lines = 0;
-  for (std::string line; std::getline(trace, line); ++lines) crcErrors += line.find("crc error") != std::string::npos;
-  EXPECT_GT(lines, 0);
-  EXPECT_EQ(crcErrors, 0);
-  std::filesystem::remove_all(dir);
+  bool traced = false;
+  EXPECT_TRUE(ConvbinCrcErrors(stream, &traced).empty());
+  EXPECT_TRUE(traced);
 
   std::string damaged = stream;
   damaged[first.size() + 1500] ^= 0x20;
