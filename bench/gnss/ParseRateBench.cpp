@@ -8,7 +8,9 @@
 // ours over the peer's (below 1: ours is faster). Wall time is the measure on an idle machine;
 // processor time (ours: this thread's, the peer's: its process's user and system time) is the
 // steadier one on a shared machine. Pin the run to one core: taskset -c N bench_gnss_parse.
-//   bench_gnss_parse [count] [rounds]        default 1,000,000 and 7
+//   bench_gnss_parse [count] [rounds] [folder]   default 1,000,000 and 7; the input files are
+//                                                left in the folder when one is given (for
+//                                                callgrind runs of both sides on the same bytes)
 // TW_BENCH_SHORT=1: 10,000 of each and 2 rounds (a check that the benchmark runs).
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -113,8 +115,9 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : brief ? 2 : 7;
   tw::testing::FakeG2Host host;
   CGPSConfig config;
-  const std::string folder = "/tmp/bench_gnss_parse." + std::to_string(getpid());
-  if (mkdir(folder.c_str(), 0700) != 0) {
+  const bool keep = argc > 3;
+  const std::string folder = keep ? std::string(argv[3]) : "/tmp/bench_gnss_parse." + std::to_string(getpid());
+  if (mkdir(folder.c_str(), 0700) != 0 && !keep) {
     std::fprintf(stderr, "cannot make %s\n", folder.c_str());
     return 1;
   }
@@ -159,7 +162,7 @@ int main(int argc, char** argv) {
       },
       [&] { return RunPeer({"gpsdecode"}, nmeaPath, nullptr, &rc); });
   std::printf("  %ld sentences handled, %d bad checksums; gpsdecode exit %d\n\n", handled, failures, rc);
-  std::remove(nmeaPath.c_str());
+  if (!keep) std::remove(nmeaPath.c_str());
   feed.clear();
 
   // 2. NovAtel binary.
@@ -209,6 +212,6 @@ int main(int argc, char** argv) {
         return RunPeer({"convbin", "-r", "nov", "-o", folder + "/logs.obs", novatelPath}, "", folder.c_str(), &rc);
       });
   std::printf("  %zu framed, %d CRC failures; convbin exit %d\n", framed, failures, rc);
-  std::filesystem::remove_all(folder);
+  if (!keep) std::filesystem::remove_all(folder);
   return 0;
 }
