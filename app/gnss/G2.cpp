@@ -8,6 +8,7 @@
 
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/framework/Wnd.h"
 #include "platform/system/Sync.h"
@@ -374,14 +375,24 @@ void G2::HandleRecord(const G2Data& record, int* lastToleranceId, int* lastStati
   }
 }
 
+namespace {
+// Grid metres into the job's units and through its local transformation; an elevation that a
+// fix without a height could not give stays undefined.
+void ToJob(G2Services& s, double* n, double* e, double* z) {
+  const bool elevation = IsDefinedValue(*z);
+  *n = s.MetresToDisplay(*n);
+  *e = s.MetresToDisplay(*e);
+  *z = elevation ? s.MetresToDisplay(*z) : 0.0;
+  s.Transform(e, n, z);
+  if (!elevation) *z = kNullValue;
+}
+}  // namespace
+
 void G2::UpdateMapPosition(G2Data& data) {
   G2Services& s = Services();
   double n = 0, e = 0, z = 0;
   const int r = s.LlhToGrid(data.Position.Latitude, data.Position.Longitude, data.Position.Height, &n, &e, &z);
-  n = s.MetresToDisplay(n);
-  e = s.MetresToDisplay(e);
-  z = s.MetresToDisplay(z);
-  s.Transform(&e, &n, &z);
+  ToJob(s, &n, &e, &z);
   double speed = 0.0, course = 0.0;
   if (data.Position.SolutionType != gnss::kSolNone) {
     if (data.Position.Speed == -99.0 && data.Position.Course == -99.0) {
@@ -443,11 +454,8 @@ void G2::CenterMapOnPosition() {
   if (GetLatestData(data) != 1 || data.Kind != 1 || data.Satellites.SatellitesUsed <= 2) return;
   double n = 0, e = 0, z = 0;
   if (s.LlhToGrid(data.Position.Latitude, data.Position.Longitude, data.Position.Height, &n, &e, &z) == 4) return;
-  n = s.MetresToDisplay(n);
-  e = s.MetresToDisplay(e);
-  z = s.MetresToDisplay(z);
-  s.Transform(&e, &n, &z);
-  s.CenterOnPoint(n, e, z);
+  ToJob(s, &n, &e, &z);
+  s.CenterOnPoint(n, e, IsDefinedValue(z) ? z : 0.0);
 }
 
 void G2::AutoRecordPoint() {
@@ -462,8 +470,8 @@ void G2::AutoRecordPoint() {
   s.PostToUi([this, alive, data, n, e, z, l1, measured] {
     if (!*alive) return;
     G2Services& ui = Services();
-    double dn = ui.MetresToDisplay(n), de = ui.MetresToDisplay(e), dz = ui.MetresToDisplay(z);
-    ui.Transform(&de, &dn, &dz);
+    double dn = n, de = e, dz = z;
+    ToJob(ui, &dn, &de, &dz);
     const CString name = ui.GetNextPointId();
     const CString code = ui.GetCurrentCode();
     m_FirstAutoRecord = 0;

@@ -11,6 +11,7 @@
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Socket.h"
@@ -212,9 +213,12 @@ void G2Internet::BuildGga(double latitude, double longitude, double height, int6
   split(latitude, &latDeg, &latMin);
   split(longitude, &lonDeg, &lonMin);
   gnss::FieldsFromUtc(utc, &y, &mo, &d, &hh, &mm, &ss);
+  // A position without a height goes without one (the altitude field empty), never as a number.
+  char altitude[32] = "";
+  if (IsDefinedValue(height)) std::snprintf(altitude, sizeof altitude, "%.3f", height);
   char text[160];
-  std::snprintf(text, sizeof text, "$GPGGA,%02d%02d%02d.00,%02d%011.8f,%c,%03d%011.8f,%c,1,06,2.0,%.3f,M,0.000,M,,", hh,
-                mm, ss, latDeg, latMin, latitude < 0 ? 'S' : 'N', lonDeg, lonMin, longitude < 0 ? 'W' : 'E', height);
+  std::snprintf(text, sizeof text, "$GPGGA,%02d%02d%02d.00,%02d%011.8f,%c,%03d%011.8f,%c,1,06,2.0,%s,M,0.000,M,,", hh,
+                mm, ss, latDeg, latMin, latitude < 0 ? 'S' : 'N', lonDeg, lonMin, longitude < 0 ? 'W' : 'E', altitude);
   out = text;
   AppendNmeaChecksum(out);
 }

@@ -14,6 +14,7 @@
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GnssSeam.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/SystemTime.h"
 
@@ -368,6 +369,13 @@ int CGPSPosition::AddConverted(Epoch& epoch) {
     epoch.weight[axis] = 1.0 / epoch.variance[axis];
   }
 
+  // A mean of fixes with heights and fixes without one would be neither: an epoch that differs
+  // from the kept ones in that starts the mean afresh.
+  if (!m_epochs.empty() && IsDefinedValue(epoch.grid[2]) != IsDefinedValue(m_epochs[m_order[0]].grid[2])) {
+    m_epochs.clear();
+    m_windowIndex = 1;
+    m_record.Epochs = 0;
+  }
   // The window: the first epoch and the newest stay; one of the others makes room. The mean is
   // worked out on the window as it will be, and the window changes only when the mean is
   // there: a refused epoch leaves it as it was.
@@ -488,7 +496,12 @@ bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], doubl
   for (j = 0; j < n; ++j) vPv += t1[j];
   for (j = 0; j < n; ++j) vPv += t2[j];
   mean[0] = o0 + x0, mean[1] = o1 + x1, mean[2] = o2 + x2;
-  double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
+  // Fixes without a height (then none has one) leave no elevation to the mean, and their up
+  // axis adds nothing to the redundancy.
+  const bool heights = IsDefinedValue(o2);
+  if (!heights) mean[2] = kNullValue;
+  const double axes = heights ? 3.0 : 2.0;
+  double s0 = n > 1 ? vPv / (axes * static_cast<double>(n - 1)) : 1.0;
   if (!(s0 >= 1.0)) s0 = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
     sigma[axis] = std::sqrt(s0 / sumW[axis]);

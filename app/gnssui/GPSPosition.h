@@ -95,7 +95,8 @@ class CGPSPosition : public CObject {
   CGPSPosition(const CGPSPosition&) = delete;
   CGPSPosition& operator=(const CGPSPosition&) = delete;
 
-  // --- Conversions (any thread)
+  // --- Conversions (any thread). A height or elevation that is undefined (the null value)
+  // converts to an undefined one: the horizontal position alone is converted.
   int LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting, double* elevation);
   int GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
   // Many points in one call: point i gets the outputs and the result (results[i] when given)
@@ -116,7 +117,7 @@ class CGPSPosition : public CObject {
   // cannot be computed at that position.
   double GetGridScaleFactor(double latitude, double longitude);
   // (R + height) / R with R the geocentric radius of the ellipsoid point; 1 when the geocentric
-  // conversion fails.
+  // conversion fails or there is no height.
   double GetHeightScaleFactor(double latitude, double longitude, double height);
 
   // --- The job system (user-interface thread)

@@ -291,6 +291,78 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
   EXPECT_EQ(raw.find("ZNUTM84-32N"), before.find("ZNUTM84-32N"));
 }
 
+// A receiver whose GGA leaves the geoid separation out (gpsd's recorded OxTS unit does): its
+// 110 m are above the geoid, not the ellipsoid, and the fix has no height. The status screen
+// says so where the height and the elevation stand, the measurement screen says so, and the
+// point stored from it has no elevation in the points table and the raw file, whose GNSS
+// record names why.
+TEST(GnssFlowsHeights, AFixWithoutAHeightGivesAPointWithoutAnElevation) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea("GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,,M,1.0,0001", true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Gnss2");
+        ConnectChoosingSystem(d, L"Gnss2", L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        d.Tap(L"GNSS Tasks");
+        d.WaitScreen(L"GNSS Tasks");
+        d.Tap(L"Datum Information");
+        d.WaitScreen(L"Position Information");
+        constexpr int kStatusList = 1150;
+        auto row = [&](const std::wstring& label) {
+          for (const std::wstring& r : d.GridRows(kStatusList))
+            if (r.rfind(label + L"|", 0) == 0) return r.substr(label.size() + 1);
+          return std::wstring(L"(no row)");
+        };
+        d.WaitFor([&] { return row(L"Ellipsoid height") == L"No height"; }, "the height row says no height");
+        EXPECT_EQ(row(L"Elevation"), L"No height");
+        EXPECT_EQ(row(L"Solution"), L"RTK Fixed");
+        SavePicture(d, "gnss-position-no-height");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Gnss2");
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.WaitText(L"Complete");
+        EXPECT_TRUE(d.ShowsText(L"No height"));
+        SavePicture(d, "gnss-measurement-no-height");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Store point");
+        EXPECT_EQ(d.TextOf(kPointName), L"1");
+        EXPECT_EQ(d.TextOf(kElevation), L"");
+        SavePicture(d, "gnss-store-no-height");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Gnss2");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+
+  const std::string table = PointsTable(device.Projects() / "Gnss2" / "Gnss2.dbf");
+  std::string name;
+  const Grid stored = StoredPoint(table, name);
+  const Grid proj = Cs2cs("EPSG:32632", false, false);
+  EXPECT_EQ(name, "1") << table;
+  EXPECT_NEAR(stored.north, proj.north, 0.001) << table;
+  EXPECT_NEAR(stored.east, proj.east, 0.001) << table;
+  // The table's elevation field is empty: dbfread reads no number there.
+  std::istringstream row(table);
+  std::string field;
+  for (int i = 0; i < 4; ++i) row >> field;
+  EXPECT_EQ(field, "None") << table;
+  const std::string raw = device.Read(device.Projects() / "Gnss2" / "Gnss2.raw");
+  EXPECT_NE(raw.find("EP,TM12:00:00,LA50.1020576130,LN8.6872427982,HT-99999999.0000,"), std::string::npos) << raw;
+  const auto gs = raw.find("\nGS,PN1,N ");
+  ASSERT_NE(gs, std::string::npos) << raw;
+  EXPECT_EQ(raw.compare(raw.find(",EL", gs), 17, ",EL-99999999.0000"), 0) << raw;
+  EXPECT_NE(raw.find("No height: the receiver gave none", gs), std::string::npos) << raw;
+}
+
 }  // namespace
 
 // A rover on a NovAtel ProPak-LB (OmniSTAR HP fixes) whose profile asks for L-band station 101:

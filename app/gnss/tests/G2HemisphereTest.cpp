@@ -140,6 +140,28 @@ TEST(HemisphereParser, SentenceRules) {
   EXPECT_EQ(h.m_LBandApp.load(), 2);
 }
 
+// A fix the receiver computed from no satellites is no position, as for the other drivers: the
+// record says so until a real fix comes.
+TEST(HemisphereParser, AnAutonomousFixFromNoSatellitesIsNoPosition) {
+  FakeG2Host host;
+  CGPSConfig config;
+  G2Hemisphere h(&config, nullptr);
+  Feed(h, Nmea("GPGGA,201429.00,4120.3657,N,07542.3644,W,1,05,1.2,252.14,M,-33.430,M,,"));
+  G2Data r;
+  h.GetLatestData(r);
+  ASSERT_EQ(r.Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_EQ(Feed(h, Nmea("GPGGA,201430.00,4120.3657,N,07542.3644,W,1,00,,252.14,M,-33.430,M,,")), 0);
+  h.GetLatestData(r);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolNone);
+  EXPECT_EQ(r.Satellites.SatellitesUsed, 0);
+  EXPECT_FALSE(r.ReceiverStatus.IsEmpty());
+  Feed(h, Nmea("GPGGA,201431.00,4120.3658,N,07542.3644,W,1,04,1.5,252.14,M,-33.430,M,,"));
+  h.GetLatestData(r);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_NEAR(r.Position.Latitude, 41 + 20.3658 / 60, 1e-12);
+  EXPECT_TRUE(r.ReceiverStatus.IsEmpty());
+}
+
 // gpsd's decoding of two recorded receivers (the .chk files): every GGA position and every GST
 // sigma set ours reads is one of gpsd's, and none of gpsd's is missed.
 TEST(HemisphereParser, RecordedLogsGiveGpsdPositionsAndSigmas) {

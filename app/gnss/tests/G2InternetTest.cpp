@@ -22,6 +22,7 @@
 #include "app/gnss/G2Internet.h"
 #include "app/gnss/GnssTime.h"
 #include "platform/deviceport/GPSSerial.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Socket.h"
 #include "testing/FrameworkSession.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -84,6 +85,9 @@ TEST(G2InternetTexts, WhatGoesOnTheWire) {
   // Minutes that round up to 60 carry into the degrees.
   G2Internet::BuildGga(10.9999999999999, -0.5, 0, 0, gga);
   EXPECT_NE(gga.find(",1100.00000000,N,00030.00000000,W,"), std::string::npos) << gga;
+  // A fix without a height tells the caster none.
+  G2Internet::BuildGga(-33.5, 151.25, kNullValue, gnss::UtcFromFields(2024, 3, 5, 23, 59, 58), gga);
+  EXPECT_NE(gga.find(",1,06,2.0,,M,0.000,M,,*"), std::string::npos) << gga;
   // gpsd's decoder reads our position.
   // gpsd reports a fix when the next cycle begins: two epochs.
   std::string next;

@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "app/gnss/G2.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Serial.h"
 #include "testing/PeerTool.h"
 #include "testing/Require.h"
@@ -132,14 +133,16 @@ Replay ReplayLog(const std::string& log) {
   return out;
 }
 
-// Each log: gpsd's height key our height must equal (ac12 gives the geoid separation, so the
-// ellipsoidal height; rst39 gives none, and the height stays as the receiver gave it) and
-// whether its satellites are compared (rst39 has no GSA or GSV).
+// Each log: gpsd's height key of the fixes from GGA sentences, whether our height equals it (ac12
+// gives the geoid separation, so the ellipsoidal height; rst39 gives none, so the record has no
+// height, where gpsd takes a separation from its own model) and whether its satellites are
+// compared (rst39 has no GSA or GSV).
 // gpsd reports the position of the epoch's last sentence: ac12's RMC, with four decimals of a
 // minute (1.7e-6 degrees), where the driver takes the GGA's five.
 struct Case {
   const char* log;
   const char* heightKey;
+  bool heightGiven;
   bool satellites;
   double degrees;
 };
@@ -169,7 +172,8 @@ TEST_P(G2PeerReplay, PositionsFixQualityAndSatellitesEqualGpsdsDecode) {
     if (!match) continue;
     ++seen;
     EXPECT_EQ(match->solution, w.solution);
-    EXPECT_NEAR(match->height, w.height, 1e-3);
+    if (GetParam().heightGiven) EXPECT_NEAR(match->height, w.height, 1e-3);
+    else EXPECT_EQ(match->height, kNullValue);
   }
   EXPECT_GE(seen * 10, want.size() * 8) << seen << " of " << want.size() << " fixes read";
   if (!GetParam().satellites) return;
@@ -193,8 +197,8 @@ TEST_P(G2PeerReplay, PositionsFixQualityAndSatellitesEqualGpsdsDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, G2PeerReplay,
-                         ::testing::Values(Case{"ac12.log", "altHAE", true, 1e-6},
-                                           Case{"rst39.log", "altMSL", false, 1e-9}),
+                         ::testing::Values(Case{"ac12.log", "altHAE", true, true, 1e-6},
+                                           Case{"rst39.log", "altMSL", false, false, 1e-9}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            const std::string n = i.param.log;
                            return n.substr(0, n.find('.'));

@@ -18,6 +18,7 @@
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "platform/framework/values/NullValue.h"
 #include "testing/PeerTool.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NovatelText.h"
@@ -296,6 +297,34 @@ TEST_F(GPSAveragingTest, WeightedMeanWorkedByHand) {
   // A sigma no weight can be made of refuses the epoch and keeps the mean.
   EXPECT_EQ(conv_.AddToAverage(Obs(0, 0, 0, NAN, .01, .01)), 0);
   EXPECT_EQ(conv_.GetAverage().Epochs, 3);
+}
+
+// Fixes without a height average to a point without an elevation: the horizontal mean as ever,
+// its variance factor of the two horizontal axes (v = -3, 0, 3 cm north: vᵀPv = 18 over 2 (n - 1)
+// = 4). A fix with a height after them starts a mean of its own, and one without after that too.
+TEST_F(GPSAveragingTest, FixesWithoutAHeightGiveAPointWithoutAnElevation) {
+  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  for (double dn : {0.0, 0.03, 0.06}) {
+    structObservation o = Obs(dn, 0, 0, .01, .01, .01);
+    o.Height = kNullValue;
+    ASSERT_EQ(conv_.AddToAverage(o), 1);
+  }
+  GnssPositionRecord r = conv_.GetAverage();
+  EXPECT_EQ(r.Epochs, 3);
+  EXPECT_NEAR(r.Northing - n0_, 0.03, 1e-6);
+  EXPECT_EQ(r.Elevation, kNullValue);
+  EXPECT_EQ(r.Height, kNullValue);
+  EXPECT_NEAR(r.SigmaNorth, std::sqrt(18.0 / 4.0 * 1e-4 / 3.0), 1e-9);
+  ASSERT_EQ(conv_.AddToAverage(Obs(0, 0, 0.5, .01, .01, .01)), 1);
+  r = conv_.GetAverage();
+  EXPECT_EQ(r.Epochs, 1);
+  EXPECT_NEAR(r.Elevation - u0_, 0.5, 1e-6);
+  G2Data f = Fix(0.01);
+  f.Position.Height = kNullValue;
+  EXPECT_EQ(conv_.AddEpoch(f, &r), 1);
+  EXPECT_EQ(r.Epochs, 1);
+  EXPECT_EQ(r.Elevation, kNullValue);
+  EXPECT_NEAR(r.Northing - n0_, 0.01, 1e-6);
 }
 
 // The window against AᵀPA built literally: 3n unit rows, P diagonal, through Matrix.h.
