@@ -358,8 +358,9 @@ int T2::Connect() {
   m_host->ProgressText(0, text(35400, L"Waking the instrument"));
   if (!InitialiseLink()) {
     if (WaitsCancelled()) return cancelled();
-    // A device that went away (the port's far end closed) is told apart from a silent one.
-    if (m_linkLost)
+    // A device that went away (the port's far end closed) is told apart from a silent one: by
+    // the port itself, which also knows of an end its reader has not yet handed on.
+    if (m_linkLost || port.DeviceGone())
       m_host->Message(text(35500, L"Total station"),
                       t2texts::WithText(m_host->Text(35505),
                                         L"The device on port %ls went away while connecting. Check the cable or "
@@ -624,7 +625,7 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
 
 int T2::NoAnswerStatus() const {
   if (WaitsCancelled()) return kT2StatusCancelled;
-  return m_linkLost ? kT2StatusLinkLost : kT2StatusError;
+  return m_linkLost || m_ports[0].DeviceGone() ? kT2StatusLinkLost : kT2StatusError;
 }
 
 int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
@@ -742,7 +743,7 @@ DWORD T2::WaitWithProgress(const Progress& p, CGPSSerial& port, const std::strin
       if (got != WAIT_OBJECT_0) got = WAIT_TIMEOUT;
       break;
     }
-    if (got == WAIT_OBJECT_0) break;
+    if (got == WAIT_OBJECT_0 || r == CGPSSerial::kWaitDeviceGone) break;
     ++timeouts;
     const bool again = (command == model.measureDistance.text && model.measureDistanceResend == 1) ||
                        (((command == model.search.text && model.searchResend == 1) ||

@@ -44,12 +44,14 @@ void CopyTerminators(char* to, const char* from) {
 CGPSSerial::CGPSSerial() : m_slots(kSlotCount) {
   m_traceLabel = "Varnel Layout v2.1.3.4 (2011-05-12)";
   m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_gone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 
 CGPSSerial::~CGPSSerial() {
   Close();
   if (m_traceLock) CloseHandle(m_traceLock);
   if (m_cancel) CloseHandle(m_cancel);
+  if (m_gone) CloseHandle(m_gone);
 }
 
 void CGPSSerial::CancelWaits() {
@@ -63,20 +65,26 @@ void CGPSSerial::ClearCancel() {
 bool CGPSSerial::WaitsCancelled() const { return m_cancel && WaitForSingleObject(m_cancel, 0) == WAIT_OBJECT_0; }
 
 CGPSSerial::WaitResult CGPSSerial::WaitFor(HANDLE event, DWORD ms) const {
-  if (!m_cancel) {
-    if (!event) {
-      Sleep(ms);
-      return kWaitTimedOut;
-    }
-    return WaitForSingleObject(event, ms) == WAIT_OBJECT_0 ? kWaitDone : kWaitTimedOut;
+  // In the order of precedence: the event, the cancel, the device's end.
+  HANDLE handles[3];
+  WaitResult results[3];
+  DWORD count = 0;
+  for (const auto& [h, r] : {std::pair{event, kWaitDone}, {m_cancel, kWaitCancelled}, {m_gone, kWaitDeviceGone}}) {
+    if (!h) continue;
+    handles[count] = h;
+    results[count++] = r;
   }
-  if (!event) return WaitForSingleObject(m_cancel, ms) == WAIT_OBJECT_0 ? kWaitCancelled : kWaitTimedOut;
-  const HANDLE both[2] = {event, m_cancel};
-  switch (WaitForMultipleObjects(2, both, FALSE, ms)) {
-    case WAIT_OBJECT_0: return kWaitDone;
-    case WAIT_OBJECT_0 + 1: return kWaitCancelled;
-    default: return kWaitTimedOut;
+  if (count == 0) {
+    Sleep(ms);
+    return kWaitTimedOut;
   }
+  const DWORD w = WaitForMultipleObjects(count, handles, FALSE, ms);
+  return w >= WAIT_OBJECT_0 && w < WAIT_OBJECT_0 + count ? results[w - WAIT_OBJECT_0] : kWaitTimedOut;
+}
+
+bool CGPSSerial::DeviceGone() const {
+  if (m_gone && WaitForSingleObject(m_gone, 0) == WAIT_OBJECT_0) return true;
+  return m_device != INVALID_HANDLE_VALUE && tw::IsDeviceGone(m_device);
 }
 
 UINT CGPSSerial::MessageId() {
@@ -90,6 +98,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
   int result = kOpened;
   if (openFlag) {
     if (m_device != INVALID_HANDLE_VALUE) return kCannotOpen;
+    if (m_gone) ResetEvent(m_gone);
     m_device =
         CreateFile(DeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
@@ -274,6 +283,7 @@ int CGPSSerial::Write(const char* bytes, int length) {
     DWORD errors = 0;
     ClearCommError(m_device, &errors, nullptr);
   }
+  if (!ok && m_gone && tw::IsDeviceGone(m_device)) SetEvent(m_gone);
   TraceData("TX", bytes, length);
   if (m_writePauseOn && m_writePause != 0.0) Sleep(static_cast<DWORD>(m_writePause * 1000.0));
   return ok ? 1 : 0;
@@ -320,6 +330,11 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   m_writeIndex = (m_writeIndex + 1) % kSlotCount;
 }
 
+void CGPSSerial::PostDeviceGone() {
+  if (m_gone) SetEvent(m_gone);
+  PostMessageText("COM_DEAD", 8);
+}
+
 void CGPSSerial::ByteReader() {
   CPortFramer framer;
   DWORD lastMessage = m_clock->TickMs();
@@ -349,7 +364,7 @@ void CGPSSerial::ByteReader() {
     const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
     if (m_stop) break;
     if (ready < 0) {
-      PostMessageText("COM_DEAD", 8);
+      PostDeviceGone();
       return;
     }
     now = m_clock->TickMs();
@@ -366,7 +381,7 @@ void CGPSSerial::ByteReader() {
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr)) {
         const DWORD error = GetLastError();
         if (error == ERROR_INVALID_HANDLE || tw::IsDeviceGone(m_device)) {
-          PostMessageText("COM_DEAD", 8);
+          PostDeviceGone();
           return;
         }
         if (error == ERROR_OPERATION_ABORTED) {
@@ -437,7 +452,7 @@ void CGPSSerial::BlockReader() {
     const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
     if (m_stop) break;
     if (ready < 0) {
-      PostMessageText("COM_DEAD", 8);
+      PostDeviceGone();
       return;
     }
     if (ready > 0) {
@@ -448,7 +463,7 @@ void CGPSSerial::BlockReader() {
       char bytes[16];
       DWORD got = 0;
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr) && tw::IsDeviceGone(m_device)) {
-        PostMessageText("COM_DEAD", 8);
+        PostDeviceGone();
         return;
       }
       gather.append(bytes, got);
