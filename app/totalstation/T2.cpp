@@ -486,10 +486,11 @@ DWORD T2::StatusEntry(LPVOID self) {
 bool T2::OnStatusThread() const { return t_statusOf == this; }
 
 void T2::StatusLoop() {
+  CPortClock& clock = CPortClock::Current();
   DWORD wait = 500;
   for (;;) {
-    if (WaitForSingleObject(m_statusStop, wait) == WAIT_OBJECT_0 || m_statusStopping) return;
-    const DWORD start = GetTickCount();
+    if (clock.Wait(m_statusStop, wait) || m_statusStopping) return;
+    const DWORD start = clock.TickMs();
     if (!m_pollingPaused) {
       PendingTurnStep();
       if (m_statusStopping) return;
@@ -501,7 +502,7 @@ void T2::StatusLoop() {
         if (TrackingStep() != 1 && !m_statusStopping) LiveUpdateStep();
       }
     }
-    const DWORD took = GetTickCount() - start;
+    const DWORD took = clock.TickMs() - start;
     wait = took >= 500 ? 0 : 500 - took;
   }
 }
@@ -707,7 +708,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       DWORD waited = 0;
       do {
         const DWORD slice = std::min<DWORD>(kPollWaitSliceMs, limit - waited);
-        got = WaitForMultipleObjects(2, both, FALSE, slice);
+        got = CPortClock::Current().WaitAny(2, both, slice);
         waited += slice;
       } while (got == WAIT_TIMEOUT && waited < limit && m_commandsWaiting == 0);
       if (got == WAIT_OBJECT_0 + 1 || (got == WAIT_TIMEOUT && m_commandsWaiting > 0)) {

@@ -74,11 +74,8 @@ CGPSSerial::WaitResult CGPSSerial::WaitFor(HANDLE event, DWORD ms) const {
     handles[count] = h;
     results[count++] = r;
   }
-  if (count == 0) {
-    Sleep(ms);
-    return kWaitTimedOut;
-  }
-  const DWORD w = WaitForMultipleObjects(count, handles, FALSE, ms);
+  CPortClock& clock = Clock();
+  const DWORD w = event ? clock.WaitAny(count, handles, ms) : clock.PauseAny(count, handles, ms);
   return w >= WAIT_OBJECT_0 && w < WAIT_OBJECT_0 + count ? results[w - WAIT_OBJECT_0] : kWaitTimedOut;
 }
 
@@ -104,7 +101,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
     if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
   }
   if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
-  Sleep(SettleMs());
+  Clock().Pause(nullptr, SettleMs());
   DCB dcb;
   if (!GetCommState(m_device, &dcb)) {
     result = kCannotConfigure;
@@ -140,7 +137,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
   m_settings[2] = dataBits;
   m_settings[3] = stopBits;
   m_settings[4] = parity;
-  Sleep(SettleMs());
+  Clock().Pause(nullptr, SettleMs());
   return result;
 }
 
@@ -285,7 +282,7 @@ int CGPSSerial::Write(const char* bytes, int length) {
   }
   if (!ok && m_gone && tw::IsDeviceGone(m_device)) SetEvent(m_gone);
   TraceData("TX", bytes, length);
-  if (m_writePauseOn && m_writePause != 0.0) Sleep(static_cast<DWORD>(m_writePause * 1000.0));
+  if (m_writePauseOn && m_writePause != 0.0) Clock().Pause(nullptr, static_cast<DWORD>(m_writePause * 1000.0));
   return ok ? 1 : 0;
 }
 
@@ -326,7 +323,7 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   // when the port is closing). A consumer that is awake takes the message within microseconds:
   // the reader looks for that first, so that the consumer need not wake a sleeping reader before
   // it can parse what it took.
-  if (!m_stop && !TakenSoon(taken)) m_clock->Wait(m_continue, kHandOffMs);
+  if (!m_stop && !TakenSoon(taken)) Clock().Wait(m_continue, kHandOffMs);
   m_writeIndex = (m_writeIndex + 1) % kSlotCount;
 }
 
@@ -337,7 +334,7 @@ void CGPSSerial::PostDeviceGone() {
 
 void CGPSSerial::ByteReader() {
   CPortFramer framer;
-  DWORD lastMessage = m_clock->TickMs();
+  DWORD lastMessage = Clock().TickMs();
   DWORD reported = 0;
   char term[5];
   while (!m_stop) {
@@ -353,7 +350,7 @@ void CGPSSerial::ByteReader() {
     if (std::strcmp(term, framer.Terminators()) != 0) framer.SetTerminators(term);
 
     // Sleep until bytes arrive or the next deadline: the silence rule or the inactivity report.
-    DWORD now = m_clock->TickMs();
+    DWORD now = Clock().TickMs();
     long wait = 1000;
     const long idle = framer.MsUntilDeadline(now);
     if (idle >= 0) wait = std::min(wait, idle);
@@ -367,7 +364,7 @@ void CGPSSerial::ByteReader() {
       PostDeviceGone();
       return;
     }
-    now = m_clock->TickMs();
+    now = Clock().TickMs();
     bool completed = false;
     if (ready > 0) {
       // Settings changed while the reader waited apply to the bytes that arrived since.
@@ -395,7 +392,7 @@ void CGPSSerial::ByteReader() {
         if (done) {
           const std::string_view msg = framer.Message();
           PostMessageText(msg.data(), static_cast<int>(msg.size()));
-          lastMessage = m_clock->TickMs();
+          lastMessage = Clock().TickMs();
           reported = 0;
           completed = true;
           // A mode or terminator change by the consumer applies to the bytes that follow.
@@ -405,15 +402,15 @@ void CGPSSerial::ByteReader() {
         }
       }
     }
-    if (framer.Tick(m_clock->TickMs())) {
+    if (framer.Tick(Clock().TickMs())) {
       const std::string_view msg = framer.Message();
       PostMessageText(msg.data(), static_cast<int>(msg.size()));
-      lastMessage = m_clock->TickMs();
+      lastMessage = Clock().TickMs();
       reported = 0;
       completed = true;
     }
     if (completed) continue;
-    now = m_clock->TickMs();
+    now = Clock().TickMs();
     ReadWatch(inactivityOn, inactivitySeconds);  // a change during the wait counts now
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
@@ -432,7 +429,7 @@ void CGPSSerial::ByteReader() {
 
 void CGPSSerial::BlockReader() {
   std::string gather;
-  DWORD lastMessage = m_clock->TickMs();
+  DWORD lastMessage = Clock().TickMs();
   DWORD reported = 0;
   while (!m_stop) {
     char term[5];
@@ -443,7 +440,7 @@ void CGPSSerial::BlockReader() {
       inactivityOn = m_inactivityOn;
       inactivitySeconds = m_inactivitySeconds;
     }
-    DWORD now = m_clock->TickMs();
+    DWORD now = Clock().TickMs();
     long wait = 1000;
     if (inactivityOn) {
       const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
@@ -477,12 +474,12 @@ void CGPSSerial::BlockReader() {
             msg += gather[i];
         gather.erase(0, at + 1);
         PostMessageText(msg.data(), static_cast<int>(msg.size()));
-        lastMessage = m_clock->TickMs();
+        lastMessage = Clock().TickMs();
         reported = 0;
       }
       if (gather.size() + 16 >= static_cast<size_t>(kSlotSize)) gather.clear();
     }
-    now = m_clock->TickMs();
+    now = Clock().TickMs();
     ReadWatch(inactivityOn, inactivitySeconds);  // a change during the wait counts now
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
@@ -646,9 +643,9 @@ void CGPSSerial::ReplayLoop() {
   auto deliver = [&]() {
     for (;;) {
       const int64_t due = static_cast<int64_t>(batchTime) + offset;
-      const int64_t now = m_clock->NowSeconds();
+      const int64_t now = Clock().NowSeconds();
       if (now >= due) break;
-      if (m_clock->Wait(m_replayStop, static_cast<uint32_t>(std::min<int64_t>(due - now, 1) * 1000)) || m_stop) return;
+      if (Clock().Wait(m_replayStop, static_cast<uint32_t>(std::min<int64_t>(due - now, 1) * 1000)) || m_stop) return;
     }
     for (const std::string& l : batch) {
       if (m_stop) return;
@@ -674,7 +671,7 @@ void CGPSSerial::ReplayLoop() {
       lastZda = t;
       if (!started) {
         started = true;
-        offset = m_clock->NowSeconds() - static_cast<int64_t>(t);
+        offset = Clock().NowSeconds() - static_cast<int64_t>(t);
       } else {
         deliver();
       }

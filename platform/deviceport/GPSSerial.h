@@ -69,9 +69,9 @@ class CGPSSerial {
   // delivered too. 1, or 0 when a device or a replay is open or the file cannot be read.
   int OpenReplayFile(DWORD consumerThread, const std::wstring& path, int userValue);
   int IsReplaying() const { return m_replaying ? 1 : 0; }
-  // The time source of the reader and replay threads; null restores the system clock. Set
-  // while the port is closed.
-  void SetClock(CPortClock* clock) { m_clock = clock ? clock : &CPortClock::System(); }
+  // The time source of this port's threads and waits; null: the links' (CPortClock::Current).
+  // Set while the port is closed.
+  void SetClock(CPortClock* clock) { m_clock = clock; }
 
   int SetReadMode(int mode);
   int GetReadMode() const;
@@ -128,8 +128,8 @@ class CGPSSerial {
   // The owner's thread, before the operation whose waits a cancel is to end.
   void ClearCancel();
   bool WaitsCancelled() const;
-  // Waits up to ms for the event (null: only for the time), or until the waits are cancelled or
-  // the device goes away (nothing more can come). An event that is set wins over a cancel or
+  // Waits up to ms for the event (null: a pause, only for the time), or until the waits are
+  // cancelled or the device goes away (nothing more can come). On the port's clock. An event that is set wins over a cancel or
   // the device's end that comes with it; a cancel wins over the device's end.
   WaitResult WaitFor(HANDLE event, DWORD ms) const;
   // Whether the open device went away (the reader found it gone, a write failed on it, or the
@@ -175,7 +175,8 @@ class CGPSSerial {
   // Counts the messages the consumer has taken, raised after it sets the continue event.
   std::atomic<uint32_t> m_taken{0};
   std::atomic<bool> m_stop{false};
-  CPortClock* m_clock = &CPortClock::System();
+  CPortClock* m_clock = nullptr;
+  CPortClock& Clock() const { return m_clock ? *m_clock : CPortClock::Current(); }
   std::atomic<bool> m_replaying{false};
   std::wstring m_replayPath;
   HANDLE m_replayStop = nullptr;

@@ -12,6 +12,7 @@
 #include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -44,6 +45,7 @@ class GeoComRobotLink : public ::testing::Test {
   }
   void TearDown() override { t2_.Disconnect(); }
 
+  tw::testing::PortTestClock clock_;
   PseudoTerminal pty_;
   GeoComSimulator sim_{pty_};
   ScriptedT2Host host_;
