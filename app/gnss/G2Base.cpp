@@ -287,15 +287,14 @@ void G2Base::QueueCommand(const char* const commands[kQueueSlots], const int len
 DWORD G2Base::QueueEntry(LPVOID self) { return static_cast<G2Base*>(self)->QueueLoop(); }
 
 DWORD G2Base::QueueLoop() {
-  CPortClock& clock = CPortClock::Current();
   DWORD wait = 0;
   auto copy = std::make_unique<char[]>(static_cast<size_t>(kQueueSlots) * kCommandSize);
   for (;;) {
     HANDLE handles[2] = {m_queueStop, m_queueChanged};
-    const DWORD w = clock.WaitAny(2, handles, wait);
+    const DWORD w = CPortClock::Current().WaitAny(2, handles, wait);
     if (w == WAIT_OBJECT_0 || m_stopping) break;
     if (m_queueJob.exchange(false)) RunQueueJob();
-    const int64_t start = clock.SteadyMs();
+    const int64_t start = CPortClock::Current().SteadyMs();
     int lengths[kQueueSlots] = {};
     int timeout = 2;
     if (LockSend(m_timing.sendMutexWait)) {
@@ -319,7 +318,7 @@ DWORD G2Base::QueueLoop() {
     }
     const double rate = m_OutputRate.load();
     const int64_t period = rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 1000;
-    const int64_t left = period - (clock.SteadyMs() - start);
+    const int64_t left = period - (CPortClock::Current().SteadyMs() - start);
     wait = left > 0 ? static_cast<DWORD>(left) : 0;
   }
   return 0;

@@ -83,7 +83,6 @@ DWORD G2Replay::Entry(LPVOID self) {
 }
 
 void G2Replay::Run() {
-  CPortClock& clock = CPortClock::Current();
   bool hasZda = false;
   for (const auto& l : m_lines) hasZda = hasZda || l.compare(0, 6, "$GPZDA") == 0;
   const char* pacer = hasZda ? "$GPZDA" : "$GPGGA";
@@ -96,7 +95,7 @@ void G2Replay::Run() {
           int delta = t - lastTime;
           if (delta < 0) delta += 86400;
           if (delta > 5) delta = 1;
-          if (clock.Wait(m_stop, static_cast<DWORD>(delta * 1000 * m_speed))) return;
+          if (CPortClock::Current().Wait(m_stop, static_cast<DWORD>(delta * 1000 * m_speed))) return;
         }
         if (t >= 0) lastTime = t;
       }
@@ -111,7 +110,7 @@ void G2Replay::Run() {
       PostThreadMessage(m_consumer, CGPSSerial::MessageId(), static_cast<WPARAM>(slot), kTag);
     }
     // The recording starts again after a second's pause.
-    if (clock.Wait(m_stop, static_cast<DWORD>(1000 * m_speed))) return;
+    if (CPortClock::Current().Wait(m_stop, static_cast<DWORD>(1000 * m_speed))) return;
     lastTime = -1;
   }
 }

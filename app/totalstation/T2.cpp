@@ -486,11 +486,10 @@ DWORD T2::StatusEntry(LPVOID self) {
 bool T2::OnStatusThread() const { return t_statusOf == this; }
 
 void T2::StatusLoop() {
-  CPortClock& clock = CPortClock::Current();
   DWORD wait = 500;
   for (;;) {
-    if (clock.Wait(m_statusStop, wait) || m_statusStopping) return;
-    const DWORD start = clock.TickMs();
+    if (CPortClock::Current().Wait(m_statusStop, wait) || m_statusStopping) return;
+    const DWORD start = CPortClock::Current().TickMs();
     if (!m_pollingPaused) {
       PendingTurnStep();
       if (m_statusStopping) return;
@@ -502,7 +501,7 @@ void T2::StatusLoop() {
         if (TrackingStep() != 1 && !m_statusStopping) LiveUpdateStep();
       }
     }
-    const DWORD took = clock.TickMs() - start;
+    const DWORD took = CPortClock::Current().TickMs() - start;
     wait = took >= 500 ? 0 : 500 - took;
   }
 }

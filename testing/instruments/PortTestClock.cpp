@@ -23,7 +23,14 @@ PortTestClock::PortTestClock() : start_(SystemMs()), epoch_(CPortClock::System()
   replaced_ = CPortClock::Replace(this);
 }
 
-PortTestClock::~PortTestClock() { CPortClock::Replace(replaced_); }
+PortTestClock::~PortTestClock() {
+  CPortClock::Replace(replaced_);
+  // A wait still in progress (a link left connected) ends now; the clock goes once none is left.
+  std::unique_lock<std::mutex> guard(lock_);
+  closing_ = true;
+  WakeWaitsLocked();
+  drained_.wait(guard, [this] { return waits_.empty(); });
+}
 
 int64_t PortTestClock::RealMs() const { return SystemMs() - start_; }
 
@@ -50,8 +57,13 @@ void PortTestClock::Hold() {
   WakeWaitsLocked();
 }
 
-DWORD PortTestClock::PauseAny(DWORD count, const HANDLE* stops, DWORD) {
-  return count ? WaitForMultipleObjects(count, stops, FALSE, 0) : WAIT_TIMEOUT;
+void PortTestClock::KeepPauses() { keepPauses_ = true; }
+
+DWORD PortTestClock::PauseAny(DWORD count, const HANDLE* stops, DWORD ms) {
+  if (keepPauses_) return WaitAny(count, stops, ms);
+  const DWORD stopped = count ? WaitForMultipleObjects(count, stops, FALSE, 0) : WAIT_TIMEOUT;
+  if (stopped == WAIT_TIMEOUT) paused_ += ms;
+  return stopped;
 }
 
 DWORD PortTestClock::WaitAny(DWORD count, const HANDLE* handles, DWORD ms) {
@@ -80,6 +92,7 @@ DWORD PortTestClock::WaitAny(DWORD count, const HANDLE* handles, DWORD ms) {
     bool held;
     {
       std::lock_guard<std::mutex> guard(lock_);
+      if (closing_) break;
       held = heldAt_ >= 0;
       left = deadline == kNoEnd ? kNoEnd : deadline - (start_ + (held ? heldAt_ : RealMs()) + skipped_);
     }
@@ -93,8 +106,9 @@ DWORD PortTestClock::WaitAny(DWORD count, const HANDLE* handles, DWORD ms) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     waits_.erase(std::find(waits_.begin(), waits_.end(), mine));
+    if (waits_.empty()) drained_.notify_all();
   }
-  CloseHandle(mine);
+  CloseHandle(mine);  // no longer woken: the clock may go meanwhile
   return result;
 }
 

@@ -1,15 +1,20 @@
 #pragma once
 // The links' clock for a test (CPortClock::Current while it lives): the system's time plus the
 // time the test skipped, so that a test moves time on instead of waiting for it.
-//  - Pauses (a line's settling, a wake-up's delay, a radio's rest) pass at once.
+//  - Pauses (a line's settling, a wake-up's delay, a radio's rest) pass at once; PausedMs adds up
+//    what they asked for. KeepPauses lets them last (on the clock) where the instrument answers
+//    during a pause.
 //  - Skip(ms) moves the time on: every wait whose time-out that passes ends then, on any thread.
 //  - Hold() stops the time where it is: from then on only Skip moves it, and no time-out runs out
 //    by itself.
 //  - While a thread holds a NothingComes scope, a wait of that thread that is not answered at
 //    once ends at its time-out at once (the time moves on to it): for the steps of a test whose
 //    instrument stays silent.
-// Safe on any thread. Make it before the links and ports it serves, and let it go after them.
+// Safe on any thread. Make it before the links and ports it serves, and let it go after them (a
+// wait still in progress when it goes ends at once).
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -32,6 +37,8 @@ class PortTestClock : public CPortClock {
 
   void Skip(uint32_t ms);
   void Hold();
+  void KeepPauses();
+  int64_t PausedMs() const { return paused_.load(); }
 
   class NothingComes {
    public:
@@ -56,6 +63,10 @@ class PortTestClock : public CPortClock {
   int64_t skipped_ = 0;        // under lock_
   int64_t heldAt_ = -1;        // real milliseconds at Hold (under lock_); -1 flowing
   std::vector<HANDLE> waits_;  // one event of each wait in progress (under lock_)
+  bool closing_ = false;       // under lock_
+  std::condition_variable drained_;
+  std::atomic<bool> keepPauses_{false};
+  std::atomic<int64_t> paused_{0};
 };
 
 }  // namespace tw::testing
