@@ -14,6 +14,7 @@
 #include "testing/HeldMutex.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ class G2BaseTest : public ::testing::Test {
     port.Close();
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   CGPSConfig config;
