@@ -108,7 +108,11 @@ TEST_F(GeoComRobotLink, BadSearchModeAsksTheUser) {
   t2_.SetCurrentProfile(p);
   host_.answer = 0;
   const int before = host_.questions;
-  EXPECT_EQ(t2_.SearchPrism(0, nullptr), 0);
+  {
+    // Nothing is searched: only the search's stop goes out, which the instrument leaves unanswered.
+    tw::testing::PortTestClock::NothingComes silent(clock_);
+    EXPECT_EQ(t2_.SearchPrism(0, nullptr), 0);
+  }
   EXPECT_EQ(host_.questions, before + 1);
 }
 
