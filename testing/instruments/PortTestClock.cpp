@@ -29,7 +29,7 @@ PortTestClock::~PortTestClock() {
   std::unique_lock<std::mutex> guard(lock_);
   closing_ = true;
   WakeWaitsLocked();
-  drained_.wait(guard, [this] { return waits_.empty(); });
+  waitsChanged_.wait(guard, [this] { return waits_.empty(); });
 }
 
 int64_t PortTestClock::RealMs() const { return SystemMs() - start_; }
@@ -42,7 +42,7 @@ int64_t PortTestClock::SteadyMs() {
 int64_t PortTestClock::NowSeconds() { return epoch_ + (SteadyMs() - start_) / 1000; }
 
 void PortTestClock::WakeWaitsLocked() {
-  for (HANDLE h : waits_) SetEvent(h);
+  for (const Wait& w : waits_) SetEvent(w.woken);
 }
 
 void PortTestClock::Skip(uint32_t ms) {
@@ -55,6 +55,23 @@ void PortTestClock::Hold() {
   std::lock_guard<std::mutex> guard(lock_);
   if (heldAt_ < 0) heldAt_ = RealMs();
   WakeWaitsLocked();
+}
+
+void PortTestClock::SkipToNextTimeOut() {
+  std::unique_lock<std::mutex> guard(lock_);
+  auto next = waits_.end();
+  waitsChanged_.wait(guard, [&] {
+    next = std::min_element(waits_.begin(), waits_.end(),
+                            [](const Wait& a, const Wait& b) { return a.deadline < b.deadline; });
+    return closing_ || (next != waits_.end() && next->deadline != kNoEnd);
+  });
+  if (closing_) return;
+  const uint64_t id = next->id;
+  const int64_t at = start_ + (heldAt_ >= 0 ? heldAt_ : RealMs()) + skipped_;
+  skipped_ += std::max<int64_t>(0, next->deadline - at);
+  WakeWaitsLocked();
+  waitsChanged_.wait(
+      guard, [&] { return std::none_of(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.id == id; }); });
 }
 
 void PortTestClock::KeepPauses() { keepPauses_ = true; }
@@ -84,8 +101,9 @@ DWORD PortTestClock::WaitAny(DWORD count, const HANDLE* handles, DWORD ms) {
   HANDLE mine = all[count] = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    waits_.push_back(mine);
+    waits_.push_back({mine, deadline, nextId_++});
   }
+  waitsChanged_.notify_all();
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     int64_t left;
@@ -105,8 +123,8 @@ DWORD PortTestClock::WaitAny(DWORD count, const HANDLE* handles, DWORD ms) {
   }
   {
     std::lock_guard<std::mutex> guard(lock_);
-    waits_.erase(std::find(waits_.begin(), waits_.end(), mine));
-    if (waits_.empty()) drained_.notify_all();
+    waits_.erase(std::find_if(waits_.begin(), waits_.end(), [&](const Wait& w) { return w.woken == mine; }));
+    waitsChanged_.notify_all();
   }
   CloseHandle(mine);  // no longer woken: the clock may go meanwhile
   return result;

@@ -6,7 +6,9 @@
 //    during a pause.
 //  - Skip(ms) moves the time on: every wait whose time-out that passes ends then, on any thread.
 //  - Hold() stops the time where it is: from then on only Skip moves it, and no time-out runs out
-//    by itself.
+//    by itself. SkipToNextTimeOut waits until a wait with a time-out is in progress on some
+//    thread, moves the time on to the earliest such time-out and returns once that wait has
+//    ended: a link's periods and time-outs then follow one another in the test's steps.
 //  - While a thread holds a NothingComes scope, a wait of that thread that is not answered at
 //    once ends at its time-out at once (the time moves on to it): for the steps of a test whose
 //    instrument stays silent.
@@ -37,6 +39,7 @@ class PortTestClock : public CPortClock {
 
   void Skip(uint32_t ms);
   void Hold();
+  void SkipToNextTimeOut();
   void KeepPauses();
   int64_t PausedMs() const { return paused_.load(); }
 
@@ -60,11 +63,17 @@ class PortTestClock : public CPortClock {
   const int64_t start_;  // the system's steady milliseconds when made: where the time starts
   const int64_t epoch_;  // and its second since the epoch
   std::mutex lock_;
-  int64_t skipped_ = 0;        // under lock_
-  int64_t heldAt_ = -1;        // real milliseconds at Hold (under lock_); -1 flowing
-  std::vector<HANDLE> waits_;  // one event of each wait in progress (under lock_)
-  bool closing_ = false;       // under lock_
-  std::condition_variable drained_;
+  int64_t skipped_ = 0;  // under lock_
+  int64_t heldAt_ = -1;  // real milliseconds at Hold (under lock_); -1 flowing
+  struct Wait {
+    HANDLE woken;  // set whenever the time moves on
+    int64_t deadline;
+    uint64_t id;
+  };
+  uint64_t nextId_ = 0;      // under lock_
+  std::vector<Wait> waits_;  // the waits in progress (under lock_)
+  bool closing_ = false;     // under lock_
+  std::condition_variable waitsChanged_;
   std::atomic<bool> keepPauses_{false};
   std::atomic<int64_t> paused_{0};
 };
