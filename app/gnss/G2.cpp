@@ -1,6 +1,5 @@
 #include "app/gnss/G2.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -53,11 +52,6 @@ std::mutex& RegistryLock() {
 std::map<std::string, G2::DriverFactory>& Registry() {
   static std::map<std::string, G2::DriverFactory> r;
   return r;
-}
-
-int64_t TickMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -396,7 +390,7 @@ void G2::UpdateMapPosition(G2Data& data) {
   double speed = 0.0, course = 0.0;
   if (data.Position.SolutionType != gnss::kSolNone) {
     if (data.Position.Speed == -99.0 && data.Position.Course == -99.0) {
-      const int64_t now = TickMs();
+      const int64_t now = CPortClock::Current().SteadyMs();
       PNT here, before;
       crds_initPnt(&here);
       crds_initPnt(&before);

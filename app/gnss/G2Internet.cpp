@@ -1,7 +1,6 @@
 #include "app/gnss/G2Internet.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +19,6 @@
 #include "tools/base/TextUtils.h"
 
 namespace {
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Text of at most width bytes without control characters.
 bool PlainText(const char* text, size_t width) {
@@ -59,7 +53,7 @@ void G2Internet::SetError(const CString& text) {
   m_lastError = text;
 }
 
-int64_t G2Internet::Now() const { return m_clock ? m_clock() : NowMs(); }
+int64_t G2Internet::Now() const { return m_clock ? m_clock() : CPortClock::Current().SteadyMs(); }
 
 void G2Internet::SetLinkError(int result, const wchar_t* peer) {
   using R = tw::TcpSocket::Result;
@@ -382,7 +376,7 @@ int G2Internet::Close() {
 
 void G2Internet::SetPaused(int paused) {
   m_paused = paused;
-  if (paused == 1 && m_thread) Sleep(500);
+  if (paused == 1 && m_thread) CPortClock::Current().Pause(nullptr, 500);
 }
 
 int G2Internet::StartStream(int mode) {
@@ -401,7 +395,7 @@ int G2Internet::StartStream(int mode) {
     Close();
     return 0;
   }
-  if (WaitForSingleObject(m_valid, m_validWaitMs) != WAIT_OBJECT_0 || !m_delivering.load()) {
+  if (!CPortClock::Current().Wait(m_valid, m_validWaitMs) || !m_delivering.load()) {
     Close();
     // No reason of the stream's own: the caster took the request and then fell silent (the
     // connection still open), before its answer or part way through it.
@@ -506,7 +500,7 @@ void G2Internet::StreamNtrip() {
     // position to send, at most until the next.
     DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::clamp<int64_t>(Now() - lastData, 0, m_tcpSilenceMs));
     if (wantGga && answered) {
-      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
+      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (Now() - lastGga);
       wait = left > 0 ? static_cast<DWORD>(left) : 0;
     }
     // Held corrections go out soon after the pause ends, even when no new ones come.
@@ -564,13 +558,13 @@ void G2Internet::StreamNtrip() {
     } else if (r == tw::TcpSocket::Result::Ok) {
       Forward(buffer, n);
     }
-    if (answered && wantGga && (firstGga || NowMs() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
+    if (answered && wantGga && (firstGga || Now() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
       if (!SendGga()) {
         SetError(L"The position could not be sent to the caster.");
         return;
       }
       firstGga = false;
-      lastGga = NowMs();
+      lastGga = Now();
     }
   }
 }
@@ -588,7 +582,7 @@ void G2Internet::StreamTcp() {
     std::string login;
     BuildTcpLogin(user, password, login);
     if (m_socket->Send(login, 5000) != tw::TcpSocket::Result::Ok) return;
-    Sleep(m_loginPauseMs);
+    CPortClock::Current().Pause(nullptr, m_loginPauseMs);
     if (m_socket->Send(login, 5000) != tw::TcpSocket::Result::Ok) return;
   }
   int64_t lastGga = 0;
@@ -598,19 +592,19 @@ void G2Internet::StreamTcp() {
     if (m_owner && m_owner->GetLatestData(d) == 1 && d.Position.SolutionType != gnss::kSolNone) {
       if (!SendGga()) return;
       firstGga = false;
-      lastGga = NowMs();
-      Sleep(m_ggaPauseMs);
+      lastGga = Now();
+      CPortClock::Current().Pause(nullptr, m_ggaPauseMs);
     }
   }
   m_delivering = true;
   SetEvent(m_valid);
-  int64_t lastData = NowMs();
+  int64_t lastData = Now();
   char buffer[1000];
   for (;;) {
     size_t n = 0;
-    DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::min<int64_t>(m_tcpSilenceMs, NowMs() - lastData));
+    DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::min<int64_t>(m_tcpSilenceMs, Now() - lastData));
     if (wantGga) {
-      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
+      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (Now() - lastGga);
       wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
     }
     // Held corrections go out soon after the pause ends, even when no new ones come.
@@ -622,20 +616,20 @@ void G2Internet::StreamTcp() {
       return;
     }
     if (r == tw::TcpSocket::Result::Ok) {
-      lastData = NowMs();
+      lastData = Now();
       Forward(buffer, n);
     } else if (r != tw::TcpSocket::Result::TimedOut) {
       SetLinkError(static_cast<int>(r), L"server");
       return;
     }
-    if (NowMs() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
+    if (Now() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
       SetError(L"The server sent nothing for 15 seconds.");
       return;
     }
-    if (wantGga && (firstGga || NowMs() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
+    if (wantGga && (firstGga || Now() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
       if (!SendGga()) return;
       firstGga = false;
-      lastGga = NowMs();
+      lastGga = Now();
     }
   }
 }

@@ -101,7 +101,7 @@ class G2Internet {
   DWORD m_ggaPauseMs = 2000;
   DWORD m_stopMs = 12000;
   DWORD m_sourcetableMs = 30000;  // the whole sourcetable, from the request to its end
-  // Milliseconds of a steady clock for the overall limits; tests replace it.
+  // Milliseconds of a steady clock for the limits and periods (unset: the links' clock's).
   std::function<int64_t()> m_clock;
 
   // Counters (stream thread writes).

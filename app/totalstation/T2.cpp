@@ -358,8 +358,9 @@ int T2::Connect() {
   m_host->ProgressText(0, text(35400, L"Waking the instrument"));
   if (!InitialiseLink()) {
     if (WaitsCancelled()) return cancelled();
-    // A device that went away (the port's far end closed) is told apart from a silent one.
-    if (m_linkLost)
+    // A device that went away (the port's far end closed) is told apart from a silent one: by
+    // the port itself, which also knows of an end its reader has not yet handed on.
+    if (m_linkLost || port.DeviceGone())
       m_host->Message(text(35500, L"Total station"),
                       t2texts::WithText(m_host->Text(35505),
                                         L"The device on port %ls went away while connecting. Check the cable or "
@@ -487,8 +488,8 @@ bool T2::OnStatusThread() const { return t_statusOf == this; }
 void T2::StatusLoop() {
   DWORD wait = 500;
   for (;;) {
-    if (WaitForSingleObject(m_statusStop, wait) == WAIT_OBJECT_0 || m_statusStopping) return;
-    const DWORD start = GetTickCount();
+    if (CPortClock::Current().Wait(m_statusStop, wait) || m_statusStopping) return;
+    const DWORD start = CPortClock::Current().TickMs();
     if (!m_pollingPaused) {
       PendingTurnStep();
       if (m_statusStopping) return;
@@ -500,7 +501,7 @@ void T2::StatusLoop() {
         if (TrackingStep() != 1 && !m_statusStopping) LiveUpdateStep();
       }
     }
-    const DWORD took = GetTickCount() - start;
+    const DWORD took = CPortClock::Current().TickMs() - start;
     wait = took >= 500 ? 0 : 500 - took;
   }
 }
@@ -624,7 +625,7 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
 
 int T2::NoAnswerStatus() const {
   if (WaitsCancelled()) return kT2StatusCancelled;
-  return m_linkLost ? kT2StatusLinkLost : kT2StatusError;
+  return m_linkLost || m_ports[0].DeviceGone() ? kT2StatusLinkLost : kT2StatusError;
 }
 
 int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
@@ -706,7 +707,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       DWORD waited = 0;
       do {
         const DWORD slice = std::min<DWORD>(kPollWaitSliceMs, limit - waited);
-        got = WaitForMultipleObjects(2, both, FALSE, slice);
+        got = CPortClock::Current().WaitAny(2, both, slice);
         waited += slice;
       } while (got == WAIT_TIMEOUT && waited < limit && m_commandsWaiting == 0);
       if (got == WAIT_OBJECT_0 + 1 || (got == WAIT_TIMEOUT && m_commandsWaiting > 0)) {
@@ -742,7 +743,7 @@ DWORD T2::WaitWithProgress(const Progress& p, CGPSSerial& port, const std::strin
       if (got != WAIT_OBJECT_0) got = WAIT_TIMEOUT;
       break;
     }
-    if (got == WAIT_OBJECT_0) break;
+    if (got == WAIT_OBJECT_0 || r == CGPSSerial::kWaitDeviceGone) break;
     ++timeouts;
     const bool again = (command == model.measureDistance.text && model.measureDistanceResend == 1) ||
                        (((command == model.search.text && model.searchResend == 1) ||

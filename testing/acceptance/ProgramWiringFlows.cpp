@@ -22,6 +22,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/T2.h"
 #include "platform/graphics/db/HC.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
@@ -260,6 +261,7 @@ TEST(ControllerRadio, TheConnectPowersTheRadioAndProgramsItsChannel) {
   device.Write(utility, "#!/bin/sh\necho \"$@\" > '" + powered.string() + "'\n");
   std::filesystem::permissions(utility, std::filesystem::perms::owner_all);
   struct Robotic {
+    tw::testing::PortTestClock clock;  // the link's pauses pass at once
     tw::testing::PseudoTerminal pty;
     tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
     Robotic() { pty.MapTo(L"COM2:"); }
@@ -303,6 +305,7 @@ TEST_P(StakeTurnOnRadioLink, KeepsTheLockOnlyOnTheRemoteLink) {
   const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
   device.Write(ini, device.Read(ini) + "[STAKING]\nRoboticMode=NO\n");
   struct Robotic {
+    tw::testing::PortTestClock clock;  // the link's pauses pass at once
     tw::testing::PseudoTerminal pty;
     tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
     Robotic() { pty.MapTo(L"COM9:"); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Flows.h"
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace tw::acceptance {
 // A GeoCOM total station on the program's COM9; made in the session's process
 // (SessionOptions::prepare), so the flow can aim it.
 struct Instrument {
+  tw::testing::PortTestClock clock;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty;
   tw::testing::GeoComSimulator sim{pty};
   Instrument() { pty.MapTo(L"COM9:"); }

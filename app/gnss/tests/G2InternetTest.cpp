@@ -27,6 +27,7 @@
 #include "testing/FrameworkSession.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/ScriptedTcpServer.h"
 #include "testing/gnss/Str2StrCaster.h"
 
@@ -170,6 +171,7 @@ class G2InternetTest : public ::testing::Test {
     return cond();
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{38400};
   CGPSConfig config;

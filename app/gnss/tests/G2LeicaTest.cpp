@@ -339,10 +339,9 @@ TEST_F(LeicaLink, SourcetableDetailsPauseEveryTenRequests) {
   Take();
   EXPECT_EQ(driver->RequestSourcetable(0), 1);
   EXPECT_EQ(TakeSettings(), (Lines{"$PLEIS,STP,0,0", "$PLEIQ,NET,0,200,103"}));
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t paused = clock.PausedMs();
   EXPECT_EQ(driver->RequestSourcetable(1), 1);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 0.4);  // two pauses of 200 ms: before the 11th and the 21st request
+  EXPECT_GE(clock.PausedMs() - paused, 400);  // two pauses of 200 ms: before the 11th and the 21st request
   const Lines c = TakeSettings();
   ASSERT_GE(c.size(), 4u);
   EXPECT_EQ(c[2], "$PLEIQ,NET,0,200,104,MP0");

@@ -15,6 +15,7 @@
 #include "testing/ScriptedDialog.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
 
 namespace {
@@ -150,6 +151,7 @@ class G2MenuTest : public ShellTest {
     return values;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   MenuServices services;

@@ -16,6 +16,7 @@
 #include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
 
 namespace {
@@ -63,6 +64,7 @@ class Oem3Link : public ::testing::Test {
     return out;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   CGPSConfig config;

@@ -22,6 +22,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/WaitFor.h"
 #include "testing/gnss/NovatelScript.h"
@@ -655,6 +656,7 @@ class A20Link : public ::testing::Test {
   }
 
   std::string root_;
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   NovatelScript board;

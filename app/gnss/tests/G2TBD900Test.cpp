@@ -25,6 +25,7 @@
 #include "testing/gnss/HostBoardScript.h"
 #include "testing/gnss/HostUnitScript.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/Str2StrCaster.h"
 #include "testing/gnss/WaitFor.h"
 
@@ -93,6 +94,7 @@ class TbdLink : public ::testing::Test {
   }
 
   std::string root_;
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   BoardScript board;

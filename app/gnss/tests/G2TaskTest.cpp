@@ -13,6 +13,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
 
 namespace {
@@ -50,6 +51,7 @@ class G2TaskTest : public tw::testing::TempDeviceRoot {
     return out;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   CGPSConfig config;

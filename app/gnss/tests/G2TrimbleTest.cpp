@@ -16,6 +16,7 @@
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -80,6 +81,7 @@ class TrimbleLink : public ::testing::Test {
     return out;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   BoardScript board;

@@ -90,34 +90,6 @@ long Searches(LineLink& link) {
   return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q.rfind("*SJ", 0) == 0; });
 }
 
-// The MZQ's own status records, sent the whole time as a working instrument does: a test that
-// takes its time (under a sanitizer) keeps the port's inactivity watch from dropping the link.
-class StatusStream {
- public:
-  explicit StatusStream(LineLink& link)
-      : thread_([this, &link] {
-          std::unique_lock<std::mutex> hold(lock_);
-          while (!stop_) {
-            link.sim.SendSpontaneous("*ST,0,80,45.3000,90.0000,12.5\r\n");
-            stopped_.wait_for(hold, std::chrono::milliseconds(200), [this] { return stop_; });
-          }
-        }) {}
-  ~StatusStream() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stop_ = true;
-    }
-    stopped_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable stopped_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 // Message boxes nobody expected: noted and answered, so that the test fails instead of waiting.
 std::vector<CString> g_unexpectedBoxes;
 int NoteUnexpectedBox(const CString& text, const CString&, UINT) {
@@ -232,7 +204,9 @@ class WorkflowHost : public StoringHost {
 TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
   LineLink link(Family::Mzq, 0x40001);
   ASSERT_EQ(link.t2.Connect(), 1);
-  StatusStream alive(link);
+  // However long the menus take (under a sanitizer), the held clock lets no time pass for the
+  // port's inactivity watch: the link stays up.
+  link.clock.Hold();
   g_unexpectedBoxes.clear();
   tw::SetMessageBoxHook(&NoteUnexpectedBox);
   WorkflowHost host;
@@ -641,6 +615,7 @@ void LevelTimer(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
   TestApp().SetInstType(2);
   tw::SetMessageBoxHook([](const CString&, const CString&, UINT) { return IDOK; });
+  tw::testing::PortTestClock clock;
   tw::testing::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   tw::testing::LineInstrumentSimulator sim(pty, Family::Mzq);
