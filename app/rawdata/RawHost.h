@@ -55,7 +55,7 @@ class RawHost {
   virtual ~RawHost() = default;
 
   // The local transformation the members below hand over to; none by default.
-  void SetLocalTransform(RawLocalTransform* transform) { m_transform = transform; }
+  void SetLocalTransform(RawLocalTransform* transform);
 
   // The converter the coordinate-system members below hand over to (the job's coordinate
   // system and geoid from CS and VA records, geodetic positions of EP records to the job's
