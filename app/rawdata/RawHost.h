@@ -2,8 +2,8 @@
 // What the raw observation file asks of the program around it: the switches and job units it
 // writes by, the job's points it replays into, the station setup and traverse state of the
 // survey manager, the coordinate converter and the local transformation. The program installs
-// one object (RawProgramHost.h); until a part of the program lands, these defaults answer
-// "none" (nothing stored, no converter, no transformation), and tests answer with fakes.
+// one object (RawProgram.h); without it these defaults answer "none" (nothing stored, no
+// converter, no transformation), and tests answer with fakes.
 //
 // CTDSRaw calls the setting and time members from any writer's thread (the GNSS worker too);
 // the point, survey and converter members only while it processes the file on the
