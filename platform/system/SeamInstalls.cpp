@@ -48,4 +48,13 @@ std::vector<std::string> SeamsNotInstalled() {
   return missing;
 }
 
+std::vector<std::string> DeclaredSeams() {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  std::vector<std::string> declared;
+  for (const auto& [name, seam] : r.seams)
+    if (seam.declared) declared.push_back(name);
+  return declared;
+}
+
 }  // namespace tw

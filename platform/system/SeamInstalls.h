@@ -24,5 +24,7 @@ bool DeclareSeams(std::initializer_list<const char*> names);
 bool MarkSeam(const char* name, const void* answer);
 // The declared seams at their defaults, by name, in the order of their names.
 std::vector<std::string> SeamsNotInstalled();
+// Every declared seam, by name, in the order of their names.
+std::vector<std::string> DeclaredSeams();
 
 }  // namespace tw

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,7 +103,8 @@ void WriteRoboticProfile(const DeviceFolder& device, int port, const std::string
 
 // Once the program has started, every seam through which a lower part calls a higher one and
 // whose default does nothing has the program's answer installed: a missing install would drop
-// what goes through it (a raw record, a marker, a receiver) without a sign. Names the missing.
+// what goes through it (a raw record, a marker, a receiver) without a sign. Names the missing,
+// and any the architecture notes do not list.
 TEST(ProgramStart, InstallsEverySeamThatClimbs) {
   DeviceFolder device;
   std::vector<std::string> missing{"(not asked)"};
@@ -111,6 +114,14 @@ TEST(ProgramStart, InstallsEverySeamThatClimbs) {
     std::string names;
     for (const std::string& name : missing) names += " " + name;
     EXPECT_TRUE(missing.empty()) << "not installed:" << names;
+    // The architecture notes list each of them, by the same name.
+    std::vector<std::string> declared;
+    d.OnUi([&] { declared = tw::DeclaredSeams(); });
+    std::ifstream in(std::filesystem::path(TW_SOURCE_DIR) / "docs" / "ARCHITECTURE.md");
+    const std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& name : declared)
+      EXPECT_NE(notes.find("`" + name + "`"), std::string::npos) << "docs/ARCHITECTURE.md does not list " << name;
+    EXPECT_FALSE(declared.empty());
     d.Terminate();
   });
   ASSERT_TRUE(r.flowPassed);
