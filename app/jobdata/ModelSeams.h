@@ -138,7 +138,7 @@ class DocumentFileSeam {
   virtual CString DataFolder();
 };
 
-// Later subsystems the model informs.
+// The modules above the model that it informs: the figures, stake-out and the surface manager.
 class ModelPeersSeam {
  public:
   virtual ~ModelPeersSeam() = default;
