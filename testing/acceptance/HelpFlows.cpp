@@ -153,8 +153,8 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
   ASSERT_TRUE(r.flowPassed);
 }
 
-// Escape never closes a screen: the code list (its page once said Escape goes back) stays, and
-// its page says so; the coordinate database is the one screen it leaves, as its page says.
+// Escape closes no screen but the coordinate database: the code list stays, and its page says
+// so; the coordinate database goes, as its page says.
 TEST(HelpPages, TheListsPagesSayWhatEscapeDoes) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [](Driver& d) {
