@@ -91,8 +91,8 @@ class FeatureDocumentSeam : public tw::jobdata::DocumentSeam {
 };
 
 // The job model writes the job's figures, in list order, into the source data of its figures
-// surface. A later subsystem that installs its own peers (the stake-out alignment, the
-// surface tree) derives from this one.
+// surface. Stake-out and the road and surface editors, which add peers of their own (the
+// stake-out alignment, the surface tree), derive from this one.
 class FigureModelPeers : public tw::jobdata::ModelPeersSeam {
  public:
   explicit FigureModelPeers(CFigures& figures) : figures_(figures) {}

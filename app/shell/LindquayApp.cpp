@@ -27,6 +27,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SeamInstalls.h"
 #include "platform/system/Sync.h"
 #include "platform/system/SystemError.h"
 #include "surface/api/kv.h"
@@ -46,6 +47,11 @@ constexpr const wchar_t* kNoLibraryText = L"Corrupt Installation, missing twreso
 constexpr const wchar_t* kLanguageFailedText =
     L"The language library could not be loaded. The program starts in English.";
 constexpr const wchar_t* kAlreadyRunningText = L"Varnel Layout is already running.";
+// The application's services from the modules above the shell; the defaults answer none.
+const bool servicesDeclared = tw::DeclareSeams(
+    {"shell::CJobServices", "shell::CRawFileServices", "shell::CTotalStationServices", "shell::CSurveyServices",
+     "shell::CGnssServices", "shell::CCogoServices", "shell::CStakeoutServices", "shell::CMapScreens",
+     "shell::CPointScreens", "shell::CSurfaceScreens"});
 constexpr const wchar_t* kNoInstanceLockText =
     L"Varnel Layout cannot start: its lock file in the device folder cannot be made, so another copy "
     L"could be running on the same folder. Check that the device folder can be written.";
@@ -81,33 +87,55 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
 CLindquayApp::~CLindquayApp() = default;
 
 void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services) {
+  if (services) tw::MarkSeam("shell::CRawFileServices", services.get());
   if (services) m_rawServices = std::move(services);
 }
 
 void CLindquayApp::SetStakeoutServices(std::unique_ptr<CStakeoutServices> services) {
   if (!services) return;
+  tw::MarkSeam("shell::CStakeoutServices", services.get());
   services->Settings() = m_stakeout->Settings();
   m_stakeout = std::move(services);
   m_settings.staking = &m_stakeout->Settings();
 }
 
 void CLindquayApp::SetGnssServices(std::unique_ptr<CGnssServices> services) {
+  if (services) tw::MarkSeam("shell::CGnssServices", services.get());
   if (services) m_gnssServices = std::move(services);
 }
 
 void CLindquayApp::SetSurveyServices(std::unique_ptr<CSurveyServices> services) {
+  if (services) tw::MarkSeam("shell::CSurveyServices", services.get());
   if (services) m_survey = std::move(services);
 }
 
 void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
+  if (services) tw::MarkSeam("shell::CJobServices", services.get());
   if (services) m_jobServices = std::move(services);
 }
 
 void CLindquayApp::SetTotalStationServices(std::unique_ptr<CTotalStationServices> services) {
+  if (services) tw::MarkSeam("shell::CTotalStationServices", services.get());
   if (services) m_totalStation = std::move(services);
 }
 
+void CLindquayApp::SetCogoServices(std::unique_ptr<CCogoServices> services) {
+  if (services) tw::MarkSeam("shell::CCogoServices", services.get());
+  if (services) m_cogo = std::move(services);
+}
+
+void CLindquayApp::SetMapScreens(std::unique_ptr<CMapScreens> screens) {
+  tw::MarkSeam("shell::CMapScreens", screens.get());
+  m_mapScreens = std::move(screens);
+}
+
+void CLindquayApp::SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens) {
+  tw::MarkSeam("shell::CSurfaceScreens", screens.get());
+  m_surfaceScreens = screens ? std::move(screens) : std::make_unique<CSurfaceScreens>();
+}
+
 void CLindquayApp::SetPointScreens(std::unique_ptr<CPointScreens> screens) {
+  if (screens) tw::MarkSeam("shell::CPointScreens", screens.get());
   if (screens) m_pointScreens = std::move(screens);
 }
 

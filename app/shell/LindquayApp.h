@@ -138,22 +138,18 @@ class CLindquayApp : public CLQBaseApp {
   // The area dialog of the COGO tools (null when they are not installed).
   CXGDialog* GetAreaCalcDlg() { return m_cogo->GetAreaCalcDlg(); }
   CXGDialog* GetRotTransPage() { return m_cogo->GetRotTransPage(); }
-  void SetCogoServices(std::unique_ptr<CCogoServices> services) {
-    if (services) m_cogo = std::move(services);
-  }
+  void SetCogoServices(std::unique_ptr<CCogoServices> services);
   // The job's COGO history in the results viewer (title text 22024 when empty).
   void ShowCogoHistory(const CString& title);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
-  void SetMapScreens(std::unique_ptr<CMapScreens> screens) { m_mapScreens = std::move(screens); }
+  void SetMapScreens(std::unique_ptr<CMapScreens> screens);
   CBackGndMgrDlg* GetBackgroundMgrDlg() { return m_mapScreens->BackgroundMgr(); }
   BOOL ExportDXF() { return m_mapScreens->ExportDXF() ? TRUE : FALSE; }
   // The surface screens (the road and surface editors install them).
   CSurfaceScreens& GetSurfaceScreens() { return *m_surfaceScreens; }
-  void SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens) {
-    m_surfaceScreens = screens ? std::move(screens) : std::make_unique<CSurfaceScreens>();
-  }
+  void SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens);
   CSurfaceMgrDlg* GetSurfaceMgrDlg() { return m_surfaceScreens->SurfaceMgr(); }
   CSurfaceVolumeDlg* GetSurfaceVolumeDlg() { return m_surfaceScreens->SurfaceVolume(); }
   // The current surface (none at start): the surface lists preselect it, alignment stake-out

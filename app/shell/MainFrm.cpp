@@ -381,7 +381,6 @@ void CMainFrame::OnReturnToMenu() {
 BOOL CMainFrame::DispatchKey(int key) {
   CLindquayApp* app = GetLindquayApp();
   if (!app || key == 0) return FALSE;
-  // The topo bar's own edit field keeps its keys once that bar lands with the measuring screens.
   CKeyMapDlg* map = app->GetKeyMap();
   if (!map) return FALSE;
   if (map->LookupKey(key, m_nUIMode)) return TRUE;

@@ -19,10 +19,15 @@
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
 #include "tools/base/ProgressWnd.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 
 constexpr int kMetre = 1;
+// The sides of the link the survey and the GNSS manager install; the raw file's note of the
+// instrument's corrections.
+const bool sidesDeclared = tw::DeclareSeams({"totalstation::T2SurveySide", "totalstation::T2BarHost",
+                                             "totalstation::T2GnssSide", "totalstation::PpmNoteWriter"});
 
 class ShellHost : public T2Host {
  public:
@@ -331,11 +336,13 @@ CT2ProgramServices::~CT2ProgramServices() {
 
 void CT2ProgramServices::SetGnssSide(T2GnssSide* gnss) {
   m_gnss = gnss;
+  tw::MarkSeam("totalstation::T2GnssSide", gnss);
   static_cast<ShellBarHost*>(m_barHost.get())->SetGnss(gnss);
   if (m_bar) m_bar->SetGnssSide(gnss);
 }
 
 void CT2ProgramServices::SetPpmNoteWriter(std::function<void()> writer) {
+  tw::MarkSeam("totalstation::PpmNoteWriter", writer ? this : nullptr);
   static_cast<ShellHost*>(m_host.get())->SetPpmNoteWriter(std::move(writer));
 }
 
@@ -347,6 +354,8 @@ T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
 
 void CT2ProgramServices::SetSurveySide(T2SurveySide* side) {
   m_survey = side;
+  tw::MarkSeam("totalstation::T2SurveySide", side);
+  tw::MarkSeam("totalstation::T2BarHost", side ? side->BarHost() : nullptr);
   static_cast<ShellHost*>(m_host.get())->SetSurveySide(side);
   static_cast<ShellBarHost*>(m_barHost.get())->SetSurvey(side ? side->BarHost() : nullptr);
 }
