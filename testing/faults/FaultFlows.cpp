@@ -49,12 +49,16 @@ struct Notes {
   }
   std::string progress() const { return (folder / "progress.txt").string(); }
   std::string messages() const { return (folder / "messages.txt").string(); }
+  // The screens of those messages as the driver describes them, one after the other.
+  std::string screens() const { return (folder / "screens.txt").string(); }
 };
 const Notes* g_notes = nullptr;
 
 void NoteMessage(const std::string& where, Driver& d) {
-  std::fprintf(stderr, "MESSAGE %s: %s\n", where.c_str(), d.Describe().c_str());
+  const std::string screen = d.Describe();
+  std::fprintf(stderr, "MESSAGE %s: %s\n", where.c_str(), screen.c_str());
   std::ofstream(g_notes->messages(), std::ios::app) << where << "\n";
+  std::ofstream(g_notes->screens(), std::ios::app) << screen << "\n";
 }
 
 std::string FileBytes(const fs::path& file) {
@@ -562,6 +566,38 @@ TEST(Faults, AFullDiskIsReportedAndLosesNothingStoredBefore) {
   EXPECT_EQ(c.shown, (std::set<std::string>{"1", "2", "3", "4"}));
   EXPECT_EQ(Changed(before.program, c.settings.program), std::vector<std::string>{});
   EXPECT_EQ(Changed(before.job, c.settings.job), std::vector<std::string>{});
+}
+
+// A points table that is no table any more (emptied, cut inside its header): opening the job
+// says so once, naming the file, and the job is not opened; the table and the job's other
+// files (the raw file with the points' records among them) stay as they were.
+TEST(Faults, APointsTableThatIsNoTableIsNamedOnceAndLeftAsItIs) {
+  for (const size_t kept : {size_t{0}, size_t{100}}) {
+    Notes notes;
+    g_notes = &notes;
+    DeviceFolder device;
+    SetUpJob(device);
+    const fs::path job = device.Projects() / "Site1";
+    device.Write(job / "Site1.dbf", device.Read(job / "Site1.dbf").substr(0, kept));
+    std::map<fs::path, std::string> files;
+    for (const auto& e : fs::directory_iterator(job)) files[e.path()] = device.Read(e.path());
+    const fs::path opened = notes.folder / "opened.txt";
+    RunSession(device, [&](Driver& d) {
+      bool message = false;
+      if (OpenJob(d, &message)) std::ofstream(opened) << 1;
+      d.Terminate();
+    });
+    EXPECT_FALSE(fs::exists(opened)) << kept;
+    EXPECT_EQ(FileBytes(notes.messages()), "on the way\n") << kept;  // one message
+    const std::string screens = FileBytes(notes.screens());
+    EXPECT_NE(screens.find("The job's points table Site1.dbf cannot be read: the file is empty, damaged or no points "
+                           "table. The job is not opened, and the file is left as it is."),
+              std::string::npos)
+        << screens;
+    std::map<fs::path, std::string> after;
+    for (const auto& e : fs::directory_iterator(job)) after[e.path()] = device.Read(e.path());
+    EXPECT_EQ(after, files) << kept;
+  }
 }
 
 // The hook itself: the C library's streams, the C++ streams and the system calls are counted
