@@ -264,6 +264,23 @@ void Driver::WaitFor(const std::function<bool()>& condition, const std::string& 
   }
 }
 
+bool Driver::WaitForOrEnd(const std::function<bool()>& condition, const std::string& what) {
+  Note("until " + what + " or the program's end");
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (g_programEnded) return false;
+    try {
+      if (condition()) return true;
+    } catch (const FlowFailure&) {
+      // The screen was read while the program went.
+      if (g_programEnded) return false;
+      throw;
+    }
+    if (std::chrono::steady_clock::now() > deadline) Fail("waited in vain for " + what + " or the program's end");
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+}
+
 std::wstring Driver::WaitScreen(const std::wstring& titlePart) {
   Note("screen \"" + Narrow(titlePart) + "\"");
   std::wstring title;
@@ -603,11 +620,13 @@ const Replay& ReplayOfThisProcess() {
     if (session.empty()) return r;
     r.active = true;
     r.session = std::atoi(session.c_str());
-    // One line a session: exit code, passed, timed out, then the folder's copy.
+    // One line a session: exit code, passed, timed out, signal, then the folder's copy.
     for (const std::string& line : Split(Env("TW_FLOW_SESSION_RESULTS"), '\n')) {
       EarlierSession e;
       int passed = 0, timedOut = 0, used = 0;
-      if (std::sscanf(line.c_str(), "%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &used) == 3 && used > 0) {
+      if (std::sscanf(line.c_str(), "%d,%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &e.result.signal,
+                      &used) == 4 &&
+          used > 0) {
         e.result.flowPassed = passed != 0;
         e.result.timedOut = timedOut != 0;
         e.after = line.substr(static_cast<size_t>(used));
@@ -741,7 +760,7 @@ std::vector<std::string> SessionEnvironment(int session) {
   for (const EarlierSession& e : g_test.done) {
     const SessionResult& r = e.result;
     results += (results.empty() ? "" : "\n") + std::to_string(r.exitCode) + "," + (r.flowPassed ? "1" : "0") + "," +
-               (r.timedOut ? "1" : "0") + "," + e.after;
+               (r.timedOut ? "1" : "0") + "," + std::to_string(r.signal) + "," + e.after;
   }
   env.push_back("TW_FLOW_SESSION_RESULTS=" + results);
   std::string folders;
@@ -893,7 +912,8 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     if (code == 105) ADD_FAILURE() << "the session's process did not come to the session (above)";
     if (code == 106) ADD_FAILURE() << "the session's process did not start (above)";
   } else {
-    ADD_FAILURE() << "the program died on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    ADD_FAILURE() << "the program died on signal " << result.signal;
   }
   return Done(device, result);
 }
