@@ -597,13 +597,15 @@ const Replay& ReplayOfThisProcess() {
     if (session.empty()) return r;
     r.active = true;
     r.session = std::atoi(session.c_str());
-    // One line a session: exit code, passed, timed out, then the folder's copy.
+    // One line a session: exit code, passed, timed out, killed, then the folder's copy.
     for (const std::string& line : Split(Env("TW_FLOW_SESSION_RESULTS"), '\n')) {
       EarlierSession e;
-      int passed = 0, timedOut = 0, used = 0;
-      if (std::sscanf(line.c_str(), "%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &used) == 3 && used > 0) {
+      int passed = 0, timedOut = 0, killed = 0, used = 0;
+      if (std::sscanf(line.c_str(), "%d,%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &killed, &used) == 4 &&
+          used > 0) {
         e.result.flowPassed = passed != 0;
         e.result.timedOut = timedOut != 0;
+        e.result.killed = killed != 0;
         e.after = line.substr(static_cast<size_t>(used));
       }
       r.earlier.push_back(e);
@@ -735,7 +737,7 @@ std::vector<std::string> SessionEnvironment(int session) {
   for (const EarlierSession& e : g_test.done) {
     const SessionResult& r = e.result;
     results += (results.empty() ? "" : "\n") + std::to_string(r.exitCode) + "," + (r.flowPassed ? "1" : "0") + "," +
-               (r.timedOut ? "1" : "0") + "," + e.after;
+               (r.timedOut ? "1" : "0") + "," + (r.killed ? "1" : "0") + "," + e.after;
   }
   env.push_back("TW_FLOW_SESSION_RESULTS=" + results);
   std::string folders;
@@ -887,7 +889,9 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     if (code == 105) ADD_FAILURE() << "the session's process did not come to the session (above)";
     if (code == 106) ADD_FAILURE() << "the session's process did not start (above)";
   } else {
-    ADD_FAILURE() << "the program died on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!(result.killed && options.killedByFlow))
+      ADD_FAILURE() << "the program died on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   }
   return Done(device, result);
 }

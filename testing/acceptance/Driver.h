@@ -128,12 +128,15 @@ struct SessionOptions {
   std::function<void()> prepare;
   // The whole session's limit: the child is killed and the session fails past it.
   std::chrono::seconds limit{120};
+  // The flow kills the program itself (SIGKILL, as a flat battery would): that end is no failure.
+  bool killedByFlow = false;
 };
 
 struct SessionResult {
   int exitCode = -1;  // the program's exit code; -1 when it was killed or crashed
   bool timedOut = false;
   bool flowPassed = false;  // the flow ran to its end
+  bool killed = false;      // the program died of SIGKILL
 };
 
 // A fresh device folder laid out as the first run of the program leaves it (the sample job,

@@ -1,6 +1,8 @@
 #include "testing/acceptance/Flows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -14,7 +16,9 @@
 #include "app/shell/MainFrm.h"
 #include "platform/framework/internal/Bridge.h"
 #include "platform/framework/Wnd.h"
+#include "platform/framework/TreeList.h"
 #include "platform/grid/GridCtrl.h"
+#include "tools/base/ProgressWnd.h"
 
 namespace tw::acceptance {
 
@@ -158,6 +162,79 @@ void BackToMainMenu(Driver& d, const std::wstring& job) {
     d.WaitGone(before);
   }
   d.WaitScreen(job);
+}
+
+void TapFileInList(Driver& d, const std::wstring& name) {
+  constexpr int kFileList = 2825;
+  void* hwnd = nullptr;
+  for (const Control& c : d.Controls())
+    if (c.id == kFileList) hwnd = c.hwnd;
+  bool tapped = false;
+  d.OnUi([&] {
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
+    QWidget* w = list ? tw::detail::WidgetOf(list) : nullptr;
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    if (!view && w) view = w->findChild<QAbstractItemView*>();
+    for (int i = 0; view && i < list->GetItemCount(); ++i) {
+      if (std::wstring(list->GetItemText(i, 0).GetString()) != name) continue;
+      const QPointF at = QRectF(view->visualRect(view->model()->index(i, 0))).center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            view->viewport(),
+            new QMouseEvent(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+      tapped = true;
+      break;
+    }
+  });
+  if (!tapped) d.Fail("no file " + std::string(name.begin(), name.end()) + " in the list");
+}
+
+namespace {
+// The shown progress window with a Cancel key (on the user-interface thread): its text line and
+// its Cancel key's widget; false when none is shown.
+bool ShownProgress(std::wstring& text, QWidget*& cancelKey) {
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    CWnd* top = CWnd::FromHandle(h);
+    if (!top || !top->IsWindowVisible()) continue;
+    CWnd* line = top->GetDlgItem(CProgressWnd::kTextId);
+    CWnd* cancel = top->GetDlgItem(CProgressWnd::kCancelId);
+    if (!line || !cancel || !cancel->IsWindowVisible()) continue;
+    QWidget* w = tw::detail::WidgetOf(cancel);
+    if (!w || !w->isVisible()) continue;
+    CString shown;
+    line->GetWindowText(shown);
+    text = shown.GetString();
+    cancelKey = w;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap) {
+  d.WaitFor(
+      [&] {
+        bool found = false;
+        d.OnUi([&] {
+          std::wstring text;
+          QWidget* cancel = nullptr;
+          if (!ShownProgress(text, cancel) || text.find(textPart) == std::wstring::npos) return;
+          found = true;
+          if (tap) PostTap(cancel);
+        });
+        return found;
+      },
+      "the progress window's Cancel key");
+}
+
+std::wstring ProgressText(Driver& d) {
+  std::wstring text;
+  d.OnUi([&] {
+    QWidget* cancel = nullptr;
+    if (!ShownProgress(text, cancel)) text.clear();
+  });
+  return text;
 }
 
 void ExitProgram(Driver& d) {

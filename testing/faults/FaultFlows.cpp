@@ -24,13 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QMouseEvent>
-
-#include "platform/framework/TreeList.h"
-#include "platform/framework/internal/Bridge.h"
-#include "platform/framework/Wnd.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/faults/WriteHook.h"
@@ -164,34 +157,6 @@ std::string ImportFile() {
   for (int i = 101; i <= 100 + kImported; ++i)
     text += std::to_string(i) + "," + std::to_string(3000 + i) + ".125," + std::to_string(4000 + i) + ".5,101.25,\n";
   return text;
-}
-
-// Taps the item of the file list (the file browser's) that shows `name`: a press and a release
-// on the list's viewport, where a person's finger lands.
-void TapFileInList(Driver& d, const std::wstring& name) {
-  constexpr int kFileList = 2825;
-  void* hwnd = nullptr;
-  for (const Control& c : d.Controls())
-    if (c.id == kFileList) hwnd = c.hwnd;
-  bool tapped = false;
-  d.OnUi([&] {
-    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(static_cast<HWND>(hwnd)));
-    QWidget* w = list ? tw::detail::WidgetOf(list) : nullptr;
-    auto* view = qobject_cast<QAbstractItemView*>(w);
-    if (!view && w) view = w->findChild<QAbstractItemView*>();
-    for (int i = 0; view && i < list->GetItemCount(); ++i) {
-      if (std::wstring(list->GetItemText(i, 0).GetString()) != name) continue;
-      const QPointF at = QRectF(view->visualRect(view->model()->index(i, 0))).center();
-      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            view->viewport(),
-            new QMouseEvent(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
-      tapped = true;
-      break;
-    }
-  });
-  if (!tapped) d.Fail("no file " + std::string(name.begin(), name.end()) + " in the list");
 }
 
 // Job → Import / export → Import coordinates with the file; once the program says how many
