@@ -393,6 +393,7 @@ void CLindquayApp::ShutdownApp() {
   m_gnssServices->DisconnectReceiver(0);
   SipShowIM(SIPF_OFF);
   if (CMainFrame* frame = GetMainFrame()) frame->SetFullscreen(0);
+  m_bShutDown = 1;
   if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 

@@ -58,6 +58,8 @@ class CLindquayApp : public CLQBaseApp {
   // The shutdown of a close request, once no screen of its own loop is open.
   void FinishClose();
   int IsClosing() const { return m_bClosing; }
+  // ShutdownApp has run: the main window's close that it sends ends the program.
+  int IsShutDown() const { return m_bShutDown; }
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);
   BOOL LoadResourceLibrary();
@@ -365,6 +367,7 @@ class CLindquayApp : public CLQBaseApp {
   int m_bMemoryCheck = 1;
   int m_bAdminMode = 0;
   int m_bClosing = 0;
+  int m_bShutDown = 0;
   UINT m_nInstType = 64;
   int m_controllerType = 0;
   std::vector<std::function<void(const CString&)>> m_settingsReaders;

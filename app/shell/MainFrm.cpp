@@ -84,6 +84,15 @@ void CMainFrame::StartStartupTimer() {
 
 void CMainFrame::OnSetFocus(CWnd* old) { CLQBaseMainFrame::OnSetFocus(old); }
 
+void CMainFrame::OnClose() {
+  CLindquayApp* app = GetLindquayApp();
+  if (app && app->GetMainFrame() == this && !app->IsShutDown()) {
+    app->OnCloseRequest();
+    return;
+  }
+  CLQBaseMainFrame::OnClose();
+}
+
 void CMainFrame::OnCoordinateDatabase() {
   CLindquayApp* app = GetLindquayApp();
   if (!app) return;

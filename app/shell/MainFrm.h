@@ -29,6 +29,10 @@ class CMainFrame : public CLQBaseMainFrame {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnSetFocus(CWnd* old) override;
+  // The window system's close of the main window (its title bar's close button) is a close
+  // request: the program ends as a stop signal ends it (CLindquayApp::OnCloseRequest), whatever
+  // screen or work is under way. The close the shut-down itself sends closes the window.
+  void OnClose() override;
   void OnTimer(UINT_PTR id) override;
   void OnPaint() override;
   BOOL PreTranslateMessage(MSG* msg) override;

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -545,6 +546,14 @@ std::wstring Driver::TextOf(int id) {
 }
 
 void Driver::Terminate() { ::kill(::getpid(), SIGTERM); }
+
+void Driver::CloseMainWindow() {
+  Note("the main window's close");
+  OnUi([] {
+    QWidget* w = tw::detail::WidgetOf(AfxGetMainWnd());
+    if (w) QCoreApplication::postEvent(w->window(), new QCloseEvent);
+  });
+}
 
 namespace {
 

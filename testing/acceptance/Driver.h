@@ -105,6 +105,8 @@ class Driver {
 
   // Ends the program the way the system does (SIGTERM: settings saved, normal exit).
   void Terminate();
+  // Closes the main window the way the window system does (its title bar's close button).
+  void CloseMainWindow();
 
  private:
   void Note(const std::string& step);

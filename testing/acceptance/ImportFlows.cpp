@@ -136,26 +136,30 @@ TEST(ImportFlows, ALargeImportShowsProgressAndCancelKeepsWhatWasStored) {
   ExpectFirstPoints(ReadPointsTable(device.Projects() / "Imp1" / "Imp1.dbf"), imported);
 }
 
-// The system ends the program (SIGTERM) while the import stores points: the program ends
-// normally (its settings saved) long before the import would have, and keeps what it stored.
+// The system ends the program (SIGTERM), or the window system closes its window, while the
+// import stores points: the program ends normally (its settings saved) long before the import
+// would have, and keeps what it stored; the import ended, so nothing is left to report.
 TEST(ImportFlows, ACloseRequestEndsALargeImport) {
-  DeviceFolder device;
-  device.Write(device.Projects() / "big.csv", CoordinatesFile(kLines));
-  const SessionResult r = RunSession(device, [&](Driver& d) {
-    NewMetricJob(d, L"Imp2");
-    StartImport(d, L"big.csv");
-    WaitStored(d, 200);
-    d.Terminate();
-  });
-  EXPECT_TRUE(r.flowPassed);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0);
-  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Imp2" / "Imp2.dbf");
-  EXPECT_GE(points.size(), 200u);
-  EXPECT_LT(points.size(), static_cast<std::size_t>(kLines));
-  ExpectFirstPoints(points, static_cast<long>(points.size()));
-  // The job opens again without a word about the import: it ended.
-  EXPECT_FALSE(std::filesystem::exists(device.Projects() / "Imp2" / "Imp2.importing"));
+  for (const bool signal : {true, false}) {
+    SCOPED_TRACE(signal ? "SIGTERM" : "the window's close");
+    DeviceFolder device;
+    device.Write(device.Projects() / "big.csv", CoordinatesFile(kLines));
+    const SessionResult r = RunSession(device, [&](Driver& d) {
+      NewMetricJob(d, L"Imp2");
+      StartImport(d, L"big.csv");
+      WaitStored(d, 200);
+      if (signal) d.Terminate();
+      else d.CloseMainWindow();
+    });
+    EXPECT_TRUE(r.flowPassed);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Imp2" / "Imp2.dbf");
+    EXPECT_GE(points.size(), 200u);
+    EXPECT_LT(points.size(), static_cast<std::size_t>(kLines));
+    ExpectFirstPoints(points, static_cast<long>(points.size()));
+    EXPECT_FALSE(std::filesystem::exists(device.Projects() / "Imp2" / "Imp2.importing"));
+  }
 }
 
 // The program killed while the import stores points: the next open of the job says how far the
