@@ -76,10 +76,14 @@ long NumberAfter(const std::wstring& text, const std::wstring& after) {
   return std::wcstol(text.c_str() + at + after.size(), nullptr, 10);
 }
 
-// Waits until the progress window says it has stored at least `count` points.
+// Waits until the progress window says it has stored at least `count` points ("n of m stored").
 void WaitStored(Driver& d, long count) {
-  d.WaitFor([&] { return NumberAfter(ProgressText(d), L"Points stored: ") >= count; },
-            "the progress window to count stored points");
+  d.WaitFor(
+      [&] {
+        const std::wstring text = ProgressText(d);
+        return text.find(L" stored") != std::wstring::npos && NumberAfter(text, L"") >= count;
+      },
+      "the progress window to count stored points");
 }
 
 // The text of the visible control that holds `part` on the active screen.
@@ -114,7 +118,7 @@ TEST(ImportFlows, ALargeImportShowsProgressAndCancelKeepsWhatWasStored) {
     NewMetricJob(d, L"Imp1");
     StartImport(d, L"big.csv");
     WaitStored(d, 200);
-    TapProgressCancel(d, L"Points stored");
+    TapProgressCancel(d, L" stored");
     d.WaitText(L"Points imported: ");
     const std::wstring summary = TextHolding(d, L"Points imported: ");
     const long imported = NumberAfter(summary, L"Points imported: ");
