@@ -210,6 +210,8 @@ class CFigureJobServices : public CRawJobServices {
   tw::rawdata::FigureModelPeers m_modelPeers{m_figures};
   std::unique_ptr<CDlgAutomapList> m_automapList;
   std::function<void()> m_loadJobSystem;
+  // The open job's import marker (tw::rawdata::ImportMarkerPath).
+  CString m_importMarker;
 };
 
 namespace tw::rawdata {

@@ -170,16 +170,14 @@ BOOL CLindquayApp::InitInstance() {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
-  SetRunningStatus(1);
-  m_bMarkedRunning = 1;
   // Settings writes cut short by a crash leave their temporary files in the program folder.
   tw::RemoveStaleTempFiles(m_strProgramFolder.str());
-  PrepareMappingFolder();
-  // The long-lived objects of the tools (the local transformation's dialogs).
-  m_cogo->CreateLongLived();
   LoadSettings();
   ApplyDisplayTheme();
 
+  // The running mark, the mapping folder, the long-lived objects of the tools and the main
+  // frame's tool bars wait for the first window (FinishDeferredStart).
+  m_bDeferredStart = true;
   AddDocTemplate(
       new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CLindquayView)));
   OnFileNew();
@@ -371,7 +369,28 @@ int CLindquayApp::HasCamera() {
   return ok && data[0] != 0 ? 1 : 0;
 }
 
+bool CLindquayApp::FinishDeferredStart() {
+  if (!m_bDeferredStart) return true;
+  m_bDeferredStart = false;
+  SetRunningStatus(1);
+  m_bMarkedRunning = 1;
+  PrepareMappingFolder();
+  // Without the coordinate-system library the installation is broken, as it would be without
+  // the resource library; the program says so at its start, not in the middle of a survey.
+  std::string why;
+  if (!tw::geo::LoadProjLibrary(&why)) {
+    AfxMessageBox(CString::FromUtf8(why), MB_OK | MB_ICONERROR);
+    ShutdownApp();
+    return false;
+  }
+  // The long-lived objects of the tools (the local transformation's dialogs).
+  m_cogo->CreateLongLived();
+  if (CMainFrame* frame = GetMainFrame()) frame->MakeToolbars();
+  return true;
+}
+
 void CLindquayApp::OnStartupCommand() {
+  if (!FinishDeferredStart()) return;
   m_bMapUpdates = 0;
   SipShowIM(SIPF_ON);
   kvLoadKv(m_strProgramFolder);
@@ -402,6 +421,7 @@ void CLindquayApp::ShutdownApp() {
   m_gnssServices->DisconnectReceiver(0);
   SipShowIM(SIPF_OFF);
   if (CMainFrame* frame = GetMainFrame()) frame->SetFullscreen(0);
+  m_bShutDown = 1;
   if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 

@@ -58,6 +58,8 @@ class CLindquayApp : public CLQBaseApp {
   // The shutdown of a close request, once no screen of its own loop is open.
   void FinishClose();
   int IsClosing() const { return m_bClosing; }
+  // ShutdownApp has run: the main window's close that it sends ends the program.
+  int IsShutDown() const { return m_bShutDown; }
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);
   BOOL LoadResourceLibrary();
@@ -211,6 +213,12 @@ class CLindquayApp : public CLQBaseApp {
   bool AreMapUpdatesHeld() const { return m_nMapHolds > 0; }
   void SetCoordinatesOriented(double azimuth) { m_settings.coordinatesOriented = azimuth; }
   int IsStartupFinished() const { return m_bStartupFinished; }
+  // The start-up leaves what the first window does not need until it shows (the start-up
+  // command's first step, FinishDeferredStart): the running mark, the mapping folder, the local
+  // transformation's dialogs, the coordinate-system library and the main frame's tool bars.
+  // False when the program cannot go on (it is then ending, having said why).
+  bool DefersToolbars() const { return m_bDeferredStart; }
+  bool FinishDeferredStart();
   // The start-up command has come back from the first menus: the main frame's start-up timer
   // starts now and turns the map's updates on after its second tick.
   void FinishStartup();
@@ -350,6 +358,7 @@ class CLindquayApp : public CLQBaseApp {
   int m_bDefaultLanguage = 1;
   int m_bMapUpdates = 0;
   int m_bStartupFinished = 0;
+  bool m_bDeferredStart = false;
   int m_nMapHolds = 0;
   int m_bJobOpened = 0;
   int m_nLineworkMode = 0;
@@ -357,6 +366,7 @@ class CLindquayApp : public CLQBaseApp {
   int m_bMemoryCheck = 1;
   int m_bAdminMode = 0;
   int m_bClosing = 0;
+  int m_bShutDown = 0;
   UINT m_nInstType = 64;
   int m_controllerType = 0;
   std::vector<std::function<void(const CString&)>> m_settingsReaders;

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -569,6 +570,14 @@ std::wstring Driver::TextOf(int id) {
 
 void Driver::Terminate() { ::kill(::getpid(), SIGTERM); }
 
+void Driver::CloseMainWindow() {
+  Note("the main window's close");
+  OnUi([] {
+    QWidget* w = tw::detail::WidgetOf(AfxGetMainWnd());
+    if (w) QCoreApplication::postEvent(w->window(), new QCloseEvent);
+  });
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -629,6 +638,7 @@ const Replay& ReplayOfThisProcess() {
           used > 0) {
         e.result.flowPassed = passed != 0;
         e.result.timedOut = timedOut != 0;
+        e.result.killed = e.result.signal == SIGKILL;
         e.after = line.substr(static_cast<size_t>(used));
       }
       r.earlier.push_back(e);
@@ -913,7 +923,8 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     if (code == 106) ADD_FAILURE() << "the session's process did not start (above)";
   } else {
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    ADD_FAILURE() << "the program died on signal " << result.signal;
+    result.killed = result.signal == SIGKILL;
+    if (!(result.killed && options.killedByFlow)) ADD_FAILURE() << "the program died on signal " << result.signal;
   }
   return Done(device, result);
 }

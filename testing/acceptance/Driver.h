@@ -108,6 +108,8 @@ class Driver {
 
   // Ends the program the way the system does (SIGTERM: settings saved, normal exit).
   void Terminate();
+  // Closes the main window the way the window system does (its title bar's close button).
+  void CloseMainWindow();
 
  private:
   void Note(const std::string& step);
@@ -131,6 +133,8 @@ struct SessionOptions {
   std::function<void()> prepare;
   // The whole session's limit: the child is killed and the session fails past it.
   std::chrono::seconds limit{120};
+  // The flow kills the program itself (SIGKILL, as a flat battery would): that end is no failure.
+  bool killedByFlow = false;
 };
 
 struct SessionResult {
@@ -138,6 +142,7 @@ struct SessionResult {
   bool timedOut = false;
   bool flowPassed = false;  // the flow ran to its end
   int signal = 0;           // the signal that ended the program, if one did
+  bool killed = false;      // the program died of SIGKILL
 };
 
 // A fresh device folder laid out as the first run of the program leaves it (the sample job,
