@@ -42,6 +42,7 @@ class GeoSelectDlgTest : public ShellTest {
     std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", Host("Programs/mapping/egm96_15.gtx"));
     SetJobCoordSystem(L"");
     SetJobGeoidName(L"");
+    saved_ = TestApp().Settings();  // put back afterwards: the application outlives the test
     TestApp().Settings().datumHorz = L"EPSG:32633";
     TestApp().Settings().datumVert = L"egm96_15.gtx";
     TestApp().SetCoordinatesOriented(0);
@@ -50,8 +51,12 @@ class GeoSelectDlgTest : public ShellTest {
   }
   void TearDown() override {
     CGeoSelectDlg::SetRawRecordWriter({});
+    SetJobCoordSystem(L"");
+    SetJobGeoidName(L"");
+    TestApp().Settings() = saved_;
     ShellTest::TearDown();
   }
+  ProgramSettings saved_;
   // Selects an entry of a list by its text, as a tap would; a system by its key, which the list
   // shows before the system's name.
   static void Choose(CAnsweredGeoDlg& dlg, CComboEx& combo, int id, const wchar_t* text) {
