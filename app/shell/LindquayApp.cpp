@@ -818,7 +818,13 @@ void CLindquayApp::SetJobInfo(const CString* texts) {
 }
 
 void CLindquayApp::ShowSettings(int group) {
-  if (!m_settingsDlg) m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
+  // The dialog goes with the main window it was made over: over another one it is made again
+  // (the window it would be made again over may be gone).
+  if (m_settingsDlg && m_settingsOwner != m_pMainWnd) m_settingsDlg.reset();
+  if (!m_settingsDlg) {
+    m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
+    m_settingsOwner = m_pMainWnd;
+  }
   m_settingsDlg->Open(group);
 }
 
