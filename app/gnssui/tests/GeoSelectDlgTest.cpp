@@ -85,7 +85,9 @@ TEST_F(GeoSelectDlgTest, OpensOnTheDefaultsListsNoLatLongOrFeetAndRecordsOnOk) {
       EXPECT_GE(d.m_systems.FindStringExact(-1, L"EPSG:26945 - NAD83 / California zone 5"), 0);
       Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"World");
       Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32633");
+      const size_t notices = d.notices.size();
       d.OnOK();
+      if (d.notices.size() > notices) d.EndDialog(IDCANCEL);  // a refused OK fails the test, not hangs it
     };
     EXPECT_EQ(dlg.DoModal(0), IDOK);
     EXPECT_TRUE(dlg.questions.empty());
@@ -137,8 +139,9 @@ TEST_F(GeoSelectDlgTest, ModeOneNoticeDefaultsKeyAndCancel) {
       EXPECT_TRUE(d.IsWindowVisible());
       EXPECT_EQ(TestApp().Settings().datumHorz, CString(L"EPSG:32634"));
       EXPECT_EQ(d.notices.back(), Text(27228));
+      const size_t notices = d.notices.size();
       if (ok) d.OnOK();
-      else d.OnCancel();
+      if (!ok || d.notices.size() > notices) d.OnCancel();
     };
     EXPECT_EQ(dlg.DoModal(1), ok ? IDOK : IDCANCEL);
     EXPECT_EQ(cs.size(), ok ? 1u : 0u);
