@@ -866,10 +866,13 @@ void CLindquayApp::SetJobInfo(const CString* texts) {
 }
 
 void CLindquayApp::ShowSettings(int group) {
-  // The dialog belongs to the main window of the moment: one whose window went with an earlier
-  // main window is made anew.
-  if (m_settingsDlg && !m_settingsDlg->GetSafeHwnd()) m_settingsDlg.reset();
-  if (!m_settingsDlg) m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
+  // The dialog goes with the main window it was made over: one whose window has gone, or one made
+  // over another main window (which may be gone too), is made anew.
+  if (m_settingsDlg && (!m_settingsDlg->GetSafeHwnd() || m_settingsOwner != m_pMainWnd)) m_settingsDlg.reset();
+  if (!m_settingsDlg) {
+    m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
+    m_settingsOwner = m_pMainWnd;
+  }
   m_settingsDlg->Open(group);
 }
 

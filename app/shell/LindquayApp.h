@@ -338,6 +338,7 @@ class CLindquayApp : public CLQBaseApp {
   std::unique_ptr<CStakeoutServices> m_stakeout = std::make_unique<CStakeoutServices>();
   std::unique_ptr<CCogoServices> m_cogo = std::make_unique<CCogoServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
+  CWnd* m_settingsOwner = nullptr;  // the main window the settings dialog was made over
   std::unique_ptr<CSurveyServices> m_survey = std::make_unique<CSurveyServices>();
   CString m_jobInfo[8];
   structAppColours m_colours;

@@ -32,6 +32,10 @@ const bool sidesDeclared = tw::DeclareSeams({"totalstation::T2SurveySide", "tota
 class ShellHost : public T2Host {
  public:
   explicit ShellHost(CLindquayApp& app) : m_app(app), m_uiThread(GetCurrentThreadId()) {}
+  // A job posted to the user-interface thread runs after the host may have gone (the program's
+  // services replaced): it asks this first.
+  ~ShellHost() override { *m_alive = false; }
+  std::shared_ptr<std::atomic<bool>> Alive() const { return m_alive; }
 
   int InstrumentType() override { return static_cast<int>(m_app.GetInstType()); }
   void SetInstrumentType(int type) override { m_app.SetInstType(static_cast<unsigned int>(type)); }
@@ -108,7 +112,8 @@ class ShellHost : public T2Host {
   // A refresh of the bar after a reply or a change of the line: one waits at a time.
   void PostToolbarRefresh() override {
     if (!m_barWindow.load() || m_refreshQueued.exchange(true)) return;
-    tw::PostToUiThread([this] {
+    tw::PostToUiThread([this, alive = m_alive] {
+      if (!*alive) return;
       m_refreshQueued = false;
       if (HWND bar = m_barWindow.load()) ::SendMessage(bar, 3, 0, 0);
     });
@@ -130,7 +135,8 @@ class ShellHost : public T2Host {
   }
   // Tracking stopped or lost: the map's navigation arrow goes.
   void PostClearNavigation() override {
-    tw::PostToUiThread([this] {
+    tw::PostToUiThread([this, alive = m_alive] {
+      if (!*alive) return;
       if (T2SurveySide* side = m_survey.load())
         if (T2BarHost* bar = side->BarHost()) bar->ClearNavigation();
     });
@@ -235,6 +241,7 @@ class ShellHost : public T2Host {
   std::function<void()> m_linkLostNotice;  // set before any connection, read by the receive thread
   std::function<void()> m_ppmNote;         // the raw file's note of the corrections
   std::unique_ptr<CProgressWnd> m_progress[2];
+  std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The bar's survey side: the prompts and sounds of the program; the survey workflows and their
@@ -319,11 +326,15 @@ CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
       m_app(app) {
   m_t2->SetHost(m_host.get());
   static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());
-  static_cast<ShellHost*>(m_host.get())->SetLinkLostNotice([this] {
-    // The texts are read on the user-interface thread.
-    tw::PostToUiThread(
-        [this] { ShowBarMessage(CString(m_host->Text(28314).c_str()), CString(m_host->Text(28454).c_str()), 0); });
-  });
+  // The host lives as long as these services: its flag tells the posted notice whether they
+  // are still there.
+  static_cast<ShellHost*>(m_host.get())
+      ->SetLinkLostNotice([this, alive = static_cast<ShellHost*>(m_host.get())->Alive()] {
+        // The texts are read on the user-interface thread.
+        tw::PostToUiThread([this, alive] {
+          if (*alive) ShowBarMessage(CString(m_host->Text(28314).c_str()), CString(m_host->Text(28454).c_str()), 0);
+        });
+      });
 }
 
 CT2ProgramServices::~CT2ProgramServices() {
