@@ -141,7 +141,9 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
     d.WaitScreen(L"Instrument");
     d.Tap(L"GNSS demonstration");
     d.Tap(L"Connect");
-    ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+    // The demonstration receiver's log lies at 49 N 123 W: a system whose useful range holds it,
+    // or its first fix brings a warning over the menu at an unforeseen moment.
+    ChooseSystemOnConnect(d, L"World", L"EPSG:32610 - WGS 84 / UTM zone 10N", L"No geoid");
     d.WaitScreen(L"Demo");
     d.WaitText(L"GNSS Measurement");
     ExpectPageNamesItems(d, "main menu with a receiver");
