@@ -141,7 +141,7 @@ TEST(SdpRecord, RecordsThatDoNotAddUpAreRefused) {
   }
 }
 
-// The search's request as the core specification lays it out, and an answer in two parts whose
+// The search's request as the Bluetooth core standard lays it out, and an answer in two parts whose
 // records give their channels in order; a refusal, an answer to another request and one whose
 // counts do not add up give a reason instead.
 TEST(SdpSearch, AnAnswerInPartsAndAnswersThatAreRefused) {
