@@ -143,7 +143,8 @@ TEST(G2Utils, TheOnePassSplitReadsEveryFieldAsTheFieldFunctions) {
       "RE{1,2,3},\"a,b\",x{4,5},{7.5},{},{{1,2},3}",
       ",lead,,trail,",
       "x, 12,+5,-7,-0x1A,0x1p4,1e400,1e-400,99999999999999999999,-99999999999999999999,12abc,.5,5.,nan,inf,--3",
-      "x,\xB012,1\xB0,\xA0 4,\t9;a*b",
+      "x,\xB0"
+      "12,1\xB0,\xA0 4,\t9;a*b",  // the escape ends at the string's end
       "\"open,quote",
       "}},{,;",
       "",
