@@ -50,6 +50,9 @@ struct XY {
 
 inline int next3(int i) { return i == 2 ? 0 : i + 1; }
 inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
+// next3 and prev3 by table, for indices the compiler cannot see (kNext also maps 3 to 1 and 4 to 2).
+constexpr int kNext[5] = {1, 2, 0, 1, 2};
+constexpr int kPrev[3] = {2, 0, 1};
 inline bool is_ghost(const Tri& t) { return (t.v[0] | t.v[1] | t.v[2]) < 0; }
 
 // Is p strictly between a and b (collinear with both)?
@@ -190,6 +193,74 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   return order;
 }
 
+// The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
+// is taken from the coordinates: the triangulation settles its cocircular faces while its
+// corners are still numbered in insertion order, beside the coordinates in that order (while
+// densifying, new points are numbered before they are sorted anyway).
+struct VertexOrder {
+  const XY* xy;  // by corner number
+  const XY& at(int v) const { return xy[v]; }
+  bool less(int a, int b) const {
+    const XY &p = at(a), &q = at(b);
+    return p.y < q.y || (p.y == q.y && p.x < q.x);
+  }
+};
+
+bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
+  // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
+  const XY &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
+  return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
+}
+
+// A face of four cocircular points (two triangles joined by their only tied edges) split the
+// way the vertex-order rule splits it (see face_triangles): by the diagonal that avoids the
+// highest of the four, or from the highest when the four are an axis-parallel rectangle. The
+// edge opposite corner i of t is the tied one; true when the diagonal was flipped (then
+// t = (w, x, z), u = (z, y, w), tied across their corner 1).
+bool settle_pair(Tri* tri, int t, int i, const VertexOrder& vo) {
+  int hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
+  int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
+  int quad[4] = {w, x, z, y};  // counterclockwise
+  int k = 0;
+  for (int m = 1; m < 4; ++m)
+    if (vo.less(quad[k], quad[m])) k = m;
+  int Pk = quad[k], a = quad[(k + 1) & 3], c = quad[(k + 2) & 3], b = quad[(k + 3) & 3];
+  bool diagonalPc = rectangle_tie(vo, Pk, a, b, c);
+  int d1 = diagonalPc ? Pk : a, d2 = diagonalPc ? c : b;
+  if ((d1 == x && d2 == y) || (d1 == y && d2 == x)) return false;
+  auto link = [tri](int h1, int h2) {
+    tri[h1 >> 2].n[h1 & 3] = h2;
+    tri[h2 >> 2].n[h2 & 3] = h1;
+  };
+  // Flip x-y to w-z.
+  int Ntx = tri[t].n[next3(i)], Nty = tri[t].n[prev3(i)];
+  int Nuy = tri[u].n[next3(j)], Nux = tri[u].n[prev3(j)];
+  tri[t].v[0] = w;
+  tri[t].v[1] = x;
+  tri[t].v[2] = z;
+  tri[u].v[0] = z;
+  tri[u].v[1] = y;
+  tri[u].v[2] = w;
+  link(4 * t + 0, Nuy);
+  link(4 * t + 1, 4 * u + 1);
+  link(4 * t + 2, Nty);
+  link(4 * u + 0, Ntx);
+  link(4 * u + 2, Nux);
+  tri[t].ties = tri[u].ties = 2;  // the new diagonal, opposite corner 1 of both
+  return true;
+}
+
+// The cavity's boundary while inserting: an edge a -> b (counterclockwise round the cavity), the
+// half-edge beyond it, and whether the triangle beyond has the new point on its circle.
+struct Edge {
+  int32_t a, b, outer, tie;
+};
+// A half-edge into a triangle beyond the cavity, with that triangle's conflict test (bit 0: in
+// conflict, bit 1: the point on its circle).
+struct Item {
+  int32_t half, result;
+};
+
 class Builder {
  public:
   Builder(const XY* xy, int32_t n)
@@ -235,111 +306,200 @@ class Builder {
   }
 
   // Visibility walk (O. Devillers, S. Pion, M. Teillaud, "Walking in a triangulation",
-  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, and the
-  // first edge tried is chosen at random so the walk cannot cycle.
-  int locate(const double* p) {
+  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, and which
+  // of the other two is tried first is chosen at random so the walk cannot cycle.
+  [[gnu::noinline]] int locate(const double* p) {
     int t = last;
-    int from = 3;
+    const Tri* T = &tri[size_t(t)];
+    // The first triangle: all three edges.
+    int e = 0;
+    for (; e < 3; ++e)
+      if (orient2d(at(T->v[kNext[e]]), at(T->v[kPrev[e]]), p) < 0) break;
+    if (e == 3) return t;
     for (;;) {
-      rng ^= rng << 13;
-      rng ^= rng >> 17;
-      rng ^= rng << 5;
-      int r = int((rng >> 8) % 3);
-      const Tri& T = tri[size_t(t)];
-      int e = r;
-      int k = 0;
-      for (; k < 3; ++k, e = next3(e)) {
-        if (e == from) continue;
-        if (orient2d(at(T.v[next3(e)]), at(T.v[prev3(e)]), p) < 0) break;
-      }
-      if (k == 3) return t;
-      int h = T.n[e];
+      int h = T->n[e];
       t = h >> 2;
-      if (is_ghost(tri[size_t(t)])) return t;
-      from = h & 3;
+      T = &tri[size_t(t)];
+      if (is_ghost(*T)) return t;
+      if (bits_left == 0) {
+        rng ^= rng << 13;
+        rng ^= rng >> 7;
+        rng ^= rng << 17;
+        bits = rng;
+        bits_left = 64;
+      }
+      int from = h & 3;
+      int flip = int(bits & 1);
+      bits >>= 1;
+      --bits_left;
+      int e1 = kNext[from + flip], e2 = kNext[from + 1 - flip];
+      if (orient2d(at(T->v[kNext[e1]]), at(T->v[kPrev[e1]]), p) < 0) {
+        e = e1;
+        continue;
+      }
+      if (orient2d(at(T->v[kNext[e2]]), at(T->v[kPrev[e2]]), p) < 0) {
+        e = e2;
+        continue;
+      }
+      return t;
     }
   }
 
-  // Does p lie strictly inside the circumcircle of u (for a ghost: strictly outside its hull
-  // edge, or on the open edge)? tie: p on the circle.
-  bool conflict(const Tri& u, const double* p, bool& tie) const {
-    if (!is_ghost(u)) {
-      double ic = incircle(at(u.v[0]), at(u.v[1]), at(u.v[2]), p);
-      tie = ic == 0;
-      return ic > 0;
-    }
+  // Room in the cavity's work arrays for `need` triangles.
+  void grow_work(size_t need) {
+    size_t cap = std::max(need, 2 * work_cap);
+    cavity.resize(cap + 3);
+    stack.resize(cap + 3);
+    boundary.resize(cap + 3);
+    work_cap = cap;
+  }
+
+  // Is p strictly outside the hull edge of the ghost u, or on the open edge?
+  [[gnu::noinline]] bool ghost_conflict(const Tri& u, const double* p) const {
     // Ghost (a, b, inf) in counterclockwise rotation: the hull edge a->b has the inside on its
     // right.
     int k = u.v[0] == kInf ? 0 : u.v[1] == kInf ? 1 : 2;
-    const double* a = at(u.v[next3(k)]);
-    const double* b = at(u.v[prev3(k)]);
+    const double* a = at(u.v[kNext[k]]);
+    const double* b = at(u.v[kPrev[k]]);
     double o = orient2d(a, b, p);
     if (o > 0) return true;
     if (o < 0) return false;
     return strictly_between(a, b, p);
   }
 
+  // The conflict test of the triangle across half-edge o: bit 0 when p is in conflict with it,
+  // bit 1 when p lies on its circle.
+  int test_one(int o, const double* p) const {
+    const Tri& U = tri[size_t(o >> 2)];
+    if (is_ghost(U)) return ghost_conflict(U, p) ? 1 : 0;
+    double ic = incircle(at(U.v[0]), at(U.v[1]), at(U.v[2]), p);
+    return (ic > 0 ? 1 : 0) | (ic == 0 ? 2 : 0);
+  }
+
+  // The same for two triangles at once: bits 0 and 1 of each in r0 and r1.
+  [[gnu::always_inline]] void test_two(int o0, int o1, const double* p, int& r0, int& r1) const {
+    const Tri& U = tri[size_t(o0 >> 2)];
+    const Tri& W = tri[size_t(o1 >> 2)];
+    if ((U.v[0] | U.v[1] | U.v[2] | W.v[0] | W.v[1] | W.v[2]) < 0) [[unlikely]] {
+      r0 = test_one(o0, p);
+      r1 = test_one(o1, p);
+      return;
+    }
+    int f = incircle2(at(U.v[0]), at(U.v[1]), at(U.v[2]), at(W.v[0]), at(W.v[1]), at(W.v[2]), p);
+    r0 = (f & 1) | ((f >> 1) & 2);
+    r1 = ((f >> 1) & 1) | ((f >> 2) & 2);
+  }
+
   // -1, or the vertex at p's place (then nothing changed).
   int32_t insert(int32_t pi) {
     const double* p = at(pi);
     int t0 = locate(p);
-    for (int32_t v : tri[size_t(t0)].v)
-      if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
+    {
+      const Tri& T = tri[size_t(t0)];
+      for (int32_t v : T.v)
+        if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
+    }
     // The triangles in conflict form a tree through their shared edges (the cavity is a
     // star-shaped polygon with no vertex inside), so a depth-first search needs no marks;
-    // taking each triangle's edges counterclockwise yields the cavity's boundary in order.
-    cavity.clear();
-    boundary.clear();
-    stack.clear();
-    cavity.push_back(t0);
-    stack.push_back(4 * t0 + 2);
-    stack.push_back(4 * t0 + 1);
-    stack.push_back(4 * t0 + 0);
-    while (!stack.empty()) {
-      int h = stack.back();
-      stack.pop_back();
-      const Tri& T = tri[size_t(h >> 2)];
-      int e = h & 3;
-      int o = T.n[e];
+    // taking each triangle's edges counterclockwise yields the cavity's boundary in order. A
+    // cavity of k triangles has k + 2 edges, and the stack never holds more than k + 2. The
+    // two triangles beyond a triangle of the cavity are tested together, when it joins the
+    // cavity; the stack holds each half-edge with its triangle's result.
+    if (work_cap < 16) grow_work(16);
+    Tri* const tr = tri.get();
+    int32_t* cav = cavity.data();
+    Item* stk = stack.data();
+    Edge* bnd = boundary.data();
+    size_t ncav = 0, nb = 0, sp = 0;
+    int any_tie = 0;
+    cav[ncav++] = t0;
+    {
+      const Tri& T = tr[t0];
+      int r0, r1, r2 = test_one(T.n[2], p);
+      test_two(T.n[0], T.n[1], p, r0, r1);
+      stk[sp++] = {T.n[2], r2};
+      stk[sp++] = {T.n[1], r1};
+      stk[sp++] = {T.n[0], r0};
+    }
+    while (sp != 0) {
+      Item it = stk[--sp];
+      int o = it.half;
       int u = o >> 2, j = o & 3;
-      bool tie = false;
-      if (conflict(tri[size_t(u)], p, tie)) {
-        cavity.push_back(u);
-        stack.push_back(4 * u + prev3(j));
-        stack.push_back(4 * u + next3(j));
+      Tri& U = tr[u];
+      if (it.result & 1) {
+        if (ncav + 3 > work_cap) [[unlikely]] {
+          grow_work(ncav + 3);
+          cav = cavity.data();
+          stk = stack.data();
+          bnd = boundary.data();
+        }
+        cav[ncav++] = u;
+        int on = U.n[kNext[j]], op = U.n[kPrev[j]];
+        int rn, rp;
+        test_two(on, op, p, rn, rp);
+        stk[sp++] = {op, rp};
+        stk[sp++] = {on, rn};
       } else {
         // u gets a new neighbour across this edge: its tie bit now says whether that one
-        // shares u's circle.
-        tri[size_t(u)].ties = (tri[size_t(u)].ties & ~(1 << j)) | (int(tie) << j);
-        boundary.push_back({T.v[next3(e)], T.v[prev3(e)], o, tie});
+        // shares u's circle. The edge runs from the corner after j's to the one before.
+        int tie = it.result >> 1;
+        U.ties = (U.ties & ~(1 << j)) | (tie << j);
+        any_tie |= tie;
+        bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
       }
     }
     // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
-    size_t nb = boundary.size();
-    reserve(size_t(ntri) + nb - cavity.size());
-    slots.assign(cavity.begin(), cavity.end());
-    while (slots.size() < nb) slots.push_back(ntri++);
+    reserve(size_t(ntri) + nb - ncav);
+    Tri* const tn = tri.get();
+    for (size_t k = ncav; k < nb; ++k) cav[k] = ntri++;
+    int prev = cav[nb - 1];
     for (size_t k = 0; k < nb; ++k) {
-      const Edge& b = boundary[k];
-      int s = slots[k];
-      Tri& T = tri[size_t(s)];
-      T.v[0] = b.a;
-      T.v[1] = b.b;
+      const Edge& e = bnd[k];
+      int s = cav[k];
+      int next = cav[k + 1 == nb ? 0 : k + 1];
+      Tri& T = tn[size_t(s)];
+      T.v[0] = e.a;
+      T.v[1] = e.b;
       T.v[2] = pi;
-      T.ties = b.tie ? 4 : 0;
-      T.n[0] = 4 * slots[k + 1 == nb ? 0 : k + 1] + 1;
-      T.n[1] = 4 * slots[k == 0 ? nb - 1 : k - 1] + 0;
-      link(4 * s + 2, b.outer);
-      if ((b.a | b.b) >= 0) {
+      T.ties = e.tie << 2;
+      T.n[0] = 4 * next + 1;
+      T.n[1] = 4 * prev + 0;
+      T.n[2] = e.outer;
+      tn[size_t(e.outer >> 2)].n[e.outer & 3] = 4 * s + 2;
+      prev = s;
+      if ((e.a | e.b) >= 0) {
         last = s;
         if (!star.empty()) {
-          star[size_t(b.a)] = star[size_t(b.b)] = star[size_t(pi)] = s;
-          touched.push_back(b.a);
-          touched.push_back(b.b);
+          star[size_t(e.a)] = star[size_t(e.b)] = star[size_t(pi)] = s;
+          touched.push_back(e.a);
+          touched.push_back(e.b);
         }
       }
     }
+    if (any_tie) [[unlikely]]
+      settle_ties(cav, bnd, nb);
     return -1;
+  }
+
+  // New triangles on the circle of the triangle across their outer edge. Faces of cocircular
+  // points only grow (by a point on their circle) or go whole (a point inside their circle is
+  // inside all their triangles' circles), so a face of four points is settled by the vertex-
+  // order rule when it forms, while both its triangles are at hand; larger faces are left to
+  // canonicalise_cocircular, which finds them by their triangles with two or more tied edges.
+  [[gnu::noinline]] void settle_ties(const int32_t* cav, const Edge* bnd, size_t nb) {
+    Tri* tr = tri.get();
+    for (size_t k = 0; k < nb; ++k) {
+      if (!bnd[k].tie) continue;
+      int s = cav[k], o = bnd[k].outer, u = o >> 2;
+      if ((tr[u].ties & 7) != (1 << (o & 3))) continue;  // a larger face
+      if (!settle_pair(tr, s, 2, VertexOrder{P})) continue;
+      if (!star.empty())
+        for (int t : {s, u})
+          for (int32_t v : tr[t].v) {
+            star[size_t(v)] = t;
+            touched.push_back(v);
+          }
+    }
   }
 
   void link(int h1, int h2) {
@@ -355,13 +515,13 @@ class Builder {
   std::vector<int32_t> star, touched;
   int32_t ntri = 0;
   int last = 0;
-  uint64_t rng = 0x9E3779B97F4A7C15ull;
-  struct Edge {
-    int32_t a, b, outer;
-    bool tie;
-  };
-  std::vector<int> cavity, stack, slots;
+  uint64_t rng = 0x9E3779B97F4A7C15ull, bits = 0;
+  int bits_left = 0;
+  // Work arrays of the cavity search, each with room for work_cap + 3 entries.
+  std::vector<int32_t> cavity;
+  std::vector<Item> stack;
   std::vector<Edge> boundary;
+  size_t work_cap = 0;
 };
 
 // --- Cocircular faces ------------------------------------------------------------------------
@@ -372,25 +532,6 @@ int find(std::vector<int32_t>& parent, int x) {
     x = parent[size_t(x)];
   }
   return x;
-}
-
-// The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
-// is taken from the coordinates: the triangulation settles its cocircular faces while its
-// corners are still numbered in insertion order, beside the coordinates in that order (while
-// densifying, new points are numbered before they are sorted anyway).
-struct VertexOrder {
-  const XY* xy;  // by corner number
-  const XY& at(int v) const { return xy[v]; }
-  bool less(int a, int b) const {
-    const XY &p = at(a), &q = at(b);
-    return p.y < q.y || (p.y == q.y && p.x < q.x);
-  }
-};
-
-bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
-  // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
-  const XY &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
-  return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
 }
 
 // Triangulates one convex face of cocircular vertices (given counterclockwise) the way the
@@ -461,60 +602,18 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
     tri[h1 >> 2].n[h1 & 3] = h2;
     tri[h2 >> 2].n[h2 & 3] = h1;
   };
-  // Half-edges whose edge is ambiguous, one side of each. Tie bits only ever join two finite
-  // triangles (a ghost is never on a circle), so the far side need not be looked at.
+  // Tie bits only ever join two finite triangles (a ghost is never on a circle), and both sides
+  // of an ambiguous edge carry the bit. Faces of four points were settled as they formed (see
+  // Builder::settle_ties). The triangles of a larger face are joined by their tied edges into a
+  // tree, every edge of which has an end with two or more tied edges: those triangles' tied
+  // edges find every larger face.
   std::vector<int32_t> tied;
   for (int t = 0; t < ntri; ++t) {
-    const Tri& T = tri[t];
-    if (!T.ties) continue;
+    int bits = tri[t].ties & 7;
+    if (!(bits & (bits - 1))) continue;
     for (int i = 0; i < 3; ++i)
-      if ((T.ties & (1 << i)) && (T.n[i] >> 2) > t) tied.push_back(4 * t + i);
+      if (bits & (1 << i)) tied.push_back(4 * t + i);
   }
-  if (tied.empty()) return;
-  // Most faces are four cocircular points (lattice cells): two triangles with one tied edge
-  // each. Settle those by flipping in place; larger faces go through the general path.
-  std::vector<uint8_t> ties(static_cast<size_t>(ntri), 0);
-  for (int h : tied) {
-    ++ties[size_t(h >> 2)];
-    ++ties[size_t(tri[h >> 2].n[h & 3] >> 2)];
-  }
-  std::vector<int32_t> rest;
-  for (int h : tied) {
-    int t = h >> 2, i = h & 3, hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
-    if (ties[size_t(t)] != 1 || ties[size_t(u)] != 1) {
-      rest.push_back(h);
-      continue;
-    }
-    int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
-    int quad[4] = {w, x, z, y};  // counterclockwise
-    int k = 0;
-    for (int m = 1; m < 4; ++m)
-      if (vo.less(quad[k], quad[m])) k = m;
-    int Pk = quad[k], a = quad[(k + 1) % 4], c = quad[(k + 2) % 4], b = quad[(k + 3) % 4];
-    bool diagonalPc = rectangle_tie(vo, Pk, a, b, c);
-    int d1 = diagonalPc ? Pk : a, d2 = diagonalPc ? c : b;
-    if ((d1 == x && d2 == y) || (d1 == y && d2 == x)) continue;
-    // Flip x-y to w-z: t = (w, x, z), u = (z, y, w).
-    int Ntx = tri[t].n[next3(i)], Nty = tri[t].n[prev3(i)];
-    int Nuy = tri[u].n[next3(j)], Nux = tri[u].n[prev3(j)];
-    tri[t].v[0] = w;
-    tri[t].v[1] = x;
-    tri[t].v[2] = z;
-    tri[u].v[0] = z;
-    tri[u].v[1] = y;
-    tri[u].v[2] = w;
-    link(4 * t + 0, Nuy);
-    link(4 * t + 1, 4 * u + 1);
-    link(4 * t + 2, Nty);
-    link(4 * u + 0, Ntx);
-    link(4 * u + 2, Nux);
-    tri[t].ties = tri[u].ties = 2;  // the new diagonal, opposite corner 1 of both
-    if (changed) {
-      changed->push_back(t);
-      changed->push_back(u);
-    }
-  }
-  tied.swap(rest);
   if (tied.empty()) return;
   std::vector<int32_t> parent(static_cast<size_t>(ntri));
   std::iota(parent.begin(), parent.end(), 0);

@@ -1,6 +1,7 @@
 #include "surface/tin/Predicates.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -192,6 +193,10 @@ bool incircle_certified(const double* a, const double* b, const double* c, const
          exact_sum(s, tc, det);
 }
 
+// A whole number of magnitude at most limit (a difference of two coordinates: when it is whole
+// and small, it was computed exactly too, having no bits below the units).
+inline bool whole(double v, double limit) { return std::fabs(v) <= limit && v == double(int64_t(v)); }
+
 }  // namespace
 
 double orient2d_exact(const double* a, const double* b, const double* c) {
@@ -207,8 +212,16 @@ double orient2d_exact(const double* a, const double* b, const double* c) {
   return h[nh - 1];
 }
 
-// Past the filter: the plain evaluation when it can be certified exact, else expansions.
+// Past the filter: the plain evaluation when it can be shown exact, else expansions. Points of a
+// lattice of whole units (most often why the filter could not decide: four of them on one
+// circle) have whole differences small enough for every product and sum to be exact.
 double orient2d_slow(const double* a, const double* b, const double* c) {
+  {
+    double acx = a[0] - c[0], bcx = b[0] - c[0], acy = a[1] - c[1], bcy = b[1] - c[1];
+    constexpr double kLimit = 0x1p25;
+    if (whole(acx, kLimit) && whole(bcx, kLimit) && whole(acy, kLimit) && whole(bcy, kLimit))
+      return acx * bcy - acy * bcx;
+  }
   double certified;
   if (orient2d_certified(a, b, c, certified)) return certified;
   return orient2d_exact(a, b, c);
@@ -252,6 +265,16 @@ double incircle_exact(const double* a, const double* b, const double* c, const d
 }
 
 double incircle_slow(const double* a, const double* b, const double* c, const double* d) {
+  {
+    double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
+    double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
+    constexpr double kLimit = 0x1p12;
+    if (whole(adx, kLimit) && whole(bdx, kLimit) && whole(cdx, kLimit) && whole(ady, kLimit) && whole(bdy, kLimit) &&
+        whole(cdy, kLimit)) {
+      double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+      return alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+    }
+  }
   double certified;
   if (incircle_certified(a, b, c, d, certified)) return certified;
   return incircle_exact(a, b, c, d);
