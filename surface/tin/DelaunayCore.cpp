@@ -1,9 +1,11 @@
 #include "surface/tin/DelaunayCore.h"
 
+#include "surface/tin/BigArray.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/RecordSort.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -140,7 +142,7 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
   const uint64_t curve_mask = (uint64_t(1) << (2 * levels)) - 1;
-  std::vector<uint64_t> keys(static_cast<size_t>(n));
+  auto keys = big_array<uint64_t>(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -171,14 +173,17 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   int shift = kNumberBits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
-  for (uint64_t k : keys) ++start[((k >> shift) & mask) + 1];
+  for (int32_t i = 0; i < n; ++i) ++start[((keys[size_t(i)] >> shift) & mask) + 1];
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  auto sorted = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  auto sorted = big_array<uint64_t>(size_t(n));
   {
     std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    for (uint64_t k : keys) sorted[size_t(fill[(k >> shift) & mask]++)] = k;
+    for (int32_t i = 0; i < n; ++i) {
+      uint64_t k = keys[size_t(i)];
+      sorted[size_t(fill[(k >> shift) & mask]++)] = k;
+    }
   }
-  std::vector<uint64_t>().swap(keys);
+  keys.reset();
   int32_t largest = 0;
   for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, start[d + 1] - start[d]);
   std::unique_ptr<uint64_t[]> scratch;
@@ -264,15 +269,13 @@ struct Item {
 class Builder {
  public:
   Builder(const XY* xy, int32_t n)
-      : P(xy),
-        tri(std::make_unique_for_overwrite<Tri[]>(size_t(2) * size_t(n) + 2)),
-        capacity(size_t(2) * size_t(n) + 2) {}
+      : P(xy), tri(big_array<Tri>(size_t(2) * size_t(n) + 2)), capacity(size_t(2) * size_t(n) + 2) {}
 
   // Room for the two triangles (finite or ghost) that every insertion adds.
   void reserve(size_t need) {
     if (need <= capacity) return;
     size_t grown = std::max(need, capacity + capacity / 2 + 16);
-    auto bigger = std::make_unique_for_overwrite<Tri[]>(grown);
+    auto bigger = big_array<Tri>(grown);
     std::copy(tri.get(), tri.get() + ntri, bigger.get());
     tri = std::move(bigger);
     capacity = grown;
@@ -280,10 +283,10 @@ class Builder {
 
   const double* at(int32_t v) const { return &P[v].x; }
 
-  // The first triangle (vertices 0, 1, 2, not collinear) and its three ghosts.
-  void init() {
-    int v[3] = {0, 1, 2};
-    if (orient2d(at(0), at(1), at(2)) < 0) std::swap(v[1], v[2]);
+  // The first triangle (vertices a, b, c, not collinear) and its three ghosts.
+  void init(int32_t a = 0, int32_t b = 1, int32_t c = 2) {
+    int v[3] = {a, b, c};
+    if (orient2d(at(a), at(b), at(c)) < 0) std::swap(v[1], v[2]);
     Tri& t = tri[0];
     for (int i = 0; i < 3; ++i) t.v[i] = v[i];
     t.ties = 0;
@@ -306,41 +309,55 @@ class Builder {
   }
 
   // Visibility walk (O. Devillers, S. Pion, M. Teillaud, "Walking in a triangulation",
-  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, and which
-  // of the other two is tried first is chosen at random so the walk cannot cycle.
-  [[gnu::noinline]] int locate(const double* p) {
+  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, the other
+  // two are tested together, and when p is beyond both, which one is crossed is chosen at
+  // random so the walk cannot cycle. on_edge: p lies on the line of an edge of the triangle
+  // found (only then can it be one of its corners).
+  [[gnu::noinline]] int locate(const double* p, bool& on_edge) {
     int t = last;
     const Tri* T = &tri[size_t(t)];
     // The first triangle: all three edges.
-    int e = 0;
-    for (; e < 3; ++e)
-      if (orient2d(at(T->v[kNext[e]]), at(T->v[kPrev[e]]), p) < 0) break;
-    if (e == 3) return t;
+    int e = 0, zero = 0;
+    for (; e < 3; ++e) {
+      double o = orient2d(at(T->v[kNext[e]]), at(T->v[kPrev[e]]), p);
+      if (o < 0) break;
+      zero |= o == 0;
+    }
+    if (e == 3) {
+      on_edge = zero;
+      return t;
+    }
     for (;;) {
       int h = T->n[e];
       t = h >> 2;
       T = &tri[size_t(t)];
-      if (is_ghost(*T)) return t;
-      if (bits_left == 0) {
-        rng ^= rng << 13;
-        rng ^= rng >> 7;
-        rng ^= rng << 17;
-        bits = rng;
-        bits_left = 64;
+      if (is_ghost(*T)) {
+        on_edge = false;
+        return t;
       }
+      // Entered across the edge opposite corner `from`: the other two edges run from the
+      // corner before it to it, and from it to the corner after it.
       int from = h & 3;
-      int flip = int(bits & 1);
-      bits >>= 1;
-      --bits_left;
-      int e1 = kNext[from + flip], e2 = kNext[from + 1 - flip];
-      if (orient2d(at(T->v[kNext[e1]]), at(T->v[kPrev[e1]]), p) < 0) {
-        e = e1;
+      const double* f = at(T->v[from]);
+      int r = orient2d2(at(T->v[kPrev[from]]), f, f, at(T->v[kNext[from]]), p);
+      if (r & 3) {
+        if ((r & 3) == 3) {
+          if (bits_left == 0) {
+            rng ^= rng << 13;
+            rng ^= rng >> 7;
+            rng ^= rng << 17;
+            bits = rng;
+            bits_left = 64;
+          }
+          r = 1 + int(bits & 1);
+          bits >>= 1;
+          --bits_left;
+        }
+        // Lane 0 is the edge opposite the corner after `from`, lane 1 the one before.
+        e = (r & 1) ? kNext[from] : kPrev[from];
         continue;
       }
-      if (orient2d(at(T->v[kNext[e2]]), at(T->v[kPrev[e2]]), p) < 0) {
-        e = e2;
-        continue;
-      }
+      on_edge = r != 0;
       return t;
     }
   }
@@ -390,11 +407,23 @@ class Builder {
     r1 = ((f >> 1) & 1) | ((f >> 2) & 2);
   }
 
+  // The triangle across half-edge o is beyond the cavity (test result r): it gets a new
+  // neighbour across this edge, and its tie bit now says whether that one shares its circle.
+  // The edge runs from the corner after j's to the one before.
+  [[gnu::always_inline]] void boundary_edge(int o, int r, Edge* bnd, size_t& nb, int& any_tie) {
+    Tri& U = tri[size_t(o >> 2)];
+    int j = o & 3, tie = r >> 1;
+    U.ties = (U.ties & ~(1 << j)) | (tie << j);
+    any_tie |= tie;
+    bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
+  }
+
   // -1, or the vertex at p's place (then nothing changed).
   int32_t insert(int32_t pi) {
     const double* p = at(pi);
-    int t0 = locate(p);
-    {
+    bool on_edge;
+    int t0 = locate(p, on_edge);
+    if (on_edge) {
       const Tri& T = tri[size_t(t0)];
       for (int32_t v : T.v)
         if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
@@ -404,7 +433,8 @@ class Builder {
     // taking each triangle's edges counterclockwise yields the cavity's boundary in order. A
     // cavity of k triangles has k + 2 edges, and the stack never holds more than k + 2. The
     // two triangles beyond a triangle of the cavity are tested together, when it joins the
-    // cavity; the stack holds each half-edge with its triangle's result.
+    // cavity; the search goes on into the first, and the second waits on the stack (with its
+    // result) only when the first is in conflict too.
     if (work_cap < 16) grow_work(16);
     Tri* const tr = tri.get();
     int32_t* cav = cavity.data();
@@ -413,16 +443,16 @@ class Builder {
     size_t ncav = 0, nb = 0, sp = 0;
     int any_tie = 0;
     cav[ncav++] = t0;
+    Item it;
     {
       const Tri& T = tr[t0];
       int r0, r1, r2 = test_one(T.n[2], p);
       test_two(T.n[0], T.n[1], p, r0, r1);
       stk[sp++] = {T.n[2], r2};
       stk[sp++] = {T.n[1], r1};
-      stk[sp++] = {T.n[0], r0};
+      it = {T.n[0], r0};
     }
-    while (sp != 0) {
-      Item it = stk[--sp];
+    for (;;) {
       int o = it.half;
       int u = o >> 2, j = o & 3;
       Tri& U = tr[u];
@@ -437,16 +467,19 @@ class Builder {
         int on = U.n[kNext[j]], op = U.n[kPrev[j]];
         int rn, rp;
         test_two(on, op, p, rn, rp);
-        stk[sp++] = {op, rp};
-        stk[sp++] = {on, rn};
-      } else {
-        // u gets a new neighbour across this edge: its tie bit now says whether that one
-        // shares u's circle. The edge runs from the corner after j's to the one before.
-        int tie = it.result >> 1;
-        U.ties = (U.ties & ~(1 << j)) | (tie << j);
-        any_tie |= tie;
-        bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
+        if (rn & 1) {
+          stk[sp++] = {op, rp};
+          it = {on, rn};
+          continue;
+        }
+        // The first is beyond the cavity: its edge, then on with the second.
+        boundary_edge(on, rn, bnd, nb, any_tie);
+        it = {op, rp};
+        continue;
       }
+      boundary_edge(o, it.result, bnd, nb, any_tie);
+      if (sp == 0) break;
+      it = stk[--sp];
     }
     // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
     reserve(size_t(ntri) + nb - ncav);
@@ -508,7 +541,7 @@ class Builder {
   }
 
   const XY* P;
-  std::unique_ptr<Tri[]> tri;
+  BigArray<Tri> tri;
   size_t capacity;
   // Per vertex one finite triangle it is a corner of, and the vertices whose edges changed;
   // kept only when star is not empty.
@@ -686,24 +719,28 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
 // adjacency instead would jump across the whole triangle array once per vertex.
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
                           int32_t* tin_neighbours) {
-  std::vector<int32_t> start(size_t(n) + 1, 0), single(size_t(n), -1);
-  // The corners of a finite triangle as vertex numbers, its highest first, then the other two
-  // counterclockwise.
-  auto corners = [rank](const Tri& T, int32_t w[3]) {
-    int32_t u[3] = {rank[T.v[0]], rank[T.v[1]], rank[T.v[2]]};
-    int i = u[0] > u[1] ? (u[0] > u[2] ? 0 : 2) : (u[1] > u[2] ? 1 : 2);
-    w[0] = u[i];
-    w[1] = u[next3(i)];
-    w[2] = u[prev3(i)];
+  // Per vertex: where its fan starts (counted first), and its one lower neighbour when it tops
+  // no triangle.
+  auto start = big_array<int32_t>(size_t(n) + 1), single = big_array<int32_t>(size_t(n));
+  std::fill(start.get(), start.get() + n + 1, 0);
+  std::fill(single.get(), single.get() + n, -1);
+  // The finite triangles' corners as vertex numbers, the highest first, then the other two
+  // counterclockwise, taken from the triangles once.
+  struct Corners {
+    int32_t top, first, second;
   };
+  auto corners = big_array<Corners>(size_t(ntri));
+  size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
     if (is_ghost(T)) continue;
-    int32_t w[3];
-    corners(T, w);
-    ++start[size_t(w[0]) + 1];
+    int32_t u[3] = {T.v[0], T.v[1], T.v[2]};
+    if (rank) u[0] = rank[u[0]], u[1] = rank[u[1]], u[2] = rank[u[2]];
+    int i = u[0] > u[1] ? (u[0] > u[2] ? 0 : 2) : (u[1] > u[2] ? 1 : 2);
+    int32_t a = u[next3(i)], b = u[prev3(i)];
+    corners[nc++] = {u[i], a, b};
+    ++start[size_t(u[i]) + 1];
     // The middle corner's edge to the lowest: its run if it tops no triangle.
-    int a = w[1], b = w[2];
     if (a > b) single[size_t(a)] = b;
     else single[size_t(b)] = a;
   }
@@ -716,17 +753,15 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
   }
   if (pos > 3 * n) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
   for (int32_t v = 0; v < n; ++v) start[size_t(v) + 1] += start[size_t(v)];
-  std::vector<int32_t> fill(start.begin(), start.end() - 1);
+  auto fill = big_array<int32_t>(size_t(n));
+  std::copy(start.get(), start.get() + n, fill.get());
   struct Pair {
     int32_t first, second;
   };
-  auto fan = std::make_unique_for_overwrite<Pair[]>(size_t(start[size_t(n)]));
-  for (int32_t t = 0; t < ntri; ++t) {
-    const Tri& T = tri[t];
-    if (is_ghost(T)) continue;
-    int32_t w[3];
-    corners(T, w);
-    fan[size_t(fill[size_t(w[0])]++)] = {w[1], w[2]};
+  auto fan = big_array<Pair>(size_t(start[size_t(n)]));
+  for (size_t k = 0; k < nc; ++k) {
+    const Corners& c = corners[k];
+    fan[size_t(fill[size_t(c.top)]++)] = {c.first, c.second};
   }
   std::vector<std::pair<int32_t, int32_t>> big;
   for (int32_t v = 1; v < n; ++v) {
@@ -789,7 +824,7 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
     // Half-edges are 4 * triangle + corner in 32 bits, and there are 2n triangles.
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
 
-    std::unique_ptr<Tri[]> tri;
+    BigArray<Tri> tri;
     int32_t ntri;
     // Insertion order: the first two points along the curve and the first point off their line
     // make the first triangle, then the rest along the curve.
@@ -801,7 +836,7 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
     }
     {
-      auto xy = std::make_unique_for_overwrite<XY[]>(size_t(n));
+      auto xy = big_array<XY>(size_t(n));
       for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
       Builder B(xy.get(), n);
       B.init();

@@ -107,3 +107,40 @@ inline double incircle(const double* a, const double* b, const double* c, const 
   return (e0 > 0 ? 1 : 0) | (e1 > 0 ? 2 : 0) | (e0 == 0 ? 4 : 0) | (e1 == 0 ? 8 : 0);
 #endif
 }
+
+// orient2d for two lines and one point at once, as incircle2: bit k of the result when c lies
+// strictly to the right of (clockwise from) ak -> bk; bit 2 + k when c is on that line.
+[[gnu::always_inline]] inline int orient2d2(const double* a0, const double* b0, const double* a1, const double* b1,
+                                            const double* c) {
+#ifdef __SSE2__
+  __m128d A0 = _mm_loadu_pd(a0), A1 = _mm_loadu_pd(a1), B0 = _mm_loadu_pd(b0), B1 = _mm_loadu_pd(b1);
+  __m128d cx = _mm_set1_pd(c[0]), cy = _mm_set1_pd(c[1]);
+  __m128d acx = _mm_sub_pd(_mm_unpacklo_pd(A0, A1), cx), acy = _mm_sub_pd(_mm_unpackhi_pd(A0, A1), cy);
+  __m128d bcx = _mm_sub_pd(_mm_unpacklo_pd(B0, B1), cx), bcy = _mm_sub_pd(_mm_unpackhi_pd(B0, B1), cy);
+  __m128d detleft = _mm_mul_pd(acx, bcy), detright = _mm_mul_pd(acy, bcx);
+  __m128d det = _mm_sub_pd(detleft, detright);
+  // When the two products differ in sign (or one is zero) the difference has no cancellation
+  // and its sign is exact; the bound below is then at most |det| and decides it too.
+  const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  __m128d detsum = _mm_add_pd(_mm_and_pd(detleft, abs_mask), _mm_and_pd(detright, abs_mask));
+  __m128d bound = _mm_mul_pd(_mm_set1_pd(predicates_detail::kCcwBound), detsum);
+  __m128d negdet = _mm_xor_pd(det, _mm_set1_pd(-0.0));
+  int right = _mm_movemask_pd(_mm_cmpgt_pd(negdet, bound));
+  int decided =
+      right | _mm_movemask_pd(_mm_cmpgt_pd(det, bound)) | _mm_movemask_pd(_mm_cmpeq_pd(detsum, _mm_setzero_pd()));
+  int zero =
+      _mm_movemask_pd(_mm_cmpeq_pd(det, _mm_setzero_pd())) & _mm_movemask_pd(_mm_cmpeq_pd(detsum, _mm_setzero_pd()));
+  if (decided == 3) [[likely]]
+    return right | zero << 2;
+  int result = right | zero << 2;
+  for (int k = 0; k < 2; ++k)
+    if (!(decided & (1 << k))) {
+      double e = k == 0 ? orient2d_slow(a0, b0, c) : orient2d_slow(a1, b1, c);
+      result |= ((e < 0 ? 1 : 0) | (e == 0 ? 4 : 0)) << k;
+    }
+  return result;
+#else
+  double e0 = orient2d(a0, b0, c), e1 = orient2d(a1, b1, c);
+  return (e0 < 0 ? 1 : 0) | (e1 < 0 ? 2 : 0) | (e0 == 0 ? 4 : 0) | (e1 == 0 ? 8 : 0);
+#endif
+}

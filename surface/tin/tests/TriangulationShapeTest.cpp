@@ -58,7 +58,17 @@ TEST(PointOrder, EqualsTheStableYxOrderWhateverTheDistribution) {
   for (const auto& c : cases) {
     std::vector<int32_t> got(c.pts.size());
     ASSERT_TRUE(sort_point_order(c.pts.data(), int32_t(c.pts.size()), got.data())) << c.what;
-    EXPECT_EQ(got, reference_order(c.pts)) << c.what;
+    std::vector<int32_t> want = reference_order(c.pts);
+    EXPECT_EQ(got, want) << c.what;
+    // The points themselves, sorted where they are: the same order, every coordinate carried.
+    Pts sorted = c.pts;
+    std::vector<int32_t> from(c.pts.size());
+    ASSERT_TRUE(sort_points_in_place(sorted.data(), int32_t(sorted.size()), from.data())) << c.what;
+    EXPECT_EQ(from, want) << c.what;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      const RPOINT& q = c.pts[size_t(want[i])];
+      ASSERT_TRUE(sorted[i].x == q.x && sorted[i].y == q.y && sorted[i].z == q.z) << c.what << " at " << i;
+    }
   }
 }
 
