@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -68,9 +69,9 @@ inline bool strictly_between(const double* a, const double* b, const double* p) 
 // table steps four levels at a time; a grid padded to a multiple of four levels keeps the real
 // grid in its first quarter at every level, which the curve traverses first and whole.
 struct HilbertTable {
-  uint16_t next[4][256];  // [state][x nibble << 4 | y nibble] -> 8 digit bits << 2 | state
+  uint16_t next[4][256] = {};  // [state][x nibble << 4 | y nibble] -> 8 digit bits << 2 | state
 
-  HilbertTable() {
+  constexpr HilbertTable() {
     for (uint32_t state = 0; state < 4; ++state)
       for (uint32_t xy = 0; xy < 256; ++xy) {
         uint32_t x = xy >> 4, y = xy & 15, swap = state & 1, flip = state >> 1, d = 0;
@@ -88,8 +89,10 @@ struct HilbertTable {
   }
 };
 
-uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
-  static const HilbertTable table;
+constexpr HilbertTable kHilbert;
+
+inline uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
+  const HilbertTable& table = kHilbert;
   uint64_t d = 0;
   uint32_t state = 0;
   for (int l = (levels + 3) / 4 * 4 - 4; l >= 0; l -= 4) {
@@ -117,9 +120,12 @@ uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 // The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
 // the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
 // occupies one cell in thousands); points that share a cell keep the caller's order.
-constexpr int kNumberBits = 28;
 
-std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
+// Cells of the curve per point, at most: fine enough that points sharing a cell are rare even
+// where a survey is dense along lines (corridors).
+constexpr double kCellsPerPoint = 4096.0;
+
+void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -134,10 +140,13 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
   int round_bits = 0;
   while ((1 << round_bits) <= deepest) ++round_bits;
-  // One 64-bit word per point: the round, the curve's position (at most 32 bits), and the
-  // point's number (28 bits; no more points are triangulated).
+  // One 64-bit word per point: the round, the curve's position, and the point's number (at
+  // most 28 bits; no more points are triangulated).
+  int number_bits = 1;
+  while ((int64_t(1) << number_bits) < int64_t(n)) ++number_bits;
   int levels = 1;
-  while (levels < 16 && std::ldexp(1.0, 2 * levels) < 4096.0 * double(n)) ++levels;
+  while (2 * (levels + 1) + round_bits + number_bits <= 64 && std::ldexp(1.0, 2 * levels) < kCellsPerPoint * double(n))
+    ++levels;
   double side = std::ldexp(1.0, levels) - 1;
   // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
@@ -148,11 +157,7 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    int depth = 0;
-    while (depth < deepest && (z & 3) == 0) {
-      ++depth;
-      z >>= 2;
-    }
+    int depth = std::min(deepest, std::countr_zero(z) / 2);
     uint64_t key = 0;
     if (scale > 0) {
       auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
@@ -162,7 +167,7 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
     if (depth % 2 != 0) key = ~key & curve_mask;
     key |= uint64_t(deepest - depth) << (2 * levels);
-    keys[size_t(i)] = (key << kNumberBits) | uint64_t(i);
+    keys[size_t(i)] = (key << number_bits) | uint64_t(i);
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred (on even
   // data; the buckets of dense clusters are refined by their next digits), each then sorted in
@@ -170,7 +175,7 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   int bits = 2 * levels + round_bits;
   int digit = 1;
   while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
-  int shift = kNumberBits + bits - digit;
+  int shift = number_bits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
   for (int32_t i = 0; i < n; ++i) ++start[((keys[size_t(i)] >> shift) & mask) + 1];
@@ -191,11 +196,16 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1)
       msd_radix_sort(
-          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), kNumberBits, shift,
+          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), number_bits, shift,
           [](uint64_t k) { return k; }, std::less<uint64_t>());
-  std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << kNumberBits) - 1));
-  return order;
+  for (int32_t i = 0; i < n; ++i) order[i] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << number_bits) - 1));
+  // The first two points along the curve and the first point off their line make the first
+  // triangle, then the rest follow along the curve.
+  if (first_triangle && n >= 3) {
+    int32_t a = order[0], b = order[1], c = 2;
+    while (c < n && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
+    if (c < n) std::rotate(order + 2, order + c, order + c + 1);
+  }
 }
 
 // The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
@@ -313,7 +323,7 @@ class Builder {
   // two are tested together, and when p is beyond both, which one is crossed is chosen at
   // random so the walk cannot cycle. on_edge: p lies on the line of an edge of the triangle
   // found (only then can it be one of its corners).
-  [[gnu::noinline]] int locate(const double* p, bool& on_edge) {
+  int locate(const double* p, bool& on_edge) {
     int t = last;
     const Tri* T = &tri[size_t(t)];
     // The first triangle: all three edges.
@@ -557,6 +567,16 @@ class Builder {
   size_t work_cap = 0;
 };
 
+// Inserts the vertices [from, to) in turn. Built a second time for processors with AVX2 (the
+// same operations with three-operand instructions; no fused multiply-add, which would change
+// the rounding that the predicates' error bounds assume), chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default"), flatten))
+#endif
+void insert_range(Builder& B, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) B.insert(i);
+}
+
 // --- Cocircular faces ------------------------------------------------------------------------
 
 int find(std::vector<int32_t>& parent, int x) {
@@ -752,6 +772,7 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     tin_index[v] = pos;
   }
   if (pos > 3 * n) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
+  std::fill(tin_neighbours + pos, tin_neighbours + size_t(3) * size_t(n), 0);
   for (int32_t v = 0; v < n; ++v) start[size_t(v) + 1] += start[size_t(v)];
   auto fill = big_array<int32_t>(size_t(n));
   std::copy(start.get(), start.get() + n, fill.get());
@@ -826,26 +847,19 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
 
     BigArray<Tri> tri;
     int32_t ntri;
-    // Insertion order: the first two points along the curve and the first point off their line
-    // make the first triangle, then the rest along the curve.
-    std::vector<int32_t> order = insertion_order(pts, n);
-    {
-      int32_t a = order[0], b = order[1];
-      size_t c = 2;
-      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-    }
+    auto order = big_array<int32_t>(size_t(n));
+    insertion_order(pts, n, order.get());
     {
       auto xy = big_array<XY>(size_t(n));
       for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
       Builder B(xy.get(), n);
       B.init();
-      for (int32_t i = 3; i < n; ++i) B.insert(i);
+      insert_range(B, 3, n);
       tri = std::move(B.tri);
       ntri = B.ntri;
       canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
     }
-    return write_runs(tri.get(), ntri, order.data(), n, tin_index, tin_neighbours);
+    return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
@@ -880,13 +894,8 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
     while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
     if (k >= n) return DelaunayResult::Collinear;
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
-    std::vector<int32_t> order = insertion_order(pts, n);
-    {
-      int32_t a = order[0], b = order[1];
-      size_t c = 2;
-      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    insertion_order(pts, n, order.data());
     Impl& m = *impl;
     m.xy.resize(size_t(n));
     m.mid.assign(size_t(n), -1);
@@ -897,7 +906,7 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
     m.ext = std::move(order);
     m.B = std::make_unique<Builder>(m.xy.data(), n);
     m.B->init();
-    for (int32_t i = 3; i < n; ++i) m.B->insert(i);
+    insert_range(*m.B, 3, n);
     m.B->star.assign(size_t(n), -1);
     for (int32_t t = 0; t < m.B->ntri; ++t) {
       const Tri& T = m.B->tri[size_t(t)];
@@ -933,7 +942,8 @@ DelaunayResult DelaunayMesh::insert(const RPOINT* pts, const int32_t* vertices, 
       for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
       size_t base = m.xy.size();
       if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
-      std::vector<int32_t> order = insertion_order(sub.data(), count);
+      std::vector<int32_t> order(static_cast<size_t>(count));
+      insertion_order(sub.data(), count, order.data(), false);
       m.xy.reserve(base + size_t(count));
       m.B->star.resize(base + size_t(count), -1);
       m.B->P = m.xy.data();
