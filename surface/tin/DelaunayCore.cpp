@@ -754,15 +754,17 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
     if (is_ghost(T)) continue;
-    int32_t u[3] = {T.v[0], T.v[1], T.v[2]};
-    if (rank) u[0] = rank[u[0]], u[1] = rank[u[1]], u[2] = rank[u[2]];
-    int i = u[0] > u[1] ? (u[0] > u[2] ? 0 : 2) : (u[1] > u[2] ? 1 : 2);
-    int32_t a = u[next3(i)], b = u[prev3(i)];
-    corners[nc++] = {u[i], a, b};
-    ++start[size_t(u[i]) + 1];
+    int32_t x = rank[T.v[0]], y = rank[T.v[1]], z = rank[T.v[2]];
+    // Rotated so that the highest comes first (selections rather than branches: which corner
+    // is highest is a coin toss).
+    bool ytop = y > x && y > z, ztop = z > x && z > y;
+    int32_t top = ytop ? y : ztop ? z : x;
+    int32_t a = ytop ? z : ztop ? x : y;
+    int32_t b = ytop ? x : ztop ? y : z;
+    corners[nc++] = {top, a, b};
+    ++start[size_t(top) + 1];
     // The middle corner's edge to the lowest: its run if it tops no triangle.
-    if (a > b) single[size_t(a)] = b;
-    else single[size_t(b)] = a;
+    single[size_t(std::max(a, b))] = std::min(a, b);
   }
   int32_t pos = 0;
   tin_index[0] = 0;
@@ -794,7 +796,30 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
       continue;
     }
     // The fan starts at the corner that follows no other one.
-    if (k <= 16) {
+    if (k == 1) {
+      out[0] = f[0].first;
+      out[1] = f[0].second;
+    } else if (k == 2) {
+      bool swap = f[1].second == f[0].first;
+      const Pair& p = f[swap ? 1 : 0];
+      const Pair& q = f[swap ? 0 : 1];
+      if (p.second != q.first) return DelaunayResult::NoMemory;  // not one fan: not a triangulation
+      out[0] = p.first;
+      out[1] = p.second;
+      out[2] = q.second;
+    } else if (k == 3) {
+      bool s0 = f[0].first != f[1].second && f[0].first != f[2].second;
+      bool s1 = f[1].first != f[0].second && f[1].first != f[2].second;
+      int m0 = s0 ? 0 : s1 ? 1 : 2;
+      int o1 = m0 == 0 ? 1 : 0, o2 = m0 == 2 ? 1 : 2;  // the other two
+      bool next_o1 = f[o1].first == f[m0].second;
+      int m1 = next_o1 ? o1 : o2, m2 = next_o1 ? o2 : o1;
+      if (f[m0].second != f[m1].first || f[m1].second != f[m2].first) return DelaunayResult::NoMemory;
+      out[0] = f[m0].first;
+      out[1] = f[m0].second;
+      out[2] = f[m1].second;
+      out[3] = f[m2].second;
+    } else if (k <= 16) {
       int s = 0;
       for (; s < k; ++s) {
         int m = 0;

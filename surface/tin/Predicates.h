@@ -23,23 +23,17 @@ constexpr double kCcwBound = (3.0 + 16.0 * kEps) * kEps;
 constexpr double kIccBound = (10.0 + 96.0 * kEps) * kEps;
 }  // namespace predicates_detail
 
-// > 0 when a, b, c turn counterclockwise, < 0 clockwise, 0 collinear (sign exact).
+// > 0 when a, b, c turn counterclockwise, < 0 clockwise, 0 collinear (sign exact). When the two
+// products differ in sign (or one is zero) their difference has no cancellation: |det| is then
+// their magnitudes' sum and passes the bound; only products of one sign can need the exact
+// evaluation. One test for all cases, as the branches of the sign cases are coin tosses.
 inline double orient2d(const double* a, const double* b, const double* c) {
   double detleft = (a[0] - c[0]) * (b[1] - c[1]);
   double detright = (a[1] - c[1]) * (b[0] - c[0]);
   double det = detleft - detright;
-  double detsum;
-  if (detleft > 0.0) {
-    if (detright <= 0.0) return det;
-    detsum = detleft + detright;
-  } else if (detleft < 0.0) {
-    if (detright >= 0.0) return det;
-    detsum = -detleft - detright;
-  } else {
+  double detsum = std::fabs(detleft) + std::fabs(detright);
+  if (std::fabs(det) >= predicates_detail::kCcwBound * detsum) [[likely]]
     return det;
-  }
-  double bound = predicates_detail::kCcwBound * detsum;
-  if (det >= bound || -det >= bound) return det;
   return orient2d_slow(a, b, c);
 }
 
@@ -58,7 +52,8 @@ inline double incircle(const double* a, const double* b, const double* c, const 
   double permanent = (fabs(bdxcdy) + fabs(cdxbdy)) * alift + (fabs(cdxady) + fabs(adxcdy)) * blift +
                      (fabs(adxbdy) + fabs(bdxady)) * clift;
   double bound = predicates_detail::kIccBound * permanent;
-  if (det > bound || -det > bound) return det;
+  if (fabs(det) > bound) [[likely]]
+    return det;
   return incircle_slow(a, b, c, d);
 }
 
