@@ -21,6 +21,8 @@
 // completion passes: 1e3 0.035 s (14 left), 1e4 0.78 s (143 left), 1e5 33.5 s (1388 left).
 // At 2e5 (not in the table): ours 5.97 s, CGAL 4.41 s; a fifth of ours is then the pairwise
 // overlap scan of near-horizontal and near-vertical segments in brk_resolve_overlaps.
+#include "BenchShort.h"
+
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Densify.h"
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--vertices") == 0 && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
   }
-  if (sizes.empty()) sizes = {1000L, 10000L, 100000L};
+  if (sizes.empty()) sizes = bench_short() ? std::vector<long>{1000L} : std::vector<long>{1000L, 10000L, 100000L};
   std::printf("%9s %9s %10s %10s %7s %8s %8s %9s %9s %7s\n", "break v", "terrain", "ours s", "cgal s", "ratio",
               "ours MB", "cgal MB", "ours v", "cgal v", "left");
   for (long v : sizes) {

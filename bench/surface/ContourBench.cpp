@@ -4,6 +4,8 @@
 //
 //   surface_contour_bench [--n NODES]   the table (NODES x NODES grid, default 4000 cells a side)
 //   surface_contour_bench --one KIND N INTERVAL FOLDER
+#include "BenchShort.h"
+
 #include "surface/contour/ContourGrid.h"
 #include "surface/contour/ContourOutput.h"
 #include "surface/contour/ContourTin.h"
@@ -220,7 +222,7 @@ Result measure(const char* self, const std::string& kind, long n, double interva
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--one") == 0)
     return run_one(argv[2], std::atol(argv[3]), std::atof(argv[4]), argv[5]);
-  long n = 4000;
+  long n = bench_short() ? 200 : 4000;
   if (argc == 3 && std::strcmp(argv[1], "--n") == 0) n = std::atol(argv[2]);
   char folder[] = "/tmp/contourbenchXXXXXX";
   if (!mkdtemp(folder)) return 1;
@@ -234,11 +236,12 @@ int main(int argc, char** argv) {
                 ours.peak_kb / 1024.0, peer.seconds, peer.vertices, peer.peak_kb / 1024.0, ours.seconds / peer.seconds);
     std::fflush(stdout);
   }
-  Result tin = measure(argv[0], "tin", 1000000, 0, folder);
-  Result mpl = measure(argv[0], "mpl", 1000000, 0, folder);
+  const long tin_points = bench_short() ? 10000 : 1000000;
+  Result tin = measure(argv[0], "tin", tin_points, 0, folder);
+  Result mpl = measure(argv[0], "mpl", tin_points, 0, folder);
   std::printf("%-24s %10.2f %12ld %10.1f %12.2f %12ld %10.1f %8.2f   (peer: matplotlib tricontour)\n",
-              "tin 1e6 @ 100 levels", tin.seconds, tin.vertices, tin.peak_kb / 1024.0, mpl.seconds, mpl.vertices,
-              mpl.peak_kb / 1024.0, tin.seconds / mpl.seconds);
+              (bench_short() ? "tin 1e4 @ 100 levels" : "tin 1e6 @ 100 levels"), tin.seconds, tin.vertices,
+              tin.peak_kb / 1024.0, mpl.seconds, mpl.vertices, mpl.peak_kb / 1024.0, tin.seconds / mpl.seconds);
   std::string cleanup = std::string("rm -rf ") + folder;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

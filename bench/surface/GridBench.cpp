@@ -3,6 +3,8 @@
 //
 //   surface_grid_bench [--n N]     the table (N points per surface, default 1e6)
 //   surface_grid_bench --one KIND N
+#include "BenchShort.h"
+
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/api/SurfaceMath.h"
 #include "surface/tin/Grid.h"
@@ -69,7 +71,8 @@ int run_one(const std::string& kind, long n) {
     surface_math(kOpSubtract, 3, a, b, 0, 1.0);
     what = std::to_string(g_engine.working.nvertices) + " result points";
   } else if (kind == "krige") {
-    g_engine.grid_size_x = g_engine.grid_size_y = 0;  // automatic layout
+    // The automatic layout; a coarse one for a quick run.
+    g_engine.grid_size_x = g_engine.grid_size_y = bench_short() ? 50.0 : 0.0;
     krige();
     what = std::to_string(a->nx + 1) + "x" + std::to_string(a->ny + 1) + " nodes";
   } else {
@@ -84,7 +87,7 @@ int run_one(const std::string& kind, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = 1000000;
+  long n = bench_short() ? 10000 : 1000000;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--one") && i + 2 < argc) return run_one(argv[i + 1], std::atol(argv[i + 2]));
     if (!std::strcmp(argv[i], "--n") && i + 1 < argc) n = std::atol(argv[++i]);

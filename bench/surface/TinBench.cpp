@@ -24,6 +24,8 @@
 // at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on corridor 6.50 s at 1e6: a line of
 // the corridor inserted ahead of its neighbour left fans of slivers that each point of the
 // neighbour rebuilt (63 triangles per insertion instead of 4).
+#include "BenchShort.h"
+
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
@@ -316,7 +318,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) return check(std::atol(argv[2]), shapes);
   if (argc >= 3 && std::strcmp(argv[1], "--digest") == 0) return digest(std::atol(argv[2]), shapes);
-  bool short_run = std::getenv("TW_BENCH_SHORT") && std::strcmp(std::getenv("TW_BENCH_SHORT"), "1") == 0;
+  bool short_run = bench_short();
   int rounds = short_run ? 1 : 5;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-huge") == 0) huge = false;

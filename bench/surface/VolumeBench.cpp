@@ -5,6 +5,8 @@
 //
 //   surface_volume_bench [--n POINTS]   the table (POINTS per surface, default 1000000)
 //   surface_volume_bench --one KIND N
+#include "BenchShort.h"
+
 #include "surface/api/kv.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Triangulate.h"
@@ -117,7 +119,7 @@ Result measure(const char* self, const std::string& kind, long n) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]));
-  long n = 1000000;
+  long n = bench_short() ? 10000 : 1000000;
   if (argc == 3 && std::strcmp(argv[1], "--n") == 0) n = std::atol(argv[2]);
   std::printf("%-34s %10s %10s %14s %14s %12s %4s\n", "case", "seconds", "peak MB", "positive", "negative",
               "vol. verts", "ok");
