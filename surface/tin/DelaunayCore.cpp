@@ -235,14 +235,16 @@ bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
 bool settle_pair(Tri* tri, int t, int i, const VertexOrder& vo) {
   int hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
   int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
-  int quad[4] = {w, x, z, y};  // counterclockwise
+  const XY q[4] = {vo.at(w), vo.at(x), vo.at(z), vo.at(y)};  // counterclockwise; x-y is the diagonal
+  auto less = [](const XY& p, const XY& r) { return p.y < r.y || (p.y == r.y && p.x < r.x); };
   int k = 0;
   for (int m = 1; m < 4; ++m)
-    if (vo.less(quad[k], quad[m])) k = m;
-  int Pk = quad[k], a = quad[(k + 1) & 3], c = quad[(k + 2) & 3], b = quad[(k + 3) & 3];
-  bool diagonalPc = rectangle_tie(vo, Pk, a, b, c);
-  int d1 = diagonalPc ? Pk : a, d2 = diagonalPc ? c : b;
-  if ((d1 == x && d2 == y) || (d1 == y && d2 == x)) return false;
+    if (less(q[k], q[m])) k = m;
+  const XY &P = q[k], &a = q[(k + 1) & 3], &c = q[(k + 2) & 3], &b = q[(k + 3) & 3];
+  // P, a, c, b the corners of an axis-parallel rectangle (see rectangle_tie): the diagonal P-c,
+  // else a-b. The diagonal x-y joins corners 1 and 3 of the quad.
+  bool rectangle = less(b, a) && a.x == c.x && b.x == P.x && a.y == P.y && b.y == c.y;
+  if (rectangle == bool(k & 1)) return false;
   auto link = [tri](int h1, int h2) {
     tri[h1 >> 2].n[h1 & 3] = h2;
     tri[h2 >> 2].n[h2 & 3] = h1;
@@ -423,8 +425,10 @@ class Builder {
   [[gnu::always_inline]] void boundary_edge(int o, int r, Edge* bnd, size_t& nb, int& any_tie) {
     Tri& U = tri[size_t(o >> 2)];
     int j = o & 3, tie = r >> 1;
-    U.ties = (U.ties & ~(1 << j)) | (tie << j);
-    any_tie |= tie;
+    if ((U.ties | tie) != 0) [[unlikely]] {
+      U.ties = (U.ties & ~(1 << j)) | (tie << j);
+      any_tie |= tie;
+    }
     bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
   }
 
@@ -510,15 +514,16 @@ class Builder {
       T.n[2] = e.outer;
       tn[size_t(e.outer >> 2)].n[e.outer & 3] = 4 * s + 2;
       prev = s;
-      if ((e.a | e.b) >= 0) {
-        last = s;
-        if (!star.empty()) {
-          star[size_t(e.a)] = star[size_t(e.b)] = star[size_t(pi)] = s;
-          touched.push_back(e.a);
-          touched.push_back(e.b);
-        }
-      }
+      if ((e.a | e.b) >= 0) last = s;
     }
+    if (!star.empty()) [[unlikely]]
+      for (size_t k = 0; k < nb; ++k) {
+        const Edge& e = bnd[k];
+        if ((e.a | e.b) < 0) continue;
+        star[size_t(e.a)] = star[size_t(e.b)] = star[size_t(pi)] = cav[k];
+        touched.push_back(e.a);
+        touched.push_back(e.b);
+      }
     if (any_tie) [[unlikely]]
       settle_ties(cav, bnd, nb);
     return -1;
@@ -534,7 +539,10 @@ class Builder {
     for (size_t k = 0; k < nb; ++k) {
       if (!bnd[k].tie) continue;
       int s = cav[k], o = bnd[k].outer, u = o >> 2;
-      if ((tr[u].ties & 7) != (1 << (o & 3))) continue;  // a larger face
+      if ((tr[u].ties & 7) != (1 << (o & 3))) {  // a larger face
+        larger_faces = true;
+        continue;
+      }
       if (!settle_pair(tr, s, 2, VertexOrder{P})) continue;
       if (!star.empty())
         for (int t : {s, u})
@@ -558,6 +566,8 @@ class Builder {
   std::vector<int32_t> star, touched;
   int32_t ntri = 0;
   int last = 0;
+  // A face of five or more cocircular points has formed (it may have gone again since).
+  bool larger_faces = false;
   uint64_t rng = 0x9E3779B97F4A7C15ull, bits = 0;
   int bits_left = 0;
   // Work arrays of the cavity search, each with room for work_cap + 3 entries.
@@ -732,24 +742,97 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
   }
 }
 
+// The run of one vertex from the fan of triangles it tops (each as its two lower corners,
+// counterclockwise), in any order: the fan starts at the corner that follows no other one.
+// Writes k + 1 numbers; false when the pairs are not one fan (not a triangulation).
+template <class Pair>
+bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int32_t, int32_t>>& big) {
+  if (k == 1) {
+    out[0] = f[0].first;
+    out[1] = f[0].second;
+    return true;
+  }
+  if (k == 2) {
+    // Selections rather than branches: which pair comes first is a coin toss.
+    bool swap = f[1].second == f[0].first;
+    const Pair& p = f[swap ? 1 : 0];
+    const Pair& q = f[swap ? 0 : 1];
+    out[0] = p.first;
+    out[1] = p.second;
+    out[2] = q.second;
+    return p.second == q.first;
+  }
+  if (k == 3) {
+    bool s0 = f[0].first != f[1].second && f[0].first != f[2].second;
+    bool s1 = f[1].first != f[0].second && f[1].first != f[2].second;
+    int m0 = s0 ? 0 : s1 ? 1 : 2;
+    int o1 = m0 == 0 ? 1 : 0, o2 = m0 == 2 ? 1 : 2;  // the other two
+    bool next_o1 = f[o1].first == f[m0].second;
+    int m1 = next_o1 ? o1 : o2, m2 = next_o1 ? o2 : o1;
+    out[0] = f[m0].first;
+    out[1] = f[m0].second;
+    out[2] = f[m1].second;
+    out[3] = f[m2].second;
+    return f[m0].second == f[m1].first && f[m1].second == f[m2].first;
+  }
+  if (k <= 16) {
+    int s = 0;
+    for (; s < k; ++s) {
+      int m = 0;
+      while (m < k && f[m].second != f[s].first) ++m;
+      if (m == k) break;
+    }
+    if (s == k) return false;  // a closed fan
+    int32_t cur = f[s].first;
+    *out++ = cur;
+    for (int32_t c = 0; c < k; ++c) {
+      int m = 0;
+      while (m < k && f[m].first != cur) ++m;
+      if (m == k) return false;
+      cur = f[m].second;
+      *out++ = cur;
+    }
+    return true;
+  }
+  big.clear();
+  for (int32_t m = 0; m < k; ++m) big.push_back({f[m].first, f[m].second});
+  std::sort(big.begin(), big.end());
+  std::vector<int32_t> seconds(static_cast<size_t>(k));
+  for (int32_t m = 0; m < k; ++m) seconds[size_t(m)] = big[size_t(m)].second;
+  std::sort(seconds.begin(), seconds.end());
+  int32_t cur = -1;
+  for (auto& e : big)
+    if (!std::binary_search(seconds.begin(), seconds.end(), e.first)) cur = e.first;
+  if (cur < 0) return false;
+  *out++ = cur;
+  for (int32_t c = 0; c < k; ++c) {
+    auto it = std::lower_bound(big.begin(), big.end(), std::make_pair(cur, INT32_MIN));
+    if (it == big.end() || it->first != cur) return false;
+    cur = it->second;
+    *out++ = cur;
+  }
+  return true;
+}
+
 // Run encoding: the run of v is its lower-numbered neighbours, counterclockwise, i.e. the fan of
 // triangles whose highest corner is v, or its one lower neighbour when v tops no triangle.
-// The triangles (corners numbered in insertion order; rank: their vertex numbers) are visited in
-// memory order and each drops its two lower corners into its top vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
-// adjacency instead would jump across the whole triangle array once per vertex.
+// The triangles (corners numbered in insertion order; rank: their vertex numbers) are read once,
+// in memory order, into records of their corners by vertex number; the records are then dealt
+// by vertex number into bands of a few thousand vertices, and each band, whose fans then fit in
+// the cache, is sorted by top vertex and chained into runs, band after band, so that the runs
+// are written in one sequential pass. Writing each triangle straight to its top vertex's place
+// would scatter over the whole output (as following the fans through the adjacency would jump
+// across the whole triangle array once per vertex).
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
                           int32_t* tin_neighbours) {
-  // Per vertex: where its fan starts (counted first), and its one lower neighbour when it tops
-  // no triangle.
-  auto start = big_array<int32_t>(size_t(n) + 1), single = big_array<int32_t>(size_t(n));
-  std::fill(start.get(), start.get() + n + 1, 0);
-  std::fill(single.get(), single.get() + n, -1);
-  // The finite triangles' corners as vertex numbers, the highest first, then the other two
-  // counterclockwise, taken from the triangles once.
+  // Bands of 2^band_bits vertices: their fans fill about half the second-level cache.
+  const int band_bits = 12;
+  size_t bands = (size_t(n) >> band_bits) + 1;
   struct Corners {
-    int32_t top, first, second;
+    int32_t top, first, second;  // the highest first, then the other two counterclockwise
   };
   auto corners = big_array<Corners>(size_t(ntri));
+  std::vector<uint32_t> tops(bands + 1, 0), lows(bands + 1, 0);
   size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
     const Tri& T = tri[t];
@@ -762,100 +845,79 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t a = ytop ? z : ztop ? x : y;
     int32_t b = ytop ? x : ztop ? y : z;
     corners[nc++] = {top, a, b};
-    ++start[size_t(top) + 1];
-    // The middle corner's edge to the lowest: its run if it tops no triangle.
-    single[size_t(std::max(a, b))] = std::min(a, b);
+    ++tops[size_t(top >> band_bits) + 1];
+    ++lows[size_t(std::max(a, b) >> band_bits) + 1];
   }
-  int32_t pos = 0;
-  tin_index[0] = 0;
-  for (int32_t v = 1; v < n; ++v) {
-    int32_t c = start[size_t(v) + 1];
-    pos += c > 0 ? c + 1 : (single[size_t(v)] >= 0 ? 1 : 0);
-    tin_index[v] = pos;
+  for (size_t d = 1; d <= bands; ++d) {
+    tops[d] += tops[d - 1];
+    lows[d] += lows[d - 1];
   }
-  if (pos > 3 * n) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
-  std::fill(tin_neighbours + pos, tin_neighbours + size_t(3) * size_t(n), 0);
-  for (int32_t v = 0; v < n; ++v) start[size_t(v) + 1] += start[size_t(v)];
-  auto fill = big_array<int32_t>(size_t(n));
-  std::copy(start.get(), start.get() + n, fill.get());
+  // Dealt into the bands: the pair under its top vertex; and the middle corner's edge to the
+  // lowest, under the middle corner (its run if it tops no triangle).
   struct Pair {
     int32_t first, second;
   };
-  auto fan = big_array<Pair>(size_t(start[size_t(n)]));
-  for (size_t k = 0; k < nc; ++k) {
-    const Corners& c = corners[k];
-    fan[size_t(fill[size_t(c.top)]++)] = {c.first, c.second};
+  struct Top {
+    int32_t top;
+    Pair pair;
+  };
+  auto top_in = big_array<Top>(nc);
+  auto low_in = big_array<Pair>(nc);  // (middle corner, lowest corner)
+  {
+    std::vector<uint32_t> tf(tops.begin(), tops.end() - 1), lf(lows.begin(), lows.end() - 1);
+    for (size_t k = 0; k < nc; ++k) {
+      const Corners& c = corners[k];
+      top_in[tf[size_t(c.top >> band_bits)]++] = {c.top, {c.first, c.second}};
+      int32_t mid = std::max(c.first, c.second), low = std::min(c.first, c.second);
+      low_in[lf[size_t(mid >> band_bits)]++] = {mid, low};
+    }
   }
+  corners.reset();
+  const int64_t room = int64_t(3) * n;
+  int64_t pos = 0;
+  tin_index[0] = 0;
+  std::vector<uint32_t> start((size_t(1) << band_bits) + 1);
+  std::vector<int32_t> single(size_t(1) << band_bits);
+  std::vector<Pair> fan;
+  std::vector<uint32_t> fill;
   std::vector<std::pair<int32_t, int32_t>> big;
-  for (int32_t v = 1; v < n; ++v) {
-    int32_t* out = tin_neighbours + tin_index[v - 1];
-    auto* f = fan.get() + start[size_t(v)];
-    int32_t k = start[size_t(v) + 1] - start[size_t(v)];
-    if (k == 0) {
-      if (single[size_t(v)] >= 0) *out = single[size_t(v)];
-      continue;
+  for (size_t d = 0; d < bands; ++d) {
+    int32_t first = int32_t(d << band_bits), last = std::min(n, int32_t((d + 1) << band_bits));
+    if (first >= last) break;
+    size_t width = size_t(last - first);
+    // This band's fans, by top vertex.
+    std::fill(start.begin(), start.begin() + std::ptrdiff_t(width) + 1, 0);
+    for (uint32_t k = tops[d]; k < tops[d + 1]; ++k) ++start[size_t(top_in[k].top - first) + 1];
+    for (size_t v = 1; v <= width; ++v) start[v] += start[v - 1];
+    if (fan.size() < tops[d + 1] - tops[d]) fan.resize(tops[d + 1] - tops[d]);
+    {
+      fill.assign(start.begin(), start.begin() + std::ptrdiff_t(width));
+      for (uint32_t k = tops[d]; k < tops[d + 1]; ++k) {
+        const Top& r = top_in[k];
+        fan[fill[size_t(r.top - first)]++] = r.pair;
+      }
     }
-    // The fan starts at the corner that follows no other one.
-    if (k == 1) {
-      out[0] = f[0].first;
-      out[1] = f[0].second;
-    } else if (k == 2) {
-      bool swap = f[1].second == f[0].first;
-      const Pair& p = f[swap ? 1 : 0];
-      const Pair& q = f[swap ? 0 : 1];
-      if (p.second != q.first) return DelaunayResult::NoMemory;  // not one fan: not a triangulation
-      out[0] = p.first;
-      out[1] = p.second;
-      out[2] = q.second;
-    } else if (k == 3) {
-      bool s0 = f[0].first != f[1].second && f[0].first != f[2].second;
-      bool s1 = f[1].first != f[0].second && f[1].first != f[2].second;
-      int m0 = s0 ? 0 : s1 ? 1 : 2;
-      int o1 = m0 == 0 ? 1 : 0, o2 = m0 == 2 ? 1 : 2;  // the other two
-      bool next_o1 = f[o1].first == f[m0].second;
-      int m1 = next_o1 ? o1 : o2, m2 = next_o1 ? o2 : o1;
-      if (f[m0].second != f[m1].first || f[m1].second != f[m2].first) return DelaunayResult::NoMemory;
-      out[0] = f[m0].first;
-      out[1] = f[m0].second;
-      out[2] = f[m1].second;
-      out[3] = f[m2].second;
-    } else if (k <= 16) {
-      int s = 0;
-      for (; s < k; ++s) {
-        int m = 0;
-        while (m < k && f[m].second != f[s].first) ++m;
-        if (m == k) break;
+    std::fill(single.begin(), single.begin() + std::ptrdiff_t(width), -1);
+    for (uint32_t k = lows[d]; k < lows[d + 1]; ++k) single[size_t(low_in[k].first - first)] = low_in[k].second;
+    for (int32_t v = std::max(first, 1); v < last; ++v) {
+      size_t i = size_t(v - first);
+      int32_t k = int32_t(start[i + 1] - start[i]);
+      int32_t* out = tin_neighbours + pos;
+      if (k == 0) {
+        if (single[i] >= 0) {
+          if (pos + 1 > room) return DelaunayResult::NoMemory;
+          *out = single[i];
+          ++pos;
+        }
+      } else {
+        if (pos + k + 1 > room) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
+        if (!chain_fan(fan.data() + start[i], k, out, big)) return DelaunayResult::NoMemory;  // not a triangulation
+        pos += k + 1;
       }
-      if (s == k) return DelaunayResult::NoMemory;  // a closed fan: not a triangulation
-      int32_t cur = f[s].first;
-      *out++ = cur;
-      for (int32_t c = 0; c < k; ++c) {
-        int m = 0;
-        while (m < k && f[m].first != cur) ++m;
-        if (m == k) return DelaunayResult::NoMemory;
-        cur = f[m].second;
-        *out++ = cur;
-      }
-    } else {
-      big.clear();
-      for (int32_t m = 0; m < k; ++m) big.push_back({f[m].first, f[m].second});
-      std::sort(big.begin(), big.end());
-      std::vector<int32_t> seconds(static_cast<size_t>(k));
-      for (int32_t m = 0; m < k; ++m) seconds[size_t(m)] = big[size_t(m)].second;
-      std::sort(seconds.begin(), seconds.end());
-      int32_t cur = -1;
-      for (auto& e : big)
-        if (!std::binary_search(seconds.begin(), seconds.end(), e.first)) cur = e.first;
-      if (cur < 0) return DelaunayResult::NoMemory;
-      *out++ = cur;
-      for (int32_t c = 0; c < k; ++c) {
-        auto it = std::lower_bound(big.begin(), big.end(), std::make_pair(cur, INT32_MIN));
-        if (it == big.end() || it->first != cur) return DelaunayResult::NoMemory;
-        cur = it->second;
-        *out++ = cur;
-      }
+      tin_index[v] = int32_t(pos);
     }
   }
+  std::fill(tin_neighbours + pos, tin_neighbours + room, 0);
   return DelaunayResult::Ok;
 }
 
@@ -882,7 +944,7 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       insert_range(B, 3, n);
       tri = std::move(B.tri);
       ntri = B.ntri;
-      canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
+      if (B.larger_faces) canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
     }
     return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }

@@ -248,11 +248,12 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
 // sequential pass instead of being fetched from the input again in sorted order, a cache miss
 // each. Up to two million points, key and point number share one 64-bit word. False when the
 // coordinates are not finite or there are more points (then nothing changed).
-bool radix_sort_points(RPOINT* points, int32_t n, int32_t* order, double minx, double maxx, double miny, double maxy) {
+int32_t radix_sort_points(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked, double minx, double maxx,
+                          double miny, double maxy) {
   int bits = 1;
   while (bits < 26 && (int64_t(1) << bits) < int64_t(n)) ++bits;
-  if (3 * bits > 64) return false;
-  if (!std::isfinite(maxx - minx) || !std::isfinite(maxy - miny)) return false;
+  if (3 * bits > 64) return -1;
+  if (!std::isfinite(maxx - minx) || !std::isfinite(maxy - miny)) return -1;
   int ybits = bits + std::min(4, 64 - 3 * bits);
   const uint64_t top = (uint64_t(1) << bits) - 1, ytop = (uint64_t(1) << ybits) - 1;
   double sx = maxx > minx ? std::ldexp(1.0, bits) / (maxx - minx) : 0.0;
@@ -278,6 +279,7 @@ bool radix_sort_points(RPOINT* points, int32_t n, int32_t* order, double minx, d
     return (p.key & top) < (q.key & top);
   };
   int shift = 2 * bits;
+  int32_t kept = 0;
   for (int32_t lo = 0; lo < n;) {
     int32_t hi = lo + 1;
     uint64_t ky = a[size_t(lo)].key >> shift;
@@ -296,17 +298,18 @@ bool radix_sort_points(RPOINT* points, int32_t n, int32_t* order, double minx, d
     }
     for (int32_t k = lo; k < hi; ++k) {
       const Whole& r = a[size_t(k)];
-      points[k] = {r.x, r.y, r.z};
-      if (order) order[k] = int32_t(r.key & top);
+      if (drop_stacked && kept > 0 && r.x == points[kept - 1].x && r.y == points[kept - 1].y) continue;
+      if (order) order[kept] = int32_t(r.key & top);
+      points[kept++] = {r.x, r.y, r.z};
     }
     lo = hi;
   }
-  return true;
+  return kept;
 }
 
 }  // namespace
 
-bool sort_points_in_place(RPOINT* points, int32_t n, int32_t* order) {
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked) {
   bool sorted = true, finite = true;
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   if (n > 0) {
@@ -324,23 +327,32 @@ bool sort_points_in_place(RPOINT* points, int32_t n, int32_t* order) {
     maxy = std::max(maxy, p.y);
   }
   if (sorted) {
-    if (order)
-      for (int32_t i = 0; i < n; ++i) order[i] = i;
-    return true;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (drop_stacked && kept > 0 && points[i].x == points[kept - 1].x && points[i].y == points[kept - 1].y) continue;
+      if (order) order[kept] = i;
+      points[kept++] = points[i];
+    }
+    return kept;
   }
   try {
-    if (finite && radix_sort_points(points, n, order, minx, maxx, miny, maxy)) return true;
-    // Other inputs: the order, then the points fetched in it.
-    std::vector<int32_t> own;
-    if (!order) {
-      own.resize(size_t(n));
-      order = own.data();
+    if (finite) {
+      int32_t kept = radix_sort_points(points, n, order, drop_stacked, minx, maxx, miny, maxy);
+      if (kept >= 0) return kept;
     }
-    if (!sort_point_order(points, n, order)) return false;
+    // Other inputs: the order, then the points fetched in it.
+    std::vector<int32_t> from(static_cast<size_t>(n));
+    if (!sort_point_order(points, n, from.data())) return -1;
     std::vector<RPOINT> copy(points, points + n);
-    for (int32_t i = 0; i < n; ++i) points[i] = copy[size_t(order[i])];
-    return true;
-  } catch (const std::bad_alloc&) { return false; }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const RPOINT& p = copy[size_t(from[size_t(i)])];
+      if (drop_stacked && kept > 0 && p.x == points[kept - 1].x && p.y == points[kept - 1].y) continue;
+      if (order) order[kept] = from[size_t(i)];
+      points[kept++] = p;
+    }
+    return kept;
+  } catch (const std::bad_alloc&) { return -1; }
 }
 
 bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order) {

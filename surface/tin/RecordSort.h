@@ -20,9 +20,11 @@ int merge_sort_run(char* a, int32_t n, int32_t size, RecordCompare compare, char
 // The stable (y, x) order of n points as indices; the first of equal points comes first.
 // Works on keys, so it stays well defined even for NaN coordinates. False when out of memory.
 bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order);
-// The same order applied to the points themselves, in place; order, when not null, receives
-// each sorted point's former index. False when out of memory (the points are then unchanged).
-bool sort_points_in_place(RPOINT* points, int32_t n, int32_t* order);
+// The same order applied to the points themselves, in place; with drop_stacked, of points with
+// equal x and y only the first is kept. Returns the number of points kept (n without
+// drop_stacked), or -1 when out of memory (the points are then unchanged); order, when not
+// null, receives each kept point's former index.
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked = false);
 
 // Sorts [first, last) by less, where less orders by key_of first (an unsigned key of which only
 // the bits [lo, hi) can differ within the range): most significant digit first, each part still

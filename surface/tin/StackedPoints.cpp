@@ -10,28 +10,25 @@ int drop_stacked_points() {
   SurfaceRecord* s = g_engine.current;
   int n = s->nvertices;
   if (n <= 0 || !s->points) return 1;
-  // The points are sorted in place, stably, so that of a stack the point listed first survives;
-  // the tags follow through the points' former indices.
+  // The points are sorted in place, stably, and of a stack the point listed first is kept; the
+  // tags follow through the kept points' former indices.
   int32_t* tags = s->point_tags;
   int32_t* order = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
   int32_t* new_tags = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
-  if ((tags && (!order || !new_tags)) || !sort_points_in_place(s->points, n, order)) {
+  int32_t kept = (tags && (!order || !new_tags)) ? -1 : sort_points_in_place(s->points, n, order, true);
+  if (kept < 0) {
     std::free(order);
     std::free(new_tags);
     report_no_memory();
     return 1;
   }
-  RPOINT* p = s->points;
-  int kept = 0;
-  for (int i = 0; i < n; ++i) {
-    if (kept > 0 && p[i].x == p[kept - 1].x && p[i].y == p[kept - 1].y) continue;
-    if (new_tags) new_tags[kept] = tags[order[i]];
-    p[kept++] = p[i];
+  if (new_tags) {
+    for (int32_t i = 0; i < kept; ++i) new_tags[i] = tags[order[i]];
+    std::memcpy(tags, new_tags, size_t(kept) * 4);
   }
   // Points beyond the vertices (being appended) keep their place behind the vertices.
   int extra = s->npoints > n ? s->npoints - n : 0;
   if (extra && kept < n) { std::memmove(s->points + kept, s->points + n, size_t(extra) * sizeof(RPOINT)); }
-  if (new_tags) std::memcpy(tags, new_tags, size_t(kept) * 4);
   std::free(new_tags);
   std::free(order);
   s->nvertices = kept;

@@ -66,12 +66,26 @@ TEST(PointOrder, EqualsTheStableYxOrderWhateverTheDistribution) {
     // The points themselves, sorted where they are: the same order, every coordinate carried.
     Pts sorted = c.pts;
     std::vector<int32_t> from(c.pts.size());
-    ASSERT_TRUE(sort_points_in_place(sorted.data(), int32_t(sorted.size()), from.data())) << c.what;
+    ASSERT_EQ(sort_points_in_place(sorted.data(), int32_t(sorted.size()), from.data()), int32_t(sorted.size()))
+        << c.what;
     EXPECT_EQ(from, want) << c.what;
     for (size_t i = 0; i < sorted.size(); ++i) {
       const RPOINT& q = c.pts[size_t(want[i])];
       ASSERT_TRUE(sorted[i].x == q.x && sorted[i].y == q.y && sorted[i].z == q.z) << c.what << " at " << i;
     }
+    // Dropping stacks: of equal x and y the first listed stays.
+    Pts unique = c.pts;
+    std::vector<int32_t> kept_from(c.pts.size());
+    int32_t kept = sort_points_in_place(unique.data(), int32_t(unique.size()), kept_from.data(), true);
+    std::vector<int32_t> want_kept;
+    for (int32_t i : want)
+      if (want_kept.empty() || c.pts[size_t(i)].x != c.pts[size_t(want_kept.back())].x ||
+          c.pts[size_t(i)].y != c.pts[size_t(want_kept.back())].y)
+        want_kept.push_back(i);
+    ASSERT_EQ(kept, int32_t(want_kept.size())) << c.what;
+    kept_from.resize(size_t(kept));
+    EXPECT_EQ(kept_from, want_kept) << c.what;
+    for (int32_t i = 0; i < kept; ++i) ASSERT_EQ(unique[size_t(i)].z, c.pts[size_t(want_kept[size_t(i)])].z) << c.what;
   }
 }
 
