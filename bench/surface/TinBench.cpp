@@ -10,6 +10,9 @@
 //                                     ratios (ours / CGAL), with the ratios' range
 //   surface_tin_bench --check N [--shapes ...]   compare triangle sets with CGAL on N points per input
 //   surface_tin_bench --digest N [--shapes ...]  a digest of our output arrays per input
+//   surface_tin_bench --instructions N [--shapes ...]
+//                                     instructions of each side's triangulation, counted under
+//                                     callgrind (steady on a busy machine), and their ratio
 //   surface_tin_bench --one KIND N IMPL
 //
 // With TW_BENCH_SHORT=1 in the environment the table is one round at 1e4 points (a quick run
@@ -34,7 +37,15 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TW_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define TW_COUNT_TOGGLE()
+#endif
+
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,7 +165,9 @@ static int run_one(const std::string& kind, long n, const std::string& impl) {
     std::vector<RPOINT>().swap(pts);
     c0 = cpu_now();
     t0 = now();
+    TW_COUNT_TOGGLE();
     tin_triangulate();
+    TW_COUNT_TOGGLE();
     t1 = now();
     c1 = cpu_now();
     tris = s->tin_index ? s->ntriangles : -1;
@@ -165,8 +178,10 @@ static int run_one(const std::string& kind, long n, const std::string& impl) {
     std::vector<RPOINT>().swap(pts);
     c0 = cpu_now();
     t0 = now();
+    TW_COUNT_TOGGLE();
     DT dt;
     dt.insert(cp.begin(), cp.end());
+    TW_COUNT_TOGGLE();
     t1 = now();
     c1 = cpu_now();
     tris = long(dt.number_of_faces());
@@ -234,6 +249,55 @@ static int digest(long n, const std::vector<std::string>& shapes) {
     surface_engine_release();
   }
   return 0;
+}
+
+// Instructions executed by one triangulation (the timed part of --one), counted by callgrind:
+// unlike seconds, the same on a busy machine as on an idle one. -1 when valgrind cannot run.
+static long long count_instructions(const char* self, const std::string& kind, long n, const std::string& impl) {
+  char out[] = "/tmp/tinbenchcgXXXXXX";
+  int fd = mkstemp(out);
+  if (fd < 0) return -1;
+  close(fd);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    std::string file = std::string("--callgrind-out-file=") + out, ns = std::to_string(n);
+    execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no", file.c_str(), self, "--one",
+           kind.c_str(), ns.c_str(), impl.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  long long total = -1;
+  if (FILE* f = std::fopen(out, "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "totals:", 7) == 0 || std::strncmp(line, "summary:", 8) == 0)
+        total = std::atoll(std::strchr(line, ':') + 1);
+    std::fclose(f);
+  }
+  std::remove(out);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? total : -1;
+}
+
+static int instructions(const char* self, long n, const std::vector<std::string>& shapes) {
+  std::printf("%-13s %9s %16s %16s %7s\n", "input", "n", "ours instr", "cgal instr", "ratio");
+  int failed = 0;
+  for (const std::string& kind : shapes) {
+    long long a = count_instructions(self, kind, n, "ours"), b = count_instructions(self, kind, n, "cgal");
+    if (a <= 0 || b <= 0) {
+      std::printf("%-13s %9ld  failed (is valgrind installed?)\n", kind.c_str(), n);
+      ++failed;
+      continue;
+    }
+    std::printf("%-13s %9ld %16lld %16lld %7.2f\n", kind.c_str(), n, a, b, double(a) / double(b));
+    std::fflush(stdout);
+  }
+  return failed ? 1 : 0;
 }
 
 static const std::vector<std::string> kShapes = {
@@ -318,6 +382,8 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) return check(std::atol(argv[2]), shapes);
   if (argc >= 3 && std::strcmp(argv[1], "--digest") == 0) return digest(std::atol(argv[2]), shapes);
+  if (argc >= 3 && std::strcmp(argv[1], "--instructions") == 0)
+    return instructions(argv[0], std::atol(argv[2]), shapes);
   bool short_run = bench_short();
   int rounds = short_run ? 1 : 5;
   for (int i = 1; i < argc; ++i) {

@@ -23,12 +23,16 @@
 // a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
 // and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
 // Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
-// finally triangulated by the vertex-order rule that the stored TINs have always had (see
-// canonicalise_cocircular).
+// triangulated by the vertex-order rule that the stored TINs have always had: faces of four as
+// they form (Builder::settle_ties), larger ones at the end (see canonicalise_cocircular).
 //
 // Memory layout matters more than operation counts here: a triangle's corners and neighbours
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
-// into insertion order so that the coordinates of neighbouring vertices sit close together.
+// into insertion order so that the coordinates of neighbouring vertices sit close together (in
+// vertex order instead, the insertion takes a third longer). The large arrays are in huge pages
+// (BigArray.h). The predicates are tested two at a time in SSE2 registers where the insertion
+// has two at hand (the two triangles beyond a triangle of the cavity, the two edges ahead in the
+// walk); branches on outcomes that are coin tosses are avoided where a selection does.
 
 namespace {
 
