@@ -503,11 +503,12 @@ class Builder {
     reserve(size_t(ntri) + nb - ncav);
     Tri* const tn = tri.get();
     for (size_t k = ncav; k < nb; ++k) cav[k] = ntri++;
+    cav[nb] = cav[0];  // the ring closed (the work arrays have room)
     int prev = cav[nb - 1];
     for (size_t k = 0; k < nb; ++k) {
       const Edge& e = bnd[k];
       int s = cav[k];
-      int next = cav[k + 1 == nb ? 0 : k + 1];
+      int next = cav[k + 1];
       Tri& T = tn[size_t(s)];
       T.v[0] = e.a;
       T.v[1] = e.b;
