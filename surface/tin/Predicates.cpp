@@ -193,9 +193,11 @@ bool incircle_certified(const double* a, const double* b, const double* c, const
          exact_sum(s, tc, det);
 }
 
-// A whole number of magnitude at most limit (a difference of two coordinates: when it is whole
-// and small, it was computed exactly too, having no bits below the units).
-inline bool whole(double v, double limit) { return std::fabs(v) <= limit && v == double(int64_t(v)); }
+// a - b, computed exactly, a whole number of magnitude at most limit. (A difference can round to
+// a whole number that it is not: 1 - 2^-60.)
+inline bool whole_diff(double a, double b, double limit, double& v) {
+  return exact_diff(a, b, v) && std::fabs(v) <= limit && v == double(int64_t(v));
+}
 
 }  // namespace
 
@@ -217,9 +219,10 @@ double orient2d_exact(const double* a, const double* b, const double* c) {
 // circle) have whole differences small enough for every product and sum to be exact.
 double orient2d_slow(const double* a, const double* b, const double* c) {
   {
-    double acx = a[0] - c[0], bcx = b[0] - c[0], acy = a[1] - c[1], bcy = b[1] - c[1];
     constexpr double kLimit = 0x1p25;
-    if (whole(acx, kLimit) && whole(bcx, kLimit) && whole(acy, kLimit) && whole(bcy, kLimit))
+    double acx, bcx, acy, bcy;
+    if (whole_diff(a[0], c[0], kLimit, acx) && whole_diff(b[0], c[0], kLimit, bcx) &&
+        whole_diff(a[1], c[1], kLimit, acy) && whole_diff(b[1], c[1], kLimit, bcy))
       return acx * bcy - acy * bcx;
   }
   double certified;
@@ -266,11 +269,11 @@ double incircle_exact(const double* a, const double* b, const double* c, const d
 
 double incircle_slow(const double* a, const double* b, const double* c, const double* d) {
   {
-    double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
-    double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
     constexpr double kLimit = 0x1p12;
-    if (whole(adx, kLimit) && whole(bdx, kLimit) && whole(cdx, kLimit) && whole(ady, kLimit) && whole(bdy, kLimit) &&
-        whole(cdy, kLimit)) {
+    double adx, bdx, cdx, ady, bdy, cdy;
+    if (whole_diff(a[0], d[0], kLimit, adx) && whole_diff(b[0], d[0], kLimit, bdx) &&
+        whole_diff(c[0], d[0], kLimit, cdx) && whole_diff(a[1], d[1], kLimit, ady) &&
+        whole_diff(b[1], d[1], kLimit, bdy) && whole_diff(c[1], d[1], kLimit, cdy)) {
       double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
       return alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
     }
